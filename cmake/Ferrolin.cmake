@@ -1,0 +1,51 @@
+# Helpers shared by the subsystem folders.
+
+set(FERROLIN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# ferrolin_library(NAME DEPS dep...)
+# A static library of every .cpp file in the calling folder (reader/ also takes reader/sources/).
+# Folders whose units are all headers so far become interface libraries.
+function(ferrolin_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS;PCH" ${ARGN})
+    set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(sub ${ARG_SUBDIRS})
+        list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${globs})
+    if(sources)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+        target_compile_options(${name} PRIVATE ${FERROLIN_WARNINGS})
+        target_precompile_headers(${name} PRIVATE
+            <QString> <QStringList> <QByteArray> <vector> <string> <memory> <functional> ${ARG_PCH})
+        set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+    add_library(ferrolin::${name} ALIAS ${name})
+endfunction()
+
+# ferrolin_test(NAME LIBS lib... [FIXTURES fixture...])
+# One GoogleTest executable of every .cpp file in the calling tests folder. The shared test main
+# (tests/support) sets the test environment itself, so a test binary also runs on its own.
+# FIXTURES names the CTest fixtures (servers started by tests/servers) that its tests need.
+function(ferrolin_test name)
+    cmake_parse_arguments(ARG "" "" "LIBS;FIXTURES" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ferrolin_testsupport)
+    target_compile_options(${name} PRIVATE ${FERROLIN_WARNINGS})
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QString> <QByteArray> <vector> <string>)
+    if(ARG_FIXTURES)
+        string(REPLACE ";" "\\;" fixtures "${ARG_FIXTURES}")
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED "${fixtures}")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()

@@ -1,0 +1,11 @@
+#include "foundation/ZelException.h"
+
+namespace ferrolin {
+
+EZelError::EZelError(const QString &message)
+    : FMessage(message)
+    , FUtf8(message.toUtf8())
+{
+}
+
+} // namespace ferrolin

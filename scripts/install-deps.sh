@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that Ferrolin's build and tests need. Idempotent, non-interactive.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps.sh must run as root (it calls apt-get)" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+
+# Keep package scripts from starting services: tests start their own servers on 127.0.0.1.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' > /usr/sbin/policy-rc.d
+    chmod 755 /usr/sbin/policy-rc.d
+fi
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build ccache pkg-config git
+    # test and benchmark frameworks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # runtime library of the whole system
+    qt6-base-dev
+    # foundation
+    libbz2-dev libgcrypt20-dev libxml2-dev
+    # ODBC driver manager and the drivers the tests use
+    unixodbc unixodbc-dev libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc
+    # databases for the tests and benchmarks
+    sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
+    mariadb-server mariadb-client
+    # script language
+    libpcre2-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+echo "install-deps: all packages present"

@@ -1,0 +1,30 @@
+// Shared main of every test binary: fixes the environment so results do not depend on the machine
+// (time zone, locale, ODBC configuration of the test servers), then runs GoogleTest.
+#include "TestEnv.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+void setDefault(const char *name, const QString &value)
+{
+    if (!std::getenv(name))
+        setenv(name, value.toUtf8().constData(), 1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace ferrolin::test;
+    setenv("TZ", "UTC", 1);
+    setDefault("LC_ALL", QStringLiteral("C.UTF-8"));
+    setDefault("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
+    setDefault("ODBCSYSINI", serversDir() + QStringLiteral("/odbc"));
+    setDefault("ODBCINI", serversDir() + QStringLiteral("/odbc/odbc.ini"));
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}
