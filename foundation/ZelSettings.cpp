@@ -1,0 +1,279 @@
+#include "foundation/ZelSettings.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+namespace ferrolin {
+
+namespace {
+
+// Qt's long time format carries the time zone ("t"); the regional long time format of the program
+// is the clock time only, so the zone and the blanks around it are dropped. Quoted text is kept.
+QString withoutTimeZone(const QString &format)
+{
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            while (!result.isEmpty() && result.back() == QLatin1Char(' '))
+                result.chop(1);
+            while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
+                ++i;
+            continue;
+        }
+        result.append(c);
+    }
+    return result.trimmed();
+}
+
+// The first character of a date or time format that is neither a format letter nor quoted.
+QChar separatorOf(const QString &format, QChar fallback)
+{
+    for (const QChar c : format) {
+        if (!c.isLetter() && c != QLatin1Char('\'') && c != QLatin1Char(' '))
+            return c;
+    }
+    return fallback;
+}
+
+TFormatSettings &currentSettings()
+{
+    static TFormatSettings settings = TFormatSettings::fromLocale(QLocale::system());
+    return settings;
+}
+
+const QString kDefaultCodePage = QStringLiteral("Windows-1252");
+
+struct CodePageState
+{
+    std::mutex lock;
+    QString name = kDefaultCodePage;
+    std::atomic<int> generation{0};
+};
+
+CodePageState &codePage()
+{
+    static CodePageState state;
+    return state;
+}
+
+// Converters are not thread-safe, and creating one per call is costly on the row path: each
+// thread keeps its own pair and renews it when the code page changes.
+struct Converters
+{
+    int generation = -1;
+    // Rebuilt in place: a move-assigned ICU converter of Qt 6.4 stops reporting errors.
+    std::optional<QStringDecoder> decoder;
+    std::optional<QStringEncoder> encoder;
+};
+
+Converters &converters()
+{
+    thread_local Converters local;
+    CodePageState &state = codePage();
+    const int generation = state.generation.load();
+    if (local.generation != generation) {
+        QString name;
+        {
+            std::lock_guard guard(state.lock);
+            name = state.name;
+        }
+        const QByteArray latin = name.toLatin1();
+        local.decoder.emplace(latin.constData(), QStringConverter::Flag::Stateless);
+        local.encoder.emplace(latin.constData(), QStringConverter::Flag::Stateless);
+        local.generation = generation;
+    }
+    return local;
+}
+
+// Encodes with the thread's encoder; false when a character could not be expressed. The error flag
+// of a Qt 6.4 ICU converter survives resetState(), so a failed encoder is rebuilt.
+bool encodeChecked(QStringView text, QByteArray &Result)
+{
+    Converters &local = converters();
+    Result = local.encoder->encode(text);
+    if (!local.encoder->hasError())
+        return true;
+    const QByteArray latin = AnsiCodePageName().toLatin1();
+    local.encoder.emplace(latin.constData(), QStringConverter::Flag::Stateless);
+    return false;
+}
+
+} // namespace
+
+TFormatSettings TFormatSettings::fromLocale(const QLocale &locale)
+{
+    TFormatSettings s;
+    s.Locale = locale;
+    s.DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+    s.ThousandSeparator =
+        locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
+    s.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+    s.LongDateFormat = locale.dateFormat(QLocale::LongFormat);
+    s.ShortTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
+    s.LongTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+    s.DateSeparator = separatorOf(s.ShortDateFormat, QLatin1Char('/'));
+    s.TimeSeparator = separatorOf(s.LongTimeFormat, QLatin1Char(':'));
+    s.TimeAMString = locale.amText();
+    s.TimePMString = locale.pmText();
+    for (int m = 1; m <= 12; ++m) {
+        s.ShortMonthNames.append(locale.monthName(m, QLocale::ShortFormat));
+        s.LongMonthNames.append(locale.monthName(m, QLocale::LongFormat));
+    }
+    for (int d = 0; d < 7; ++d) {
+        const int qtDay = d == 0 ? 7 : d; // Sunday first
+        s.ShortDayNames.append(locale.dayName(qtDay, QLocale::ShortFormat));
+        s.LongDayNames.append(locale.dayName(qtDay, QLocale::LongFormat));
+    }
+    s.TwoDigitYearCenturyWindow = 50;
+    return s;
+}
+
+TFormatSettings TFormatSettings::fixedEnglish()
+{
+    TFormatSettings s;
+    s.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    s.DecimalSeparator = QLatin1Char('.');
+    s.ThousandSeparator = QLatin1Char(',');
+    s.DateSeparator = QLatin1Char('/');
+    s.TimeSeparator = QLatin1Char(':');
+    s.ShortDateFormat = QStringLiteral("M/d/yyyy");
+    s.LongDateFormat = QStringLiteral("dddd, MMMM d, yyyy");
+    s.ShortTimeFormat = QStringLiteral("h:mm AP");
+    s.LongTimeFormat = QStringLiteral("h:mm:ss AP");
+    s.TimeAMString = QStringLiteral("AM");
+    s.TimePMString = QStringLiteral("PM");
+    s.LongMonthNames = {QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+                        QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+                        QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+                        QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December")};
+    for (const QString &m : s.LongMonthNames)
+        s.ShortMonthNames.append(m.left(3));
+    s.LongDayNames = {QStringLiteral("Sunday"),    QStringLiteral("Monday"),   QStringLiteral("Tuesday"),
+                      QStringLiteral("Wednesday"), QStringLiteral("Thursday"), QStringLiteral("Friday"),
+                      QStringLiteral("Saturday")};
+    for (const QString &d : s.LongDayNames)
+        s.ShortDayNames.append(d.left(3));
+    s.TwoDigitYearCenturyWindow = 50;
+    return s;
+}
+
+QString TFormatSettings::longDayName(int qtDayOfWeek) const
+{
+    return LongDayNames.value(qtDayOfWeek % 7);
+}
+
+QString TFormatSettings::shortDayName(int qtDayOfWeek) const
+{
+    return ShortDayNames.value(qtDayOfWeek % 7);
+}
+
+void InitZelSettings()
+{
+    currentSettings() = TFormatSettings::fromLocale(QLocale::system());
+    const QString configured = qEnvironmentVariable("FERROLIN_ANSI_CODEPAGE");
+    QString error;
+    if (configured.isEmpty() || !SetAnsiCodePage(configured, error))
+        SetAnsiCodePage(kDefaultCodePage, error);
+}
+
+const TFormatSettings &RegionalSettings()
+{
+    return currentSettings();
+}
+
+void SetRegionalSettings(const TFormatSettings &settings)
+{
+    currentSettings() = settings;
+}
+
+QString CommonDocumentsDir()
+{
+    QString dir = qEnvironmentVariable("FERROLIN_COMMON_DOCUMENTS");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dir = QDir::cleanPath(dir);
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir;
+}
+
+QString ExpandPathMacros(const QString &text)
+{
+    static const QString macro = QStringLiteral("<CommonDocumentsDir>");
+    if (!text.contains(macro))
+        return text;
+    QString result = text;
+    return result.replace(macro, CommonDocumentsDir());
+}
+
+QString AnsiCodePageName()
+{
+    CodePageState &state = codePage();
+    std::lock_guard guard(state.lock);
+    return state.name;
+}
+
+bool SetAnsiCodePage(const QString &name, QString &Error)
+{
+    const QByteArray latin = name.toLatin1();
+    const QStringDecoder decoder(latin.constData());
+    const QStringEncoder encoder(latin.constData());
+    if (!decoder.isValid() || !encoder.isValid()) {
+        Error = QStringLiteral("Unknown code page: %1").arg(name);
+        return false;
+    }
+    CodePageState &state = codePage();
+    {
+        std::lock_guard guard(state.lock);
+        state.name = name;
+    }
+    state.generation.fetch_add(1);
+    return true;
+}
+
+QString AnsiToString(const QByteArray &bytes)
+{
+    return converters().decoder->decode(bytes);
+}
+
+QByteArray StringToAnsi(const QString &text)
+{
+    QByteArray result;
+    if (encodeChecked(text, result))
+        return result;
+    // Characters the code page lacks become "?", one at a time.
+    result.clear();
+    result.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        QByteArray part;
+        if (encodeChecked(QStringView(text).mid(i, len), part))
+            result.append(part);
+        else
+            result.append('?');
+        i += len;
+    }
+    return result;
+}
+
+bool TryStringToAnsi(const QString &text, QByteArray &Result)
+{
+    QByteArray result;
+    if (!encodeChecked(text, result))
+        return false;
+    Result = result;
+    return true;
+}
+
+} // namespace ferrolin

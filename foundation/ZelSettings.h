@@ -1,0 +1,82 @@
+#pragma once
+
+// The platform settings every unit reads: the user's regional format settings, the all-users
+// documents folder behind the path macro, and the configured 8-bit ("ANSI") code page.
+//
+// The process takes them from the platform once at start (InitZelSettings); tests inject fixed
+// values with the setters so they do not depend on the machine's locale.
+
+#include <QByteArray>
+#include <QChar>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace ferrolin {
+
+// The regional format settings. Date and time formats are in Qt's notation (QLocale / QDateTime
+// format strings: "dd/MM/yyyy", "HH:mm:ss", "AP" for the designator), so they can be handed to
+// Locale.toString() directly.
+struct TFormatSettings
+{
+    QLocale Locale = QLocale::c();
+    QChar DecimalSeparator = QLatin1Char('.');
+    QChar ThousandSeparator = QLatin1Char(',');
+    QChar DateSeparator = QLatin1Char('/');
+    QChar TimeSeparator = QLatin1Char(':');
+    QString ShortDateFormat;
+    QString LongDateFormat;
+    QString ShortTimeFormat;
+    QString LongTimeFormat;
+    QString TimeAMString;
+    QString TimePMString;
+    // Twelve entries each, January first.
+    QStringList ShortMonthNames;
+    QStringList LongMonthNames;
+    // Seven entries each, Sunday first (the order of a day-of-week number 1..7 starting on Sunday).
+    QStringList ShortDayNames;
+    QStringList LongDayNames;
+    int TwoDigitYearCenturyWindow = 50;
+
+    // The settings of a platform locale.
+    static TFormatSettings fromLocale(const QLocale &locale);
+    // Fixed English (United States) settings, independent of the machine: for tests and for
+    // texts that must not vary with the user's locale.
+    static TFormatSettings fixedEnglish();
+
+    // The day name of a Qt day of the week (1 = Monday .. 7 = Sunday).
+    QString longDayName(int qtDayOfWeek) const;
+    QString shortDayName(int qtDayOfWeek) const;
+};
+
+// Reads the platform's settings: regional settings of QLocale::system(), the code page from the
+// environment variable FERROLIN_ANSI_CODEPAGE (default "Windows-1252"). Safe to call again.
+void InitZelSettings();
+
+// The current regional settings (QLocale::system() unless replaced).
+const TFormatSettings &RegionalSettings();
+void SetRegionalSettings(const TFormatSettings &settings);
+
+// The all-users documents folder: the environment variable FERROLIN_COMMON_DOCUMENTS when set and
+// not empty, else the user's Documents folder. A full path without a trailing separator; asked anew
+// on every call.
+QString CommonDocumentsDir();
+
+// The text with every "<CommonDocumentsDir>" (exact, case-sensitive) replaced by
+// CommonDocumentsDir().
+QString ExpandPathMacros(const QString &text);
+
+// The configured 8-bit code page: its name ("Windows-1252" unless configured otherwise).
+QString AnsiCodePageName();
+// Switches the 8-bit code page; false with Error set when no converter of that name exists, and
+// the previous code page stays.
+bool SetAnsiCodePage(const QString &name, QString &Error);
+
+// 8-bit text in the configured code page to the program's text and back. Characters the code page
+// cannot express become "?", as the platform's conversion does.
+QString AnsiToString(const QByteArray &bytes);
+QByteArray StringToAnsi(const QString &text);
+// As StringToAnsi, but false (and Result unchanged) when a character cannot be expressed.
+bool TryStringToAnsi(const QString &text, QByteArray &Result);
+
+} // namespace ferrolin
