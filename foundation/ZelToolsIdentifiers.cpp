@@ -1,0 +1,139 @@
+#include "foundation/ZelToolsIdentifiers.h"
+
+#include <QSet>
+
+namespace ferrolin {
+
+namespace {
+
+struct ReservedWords
+{
+    QStringList words;
+    QSet<QString> upper;
+};
+
+ReservedWords &reservedWords()
+{
+    static ReservedWords list;
+    return list;
+}
+
+const QString kDoubleQuote = QStringLiteral("\"");
+
+} // namespace
+
+const QStringList &ReservedWordList()
+{
+    return reservedWords().words;
+}
+
+void SetReservedWordList(const QStringList &Words)
+{
+    ReservedWords &list = reservedWords();
+    list.words = Words;
+    list.upper.clear();
+    for (const QString &word : Words)
+        list.upper.insert(word.toUpper());
+}
+
+bool IsSqlReservedWord(const QString &Name)
+{
+    return reservedWords().upper.contains(Name.toUpper());
+}
+
+QString QuoteIdentifier(const QString &Name, const QString &StartQuote, const QString &EndQuote)
+{
+    QString inner = Name;
+    if (!EndQuote.isEmpty())
+        inner.replace(EndQuote, EndQuote + EndQuote);
+    return StartQuote + inner + EndQuote;
+}
+
+QString QuoteSpecialName(const QString &Name)
+{
+    const bool special = Name.contains(QLatin1Char(' ')) || Name.contains(QLatin1Char('$')) ||
+                         Name.contains(QLatin1Char('.')) || IsSqlReservedWord(Name) ||
+                         Name.contains(QLatin1Char('-'));
+    return special ? QuoteIdentifier(Name, kDoubleQuote, kDoubleQuote) : Name;
+}
+
+QString QuoteMixedCaseName(const QString &Name)
+{
+    if (Name.toLower() != Name || Name.contains(QLatin1Char(' ')))
+        return QuoteIdentifier(Name, kDoubleQuote, kDoubleQuote);
+    return Name;
+}
+
+QString IdentifierStartQuote(const TWriterConnection &W)
+{
+    static const QString bracket = QStringLiteral("[");
+    static const QString backquote = QStringLiteral("`");
+    switch (W.ConnectionType) {
+    case dtAccess:
+    case dtSqlServerCE:
+        return bracket;
+    case dtMySql:
+        return backquote;
+    case dtPostgreSQL:
+        return kDoubleQuote;
+    case dtODBC:
+    case dtOleDb: {
+        const QString server = W.ServerName.toUpper();
+        for (const char *marker : {".JET.", "ACE.OLEDB", "ACCESS", "SQL SERVER", "NATIVE CLIENT"}) {
+            if (server.contains(QLatin1String(marker)))
+                return bracket;
+        }
+        if (server.contains(QLatin1String("ORACLE")))
+            return kDoubleQuote;
+        if (server.contains(QLatin1String("MYSQL")))
+            return backquote;
+        return kDoubleQuote;
+    }
+    default:
+        return kDoubleQuote;
+    }
+}
+
+QString IdentifierEndQuote(const TWriterConnection &W)
+{
+    const QString start = IdentifierStartQuote(W);
+    return start == QLatin1String("[") ? QStringLiteral("]") : start;
+}
+
+QString StripBrackets(const QString &Name)
+{
+    QString result = Name;
+    if (result.endsWith(QLatin1Char(']')))
+        result.chop(1);
+    if (result.startsWith(QLatin1Char('[')))
+        result.remove(0, 1);
+    return result;
+}
+
+QString MakeUniqueColumnName(const TFieldMaps &Fields, int Index, const QString &Name)
+{
+    if (Name.isEmpty() || Index <= 0)
+        return Name;
+    const int earlier = std::min<qsizetype>(Index, static_cast<qsizetype>(Fields.size()));
+    auto taken = [&](const QString &candidate) {
+        for (int k = 0; k < earlier; ++k) {
+            if (Fields[k].FieldName == candidate)
+                return true;
+        }
+        return false;
+    };
+    if (!taken(Name))
+        return Name;
+    const bool bracketed = Name.endsWith(QLatin1Char(']'));
+    const QString stem = bracketed ? Name.left(Name.size() - 1) : Name;
+    const QString tail = bracketed ? QStringLiteral("]") : QString();
+    // The field's own position first; a name that an earlier field already took by the same rule
+    // ([A], [A_3], [A]) moves on to the next free number.
+    for (qint64 n = qint64(Index) + 1;; ++n) {
+        const QString candidate = stem + QLatin1Char('_') + QString::number(n) + tail;
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+} // namespace ferrolin

@@ -1,0 +1,42 @@
+#pragma once
+
+// Names for SQL: the reserved-word test, identifier quoting per database family, unique column names
+// for the reader's field list.
+
+#include "foundation/ZelTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ferrolin {
+
+// The reserved words loaded at start (empty when the word file is missing).
+const QStringList &ReservedWordList();
+void SetReservedWordList(const QStringList &Words);
+
+// True when Name is in the reserved-word list, whatever its letter case.
+bool IsSqlReservedWord(const QString &Name);
+
+// Name between StartQuote and EndQuote; an EndQuote inside the name is doubled, so the name can
+// never end its quotes early (a"b -> "a""b", a]b -> [a]]b]).
+QString QuoteIdentifier(const QString &Name, const QString &StartQuote, const QString &EndQuote);
+
+// Name in double quotes when it holds a blank, "$", ".", "-" or is a reserved word; else unchanged.
+QString QuoteSpecialName(const QString &Name);
+
+// Name in double quotes when it is not all lower case or holds a blank; else unchanged.
+QString QuoteMixedCaseName(const QString &Name);
+
+// The identifier quotes of a target: "[" "]", backquotes or double quotes.
+QString IdentifierStartQuote(const TWriterConnection &W);
+QString IdentifierEndQuote(const TWriterConnection &W);
+
+// Name without one trailing "]" and then without one leading "[".
+QString StripBrackets(const QString &Name);
+
+// Name made unique among the names of the fields 0 .. Index - 1 of Fields: a repeated name gets "_"
+// and the field's 1-based position (before a closing "]" when the name ends with one); when that is
+// taken too, the next free number.
+QString MakeUniqueColumnName(const TFieldMaps &Fields, int Index, const QString &Name);
+
+} // namespace ferrolin
