@@ -1,0 +1,393 @@
+#include "foundation/ZelToolsDates.h"
+
+#include "foundation/ZelException.h"
+
+#include <QDate>
+
+#include <cstdio>
+#include <optional>
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int kLetterCount = 8;
+const char kLetters[kLetterCount + 1] = "YMDHNSFT";
+
+int letterOf(QChar c)
+{
+    if (c.unicode() > 127)
+        return -1;
+    const char *found = std::char_traits<char>::find(kLetters, kLetterCount, char(c.unicode()));
+    return found ? int(found - kLetters) : -1;
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+int digitOf(QChar c)
+{
+    return c.unicode() - '0';
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+QChar upperAscii(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
+}
+
+struct DateState
+{
+    TFormatSettings settings;
+    quint16 year = 0;
+};
+
+std::optional<DateState> &dateState()
+{
+    static std::optional<DateState> state;
+    return state;
+}
+
+const DateState &currentDateState()
+{
+    std::optional<DateState> &state = dateState();
+    if (!state)
+        InitDateSettings(RegionalSettings(), quint16(QDate::currentDate().year()));
+    return *state;
+}
+
+[[noreturn]] void raiseInvalid(const QString &Str, const QString &Mask)
+{
+    throw EZelError(QStringLiteral("'%1' is not a valid date and/or time (format: %2)").arg(Str, Mask));
+}
+
+// Milliseconds of a fraction read as its first (up to three) digits.
+quint32 fractionMilliseconds(quint32 value, int digits)
+{
+    for (int d = digits; d < 3 && d > 0; ++d)
+        value *= 10;
+    return value;
+}
+
+// Years below 100 move into the century window around the current year.
+int applyYearRule(int year, bool hadYearDigits)
+{
+    if (!hadYearDigits)
+        return CurrentYear();
+    if (year < 100) {
+        const int window = DateSettings().TwoDigitYearCenturyWindow;
+        const int pivot = int(CurrentYear()) - window;
+        year += 100 * (pivot / 100);
+        if (window > 0 && year < pivot)
+            year += 100;
+    }
+    return year;
+}
+
+// The parts a text gave, before they become a timestamp; Read says which letters had digits.
+struct Parts
+{
+    std::array<int, kLetterCount> value = {};
+    std::array<bool, kLetterCount> read = {};
+    // A part of more than four digits (the fraction excepted) fits no calendar.
+    bool tooLong = false;
+};
+
+// Values out of range (month 13, hour 25, 31 February) are errors, not stored timestamps.
+bool partsInRange(const Parts &p)
+{
+    if (p.tooLong)
+        return false;
+    if (p.read[dmlYear] && p.value[dmlYear] > 9999)
+        return false;
+    if (p.read[dmlMonth] && (p.value[dmlMonth] < 1 || p.value[dmlMonth] > 12))
+        return false;
+    if (p.read[dmlDay]) {
+        int last = 31;
+        if (p.read[dmlMonth])
+            last = QDate(p.read[dmlYear] ? p.value[dmlYear] : 2000, p.value[dmlMonth], 1).daysInMonth();
+        if (p.value[dmlDay] < 1 || p.value[dmlDay] > last)
+            return false;
+    }
+    return !(p.read[dmlHour] && p.value[dmlHour] > 23) && !(p.read[dmlMinute] && p.value[dmlMinute] > 59) &&
+           !(p.read[dmlSecond] && p.value[dmlSecond] > 59);
+}
+
+void storeParts(const Parts &p, bool withDate, bool withTime, TSQLTimeStamp &ts)
+{
+    ts = TSQLTimeStamp();
+    if (withDate) {
+        ts.Year = quint16(p.value[dmlYear]);
+        ts.Month = quint16(p.value[dmlMonth]);
+        ts.Day = quint16(p.value[dmlDay]);
+    }
+    if (withTime) {
+        ts.Hour = quint16(p.value[dmlHour]);
+        ts.Minute = quint16(p.value[dmlMinute]);
+        ts.Second = quint16(p.value[dmlSecond]);
+        ts.Fraction = quint32(p.value[dmlFraction]);
+    }
+}
+
+// Steps shared by the fixed-position parsers: the digits at the compiled letter positions, from
+// the first non-blank character on; literals are not compared.
+Parts readFixed(const QString &Str, TZELFieldDef &TF)
+{
+    TF.TimeStampValue = TSQLTimeStamp();
+    TF.DI = {};
+    Parts p;
+    std::array<int, kLetterCount> digits = {};
+    qsizetype start = 0;
+    while (start < Str.size() && isBlank(Str.at(start)))
+        ++start;
+    for (const TDateFRecord &entry : TF.DR) {
+        const qsizetype pos = start + entry.ChacterIndex;
+        if (entry.Index < 0 || entry.Index >= kLetterCount || pos >= Str.size() || !isDigit(Str.at(pos)))
+            break;
+        const int letter = entry.Index;
+        ++digits[letter];
+        // Beyond three digits a fraction adds nothing; beyond four any other part is invalid.
+        if (letter == dmlFraction ? digits[letter] > 3 : digits[letter] > 4) {
+            p.tooLong = p.tooLong || letter != dmlFraction;
+            continue;
+        }
+        TF.DI[letter] = TF.DI[letter] * 10 + digitOf(Str.at(pos));
+        p.read[letter] = true;
+    }
+    for (int letter = 0; letter < kLetterCount; ++letter)
+        p.value[letter] = TF.DI[letter];
+    p.value[dmlFraction] = int(fractionMilliseconds(quint32(TF.DI[dmlFraction]), digits[dmlFraction]));
+    return p;
+}
+
+void parseFixedDate(QString &Str, TZELFieldDef &TF, bool withTime)
+{
+    Parts p = readFixed(Str, TF);
+    if (p.value[dmlMonth] == 0 || p.value[dmlDay] == 0 || p.value[dmlMonth] > 12)
+        raiseInvalid(Str, TF.Format);
+    p.value[dmlYear] = applyYearRule(p.value[dmlYear], p.read[dmlYear]);
+    p.read[dmlYear] = true;
+    if (!withTime)
+        p.read[dmlHour] = p.read[dmlMinute] = p.read[dmlSecond] = false;
+    if (!partsInRange(p))
+        raiseInvalid(Str, TF.Format);
+    storeParts(p, true, withTime, TF.TimeStampValue);
+}
+
+} // namespace
+
+const QString &DateMaskList()
+{
+    static const QString list = QStringLiteral(
+        "D/M/YY,DD/MM/YY,DD/MM/YYYY,DD/MM/YYYY HH:NN:SS,DD/MM/YYYY HH:NN:SS.FFF,DD/MM/YYYY HH:NN:SS.FFF TT,"
+        "DD-MMM-YY,DD-MMM-YYYY,DDMMYY,DD-MM-YY,DDMMYYYY,DDMMYYYY HHNNSS,D-M-YY,MM/DD/YY,MM/DD/YYYY,"
+        "MM/DD/YYYY HH:NN:SS,MM/DD/YYYY HH:NN:SS TT,YYMMDD,YYYYMMDD,YYYY-MM-DD HH:NN:SS.FFF");
+    return list;
+}
+
+const TFormatSettings &DateSettings()
+{
+    return currentDateState().settings;
+}
+
+quint16 CurrentYear()
+{
+    return currentDateState().year;
+}
+
+void InitDateSettings(const TFormatSettings &Regional, quint16 Year)
+{
+    DateState state;
+    state.settings = Regional;
+    for (QString &name : state.settings.LongMonthNames)
+        name = Regional.Locale.toUpper(name);
+    for (QString *designator : {&state.settings.TimeAMString, &state.settings.TimePMString}) {
+        if (!designator->isEmpty())
+            (*designator)[0] = designator->at(0).toUpper();
+    }
+    state.year = Year;
+    dateState() = std::move(state);
+}
+
+TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF)
+{
+    std::array<int, kLetterCount> count = {};
+    for (int letter = 0; letter < kLetterCount; ++letter) {
+        for (qsizetype i = 0; i < TF.Format.size(); ++i) {
+            if (letterOf(TF.Format.at(i)) == letter) {
+                TF.DR.push_back(TDateFRecord{letter, qint32(i)});
+                ++count[letter];
+            }
+        }
+    }
+    auto each = [&](std::initializer_list<int> letters, int n) {
+        for (int letter : letters) {
+            if (count[letter] != n)
+                return false;
+        }
+        return true;
+    };
+    const bool anyOnce = count[dmlMonth] == 1 || count[dmlDay] == 1 || count[dmlHour] == 1 ||
+                         count[dmlMinute] == 1 || count[dmlSecond] == 1;
+    const bool shortOrLongYear = count[dmlYear] == 2 || count[dmlYear] == 4;
+    if (count[dmlDesignator] > 0 || anyOnce || count[dmlMonth] >= 3)
+        return &ParseDateGeneral;
+    if (shortOrLongYear && each({dmlMonth, dmlDay, dmlHour, dmlMinute, dmlSecond}, 2))
+        return &ParseDateTimeFixed;
+    if (shortOrLongYear && each({dmlMonth, dmlDay}, 2) && each({dmlHour, dmlMinute, dmlSecond}, 0))
+        return &ParseDateFixed;
+    if (each({dmlYear, dmlMonth, dmlDay}, 0) && each({dmlHour, dmlMinute}, 2))
+        return &ParseTimeFixed;
+    return &ParseDateTimeFixed;
+}
+
+void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
+{
+    for (QChar &c : Str)
+        c = upperAscii(c);
+    for (TDTItem &item : TF.Items)
+        item = TDTItem();
+    const TFormatSettings &settings = DateSettings();
+    const QString &mask = TF.Format;
+
+    qsizetype t = 0;
+    while (t < Str.size() && Str.at(t) == QLatin1Char(' '))
+        ++t;
+    bool failed = false;
+    for (qsizetype m = 0; !failed && m < mask.size() && t < Str.size(); ++m) {
+        const int letter = letterOf(mask.at(m));
+        QChar mc = mask.at(m) == QLatin1Char(':') ? settings.TimeSeparator : mask.at(m);
+        QChar tc = Str.at(t);
+        if (isBlank(mc))
+            mc = QLatin1Char(' ');
+        if (isBlank(tc))
+            tc = QLatin1Char(' ');
+        if (letter < 0) {
+            failed = tc != mc;
+        } else if (isDigit(tc)) {
+            TDTItem &item = TF.Items[letter];
+            auto addDigit = [&](QChar digit) {
+                ++item.digits;
+                item.parsed = true;
+                // A fraction keeps its first three digits (milliseconds); other parts never need
+                // more than four, so longer runs stop growing and fail the range check.
+                if (item.digits > (letter == dmlFraction ? 3 : 4))
+                    return;
+                item.value = quint16(item.value * 10 + digitOf(digit));
+            };
+            addDigit(tc);
+            const bool singleLetter = m + 1 >= mask.size() || mask.at(m + 1) != mask.at(m);
+            if (item.digits == 1 && singleLetter && t + 1 < Str.size() && isDigit(Str.at(t + 1))) {
+                addDigit(Str.at(t + 1));
+                ++t;
+            }
+        } else if (letter == dmlMonth || letter == dmlDesignator) {
+            TF.Items[letter].StrValue.append(tc);
+        } else {
+            failed = true;
+        }
+        if (!failed)
+            ++t;
+    }
+
+    Parts p;
+    for (int letter = 0; letter < kLetterCount; ++letter) {
+        p.value[letter] = TF.Items[letter].value;
+        p.read[letter] = TF.Items[letter].digits > 0;
+        p.tooLong = p.tooLong || (letter != dmlFraction && TF.Items[letter].digits > 4);
+    }
+    p.value[dmlFraction] = int(fractionMilliseconds(p.value[dmlFraction], TF.Items[dmlFraction].digits));
+
+    const QString &monthText = TF.Items[dmlMonth].StrValue;
+    if (!monthText.isEmpty()) {
+        p.value[dmlMonth] = 13;
+        for (int i = 0; i < settings.LongMonthNames.size() && i < 12; ++i) {
+            if (settings.LongMonthNames.at(i).startsWith(monthText)) {
+                p.value[dmlMonth] = i + 1;
+                break;
+            }
+        }
+        p.read[dmlMonth] = true;
+    }
+    const QString &designator = TF.Items[dmlDesignator].StrValue;
+    if (!designator.isEmpty()) {
+        const QChar first = designator.at(0);
+        if (!settings.TimePMString.isEmpty() && first == settings.TimePMString.at(0) &&
+            p.value[dmlHour] <= 11)
+            p.value[dmlHour] += 12;
+        if (!settings.TimeAMString.isEmpty() && first == settings.TimeAMString.at(0) &&
+            p.value[dmlHour] >= 12)
+            p.value[dmlHour] -= 12;
+    }
+
+    const auto &items = TF.Items;
+    if (!failed) {
+        if (items[dmlYear].digits > 0 || items[dmlMonth].digits > 0 || items[dmlDay].digits > 0) {
+            p.value[dmlYear] = applyYearRule(p.value[dmlYear], items[dmlYear].digits > 0);
+            p.read[dmlYear] = true;
+        }
+    } else {
+        const bool dateOrTime = (items[dmlMonth].digits > 0 && items[dmlDay].digits > 0) ||
+                                (items[dmlHour].digits > 0 && items[dmlMinute].digits > 0);
+        const bool pairsAgree = items[dmlMonth].parsed == items[dmlDay].parsed &&
+                                items[dmlHour].parsed == items[dmlMinute].parsed;
+        if (!dateOrTime || !pairsAgree || p.value[dmlMonth] > 12)
+            raiseInvalid(Str, mask);
+    }
+    if (!partsInRange(p))
+        raiseInvalid(Str, mask);
+    storeParts(p, true, true, TF.TimeStampValue);
+}
+
+void ParseDateTimeFixed(QString &Str, TZELFieldDef &TF)
+{
+    parseFixedDate(Str, TF, true);
+}
+
+void ParseDateFixed(QString &Str, TZELFieldDef &TF)
+{
+    parseFixedDate(Str, TF, false);
+}
+
+void ParseTimeFixed(QString &Str, TZELFieldDef &TF)
+{
+    const Parts p = readFixed(Str, TF);
+    if (!partsInRange(p))
+        raiseInvalid(Str, TF.Format);
+    storeParts(p, false, true, TF.TimeStampValue);
+}
+
+QString FileTimeToStr(const QDateTime &Value)
+{
+    if (!Value.isValid())
+        return QString();
+    const QDateTime utc = Value.toUTC();
+    const QChar sep = DateSettings().TimeSeparator;
+    const QTime time = utc.time();
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return utc.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + two(time.hour()) + sep +
+           two(time.minute()) + sep + two(time.second()) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+}
+
+QByteArray TimeStampToStr(const TSQLTimeStamp &Value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", unsigned(Value.Year),
+                  unsigned(Value.Month), unsigned(Value.Day), unsigned(Value.Hour), unsigned(Value.Minute),
+                  unsigned(Value.Second));
+    return QByteArray(text);
+}
+
+bool IsEmptyTimeStamp(const TSQLTimeStamp &Value)
+{
+    return Value == TSQLTimeStamp();
+}
+
+} // namespace ferrolin

@@ -1,0 +1,64 @@
+#pragma once
+
+// Date and time masks: a target field's Format (such as "DD/MM/YYYY HH:NN:SS") is compiled once per
+// run into the field's DR, and the parser chosen for it turns each row's text into the field's
+// TimeStampValue. Mask letters (upper case only): Y year, M month, D day, H hour, N minute,
+// S second, F fraction, T AM/PM designator; every other character is a literal.
+//
+// The fraction is a decimal fraction of the second, kept in TimeStampValue.Fraction as milliseconds
+// (".5" is 500, ".123" is 123; digits after the third are dropped).
+
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelTypes.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace ferrolin {
+
+// The numbers of the mask letters, as DR, DI and Items index them.
+enum TDateMaskLetter : int
+{
+    dmlYear,
+    dmlMonth,
+    dmlDay,
+    dmlHour,
+    dmlMinute,
+    dmlSecond,
+    dmlFraction,
+    dmlDesignator
+};
+
+// The masks the editor offers, joined by ",".
+const QString &DateMaskList();
+
+// The date engine's settings: the regional settings with the long month names upper-cased and the
+// first letter of each designator upper-cased, and the year of the local clock, both taken once.
+const TFormatSettings &DateSettings();
+quint16 CurrentYear();
+// Takes the date settings from Regional and the given current year (start-up, and tests that need a
+// fixed clock).
+void InitDateSettings(const TFormatSettings &Regional, quint16 Year);
+
+// Compiles TF.Format into TF.DR (appending to it) and returns the parser suited to the mask.
+TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF);
+
+// The parsers: fill TF.TimeStampValue from Str or raise EZelError
+// "'%s' is not a valid date and/or time (format: %s)". ParseDateGeneral upper-cases Str.
+void ParseDateGeneral(QString &Str, TZELFieldDef &TF);
+void ParseDateTimeFixed(QString &Str, TZELFieldDef &TF);
+void ParseDateFixed(QString &Str, TZELFieldDef &TF);
+void ParseTimeFixed(QString &Str, TZELFieldDef &TF);
+
+// A file-system time as "YYYY-MM-DD HH:NN:SS.ZZZ" in UTC (":" is the regional time separator);
+// empty for an invalid time.
+QString FileTimeToStr(const QDateTime &Value);
+
+// "YYYY-MM-DD HH:NN:SS" with zero-padded fields.
+QByteArray TimeStampToStr(const TSQLTimeStamp &Value);
+
+// True when every part, the fraction included, is 0.
+bool IsEmptyTimeStamp(const TSQLTimeStamp &Value);
+
+} // namespace ferrolin

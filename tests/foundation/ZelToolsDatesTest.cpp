@@ -1,0 +1,218 @@
+#include "foundation/ZelToolsDates.h"
+
+#include "foundation/ZelException.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class DateMasks : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitDateSettings(TFormatSettings::fixedEnglish(), 2026); }
+    void TearDown() override { InitDateSettings(RegionalSettings(), 2026); }
+
+    // Parses Text with Mask through the parser SelectDateParser picks; fills Parser with its name.
+    TSQLTimeStamp parse(const char *Text, const char *Mask, TFormatStrToDate2 *Parser = nullptr)
+    {
+        TZELFieldDef field;
+        field.Format = QString::fromUtf8(Mask);
+        const TFormatStrToDate2 parser = SelectDateParser(field);
+        if (Parser)
+            *Parser = parser;
+        QString text = QString::fromUtf8(Text);
+        parser(text, field);
+        return field.TimeStampValue;
+    }
+
+    QString parseError(const char *Text, const char *Mask)
+    {
+        try {
+            parse(Text, Mask);
+        } catch (const EZelError &e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    }
+};
+
+TSQLTimeStamp ts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+{
+    TSQLTimeStamp t;
+    t.Year = quint16(y);
+    t.Month = quint16(mo);
+    t.Day = quint16(d);
+    t.Hour = quint16(h);
+    t.Minute = quint16(mi);
+    t.Second = quint16(s);
+    t.Fraction = quint32(ms);
+    return t;
+}
+
+std::string show(const TSQLTimeStamp &t)
+{
+    return TimeStampToStr(t).toStdString() + "." + std::to_string(t.Fraction);
+}
+
+} // namespace
+
+TEST_F(DateMasks, SelectsTheParserByLetterCounts)
+{
+    struct Case
+    {
+        const char *mask;
+        TFormatStrToDate2 parser;
+    } cases[] = {
+        {"DD/MM/YYYY", &ParseDateFixed},
+        {"YYYYMMDD", &ParseDateFixed},
+        {"YYYY-MM-DD HH:NN:SS.FFF", &ParseDateTimeFixed},
+        {"DDMMYYYY HHNNSS", &ParseDateTimeFixed},
+        {"DD-MMM-YYYY", &ParseDateGeneral},
+        {"DD/MM/YYYY HH:NN:SS.FFF TT", &ParseDateGeneral},
+        {"D/M/YY", &ParseDateGeneral},
+        {"HH:NN", &ParseTimeFixed},
+        {"DD/MM/YYYY HH:NN", &ParseDateTimeFixed},
+    };
+    for (const Case &c : cases) {
+        TZELFieldDef field;
+        field.Format = QString::fromUtf8(c.mask);
+        EXPECT_EQ(SelectDateParser(field), c.parser) << c.mask;
+    }
+    TZELFieldDef field;
+    field.Format = QStringLiteral("YYYY-MM");
+    SelectDateParser(field);
+    ASSERT_EQ(field.DR.size(), 6u);
+    EXPECT_EQ(field.DR[0].Index, dmlYear);
+    EXPECT_EQ(field.DR[4].Index, dmlMonth);
+    EXPECT_EQ(field.DR[4].ChacterIndex, 5);
+}
+
+TEST_F(DateMasks, ParsesTextsByMask)
+{
+    struct Case
+    {
+        const char *text;
+        const char *mask;
+        TSQLTimeStamp expected;
+    } cases[] = {
+        {"31/12/2020", "DD/MM/YYYY", ts(2020, 12, 31)},
+        {"31-12-2020", "DD/MM/YYYY", ts(2020, 12, 31)},
+        {"  31/12/2020", "DD/MM/YYYY", ts(2020, 12, 31)},
+        {"1/2/20", "D/M/YY", ts(2020, 2, 1)},
+        {"11/12/20", "D/M/YY", ts(2020, 12, 11)},
+        {"01/01/00", "DD/MM/YY", ts(2000, 1, 1)},
+        {"01/01/80", "DD/MM/YY", ts(1980, 1, 1)},
+        {"01/01/75", "DD/MM/YY", ts(2075, 1, 1)},
+        {"01-JAN-2020", "DD-MMM-YYYY", ts(2020, 1, 1)},
+        {"01-sep-20", "DD-MMM-YY", ts(2020, 9, 1)},
+        {"05/06/2020 02:30:00 PM", "MM/DD/YYYY HH:NN:SS TT", ts(2020, 5, 6, 14, 30)},
+        {"05/06/2020 12:30:00 AM", "MM/DD/YYYY HH:NN:SS TT", ts(2020, 5, 6, 0, 30)},
+        {"12:00:00 AM", "HH:NN:SS TT", ts(0, 0, 0)},
+        {"12:34", "HH:NN", ts(0, 0, 0, 12, 34)},
+        {"2020-01-02 03:04:05.123", "YYYY-MM-DD HH:NN:SS.FFF", ts(2020, 1, 2, 3, 4, 5, 123)},
+        {"29/02/2024", "DD/MM/YYYY", ts(2024, 2, 29)},
+        {"311220", "DDMMYY", ts(2020, 12, 31)},
+        // A text ending before its mask is complete: the remaining letters stay 0.
+        {"31/12/2020", "DD/MM/YYYY HH:NN:SS.FFF TT", ts(2020, 12, 31)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(show(parse(c.text, c.mask)), show(c.expected)) << c.text << " / " << c.mask;
+}
+
+TEST_F(DateMasks, FractionIsADecimalFractionOfTheSecond)
+{
+    struct Case
+    {
+        const char *text;
+        const char *mask;
+        int ms;
+    } cases[] = {
+        {"10:20:30.5", "HH:NN:SS.F", 500},
+        {"10:20:30.05", "HH:NN:SS.FF", 50},
+        {"10:20:30.123", "HH:NN:SS.FFF", 123},
+        {"10:20:30.1239", "HH:NN:SS.FFFF", 123},
+        {"01/02/2020 10:20:30.5 AM", "DD/MM/YYYY HH:NN:SS.F TT", 500},
+        {"2020-01-02 03:04:05.5", "YYYY-MM-DD HH:NN:SS.F", 500},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parse(c.text, c.mask).Fraction, quint32(c.ms)) << c.text << " / " << c.mask;
+}
+
+TEST_F(DateMasks, RejectsTextsOutsideTheCalendar)
+{
+    struct Case
+    {
+        const char *text;
+        const char *mask;
+    } cases[] = {
+        {"13/01/2020", "MM/DD/YYYY"},
+        {"31/02/2021", "DD/MM/YYYY"},
+        {"29/02/2023", "DD/MM/YYYY"},
+        {"00/01/2020", "DD/MM/YYYY"},
+        {"01/01/2020 25:00:00", "DD/MM/YYYY HH:NN:SS"},
+        {"01/01/2020 10:61:00", "DD/MM/YYYY HH:NN:SS"},
+        {"25:00", "HH:NN"},
+        {"01-FOO-2020", "DD-MMM-YYYY"},
+        {"1/13/20", "D/M/YY"},
+        {"x1/01/2020", "DD/MM/YYYY"},
+        {"01.01.2020", "D/M/YYYY"},
+    };
+    for (const Case &c : cases)
+        EXPECT_NE(parseError(c.text, c.mask), QStringLiteral("no error")) << c.text << " / " << c.mask;
+    EXPECT_EQ(parseError("13/01/2020", "MM/DD/YYYY"),
+              QStringLiteral("'13/01/2020' is not a valid date and/or time (format: MM/DD/YYYY)"));
+    EXPECT_EQ(parseError("01-foo-2020", "DD-MMM-YYYY"),
+              QStringLiteral("'01-FOO-2020' is not a valid date and/or time (format: DD-MMM-YYYY)"));
+}
+
+TEST_F(DateMasks, GeneralParserUpperCasesTheCallersText)
+{
+    TZELFieldDef field;
+    field.Format = QStringLiteral("DD-MMM-YYYY");
+    QString text = QStringLiteral("02-feb-2021");
+    SelectDateParser(field)(text, field);
+    EXPECT_EQ(text, QStringLiteral("02-FEB-2021"));
+    EXPECT_EQ(field.TimeStampValue, ts(2021, 2, 2));
+}
+
+TEST_F(DateMasks, DateSettingsUpperCaseMonthsAndDesignators)
+{
+    TFormatSettings s = TFormatSettings::fixedEnglish();
+    s.TimeAMString = QStringLiteral("am");
+    s.TimePMString = QStringLiteral("pm");
+    InitDateSettings(s, 2030);
+    EXPECT_EQ(DateSettings().LongMonthNames.at(0), QStringLiteral("JANUARY"));
+    EXPECT_EQ(DateSettings().TimeAMString, QStringLiteral("Am"));
+    EXPECT_EQ(DateSettings().TimePMString, QStringLiteral("Pm"));
+    EXPECT_EQ(CurrentYear(), 2030);
+    // The window moves with the current year: 2030 - 50 = 1980.
+    EXPECT_EQ(parse("01/01/79", "DD/MM/YY").Year, 2079);
+    EXPECT_EQ(parse("01/01/80", "DD/MM/YY").Year, 1980);
+    // Without year digits the year is the current one.
+    EXPECT_EQ(parse("01-03", "DD-MM").Year, 2030);
+}
+
+TEST(ZelToolsDates, TimeStampTexts)
+{
+    EXPECT_EQ(TimeStampToStr(ts(2020, 1, 2, 3, 4, 5)), QByteArray("2020-01-02 03:04:05"));
+    EXPECT_EQ(TimeStampToStr(ts(987, 12, 31, 23, 59, 59)), QByteArray("0987-12-31 23:59:59"));
+    EXPECT_TRUE(IsEmptyTimeStamp(TSQLTimeStamp()));
+    EXPECT_FALSE(IsEmptyTimeStamp(ts(0, 0, 0, 12, 34)));
+    EXPECT_FALSE(IsEmptyTimeStamp(ts(0, 0, 0, 0, 0, 0, 1)));
+
+    const QDateTime utc(QDate(2021, 3, 4), QTime(5, 6, 7, 89), QTimeZone::utc());
+    EXPECT_EQ(FileTimeToStr(utc), QStringLiteral("2021-03-04 05:06:07.089"));
+    EXPECT_EQ(FileTimeToStr(QDateTime()), QString());
+}
+
+TEST(ZelToolsDates, MaskListInEditorOrder)
+{
+    const QStringList masks = DateMaskList().split(QLatin1Char(','));
+    ASSERT_EQ(masks.size(), 20);
+    EXPECT_EQ(masks.first(), QStringLiteral("D/M/YY"));
+    EXPECT_EQ(masks.last(), QStringLiteral("YYYY-MM-DD HH:NN:SS.FFF"));
+}
