@@ -1,0 +1,110 @@
+#include "foundation/BufferedFileReader.h"
+
+#include "foundation/ZelSettings.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrolin {
+
+namespace {
+
+QString StripQuotes(QString Name)
+{
+    if (Name.endsWith(QLatin1Char('"')))
+        Name.chop(1);
+    if (Name.startsWith(QLatin1Char('"')))
+        Name.remove(0, 1);
+    return Name;
+}
+
+} // namespace
+
+TBufferedFileReader::TBufferedFileReader(const QString &FileName, int BufferSize)
+    : FFileName(ExpandPathMacros(StripQuotes(FileName)))
+    , FBufSize(std::max(BufferSize, 1))
+    , FBuffer(new char[FBufSize])
+{
+    FBuf = FBuffer.get();
+    const QByteArray Native = QFile::encodeName(FFileName);
+    do {
+        FHandle = ::open(Native.constData(), O_RDONLY | O_CLOEXEC);
+    } while (FHandle < 0 && errno == EINTR);
+    if (FHandle < 0)
+        throw EFileReader(QStringLiteral("File open error"));
+    struct stat St;
+    if (::fstat(FHandle, &St) != 0 || S_ISDIR(St.st_mode)) {
+        ::close(FHandle);
+        throw EFileReader(QStringLiteral("File open error"));
+    }
+    ::posix_fadvise(FHandle, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+TBufferedFileReader::~TBufferedFileReader()
+{
+    ::close(FHandle);
+}
+
+int64_t TBufferedFileReader::Size() const
+{
+    struct stat St;
+    if (::fstat(FHandle, &St) != 0)
+        throw EFileReader(QStringLiteral("File error"));
+    return St.st_size;
+}
+
+void TBufferedFileReader::SetPosition(int64_t Value)
+{
+    if (Value < 0)
+        throw EFileReader(QStringLiteral("File seek error"));
+    if (Value >= FBufStart && Value <= FBufStart + FBufLen) {
+        FBufPos = Value - FBufStart;
+        return;
+    }
+    FBufStart = Value;
+    FBufPos = 0;
+    FBufLen = 0;
+}
+
+bool TBufferedFileReader::Fill()
+{
+    FBufStart += FBufLen;
+    FBufPos = 0;
+    FBufLen = 0;
+    ssize_t Got;
+    do {
+        Got = ::pread(FHandle, FBuffer.get(), static_cast<size_t>(FBufSize), FBufStart);
+    } while (Got < 0 && errno == EINTR);
+    if (Got < 0)
+        throw EFileReader(QStringLiteral("File error"));
+    FBufLen = Got;
+    return Got > 0;
+}
+
+int64_t TBufferedFileReader::ReadBlock(void *Dest, int64_t Count)
+{
+    auto *Out = static_cast<char *>(Dest);
+    int64_t Done = 0;
+    while (Done < Count && !Eof()) {
+        const int64_t Take = std::min(Count - Done, FBufLen - FBufPos);
+        std::memcpy(Out + Done, FBuf + FBufPos, static_cast<size_t>(Take));
+        FBufPos += Take;
+        Done += Take;
+    }
+    return Done;
+}
+
+uint8_t TBufferedFileReader::ReadByte()
+{
+    if (Eof())
+        throw EReader(QStringLiteral("Read error"));
+    return static_cast<uint8_t>(FBuf[FBufPos++]);
+}
+
+} // namespace ferrolin

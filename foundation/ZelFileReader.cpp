@@ -1,0 +1,376 @@
+#include "foundation/ZelFileReader.h"
+
+#include "foundation/ZelSettings.h"
+
+#include <cstring>
+#include <vector>
+
+namespace ferrolin {
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+constexpr int64_t TailWindowStep = 65536;
+
+// True when one of the eight bytes of Word is zero.
+inline bool HasZeroByte(uint64_t Word)
+{
+    return ((Word - 0x0101010101010101ULL) & ~Word & 0x8080808080808080ULL) != 0;
+}
+
+} // namespace
+
+TzelFileReader::TzelFileReader(const QString &FileName, int BufferSize)
+    : TBufferedFileReader(FileName, BufferSize)
+    , FUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+{
+    // A table of the single-byte code page makes decoding a plain lookup per byte.
+    FAnsiTable.resize(256);
+    for (int Byte = 0; Byte < 256; ++Byte) {
+        const QString Char = AnsiToString(QByteArray(1, char(Byte)));
+        if (Char.size() != 1) {
+            FAnsiTable.clear();
+            break;
+        }
+        FAnsiTable[static_cast<size_t>(Byte)] = Char.at(0).unicode();
+    }
+}
+
+TzelFileReader::~TzelFileReader() = default;
+
+void TzelFileReader::SetLineTerminator(const QString &Value)
+{
+    FLineTerminator.reset();
+    for (const QString &Part : Value.split(QLatin1Char(','))) {
+        if (Part == QLatin1String("{LF}"))
+            FLineTerminator.set(eolLF);
+        else if (Part == QLatin1String("{CR}"))
+            FLineTerminator.set(eolCR);
+        else if (Part == QLatin1String("{EOF}"))
+            FLineTerminator.set(eolEOF);
+        else if (Part == QLatin1String("{LF}+{CR}"))
+            FLineTerminator.set(eolLFCR);
+        else if (Part.isEmpty())
+            FLineTerminator.set(eolZERO);
+        else
+            FLineTerminator.set(eolCRLF);
+    }
+    FLineTerminator.set(eolEOF);
+
+    FCRStops = FLineTerminator[eolCR] || FLineTerminator[eolCRLF];
+    FLFStops = FLineTerminator[eolLF] || FLineTerminator[eolLFCR];
+    // NUL only ends lines when no CR or LF kind is in force.
+    const bool NulStops = FLineTerminator[eolZERO] && !FCRStops && !FLFStops;
+    FStopCount = int(FCRStops) + int(FLFStops) + int(NulStops);
+    FStop1 = FCRStops ? CR : (FLFStops ? LF : '\0');
+}
+
+void TzelFileReader::StartReading()
+{
+    FEncoding = ftAsci;
+    uint8_t Mark[6] = {};
+    const int64_t Got = ReadBlock(Mark, sizeof Mark);
+    int64_t Skip = 0;
+    if (Got >= 2 && Mark[0] == 0xFF && Mark[1] == 0xFE) {
+        FEncoding = ftUTF16LSB;
+        Skip = 2;
+    }
+    if (Got >= 2 && Mark[0] == 0xFE && Mark[1] == 0xFF) {
+        FEncoding = ftUTF16MSB;
+        Skip = 2;
+    }
+    if (Got >= 3 && Mark[0] == 0xEF && Mark[1] == 0xBB && Mark[2] == 0xBF) {
+        FEncoding = ftUTF8;
+        Skip = 3;
+    }
+    if (Got >= 4 && Mark[0] == 0xFF && Mark[1] == 0xFE && Mark[2] == 0 && Mark[3] == 0) {
+        FEncoding = ftUTF32LSB;
+        Skip = 4;
+    }
+    if (Got >= 4 && Mark[0] == 0 && Mark[1] == 0 && Mark[2] == 0xFE && Mark[3] == 0xFF) {
+        FEncoding = ftUTF32MSB;
+        Skip = 4;
+    }
+    SetPosition(Skip);
+    if (Encoding != ftAuto)
+        FEncoding = Encoding;
+
+    switch (FEncoding) {
+    case ftUTF8:
+        FReadLine = &TzelFileReader::ReadLnUTF8Line;
+        break;
+    case ftUTF16LSB:
+        FReadLine = &TzelFileReader::ReadLnUTF16LSB;
+        break;
+    case ftUTF16MSB:
+        FReadLine = &TzelFileReader::ReadLnUTF16MSB;
+        break;
+    case ftUTF32LSB:
+        FReadLine = &TzelFileReader::ReadLnUTF32LSB;
+        break;
+    case ftUTF32MSB:
+        FReadLine = &TzelFileReader::ReadLnUTF32MSB;
+        break;
+    default:
+        FReadLine = &TzelFileReader::ReadLnAnsi;
+        break;
+    }
+
+    const int64_t Start = Position();
+    FLastLinePosition = FindTailStart(FFooterLines + 1, Start);
+    FFooterPosition = FFooterLines > 0 ? FindTailStart(FFooterLines, Start) : Size();
+    SetPosition(Start);
+    FCurrentLine = 0;
+}
+
+int64_t TzelFileReader::FindTailStart(int Lines, int64_t DataStart)
+{
+    const int64_t FileSize = Size();
+    // Passes begin on a code unit of the text after the mark (DataStart), so that a mark of another
+    // length than the units (a UTF-8 mark read as UTF-16) cannot shift them.
+    const int64_t Unit = FEncoding == ftUTF16LSB || FEncoding == ftUTF16MSB   ? 2
+                         : FEncoding == ftUTF32LSB || FEncoding == ftUTF32MSB ? 4
+                                                                              : 1;
+    // The positions after the last Lines + 1 lines of a pass, as a ring.
+    std::vector<int64_t> Ends(static_cast<size_t>(Lines) + 1);
+    QString Line;
+    for (int64_t Window = TailWindowStep;; Window += TailWindowStep) {
+        int64_t From = DataStart;
+        if (FileSize - Window > DataStart)
+            From += (FileSize - Window - DataStart) / Unit * Unit;
+        SetPosition(From);
+        int64_t Count = 0;
+        while (!Eof()) {
+            ReadLine(Line);
+            Ends[static_cast<size_t>(Count % int64_t(Ends.size()))] = Position();
+            ++Count;
+        }
+        // More than Lines lines: the start of the last Lines is the end of line Count - Lines.
+        if (Count > Lines)
+            return Ends[static_cast<size_t>((Count - Lines - 1) % int64_t(Ends.size()))];
+        if (From == DataStart)
+            return 0;
+    }
+}
+
+const char *TzelFileReader::FindStop(const char *From, const char *To) const
+{
+    if (FStopCount == 1)
+        return static_cast<const char *>(std::memchr(From, FStop1, static_cast<size_t>(To - From)));
+    if (FStopCount == 0)
+        return nullptr;
+    // CR and LF: eight bytes at a time, then the rest one by one.
+    constexpr uint64_t CRs = 0x0D0D0D0D0D0D0D0DULL;
+    constexpr uint64_t LFs = 0x0A0A0A0A0A0A0A0AULL;
+    const char *P = From;
+    for (; To - P >= 8; P += 8) {
+        uint64_t Word;
+        std::memcpy(&Word, P, 8);
+        if (HasZeroByte(Word ^ CRs) || HasZeroByte(Word ^ LFs))
+            break;
+    }
+    for (; P < To; ++P)
+        if (*P == CR || *P == LF)
+            return P;
+    return nullptr;
+}
+
+QByteArrayView TzelFileReader::TakeLine(const char *From, int64_t Length, bool Carried)
+{
+    if (!Carried)
+        return QByteArrayView(From, Length);
+    FCarry.append(From, Length);
+    return QByteArrayView(FCarry);
+}
+
+QByteArrayView TzelFileReader::NextByteLine()
+{
+    ++FCurrentLine;
+    FCarry.resize(0);
+    bool Carried = false;
+    for (;;) {
+        if (FBufPos >= FBufLen && !Fill())
+            return Carried ? QByteArrayView(FCarry) : QByteArrayView();
+        const char *LineStart = FBuf + FBufPos;
+        const char *End = FBuf + FBufLen;
+        const char *Scan = LineStart;
+        for (;;) {
+            const char *Hit = FindStop(Scan, End);
+            if (!Hit) {
+                FCarry.append(LineStart, End - LineStart);
+                Carried = true;
+                FBufPos = FBufLen;
+                break;
+            }
+            const int64_t Length = Hit - LineStart;
+            const char Stop = *Hit;
+            const bool Paired =
+                Stop == CR ? FLineTerminator[eolCRLF] : Stop == LF && FLineTerminator[eolLFCR];
+            if (!Paired) {
+                // A single-kind CR or LF, or a NUL.
+                FBufPos = Hit + 1 - FBuf;
+                return TakeLine(LineStart, Length, Carried);
+            }
+            const char Partner = Stop == CR ? LF : CR;
+            const bool Single = Stop == CR ? FLineTerminator[eolCR] : FLineTerminator[eolLF];
+            if (Hit + 1 < End) {
+                if (Hit[1] == Partner || Single) {
+                    FBufPos = Hit + (Hit[1] == Partner ? 2 : 1) - FBuf;
+                    return TakeLine(LineStart, Length, Carried);
+                }
+                Scan = Hit + 1;
+                continue;
+            }
+            // The stop byte ends the buffer: keep the line so far, stop byte included, and look
+            // at the next byte of the file.
+            FCarry.append(LineStart, Length + 1);
+            Carried = true;
+            FBufPos = FBufLen;
+            if (!Fill()) {
+                if (Single)
+                    FCarry.chop(1);
+                return QByteArrayView(FCarry);
+            }
+            if (FBuf[0] == Partner || Single) {
+                FCarry.chop(1);
+                FBufPos = FBuf[0] == Partner ? 1 : 0;
+                return QByteArrayView(FCarry);
+            }
+            break;
+        }
+    }
+}
+
+template<int Width, bool BigEndian>
+bool TzelFileReader::ReadUnit(uint32_t &Unit)
+{
+    uint8_t Bytes[Width];
+    if (FBufLen - FBufPos >= Width) {
+        std::memcpy(Bytes, FBuf + FBufPos, Width);
+        FBufPos += Width;
+    } else {
+        for (int I = 0; I < Width; ++I) {
+            if (Eof()) {
+                if (I == 0)
+                    return false;
+                throw EReader(QStringLiteral("Read error"));
+            }
+            Bytes[I] = static_cast<uint8_t>(FBuf[FBufPos++]);
+        }
+    }
+    Unit = 0;
+    for (int I = 0; I < Width; ++I)
+        Unit |= uint32_t(Bytes[BigEndian ? Width - 1 - I : I]) << (8 * I);
+    return true;
+}
+
+template<int Width, bool BigEndian>
+void TzelFileReader::ReadUnitLine(QString &Line)
+{
+    if (Eof())
+        throw EReader(QStringLiteral("Read error"));
+    ++FCurrentLine;
+    Line.resize(0);
+    const auto Append = [&Line](uint32_t Unit) {
+        if constexpr (Width == 2) {
+            Line.append(QChar(char16_t(Unit)));
+        } else if (Unit > 0x10FFFF || (Unit >= 0xD800 && Unit <= 0xDFFF)) {
+            Line.append(QChar(QChar::ReplacementCharacter));
+        } else if (QChar::requiresSurrogates(Unit)) {
+            Line.append(QChar(QChar::highSurrogate(Unit)));
+            Line.append(QChar(QChar::lowSurrogate(Unit)));
+        } else {
+            Line.append(QChar(char16_t(Unit)));
+        }
+    };
+    uint32_t Unit;
+    while (ReadUnit<Width, BigEndian>(Unit)) {
+        const bool IsCR = Unit == uint32_t(CR) && FCRStops;
+        const bool IsLF = Unit == uint32_t(LF) && FLFStops;
+        if (!IsCR && !IsLF) {
+            Append(Unit);
+            continue;
+        }
+        if (!(IsCR ? FLineTerminator[eolCRLF] : FLineTerminator[eolLFCR]))
+            return;
+        const uint32_t Partner = IsCR ? uint32_t(LF) : uint32_t(CR);
+        const bool Single = IsCR ? FLineTerminator[eolCR] : FLineTerminator[eolLF];
+        const int64_t After = Position();
+        uint32_t Next;
+        if (!ReadUnit<Width, BigEndian>(Next)) {
+            if (!Single)
+                Append(Unit);
+            return;
+        }
+        if (Next == Partner)
+            return;
+        SetPosition(After);
+        if (Single)
+            return;
+        Append(Unit);
+    }
+}
+
+void TzelFileReader::ReadLnAnsi(QString &Line)
+{
+    const QByteArrayView Bytes = NextByteLine();
+    if (FAnsiTable.empty()) {
+        Line = AnsiToString(Bytes.toByteArray());
+        return;
+    }
+    Line.resize(Bytes.size());
+    char16_t *Out = reinterpret_cast<char16_t *>(Line.data());
+    const auto *In = reinterpret_cast<const uint8_t *>(Bytes.data());
+    for (qsizetype I = 0; I < Bytes.size(); ++I)
+        Out[I] = FAnsiTable[In[I]];
+}
+
+void TzelFileReader::ReadLnUTF8Line(QString &Line)
+{
+    const QByteArrayView Bytes = NextByteLine();
+    Line.resize(Bytes.size());
+    QChar *End = FUtf8.appendToBuffer(Line.data(), Bytes);
+    Line.truncate(End - Line.constData());
+}
+
+void TzelFileReader::ReadLnUTF16LSB(QString &Line)
+{
+    ReadUnitLine<2, false>(Line);
+}
+
+void TzelFileReader::ReadLnUTF16MSB(QString &Line)
+{
+    ReadUnitLine<2, true>(Line);
+}
+
+void TzelFileReader::ReadLnUTF32LSB(QString &Line)
+{
+    ReadUnitLine<4, false>(Line);
+}
+
+void TzelFileReader::ReadLnUTF32MSB(QString &Line)
+{
+    ReadUnitLine<4, true>(Line);
+}
+
+QString TzelFileReader::ReadLine()
+{
+    QString Line;
+    (this->*FReadLine)(Line);
+    return Line;
+}
+
+QByteArray TzelFileReader::ReadLn()
+{
+    return NextByteLine().toByteArray();
+}
+
+QString TzelFileReader::ReadLnUTF8()
+{
+    QString Line;
+    ReadLnUTF8Line(Line);
+    return Line;
+}
+
+} // namespace ferrolin

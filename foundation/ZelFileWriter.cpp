@@ -1,0 +1,258 @@
+#include "foundation/ZelFileWriter.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrolin {
+
+namespace {
+
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+std::unique_ptr<QStringEncoder> EncoderFor(TZelFileEncoding Encoding)
+{
+    QStringConverter::Encoding Unicode;
+    switch (Encoding) {
+    case ftUTF8:
+        Unicode = QStringConverter::Utf8;
+        break;
+    case ftUTF16LSB:
+        Unicode = QStringConverter::Utf16LE;
+        break;
+    case ftUTF16MSB:
+        Unicode = QStringConverter::Utf16BE;
+        break;
+    case ftUTF32LSB:
+        Unicode = QStringConverter::Utf32LE;
+        break;
+    case ftUTF32MSB:
+        Unicode = QStringConverter::Utf32BE;
+        break;
+    default:
+        return nullptr;
+    }
+    return std::make_unique<QStringEncoder>(Unicode, QStringConverter::Flag::Stateless);
+}
+
+} // namespace
+
+TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEncoding Encoding)
+    : FEncoding(Encoding)
+    , FFileName(FileName)
+    , FEnc(EncoderFor(Encoding))
+    , FBuffer(new char[BufferSize])
+{
+    const QByteArray Native = QFile::encodeName(FileName);
+    struct stat St;
+    const bool Appending = Append && ::stat(Native.constData(), &St) == 0;
+    do {
+        FHandle = ::open(Native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    } while (FHandle < 0 && errno == EINTR);
+    if (FHandle < 0) {
+        const QString Reason = SystemError();
+        throw EZelError(
+            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + Reason);
+    }
+    // The lock comes before any change, so a file in use is left as it was.
+    if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
+        ::close(FHandle);
+        FHandle = -1;
+        throw EZelError(QStringLiteral("File Is In Use:") + FileName);
+    }
+    const bool Positioned = Appending ? ::lseek(FHandle, 0, SEEK_END) >= 0 : ::ftruncate(FHandle, 0) == 0;
+    if (!Positioned) {
+        const QString Reason = SystemError();
+        ::close(FHandle);
+        FHandle = -1;
+        throw EZelError(
+            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + Reason);
+    }
+    SetNewLine(QStringLiteral("\r\n"));
+}
+
+TZelFileWriter::~TZelFileWriter()
+{
+    try {
+        Close();
+    } catch (const std::exception &) {
+        // A destructor cannot report; callers that must know call Close first.
+    }
+}
+
+QByteArray TZelFileWriter::Encode(QStringView Value)
+{
+    if (!FEnc)
+        return StringToAnsi(Value.toString());
+    return FEnc->encode(Value);
+}
+
+void TZelFileWriter::SetNewLine(const QString &Value)
+{
+    FNewLine = Value;
+    FBNewLine = Encode(Value);
+}
+
+void TZelFileWriter::SetQuote(const QString &Value)
+{
+    FQuote = Value;
+    FBQuote = Encode(Value);
+    FDoubledQuote = Value + Value;
+}
+
+void TZelFileWriter::SetDelimiter(const QString &Value)
+{
+    FDelimiter = Value;
+    FBDelimiter = Encode(Value);
+}
+
+void TZelFileWriter::WriteRaw(const char *Data, qsizetype Length)
+{
+    if (FHandle < 0)
+        throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(" is closed"));
+    while (Length > 0) {
+        const ssize_t Done = ::write(FHandle, Data, static_cast<size_t>(Length));
+        if (Done < 0 && errno == EINTR)
+            continue;
+        if (Done <= 0)
+            throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(": ") +
+                            SystemError());
+        Data += Done;
+        Length -= Done;
+    }
+}
+
+void TZelFileWriter::Append(const char *Data, qsizetype Length)
+{
+    if (FBufLen + Length > BufferSize)
+        Flush();
+    if (Length > BufferSize) {
+        WriteRaw(Data, Length);
+        return;
+    }
+    std::memcpy(FBuffer.get() + FBufLen, Data, static_cast<size_t>(Length));
+    FBufLen += Length;
+}
+
+void TZelFileWriter::Flush()
+{
+    if (FBufLen == 0)
+        return;
+    // The buffer counts as written even when the write fails, so a later flush does not repeat it.
+    const qsizetype Length = FBufLen;
+    FBufLen = 0;
+    WriteRaw(FBuffer.get(), Length);
+}
+
+void TZelFileWriter::Close()
+{
+    if (FHandle < 0)
+        return;
+    Flush();
+    ::close(FHandle);
+    FHandle = -1;
+}
+
+void TZelFileWriter::Write(QStringView Value)
+{
+    if (!FEnc) {
+        Append(StringToAnsi(Value.toString()));
+        return;
+    }
+    const qsizetype Needed = FEnc->requiredSpace(Value.size());
+    if (Needed > BufferSize) {
+        Append(Encode(Value));
+        return;
+    }
+    if (FBufLen + Needed > BufferSize)
+        Flush();
+    char *End = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Value);
+    FBufLen = End - FBuffer.get();
+}
+
+void TZelFileWriter::WriteBytes(const QByteArray &Bytes)
+{
+    Append(Bytes);
+}
+
+void TZelFileWriter::WriteLine()
+{
+    Append(FBNewLine);
+}
+
+void TZelFileWriter::WriteLine(QStringView Value)
+{
+    Write(Value);
+    Append(FBNewLine);
+}
+
+void TZelFileWriter::WriteQuoted(QStringView Value)
+{
+    Append(FBQuote);
+    if (!FQuote.isEmpty() && Value.contains(FQuote))
+        Write(Value.toString().replace(FQuote, FDoubledQuote));
+    else
+        Write(Value);
+    Append(FBQuote);
+}
+
+void TZelFileWriter::WriteQD(QStringView Value)
+{
+    WriteQuoted(Value);
+    Append(FBDelimiter);
+}
+
+void TZelFileWriter::WriteQLine(QStringView Value)
+{
+    WriteQuoted(Value);
+    Append(FBNewLine);
+}
+
+void TZelFileWriter::WriteString(QStringView Value)
+{
+    const auto Count = static_cast<uint32_t>(Value.size());
+    const char Length[4] = {char(Count & 0xFF), char((Count >> 8) & 0xFF), char((Count >> 16) & 0xFF),
+                            char(Count >> 24)};
+    Append(Length, 4);
+    QStringEncoder Utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+    Append(Utf16.encode(Value));
+}
+
+void TZelFileWriter::WriteLogLine(std::initializer_list<QStringView> Parts)
+{
+    bool First = true;
+    for (QStringView Part : Parts) {
+        if (!First)
+            Append(FBDelimiter);
+        Write(Part);
+        First = false;
+    }
+    Append(FBNewLine);
+    Flush();
+}
+
+void TZelFileWriter::WriteToLog(const QString &Status, const QString &DateTime, const QString &Message)
+{
+    WriteLogLine({Status, DateTime, Message});
+}
+
+void TZelFileWriter::WriteToLog(const QString &Status, const QString &DateTime, const QString &RowNumber,
+                                const QString &Message)
+{
+    WriteLogLine({Status, DateTime, RowNumber, Message});
+}
+
+} // namespace ferrolin
