@@ -42,10 +42,14 @@ function(ferrolin_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ferrolin_testsupport)
     target_compile_options(${name} PRIVATE ${FERROLIN_WARNINGS})
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <QString> <QByteArray> <vector> <string>)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
     if(ARG_FIXTURES)
-        string(REPLACE ";" "\\;" fixtures "${ARG_FIXTURES}")
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES FIXTURES_REQUIRED "${fixtures}")
-    else()
-        gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+        # gtest_discover_tests splits a list-valued PROPERTIES entry into separate arguments, so a
+        # second fixture would be lost: attach the fixtures once the discovered tests are known.
+        set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_fixtures.cmake)
+        file(WRITE ${script} "if(${name}_TESTS)\n"
+            "  set_tests_properties(\${${name}_TESTS} PROPERTIES FIXTURES_REQUIRED \"${ARG_FIXTURES}\")\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
     endif()
 endfunction()

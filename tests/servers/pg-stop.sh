@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Stops the PostgreSQL server that pg-start.sh started (by its process id) and removes its files.
+# Usage: pg-stop.sh SERVERS_DIR
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+servers_init "$1"
+forget_server postgres
+# SIGINT is PostgreSQL's fast shutdown: it does not wait for clients to leave.
+stop_pid "$SERVERS_DIR/postgres/server.pid" INT
+rm -rf "$SERVERS_DIR/postgres"

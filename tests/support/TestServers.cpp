@@ -1,0 +1,57 @@
+#include "TestServers.h"
+
+#include "TestEnv.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace ferrolin::test {
+
+namespace {
+
+// Reads SERVERS_DIR/NAME.env, the key=value lines a start script writes once its server runs.
+std::optional<ServerInfo> readFacts(const QString &name)
+{
+    QFile file(serversDir() + QLatin1Char('/') + name + QStringLiteral(".env"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QHash<QString, QString> values;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            values.insert(line.left(eq), line.mid(eq + 1));
+    }
+    ServerInfo info;
+    info.host = values.value(QStringLiteral("host"));
+    bool portOk = false;
+    info.port = values.value(QStringLiteral("port")).toInt(&portOk);
+    info.user = values.value(QStringLiteral("user"));
+    info.password = values.value(QStringLiteral("password"));
+    info.database = values.value(QStringLiteral("database"));
+    info.dsn = values.value(QStringLiteral("dsn"));
+    if (info.host.isEmpty() || !portOk || info.port <= 0)
+        return std::nullopt;
+    return info;
+}
+
+} // namespace
+
+std::optional<ServerInfo> postgresServer()
+{
+    return readFacts(QStringLiteral("postgres"));
+}
+
+std::optional<ServerInfo> mariadbServer()
+{
+    return readFacts(QStringLiteral("mariadb"));
+}
+
+QString missingServerText(const char *server)
+{
+    return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "
+                          "ctest -R servers_ for the start scripts' output)")
+        .arg(QLatin1String(server));
+}
+
+} // namespace ferrolin::test

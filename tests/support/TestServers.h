@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TestEnv.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace ferrolin::test {
+
+// Connection facts of a server that tests/servers started for this build (on 127.0.0.1).
+struct ServerInfo
+{
+    QString host;
+    int port = 0;
+    QString user;
+    QString password;
+    QString database;
+    QString dsn; // data source in the test odbc.ini, with the logon included
+};
+
+// The running test servers, or nothing when their fixture did not start them.
+std::optional<ServerInfo> postgresServer();
+std::optional<ServerInfo> mariadbServer();
+
+// Text for a test that cannot find its server: why, and how the fixtures start it.
+QString missingServerText(const char *server);
+
+} // namespace ferrolin::test
+
+// Declares `var` as the facts of a running server; skips the test when the server is missing, but
+// fails it under CI, where every server must run. For test bodies and SetUp().
+#define FERROLIN_REQUIRE_SERVER(var, lookup)                                                                 \
+    const std::optional<::ferrolin::test::ServerInfo> var = (lookup);                                        \
+    if (!var) {                                                                                              \
+        if (::ferrolin::test::underCI())                                                                     \
+            FAIL() << ::ferrolin::test::missingServerText(#lookup).toStdString();                            \
+        else                                                                                                 \
+            GTEST_SKIP() << ::ferrolin::test::missingServerText(#lookup).toStdString();                      \
+    }
