@@ -34,17 +34,25 @@ unavailable() {
     exit 0
 }
 
-# Rebuilds odbc.ini from the data-source fragments, under a lock because servers start in parallel.
-rebuild_odbc_ini() {
+# set_data_source NAME [TEXT]: puts the data-source section TEXT of server NAME into odbc.ini, or
+# removes it when TEXT is missing. Under a lock: servers start and stop in parallel.
+set_data_source() {
+    local name=$1 text=${2:-}
     (
         flock 9
-        tmp="$SERVERS_DIR/odbc/odbc.ini.tmp"
-        : > "$tmp"
-        for f in "$SERVERS_DIR"/odbc/odbc.d/*.ini; do
-            [ -e "$f" ] && { cat "$f"; echo; } >> "$tmp"
+        local dir="$SERVERS_DIR/odbc" f
+        if [ -n "$text" ]; then
+            (umask 077 && printf '%s\n' "$text" > "$dir/odbc.d/$name.ini")
+        else
+            rm -f "$dir/odbc.d/$name.ini"
+        fi
+        (umask 077 && : > "$dir/odbc.ini.tmp")
+        for f in "$dir"/odbc.d/*.ini; do
+            if [ -e "$f" ]; then
+                { cat "$f"; echo; } >> "$dir/odbc.ini.tmp"
+            fi
         done
-        chmod 600 "$tmp"
-        mv "$tmp" "$SERVERS_DIR/odbc/odbc.ini"
+        mv "$dir/odbc.ini.tmp" "$dir/odbc.ini"
     ) 9>"$SERVERS_DIR/odbc/.lock"
 }
 
@@ -57,8 +65,8 @@ write_facts() {
 }
 
 forget_server() {
-    rm -f "$SERVERS_DIR/$1.env" "$SERVERS_DIR/odbc/odbc.d/$1.ini"
-    rebuild_odbc_ini
+    rm -f "$SERVERS_DIR/$1.env"
+    set_data_source "$1"
 }
 
 # stop_pid PIDFILE SIGNAL: stops the process recorded in PIDFILE (one these scripts started) and

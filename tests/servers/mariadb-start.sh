@@ -66,16 +66,12 @@ GRANT ALL ON ferrolin.* TO 'ferrolin'@'127.0.0.1';
 GRANT ALL ON ferrolin.* TO 'ferrolin'@'localhost';
 SQL
 
-umask 077
-cat > "$SERVERS_DIR/odbc/odbc.d/mariadb.ini" <<INI
-[FerrolinMariaDB]
+set_data_source mariadb "[FerrolinMariaDB]
 Driver=MariaDB Unicode
 Server=127.0.0.1
 Port=$PORT
 Database=ferrolin
 User=ferrolin
-Password=$PASS
-INI
+Password=$PASS"
 write_facts mariadb 127.0.0.1 "$PORT" ferrolin "$PASS" ferrolin FerrolinMariaDB
-rebuild_odbc_ini
 echo "MariaDB listens on 127.0.0.1:$PORT (pid $pid)"

@@ -52,16 +52,12 @@ PGPASSWORD=$SUPERPASS "$BIN/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$POR
     -c "CREATE ROLE ferrolin LOGIN PASSWORD '$PASS'" \
     -c "CREATE DATABASE ferrolin OWNER ferrolin ENCODING 'UTF8'"
 
-umask 077
-cat > "$SERVERS_DIR/odbc/odbc.d/postgres.ini" <<INI
-[FerrolinPG]
+set_data_source postgres "[FerrolinPG]
 Driver=PostgreSQL Unicode
 Servername=127.0.0.1
 Port=$PORT
 Database=ferrolin
 Username=ferrolin
-Password=$PASS
-INI
+Password=$PASS"
 write_facts postgres 127.0.0.1 "$PORT" ferrolin "$PASS" ferrolin FerrolinPG
-rebuild_odbc_ini
 echo "PostgreSQL listens on 127.0.0.1:$PORT (pid $(cat "$DIR/server.pid"))"
