@@ -365,13 +365,17 @@ void ParseTimeFixed(QString &Str, TZELFieldDef &TF)
 
 QString FileTimeToStr(const QDateTime &Value)
 {
+    return DateTimeMsText(Value.toUTC());
+}
+
+QString DateTimeMsText(const QDateTime &Value)
+{
     if (!Value.isValid())
         return QString();
-    const QDateTime utc = Value.toUTC();
     const QChar sep = DateSettings().TimeSeparator;
-    const QTime time = utc.time();
+    const QTime time = Value.time();
     auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    return utc.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + two(time.hour()) + sep +
+    return Value.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + two(time.hour()) + sep +
            two(time.minute()) + sep + two(time.second()) + QLatin1Char('.') +
            QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
 }

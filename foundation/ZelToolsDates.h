@@ -51,6 +51,10 @@ void ParseDateTimeFixed(QString &Str, TZELFieldDef &TF);
 void ParseDateFixed(QString &Str, TZELFieldDef &TF);
 void ParseTimeFixed(QString &Str, TZELFieldDef &TF);
 
+// Value as it stands as "YYYY-MM-DD HH:NN:SS.ZZZ" (":" is the regional time separator); empty for
+// an invalid time.
+QString DateTimeMsText(const QDateTime &Value);
+
 // A file-system time as "YYYY-MM-DD HH:NN:SS.ZZZ" in UTC (":" is the regional time separator);
 // empty for an invalid time.
 QString FileTimeToStr(const QDateTime &Value);

@@ -1,0 +1,40 @@
+#pragma once
+
+// String and value routines: splitting texts, delimiter keywords, classes of SQL type names.
+
+#include "foundation/ZelTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace ferrolin {
+
+// Text cut at every Delimiter (case-sensitive); empty elements kept. An empty delimiter gives no
+// element, an empty text one empty element.
+StringArray SplitString(const QString &Text, const QString &Delimiter);
+
+// As SplitString, but a field that starts with Quote (trimmed of blanks) runs to the next Quote
+// followed by Delimiter; quotes inside a field stay as they are.
+StringArray SplitQuotedString(const QString &Text, const QString &Delimiter, const QString &Quote);
+
+// SplitQuotedString when Quote, trimmed of blanks, is not empty, else SplitString.
+StringArray SplitStringEx(const QString &Text, const QString &Delimiter, const QString &Quote);
+
+// SplitStringEx cut or padded with empty elements to exactly Count elements.
+StringArray SplitStringCount(const QString &Text, const QString &Delimiter, const QString &Quote, int Count);
+
+// The delimiter characters of a keyword: "SPACE", "TAB", "CR+LF", "CR", "LF" (exact case, trailing
+// blanks ignored); an empty text is a blank; any other text stands for itself in the 8-bit code page.
+QByteArray DelimiterFromKeyword(const QString &Text);
+
+// True for the type names of long or binary columns (exact case).
+bool IsBlobTypeName(const QString &TypeName);
+
+// The value class of an SQL type name (exact case for the listed names; then by containment of
+// TIMESTAMP, SMALLDATETIME, DATE, TIME, DURATION; zftString otherwise).
+TZelFieldType TypeNameClass(const QString &TypeName);
+
+// The suffix the application title carries.
+QString PlatformSuffix();
+
+} // namespace ferrolin

@@ -1,0 +1,131 @@
+#include "foundation/ZelToolsStrings.h"
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+StringArray list(std::initializer_list<const char *> items)
+{
+    StringArray result;
+    for (const char *item : items)
+        result.append(QString::fromUtf8(item));
+    return result;
+}
+
+} // namespace
+
+TEST(ZelToolsStrings, SplitString)
+{
+    struct Case
+    {
+        const char *text;
+        const char *delimiter;
+        StringArray expected;
+    } cases[] = {
+        {"a,b", ",", list({"a", "b"})},
+        {"a,,b", ",", list({"a", "", "b"})},
+        {",a", ",", list({"", "a"})},
+        {"a,b,", ",", list({"a", "b", ""})},
+        {",", ",", list({"", ""})},
+        {"", ",", list({""})},
+        {"a||b||", "||", list({"a", "b", ""})},
+        {"a,b", "", StringArray()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitString(QString::fromUtf8(c.text), QString::fromUtf8(c.delimiter)), c.expected)
+            << c.text;
+}
+
+TEST(ZelToolsStrings, SplitQuotedString)
+{
+    struct Case
+    {
+        const char *text;
+        const char *quote;
+        StringArray expected;
+    } cases[] = {
+        {"\"a,b\",c", "\"", list({"a,b", "c"})},
+        {"x,\"a,b\"", "\"", list({"x", "a,b"})},
+        {"x,\"a,b\",", "\"", list({"x", "a,b", ""})},
+        {"\"a\"\"b\",c", "\"", list({"a\"\"b", "c"})},
+        {"\"a\"b\"", "\"", list({"a\"b\""})},
+        {"\"open", "\"", list({"open"})},
+        {"a,b", " \" ", list({"a", "b"})},
+        {"a,b", "", list({"a", "b"})},
+        {"", "\"", list({""})},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(
+            SplitQuotedString(QString::fromUtf8(c.text), QStringLiteral(","), QString::fromUtf8(c.quote)),
+            c.expected)
+            << c.text;
+    }
+    EXPECT_EQ(SplitQuotedString(QStringLiteral("a"), QString(), QStringLiteral("\"")), StringArray());
+}
+
+TEST(ZelToolsStrings, SplitStringExAndCount)
+{
+    EXPECT_EQ(SplitStringEx(QStringLiteral("\"a,b\",c"), QStringLiteral(","), QStringLiteral(" ")),
+              list({"\"a", "b\"", "c"}));
+    EXPECT_EQ(SplitStringEx(QStringLiteral("\"a,b\",c"), QStringLiteral(","), QStringLiteral("\"")),
+              list({"a,b", "c"}));
+    EXPECT_EQ(SplitStringCount(QStringLiteral("dbo.Orders"), QStringLiteral("."), QStringLiteral("\""), 3),
+              list({"dbo", "Orders", ""}));
+    EXPECT_EQ(SplitStringCount(QStringLiteral("a.b.c.d"), QStringLiteral("."), QString(), 2),
+              list({"a", "b"}));
+    EXPECT_EQ(SplitStringCount(QStringLiteral("a"), QStringLiteral("."), QString(), 0), StringArray());
+}
+
+TEST(ZelToolsStrings, DelimiterFromKeyword)
+{
+    struct Case
+    {
+        const char *keyword;
+        QByteArray expected;
+    } cases[] = {
+        {"TAB ", "\t"}, {"tab", "tab"}, {"SPACE", " "}, {"", " "},    {"CR+LF", "\r\n"},    {"CR", "\r"},
+        {"LF", "\n"},   {";", ";"},     {"\t", "\t"},   {"||", "||"}, {"\xc2\xa7", "\xa7"}, // the section
+                                                                                            // sign in the
+                                                                                            // 8-bit code page
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DelimiterFromKeyword(QString::fromUtf8(c.keyword)), c.expected) << c.keyword;
+}
+
+TEST(ZelToolsStrings, TypeNameClassAndBlobNames)
+{
+    struct Case
+    {
+        const char *name;
+        TZelFieldType type;
+    } cases[] = {
+        {"VARCHAR", zftString},
+        {"NVARCHAR", zftWideString},
+        {"XML", zftWideString},
+        {"NUMERIC", zftFloat},
+        {"BIGINT", zftInteger},
+        {"SMALLINT", zftSmallInt},
+        {"BIT", zftTinyInt},
+        {"TIMESTAMP", zftTimeStamp},
+        {"SMALLDATETIME", zftSmallDateTime},
+        {"DATETIME2", zftDate},
+        {"DATETIMEOFFSET", zftDate},
+        {"TIME", zftTime},
+        {"DURATION", zftTime},
+        {"D", zftDate},
+        {"INTERVAL", zftString},
+        {"varchar", zftString},
+        {"int", zftString},
+        {"", zftString},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TypeNameClass(QString::fromUtf8(c.name)), c.type) << c.name;
+
+    EXPECT_TRUE(IsBlobTypeName(QStringLiteral("VARBINARY(MAX)")));
+    EXPECT_TRUE(IsBlobTypeName(QStringLiteral("BYTEA")));
+    EXPECT_FALSE(IsBlobTypeName(QStringLiteral("bytea")));
+    EXPECT_FALSE(IsBlobTypeName(QStringLiteral("VARCHAR")));
+    EXPECT_EQ(PlatformSuffix(), QStringLiteral(" (64bit)"));
+}
