@@ -1,0 +1,245 @@
+// The writer base: configuration, field list, load state, and the host-application target.
+
+#include "writers/ImporterDMUn.h"
+
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsIdentifiers.h"
+
+namespace ferrolin {
+
+namespace {
+
+bool IsPlainIdentifier(const QString &Part)
+{
+    if (Part.isEmpty() || Part.at(0).isDigit())
+        return false;
+    for (const QChar C : Part) {
+        const bool Ascii = C.unicode() < 128;
+        if (!(Ascii && (C.isLetterOrNumber() || C == QLatin1Char('_') || C == QLatin1Char('$') ||
+                        C == QLatin1Char('#') || C == QLatin1Char('@'))) &&
+            !(!Ascii && C.isLetterOrNumber()))
+            return false;
+    }
+    return true;
+}
+
+// Part is one complete identifier between Start and End, End doubled wherever it occurs inside.
+bool IsQuotedIdentifier(const QString &Part, const QString &Start, const QString &End)
+{
+    if (Part.size() < Start.size() + End.size() + 1 || !Part.startsWith(Start) || !Part.endsWith(End))
+        return false;
+    QString Inner = Part.mid(Start.size(), Part.size() - Start.size() - End.size());
+    return QuoteIdentifier(Inner.replace(End + End, End), Start, End) == Part;
+}
+
+} // namespace
+
+QString TrimControls(const QString &Text)
+{
+    qsizetype First = 0;
+    qsizetype Last = Text.size();
+    while (First < Last && Text.at(First).unicode() <= 32)
+        ++First;
+    while (Last > First && Text.at(Last - 1).unicode() <= 32)
+        --Last;
+    return Text.mid(First, Last - First);
+}
+
+TImporterDM::TImporterDM()
+{
+    TODBCFieldDesc Count;
+    Count.ODBCDataType = 8;
+    Count.Size = 8;
+    Count.Value = QByteArray(8, '\0');
+    CountFieldDescs.push_back(Count);
+}
+
+TImporterDM::~TImporterDM() = default;
+
+void TImporterDM::SetConnection(const TWriterConnection &Value)
+{
+    FConnection = Value;
+    FSQ = IdentifierStartQuote(Value);
+    FEQ = IdentifierEndQuote(Value);
+    FP = Value.ConnectionType == dtBDE ? Value.TargetTable + QLatin1Char('.') : QString();
+}
+
+void TImporterDM::SetApplicationTargetFields(const QString &Value)
+{
+    FApplicationTargetFields = Value;
+}
+
+QString TImporterDM::QuotedName(const QString &Name) const
+{
+    return QuoteIdentifier(Name, FSQ, FEQ);
+}
+
+QString TImporterDM::QuotedTarget() const
+{
+    // Split at dots outside quotes; plain and properly quoted parts stay as written, anything else
+    // is quoted so that the name cannot carry SQL of its own.
+    QStringList Parts;
+    QString Part;
+    QChar Open;
+    for (qsizetype I = 0; I < FConnection.TargetTable.size(); ++I) {
+        const QChar C = FConnection.TargetTable.at(I);
+        if (Open.isNull()) {
+            if (C == QLatin1Char('.')) {
+                Parts << Part;
+                Part.clear();
+                continue;
+            }
+            if (C == QLatin1Char('"') || C == QLatin1Char('[') || C == QLatin1Char('`'))
+                Open = C == QLatin1Char('[') ? QLatin1Char(']') : C;
+        } else if (C == Open) {
+            const bool Doubled =
+                I + 1 < FConnection.TargetTable.size() && FConnection.TargetTable.at(I + 1) == Open;
+            if (Doubled) {
+                Part += C;
+                ++I;
+            } else {
+                Open = QChar();
+            }
+        }
+        Part += C;
+    }
+    Parts << Part;
+    for (QString &P : Parts) {
+        if (IsPlainIdentifier(P) || IsQuotedIdentifier(P, FSQ, FEQ) ||
+            IsQuotedIdentifier(P, QStringLiteral("\""), QStringLiteral("\"")))
+            continue;
+        P = QuotedName(P);
+    }
+    return Parts.join(QLatin1Char('.'));
+}
+
+bool TImporterDM::AssignFieldValue(TZELFieldDef &F)
+{
+    return ValidateFieldValue(F);
+}
+
+bool TImporterDM::ValidateFieldValue(TZELFieldDef &F)
+{
+    return FValidationFunctions.at(F.ArrayID)(F);
+}
+
+bool TImporterDM::StartLoad(QString &Error)
+{
+    Errors = 0;
+    FKeyCount = 0;
+    if (FConnection.TransformationType != ttADD) {
+        if (FFieldsList) {
+            for (const TZELFieldDef &F : *FFieldsList)
+                FKeyCount += F.Key ? 1 : 0;
+        }
+        if (FKeyCount == 0) {
+            Error = QStringLiteral("No Update Key Field Was specified");
+            return false;
+        }
+    }
+    ExecutionAborted = false;
+    return true;
+}
+
+bool TImporterDM::CheckData(TZELFieldDefs &Data)
+{
+    bool Result = true;
+    for (TZELFieldDef &F : Data)
+        Result = AssignFieldValue(F) && Result;
+    return Result;
+}
+
+bool TImporterDM::LoadData()
+{
+    return FLoadData && FLoadData();
+}
+
+bool TImporterDM::FinishLoad(QString &)
+{
+    return true;
+}
+
+void TImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
+{
+    if (FConnection.TableType == ttStoredProcedure)
+        FConnection.TransformationType = ttADD;
+    if (FConnection.ConnectionType == dtApplication)
+        FLoadData = [this] { return SendApplicationRow(); };
+    FValidationFunctions.assign(FieldsList.size(), TValidateField());
+    FAssigmentFunctions.assign(FieldsList.size(), TValidateField());
+    for (size_t I = 0; I < FieldsList.size(); ++I) {
+        TZELFieldDef &F = FieldsList[I];
+        FValidationFunctions[I] = ChooseValidator(F);
+        F.Format = F.Format.toUpper();
+        F.ArrayID = int(I);
+    }
+    FFieldsList = &FieldsList;
+}
+
+void TImporterDM::WriteLogMessage(const TLogMessage &LogMessage)
+{
+    if (onWriteToLog)
+        onWriteToLog(LogMessage);
+}
+
+QString TImporterDM::ReplaceScriptVariables(const QString &Value)
+{
+    return OnReplaceVariables ? OnReplaceVariables(Value) : ExpandPathMacros(Value);
+}
+
+bool TImporterDM::HasMappedBlobs() const
+{
+    if (FFieldsList) {
+        for (const TZELFieldDef &F : *FFieldsList) {
+            if (F.MappingType == fmtMappedTo && F.IsBlob)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TImporterDM::HasSqlFunctionFields() const
+{
+    if (FFieldsList) {
+        for (const TZELFieldDef &F : *FFieldsList) {
+            if (F.MappingType == fmtSqlFunction)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TImporterDM::IsMappedField(const QString &Name) const
+{
+    if (FFieldsList) {
+        for (const TZELFieldDef &F : *FFieldsList) {
+            if ((F.MappingType == fmtMappedTo || F.MappingType == fmtCalculation) && F.FieldName == Name)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool TImporterDM::SendApplicationRow()
+{
+    // Without a receiver nothing is written, so the row must not count as inserted.
+    if (!onWriteData) {
+        GLM.Status = QStringLiteral("Error");
+        GLM.MessageText = QStringLiteral("Record/Line:") + QString::number(SourceRecordNo) +
+                          QStringLiteral(" Insert failed: no host application receives the rows");
+        WriteLogMessage(GLM);
+        return false;
+    }
+    QString Line;
+    if (FFieldsList) {
+        for (size_t I = 0; I < FFieldsList->size(); ++I) {
+            if (I > 0)
+                Line += QLatin1Char('\t');
+            Line += (*FFieldsList)[I].StrValue;
+        }
+    }
+    onWriteData(Line);
+    return true;
+}
+
+} // namespace ferrolin

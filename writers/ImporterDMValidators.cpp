@@ -1,0 +1,304 @@
+// The per-field validators: what the target column can take (mandatory value, text length, integer
+// range), numeric texts normalised, the converted value kept as a variant.
+
+#include "writers/ImporterDMUn.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace ferrolin {
+
+namespace {
+
+EZelError InvalidInteger(const QString &Text)
+{
+    return EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid integer value"));
+}
+
+enum class TIntegerText
+{
+    NotANumber,
+    TooBig,
+    Number
+};
+
+// Optional sign and decimal digits only; more digits than 64 bits hold are too big.
+TIntegerText ParseInt64(const QString &Text, qint64 &Value)
+{
+    qsizetype I = 0;
+    if (I < Text.size() && (Text.at(I) == QLatin1Char('+') || Text.at(I) == QLatin1Char('-')))
+        ++I;
+    if (I == Text.size())
+        return TIntegerText::NotANumber;
+    for (qsizetype J = I; J < Text.size(); ++J) {
+        if (Text.at(J).unicode() < '0' || Text.at(J).unicode() > '9')
+            return TIntegerText::NotANumber;
+    }
+    bool Ok = false;
+    Value = Text.toLongLong(&Ok);
+    return Ok ? TIntegerText::Number : TIntegerText::TooBig;
+}
+
+// A decimal number written with the regional decimal separator and no thousands separators.
+double ParseFloat(const QString &Text)
+{
+    const QChar Separator = RegionalSettings().DecimalSeparator;
+    QString Plain;
+    Plain.reserve(Text.size());
+    bool Digits = false;
+    bool Point = false;
+    bool Exponent = false;
+    bool Valid = !Text.isEmpty();
+    for (qsizetype I = 0; I < Text.size() && Valid; ++I) {
+        const QChar C = Text.at(I);
+        if (C.unicode() >= '0' && C.unicode() <= '9') {
+            Digits = true;
+            Plain += C;
+        } else if ((C == QLatin1Char('+') || C == QLatin1Char('-')) &&
+                   (I == 0 || Plain.endsWith(QLatin1Char('E')))) {
+            Plain += C;
+        } else if (C == Separator && !Point && !Exponent) {
+            Point = true;
+            Plain += QLatin1Char('.');
+        } else if ((C == QLatin1Char('e') || C == QLatin1Char('E')) && Digits && !Exponent) {
+            Exponent = true;
+            Digits = false;
+            Plain += QLatin1Char('E');
+        } else {
+            Valid = false;
+        }
+    }
+    bool Ok = false;
+    const double Value = Valid && Digits ? QLocale::c().toDouble(Plain, &Ok) : 0.0;
+    if (!Ok || !std::isfinite(Value))
+        throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid floating point value"));
+    return Value;
+}
+
+// The general text form of a double: 15 significant digits, fixed notation unless the number has
+// more than 15 integer digits or is below 0.00001, then "1.5E-7"; regional decimal separator.
+QString FloatText(double Value)
+{
+    if (Value == 0)
+        return QStringLiteral("0");
+    const QString Scientific = QString::number(Value, 'e', 14); // "-d.dddddddddddddde+XX"
+    const qsizetype E = Scientific.indexOf(QLatin1Char('e'));
+    const int Exponent = Scientific.mid(E + 1).toInt();
+    const bool Negative = Scientific.startsWith(QLatin1Char('-'));
+    QString Digits = Scientific.left(E).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (Digits.size() > 1 && Digits.endsWith(QLatin1Char('0')))
+        Digits.chop(1);
+    const QString Separator = RegionalSettings().DecimalSeparator;
+    QString Text;
+    if (Exponent >= 15 || std::fabs(Value) < 0.00001) {
+        Text = Digits.left(1);
+        if (Digits.size() > 1)
+            Text += Separator + Digits.mid(1);
+        Text += QLatin1Char('E') + QString::number(Exponent);
+    } else if (Exponent < 0) {
+        Text = QLatin1Char('0') + Separator + QString(-Exponent - 1, QLatin1Char('0')) + Digits;
+    } else {
+        if (Digits.size() <= Exponent + 1)
+            Digits += QString(Exponent + 1 - Digits.size(), QLatin1Char('0'));
+        Text = Digits.left(Exponent + 1);
+        if (Digits.size() > Exponent + 1)
+            Text += Separator + Digits.mid(Exponent + 1);
+    }
+    return Negative ? QLatin1Char('-') + Text : Text;
+}
+
+// The integer range of a 32-bit column, or of a 64-bit one.
+bool IsInt64Column(const TZELFieldDef &F)
+{
+    const QString Type = F.DataType.toUpper();
+    return Type == QLatin1String("BIGINT") || Type == QLatin1String("INT64") ||
+           Type == QLatin1String("INT8") || F.ParamType == -5;
+}
+
+constexpr qint64 Int32Min = std::numeric_limits<qint32>::min();
+constexpr qint64 Int32Max = std::numeric_limits<qint32>::max();
+constexpr qint64 Int64Min = std::numeric_limits<qint64>::min();
+constexpr qint64 Int64Max = std::numeric_limits<qint64>::max();
+
+} // namespace
+
+void TImporterDM::ReportRejected(const TZELFieldDef &F, const QString &Text)
+{
+    FLM.FieldNo = F.FieldNo;
+    FLM.FieldName = F.FieldName;
+    FLM.DataType = F.DataType;
+    FLM.Status = QStringLiteral("Error");
+    FLM.MessageText = QStringLiteral("Record/Line:") + QString::number(SourceRecordNo) +
+                      QStringLiteral(" Record Rejected: Field: ") + Text;
+    WriteLogMessage(FLM);
+}
+
+bool TImporterDM::MandatoryPresent(const TZELFieldDef &F)
+{
+    if (!F.ValueIsNull)
+        return true;
+    ReportRejected(F, QStringLiteral("Mandatory field ") + F.FieldName + QStringLiteral(" is missing"));
+    return false;
+}
+
+// Converts the text to an integer within [Min, Max]; a number outside gets the out-of-range report.
+// Only leading and trailing blanks and control characters are removed: blanks inside a number stay,
+// so that "1 5" is refused instead of becoming 15.
+bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
+{
+    const QString Text = TrimControls(F.StrValue);
+    if (Text.isEmpty()) {
+        F.StrValue.clear();
+        F.VarValue = QVariant();
+        return true;
+    }
+    qint64 Value = 0;
+    const TIntegerText Kind = ParseInt64(Text, Value);
+    if (Kind == TIntegerText::NotANumber)
+        throw InvalidInteger(Text);
+    F.StrValue = Kind == TIntegerText::Number ? QString::number(Value) : Text;
+    if (Kind == TIntegerText::TooBig || Value < Min || Value > Max) {
+        ReportRejected(F, QStringLiteral("Value '") + F.StrValue + QStringLiteral("' is too big for type ") +
+                              F.DataType + QStringLiteral(" for  field ") + F.FieldName);
+        return false;
+    }
+    F.VarValue = Value;
+    return true;
+}
+
+bool TImporterDM::ValidateDummy(TZELFieldDef &)
+{
+    return true;
+}
+
+bool TImporterDM::ValidateApplicationField(TZELFieldDef &F)
+{
+    if (FFieldsList && F.FieldNo >= 1 && F.FieldNo <= qsizetype(FFieldsList->size())) {
+        TZELFieldDef &Target = (*FFieldsList)[F.FieldNo - 1];
+        if (&Target != &F)
+            Target = F;
+    }
+    return true;
+}
+
+bool TImporterDM::ValidateMandatory(TZELFieldDef &F)
+{
+    return MandatoryPresent(F);
+}
+
+bool TImporterDM::ValidateString(TZELFieldDef &F)
+{
+    if (F.Length > 0 && !F.StrValue.isEmpty() && F.StrValue.size() > F.Length) {
+        ReportRejected(F, QStringLiteral("Value '") + F.StrValue +
+                              QStringLiteral("' is too long for field ") + F.FieldName);
+        return false;
+    }
+    return true;
+}
+
+bool TImporterDM::ValidateStringM(TZELFieldDef &F)
+{
+    return MandatoryPresent(F) && ValidateString(F);
+}
+
+bool TImporterDM::ValidateFloat(TZELFieldDef &F)
+{
+    const QString Text = TrimControls(F.StrValue);
+    if (Text.isEmpty()) {
+        F.StrValue.clear();
+        F.VarValue = QVariant();
+        return true;
+    }
+    const double Value = ParseFloat(Text);
+    F.VarValue = Value;
+    F.StrValue = FloatText(Value);
+    return true;
+}
+
+bool TImporterDM::ValidateFloatM(TZELFieldDef &F)
+{
+    return MandatoryPresent(F) && ValidateFloat(F);
+}
+
+bool TImporterDM::ValidateInteger(TZELFieldDef &F)
+{
+    if (F.Scale > 0)
+        return ValidateFloat(F);
+    if (IsInt64Column(F))
+        return NormaliseInteger(F, Int64Min, Int64Max);
+    return NormaliseInteger(F, Int32Min, Int32Max);
+}
+
+bool TImporterDM::ValidateIntegerM(TZELFieldDef &F)
+{
+    return MandatoryPresent(F) && ValidateInteger(F);
+}
+
+bool TImporterDM::ValidateBIGINT(TZELFieldDef &F)
+{
+    return NormaliseInteger(F, Int64Min, Int64Max);
+}
+
+bool TImporterDM::ValidateBIGINTM(TZELFieldDef &F)
+{
+    return MandatoryPresent(F) && ValidateBIGINT(F);
+}
+
+bool TImporterDM::ValidateSmallInt(TZELFieldDef &F)
+{
+    return NormaliseInteger(F, -32768, 32767);
+}
+
+bool TImporterDM::ValidateSmallIntM(TZELFieldDef &F)
+{
+    return MandatoryPresent(F) && ValidateSmallInt(F);
+}
+
+bool TImporterDM::ValidateTinyInt(TZELFieldDef &F)
+{
+    return NormaliseInteger(F, 0, 255);
+}
+
+bool TImporterDM::ValidateTinyIntM(TZELFieldDef &F)
+{
+    return MandatoryPresent(F) && ValidateTinyInt(F);
+}
+
+TValidateField TImporterDM::ChooseValidator(const TZELFieldDef &F)
+{
+    using Validator = bool (TImporterDM::*)(TZELFieldDef &);
+    auto Bind = [this](Validator V) {
+        return TValidateField([this, V](TZELFieldDef &Field) { return (this->*V)(Field); });
+    };
+    if (FConnection.ConnectionType == dtApplication)
+        return Bind(&TImporterDM::ValidateApplicationField);
+    if (FConnection.ConnectionType == dtSalesForce && F.Length > 0)
+        return Bind(&TImporterDM::ValidateString);
+    const bool Mandatory = F.Mandatory && F.DBDefault.isEmpty() && F.MappingType != fmtNotMapped;
+    if (F.IsBlob)
+        return Bind(Mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
+    switch (F.ValFieldType) {
+    case zftString:
+    case zftWideString:
+        return Bind(Mandatory ? &TImporterDM::ValidateStringM : &TImporterDM::ValidateString);
+    case zftFloat:
+        return Bind(Mandatory ? &TImporterDM::ValidateFloatM : &TImporterDM::ValidateFloat);
+    case zftInteger:
+        if (F.DataType == QLatin1String("BIGINT") || F.DataType == QLatin1String("INT64"))
+            return Bind(Mandatory ? &TImporterDM::ValidateBIGINTM : &TImporterDM::ValidateBIGINT);
+        return Bind(Mandatory ? &TImporterDM::ValidateIntegerM : &TImporterDM::ValidateInteger);
+    case zftSmallInt:
+        return Bind(Mandatory ? &TImporterDM::ValidateSmallIntM : &TImporterDM::ValidateSmallInt);
+    case zftTinyInt:
+        return Bind(Mandatory ? &TImporterDM::ValidateTinyIntM : &TImporterDM::ValidateTinyInt);
+    default:
+        return Bind(Mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
+    }
+}
+
+} // namespace ferrolin
