@@ -51,6 +51,11 @@ struct StatementCase
     const char *Expected;
 };
 
+void PrintTo(const StatementCase &C, std::ostream *Out)
+{
+    *Out << C.Expected;
+}
+
 class StatementTexts : public testing::TestWithParam<StatementCase>
 {};
 

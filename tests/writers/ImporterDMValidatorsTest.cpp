@@ -23,6 +23,12 @@ struct ValidatorCase
     const char *Report;     // the rejection report after "Record/Line:12 Record Rejected: Field: ", or ""
 };
 
+void PrintTo(const ValidatorCase &C, std::ostream *Out)
+{
+    *Out << C.DataType << " '" << C.Value << "'" << (C.IsNull ? " null" : "")
+         << (C.Mandatory ? " mandatory" : "");
+}
+
 // Validates one value through the writer as the engine does: field list set, then AssignFieldValue.
 class Validators : public testing::TestWithParam<ValidatorCase>
 {
