@@ -1,6 +1,6 @@
 #include "foundation/BufferedFileReader.h"
 
-#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsFiles.h"
 
 #include <QFile>
 
@@ -13,21 +13,8 @@
 
 namespace ferrolin {
 
-namespace {
-
-QString StripQuotes(QString Name)
-{
-    if (Name.endsWith(QLatin1Char('"')))
-        Name.chop(1);
-    if (Name.startsWith(QLatin1Char('"')))
-        Name.remove(0, 1);
-    return Name;
-}
-
-} // namespace
-
 TBufferedFileReader::TBufferedFileReader(const QString &FileName, int BufferSize)
-    : FFileName(ExpandPathMacros(StripQuotes(FileName)))
+    : FFileName(CleanFileName(FileName))
     , FBufSize(std::max(BufferSize, 1))
     , FBuffer(new char[FBufSize])
 {
