@@ -1,0 +1,251 @@
+#include "EditorFixture.h"
+
+#include "engine/ZelPackageText.h"
+
+namespace ferrolin::test {
+namespace {
+
+class PackageReader : public EditorFixture
+{
+protected:
+    // A golden package's lines with one line replaced.
+    static QStringList Edited(const char *Name, const QString &Line, const QString &Replacement)
+    {
+        QStringList Lines = SplitPackageLines(GoldenText(Name));
+        const qsizetype Index = Lines.indexOf(Line);
+        EXPECT_GE(Index, 0) << Line.toStdString();
+        Lines[Index] = Replacement;
+        return Lines;
+    }
+
+    void Read(const QStringList &Lines)
+    {
+        Editor.Script = Lines;
+        Editor.ParseScript();
+    }
+};
+
+TEST_F(PackageReader, TextSourceIntoSqlite)
+{
+    Editor.SetScript(GoldenText("text_to_sqlite.qpk"));
+    const TReaderConnection &R = Editor.FRConnection;
+    const TWriterConnection &W = Editor.FWConnection;
+    EXPECT_EQ(W.Description, QStringLiteral("Orders from a text file"));
+    EXPECT_EQ(R.ConnectionType, dsText);
+    EXPECT_EQ(R.Delimiter, QStringLiteral(","));
+    EXPECT_EQ(R.FileEncoding, ftUTF8);
+    EXPECT_EQ(R.HeaderLines, 1u);
+    EXPECT_EQ(R.SourceFile, QStringLiteral("<CommonDocumentsDir>/orders.csv"));
+    EXPECT_EQ(Editor.FFilter, QStringLiteral("[AMOUNT] > 0"));
+    EXPECT_TRUE(Editor.FWriteRejected);
+    EXPECT_EQ(Editor.SourceFieldNames(),
+              (QStringList{QStringLiteral("[ID]"), QStringLiteral("[CUSTOMER]"), QStringLiteral("[AMOUNT]"),
+                           QStringLiteral("[ORDERED]")}));
+    EXPECT_EQ(Editor.ColWidths, (std::vector<int>{TImpEdModel::DefaultColWidth, 76, 146, 76, 146}));
+
+    EXPECT_EQ(W.ConnectionType, dtSqLite);
+    EXPECT_EQ(W.Database, QStringLiteral("/var/lib/ferrolin/orders.db"));
+    EXPECT_EQ(W.TargetFile, W.Database);
+    EXPECT_EQ(W.TransformationType, ttADDUPDATE);
+    EXPECT_EQ(W.SQL_SEPARATOR, QStringLiteral("GO"));
+    EXPECT_EQ(W.BatchSize, 500);
+    EXPECT_TRUE(W.CommitData);
+    EXPECT_EQ(Editor.FRejectedDelimeter, QStringLiteral("TAB"));
+
+    ASSERT_EQ(Editor.FieldsList.size(), 4u);
+    ASSERT_EQ(Editor.FieldDefs.size(), 4u);
+    const TMappingRow &Customer = Editor.FieldsList[1];
+    EXPECT_EQ(Customer.MappingType, QStringLiteral("Calculated"));
+    EXPECT_EQ(Customer.Expression, QStringLiteral("Concat(Trim([CUSTOMER]), ' ')\r\n+ Upper([CUSTOMER])"));
+    EXPECT_EQ(Customer.Default, QStringLiteral("unknown=none"));
+    EXPECT_EQ(Customer.IfNull, QStringLiteral("Set To Default"));
+    EXPECT_EQ(Customer.Notes, QStringLiteral("trimmed, then upper-cased"));
+    EXPECT_EQ(Editor.FieldsList[3].DateFormat, QStringLiteral("YYYY-MM-DD HH:NN:SS"));
+    EXPECT_EQ(Editor.FieldDefs[0].MappingType, fmtMappedTo);
+    EXPECT_EQ(Editor.FieldDefs[0].MappedTo, QStringLiteral("[ID]"));
+    EXPECT_TRUE(Editor.FieldDefs[0].Key);
+    EXPECT_EQ(Editor.CurrentRow, 0);
+
+    EXPECT_EQ(Editor.SqlBefore, (QStringList{QStringLiteral("DELETE FROM orders"),
+                                             QStringLiteral("    WHERE id < 0"), QStringLiteral("GO")}));
+    EXPECT_EQ(Editor.SqlAfter,
+              QStringList{QStringLiteral("UPDATE orders SET amount = 0 WHERE amount IS NULL")});
+}
+
+TEST_F(PackageReader, OdbcSourceIntoProcedure)
+{
+    Editor.SetScript(GoldenText("odbc_to_postgres.qpk"));
+    const TReaderConnection &R = Editor.FRConnection;
+    const TWriterConnection &W = Editor.FWConnection;
+    EXPECT_EQ(R.SelectStatement, QStringLiteral("SELECT id, name\r\n  FROM customers\r\n\r\n"
+                                                " WHERE region = 'PORT=5' -- Database=other\r\n"));
+    // Key texts inside values are not keys.
+    EXPECT_EQ(R.Port, 0);
+    EXPECT_EQ(R.DataBase, QStringLiteral("sales"));
+    EXPECT_EQ(R.Server, QStringLiteral("Sales DSN"));
+    EXPECT_EQ(R.Password, QStringLiteral("secret;word"));
+    EXPECT_EQ(Editor.FFilter, QStringLiteral("[ID] > 10\r\nand [NAME] <> ''"));
+    EXPECT_EQ(R.Delimiter, QStringLiteral(" "));
+    EXPECT_EQ(R.TLS, 1);
+    EXPECT_EQ(R.NoOfRecordsToRead, 4000000000u);
+    EXPECT_EQ(R.RootNode, QStringLiteral("root,node"));
+    EXPECT_EQ(R.XMLTransformation, QStringLiteral("<xsl:value-of select=\"concat(a, b)\"/>\r\n"));
+    EXPECT_TRUE(R.CrossTable);
+    EXPECT_TRUE(Editor.FAbortOnError);
+    EXPECT_FALSE(Editor.FWriteRejected);
+    EXPECT_EQ(Editor.SourceFieldNames(),
+              (QStringList{QStringLiteral("[ID]"), QStringLiteral("[A=B,C]"), QString()}));
+
+    EXPECT_EQ(W.Description, QStringLiteral("Customers from ODBC, PORT=1 in a description"));
+    EXPECT_EQ(W.TLS, 1);
+    EXPECT_EQ(W.Port, 5432);
+    EXPECT_EQ(W.Password, QStringLiteral("pg=pass"));
+    EXPECT_EQ(W.TableType, ttStoredProcedure);
+    EXPECT_EQ(W.SqlInsert, QStringLiteral("INSERT INTO customers (id, name)\r\nVALUES (:id, :name)"));
+    EXPECT_EQ(Editor.FRejectedQualifier, QStringLiteral("'"));
+
+    // p_name and P_Name are different columns: each gets its own block, without a warning.
+    ASSERT_EQ(Editor.FieldsList.size(), 3u);
+    EXPECT_EQ(Editor.FieldsList[1].MappingType, QStringLiteral("Script"));
+    EXPECT_EQ(Editor.FieldsList[1].Notes, QStringLiteral("a note\twith a tab"));
+    EXPECT_EQ(Editor.FieldsList[2].MappingType, QStringLiteral("Sql Function"));
+    EXPECT_TRUE(Log.empty());
+    EXPECT_TRUE(Editor.SqlBefore.isEmpty());
+    EXPECT_TRUE(Editor.SqlAfter.isEmpty());
+}
+
+TEST_F(PackageReader, EmptyRejectedDelimiterReadsAsTab)
+{
+    const QStringList Golden = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
+    Read(Edited("text_to_sqlite.qpk", QStringLiteral("RejectedDelimiter=TAB"),
+                QStringLiteral("RejectedDelimiter=")));
+    EXPECT_EQ(Editor.FRejectedDelimeter, QStringLiteral("TAB"));
+    Editor.EncodeScript();
+    EXPECT_EQ(Editor.Script, Golden);
+}
+
+// The engine runs the first of two blocks for one target field; the editor shows the same one and
+// says so.
+TEST_F(PackageReader, DuplicateFieldBlockTakesTheFirstAndWarns)
+{
+    QStringList Lines = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
+    const qsizetype SqlBefore = Lines.indexOf(QStringLiteral("SqlBefore"));
+    Lines.insert(SqlBefore - 1, QStringLiteral("Field=id"));
+    Lines.insert(SqlBefore, QStringLiteral("Mapping=Not Mapped"));
+    Read(Lines);
+    EXPECT_EQ(Editor.FieldsList[0].MappingType, QStringLiteral("Mapped To"));
+    EXPECT_EQ(Editor.FieldsList[0].MappedTo, QStringLiteral("[ID]"));
+    ASSERT_EQ(Log.size(), 1u);
+    EXPECT_EQ(Log[0].Status, QStringLiteral("Warning"));
+    EXPECT_EQ(Log[0].FieldName, QStringLiteral("id"));
+    EXPECT_TRUE(Log[0].MessageText.contains(QStringLiteral("2 field blocks")))
+        << Log[0].MessageText.toStdString();
+}
+
+TEST_F(PackageReader, LogonKeysOnlyWithParseConnection)
+{
+    Editor.FParseConnection = false;
+    Editor.FRConnection.Password = QStringLiteral("kept");
+    Editor.FWConnection.ServerName = QStringLiteral("kept-server");
+    Editor.FWConnection.ConnectionType = dtPostgreSQL;
+    Editor.SetScript(GoldenText("odbc_to_postgres.qpk"));
+    EXPECT_EQ(Editor.FRConnection.Password, QStringLiteral("kept"));
+    EXPECT_TRUE(Editor.FRConnection.DataBase.isEmpty());
+    EXPECT_EQ(Editor.FWConnection.ServerName, QStringLiteral("kept-server"));
+    EXPECT_EQ(Editor.FWConnection.TargetTable, QStringLiteral("public.upsert_customer"));
+    EXPECT_EQ(Editor.FieldsList.size(), 3u);
+
+    // An event-log source reads them all the same.
+    Read(Edited("odbc_to_postgres.qpk", QStringLiteral("DataSourceType=ODBC"),
+                QStringLiteral("DataSourceType=EVENTLOG")));
+    EXPECT_EQ(Editor.FRConnection.Password, QStringLiteral("secret;word"));
+    EXPECT_EQ(Editor.FRConnection.Server, QStringLiteral("Sales DSN"));
+}
+
+TEST_F(PackageReader, HandWrittenLines)
+{
+    QStringList Lines = SplitPackageLines(GoldenText("unknown_lf.qpk"));
+    Lines.replaceInStrings(QStringLiteral("DataSourceType=EXCEL"), QStringLiteral("DataSourceType=SQLITE"));
+    Lines.replaceInStrings(QStringLiteral("Database="), QStringLiteral("  database=/data/src.db"));
+    Lines.replaceInStrings(QStringLiteral("UseUnicode=False"), QStringLiteral("useunicode=true"));
+    Lines.removeAll(QStringLiteral("LineTerminator={CR}+{LF}"));
+    Read(Lines);
+    const TReaderConnection &R = Editor.FRConnection;
+    EXPECT_EQ(R.ConnectionType, dsSqLite);
+    EXPECT_EQ(R.SourceFile, QStringLiteral("/data/src.db"));
+    EXPECT_TRUE(R.UseUnicode);
+    EXPECT_TRUE(Editor.FWConnection.UseUnicode);
+    EXPECT_EQ(R.LineTerminator, QStringLiteral("{CR}+{LF}"));
+    EXPECT_EQ(Editor.FWConnection.ConnectionType, dtNone);
+}
+
+TEST_F(PackageReader, TargetChoosesWhatHappensAfterTheLines)
+{
+    int Dialogs = 0;
+    int Loads = 0;
+    Editor.OnTargetProperties = [&] { ++Dialogs; };
+    Editor.OnLoadBuf = [&] {
+        ++Loads;
+        throw EZelError(QStringLiteral("Source File: /data/book.xlsx not found!"));
+    };
+    Read(SplitPackageLines(GoldenText("unknown_lf.qpk")));
+    EXPECT_EQ(Dialogs, 0);
+    EXPECT_FALSE(Editor.FieldsListOpen);
+
+    Read(Edited("unknown_lf.qpk", QStringLiteral("DataTargetType=UNKNOWN"),
+                QStringLiteral("DataTargetType=ODBC")));
+    EXPECT_EQ(Dialogs, 1);
+    EXPECT_EQ(TargetFieldRequests, 0);
+
+    Read(Edited("text_to_sqlite.qpk", QStringLiteral("TargetTable=orders"),
+                QStringLiteral("TargetTable=missing")));
+    EXPECT_EQ(Loads, 3);
+    EXPECT_EQ(Errors, (QStringList{QStringLiteral("Source File: /data/book.xlsx not found!"),
+                                   QStringLiteral("Source File: /data/book.xlsx not found!"),
+                                   QStringLiteral("Failed to get list of fields:\r\nTable missing not found"),
+                                   QStringLiteral("Source File: /data/book.xlsx not found!")}));
+}
+
+TEST_F(PackageReader, BadNumberStopsAtItsLine)
+{
+    const QStringList Lines =
+        Edited("text_to_sqlite.qpk", QStringLiteral("HeaderLines=1"), QStringLiteral("HeaderLines=one"));
+    try {
+        Read(Lines);
+        ADD_FAILURE();
+    } catch (const EZelError &Error) {
+        EXPECT_TRUE(Error.message().contains(QStringLiteral("HEADERLINES=ONE")))
+            << Error.message().toStdString();
+    }
+    EXPECT_EQ(Editor.FWConnection.Description, QStringLiteral("Orders from a text file"));
+    EXPECT_EQ(Editor.FRConnection.FileEncoding, ftUTF8);
+    EXPECT_TRUE(Editor.FRConnection.SourceFile.isEmpty());
+    EXPECT_EQ(TargetFieldRequests, 0);
+}
+
+// Reading replaces the package: nothing of the previous one's columns or mapping rows remains.
+TEST_F(PackageReader, ReadingReplacesThePreviousPackage)
+{
+    Editor.SetScript(GoldenText("text_to_sqlite.qpk"));
+    Editor.SetScript(GoldenText("unknown_lf.qpk"));
+    EXPECT_EQ(Editor.SourceFieldNames(), QStringList{QStringLiteral("COLUMN A")});
+    EXPECT_EQ(Editor.ColWidths.size(), 2u);
+    EXPECT_FALSE(Editor.FieldsListOpen);
+    EXPECT_TRUE(Editor.FieldsList.empty());
+    EXPECT_EQ(Editor.LineBreak, QStringLiteral("\n"));
+}
+
+TEST_F(PackageReader, OpensCleanedFileNames)
+{
+    const QString Dir = makeTempDir();
+    ASSERT_TRUE(QFile::copy(GoldenPath("unknown_lf.qpk"), Dir + QStringLiteral("/book.qpk")));
+    qputenv("FERROLIN_COMMON_DOCUMENTS", Dir.toUtf8());
+    Editor.OpenPackageFile(QStringLiteral("\"<CommonDocumentsDir>/book.qpk\""));
+    qunsetenv("FERROLIN_COMMON_DOCUMENTS");
+    EXPECT_EQ(Editor.FRConnection.SourceFile, QStringLiteral("/data/book.xlsx"));
+    EXPECT_EQ(Editor.TemplateFileName, QStringLiteral("\"<CommonDocumentsDir>/book.qpk\""));
+    EXPECT_THROW(Editor.OpenPackageFile(Dir + QStringLiteral("/missing.qpk")), EZelError);
+}
+
+} // namespace
+} // namespace ferrolin::test
