@@ -3,7 +3,7 @@
 #include "editor/ImpEdModel.h"
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelException.h"
-#include "foundation/ZelToolsEscape.h"
+#include "foundation/ZelToolsConnectionText.h"
 
 namespace ferrolin {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
-#include "foundation/ZelToolsEscape.h"
+#include "foundation/ZelToolsConnectionText.h"
 
 #include <QFile>
 #include <QSaveFile>
