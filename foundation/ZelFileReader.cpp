@@ -1,6 +1,7 @@
 #include "foundation/ZelFileReader.h"
 
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <cstring>
 #include <vector>
@@ -42,7 +43,7 @@ TzelFileReader::~TzelFileReader() = default;
 void TzelFileReader::SetLineTerminator(const QString &Value)
 {
     FLineTerminator.reset();
-    for (const QString &Part : Value.split(QLatin1Char(','))) {
+    for (const QString &Part : SplitString(Value, QStringLiteral(","))) {
         if (Part == QLatin1String("{LF}"))
             FLineTerminator.set(eolLF);
         else if (Part == QLatin1String("{CR}"))

@@ -3,6 +3,7 @@
 #include "foundation/ZelDataProtection.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <array>
 #include <limits>
@@ -252,7 +253,7 @@ void StrToReaderConnection(TReaderConnection &C, const QString &Text)
     if (Text.isEmpty())
         return;
     const QString Rest = Text.startsWith(QLatin1String("OP=")) ? Text.mid(3) : Text;
-    const QStringList Values = Rest.split(QLatin1Char(','));
+    const StringArray Values = SplitString(Rest, QStringLiteral(","));
     TReaderConnection Filled = C;
     Filled.ReadAllTables = true;
     Filled.ReadAllData = true;
