@@ -199,7 +199,9 @@ TEST_F(ConnectionTextTest, PlainSecretsStillReadAndAskForPasswordStoresNone)
 TEST_F(ConnectionTextTest, ChangedProtectedValueIsAnError)
 {
     QString Protected = ProtectData(QStringLiteral("secret"));
-    Protected[Protected.size() - 3] = Protected[Protected.size() - 3] == QLatin1Char('A') ? 'B' : 'A';
+    // A character inside the base64 text (every bit of it counts, unlike the last ones).
+    const qsizetype At = Protected.size() / 2;
+    Protected[At] = Protected[At] == QLatin1Char('A') ? 'B' : 'A';
     QStringList Values = DistinctValues();
     Values[14] = Protected;
     TReaderConnection C;
