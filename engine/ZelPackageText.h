@@ -33,7 +33,9 @@ bool IsPackageSectionLine(const QString &KeyCopy);
 // The key of a key copy: the text before its first "=", empty when there is no "=".
 QString PackageLineKey(const QString &KeyCopy);
 
-// The value of a stored line: everything after its first "=", blanks included.
+// The value of a stored line: everything after its first "=", blanks included. Values are taken
+// whole, however long: a reader that cut them would run a value other than the one the editor shows
+// and saves.
 QString PackageLineValue(const QString &Line);
 
 // Numbers are read from the key copy. Both raise EZelError naming the line when the value is not a
