@@ -1,0 +1,133 @@
+#include "reader/DataReader.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsFiles.h"
+#include "foundation/ZelToolsStrings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace ferrolin {
+
+void TDataReader::updateProgress()
+{
+    FConnection.RecordNo = FCurRecNo;
+    ++FRecords;
+    ++FCurRecNo;
+    ++FBRecNo;
+    if (FBRecNo >= FUpdateFrequency) {
+        FBRecNo = 0;
+        if (FImportFile)
+            UpdateFilePosition();
+        UpdateStatus();
+    }
+}
+
+void TDataReader::ProcessRecord()
+{
+    updateProgress();
+    // While a text file is read, Max is a progress scale, not a row count.
+    if ((!FConnection.ReadAllData && quint32(FCurRecNo) >= FConnection.NoOfRecordsToRead) ||
+        (!FImportFile && FStatusInfo.Max > 0 && FCurRecNo == FStatusInfo.Max))
+        SetLastRecord();
+    else if (FCurRecNo == 2 && FConnection.LastRecordFile != 1)
+        SetMiddleRecord();
+    FRecordRejected = false;
+    if (onSetData)
+        onSetData(FReadData);
+    TTrO::SetData(FReadData);
+    if (FRecordRejected)
+        WriteRejectedRecord();
+    // The first-row flags describe the row just delivered only.
+    FConnection.FirstRecord = 0;
+    FConnection.FirstRecordFile = 0;
+    switch (FConnection.ConnectionType) {
+    case dsFileSystem:
+    case dsEmail:
+    case dsImap:
+    case dsHL7:
+    case dsFTP:
+        UpdateStatus();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDataReader::UpdateFilePosition()
+{
+    const qint64 Size = FImportFile ? FImportFile->Size() : 0;
+    if (Size == 0)
+        FStatusInfo.Position = 0;
+    else
+        FStatusInfo.Position =
+            qint64(std::nearbyint(double(FImportFile->Position()) / double(Size) * 10000.0));
+}
+
+void TDataReader::SetRejectedFile(const QString &Value)
+{
+    CloseRejectedFile();
+    FRejectedFile = CleanFileName(Value);
+}
+
+void TDataReader::CreateRejectedFile()
+{
+    if (!FWriteRejected)
+        return;
+    if (FRejectedCreated)
+        CloseRejectedFile();
+    if (FRejectedFile.isEmpty()) {
+        FRejectedFile = CommonDocumentsDir() + QStringLiteral("/Qorv/Strallow/Logs/Rejected.tab");
+        QDir().mkpath(QFileInfo(FRejectedFile).path());
+    }
+    try {
+        FTextRejectedFile = std::make_unique<TZelFileWriter>(FRejectedFile, true, ftUTF8);
+        FTextRejectedFile->SetQuote(FConnection.RQuote);
+        FTextRejectedFile->SetDelimiter(FConnection.RDelimiter);
+        FRejectedCreated = true;
+    } catch (const EZelError &E) {
+        FTextRejectedFile.reset();
+        AbortExecution = true;
+        throw EZelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
+                        QLatin1Char(' ') + E.message());
+    }
+}
+
+void TDataReader::WriteRejectedRecord()
+{
+    ++FRejectedRecords;
+    if (!FWriteRejected)
+        return;
+    if (!FRejectedCreated)
+        CreateRejectedFile();
+    TZelFileWriter &File = *FTextRejectedFile;
+    // The writer doubles quotes inside values, so the file reads back as it was written.
+    if (FConnection.RIncludeReaderName)
+        File.WriteQD(FConnection.Description);
+    const qsizetype Count = FReadData.size();
+    for (qsizetype i = 0; i + 1 < Count; ++i)
+        File.WriteQD(FReadData[i].StrValue);
+    if (Count > 0)
+        File.WriteQLine(FReadData[Count - 1].StrValue);
+    else
+        File.WriteLine();
+    ++FBRejectedRecNo;
+    if (FBRejectedRecNo >= FUpdateFrequency) {
+        FBRejectedRecNo = 0;
+        CloseRejectedFile();
+    }
+}
+
+void TDataReader::CloseRejectedFile()
+{
+    if (!FRejectedCreated)
+        return;
+    FRejectedCreated = false;
+    std::unique_ptr<TZelFileWriter> File = std::move(FTextRejectedFile);
+    File->Close();
+}
+
+} // namespace ferrolin

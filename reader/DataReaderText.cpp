@@ -1,0 +1,231 @@
+#include "reader/DataReader.h"
+
+#include "foundation/ZelException.h"
+
+#include <QRegularExpression>
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int TextBufferSize = 1048576;
+
+} // namespace
+
+void TDataReader::OpenImportFile()
+{
+    FImportFile = std::make_unique<TzelFileReader>(FConnection.SourceFile, TextBufferSize);
+    FImportFile->SetHeaderLines(int(FConnection.HeaderLines));
+    FImportFile->SetFooterLines(int(FConnection.FooterLines));
+    FImportFile->Encoding = FConnection.FileEncoding;
+    FImportFile->SetLineTerminator(FConnection.LineTerminator);
+    FImportFile->StartReading();
+}
+
+void TDataReader::BuildTextFieldDescs()
+{
+    FieldDescs.assign(FReadData.size(), TODBCFieldDesc());
+    for (qsizetype i = 0; i < qsizetype(FReadData.size()); ++i) {
+        TODBCFieldDesc &Desc = FieldDescs[i];
+        Desc.FieldNo = qint32(i + 1);
+        Desc.FieldName = FReadData[i].FieldName;
+        Desc.DataType = QStringLiteral("WIDESTRING");
+        if (i < qsizetype(FSourceFields.size()))
+            Desc.Length = FSourceFields[i].EndPos - FSourceFields[i].StartPos + 1;
+    }
+}
+
+void TDataReader::ReadText()
+{
+    ResetCounters();
+    BuildTextFieldDescs();
+    try {
+        OpenImportFile();
+        if (FConnection.Delimited)
+            TakeDelimiterAndQuote();
+        if (!FConnection.Delimited)
+            PReadTextLine = &TDataReader::ParseLineFixedWidth;
+        else if (DelimiterL == 0)
+            throw EZelError(QStringLiteral("The field delimiter is empty"));
+        else if (QuoteL == 0 && DelimiterL == 1)
+            PReadTextLine = &TDataReader::ParseLineSingleDelimiter;
+        else if (QuoteL == 1 && DelimiterL == 1)
+            PReadTextLine = &TDataReader::ParseLineSingleQuote;
+        else if (QuoteL == 0)
+            PReadTextLine = &TDataReader::ParseLineMultiDelimiter;
+        else
+            PReadTextLine = &TDataReader::ParseLineQuoted;
+    } catch (const EZelError &E) {
+        FImportFile.reset();
+        LogCannotOpenSource(E.message());
+        return;
+    }
+    if (FReadData.empty()) {
+        FImportFile.reset();
+        LogError(QStringLiteral("No source fields are defined for ") + FConnection.SourceFile);
+        return;
+    }
+    if (FImportFile->Size() == 0)
+        LogWarning(QStringLiteral("The source file is empty: ") + FConnection.SourceFile);
+
+    FStatusInfo.Source = FConnection.SourceFile;
+    FStatusInfo.Max = 10000;
+    UpdateFilePosition();
+    FShortLines = FLongLines = FFirstShortLine = FFirstLongLine = 0;
+    try {
+        const bool Header = FConnection.HeaderLines > 0;
+        const bool Footer = FConnection.FooterLines > 0;
+        if (!FConnection.ReadAllData)
+            ReadTextLines<true, true, true>();
+        else if (Header && Footer)
+            ReadTextLines<true, true, false>();
+        else if (Header)
+            ReadTextLines<true, false, false>();
+        else if (Footer)
+            ReadTextLines<false, true, false>();
+        else
+            ReadTextLines<false, false, false>();
+    } catch (...) {
+        FImportFile.reset();
+        throw;
+    }
+    UpdateFilePosition();
+    FImportFile.reset();
+    LogValueCounts();
+    const qint32 Count = FCurRecNo;
+    FCurRecNo = 0;
+    LogInformation(QStringLiteral("Read ") + FormatCount(Count) + QStringLiteral(" Line(s)"));
+}
+
+// The loop is instantiated per header, footer and limit setting, so a file without them costs no
+// tests per line beyond the end of the file and the abort flag.
+template<bool SkipHeader, bool SkipFooter, bool Limited>
+void TDataReader::ReadTextLines()
+{
+    TzelFileReader &File = *FImportFile;
+    while (!File.Eof() && !AbortExecution) {
+        File.ReadLine(FImportLine);
+        if (File.IsLastLine())
+            SetLastRecord();
+        if ((!SkipHeader || !File.IsHeaderLine()) && (!SkipFooter || !File.IsFooterLine()))
+            (this->*PReadTextLine)();
+        if (Limited && quint32(FCurRecNo) >= FConnection.NoOfRecordsToRead) {
+            LogInformation(QStringLiteral("Read first ") + FormatCount(FConnection.NoOfRecordsToRead) +
+                           QStringLiteral(" lines"));
+            break;
+        }
+    }
+}
+
+void TDataReader::ParseLineFixedWidth()
+{
+    SplitFixedWidth(FImportLine, FSourceFields, FReadData);
+    ProcessRecord();
+}
+
+void TDataReader::ParseLineSingleDelimiter()
+{
+    CountValues(SplitSingleDelimiter(FImportLine, Delimiter.at(0), FReadData));
+    ProcessRecord();
+}
+
+void TDataReader::ParseLineSingleQuote()
+{
+    const TMultilineSplit Split =
+        SplitQuotedMultiline(FImportLine, Quote.at(0), Delimiter.at(0), FReadData, FNextLine);
+    if (Split.Unterminated)
+        LogWarning(
+            QStringLiteral("The quoted value that starts in line %1 is not closed; it runs to the end of "
+                           "the data: ")
+                .arg(FImportFile->CurrentLine() - Split.LinesJoined) +
+            FConnection.SourceFile);
+    CountValues(Split.Values);
+    ProcessRecord();
+}
+
+void TDataReader::ParseLineMultiDelimiter()
+{
+    CountValues(SplitMultiDelimiter(FImportLine, Delimiter, FReadData));
+    ProcessRecord();
+}
+
+void TDataReader::ParseLineQuoted()
+{
+    CountValues(SplitQuoted(FImportLine, Quote, Delimiter, FReadData));
+    ProcessRecord();
+}
+
+void TDataReader::CountValues(TValueCount Values)
+{
+    const qsizetype Fields = FReadData.size();
+    if (Values == Fields || FImportLine.isEmpty())
+        return;
+    const qint64 Line = FImportFile ? FImportFile->CurrentLine() : FCurRecNo + 1;
+    if (Values < Fields) {
+        if (FShortLines++ == 0)
+            FFirstShortLine = Line;
+    } else if (FLongLines++ == 0) {
+        FFirstLongLine = Line;
+    }
+}
+
+void TDataReader::LogValueCounts()
+{
+    const qsizetype Fields = FReadData.size();
+    if (FShortLines > 0)
+        LogWarning(
+            QStringLiteral("%1 line(s) held fewer values than the %2 source fields, the first in line %3; "
+                           "the missing values are null")
+                .arg(FormatCount(FShortLines))
+                .arg(Fields)
+                .arg(FFirstShortLine));
+    if (FLongLines > 0)
+        LogWarning(
+            QStringLiteral("%1 line(s) held more values than the %2 source fields, the first in line %3; "
+                           "the extra values were dropped")
+                .arg(FormatCount(FLongLines))
+                .arg(Fields)
+                .arg(FFirstLongLine));
+}
+
+void TDataReader::ReadApplicationData()
+{
+    static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList Lines = FApplicationSourceData.split(LineBreak);
+    if (!FApplicationSourceData.isEmpty() && Lines.last().isEmpty())
+        Lines.removeLast();
+    if (FApplicationSourceData.isEmpty()) {
+        Lines.clear();
+        if (SampleRows)
+            Lines << QStringLiteral("Sample data...");
+        else
+            LogWarning(QStringLiteral("The host application handed over no rows"));
+    }
+    FConnection.Delimited = true;
+    FConnection.Delimiter = QStringLiteral("\t");
+    FConnection.Quote = QStringLiteral("\"");
+    TakeDelimiterAndQuote();
+    ResetCounters();
+    BuildTextFieldDescs();
+    FStatusInfo.Max = Lines.size();
+    FShortLines = FLongLines = FFirstShortLine = FFirstLongLine = 0;
+    for (qsizetype k = 1; k <= Lines.size(); ++k) {
+        FImportLine = Lines[k - 1];
+        FStatusInfo.Position = k;
+        if (k == Lines.size())
+            SetLastRecord();
+        CountValues(SplitQuoted(FImportLine, Quote, Delimiter, FReadData));
+        ProcessRecord();
+        if (!FConnection.ReadAllData && quint32(FCurRecNo) >= FConnection.NoOfRecordsToRead) {
+            LogInformation(QStringLiteral("Read first ") + FormatCount(FConnection.NoOfRecordsToRead) +
+                           QStringLiteral(" lines"));
+            break;
+        }
+    }
+    LogValueCounts();
+    const qint32 Count = FCurRecNo;
+    FCurRecNo = 0;
+    LogInformation(QStringLiteral("Read ") + FormatCount(Count) + QStringLiteral(" Line(s)"));
+}
+
+} // namespace ferrolin

@@ -1,0 +1,240 @@
+#include "ReaderFixture.h"
+
+#include "foundation/ZelSettings.h"
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+class TextFiles : public ReaderTest
+{
+protected:
+    TextFiles() { SetRegionalSettings(TFormatSettings::fixedEnglish()); }
+
+    bool Read(const TReaderConnection &C, int FieldCount)
+    {
+        Configure(C, FieldCount);
+        return Reader.ReadData();
+    }
+};
+
+TEST_F(TextFiles, HeaderAndFooterLinesAreDropped)
+{
+    TReaderConnection C = TextSource(WriteFile(QStringLiteral("a.csv"), "h1\r\nh2\r\n3,x\r\n4,y\r\nf\r\n"));
+    C.HeaderLines = 2;
+    C.FooterLines = 1;
+    ASSERT_TRUE(Read(C, 2));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("3|x"), QStringLiteral("4|y")}));
+    EXPECT_EQ(Rows[1].LastFile, 1);
+    EXPECT_EQ(Rows[1].Last, 1);
+    EXPECT_EQ(Rows[0].LastFile, 0);
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Read 2 Line(s)")));
+}
+
+TEST_F(TextFiles, EachHeaderFooterCombinationReadsTheSameRows)
+{
+    const QString File = WriteFile(QStringLiteral("a.csv"), "h\r\n1\r\n2\r\n3\r\nf\n");
+    struct Case
+    {
+        quint32 Header, Footer;
+        bool All;
+        const char *Expected;
+    };
+    for (const Case &K :
+         {Case{0, 0, true, "h,1,2,3,f"}, Case{1, 0, true, "1,2,3,f"}, Case{0, 1, true, "h,1,2,3"},
+          Case{1, 1, true, "1,2,3"}, Case{1, 1, false, "1,2,3"}}) {
+        Rows.clear();
+        TReaderConnection C = TextSource(File);
+        C.HeaderLines = K.Header;
+        C.FooterLines = K.Footer;
+        C.ReadAllData = K.All;
+        C.NoOfRecordsToRead = 100;
+        ASSERT_TRUE(Read(C, 1));
+        EXPECT_EQ(Values().join(QLatin1Char(',')), QString::fromUtf8(K.Expected)) << K.Header << K.Footer;
+        EXPECT_EQ(Rows.back().LastFile, 1) << K.Header << K.Footer;
+    }
+}
+
+TEST_F(TextFiles, RowLimitStopsAndFlagsTheLastRow)
+{
+    QByteArray Ten;
+    for (int i = 1; i <= 10; ++i)
+        Ten += QByteArray::number(i) + "\r\n";
+    TReaderConnection C = TextSource(WriteFile(QStringLiteral("ten.csv"), Ten));
+    C.ReadAllData = false;
+    C.NoOfRecordsToRead = 3;
+    ASSERT_TRUE(Read(C, 1));
+    ASSERT_EQ(Rows.size(), 3u);
+    EXPECT_EQ(Rows[2].LastFile, 1);
+    EXPECT_EQ(Rows[1].LastFile, 0);
+    const qsizetype First = Log.indexOf(QStringLiteral("Information: Read first 3 lines"));
+    ASSERT_GE(First, 0);
+    EXPECT_EQ(Log.value(First + 1), QStringLiteral("Information: Read 3 Line(s)"));
+}
+
+TEST_F(TextFiles, FilesMaskAndFileLimit)
+{
+    for (const char *Name : {"in1.csv", "in2.csv", "in3.csv"})
+        WriteFile(QString::fromUtf8(Name), QByteArray(Name) + "\r\n");
+    WriteFile(QStringLiteral("other.txt"), "no\r\n");
+    TReaderConnection C = TextSource(Dir + QStringLiteral("/in1.csv"));
+    C.UseFilesMask = true;
+    C.FilesMask = QStringLiteral("in*.csv");
+    C.ReadAllTables = false;
+    C.NoOfTablesToRead = 2;
+    ASSERT_TRUE(Read(C, 1));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("in1.csv"), QStringLiteral("in2.csv")}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Found: 3 files to read")));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Reading first 2 files")));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Source File: ") + Dir + QStringLiteral("/in2.csv")));
+    // The first row of every file, the last row of the last one.
+    EXPECT_EQ(Rows[1].FirstFile, 1);
+    EXPECT_EQ(Rows[1].First, 0);
+    EXPECT_EQ(Rows[0].Last, 0);
+    EXPECT_EQ(Rows[1].Last, 1);
+
+    Rows.clear();
+    Log.clear();
+    C.NoOfTablesToRead = 0;
+    ASSERT_TRUE(Read(C, 1));
+    EXPECT_EQ(Rows.size(), 3u);
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Reading first 3 files")));
+}
+
+TEST_F(TextFiles, MissingFileFailsTheRead)
+{
+    const QString Missing = Dir + QStringLiteral("/missing.csv");
+    EXPECT_FALSE(Read(TextSource(Missing), 1));
+    EXPECT_TRUE(Logged(QStringLiteral("Error: Could not find any File(s) to read")));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Path: ") + Dir + QLatin1Char('/')));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Mask: missing.csv")));
+    EXPECT_FALSE(LoggedStart(QStringLiteral("Information: Read: ")));
+}
+
+TEST_F(TextFiles, FileThatCannotBeOpenedIsLoggedAndGivesNoRows)
+{
+    Configure(TextSource(Dir + QStringLiteral("/gone.csv")), 1);
+    Reader.ReadText();
+    EXPECT_TRUE(Rows.empty());
+    ASSERT_EQ(Log.size(), 1);
+    EXPECT_TRUE(Log[0].startsWith(QStringLiteral("Error: Cannot open source file ") + Dir +
+                                  QStringLiteral("/gone.csv Or file name is empty  ")));
+}
+
+TEST_F(TextFiles, EmptyFileIsReported)
+{
+    int NoData = 0;
+    Reader.onNoData = [&](const TTrValues &) { ++NoData; };
+    const QString File = WriteFile(QStringLiteral("empty.csv"), "");
+    ASSERT_TRUE(Read(TextSource(File), 2));
+    EXPECT_TRUE(Rows.empty());
+    EXPECT_EQ(NoData, 1);
+    EXPECT_TRUE(Logged(QStringLiteral("Warning: The source file is empty: ") + File));
+}
+
+TEST_F(TextFiles, QuotedValuesOverSeveralLines)
+{
+    const QString File = WriteFile(QStringLiteral("q.csv"), "1,'line one\r\nline two',z\r\n2,'it''s',\r\n");
+    ASSERT_TRUE(Read(TextSource(File, QStringLiteral(","), QStringLiteral("'")), 3));
+    EXPECT_EQ(Values(),
+              (QStringList{QStringLiteral("1|line one\r\nline two|z"), QStringLiteral("2|it's|~")}));
+    EXPECT_EQ(Rows[1].LastFile, 1);
+}
+
+TEST_F(TextFiles, UnterminatedQuoteAtTheEndKeepsTheRows)
+{
+    const QString File = WriteFile(QStringLiteral("q.csv"), "1,a\r\n2,'open\r\nrest\r\n");
+    ASSERT_TRUE(Read(TextSource(File, QStringLiteral(","), QStringLiteral("'")), 2));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|a"), QStringLiteral("2|open\r\nrest")}));
+    EXPECT_EQ(Rows[1].LastFile, 1);
+    EXPECT_TRUE(LoggedStart(QStringLiteral("Warning: The quoted value that starts in line 2 is not closed")));
+}
+
+TEST_F(TextFiles, LinesWithFewerOrMoreValuesAreReportedOnce)
+{
+    const QString File =
+        WriteFile(QStringLiteral("n.csv"), "1,2,3\r\n1,2\r\n\r\n1,2,3,4\r\n1\r\n1,2,3,4,5\r\n");
+    ASSERT_TRUE(Read(TextSource(File), 3));
+    EXPECT_EQ(Rows.size(), 6u);
+    EXPECT_EQ(Values()[3], QStringLiteral("1|2|3"));
+    EXPECT_TRUE(
+        Logged(QStringLiteral("Warning: 2 line(s) held fewer values than the 3 source fields, the first in "
+                              "line 2; the missing values are null")));
+    EXPECT_TRUE(
+        Logged(QStringLiteral("Warning: 2 line(s) held more values than the 3 source fields, the first in "
+                              "line 4; the extra values were dropped")));
+}
+
+TEST_F(TextFiles, FixedWidthAndEncodings)
+{
+    const QString File = WriteFile(QStringLiteral("f.txt"), "\xEF\xBB\xBF"
+                                                            "abcM\xC3\xBCller\r\nxy\r\n");
+    TReaderConnection C = TextSource(File);
+    C.Delimited = false;
+    C.FileEncoding = ftAuto;
+    TFieldMaps F = Fields(2);
+    F[0].StartPos = 1;
+    F[0].EndPos = 3;
+    F[1].StartPos = 4;
+    F[1].EndPos = 9;
+    Reader.SetConnection(C);
+    Reader.SetSourceFields(F);
+    ASSERT_TRUE(Reader.ReadData());
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("abc|M\u00fcller"), QStringLiteral("xy|~")}));
+    EXPECT_EQ(Reader.FieldDescs[1].Length, 6);
+    EXPECT_EQ(Reader.FieldDescs[1].DataType, QStringLiteral("WIDESTRING"));
+}
+
+TEST_F(TextFiles, ProgressPositionIsAScaleOfTheFile)
+{
+    QByteArray Lines;
+    for (int i = 0; i < 1000; ++i)
+        Lines += "0123456789\r\n";
+    std::vector<qint64> Positions;
+    Reader.onProgress = [&](TStatusInfo &S, bool &) {
+        EXPECT_EQ(S.Max, 10000);
+        Positions.push_back(S.Position);
+    };
+    ASSERT_TRUE(Read(TextSource(WriteFile(QStringLiteral("p.csv"), Lines)), 1));
+    ASSERT_EQ(Positions.size(), 2u);
+    EXPECT_EQ(Positions[0], 6000);
+    EXPECT_EQ(Positions[1], 10000);
+    // A text row is not the last because the row count reaches the scale.
+    EXPECT_EQ(Reader.StatusInfo().Source, Dir + QStringLiteral("/p.csv"));
+}
+
+class HostRows : public ReaderTest
+{
+protected:
+    HostRows()
+    {
+        TReaderConnection C;
+        C.ConnectionType = dsApplication;
+        C.ReadAllData = true;
+        Configure(C, 2);
+    }
+};
+
+TEST_F(HostRows, TabSeparatedLinesWithQuotes)
+{
+    Reader.SetApplicationSourceData(QStringLiteral("a\tb\n\"c\td\"\te\r\n"));
+    ASSERT_TRUE(Reader.ReadData());
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("a|b"), QStringLiteral("c\td|e")}));
+    EXPECT_EQ(Rows[1].LastFile, 1);
+    EXPECT_EQ(Reader.Connection().Delimiter, QStringLiteral("\t"));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Read 2 Line(s)")));
+}
+
+TEST_F(HostRows, NoDataGivesNoRowsInARun)
+{
+    ASSERT_TRUE(Reader.ReadData());
+    EXPECT_TRUE(Rows.empty());
+    EXPECT_TRUE(Logged(QStringLiteral("Warning: The host application handed over no rows")));
+
+    Reader.SampleRows = true;
+    ASSERT_TRUE(Reader.ReadData());
+    EXPECT_EQ(Values(), QStringList{QStringLiteral("Sample data...|~")});
+}
+
+} // namespace
