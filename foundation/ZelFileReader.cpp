@@ -20,6 +20,15 @@ inline bool HasZeroByte(uint64_t Word)
     return ((Word - 0x0101010101010101ULL) & ~Word & 0x8080808080808080ULL) != 0;
 }
 
+template<int Width, bool BigEndian>
+inline uint32_t LoadUnit(const char *Bytes)
+{
+    uint32_t Unit = 0;
+    for (int I = 0; I < Width; ++I)
+        Unit |= uint32_t(static_cast<uint8_t>(Bytes[BigEndian ? Width - 1 - I : I])) << (8 * I);
+    return Unit;
+}
+
 } // namespace
 
 TzelFileReader::TzelFileReader(const QString &FileName, int BufferSize)
@@ -246,23 +255,21 @@ QByteArrayView TzelFileReader::NextByteLine()
 template<int Width, bool BigEndian>
 bool TzelFileReader::ReadUnit(uint32_t &Unit)
 {
-    uint8_t Bytes[Width];
     if (FBufLen - FBufPos >= Width) {
-        std::memcpy(Bytes, FBuf + FBufPos, Width);
+        Unit = LoadUnit<Width, BigEndian>(FBuf + FBufPos);
         FBufPos += Width;
-    } else {
-        for (int I = 0; I < Width; ++I) {
-            if (Eof()) {
-                if (I == 0)
-                    return false;
-                throw EReader(QStringLiteral("Read error"));
-            }
-            Bytes[I] = static_cast<uint8_t>(FBuf[FBufPos++]);
-        }
+        return true;
     }
-    Unit = 0;
-    for (int I = 0; I < Width; ++I)
-        Unit |= uint32_t(Bytes[BigEndian ? Width - 1 - I : I]) << (8 * I);
+    char Bytes[Width];
+    for (int I = 0; I < Width; ++I) {
+        if (Eof()) {
+            if (I == 0)
+                return false;
+            throw EReader(QStringLiteral("Read error"));
+        }
+        Bytes[I] = FBuf[FBufPos++];
+    }
+    Unit = LoadUnit<Width, BigEndian>(Bytes);
     return true;
 }
 
@@ -286,7 +293,30 @@ void TzelFileReader::ReadUnitLine(QString &Line)
         }
     };
     uint32_t Unit;
-    while (ReadUnit<Width, BigEndian>(Unit)) {
+    for (;;) {
+        // The units up to the next CR or LF inside the buffer, in one run.
+        const char *Run = FBuf + FBufPos;
+        const int64_t Whole = (FBufLen - FBufPos) / Width;
+        int64_t Count = 0;
+        for (; Count < Whole; ++Count) {
+            Unit = LoadUnit<Width, BigEndian>(Run + Count * Width);
+            if ((Unit == uint32_t(CR) && FCRStops) || (Unit == uint32_t(LF) && FLFStops))
+                break;
+        }
+        FBufPos += Count * Width;
+        if constexpr (Width == 2) {
+            const qsizetype Old = Line.size();
+            Line.resize(Old + Count);
+            auto *Out = reinterpret_cast<char16_t *>(Line.data()) + Old;
+            for (int64_t I = 0; I < Count; ++I)
+                Out[I] = char16_t(LoadUnit<Width, BigEndian>(Run + I * Width));
+        } else {
+            for (int64_t I = 0; I < Count; ++I)
+                Append(LoadUnit<Width, BigEndian>(Run + I * Width));
+        }
+        // A CR or LF, a unit across the buffer's end, or the end of the file.
+        if (!ReadUnit<Width, BigEndian>(Unit))
+            return;
         const bool IsCR = Unit == uint32_t(CR) && FCRStops;
         const bool IsLF = Unit == uint32_t(LF) && FLFStops;
         if (!IsCR && !IsLF) {
