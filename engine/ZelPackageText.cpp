@@ -319,6 +319,9 @@ qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldNa
     int Matches = 0;
     int ExactMatches = 0;
     for (qsizetype I = 0; I < Lines.size(); ++I) {
+        // Most lines are no "Field=" lines: skip them without building their key copy.
+        if (!QStringView(Lines.at(I)).trimmed().startsWith(u"FIELD=", Qt::CaseInsensitive))
+            continue;
         const QString KeyCopy = PackageKeyCopy(Lines.at(I));
         if (PackageLineKey(KeyCopy) != QLatin1String("FIELD") ||
             PackageLineValue(KeyCopy).trimmed() != Wanted)

@@ -34,6 +34,17 @@ INSTANTIATE_TEST_SUITE_P(Packages, GoldenPackage,
 class PackageWriter : public EditorFixture
 {};
 
+// A package written with CR alone keeps CR alone.
+TEST_F(PackageWriter, KeepsALineBreakOfCrAlone)
+{
+    const QString Dir = makeTempDir();
+    QString Text = GoldenText("unknown_lf.qpk");
+    Text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    Editor.SetScript(Text);
+    Editor.SavePackageFile(Dir + QStringLiteral("/cr.qpk"));
+    EXPECT_EQ(ReadBytes(Dir + QStringLiteral("/cr.qpk")), QByteArray("\xEF\xBB\xBF") + Text.toUtf8());
+}
+
 TEST_F(PackageWriter, EveryKindIsWrittenByItsKeywordAndReadBack)
 {
     for (int Kind = dsNone; Kind <= dsJson; ++Kind) {
