@@ -146,6 +146,8 @@ bool TDataReader::ReadSource()
 {
     QString Error;
     bool Connected = true;
+    // A source read in one go is its own last part; the file loops say which file is the last.
+    FLastFile = true;
     PReadData = &TDataReader::ReadODBC;
     switch (FConnection.ConnectionType) {
     case dsOracle:
@@ -350,6 +352,8 @@ void TDataReader::ReadTables()
         return;
     }
     const bool IsExcel = FConnection.ConnectionType == dsExcel;
+    // The tables of a file that is not the last one hold no last row of the read.
+    const bool LastSource = FLastFile;
     if (FConnection.UseTablesMask) {
         QStringList Listed;
         try {
@@ -392,7 +396,7 @@ void TDataReader::ReadTables()
         LogInformation(QStringLiteral("Reading first %1%2").arg(Count).arg(IsExcel ? Sheets : Tables));
     }
     for (qsizetype i = 0; i < Count && !AbortExecution; ++i) {
-        FLastFile = i == Count - 1;
+        FLastFile = LastSource && i == Count - 1;
         FConnection.Table = FTablesBuffer[i];
         if (onSourceChanged)
             onSourceChanged();

@@ -57,6 +57,28 @@ TEST_F(ReadDriver, ReadsTheFirstTablesOfTheList)
     EXPECT_EQ(Reader.CurRecNo(), 4);
 }
 
+TEST_F(ReadDriver, TablesOfEachFile)
+{
+    WriteFile(QStringLiteral("a.mdb"), "x");
+    WriteFile(QStringLiteral("b.mdb"), "x");
+    Source.ConnectionType = dsAccess;
+    Source.SourceFile = Dir + QStringLiteral("/a.mdb");
+    Source.UseFilesMask = true;
+    Source.FilesMask = QStringLiteral("*.mdb");
+    Source.Tables = QStringLiteral("T;U");
+    Reader.TableRows[QStringLiteral("T")] = MakeRows(1, QStringLiteral("t"));
+    Reader.TableRows[QStringLiteral("U")] = MakeRows(1, QStringLiteral("u"));
+    Reader.CountRows = true;
+    ASSERT_TRUE(Read());
+    ASSERT_EQ(Rows.size(), 4u);
+    EXPECT_EQ(Rows[1].File, QStringLiteral("a.mdb"));
+    EXPECT_EQ(Rows[1].LastFile, 1);
+    // The last table of the first file is not the end of the read.
+    EXPECT_EQ(Rows[1].Last, 0);
+    EXPECT_EQ(Rows[3].File, QStringLiteral("b.mdb"));
+    EXPECT_EQ(Rows[3].Last, 1);
+}
+
 TEST_F(ReadDriver, TablesListUnquotesDoubledQuotes)
 {
     Source.Tables = QStringLiteral("\"\"\"my table\"\"\";x");
@@ -127,6 +149,7 @@ TEST_F(ReadDriver, SelectStatementRunsOnce)
     EXPECT_EQ(Rows[0].FirstFile, 1);
     EXPECT_EQ(Rows[1].First + Rows[1].FirstFile + Rows[1].Last + Rows[1].LastFile, 0);
     EXPECT_EQ(Rows[2].LastFile, 1);
+    EXPECT_EQ(Rows[2].Last, 1);
 }
 
 TEST_F(ReadDriver, RecordFlagsOfTheLastRow)
