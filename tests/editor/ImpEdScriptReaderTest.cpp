@@ -160,6 +160,14 @@ TEST_F(PackageReader, LogonKeysOnlyWithParseConnection)
                 QStringLiteral("DataSourceType=EVENTLOG")));
     EXPECT_EQ(Editor.FRConnection.Password, QStringLiteral("secret;word"));
     EXPECT_EQ(Editor.FRConnection.Server, QStringLiteral("Sales DSN"));
+
+    // A BrightPearl source reads its account from "Database=" and nothing else of the logon.
+    Editor.FRConnection = TReaderConnection();
+    Read(Edited("odbc_to_postgres.qpk", QStringLiteral("DataSourceType=ODBC"),
+                QStringLiteral("DataSourceType=cBRIGHTPEARL")));
+    EXPECT_EQ(Editor.FRConnection.ConnectionType, dsBrightPearl);
+    EXPECT_EQ(Editor.FRConnection.DataBase, QStringLiteral("sales"));
+    EXPECT_TRUE(Editor.FRConnection.Password.isEmpty());
 }
 
 TEST_F(PackageReader, HandWrittenLines)
@@ -169,6 +177,9 @@ TEST_F(PackageReader, HandWrittenLines)
     Lines.replaceInStrings(QStringLiteral("Database="), QStringLiteral("  database=/data/src.db"));
     Lines.replaceInStrings(QStringLiteral("UseUnicode=False"), QStringLiteral("useunicode=true"));
     Lines.removeAll(QStringLiteral("LineTerminator={CR}+{LF}"));
+    // A filter as files have always held it: one line, not escaped.
+    const QString OldFilter = QStringLiteral("Filter=Pos('\\n', [PATH]) > 0, 1");
+    Lines.replaceInStrings(QStringLiteral("Filter="), OldFilter);
     Read(Lines);
     const TReaderConnection &R = Editor.FRConnection;
     EXPECT_EQ(R.ConnectionType, dsSqLite);
@@ -177,6 +188,9 @@ TEST_F(PackageReader, HandWrittenLines)
     EXPECT_TRUE(Editor.FWConnection.UseUnicode);
     EXPECT_EQ(R.LineTerminator, QStringLiteral("{CR}+{LF}"));
     EXPECT_EQ(Editor.FWConnection.ConnectionType, dtNone);
+    EXPECT_EQ(Editor.FFilter, OldFilter.mid(7));
+    Editor.EncodeScript();
+    EXPECT_TRUE(Editor.Script.contains(OldFilter));
 }
 
 TEST_F(PackageReader, TargetChoosesWhatHappensAfterTheLines)
