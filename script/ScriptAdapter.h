@@ -1,0 +1,84 @@
+#pragma once
+
+// The function table of the script language: every function a script can call by name, registered
+// once per process under a unit name ("ZEL" for this program's library; "System", "SysUtils" and
+// "Math" for the standard routines) with its parameter count. Names are found without regard to
+// letter case; a name registered under "ZEL" wins over the same name of a standard unit, and within
+// the standard units the first registration wins.
+//
+// Calling convention: every argument expression is evaluated before the call; the interpreter
+// refuses a call whose argument count differs from the registered count before the callback runs;
+// the callback reads its arguments by position and leaves the call's value in the result slot. An
+// EZelError raised by a callback ends the evaluation with its message.
+
+#include "script/ScriptValue.h"
+
+#include <QHash>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+namespace ferrolin {
+
+// The argument list of one call; arguments are passed by value, except those a routine declares as
+// variable parameters, which it may change and the interpreter writes back into the variable.
+class TScriptArgs
+{
+public:
+    TScriptArgs(TScriptValue *Values, int Count)
+        : FValues(Values)
+        , FCount(Count)
+    {}
+
+    int Count() const { return FCount; }
+    const TScriptValue &operator[](int Index) const { return FValues[Index]; }
+    TScriptValue &Var(int Index) const { return FValues[Index]; }
+
+private:
+    TScriptValue *FValues;
+    int FCount;
+};
+
+using TScriptCallback = std::function<void(TScriptValue &Result, const TScriptArgs &Args)>;
+
+struct TScriptFunction
+{
+    QString UnitName;
+    QString Name;
+    TScriptCallback Callback;
+    int ParamCount = 0;
+    // Bit i set: parameter i is a variable parameter (the argument must be a variable).
+    quint32 VarParams = 0;
+};
+
+class TScriptAdapter
+{
+public:
+    // Adds one registration; a later registration of the same unit and name replaces nothing.
+    void AddFunction(const QString &UnitName, const QString &Name, TScriptCallback Callback, int ParamCount,
+                     quint32 VarParams = 0);
+
+    // The function a call of Name reaches, or null when none is registered.
+    const TScriptFunction *FindFunction(const QString &Name) const;
+
+    qsizetype Count() const { return static_cast<qsizetype>(FFunctions.size()); }
+
+private:
+    // A deque keeps the entries in place, so compiled scripts may point at them.
+    std::deque<TScriptFunction> FFunctions;
+    QHash<QString, const TScriptFunction *> FByName;
+};
+
+// The process-wide table that every interpreter reads. Filled at start-up (see
+// RegisterScriptFunctions), read-only afterwards.
+TScriptAdapter &GlobalScriptAdapter();
+
+// Start-up registration, once per process: the standard units "System", "SysUtils" and "Math", then
+// this program's library under "ZEL". A second call does nothing.
+void RegisterScriptFunctions();
+
+// Raises the error for a call whose argument text cannot be read as a routine needs it.
+[[noreturn]] void ScriptArgumentError(const QString &Message);
+
+} // namespace ferrolin

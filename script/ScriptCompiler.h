@@ -1,0 +1,26 @@
+#pragma once
+
+// Turns a script's tokens into its compiled form. Internal to the interpreter.
+
+#include "script/ScriptInterpreter.h"
+#include "script/ScriptNodes.h"
+
+namespace ferrolin {
+
+class TScriptProgramImpl
+{
+public:
+    QString Source;
+    QString RewrittenSource;
+    TScriptStmts Body;
+    // Slot 0 is Result; every slot starts a run with its default (constants with their value).
+    std::vector<TScriptValue> SlotDefaults;
+    std::vector<std::pair<int, TScriptExprPtr>> ConstantInits;
+    TScriptFrame Frame;
+};
+
+// Raises EScriptError at the first fault.
+std::unique_ptr<TScriptProgramImpl> CompileScript(const QString &Source, const TScriptAdapter &Adapter,
+                                                  const TScriptHost &Host);
+
+} // namespace ferrolin

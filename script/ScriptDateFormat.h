@@ -1,0 +1,30 @@
+#pragma once
+
+// Date-time values as texts: the formatting patterns of the script language (letters in either
+// case: Y, M, D, H, N, S, Z, T, C, AM/PM, A/P, AMPM, AAA, AAAA, E, G; "/" and ":" are the regional
+// separators, quoted text is copied) and the reading of date and time texts in the user's regional
+// short date order.
+
+#include "foundation/ZelTypes.h"
+
+#include <QString>
+
+namespace ferrolin {
+
+// Value written by Pattern; an empty pattern means "C" (short date, then the long time unless the
+// time is midnight).
+QString FormatDateTimeText(const QString &Pattern, TDateTime Value);
+
+// A date in the order of the regional short date format ("1/31/2024"; the year may be left out or
+// written with two digits), a time ("13:05", "1:05:30 PM", "13:05:30.250"), or a date followed by
+// a time. False when the text is none of these or names no real day or time.
+bool TryStrToDateText(const QString &Text, TDateTime &Value);
+bool TryStrToTimeText(const QString &Text, TDateTime &Value);
+bool TryStrToDateTimeText(const QString &Text, TDateTime &Value);
+
+// The day number of a calendar date, false for a date that does not exist (years 1 to 9999).
+bool TryEncodeDateValue(int Year, int Month, int Day, TDateTime &Value);
+// The fraction of a day, false unless hour < 24, minute < 60, second < 60 and msec < 1000.
+bool TryEncodeTimeValue(int Hour, int Minute, int Second, int MSec, TDateTime &Value);
+
+} // namespace ferrolin

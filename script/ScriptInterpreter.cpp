@@ -1,0 +1,93 @@
+#include "script/ScriptInterpreter.h"
+
+#include "script/ScriptCompiler.h"
+
+#include <QDir>
+
+namespace ferrolin {
+
+namespace {
+
+// The working folder of the running script; empty means the process's own.
+thread_local QString gScriptDir;
+
+// Restores the working folder of an enclosing run when a run ends, however it ends.
+class TScriptDirScope
+{
+public:
+    TScriptDirScope()
+        : FSaved(std::move(gScriptDir))
+    {
+        gScriptDir.clear();
+    }
+    ~TScriptDirScope() { gScriptDir = std::move(FSaved); }
+
+private:
+    QString FSaved;
+};
+
+} // namespace
+
+TScriptProgram::TScriptProgram(std::unique_ptr<TScriptProgramImpl> Impl)
+    : FImpl(std::move(Impl))
+{}
+
+TScriptProgram::~TScriptProgram() = default;
+
+TScriptValue TScriptProgram::Run()
+{
+    TScriptDirScope dirScope;
+    TScriptFrame &frame = FImpl->Frame;
+    const size_t n = FImpl->SlotDefaults.size();
+    for (size_t i = 0; i < n; ++i)
+        frame.Slots[i] = FImpl->SlotDefaults[i];
+    for (const auto &[slot, init] : FImpl->ConstantInits)
+        frame.Slots[slot] = init->Eval(frame);
+    frame.ResultAssigned = false;
+    frame.LastValue = TScriptValue();
+    ExecScriptStmts(FImpl->Body, frame);
+    return frame.ResultAssigned ? frame.Slots[0] : frame.LastValue;
+}
+
+const QString &TScriptProgram::Source() const
+{
+    return FImpl->Source;
+}
+
+const QString &TScriptProgram::RewrittenSource() const
+{
+    return FImpl->RewrittenSource;
+}
+
+TScriptInterpreter::TScriptInterpreter(const TScriptAdapter &Adapter)
+    : FAdapter(Adapter)
+{}
+
+std::unique_ptr<TScriptProgram> TScriptInterpreter::Compile(const QString &Source) const
+{
+    return std::make_unique<TScriptProgram>(CompileScript(Source, FAdapter, Host));
+}
+
+TScriptValue TScriptInterpreter::Evaluate(const QString &Source) const
+{
+    return Compile(Source)->Run();
+}
+
+QString ScriptCurrentDir()
+{
+    return gScriptDir.isEmpty() ? QDir::currentPath() : gScriptDir;
+}
+
+void SetScriptCurrentDir(const QString &Dir)
+{
+    gScriptDir = QDir::cleanPath(QDir(ScriptCurrentDir()).absoluteFilePath(Dir));
+}
+
+QString ScriptAbsolutePath(const QString &FileName)
+{
+    if (FileName.isEmpty())
+        return FileName;
+    return QDir::cleanPath(QDir(ScriptCurrentDir()).absoluteFilePath(FileName));
+}
+
+} // namespace ferrolin

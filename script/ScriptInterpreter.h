@@ -1,0 +1,85 @@
+#pragma once
+
+// The script interpreter of calculations and filters: a Pascal-like language, case-insensitive.
+//
+// A script is compiled once (TScriptInterpreter::Compile) into a TScriptProgram and then run as
+// often as needed on that compiled form; running never parses. A program is a bare expression, a
+// statement list, or optional "var" / "const" sections followed by statements (usually one
+// begin ... end block that sets Result). The value of a run is Result when the script assigned it,
+// else the value of the last expression statement that ran.
+//
+// Names resolve, in this order: declared variables, constants and Result; the registered functions
+// of the adapter (unit "ZEL" first, then the standard units); then the host's names
+// (TScriptHost::ResolveName, asked with the upper-cased name and the argument count). Source-field
+// references [NAME] and "NAME" (and a bare name that nothing else answers) are turned, as tokens,
+// into calls of the host's GETSFF (value) and GETSFS (value in double quotes) with the field's index.
+// Errors of compilation and of a run are EScriptError, with line and column; Abort raises EZelAbort.
+
+#include "script/ScriptAdapter.h"
+#include "script/ScriptError.h"
+#include "script/ScriptValue.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ferrolin {
+
+// What the host of the interpreter answers itself.
+struct TScriptHost
+{
+    // The callback of a name the host answers for this argument count; an empty callback when it
+    // does not answer it.
+    std::function<TScriptCallback(const QString &UpperName, int ArgCount)> ResolveName;
+    // The index of the source field a reference names ("[CITY]", "CITY"), or -1 when there is none.
+    std::function<int(const QString &Reference)> SourceFieldIndex;
+};
+
+class TScriptProgramImpl;
+
+class TScriptProgram
+{
+public:
+    explicit TScriptProgram(std::unique_ptr<TScriptProgramImpl> Impl);
+    ~TScriptProgram();
+
+    TScriptProgram(const TScriptProgram &) = delete;
+    TScriptProgram &operator=(const TScriptProgram &) = delete;
+
+    // One run: variables start from their declared defaults, the working folder of the file
+    // routines starts as the process's own. Raises EScriptError or EZelAbort.
+    TScriptValue Run();
+
+    // The script as written, and with every source-field reference written as GetSFF(j) / GetSFS(j).
+    const QString &Source() const;
+    const QString &RewrittenSource() const;
+
+private:
+    std::unique_ptr<TScriptProgramImpl> FImpl;
+};
+
+class TScriptInterpreter
+{
+public:
+    explicit TScriptInterpreter(const TScriptAdapter &Adapter = GlobalScriptAdapter());
+
+    TScriptHost Host;
+
+    // Raises EScriptError with the position of the first fault.
+    std::unique_ptr<TScriptProgram> Compile(const QString &Source) const;
+
+    // Compiles and runs once (for a script tried by hand).
+    TScriptValue Evaluate(const QString &Source) const;
+
+private:
+    const TScriptAdapter &FAdapter;
+};
+
+// The working folder of the script that is running: SetCurrentDir changes it for the rest of that
+// run only, never for the process. Relative names given to the file routines are taken from it.
+QString ScriptCurrentDir();
+void SetScriptCurrentDir(const QString &Dir);
+QString ScriptAbsolutePath(const QString &FileName);
+
+} // namespace ferrolin

@@ -1,0 +1,264 @@
+#include "script/ScriptLexer.h"
+
+#include "script/ScriptError.h"
+
+namespace ferrolin {
+
+namespace {
+
+class TLexer
+{
+public:
+    explicit TLexer(const QString &Source)
+        : FSrc(Source)
+    {}
+
+    std::vector<TScriptToken> Run()
+    {
+        std::vector<TScriptToken> tokens;
+        for (;;) {
+            SkipBlanksAndComments();
+            TScriptToken t;
+            t.Line = FLine;
+            t.Column = Column();
+            t.Start = FPos;
+            if (FPos >= FSrc.size()) {
+                tokens.push_back(t);
+                return tokens;
+            }
+            ReadToken(t);
+            t.Length = FPos - t.Start;
+            tokens.push_back(std::move(t));
+        }
+    }
+
+private:
+    const QString &FSrc;
+    qsizetype FPos = 0;
+    int FLine = 1;
+    qsizetype FLineStart = 0;
+
+    int Column() const { return static_cast<int>(FPos - FLineStart) + 1; }
+    QChar At(qsizetype i) const { return i < FSrc.size() ? FSrc.at(i) : QChar(); }
+    QChar Cur() const { return At(FPos); }
+
+    [[noreturn]] void Fail(const QString &Reason, int Line, int Col) const
+    {
+        throw EScriptError(Reason, Line, Col);
+    }
+
+    void Advance()
+    {
+        if (Cur() == QLatin1Char('\n')) {
+            ++FLine;
+            FLineStart = FPos + 1;
+        }
+        ++FPos;
+    }
+
+    void SkipBlanksAndComments()
+    {
+        for (;;) {
+            while (FPos < FSrc.size() && Cur().isSpace())
+                Advance();
+            if (Cur() == QLatin1Char('/') && At(FPos + 1) == QLatin1Char('/')) {
+                while (FPos < FSrc.size() && Cur() != QLatin1Char('\n'))
+                    Advance();
+                continue;
+            }
+            if (Cur() == QLatin1Char('{')) {
+                SkipComment(QStringLiteral("}"));
+                continue;
+            }
+            if (Cur() == QLatin1Char('(') && At(FPos + 1) == QLatin1Char('*')) {
+                SkipComment(QStringLiteral("*)"));
+                continue;
+            }
+            return;
+        }
+    }
+
+    void SkipComment(const QString &Close)
+    {
+        const int line = FLine, col = Column();
+        while (FPos < FSrc.size() && FSrc.mid(FPos, Close.size()) != Close)
+            Advance();
+        if (FPos >= FSrc.size())
+            Fail(QStringLiteral("Unterminated comment"), line, col);
+        for (qsizetype i = 0; i < Close.size(); ++i)
+            Advance();
+    }
+
+    static bool IsNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+    static bool IsNamePart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+    void ReadToken(TScriptToken &t)
+    {
+        const QChar c = Cur();
+        if (IsNameStart(c)) {
+            const qsizetype start = FPos;
+            while (IsNamePart(Cur()))
+                Advance();
+            t.Kind = stkName;
+            t.Text = FSrc.mid(start, FPos - start).toUpper();
+            return;
+        }
+        if (c.isDigit() || (c == QLatin1Char('$') && IsHexDigit(At(FPos + 1)))) {
+            ReadNumber(t);
+            return;
+        }
+        if (c == QLatin1Char('\'') ||
+            (c == QLatin1Char('#') && (At(FPos + 1).isDigit() || At(FPos + 1) == QLatin1Char('$')))) {
+            ReadText(t);
+            return;
+        }
+        if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
+            ReadFieldRef(t, c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'));
+            return;
+        }
+        static const char *const twoChar[] = {":=", "<>", "<=", ">=", "**", ".."};
+        for (const char *op : twoChar) {
+            if (c == QLatin1Char(op[0]) && At(FPos + 1) == QLatin1Char(op[1])) {
+                t.Kind = stkSymbol;
+                t.Text = QString::fromLatin1(op);
+                Advance();
+                Advance();
+                return;
+            }
+        }
+        if (QStringLiteral("+-*/%=<>(),;:.").contains(c)) {
+            t.Kind = stkSymbol;
+            t.Text = QString(c);
+            Advance();
+            return;
+        }
+        Fail(QStringLiteral("Invalid character '%1'").arg(c), FLine, Column());
+    }
+
+    static bool IsHexDigit(QChar c)
+    {
+        return c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'));
+    }
+
+    void ReadNumber(TScriptToken &t)
+    {
+        const qsizetype start = FPos;
+        if (Cur() == QLatin1Char('$')) {
+            Advance();
+            while (IsHexDigit(Cur()))
+                Advance();
+            bool ok = false;
+            t.Kind = stkInteger;
+            t.IntValue = static_cast<qint64>(FSrc.mid(start + 1, FPos - start - 1).toULongLong(&ok, 16));
+            if (!ok)
+                Fail(QStringLiteral("Invalid number '%1'").arg(FSrc.mid(start, FPos - start)), t.Line,
+                     t.Column);
+            return;
+        }
+        while (Cur().isDigit())
+            Advance();
+        bool isFloat = false;
+        if (Cur() == QLatin1Char('.') && At(FPos + 1).isDigit()) {
+            isFloat = true;
+            Advance();
+            while (Cur().isDigit())
+                Advance();
+        }
+        if (Cur().toUpper() == QLatin1Char('E') &&
+            (At(FPos + 1).isDigit() ||
+             ((At(FPos + 1) == QLatin1Char('+') || At(FPos + 1) == QLatin1Char('-')) &&
+              At(FPos + 2).isDigit()))) {
+            isFloat = true;
+            Advance();
+            Advance();
+            while (Cur().isDigit())
+                Advance();
+        }
+        const QString text = FSrc.mid(start, FPos - start);
+        bool ok = false;
+        if (!isFloat) {
+            t.IntValue = text.toLongLong(&ok);
+            if (ok) {
+                t.Kind = stkInteger;
+                return;
+            }
+        }
+        t.Kind = stkFloat;
+        t.FloatValue = text.toDouble(&ok);
+        if (!ok)
+            Fail(QStringLiteral("Invalid number '%1'").arg(text), t.Line, t.Column);
+    }
+
+    void ReadText(TScriptToken &t)
+    {
+        t.Kind = stkText;
+        QString value;
+        for (;;) {
+            if (Cur() == QLatin1Char('\'')) {
+                const int line = FLine, col = Column();
+                Advance();
+                for (;;) {
+                    if (FPos >= FSrc.size() || Cur() == QLatin1Char('\n') || Cur() == QLatin1Char('\r'))
+                        Fail(QStringLiteral("Unterminated string"), line, col);
+                    if (Cur() == QLatin1Char('\'')) {
+                        if (At(FPos + 1) == QLatin1Char('\'')) {
+                            value += QLatin1Char('\'');
+                            Advance();
+                            Advance();
+                            continue;
+                        }
+                        Advance();
+                        break;
+                    }
+                    value += Cur();
+                    Advance();
+                }
+            } else if (Cur() == QLatin1Char('#') &&
+                       (At(FPos + 1).isDigit() || At(FPos + 1) == QLatin1Char('$'))) {
+                const int col = Column();
+                Advance();
+                const bool hex = Cur() == QLatin1Char('$');
+                if (hex)
+                    Advance();
+                const qsizetype start = FPos;
+                while (hex ? IsHexDigit(Cur()) : Cur().isDigit())
+                    Advance();
+                bool ok = false;
+                const uint code = FSrc.mid(start, FPos - start).toUInt(&ok, hex ? 16 : 10);
+                if (!ok || code > 0xFFFF)
+                    Fail(QStringLiteral("Invalid character code"), FLine, col);
+                value += QChar(static_cast<char16_t>(code));
+            } else {
+                break;
+            }
+        }
+        t.Text = value;
+    }
+
+    void ReadFieldRef(TScriptToken &t, QChar Close)
+    {
+        const int line = FLine, col = Column();
+        const bool bracket = Close == QLatin1Char(']');
+        Advance();
+        const qsizetype start = FPos;
+        while (FPos < FSrc.size() && Cur() != Close && Cur() != QLatin1Char('\n'))
+            Advance();
+        if (Cur() != Close)
+            Fail(bracket ? QStringLiteral("Unterminated field reference")
+                         : QStringLiteral("Unterminated quoted name"),
+                 line, col);
+        const QString inner = FSrc.mid(start, FPos - start);
+        Advance();
+        t.Kind = bracket ? stkFieldRef : stkQuotedFieldRef;
+        t.Text = bracket ? QLatin1Char('[') + inner + QLatin1Char(']') : inner;
+    }
+};
+
+} // namespace
+
+std::vector<TScriptToken> TokenizeScript(const QString &Source)
+{
+    return TLexer(Source).Run();
+}
+
+} // namespace ferrolin

@@ -1,0 +1,44 @@
+#pragma once
+
+// Splits a script into tokens: names and keywords (case-insensitive), numbers (decimal, with
+// fraction or exponent, and $hexadecimal), texts in single quotes with '' and #13 / #$0D character
+// codes run together, source-field references in square brackets or double quotes, and the
+// operators and punctuation. Comments: //, { } and (* *).
+
+#include <QString>
+
+#include <vector>
+
+namespace ferrolin {
+
+enum TScriptTokenKind : int
+{
+    stkEnd,
+    stkName,
+    stkInteger,
+    stkFloat,
+    stkText,
+    // [NAME]: a source field's value; "NAME": the value in double quotes.
+    stkFieldRef,
+    stkQuotedFieldRef,
+    stkSymbol
+};
+
+struct TScriptToken
+{
+    TScriptTokenKind Kind = stkEnd;
+    // The name upper-cased, the symbol, the text's value or the reference as written.
+    QString Text;
+    qint64 IntValue = 0;
+    double FloatValue = 0;
+    int Line = 1;
+    int Column = 1;
+    // Position and length of the token in the source.
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+};
+
+// The tokens of Source, ending with one stkEnd token; raises EScriptError on a malformed token.
+std::vector<TScriptToken> TokenizeScript(const QString &Source);
+
+} // namespace ferrolin

@@ -1,0 +1,95 @@
+#include "script/ScriptDateFormat.h"
+#include "script/ScriptStandardUnits.h"
+
+namespace ferrolin {
+
+namespace {
+
+qint64 integerText(const QString &S)
+{
+    qint64 v = 0;
+    if (!ScriptTextToInteger(S, v))
+        ScriptArgumentError(QStringLiteral("'%1' is not a valid integer value").arg(S));
+    return v;
+}
+
+} // namespace
+
+void RegisterStandardConversionRoutines(TScriptAdapter &A)
+{
+    const QString SysUtils = QStringLiteral("SysUtils");
+    A.AddFunction(
+        SysUtils, QStringLiteral("IntToStr"),
+        [](TScriptValue &R, const TScriptArgs &a) { R = QString::number(a[0].toInteger()); }, 1);
+    A.AddFunction(
+        SysUtils, QStringLiteral("IntToHex"),
+        [](TScriptValue &R, const TScriptArgs &a) {
+            const qint64 v = a[0].toInteger();
+            // Negative values show their two's complement in the width of their type.
+            const quint64 bits =
+                (v >= INT32_MIN && v <= INT32_MAX) ? static_cast<quint32>(v) : static_cast<quint64>(v);
+            const int digits = static_cast<int>(std::clamp<qint64>(a[1].toInteger(), 0, 32));
+            R = QString::number(bits, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+        },
+        2);
+    A.AddFunction(
+        SysUtils, QStringLiteral("StrToInt"),
+        [](TScriptValue &R, const TScriptArgs &a) { R = integerText(a[0].toText()); }, 1);
+    A.AddFunction(
+        SysUtils, QStringLiteral("StrToIntDef"),
+        [](TScriptValue &R, const TScriptArgs &a) {
+            qint64 v = 0;
+            R = ScriptTextToInteger(a[0].toText(), v) ? v : a[1].toInteger();
+        },
+        2);
+    A.AddFunction(
+        SysUtils, QStringLiteral("FloatToStr"),
+        [](TScriptValue &R, const TScriptArgs &a) { R = ScriptFloatToText(a[0].toFloat()); }, 1);
+    A.AddFunction(
+        SysUtils, QStringLiteral("StrToFloat"),
+        [](TScriptValue &R, const TScriptArgs &a) {
+            const QString s = a[0].toText();
+            double v = 0;
+            if (!ScriptTextToFloat(s, v))
+                ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+            R = v;
+        },
+        1);
+    A.AddFunction(
+        SysUtils, QStringLiteral("DateToStr"),
+        [](TScriptValue &R, const TScriptArgs &a) {
+            R = FormatDateTimeText(QStringLiteral("ddddd"), a[0].toDateTime());
+        },
+        1);
+    A.AddFunction(
+        SysUtils, QStringLiteral("TimeToStr"),
+        [](TScriptValue &R, const TScriptArgs &a) {
+            R = FormatDateTimeText(QStringLiteral("tt"), a[0].toDateTime());
+        },
+        1);
+    A.AddFunction(
+        SysUtils, QStringLiteral("DateTimeToStr"),
+        [](TScriptValue &R, const TScriptArgs &a) { R = FormatDateTimeText(QString(), a[0].toDateTime()); },
+        1);
+    using TReader = bool (*)(const QString &, TDateTime &);
+    const std::pair<const char *, std::pair<TReader, const char *>> readers[] = {
+        {"StrToDate", {TryStrToDateText, "'%1' is not a valid date"}},
+        {"StrToTime", {TryStrToTimeText, "'%1' is not a valid time"}},
+        {"StrToDateTime", {TryStrToDateTimeText, "'%1' is not a valid date and time"}}};
+    for (const auto &[name, reader] : readers) {
+        const TReader read = reader.first;
+        const QString message = QString::fromLatin1(reader.second);
+        A.AddFunction(
+            SysUtils, QString::fromLatin1(name),
+            [read, message](TScriptValue &R, const TScriptArgs &a) {
+                const QString s = a[0].toText();
+                TDateTime v = 0;
+                if (!read(s, v))
+                    ScriptArgumentError(message.arg(s));
+                R = TScriptValue::dateTime(v);
+            },
+            1);
+    }
+}
+
+} // namespace ferrolin
