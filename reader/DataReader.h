@@ -132,6 +132,11 @@ public:
     void LogRecordCount(qint64 Count);
     void LogSourceStatement();
     void LogSearchPath();
+    // The log handler for the ODBC cursor of the ODBC routine: its lines go out by the reader's rule.
+    void ODBCReaderWriteToLog(const TLogMessage &LogMessage)
+    {
+        Log(LogMessage.Status, LogMessage.MessageText);
+    }
 
     void UpdateMapObject() override {}
 

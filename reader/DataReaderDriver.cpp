@@ -354,6 +354,8 @@ void TDataReader::ReadTables()
     const bool IsExcel = FConnection.ConnectionType == dsExcel;
     // The tables of a file that is not the last one hold no last row of the read.
     const bool LastSource = FLastFile;
+    const QString NothingToRead = QStringLiteral("Could not find any%1 to read")
+                                      .arg(IsExcel ? QStringLiteral(" sheets") : QStringLiteral(" tables"));
     if (FConnection.UseTablesMask) {
         QStringList Listed;
         try {
@@ -372,8 +374,7 @@ void TDataReader::ReadTables()
                 FTablesBuffer << Name;
         }
         if (FTablesBuffer.isEmpty()) {
-            LogError(QStringLiteral("Could not find any%1 to read")
-                         .arg(IsExcel ? QStringLiteral(" sheets") : QStringLiteral(" tables")));
+            LogError(NothingToRead);
             LogInformation(QStringLiteral("Mask: ") + FConnection.TablesMask);
             FReadResult = false;
             return;
@@ -386,6 +387,13 @@ void TDataReader::ReadTables()
         List.replace(QStringLiteral("\"\"\""), QStringLiteral("\""));
         List.replace(QStringLiteral("\"\""), QStringLiteral("\""));
         FTablesBuffer = SplitString(List, QStringLiteral(";"));
+        // An empty entry names no table.
+        FTablesBuffer.removeAll(QString());
+        if (FTablesBuffer.isEmpty()) {
+            LogError(NothingToRead);
+            FReadResult = false;
+            return;
+        }
     }
     qsizetype Count = FTablesBuffer.size();
     if (FConnection.ReadAllTables) {

@@ -53,15 +53,20 @@ int TDataReader::EstimateTextColumns()
     int Result = 0;
     int Lines = 0;
     QString Line;
-    while (!FImportFile->Eof() && Lines < ProbedLines) {
-        FImportFile->ReadLine(Line);
-        ++Lines;
-        const StringArray Pieces = SplitStringEx(Line, FConnection.Delimiter, FConnection.Quote);
-        // Trailing empty pieces do not count, inner ones do.
-        int Count = int(Pieces.size());
-        while (Count > 0 && Pieces[Count - 1].isEmpty())
-            --Count;
-        Result = std::max(Result, Count);
+    try {
+        while (!FImportFile->Eof() && Lines < ProbedLines) {
+            FImportFile->ReadLine(Line);
+            ++Lines;
+            const StringArray Pieces = SplitStringEx(Line, FConnection.Delimiter, FConnection.Quote);
+            // Trailing empty pieces do not count, inner ones do.
+            int Count = int(Pieces.size());
+            while (Count > 0 && Pieces[Count - 1].isEmpty())
+                --Count;
+            Result = std::max(Result, Count);
+        }
+    } catch (...) {
+        FImportFile.reset();
+        throw;
     }
     FImportFile.reset();
     // An empty line early in the file does not hide the columns of the lines after it.

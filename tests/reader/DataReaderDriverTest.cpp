@@ -87,6 +87,17 @@ TEST_F(ReadDriver, TablesListUnquotesDoubledQuotes)
     EXPECT_TRUE(Logged(QStringLiteral("Information: Reading all specified Table(s)")));
 }
 
+TEST_F(ReadDriver, EmptyTableNamesAreSkipped)
+{
+    Source.Tables = QStringLiteral("A;;B;");
+    ASSERT_TRUE(Read());
+    EXPECT_EQ(Reader.TablesRead, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+
+    Source.Tables.clear();
+    EXPECT_FALSE(Read());
+    EXPECT_TRUE(Logged(QStringLiteral("Error: Could not find any tables to read")));
+}
+
 TEST_F(ReadDriver, TablesMaskKeepsMatchingNamesCaseSensitively)
 {
     Source.UseTablesMask = true;
