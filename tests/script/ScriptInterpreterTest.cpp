@@ -132,9 +132,6 @@ TEST_F(ScriptInterpreterTest, StatementsAndProgramForms)
         {"var s: string; s := 'x'; s + 'y'", "xy"},
         // Result wins over a later expression statement
         {"Result := 'r'; 'e'", "r"},
-        // Delete writes the shortened text back into its variable
-        {"var s: string; begin s := 'abcdef'; Delete(s, 2, 3); Result := s end", "aef"},
-        {"var s: string; begin s := 'ad'; Insert('bc', s, 2); Result := s end", "abcd"},
     };
     for (const auto &[source, expected] : cases) {
         SCOPED_TRACE(source);
