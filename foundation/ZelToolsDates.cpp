@@ -4,6 +4,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -249,8 +250,11 @@ TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF)
 
 void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
 {
-    for (QChar &c : Str)
-        c = upperAscii(c);
+    // Only a text with small letters is touched, so a shared text is not copied for nothing.
+    if (std::any_of(Str.cbegin(), Str.cend(), [](QChar c) { return upperAscii(c) != c; })) {
+        for (QChar &c : Str)
+            c = upperAscii(c);
+    }
     for (TDTItem &item : TF.Items)
         item = TDTItem();
     const TFormatSettings &settings = DateSettings();
