@@ -19,12 +19,12 @@ else
 fi
 
 rm -rf "$DIR"
-mkdir -p "$DIR/data"
+mkdir -p "$DIR/data" "$DIR/tmp"
 chmod 700 "$DIR"
 [ "$(id -u)" -eq 0 ] && chown -R mysql: "$DIR"
 
 mariadb-install-db --no-defaults --user="$RUNAS" --datadir="$DIR/data" \
-    --auth-root-authentication-method=normal --skip-test-db > "$DIR/install.log" 2>&1 ||
+    --auth-root-authentication-method=normal --skip-test-db --tmpdir="$DIR/tmp" > "$DIR/install.log" 2>&1 ||
     { cat "$DIR/install.log" >&2; exit 1; }
 
 ping_server() { mariadb-admin --no-defaults --socket="$DIR/sock" -u root ping >/dev/null 2>&1; }
@@ -33,7 +33,7 @@ started=
 for _ in 1 2 3; do
     PORT=$(free_port)
     # All standard streams go to files: CTest waits for every holder of the test's output to close it.
-    setsid "$MARIADBD" --no-defaults --user="$RUNAS" --datadir="$DIR/data" --bind-address=127.0.0.1 \
+    setsid "$MARIADBD" --no-defaults --user="$RUNAS" --datadir="$DIR/data" --bind-address=127.0.0.1 --tmpdir="$DIR/tmp" \
         --port="$PORT" --socket="$DIR/sock" --skip-log-bin --skip-name-resolve \
         --log-error="$DIR/server.log" --pid-file="$DIR/mariadbd.pid" \
         --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \

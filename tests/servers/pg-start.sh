@@ -49,7 +49,7 @@ fi
 head -n1 "$DIR/data/postmaster.pid" > "$DIR/server.pid"
 
 PGPASSWORD=$SUPERPASS "$BIN/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$PORT" -U postgres -d postgres \
-    -c "CREATE ROLE ferrolin LOGIN PASSWORD '$PASS'" \
+    -c "CREATE ROLE ferrolin LOGIN CREATEROLE PASSWORD '$PASS'" \
     -c "CREATE DATABASE ferrolin OWNER ferrolin ENCODING 'UTF8'"
 
 set_data_source postgres "[FerrolinPG]

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 
 namespace {
@@ -22,6 +23,9 @@ int main(int argc, char **argv)
     using namespace ferrolin::test;
     setenv("TZ", "UTC", 1);
     setDefault("LC_ALL", QStringLiteral("C.UTF-8"));
+    // As the application's start-up does: the driver manager converts text for 8-bit drivers in
+    // the locale's character set.
+    setlocale(LC_ALL, "");
     setDefault("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
     setDefault("ODBCSYSINI", serversDir() + QStringLiteral("/odbc"));
     setDefault("ODBCINI", serversDir() + QStringLiteral("/odbc/odbc.ini"));

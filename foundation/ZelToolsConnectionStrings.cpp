@@ -1,0 +1,370 @@
+#include "foundation/ZelToolsConnectionStrings.h"
+
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsEnums.h"
+
+namespace ferrolin {
+
+QString SqlServerDriverText = QStringLiteral("DRIVER={SQL Server}");
+QString SqlServerProviderText = QStringLiteral("Provider=SQLOLEDB.1");
+
+namespace {
+
+bool hasSurroundingBlanks(const QString &Value)
+{
+    return !Value.isEmpty() && (Value.front().isSpace() || Value.back().isSpace());
+}
+
+bool hasCredentials(const QString &UserName, const QString &Password)
+{
+    return !UserName.trimmed().isEmpty() || !Password.trimmed().isEmpty();
+}
+
+// The path macro expanded and every double quote removed.
+QString expandedFile(const QString &File)
+{
+    return ExpandPathMacros(File).remove(QLatin1Char('"'));
+}
+
+// The parts both sides share: the kind and the logon of a reader or writer configuration.
+struct TLogon
+{
+    enum Kind
+    {
+        Other,
+        Access,
+        Dbf,
+        SqlServer,
+        Oracle,
+        Odbc,
+        OleDb
+    } kind = Other;
+    QString File;
+    QString Directory;
+    QString Server;
+    QString Database;
+    QString UserName;
+    QString Password;
+    bool DbfHasDbq = true;
+};
+
+QString odbcString(const TLogon &L)
+{
+    switch (L.kind) {
+    case TLogon::Access:
+        return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};") +
+               OdbcAttribute(QStringLiteral("DBQ"), L.File) + QLatin1Char(';');
+    case TLogon::Dbf: {
+        QString s =
+            QStringLiteral("DRIVER={Microsoft Access dBASE Driver (*.dbf, *.ndx, *.mdx)};FIL=dBASE 5.0;"
+                           "Exclusive=No;Collate=Machine;NULL=NO;DELETED=NO;BACKGROUNDFETCH=NO;") +
+            OdbcAttribute(QStringLiteral("DefaultDir"), L.Directory) + QLatin1Char(';');
+        if (L.DbfHasDbq)
+            s += OdbcAttribute(QStringLiteral("DBQ"), L.Directory) + QLatin1Char(';');
+        return s;
+    }
+    case TLogon::SqlServer: {
+        QString s = SqlServerDriverText + QLatin1Char(';') +
+                    OdbcAttribute(QStringLiteral("Server"), L.Server) + QLatin1Char(';') +
+                    OdbcAttribute(QStringLiteral("Database"), L.Database);
+        if (hasCredentials(L.UserName, L.Password))
+            s += QLatin1Char(';') + OdbcAttribute(QStringLiteral("Uid"), L.UserName) + QLatin1Char(';') +
+                 OdbcAttribute(QStringLiteral("Pwd"), L.Password);
+        else
+            s += QStringLiteral(";Trusted_Connection=Yes");
+        return s;
+    }
+    default:
+        return QString();
+    }
+}
+
+QString oleDbAttribute(const char *Key, const QString &Value)
+{
+    return QLatin1String(Key) + QLatin1Char('=') + OleDbConnectionValue(Value);
+}
+
+QString oleDbString(const TLogon &L)
+{
+    QString s;
+    switch (L.kind) {
+    case TLogon::Oracle:
+        s = QStringLiteral("Provider=OraOLEDB.Oracle.1;") + oleDbAttribute("Password", L.Password) +
+            QLatin1Char(';') + oleDbAttribute("User ID", L.UserName) + QLatin1Char(';') +
+            oleDbAttribute("Data Source", L.Server);
+        break;
+    case TLogon::SqlServer:
+        s = SqlServerProviderText + QLatin1Char(';');
+        if (!hasCredentials(L.UserName, L.Password))
+            s += QStringLiteral("Integrated Security=SSPI;");
+        s += oleDbAttribute("Password", L.Password) + QLatin1Char(';') +
+             oleDbAttribute("User ID", L.UserName) + QLatin1Char(';') +
+             oleDbAttribute("Initial Catalog", L.Database) + QLatin1Char(';') +
+             oleDbAttribute("Data Source", L.Server);
+        break;
+    case TLogon::Odbc:
+        if (L.Server.toUpper().contains(QLatin1String("DRIVER=")))
+            s = QStringLiteral("Provider=MSDASQL.1;Extended Properties=") + OleDbQuotedValue(L.Server);
+        else
+            s = QStringLiteral("Provider=MSDASQL.1;") + oleDbAttribute("Password", L.Password) +
+                QLatin1Char(';') + oleDbAttribute("User ID", L.UserName) + QLatin1Char(';') +
+                oleDbAttribute("Data Source", L.Server);
+        break;
+    case TLogon::OleDb:
+        s = L.Server;
+        break;
+    default:
+        s = QStringLiteral("Provider=MSDASQL.1;Extended Properties=") + OleDbQuotedValue(odbcString(L));
+        break;
+    }
+    return ExpandPathMacros(s);
+}
+
+TLogon readerLogon(const TReaderConnection &C)
+{
+    TLogon l;
+    switch (C.ConnectionType) {
+    case dsAccess:
+        l.kind = TLogon::Access;
+        break;
+    case dsDbf:
+        l.kind = TLogon::Dbf;
+        break;
+    case dsSqlServer:
+        l.kind = TLogon::SqlServer;
+        break;
+    case dsOracle:
+        l.kind = TLogon::Oracle;
+        break;
+    case dsODBC:
+        l.kind = TLogon::Odbc;
+        break;
+    case dsOleDb:
+        l.kind = TLogon::OleDb;
+        break;
+    default:
+        break;
+    }
+    l.File = expandedFile(C.SourceFile);
+    l.Directory = ExpandPathMacros(C.Directory);
+    l.Server = C.Server;
+    l.Database = C.DataBase;
+    l.UserName = C.UserName;
+    l.Password = C.Password;
+    return l;
+}
+
+TLogon writerLogon(const TWriterConnection &W)
+{
+    TLogon l;
+    switch (W.ConnectionType) {
+    case dtAccess:
+        l.kind = TLogon::Access;
+        break;
+    case dtDbf:
+        l.kind = TLogon::Dbf;
+        break;
+    case dtSqlServer:
+        l.kind = TLogon::SqlServer;
+        break;
+    case dtOracle:
+        l.kind = TLogon::Oracle;
+        break;
+    case dtODBC:
+        l.kind = TLogon::Odbc;
+        break;
+    case dtOleDb:
+        l.kind = TLogon::OleDb;
+        break;
+    default:
+        break;
+    }
+    l.File = expandedFile(W.TargetFile);
+    l.Directory = ExpandPathMacros(W.TargetDirectory);
+    l.Server = W.ServerName;
+    l.Database = W.Database;
+    l.UserName = W.UserName;
+    l.Password = W.Password;
+    l.DbfHasDbq = false;
+    return l;
+}
+
+} // namespace
+
+QString OdbcConnectionValue(const QString &Value)
+{
+    if (!Value.contains(QLatin1Char(';')) && !Value.contains(QLatin1Char('{')) &&
+        !Value.contains(QLatin1Char('}')) && !hasSurroundingBlanks(Value))
+        return Value;
+    QString inner = Value;
+    inner.replace(QLatin1Char('}'), QStringLiteral("}}"));
+    return QLatin1Char('{') + inner + QLatin1Char('}');
+}
+
+QString OdbcAttribute(const QString &Key, const QString &Value)
+{
+    return Key + QLatin1Char('=') + OdbcConnectionValue(Value);
+}
+
+QString OleDbQuotedValue(const QString &Value)
+{
+    QString inner = Value;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString OleDbConnectionValue(const QString &Value)
+{
+    if (!Value.contains(QLatin1Char(';')) && !Value.contains(QLatin1Char('=')) &&
+        !Value.contains(QLatin1Char('"')) && !Value.contains(QLatin1Char('\'')) &&
+        !hasSurroundingBlanks(Value))
+        return Value;
+    return OleDbQuotedValue(Value);
+}
+
+QString ReaderOdbcConnectionString(const TReaderConnection &C)
+{
+    return odbcString(readerLogon(C));
+}
+
+QString WriterOdbcConnectionString(const TWriterConnection &W)
+{
+    return odbcString(writerLogon(W));
+}
+
+QString ReaderOleDbConnectionString(const TReaderConnection &C)
+{
+    return oleDbString(readerLogon(C));
+}
+
+QString WriterOleDbConnectionString(const TWriterConnection &W)
+{
+    return oleDbString(writerLogon(W));
+}
+
+TReaderConnection ExpandReaderConnection(const TReaderConnection &C)
+{
+    TReaderConnection x = C;
+    for (QString *field : {&x.SourceFile,
+                           &x.Directory,
+                           &x.Server,
+                           &x.OdbcDsnName,
+                           &x.DataBase,
+                           &x.UserName,
+                           &x.Password,
+                           &x.SelectStatement,
+                           &x.ResponseFile,
+                           &x.FilesMask,
+                           &x.TablesMask,
+                           &x.ADMask,
+                           &x.Delimiter,
+                           &x.LineTerminator,
+                           &x.Quote,
+                           &x.Table,
+                           &x.Tables,
+                           &x.RejectedFile,
+                           &x.RDelimiter,
+                           &x.RQuote,
+                           &x.SQL_SEPARATOR,
+                           &x.SqlBefore,
+                           &x.SqlAfter,
+                           &x.XMLTableTag,
+                           &x.XMLRecordTag,
+                           &x.XMLTransformation,
+                           &x.SSLCACert,
+                           &x.SSLCert,
+                           &x.SSLKey,
+                           &x.SourceFileCreationDate,
+                           &x.Client_id,
+                           &x.Client_Secret,
+                           &x.Security_Token,
+                           &x.Environment,
+                           &x.Email,
+                           &x.SearchString,
+                           &x.TransformationName,
+                           &x.PackageName,
+                           &x.ProxyServer,
+                           &x.ProxyUserName,
+                           &x.ProxyPassword,
+                           &x.QueueName})
+        *field = ExpandPathMacros(*field);
+    return x;
+}
+
+void TUniConnection::SetSpecificOption(const QString &Name, const QString &Value)
+{
+    const QString prefix = Name + QLatin1Char('=');
+    for (QString &entry : SpecificOptions) {
+        if (entry.startsWith(prefix, Qt::CaseInsensitive)) {
+            entry = prefix + Value;
+            return;
+        }
+    }
+    SpecificOptions.append(prefix + Value);
+}
+
+QString TUniConnection::SpecificOption(const QString &Name) const
+{
+    const QString prefix = Name + QLatin1Char('=');
+    for (const QString &entry : SpecificOptions) {
+        if (entry.startsWith(prefix, Qt::CaseInsensitive))
+            return entry.mid(prefix.size());
+    }
+    return QString();
+}
+
+void SetupUniConnection(const TReaderConnection &C, TUniConnection &U)
+{
+    U.LoginPrompt = false;
+    U.Disconnect();
+    QString server = C.Server;
+    switch (C.ConnectionType) {
+    case dsMySql:
+        U.ProviderName = QStringLiteral("MYSQL");
+        U.SetSpecificOption(QStringLiteral("MySQL.SSLCACert"), C.SSLCACert);
+        U.SetSpecificOption(QStringLiteral("MySQL.SSLCert"), C.SSLCert);
+        U.SetSpecificOption(QStringLiteral("MySQL.SSLKey"), C.SSLKey);
+        U.SetSpecificOption(QStringLiteral("MySQL.Compress"), BoolToText(C.Compress));
+        U.SetSpecificOption(QStringLiteral("MySQL.ConnectionTimeout"), QString::number(C.TimeOut));
+        U.SetSpecificOption(QStringLiteral("MySQL.UseUnicode"), BoolToText(C.UseUnicode));
+        U.SetSpecificOption(QStringLiteral("MySQL.Protocol"),
+                            C.TLS != 0 ? QStringLiteral("mpSSL") : QStringLiteral("mpDefault"));
+        break;
+    case dsPostgreSQL:
+        U.ProviderName = QStringLiteral("POSTGRESQL");
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCACert"), C.SSLCACert);
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCert"), C.SSLCert);
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLKey"), C.SSLKey);
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.ConnectionTimeout"), QString::number(C.TimeOut));
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.UseUnicode"), BoolToText(C.UseUnicode));
+        // With a CA certificate the server is verified (certificate and host name), not only
+        // asked for encryption.
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLMode"), C.TLS == 0 ? QStringLiteral("smDisable")
+                                                                  : C.SSLCACert.trimmed().isEmpty()
+                                                                      ? QStringLiteral("smRequire")
+                                                                      : QStringLiteral("smVerifyFull"));
+        break;
+    case dsInterbase:
+        U.ProviderName = QStringLiteral("INTERBASE");
+        U.SetSpecificOption(QStringLiteral("InterBase.UseUnicode"), BoolToText(C.UseUnicode));
+        server.clear();
+        break;
+    case dsSqLite:
+        U.ProviderName = QStringLiteral("SQLITE");
+        U.SetSpecificOption(QStringLiteral("SQLite.UseUnicode"), BoolToText(C.UseUnicode));
+        break;
+    case dsSqlServerCE:
+        U.ProviderName = QStringLiteral("SQL SERVER");
+        U.SetSpecificOption(QStringLiteral("SQL Server.OLEDBProvider"), QStringLiteral("prCompact"));
+        break;
+    default:
+        break;
+    }
+    U.Server = server;
+    U.Username = C.UserName;
+    U.Password = C.Password;
+    U.Database = C.DataBase;
+    U.Port = C.Port;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,65 @@
+#pragma once
+
+// Connection strings for the ODBC driver manager and OLE DB providers, the settings of a
+// database-access-pack connection, and the path-macro expansion of a reader configuration.
+
+#include "foundation/ZelTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace ferrolin {
+
+// The driver clause of SQL Server ODBC strings ("DRIVER={FreeTDS}") and the provider clause of
+// SQL Server OLE DB strings; the ODBC binding sets them at start from the installed drivers.
+extern QString SqlServerDriverText;
+extern QString SqlServerProviderText;
+
+// A value for an ODBC connection string: as it is, or in braces with every "}" doubled when it
+// holds ";", "{", "}" or surrounding blanks, so that it can never add an attribute of its own.
+QString OdbcConnectionValue(const QString &Value);
+// "Key=Value" with the value quoted as above.
+QString OdbcAttribute(const QString &Key, const QString &Value);
+
+// A value for an OLE DB connection string: as it is, or in double quotes with every double quote
+// doubled when it holds ";", "=", a quote or surrounding blanks.
+QString OleDbConnectionValue(const QString &Value);
+// A value always in double quotes, inner double quotes doubled (the extended properties).
+QString OleDbQuotedValue(const QString &Value);
+
+// ODBC connection strings of the file and SQL Server kinds; the empty text for the other kinds.
+QString ReaderOdbcConnectionString(const TReaderConnection &C);
+QString WriterOdbcConnectionString(const TWriterConnection &W);
+
+// OLE DB connection strings; kinds without their own form wrap their ODBC string in MSDASQL.
+QString ReaderOleDbConnectionString(const TReaderConnection &C);
+QString WriterOleDbConnectionString(const TWriterConnection &W);
+
+// A copy of C with the path macro expanded in its file, logon, statement and service texts.
+TReaderConnection ExpandReaderConnection(const TReaderConnection &C);
+
+// The settings of a database-access-pack connection: provider, provider-specific options (in the
+// order set, as "Name=Value" entries) and the logon.
+struct TUniConnection
+{
+    bool LoginPrompt = true;
+    bool Connected = false;
+    QString ProviderName;
+    QStringList SpecificOptions;
+    QString Server;
+    QString Username;
+    QString Password;
+    QString Database;
+    qint32 Port = 0;
+
+    void Disconnect() { Connected = false; }
+    // Sets a specific option, replacing an earlier value of the same name.
+    void SetSpecificOption(const QString &Name, const QString &Value);
+    // The value of a specific option, empty when it is not set.
+    QString SpecificOption(const QString &Name) const;
+};
+
+// Configures U for the database-access-pack kind of C and leaves it disconnected.
+void SetupUniConnection(const TReaderConnection &C, TUniConnection &U);
+
+} // namespace ferrolin

@@ -1,0 +1,483 @@
+// A stand-in for the ODBC driver manager, exporting the ODBC names, for what no real driver here
+// produces: a missing entry point (built once without SQLSetPos), values of unknown total length
+// (SQL_NO_TOTAL) read in pieces, an invalid date, ordered diagnostic records, and a record of the
+// connection attributes through which FreeTDS takes its bulk-copy calls.
+//
+// Statements choose the result by their text: "select long" (a 3,000,000-character wide long value
+// and a NULL one), "select baddate" (a date of month 13 and an all-zero timestamp), "select fail"
+// (two diagnostic records). The test side reads the call log through fake_odbc_log().
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Kind
+{
+    Env,
+    Dbc,
+    Stmt
+};
+
+struct Diag
+{
+    std::string State;
+    std::string Message;
+};
+
+struct Column
+{
+    std::string Name;
+    SQLSMALLINT Type;
+    SQLULEN Size;
+    std::string TypeName;
+};
+
+struct Handle
+{
+    Kind kind;
+    std::vector<Diag> diags;
+    // Statements only.
+    std::vector<Column> columns;
+    std::string scenario;
+    int rowsLeft = 0;
+    size_t longOffset = 0;
+    bool nullDone = false;
+    SQLPOINTER bound[4] = {};
+    SQLLEN *boundIndicator[4] = {};
+};
+
+std::string callLog;
+std::vector<std::string> drivers = {"SQLite3", "FreeTDS"};
+int failAttribute = 0;
+constexpr size_t LongLength = 3000000;
+
+void logLine(const std::string &Line)
+{
+    callLog += Line + "\n";
+}
+
+std::string narrow(const SQLWCHAR *Text, SQLINTEGER Length)
+{
+    std::string s;
+    if (!Text)
+        return s;
+    for (SQLINTEGER i = 0; Length == SQL_NTS ? Text[i] != 0 : i < Length; ++i)
+        s += char(Text[i] < 128 ? Text[i] : '?');
+    return s;
+}
+
+void widen(const std::string &Text, SQLWCHAR *Target, SQLSMALLINT Capacity, SQLSMALLINT *Length)
+{
+    size_t n = 0;
+    if (Target && Capacity > 0) {
+        for (; n < Text.size() && n + 1 < size_t(Capacity); ++n)
+            Target[n] = SQLWCHAR(Text[n]);
+        Target[n] = 0;
+    }
+    if (Length)
+        *Length = SQLSMALLINT(Text.size());
+}
+
+Handle *cast(SQLHANDLE H)
+{
+    return static_cast<Handle *>(H);
+}
+
+const char *pointerText(const void *P)
+{
+    return P ? "set" : "null";
+}
+
+} // namespace
+
+extern "C" {
+
+const char *fake_odbc_log()
+{
+    return callLog.c_str();
+}
+
+void fake_odbc_reset()
+{
+    callLog.clear();
+    drivers = {"SQLite3", "FreeTDS"};
+    failAttribute = 0;
+}
+
+void fake_odbc_set_drivers(const char *const *Names, int Count)
+{
+    drivers.assign(Names, Names + Count);
+}
+
+void fake_odbc_fail_attribute(int Attribute)
+{
+    failAttribute = Attribute;
+}
+
+SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT Type, SQLHANDLE, SQLHANDLE *Out)
+{
+    *Out = new Handle{Type == SQL_HANDLE_ENV ? Kind::Env : Type == SQL_HANDLE_DBC ? Kind::Dbc : Kind::Stmt};
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV, SQLINTEGER, SQLPOINTER, SQLINTEGER)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT, SQLHANDLE H)
+{
+    delete cast(H);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC, SQLCHAR *In, SQLSMALLINT, SQLCHAR *Out, SQLSMALLINT Capacity,
+                                   SQLSMALLINT *Length)
+{
+    logLine(std::string("BrowseConnect ") + reinterpret_cast<const char *>(In));
+    const char answer[] = "SERVER:Server={alpha,beta,\"gamma delta\"};UID:Login ID=?;PWD:Password=?";
+    std::strncpy(reinterpret_cast<char *>(Out), answer, size_t(Capacity));
+    *Length = SQLSMALLINT(std::strlen(answer));
+    return SQL_NEED_DATA;
+}
+
+SQLRETURN SQL_API SQLDisconnect(SQLHDBC)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC H, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER)
+{
+    std::string line = "SetConnectAttr " + std::to_string(Attribute);
+    struct Init
+    {
+        const char *Table;
+        const void *DataFile;
+        const void *ErrorFile;
+        int Direction;
+    };
+    struct Control
+    {
+        int Field;
+        void *Value;
+    };
+    struct Bind
+    {
+        const unsigned char *VarAddr;
+        int PrefixLen;
+        int VarLen;
+        const unsigned char *Terminator;
+        int TermLen;
+        int VarType;
+        int TableColumn;
+    };
+    struct Rows
+    {
+        int Rows;
+    };
+    switch (Attribute) {
+    case 1500: {
+        const auto *p = static_cast<const Init *>(Value);
+        line += std::string(" table=") + p->Table + " datafile=" + pointerText(p->DataFile) +
+                " errorfile=" + pointerText(p->ErrorFile) + " direction=" + std::to_string(p->Direction);
+        break;
+    }
+    case 1501: {
+        const auto *p = static_cast<const Control *>(Value);
+        line += " field=" + std::to_string(p->Field);
+        line += p->Field == 6 ? std::string(" hint=") + static_cast<const char *>(p->Value)
+                              : std::string(" value=") + (p->Value ? "true" : "false");
+        break;
+    }
+    case 1504:
+    case 1505:
+        static_cast<Rows *>(Value)->Rows = 42;
+        break;
+    case 1506: {
+        const auto *p = static_cast<const Bind *>(Value);
+        line += " prefix=" + std::to_string(p->PrefixLen) + " column=" + std::to_string(p->TableColumn);
+        break;
+    }
+    default:
+        line += " value=" + std::to_string(reinterpret_cast<SQLULEN>(Value));
+        break;
+    }
+    logLine(line);
+    if (Attribute == failAttribute) {
+        cast(H)->diags = {{"HY000", "refused"}};
+        return SQL_ERROR;
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLDataSourcesW(SQLHENV, SQLUSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *, SQLWCHAR *,
+                                  SQLSMALLINT, SQLSMALLINT *)
+{
+    return SQL_NO_DATA;
+}
+
+SQLRETURN SQL_API SQLConnectW(SQLHDBC, SQLWCHAR *Dsn, SQLSMALLINT DsnLength, SQLWCHAR *User,
+                              SQLSMALLINT UserLength, SQLWCHAR *, SQLSMALLINT)
+{
+    logLine("Connect " + narrow(Dsn, DsnLength) + " user=" + narrow(User, UserLength));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLTablesW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+                             SQLSMALLINT, SQLWCHAR *, SQLSMALLINT)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLProceduresW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+                                 SQLSMALLINT)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT H, SQLUSMALLINT Column, SQLSMALLINT, SQLPOINTER Value, SQLLEN,
+                             SQLLEN *Indicator)
+{
+    if (Column >= 1 && Column <= 4) {
+        cast(H)->bound[Column - 1] = Value;
+        cast(H)->boundIndicator[Column - 1] = Indicator;
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLFetch(SQLHSTMT S)
+{
+    Handle *h = cast(S);
+    if (h->rowsLeft <= 0)
+        return SQL_NO_DATA;
+    --h->rowsLeft;
+    if (h->scenario == "baddate") {
+        const SQL_DATE_STRUCT date{2023, 13, 45};
+        const SQL_TIMESTAMP_STRUCT stamp{0, 0, 0, 0, 0, 0, 0};
+        if (h->bound[0]) {
+            std::memcpy(h->bound[0], &date, sizeof date);
+            *h->boundIndicator[0] = sizeof date;
+        }
+        if (h->bound[1]) {
+            std::memcpy(h->bound[1], &stamp, sizeof stamp);
+            *h->boundIndicator[1] = sizeof stamp;
+        }
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC, SQLHWND, SQLWCHAR *In, SQLSMALLINT InLength, SQLWCHAR *,
+                                    SQLSMALLINT, SQLSMALLINT *, SQLUSMALLINT)
+{
+    logLine("DriverConnect " + narrow(In, InLength));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT S, SQLWCHAR *Text, SQLINTEGER Length)
+{
+    Handle *h = cast(S);
+    const std::string sql = narrow(Text, Length);
+    logLine("ExecDirect " + sql);
+    h->longOffset = 0;
+    h->nullDone = false;
+    if (sql == "select long") {
+        h->scenario = "long";
+        h->columns = {{"DOC", SQL_WLONGVARCHAR, 0, "ntext"}, {"NOTE", SQL_WLONGVARCHAR, 0, "ntext"}};
+    } else if (sql == "select baddate") {
+        h->scenario = "baddate";
+        h->columns = {{"D", SQL_TYPE_DATE, 10, "date"}, {"T", SQL_TYPE_TIMESTAMP, 23, "datetime"}};
+    } else {
+        h->diags = {{"42000", "first problem"}, {"HY000", " second problem "}};
+        return SQL_ERROR;
+    }
+    h->rowsLeft = 1;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT, SQLHANDLE H, SQLSMALLINT Record, SQLWCHAR *State,
+                                 SQLINTEGER *Native, SQLWCHAR *Message, SQLSMALLINT Capacity,
+                                 SQLSMALLINT *Length)
+{
+    if (!H)
+        return SQL_INVALID_HANDLE;
+    const Handle *h = cast(H);
+    if (Record < 1 || size_t(Record) > h->diags.size())
+        return SQL_NO_DATA;
+    const Diag &d = h->diags[size_t(Record - 1)];
+    widen(d.State, State, 6, nullptr);
+    widen(d.Message, Message, Capacity, Length);
+    *Native = 0;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT S, SQLUSMALLINT Column, SQLUSMALLINT Field, SQLPOINTER Text,
+                                   SQLSMALLINT Capacity, SQLSMALLINT *Length, SQLLEN *Number)
+{
+    const Handle *h = cast(S);
+    if (Field == SQL_DESC_COUNT) {
+        *Number = SQLLEN(h->columns.size());
+        return SQL_SUCCESS;
+    }
+    if (Field == SQL_DESC_TYPE_NAME) {
+        widen(h->columns[Column - 1].TypeName, static_cast<SQLWCHAR *>(Text), SQLSMALLINT(Capacity / 2),
+              Length);
+        return SQL_SUCCESS;
+    }
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLGetData(SQLHSTMT S, SQLUSMALLINT Column, SQLSMALLINT, SQLPOINTER Value, SQLLEN Capacity,
+                             SQLLEN *Indicator)
+{
+    Handle *h = cast(S);
+    logLine("GetData " + std::to_string(Column) + " capacity=" + std::to_string(Capacity));
+    if (h->scenario != "long")
+        return SQL_ERROR;
+    if (Column == 2) {
+        if (h->nullDone)
+            return SQL_NO_DATA;
+        *Indicator = SQL_NULL_DATA;
+        h->nullDone = Capacity > 0;
+        return SQL_SUCCESS;
+    }
+    if (h->longOffset >= LongLength)
+        return SQL_NO_DATA;
+    if (Capacity < 4) {
+        *Indicator = SQL_NO_TOTAL;
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    const size_t room = size_t(Capacity) / 2 - 1;
+    const size_t count = std::min(room, LongLength - h->longOffset);
+    auto *target = static_cast<SQLWCHAR *>(Value);
+    for (size_t i = 0; i < count; ++i)
+        target[i] = SQLWCHAR('a' + (h->longOffset + i) % 26);
+    target[count] = 0;
+    h->longOffset += count;
+    if (h->longOffset < LongLength) {
+        *Indicator = SQL_NO_TOTAL;
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    *Indicator = SQLLEN(count * 2);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+                                  SQLSMALLINT)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLPrepareW(SQLHSTMT, SQLWCHAR *, SQLINTEGER)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLExecute(SQLHSTMT)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN,
+                                   SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT, SQLUSMALLINT)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT S, SQLUSMALLINT Column, SQLWCHAR *Name, SQLSMALLINT Capacity,
+                                  SQLSMALLINT *NameLength, SQLSMALLINT *Type, SQLULEN *Size,
+                                  SQLSMALLINT *Digits, SQLSMALLINT *Nullable)
+{
+    const ::Column &c = cast(S)->columns[Column - 1];
+    widen(c.Name, Name, Capacity, NameLength);
+    *Type = c.Type;
+    *Size = c.Size;
+    *Digits = 0;
+    *Nullable = SQL_NULLABLE;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT, SQLSMALLINT, SQLLEN)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)
+{
+    return SQL_SUCCESS;
+}
+
+#ifndef FAKE_ODBC_WITHOUT_SETPOS
+SQLRETURN SQL_API SQLSetPos(SQLHSTMT, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT)
+{
+    return SQL_ERROR;
+}
+#endif
+
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)
+{
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLParamData(SQLHSTMT, SQLPOINTER *)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLPutData(SQLHSTMT, SQLPOINTER, SQLLEN)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLColumnsW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+                              SQLSMALLINT, SQLWCHAR *, SQLSMALLINT)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
+                                       SQLSMALLINT, SQLWCHAR *, SQLSMALLINT)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLDriversW(SQLHENV E, SQLUSMALLINT Direction, SQLWCHAR *Description, SQLSMALLINT Capacity,
+                              SQLSMALLINT *Length, SQLWCHAR *, SQLSMALLINT, SQLSMALLINT *)
+{
+    static size_t next = 0;
+    if (Direction == SQL_FETCH_FIRST)
+        next = 0;
+    if (next >= drivers.size()) {
+        if (Direction == SQL_FETCH_FIRST)
+            cast(E)->diags = {{"HY000", "no drivers"}};
+        return SQL_NO_DATA;
+    }
+    widen(drivers[next++], Description, Capacity, Length);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLMoreResults(SQLHSTMT)
+{
+    return SQL_NO_DATA;
+}
+
+SQLRETURN SQL_API SQLGetInfoW(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT *)
+{
+    return SQL_ERROR;
+}
+
+} // extern "C"
