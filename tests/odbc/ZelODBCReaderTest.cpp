@@ -54,9 +54,11 @@ QString literal(const QString &Text)
 class ODBCReaderTest : public testing::TestWithParam<const char *>
 {
 protected:
-    void fill(const OdbcBackend &B)
+    // Tests run in parallel against one server: each test has a table of its own.
+    void fill(const OdbcBackend &B, const QString &Table)
     {
-        QString insert = QStringLiteral("INSERT INTO odbc_rows (id, name, big, amount, d, ts, note) VALUES ");
+        QString insert = QStringLiteral("INSERT INTO ") + Table +
+                         QStringLiteral(" (id, name, big, amount, d, ts, note) VALUES ");
         for (int i = 1; i <= RowCount; ++i) {
             if (i > 1)
                 insert += QLatin1Char(',');
@@ -66,11 +68,11 @@ protected:
                                i % 11 == 0 ? QStringLiteral("NULL") : QStringLiteral("'2024-02-29'"),
                                literal(noteOf(i)));
         }
-        B.exec({QStringLiteral("DROP TABLE IF EXISTS odbc_rows"),
+        B.exec({QStringLiteral("DROP TABLE IF EXISTS ") + Table,
                 QStringLiteral(
-                    "CREATE TABLE odbc_rows (id INTEGER, name VARCHAR(20), big BIGINT, amount NUMERIC(20,4), "
+                    "CREATE TABLE %2 (id INTEGER, name VARCHAR(20), big BIGINT, amount NUMERIC(20,4), "
                     "d DATE, ts %1, note TEXT)")
-                    .arg(B.TimestampType),
+                    .arg(B.TimestampType, Table),
                 insert});
     }
 
@@ -100,13 +102,13 @@ protected:
 TEST_P(ODBCReaderTest, BlockFetchDeliversEveryRowWithNullsAndExactNumbers)
 {
     FERROLIN_REQUIRE_BACKEND(b, GetParam());
-    fill(b);
+    fill(b, QStringLiteral("odbc_rows_block"));
     for (bool disable : {false, true}) {
         SCOPED_TRACE(disable ? "DisableBulkFetch" : "block fetch");
         log.clear();
         TODBCReader reader;
-        open(reader, b, QStringLiteral("SELECT id, name, big, amount, d, ts FROM odbc_rows ORDER BY id"),
-             disable);
+        open(reader, b,
+             QStringLiteral("SELECT id, name, big, amount, d, ts FROM odbc_rows_block ORDER BY id"), disable);
         EXPECT_EQ(usedBlockFetch(), !disable);
         ASSERT_EQ(reader.FieldDescs.size(), 6u);
         TTrValues row(reader.FieldDescs.size());
@@ -135,9 +137,9 @@ TEST_P(ODBCReaderTest, BlockFetchDeliversEveryRowWithNullsAndExactNumbers)
 TEST_P(ODBCReaderTest, LongColumnReadsRowByRowAndKeepsItsNulls)
 {
     FERROLIN_REQUIRE_BACKEND(b, GetParam());
-    fill(b);
+    fill(b, QStringLiteral("odbc_rows_long"));
     TODBCReader reader;
-    open(reader, b, QStringLiteral("SELECT id, note, name FROM odbc_rows ORDER BY id"), false);
+    open(reader, b, QStringLiteral("SELECT id, note, name FROM odbc_rows_long ORDER BY id"), false);
     EXPECT_FALSE(usedBlockFetch());
     EXPECT_EQ(reader.FieldDescs[1].Size, 0);
     TTrValues row(3);
