@@ -4,6 +4,8 @@
 #include "script/JvInterpreterZel.h"
 #include "script/ScriptStandardUnits.h"
 
+#include <mutex>
+
 namespace ferrolin {
 
 namespace {
@@ -42,13 +44,12 @@ TScriptAdapter &GlobalScriptAdapter()
 
 void RegisterScriptFunctions()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    TScriptAdapter &adapter = GlobalScriptAdapter();
-    RegisterStandardUnits(adapter);
-    RegisterZelFunctions(adapter);
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TScriptAdapter &adapter = GlobalScriptAdapter();
+        RegisterStandardUnits(adapter);
+        RegisterZelFunctions(adapter);
+    });
 }
 
 void ScriptArgumentError(const QString &Message)

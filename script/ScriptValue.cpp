@@ -4,7 +4,7 @@
 #include "foundation/ZelSettings.h"
 #include "script/ScriptDateFormat.h"
 
-#include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -309,42 +309,78 @@ QString ScriptFloatToText(double Value)
         return QStringLiteral("NAN");
     if (std::isinf(Value))
         return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    QString t = QString::number(Value, 'g', 15);
-    const qsizetype e = t.indexOf(QLatin1Char('e'));
-    if (e >= 0) {
-        QString mantissa = t.left(e);
-        QString exponent = t.mid(e + 1);
-        const bool negative = exponent.startsWith(QLatin1Char('-'));
-        if (exponent.startsWith(QLatin1Char('+')) || negative)
-            exponent.remove(0, 1);
-        while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
-            exponent.remove(0, 1);
-        t = mantissa + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
+    char out[64];
+    int n = 0;
+    const char sep = RegionalSettings().DecimalSeparator.toLatin1();
+    for (const char *p = buf; p < res.ptr; ++p) {
+        if (*p == 'e') {
+            // "1e+20" -> "1E20", "1e-05" -> "1E-5"
+            out[n++] = 'E';
+            ++p;
+            if (*p == '-')
+                out[n++] = '-';
+            if (*p == '-' || *p == '+')
+                ++p;
+            while (p + 1 < res.ptr && *p == '0')
+                ++p;
+            while (p < res.ptr)
+                out[n++] = *p++;
+            break;
+        }
+        out[n++] = *p == '.' ? (sep ? sep : '.') : *p;
     }
-    const QChar sep = RegionalSettings().DecimalSeparator;
-    if (sep != QLatin1Char('.'))
-        t.replace(QLatin1Char('.'), sep);
-    return t;
+    return QString::fromLatin1(out, n);
 }
+
+namespace {
+
+// The text without surrounding blanks as Latin-1 characters, false when it is empty, longer than
+// the buffer or holds a character beyond Latin-1.
+bool latinText(const QString &Text, char *Buf, int Size, int &Length)
+{
+    qsizetype from = 0, to = Text.size();
+    while (from < to && Text.at(from).isSpace())
+        ++from;
+    while (to > from && Text.at(to - 1).isSpace())
+        --to;
+    if (from == to || to - from >= Size)
+        return false;
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (c > 0xFF)
+            return false;
+        Buf[i - from] = static_cast<char>(c);
+    }
+    Length = static_cast<int>(to - from);
+    return true;
+}
+
+} // namespace
 
 bool ScriptTextToFloat(const QString &Text, double &Value)
 {
-    QString t = Text.trimmed();
-    if (t.isEmpty())
+    char buf[128];
+    int n = 0;
+    if (!latinText(Text, buf, sizeof buf, n))
         return false;
-    const QChar sep = RegionalSettings().DecimalSeparator;
-    if (sep != QLatin1Char('.')) {
-        if (t.contains(QLatin1Char('.')))
+    const char sep = RegionalSettings().DecimalSeparator.toLatin1();
+    for (int i = 0; i < n; ++i) {
+        const char c = buf[i];
+        if (c == sep && sep)
+            buf[i] = '.';
+        else if (c == '.' && sep != '.')
             return false;
-        t.replace(sep, QLatin1Char('.'));
+        else if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     }
-    for (QChar c : t)
-        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+') ||
-              c == QLatin1Char('e') || c == QLatin1Char('E')))
-            return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok)
+    const char *first = buf;
+    if (*first == '+')
+        ++first;
+    double d = 0;
+    const auto res = std::from_chars(first, buf + n, d, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != buf + n)
         return false;
     Value = d;
     return true;
@@ -352,43 +388,41 @@ bool ScriptTextToFloat(const QString &Text, double &Value)
 
 bool ScriptTextToInteger(const QString &Text, qint64 &Value)
 {
-    const QString t = Text.trimmed();
-    if (t.isEmpty())
+    char buf[32];
+    int n = 0;
+    if (!latinText(Text, buf, sizeof buf, n))
         return false;
-    bool ok = false;
-    qint64 v = 0;
-    qsizetype start = 0;
+    int i = 0;
     bool negative = false;
-    if (t.at(0) == QLatin1Char('-') || t.at(0) == QLatin1Char('+')) {
-        negative = t.at(0) == QLatin1Char('-');
-        start = 1;
+    if (buf[0] == '-' || buf[0] == '+') {
+        negative = buf[0] == '-';
+        i = 1;
     }
-    if (start < t.size() && t.at(start) == QLatin1Char('$')) {
-        const QString digits = t.mid(start + 1);
-        if (digits.isEmpty())
-            return false;
-        const quint64 u = digits.toULongLong(&ok, 16);
-        v = static_cast<qint64>(u);
-        if (negative)
-            v = -v;
-    } else {
-        for (qsizetype i = start; i < t.size(); ++i)
-            if (!t.at(i).isDigit())
-                return false;
-        v = t.toLongLong(&ok, 10);
-    }
-    if (!ok)
+    const bool hex = i < n && buf[i] == '$';
+    if (hex)
+        ++i;
+    if (i == n)
         return false;
-    Value = v;
+    quint64 u = 0;
+    const auto res = std::from_chars(buf + i, buf + n, u, hex ? 16 : 10);
+    if (res.ec != std::errc() || res.ptr != buf + n)
+        return false;
+    if (hex) {
+        Value = negative ? -static_cast<qint64>(u) : static_cast<qint64>(u);
+        return true;
+    }
+    if (u > static_cast<quint64>(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0))
+        return false;
+    Value = negative ? static_cast<qint64>(0 - u) : static_cast<qint64>(u);
     return true;
 }
 
 qint64 ScriptRound(double Value)
 {
-    const int mode = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(Value);
-    std::fesetround(mode);
+    // Halves go to the even neighbour.
+    const double r = std::round(Value);
+    if (std::fabs(Value - std::trunc(Value)) == 0.5)
+        return static_cast<qint64>(2 * std::round(Value / 2));
     return static_cast<qint64>(r);
 }
 

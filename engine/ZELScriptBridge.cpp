@@ -1,0 +1,235 @@
+#include "engine/ZELScriptBridge.h"
+
+#include "foundation/ZelException.h"
+
+namespace ferrolin {
+
+namespace {
+
+QString withoutBrackets(const QString &Name)
+{
+    if (Name.size() >= 2 && Name.startsWith(QLatin1Char('[')) && Name.endsWith(QLatin1Char(']')))
+        return Name.mid(1, Name.size() - 2);
+    return Name;
+}
+
+// The file-name part of a path written with either separator.
+QString fileNamePart(const QString &Path)
+{
+    const qsizetype cut = std::max(Path.lastIndexOf(QLatin1Char('\\')), Path.lastIndexOf(QLatin1Char('/')));
+    return Path.mid(cut + 1);
+}
+
+// The text a calculation hands to the field: null and empty give an empty text.
+QString resultText(const TScriptValue &Value)
+{
+    return Value.isNull() ? QString() : Value.toText();
+}
+
+} // namespace
+
+TZelScriptBridge::TZelScriptBridge(const TFieldMaps &SourceFields, StringArray &Parameters,
+                                   const QStringList &ParameterNames)
+    : FSourceFields(SourceFields)
+    , FParameters(Parameters)
+    , FParameterNames(ParameterNames)
+{
+    RegisterScriptFunctions();
+    FInterpreter.Host.ResolveName = [this](const QString &Name, int ArgCount) {
+        return ResolveName(Name, ArgCount);
+    };
+    FInterpreter.Host.SourceFieldIndex = [this](const QString &Reference) {
+        return SourceFieldIndex(Reference);
+    };
+}
+
+TZelScriptBridge::~TZelScriptBridge() = default;
+
+bool TZelScriptBridge::PrepareFilter(const QString &Filter)
+{
+    FFilterProgram.reset();
+    FFilter = Filter;
+    if (Filter.trimmed().isEmpty())
+        return false;
+    try {
+        FFilterProgram = FInterpreter.Compile(Filter);
+    } catch (const EZelError &e) {
+        throw EZelError(QStringLiteral("Cannot execute filter ") + Filter + QLatin1Char(' ') + e.message());
+    }
+    FFilter = FFilterProgram->RewrittenSource();
+    return true;
+}
+
+bool TZelScriptBridge::EvaluateFilter()
+{
+    if (!FFilterProgram)
+        return true;
+    try {
+        return FFilterProgram->Run().toBoolean();
+    } catch (const EZelError &e) {
+        throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') + e.message());
+    }
+}
+
+bool TZelScriptBridge::PrepareCalculations(TZELFieldDefs &TargetFields)
+{
+    FCalculations.clear();
+    FCalculations.resize(TargetFields.size());
+    bool any = false;
+    for (size_t i = 0; i < TargetFields.size(); ++i) {
+        TZELFieldDef &field = TargetFields[i];
+        // Script fields are compiled as calculations too, so their source-field references see the
+        // current row on the same row path.
+        if (field.MappingType != fmtCalculation && field.MappingType != fmtScript)
+            continue;
+        any = true;
+        field.MappedTo = field.Expression;
+        TCalculation &calc = FCalculations[i];
+        try {
+            calc.Program = FInterpreter.Compile(field.Expression);
+            field.Expression = calc.Program->RewrittenSource();
+        } catch (const EZelError &e) {
+            calc.Error = e.message();
+            if (OnWriteToLog)
+                OnWriteToLog(QStringLiteral("Error"),
+                             QStringLiteral("Cannot compile the calculation of field ") + field.FieldName +
+                                 QStringLiteral(": ") + calc.Error);
+        }
+    }
+    return any;
+}
+
+QString TZelScriptBridge::Calculate(qsizetype FieldIndex)
+{
+    if (FieldIndex < 0 || FieldIndex >= static_cast<qsizetype>(FCalculations.size()))
+        throw EZelError(QStringLiteral("No calculation for field %1").arg(FieldIndex));
+    TCalculation &calc = FCalculations[FieldIndex];
+    if (!calc.Program)
+        throw EZelError(calc.Error.isEmpty() ? QStringLiteral("No calculation for field %1").arg(FieldIndex)
+                                             : calc.Error);
+    return resultText(calc.Program->Run());
+}
+
+void TZelScriptBridge::SourceChanged(const TReaderConnection &Connection)
+{
+    SetParameter("SOURCE_FILE_NAME", Connection.SourceFile);
+    SetParameter("SOURCE_TABLE_NAME", Connection.Table);
+    SetParameter("SOURCE_FILE_CREATION_DATE", Connection.SourceFileCreationDate);
+    if (OnSetPackageVariable) {
+        OnSetPackageVariable(QStringLiteral("<Source File>"), Connection.SourceFile);
+        OnSetPackageVariable(QStringLiteral("<Source Table>"), Connection.Table);
+    }
+}
+
+void TZelScriptBridge::SetParameter(const char *Name, const QString &Value)
+{
+    const qsizetype i = FParameterNames.indexOf(QLatin1String(Name));
+    if (i >= 0 && i < FParameters.size())
+        FParameters[i] = Value;
+}
+
+int TZelScriptBridge::SourceFieldIndex(const QString &Reference) const
+{
+    // A reference in brackets also finds a field listed without them; any other only its own name.
+    const bool bracketed = Reference.startsWith(QLatin1Char('['));
+    const QString wanted = bracketed ? withoutBrackets(Reference) : Reference;
+    for (size_t j = 0; j < FSourceFields.size(); ++j) {
+        const QString &name = FSourceFields[j].FieldName;
+        if ((bracketed ? withoutBrackets(name) : name).compare(wanted, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(j);
+    }
+    return -1;
+}
+
+const QString &TZelScriptBridge::SourceValue(const TScriptValue &Index) const
+{
+    qint64 i = 0;
+    if (Index.kind() == svkInteger) {
+        i = Index.toInteger();
+    } else {
+        bool ok = false;
+        const QString text = Index.toText();
+        i = text.toLongLong(&ok, 10);
+        if (!ok)
+            throw EZelError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    }
+    if (i < 0 || i >= static_cast<qint64>(FSourceFields.size()))
+        throw EZelError(QStringLiteral("Source field index out of range: %1").arg(i));
+    return FSourceFields[static_cast<size_t>(i)].Value;
+}
+
+QString TZelScriptBridge::SystemVariable(const QString &Name) const
+{
+    const qsizetype i = FParameterNames.indexOf(Name);
+    if (i < 0 || i >= FParameters.size())
+        return QString();
+    return Name == QLatin1String("SOURCE_FILE_NAME") ? fileNamePart(FParameters[i]) : FParameters[i];
+}
+
+QString TZelScriptBridge::PackageVariable(const QString &Name) const
+{
+    return OnGetPackageVariable ? OnGetPackageVariable(Name) : QString();
+}
+
+void TZelScriptBridge::SetPackageVariable(const QString &Name, const QString &Value) const
+{
+    if (OnSetPackageVariable)
+        OnSetPackageVariable(Name, Value);
+}
+
+TScriptCallback TZelScriptBridge::ResolveName(const QString &Name, int ArgCount)
+{
+    if (ArgCount == 1) {
+        if (Name == QLatin1String("GETSFF"))
+            return [this](TScriptValue &R, const TScriptArgs &a) { R = SourceValue(a[0]); };
+        if (Name == QLatin1String("GETSFS"))
+            return [this](TScriptValue &R, const TScriptArgs &a) {
+                R = QLatin1Char('"') + SourceValue(a[0]) + QLatin1Char('"');
+            };
+        if (Name == QLatin1String("GETSYSTEMVARIABLE"))
+            return [this](TScriptValue &R, const TScriptArgs &a) { R = SystemVariable(a[0].toText()); };
+        if (Name == QLatin1String("GETVARIABLE"))
+            return [this](TScriptValue &R, const TScriptArgs &a) {
+                const QString name = a[0].toText();
+                QString value = FVariables.GetValueOf(name);
+                if (value.isEmpty())
+                    value = PackageVariable(name);
+                R = value;
+            };
+        if (Name == QLatin1String("GETPACKAGEVARIABLE"))
+            return [this](TScriptValue &R, const TScriptArgs &a) {
+                const QString name = a[0].toText();
+                QString value = PackageVariable(name);
+                if (value.isEmpty())
+                    value = FVariables.GetValueOf(name);
+                R = value;
+            };
+    }
+    if (ArgCount == 2) {
+        if (Name == QLatin1String("WRITETOLOG"))
+            return [this](TScriptValue &R, const TScriptArgs &a) {
+                const QString status = a[0].toText();
+                const QString message = a[1].toText().trimmed();
+                if (OnWriteToLog)
+                    OnWriteToLog(status, message);
+                R = QString();
+            };
+        if (Name == QLatin1String("SETVARIABLE"))
+            return [this](TScriptValue &R, const TScriptArgs &a) {
+                const QString name = a[0].toText(), value = a[1].toText();
+                FVariables.SetValueOf(name, value);
+                SetPackageVariable(name, value);
+                R = QString();
+            };
+        if (Name == QLatin1String("SETPACKAGEVARIABLE"))
+            return [this](TScriptValue &R, const TScriptArgs &a) {
+                const QString name = a[0].toText(), value = a[1].toText();
+                SetPackageVariable(name, value);
+                FVariables.SetValueOf(name, value);
+                R = QString();
+            };
+    }
+    return TScriptCallback();
+}
+
+} // namespace ferrolin

@@ -1,0 +1,103 @@
+#pragma once
+
+// The import engine's bridge to the script interpreter: it compiles the package's filter and
+// calculations once when a run starts and evaluates them for every row on the compiled form, and it
+// answers the names the engine offers to scripts:
+//   WRITETOLOG(status, message)     a run-log line with the trimmed message; value ''
+//   GETSFF(index), GETSFS(index)    the current value of source field index (0-based), GETSFS in
+//                                   double quotes
+//   GETSYSTEMVARIABLE(name)         one of the engine's system parameters, by exact name
+//                                   (SOURCE_FILE_NAME gives the bare file name); '' for any other
+//   GETVARIABLE(name), SETVARIABLE(name, value), GETPACKAGEVARIABLE(name),
+//   SETPACKAGEVARIABLE(name, value) the engine's variable store and the host's package variables
+// Source fields are referenced as [NAME] (the value) or "[NAME]" (the value in double quotes),
+// resolved as tokens of the script, so a text literal such as '[CITY]' stays a text.
+//
+// How the engine wires it (all on the engine's thread):
+//   - member:  TZelScriptBridge FScript{FSourceFields, FParameters, SystemParameterNames()};
+//              the bridge reads the source fields' current Value and the parameters by reference,
+//              so they must outlive it; the engine keeps both up to date as before.
+//   - hooks:   OnWriteToLog (status, message) -> InternalSimpleWriteToLog; OnGetPackageVariable /
+//              OnSetPackageVariable forward to the host's handlers (leave empty when none).
+//   - start:   FHasFilter := FScript.PrepareFilter(filter) (raises EZelError "Cannot execute
+//              filter ..." when the filter does not compile, which ends the run);
+//              FHasCalculations := FScript.PrepareCalculations(FTargetFields) (sets MappedTo to the
+//              expression as written and Expression to its rewritten form; a calculation that does
+//              not compile is logged once here and then fails on every row).
+//   - per row: FilterRow -> FScript.EvaluateFilter(); CalculateField -> TF.StrValue :=
+//              FScript.Calculate(index of TF in FTargetFields); both raise EZelError (the field's
+//              error policy applies) or EZelAbort when the script calls Abort.
+//   - reader:  onSourceChanged -> FScript.SourceChanged(reader's current configuration).
+
+#include "foundation/ZelTypes.h"
+#include "foundation/kqHashStrings.h"
+#include "script/ScriptInterpreter.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ferrolin {
+
+class TZelScriptBridge
+{
+public:
+    // SourceFields and Parameters belong to the engine; ParameterNames gives each parameter's name.
+    TZelScriptBridge(const TFieldMaps &SourceFields, StringArray &Parameters,
+                     const QStringList &ParameterNames);
+    ~TZelScriptBridge();
+
+    TZelScriptBridge(const TZelScriptBridge &) = delete;
+    TZelScriptBridge &operator=(const TZelScriptBridge &) = delete;
+
+    std::function<void(const QString &Status, const QString &Message)> OnWriteToLog;
+    TOnGetVariable OnGetPackageVariable;
+    TOnSetVariable OnSetPackageVariable;
+
+    // False when the filter, trimmed, is empty; otherwise compiles it.
+    bool PrepareFilter(const QString &Filter);
+    // The filter with its source-field references written as GetSFF(j) / GetSFS(j).
+    const QString &Filter() const { return FFilter; }
+    bool EvaluateFilter();
+
+    // Compiles every calculated field (mapping "Calculated" or "Script"); true when there is one.
+    bool PrepareCalculations(TZELFieldDefs &TargetFields);
+    // The text of the calculation of target field FieldIndex for the current row.
+    QString Calculate(qsizetype FieldIndex);
+
+    // The reader has opened another file or table.
+    void SourceChanged(const TReaderConnection &Connection);
+
+    // The variable store; it lives as long as the bridge, so variables survive into a later run.
+    TkqHashStrings &Variables() { return FVariables; }
+
+private:
+    struct TCalculation
+    {
+        std::unique_ptr<TScriptProgram> Program;
+        // The compile error, when the expression did not compile.
+        QString Error;
+    };
+
+    TScriptCallback ResolveName(const QString &Name, int ArgCount);
+    int SourceFieldIndex(const QString &Reference) const;
+    const QString &SourceValue(const TScriptValue &Index) const;
+    QString SystemVariable(const QString &Name) const;
+    QString PackageVariable(const QString &Name) const;
+    void SetPackageVariable(const QString &Name, const QString &Value) const;
+    void SetParameter(const char *Name, const QString &Value);
+
+    const TFieldMaps &FSourceFields;
+    StringArray &FParameters;
+    QStringList FParameterNames;
+    TScriptInterpreter FInterpreter;
+    TkqHashStrings FVariables;
+    QString FFilter;
+    std::unique_ptr<TScriptProgram> FFilterProgram;
+    std::vector<TCalculation> FCalculations;
+};
+
+} // namespace ferrolin
