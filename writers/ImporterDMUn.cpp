@@ -2,8 +2,13 @@
 
 #include "writers/ImporterDMUn.h"
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsIdentifiers.h"
+#include "foundation/ZelToolsStrings.h"
+#include "odbc/ODBCUnCatalogue.h"
+#include "odbc/ODBCUnStatements.h"
 
 namespace ferrolin {
 
@@ -69,6 +74,17 @@ void TImporterDM::SetApplicationTargetFields(const QString &Value)
     FApplicationTargetFields = Value;
 }
 
+void TImporterDM::UseDriverIdentifierQuote(const QString &Quote)
+{
+    if (FSQ != QLatin1String("\"") || Quote.isEmpty() || Quote == FSQ || !FFieldsList)
+        return;
+    FSQ = FEQ = Quote;
+    for (TZELFieldDef &F : *FFieldsList)
+        F.InsertPID = F.UpdatePID = F.DeletePID = F.CountPID = -1;
+    int N = 0;
+    CreateStatements(*FFieldsList, N, true);
+}
+
 QString TImporterDM::QuotedName(const QString &Name) const
 {
     return QuoteIdentifier(Name, FSQ, FEQ);
@@ -111,6 +127,76 @@ QString TImporterDM::QuotedTarget() const
         P = QuotedName(P);
     }
     return Parts.join(QLatin1Char('.'));
+}
+
+void TImporterDM::GetPKForTable(const QString &tablename, QStringList &pk)
+{
+    QString Error;
+    QStringList Keys;
+    // Keys that cannot be read leave every field's PK clear.
+    if (FConnection.ConnectionType == dtODBC) {
+        OdbcPrimaryKeys(FConnection.ServerName, FConnection.UserName, FConnection.Password, tablename, Keys,
+                        Error);
+    } else if (FConnection.ConnectionType != dtApplication && FConnection.ConnectionType != dtAccess &&
+               FConnection.ConnectionType != dtOleDb) {
+        OdbcPrimaryKeys(WriterOdbcConnectionString(FConnection), QString(), QString(), tablename, Keys,
+                        Error);
+    }
+    pk << Keys;
+}
+
+TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &tablename)
+{
+    const bool Procedure = FConnection.TableType == ttStoredProcedure;
+    QStringList Keys;
+    if (!Procedure && FConnection.ConnectionType != dtApplication)
+        GetPKForTable(tablename, Keys);
+
+    TODBCFieldDescs Descs;
+    if (FConnection.ConnectionType == dtApplication) {
+        const StringArray Names =
+            SplitQuotedString(FApplicationTargetFields, QStringLiteral("\t"), QStringLiteral("\""));
+        for (qsizetype I = 0; I < Names.size(); ++I) {
+            TODBCFieldDesc D;
+            D.FieldNo = qint32(I + 1);
+            D.FieldName = Names[I];
+            D.DataType = QStringLiteral("STRING");
+            Descs.push_back(D);
+        }
+    } else {
+        const bool Odbc = FConnection.ConnectionType == dtODBC;
+        const QString Source = Odbc ? FConnection.ServerName : WriterOdbcConnectionString(FConnection);
+        const QString User = Odbc ? FConnection.UserName : QString();
+        const QString Password = Odbc ? FConnection.Password : QString();
+        QString Error;
+        const bool Described =
+            Procedure ? OdbcProcedureParams(Source, QString(), User, Password, tablename, Descs, Error)
+                      : OdbcTableColumns(Source, QString(), User, Password, tablename, Descs, Error);
+        if (!Described)
+            throw EZelError(QStringLiteral("Cannot get list of fields for table ") + tablename +
+                            QStringLiteral(" Error: ") + Error);
+    }
+
+    TZELFieldDefs Result(Descs.size());
+    for (size_t I = 0; I < Descs.size(); ++I) {
+        const TODBCFieldDesc &D = Descs[I];
+        TZELFieldDef &F = Result[I];
+        F.FieldNo = qint32(I + 1);
+        F.FieldName = D.FieldName;
+        F.DataType = D.DataType.toUpper();
+        F.Length = F.DataType == QLatin1String("UNIQUEIDENTIFIER") ? 36 : D.Length;
+        F.IsBlob = IsBlobTypeName(F.DataType) ||
+                   (F.Length == 0 &&
+                    (F.DataType == QLatin1String("VARCHAR") || F.DataType == QLatin1String("NVARCHAR") ||
+                     F.DataType == QLatin1String("VARBINARY")));
+        F.Scale = D.Scale;
+        F.Mandatory = D.Mandatory;
+        F.DBDefault = D.Default;
+        F.Remark = D.Remark;
+        F.PK = Keys.contains(F.FieldName, Qt::CaseInsensitive);
+        F.ValFieldType = TypeNameClass(F.DataType);
+    }
+    return Result;
 }
 
 bool TImporterDM::AssignFieldValue(TZELFieldDef &F)
@@ -165,6 +251,8 @@ void TImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
         FConnection.TransformationType = ttADD;
     if (FConnection.ConnectionType == dtApplication)
         FLoadData = [this] { return SendApplicationRow(); };
+    else
+        FLoadData = [this] { return ExecuteInsert(); };
     FValidationFunctions.assign(FieldsList.size(), TValidateField());
     FAssigmentFunctions.assign(FieldsList.size(), TValidateField());
     for (size_t I = 0; I < FieldsList.size(); ++I) {

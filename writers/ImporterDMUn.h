@@ -10,7 +10,9 @@
 // Server writers take over.
 
 #include "foundation/ZelODBCFieldDesc.h"
+
 #include "foundation/ZelTypes.h"
+#include <sqltypes.h>
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,11 @@ namespace ferrolin {
 // Text without leading and trailing blanks and control characters (codes up to 32); a non-breaking
 // space stays.
 QString TrimControls(const QString &Text);
+
+// Numbers as the writers read them: optional sign and decimal digits (64 bits); a decimal number with
+// the regional decimal separator and no thousands separators. Any other text raises EZelError.
+qint64 ZelStrToInt64(const QString &Text);
+double ZelStrToFloat(const QString &Text);
 
 class TImporterDM
 {
@@ -32,12 +39,21 @@ public:
 
     // The writer interface, in the order of its slots.
     virtual void SetConnection(const TWriterConnection &Value);
+    virtual void ExecuteScript(QStringList &Sql);
     virtual bool AssignFieldValue(TZELFieldDef &F);
+    virtual void GetPKForTable(const QString &tablename, QStringList &pk);
+    virtual TZELFieldDefs GetFieldsForTable(const QString &tablename);
     virtual bool StartLoad(QString &Error);
     virtual bool CheckData(TZELFieldDefs &Data);
+    virtual bool CheckUpdateKey();
     virtual bool LoadData();
+    virtual bool UpdateData();
+    virtual bool DeleteData();
     virtual bool FinishLoad(QString &Error);
     virtual void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName);
+    virtual bool StartSqlScript(QString &Error);
+    virtual bool ExecSql(const QString &Sql, QString &ErrorMessage);
+    virtual bool EndSqlScript(QString &Error);
 
     const TWriterConnection &Connection() const { return FConnection; }
     const QString &ApplicationTargetFields() const { return FApplicationTargetFields; }
@@ -76,6 +92,13 @@ public:
     bool ValidateTinyInt(TZELFieldDef &F);
     bool ValidateTinyIntM(TZELFieldDef &F);
 
+    // The ODBC write path, for the descendants that write through ODBC: a descendant's StartLoad
+    // connects FHENV/FHDBC and calls PrepareOdbcStatements; its FinishLoad calls FinishOdbcLoad.
+    bool PrepareOdbcStatements(QString &Error);
+    bool BindOdbcParameter(TZELFieldDef &F);
+    bool ExecuteInsert();
+    bool FinishOdbcLoad(QString &Error);
+
     TWriteToLog onWriteToLog;
     TWriteData onWriteData;
     TOnReplaceVariables OnReplaceVariables;
@@ -97,6 +120,17 @@ public:
     int FKeyCount = 0;
     int FCurrentRecord = 0;
     bool Failed = false;
+    SQLHENV FHENV = nullptr;
+    SQLHDBC FHDBC = nullptr;
+    SQLHSTMT FHSMT = nullptr;
+    SQLHSTMT FCHSMT = nullptr;
+    SQLHSTMT FUHSMT = nullptr;
+    SQLHSTMT FDHSMT = nullptr;
+    // The load's start failed after connecting (script before, preparation): the end rolls back and
+    // skips the script after.
+    bool FStartFailed = false;
+    // The connection runs one transaction for the load.
+    bool FTransaction = false;
     QString InsertSQL;
     QString CountSQL;
     QString UpdateSQL;
@@ -116,6 +150,9 @@ protected:
     // The target table or procedure: dot-separated parts that are plain identifiers or already
     // properly quoted stay as written; any other part is quoted.
     QString QuotedTarget() const;
+    // The quote a connected driver reports for identifiers, where the configuration could only
+    // guess (the double-quote default): the statements are built again with it.
+    void UseDriverIdentifierQuote(const QString &Quote);
 
 private:
     QString StatementItem(TZELFieldDef &F, bool ODBC, qint32 TZELFieldDef::*PID, int &Position,
@@ -127,11 +164,16 @@ private:
     bool MandatoryPresent(const TZELFieldDef &F);
     bool NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max);
     bool SendApplicationRow();
+    bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
+    void ExecuteChunk(const QString &Chunk);
+    void FreeStatements();
 
     QString FP;
     QString FSQ;
     QString FEQ;
     QString FApplicationTargetFields;
+    // The last count statement failed: the insert or update of the row is not executed.
+    bool FCountFailed = false;
 };
 
 } // namespace ferrolin

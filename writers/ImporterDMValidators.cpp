@@ -44,8 +44,10 @@ TIntegerText ParseInt64(const QString &Text, qint64 &Value)
     return Ok ? TIntegerText::Number : TIntegerText::TooBig;
 }
 
+} // namespace
+
 // A decimal number written with the regional decimal separator and no thousands separators.
-double ParseFloat(const QString &Text)
+double ZelStrToFloat(const QString &Text)
 {
     const QChar Separator = RegionalSettings().DecimalSeparator;
     QString Plain;
@@ -79,6 +81,16 @@ double ParseFloat(const QString &Text)
         throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid floating point value"));
     return Value;
 }
+
+qint64 ZelStrToInt64(const QString &Text)
+{
+    qint64 Value = 0;
+    if (ParseInt64(Text, Value) != TIntegerText::Number)
+        throw InvalidInteger(Text);
+    return Value;
+}
+
+namespace {
 
 // The general text form of a double: 15 significant digits, fixed notation unless the number has
 // more than 15 integer digits or is below 0.00001, then "1.5E-7"; regional decimal separator.
@@ -214,7 +226,7 @@ bool TImporterDM::ValidateFloat(TZELFieldDef &F)
         F.VarValue = QVariant();
         return true;
     }
-    const double Value = ParseFloat(Text);
+    const double Value = ZelStrToFloat(Text);
     F.VarValue = Value;
     F.StrValue = FloatText(Value);
     return true;
@@ -279,7 +291,10 @@ TValidateField TImporterDM::ChooseValidator(const TZELFieldDef &F)
         return Bind(&TImporterDM::ValidateApplicationField);
     if (FConnection.ConnectionType == dtSalesForce && F.Length > 0)
         return Bind(&TImporterDM::ValidateString);
-    const bool Mandatory = F.Mandatory && F.DBDefault.isEmpty() && F.MappingType != fmtNotMapped;
+    // A default of NULL (as some catalogues report "no default") gives a NOT NULL column no value.
+    const bool NoDefault = F.DBDefault.isEmpty() ||
+                           F.DBDefault.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+    const bool Mandatory = F.Mandatory && NoDefault && F.MappingType != fmtNotMapped;
     if (F.IsBlob)
         return Bind(Mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
     switch (F.ValFieldType) {

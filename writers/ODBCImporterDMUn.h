@@ -1,0 +1,28 @@
+#pragma once
+
+// The target writer for ODBC data sources (dtODBC): the data source is the configuration's
+// ServerName with UserName and Password. A thin layer over the base's ODBC write path: the binding
+// types come from the data source's catalogue, the statements use "?" markers.
+
+#include "writers/ImporterDMUn.h"
+
+namespace ferrolin {
+
+class TODBCImporterDM : public TImporterDM
+{
+public:
+    bool AssignFieldValue(TZELFieldDef &F) override;
+    bool StartLoad(QString &Error) override;
+    bool FinishLoad(QString &Error) override;
+    void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
+
+    // The name under which the catalogue is asked for the target: a name with a blank and no
+    // double quote is put in double quotes.
+    static QString CatalogueName(const QString &TableName);
+
+private:
+    // Why the binding types of the target could not be found; the load fails with it.
+    QString FFieldsError;
+};
+
+} // namespace ferrolin
