@@ -534,14 +534,17 @@ bool OdbcPrimaryKeys(const QString &Dsn, const QString &UserName, const QString 
                      const QString &TableName, QStringList &List, QString &Error)
 {
     List.clear();
-    QString table = SplitQualifiedName(TableName, QStringLiteral(".")).last();
-    table.remove(QLatin1Char('"'));
     TCatalogueConnection c;
     if (!OdbcConnect(c.Env, c.Dbc, Dsn, UserName, Password, Error))
         return false;
+    // The schema and catalog of a qualified name go to the catalogue too: without them a driver
+    // looks only in the default schema.
+    QString catalog, schema, table;
+    assignParts(SplitQualifiedName(TableName, separatorOf(c.Dbc)), catalog, schema, table);
     if (!c.AllocStatement(Error))
         return false;
-    if (Odbc.SQLPrimaryKeysW(c.Stmt, nullptr, 0, nullptr, 0, ToSqlW(table), lengthOf(table)) != SQL_SUCCESS) {
+    if (Odbc.SQLPrimaryKeysW(c.Stmt, nameOrNull(catalog), lengthOf(catalog), nameOrNull(schema),
+                             lengthOf(schema), ToSqlW(table), lengthOf(table)) != SQL_SUCCESS) {
         Error = prefixed("SQLPrimaryKeys Failed:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
@@ -572,17 +575,22 @@ bool OdbcTableColumns(const QString &ServerOrDsn, const QString &Database, const
                 QStringLiteral("' where 1=2'), SQL_NTS) Failed:") + OdbcErrorText(c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
-    SQLWCHAR catalog[65] = {0}, schema[65] = {0}, table[65] = {0};
-    SQLSMALLINT length = 0;
     SQLLEN count = 0;
-    if (Odbc.SQLColAttributeW(c.Stmt, 1, SQL_DESC_CATALOG_NAME, catalog, 128, &length, nullptr) !=
-            SQL_SUCCESS ||
-        Odbc.SQLColAttributeW(c.Stmt, 1, SQL_DESC_SCHEMA_NAME, schema, 128, &length, nullptr) !=
-            SQL_SUCCESS ||
-        Odbc.SQLColAttributeW(c.Stmt, 1, SQL_DESC_TABLE_NAME, table, 128, &length, nullptr) != SQL_SUCCESS ||
-        Odbc.SQLColAttributeW(c.Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count) != SQL_SUCCESS) {
+    if (Odbc.SQLColAttributeW(c.Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count) != SQL_SUCCESS) {
         Error = prefixed("SQLColAttribute Failed:", c.Stmt, SQL_HANDLE_STMT);
         return false;
+    }
+    // The base-table names are optional: drivers that do not report them (PostgreSQL's) leave them
+    // to the parts of the name.
+    SQLWCHAR catalog[NameChars + 1] = {0}, schema[NameChars + 1] = {0}, table[NameChars + 1] = {0};
+    const SQLSMALLINT nameBytes = SQLSMALLINT(NameChars * sizeof(SQLWCHAR));
+    SQLSMALLINT length = 0;
+    for (auto [field, buffer] :
+         {std::pair{SQL_DESC_CATALOG_NAME, catalog}, std::pair{SQL_DESC_SCHEMA_NAME, schema},
+          std::pair{SQL_DESC_TABLE_NAME, table}}) {
+        if (Odbc.SQLColAttributeW(c.Stmt, 1, SQLUSMALLINT(field), buffer, nameBytes, &length, nullptr) !=
+            SQL_SUCCESS)
+            buffer[0] = 0;
     }
     FieldDescs.assign(size_t(qMax<SQLLEN>(count, 0)), TODBCFieldDesc());
     for (size_t k = 0; k < FieldDescs.size(); ++k) {

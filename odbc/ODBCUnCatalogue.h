@@ -26,7 +26,7 @@ bool OdbcListTablesAnsi(const QString &Dsn, const QString &UserName, const QStri
                         QStringList &List, QString &Error, bool IncludeSystemTables);
 bool OdbcListProcedures(const QString &Dsn, const QString &UserName, const QString &Password,
                         QStringList &List, QString &Error);
-// Upper-cased names of the primary-key columns of the table named by the last part of TableName.
+// Upper-cased names of the primary-key columns of a table, qualified by schema and catalog when given.
 bool OdbcPrimaryKeys(const QString &Dsn, const QString &UserName, const QString &Password,
                      const QString &TableName, QStringList &List, QString &Error);
 

@@ -1,0 +1,204 @@
+// Catalogue lists against real schemas, qualified-name quoting, parameter types, and the SQL
+// Server browse answer through the fake driver manager.
+#include "FakeDriverManager.h"
+#include "OdbcTestBackends.h"
+
+#include "odbc/ODBCUnCatalogue.h"
+
+namespace ferrolin::test {
+namespace {
+
+class ODBCCatalogueTest : public testing::TestWithParam<const char *>
+{
+protected:
+    // Tests run in parallel against one server: each names its tables after its own tag, which
+    // PostgreSQL also takes as the schema of the tables.
+    QString tag;
+
+    QString qualified(const OdbcBackend &B, const QString &Table) const
+    {
+        return B.Name == QLatin1String("PostgreSQL") ? tag + QLatin1Char('.') + Table : Table;
+    }
+    QString blankTable() const { return QLatin1Char('"') + tag + QStringLiteral(" blank\""); }
+    QString ordersTable() const { return tag + QStringLiteral("_orders"); }
+    QString victimTable() const { return tag + QStringLiteral("_victim"); }
+
+    void createTables(const OdbcBackend &B, const char *Tag)
+    {
+        tag = QLatin1String(Tag);
+        QString blank = blankTable();
+        if (B.Name == QLatin1String("MariaDB"))
+            blank.replace(QLatin1Char('"'), QLatin1Char('`'));
+        QStringList sql;
+        if (B.Name == QLatin1String("PostgreSQL"))
+            sql << QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + tag;
+        sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualified(B, blank))
+            << QStringLiteral("CREATE TABLE %1 (a INTEGER NOT NULL, b VARCHAR(30) DEFAULT 'x')")
+                   .arg(qualified(B, blank))
+            << QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualified(B, ordersTable()))
+            << QStringLiteral(
+                   "CREATE TABLE %1 (id INTEGER NOT NULL, code VARCHAR(5) NOT NULL, note VARCHAR(10), "
+                   "PRIMARY KEY (id, code))")
+                   .arg(qualified(B, ordersTable()))
+            << QStringLiteral("DROP TABLE IF EXISTS ") + victimTable()
+            << QStringLiteral("CREATE TABLE %1 (a INTEGER)").arg(victimTable());
+        B.exec(sql);
+    }
+};
+
+TEST_P(ODBCCatalogueTest, ListsTablesWithQuotedNamesAndTheirKeys)
+{
+    FERROLIN_REQUIRE_BACKEND(b, GetParam());
+    createTables(b, "odbc_lst");
+    QStringList tables;
+    QString error;
+    ASSERT_TRUE(OdbcListTables(b.Dsn, b.UserName, b.Password, tables, error, false)) << error.toStdString();
+    const QStringList found = tables.filter(QStringLiteral("odbc_lst blank"));
+    ASSERT_EQ(found.size(), 1) << tables.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(found[0].endsWith(qualified(b, blankTable()))) << found[0].toStdString();
+
+    QStringList keys;
+    ASSERT_TRUE(OdbcPrimaryKeys(b.Dsn, b.UserName, b.Password, qualified(b, ordersTable()), keys, error))
+        << error.toStdString();
+    EXPECT_EQ(keys, QStringList({QStringLiteral("ID"), QStringLiteral("CODE")}));
+}
+
+TEST_P(ODBCCatalogueTest, DescribesTheColumnsOfAQualifiedName)
+{
+    FERROLIN_REQUIRE_BACKEND(b, GetParam());
+    createTables(b, "odbc_dsc");
+    TODBCFieldDescs descs;
+    QString error;
+    ASSERT_TRUE(
+        OdbcTableColumns(b.Dsn, QString(), b.UserName, b.Password, qualified(b, blankTable()), descs, error))
+        << error.toStdString();
+    ASSERT_EQ(descs.size(), 2u);
+    EXPECT_EQ(descs[0].FieldName, QStringLiteral("a"));
+    EXPECT_TRUE(descs[0].Mandatory);
+    EXPECT_EQ(descs[1].FieldName, QStringLiteral("b"));
+    EXPECT_FALSE(descs[1].Mandatory);
+    EXPECT_EQ(descs[1].Length, 30);
+    EXPECT_TRUE(descs[1].Default.contains(QLatin1Char('x'))) << descs[1].Default.toStdString();
+}
+
+TEST_P(ODBCCatalogueTest, NameCannotAddStatements)
+{
+    FERROLIN_REQUIRE_BACKEND(b, GetParam());
+    createTables(b, "odbc_inj");
+    TODBCFieldDescs descs;
+    QString error;
+    EXPECT_FALSE(OdbcTableColumns(b.Dsn, QString(), b.UserName, b.Password,
+                                  victimTable() + QStringLiteral("; DROP TABLE ") + victimTable(), descs,
+                                  error));
+    ASSERT_TRUE(OdbcTableColumns(b.Dsn, QString(), b.UserName, b.Password, victimTable(), descs, error))
+        << "the table is still there: " << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ODBCCatalogueTest, testing::Values("SQLite", "PostgreSQL", "MariaDB"));
+
+TEST(ODBCCatalogue, ProcedureParametersComeInOrderAndUnnamedOnesGetANumber)
+{
+    FERROLIN_REQUIRE_BACKEND(b, "MariaDB");
+    b.exec({QStringLiteral("DROP PROCEDURE IF EXISTS odbc_cat_proc"),
+            QStringLiteral("CREATE PROCEDURE odbc_cat_proc(IN amount DECIMAL(20,4), OUT label VARCHAR(20)) "
+                           "SET label = 'x'")});
+    TODBCFieldDescs descs;
+    QString error;
+    ASSERT_TRUE(OdbcProcedureParams(b.Dsn, QString(), b.UserName, b.Password, QStringLiteral("odbc_cat_proc"),
+                                    descs, error))
+        << error.toStdString();
+    ASSERT_EQ(descs.size(), 2u);
+    EXPECT_EQ(descs[0].FieldName, QStringLiteral("amount"));
+    EXPECT_EQ(descs[0].ValueType, SQL_C_WCHAR) << "DECIMAL is bound as text";
+    EXPECT_EQ(descs[0].ParamType, SQL_DECIMAL);
+    EXPECT_EQ(descs[1].FieldName, QStringLiteral("label"));
+    EXPECT_EQ(descs[1].FieldNo, 2);
+}
+
+TEST(ODBCCatalogue, QualifiedNamesSplitAndQuotePerPart)
+{
+    struct Case
+    {
+        const char *Name;
+        QStringList Parts;
+        const char *Quoted;
+    };
+    const Case cases[] = {
+        {"dbo.Orders", {QStringLiteral("dbo"), QStringLiteral("Orders")}, "\"dbo\".\"Orders\""},
+        {"[dbo].[Order.Lines]",
+         {QStringLiteral("dbo"), QStringLiteral("Order.Lines")},
+         "\"dbo\".\"Order.Lines\""},
+        {"db.\"my \"\"odd\"\" table\"",
+         {QStringLiteral("db"), QStringLiteral("my \"odd\" table")},
+         "\"db\".\"my \"\"odd\"\" table\""},
+        {"a; DROP TABLE b", {QStringLiteral("a; DROP TABLE b")}, "\"a; DROP TABLE b\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QStringList parts = SplitQualifiedName(QLatin1String(c.Name), QStringLiteral("."));
+        EXPECT_EQ(parts, c.Parts);
+        QString quoted, error;
+        ASSERT_TRUE(QuoteQualifiedName(parts, QStringLiteral("."), QStringLiteral("\""), quoted, error));
+        EXPECT_EQ(quoted, QString::fromUtf8(c.Quoted));
+    }
+    QString quoted, error;
+    EXPECT_TRUE(QuoteQualifiedName({QStringLiteral("plain_name")}, QStringLiteral("."), QStringLiteral(" "),
+                                   quoted, error));
+    EXPECT_EQ(quoted, QStringLiteral("plain_name"));
+    EXPECT_FALSE(
+        QuoteQualifiedName({QStringLiteral("x y")}, QStringLiteral("."), QStringLiteral(" "), quoted, error))
+        << "without an identifier quote only plain names pass";
+    EXPECT_EQ(RemoveAllBrackets(QStringLiteral("[a].[b]")), QStringLiteral("a.b"));
+}
+
+TEST(ODBCCatalogue, ParameterTypesByReportedType)
+{
+    struct Case
+    {
+        SQLSMALLINT Sql;
+        qintptr Size;
+        qint32 Length;
+        SQLSMALLINT Fetch, Value, Param;
+        qintptr NewSize;
+    };
+    const Case cases[] = {
+        {SQL_DECIMAL, 22, 20, SQL_C_WCHAR, SQL_C_WCHAR, SQL_DECIMAL, 22},
+        {SQL_BIGINT, 8, 19, SQL_C_WCHAR, SQL_C_WCHAR, SQL_BIGINT, 8},
+        {SQL_DOUBLE, 8, 15, SQL_C_DOUBLE, SQL_C_DOUBLE, SQL_DOUBLE, 8},
+        {SQL_VARBINARY, 10, 10, SQL_C_CHAR, SQL_C_BINARY, SQL_LONGVARBINARY, 0},
+        {SQL_VARCHAR, 10, 10, SQL_C_CHAR, SQL_C_CHAR, SQL_VARCHAR, 11},
+        {SQL_VARCHAR, 0, 0, SQL_C_CHAR, SQL_C_CHAR, SQL_LONGVARCHAR, 0},
+        {SQL_VARCHAR, 40, 10, SQL_C_WCHAR, SQL_C_WCHAR, SQL_C_WCHAR, 40},
+        {SQL_WVARCHAR, 20, 10, SQL_C_WCHAR, SQL_C_WCHAR, SQL_WVARCHAR, 22},
+        {SQL_WVARCHAR, 0, 0, SQL_C_WCHAR, SQL_C_WCHAR, SQL_WLONGVARCHAR, 0},
+        {SQL_INTEGER, 4, 10, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Sql << " size " << c.Size);
+        TODBCFieldDesc d;
+        d.ODBCDataType = d.ValueType = d.ParamType = c.Sql;
+        d.Size = c.Size;
+        d.Length = c.Length;
+        OdbcMapParamTypes(c.Sql, d);
+        EXPECT_EQ(d.ODBCDataType, c.Fetch);
+        EXPECT_EQ(d.ValueType, c.Value);
+        EXPECT_EQ(d.ParamType, c.Param);
+        EXPECT_EQ(d.Size, c.NewSize);
+    }
+}
+
+using ODBCBrowseTest = FakeDriverManagerTest;
+
+TEST_F(ODBCBrowseTest, ServerListIsTheBracedPartOfTheBrowseAnswer)
+{
+    SqlServerDriverText = QStringLiteral("DRIVER={FreeTDS}");
+    QStringList servers;
+    QString error;
+    ASSERT_TRUE(ListSqlServers(servers, error)) << error.toStdString();
+    EXPECT_EQ(servers,
+              QStringList({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma delta")}));
+    EXPECT_TRUE(callLog().contains(QStringLiteral("BrowseConnect DRIVER={FreeTDS}")));
+}
+
+} // namespace
+} // namespace ferrolin::test
