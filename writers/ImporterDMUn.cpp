@@ -37,6 +37,34 @@ bool IsQuotedIdentifier(const QString &Part, const QString &Start, const QString
     return QuoteIdentifier(Inner.replace(End + End, End), Start, End) == Part;
 }
 
+// The value class of a column. Type names the class table does not know (PostgreSQL's INT2, INT8,
+// FLOAT8, ...) would be checked as text against their digit count; the SQL type that the
+// catalogue reports for them says what they hold.
+TZelFieldType ValueClass(const QString &DataType, qint16 SqlType)
+{
+    const TZelFieldType Class = TypeNameClass(DataType);
+    if (Class != zftString)
+        return Class;
+    switch (SqlType) {
+    case 4:  // SQL_INTEGER
+    case -5: // SQL_BIGINT
+        return zftInteger;
+    case 5: // SQL_SMALLINT
+        return zftSmallInt;
+    case -6: // SQL_TINYINT
+    case -7: // SQL_BIT
+        return zftTinyInt;
+    case 2: // SQL_NUMERIC
+    case 3: // SQL_DECIMAL
+    case 6: // SQL_FLOAT
+    case 7: // SQL_REAL
+    case 8: // SQL_DOUBLE
+        return zftFloat;
+    default:
+        return Class;
+    }
+}
+
 } // namespace
 
 QString TrimControls(const QString &Text)
@@ -194,7 +222,7 @@ TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &tablename)
         F.DBDefault = D.Default;
         F.Remark = D.Remark;
         F.PK = Keys.contains(F.FieldName, Qt::CaseInsensitive);
-        F.ValFieldType = TypeNameClass(F.DataType);
+        F.ValFieldType = ValueClass(F.DataType, D.ParamType);
     }
     return Result;
 }

@@ -487,6 +487,11 @@ TEST_P(OdbcWriter, TargetFieldsFromTheCatalogue)
     EXPECT_FALSE(Fields[1].Mandatory);
     EXPECT_EQ(Fields[1].Length, 20);
     EXPECT_EQ(Fields[1].ValFieldType, zftString);
+    // Number columns are checked as numbers, whatever the dialect calls their types.
+    EXPECT_EQ(Fields[0].ValFieldType, zftInteger);
+    EXPECT_EQ(Fields[2].ValFieldType, zftFloat);
+    EXPECT_EQ(Fields[3].ValFieldType, zftInteger);
+    EXPECT_EQ(Fields[4].ValFieldType, zftSmallInt);
     EXPECT_TRUE(Fields[6].Mandatory);
     EXPECT_EQ(Fields[6].FieldNo, 7);
     EXPECT_THROW(W.GetFieldsForTable(QStringLiteral("no_such_table")), EZelError);
