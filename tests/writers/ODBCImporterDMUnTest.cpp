@@ -525,7 +525,7 @@ TEST_P(OdbcWriter, LoadFailsClearlyWithoutTheTargetOrTheDataSource)
         << Error.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, OdbcWriter, testing::Values("sqlite", "mariadb"));
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcWriter, testing::Values("sqlite", "pg", "mariadb"));
 
 // A stored-procedure target is called once per row with the parameters in their catalogue order.
 TEST(OdbcWriterPostgres, StoredProcedureTarget)
