@@ -187,7 +187,51 @@ TEST(ODBCCatalogue, ParameterTypesByReportedType)
     }
 }
 
+TEST(ODBCCatalogue, ListsTheDataSourcesOfTheTestServers)
+{
+    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    QStringList sources;
+    QString error;
+    ASSERT_TRUE(OdbcListDataSources(sources, error)) << error.toStdString();
+    EXPECT_TRUE(sources.contains(pg->dsn)) << sources.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(ODBCCatalogue, ListsProcedures)
+{
+    FERROLIN_REQUIRE_BACKEND(b, "MariaDB");
+    b.exec({QStringLiteral("DROP PROCEDURE IF EXISTS odbc_cat_listed"),
+            QStringLiteral("CREATE PROCEDURE odbc_cat_listed() SELECT 1")});
+    QStringList procedures;
+    QString error;
+    ASSERT_TRUE(OdbcListProcedures(b.Dsn, b.UserName, b.Password, procedures, error)) << error.toStdString();
+    EXPECT_EQ(procedures.filter(QStringLiteral("odbc_cat_listed")).size(), 1)
+        << procedures.join(QLatin1Char(' ')).toStdString();
+}
+
 using ODBCBrowseTest = FakeDriverManagerTest;
+
+TEST_F(ODBCBrowseTest, NoDataSourcesIsAFailureWithTheBarePrefix)
+{
+    QStringList sources{QStringLiteral("stale")};
+    QString error;
+    EXPECT_FALSE(OdbcListDataSources(sources, error));
+    EXPECT_EQ(error, QStringLiteral("SQLDataSources Failed:"));
+    EXPECT_TRUE(sources.isEmpty());
+}
+
+TEST_F(ODBCBrowseTest, DatabaseListConnectsTrustedForABlankLogonAndQuotesValues)
+{
+    SqlServerDriverText = QStringLiteral("DRIVER={FreeTDS}");
+    QStringList databases;
+    QString error;
+    ListSqlServerDatabases(QStringLiteral("db1"), QStringLiteral("  "), QString(), databases, error);
+    ListSqlServerDatabases(QStringLiteral("db1"), QStringLiteral("sa"), QStringLiteral("a;b"), databases,
+                           error);
+    const QStringList connects = callLog().split(QLatin1Char('\n')).filter(QStringLiteral("DriverConnect"));
+    EXPECT_EQ(connects,
+              QStringList({QStringLiteral("DriverConnect DRIVER={FreeTDS};Server=db1;Trusted_Connection=Yes"),
+                           QStringLiteral("DriverConnect DRIVER={FreeTDS};Server=db1;UID=sa;PWD={a;b}")}));
+}
 
 TEST_F(ODBCBrowseTest, ServerListIsTheBracedPartOfTheBrowseAnswer)
 {

@@ -3,6 +3,7 @@
 #include "OdbcTestBackends.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsConnectionStrings.h"
 #include "odbc/ODBCUnStatements.h"
 #include "odbc/ZelODBCReader.h"
 
@@ -131,6 +132,27 @@ TEST(ODBCConnect, DriverClauseInAnyCaseConnectsWithoutADataSource)
     EXPECT_FALSE(OdbcConnect(env, dbc, lower, QStringLiteral("someone"), QString(), error))
         << "with a user name the text is a data source name";
     EXPECT_TRUE(error.startsWith(QStringLiteral("SQLConnect Failed: "))) << error.toStdString();
+    OdbcDisconnect(env, dbc);
+}
+
+TEST(ODBCConnect, PasswordWithSeparatorsAndBracesStaysOneValue)
+{
+    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    FERROLIN_REQUIRE_BACKEND(b, "PostgreSQL");
+    const QString password = QStringLiteral("a;b}c{d=;Database=postgres");
+    b.exec({QStringLiteral("DROP ROLE IF EXISTS odbc_odd"),
+            QStringLiteral("CREATE ROLE odbc_odd LOGIN PASSWORD '%1'").arg(password)});
+    const QString connection =
+        QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;")
+            .arg(pg->host)
+            .arg(pg->port)
+            .arg(pg->database) +
+        OdbcAttribute(QStringLiteral("Username"), QStringLiteral("odbc_odd")) + QLatin1Char(';') +
+        OdbcAttribute(QStringLiteral("Password"), password);
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    QString error;
+    EXPECT_TRUE(OdbcConnect(env, dbc, connection, QString(), QString(), error)) << error.toStdString();
     OdbcDisconnect(env, dbc);
 }
 
