@@ -3,6 +3,7 @@
 // that is not cut, and numbers that keep every digit.
 #include "OdbcTestBackends.h"
 
+#include "foundation/ZelException.h"
 #include "odbc/ODBCUnBinding.h"
 #include "odbc/ZelODBCReader.h"
 
@@ -170,6 +171,30 @@ TEST_P(ODBCReaderTest, FailingQueryIsLoggedAsError)
     EXPECT_TRUE(log[0].MessageText.startsWith(
         QStringLiteral("SQLExecDirect(FHSMT,PChar ('SELECT * FROM odbc_no_such_table'), SQL_NTS) Failed: ")))
         << log[0].MessageText.toStdString();
+}
+
+TEST(ODBCReader, ValueLongerThanItsColumnRaisesWithTheDriversText)
+{
+    // SQLite keeps whatever length it is given, whatever the declared size.
+    const OdbcBackend b = odbcBackend(QStringLiteral("SQLite"));
+    b.exec({QStringLiteral("CREATE TABLE odbc_long (v VARCHAR(2))"),
+            QStringLiteral("INSERT INTO odbc_long VALUES ('%1')").arg(QString(40, QLatin1Char('z')))});
+    for (bool disable : {false, true}) {
+        SCOPED_TRACE(disable ? "DisableBulkFetch" : "block fetch");
+        TReaderConnection c = b.readerConnection();
+        c.DisableBulkFetch = disable;
+        TODBCReader reader;
+        reader.setConnection(c);
+        reader.setStatement(QStringLiteral("SELECT v FROM odbc_long"));
+        ASSERT_TRUE(reader.Prepare());
+        TTrValues row(1);
+        try {
+            reader.ReadRecord(row);
+            FAIL() << "a cut value is no row";
+        } catch (const EZelError &e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral(" 01004 "))) << e.what();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ODBCReaderTest, testing::Values("SQLite", "PostgreSQL", "MariaDB"));
