@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Loads one delimited file of ROWS rows and 10 columns through the import engine (build/bin/ferrolin-run)
+# and through the native loaders, in the same run, and prints rows per second, the ratio engine/native
+# and the engine's peak memory:
+#   SQLite:     engine through the "SQLite3" ODBC driver  vs  sqlite3 .import
+#   PostgreSQL: engine through the "PostgreSQL Unicode" ODBC driver  vs  psql \copy
+# The engine's peak memory is also measured with a tenth of the rows: it must not grow with the rows.
+#
+# Usage: bench/engine-vs-native.sh [BUILD_DIR] [ROWS]   (PostgreSQL is started by tests/servers)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+rows=${2:-1000000}
+runner=$build/bin/ferrolin-run
+[ -x "$runner" ] || { echo "build ferrolin-run first: cmake --build $build --target ferrolin-run" >&2; exit 1; }
+
+work=$build/bench-engine
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+export FERROLIN_COMMON_DOCUMENTS=$work
+
+# measure NAME COMMAND...: runs the command, records seconds and peak resident memory (KiB).
+measure() {
+    local name=$1
+    shift
+    python3 - "$name" "$@" <<'PY'
+import resource, subprocess, sys, time
+name, cmd = sys.argv[1], sys.argv[2:]
+start = time.monotonic()
+done = subprocess.run(cmd, stdout=subprocess.DEVNULL)
+seconds = time.monotonic() - start
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+if done.returncode != 0:
+    sys.exit(f"{name}: {' '.join(cmd)} failed with exit code {done.returncode}")
+with open(f"{name}.measure", "w") as f:
+    f.write(f"{seconds} {peak}\n")
+PY
+}
+seconds() { cut -d' ' -f1 "$1.measure"; }
+peak() { cut -d' ' -f2 "$1.measure"; }
+rate() { python3 -c "print(int($2 / $(seconds "$1")))"; }
+
+# data.csv: a header line and ROWS rows of 10 columns.
+make_data() {
+    python3 - "$1" "$2" <<'PY'
+import sys
+n, path = int(sys.argv[1]), sys.argv[2]
+with open(path, "w", newline="") as f:
+    f.write("id,code,name,city,amount,qty,ratio,flag,note,day\r\n")
+    for i in range(1, n + 1):
+        f.write(f"{i},C{i % 977},Name {i},City {i % 101},{i * 1.25:.2f},{i % 1000},{(i % 97) / 7:.4f},"
+                f"{i % 2},note number {i},2026-{1 + i % 12:02d}-{1 + i % 28:02d}\r\n")
+PY
+}
+columns="id code name city amount qty ratio flag note day"
+
+# make_package FILE DATA SERVER USER PASSWORD: a package loading DATA into the table bench.
+make_package() {
+    python3 - "$@" $columns <<'PY'
+import sys
+out, data, server, user, password, *cols = sys.argv[1:]
+L = ["Description=benchmark", "Datasource", "", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
+     "Quote=\"", "HeaderLines=1", "FileEncoding=2", "SourceFile=" + data, "LineTerminator={CR}+{LF},{LF}",
+     "WriteRejected=False", "AbortOnError=False", "", "SourceFields", ""]
+L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(cols)]
+L += ["", "DataTarget", "", "DataTargetType=ODBC", "Server=" + server, "UserName=" + user,
+      "Password=" + password, "TargetTable=bench", "TransformationType=ADD", "TargetObjectType=Table", ""]
+for c in cols:
+    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
+          "IfNull=Ignore", "IfError=Reject", "Key=False", "Notes=", ""]
+open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
+PY
+}
+table_sql="CREATE TABLE bench (id INTEGER, code VARCHAR(10), name VARCHAR(40), city VARCHAR(40),
+  amount DOUBLE PRECISION, qty INTEGER, ratio DOUBLE PRECISION, flag INTEGER, note VARCHAR(60), day VARCHAR(10));"
+
+make_data "$rows" data.csv
+make_data $((rows / 10)) small.csv
+
+# --- SQLite ---------------------------------------------------------------------------------------
+sqlite3 engine.db "$table_sql"
+sqlite3 small.db "$table_sql"
+sqlite3 native.db "$table_sql"
+make_package sqlite.qpk data.csv "DRIVER=SQLite3;Database=$work/engine.db" "" ""
+make_package sqlite-small.qpk small.csv "DRIVER=SQLite3;Database=$work/small.db" "" ""
+measure sqlite-engine "$runner" sqlite.qpk
+measure sqlite-small "$runner" sqlite-small.qpk
+measure sqlite-native sqlite3 native.db ".mode csv" ".import --skip 1 data.csv bench"
+[ "$(sqlite3 engine.db 'SELECT count(*) FROM bench')" = "$rows" ] || { echo "engine loaded a wrong row count" >&2; exit 1; }
+
+# --- PostgreSQL -----------------------------------------------------------------------------------
+servers=$work/servers
+mkdir -p "$servers/odbc/odbc.d"
+cp "$build/test-servers/odbc/odbcinst.ini" "$servers/odbc/"
+: > "$servers/odbc/odbc.ini"
+export ODBCSYSINI=$servers/odbc ODBCINI=$servers/odbc/odbc.ini
+bash "$root/tests/servers/pg-start.sh" "$servers" > /dev/null
+trap 'bash "$root/tests/servers/pg-stop.sh" "$servers" > /dev/null' EXIT
+. "$servers/postgres.env"
+export PGPASSWORD=$password
+pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$host" -p "$port" -U "$user" -d "$database" "$@"; }
+pg -c "$table_sql"
+make_package pg.qpk data.csv "$dsn" "$user" "$password"
+measure pg-engine "$runner" pg.qpk
+[ "$(pg -At -c 'SELECT count(*) FROM bench')" = "$rows" ] || { echo "engine loaded a wrong row count" >&2; exit 1; }
+pg -c "TRUNCATE bench"
+measure pg-native psql -X -q -v ON_ERROR_STOP=1 -h "$host" -p "$port" -U "$user" -d "$database" \
+    -c "\\copy bench FROM 'data.csv' WITH (FORMAT csv, HEADER true)"
+
+# --- Report ---------------------------------------------------------------------------------------
+report() {
+    local target=$1 native=$2
+    local e n
+    e=$(rate "$target-engine" "$rows")
+    n=$(rate "$target-native" "$rows")
+    printf '%-10s engine %9d rows/s   %-15s %9d rows/s   ratio engine/native %.2f\n' "$target" "$e" "$native" "$n" \
+        "$(python3 -c "print($e / $n)")"
+}
+echo "Rows: $rows, 10 columns"
+report SQLite "sqlite3 .import"
+report PostgreSQL "psql \\copy"
+echo "Engine peak memory (SQLite): $(peak sqlite-small) KiB with $((rows / 10)) rows, $(peak sqlite-engine) KiB with $rows rows"
+echo "Engine peak memory (PostgreSQL): $(peak pg-engine) KiB with $rows rows"

@@ -1,0 +1,292 @@
+#pragma once
+
+// The import engine: runs one import package. A host hands it the package text (DecodeScript), sets
+// the run options and the reader and writer configurations, and then either calls ImportData, which
+// runs the whole import, or drives StartImportData, pushed rows and FinishImportData itself.
+//
+// The per-row work is chosen once per run: the row entry, the row stages, the write stage of the
+// transformation type and one processor entry per target field that gets a value. No per-row code
+// branches on the package's options.
+
+#include "engine/ZELScriptBridge.h"
+#include "foundation/ZelTypes.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ferrolin {
+
+class TDataReader;
+class TImporterDM;
+class TZelFileWriter;
+
+// Positions of the system parameters that calculations read through GETSYSTEMVARIABLE.
+enum TSystemParameter : int
+{
+    spComputerName,
+    spOSUserName,
+    spDBUserName,
+    spBlockNumber,
+    spLineNumber,
+    spRecordNumber,
+    spSystemDate,
+    spSourceFileName,
+    spSourceTableName,
+    spOutputRecordNumber,
+    spSourceFileCreationDate,
+    spCount
+};
+
+// The names of the system parameters, by position.
+const QStringList &SystemParameterNames();
+
+// The writer of a target kind; null for a kind that has no writer in this program.
+std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind);
+
+class tZELImporter
+{
+public:
+    tZELImporter();
+    ~tZELImporter();
+
+    tZELImporter(const tZELImporter &) = delete;
+    tZELImporter &operator=(const tZELImporter &) = delete;
+
+    // --- Package and configuration -------------------------------------------------------------
+
+    // Reads a package text. Raises EZelError for a value that does not convert; the package then
+    // counts as not decoded.
+    void DecodeScript(const QStringList &AScript);
+
+    const TReaderConnection &RConnection() const { return FRConnection; }
+    void SetRConnection(const TReaderConnection &Value);
+    const TWriterConnection &WConnection() const { return FWConnection; }
+    // Frees the current writer and creates the one of the target kind.
+    void SetWConnection(const TWriterConnection &Value);
+
+    const QString &LogFile() const { return FLogFile; }
+    void SetLogFile(const QString &Value);
+    QString RejectedFile;
+    bool WriteLog = false;
+    bool WriteRejected = false;
+    bool AbortOnError = false;
+    // Also read the logon keys of the package text.
+    bool ParseConnection = false;
+    // Map and report rows through onPreview; never write them.
+    bool CheckData = false;
+
+    const QString &Filter() const { return FFilter; }
+    const QStringList &SqlBefore() const { return FSqlBefore; }
+    const QStringList &SqlAfter() const { return FSqlAfter; }
+    const TFieldMaps &SourceFields() const { return FSourceFields; }
+    const TZELFieldDefs &TargetFields() const { return FTargetFields; }
+    bool GoodScript() const { return FGoodScript; }
+
+    const StringArray &Parameters() const { return FParameters; }
+    void SetParameter(qint32 ParameterId, const QString &ParameterValue);
+
+    const QString &ApplicationSourceData() const { return FApplicationSourceData; }
+    void SetApplicationSourceData(const QString &Value);
+    // Processes one row pushed by a host: TAB-separated values, double quotes around a value that
+    // holds TABs.
+    void SetApplicationSourceDataRow(const QString &Value);
+
+    // --- Run -----------------------------------------------------------------------------------
+
+    bool StartImportData(QString &Error);
+    bool ImportData(QString &Error);
+    bool FinishImportData(QString &Error);
+    // The closing counters of the host-application road; closes the run log.
+    void WriteStatistics();
+
+    // --- SQL on the target outside a run ------------------------------------------------------
+
+    bool ExecSql(const QString &Sql, QString &ErrorMessage, qint32 TimeOut);
+    // Runs the chunks between separator lines; returns the number of chunks that failed.
+    qint32 ExecSqlScript(const QString &Sql, const QString &Separator, bool StopOnError);
+
+    // --- Log -----------------------------------------------------------------------------------
+
+    void OpenLogFile();
+    void CloseLogFile();
+    void WriteToLog(const TLogMessage &LogMessage);
+    void InternalSimpleWriteToLog(const QString &Status, const QString &LogMessage);
+
+    const QString &CurrentStatus() const { return FCurrentStatus; }
+    const QString &CurrentMessage() const { return FCurrentMessage; }
+    const TStatusInfo &StatusInfo() const { return FStatusInfo; }
+
+    // --- Counters of the current or last run ---------------------------------------------------
+
+    qint32 RecordsRead() const { return FCurRecNo; }
+    qint32 Inserted() const { return FInserted; }
+    qint32 Updated() const { return FUpdated; }
+    qint32 Deleted() const { return FDeleted; }
+    qint32 Rejected() const { return FRejectedRecords; }
+    qint32 Filtered() const { return FFiltered; }
+    qint32 ErrorCount() const { return FErrCount; }
+    bool Cancelled() const { return FCancel; }
+
+    // --- Events --------------------------------------------------------------------------------
+
+    TProgresEvent onProgress;
+    TPreviewEvent onPreview;
+    TOnGetVariable OnGetPackageVariable;
+    TOnSetVariable OnSetPackageVariable;
+    TGetRConnection OnGetRConnection;
+    TGetWConnection OnGetWConnection;
+    TWriteData onWriteData;
+    TWriteToLog onWriteToLog;
+    // Called after every progress report so that the host's windows stay responsive.
+    std::function<void()> OnProcessMessages;
+
+    // The current target writer; null when the target kind has none.
+    std::unique_ptr<TImporterDM> Importer;
+    TReaderConnection FRConnection;
+    qint32 ScriptTimeOut = 0;
+
+    // The engine's data reader (configured by StartImportData).
+    TDataReader &Reader() { return *DR; }
+
+private:
+    using TRowStage = void (tZELImporter::*)();
+    using TRowEntry = void (tZELImporter::*)(const TTrValues &Value);
+    // Index of the entry, its field, the incoming value, the rejection flag (only ever set).
+    using TProcessField = void (tZELImporter::*)(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
+                                                 bool &AssigmentFailed);
+
+    // One processor entry: a target field that gets a value, and its two stages.
+    struct TPA
+    {
+        TZELFieldDef *TF = nullptr;
+        qint32 MappedToId = -1;
+        TProcessField AssignValue = nullptr;
+        TProcessField AssignValueP2 = nullptr;
+        TFormatStrToDate2 FormatDate = nullptr;
+    };
+
+    // Package reading
+    void DecodeSourceLine(const QString &KeyCopy, const QString &Line, QStringList &SelectLines,
+                          QStringList &FilterLines);
+    void DecodeTargetLine(const QString &KeyCopy, const QString &Line);
+    void BuildTargetFields();
+    void ReadFieldMapping(TZELFieldDef &TF);
+
+    // Run
+    bool StartSteps(QString &Error);
+    void ProgressTick(TStatusInfo &Value, bool &StopLoad);
+    void SendRowToHost(const QString &Data);
+    // Stops the run at once: the reader delivers no more rows, the writer rolls back; logged once.
+    void AbortRun();
+
+    // Row stages
+    void BindRowEntry();
+    void SetSourceValues(const TTrValues &Value);
+    void ProcessRowFast(const TTrValues &Value);
+    void CallSetDataPart1();
+    void ProcessCrossTableRow();
+    void BindRowStages();
+    void FilterRow();
+    void CountRow();
+    void ProcessRow();
+    void CheckRow();
+    void ApplyAbortOnError();
+    void RejectCurrentRow();
+    void FailedWrite();
+    void InsertRow();
+    void InsertNewRow();
+    void InsertOrUpdateRow();
+    void UpdateRow();
+    void DeleteRow();
+
+    // Field processors
+    void BuildFieldProcessors();
+    void SetRowParameters();
+    bool ProcessFields();
+    bool CheckRowFields();
+    void CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
+                            bool &AssigmentFailed);
+    void CalculateField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
+    void AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
+                              bool &AssigmentFailed);
+    void AssignField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
+    void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed);
+    // The error policies that need no value of their own (discard, abort); true when one acted.
+    bool ApplyRowErrorPolicy(TZELFieldDef &TF, const QString &Reason, bool &AssigmentFailed);
+    void RejectField(const QString &Message, bool &AssigmentFailed);
+    void RejectNull(const TZELFieldDef &TF, bool &AssigmentFailed);
+    void RejectWriterException(const TZELFieldDef &TF, const QString &Message, bool &AssigmentFailed);
+
+    // Log
+    QString LogDateTime() const;
+    void LogSqlText(const QStringList &Sql, bool Trimmed);
+    void CopyLoadErrorFile();
+    QString LoadErrorFileName() const;
+
+    // Package and configuration
+    TFieldMaps FSourceFields;
+    QStringList FScript;
+    StringArray FParameters;
+    QStringList FSqlBefore;
+    QStringList FSqlAfter;
+    bool FGoodScript = false;
+    QString FFilter;
+    TWriterConnection FWConnection;
+    QString FLogFile;
+    QString FApplicationSourceData;
+    QString FApplicationSourceDataRow;
+
+    // Run state
+    qint32 FCurRecNo = 0;
+    qint32 FInserted = 0;
+    qint32 FDeleted = 0;
+    qint32 FUpdated = 0;
+    qint32 FRejectedRecords = 0;
+    qint32 FErrCount = 0;
+    qint32 FFiltered = 0;
+    qint32 FCurrentBlockNumber = 0;
+    QDateTime FTimeStart;
+    bool FCancel = false;
+    bool FAbortLogged = false;
+    // The writer's StartLoad was called in this run, so FinishLoad must follow.
+    bool FLoadStarted = false;
+    bool FHasFilter = false;
+    bool FHasCalculations = false;
+    TZELFieldDefs FTargetFields;
+    // Doubtful field blocks found while the target fields were built, logged once the run has started.
+    QStringList FFieldWarnings;
+    TStatusInfo FStatusInfo;
+    bool FDiscardRow = false;
+
+    // The load-error file as it stood before the run: a file left by someone else is not ours.
+    bool FErrorLogExisted = false;
+    qint64 FErrorLogSize = -1;
+    QDateTime FErrorLogModified;
+
+    // Stages bound for the run
+    TRowEntry FRowEntry = nullptr;
+    TRowStage FOnSetData = nullptr;
+    TRowStage FSetDataPart1 = nullptr;
+    TRowStage FSetDataPart2 = nullptr;
+    TRowStage FLoadData = nullptr;
+    std::vector<TPA> FPaObjects;
+
+    // Log
+    std::unique_ptr<TZelFileWriter> FLogStreamFile;
+    bool FLogCreated = false;
+    qint32 FLogLinesWritten = 0;
+    TLogMessage GLM;
+    QString FCurrentMessage;
+    QString FCurrentStatus;
+
+    std::unique_ptr<TDataReader> DR;
+    // The filter, the calculations and the names scripts reach; reads FSourceFields and FParameters.
+    TZelScriptBridge FScriptBridge{FSourceFields, FParameters, SystemParameterNames()};
+};
+
+} // namespace ferrolin

@@ -1,0 +1,198 @@
+// The row pipeline: the row entry chosen for the run, the stages every row passes (values, cross-table
+// expansion, count and filter, field processors) and the write stage of the transformation type.
+
+#include "engine/ZELImporter.h"
+
+#include "reader/DataReader.h"
+#include "writers/ImporterDMUn.h"
+
+namespace ferrolin {
+
+void tZELImporter::BindRowEntry()
+{
+    const bool FullPath = FHasFilter || FHasCalculations || CheckData || FRConnection.CrossTable;
+    FRowEntry = FullPath ? &tZELImporter::SetSourceValues : &tZELImporter::ProcessRowFast;
+    DR->onSetData = [this](const TTrValues &Value) { (this->*FRowEntry)(Value); };
+}
+
+void tZELImporter::SetSourceValues(const TTrValues &Value)
+{
+    if (FCancel)
+        return;
+    const qsizetype N = std::min(qsizetype(FSourceFields.size()), qsizetype(Value.size()));
+    for (qsizetype I = 0; I < N; ++I) {
+        if (Value[I].ValueIsNull)
+            FSourceFields[I].Value.clear();
+        else
+            FSourceFields[I].Value = Value[I].StrValue;
+    }
+    (this->*FOnSetData)();
+}
+
+void tZELImporter::ProcessRowFast(const TTrValues &Value)
+{
+    if (FCancel)
+        return;
+    ++FCurRecNo;
+    Importer->SourceRecordNo = FCurRecNo;
+    FDiscardRow = false;
+    bool Rejected = false;
+    static const QString Empty;
+    for (qsizetype I = 0; I < qsizetype(FPaObjects.size()) && !Rejected; ++I) {
+        const TPA &P = FPaObjects[I];
+        const QString &Incoming = P.MappedToId < qsizetype(Value.size()) && !Value[P.MappedToId].ValueIsNull
+                                      ? Value[P.MappedToId].StrValue
+                                      : Empty;
+        (this->*P.AssignValueP2)(I, *P.TF, Incoming, Rejected);
+    }
+    if (Rejected)
+        RejectCurrentRow();
+    else if (FDiscardRow)
+        ++FFiltered;
+    else
+        (this->*FLoadData)();
+    ApplyAbortOnError();
+}
+
+void tZELImporter::CallSetDataPart1()
+{
+    (this->*FSetDataPart1)();
+}
+
+void tZELImporter::ProcessCrossTableRow()
+{
+    FCurrentBlockNumber = 1;
+    FParameters[spBlockNumber] = QStringLiteral("1");
+    CallSetDataPart1();
+    const qsizetype First = qsizetype(FRConnection.FirstField) - 1;
+    const qsizetype Length = FRConnection.BlockLength;
+    for (quint32 B = 2; B <= FRConnection.Blocks; ++B) {
+        // An aborted or cancelled run writes none of the line's remaining blocks.
+        if (FCancel)
+            return;
+        for (qsizetype P = First; P < First + Length; ++P)
+            FSourceFields[P].Value = FSourceFields[(B - 1) * Length + P].Value;
+        FCurrentBlockNumber = qint32(B);
+        FParameters[spBlockNumber] = QString::number(B);
+        CallSetDataPart1();
+    }
+}
+
+void tZELImporter::BindRowStages()
+{
+    FSetDataPart1 = FHasFilter ? &tZELImporter::FilterRow : &tZELImporter::CountRow;
+    FSetDataPart2 = CheckData ? &tZELImporter::CheckRow : &tZELImporter::ProcessRow;
+    (this->*FSetDataPart1)();
+}
+
+void tZELImporter::FilterRow()
+{
+    ++FCurRecNo;
+    Importer->SourceRecordNo = FCurRecNo;
+    if (FScriptBridge.EvaluateFilter())
+        (this->*FSetDataPart2)();
+    else
+        ++FFiltered;
+}
+
+void tZELImporter::CountRow()
+{
+    ++FCurRecNo;
+    Importer->SourceRecordNo = FCurRecNo;
+    (this->*FSetDataPart2)();
+}
+
+void tZELImporter::ProcessRow()
+{
+    FDiscardRow = false;
+    if (ProcessFields())
+        RejectCurrentRow();
+    else if (FDiscardRow)
+        ++FFiltered;
+    else
+        (this->*FLoadData)();
+    ApplyAbortOnError();
+}
+
+void tZELImporter::CheckRow()
+{
+    FDiscardRow = false;
+    const bool Rejected = CheckRowFields();
+    if (Rejected)
+        RejectCurrentRow();
+    if (onPreview) {
+        onPreview(FTargetFields, FCancel, Rejected, FCurRecNo, FCurrentBlockNumber);
+        if (FCancel)
+            DR->AbortExecution = true;
+    }
+    ApplyAbortOnError();
+}
+
+void tZELImporter::RejectCurrentRow()
+{
+    DR->SetRejectRecord();
+    ++FRejectedRecords;
+}
+
+void tZELImporter::ApplyAbortOnError()
+{
+    if (AbortOnError && (FErrCount > 0 || FRejectedRecords > 0))
+        AbortRun();
+}
+
+void tZELImporter::AbortRun()
+{
+    if (FAbortLogged)
+        return;
+    FAbortLogged = true;
+    InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Execution Aborted"));
+    DR->AbortExecution = true;
+    Importer->ExecutionAborted = true;
+    FCancel = true;
+}
+
+void tZELImporter::FailedWrite()
+{
+    ++FErrCount;
+    RejectCurrentRow();
+}
+
+void tZELImporter::InsertRow()
+{
+    if (Importer->LoadData())
+        ++FInserted;
+    else
+        FailedWrite();
+}
+
+void tZELImporter::InsertNewRow()
+{
+    if (!Importer->CheckUpdateKey())
+        InsertRow();
+}
+
+void tZELImporter::InsertOrUpdateRow()
+{
+    if (Importer->CheckUpdateKey())
+        UpdateRow();
+    else
+        InsertRow();
+}
+
+void tZELImporter::UpdateRow()
+{
+    if (Importer->UpdateData())
+        ++FUpdated;
+    else
+        FailedWrite();
+}
+
+void tZELImporter::DeleteRow()
+{
+    if (Importer->DeleteData())
+        ++FDeleted;
+    else
+        FailedWrite();
+}
+
+} // namespace ferrolin

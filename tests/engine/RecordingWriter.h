@@ -1,0 +1,125 @@
+#pragma once
+
+// A target writer for engine tests: it describes a fixed target, accepts or refuses values by simple
+// rules, and records every call the engine makes, so a test sees exactly what would have reached a
+// database.
+
+#include "foundation/ZelException.h"
+#include "writers/ImporterDMUn.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace ferrolin::test {
+
+class TRecordingWriter : public TImporterDM
+{
+public:
+    // Target columns, in order; each is STRING unless named "name:TYPE".
+    QStringList Columns;
+    // Keys of the target rows that exist already (the first Key field's value).
+    QSet<QString> ExistingKeys;
+    // StartLoad fails with this text when it is not empty.
+    QString StartError;
+    // Row operations fail for a row whose first value equals this text.
+    QString FailWriteOn;
+    // What the engine did, one entry per call: "StartLoad", "Insert a|b", "Finish aborted=0"...
+    QStringList Calls;
+
+    TZELFieldDefs GetFieldsForTable(const QString &) override
+    {
+        Calls << QStringLiteral("GetFieldsForTable");
+        TZELFieldDefs Fields;
+        for (const QString &Column : Columns) {
+            TZELFieldDef F;
+            F.FieldNo = qint32(Fields.size() + 1);
+            F.FieldName = Column.section(QLatin1Char(':'), 0, 0);
+            F.DataType = Column.contains(QLatin1Char(':')) ? Column.section(QLatin1Char(':'), 1) : "STRING";
+            Fields.push_back(F);
+        }
+        return Fields;
+    }
+
+    // "bad" is refused with a message, "quiet" without one (as if the writer had logged it), "throw"
+    // raises.
+    bool AssignFieldValue(TZELFieldDef &F) override
+    {
+        if (F.StrValue == QLatin1String("throw"))
+            throw EZelError(QStringLiteral("conversion failed"));
+        if (F.StrValue == QLatin1String("bad")) {
+            F.ErrorMessage = QStringLiteral("bad value");
+            return false;
+        }
+        return F.StrValue != QLatin1String("quiet");
+    }
+
+    bool StartLoad(QString &Error) override
+    {
+        Calls << QStringLiteral("StartLoad");
+        if (!TImporterDM::StartLoad(Error))
+            return false;
+        if (StartError.isEmpty())
+            return true;
+        Error = StartError;
+        return false;
+    }
+
+    bool CheckUpdateKey() override { return ExistingKeys.contains(KeyValue()); }
+
+    bool LoadData() override { return Record(QStringLiteral("Insert")); }
+    bool UpdateData() override { return Record(QStringLiteral("Update")); }
+    bool DeleteData() override { return Record(QStringLiteral("Delete")); }
+
+    bool FinishLoad(QString &Error) override
+    {
+        Calls << QStringLiteral("Finish aborted=%1").arg(ExecutionAborted ? 1 : 0);
+        return TImporterDM::FinishLoad(Error);
+    }
+
+    bool StartSqlScript(QString &) override
+    {
+        Calls << QStringLiteral("StartSqlScript");
+        return true;
+    }
+
+    // A statement that mentions "fail" fails.
+    bool ExecSql(const QString &Sql, QString &ErrorMessage) override
+    {
+        Calls << QStringLiteral("Sql ") + Sql.trimmed();
+        if (Sql.contains(QLatin1String("fail")))
+            ErrorMessage = QStringLiteral("syntax error");
+        return ErrorMessage.isEmpty();
+    }
+
+    bool EndSqlScript(QString &) override
+    {
+        Calls << QStringLiteral("EndSqlScript");
+        return true;
+    }
+
+    // The current row as the writer sees it: null values as "<null>".
+    QString Row() const
+    {
+        QStringList Values;
+        for (const TZELFieldDef &F : *FFieldsList)
+            Values << (F.ValueIsNull ? QStringLiteral("<null>") : F.StrValue);
+        return Values.join(QLatin1Char('|'));
+    }
+
+private:
+    QString KeyValue() const
+    {
+        for (const TZELFieldDef &F : *FFieldsList)
+            if (F.Key)
+                return F.StrValue;
+        return QString();
+    }
+
+    bool Record(const QString &Operation)
+    {
+        Calls << Operation + QLatin1Char(' ') + Row();
+        return FFieldsList->empty() || FFieldsList->front().StrValue != FailWriteOn || FailWriteOn.isEmpty();
+    }
+};
+
+} // namespace ferrolin::test
