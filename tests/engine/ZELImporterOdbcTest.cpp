@@ -293,4 +293,14 @@ TEST_F(EngineOdbcTest, SqliteAbortOnErrorRollsBack)
     EXPECT_EQ(Log.last(), "Import is finished");
 }
 
+TEST_F(EngineOdbcTest, PostgresTransformationTypesAndPolicies)
+{
+    FERROLIN_REQUIRE_SERVER(Server, test::postgresServer());
+    TPostgresTarget Target(*Server);
+    TransformationTypes(Target);
+    QFile::remove(Dir + "/rejected.tab");
+    QFile::remove(Dir + "/run.log");
+    Policies(Target);
+}
+
 } // namespace
