@@ -294,12 +294,13 @@ bool TImporterDM::BindOdbcParameter(TZELFieldDef &F)
 bool TImporterDM::ExecuteStatement(SQLHSTMT Stmt, const char *Name)
 {
     const SQLRETURN Result = Odbc.SQLExecute(Stmt);
+    const QString Diagnostics =
+        Result == SQL_SUCCESS || Result == SQL_NO_DATA ? QString() : OdbcErrorText(Stmt, SQL_HANDLE_STMT);
     // A procedure may answer with a result set; it must be closed before the next call.
     if (FConnection.TableType == ttStoredProcedure && Stmt == FHSMT)
         Odbc.SQLFreeStmt(Stmt, SQL_CLOSE);
     if (Result == SQL_SUCCESS || Result == SQL_NO_DATA)
         return true;
-    const QString Diagnostics = OdbcErrorText(Stmt, SQL_HANDLE_STMT);
     if (Result == SQL_SUCCESS_WITH_INFO) {
         GLM.Status = QStringLiteral("Warning");
         GLM.MessageText = QLatin1String(Name) + QStringLiteral(" succeeded with information:") + Diagnostics;

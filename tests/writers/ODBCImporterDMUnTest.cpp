@@ -98,6 +98,7 @@ struct Outcome
     int Rejected = 0;
     bool Finished = false;
     QString FinishError;
+    int Errors = 0; // the writer's own count of failed statements
     std::vector<TLogMessage> Log;
 
     QStringList LogTexts(const char *Status) const
@@ -280,6 +281,7 @@ protected:
             Done ? ++Result.Written : ++Result.Rejected;
         }
         Result.Finished = W.FinishLoad(Result.FinishError);
+        Result.Errors = W.Errors;
         return Result;
     }
 
@@ -359,6 +361,7 @@ TEST_P(OdbcWriter, RejectedRowAndNotNullFailureRollBackTheLoad)
               QStringLiteral("Record/Line:2 Record Rejected: Field: Value 'much too long for twenty' is "
                              "too long for field name"));
     EXPECT_TRUE(Errors[1].startsWith(QLatin1String("Insert failed:  "))) << Errors[1].toStdString();
+    EXPECT_EQ(R.Errors, 1);
     EXPECT_FALSE(R.Finished);
     EXPECT_EQ(R.FinishError, QStringLiteral("Transformation was rolled back"));
     EXPECT_TRUE(Rows().isEmpty());
@@ -452,6 +455,88 @@ TEST_P(OdbcWriter, EveryTransformationType)
     EXPECT_EQ(Rows(), QStringList({"1|ONE|u", "3|THREE|u"}));
 }
 
+TEST_P(OdbcWriter, FailedUpdatesAndDeletesCountAsErrors)
+{
+    Seed();
+    const Outcome U =
+        Load(Config(ttUPDATE), {{{"1"}, {"x"}, Null, Null, Null, Null, Null}, Item("2", "TWO", "u")},
+             [](TImporterDM &, TZELFieldDefs &Fields) {
+                 for (TZELFieldDef &F : Fields)
+                     F.Mandatory = false;
+             });
+    EXPECT_EQ(U.Written, 1);
+    EXPECT_EQ(U.Errors, 1);
+    ASSERT_EQ(U.LogTexts("Error").size(), 1);
+    EXPECT_TRUE(U.LogTexts("Error")[0].startsWith(QLatin1String("Update failed:  ")));
+    EXPECT_EQ(U.FinishError, QStringLiteral("Transformation was rolled back"));
+
+    TWriterConnection C = Config(ttDELETE);
+    C.UseUserDefinedSQL = true;
+    C.SqlDelete = QStringLiteral("DELETE FROM %1 WHERE id = ? AND %2")
+                      .arg(Table, QString(Db.FailsWhenRun).replace("wt_items", Table));
+    const Outcome D = Load(C, {Item("1", "", "")});
+    EXPECT_EQ(D.Errors, 1);
+    ASSERT_EQ(D.LogTexts("Error").size(), 1);
+    EXPECT_TRUE(D.LogTexts("Error")[0].startsWith(QLatin1String("Delete failed:  ")));
+    EXPECT_EQ(Rows(), QStringList({"1|one|n1", "2|two|n2"}));
+}
+
+// The engine's field list need not be in the table's column order.
+TEST_P(OdbcWriter, FieldsInAnotherOrderBindWithTheirOwnTypes)
+{
+    std::vector<Value> Row = {{"7"}, {"seven"}, {"0.5"}, {"123456789012"}, {"12"}, {"2020-01-02 03:04:05"},
+                              {"n"}};
+    std::reverse(Row.begin(), Row.end());
+    const Outcome R = Load(Config(ttADD), {Row}, [](TImporterDM &, TZELFieldDefs &Fields) {
+        std::reverse(Fields.begin(), Fields.end());
+    });
+    EXPECT_EQ(R.Written, 1) << R.LogTexts("Error").join('\n').toStdString();
+    EXPECT_TRUE(R.Finished) << R.FinishError.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("id, name, big, small, note")), QStringList({"7|seven|123456789012|12|n"}));
+}
+
+// The databases that have a tiny integer type (PostgreSQL has none).
+class OdbcWriterTiny : public OdbcWriter
+{};
+
+// Tiny integers are 0 to 255 for the validator, and the binding carries all of them.
+TEST_P(OdbcWriterTiny, TinyIntegersUpTo255)
+{
+    const QString Tiny = Table + QStringLiteral("_t");
+    {
+        Session S(Db);
+        S.TryExec(QStringLiteral("DROP TABLE ") + Tiny);
+        S.Exec(QStringLiteral("CREATE TABLE %1 (id INTEGER, tiny %2)")
+                   .arg(Tiny, Db.Name == QLatin1String("mariadb") ? QStringLiteral("TINYINT UNSIGNED")
+                                                                  : QStringLiteral("TINYINT")));
+    }
+    TWriterConnection C = Config(ttADD);
+    C.TargetTable = Tiny;
+    TODBCImporterDM W;
+    W.SetConnection(C);
+    TZELFieldDefs Fields = W.GetFieldsForTable(Tiny);
+    ASSERT_EQ(Fields.size(), 2u);
+    EXPECT_EQ(Fields[1].ValFieldType, zftTinyInt);
+    for (TZELFieldDef &F : Fields)
+        F.MappingType = fmtMappedTo;
+    W.SetFieldsList(Fields, Tiny);
+    QString Error;
+    ASSERT_TRUE(W.StartLoad(Error)) << Error.toStdString();
+    int Id = 0;
+    for (const char *Value : {"0", "128", "255"}) {
+        Fields[0].StrValue = QString::number(++Id);
+        Fields[1].StrValue = QLatin1String(Value);
+        ASSERT_TRUE(W.AssignFieldValue(Fields[0]) && W.AssignFieldValue(Fields[1]))
+            << Fields[1].ErrorMessage.toStdString();
+        EXPECT_TRUE(W.LoadData()) << Value;
+    }
+    EXPECT_TRUE(W.FinishLoad(Error)) << Error.toStdString();
+    Session S(Db);
+    EXPECT_EQ(S.Rows(QStringLiteral("SELECT id, tiny FROM %1 ORDER BY id").arg(Tiny)),
+              QStringList({"1|0", "2|128", "3|255"}));
+    S.TryExec(QStringLiteral("DROP TABLE ") + Tiny);
+}
+
 // A count that fails must reject the row, not insert it a second time.
 TEST_P(OdbcWriter, FailedCountRejectsTheRow)
 {
@@ -526,6 +611,7 @@ TEST_P(OdbcWriter, LoadFailsClearlyWithoutTheTargetOrTheDataSource)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcWriter, testing::Values("sqlite", "pg", "mariadb"));
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcWriterTiny, testing::Values("sqlite", "mariadb"));
 
 // A stored-procedure target is called once per row with the parameters in their catalogue order.
 TEST(OdbcWriterPostgres, StoredProcedureTarget)
@@ -537,8 +623,11 @@ TEST(OdbcWriterPostgres, StoredProcedureTarget)
         S.TryExec(QStringLiteral("DROP TABLE wt_calls"));
         S.Exec(QStringLiteral("CREATE TABLE wt_calls (id INTEGER, name VARCHAR(20))"));
         S.TryExec(QStringLiteral("DROP FUNCTION wt_add_call(integer, varchar)"));
-        S.Exec(QStringLiteral("CREATE FUNCTION wt_add_call(p_id integer, p_name varchar) RETURNS void AS "
-                              "'INSERT INTO wt_calls VALUES (p_id, upper(p_name))' LANGUAGE sql"));
+        // The notice makes the driver answer with SQL_SUCCESS_WITH_INFO: a written row all the same.
+        S.Exec(QStringLiteral(
+            "CREATE FUNCTION wt_add_call(p_id integer, p_name varchar) RETURNS void AS $$ BEGIN "
+            "INSERT INTO wt_calls VALUES (p_id, upper(p_name)); RAISE NOTICE 'added %', p_id; "
+            "END $$ LANGUAGE plpgsql"));
     }
     TWriterConnection C;
     C.ConnectionType = dtODBC;
@@ -576,6 +665,10 @@ TEST(OdbcWriterPostgres, StoredProcedureTarget)
         EXPECT_TRUE(W.LoadData()) << (Log.empty() ? "" : Log.back().MessageText.toStdString());
     }
     EXPECT_TRUE(W.FinishLoad(Error)) << Error.toStdString();
+    ASSERT_EQ(Log.size(), 2u);
+    EXPECT_EQ(Log[0].Status, QStringLiteral("Warning"));
+    EXPECT_TRUE(Log[0].MessageText.startsWith(QLatin1String("Insert succeeded with information:")));
+    EXPECT_TRUE(Log[0].MessageText.contains(QLatin1String("added 1"))) << Log[0].MessageText.toStdString();
     Session S(Db);
     EXPECT_EQ(S.Rows(QStringLiteral("SELECT id, name FROM wt_calls ORDER BY id")),
               QStringList({"1|ANN", "2|BOB"}));
