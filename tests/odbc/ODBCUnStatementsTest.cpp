@@ -169,9 +169,9 @@ TEST(ODBCTexts, NumbersDatesAndTimes)
     EXPECT_EQ(OdbcTimeText(14, 5, 9), QStringLiteral("14:05:09.000"));
 }
 
-using ODBCPiecewiseTest = FakeDriverManagerTest;
+using ODBCFakeResultTest = FakeDriverManagerTest;
 
-TEST_F(ODBCPiecewiseTest, ValueOfUnknownLengthArrivesWholeInPiecesAndNullStaysNull)
+TEST_F(ODBCFakeResultTest, ValueOfUnknownLengthArrivesWholeInPiecesAndNullStaysNull)
 {
     TODBCReader reader;
     TReaderConnection c;
@@ -194,7 +194,29 @@ TEST_F(ODBCPiecewiseTest, ValueOfUnknownLengthArrivesWholeInPiecesAndNullStaysNu
     EXPECT_FALSE(reader.ReadRecord(row));
 }
 
-TEST_F(ODBCPiecewiseTest, InvalidDateRaisesInRowTextAndGivesDigitsInTheCursor)
+TEST_F(ODBCFakeResultTest, BlocksOf500500And234RowsAndAFourthFetchThatEnds)
+{
+    TODBCReader reader;
+    TReaderConnection c;
+    c.ConnectionType = dsODBC;
+    c.Server = QStringLiteral("Fake");
+    reader.setConnection(c);
+    reader.setStatement(QStringLiteral("select rows"));
+    ASSERT_TRUE(reader.Prepare());
+    TTrValues row(1);
+    int n = 0;
+    while (reader.ReadRecord(row)) {
+        ++n;
+        ASSERT_EQ(row[0].ValueIsNull, n % 10 == 0) << n;
+        ASSERT_EQ(row[0].StrValue, n % 10 == 0 ? QString() : QString::number(n)) << n;
+    }
+    EXPECT_EQ(n, 1234);
+    EXPECT_EQ(callLog().split(QLatin1Char('\n')).filter(QStringLiteral("Fetch ")),
+              QStringList({QStringLiteral("Fetch 500"), QStringLiteral("Fetch 500"),
+                           QStringLiteral("Fetch 234"), QStringLiteral("Fetch 0")}));
+}
+
+TEST_F(ODBCFakeResultTest, InvalidDateRaisesInRowTextAndGivesDigitsInTheCursor)
 {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;

@@ -5,7 +5,9 @@
 //
 // Statements choose the result by their text: "select long" (a 3,000,000-character wide long value
 // and a NULL one), "select baddate" (a date of month 13 and an all-zero timestamp), "select fail"
-// (two diagnostic records). The test side reads the call log through fake_odbc_log().
+// (two diagnostic records), "select rows" (1,234 rows of one INTEGER column, NULL every tenth row,
+// fetched in blocks as the statement attributes ask). The test side reads the call log through
+// fake_odbc_log().
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -49,6 +51,11 @@ struct Handle
     bool nullDone = false;
     SQLPOINTER bound[4] = {};
     SQLLEN *boundIndicator[4] = {};
+    // Row-wise block fetch.
+    SQLULEN arraySize = 1;
+    SQLULEN bindType = 0;
+    SQLULEN *rowsFetched = nullptr;
+    int nextRow = 1;
 };
 
 std::string callLog;
@@ -253,6 +260,21 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT H, SQLUSMALLINT Column, SQLSMALLINT, SQLPO
 SQLRETURN SQL_API SQLFetch(SQLHSTMT S)
 {
     Handle *h = cast(S);
+    if (h->scenario == "rows") {
+        SQLULEN n = 0;
+        for (; n < h->arraySize && h->nextRow <= 1234; ++n, ++h->nextRow) {
+            char *value = static_cast<char *>(h->bound[0]) + n * h->bindType;
+            char *indicator = reinterpret_cast<char *>(h->boundIndicator[0]) + n * h->bindType;
+            const SQLINTEGER v = h->nextRow;
+            const SQLLEN length = h->nextRow % 10 == 0 ? SQL_NULL_DATA : SQLLEN(sizeof v);
+            std::memcpy(value, &v, sizeof v);
+            std::memcpy(indicator, &length, sizeof length);
+        }
+        logLine("Fetch " + std::to_string(n));
+        if (h->rowsFetched)
+            *h->rowsFetched = n;
+        return n == 0 ? SQL_NO_DATA : SQL_SUCCESS;
+    }
     if (h->rowsLeft <= 0)
         return SQL_NO_DATA;
     --h->rowsLeft;
@@ -291,6 +313,9 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT S, SQLWCHAR *Text, SQLINTEGER Length)
     } else if (sql == "select baddate") {
         h->scenario = "baddate";
         h->columns = {{"D", SQL_TYPE_DATE, 10, "date"}, {"T", SQL_TYPE_TIMESTAMP, 23, "datetime"}};
+    } else if (sql == "select rows") {
+        h->scenario = "rows";
+        h->columns = {{"N", SQL_INTEGER, 10, "integer"}};
     } else {
         h->diags = {{"42000", "first problem"}, {"HY000", " second problem "}};
         return SQL_ERROR;
@@ -416,8 +441,15 @@ SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT, SQLSMALLINT, SQLLEN)
     return SQL_ERROR;
 }
 
-SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT, SQLINTEGER, SQLPOINTER, SQLINTEGER)
+SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT S, SQLINTEGER Attribute, SQLPOINTER Value, SQLINTEGER)
 {
+    Handle *h = cast(S);
+    if (Attribute == SQL_ATTR_ROW_ARRAY_SIZE)
+        h->arraySize = reinterpret_cast<SQLULEN>(Value);
+    else if (Attribute == SQL_ATTR_ROW_BIND_TYPE)
+        h->bindType = reinterpret_cast<SQLULEN>(Value);
+    else if (Attribute == SQL_ATTR_ROWS_FETCHED_PTR)
+        h->rowsFetched = static_cast<SQLULEN *>(Value);
     return SQL_SUCCESS;
 }
 
