@@ -169,17 +169,26 @@ TEST(ODBCTexts, NumbersDatesAndTimes)
     EXPECT_EQ(OdbcTimeText(14, 5, 9), QStringLiteral("14:05:09.000"));
 }
 
-using ODBCFakeResultTest = FakeDriverManagerTest;
+class ODBCFakeResultTest : public FakeDriverManagerTest
+{
+protected:
+    // A cursor on the fake driver manager's result for Sql.
+    static void prepare(TODBCReader &Reader, const char *Sql, bool DisableBulkFetch = false)
+    {
+        TReaderConnection c;
+        c.ConnectionType = dsODBC;
+        c.Server = QStringLiteral("Fake");
+        c.DisableBulkFetch = DisableBulkFetch;
+        Reader.setConnection(c);
+        Reader.setStatement(QLatin1String(Sql));
+        ASSERT_TRUE(Reader.Prepare());
+    }
+};
 
 TEST_F(ODBCFakeResultTest, ValueOfUnknownLengthArrivesWholeInPiecesAndNullStaysNull)
 {
     TODBCReader reader;
-    TReaderConnection c;
-    c.ConnectionType = dsODBC;
-    c.Server = QStringLiteral("Fake");
-    reader.setConnection(c);
-    reader.setStatement(QStringLiteral("select long"));
-    ASSERT_TRUE(reader.Prepare());
+    prepare(reader, "select long");
     TTrValues row(2);
     ASSERT_TRUE(reader.ReadRecord(row));
     ASSERT_EQ(row[0].StrValue.size(), 3000000);
@@ -197,12 +206,7 @@ TEST_F(ODBCFakeResultTest, ValueOfUnknownLengthArrivesWholeInPiecesAndNullStaysN
 TEST_F(ODBCFakeResultTest, BlocksOf500500And234RowsAndAFourthFetchThatEnds)
 {
     TODBCReader reader;
-    TReaderConnection c;
-    c.ConnectionType = dsODBC;
-    c.Server = QStringLiteral("Fake");
-    reader.setConnection(c);
-    reader.setStatement(QStringLiteral("select rows"));
-    ASSERT_TRUE(reader.Prepare());
+    prepare(reader, "select rows");
     TTrValues row(1);
     int n = 0;
     while (reader.ReadRecord(row)) {
@@ -235,13 +239,7 @@ TEST_F(ODBCFakeResultTest, InvalidDateRaisesInRowTextAndGivesDigitsInTheCursor)
     EXPECT_EQ(stmt, nullptr);
 
     TODBCReader reader;
-    TReaderConnection c;
-    c.ConnectionType = dsODBC;
-    c.Server = QStringLiteral("Fake");
-    c.DisableBulkFetch = true;
-    reader.setConnection(c);
-    reader.setStatement(QStringLiteral("select baddate"));
-    ASSERT_TRUE(reader.Prepare());
+    prepare(reader, "select baddate", true);
     TTrValues row(2);
     ASSERT_TRUE(reader.ReadRecord(row));
     EXPECT_EQ(row[0].StrValue, QStringLiteral("2023-13-45 00:00:00.000"));
