@@ -700,7 +700,7 @@ private:
     TScriptStmtPtr ParseStatement()
     {
         const TScriptToken &t = Cur();
-        if (IsSymbol(";") || IsKeyword("END") || IsKeyword("ELSE"))
+        if (IsSymbol(";") || IsKeyword("ELSE") || AtStatementListEnd())
             return nullptr;
         if (t.Kind == stkName) {
             if (t.Text == QLatin1String("BEGIN")) {

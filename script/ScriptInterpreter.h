@@ -48,7 +48,8 @@ public:
     TScriptProgram &operator=(const TScriptProgram &) = delete;
 
     // One run: variables start from their declared defaults, the working folder of the file
-    // routines starts as the process's own. Raises EScriptError or EZelAbort.
+    // routines starts as the process's own. Raises EScriptError or EZelAbort. A program keeps its
+    // working storage between runs, so it is run by one thread at a time.
     TScriptValue Run();
 
     // The script as written, and with every source-field reference written as GetSFF(j) / GetSFS(j).

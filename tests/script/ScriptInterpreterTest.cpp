@@ -139,6 +139,44 @@ TEST_F(ScriptInterpreterTest, StatementsAndProgramForms)
     }
 }
 
+// The snippets the expression editor inserts, as the catalogue holds them (lines end in CR LF), with
+// the variables they use declared in front.
+TEST_F(ScriptInterpreterTest, CatalogueTemplatesCompileAndRun)
+{
+    Interpreter.Host.ResolveName = [](const QString &Name, int Count) -> TScriptCallback {
+        if (Name == QLatin1String("GETVARIABLE") && Count == 1)
+            return [](TScriptValue &R, const TScriptArgs &a) {
+                R = QStringLiteral("value of ") + a[0].toText();
+            };
+        return TScriptCallback();
+    };
+    const QString declare = QStringLiteral("var A, B, i: integer;\r\n");
+    const std::pair<const char *, const char *> templates[] = {
+        {"begin\r\n  Result :=GetVariable('Variable Name')\r\nend;", "value of Variable Name"},
+        {"begin\r\n Result:=12\r\nend;", "12"},
+        {"var\r\nMyVariable : integer;", ""},
+        {"if A < B then\r\nResult := A\r\nelse\r\nResult := B", "0"},
+        {"For i:=0 to 10 do", ""},
+        {"while a>b do", ""},
+        {"repeat until a>b", ""},
+        {"case A of \r\n    1:\r\n       Result := 1;\r\n    2:\r\n      Result := 3;\r\n    else\r\n      "
+         "Result := 5;\r\n  end;",
+         "5"},
+        {"try \r\nfinally\r\nend;", ""},
+        {"try \r\nexcept\r\nend;", ""},
+    };
+    for (const auto &[snippet, expected] : templates) {
+        SCOPED_TRACE(snippet);
+        const QString text = QString::fromUtf8(snippet);
+        // "repeat until a>b" must find a > b to stop, "while a>b do" must not.
+        const QString source = text.startsWith(QLatin1String("var")) ? text
+                               : text.startsWith(QLatin1String("repeat"))
+                                   ? QStringLiteral("var a: integer;\r\nconst b = -1;\r\n") + text
+                                   : declare + text;
+        EXPECT_EQ(Text(source), QString::fromUtf8(expected));
+    }
+}
+
 TEST_F(ScriptInterpreterTest, VariablesStartAfreshOnEveryRun)
 {
     auto program = Interpreter.Compile(QStringLiteral("var n: integer; begin n := n + 1; Result := n end"));
