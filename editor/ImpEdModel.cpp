@@ -2,12 +2,29 @@
 
 #include "editor/ImpEdScriptReader.h"
 #include "editor/ImpEdScriptWriter.h"
+#include "engine/ZELImporter.h"
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelException.h"
-#include "foundation/ZelToolsFiles.h"
 #include "foundation/ZelToolsEnums.h"
+#include "foundation/ZelToolsFiles.h"
+#include "writers/ImporterDMUn.h"
 
 namespace ferrolin {
+
+namespace {
+
+// The target's fields as the writer of a temporary import engine lists them.
+TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection)
+{
+    tZELImporter Engine;
+    Engine.SetWConnection(Connection);
+    if (!Engine.Importer)
+        throw EZelError(QStringLiteral("No data writer is available for the target type %1")
+                            .arg(int(Connection.ConnectionType)));
+    return Engine.Importer->GetFieldsForTable(Engine.WConnection().TargetTable);
+}
+
+} // namespace
 
 TImpEdModel::TImpEdModel()
     : ColWidths{DefaultColWidth}
@@ -74,9 +91,8 @@ void TImpEdModel::UpdateFieldsList()
 {
     if (FWConnection.ConnectionType == dtNone)
         return;
-    if (!OnGetTargetFields)
-        throw EZelError(QStringLiteral("The fields of the target cannot be listed here"));
-    const TZELFieldDefs Fields = OnGetTargetFields(FWConnection);
+    const TZELFieldDefs Fields =
+        OnGetTargetFields ? OnGetTargetFields(FWConnection) : EngineTargetFields(FWConnection);
     FieldsList.clear();
     FieldDefs.clear();
     for (const TZELFieldDef &Target : Fields) {

@@ -78,7 +78,8 @@ public:
     QString LineBreak;
 
     // Host hooks. OnGetTargetFields lists the target's fields for a writer configuration and raises
-    // EZelError when the target cannot be reached; OnTargetProperties opens the data writer dialog;
+    // EZelError when the target cannot be reached (without it, the writer of a temporary import
+    // engine lists them); OnTargetProperties opens the data writer dialog;
     // OnLoadBuf loads sample rows of the source (raising EZelError when it cannot be read);
     // OnShowError shows an error message (without it errors go to OnWriteToLog).
     TGetRConnection OnGetRConnection;
