@@ -3,8 +3,8 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsStrings.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace ferrolin {
 
@@ -33,7 +33,8 @@ inline uint32_t LoadUnit(const char *Bytes)
 
 TzelFileReader::TzelFileReader(const QString &FileName, int BufferSize)
     : TBufferedFileReader(FileName, BufferSize)
-    , FUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+    // A U+FEFF that starts a line is text: the mark of the file is skipped by StartReading.
+    , FUtf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {
     // A table of the single-byte code page makes decoding a plain lookup per byte.
     FAnsiTable.resize(256);
@@ -128,13 +129,13 @@ void TzelFileReader::StartReading()
     }
 
     const int64_t Start = Position();
-    FLastLinePosition = FindTailStart(FFooterLines + 1, Start);
+    FLastLinePosition = FindTailStart(int64_t(FFooterLines) + 1, Start);
     FFooterPosition = FFooterLines > 0 ? FindTailStart(FFooterLines, Start) : Size();
     SetPosition(Start);
     FCurrentLine = 0;
 }
 
-int64_t TzelFileReader::FindTailStart(int Lines, int64_t DataStart)
+int64_t TzelFileReader::FindTailStart(int64_t Lines, int64_t DataStart)
 {
     const int64_t FileSize = Size();
     // Passes begin on a code unit of the text after the mark (DataStart), so that a mark of another
@@ -142,10 +143,11 @@ int64_t TzelFileReader::FindTailStart(int Lines, int64_t DataStart)
     const int64_t Unit = FEncoding == ftUTF16LSB || FEncoding == ftUTF16MSB   ? 2
                          : FEncoding == ftUTF32LSB || FEncoding == ftUTF32MSB ? 4
                                                                               : 1;
-    // The positions after the last Lines + 1 lines of a pass, as a ring.
-    std::vector<int64_t> Ends(static_cast<size_t>(Lines) + 1);
+    Lines = std::max<int64_t>(Lines, 0);
     QString Line;
-    for (int64_t Window = TailWindowStep;; Window += TailWindowStep) {
+    // The window doubles, so a file whose last lines are long (or that holds one line only, as a
+    // file with other line ends than the setting does) is read a few times, not once per 64 KiB.
+    for (int64_t Window = TailWindowStep;; Window *= 2) {
         int64_t From = DataStart;
         if (FileSize - Window > DataStart)
             From += (FileSize - Window - DataStart) / Unit * Unit;
@@ -153,12 +155,16 @@ int64_t TzelFileReader::FindTailStart(int Lines, int64_t DataStart)
         int64_t Count = 0;
         while (!Eof()) {
             ReadLine(Line);
-            Ends[static_cast<size_t>(Count % int64_t(Ends.size()))] = Position();
             ++Count;
         }
-        // More than Lines lines: the start of the last Lines is the end of line Count - Lines.
-        if (Count > Lines)
-            return Ends[static_cast<size_t>((Count - Lines - 1) % int64_t(Ends.size()))];
+        // More than Lines lines: the last Lines begin after line Count - Lines of the pass. The
+        // pass is read again up to there, which keeps no position per line.
+        if (Count > Lines) {
+            SetPosition(From);
+            for (int64_t Skip = Count - Lines; Skip > 0; --Skip)
+                ReadLine(Line);
+            return Position();
+        }
         if (From == DataStart)
             return 0;
     }

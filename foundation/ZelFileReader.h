@@ -94,7 +94,7 @@ private:
     void ReadLnUTF32MSB(QString &Line);
 
     // The position at which the last Lines lines begin; 0 when the file has no more lines.
-    int64_t FindTailStart(int Lines, int64_t DataStart);
+    int64_t FindTailStart(int64_t Lines, int64_t DataStart);
 
     int64_t FFooterPosition = 0;
     int64_t FLastLinePosition = 0;

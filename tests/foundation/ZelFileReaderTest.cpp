@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace ferrolin;
@@ -281,5 +283,45 @@ TEST(ZelFileReader, OpensQuotedNamesAndReportsMissingFiles)
         FAIL() << "opened a missing file";
     } catch (const EFileReader &E) {
         EXPECT_EQ(E.message(), QStringLiteral("File open error"));
+    }
+}
+
+TEST(ZelFileReader, Utf8LineKeepsALeadingZeroWidthNoBreakSpace)
+{
+    // Only the file's own mark is skipped; U+FEFF at the start of a later line is text.
+    const QString Name = WriteFile("\xEF\xBB\xBF"
+                                   "a\r\n\xEF\xBB\xBF"
+                                   "b\r\n");
+    for (TZelFileEncoding Encoding : {ftAuto, ftUTF8}) {
+        const ReadResult Result = ReadAll(Name, QStringLiteral("{CR}+{LF}"), Encoding);
+        EXPECT_EQ(Result.Lines, QStringList({QStringLiteral("a"), QStringLiteral("\uFEFFb")}));
+    }
+}
+
+TEST(ZelFileReader, TailSearchOfAFileThatIsOneLongLine)
+{
+    // LF line ends read with the CR LF setting: the whole file is one line, so no pass finds more
+    // lines than asked and the search ends with the window over the whole file.
+    QByteArray Bytes;
+    for (int I = 0; I < 20000; ++I)
+        Bytes += "0123456789012345678901234567890123456789\n";
+    const ReadResult Result = ReadAll(WriteFile(Bytes), QStringLiteral("{CR}+{LF}"), ftAuto, 1 << 20, 0, 1);
+    ASSERT_EQ(Result.Lines.size(), 1);
+    EXPECT_EQ(Result.Lines[0].size(), Bytes.size());
+    EXPECT_EQ(Result.Last, QList<bool>({true}));
+    EXPECT_EQ(Result.Footer, QList<bool>({true}));
+}
+
+TEST(ZelFileReader, FooterCountsBeyondTheFileAndAtTheLimit)
+{
+    // More footer lines than the file has, up to the largest count: every line is a footer line,
+    // and the search keeps no table sized by the count.
+    const QString Name = WriteFile("a\r\nb\r\nc\r\n");
+    for (int Footer : {5, 1000000000, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(Footer);
+        const ReadResult Result = ReadAll(Name, QStringLiteral("{CR}+{LF}"), ftAuto, 1 << 20, 0, Footer);
+        EXPECT_EQ(Result.Lines, QStringList({"a", "b", "c"}));
+        EXPECT_EQ(Result.Footer, QList<bool>({true, true, true}));
+        EXPECT_EQ(Result.Last, QList<bool>({true, true, true}));
     }
 }
