@@ -36,10 +36,12 @@ void TFindFile::SetPath(const QString &Value)
 {
     QString Folder = Value;
     Folder.remove(QLatin1Char('"'));
-    if (Folder.isEmpty() || Folder == fPath)
+    if (Folder.isEmpty())
         return;
     if (!Folder.endsWith(QLatin1Char('/')))
         Folder += QLatin1Char('/');
+    // Looked at again for the same folder too: a reader sets its folder before every run, and the
+    // folder may have been created or removed since the last one.
     FPathIsValid = QFileInfo(Folder).isDir();
     fPath = Folder;
 }
@@ -117,7 +119,7 @@ void TFindFile::FindFileFolder(const QString &Folder)
         return;
     const QDir Dir(Folder);
     if (fIncludeDirectory && (fAttr[ffaDirectory] || fAttr[ffaAnyFile]))
-        for (const QString Dots : {QStringLiteral("."), QStringLiteral("..")})
+        for (const QString &Dots : {QStringLiteral("."), QStringLiteral("..")})
             if (MatchesMask(Dots, fFileMask))
                 append(Folder + Dots);
     const QFileInfoList Entries = Dir.entryInfoList(

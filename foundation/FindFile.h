@@ -39,7 +39,8 @@ public:
     void SetFileAttr(const TFileAttr &Value) { fAttr = Value; }
     // The folder, always with a trailing "/".
     const QString &Path() const { return fPath; }
-    // Removes every double quote; an empty result or the current folder changes nothing.
+    // Removes every double quote and adds a trailing "/"; an empty result changes nothing. Sets
+    // PathIsValid to whether the folder exists now.
     void SetPath(const QString &Value);
     const QString &FileMask() const { return fFileMask; }
     void SetFileMask(const QString &Value) { fFileMask = Value; }

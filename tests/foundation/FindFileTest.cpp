@@ -78,6 +78,11 @@ TEST_F(FindFileTest, PathTakesOffQuotesAndAddsTheDelimiter)
     EXPECT_FALSE(Find.PathIsValid());
     Find.SearchForFiles();
     EXPECT_TRUE(Find.isEmpty());
+
+    // The same folder set again once it exists is searched.
+    ASSERT_TRUE(QDir().mkpath(Root + QStringLiteral("missing")));
+    Find.SetPath(Root + QStringLiteral("missing"));
+    EXPECT_TRUE(Find.PathIsValid());
 }
 
 TEST_F(FindFileTest, DefaultsListVisibleFilesOnly)
