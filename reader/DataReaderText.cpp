@@ -4,6 +4,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <climits>
+
 namespace ferrolin {
 
 namespace {
@@ -15,8 +18,9 @@ constexpr int TextBufferSize = 1048576;
 void TDataReader::OpenImportFile()
 {
     FImportFile = std::make_unique<TzelFileReader>(FConnection.SourceFile, TextBufferSize);
-    FImportFile->SetHeaderLines(int(FConnection.HeaderLines));
-    FImportFile->SetFooterLines(int(FConnection.FooterLines));
+    // Counts beyond the file reader's range mean "all lines", not a negative count.
+    FImportFile->SetHeaderLines(int(std::min<quint32>(FConnection.HeaderLines, INT_MAX)));
+    FImportFile->SetFooterLines(int(std::min<quint32>(FConnection.FooterLines, INT_MAX)));
     FImportFile->Encoding = FConnection.FileEncoding;
     FImportFile->SetLineTerminator(FConnection.LineTerminator);
     FImportFile->StartReading();
@@ -65,7 +69,8 @@ void TDataReader::ReadText()
         LogError(QStringLiteral("No source fields are defined for ") + FConnection.SourceFile);
         return;
     }
-    if (FImportFile->Size() == 0)
+    // Also a file that holds nothing but its byte-order mark.
+    if (FImportFile->Eof())
         LogWarning(QStringLiteral("The source file is empty: ") + FConnection.SourceFile);
 
     FStatusInfo.Source = FConnection.SourceFile;

@@ -126,11 +126,32 @@ TEST_F(TextFiles, EmptyFileIsReported)
 {
     int NoData = 0;
     Reader.onNoData = [&](const TTrValues &) { ++NoData; };
-    const QString File = WriteFile(QStringLiteral("empty.csv"), "");
-    ASSERT_TRUE(Read(TextSource(File), 2));
-    EXPECT_TRUE(Rows.empty());
-    EXPECT_EQ(NoData, 1);
-    EXPECT_TRUE(Logged(QStringLiteral("Warning: The source file is empty: ") + File));
+    // A file of no bytes, and one of its byte-order mark alone.
+    for (const QByteArray &Bytes : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        Rows.clear();
+        Log.clear();
+        NoData = 0;
+        const QString File = WriteFile(QStringLiteral("empty.csv"), Bytes);
+        ASSERT_TRUE(Read(TextSource(File), 2));
+        EXPECT_TRUE(Rows.empty());
+        EXPECT_EQ(NoData, 1);
+        EXPECT_TRUE(Logged(QStringLiteral("Warning: The source file is empty: ") + File)) << Bytes.size();
+    }
+}
+
+TEST_F(TextFiles, HeaderAndFooterCountsBeyondTheFileSkipEveryLine)
+{
+    // Counts written as large unsigned numbers (the largest one too) mean every line.
+    const QString File = WriteFile(QStringLiteral("a.csv"), "1\r\n2\r\n3\r\n");
+    for (const bool Header : {true, false}) {
+        for (const quint32 Count : {100u, 2147483648u, 4294967295u}) {
+            Rows.clear();
+            TReaderConnection C = TextSource(File);
+            (Header ? C.HeaderLines : C.FooterLines) = Count;
+            ASSERT_TRUE(Read(C, 1));
+            EXPECT_TRUE(Rows.empty()) << Header << " " << Count;
+        }
+    }
 }
 
 TEST_F(TextFiles, QuotedValuesOverSeveralLines)
