@@ -209,6 +209,9 @@ bool TImporterDM::BindOdbcParameter(TZELFieldDef &F)
         const bool IsNull = F.ValueIsNull || (F.StrValue.isEmpty() && !IsTextType(F.ParamType)) ||
                             (DateBinding && IsEmptyTimeStamp(F.TimeStampValue));
         SQLPOINTER Buffer = nullptr;
+        // Values without a conversion of their own (times, for one) go out as their text, which the
+        // driver converts; the value area holds nothing for them.
+        bool FromText = TextBinding;
         if (IsNull) {
             F.BufferLength = SQL_NULL_DATA;
             ColumnSize = F.Size > 0 ? SQLULEN(F.Size) : 1;
@@ -250,6 +253,8 @@ bool TImporterDM::BindOdbcParameter(TZELFieldDef &F)
                     } else if (F.ValueType == SQL_C_DOUBLE || F.ValueType == SQL_BIGINT) {
                         F.PValue.AsFloat = ZelStrToFloat(TrimControls(F.StrValue));
                         CType = SQL_C_DOUBLE;
+                    } else {
+                        FromText = true;
                     }
                     break;
                 }
@@ -265,7 +270,7 @@ bool TImporterDM::BindOdbcParameter(TZELFieldDef &F)
                 Buffer = F.AnsiStrValue.data();
                 F.BufferLength = F.AnsiStrValue.size();
                 ColumnSize = SQLULEN(qMax<qsizetype>(F.AnsiStrValue.size(), 1));
-            } else if (TextBinding) {
+            } else if (FromText) {
                 // Text the 8-bit code page cannot carry unchanged goes out as UTF-16.
                 Buffer = const_cast<ushort *>(F.StrValue.utf16());
                 CType = SQL_C_WCHAR;

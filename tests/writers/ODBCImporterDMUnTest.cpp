@@ -495,6 +495,41 @@ TEST_P(OdbcWriter, FieldsInAnotherOrderBindWithTheirOwnTypes)
     EXPECT_EQ(Rows(QStringLiteral("id, name, big, small, note")), QStringList({"7|seven|123456789012|12|n"}));
 }
 
+// A time has no value area of its own: it reaches the driver as its text.
+TEST_P(OdbcWriter, TimesGoOutAsText)
+{
+    const QString Times = Table + QStringLiteral("_t");
+    {
+        Session S(Db);
+        S.TryExec(QStringLiteral("DROP TABLE ") + Times);
+        S.Exec(QStringLiteral("CREATE TABLE %1 (id INTEGER, t TIME)").arg(Times));
+    }
+    TWriterConnection C = Config(ttADD);
+    C.TargetTable = Times;
+    TODBCImporterDM W;
+    W.SetConnection(C);
+    TZELFieldDefs Fields = W.GetFieldsForTable(Times);
+    ASSERT_EQ(Fields.size(), 2u);
+    for (TZELFieldDef &F : Fields)
+        F.MappingType = fmtMappedTo;
+    W.SetFieldsList(Fields, Times);
+    QString Error;
+    ASSERT_TRUE(W.StartLoad(Error)) << Error.toStdString();
+    Fields[0].StrValue = QStringLiteral("1");
+    Fields[1].StrValue = QStringLiteral("13:45:07");
+    Fields[1].AnsiStrValue = "13:45:07";
+    Fields[1].TimeStampValue = Stamp(QStringLiteral("1899-12-30 13:45:07"));
+    ASSERT_TRUE(W.AssignFieldValue(Fields[0]) && W.AssignFieldValue(Fields[1]))
+        << Fields[1].ErrorMessage.toStdString();
+    EXPECT_TRUE(W.LoadData());
+    EXPECT_TRUE(W.FinishLoad(Error)) << Error.toStdString();
+    Session S(Db);
+    const QStringList Got = S.Rows(QStringLiteral("SELECT t FROM %1").arg(Times));
+    ASSERT_EQ(Got.size(), 1);
+    EXPECT_TRUE(Got[0].startsWith(QLatin1String("13:45:07"))) << Got[0].toStdString();
+    S.TryExec(QStringLiteral("DROP TABLE ") + Times);
+}
+
 // The databases that have a tiny integer type (PostgreSQL has none).
 class OdbcWriterTiny : public OdbcWriter
 {};
