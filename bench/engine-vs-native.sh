@@ -109,16 +109,16 @@ measure pg-native psql -X -q -v ON_ERROR_STOP=1 -h "$host" -p "$port" -U "$user"
     -c "\\copy bench FROM 'data.csv' WITH (FORMAT csv, HEADER true)"
 
 # --- Report ---------------------------------------------------------------------------------------
+# report LABEL MEASURE-PREFIX NATIVE-LABEL
 report() {
-    local target=$1 native=$2
     local e n
-    e=$(rate "$target-engine" "$rows")
-    n=$(rate "$target-native" "$rows")
-    printf '%-10s engine %9d rows/s   %-15s %9d rows/s   ratio engine/native %.2f\n' "$target" "$e" "$native" "$n" \
+    e=$(rate "$2-engine" "$rows")
+    n=$(rate "$2-native" "$rows")
+    printf '%-10s engine %9d rows/s   %-15s %9d rows/s   ratio engine/native %.3f\n' "$1" "$e" "$3" "$n" \
         "$(python3 -c "print($e / $n)")"
 }
 echo "Rows: $rows, 10 columns"
-report SQLite "sqlite3 .import"
-report PostgreSQL "psql \\copy"
+report SQLite sqlite "sqlite3 .import"
+report PostgreSQL pg "psql \\copy"
 echo "Engine peak memory (SQLite): $(peak sqlite-small) KiB with $((rows / 10)) rows, $(peak sqlite-engine) KiB with $rows rows"
 echo "Engine peak memory (PostgreSQL): $(peak pg-engine) KiB with $rows rows"

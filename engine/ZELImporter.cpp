@@ -2,6 +2,7 @@
 
 #include "engine/ZELImporter.h"
 
+#include "engine/ZelPackageText.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelFileWriter.h"
 #include "foundation/ZelSettings.h"
@@ -55,6 +56,13 @@ void ReleaseOdbc()
         UnloadOdbc();
     } catch (const std::exception &) {
     }
+}
+
+QString NoWriterText(TDataTargetType Kind)
+{
+    const QString Keyword = TargetTypeKeyword(Kind);
+    return QStringLiteral("No data writer is available for the target type ") +
+           (Keyword == QLatin1String("UNKNOWN") ? QString::number(int(Kind)) : Keyword);
 }
 
 } // namespace
@@ -126,9 +134,7 @@ void tZELImporter::SetWConnection(const TWriterConnection &Value)
         Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
         Importer->onWriteData = [this](const QString &Data) { SendRowToHost(Data); };
     } else {
-        InternalSimpleWriteToLog(QStringLiteral("Error"),
-                                 QStringLiteral("No data writer is available for the target type %1")
-                                     .arg(int(FWConnection.ConnectionType)));
+        InternalSimpleWriteToLog(QStringLiteral("Error"), NoWriterText(FWConnection.ConnectionType));
     }
     switch (FWConnection.TransformationType) {
     case ttADDONLY:
@@ -193,14 +199,14 @@ bool tZELImporter::StartImportData(QString &Error)
         return false;
     FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
     FCurrentBlockNumber = 0;
+    FLogOpenFailed = false;
     FCancel = false;
     FAbortLogged = false;
     FLoadStarted = false;
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
     if (!Importer) {
-        Error = QStringLiteral("No data writer is available for the target type %1")
-                    .arg(int(FWConnection.ConnectionType));
+        Error = NoWriterText(FWConnection.ConnectionType);
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
         return false;
     }

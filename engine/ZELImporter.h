@@ -279,6 +279,7 @@ private:
     // Log
     std::unique_ptr<TZelFileWriter> FLogStreamFile;
     bool FLogCreated = false;
+    bool FLogOpenFailed = false;
     qint32 FLogLinesWritten = 0;
     TLogMessage GLM;
     QString FCurrentMessage;

@@ -46,8 +46,16 @@ void tZELImporter::WriteToLog(const TLogMessage &LogMessage)
     FCurrentMessage = LogMessage.MessageText;
     if (!WriteLog)
         return;
-    if (!FLogCreated)
-        OpenLogFile();
+    // A log that cannot be opened is reported once, by the message that tried; the messages that
+    // follow (the error itself, "Import is finished") only reach the handler.
+    if (!FLogCreated && !FLogOpenFailed) {
+        try {
+            OpenLogFile();
+        } catch (...) {
+            FLogOpenFailed = true;
+            throw;
+        }
+    }
     if (!FLogCreated)
         return;
     FLogStreamFile->WriteToLog(OneLine(LogMessage.Status), OneLine(LogDateTime()),
@@ -94,6 +102,7 @@ void tZELImporter::CloseLogFile()
 void tZELImporter::SetLogFile(const QString &Value)
 {
     CloseLogFile();
+    FLogOpenFailed = false;
     FLogFile = Value;
 }
 

@@ -293,7 +293,7 @@ TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
     EXPECT_EQ(E.Importer, nullptr);
     QString Error;
     EXPECT_FALSE(E.ImportData(Error));
-    EXPECT_EQ(Error, "No data writer is available for the target type 35");
+    EXPECT_EQ(Error, "No data writer is available for the target type BDE");
     EXPECT_EQ(Log.last(), "Information: Import is finished");
 
     // A filter that does not compile stops the run before the writer starts loading.
@@ -537,6 +537,18 @@ TEST_F(EngineTest, RunLogLinesHaveThreeColumnsAndRunsAppend)
     EXPECT_TRUE(Lines[5].startsWith("Warning\t"));
     EXPECT_TRUE(Lines[5].endsWith("\ttwo  lines and a tab"));
     EXPECT_TRUE(Lines[6].endsWith("\tStarting..."));
+}
+
+TEST_F(EngineTest, ARunLogThatCannotBeCreatedFailsTheRunOnce)
+{
+    E.WriteLog = true;
+    E.SetLogFile(test::makeTempDir() + "/missing/run.log");
+    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
+    QString Error;
+    EXPECT_FALSE(E.ImportData(Error));
+    EXPECT_TRUE(Error.startsWith("Cannot access(Create) log file ")) << Error.toStdString();
+    EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable"}));
+    EXPECT_EQ(Log.last(), "Information: Import is finished");
 }
 
 TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
