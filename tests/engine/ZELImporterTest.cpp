@@ -319,6 +319,16 @@ TEST_F(EngineTest, FilterAndCalculationsSeeTheRowAndTheLineNumber)
     EXPECT_EQ(E.TargetFields()[1].MappedTo, "[A] + '-' + GETSYSTEMVARIABLE('LINENUMBER')");
 }
 
+TEST_F(EngineTest, ACalculationNeedsNoSourceField)
+{
+    TBlock Calc{"C", "Calculated"};
+    QStringList Lines = Package({}, {Calc});
+    Lines[Lines.indexOf("Calculated=")] = "Calculated='fixed'";
+    Prepare(Lines, {"C"});
+    ASSERT_TRUE(Push({"", ""}));
+    EXPECT_EQ(Writes(), QStringList({"Insert fixed", "Insert fixed"}));
+}
+
 TEST_F(EngineTest, NullPolicies)
 {
     std::vector<TBlock> Blocks = {{"Ignore", "Mapped To", "A"},
