@@ -71,8 +71,9 @@ QString TDataReader::FormatCount(qint64 Value)
 
 QString TDataReader::MaskPasswords(const QString &Text) const
 {
+    // A braced value runs to the brace that is not doubled: "}}" stands for a "}" inside it.
     static const QRegularExpression Attribute(
-        QStringLiteral("\\b((?:pwd|password)\\s*=\\s*)(\\{[^}]*\\}|[^;&]*)"),
+        QStringLiteral("\\b((?:pwd|password)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;&]*)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression UserInfo(QStringLiteral("(//[^/:@;]*:)([^@/]*)@"));
     const QString Stars = QStringLiteral("*****");

@@ -300,6 +300,13 @@ TEST_F(ReadDriver, StatementsAndTheSourceText)
     Reader.SetConnection(Source);
     Reader.BuildSelectStatement();
     EXPECT_EQ(Reader.StatusInfo().Source, QStringLiteral("postgresql://u:*****@db/shop:select a from t"));
+
+    // A braced password, "}}" standing for a "}" inside it, is hidden whole.
+    Source.ConnectionType = dsODBC;
+    Source.Server = QStringLiteral("DSN=shop;PWD={p}}w;x};APP=x");
+    Reader.SetConnection(Source);
+    Reader.BuildSelectStatement();
+    EXPECT_EQ(Reader.StatusInfo().Source, QStringLiteral("DSN=shop;PWD=*****;APP=x:select a from t"));
 }
 
 } // namespace
