@@ -79,10 +79,12 @@ void TDataReader::CreateRejectedFile()
         return;
     if (FRejectedCreated)
         CloseRejectedFile();
-    if (FRejectedFile.isEmpty()) {
-        FRejectedFile = CommonDocumentsDir() + QStringLiteral("/Qorv/Strallow/Logs/Rejected.tab");
+    // The default place, also as a saved configuration names it, may not exist yet on this machine.
+    const QString Default = CommonDocumentsDir() + QStringLiteral("/Qorv/Strallow/Logs/Rejected.tab");
+    if (FRejectedFile.isEmpty())
+        FRejectedFile = Default;
+    if (FRejectedFile == Default)
         QDir().mkpath(QFileInfo(FRejectedFile).path());
-    }
     try {
         FTextRejectedFile = std::make_unique<TZelFileWriter>(FRejectedFile, true, ftUTF8);
         FTextRejectedFile->SetQuote(FConnection.RQuote);

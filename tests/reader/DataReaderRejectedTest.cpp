@@ -98,6 +98,19 @@ TEST_F(RejectedRecords, PathIsCleanedAndDefaults)
     EXPECT_TRUE(QFile::exists(Reader.RejectedFile()));
 }
 
+TEST_F(RejectedRecords, DefaultPathOfASavedConfigurationIsCreated)
+{
+    // A saved configuration names the default place in double quotes; its folders need not exist.
+    const QString Common = Dir + QStringLiteral("/common");
+    qputenv("FERROLIN_COMMON_DOCUMENTS", Common.toUtf8());
+    Reader.SetRejectedFile(QLatin1Char('"') + Common + QStringLiteral("/Qorv/Strallow/Logs/Rejected.tab\""));
+    Reader.TableRows[QStringLiteral("T")] = {{QStringLiteral("a")}};
+    ASSERT_TRUE(Read());
+    QFile F(Common + QStringLiteral("/Qorv/Strallow/Logs/Rejected.tab"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("'a'\r\n"));
+}
+
 TEST_F(RejectedRecords, FileThatCannotBeCreatedAbortsTheRead)
 {
     Reader.SetRejectedFile(Dir + QStringLiteral("/no/such/folder/r.tab"));
