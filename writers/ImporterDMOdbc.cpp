@@ -298,9 +298,13 @@ bool TImporterDM::BindOdbcParameter(TZELFieldDef &F)
 // marks the load for roll-back.
 bool TImporterDM::ExecuteStatement(SQLHSTMT Stmt, const char *Name)
 {
-    const SQLRETURN Result = Odbc.SQLExecute(Stmt);
-    const QString Diagnostics =
-        Result == SQL_SUCCESS || Result == SQL_NO_DATA ? QString() : OdbcErrorText(Stmt, SQL_HANDLE_STMT);
+    // No statement for this operation (a target without a connection, such as the host
+    // application, asked for another transformation than adding): nothing is written.
+    const SQLRETURN Result = Stmt ? Odbc.SQLExecute(Stmt) : SQLRETURN(SQL_INVALID_HANDLE);
+    const QString Diagnostics = !Stmt ? QStringLiteral(" the statement is not prepared")
+                                : Result == SQL_SUCCESS || Result == SQL_NO_DATA
+                                    ? QString()
+                                    : OdbcErrorText(Stmt, SQL_HANDLE_STMT);
     // A procedure may answer with a result set; it must be closed before the next call.
     if (FConnection.TableType == ttStoredProcedure && Stmt == FHSMT)
         Odbc.SQLFreeStmt(Stmt, SQL_CLOSE);

@@ -160,4 +160,27 @@ TEST(ApplicationTarget, WithoutReceiverNoRowCountsAsWritten)
               "Record/Line:4 Insert failed: no host application receives the rows");
 }
 
+// The host application takes rows only: other operations write nothing and say so.
+TEST(ApplicationTarget, OperationsWithoutStatementsFailWithoutWriting)
+{
+    TImporterDM W;
+    W.SetConnection(Config(dtApplication, ttADDUPDATE));
+    TZELFieldDefs Target = Named({"a"});
+    Target[0].Key = true;
+    W.SetFieldsList(Target, "T");
+    std::vector<TLogMessage> Log;
+    W.onWriteToLog = [&](const TLogMessage &M) { Log.push_back(M); };
+    QString Error;
+    ASSERT_TRUE(W.StartLoad(Error));
+    EXPECT_FALSE(W.CheckUpdateKey());
+    EXPECT_FALSE(W.UpdateData()); // the row whose key could not be checked
+    EXPECT_FALSE(W.UpdateData());
+    EXPECT_FALSE(W.DeleteData());
+    ASSERT_EQ(Log.size(), 3u);
+    EXPECT_EQ(Log[0].MessageText.toStdString(), "Count failed:  the statement is not prepared");
+    EXPECT_EQ(Log[1].MessageText.toStdString(), "Update failed:  the statement is not prepared");
+    EXPECT_EQ(Log[2].MessageText.toStdString(), "Delete failed:  the statement is not prepared");
+    EXPECT_TRUE(W.FinishLoad(Error));
+}
+
 } // namespace
