@@ -3,6 +3,8 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsEnums.h"
 
+#include <QRegularExpression>
+
 namespace ferrolin {
 
 QString SqlServerDriverText = QStringLiteral("DRIVER={SQL Server}");
@@ -220,6 +222,18 @@ QString OleDbConnectionValue(const QString &Value)
         !hasSurroundingBlanks(Value))
         return Value;
     return OleDbQuotedValue(Value);
+}
+
+QString MaskConnectionPasswords(const QString &Text)
+{
+    // A value in braces ends at a single "}" ("}}" is one brace of the value), a quoted one at a
+    // single double quote, any other at the next ";".
+    static const QRegularExpression password(
+        QStringLiteral("\\b((?:pwd|password)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}?|\"(?:[^\"]|\"\")*\"?|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString masked = Text;
+    masked.replace(password, QStringLiteral("\\1*****"));
+    return masked;
 }
 
 QString ReaderOdbcConnectionString(const TReaderConnection &C)

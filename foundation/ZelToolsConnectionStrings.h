@@ -27,6 +27,11 @@ QString OleDbConnectionValue(const QString &Value);
 // A value always in double quotes, inner double quotes doubled (the extended properties).
 QString OleDbQuotedValue(const QString &Value);
 
+// Text (a connection string or a message holding one) with the value of every "PWD=" and
+// "Password=" attribute replaced by "*****", braced and quoted values included; for messages that
+// name a connection.
+QString MaskConnectionPasswords(const QString &Text);
+
 // ODBC connection strings of the file and SQL Server kinds; the empty text for the other kinds.
 QString ReaderOdbcConnectionString(const TReaderConnection &C);
 QString WriterOdbcConnectionString(const TWriterConnection &W);

@@ -135,7 +135,8 @@ bool listObjects(const QString &Dsn, const QString &UserName, const QString &Pas
     List.clear();
     TCatalogueConnection c;
     if (!OdbcConnect(c.Env, c.Dbc, Dsn, UserName, Password, Error)) {
-        Error = QStringLiteral("Failed to connect to DSN: ") + Dsn;
+        // Dsn may be a complete connection string: its password stays out of the message.
+        Error = QStringLiteral("Failed to connect to DSN: ") + MaskConnectionPasswords(Dsn);
         return false;
     }
     const QString separator = separatorOf(c.Dbc);

@@ -57,6 +57,32 @@ TEST_F(ConnectionStringsTest, ValuesThatCouldAddAttributesAreQuoted)
     }
 }
 
+TEST_F(ConnectionStringsTest, MaskedTextsKeepEverythingButThePasswords)
+{
+    struct Case
+    {
+        const char *Text;
+        const char *Masked;
+    };
+    const Case cases[] = {
+        {"DSN=x;UID=u;PWD=secret;Port=1", "DSN=x;UID=u;PWD=*****;Port=1"},
+        {"DRIVER={FreeTDS};pwd = {a;b}}c};Database=d", "DRIVER={FreeTDS};pwd = *****;Database=d"},
+        {"Provider=MSDASQL.1;Password=\"p;\"\"q\";User ID=u", "Provider=MSDASQL.1;Password=*****;User ID=u"},
+        {"UID=u;Pwd=", "UID=u;Pwd=*****"},
+        {"DSN=FerrolinPG", "DSN=FerrolinPG"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(MaskConnectionPasswords(QString::fromUtf8(c.Text)), QString::fromUtf8(c.Masked));
+    }
+    // What the string builders quote comes out masked whole.
+    const QString password = QStringLiteral("x}y;Trusted_Connection=Yes");
+    const QString masked = MaskConnectionPasswords(
+        ReaderOdbcConnectionString(reader(dsSqlServer, QStringLiteral("u"), password)));
+    EXPECT_FALSE(masked.contains(QStringLiteral("Trusted"))) << masked.toStdString();
+    EXPECT_TRUE(masked.endsWith(QStringLiteral(";Pwd=*****"))) << masked.toStdString();
+}
+
 TEST_F(ConnectionStringsTest, ReaderOdbcStringsByKind)
 {
     TReaderConnection access = reader(dsAccess);

@@ -196,6 +196,16 @@ TEST(ODBCCatalogue, ListsTheDataSourcesOfTheTestServers)
     EXPECT_TRUE(sources.contains(pg->dsn)) << sources.join(QLatin1Char(' ')).toStdString();
 }
 
+TEST(ODBCCatalogue, FailedConnectionNamesTheConnectionStringWithoutItsPassword)
+{
+    const QString connection = QStringLiteral("DRIVER={No Such Driver};UID=u;PWD={s3cr;et}");
+    QStringList tables{QStringLiteral("stale")};
+    QString error;
+    EXPECT_FALSE(OdbcListTables(connection, QString(), QString(), tables, error, false));
+    EXPECT_EQ(error, QStringLiteral("Failed to connect to DSN: DRIVER={No Such Driver};UID=u;PWD=*****"));
+    EXPECT_TRUE(tables.isEmpty());
+}
+
 TEST(ODBCCatalogue, ListsProcedures)
 {
     FERROLIN_REQUIRE_BACKEND(b, "MariaDB");
