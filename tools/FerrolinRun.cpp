@@ -11,6 +11,7 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsEnvironment.h"
 #include "foundation/ZelToolsFiles.h"
+#include "odbc/ODBCUnBinding.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
     }
     try {
         InitZelTools();
+        // The installed SQL Server client fixes the driver clause of every SQL Server connection.
+        DetectSqlServerClient();
         return Run(Args.at(1), Out, Err);
     } catch (const EZelError &E) {
         Err << "ferrolin-run: " << E.message() << Qt::endl;
