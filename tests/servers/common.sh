@@ -69,21 +69,33 @@ forget_server() {
     set_data_source "$1"
 }
 
-# stop_pid PIDFILE SIGNAL: stops the process recorded in PIDFILE (one these scripts started) and
-# waits for it to end.
+# stop_pid PIDFILE SIGNAL PROGRAM: stops the process recorded in PIDFILE (one these scripts
+# started) and waits for it to end. An id that no longer belongs to PROGRAM (the server ended and
+# the id was given to another process) is left alone.
 stop_pid() {
-    local pidfile=$1 signal=$2 pid
+    local pidfile=$1 signal=$2 program=$3 pid
     [ -s "$pidfile" ] || return 0
     pid=$(head -n1 "$pidfile")
-    if kill -0 "$pid" 2>/dev/null; then
+    is_program() { [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "$program" ]; }
+    if [[ "$pid" =~ ^[0-9]+$ ]] && is_program; then
         kill "-$signal" "$pid" 2>/dev/null || true
         for _ in $(seq 1 300); do
-            kill -0 "$pid" 2>/dev/null || break
+            is_program || break
             sleep 0.1
         done
-        if kill -0 "$pid" 2>/dev/null; then
+        if is_program; then
             kill -KILL "$pid" 2>/dev/null || true
         fi
     fi
     rm -f "$pidfile"
+}
+
+# pg_record_postmaster DIR: when DIR/server.pid is missing but the data folder names a running
+# postmaster (a start that timed out or was itself stopped), records that postmaster's id, so
+# that it is stopped like any other.
+pg_record_postmaster() {
+    local dir=$1
+    if [ ! -s "$dir/server.pid" ] && [ -s "$dir/data/postmaster.pid" ]; then
+        head -n1 "$dir/data/postmaster.pid" > "$dir/server.pid"
+    fi
 }

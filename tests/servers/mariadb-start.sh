@@ -6,7 +6,7 @@ set -euo pipefail
 servers_init "$1"
 
 DIR=$SERVERS_DIR/mariadb
-stop_pid "$DIR/server.pid" TERM
+stop_pid "$DIR/server.pid" TERM mariadbd
 forget_server mariadb
 
 command -v mariadbd >/dev/null 2>&1 || [ -x /usr/sbin/mariadbd ] || unavailable "MariaDB is not installed (mariadbd missing)"
@@ -50,7 +50,7 @@ for _ in 1 2 3; do
         started=1
         break
     fi
-    stop_pid "$DIR/server.pid" TERM
+    stop_pid "$DIR/server.pid" TERM mariadbd
 done
 if [ -z "$started" ]; then
     cat "$DIR/server.log" >&2 || true

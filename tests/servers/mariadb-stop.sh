@@ -5,5 +5,5 @@ set -euo pipefail
 . "$(dirname "$0")/common.sh"
 servers_init "$1"
 forget_server mariadb
-stop_pid "$SERVERS_DIR/mariadb/server.pid" TERM
+stop_pid "$SERVERS_DIR/mariadb/server.pid" TERM mariadbd
 rm -rf "$SERVERS_DIR/mariadb"

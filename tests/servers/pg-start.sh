@@ -7,7 +7,8 @@ servers_init "$1"
 
 DIR=$SERVERS_DIR/postgres
 BIN=/usr/lib/postgresql/15/bin
-stop_pid "$DIR/server.pid" INT
+pg_record_postmaster "$DIR"
+stop_pid "$DIR/server.pid" INT postgres
 forget_server postgres
 
 [ -x "$BIN/postgres" ] || unavailable "PostgreSQL 15 is not installed ($BIN/postgres missing)"
@@ -41,12 +42,15 @@ for _ in 1 2 3; do
         started=1
         break
     fi
+    # A start that timed out may have left its server running: stop it before the next try.
+    pg_record_postmaster "$DIR"
+    stop_pid "$DIR/server.pid" INT postgres
 done
 if [ -z "$started" ]; then
     cat "$DIR/server.log" >&2
     exit 1
 fi
-head -n1 "$DIR/data/postmaster.pid" > "$DIR/server.pid"
+pg_record_postmaster "$DIR"
 
 PGPASSWORD=$SUPERPASS "$BIN/psql" -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$PORT" -U postgres -d postgres \
     -c "CREATE ROLE ferrolin LOGIN CREATEROLE PASSWORD '$PASS'" \

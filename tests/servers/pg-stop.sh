@@ -6,5 +6,6 @@ set -euo pipefail
 servers_init "$1"
 forget_server postgres
 # SIGINT is PostgreSQL's fast shutdown: it does not wait for clients to leave.
-stop_pid "$SERVERS_DIR/postgres/server.pid" INT
+pg_record_postmaster "$SERVERS_DIR/postgres"
+stop_pid "$SERVERS_DIR/postgres/server.pid" INT postgres
 rm -rf "$SERVERS_DIR/postgres"
