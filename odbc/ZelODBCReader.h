@@ -34,9 +34,14 @@ public:
     // Connects, runs Statement, describes the columns and chooses the fetch mode and the
     // converters. On failure logs an "Error" entry and returns false.
     bool Prepare();
-    // The next row into Data (at least as many elements as FieldDescs): true with a row, false at
-    // the end. A failing fetch raises EZelError with the diagnostic text.
-    bool ReadRecord(TTrValues &Data) { return (this->*FReadRecord)(Data); }
+    // The next row into Data: true with a row, false at the end. Data is grown to one element per
+    // column when it is shorter. A failing fetch raises EZelError with the diagnostic text.
+    bool ReadRecord(TTrValues &Data)
+    {
+        if (Data.size() < FieldDescs.size())
+            Data.resize(FieldDescs.size());
+        return (this->*FReadRecord)(Data);
+    }
     // Releases everything Prepare opened; a second call frees nothing twice.
     void Finish();
 

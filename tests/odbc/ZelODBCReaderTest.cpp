@@ -197,6 +197,26 @@ TEST(ODBCReader, ValueLongerThanItsColumnRaisesWithTheDriversText)
     }
 }
 
+TEST(ODBCReader, RowArrayShorterThanTheColumnsIsGrown)
+{
+    const OdbcBackend b = odbcBackend(QStringLiteral("SQLite"));
+    for (bool disable : {false, true}) {
+        SCOPED_TRACE(disable ? "DisableBulkFetch" : "block fetch");
+        TReaderConnection c = b.readerConnection();
+        c.DisableBulkFetch = disable;
+        TODBCReader reader;
+        reader.setConnection(c);
+        reader.setStatement(QStringLiteral("SELECT 7 AS a, 'x' AS b"));
+        ASSERT_TRUE(reader.Prepare());
+        TTrValues row(1);
+        ASSERT_TRUE(reader.ReadRecord(row));
+        ASSERT_EQ(row.size(), 2u);
+        EXPECT_EQ(row[0].StrValue, QStringLiteral("7"));
+        EXPECT_EQ(row[1].StrValue, QStringLiteral("x"));
+        EXPECT_FALSE(reader.ReadRecord(row));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, ODBCReaderTest, testing::Values("SQLite", "PostgreSQL", "MariaDB"));
 
 } // namespace
