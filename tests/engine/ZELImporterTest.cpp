@@ -274,6 +274,24 @@ TEST_F(EngineTest, ARunLogsItsStepsAndCountsItsRows)
                            "Information: Deleted: 0 Record(s)", "Information: Filtered: 0 Record(s)"}));
 }
 
+TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
+{
+    E.DecodeScript(Package({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}));
+    E.SetWConnection(E.WConnection());
+    ASSERT_NE(E.Importer, nullptr);
+    E.Importer->SetApplicationTargetFields("X\tY");
+    QStringList Received;
+    E.onWriteData = [&](const QString &Row) { Received << Row; };
+    QString Error;
+    ASSERT_TRUE(E.StartImportData(Error));
+    E.SetApplicationSourceDataRow("1\ttwo");
+    EXPECT_EQ(E.CurrentStatus(), "OK");
+    E.SetApplicationSourceDataRow("3");
+    ASSERT_TRUE(E.FinishImportData(Error));
+    EXPECT_EQ(Received, QStringList({"two\t1", "\t3"}));
+    EXPECT_EQ(E.Inserted(), 2);
+}
+
 TEST_F(EngineTest, AStartLoadFailureStillFinishesTheWriter)
 {
     Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"}).StartError = "Failed to Connect : nope";
