@@ -173,6 +173,16 @@ TEST_P(ODBCReaderTest, FailingQueryIsLoggedAsError)
         << log[0].MessageText.toStdString();
 }
 
+// A cursor on the SQLite data source, in block or per-row mode.
+void prepareSqlite(TODBCReader &Reader, const OdbcBackend &B, const QString &Sql, bool DisableBulkFetch)
+{
+    TReaderConnection c = B.readerConnection();
+    c.DisableBulkFetch = DisableBulkFetch;
+    Reader.setConnection(c);
+    Reader.setStatement(Sql);
+    ASSERT_TRUE(Reader.Prepare());
+}
+
 TEST(ODBCReader, ValueLongerThanItsColumnRaisesWithTheDriversText)
 {
     // SQLite keeps whatever length it is given, whatever the declared size.
@@ -181,12 +191,8 @@ TEST(ODBCReader, ValueLongerThanItsColumnRaisesWithTheDriversText)
             QStringLiteral("INSERT INTO odbc_long VALUES ('%1')").arg(QString(40, QLatin1Char('z')))});
     for (bool disable : {false, true}) {
         SCOPED_TRACE(disable ? "DisableBulkFetch" : "block fetch");
-        TReaderConnection c = b.readerConnection();
-        c.DisableBulkFetch = disable;
         TODBCReader reader;
-        reader.setConnection(c);
-        reader.setStatement(QStringLiteral("SELECT v FROM odbc_long"));
-        ASSERT_TRUE(reader.Prepare());
+        ASSERT_NO_FATAL_FAILURE(prepareSqlite(reader, b, QStringLiteral("SELECT v FROM odbc_long"), disable));
         TTrValues row(1);
         try {
             reader.ReadRecord(row);
@@ -202,12 +208,8 @@ TEST(ODBCReader, RowArrayShorterThanTheColumnsIsGrown)
     const OdbcBackend b = odbcBackend(QStringLiteral("SQLite"));
     for (bool disable : {false, true}) {
         SCOPED_TRACE(disable ? "DisableBulkFetch" : "block fetch");
-        TReaderConnection c = b.readerConnection();
-        c.DisableBulkFetch = disable;
         TODBCReader reader;
-        reader.setConnection(c);
-        reader.setStatement(QStringLiteral("SELECT 7 AS a, 'x' AS b"));
-        ASSERT_TRUE(reader.Prepare());
+        ASSERT_NO_FATAL_FAILURE(prepareSqlite(reader, b, QStringLiteral("SELECT 7 AS a, 'x' AS b"), disable));
         TTrValues row(1);
         ASSERT_TRUE(reader.ReadRecord(row));
         ASSERT_EQ(row.size(), 2u);
