@@ -2,6 +2,7 @@
 
 #include "editor/ImpEdModel.h"
 #include "engine/ZelPackageText.h"
+#include "foundation/ZelException.h"
 
 namespace ferrolin {
 
@@ -154,14 +155,25 @@ void EncodeFieldBlocks(TPackageTextWriter &W, const TImpEdModel &Editor)
     }
 }
 
+// A statement line holding a line break would come back as several lines, and one reading "SqlAfter"
+// before the rows would move the lines after it to the SQL after the rows: both are refused.
 void EncodeSql(TPackageTextWriter &W, const char *Section, const QStringList &Lines)
 {
     W.AddLine(QString());
     W.AddLine(QString::fromLatin1(Section));
     W.AddLine(QString());
-    for (const QString &Line : Lines)
-        if (!Line.trimmed().isEmpty())
-            W.AddLine(Line);
+    const bool Before = QLatin1String(Section) == QLatin1String(PackageSqlBefore);
+    for (const QString &Line : Lines) {
+        if (Line.trimmed().isEmpty())
+            continue;
+        if (Line.contains(QLatin1Char('\r')) || Line.contains(QLatin1Char('\n')))
+            throw EZelError(QStringLiteral("The package cannot be written: a line of %1 holds a line break")
+                                .arg(QString::fromLatin1(Section)));
+        if (Before && PackageKeyCopy(Line) == QString::fromLatin1(PackageSqlAfter).toUpper())
+            throw EZelError(QStringLiteral("The package cannot be written: a line of %1 reads %2")
+                                .arg(QString::fromLatin1(Section), Line.trimmed()));
+        W.AddLine(Line);
+    }
 }
 
 } // namespace

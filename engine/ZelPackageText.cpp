@@ -102,6 +102,13 @@ bool StartsWithKeyword(const QString &Value, const char *Keyword)
     return Value.startsWith(QLatin1String(Keyword).toString().toUpper());
 }
 
+bool IsSqlSectionLine(const QString &Line)
+{
+    const QStringView Text = QStringView(Line).trimmed();
+    return Text.compare(QLatin1String(PackageSqlBefore), Qt::CaseInsensitive) == 0 ||
+           Text.compare(QLatin1String(PackageSqlAfter), Qt::CaseInsensitive) == 0;
+}
+
 // Field block keys by offset from the "Field=" line.
 enum TFieldBlockOffset
 {
@@ -300,7 +307,7 @@ void ReadPackageSourceFieldLine(const QString &Line, QString &Name, qint32 &Star
     const qsizetype Open = Comma < 0 ? -1 : Text.lastIndexOf(QStringLiteral("=["), Comma);
     bool StartOk = false;
     bool EndOk = false;
-    if (Open > 0 && Text.startsWith(QLatin1Char(':'))) {
+    if (Open > 0 && Text.startsWith(QLatin1Char(':')) && Text.endsWith(QLatin1Char(']'))) {
         StartPos = Text.mid(Open + 2, Comma - Open - 2).trimmed().toInt(&StartOk, 10);
         EndPos = Text.mid(Comma + 1, Text.size() - Comma - 2).trimmed().toInt(&EndOk, 10);
     }
@@ -319,6 +326,9 @@ qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldNa
     int Matches = 0;
     int ExactMatches = 0;
     for (qsizetype I = 0; I < Lines.size(); ++I) {
+        // The SQL blocks end the package's keys: a statement line such as "Field=1" is SQL, not a block.
+        if (IsSqlSectionLine(Lines.at(I)))
+            break;
         // Most lines are no "Field=" lines: skip them without building their key copy.
         if (!QStringView(Lines.at(I)).trimmed().startsWith(u"FIELD=", Qt::CaseInsensitive))
             continue;

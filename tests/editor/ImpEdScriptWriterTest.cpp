@@ -134,6 +134,25 @@ TEST_F(PackageWriter, RefusesLineBreaksInPlainValues)
     }
     EXPECT_EQ(Editor.Script, Before);
 
+    Editor.FWConnection.Description.clear();
+    // A statement line reading "SqlAfter" would move the lines after it to the SQL after the rows.
+    for (const QStringList &Sql : {QStringList{QStringLiteral("DELETE FROM t"), QStringLiteral(" sqlafter ")},
+                                   QStringList{QStringLiteral("UPDATE t\r\nSET a = 1")}}) {
+        Editor.SqlBefore = Sql;
+        try {
+            Editor.EncodeScript();
+            ADD_FAILURE() << Sql.join(QLatin1Char('|')).toStdString();
+        } catch (const EZelError &Error) {
+            EXPECT_TRUE(Error.message().contains(QStringLiteral("SqlBefore")))
+                << Error.message().toStdString();
+        }
+        EXPECT_EQ(Editor.Script, Before);
+    }
+    Editor.SqlBefore.clear();
+    Editor.SqlAfter = {QStringLiteral("SqlAfter")};
+    Editor.EncodeScript();
+    EXPECT_EQ(Editor.Script.last(), QStringLiteral("SqlAfter"));
+
     TFieldMaps Fields(1);
     Fields[0].FieldName = QStringLiteral("two\nlines");
     EXPECT_THROW(Editor.SetSourceFields(Fields), EZelError);

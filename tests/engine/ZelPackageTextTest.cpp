@@ -104,7 +104,7 @@ TEST(ZelPackageText, SourceFieldLinesKeepAnyName)
     QString Name;
     qint32 Start = 0;
     qint32 End = 0;
-    for (const char *Bad : {":NAME=[1]", ":NAME=1,2]", ":N=[a,2]", "NAME=[1,2]"})
+    for (const char *Bad : {":NAME=[1]", ":NAME=1,2]", ":N=[a,2]", "NAME=[1,2]", ":N=[1,23"})
         EXPECT_THROW(ReadPackageSourceFieldLine(QString::fromLatin1(Bad), Name, Start, End), EZelError)
             << Bad;
 }
@@ -221,6 +221,22 @@ TEST(ZelPackageText, FieldBlocks)
     EXPECT_EQ(Kept.Mapping, QStringLiteral("Script"));
     EXPECT_EQ(Kept.IfError, QStringLiteral("Set To Null"));
     EXPECT_TRUE(Kept.Key);
+}
+
+// Lines of the SQL blocks are statements: one reading "Field=..." is neither a block nor a duplicate.
+TEST(ZelPackageText, FieldBlocksEndAtTheSqlBlocks)
+{
+    TPackageTextWriter W;
+    W.AddFieldBlock(QStringLiteral("ID"), TPackageFieldBlock());
+    QStringList Lines = W.lines();
+    Lines << QStringLiteral(" sqlBefore ") << QStringLiteral("Field=ID") << QStringLiteral("Field=Other");
+    QString Warning;
+    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("ID"), Warning), 0);
+    EXPECT_TRUE(Warning.isEmpty()) << Warning.toStdString();
+    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("Other"), Warning), -1);
+    EXPECT_EQ(FindPackageFieldBlock({QStringLiteral("SqlAfter"), QStringLiteral("Field=Other")},
+                                    QStringLiteral("Other"), Warning),
+              -1);
 }
 
 TEST(ZelPackageText, FileBytes)
