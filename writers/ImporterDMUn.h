@@ -10,12 +10,12 @@
 // Server writers take over.
 
 #include "foundation/ZelODBCFieldDesc.h"
-
 #include "foundation/ZelTypes.h"
-#include <sqltypes.h>
 
 #include <QString>
 #include <QStringList>
+
+#include <sqltypes.h>
 
 namespace ferrolin {
 
