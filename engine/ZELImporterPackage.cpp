@@ -12,14 +12,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr qsizetype ValueLimit = 1000;
-constexpr qsizetype XmlTransformationLimit = 10000;
-
-QString LimitedValue(const QString &Line, qsizetype Limit = ValueLimit)
-{
-    return PackageLineValue(Line).left(Limit);
-}
-
 // The flags that count only when the whole line is the key followed by TRUE or FALSE.
 bool IsExactFlag(const QString &Key)
 {
@@ -105,7 +97,7 @@ void tZELImporter::DecodeSourceLine(const QString &KeyCopy, const QString &Line,
     else if (Key == QLatin1String("SOURCECONNECTIONID"))
         R.ConnectionID = PackageIntValue(KeyCopy);
     else if (Key == QLatin1String("SEARCHSTRING"))
-        R.SearchString = LimitedValue(Line);
+        R.SearchString = PackageLineValue(Line);
     else if (Key == QLatin1String("FILEENCODING"))
         R.FileEncoding = PackageOrdinalValue<TZelFileEncoding>(KeyCopy);
     else if (Key == QLatin1String("EXCELVERSION"))
@@ -129,23 +121,23 @@ void tZELImporter::DecodeSourceLine(const QString &KeyCopy, const QString &Line,
     else if (Key == QLatin1String("DELIMITED"))
         ReadFlag(KeyCopy, Key, R.Delimited);
     else if (Key == QLatin1String("DELIMITER"))
-        R.Delimiter = LimitedValue(Line);
+        R.Delimiter = PackageLineValue(Line);
     else if (Key == QLatin1String("QUOTE"))
-        R.Quote = LimitedValue(Line);
+        R.Quote = PackageLineValue(Line);
     else if (Key == QLatin1String("LINETERMINATOR"))
-        R.LineTerminator = LimitedValue(Line);
+        R.LineTerminator = PackageLineValue(Line);
     else if (Key == QLatin1String("SOURCEFILE"))
-        R.SourceFile = LimitedValue(Line);
+        R.SourceFile = PackageLineValue(Line);
     else if (Key == QLatin1String("SOURCETABLE"))
-        R.Table = LimitedValue(Line);
+        R.Table = PackageLineValue(Line);
     else if (Key == QLatin1String("SELECTSTATEMENT"))
-        SelectLines.append(LimitedValue(Line));
+        SelectLines.append(PackageLineValue(Line));
     else if (Key == QLatin1String("SOURCEISTABLE"))
         ReadFlag(KeyCopy, Key, R.IsTable);
     else if (Key == QLatin1String("FILTER"))
-        FilterLines.append(LimitedValue(Line));
+        FilterLines.append(PackageLineValue(Line));
     else if (Key == QLatin1String("FILEMASK"))
-        R.FilesMask = LimitedValue(Line);
+        R.FilesMask = PackageLineValue(Line);
     else if (Key == QLatin1String("FILEUSEMASK"))
         ReadFlag(KeyCopy, Key, R.UseFilesMask);
     else if (Key == QLatin1String("SEARCHINSUBDIRECTORIES"))
@@ -159,11 +151,11 @@ void tZELImporter::DecodeSourceLine(const QString &KeyCopy, const QString &Line,
     else if (Key == QLatin1String("ABORTONERROR"))
         ReadFlag(KeyCopy, Key, AbortOnError);
     else if (Key == QLatin1String("SOURCETABLES"))
-        R.Tables = LimitedValue(Line);
+        R.Tables = PackageLineValue(Line);
     else if (Key == QLatin1String("ODBCUSEMASK"))
         ReadFlag(KeyCopy, Key, R.UseTablesMask);
     else if (Key == QLatin1String("ODBCMASK"))
-        R.TablesMask = LimitedValue(Line);
+        R.TablesMask = PackageLineValue(Line);
     else if (Key == QLatin1String("READALLDATA"))
         ReadFlag(KeyCopy, Key, R.ReadAllData);
     else if (Key == QLatin1String("READALLTABLES"))
@@ -175,31 +167,31 @@ void tZELImporter::DecodeSourceLine(const QString &KeyCopy, const QString &Line,
     else if (Key == QLatin1String("NOOFRECORDSTOREAD"))
         R.NoOfRecordsToRead = PackageUIntValue(KeyCopy);
     else if (Key == QLatin1String("XMLTABLETAG"))
-        R.XMLTableTag = LimitedValue(Line);
+        R.XMLTableTag = PackageLineValue(Line);
     else if (Key == QLatin1String("XMLRECORDTAG"))
-        R.XMLRecordTag = LimitedValue(Line);
+        R.XMLRecordTag = PackageLineValue(Line);
     else if (Key == QLatin1String("XMLTRANSFORMATIONTYPE"))
         R.XMLTransformationType = PackageOrdinalValue<TXMLTransformationType>(KeyCopy);
     else if (Key == QLatin1String("XMLTRANSFORMATION"))
-        R.XMLTransformation = UnescapeText(LimitedValue(Line, XmlTransformationLimit));
+        R.XMLTransformation = UnescapeText(PackageLineValue(Line));
     else if (Key == QLatin1String("TIMEOUT"))
         R.TimeOut = PackageIntValue(KeyCopy);
     else if (Key == QLatin1String("HASROOTNODE"))
         ReadFlag(KeyCopy, Key, R.HasRootNode);
     else if (Key == QLatin1String("ROOTNODE"))
-        R.RootNode = UnescapeText(LimitedValue(Line));
+        R.RootNode = UnescapeText(PackageLineValue(Line));
     // The event log names its computer and log in the logon keys, so these two are always read.
     else if (Key == QLatin1String("DATABASE") &&
              (ParseConnection || R.ConnectionType == dsEventLog || R.ConnectionType == dsBrightPearl))
-        R.DataBase = LimitedValue(Line);
+        R.DataBase = PackageLineValue(Line);
     else if (Key == QLatin1String("ODBCDSNNAME") && (ParseConnection || R.ConnectionType == dsEventLog))
-        R.Server = LimitedValue(Line);
+        R.Server = PackageLineValue(Line);
     else if (!ParseConnection)
         return;
     else if (Key == QLatin1String("USERNAME"))
-        R.UserName = LimitedValue(Line);
+        R.UserName = PackageLineValue(Line);
     else if (Key == QLatin1String("PASSWORD"))
-        R.Password = LimitedValue(Line);
+        R.Password = PackageLineValue(Line);
     else if (Key == QLatin1String("PORT"))
         R.Port = PackageIntValue(KeyCopy);
     else if (Key == QLatin1String("COMPRESS"))
@@ -209,25 +201,25 @@ void tZELImporter::DecodeSourceLine(const QString &KeyCopy, const QString &Line,
     else if (Key == QLatin1String("USESSL"))
         ReadTLS(KeyCopy, R.TLS);
     else if (Key == QLatin1String("SSLCACERT"))
-        R.SSLCACert = LimitedValue(Line);
+        R.SSLCACert = PackageLineValue(Line);
     else if (Key == QLatin1String("SSLCERT"))
-        R.SSLCert = LimitedValue(Line);
+        R.SSLCert = PackageLineValue(Line);
     else if (Key == QLatin1String("SSLKEY"))
-        R.SSLKey = LimitedValue(Line);
+        R.SSLKey = PackageLineValue(Line);
     else if (Key == QLatin1String("CLIENT_ID"))
-        R.Client_id = LimitedValue(Line);
+        R.Client_id = PackageLineValue(Line);
     else if (Key == QLatin1String("CLIENT_SECRET"))
-        R.Client_Secret = LimitedValue(Line);
+        R.Client_Secret = PackageLineValue(Line);
     else if (Key == QLatin1String("SECURITY_TOKEN"))
-        R.Security_Token = LimitedValue(Line);
+        R.Security_Token = PackageLineValue(Line);
     else if (Key == QLatin1String("ENVIRONMENT"))
-        R.Environment = LimitedValue(Line);
+        R.Environment = PackageLineValue(Line);
     else if (Key == QLatin1String("EMAIL"))
-        R.Email = LimitedValue(Line);
+        R.Email = PackageLineValue(Line);
     else if (Key == QLatin1String("BDEDRIVER"))
-        R.BDEDriver = LimitedValue(Line);
+        R.BDEDriver = PackageLineValue(Line);
     else if (Key == QLatin1String("BDEPARAMETERS"))
-        R.BDEParameters = LimitedValue(Line);
+        R.BDEParameters = PackageLineValue(Line);
 }
 
 void tZELImporter::DecodeTargetLine(const QString &KeyCopy, const QString &Line)
@@ -244,13 +236,13 @@ void tZELImporter::DecodeTargetLine(const QString &KeyCopy, const QString &Line)
     else if (Key == QLatin1String("TRANSFORMATIONTYPE"))
         ReadTransformationKeyword(KeyCopy, W.TransformationType);
     else if (Key == QLatin1String("REJECTEDDELIMITER")) {
-        FRConnection.RDelimiter = LimitedValue(Line);
+        FRConnection.RDelimiter = PackageLineValue(Line);
         if (FRConnection.RDelimiter.isEmpty())
             FRConnection.RDelimiter = QStringLiteral("TAB");
     } else if (Key == QLatin1String("REJECTEDQUOTE"))
-        FRConnection.RQuote = LimitedValue(Line);
+        FRConnection.RQuote = PackageLineValue(Line);
     else if (Key == QLatin1String("TARGETTABLE"))
-        W.TargetTable = LimitedValue(Line);
+        W.TargetTable = PackageLineValue(Line);
     else if (Key == QLatin1String("USEORACLEDIRECTPATH"))
         ReadFlag(KeyCopy, Key, W.USEDpl);
     else if (Key == QLatin1String("COMMITDATA"))
@@ -266,17 +258,17 @@ void tZELImporter::DecodeTargetLine(const QString &KeyCopy, const QString &Line)
     else if (Key == QLatin1String("BATCHSIZE"))
         W.BatchSize = PackageIntValue(KeyCopy);
     else if (Key == QLatin1String("SQL_SEPARATOR"))
-        W.SQL_SEPARATOR = PackageLineValue(KeyCopy).left(ValueLimit).trimmed();
+        W.SQL_SEPARATOR = PackageLineValue(KeyCopy).trimmed();
     else if (Key == QLatin1String("USEUSERDEFINEDSQL"))
         ReadFlag(KeyCopy, Key, W.UseUserDefinedSQL);
     else if (Key == QLatin1String("SQLINSERT"))
-        W.SqlInsert = UnescapeText(LimitedValue(Line));
+        W.SqlInsert = UnescapeText(PackageLineValue(Line));
     else if (Key == QLatin1String("SQLUPDATE"))
-        W.SqlUpdate = UnescapeText(LimitedValue(Line));
+        W.SqlUpdate = UnescapeText(PackageLineValue(Line));
     else if (Key == QLatin1String("SQLDELETE"))
-        W.SqlDelete = UnescapeText(LimitedValue(Line));
+        W.SqlDelete = UnescapeText(PackageLineValue(Line));
     else if (Key == QLatin1String("SQLCOUNT"))
-        W.SqlCount = UnescapeText(LimitedValue(Line));
+        W.SqlCount = UnescapeText(PackageLineValue(Line));
     else if (KeyCopy == QLatin1String("TARGETOBJECTTYPE=TABLE"))
         W.TableType = ttTable;
     else if (KeyCopy == QLatin1String("TARGETOBJECTTYPE=PROCEDURE"))
@@ -284,13 +276,13 @@ void tZELImporter::DecodeTargetLine(const QString &KeyCopy, const QString &Line)
     else if (!ParseConnection)
         return;
     else if (Key == QLatin1String("SERVER"))
-        W.ServerName = LimitedValue(Line);
+        W.ServerName = PackageLineValue(Line);
     else if (Key == QLatin1String("DATABASE"))
-        W.Database = W.TargetFile = LimitedValue(Line);
+        W.Database = W.TargetFile = PackageLineValue(Line);
     else if (Key == QLatin1String("USERNAME"))
-        W.UserName = LimitedValue(Line);
+        W.UserName = PackageLineValue(Line);
     else if (Key == QLatin1String("PASSWORD"))
-        W.Password = LimitedValue(Line);
+        W.Password = PackageLineValue(Line);
     else if (Key == QLatin1String("PORT"))
         W.Port = PackageIntValue(KeyCopy);
     else if (Key == QLatin1String("COMPRESS"))
@@ -300,23 +292,23 @@ void tZELImporter::DecodeTargetLine(const QString &KeyCopy, const QString &Line)
     else if (Key == QLatin1String("USESSL"))
         ReadTLS(KeyCopy, W.TLS);
     else if (Key == QLatin1String("BDEDRIVER"))
-        W.BDEDriver = LimitedValue(Line);
+        W.BDEDriver = PackageLineValue(Line);
     else if (Key == QLatin1String("BDEPARAMETERS"))
-        W.BDEParameters = LimitedValue(Line);
+        W.BDEParameters = PackageLineValue(Line);
     else if (Key == QLatin1String("SSLCACERT"))
-        W.SSLCACert = LimitedValue(Line);
+        W.SSLCACert = PackageLineValue(Line);
     else if (Key == QLatin1String("SSLCERT"))
-        W.SSLCert = LimitedValue(Line);
+        W.SSLCert = PackageLineValue(Line);
     else if (Key == QLatin1String("SSLKEY"))
-        W.SSLKey = LimitedValue(Line);
+        W.SSLKey = PackageLineValue(Line);
     else if (Key == QLatin1String("CLIENT_ID"))
-        W.Client_id = LimitedValue(Line);
+        W.Client_id = PackageLineValue(Line);
     else if (Key == QLatin1String("CLIENT_SECRET"))
-        W.Client_Secret = LimitedValue(Line);
+        W.Client_Secret = PackageLineValue(Line);
     else if (Key == QLatin1String("SECURITY_TOKEN"))
-        W.Security_Token = LimitedValue(Line);
+        W.Security_Token = PackageLineValue(Line);
     else if (Key == QLatin1String("ENVIRONMENT"))
-        W.Environment = LimitedValue(Line);
+        W.Environment = PackageLineValue(Line);
 }
 
 void tZELImporter::BuildTargetFields()
@@ -355,10 +347,10 @@ void tZELImporter::ReadFieldMapping(TZELFieldDef &TF)
     Block.Key = TF.Key;
     ReadPackageFieldBlock(FScript, FieldLine, Block);
     TF.MappingType = StrToMappingType(Block.Mapping);
-    TF.MappedTo = Block.MappedTo.left(ValueLimit);
-    TF.Expression = Block.Expression.left(9000);
-    TF.Format = Block.Format.left(ValueLimit);
-    TF.Default = Block.Default.left(ValueLimit);
+    TF.MappedTo = Block.MappedTo;
+    TF.Expression = Block.Expression;
+    TF.Format = Block.Format;
+    TF.Default = Block.Default;
     TF.IfNull = StrToIfNull(Block.IfNull.toUpper());
     TF.IfError = StrToOnError(Block.IfError.toUpper());
     TF.Key = Block.Key;

@@ -207,6 +207,19 @@ TEST_F(EngineTest, DecodeReadsTheKeysItHonoursAndNothingMore)
     EXPECT_EQ(E.SqlAfter(), QStringList({"update t set a=1"}));
 }
 
+// The editor keeps long values whole, so the engine must run the same text, not its first 1000
+// characters.
+TEST_F(EngineTest, DecodeKeepsLongValuesWhole)
+{
+    const QString LongSql = "INSERT INTO t VALUES (" + QString(1500, 'x') + ")";
+    const QString LongFile = "/data/" + QString(1200, 'f') + ".csv";
+    E.DecodeScript({"Datasource", "DataSourceType=TEXT", "SourceFile=" + LongFile, "DataTarget",
+                    "DataTargetType=ODBC", "SqlInsert=" + LongSql});
+    ASSERT_TRUE(E.GoodScript());
+    EXPECT_EQ(E.RConnection().SourceFile, LongFile);
+    EXPECT_EQ(E.WConnection().SqlInsert, LongSql);
+}
+
 TEST_F(EngineTest, DecodeWithParseConnectionReadsTheLogonKeys)
 {
     E.ParseConnection = true;
