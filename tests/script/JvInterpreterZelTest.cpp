@@ -43,8 +43,9 @@ TEST_F(JvInterpreterZelTest, IifReturnsTheChosenValueWithItsOwnKind)
         SCOPED_TRACE(C.Source);
         const TScriptValue V = Interpreter.Evaluate(QString::fromUtf8(C.Source));
         EXPECT_EQ(V.kind(), C.Kind);
-        if (V.kind() != svkNull)
+        if (V.kind() != svkNull) {
             EXPECT_EQ(V.toText(), QString::fromUtf8(C.Text));
+        }
     }
 }
 
