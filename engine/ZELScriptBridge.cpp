@@ -21,9 +21,9 @@ QString fileNamePart(const QString &Path)
 }
 
 // The text a calculation hands to the field: null and empty give an empty text.
-QString resultText(const TScriptValue &Value)
+QString resultText(TScriptValue &&Value)
 {
-    return Value.isNull() ? QString() : Value.toText();
+    return Value.isNull() ? QString() : std::move(Value).toText();
 }
 
 } // namespace

@@ -93,6 +93,12 @@ public:
                 return true;
         }
         TScriptValue b = FRight->Eval(Frame);
+        // Two texts are joined onto the left one, which this node owns, instead of into a third;
+        // a chain of joins then grows one text.
+        if (FOp == ScriptAdd && a.isText() && b.isText()) {
+            a.appendText(b.text());
+            return a;
+        }
         return placed(*this, [&] { return FOp(a, b); });
     }
 

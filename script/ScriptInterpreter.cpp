@@ -46,7 +46,8 @@ TScriptValue TScriptProgram::Run()
     frame.ResultAssigned = false;
     frame.LastValue = TScriptValue();
     ExecScriptStmts(FImpl->Body, frame);
-    return frame.ResultAssigned ? frame.Slots[0] : frame.LastValue;
+    // The next run starts from the defaults again, so the value is handed over, not copied.
+    return std::move(frame.ResultAssigned ? frame.Slots[0] : frame.LastValue);
 }
 
 const QString &TScriptProgram::Source() const

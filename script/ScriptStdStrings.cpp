@@ -50,16 +50,30 @@ QString trimRight(const QString &S)
     return S.left(n);
 }
 
+// Both ends at once, so a text blank on both sides is copied once.
+QString trimBoth(const QString &S)
+{
+    qsizetype n = S.size();
+    while (n > 0 && isTrimmed(S.at(n - 1)))
+        --n;
+    qsizetype i = 0;
+    while (i < n && isTrimmed(S.at(i)))
+        ++i;
+    return S.mid(i, n - i);
+}
+
 QString asciiCase(const QString &S, bool Upper)
 {
+    const char16_t First = Upper ? u'a' : u'A';
+    const auto changes = [First](QChar C) { return C.unicode() >= First && C.unicode() <= First + 25; };
+    // A text with nothing to change is shared, not copied.
+    const qsizetype start = std::find_if(S.cbegin(), S.cend(), changes) - S.cbegin();
+    if (start == S.size())
+        return S;
     QString r = S;
-    for (QChar &c : r) {
-        const char16_t u = c.unicode();
-        if (Upper && u >= 'a' && u <= 'z')
-            c = QChar(static_cast<char16_t>(u - 32));
-        else if (!Upper && u >= 'A' && u <= 'Z')
-            c = QChar(static_cast<char16_t>(u + 32));
-    }
+    for (auto c = r.begin() + start; c != r.end(); ++c)
+        if (changes(*c))
+            *c = QChar(static_cast<char16_t>(Upper ? c->unicode() - 32 : c->unicode() + 32));
     return r;
 }
 
@@ -195,7 +209,7 @@ void RegisterStandardStringRoutines(TScriptAdapter &A)
         [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().right(1); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("Trim"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = trimRight(trimLeft(a[0].toText())); }, 1);
+        [](TScriptValue &R, const TScriptArgs &a) { R = trimBoth(a[0].toText()); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("TrimLeft"),
         [](TScriptValue &R, const TScriptArgs &a) { R = trimLeft(a[0].toText()); }, 1);

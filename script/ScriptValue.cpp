@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ferrolin {
 
@@ -184,7 +185,12 @@ QString TScriptValue::kindName(TScriptValueKind Kind)
     return QString();
 }
 
-QString TScriptValue::toText() const
+QString TScriptValue::toText() &&
+{
+    return FKind == svkText ? std::move(FText) : std::as_const(*this).toText();
+}
+
+QString TScriptValue::toText() const &
 {
     switch (FKind) {
     case svkEmpty:

@@ -65,7 +65,9 @@ public:
     bool isNumeric() const { return FKind == svkInteger || FKind == svkFloat || FKind == svkDateTime; }
 
     // The conversions every function reads its arguments through.
-    QString toText() const;
+    QString toText() const &;
+    // A text value hands its text over instead of sharing it.
+    QString toText() &&;
     qint64 toInteger() const;
     double toFloat() const;
     bool toBoolean() const;
@@ -73,6 +75,8 @@ public:
 
     // The raw text of a text value (empty for any other kind); no conversion.
     const QString &text() const { return FText; }
+    // Adds Text to the end of a text value.
+    void appendText(const QString &Text) { FText += Text; }
 
     // The name of a kind as error messages show it.
     static QString kindName(TScriptValueKind Kind);
