@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -104,9 +103,7 @@ void FileDateTimeText(TReaderConnection &Connection)
     if (!info.exists())
         return;
     Connection.SourceFileCreationDate = DateTimeMsText(info.lastModified().toLocalTime());
-    // The record keeps a 32-bit size; larger files show the greatest value it holds.
-    Connection.SourceFileSize =
-        qint32(std::min<qint64>(FileSizeOf(file), std::numeric_limits<qint32>::max()));
+    Connection.SourceFileSize = FileSizeOf(file);
 }
 
 QString GetSpecialFolder(int Folder)

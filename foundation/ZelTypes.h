@@ -458,7 +458,8 @@ struct TReaderConnection
     bool TextMode = false;
     // Filled by the reader while it reads; not part of a stored configuration.
     QString SourceFileCreationDate;
-    qint32 SourceFileSize = 0;
+    // Bytes; 64-bit, as files past 2 GiB are common sources.
+    qint64 SourceFileSize = 0;
     qint32 RecordNo = 0;
     qint32 FirstRecord = 0;
     qint32 LastRecord = 0;

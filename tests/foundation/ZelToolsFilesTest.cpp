@@ -99,6 +99,13 @@ TEST_F(FileTools, FileDateTimeTextFillsFileKindsOnly)
     FileDateTimeText(odbc);
     EXPECT_EQ(odbc.SourceFileSize, 0);
     EXPECT_TRUE(odbc.SourceFileCreationDate.isEmpty());
+
+    // A sparse file past 4 GiB keeps its whole size in the record.
+    const QString big = write("big.csv", QByteArray());
+    ASSERT_EQ(::truncate(QFile::encodeName(big).constData(), (qint64(5) << 30) + 7), 0);
+    c.SourceFile = big;
+    FileDateTimeText(c);
+    EXPECT_EQ(c.SourceFileSize, (qint64(5) << 30) + 7);
 }
 
 TEST_F(FileTools, TempFilesAreCreatedWithTheExtension)
