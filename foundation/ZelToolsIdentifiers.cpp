@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace ferrolin {
 
 namespace {
@@ -19,6 +21,17 @@ ReservedWords &reservedWords()
 }
 
 const QString kDoubleQuote = QStringLiteral("\"");
+
+// True when Name holds a character that no plain identifier has (quotes, ";", parentheses, comment
+// marks, control characters ...): such a name is always quoted, so it cannot end or extend the
+// statement it is put into. Letters, digits, "_", "$", "#", "@" and "." do not count here.
+bool hasNonIdentifierCharacter(const QString &Name)
+{
+    return std::any_of(Name.cbegin(), Name.cend(), [](QChar c) {
+        return !c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$') &&
+               c != QLatin1Char('#') && c != QLatin1Char('@') && c != QLatin1Char('.');
+    });
+}
 
 } // namespace
 
@@ -53,13 +66,13 @@ QString QuoteSpecialName(const QString &Name)
 {
     const bool special = Name.contains(QLatin1Char(' ')) || Name.contains(QLatin1Char('$')) ||
                          Name.contains(QLatin1Char('.')) || IsSqlReservedWord(Name) ||
-                         Name.contains(QLatin1Char('-'));
+                         Name.contains(QLatin1Char('-')) || hasNonIdentifierCharacter(Name);
     return special ? QuoteIdentifier(Name, kDoubleQuote, kDoubleQuote) : Name;
 }
 
 QString QuoteMixedCaseName(const QString &Name)
 {
-    if (Name.toLower() != Name || Name.contains(QLatin1Char(' ')))
+    if (Name.toLower() != Name || Name.contains(QLatin1Char(' ')) || hasNonIdentifierCharacter(Name))
         return QuoteIdentifier(Name, kDoubleQuote, kDoubleQuote);
     return Name;
 }

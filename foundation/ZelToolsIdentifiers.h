@@ -21,10 +21,12 @@ bool IsSqlReservedWord(const QString &Name);
 // never end its quotes early (a"b -> "a""b", a]b -> [a]]b]).
 QString QuoteIdentifier(const QString &Name, const QString &StartQuote, const QString &EndQuote);
 
-// Name in double quotes when it holds a blank, "$", ".", "-" or is a reserved word; else unchanged.
+// Name in double quotes when it holds a blank, "$", ".", "-" or is a reserved word, or holds any
+// character outside letters, digits, "_", "#" and "@" (a quote, ";" ...); else unchanged.
 QString QuoteSpecialName(const QString &Name);
 
-// Name in double quotes when it is not all lower case or holds a blank; else unchanged.
+// Name in double quotes when it is not all lower case or holds a blank, or holds any character
+// outside letters, digits, "_", "$", "#", "@" and "."; else unchanged.
 QString QuoteMixedCaseName(const QString &Name);
 
 // The identifier quotes of a target: "[" "]", backquotes or double quotes.

@@ -40,11 +40,23 @@ TEST_F(ReservedWordsFixture, QuoteSpecialNameQuotesSpecialCharactersAndReservedW
         const char *name;
         const char *expected;
     } cases[] = {
-        {"Customers", "Customers"}, {"my table", "\"my table\""},
-        {"a-b", "\"a-b\""},         {"dbo.T", "\"dbo.T\""},
-        {"SYS$X", "\"SYS$X\""},     {"Select", "\"Select\""},
-        {"order", "\"order\""},     {"key", "key"}, // the list holds "key " with its trailing blank
-        {"key ", "\"key \""},       {"x\"; drop table t; --", "\"x\"\"; drop table t; --\""},
+        {"Customers", "Customers"},
+        {"my table", "\"my table\""},
+        {"a-b", "\"a-b\""},
+        {"dbo.T", "\"dbo.T\""},
+        {"SYS$X", "\"SYS$X\""},
+        {"Select", "\"Select\""},
+        {"order", "\"order\""},
+        {"key", "key"}, // the list holds "key " with its trailing blank
+        {"key ", "\"key \""},
+        {"x\"; drop table t; --", "\"x\"\"; drop table t; --\""},
+        // Without a blank a name with statement characters is still quoted, its quote doubled.
+        {"t;DROP/**/TABLE/**/x", "\"t;DROP/**/TABLE/**/x\""},
+        {"a\"b", "\"a\"\"b\""},
+        {"x'y", "\"x'y\""},
+        {"n(1)", "\"n(1)\""},
+        {"#tmp", "#tmp"},
+        {"Straße_1", "Straße_1"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(QuoteSpecialName(QString::fromUtf8(c.name)), QString::fromUtf8(c.expected)) << c.name;
@@ -65,6 +77,12 @@ TEST(ZelToolsIdentifiers, QuoteMixedCaseName)
     EXPECT_EQ(QuoteMixedCaseName(QStringLiteral("Orders")), QStringLiteral("\"Orders\""));
     EXPECT_EQ(QuoteMixedCaseName(QStringLiteral("my orders")), QStringLiteral("\"my orders\""));
     EXPECT_EQ(QuoteMixedCaseName(QStringLiteral("A\"B")), QStringLiteral("\"A\"\"B\""));
+    // All lower case, yet holding a quote or ";": quoted all the same.
+    EXPECT_EQ(QuoteMixedCaseName(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    EXPECT_EQ(QuoteMixedCaseName(QStringLiteral("t;delete/**/from/**/x")),
+              QStringLiteral("\"t;delete/**/from/**/x\""));
+    EXPECT_EQ(QuoteMixedCaseName(QStringLiteral("public.orders")), QStringLiteral("public.orders"));
+    EXPECT_EQ(QuoteMixedCaseName(QStringLiteral("a$b")), QStringLiteral("a$b"));
 }
 
 TEST(ZelToolsIdentifiers, QuoteIdentifierDoublesTheClosingQuote)
