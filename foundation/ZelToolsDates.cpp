@@ -149,7 +149,8 @@ Parts readFixed(const QString &Str, TZELFieldDef &TF)
         ++start;
     for (const TDateFRecord &entry : TF.DR) {
         const qsizetype pos = start + entry.ChacterIndex;
-        if (entry.Index < 0 || entry.Index >= kLetterCount || pos >= Str.size() || !isDigit(Str.at(pos)))
+        if (entry.Index < 0 || entry.Index >= kLetterCount || entry.ChacterIndex < 0 || pos >= Str.size() ||
+            !isDigit(Str.at(pos)))
             break;
         const int letter = entry.Index;
         ++digits[letter];

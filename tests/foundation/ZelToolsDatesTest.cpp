@@ -169,6 +169,18 @@ TEST_F(DateMasks, RejectsTextsOutsideTheCalendar)
               QStringLiteral("'01-FOO-2020' is not a valid date and/or time (format: DD-MMM-YYYY)"));
 }
 
+TEST_F(DateMasks, FixedParsersStopAtPositionsOutsideTheText)
+{
+    // DR is a plain field a caller may fill itself: a position before the text is never read.
+    TZELFieldDef field;
+    field.Format = QStringLiteral("DD/MM/YYYY");
+    field.DR = {{dmlDay, 0}, {dmlDay, 1}, {dmlMonth, -5}, {dmlMonth, 4}};
+    QString text = QStringLiteral("01/02/2020");
+    EXPECT_THROW(ParseDateFixed(text, field), EZelError);
+    EXPECT_EQ(field.DI[dmlDay], 1);
+    EXPECT_EQ(field.DI[dmlMonth], 0);
+}
+
 TEST_F(DateMasks, GeneralParserUpperCasesTheCallersText)
 {
     TZELFieldDef field;
