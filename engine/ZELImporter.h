@@ -45,9 +45,6 @@ enum TSystemParameter : int
 // The names of the system parameters, by position.
 const QStringList &SystemParameterNames();
 
-// The writer of a target kind; null for a kind that has no writer in this program.
-std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind);
-
 class tZELImporter
 {
 public:
