@@ -144,7 +144,6 @@ public:
 
     // The current target writer; null when the target kind has none.
     std::unique_ptr<TImporterDM> Importer;
-    TReaderConnection FRConnection;
     qint32 ScriptTimeOut = 0;
 
     // The engine's data reader (configured by StartImportData).
@@ -233,6 +232,7 @@ private:
     QStringList FSqlAfter;
     bool FGoodScript = false;
     QString FFilter;
+    TReaderConnection FRConnection;
     TWriterConnection FWConnection;
     QString FLogFile;
     QString FApplicationSourceData;
