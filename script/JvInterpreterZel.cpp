@@ -1,5 +1,6 @@
 #include "script/JvInterpreterZel.h"
 
+#include "script/ZelFuncChecksums.h"
 #include "script/ZelFuncConversions.h"
 #include "script/ZelFuncStrings.h"
 
@@ -9,6 +10,7 @@ void RegisterZelFunctions(TScriptAdapter &Adapter)
 {
     RegisterZelStringFunctions(Adapter);
     RegisterZelConversionFunctions(Adapter);
+    RegisterZelChecksumFunctions(Adapter);
 }
 
 } // namespace ferrolin
