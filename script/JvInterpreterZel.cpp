@@ -2,6 +2,7 @@
 
 #include "script/ZelFuncChecksums.h"
 #include "script/ZelFuncConversions.h"
+#include "script/ZelFuncFiles.h"
 #include "script/ZelFuncStrings.h"
 
 namespace ferrolin {
@@ -11,6 +12,7 @@ void RegisterZelFunctions(TScriptAdapter &Adapter)
     RegisterZelStringFunctions(Adapter);
     RegisterZelConversionFunctions(Adapter);
     RegisterZelChecksumFunctions(Adapter);
+    RegisterZelFileFunctions(Adapter);
 }
 
 } // namespace ferrolin
