@@ -1,5 +1,6 @@
 #include "script/JvInterpreterZel.h"
 
+#include "script/ZelFuncCharacters.h"
 #include "script/ZelFuncChecksums.h"
 #include "script/ZelFuncConversions.h"
 #include "script/ZelFuncFiles.h"
@@ -13,6 +14,7 @@ void RegisterZelFunctions(TScriptAdapter &Adapter)
     RegisterZelConversionFunctions(Adapter);
     RegisterZelChecksumFunctions(Adapter);
     RegisterZelFileFunctions(Adapter);
+    RegisterZelCharacterFunctions(Adapter);
 }
 
 } // namespace ferrolin
