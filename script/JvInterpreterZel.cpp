@@ -3,7 +3,9 @@
 #include "script/ZelFuncCharacters.h"
 #include "script/ZelFuncChecksums.h"
 #include "script/ZelFuncConversions.h"
+#include "script/ZelFuncEscaping.h"
 #include "script/ZelFuncFiles.h"
+#include "script/ZelFuncRegex.h"
 #include "script/ZelFuncStrings.h"
 
 namespace ferrolin {
@@ -15,6 +17,8 @@ void RegisterZelFunctions(TScriptAdapter &Adapter)
     RegisterZelChecksumFunctions(Adapter);
     RegisterZelFileFunctions(Adapter);
     RegisterZelCharacterFunctions(Adapter);
+    RegisterZelEscapingFunctions(Adapter);
+    RegisterZelRegexFunctions(Adapter);
 }
 
 } // namespace ferrolin
