@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace ferrolin {
 
@@ -174,24 +175,21 @@ std::unique_ptr<TChecksumEngine> makeEngine(TZelChecksum Algorithm)
     default:
         break;
     }
-    // The rest are libgcrypt's, in the order of TZelChecksum (0 where the switch above answers).
-    static constexpr int gcryptAlgorithms[ZelChecksumCount] = {0,
-                                                               GCRY_MD_CRC24_RFC2440,
-                                                               GCRY_MD_CRC32,
-                                                               0,
-                                                               0,
-                                                               0,
-                                                               0,
-                                                               GCRY_MD_MD4,
-                                                               GCRY_MD_MD5,
-                                                               GCRY_MD_RMD160,
-                                                               GCRY_MD_SHA1,
-                                                               GCRY_MD_SHA224,
-                                                               GCRY_MD_SHA256,
-                                                               GCRY_MD_SHA384,
-                                                               GCRY_MD_SHA512,
-                                                               GCRY_MD_WHIRLPOOL};
-    return std::make_unique<TGcryptChecksum>(gcryptAlgorithms[Algorithm]);
+    static constexpr std::pair<TZelChecksum, int> gcryptAlgorithms[] = {{zcCRC24, GCRY_MD_CRC24_RFC2440},
+                                                                        {zcCRC32, GCRY_MD_CRC32},
+                                                                        {zcMD4, GCRY_MD_MD4},
+                                                                        {zcMD5, GCRY_MD_MD5},
+                                                                        {zcRIPEMD160, GCRY_MD_RMD160},
+                                                                        {zcSHA1, GCRY_MD_SHA1},
+                                                                        {zcSHA224, GCRY_MD_SHA224},
+                                                                        {zcSHA256, GCRY_MD_SHA256},
+                                                                        {zcSHA384, GCRY_MD_SHA384},
+                                                                        {zcSHA512, GCRY_MD_SHA512},
+                                                                        {zcWhirlpool, GCRY_MD_WHIRLPOOL}};
+    for (const auto &[algorithm, gcrypt] : gcryptAlgorithms)
+        if (algorithm == Algorithm)
+            return std::make_unique<TGcryptChecksum>(gcrypt);
+    throw EZelError(QStringLiteral("Unknown checksum algorithm %1").arg(int(Algorithm)));
 }
 
 QString resultText(TZelChecksum Algorithm, QByteArray Bytes, qint64 Format)
