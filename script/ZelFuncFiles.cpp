@@ -159,14 +159,19 @@ bool writeAll(int Handle, const char *Data, qint64 Size)
 
 // Writes a new file beside FileName, filled by Fill, and renames it over FileName: a reader never
 // sees half a file, a failure leaves the old file as it was, and a symbolic link at FileName is
-// replaced instead of being written through. An existing file's permissions are kept. False with
-// Error set on failure.
+// replaced instead of being written through. An existing file's permissions are kept, and one the
+// user may not write is refused. False with Error set on failure.
 bool writeFileAtomically(const QString &FileName, const std::function<bool(int Handle)> &Fill, QString &Error)
 {
     const QFileInfo info(FileName);
     const QByteArray target = QFile::encodeName(FileName);
     struct stat existing;
     const bool keepMode = ::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    // A file the user may not write stays as it is, as writing into it would fail.
+    if (keepMode && ::access(target.constData(), W_OK) != 0) {
+        Error = systemError();
+        return false;
+    }
     QByteArray temporary;
     int handle = -1;
     for (int attempt = 0; attempt < 16 && handle < 0; ++attempt) {

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 using namespace ferrolin;
 using ferrolin::test::ZelFunctionTest;
 
@@ -157,6 +159,14 @@ TEST_F(ZelFileFunctionTest, StringToFile)
     EXPECT_EQ(Read("out.txt"), "");
     EXPECT_EQ(QFile::permissions(Path("out.txt")),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
+    // A file the user may not write is refused (root may write any).
+    if (::geteuid() != 0) {
+        Write("readonly.txt", "keep");
+        ASSERT_TRUE(QFile::setPermissions(Path("readonly.txt"), QFile::ReadOwner));
+        EXPECT_THROW(Run("StringToFile('@/readonly.txt', 'x')"), EScriptError);
+        EXPECT_EQ(Read("readonly.txt"), "keep");
+        QFile::remove(Path("readonly.txt"));
+    }
     // A link is replaced, never written through.
     Write("elsewhere.txt", "keep");
     ASSERT_TRUE(QFile::link(Path("elsewhere.txt"), Path("link.txt")));
