@@ -186,8 +186,9 @@ bool writeFileAtomically(const QString &FileName, const std::function<bool(int H
         Error = systemError();
         return false;
     }
-    bool ok = (!keepMode || ::fchmod(handle, existing.st_mode & 07777) == 0) && Fill(handle) &&
-              ::fsync(handle) == 0;
+    // No fsync: these functions may run for every row, and the rename alone already keeps readers
+    // from seeing half a file.
+    bool ok = (!keepMode || ::fchmod(handle, existing.st_mode & 07777) == 0) && Fill(handle);
     if (!ok)
         Error = systemError();
     ok = ::close(handle) == 0 && ok;
