@@ -9,7 +9,6 @@
 #include "foundation/ZelToolsEnums.h"
 #include "foundation/ZelToolsEnvironment.h"
 #include "foundation/ZelToolsStrings.h"
-#include "odbc/ODBCUnBinding.h"
 #include "reader/DataReader.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
@@ -46,16 +45,6 @@ QString GroupedNumber(qint64 Value)
     for (qsizetype I = Digits.size() - 3; I > 0; I -= 3)
         Digits.insert(I, Separator);
     return Value < 0 ? QLatin1Char('-') + Digits : Digits;
-}
-
-// The driver manager is loaded again by the next ODBC call; a failure to free it is no failure of
-// the run.
-void ReleaseOdbc()
-{
-    try {
-        UnloadOdbc();
-    } catch (const std::exception &) {
-    }
 }
 
 QString NoWriterText(TDataTargetType Kind)
@@ -105,6 +94,11 @@ void tZELImporter::SetRConnection(const TReaderConnection &Value)
 void tZELImporter::SetWConnection(const TWriterConnection &Value)
 {
     FWConnection = Value;
+    CreateWriter();
+}
+
+void tZELImporter::CreateWriter()
+{
     if (OnGetWConnection)
         OnGetWConnection(FWConnection);
     if (FWConnection.ConnectionType == dtSqlServer && !FWConnection.TargetTable.isEmpty()) {
@@ -328,7 +322,6 @@ bool tZELImporter::FinishImportData(QString &Error)
         if (onPreview && FWConnection.ConnectionType == dtSlemma) {
             FLoadStarted = false;
             CloseLogFile();
-            ReleaseOdbc();
             return true;
         }
         FLoadStarted = false;
@@ -343,7 +336,6 @@ bool tZELImporter::FinishImportData(QString &Error)
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     CloseLogFile();
-    ReleaseOdbc();
     return Result;
 }
 

@@ -63,8 +63,12 @@ public:
     const TReaderConnection &RConnection() const { return FRConnection; }
     void SetRConnection(const TReaderConnection &Value);
     const TWriterConnection &WConnection() const { return FWConnection; }
-    // Frees the current writer and creates the one of the target kind.
+    // Takes the writer configuration and creates its writer (CreateWriter).
     void SetWConnection(const TWriterConnection &Value);
+    // Frees the current writer and creates the one of the target kind of the writer configuration
+    // held now (as DecodeScript or SetWConnection left it), after OnGetWConnection had its say.
+    // A host that runs a package as decoded calls it once before the run.
+    void CreateWriter();
 
     const QString &LogFile() const { return FLogFile; }
     void SetLogFile(const QString &Value);

@@ -43,7 +43,7 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
     Engine.SetLogFile(LogFile);
     Engine.RejectedFile = RejectedFile;
     Engine.SetRConnection(Engine.RConnection());
-    Engine.SetWConnection(Engine.WConnection());
+    Engine.CreateWriter();
 
     QString Error;
     const bool Ok = Engine.ImportData(Error);

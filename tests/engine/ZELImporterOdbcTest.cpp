@@ -10,6 +10,7 @@
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "odbc/ODBCUnBinding.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 using namespace ferrolin;
 
@@ -188,7 +191,7 @@ protected:
         E.SetLogFile(Dir + "/run.log");
         E.RejectedFile = Dir + "/rejected.tab";
         E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
+        E.CreateWriter();
         QString Error;
         const bool Ok = E.ImportData(Error);
         LastError = Error;
@@ -280,6 +283,18 @@ TEST_F(EngineOdbcTest, SqliteTransformationTypes)
 TEST_F(EngineOdbcTest, SqlitePoliciesRunLogAndRejectedRecords)
 {
     Policies(TSqliteTarget(Dir));
+}
+
+// The desktop program runs many packages in one process: the driver manager is loaded once and kept.
+TEST_F(EngineOdbcTest, TheDriverManagerStaysLoadedAfterARun)
+{
+    TSqliteTarget Target(Dir);
+    Target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));");
+    ASSERT_TRUE(Run(Target, "ADD", {{"id"}, {"name"}}, "id,name\r\n1,a\r\n")) << LastError.toStdString();
+    void *Loaded = dlopen(OdbcLibraryName.toLocal8Bit().constData(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(Loaded, nullptr);
+    if (Loaded)
+        dlclose(Loaded);
 }
 
 TEST_F(EngineOdbcTest, SqliteAbortOnErrorRollsBack)

@@ -96,7 +96,7 @@ protected:
         E.onWriteToLog = [this](const TLogMessage &M) { Log << M.Status + ": " + M.MessageText; };
         E.RejectedFile = Dir + "/rejected.tab";
         E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
+        E.CreateWriter();
         const bool Ok = E.ImportData(Error);
         Filtered = E.Filtered();
         Rejected = E.Rejected();

@@ -92,7 +92,7 @@ protected:
     {
         E.DecodeScript(Lines);
         E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
+        E.CreateWriter();
         auto Writer = std::make_unique<TRecordingWriter>();
         Writer->Columns = Columns;
         Writer->SetConnection(E.WConnection());
@@ -290,7 +290,7 @@ TEST_F(EngineTest, ARunLogsItsStepsAndCountsItsRows)
 TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
 {
     E.DecodeScript(Package({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}));
-    E.SetWConnection(E.WConnection());
+    E.CreateWriter();
     ASSERT_NE(E.Importer, nullptr);
     E.Importer->SetApplicationTargetFields("X\tY");
     QStringList Received;
@@ -320,7 +320,7 @@ TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
 {
     // A target kind that has no writer.
     E.DecodeScript(Package({"A"}, {{"X", "Mapped To", "A"}}, {}, {"DataTargetType=BDE"}));
-    E.SetWConnection(E.WConnection());
+    E.CreateWriter();
     EXPECT_EQ(E.Importer, nullptr);
     QString Error;
     EXPECT_FALSE(E.ImportData(Error));
