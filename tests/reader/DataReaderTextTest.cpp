@@ -163,6 +163,41 @@ TEST_F(TextFiles, QuotedValuesOverSeveralLines)
     EXPECT_EQ(Rows[1].LastFile, 1);
 }
 
+TEST_F(TextFiles, QuotedValueKeepsTheLineBreaksOfTheFile)
+{
+    // The 1 MiB read buffer ends between the CR and the LF inside the value.
+    const QByteArray Long(1048576 - 4, 'x');
+    struct Case
+    {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Terminator;
+        QString Value;
+    };
+    const Case Cases[] = {
+        {"LF file", "1,'a\nb',z\n2,x,y\n", "{CR}+{LF},{LF}", QStringLiteral("a\nb")},
+        {"CR LF file", "1,'a\r\nb',z\r\n2,x,y\r\n", "{CR}+{LF},{LF}", QStringLiteral("a\r\nb")},
+        {"mixed file, three lines", "1,'a\r\nb\nc',z\n2,x,y\r\n", "{CR}+{LF},{LF}",
+         QStringLiteral("a\r\nb\nc")},
+        {"LF CR terminator", "1,'a\n\rb',z\n\r2,x,y\n\r", "{LF}+{CR}", QStringLiteral("a\n\rb")},
+        {"CR file", "1,'a\rb',z\r2,x,y\r", "{CR}", QStringLiteral("a\rb")},
+        {"lone CR inside a line", "1,'a\rb\r\nc',z\r\n2,x,y\r\n", "{CR}+{LF}", QStringLiteral("a\rb\r\nc")},
+        {"doubled quotes at the break", "1,'it''\n''s',z\n2,x,y\n", "{LF}", QStringLiteral("it'\n's")},
+        {"buffer boundary inside the value", "1,'" + Long + "\r\nb',z\r\n2,x,y\r\n", "{CR}+{LF},{LF}",
+         QString::fromLatin1(Long) + QStringLiteral("\r\nb")},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Rows.clear();
+        TReaderConnection Source =
+            TextSource(WriteFile(QStringLiteral("q.csv"), C.Bytes), QStringLiteral(","), QStringLiteral("'"));
+        Source.LineTerminator = QString::fromLatin1(C.Terminator);
+        ASSERT_TRUE(Read(Source, 3));
+        EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|") + C.Value + QStringLiteral("|z"),
+                                         QStringLiteral("2|x|y")}));
+    }
+}
+
 TEST_F(TextFiles, UnterminatedQuoteAtTheEndKeepsTheRows)
 {
     const QString File = WriteFile(QStringLiteral("q.csv"), "1,a\r\n2,'open\r\nrest\r\n");
