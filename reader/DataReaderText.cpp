@@ -138,12 +138,17 @@ void TDataReader::ParseLineSingleQuote()
 {
     const TMultilineSplit Split =
         SplitQuotedMultiline(FImportLine, Quote.at(0), Delimiter.at(0), FReadData, FNextLine);
-    if (Split.Unterminated)
-        LogWarning(
-            QStringLiteral("The quoted value that starts in line %1 is not closed; it runs to the end of "
-                           "the data: ")
-                .arg(FImportFile->CurrentLine() - Split.LinesJoined) +
-            FConnection.SourceFile);
+    if (Split.Unterminated) {
+        // The open value swallowed the rest of the data, so the values ran together: the row is
+        // rejected with the text it was made of.
+        RejectSourceText(
+            FImportLine,
+            QStringLiteral("the quoted value that starts in line %1 is not closed before the end "
+                           "of the data: ")
+                    .arg(FImportFile->CurrentLine() - Split.LinesJoined) +
+                FConnection.SourceFile);
+        return;
+    }
     CountValues(Split.Values);
     ProcessRecord();
 }

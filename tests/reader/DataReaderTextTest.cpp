@@ -198,13 +198,58 @@ TEST_F(TextFiles, QuotedValueKeepsTheLineBreaksOfTheFile)
     }
 }
 
-TEST_F(TextFiles, UnterminatedQuoteAtTheEndKeepsTheRows)
+TEST_F(TextFiles, QuoteNotClosedBeforeTheEndRejectsItsRow)
 {
-    const QString File = WriteFile(QStringLiteral("q.csv"), "1,a\r\n2,'open\r\nrest\r\n");
-    ASSERT_TRUE(Read(TextSource(File, QStringLiteral(","), QStringLiteral("'")), 2));
-    EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|a"), QStringLiteral("2|open\r\nrest")}));
-    EXPECT_EQ(Rows[1].LastFile, 1);
-    EXPECT_TRUE(LoggedStart(QStringLiteral("Warning: The quoted value that starts in line 2 is not closed")));
+    const QString Rejected = Dir + QStringLiteral("/rejected.tab");
+    struct Case
+    {
+        QByteArray Bytes;
+        quint32 FooterLines;
+        QStringList Delivered;
+        int OpenLine;
+        QByteArray Written;
+    };
+    const Case Cases[] = {
+        {"1,a\r\n2,'open\r\nrest\r\n", 0, {QStringLiteral("1|a")}, 2, "'2,''open\r\nrest'\r\n"},
+        {"1,'open", 0, {}, 1, "'1,''open'\r\n"},
+        // The footer ends the data; as a line is joined before it is known to be a footer line, the
+        // first footer line is part of the rejected text.
+        {"1,a\r\n2,'open\r\nrest\r\nfooter\r\nend\r\n",
+         2,
+         {QStringLiteral("1|a")},
+         2,
+         "'2,''open\r\nrest\r\nfooter'\r\n"},
+    };
+    int BadRecords = 0;
+    Reader.onBadRecord = [&BadRecords] { ++BadRecords; };
+    Reader.SetWriteRejected(true);
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Bytes.constData());
+        Rows.clear();
+        Log.clear();
+        BadRecords = 0;
+        QFile::remove(Rejected);
+        Reader.SetRejectedFile(Rejected);
+        const QString File = WriteFile(QStringLiteral("q.csv"), C.Bytes);
+        TReaderConnection Source = TextSource(File, QStringLiteral(","), QStringLiteral("'"));
+        Source.FooterLines = C.FooterLines;
+        Source.RQuote = QStringLiteral("'");
+        Source.RDelimiter = QStringLiteral("TAB");
+        ASSERT_TRUE(Read(Source, 2));
+        EXPECT_EQ(Values(), C.Delivered);
+        EXPECT_EQ(BadRecords, 1);
+        const QString Number = QString::number(C.Delivered.size() + 1);
+        EXPECT_TRUE(Logged(QStringLiteral("Error: Record/Line:") + Number +
+                           QStringLiteral(" Record Rejected: the quoted value that starts in line %1 is not "
+                                          "closed before the end of the data: ")
+                               .arg(C.OpenLine) +
+                           File));
+        EXPECT_TRUE(Logged(QStringLiteral("Information: Read ") + Number + QStringLiteral(" Line(s)")));
+        EXPECT_TRUE(Logged(QStringLiteral("Information: Rejected: 1 Record(s)")));
+        QFile Written(Rejected);
+        ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Written.readAll(), C.Written);
+    }
 }
 
 TEST_F(TextFiles, LinesWithFewerOrMoreValuesAreReportedOnce)
