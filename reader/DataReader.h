@@ -254,6 +254,8 @@ protected:
     void ParseLineQuoted();
     // Notes a line with fewer or more values than source fields, for the file's closing lines.
     void CountValues(TValueCount Values);
+    // The closing warnings about the file itself: a line terminator that never occurs, invalid UTF-8.
+    void LogFileWarnings();
     void LogValueCounts();
 
     // --- Rejected records ----------------------------------------------------------------------

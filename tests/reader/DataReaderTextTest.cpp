@@ -252,6 +252,78 @@ TEST_F(TextFiles, QuoteNotClosedBeforeTheEndRejectsItsRow)
     }
 }
 
+TEST_F(TextFiles, TerminatorThatNeverOccursIsReported)
+{
+    struct Case
+    {
+        QByteArray Bytes;
+        const char *Terminator;
+        const char *Named; // empty: no warning
+    };
+    const Case Cases[] = {
+        {"h\ra\rb\r", "{CR}+{LF}", "{CR}+{LF}"},
+        {"h\ra\rb", "{CR}+{LF},{LF}", "{CR}+{LF},{LF}"},
+        {"h\na\n", "", "\"\" (the NUL byte)"},
+        {"h\r\na\r\n", "{LF}+{CR}", "{LF}+{CR}"},
+        // A file of one line without a line end, and files whose terminator occurs.
+        {"h,a", "{CR}+{LF}", ""},
+        {"h\r\na\r\n", "{CR}+{LF}", ""},
+        {"h\r\n", "{CR}+{LF}", ""},
+        {"h\0a\nb\0", "", ""},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Bytes.toHex().constData());
+        Log.clear();
+        const QString File = WriteFile(QStringLiteral("t.csv"), C.Bytes);
+        TReaderConnection Source = TextSource(File);
+        Source.LineTerminator = QString::fromLatin1(C.Terminator);
+        Source.HeaderLines = 1;
+        ASSERT_TRUE(Read(Source, 1));
+        const QString Warning = QStringLiteral("Warning: The first line of ") + File +
+                                QStringLiteral(" runs to the end of the file: the line terminator ") +
+                                QString::fromUtf8(C.Named) + QStringLiteral(" does not occur in it");
+        EXPECT_EQ(Logged(Warning), *C.Named != 0) << Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(LoggedStart(QStringLiteral("Warning: The first line of")), *C.Named != 0);
+    }
+}
+
+TEST_F(TextFiles, InvalidUtf8IsReportedOncePerFile)
+{
+    struct Case
+    {
+        QByteArray Bytes;
+        TZelFileEncoding Encoding;
+        int FirstLine; // 0: no warning
+    };
+    const Case Cases[] = {
+        {"ok\r\nM\xFCller\r\nbad\xC3\r\n", ftUTF8, 2},
+        {"\xFF\r\nok\r\n", ftUTF8, 1},
+        {"\xEF\xBB\xBFok\r\nok\r\n\xE2\x82\r\n", ftAuto, 3},
+        {"M\xC3\xBCller\r\n", ftUTF8, 0},
+        // The 8-bit code page has no invalid bytes.
+        {"M\xFCller\r\n", ftAsci, 0},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Bytes.toHex().constData());
+        Log.clear();
+        const QString File = WriteFile(QStringLiteral("u.csv"), C.Bytes);
+        TReaderConnection Source = TextSource(File);
+        Source.FileEncoding = C.Encoding;
+        ASSERT_TRUE(Read(Source, 1));
+        const QStringList Warnings = Log.filter(QStringLiteral("not valid UTF-8"));
+        if (C.FirstLine == 0) {
+            EXPECT_TRUE(Warnings.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(Warnings,
+                  QStringList{QStringLiteral("Warning: ") + File +
+                              QStringLiteral(" holds bytes that are not valid UTF-8, the first in line "
+                                             "%1; they were read as the replacement character U+FFFD")
+                                  .arg(C.FirstLine)});
+    }
+    EXPECT_EQ(Rows[1].Values, QStringList{QStringLiteral("M\uFFFDller")});
+}
+
 TEST_F(TextFiles, LinesWithFewerOrMoreValuesAreReportedOnce)
 {
     const QString File =
