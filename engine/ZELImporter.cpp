@@ -37,16 +37,6 @@ const QStringList &SystemParameterNames()
 
 namespace {
 
-// Whole number with the regional thousands separator ("#,##0").
-QString GroupedNumber(qint64 Value)
-{
-    QString Digits = QString::number(Value < 0 ? -Value : Value);
-    const QChar Separator = RegionalSettings().ThousandSeparator;
-    for (qsizetype I = Digits.size() - 3; I > 0; I -= 3)
-        Digits.insert(I, Separator);
-    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
-}
-
 QString NoWriterText(TDataTargetType Kind)
 {
     const QString Keyword = TargetTypeKeyword(Kind);
@@ -352,7 +342,7 @@ void tZELImporter::WriteStatistics()
 void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
 {
     const qint64 Ms = FTimeStart.msecsTo(QDateTime::currentDateTime());
-    Value.RecSec = Ms > 0 ? GroupedNumber(qint64(std::floor(FCurRecNo * 1000.0 / Ms))) : QStringLiteral("1");
+    Value.RecSec = Ms > 0 ? FormatCount(qint64(std::floor(FCurRecNo * 1000.0 / Ms))) : QStringLiteral("1");
     Value.Inserted = QString::number(FInserted);
     Value.Records = QString::number(FCurRecNo - FRejectedRecords - FFiltered);
     Value.Deleted = QString::number(FDeleted);

@@ -155,4 +155,13 @@ QString PlatformSuffix()
     return QStringLiteral(" (64bit)");
 }
 
+QString FormatCount(qint64 Value)
+{
+    QString Digits = QString::number(Value < 0 ? -Value : Value);
+    const QChar Separator = RegionalSettings().ThousandSeparator;
+    for (qsizetype I = Digits.size() - 3; I > 0; I -= 3)
+        Digits.insert(I, Separator);
+    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
+}
+
 } // namespace ferrolin

@@ -34,6 +34,10 @@ bool IsBlobTypeName(const QString &TypeName);
 // TIMESTAMP, SMALLDATETIME, DATE, TIME, DURATION; zftString otherwise).
 TZelFieldType TypeNameClass(const QString &TypeName);
 
+// A whole number with the regional thousands separator: the format "#,##0" of counts in the log
+// and the progress record.
+QString FormatCount(qint64 Value);
+
 // The suffix the application title carries.
 QString PlatformSuffix();
 

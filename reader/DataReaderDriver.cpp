@@ -60,15 +60,6 @@ const QString Tables = QStringLiteral(" Table(s)");
 
 } // namespace
 
-QString TDataReader::FormatCount(qint64 Value)
-{
-    QString Digits = QString::number(Value < 0 ? -Value : Value);
-    const QChar Sep = RegionalSettings().ThousandSeparator;
-    for (qsizetype i = Digits.size() - 3; i > 0; i -= 3)
-        Digits.insert(i, Sep);
-    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
-}
-
 QString TDataReader::MaskPasswords(const QString &Text) const
 {
     // A braced value runs to the brace that is not doubled: "}}" stands for a "}" inside it.
