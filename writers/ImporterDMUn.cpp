@@ -15,27 +15,10 @@ namespace ferrolin {
 
 namespace {
 
-bool IsPlainIdentifier(const QString &Part)
+// Part is one complete identifier between Start and End, written as QuoteIdentifier writes it.
+bool IsQuotedIdentifier(const TNamePart &Part, const QString &Start, const QString &End)
 {
-    if (Part.isEmpty() || Part.at(0).isDigit())
-        return false;
-    for (const QChar C : Part) {
-        const bool Ascii = C.unicode() < 128;
-        if (!(Ascii && (C.isLetterOrNumber() || C == QLatin1Char('_') || C == QLatin1Char('$') ||
-                        C == QLatin1Char('#') || C == QLatin1Char('@'))) &&
-            !(!Ascii && C.isLetterOrNumber()))
-            return false;
-    }
-    return true;
-}
-
-// Part is one complete identifier between Start and End, End doubled wherever it occurs inside.
-bool IsQuotedIdentifier(const QString &Part, const QString &Start, const QString &End)
-{
-    if (Part.size() < Start.size() + End.size() + 1 || !Part.startsWith(Start) || !Part.endsWith(End))
-        return false;
-    QString Inner = Part.mid(Start.size(), Part.size() - Start.size() - End.size());
-    return QuoteIdentifier(Inner.replace(End + End, End), Start, End) == Part;
+    return !Part.Name.isEmpty() && QuoteIdentifier(Part.Name, Start, End) == Part.Written;
 }
 
 // The value class of a column. Type names the class table does not know (PostgreSQL's INT2, INT8,
@@ -114,39 +97,15 @@ QString TImporterDM::QuotedName(const QString &Name) const
 
 QString TImporterDM::QuotedTarget() const
 {
-    // Split at dots outside quotes; plain and properly quoted parts stay as written, anything else
-    // is quoted so that the name cannot carry SQL of its own.
+    // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
+    // name cannot carry SQL of its own.
     QStringList Parts;
-    QString Part;
-    QChar Open;
-    for (qsizetype I = 0; I < FConnection.TargetTable.size(); ++I) {
-        const QChar C = FConnection.TargetTable.at(I);
-        if (Open.isNull()) {
-            if (C == QLatin1Char('.')) {
-                Parts << Part;
-                Part.clear();
-                continue;
-            }
-            if (C == QLatin1Char('"') || C == QLatin1Char('[') || C == QLatin1Char('`'))
-                Open = C == QLatin1Char('[') ? QLatin1Char(']') : C;
-        } else if (C == Open) {
-            const bool Doubled =
-                I + 1 < FConnection.TargetTable.size() && FConnection.TargetTable.at(I + 1) == Open;
-            if (Doubled) {
-                Part += C;
-                ++I;
-            } else {
-                Open = QChar();
-            }
-        }
-        Part += C;
-    }
-    Parts << Part;
-    for (QString &P : Parts) {
-        if (IsPlainIdentifier(P) || IsQuotedIdentifier(P, FSQ, FEQ) ||
-            IsQuotedIdentifier(P, QStringLiteral("\""), QStringLiteral("\"")))
-            continue;
-        P = QuotedName(P);
+    for (const TNamePart &Part : ScanQualifiedName(FConnection.TargetTable, QStringLiteral("."))) {
+        if (IsPlainIdentifier(Part.Written) || IsQuotedIdentifier(Part, FSQ, FEQ) ||
+            IsQuotedIdentifier(Part, QStringLiteral("\""), QStringLiteral("\"")))
+            Parts << Part.Written;
+        else
+            Parts << QuotedName(Part.Written);
     }
     return Parts.join(QLatin1Char('.'));
 }
