@@ -6,13 +6,13 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelFileWriter.h"
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsStrings.h"
 #include "writers/ImporterDMUn.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace ferrolin {
@@ -173,7 +173,6 @@ bool tZELImporter::ExecSql(const QString &Sql, QString &ErrorMessage, qint32)
 qint32 tZELImporter::ExecSqlScript(const QString &Sql, const QString &Separator, bool StopOnError)
 {
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Executing Sql Script..."));
-    const QStringList Lines = Sql.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     if (!Importer) {
         InternalSimpleWriteToLog(QStringLiteral("Error"),
                                  QStringLiteral("Please select appropriate connection type"));
@@ -186,32 +185,16 @@ qint32 tZELImporter::ExecSqlScript(const QString &Sql, const QString &Separator,
         CloseLogFile();
         return 1;
     }
-    const QString Wanted = Separator.trimmed().toUpper();
     qint32 Failures = 0;
-    QString Chunk;
-    // A chunk that holds nothing but blanks (a separator on the first line, two separators in a row)
-    // is not a statement and is not run.
-    auto RunChunk = [&]() {
-        bool Ok = true;
-        if (!Chunk.trimmed().isEmpty()) {
-            QString ErrorMessage;
-            Ok = ExecSql(Chunk, ErrorMessage, ScriptTimeOut);
-            if (!Ok)
-                ++Failures;
-        }
-        Chunk.clear();
-        return Ok;
-    };
-    for (const QString &Line : Lines) {
-        if (Line.trimmed().toUpper() == Wanted) {
-            if (!RunChunk() && StopOnError)
+    for (const QStringList &Chunk : SqlScriptChunks(Sql, Separator)) {
+        QString ErrorMessage;
+        if (!ExecSql(Chunk.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), ErrorMessage,
+                     ScriptTimeOut)) {
+            ++Failures;
+            if (StopOnError)
                 break;
-            continue;
         }
-        Chunk += Line + QStringLiteral("\r\n");
     }
-    if (!(StopOnError && Failures > 0))
-        RunChunk();
     if (!Importer->EndSqlScript(Error))
         InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to disconnect ") + Error);
     CloseLogFile();

@@ -8,6 +8,7 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsDates.h"
+#include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
 
@@ -126,31 +127,14 @@ void TOdbcWritePathDM::Disconnect()
 
 void TOdbcWritePathDM::ExecuteScript(QStringList &Sql)
 {
+    // The script keeps its variables replaced, so that the log shows what ran.
     const QString Text = ReplaceScriptVariables(Sql.join(QLatin1Char('\n')));
     Sql = Text.isEmpty() ? QStringList() : Text.split(QLatin1Char('\n'));
-    if (Text.isEmpty())
-        return;
-    const QString Separator = FConnection.SQL_SEPARATOR.trimmed().toUpper();
-    QStringList Chunk;
-    for (const QString &Line : std::as_const(Sql)) {
-        if (Line.trimmed().toUpper() == Separator) {
-            ExecuteChunk(Chunk.join(QLatin1Char('\n')));
-            Chunk.clear();
-        } else {
-            Chunk << Line;
-        }
+    for (const QStringList &Chunk : SqlScriptChunks(Text, FConnection.SQL_SEPARATOR)) {
+        QString Error;
+        if (!OdbcExecSql(FHDBC, Chunk.join(QLatin1Char('\n')), Error))
+            throw EZelError(Error);
     }
-    ExecuteChunk(Chunk.join(QLatin1Char('\n')));
-}
-
-// A blank chunk (two separator lines in a row, a script that starts with one) is not sent.
-void TOdbcWritePathDM::ExecuteChunk(const QString &Chunk)
-{
-    if (Chunk.trimmed().isEmpty())
-        return;
-    QString Error;
-    if (!OdbcExecSql(FHDBC, Chunk, Error))
-        throw EZelError(Error);
 }
 
 bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)

@@ -110,6 +110,27 @@ TEST(ZelToolsStrings, FormatCountGroupsThousandsRegionally)
     SetRegionalSettings(TFormatSettings::fixedEnglish());
 }
 
+TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)
+{
+    const struct
+    {
+        const char *Script;
+        const char *Separator;
+        QList<QStringList> Chunks;
+    } Cases[] = {
+        // Any line end; the separator in another case and with blanks around it.
+        {"insert a\r\n  go \nupdate b\rupdate c", "GO", {{"insert a"}, {"update b", "update c"}}},
+        // A separator first, two in a row, blank runs: no empty statement.
+        {"GO\ninsert a\nGO\nGO\n \nGO\n", "GO", {{"insert a"}}},
+        // An empty separator: every blank line separates.
+        {"a\n\nb\n   \nc", "", {{"a"}, {"b"}, {"c"}}},
+        {"", "GO", {}},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(SqlScriptChunks(QString::fromUtf8(C.Script), QString::fromUtf8(C.Separator)), C.Chunks)
+            << C.Script;
+}
+
 TEST(ZelToolsStrings, TypeNameClassAndBlobNames)
 {
     struct Case
