@@ -1,6 +1,7 @@
 #include "reader/DataReader.h"
 
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsFiles.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "foundation/ZelToolsStrings.h"
@@ -10,53 +11,6 @@
 namespace ferrolin {
 
 namespace {
-
-// The configuration texts that pass through the variable substitution, in its order.
-constexpr QString TReaderConnection::*SubstitutedTexts[] = {
-    &TReaderConnection::SourceFile,
-    &TReaderConnection::Directory,
-    &TReaderConnection::Server,
-    &TReaderConnection::OdbcDsnName,
-    &TReaderConnection::DataBase,
-    &TReaderConnection::UserName,
-    &TReaderConnection::Password,
-    &TReaderConnection::SelectStatement,
-    &TReaderConnection::ResponseFile,
-    &TReaderConnection::FilesMask,
-    &TReaderConnection::TablesMask,
-    &TReaderConnection::ADMask,
-    &TReaderConnection::Delimiter,
-    &TReaderConnection::LineTerminator,
-    &TReaderConnection::Quote,
-    &TReaderConnection::Table,
-    &TReaderConnection::Tables,
-    &TReaderConnection::RejectedFile,
-    &TReaderConnection::RDelimiter,
-    &TReaderConnection::RQuote,
-    &TReaderConnection::SQL_SEPARATOR,
-    &TReaderConnection::SqlBefore,
-    &TReaderConnection::SqlAfter,
-    &TReaderConnection::XMLTableTag,
-    &TReaderConnection::XMLRecordTag,
-    &TReaderConnection::XMLTransformation,
-    &TReaderConnection::SSLCACert,
-    &TReaderConnection::SSLCert,
-    &TReaderConnection::SSLKey,
-    &TReaderConnection::SourceFileCreationDate,
-    &TReaderConnection::Client_id,
-    &TReaderConnection::Client_Secret,
-    &TReaderConnection::Security_Token,
-    &TReaderConnection::Environment,
-    &TReaderConnection::Email,
-    &TReaderConnection::SearchString,
-    &TReaderConnection::TransformationName,
-    &TReaderConnection::PackageName,
-    &TReaderConnection::ProxyServer,
-    &TReaderConnection::ProxyUserName,
-    &TReaderConnection::ProxyPassword,
-    &TReaderConnection::QueueName,
-};
-static_assert(std::size(SubstitutedTexts) == 42);
 
 // Keywords become their characters. A typed delimiter that the 8-bit code page cannot express
 // stays as typed instead of turning into "?".
@@ -153,10 +107,8 @@ void TDataReader::ReleaseClient(std::type_index Type)
 void TDataReader::SetConnection(const TReaderConnection &Value)
 {
     FConnection = Value;
-    if (OnReplaceVariables) {
-        for (QString TReaderConnection::*Text : SubstitutedTexts)
-            FConnection.*Text = OnReplaceVariables(FConnection.*Text);
-    }
+    if (OnReplaceVariables)
+        ReplaceReaderTexts(FConnection, OnReplaceVariables);
     FConnection.RDelimiter = DecodeDelimiter(FConnection.RDelimiter);
     FConnection.Delimiter = DecodeDelimiter(FConnection.Delimiter);
     TakeDelimiterAndQuote();
