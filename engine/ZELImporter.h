@@ -216,8 +216,12 @@ private:
                               bool &AssigmentFailed);
     void AssignField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
     void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed);
-    // The error policies that need no value of their own (discard, abort); true when one acted.
-    bool ApplyRowErrorPolicy(TZELFieldDef &TF, const QString &Reason, bool &AssigmentFailed);
+    // The field's error policy once its value could not be made (Reason says why, FormatDate is the
+    // field's date format or null). Null, default and system date give the field a value and return
+    // true; reject and abort log Reason as an error, discard drops the row with a warning (neither
+    // written nor rejected); they and any other policy stop the row and return false.
+    bool ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,
+                          bool &AssigmentFailed);
     void RejectField(const QString &Message, bool &AssigmentFailed);
     void RejectNull(const TZELFieldDef &TF, bool &AssigmentFailed);
     void RejectWriterException(const TZELFieldDef &TF, const QString &Message, bool &AssigmentFailed);

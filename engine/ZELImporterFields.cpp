@@ -50,6 +50,17 @@ void SetNull(TZELFieldDef &TF)
     TF.TimeStampValue = TSQLTimeStamp();
 }
 
+// The field's default as its value; a formatted field reads it with its format first, which sets its
+// date parts.
+void SetDefault(TZELFieldDef &TF, TFormatStrToDate2 FormatDate)
+{
+    if (FormatDate) {
+        QString Default = TF.Default;
+        FormatDate(Default, TF);
+    }
+    SetText(TF, TF.Default);
+}
+
 // The current date and time as the field's value.
 void SetSysdate(TZELFieldDef &TF)
 {
@@ -139,46 +150,41 @@ void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QStri
                            "field %3 %4 %5")
                 .arg(FCurRecNo)
                 .arg(TF.Expression, TF.FieldName, TF.DataType, E.message());
-        switch (TF.IfError) {
-        case oeSetToNull:
-            SetNull(TF);
-            break;
-        case oeSetToDefault:
-            SetText(TF, TF.Default);
-            break;
-        case oeSetToSysdate:
-            SetSysdate(TF);
-            break;
-        default:
-            ApplyRowErrorPolicy(TF, Reason, AssigmentFailed);
+        if (!ApplyErrorPolicy(TF, Reason, nullptr, AssigmentFailed))
             return;
-        }
     }
     const QString Value = TF.StrValue;
     (this->*FPaObjects[Index].AssignValueP2)(Index, TF, Value, AssigmentFailed);
 }
 
-// Reject, discard or abort: the row goes no further. Reject and abort log the reason as an error; a
-// discarded row is dropped with a warning and is neither written nor rejected.
-bool tZELImporter::ApplyRowErrorPolicy(TZELFieldDef &TF, const QString &Reason, bool &AssigmentFailed)
+bool tZELImporter::ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,
+                                    bool &AssigmentFailed)
 {
     switch (TF.IfError) {
+    case oeSetToNull:
+        SetNull(TF);
+        return true;
+    case oeSetToDefault:
+        SetDefault(TF, FormatDate);
+        return true;
+    case oeSetToSysdate:
+        SetSysdate(TF);
+        return true;
     case oeDiscard:
         FDiscardRow = true;
         InternalSimpleWriteToLog(
             QStringLiteral("Warning"),
             QString(Reason).replace(QStringLiteral("Record rejected"), QStringLiteral("Record discarded")));
-        return true;
+        return false;
     case oeAbort:
         RejectField(Reason, AssigmentFailed);
         AbortRun();
-        return true;
+        return false;
     case oeReject:
         RejectField(Reason, AssigmentFailed);
-        return true;
-    default:
         return false;
     }
+    return false;
 }
 
 // A null value where the field takes none; "Abort" also stops the run.
@@ -213,28 +219,11 @@ void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const
                                "field %3(%4) value %5")
                     .arg(FCurRecNo)
                     .arg(TF.Format, TF.FieldName, TF.DataType, StrValue);
-            switch (TF.IfError) {
-            case oeSetToNull:
-                SetNull(TF);
-                break;
-            case oeSetToDefault: {
-                QString Default = TF.Default;
-                FormatDate(Default, TF);
-                SetText(TF, TF.Default);
-                break;
-            }
-            case oeSetToSysdate:
-                SetSysdate(TF);
-                break;
-            default:
-                ApplyRowErrorPolicy(TF, Reason, AssigmentFailed);
+            if (!ApplyErrorPolicy(TF, Reason, FormatDate, AssigmentFailed))
                 return;
-            }
         }
     } else if (TF.IfNull == inDefault) {
-        QString Default = TF.Default;
-        FormatDate(Default, TF);
-        SetText(TF, TF.Default);
+        SetDefault(TF, FormatDate);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
         RejectNull(TF, AssigmentFailed);
         return;
