@@ -54,7 +54,7 @@ void EncodeDataSource(TPackageTextWriter &W, const TImpEdModel &Editor, const TR
     W.AddNumber("FooterLines=", R.FooterLines);
     W.AddKey("SourceFile=", R.SourceFile);
     W.AddKey("Directory=", R.Directory);
-    // A filter of several lines takes one "Filter=" line per line; one line is written as it always was.
+    // A filter takes one "Filter=" line per line of its text.
     W.AddMultiLine("Filter=", Editor.FFilter, true);
     W.AddFlag("FileUseMask=", R.UseFilesMask);
     W.AddFlag("SEARCHINSUBDIRECTORIES=", R.SearchInSubdirectories);
