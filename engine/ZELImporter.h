@@ -85,6 +85,9 @@ public:
     const QStringList &SqlAfter() const { return FSqlAfter; }
     const TFieldMaps &SourceFields() const { return FSourceFields; }
     const TZELFieldDefs &TargetFields() const { return FTargetFields; }
+    // Fills the mapping of one target field from its block in the package text; a field without a
+    // block keeps the mapping it has.
+    void ReadFieldMapping(TZELFieldDef &TF);
     bool GoodScript() const { return FGoodScript; }
 
     const StringArray &Parameters() const { return FParameters; }
@@ -171,11 +174,7 @@ private:
     };
 
     // Package reading
-    void DecodeSourceLine(const QString &KeyCopy, const QString &Line, QStringList &SelectLines,
-                          QStringList &FilterLines);
-    void DecodeTargetLine(const QString &KeyCopy, const QString &Line);
     void BuildTargetFields();
-    void ReadFieldMapping(TZELFieldDef &TF);
 
     // Run
     bool StartSteps(QString &Error);
