@@ -110,6 +110,8 @@ void TScriptReader::LoadSource()
 
 void TScriptReader::Run(const QStringList &AScript)
 {
+    // A text that is no package changes nothing of the package being edited.
+    CheckPackageText(AScript);
     Reset();
     const TPackageRecords records{&R,
                                   &W,

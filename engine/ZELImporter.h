@@ -59,8 +59,9 @@ public:
 
     // --- Package and configuration -------------------------------------------------------------
 
-    // Reads a package text. Raises EZelError for a value that does not convert; the package then
-    // counts as not decoded.
+    // Reads a package text. Raises EZelError naming the line for a text that is no package or a damaged
+    // one, a value that does not convert and an unknown target kind or transformation; the package
+    // then counts as not decoded.
     void DecodeScript(const QStringList &AScript);
 
     const TReaderConnection &RConnection() const { return FRConnection; }

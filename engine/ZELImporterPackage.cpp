@@ -13,6 +13,7 @@ namespace ferrolin {
 void tZELImporter::DecodeScript(const QStringList &AScript)
 {
     FGoodScript = false;
+    CheckPackageText(AScript);
     FScript = AScript;
     FSourceFields.clear();
     FSqlBefore.clear();

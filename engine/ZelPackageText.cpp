@@ -16,7 +16,7 @@ const QString CRLF = QStringLiteral("\r\n");
 
 [[noreturn]] void RaiseNumberError(const QString &KeyCopy)
 {
-    throw EZelError(QStringLiteral("Package line \"%1\": '%2' is not a valid integer value")
+    throw EZelError(QStringLiteral("\"%1\": '%2' is not a valid integer value")
                         .arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
 }
 
@@ -142,6 +142,24 @@ constexpr TFieldBlockLine FieldBlockLines[] = {
     {"Notes=", &TPackageFieldBlock::Notes, true},
 };
 
+// The lines after "Field=" that a run needs: everything through "Key=". A block with fewer before the
+// end of the text was cut off.
+constexpr qsizetype FieldBlockRunLines = 8;
+
+[[noreturn]] void RaiseLineError(qsizetype Index, const QString &Message)
+{
+    throw EZelError(QStringLiteral("Package line %1: %2").arg(Index + 1).arg(Message));
+}
+
+bool IsKnownSection(const QString &KeyCopy)
+{
+    for (const char *Section :
+         {PackageDatasource, PackageSourceFields, PackageDataTarget, PackageSqlBefore, PackageSqlAfter})
+        if (KeyCopy.compare(QLatin1String(Section), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString PackageKeyCopy(const QString &Line)
@@ -187,8 +205,8 @@ quint32 PackageUIntValue(const QString &KeyCopy)
 
 void RaisePackageOrdinalError(const QString &KeyCopy)
 {
-    throw EZelError(QStringLiteral("Package line \"%1\": %2 is not a valid value")
-                        .arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
+    throw EZelError(
+        QStringLiteral("\"%1\": %2 is not a valid value").arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
 }
 
 bool ReadPackageFlag(const QString &KeyCopy, bool Exact, bool &Value)
@@ -329,7 +347,7 @@ void ReadPackageSourceFieldLine(const QString &Line, QString &Name, qint32 &Star
         EndPos = Text.mid(Comma + 1, Text.size() - Comma - 2).trimmed().toInt(&EndOk, 10);
     }
     if (!StartOk || !EndOk)
-        throw EZelError(QStringLiteral("Package line \"%1\" is not a valid source field line").arg(Text));
+        throw EZelError(QStringLiteral("\"%1\" is not a valid source field line").arg(Text));
     Name = Text.mid(1, Open - 1);
 }
 
@@ -392,6 +410,35 @@ void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPacka
     }
 }
 
+void CheckPackageText(const QStringList &Lines)
+{
+    bool hasText = false;
+    bool hasSource = false;
+    bool hasTarget = false;
+    bool inSql = false;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        if (Lines.at(i).contains(QChar(0)))
+            throw EZelError(QStringLiteral("Package line %1 holds a NUL character: the text is not a package "
+                                           "(a UTF-16 or UTF-32 package file needs its byte-order mark)")
+                                .arg(i + 1));
+        const QString keyCopy = PackageKeyCopy(Lines.at(i));
+        hasText = hasText || !keyCopy.isEmpty();
+        // Statements may read like section words; the sections of a package all come before them.
+        if (inSql || !IsPackageSectionLine(keyCopy))
+            continue;
+        hasSource = hasSource || keyCopy == QString::fromLatin1(PackageDatasource).toUpper();
+        hasTarget = hasTarget || keyCopy == QString::fromLatin1(PackageDataTarget).toUpper();
+        inSql = IsSqlSectionLine(keyCopy);
+    }
+    if (!hasText)
+        throw EZelError(QStringLiteral("The package text is empty"));
+    for (const auto &[Found, Section] :
+         {std::pair{hasSource, PackageDatasource}, {hasTarget, PackageDataTarget}})
+        if (!Found)
+            throw EZelError(QStringLiteral("The text is not a package: it has no \"%1\" section")
+                                .arg(QLatin1String(Section)));
+}
+
 void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &OnKeyLine,
                         QStringList &SqlBefore, QStringList &SqlAfter)
 {
@@ -406,11 +453,27 @@ void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &On
             continue;
         }
         if (!IsPackageSectionLine(KeyCopy)) {
-            if (OnKeyLine)
-                OnKeyLine(Section, KeyCopy, Lines.at(I));
+            if (PackageLineKey(KeyCopy) == QLatin1String("FIELD") && I + FieldBlockRunLines >= Lines.size())
+                RaiseLineError(I,
+                               QStringLiteral("\"%1\": the package ends inside this field block (%2 of its "
+                                              "%3 lines follow it)")
+                                   .arg(Lines.at(I).trimmed())
+                                   .arg(Lines.size() - 1 - I)
+                                   .arg(FieldBlockRunLines));
+            try {
+                if (OnKeyLine)
+                    OnKeyLine(Section, KeyCopy, Lines.at(I));
+            } catch (const EZelError &Error) {
+                RaiseLineError(I, Error.message());
+            }
             ++I;
             continue;
         }
+        // Every line of the source fields holds "=": one without it is a damaged field, not a section
+        // whose word would swallow the fields after it.
+        if (Section == QString::fromLatin1(PackageSourceFields).toUpper() && !IsKnownSection(KeyCopy))
+            RaiseLineError(
+                I, QStringLiteral("\"%1\" is not a valid source field line").arg(Lines.at(I).trimmed()));
         Section = KeyCopy;
         ++I;
         if (Section != SqlBeforeKey && Section != SqlAfterKey)

@@ -118,6 +118,11 @@ void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPacka
 // ---------------------------------------------------------------------------------------------------
 // Reading: the pass over the lines shared by both readers
 
+// Raises EZelError when Lines cannot be a package at all, before a reader changes anything: an empty
+// text, a text holding NUL characters (UTF-16 or UTF-32 without its byte-order mark, binary data), or
+// one without its "Datasource" or "DataTarget" section.
+void CheckPackageText(const QStringList &Lines);
+
 // Called for every key line (a key copy holding "=") outside the SQL blocks, with the current section
 // in upper case ("" before the first section line).
 using TPackageKeyLineEvent =
@@ -125,6 +130,9 @@ using TPackageKeyLineEvent =
 
 // Walks the lines, tracking the sections, and collects the SQL before and after blocks: the lines that
 // are not empty after "SqlBefore" up to a line reading "SqlAfter", and after "SqlAfter" to the end.
+// A damaged package is refused with EZelError naming the line: a line of the source-field section
+// without "=", a field block cut short by the end of the text. An EZelError raised by OnKeyLine comes
+// back with the number of its line in front.
 void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &OnKeyLine,
                         QStringList &SqlBefore, QStringList &SqlAfter);
 
@@ -213,9 +221,9 @@ std::span<const TPackageKey> PackageKeys();
 bool PackageKeyIsRead(const TPackageKey &Key, TPackageReaderKind Reader, bool ParseConnection,
                       TDataSourceType SourceKind);
 
-// Reads a package text into Records the way Reader reads it. Each line of the source-field section
-// goes to OnSourceField. A value that does not convert raises EZelError naming the line; what was read
-// before it stays set.
+// Reads a package text (checked by CheckPackageText) into Records the way Reader reads it. Each line of
+// the source-field section goes to OnSourceField. A value that does not convert, an unknown target kind
+// and an unknown transformation raise EZelError naming the line; what was read before it stays set.
 using TPackageSourceFieldEvent = std::function<void(const QString &Line)>;
 void ReadPackageText(const QStringList &Lines, TPackageReaderKind Reader, bool ParseConnection,
                      const TPackageRecords &Records, const TPackageSourceFieldEvent &OnSourceField,

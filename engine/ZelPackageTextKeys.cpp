@@ -5,6 +5,7 @@
 
 #include "engine/ZelPackageText.h"
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionText.h"
 
 #include <QHash>
@@ -228,7 +229,8 @@ constexpr TValue SourceKind()
 }
 
 // "UNKNOWN", written for a package without a target, is no target for the editor; the engine keeps the
-// kind its host gave it.
+// kind its host gave it. Any other word that names no target would run the package against a target
+// that nobody chose: it is refused.
 constexpr TValue TargetKind()
 {
     return {pvKeyword,
@@ -236,11 +238,19 @@ constexpr TValue TargetKind()
                 Out.AddKey(Key, TargetTypeKeyword(Records.Writer->ConnectionType));
             },
             [](const TPackageKeyLine &Line) {
-                ReadTargetTypeKeyword(Line.KeyCopy, Line.Reading.Reader == prEditor,
-                                      Line.Reading.Records.Writer->ConnectionType);
+                TDataTargetType &kind = Line.Reading.Records.Writer->ConnectionType;
+                if (PackageLineValue(Line.KeyCopy).startsWith(QLatin1String("UNKNOWN"))) {
+                    if (Line.Reading.Reader == prEditor)
+                        kind = dtNone;
+                    return;
+                }
+                if (!ReadTargetTypeKeyword(Line.KeyCopy, false, kind))
+                    throw EZelError(QStringLiteral("\"%1\": %2 is not a known target type")
+                                        .arg(Line.KeyCopy, Line.Value.trimmed()));
             }};
 }
 
+// A transformation that is not one of the five would run as another (MERGE ran as ADD): refused.
 constexpr TValue Transformation()
 {
     return {pvKeyword,
@@ -248,7 +258,10 @@ constexpr TValue Transformation()
                 Out.AddKey(Key, TransformationKeyword(Records.Writer->TransformationType));
             },
             [](const TPackageKeyLine &Line) {
-                ReadTransformationKeyword(Line.KeyCopy, Line.Reading.Records.Writer->TransformationType);
+                if (!ReadTransformationKeyword(Line.KeyCopy, Line.Reading.Records.Writer->TransformationType))
+                    throw EZelError(QStringLiteral("\"%1\": %2 is not a known transformation type (ADD, "
+                                                   "ADDONLY, ADDUPDATE, UPDATE or DELETE)")
+                                        .arg(Line.KeyCopy, Line.Value.trimmed()));
             }};
 }
 

@@ -1,6 +1,6 @@
 // The package text as both of its readers see it: the editor and the import engine read every golden
 // package into the same settings, and the editor saves it back byte for byte; every kind a dialog can
-// choose survives saving and reopening.
+// choose survives saving and reopening; a damaged text is refused by both, naming what is wrong.
 
 #include "EditorFixture.h"
 
@@ -10,6 +10,9 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QStringEncoder>
+
+#include <functional>
 
 namespace ferrolin::test {
 namespace {
@@ -218,6 +221,113 @@ TEST_F(PackageReaders, OldAndUnknownSourceKeywordsReadAsBefore)
             EXPECT_EQ(Editor.FRConnection.ConnectionType, expected) << parse;
             EXPECT_EQ(engine.RConnection().ConnectionType, expected) << parse;
         }
+    }
+}
+
+struct TDamage
+{
+    const char *What;
+    std::function<QStringList(QStringList)> Damage;
+    // Parts of the message: the line and what is wrong with it.
+    QStringList Message;
+    // The text is no package at all: the editor keeps the package it had.
+    bool NoPackage = false;
+};
+
+QStringList Replaced(QStringList Lines, const QString &Line, const QString &By)
+{
+    Lines[Lines.indexOf(Line)] = By;
+    return Lines;
+}
+
+// A damaged package is refused by both readers with a message naming the line or the text; a text
+// that is no package at all changes nothing of the package being edited.
+TEST_F(PackageReaders, DamagedPackagesAreRefusedNamingWhatIsWrong)
+{
+    const QStringList golden = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
+    const qsizetype amount = golden.indexOf(QStringLiteral("Field=amount"));
+    const TDamage cases[] = {
+        {"empty", [](QStringList) { return QStringList(); }, {"The package text is empty"}, true},
+        {"blank lines",
+         [](QStringList) {
+             return QStringList{QString(), QStringLiteral("  ")};
+         },
+         {"The package text is empty"},
+         true},
+        {"UTF-16 without byte-order mark",
+         [](QStringList Lines) {
+             QStringEncoder encoder(QStringConverter::Utf16LE);
+             return SplitPackageLines(DecodePackageBytes(encoder.encode(Lines.join(QStringLiteral("\r\n")))));
+         },
+         {"Package line 1 holds a NUL character", "byte-order mark"},
+         true},
+        {"binary bytes",
+         [](QStringList) {
+             return SplitPackageLines(DecodePackageBytes(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)));
+         },
+         {"Package line 3 holds a NUL character"},
+         true},
+        {"words",
+         [](QStringList) {
+             return QStringList{QStringLiteral("just some words"), QStringLiteral("x=1")};
+         },
+         {"no \"Datasource\" section"},
+         true},
+        {"no target section",
+         [](QStringList Lines) {
+             return Replaced(Lines, QStringLiteral("DataTarget"), QStringLiteral("Data Target"));
+         },
+         {"no \"DataTarget\" section"},
+         true},
+        {"source field without =",
+         [](QStringList Lines) {
+             return Replaced(Lines, QStringLiteral(":[ID]=[1,10]"), QStringLiteral(":id"));
+         },
+         {QStringLiteral("Package line %1: \":id\" is not a valid source field line")
+              .arg(golden.indexOf(QStringLiteral(":[ID]=[1,10]")) + 1)}},
+        {"cut inside a field block",
+         [amount](QStringList Lines) { return Lines.mid(0, amount + 4); },
+         {QStringLiteral("Package line %1: \"Field=amount\": the package ends inside this field block")
+              .arg(amount + 1),
+          "3 of its 8 lines"}},
+        {"unknown target kind",
+         [](QStringList Lines) {
+             return Replaced(Lines, QStringLiteral("DataTargetType=SQLITE"),
+                             QStringLiteral("DataTargetType=Merge"));
+         },
+         {"\"DATATARGETTYPE=MERGE\": Merge is not a known target type"}},
+        {"unknown transformation",
+         [](QStringList Lines) {
+             return Replaced(Lines, QStringLiteral("TransformationType=ADDUPDATE"),
+                             QStringLiteral("TransformationType=MERGE"));
+         },
+         {"\"TRANSFORMATIONTYPE=MERGE\": MERGE is not a known transformation type"}},
+    };
+    for (const TDamage &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QStringList lines = c.Damage(golden);
+        Editor.SetScript(GoldenText("unknown_lf.qpk"));
+        const QString before = Editor.FRConnection.SourceFile;
+        Editor.Script = lines;
+        try {
+            Editor.ParseScript();
+            ADD_FAILURE() << "the editor read it";
+        } catch (const EZelError &Error) {
+            for (const QString &part : c.Message)
+                EXPECT_TRUE(Error.message().contains(part)) << Error.message().toStdString();
+            if (c.NoPackage) {
+                EXPECT_EQ(Editor.FRConnection.SourceFile, before);
+            }
+        }
+        tZELImporter engine;
+        try {
+            engine.DecodeScript(lines);
+            ADD_FAILURE() << "the engine read it";
+        } catch (const EZelError &Error) {
+            for (const QString &part : c.Message)
+                EXPECT_TRUE(Error.message().contains(part)) << Error.message().toStdString();
+        }
+        EXPECT_FALSE(engine.GoodScript());
     }
 }
 
