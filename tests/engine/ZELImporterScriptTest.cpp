@@ -165,4 +165,16 @@ TEST_F(EngineScriptTest, AFilterThatDoesNotCompileEndsTheRunBeforeAnyRow)
     EXPECT_EQ(Sqlite(Database, "SELECT count(*) FROM t;"), QStringList({"0"}));
 }
 
+// Source-field names keep the letter case they are written in; a mapping or a calculation that names a
+// field in another case still finds it, as packages written with upper-cased names rely on.
+TEST_F(EngineScriptTest, SourceFieldNamesKeepTheirCaseAndMatchInAnyCase)
+{
+    SourceFields = {"Id", "Name", "City", "Qty"};
+    Sqlite(Database, "CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(40));");
+    ASSERT_TRUE(Run("", {{"ID", ""}, {"label", "Trim([NAME]) + '/' + [city]"}}, Rows)) << Error.toStdString();
+    EXPECT_EQ(SourceNames, SourceFields);
+    EXPECT_EQ(Sqlite(Database, "SELECT id, label FROM t ORDER BY id;"),
+              QStringList({"1|ada lovelace/London", "2|skip me/Paris", "3|Alan/Oslo", "4|grace/Rome"}));
+}
+
 } // namespace
