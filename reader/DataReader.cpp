@@ -77,9 +77,10 @@ TDataReader::TDataReader()
 {
     GLM.ObjectType = QStringLiteral("Reader");
     OnReplaceVariables = [this](const QString &Value) { return LocalReplaceVariables(Value); };
-    FNextLine = [this](QString &Line) {
+    FNextLine = [this](QString &Line, QStringView &Break) {
         if (FImportFile->Eof() || FImportFile->IsFooterLine())
             return false;
+        Break = FImportFile->LineEndText();
         FImportFile->ReadLine(Line);
         UpdateFilePosition();
         // The row runs into the last line: it is the file's last row.

@@ -270,6 +270,24 @@ TEST_F(EngineOdbcTest, SqliteAbortOnErrorRollsBack)
     EXPECT_EQ(Log.last(), "Import is finished");
 }
 
+TEST_F(EngineOdbcTest, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)
+{
+    // The open quote swallows the last line: that row reaches neither the target nor the counters
+    // of written rows, and its text is in the rejected-records file.
+    TSqliteTarget Target(Dir);
+    Target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));");
+    ASSERT_TRUE(Run(Target, "ADD", {{"id"}, {"name"}}, "id,name\r\n1,a\r\n2,\"open\r\n3,c\r\n"))
+        << LastError.toStdString();
+    EXPECT_EQ(Target.Sql("SELECT id, name FROM t ORDER BY id;"), QStringList({"1|a"}));
+    EXPECT_EQ(Counters, "1 0 0 1 0");
+    EXPECT_EQ(RowMessages(),
+              QStringList({"Record/Line:2 Record Rejected: the quoted value that starts in line 3 "
+                           "is not closed before the end of the data: " +
+                           Dir + "/data.csv"}));
+    // No quote is configured for the file: the text follows the CSV rule.
+    EXPECT_EQ(ReadText(Dir + "/rejected.tab"), "\"2,\"\"open\r\n3,c\"\r\n");
+}
+
 TEST_F(EngineOdbcTest, PostgresTransformationTypesAndPolicies)
 {
     FERROLIN_REQUIRE_SERVER(Server, test::postgresServer());
