@@ -184,6 +184,15 @@ constexpr TValue Separator()
             }};
 }
 
+// A keyword value that names nothing this program knows.
+[[noreturn]] void RaiseUnknownKeyword(const TPackageKeyLine &Line, const char *What)
+{
+    const QString value = Line.Value.trimmed();
+    throw EZelError(QStringLiteral("\"%1\": %2 is not a known %3")
+                        .arg(Line.KeyCopy, value.isEmpty() ? QStringLiteral("an empty value") : value,
+                             QLatin1String(What)));
+}
+
 void CollectLine(const TPackageKeyLine &Line)
 {
     Line.Reading.Lines[&Line.Key].append(Line.Value);
@@ -245,8 +254,7 @@ constexpr TValue TargetKind()
                     return;
                 }
                 if (!ReadTargetTypeKeyword(Line.KeyCopy, false, kind))
-                    throw EZelError(QStringLiteral("\"%1\": %2 is not a known target type")
-                                        .arg(Line.KeyCopy, Line.Value.trimmed()));
+                    RaiseUnknownKeyword(Line, "target type");
             }};
 }
 
@@ -259,9 +267,8 @@ constexpr TValue Transformation()
             },
             [](const TPackageKeyLine &Line) {
                 if (!ReadTransformationKeyword(Line.KeyCopy, Line.Reading.Records.Writer->TransformationType))
-                    throw EZelError(QStringLiteral("\"%1\": %2 is not a known transformation type (ADD, "
-                                                   "ADDONLY, ADDUPDATE, UPDATE or DELETE)")
-                                        .arg(Line.KeyCopy, Line.Value.trimmed()));
+                    RaiseUnknownKeyword(Line,
+                                        "transformation type (ADD, ADDONLY, ADDUPDATE, UPDATE or DELETE)");
             }};
 }
 

@@ -302,6 +302,12 @@ TEST_F(PackageReaders, DamagedPackagesAreRefusedNamingWhatIsWrong)
                              QStringLiteral("TransformationType=MERGE"));
          },
          {"\"TRANSFORMATIONTYPE=MERGE\": MERGE is not a known transformation type"}},
+        {"empty transformation",
+         [](QStringList Lines) {
+             return Replaced(Lines, QStringLiteral("TransformationType=ADDUPDATE"),
+                             QStringLiteral("TransformationType="));
+         },
+         {"\"TRANSFORMATIONTYPE=\": an empty value is not a known transformation type"}},
     };
     for (const TDamage &c : cases) {
         SCOPED_TRACE(c.What);
