@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStringEncoder>
 
+#include <cctype>
 #include <functional>
 
 namespace ferrolin::test {
@@ -113,11 +114,15 @@ TEST_P(GoldenPackage, EngineAndEditorReadTheSameSettings)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Packages, GoldenPackage, ::testing::ValuesIn(GoldenFiles()),
-    [](const ::testing::TestParamInfo<std::string> &Info) {
-        return QString::fromStdString(Info.param).section(QLatin1Char('.'), 0, 0).toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(Packages, GoldenPackage, ::testing::ValuesIn(GoldenFiles()),
+                         [](const ::testing::TestParamInfo<std::string> &Info) {
+                             // Test names take letters, digits and underscores only.
+                             std::string name = Info.param.substr(0, Info.param.rfind('.'));
+                             for (char &c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 class PackageReaders : public EditorFixture
 {};
