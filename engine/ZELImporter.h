@@ -56,8 +56,9 @@ public:
 
     // --- Package and configuration -------------------------------------------------------------
 
-    // Reads a package text. Raises EZelError for a value that does not convert; the package then
-    // counts as not decoded.
+    // Reads a package text. Raises EZelError naming the line for a text that is no package or a damaged
+    // one, a value that does not convert and an unknown target kind or transformation; the package
+    // then counts as not decoded.
     void DecodeScript(const QStringList &AScript);
 
     const TReaderConnection &RConnection() const { return FRConnection; }
@@ -86,6 +87,9 @@ public:
     const QStringList &SqlAfter() const { return FSqlAfter; }
     const TFieldMaps &SourceFields() const { return FSourceFields; }
     const TZELFieldDefs &TargetFields() const { return FTargetFields; }
+    // Fills the mapping of one target field from its block in the package text; a field without a
+    // block keeps the mapping it has.
+    void ReadFieldMapping(TZELFieldDef &TF);
     bool GoodScript() const { return FGoodScript; }
 
     const StringArray &Parameters() const { return FParameters; }
@@ -171,11 +175,7 @@ private:
     };
 
     // Package reading
-    void DecodeSourceLine(const QString &KeyCopy, const QString &Line, QStringList &SelectLines,
-                          QStringList &FilterLines);
-    void DecodeTargetLine(const QString &KeyCopy, const QString &Line);
     void BuildTargetFields();
-    void ReadFieldMapping(TZELFieldDef &TF);
 
     // Run
     bool StartSteps(QString &Error);
