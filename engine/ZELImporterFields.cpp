@@ -17,22 +17,22 @@ namespace {
 
 const QString &EmptyText()
 {
-    static const QString Empty;
-    return Empty;
+    static const QString empty;
+    return empty;
 }
 
 TSQLTimeStamp TimeStampOf(const QDateTime &Value)
 {
-    TSQLTimeStamp T;
-    const QDate D = Value.date();
-    const QTime Time = Value.time();
-    T.Year = quint16(D.year());
-    T.Month = quint16(D.month());
-    T.Day = quint16(D.day());
-    T.Hour = quint16(Time.hour());
-    T.Minute = quint16(Time.minute());
-    T.Second = quint16(Time.second());
-    return T;
+    TSQLTimeStamp t;
+    const QDate d = Value.date();
+    const QTime time = Value.time();
+    t.Year = quint16(d.year());
+    t.Month = quint16(d.month());
+    t.Day = quint16(d.day());
+    t.Hour = quint16(time.hour());
+    t.Minute = quint16(time.minute());
+    t.Second = quint16(time.second());
+    return t;
 }
 
 void SetText(TZELFieldDef &TF, const QString &Text)
@@ -64,9 +64,9 @@ void SetDefault(TZELFieldDef &TF, TFormatStrToDate2 FormatDate)
 // The current date and time as the field's value.
 void SetSysdate(TZELFieldDef &TF)
 {
-    const QDateTime Now = QDateTime::currentDateTime();
-    TF.TimeStampValue = TimeStampOf(Now);
-    SetText(TF, Now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QDateTime now = QDateTime::currentDateTime();
+    TF.TimeStampValue = TimeStampOf(now);
+    SetText(TF, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 } // namespace
@@ -74,26 +74,26 @@ void SetSysdate(TZELFieldDef &TF)
 void tZELImporter::BuildFieldProcessors()
 {
     FPaObjects.clear();
-    for (TZELFieldDef &TF : FTargetFields) {
-        TPA P;
-        P.TF = &TF;
-        if (TF.MappingType == fmtMappedTo) {
-            if (TF.MappedToId < 0)
+    for (TZELFieldDef &tf : FTargetFields) {
+        TPA p;
+        p.TF = &tf;
+        if (tf.MappingType == fmtMappedTo) {
+            if (tf.MappedToId < 0)
                 continue;
-            P.AssignValue = &tZELImporter::CallFieldProcessor;
-            P.MappedToId = TF.MappedToId;
-        } else if (TF.MappingType == fmtCalculation || TF.MappingType == fmtScript) {
-            P.AssignValue = &tZELImporter::CalculateField;
+            p.AssignValue = &tZELImporter::CallFieldProcessor;
+            p.MappedToId = tf.MappedToId;
+        } else if (tf.MappingType == fmtCalculation || tf.MappingType == fmtScript) {
+            p.AssignValue = &tZELImporter::CalculateField;
         } else {
             continue;
         }
-        if (!TF.Format.isEmpty()) {
-            P.AssignValueP2 = &tZELImporter::AssignFormattedField;
-            P.FormatDate = SelectDateParser(TF);
+        if (!tf.Format.isEmpty()) {
+            p.AssignValueP2 = &tZELImporter::AssignFormattedField;
+            p.FormatDate = SelectDateParser(tf);
         } else {
-            P.AssignValueP2 = &tZELImporter::AssignField;
+            p.AssignValueP2 = &tZELImporter::AssignField;
         }
-        FPaObjects.push_back(P);
+        FPaObjects.push_back(p);
     }
 }
 
@@ -107,31 +107,31 @@ void tZELImporter::SetRowParameters()
 bool tZELImporter::ProcessFields()
 {
     SetRowParameters();
-    bool Rejected = false;
-    for (qsizetype I = 0; I < qsizetype(FPaObjects.size()) && !Rejected && !FDiscardRow; ++I) {
-        const TPA &P = FPaObjects[I];
-        const QString &Incoming = P.MappedToId >= 0 && P.MappedToId < qsizetype(FSourceFields.size())
-                                      ? FSourceFields[P.MappedToId].Value
+    bool rejected = false;
+    for (qsizetype i = 0; i < qsizetype(FPaObjects.size()) && !rejected && !FDiscardRow; ++i) {
+        const TPA &p = FPaObjects[i];
+        const QString &incoming = p.MappedToId >= 0 && p.MappedToId < qsizetype(FSourceFields.size())
+                                      ? FSourceFields[p.MappedToId].Value
                                       : EmptyText();
-        (this->*P.AssignValue)(I, *P.TF, Incoming, Rejected);
+        (this->*p.AssignValue)(i, *p.TF, incoming, rejected);
     }
-    return Rejected;
+    return rejected;
 }
 
 bool tZELImporter::CheckRowFields()
 {
     SetRowParameters();
-    bool AnyRejected = false;
-    for (qsizetype I = 0; I < qsizetype(FPaObjects.size()); ++I) {
-        const TPA &P = FPaObjects[I];
-        const QString &Incoming = P.MappedToId >= 0 && P.MappedToId < qsizetype(FSourceFields.size())
-                                      ? FSourceFields[P.MappedToId].Value
+    bool anyRejected = false;
+    for (qsizetype i = 0; i < qsizetype(FPaObjects.size()); ++i) {
+        const TPA &p = FPaObjects[i];
+        const QString &incoming = p.MappedToId >= 0 && p.MappedToId < qsizetype(FSourceFields.size())
+                                      ? FSourceFields[p.MappedToId].Value
                                       : EmptyText();
-        bool Rejected = false;
-        (this->*P.AssignValue)(I, *P.TF, Incoming, Rejected);
-        AnyRejected = AnyRejected || Rejected;
+        bool rejected = false;
+        (this->*p.AssignValue)(i, *p.TF, incoming, rejected);
+        anyRejected = anyRejected || rejected;
     }
-    return AnyRejected;
+    return anyRejected;
 }
 
 void tZELImporter::CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
@@ -144,17 +144,17 @@ void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QStri
 {
     try {
         SetText(TF, FScriptBridge.Calculate(&TF - FTargetFields.data()));
-    } catch (const EZelError &E) {
-        const QString Reason =
+    } catch (const EZelError &e) {
+        const QString reason =
             QStringLiteral("Record/Line:%1 Record rejected : Can't calculate expression%2 for  "
                            "field %3 %4 %5")
                 .arg(FCurRecNo)
-                .arg(TF.Expression, TF.FieldName, TF.DataType, E.message());
-        if (!ApplyErrorPolicy(TF, Reason, nullptr, AssigmentFailed))
+                .arg(TF.Expression, TF.FieldName, TF.DataType, e.message());
+        if (!ApplyErrorPolicy(TF, reason, nullptr, AssigmentFailed))
             return;
     }
-    const QString Value = TF.StrValue;
-    (this->*FPaObjects[Index].AssignValueP2)(Index, TF, Value, AssigmentFailed);
+    const QString value = TF.StrValue;
+    (this->*FPaObjects[Index].AssignValueP2)(Index, TF, value, AssigmentFailed);
 }
 
 bool tZELImporter::ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,
@@ -207,23 +207,23 @@ void tZELImporter::RejectField(const QString &Message, bool &AssigmentFailed)
 void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
                                         bool &AssigmentFailed)
 {
-    const TFormatStrToDate2 FormatDate = FPaObjects[Index].FormatDate;
+    const TFormatStrToDate2 formatDate = FPaObjects[Index].FormatDate;
     if (!StrValue.isEmpty()) {
         try {
-            QString Value = StrValue;
-            FormatDate(Value, TF);
+            QString value = StrValue;
+            formatDate(value, TF);
             SetText(TF, StrValue);
         } catch (const std::exception &) {
-            const QString Reason =
+            const QString reason =
                 QStringLiteral("Record/Line:%1 Record rejected : Can't apply format %2 for  "
                                "field %3(%4) value %5")
                     .arg(FCurRecNo)
                     .arg(TF.Format, TF.FieldName, TF.DataType, StrValue);
-            if (!ApplyErrorPolicy(TF, Reason, FormatDate, AssigmentFailed))
+            if (!ApplyErrorPolicy(TF, reason, formatDate, AssigmentFailed))
                 return;
         }
     } else if (TF.IfNull == inDefault) {
-        SetDefault(TF, FormatDate);
+        SetDefault(TF, formatDate);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
         RejectNull(TF, AssigmentFailed);
         return;
@@ -260,10 +260,10 @@ void tZELImporter::AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed)
                                      QStringLiteral("Record/Line:%1 Record Rejected: Field: %2 Message: %3")
                                          .arg(FCurRecNo)
                                          .arg(TF.FieldName, TF.ErrorMessage));
-    } catch (const EZelError &E) {
-        RejectWriterException(TF, E.message(), AssigmentFailed);
-    } catch (const std::exception &E) {
-        RejectWriterException(TF, QString::fromUtf8(E.what()), AssigmentFailed);
+    } catch (const EZelError &e) {
+        RejectWriterException(TF, e.message(), AssigmentFailed);
+    } catch (const std::exception &e) {
+        RejectWriterException(TF, QString::fromUtf8(e.what()), AssigmentFailed);
     }
 }
 

@@ -21,20 +21,20 @@ namespace {
 // One log line holds one message: line breaks and TABs inside it would forge lines or columns.
 QString OneLine(const QString &Text)
 {
-    QString Result = Text;
-    for (QChar &C : Result)
-        if (C == QLatin1Char('\r') || C == QLatin1Char('\n') || C == QLatin1Char('\t'))
-            C = QLatin1Char(' ');
-    return Result;
+    QString result = Text;
+    for (QChar &c : result)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return result;
 }
 
 } // namespace
 
 QString tZELImporter::LogDateTime() const
 {
-    const TFormatSettings &S = RegionalSettings();
-    return S.Locale.toString(QDateTime::currentDateTime(),
-                             S.ShortDateFormat + QLatin1Char(' ') + S.LongTimeFormat);
+    const TFormatSettings &s = RegionalSettings();
+    return s.Locale.toString(QDateTime::currentDateTime(),
+                             s.ShortDateFormat + QLatin1Char(' ') + s.LongTimeFormat);
 }
 
 void tZELImporter::WriteToLog(const TLogMessage &LogMessage)
@@ -79,10 +79,10 @@ void tZELImporter::OpenLogFile()
         return;
     try {
         FLogStreamFile = std::make_unique<TZelFileWriter>(FLogFile, true, ftUTF8);
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         FLogStreamFile.reset();
         throw EZelError(QStringLiteral("Cannot access(Create) log file ") + FLogFile + QLatin1Char(' ') +
-                        E.message());
+                        e.message());
     }
     FLogStreamFile->SetDelimiter(QStringLiteral("\t"));
     FLogLinesWritten = 0;
@@ -107,9 +107,9 @@ void tZELImporter::SetLogFile(const QString &Value)
 
 void tZELImporter::LogSqlText(const QStringList &Sql, bool Trimmed)
 {
-    const QString Text = Sql.join(QStringLiteral("\r\n"));
-    if (Trimmed ? !Text.trimmed().isEmpty() : !Text.isEmpty())
-        InternalSimpleWriteToLog(QStringLiteral("Information"), Text);
+    const QString text = Sql.join(QStringLiteral("\r\n"));
+    if (Trimmed ? !text.trimmed().isEmpty() : !text.isEmpty())
+        InternalSimpleWriteToLog(QStringLiteral("Information"), text);
 }
 
 // Beside the run log: its name without the extension followed by "LD.log". Without a run log the
@@ -120,34 +120,34 @@ QString tZELImporter::LoadErrorFileName() const
         return QDir::temp().filePath(QStringLiteral("ferrolin-") +
                                      QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                      QStringLiteral("LD.log"));
-    const QFileInfo Info(FLogFile);
-    const QString Name = Info.fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    const qsizetype Cut = FLogFile.size() - (Dot > 0 ? Name.size() - Dot : 0);
-    return FLogFile.left(Cut) + QStringLiteral("LD.log");
+    const QFileInfo info(FLogFile);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = FLogFile.size() - (dot > 0 ? name.size() - dot : 0);
+    return FLogFile.left(cut) + QStringLiteral("LD.log");
 }
 
 void tZELImporter::CopyLoadErrorFile()
 {
-    const QString Name = Importer->ErrorLog;
-    const QFileInfo Info(Name);
-    if (Name.isEmpty() || !Info.exists())
+    const QString name = Importer->ErrorLog;
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.exists())
         return;
     // A file that was there before the run and that the writer did not touch is not this run's.
-    if (FErrorLogExisted && Info.size() == FErrorLogSize && Info.lastModified() == FErrorLogModified)
+    if (FErrorLogExisted && info.size() == FErrorLogSize && info.lastModified() == FErrorLogModified)
         return;
     if (WriteLog && FLogCreated) {
-        QFile File(Name);
-        if (File.open(QIODevice::ReadOnly)) {
-            while (!File.atEnd()) {
-                QString Line = QString::fromUtf8(File.readLine());
-                while (Line.endsWith(QLatin1Char('\n')) || Line.endsWith(QLatin1Char('\r')))
-                    Line.chop(1);
-                InternalSimpleWriteToLog(QStringLiteral("Error"), Line);
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) {
+            while (!file.atEnd()) {
+                QString line = QString::fromUtf8(file.readLine());
+                while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+                    line.chop(1);
+                InternalSimpleWriteToLog(QStringLiteral("Error"), line);
             }
         }
     }
-    QFile::remove(Name);
+    QFile::remove(name);
 }
 
 } // namespace ferrolin

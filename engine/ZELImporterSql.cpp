@@ -19,12 +19,12 @@ bool tZELImporter::ExecSql(const QString &Sql, QString &ErrorMessage, qint32)
     }
     Importer->ScriptTimeOut = ScriptTimeOut;
     ErrorMessage.clear();
-    const bool Result = Importer->ExecSql(Sql, ErrorMessage);
+    const bool result = Importer->ExecSql(Sql, ErrorMessage);
     if (!ErrorMessage.isEmpty())
         InternalSimpleWriteToLog(QStringLiteral("Error"), ErrorMessage);
     else
         InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Done!"));
-    return Result;
+    return result;
 }
 
 qint32 tZELImporter::ExecSqlScript(const QString &Sql, const QString &Separator, bool StopOnError)
@@ -36,26 +36,26 @@ qint32 tZELImporter::ExecSqlScript(const QString &Sql, const QString &Separator,
         CloseLogFile();
         return 1;
     }
-    QString Error;
-    if (!Importer->StartSqlScript(Error)) {
-        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to connect ") + Error);
+    QString error;
+    if (!Importer->StartSqlScript(error)) {
+        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to connect ") + error);
         CloseLogFile();
         return 1;
     }
-    qint32 Failures = 0;
-    for (const QStringList &Chunk : SqlScriptChunks(Sql, Separator)) {
-        QString ErrorMessage;
-        if (!ExecSql(Chunk.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), ErrorMessage,
+    qint32 failures = 0;
+    for (const QStringList &chunk : SqlScriptChunks(Sql, Separator)) {
+        QString errorMessage;
+        if (!ExecSql(chunk.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), errorMessage,
                      ScriptTimeOut)) {
-            ++Failures;
+            ++failures;
             if (StopOnError)
                 break;
         }
     }
-    if (!Importer->EndSqlScript(Error))
-        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to disconnect ") + Error);
+    if (!Importer->EndSqlScript(error))
+        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to disconnect ") + error);
     CloseLogFile();
-    return Failures;
+    return failures;
 }
 
 } // namespace ferrolin

@@ -126,8 +126,8 @@ public:
     T &Client()
     {
         static_assert(std::is_base_of_v<TSourceClient, T>);
-        if (TSourceClient *Found = FindClient(typeid(T)))
-            return static_cast<T &>(*Found);
+        if (TSourceClient *found = FindClient(typeid(T)))
+            return static_cast<T &>(*found);
         return static_cast<T &>(AddClient(typeid(T), std::make_unique<T>()));
     }
     // The family object of type T when one exists, else null.
