@@ -5,6 +5,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <QLocale>
 
@@ -17,7 +18,8 @@ namespace {
 
 EZelError InvalidInteger(const QString &Text)
 {
-    return EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid integer value"));
+    return EZelError(QLatin1Char('\'') + ValueForLog(Text) +
+                     QStringLiteral("' is not a valid integer value"));
 }
 
 enum class TIntegerText
@@ -78,7 +80,8 @@ double ZelStrToFloat(const QString &Text)
     bool ok = false;
     const double value = valid && digits ? QLocale::c().toDouble(plain, &ok) : 0.0;
     if (!ok || !std::isfinite(value))
-        throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid floating point value"));
+        throw EZelError(QLatin1Char('\'') + ValueForLog(Text) +
+                        QStringLiteral("' is not a valid floating point value"));
     return value;
 }
 
@@ -175,8 +178,9 @@ bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
         throw InvalidInteger(text);
     F.StrValue = kind == TIntegerText::Number ? QString::number(value) : text;
     if (kind == TIntegerText::TooBig || value < Min || value > Max) {
-        ReportRejected(F, QStringLiteral("Value '") + F.StrValue + QStringLiteral("' is too big for type ") +
-                              F.DataType + QStringLiteral(" for  field ") + F.FieldName);
+        ReportRejected(F, QStringLiteral("Value '") + ValueForLog(F.StrValue) +
+                              QStringLiteral("' is too big for type ") + F.DataType +
+                              QStringLiteral(" for  field ") + F.FieldName);
         return false;
     }
     F.VarValue = value;
@@ -206,7 +210,7 @@ bool TImporterDM::ValidateMandatory(TZELFieldDef &F)
 bool TImporterDM::ValidateString(TZELFieldDef &F)
 {
     if (F.Length > 0 && !F.StrValue.isEmpty() && F.StrValue.size() > F.Length) {
-        ReportRejected(F, QStringLiteral("Value '") + F.StrValue +
+        ReportRejected(F, QStringLiteral("Value '") + ValueForLog(F.StrValue) +
                               QStringLiteral("' is too long for field ") + F.FieldName);
         return false;
     }

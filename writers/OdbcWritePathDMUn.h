@@ -60,6 +60,7 @@ protected:
 
 private:
     bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
+    bool CountRowsAffected(SQLHSTMT Stmt);
     void FreeStatements();
     void Disconnect();
 
