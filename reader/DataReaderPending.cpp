@@ -70,7 +70,7 @@ bool TDataReader::OpenAdoConnection(QString &Error)
     return false;
 }
 
-void TDataReader::GetTablesList(QStringList &List)
+void TDataReader::GetTablesList(QStringList &)
 {
     NotAvailable(QStringLiteral("The table list of the source kind ") + KindName(FConnection));
 }

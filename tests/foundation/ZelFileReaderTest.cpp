@@ -130,8 +130,9 @@ TEST(ZelFileReader, LineRuleInEveryEncodingAndBufferSize)
                     const ReadResult Result = ReadAll(Name, QString::fromLatin1(Case.Terminator),
                                                       Mark ? ftAuto : Encoding, BufferSize);
                     EXPECT_EQ(Result.Lines, Case.Lines);
-                    if (!Case.Lines.isEmpty())
+                    if (!Case.Lines.isEmpty()) {
                         EXPECT_TRUE(Result.Last.back());
+                    }
                 }
             }
         }
