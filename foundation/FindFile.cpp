@@ -1,5 +1,7 @@
 #include "foundation/FindFile.h"
 
+#include "foundation/ZelToolsStrings.h"
+
 #include <QDateTime>
 #include <QDir>
 
@@ -57,26 +59,7 @@ bool TFindFile::MatchesMask(const QString &Name, const QString &Mask)
 {
     if (Mask == QLatin1String("*.*"))
         return true;
-    // Wildcard match with one backtracking point: the last "*" seen.
-    qsizetype N = 0, M = 0, StarM = -1, StarN = 0;
-    while (N < Name.size()) {
-        if (M < Mask.size() && Mask.at(M) == QLatin1Char('*')) {
-            StarM = M++;
-            StarN = N;
-        } else if (M < Mask.size() && (Mask.at(M) == QLatin1Char('?') ||
-                                       Mask.at(M).toCaseFolded() == Name.at(N).toCaseFolded())) {
-            ++M;
-            ++N;
-        } else if (StarM >= 0) {
-            M = StarM + 1;
-            N = ++StarN;
-        } else {
-            return false;
-        }
-    }
-    while (M < Mask.size() && Mask.at(M) == QLatin1Char('*'))
-        ++M;
-    return M == Mask.size();
+    return WildcardMatch(Name, Mask, Qt::CaseInsensitive);
 }
 
 bool TFindFile::Admits(const QFileInfo &Entry) const

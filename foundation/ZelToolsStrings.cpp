@@ -100,6 +100,36 @@ QByteArray DelimiterFromKeyword(const QString &Text)
     return StringToAnsi(keyword);
 }
 
+bool WildcardMatch(QStringView Text, QStringView Mask, Qt::CaseSensitivity Sensitivity)
+{
+    const auto same = [Sensitivity](QChar MaskChar, QChar TextChar) {
+        return MaskChar == TextChar ||
+               (Sensitivity == Qt::CaseInsensitive && MaskChar.toCaseFolded() == TextChar.toCaseFolded());
+    };
+    qsizetype t = 0;
+    qsizetype m = 0;
+    qsizetype starMask = -1;
+    qsizetype starText = 0;
+    while (t < Text.size()) {
+        if (m < Mask.size() && Mask[m] == u'*') {
+            starMask = m++;
+            starText = t;
+        } else if (m < Mask.size() && (Mask[m] == u'?' || same(Mask[m], Text[t]))) {
+            ++m;
+            ++t;
+        } else if (starMask >= 0) {
+            // The last "*" takes one more character.
+            m = starMask + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (m < Mask.size() && Mask[m] == u'*')
+        ++m;
+    return m == Mask.size();
+}
+
 bool IsBlobTypeName(const QString &TypeName)
 {
     static const QSet<QString> names = {

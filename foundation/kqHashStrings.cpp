@@ -1,6 +1,7 @@
 #include "foundation/kqHashStrings.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <algorithm>
 
@@ -11,30 +12,6 @@ namespace {
 char upperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-}
-
-// Whole-text match of Text against Pattern with "*" and "?", linear in practice: on a mismatch the
-// last "*" takes one more character.
-bool wildcardMatch(QStringView Text, QStringView Pattern)
-{
-    qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < Text.size()) {
-        if (p < Pattern.size() && (Pattern[p] == QLatin1Char('?') || Pattern[p] == Text[t])) {
-            ++t;
-            ++p;
-        } else if (p < Pattern.size() && Pattern[p] == QLatin1Char('*')) {
-            starP = p++;
-            starT = t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < Pattern.size() && Pattern[p] == QLatin1Char('*'))
-        ++p;
-    return p == Pattern.size();
 }
 
 } // namespace
@@ -230,7 +207,7 @@ void TkqHashStrings::Search(const QString &Pattern, bool CaseSensitive)
         if (item.Key.isEmpty())
             throw EZelError(QStringLiteral("Argument out of range"));
         const QString key = QString::fromUtf8(item.Key);
-        item.Selected = wildcardMatch(CaseSensitive ? key : key.toUpper(), pattern);
+        item.Selected = WildcardMatch(CaseSensitive ? key : key.toUpper(), pattern);
         if (item.Selected && FFoundValueIndex < 0)
             FFoundValueIndex = i;
     }

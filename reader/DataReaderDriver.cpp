@@ -16,33 +16,6 @@ namespace ferrolin {
 
 namespace {
 
-// Whole name against a mask where "*" stands for any run of characters and "?" for one;
-// case-sensitive.
-bool MatchesMask(QStringView Mask, QStringView Name)
-{
-    qsizetype m = 0;
-    qsizetype n = 0;
-    qsizetype StarMask = -1;
-    qsizetype StarName = 0;
-    while (n < Name.size()) {
-        if (m < Mask.size() && (Mask[m] == u'?' || Mask[m] == Name[n])) {
-            ++m;
-            ++n;
-        } else if (m < Mask.size() && Mask[m] == u'*') {
-            StarMask = m++;
-            StarName = n;
-        } else if (StarMask >= 0) {
-            m = StarMask + 1;
-            n = ++StarName;
-        } else {
-            return false;
-        }
-    }
-    while (m < Mask.size() && Mask[m] == u'*')
-        ++m;
-    return m == Mask.size();
-}
-
 // Elapsed days as hours, minutes and seconds; hours run past 24.
 QString FormatDuration(TDateTime Days)
 {
@@ -371,7 +344,7 @@ void TDataReader::ReadTables()
         if (!Listed.isEmpty() && FConnection.TablesMask.isEmpty())
             throw EZelError(QStringLiteral("The tables mask is empty"));
         for (const QString &Name : std::as_const(Listed)) {
-            if (FConnection.TablesMask == QStringLiteral("*") || MatchesMask(FConnection.TablesMask, Name))
+            if (FConnection.TablesMask == QStringLiteral("*") || WildcardMatch(Name, FConnection.TablesMask))
                 FTablesBuffer << Name;
         }
         if (FTablesBuffer.isEmpty()) {

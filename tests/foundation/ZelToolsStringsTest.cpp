@@ -94,6 +94,40 @@ TEST(ZelToolsStrings, DelimiterFromKeyword)
         EXPECT_EQ(DelimiterFromKeyword(QString::fromUtf8(c.keyword)), c.expected) << c.keyword;
 }
 
+TEST(ZelToolsStrings, WildcardMatch)
+{
+    struct Case
+    {
+        const char *text;
+        const char *mask;
+        Qt::CaseSensitivity sensitivity;
+        bool matches;
+    } cases[] = {
+        {"", "", Qt::CaseSensitive, true},
+        {"", "*", Qt::CaseSensitive, true},
+        {"", "?", Qt::CaseSensitive, false},
+        {"abc", "a?c", Qt::CaseSensitive, true},
+        {"ac", "a?c", Qt::CaseSensitive, false},
+        {"abc", "ab", Qt::CaseSensitive, false},
+        {"ab", "a*b*", Qt::CaseSensitive, true},
+        {"ba", "a*", Qt::CaseSensitive, false},
+        {"mississippi", "m*iss*ppi", Qt::CaseSensitive, true},
+        {"mississippi", "m*iss*x", Qt::CaseSensitive, false},
+        // A "*" in the mask stays a wildcard where the text holds one.
+        {"*yx", "*x", Qt::CaseSensitive, true},
+        {"a*b", "a?b", Qt::CaseSensitive, true},
+        {"ORDERS", "ORD*", Qt::CaseSensitive, true},
+        {"orders", "ORD*", Qt::CaseSensitive, false},
+        {"orders", "ORD*", Qt::CaseInsensitive, true},
+        {"\xc3\x84rger.TXT", "\xc3\xa4*.txt", Qt::CaseInsensitive, true},
+        {"\xc3\x84rger.TXT", "\xc3\xa4*.txt", Qt::CaseSensitive, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WildcardMatch(QString::fromUtf8(c.text), QString::fromUtf8(c.mask), c.sensitivity),
+                  c.matches)
+            << c.text << " " << c.mask << " " << c.sensitivity;
+}
+
 TEST(ZelToolsStrings, TypeNameClassAndBlobNames)
 {
     struct Case
