@@ -3,9 +3,9 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "odbc/ODBCUnBulkCopy.h"
+#include "odbc/ODBCUnNames.h"
 #include "odbc/ODBCUnStatements.h"
-
-#include <QRegularExpression>
+#include "odbc/ODBCUnTypeMapping.h"
 
 #include <vector>
 
@@ -298,74 +298,6 @@ void assignParts(const QStringList &Parts, QString &Catalog, QString &Schema, QS
 
 } // namespace
 
-QString RemoveAllBrackets(const QString &Name)
-{
-    QString s = Name;
-    s.remove(QLatin1Char('['));
-    s.remove(QLatin1Char(']'));
-    return s;
-}
-
-QStringList SplitQualifiedName(const QString &Name, const QString &Separator)
-{
-    QStringList parts;
-    QString current;
-    const QString sep = Separator.isEmpty() ? QStringLiteral(".") : Separator;
-    qsizetype i = 0;
-    while (i < Name.size()) {
-        const QChar ch = Name.at(i);
-        const QChar close = ch == QLatin1Char('[') ? QLatin1Char(']') : ch;
-        if (ch == QLatin1Char('"') || ch == QLatin1Char('[') || ch == QLatin1Char('`')) {
-            ++i;
-            while (i < Name.size()) {
-                if (Name.at(i) == close) {
-                    if (i + 1 < Name.size() && Name.at(i + 1) == close) {
-                        current += close;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                current += Name.at(i++);
-            }
-        } else if (Name.mid(i, sep.size()) == sep) {
-            parts.append(current);
-            current.clear();
-            i += sep.size();
-        } else {
-            current += ch;
-            ++i;
-        }
-    }
-    parts.append(current);
-    return parts;
-}
-
-bool QuoteQualifiedName(const QStringList &Parts, const QString &Separator, const QString &IdentifierQuote,
-                        QString &Quoted, QString &Error)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#@]*$"));
-    const QString quote = IdentifierQuote.trimmed();
-    QStringList quoted;
-    for (const QString &part : Parts) {
-        if (quote.isEmpty()) {
-            if (!plain.match(part).hasMatch()) {
-                Error = QStringLiteral(
-                            "The name part \"%1\" cannot be quoted: the driver has no identifier quote")
-                            .arg(part);
-                return false;
-            }
-            quoted.append(part);
-        } else {
-            const QString endQuote = quote == QLatin1String("[") ? QStringLiteral("]") : quote;
-            quoted.append(QuoteIdentifier(part, quote, endQuote));
-        }
-    }
-    Quoted = quoted.join(Separator);
-    return true;
-}
-
 QString OdbcGetInfoText(SQLHDBC Dbc, SQLUSMALLINT InfoType, QString &Error)
 {
     SQLWCHAR buffer[256] = {0};
@@ -627,64 +559,6 @@ bool OdbcProcedureParams(const QString &ServerOrDsn, const QString &Database, co
     }
     readCatalogueRows(c.Stmt, ProcedureColumnsLayout, 0, true, FieldDescs);
     return true;
-}
-
-void OdbcMapParamTypes(SQLSMALLINT SqlType, TODBCFieldDesc &Desc)
-{
-    auto set = [&Desc](SQLSMALLINT Fetch, SQLSMALLINT Value, SQLSMALLINT Param) {
-        Desc.ODBCDataType = Fetch;
-        Desc.ValueType = Value;
-        Desc.ParamType = Param;
-    };
-    switch (SqlType) {
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_BIGINT:
-        set(SQL_C_WCHAR, SQL_C_WCHAR, SqlType);
-        break;
-    case SQL_FLOAT:
-    case SQL_REAL:
-    case SQL_DOUBLE:
-        set(SQL_C_DOUBLE, SQL_C_DOUBLE, SQL_DOUBLE);
-        Desc.Size = 8;
-        break;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        set(SQL_C_CHAR, SQL_C_BINARY, SQL_LONGVARBINARY);
-        Desc.Size = 0;
-        break;
-    case SQL_LONGVARCHAR:
-        set(SQL_C_CHAR, SQL_C_CHAR, SQL_LONGVARCHAR);
-        Desc.Size = 0;
-        break;
-    case SQL_WLONGVARCHAR:
-        set(SQL_C_WCHAR, SQL_C_WCHAR, SQL_WLONGVARCHAR);
-        Desc.Size = 0;
-        break;
-    case SQL_GUID:
-        set(SQL_C_CHAR, SQL_C_CHAR, SQL_GUID);
-        break;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-        if (Desc.Size != 0 && Desc.Size != Desc.Length) {
-            set(SQL_C_WCHAR, SQL_C_WCHAR, SQL_C_WCHAR);
-        } else {
-            set(SQL_C_CHAR, SQL_C_CHAR, Desc.Size == 0 ? SQLSMALLINT(SQL_LONGVARCHAR) : SqlType);
-            if (Desc.Size > 0)
-                Desc.Size += 1;
-        }
-        break;
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-    case -152: // SQL_SS_XML
-        set(SQL_C_WCHAR, SQL_C_WCHAR, Desc.Size == 0 ? SQLSMALLINT(SQL_WLONGVARCHAR) : SqlType);
-        if (Desc.Size > 0)
-            Desc.Size += 2;
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace ferrolin
