@@ -23,27 +23,27 @@ QString SystemError()
 
 std::unique_ptr<QStringEncoder> EncoderFor(TZelFileEncoding Encoding)
 {
-    QStringConverter::Encoding Unicode;
+    QStringConverter::Encoding unicode;
     switch (Encoding) {
     case ftUTF8:
-        Unicode = QStringConverter::Utf8;
+        unicode = QStringConverter::Utf8;
         break;
     case ftUTF16LSB:
-        Unicode = QStringConverter::Utf16LE;
+        unicode = QStringConverter::Utf16LE;
         break;
     case ftUTF16MSB:
-        Unicode = QStringConverter::Utf16BE;
+        unicode = QStringConverter::Utf16BE;
         break;
     case ftUTF32LSB:
-        Unicode = QStringConverter::Utf32LE;
+        unicode = QStringConverter::Utf32LE;
         break;
     case ftUTF32MSB:
-        Unicode = QStringConverter::Utf32BE;
+        unicode = QStringConverter::Utf32BE;
         break;
     default:
         return nullptr;
     }
-    return std::make_unique<QStringEncoder>(Unicode, QStringConverter::Flag::Stateless);
+    return std::make_unique<QStringEncoder>(unicode, QStringConverter::Flag::Stateless);
 }
 
 } // namespace
@@ -54,17 +54,17 @@ TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEnc
     , FEnc(EncoderFor(Encoding))
     , FBuffer(new char[BufferSize])
 {
-    const QByteArray Native = QFile::encodeName(FileName);
-    struct stat St;
-    const bool Appending = Append && ::stat(Native.constData(), &St) == 0;
+    const QByteArray native = QFile::encodeName(FileName);
+    struct stat st;
+    const bool appending = Append && ::stat(native.constData(), &st) == 0;
     do {
-        FHandle = ::open(Native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        FHandle = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (FHandle < 0 && errno == EINTR);
     if (FHandle < 0) {
-        const QString Reason = SystemError();
+        const QString reason = SystemError();
         throw EZelError(
-            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
-            FileName + QStringLiteral(": ") + Reason);
+            (appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + reason);
     }
     // The lock comes before any change, so a file in use is left as it was.
     if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
@@ -72,14 +72,14 @@ TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEnc
         FHandle = -1;
         throw EZelError(QStringLiteral("File Is In Use:") + FileName);
     }
-    const bool Positioned = Appending ? ::lseek(FHandle, 0, SEEK_END) >= 0 : ::ftruncate(FHandle, 0) == 0;
-    if (!Positioned) {
-        const QString Reason = SystemError();
+    const bool positioned = appending ? ::lseek(FHandle, 0, SEEK_END) >= 0 : ::ftruncate(FHandle, 0) == 0;
+    if (!positioned) {
+        const QString reason = SystemError();
         ::close(FHandle);
         FHandle = -1;
         throw EZelError(
-            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
-            FileName + QStringLiteral(": ") + Reason);
+            (appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + reason);
     }
     SetNewLine(QStringLiteral("\r\n"));
 }
@@ -124,14 +124,14 @@ void TZelFileWriter::WriteRaw(const char *Data, qsizetype Length)
     if (FHandle < 0)
         throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(" is closed"));
     while (Length > 0) {
-        const ssize_t Done = ::write(FHandle, Data, static_cast<size_t>(Length));
-        if (Done < 0 && errno == EINTR)
+        const ssize_t done = ::write(FHandle, Data, static_cast<size_t>(Length));
+        if (done < 0 && errno == EINTR)
             continue;
-        if (Done <= 0)
+        if (done <= 0)
             throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(": ") +
                             SystemError());
-        Data += Done;
-        Length -= Done;
+        Data += done;
+        Length -= done;
     }
 }
 
@@ -152,9 +152,9 @@ void TZelFileWriter::Flush()
     if (FBufLen == 0)
         return;
     // The buffer counts as written even when the write fails, so a later flush does not repeat it.
-    const qsizetype Length = FBufLen;
+    const qsizetype length = FBufLen;
     FBufLen = 0;
-    WriteRaw(FBuffer.get(), Length);
+    WriteRaw(FBuffer.get(), length);
 }
 
 void TZelFileWriter::Close()
@@ -172,15 +172,15 @@ void TZelFileWriter::Write(QStringView Value)
         Append(StringToAnsi(Value.toString()));
         return;
     }
-    const qsizetype Needed = FEnc->requiredSpace(Value.size());
-    if (Needed > BufferSize) {
+    const qsizetype needed = FEnc->requiredSpace(Value.size());
+    if (needed > BufferSize) {
         Append(Encode(Value));
         return;
     }
-    if (FBufLen + Needed > BufferSize)
+    if (FBufLen + needed > BufferSize)
         Flush();
-    char *End = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Value);
-    FBufLen = End - FBuffer.get();
+    char *end = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Value);
+    FBufLen = end - FBuffer.get();
 }
 
 void TZelFileWriter::WriteBytes(const QByteArray &Bytes)
@@ -223,22 +223,22 @@ void TZelFileWriter::WriteQLine(QStringView Value)
 
 void TZelFileWriter::WriteString(QStringView Value)
 {
-    const auto Count = static_cast<uint32_t>(Value.size());
-    const char Length[4] = {char(Count & 0xFF), char((Count >> 8) & 0xFF), char((Count >> 16) & 0xFF),
-                            char(Count >> 24)};
-    Append(Length, 4);
-    QStringEncoder Utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-    Append(Utf16.encode(Value));
+    const auto count = static_cast<uint32_t>(Value.size());
+    const char length[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
+                            char(count >> 24)};
+    Append(length, 4);
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+    Append(utf16.encode(Value));
 }
 
 void TZelFileWriter::WriteLogLine(std::initializer_list<QStringView> Parts)
 {
-    bool First = true;
-    for (QStringView Part : Parts) {
-        if (!First)
+    bool first = true;
+    for (QStringView part : Parts) {
+        if (!first)
             Append(FBDelimiter);
-        Write(Part);
-        First = false;
+        Write(part);
+        first = false;
     }
     Append(FBNewLine);
     Flush();

@@ -40,6 +40,6 @@ using TValidateFields = std::vector<TValidateField>;
 using TSaveToDbEvent = std::function<void(const QStringList &Script)>;
 using TSaveToStreamEvent = std::function<void(QIODevice &Stream)>;
 // The date parser chosen for a field's mask: a plain routine.
-using TFormatStrToDate2 = void (*)(QString &str, TZELFieldDef &TF);
+using TFormatStrToDate2 = void (*)(QString &Str, TZELFieldDef &TF);
 
 } // namespace ferrolin

@@ -9,9 +9,9 @@ namespace ferrolin {
 
 namespace {
 
-char upperAscii(char c)
+char upperAscii(char C)
 {
-    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+    return (C >= 'a' && C <= 'z') ? char(C - 32) : C;
 }
 
 } // namespace
@@ -127,7 +127,7 @@ int TkqHashStrings::AddSorted(std::unique_ptr<TkqHashStringItem> Item)
     if (!FSorted)
         QuickSort();
     const auto at = std::upper_bound(FList.begin(), FList.end(), Item->HashValue,
-                                     [](quint32 hash, const auto &item) { return hash < item->HashValue; });
+                                     [](quint32 Hash, const auto &Entry) { return Hash < Entry->HashValue; });
     return InsertItem(int(at - FList.begin()), std::move(Item));
 }
 
@@ -135,7 +135,7 @@ void TkqHashStrings::QuickSort()
 {
     // The standard library's introsort: no quadratic worst case, unlike a plain middle-pivot sort.
     std::sort(FList.begin(), FList.end(),
-              [](const auto &a, const auto &b) { return a->HashValue < b->HashValue; });
+              [](const auto &A, const auto &B) { return A->HashValue < B->HashValue; });
     FSorted = true;
 }
 
@@ -145,7 +145,7 @@ int TkqHashStrings::FindIndex(const QByteArray &Utf8Key)
         QuickSort();
     const quint32 hash = HashOf(Utf8Key);
     auto at = std::lower_bound(FList.begin(), FList.end(), hash,
-                               [](const auto &item, quint32 h) { return item->HashValue < h; });
+                               [](const auto &Item, quint32 H) { return Item->HashValue < H; });
     for (; at != FList.end() && (*at)->HashValue == hash; ++at) {
         if (KeysEqual((*at)->Key, Utf8Key))
             return int(at - FList.begin());

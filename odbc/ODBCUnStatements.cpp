@@ -226,7 +226,7 @@ bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error)
         Error = OdbcFailureText("SQLAllocHandle Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
-    auto ok = [](SQLRETURN rc) { return OdbcSucceeded(rc) || rc == SQL_NO_DATA; };
+    auto ok = [](SQLRETURN Rc) { return OdbcSucceeded(Rc) || Rc == SQL_NO_DATA; };
     if (!ok(Odbc.SQLExecDirectW(stmt, ToSqlW(Sql), SQL_NTS)) || !ok(Odbc.SQLMoreResults(stmt))) {
         Error = OdbcErrorText(stmt, SQL_HANDLE_STMT);
         Odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt);

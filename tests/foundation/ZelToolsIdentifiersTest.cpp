@@ -20,10 +20,10 @@ private:
     QStringList FSaved;
 };
 
-TFieldMaps fieldsNamed(std::initializer_list<const char *> names)
+TFieldMaps fieldsNamed(std::initializer_list<const char *> Names)
 {
     TFieldMaps fields;
-    for (const char *name : names) {
+    for (const char *name : Names) {
         TFieldMap f;
         f.FieldName = QString::fromUtf8(name);
         fields.push_back(f);

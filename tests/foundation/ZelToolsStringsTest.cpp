@@ -6,10 +6,10 @@ using namespace ferrolin;
 
 namespace {
 
-StringArray list(std::initializer_list<const char *> items)
+StringArray list(std::initializer_list<const char *> Items)
 {
     StringArray result;
-    for (const char *item : items)
+    for (const char *item : Items)
         result.append(QString::fromUtf8(item));
     return result;
 }

@@ -47,11 +47,11 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
-QString missingServerText(const char *server)
+QString missingServerText(const char *Server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "
                           "ctest -R servers_ for the start scripts' output)")
-        .arg(QLatin1String(server));
+        .arg(QLatin1String(Server));
 }
 
 } // namespace ferrolin::test

@@ -26,7 +26,7 @@ std::optional<ServerInfo> postgresServer();
 std::optional<ServerInfo> mariadbServer();
 
 // Text for a test that cannot find its server: why, and how the fixtures start it.
-QString missingServerText(const char *server);
+QString missingServerText(const char *Server);
 
 } // namespace ferrolin::test
 
