@@ -299,7 +299,7 @@ QString FakeHttpsServer::caFile()
 
 QString FakeHttpsServer::connectAll() const
 {
-    return QStringLiteral("::127.0.0.1:%1").arg(d->port);
+    return QStringLiteral(":443:127.0.0.1:%1").arg(d->port);
 }
 
 void FakeHttpsServer::routeAllClients() const

@@ -59,7 +59,7 @@ public:
     std::vector<FakeRequest> requests() const;
     void clearRequests();
 
-    // The test CA's certificate, and the connect-to entry that sends every host to this server.
+    // The test CA's certificate, and the connect-to entry that sends every host on port 443 here.
     static QString caFile();
     QString connectAll() const;
 
