@@ -14,10 +14,9 @@ struct TSalesForceClient : TSourceClient
     TSalesForceAPI API;
 };
 
-void ReadSalesForce(TSourceReader &Reader)
+TSalesForceAPI &ConfiguredClient(TSourceReader &Reader)
 {
     TSalesForceAPI &api = Reader.Client<TSalesForceClient>().API;
-    Reader.ResetCounters();
     const TReaderConnection &connection = Reader.Connection();
     api.Client_id = connection.Client_id;
     api.Security_Token = connection.Security_Token;
@@ -26,6 +25,14 @@ void ReadSalesForce(TSourceReader &Reader)
     api.Username = connection.UserName;
     api.Password = connection.Password;
     api.UseQueryAll = connection.UseQueryAll;
+    return api;
+}
+
+void ReadSalesForce(TSourceReader &Reader)
+{
+    TSalesForceAPI &api = ConfiguredClient(Reader);
+    Reader.ResetCounters();
+    const TReaderConnection &connection = Reader.Connection();
     api.onSetData = [&Reader, &api](const TTrValues &Row, bool &Stop) {
         DeliverServiceRow(Reader, Row, api.CurRecNo(), api.Records(), Stop);
     };
@@ -57,15 +64,7 @@ const TSourceKind &SalesForceSourceKind()
         Entry.Drive = TSourceDrive::Tables;
         Entry.Read = &ReadSalesForce;
         Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
-            TSalesForceAPI &api = Reader.Client<TSalesForceClient>().API;
-            const TReaderConnection &connection = Reader.Connection();
-            api.Client_id = connection.Client_id;
-            api.Security_Token = connection.Security_Token;
-            api.Client_Secret = connection.Client_Secret;
-            api.Environment = connection.Environment;
-            api.Username = connection.UserName;
-            api.Password = connection.Password;
-            List = api.GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
         return Entry;
     }();
