@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,10 @@ namespace ferrolin {
 
 namespace {
 
+// Characters encoded in one step: a long value is encoded piece by piece into the buffer instead of
+// into a copy of its own, which in UTF-8 may take three bytes per character.
+constexpr qsizetype EncodePiece = 8192;
+
 QString SystemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -23,27 +28,27 @@ QString SystemError()
 
 std::unique_ptr<QStringEncoder> EncoderFor(TZelFileEncoding Encoding)
 {
-    QStringConverter::Encoding unicode;
+    QStringConverter::Encoding Unicode;
     switch (Encoding) {
     case ftUTF8:
-        unicode = QStringConverter::Utf8;
+        Unicode = QStringConverter::Utf8;
         break;
     case ftUTF16LSB:
-        unicode = QStringConverter::Utf16LE;
+        Unicode = QStringConverter::Utf16LE;
         break;
     case ftUTF16MSB:
-        unicode = QStringConverter::Utf16BE;
+        Unicode = QStringConverter::Utf16BE;
         break;
     case ftUTF32LSB:
-        unicode = QStringConverter::Utf32LE;
+        Unicode = QStringConverter::Utf32LE;
         break;
     case ftUTF32MSB:
-        unicode = QStringConverter::Utf32BE;
+        Unicode = QStringConverter::Utf32BE;
         break;
     default:
         return nullptr;
     }
-    return std::make_unique<QStringEncoder>(unicode, QStringConverter::Flag::Stateless);
+    return std::make_unique<QStringEncoder>(Unicode, QStringConverter::Flag::Stateless);
 }
 
 } // namespace
@@ -54,17 +59,17 @@ TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEnc
     , FEnc(EncoderFor(Encoding))
     , FBuffer(new char[BufferSize])
 {
-    const QByteArray native = QFile::encodeName(FileName);
-    struct stat st;
-    const bool appending = Append && ::stat(native.constData(), &st) == 0;
+    const QByteArray Native = QFile::encodeName(FileName);
+    struct stat St;
+    const bool Appending = Append && ::stat(Native.constData(), &St) == 0;
     do {
-        FHandle = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        FHandle = ::open(Native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (FHandle < 0 && errno == EINTR);
     if (FHandle < 0) {
-        const QString reason = SystemError();
+        const QString Reason = SystemError();
         throw EZelError(
-            (appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
-            FileName + QStringLiteral(": ") + reason);
+            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + Reason);
     }
     // The lock comes before any change, so a file in use is left as it was.
     if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
@@ -72,16 +77,17 @@ TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEnc
         FHandle = -1;
         throw EZelError(QStringLiteral("File Is In Use:") + FileName);
     }
-    const bool positioned = appending ? ::lseek(FHandle, 0, SEEK_END) >= 0 : ::ftruncate(FHandle, 0) == 0;
-    if (!positioned) {
-        const QString reason = SystemError();
+    const bool Positioned = Appending ? ::lseek(FHandle, 0, SEEK_END) >= 0 : ::ftruncate(FHandle, 0) == 0;
+    if (!Positioned) {
+        const QString Reason = SystemError();
         ::close(FHandle);
         FHandle = -1;
         throw EZelError(
-            (appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
-            FileName + QStringLiteral(": ") + reason);
+            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + Reason);
     }
     SetNewLine(QStringLiteral("\r\n"));
+    FBCsvQuote = Encode(u"\"");
 }
 
 TZelFileWriter::~TZelFileWriter()
@@ -110,7 +116,6 @@ void TZelFileWriter::SetQuote(const QString &Value)
 {
     FQuote = Value;
     FBQuote = Encode(Value);
-    FDoubledQuote = Value + Value;
 }
 
 void TZelFileWriter::SetDelimiter(const QString &Value)
@@ -124,14 +129,14 @@ void TZelFileWriter::WriteRaw(const char *Data, qsizetype Length)
     if (FHandle < 0)
         throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(" is closed"));
     while (Length > 0) {
-        const ssize_t done = ::write(FHandle, Data, static_cast<size_t>(Length));
-        if (done < 0 && errno == EINTR)
+        const ssize_t Done = ::write(FHandle, Data, static_cast<size_t>(Length));
+        if (Done < 0 && errno == EINTR)
             continue;
-        if (done <= 0)
+        if (Done <= 0)
             throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(": ") +
                             SystemError());
-        Data += done;
-        Length -= done;
+        Data += Done;
+        Length -= Done;
     }
 }
 
@@ -152,9 +157,9 @@ void TZelFileWriter::Flush()
     if (FBufLen == 0)
         return;
     // The buffer counts as written even when the write fails, so a later flush does not repeat it.
-    const qsizetype length = FBufLen;
+    const qsizetype Length = FBufLen;
     FBufLen = 0;
-    WriteRaw(FBuffer.get(), length);
+    WriteRaw(FBuffer.get(), Length);
 }
 
 void TZelFileWriter::Close()
@@ -168,19 +173,23 @@ void TZelFileWriter::Close()
 
 void TZelFileWriter::Write(QStringView Value)
 {
-    if (!FEnc) {
-        Append(StringToAnsi(Value.toString()));
-        return;
+    while (!Value.isEmpty()) {
+        qsizetype Count = std::min(Value.size(), EncodePiece);
+        // A surrogate pair stays in one piece.
+        if (Count < Value.size() && Value.at(Count - 1).isHighSurrogate())
+            --Count;
+        const QStringView Piece = Value.first(Count);
+        Value = Value.sliced(Count);
+        if (!FEnc) {
+            Append(StringToAnsi(Piece.toString()));
+            continue;
+        }
+        const qsizetype Needed = FEnc->requiredSpace(Count);
+        if (FBufLen + Needed > BufferSize)
+            Flush();
+        char *End = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Piece);
+        FBufLen = End - FBuffer.get();
     }
-    const qsizetype needed = FEnc->requiredSpace(Value.size());
-    if (needed > BufferSize) {
-        Append(Encode(Value));
-        return;
-    }
-    if (FBufLen + needed > BufferSize)
-        Flush();
-    char *end = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Value);
-    FBufLen = end - FBuffer.get();
 }
 
 void TZelFileWriter::WriteBytes(const QByteArray &Bytes)
@@ -199,46 +208,75 @@ void TZelFileWriter::WriteLine(QStringView Value)
     Append(FBNewLine);
 }
 
-void TZelFileWriter::WriteQuoted(QStringView Value)
+void TZelFileWriter::WriteQuoted(QStringView Value, QStringView Quote, const QByteArray &BQuote)
 {
-    Append(FBQuote);
-    if (!FQuote.isEmpty() && Value.contains(FQuote))
-        Write(Value.toString().replace(FQuote, FDoubledQuote));
+    Append(BQuote);
+    // The text between two quotes is written as it stands, each quote twice.
+    qsizetype From = 0;
+    if (!Quote.isEmpty()) {
+        for (qsizetype At = Value.indexOf(Quote); At >= 0; At = Value.indexOf(Quote, From)) {
+            Write(Value.sliced(From, At - From));
+            Append(BQuote);
+            Append(BQuote);
+            From = At + Quote.size();
+        }
+    }
+    Write(Value.sliced(From));
+    Append(BQuote);
+}
+
+void TZelFileWriter::WriteCsv(QStringView Value)
+{
+    const bool Quoted = (!FDelimiter.isEmpty() && Value.contains(FDelimiter)) || Value.contains(u'"') ||
+                        Value.contains(u'\r') || Value.contains(u'\n');
+    if (Quoted)
+        WriteQuoted(Value, u"\"", FBCsvQuote);
     else
         Write(Value);
-    Append(FBQuote);
 }
 
 void TZelFileWriter::WriteQD(QStringView Value)
 {
-    WriteQuoted(Value);
+    WriteQuoted(Value, FQuote, FBQuote);
     Append(FBDelimiter);
 }
 
 void TZelFileWriter::WriteQLine(QStringView Value)
 {
-    WriteQuoted(Value);
+    WriteQuoted(Value, FQuote, FBQuote);
+    Append(FBNewLine);
+}
+
+void TZelFileWriter::WriteCsvD(QStringView Value)
+{
+    WriteCsv(Value);
+    Append(FBDelimiter);
+}
+
+void TZelFileWriter::WriteCsvLine(QStringView Value)
+{
+    WriteCsv(Value);
     Append(FBNewLine);
 }
 
 void TZelFileWriter::WriteString(QStringView Value)
 {
-    const auto count = static_cast<uint32_t>(Value.size());
-    const char length[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
-                            char(count >> 24)};
-    Append(length, 4);
-    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-    Append(utf16.encode(Value));
+    const auto Count = static_cast<uint32_t>(Value.size());
+    const char Length[4] = {char(Count & 0xFF), char((Count >> 8) & 0xFF), char((Count >> 16) & 0xFF),
+                            char(Count >> 24)};
+    Append(Length, 4);
+    QStringEncoder Utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+    Append(Utf16.encode(Value));
 }
 
 void TZelFileWriter::WriteLogLine(std::initializer_list<QStringView> Parts)
 {
-    bool first = true;
-    for (QStringView part : Parts) {
-        if (!first)
+    bool First = true;
+    for (QStringView Part : Parts) {
+        if (!First)
             Append(FBDelimiter);
-        Write(part);
-        first = false;
+        Write(Part);
+        First = false;
     }
     Append(FBNewLine);
     Flush();

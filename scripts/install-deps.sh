@@ -31,8 +31,10 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
-    # script language
-    libpcre2-dev
+    # script language and its checksum functions
+    libpcre2-dev zlib1g-dev
+    # web-service clients and their HTTPS test servers
+    libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
 )
 
 missing=()
