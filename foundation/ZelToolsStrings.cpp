@@ -188,11 +188,11 @@ QString PlatformSuffix()
 
 QString FormatCount(qint64 Value)
 {
-    QString Digits = QString::number(Value < 0 ? -Value : Value);
-    const QChar Separator = RegionalSettings().ThousandSeparator;
-    for (qsizetype I = Digits.size() - 3; I > 0; I -= 3)
-        Digits.insert(I, Separator);
-    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
+    QString digits = QString::number(Value < 0 ? -Value : Value);
+    const QChar separator = RegionalSettings().ThousandSeparator;
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, separator);
+    return Value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QList<QStringList> SqlScriptChunks(const QString &Script, const QString &Separator)

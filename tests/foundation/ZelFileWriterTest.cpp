@@ -94,7 +94,7 @@ TEST_F(ZelFileWriterTest, CsvValuesAreQuotedOnlyWhenTheyMustBe)
         const char *Value;
         const char *Written;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {",", "abc", "abc"},
         {",", "", ""},
         {",", " a b ", " a b "},
@@ -109,15 +109,15 @@ TEST_F(ZelFileWriterTest, CsvValuesAreQuotedOnlyWhenTheyMustBe)
         {"||", "a|b", "a|b"},
         {"||", "a||b", "\"a||b\""},
     };
-    for (const Case &C : Cases) {
+    for (const Case &c : cases) {
         {
-            TZelFileWriter Writer(Name, false, ftUTF8);
-            Writer.SetDelimiter(QString::fromUtf8(C.Delimiter));
-            Writer.WriteCsvD(QString::fromUtf8(C.Value));
-            Writer.WriteCsvLine(QString::fromUtf8(C.Value));
+            TZelFileWriter writer(Name, false, ftUTF8);
+            writer.SetDelimiter(QString::fromUtf8(c.Delimiter));
+            writer.WriteCsvD(QString::fromUtf8(c.Value));
+            writer.WriteCsvLine(QString::fromUtf8(c.Value));
         }
-        const QByteArray Written(C.Written);
-        EXPECT_EQ(Contents(Name), Written + C.Delimiter + Written + "\r\n") << C.Value;
+        const QByteArray written(c.Written);
+        EXPECT_EQ(Contents(Name), written + c.Delimiter + written + "\r\n") << c.Value;
     }
 }
 
@@ -125,24 +125,24 @@ TEST_F(ZelFileWriterTest, LongValuesAreWrittenWhole)
 {
     // Non-ASCII characters, and surrogate pairs at every offset around the pieces a long value is
     // encoded in, come out as they went in, quoted values with their quotes doubled.
-    QString Long;
-    while (Long.size() < 3 * TZelFileWriter::BufferSize)
-        Long += QStringLiteral("ab\u00e9\"") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("xyz");
-    for (TZelFileEncoding Encoding : {ftUTF8, ftUTF16LSB, ftUTF32MSB}) {
+    QString longText;
+    while (longText.size() < 3 * TZelFileWriter::BufferSize)
+        longText += QStringLiteral("ab\u00e9\"") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("xyz");
+    for (TZelFileEncoding encoding : {ftUTF8, ftUTF16LSB, ftUTF32MSB}) {
         {
-            TZelFileWriter Writer(Name, false, Encoding);
-            Writer.SetQuote(QStringLiteral("\""));
-            Writer.Write(Long);
-            Writer.WriteQLine(Long);
+            TZelFileWriter writer(Name, false, encoding);
+            writer.SetQuote(QStringLiteral("\""));
+            writer.Write(longText);
+            writer.WriteQLine(longText);
         }
-        QStringDecoder Decode(Encoding == ftUTF8       ? QStringConverter::Utf8
-                              : Encoding == ftUTF16LSB ? QStringConverter::Utf16LE
+        QStringDecoder decode(encoding == ftUTF8       ? QStringConverter::Utf8
+                              : encoding == ftUTF16LSB ? QStringConverter::Utf16LE
                                                        : QStringConverter::Utf32BE);
-        QString Doubled = Long;
-        Doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        EXPECT_EQ(QString(Decode(Contents(Name))),
-                  Long + QLatin1Char('"') + Doubled + QStringLiteral("\"\r\n"))
-            << "encoding " << Encoding;
+        QString doubled = longText;
+        doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        EXPECT_EQ(QString(decode(Contents(Name))),
+                  longText + QLatin1Char('"') + doubled + QStringLiteral("\"\r\n"))
+            << "encoding " << encoding;
     }
 }
 

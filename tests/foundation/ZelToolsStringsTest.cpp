@@ -132,14 +132,14 @@ TEST(ZelToolsStrings, WildcardMatch)
 
 TEST(ZelToolsStrings, FormatCountGroupsThousandsRegionally)
 {
-    TFormatSettings Settings = TFormatSettings::fixedEnglish();
-    SetRegionalSettings(Settings);
-    const std::pair<qint64, const char *> Cases[] = {
+    TFormatSettings settings = TFormatSettings::fixedEnglish();
+    SetRegionalSettings(settings);
+    const std::pair<qint64, const char *> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"}, {-999, "-999"}};
-    for (const auto &[Value, Text] : Cases)
+    for (const auto &[Value, Text] : cases)
         EXPECT_EQ(FormatCount(Value), QString::fromLatin1(Text)) << Value;
-    Settings.ThousandSeparator = QLatin1Char('.');
-    SetRegionalSettings(Settings);
+    settings.ThousandSeparator = QLatin1Char('.');
+    SetRegionalSettings(settings);
     EXPECT_EQ(FormatCount(12345678), QStringLiteral("12.345.678"));
     SetRegionalSettings(TFormatSettings::fixedEnglish());
 }
@@ -151,7 +151,7 @@ TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)
         const char *Script;
         const char *Separator;
         QList<QStringList> Chunks;
-    } Cases[] = {
+    } cases[] = {
         // Any line end; the separator in another case and with blanks around it.
         {"insert a\r\n  go \nupdate b\rupdate c", "GO", {{"insert a"}, {"update b", "update c"}}},
         // A separator first, two in a row, blank runs: no empty statement.
@@ -160,9 +160,9 @@ TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)
         {"a\n\nb\n   \nc", "", {{"a"}, {"b"}, {"c"}}},
         {"", "GO", {}},
     };
-    for (const auto &C : Cases)
-        EXPECT_EQ(SqlScriptChunks(QString::fromUtf8(C.Script), QString::fromUtf8(C.Separator)), C.Chunks)
-            << C.Script;
+    for (const auto &c : cases)
+        EXPECT_EQ(SqlScriptChunks(QString::fromUtf8(c.Script), QString::fromUtf8(c.Separator)), c.Chunks)
+            << c.Script;
 }
 
 TEST(ZelToolsStrings, TypeNameClassAndBlobNames)
