@@ -32,7 +32,7 @@ packages=(
     # script language and its checksum functions
     libpcre2-dev zlib1g-dev
     # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
-    libzip-dev libfreexl-dev libxlsxwriter-dev libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
+    libzip-dev libfreexl-dev libxlsxwriter-dev python3-xlwt libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
 )
 
 missing=()
