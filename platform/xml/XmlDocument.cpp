@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <libxml/parser.h>
 #include <libxslt/security.h>
@@ -24,9 +23,27 @@ namespace {
 
 bool isUtf8(const QByteArray &Bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(Bytes);
-    return !decoder.hasError();
+    const auto *p = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    const auto *end = p + Bytes.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        int follow = 0;
+        if (c < 0x80)
+            continue;
+        if (c >= 0xC2 && c <= 0xDF)
+            follow = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            follow = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            follow = 3;
+        else
+            return false;
+        for (; follow > 0; --follow) {
+            if (p == end || (*p++ & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
 }
 
 bool declaresEncoding(const QByteArray &Bytes)
