@@ -119,7 +119,7 @@ public:
             FText += TJson(Name).dump();
             FText += ':';
             FAfterKey = true;
-        } else if (InRecord() && FDepth == FArrayDepth + 1) {
+        } else if (!Counting() && InRecord() && FDepth == FArrayDepth + 1) {
             if (FRecord.Count == qsizetype(FRecord.Values.size()))
                 FRecord.Values.emplace_back();
             FMember = FRecord.Count++;
