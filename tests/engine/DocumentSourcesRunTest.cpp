@@ -142,12 +142,7 @@ TEST_F(DocumentSourcesRun, EachSourceIntoSqlite)
 
 TEST_F(DocumentSourcesRun, FeedIntoSqlite)
 {
-    const std::optional<test::ServerInfo> server = test::serverFacts("https-files");
-    if (!server) {
-        if (test::underCI())
-            FAIL() << test::missingServerText("https-files").toStdString();
-        GTEST_SKIP() << test::missingServerText("https-files").toStdString();
-    }
+    FERROLIN_REQUIRE_SERVER(server, test::serverFacts("https-files"));
     qputenv("FERROLIN_CA_FILE", test::testCaFile().toUtf8());
     QFile feed(server->database + "/people-feed.xml");
     ASSERT_TRUE(feed.open(QIODevice::WriteOnly));

@@ -113,12 +113,8 @@ class RssSource : public ListingSource
 protected:
     void SetUp() override
     {
-        Server = serverFacts(QStringLiteral("https-files"));
-        if (!Server) {
-            if (underCI())
-                FAIL() << missingServerText("https-files").toStdString();
-            GTEST_SKIP() << missingServerText("https-files").toStdString();
-        }
+        FERROLIN_REQUIRE_SERVER(found, serverFacts(QStringLiteral("https-files")));
+        Server = found;
         qputenv("FERROLIN_CA_FILE", testCaFile().toUtf8());
     }
     void TearDown() override { qunsetenv("FERROLIN_CA_FILE"); }
