@@ -146,7 +146,10 @@ void TClarionDataSet::Open()
         throw EZelError(QStringLiteral("ERR_CT_STRANGE_ENCRYPT"));
     FHeader = header;
     FFileSize = size;
-    ReadDescriptors(file->readAll());
+    if (header.Offset < THeader::Size || header.Offset > size)
+        throw damaged(TableName, QStringLiteral("its records start outside the file"));
+    // The descriptors stand between the header and the records.
+    ReadDescriptors(file->read(header.Offset - THeader::Size));
     CheckDescriptors();
     FFile = std::move(file);
     BuildFieldDefs();
@@ -159,7 +162,7 @@ void TClarionDataSet::ReadDescriptors(const QByteArray &Bytes)
     qsizetype at = 0;
     auto take = [&](qsizetype Count) {
         if (Count > Bytes.size() - at)
-            throw damaged(TableName, QStringLiteral("its descriptors run past the end of the file"));
+            throw damaged(TableName, QStringLiteral("its descriptors run past the start of its records"));
         const char *from = Bytes.constData() + at;
         at += Count;
         return from;

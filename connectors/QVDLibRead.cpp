@@ -198,9 +198,11 @@ bool TQvdFile::ReadPointers()
             uchar prefix[4];
             qToLittleEndian(count, prefix);
             FValuesFile->Append(prefix, 4);
-            units.resize(size_t(count));
-            qToLittleEndian<char16_t>(text.utf16(), count, units.data());
-            FValuesFile->Append(units.data(), qint64(count) * 2);
+            if (count > 0) {
+                units.resize(size_t(count));
+                qToLittleEndian<char16_t>(text.utf16(), count, units.data());
+                FValuesFile->Append(units.data(), qint64(count) * 2);
+            }
         });
     }
     FValuesFile->Flush();

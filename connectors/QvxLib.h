@@ -175,6 +175,8 @@ public:
     // at the end of the file or after the record followed by the end-of-file byte.
     // EReader "Read error" when a record runs past the end of the file.
     bool ReadRecord(TTrValues &Data);
+    // No record follows: the file ends, or the end-of-file byte comes next.
+    bool EndOfRecords();
     // The input's read position in ten-thousandths of its size.
     int SourceFilePosition();
 

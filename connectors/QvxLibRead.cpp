@@ -81,7 +81,8 @@ void TQVXFile::ReadHeader()
     } catch (const EZelError &error) {
         throw EZelError(QStringLiteral("%1 (file \"%2\")").arg(error.message(), info.filePath()));
     }
-    if (FNumberOfFields == 0 && !file->Eof()) {
+    // Records of no fields and no record-start byte take no bytes: they could not be counted.
+    if (FNumberOfFields == 0 && !UsesSeparatorByte && !file->Eof()) {
         throw EZelError(
             QStringLiteral("The QVX header names no fields, but the file holds records (file \"%1\")")
                 .arg(info.filePath()));
@@ -96,16 +97,23 @@ bool TQVXFile::ReadRecord(TTrValues &Data)
     if (Data.size() < Fields.size())
         throw EZelError(QStringLiteral("The row has fewer values than the QVX file has fields"));
     ++FCurrentRecordNo;
-    TQlikFileReader &file = *FReadImportFile;
-    if (FEndOfData || file.Eof() || (UsesSeparatorByte && file.PeekByte() == FEndOfFile)) {
-        FEndOfData = true;
+    if (EndOfRecords())
         return false;
-    }
+    TQlikFileReader &file = *FReadImportFile;
     if (UsesSeparatorByte)
         file.ReadByte();
     for (size_t i = 0; i < Fields.size(); ++i)
         ReadFieldValue(Fields[i], Data[i]);
     return true;
+}
+
+bool TQVXFile::EndOfRecords()
+{
+    if (!FReadImportFile)
+        return true;
+    TQlikFileReader &file = *FReadImportFile;
+    FEndOfData = FEndOfData || file.Eof() || (UsesSeparatorByte && file.PeekByte() == FEndOfFile);
+    return FEndOfData;
 }
 
 int TQVXFile::SourceFilePosition()

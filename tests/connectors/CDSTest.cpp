@@ -203,7 +203,7 @@ TEST_F(CDSTest, UnreadableTablesAreRefused)
         {shortFile, "ERR_CT_INVALID_VERSION"},
         {Write(encrypted, QStringLiteral("B.DAT")), "ERR_CT_STRANGE_ENCRYPT"},
         {Write(outside, QStringLiteral("C.DAT")), "does not lie inside the record"},
-        {Write(keys, QStringLiteral("D.DAT")), "descriptors run past the end of the file"},
+        {Write(keys, QStringLiteral("D.DAT")), "descriptors run past the start of its records"},
         {Dir + QStringLiteral("/MISSING.DAT"), "Cannot open file"},
     };
     for (const Case &c : cases) {
