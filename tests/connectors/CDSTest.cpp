@@ -1,6 +1,6 @@
 #include "connectors/CDS.h"
 
-#include "FormatFixtures.h"
+#include "support/FormatFixtures.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"

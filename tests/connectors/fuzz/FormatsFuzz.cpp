@@ -11,7 +11,7 @@
 #include "connectors/QVDLib.h"
 #include "connectors/QvxLib.h"
 
-#include "../FormatFixtures.h"
+#include "support/FormatFixtures.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
