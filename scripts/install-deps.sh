@@ -29,8 +29,8 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
-    # script language
-    libpcre2-dev
+    # script language and its checksum functions
+    libpcre2-dev zlib1g-dev
 )
 
 missing=()
