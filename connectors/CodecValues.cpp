@@ -78,26 +78,31 @@ QString CodecNumberText(double Value)
         return QStringLiteral("0");
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
-    const QChar sep = RegionalSettings().DecimalSeparator;
-    QString out;
-    out.reserve(int(res.ptr - buf));
+    // The text is built in place: "1e+20" becomes "1E20", "1e-05" "1E-5".
+    char out[64];
+    int n = 0;
+    bool point = false;
     for (const char *p = buf; p < res.ptr; ++p) {
         if (*p == 'e') {
-            // "1e+20" -> "1E20", "1e-05" -> "1E-5"
-            out += QLatin1Char('E');
+            out[n++] = 'E';
             ++p;
             if (*p == '-')
-                out += QLatin1Char('-');
+                out[n++] = '-';
             ++p;
             while (p + 1 < res.ptr && *p == '0')
                 ++p;
             for (; p < res.ptr; ++p)
-                out += QLatin1Char(*p);
+                out[n++] = *p;
             break;
         }
-        out += *p == '.' ? sep : QChar(QLatin1Char(*p));
+        point = point || *p == '.';
+        out[n++] = *p;
     }
-    return out;
+    QString text = QString::fromLatin1(out, n);
+    const QChar sep = RegionalSettings().DecimalSeparator;
+    if (point && sep != QLatin1Char('.'))
+        text.replace(QLatin1Char('.'), sep);
+    return text;
 }
 
 QString CodecDecimalText(QStringView Digits, int Places, bool Negative)

@@ -155,6 +155,7 @@ bool TQvdFile::ReadValues()
     for (TQvdField &field : Fields) {
         const QByteArray table = ReadSymbolTable(field);
         field.Values.ResetDATA();
+        field.Values.data.reserve(size_t(field.NoOfSymbols));
         field.DateTexts.clear();
         qint32 n = 0;
         ForEachSymbol(field, table, [&](quint8 Type, const QString &Text, bool MadeDate) {
@@ -205,7 +206,7 @@ bool TQvdFile::ReadPointers()
             }
         });
     }
-    FValuesFile->Flush();
+    FValuesFile->Map();
     FReadImportFile->SetPosition(FDataStart + Offset);
     return true;
 }
@@ -257,12 +258,15 @@ bool TQvdFile::ReadRecord(TTrValues &Data)
     for (size_t i = 0; i < Fields.size(); ++i) {
         const TQvdField &field = Fields[i];
         const qint64 number = ValueNumber(field, qsizetype(field.Values.data.size()));
-        if (number < 0)
+        if (number < 0) {
             Data[i].StrValue.clear();
-        else if (field.IsDate)
-            Data[i].StrValue = field.DateTexts[size_t(number)];
-        else
-            Data[i].StrValue = field.Values.data[size_t(number)].StrValue;
+            continue;
+        }
+        const QString &text =
+            field.IsDate ? field.DateTexts[size_t(number)] : field.Values.data[size_t(number)].StrValue;
+        // Repeated values are common: the row keeps a text it already shares.
+        if (!Data[i].StrValue.isSharedWith(text))
+            Data[i].StrValue = text;
     }
     return FCurrentRecordNo < NoOfRecords;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace ferrolin {
@@ -38,8 +39,22 @@ TTempFile::TTempFile(const QString &Prefix)
 
 TTempFile::~TTempFile()
 {
+    if (FMap)
+        ::munmap(const_cast<char *>(FMap), size_t(FMapSize));
     if (FHandle >= 0)
         ::close(FHandle);
+}
+
+void TTempFile::Map()
+{
+    Flush();
+    if (FMap || FWritten == 0)
+        return;
+    void *map = ::mmap(nullptr, size_t(FWritten), PROT_READ, MAP_SHARED, FHandle, 0);
+    if (map == MAP_FAILED)
+        return;
+    FMap = static_cast<const char *>(map);
+    FMapSize = FWritten;
 }
 
 void TTempFile::Append(const void *Data, qint64 Count)
@@ -76,6 +91,10 @@ void TTempFile::WriteRaw(const char *Data, qint64 Count)
 
 bool TTempFile::ReadAt(qint64 Position, void *Data, qint64 Count)
 {
+    if (FMap && Position >= 0 && Count >= 0 && Count <= FMapSize - Position) {
+        std::memcpy(Data, FMap + Position, size_t(Count));
+        return true;
+    }
     if (!FBuffer.isEmpty())
         Flush();
     char *p = static_cast<char *>(Data);

@@ -26,6 +26,9 @@ public:
     qint64 Size() const { return FWritten + FBuffer.size(); }
     // Count bytes at Position into Data (buffered bytes are written first); false on a short read.
     bool ReadAt(qint64 Position, void *Data, qint64 Count);
+    // Maps the bytes written so far for reading, so that ReadAt takes them from memory the system
+    // can reclaim instead of asking the file; a file that cannot be mapped is read as before.
+    void Map();
 
 private:
     void WriteRaw(const char *Data, qint64 Count);
@@ -33,6 +36,8 @@ private:
     int FHandle = -1;
     qint64 FWritten = 0;
     QByteArray FBuffer;
+    const char *FMap = nullptr;
+    qint64 FMapSize = 0;
 };
 
 } // namespace ferrolin
