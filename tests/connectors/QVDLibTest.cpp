@@ -323,13 +323,7 @@ TEST_F(QVDLibTest, WrittenTablesReadBack)
         out.SetFileName(name);
         out.TableName = QStringLiteral("Typed <&>");
         out.WriteToLog = [&log](const TLogMessage &M) { log.push_back(M); };
-        out.SetNumberOfFields(3);
-        const char *names[] = {"Amount", "Name & Co", "When"};
-        const TZelFieldType classes[] = {zftFloat, zftString, zftDate};
-        for (int i = 0; i < 3; ++i) {
-            out.Fields[size_t(i)].FieldName = QString::fromLatin1(names[i]);
-            out.Fields[size_t(i)].ValFieldType = classes[i];
-        }
+        DescribeFields(out, {"Amount", "Name & Co", "When"}, {zftFloat, zftString, zftDate});
         out.StartWriting();
         const std::vector<QVariantList> rows = {
             {2.5, QStringLiteral("\u4E2D\u6587 \U0001F600"), QStringLiteral("2016-01-01 12:00:00.250")},
@@ -378,11 +372,7 @@ TEST_F(QVDLibTest, LargeTablesRoundTripInBothModes)
     {
         TQvdFile out;
         out.SetFileName(name);
-        out.SetNumberOfFields(3);
-        out.Fields[0].FieldName = QStringLiteral("A");
-        out.Fields[1].FieldName = QStringLiteral("B");
-        out.Fields[2].FieldName = QStringLiteral("C");
-        out.Fields[1].ValFieldType = zftFloat;
+        DescribeFields(out, {"A", "B", "C"}, {zftString, zftFloat, zftString});
         out.StartWriting();
         for (int i = 0; i < rows; ++i) {
             out.AssignFieldValueString(0, QString::number(i));

@@ -132,22 +132,7 @@ TEST_F(QvxLibTest, EveryRecordIsDeliveredOnce)
 {
     const QvxFieldSpec field{QStringLiteral("N"), QStringLiteral("QVX_UNSIGNED_INTEGER"),
                              QStringLiteral("QVX_FIX"), 1};
-    struct Case
-    {
-        const char *Name;
-        QString Separator;
-        QByteArray Body;
-    };
-    const Case cases[] = {
-        {"framed, ended by 0x1C", QStringLiteral("true"),
-         TBytes().U8(0x1E).U8(1).U8(0x1E).U8(2).U8(0x1E).U8(3).U8(0x1C).Data},
-        {"framed, no end byte", QStringLiteral("TRUE"),
-         TBytes().U8(0x1E).U8(1).U8(0x1E).U8(2).U8(0x1E).U8(3).Data},
-        {"framed by number", QStringLiteral("1"),
-         TBytes().U8(0x1E).U8(1).U8(0x1E).U8(2).U8(0x1E).U8(3).U8(0x1C).Data},
-        {"unframed", QStringLiteral("FALSE"), TBytes().U8(1).U8(2).U8(3).Data},
-    };
-    for (const Case &c : cases) {
+    for (const QvxFraming &c : QvxFramings()) {
         SCOPED_TRACE(c.Name);
         const std::vector<QStringList> rows = ReadAll(Write(QvxHeader({field}, c.Separator) + c.Body));
         EXPECT_EQ(rows, (std::vector<QStringList>{{"1"}, {"2"}, {"3"}}));
@@ -287,12 +272,7 @@ TEST_F(QvxLibTest, WrittenTablesReadBack)
     TQVXFile out;
     out.FileName = name;
     out.TableName = QStringLiteral("Round & trip");
-    out.SetNumberOfFields(3);
-    const TZelFieldType classes[] = {zftFloat, zftString, zftDate};
-    for (int i = 0; i < 3; ++i) {
-        out.Fields[size_t(i)].FieldName = names[i];
-        out.Fields[size_t(i)].ValFieldType = classes[i];
-    }
+    DescribeFields(out, names, {zftFloat, zftString, zftDate});
     out.WriteHeader();
     for (const QVariantList &row : rows) {
         for (int i = 0; i < 3; ++i)

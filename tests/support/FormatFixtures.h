@@ -3,6 +3,8 @@
 // A small byte builder and the fixtures of the file codecs' tests, built byte by byte from the file
 // layouts: QVX and QVD headers and bodies, Clarion data and memo files.
 
+#include "foundation/ZelTypes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -84,6 +86,17 @@ inline QByteArray ReadBytes(const QString &Name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The fields of a QVX or QVD writer: their names and value classes, in order.
+template<class TFile>
+void DescribeFields(TFile &File, const QStringList &Names, const std::vector<TZelFieldType> &Classes)
+{
+    File.SetNumberOfFields(int(Names.size()));
+    for (qsizetype i = 0; i < Names.size(); ++i) {
+        File.Fields[size_t(i)].FieldName = Names[i];
+        File.Fields[size_t(i)].ValFieldType = Classes[size_t(i)];
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------
 // QVX
 
@@ -123,6 +136,26 @@ inline QByteArray QvxHeader(const std::vector<QvxFieldSpec> &Fields,
     QByteArray bytes = text.toUtf8();
     bytes.append('\0');
     return bytes;
+}
+
+// Bodies of the records 1, 2 and 3 of one unsigned byte field, framed in the ways a file may be,
+// with the UsesSeparatorByte text that goes with each.
+struct QvxFraming
+{
+    const char *Name;
+    QString Separator;
+    QByteArray Body;
+};
+
+inline std::vector<QvxFraming> QvxFramings()
+{
+    const QByteArray framed = TBytes().U8(0x1E).U8(1).U8(0x1E).U8(2).U8(0x1E).U8(3).Data;
+    return {
+        {"framed, ended by 0x1C", QStringLiteral("true"), framed + '\x1C'},
+        {"framed, no end byte", QStringLiteral("TRUE"), framed},
+        {"framed by number", QStringLiteral("1"), framed + '\x1C'},
+        {"unframed", QStringLiteral("FALSE"), TBytes().U8(1).U8(2).U8(3).Data},
+    };
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -182,12 +182,7 @@ std::vector<QByteArray> QvxSeeds(const QString &Dir)
 
     TQVXFile out;
     out.FileName = Dir + QStringLiteral("/seed.qvx");
-    out.SetNumberOfFields(3);
-    const TZelFieldType classes[] = {zftFloat, zftString, zftDate};
-    for (int i = 0; i < 3; ++i) {
-        out.Fields[size_t(i)].FieldName = QStringLiteral("F%1").arg(i);
-        out.Fields[size_t(i)].ValFieldType = classes[i];
-    }
+    DescribeFields(out, {"F0", "F1", "F2"}, {zftFloat, zftString, zftDate});
     out.WriteHeader();
     for (int r = 0; r < 5; ++r) {
         out.AssignFieldValue(0, r * 1.5);
@@ -215,12 +210,7 @@ std::vector<QByteArray> QvdSeeds(const QString &Dir)
 
     TQvdFile out;
     out.SetFileName(Dir + QStringLiteral("/seed.qvd"));
-    out.SetNumberOfFields(3);
-    const TZelFieldType classes[] = {zftFloat, zftString, zftDate};
-    for (int i = 0; i < 3; ++i) {
-        out.Fields[size_t(i)].FieldName = QStringLiteral("F%1").arg(i);
-        out.Fields[size_t(i)].ValFieldType = classes[i];
-    }
+    DescribeFields(out, {"F0", "F1", "F2"}, {zftFloat, zftString, zftDate});
     out.StartWriting();
     for (int r = 0; r < 40; ++r) {
         out.AssignFieldValueString(0, QString::number(r % 9));
