@@ -66,13 +66,9 @@ constexpr TStandIn StandInList[] = {
     {dsOleDb, Tables, Server, "The OLE DB source", NoConnection},
     {dsExcel, FileTables, File, "The Excel source", Sheets | NoProbe},
     {dsHL7, Tables, File, "The HL7 listener source", ReportEveryRow},
-    {dsGoogleSpreadsheet, Tables, File, "The Google spreadsheet source", OneCall | NoProbe},
-    {dsSalesForce, Tables, File, "The Salesforce source", 0},
     {dsJDBC, Tables, Server, "The JDBC source", 0},
     {dsHTTP, Tables, File, "The HTTP listener source", 0},
-    {dsODATA, Tables, File, "The OData source", 0},
     {dsMQ, Tables, File, "The MSMQ source", 0},
-    {dsSlemma, Tables, File, "The Slemma source", NoProbe},
     {dsEmail, Messages, File, "The POP3 source", ReportEveryRow},
     {dsImap, Messages, File, "The IMAP source", ReportEveryRow},
     {dsFileSystem, FileSystem, File, "The file system source", NoPreparation | InDirectory | ReportEveryRow},
@@ -81,7 +77,6 @@ constexpr TStandIn StandInList[] = {
     {dsRSS, Once, File, "The RSS source", SevenColumns},
     {dsFTP, Once, File, "The FTP source", ReportEveryRow},
     {dsEventLog, Once, File, "The event log source", 0},
-    {dsBrightPearl, Once, File, "The BrightPearl source", 0},
     {dsActiveDirectory, Once, File, "The Active Directory source", 0},
 };
 
