@@ -47,6 +47,16 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
+std::optional<ServerInfo> serverFacts(const QString &Name)
+{
+    return readFacts(Name);
+}
+
+QString testCaFile()
+{
+    return serversDir() + QStringLiteral("/test-ca/ca.crt");
+}
+
 QString missingServerText(const char *Server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "
