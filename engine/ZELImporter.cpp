@@ -101,12 +101,11 @@ void tZELImporter::CreateWriter()
     }
     Importer.reset();
     Importer = CreateTargetWriter(FWConnection.ConnectionType);
+    // A kind without a writer is reported by the run that needs one (StartImportData), once.
     if (Importer) {
         Importer->SetConnection(FWConnection);
         Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
         Importer->onWriteData = [this](const QString &Data) { SendRowToHost(Data); };
-    } else {
-        InternalSimpleWriteToLog(QStringLiteral("Error"), NoWriterText(FWConnection.ConnectionType));
     }
     BindWriteStage();
 }

@@ -283,7 +283,8 @@ TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
     QString error;
     EXPECT_FALSE(E.ImportData(error));
     EXPECT_EQ(error, "No data writer is available for the target type BDE");
-    EXPECT_EQ(Log.last(), "Information: Import is finished");
+    EXPECT_EQ(Log, QStringList({"Error: No data writer is available for the target type BDE",
+                                "Information: Import is finished"}));
 
     // A filter that does not compile stops the run before the writer starts loading.
     Log.clear();
