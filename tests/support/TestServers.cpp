@@ -47,6 +47,11 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
+std::optional<ServerInfo> firebirdServer()
+{
+    return readFacts(QStringLiteral("firebird"));
+}
+
 QString missingServerText(const char *server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "

@@ -24,6 +24,8 @@ struct ServerInfo
 // The running test servers, or nothing when their fixture did not start them.
 std::optional<ServerInfo> postgresServer();
 std::optional<ServerInfo> mariadbServer();
+// Firebird: database is the path of the test database on the server.
+std::optional<ServerInfo> firebirdServer();
 
 // Text for a test that cannot find its server: why, and how the fixtures start it.
 QString missingServerText(const char *server);
