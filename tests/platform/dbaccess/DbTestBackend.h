@@ -1,0 +1,124 @@
+#pragma once
+
+// The four backends of the database-access layer against their real servers (SQLite on a
+// temporary file), for tests that run one case on each.
+
+#include "platform/dbaccess/DbAccess.h"
+#include "support/TestServers.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace ferrolin::test {
+
+inline const char *DbKindName(TDbKind Kind)
+{
+    switch (Kind) {
+    case TDbKind::PostgreSQL:
+        return "PostgreSQL";
+    case TDbKind::MySql:
+        return "MariaDB";
+    case TDbKind::SQLite:
+        return "SQLite";
+    case TDbKind::Firebird:
+        return "Firebird";
+    }
+    return "?";
+}
+
+} // namespace ferrolin::test
+
+namespace ferrolin {
+// Test names and messages show the kind by its name.
+inline void PrintTo(TDbKind Kind, std::ostream *Out)
+{
+    *Out << test::DbKindName(Kind);
+}
+} // namespace ferrolin
+
+namespace ferrolin::test {
+
+inline std::optional<ServerInfo> DbServerFor(TDbKind Kind)
+{
+    switch (Kind) {
+    case TDbKind::PostgreSQL:
+        return postgresServer();
+    case TDbKind::MySql:
+        return mariadbServer();
+    case TDbKind::Firebird:
+        return firebirdServer();
+    case TDbKind::SQLite: {
+        ServerInfo Info;
+        Info.database = makeTempDir() + QStringLiteral("/test.db");
+        QFile File(Info.database);
+        File.open(QIODevice::WriteOnly);
+        return Info;
+    }
+    }
+    return std::nullopt;
+}
+
+inline TDbLogon DbLogonOf(const ServerInfo &Info)
+{
+    TDbLogon Logon;
+    Logon.Server = Info.host;
+    Logon.Port = Info.port;
+    Logon.Database = Info.database;
+    Logon.UserName = Info.user;
+    Logon.Password = Info.password;
+    return Logon;
+}
+
+// A test on one backend: the connection is open in SetUp.
+class DbBackendTest : public testing::TestWithParam<TDbKind>
+{
+protected:
+    void SetUp() override
+    {
+        FERROLIN_REQUIRE_SERVER(info, DbServerFor(GetParam()));
+        Server = *info;
+        Db = TDbConnection::Open(GetParam(), DbLogonOf(Server));
+    }
+
+    TDbKind Kind() const { return GetParam(); }
+    // Runs Sql and ignores a failure (dropping what may not exist).
+    void TryExec(const QString &Sql)
+    {
+        try {
+            Db->ExecDirect(Sql);
+        } catch (const EDbError &) {
+        }
+    }
+    // Drops Table when it exists and creates it from Columns.
+    void Recreate(const QString &Table, const QString &Columns)
+    {
+        TryExec(QStringLiteral("drop table ") + Table);
+        Db->ExecDirect(QStringLiteral("create table %1 (%2)").arg(Table, Columns));
+    }
+    // The first column of every row of Sql, null as "<null>".
+    QStringList Column(const QString &Sql)
+    {
+        QStringList Values;
+        std::unique_ptr<TDbQuery> Q = Db->Query(Sql);
+        while (Q->Next())
+            Values << (Q->IsNull(0) ? QStringLiteral("<null>") : Q->Text(0));
+        return Values;
+    }
+
+    ServerInfo Server;
+    std::unique_ptr<TDbConnection> Db;
+};
+
+inline std::string DbKindParamName(const testing::TestParamInfo<TDbKind> &Info)
+{
+    return DbKindName(Info.param);
+}
+
+#define FERROLIN_ALL_DB_KINDS(Suite)                                                                         \
+    INSTANTIATE_TEST_SUITE_P(AllKinds, Suite,                                                                \
+                             testing::Values(ferrolin::TDbKind::PostgreSQL, ferrolin::TDbKind::MySql,        \
+                                             ferrolin::TDbKind::SQLite, ferrolin::TDbKind::Firebird),        \
+                             ferrolin::test::DbKindParamName)
+
+} // namespace ferrolin::test
