@@ -219,14 +219,14 @@ TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
     QString SqlOdd = Odd;
     {
         FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-        std::unique_ptr<TDbConnection> Admin = TDbConnection::Open(TDbKind::PostgreSQL, DbLogonOf(*pg));
+        std::unique_ptr<TDbConnection> Admin = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
         try {
             Admin->ExecDirect(QStringLiteral("drop role dba_odd"));
         } catch (const EDbError &) {
         }
         Admin->ExecDirect(
             QStringLiteral("create role dba_odd login password '%1'").arg(QString(Odd).replace("'", "''")));
-        TDbLogon Logon = DbLogonOf(*pg);
+        TDbLogon Logon = LogonOf(*pg);
         Logon.UserName = QStringLiteral("dba_odd");
         Logon.Password = Odd;
         EXPECT_NO_THROW(TDbConnection::Open(TDbKind::PostgreSQL, Logon));
@@ -235,14 +235,14 @@ TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
     }
     {
         FERROLIN_REQUIRE_SERVER(maria, mariadbServer());
-        std::unique_ptr<TDbConnection> Admin = TDbConnection::Open(TDbKind::MySql, DbLogonOf(*maria));
+        std::unique_ptr<TDbConnection> Admin = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
         Admin->ExecDirect(QStringLiteral("drop user if exists 'dba_odd'@'127.0.0.1'"));
         QString Literal = Odd;
         Literal.replace(QLatin1String("\\"), QLatin1String("\\\\"))
             .replace(QLatin1String("'"), QLatin1String("''"));
         Admin->ExecDirect(
             QStringLiteral("create user 'dba_odd'@'127.0.0.1' identified by '%1'").arg(Literal));
-        TDbLogon Logon = DbLogonOf(*maria);
+        TDbLogon Logon = LogonOf(*maria);
         Logon.UserName = QStringLiteral("dba_odd");
         Logon.Password = Odd;
         Logon.Database.clear();
@@ -263,7 +263,7 @@ TEST(DbLogon, FailuresNameWhatIsWrong)
         EXPECT_TRUE(E.message().contains(QStringLiteral("missing.db"))) << E.message().toStdString();
     }
     FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
-    TDbLogon Wrong = DbLogonOf(*fb);
+    TDbLogon Wrong = LogonOf(*fb);
     Wrong.Password = QStringLiteral("wrong");
     EXPECT_THROW(TDbConnection::Open(TDbKind::Firebird, Wrong), EDbError);
 }

@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         FERROLIN_REQUIRE_SERVER(info, DbServerFor(GetParam().Kind));
-        Db = TDbConnection::Open(GetParam().Kind, DbLogonOf(*info));
+        Db = TDbConnection::Open(GetParam().Kind, LogonOf(*info));
         try {
             Db->ExecDirect(QStringLiteral("drop table dba_load"));
         } catch (const EDbError &) {
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DbLoaderTest,
 TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
 {
     FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::PostgreSQL, DbLogonOf(*pg));
+    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
     try {
         Db->ExecDirect(QStringLiteral("drop table dba_binary"));
     } catch (const EDbError &) {

@@ -59,7 +59,7 @@ inline std::optional<ServerInfo> DbServerFor(TDbKind Kind)
     return std::nullopt;
 }
 
-inline TDbLogon DbLogonOf(const ServerInfo &Info)
+inline TDbLogon LogonOf(const ServerInfo &Info)
 {
     TDbLogon Logon;
     Logon.Server = Info.host;
@@ -78,7 +78,7 @@ protected:
     {
         FERROLIN_REQUIRE_SERVER(info, DbServerFor(GetParam()));
         Server = *info;
-        Db = TDbConnection::Open(GetParam(), DbLogonOf(Server));
+        Db = TDbConnection::Open(GetParam(), LogonOf(Server));
     }
 
     TDbKind Kind() const { return GetParam(); }
