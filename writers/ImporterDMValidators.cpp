@@ -92,6 +92,24 @@ qint64 ZelStrToInt64(const QString &Text)
 
 namespace {
 
+// Columns of exact decimal numbers: NUMERIC, DECIMAL and money types, and integers with a scale.
+bool IsExactDecimal(const TZELFieldDef &F)
+{
+    static const QStringList Names = {"NUMERIC",    "DECIMAL",  "DEC", "MONEY",
+                                      "SMALLMONEY", "CURRENCY", "BCD", "FMTBCD"};
+    return Names.contains(F.DataType) || (F.Scale > 0 && F.ValFieldType == zftInteger);
+}
+
+// A number that ZelStrToFloat accepts, with "." as its decimal separator and no plus sign.
+QString PlainDecimalText(const QString &Text)
+{
+    QString Plain = Text;
+    Plain.replace(RegionalSettings().DecimalSeparator, QLatin1Char('.'));
+    if (Plain.startsWith(QLatin1Char('+')))
+        Plain.remove(0, 1);
+    return Plain;
+}
+
 // The general text form of a double: 15 significant digits, fixed notation unless the number has
 // more than 15 integer digits or is below 0.00001, then "1.5E-7"; regional decimal separator.
 QString FloatText(double Value)
@@ -227,6 +245,13 @@ bool TImporterDM::ValidateFloat(TZELFieldDef &F)
         return true;
     }
     const double Value = ZelStrToFloat(Text);
+    if (IsExactDecimal(F)) {
+        // Every digit is kept: a double holds only 15 of them. The value travels on as text with
+        // "." as its decimal separator.
+        F.StrValue = Text;
+        F.VarValue = PlainDecimalText(Text);
+        return true;
+    }
     F.VarValue = Value;
     F.StrValue = FloatText(Value);
     return true;
@@ -253,6 +278,9 @@ bool TImporterDM::ValidateIntegerM(TZELFieldDef &F)
 
 bool TImporterDM::ValidateBIGINT(TZELFieldDef &F)
 {
+    // A 64-bit integer with a scale holds an exact decimal number (Firebird's NUMERIC(18,4)).
+    if (F.Scale > 0)
+        return ValidateFloat(F);
     return NormaliseInteger(F, Int64Min, Int64Max);
 }
 

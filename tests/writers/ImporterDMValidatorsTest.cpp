@@ -102,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValidatorCase{zftFloat, "DOUBLE", 0, 0, false, "123456789012345678", false, true,
                       "1.23456789012346E17", ""},
         ValidatorCase{zftInteger, "INTEGER", 0, 2, false, "12.25", false, true, "12.25", ""},
+        // exact decimals keep every digit
+        ValidatorCase{zftFloat, "NUMERIC", 0, 6, false, " 123456789012345678.123456 ", false, true,
+                      "123456789012345678.123456", ""},
+        ValidatorCase{zftInteger, "BIGINT", 0, 4, false, "12345678901234.5678", false, true,
+                      "12345678901234.5678", ""},
         // integer ranges of the column
         ValidatorCase{zftInteger, "INTEGER", 0, 0, false, "2147483647", false, true, "2147483647", ""},
         ValidatorCase{zftInteger, "INTEGER", 0, 0, false, "2147483648", false, false, "2147483648",
@@ -175,6 +180,11 @@ TEST(ValidatorConversion, FloatsFollowTheRegionalDecimalSeparator)
     EXPECT_DOUBLE_EQ(F.VarValue.toDouble(), 2.5);
     F.StrValue = "2.5";
     EXPECT_THROW(W.ValidateFloat(F), EZelError);
+    // An exact decimal travels on as text with "." as its separator.
+    F.DataType = "DECIMAL";
+    F.StrValue = "-12345678901234567,89";
+    EXPECT_TRUE(W.ValidateFloat(F));
+    EXPECT_EQ(F.VarValue.toString().toStdString(), "-12345678901234567.89");
     SetRegionalSettings(TFormatSettings::fixedEnglish());
 }
 
