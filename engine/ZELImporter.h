@@ -45,9 +45,6 @@ enum TSystemParameter : int
 // The names of the system parameters, by position.
 const QStringList &SystemParameterNames();
 
-// The writer of a target kind; null for a kind that has no writer in this program.
-std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind);
-
 class tZELImporter
 {
 public:
@@ -147,7 +144,6 @@ public:
 
     // The current target writer; null when the target kind has none.
     std::unique_ptr<TImporterDM> Importer;
-    TReaderConnection FRConnection;
     qint32 ScriptTimeOut = 0;
 
     // The engine's data reader (configured by StartImportData).
@@ -236,6 +232,7 @@ private:
     QStringList FSqlAfter;
     bool FGoodScript = false;
     QString FFilter;
+    TReaderConnection FRConnection;
     TWriterConnection FWConnection;
     QString FLogFile;
     QString FApplicationSourceData;

@@ -44,17 +44,9 @@ void TDataReader::ProcessRecord()
     // The first-row flags describe the row just delivered only.
     FConnection.FirstRecord = 0;
     FConnection.FirstRecordFile = 0;
-    switch (FConnection.ConnectionType) {
-    case dsFileSystem:
-    case dsEmail:
-    case dsImap:
-    case dsHL7:
-    case dsFTP:
+    // Sources with slow rows (files, messages) report every row.
+    if (FSourceKind->StatusPerRow)
         UpdateStatus();
-        break;
-    default:
-        break;
-    }
 }
 
 void TDataReader::UpdateFilePosition()

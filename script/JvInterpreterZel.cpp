@@ -1,17 +1,24 @@
 #include "script/JvInterpreterZel.h"
 
+#include "script/ZelFuncCharacters.h"
+#include "script/ZelFuncChecksums.h"
+#include "script/ZelFuncConversions.h"
+#include "script/ZelFuncEscaping.h"
+#include "script/ZelFuncFiles.h"
+#include "script/ZelFuncRegex.h"
+#include "script/ZelFuncStrings.h"
+
 namespace ferrolin {
 
 void RegisterZelFunctions(TScriptAdapter &Adapter)
 {
-    const QString Zel = QStringLiteral("ZEL");
-    // Both values have been evaluated before the call; the chosen one keeps its own kind.
-    Adapter.AddFunction(
-        Zel, QStringLiteral("Iif"),
-        [](TScriptValue &Result, const TScriptArgs &Args) {
-            Result = Args[0].toBoolean() ? Args[1] : Args[2];
-        },
-        3);
+    RegisterZelStringFunctions(Adapter);
+    RegisterZelConversionFunctions(Adapter);
+    RegisterZelChecksumFunctions(Adapter);
+    RegisterZelFileFunctions(Adapter);
+    RegisterZelCharacterFunctions(Adapter);
+    RegisterZelEscapingFunctions(Adapter);
+    RegisterZelRegexFunctions(Adapter);
 }
 
 } // namespace ferrolin

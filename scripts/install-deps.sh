@@ -33,8 +33,8 @@ packages=(
     libmariadb-dev firebird-dev firebird3.0-server firebird3.0-utils
     # benchmark peer of the PostgreSQL loader
     pgloader
-    # script language
-    libpcre2-dev
+    # script language and its checksum functions
+    libpcre2-dev zlib1g-dev
 )
 
 missing=()

@@ -163,6 +163,26 @@ TEST_F(EngineScriptTest, CalculationsAndAFilterIntoSqlite)
     }
 }
 
+TEST_F(EngineScriptTest, LibraryFunctionsInCalculationsAndTheFilter)
+{
+    Sqlite(Database, "CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(40), total VARCHAR(20));");
+    ASSERT_TRUE(
+        Run("RegularExpression([qty], '^[0-9]+$')",
+            {{"id", ""},
+             {"label", "ProperCase(DeleteSpaces(Trim([name]))) + ' (' + EnsureSuffix(LeftString([city], 3), "
+                       "'.') + ')'"},
+             {"total", "LeftPad([qty], 4, '0') + '-' + CRC32([city], 0)"}},
+            "id,name,city,qty\r\n"
+            "1,  ada   lovelace ,London,5\r\n"
+            "2,grace hopper,New York,x12\r\n"
+            "3,ALAN TURING,Wilmslow,7\r\n"))
+        << Error.toStdString();
+    EXPECT_EQ(Sqlite(Database, "SELECT id, label, total FROM t ORDER BY id;"),
+              QStringList({"1|Ada Lovelace (Lon.)|0005-0e7253d3", "3|Alan Turing (Wil.)|0007-2e38fe9c"}));
+    EXPECT_EQ(Filtered, 1);
+    EXPECT_EQ(Rejected, 0);
+}
+
 TEST_F(EngineScriptTest, ACalculationThatDoesNotCompileAppliesTheFieldPolicyOnEveryRow)
 {
     Sqlite(Database, "CREATE TABLE t (id INTEGER PRIMARY KEY, total VARCHAR(20));");
