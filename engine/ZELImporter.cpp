@@ -121,6 +121,9 @@ void tZELImporter::SetWConnection(const TWriterConnection &Value)
         Importer->SetConnection(FWConnection);
         Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
         Importer->onWriteData = [this](const QString &Data) { SendRowToHost(Data); };
+        Importer->onRowRejected = [this](int SourceRecordNo, const QString &Message) {
+            RejectPendingRow(SourceRecordNo, Message);
+        };
     } else {
         InternalSimpleWriteToLog(QStringLiteral("Error"), NoWriterText(FWConnection.ConnectionType));
     }
@@ -186,6 +189,7 @@ bool tZELImporter::StartImportData(QString &Error)
     if (!FGoodScript)
         return false;
     FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
+    FPendingRows.clear();
     FCurrentBlockNumber = 0;
     FLogOpenFailed = false;
     FCancel = false;
@@ -339,6 +343,18 @@ bool tZELImporter::FinishImportData(QString &Error)
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             Result = false;
         }
+        // The end gives every row its verdict. After a failed end, a row without one may not have
+        // been written: it is rejected, never counted inserted.
+        if (!Result) {
+            for (const TPendingRow &Row : FPendingRows) {
+                if (!Row.Rejected)
+                    InternalSimpleWriteToLog(QStringLiteral("Error"),
+                                             QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) +
+                                                 Error);
+                RejectPendingRow(Row.RecordNo, Error);
+            }
+        }
+        SettlePendingRows(0);
         CopyLoadErrorFile();
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));

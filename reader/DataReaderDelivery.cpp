@@ -92,6 +92,11 @@ void TDataReader::CreateRejectedFile()
 
 void TDataReader::WriteRejectedRecord()
 {
+    WriteRejectedRow(FReadData);
+}
+
+void TDataReader::WriteRejectedRow(const TTrValues &Row)
+{
     ++FRejectedRecords;
     if (!FWriteRejected)
         return;
@@ -101,11 +106,11 @@ void TDataReader::WriteRejectedRecord()
     // The writer doubles quotes inside values, so the file reads back as it was written.
     if (FConnection.RIncludeReaderName)
         File.WriteQD(FConnection.Description);
-    const qsizetype Count = FReadData.size();
+    const qsizetype Count = Row.size();
     for (qsizetype i = 0; i + 1 < Count; ++i)
-        File.WriteQD(FReadData[i].StrValue);
+        File.WriteQD(Row[i].StrValue);
     if (Count > 0)
-        File.WriteQLine(FReadData[Count - 1].StrValue);
+        File.WriteQLine(Row[Count - 1].StrValue);
     else
         File.WriteLine();
     ++FBRejectedRecNo;

@@ -180,6 +180,8 @@ public:
     int ColumnCount() const { return static_cast<int>(FColumns.size()); }
     qint64 RowsWritten() const { return FRowsWritten; }
     qint64 RowsFailed() const { return FRowsFailed; }
+    // Rows ended but not yet sent: their verdict (written, or OnRowFailed) is still to come.
+    virtual qint64 PendingRows() const { return 0; }
 
     virtual void SetNull(int Column) = 0;
     // Text in the form the column's type takes as text (numbers with "." as decimal separator,

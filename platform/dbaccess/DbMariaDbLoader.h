@@ -24,6 +24,7 @@ public:
     void SetText(int Column, const QString &Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
+    qint64 PendingRows() const override { return static_cast<qint64>(FTags.size()); }
 
     // The rows being sent, read by the local-infile callbacks.
     const char *FFeed = nullptr;

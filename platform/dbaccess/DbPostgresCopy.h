@@ -29,6 +29,7 @@ public:
     void SetText(int Column, const QString &Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
+    qint64 PendingRows() const override { return static_cast<qint64>(FTags.size()); }
 
     // Kinds of binary encoding, by column.
     enum class TEncoding : quint8
