@@ -348,9 +348,9 @@ bool tZELImporter::FinishImportData(QString &Error)
         if (!Result) {
             for (const TPendingRow &Row : FPendingRows) {
                 if (!Row.Rejected)
-                    InternalSimpleWriteToLog(QStringLiteral("Error"),
-                                             QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) +
-                                                 Error);
+                    InternalSimpleWriteToLog(
+                        QStringLiteral("Error"),
+                        QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) + Error);
                 RejectPendingRow(Row.RecordNo, Error);
             }
         }

@@ -60,14 +60,16 @@ TZELFieldDefs TIBImporterDM::TableFields(const QString &TableName, const QString
 {
     std::unique_ptr<TDbQuery> Q = Db().Query(
         QStringLiteral("select trim(rf.rdb$field_name), rf.rdb$description, rf.rdb$default_source, "
-                       "rf.rdb$null_flag, f.rdb$field_length, f.rdb$field_precision, f.rdb$field_scale, "
+                       "rf.rdb$null_flag, coalesce(f.rdb$character_length, f.rdb$field_length), "
+                       "f.rdb$field_precision, f.rdb$field_scale, "
                        "f.rdb$field_type, f.rdb$field_sub_type from rdb$relation_fields rf "
                        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
                        "where rf.rdb$relation_name = ? order by rf.rdb$field_position"),
         {TableName});
     TZELFieldDefs Fields;
     while (Q->Next()) {
-        TZELFieldDef F = CatalogueField(int(Fields.size()) + 1, Q->Text(0), FieldTypeName(Q->Text(7).toInt()));
+        TZELFieldDef F =
+            CatalogueField(int(Fields.size()) + 1, Q->Text(0), FieldTypeName(Q->Text(7).toInt()));
         const bool Number = F.ValFieldType == zftInteger || F.ValFieldType == zftFloat ||
                             F.ValFieldType == zftSmallInt || F.ValFieldType == zftTinyInt;
         F.Length = Number ? Q->Text(5).toInt() : Q->Text(4).toInt();
@@ -94,7 +96,8 @@ TZELFieldDefs TIBImporterDM::ProcedureFields(const QString &TableName)
                    {TableName});
     TZELFieldDefs Fields;
     while (Q->Next()) {
-        TZELFieldDef F = CatalogueField(int(Fields.size()) + 1, Q->Text(0), FieldTypeName(Q->Text(1).toInt()));
+        TZELFieldDef F =
+            CatalogueField(int(Fields.size()) + 1, Q->Text(0), FieldTypeName(Q->Text(1).toInt()));
         F.Length = F.Size = Q->Text(2).toInt();
         F.Precision = Q->Text(3).toInt();
         F.Scale = qAbs(Q->Text(4).toInt());

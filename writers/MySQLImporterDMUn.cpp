@@ -30,11 +30,11 @@ QStringList TMySQLImporterDM::TableKeyColumns(const QString &)
 
 TZELFieldDefs TMySQLImporterDM::TableFields(const QString &, const QStringList &Keys)
 {
-    std::unique_ptr<TDbQuery> Q =
-        Db().Query(QStringLiteral("select column_name, data_type, character_maximum_length, numeric_precision, "
-                                  "numeric_scale, is_nullable, column_default from information_schema.columns "
-                                  "where table_schema = ? and table_name = ? order by ordinal_position"),
-                   {FConnection.Database, SplitQualifiedName(FConnection.TargetTable).last()});
+    std::unique_ptr<TDbQuery> Q = Db().Query(
+        QStringLiteral("select column_name, data_type, character_maximum_length, numeric_precision, "
+                       "numeric_scale, is_nullable, column_default from information_schema.columns "
+                       "where table_schema = ? and table_name = ? order by ordinal_position"),
+        {FConnection.Database, SplitQualifiedName(FConnection.TargetTable).last()});
     TZELFieldDefs Fields;
     while (Q->Next()) {
         TZELFieldDef F = CatalogueField(int(Fields.size()) + 1, Q->Text(0), Q->Text(1));
@@ -51,12 +51,12 @@ TZELFieldDefs TMySQLImporterDM::TableFields(const QString &, const QStringList &
 
 TZELFieldDefs TMySQLImporterDM::ProcedureFields(const QString &TableName)
 {
-    std::unique_ptr<TDbQuery> Q =
-        Db().Query(QStringLiteral("select parameter_name, data_type, character_maximum_length, numeric_precision, "
-                                  "numeric_scale from information_schema.parameters "
-                                  "where specific_schema = ? and specific_name = ? and routine_type = 'PROCEDURE' "
-                                  "and parameter_mode in ('IN', 'INOUT') order by ordinal_position"),
-                   {FConnection.Database, SplitQualifiedName(TableName).last()});
+    std::unique_ptr<TDbQuery> Q = Db().Query(
+        QStringLiteral("select parameter_name, data_type, character_maximum_length, numeric_precision, "
+                       "numeric_scale from information_schema.parameters "
+                       "where specific_schema = ? and specific_name = ? and routine_type = 'PROCEDURE' "
+                       "and parameter_mode in ('IN', 'INOUT') order by ordinal_position"),
+        {FConnection.Database, SplitQualifiedName(TableName).last()});
     return ParameterFields(*Q);
 }
 

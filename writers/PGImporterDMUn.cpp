@@ -7,9 +7,8 @@ namespace ferrolin {
 
 QStringList TPGImporterDM::SchemaAndTable(const QString &TableName)
 {
-    QString Name = TableName;
-    Name.remove(QLatin1Char('"'));
-    QStringList Parts = Name.split(QLatin1Char('.'));
+    // Quoted parts lose their quotes, and a quote doubled inside one stays part of the name.
+    QStringList Parts = SplitQualifiedName(TableName);
     // A name without a schema names no table: the first part is always the schema.
     while (Parts.size() < 2)
         Parts << QString();
@@ -75,12 +74,13 @@ TZELFieldDefs TPGImporterDM::ProcedureFields(const QString &TableName)
     const QString Schema = Parts[1].isEmpty() ? QString() : Parts[0];
     const QString Name = Parts[1].isEmpty() ? Parts[0] : Parts[1];
     std::unique_ptr<TDbQuery> Q = Db().Query(
-        QStringLiteral("select p.parameter_name, p.data_type, p.character_maximum_length, p.numeric_precision, "
-                       "p.numeric_scale from information_schema.parameters p "
-                       "join information_schema.routines r on r.specific_schema = p.specific_schema "
-                       "and r.specific_name = p.specific_name "
-                       "where r.routine_name = ? and r.routine_schema = coalesce(nullif(?, ''), current_schema()) "
-                       "and p.parameter_mode in ('IN', 'INOUT') order by p.ordinal_position"),
+        QStringLiteral(
+            "select p.parameter_name, p.data_type, p.character_maximum_length, p.numeric_precision, "
+            "p.numeric_scale from information_schema.parameters p "
+            "join information_schema.routines r on r.specific_schema = p.specific_schema "
+            "and r.specific_name = p.specific_name "
+            "where r.routine_name = ? and r.routine_schema = coalesce(nullif(?, ''), current_schema()) "
+            "and p.parameter_mode in ('IN', 'INOUT') order by p.ordinal_position"),
         {Name, Schema});
     return ParameterFields(*Q);
 }
@@ -90,8 +90,9 @@ QString TPGImporterDM::ProcedureCall(int Count)
     // A procedure is called; a function is selected from.
     const QStringList Parts = SplitQualifiedName(FConnection.TargetTable);
     std::unique_ptr<TDbQuery> Q = Db().Query(
-        QStringLiteral("select p.prokind from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-                       "where p.proname = ? and n.nspname = coalesce(nullif(?, ''), current_schema()) limit 1"),
+        QStringLiteral(
+            "select p.prokind from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+            "where p.proname = ? and n.nspname = coalesce(nullif(?, ''), current_schema()) limit 1"),
         {Parts.last(), Parts.size() > 1 ? Parts.value(Parts.size() - 2) : QString()});
     const bool Procedure = Q->Next() && Q->Text(0) == QLatin1String("p");
     return (Procedure ? QStringLiteral("CALL ") : QStringLiteral("SELECT * FROM ")) + QuotedTarget() +

@@ -16,7 +16,8 @@ protected:
     TZELFieldDefs ProcedureFields(const QString &TableName) override;
 
 private:
-    // Schema and table of a name: double quotes removed, split at ".", exactly two parts.
+    // Schema and table of a name: split at the dots outside quotes, quotes removed, exactly two
+    // parts.
     static QStringList SchemaAndTable(const QString &TableName);
 };
 

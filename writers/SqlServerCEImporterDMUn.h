@@ -9,7 +9,6 @@
 namespace ferrolin {
 
 class TSqlServerCEImporterDM : public TUnImporterDM
-{
-};
+{};
 
 } // namespace ferrolin

@@ -85,8 +85,8 @@ TZELFieldDefs TUnImporterDM::GetFieldsForTable(const QString &TableName)
         Fields = TableFields(TableName, Keys);
     } catch (const EZelError &E) {
         Disconnect();
-        throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName + QStringLiteral(" Error: ") +
-                        E.message());
+        throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
+                        QStringLiteral(" Error: ") + E.message());
     }
     Disconnect();
     return Fields;
@@ -97,10 +97,10 @@ QStringList TUnImporterDM::TableKeyColumns(const QString &)
     // SQLite looks the configured target up, whatever name the caller passes.
     const QStringList Parts = SplitQualifiedName(FConnection.TargetTable);
     const bool Schema = Parts.size() > 1;
-    std::unique_ptr<TDbQuery> Q =
-        Db().Query(Schema ? QStringLiteral("select name from pragma_table_info(?, ?) where pk > 0 order by pk")
-                          : QStringLiteral("select name from pragma_table_info(?) where pk > 0 order by pk"),
-                   Schema ? QStringList{Parts.last(), Parts.value(Parts.size() - 2)} : QStringList{Parts.last()});
+    std::unique_ptr<TDbQuery> Q = Db().Query(
+        Schema ? QStringLiteral("select name from pragma_table_info(?, ?) where pk > 0 order by pk")
+               : QStringLiteral("select name from pragma_table_info(?) where pk > 0 order by pk"),
+        Schema ? QStringList{Parts.last(), Parts.value(Parts.size() - 2)} : QStringList{Parts.last()});
     QStringList Keys;
     while (Q->Next())
         Keys << Q->Text(0);
@@ -112,8 +112,10 @@ TZELFieldDefs TUnImporterDM::TableFields(const QString &, const QStringList &Key
     const QStringList Parts = SplitQualifiedName(FConnection.TargetTable);
     const bool Schema = Parts.size() > 1;
     std::unique_ptr<TDbQuery> Q = Db().Query(
-        Schema ? QStringLiteral("select name, type, \"notnull\", dflt_value from pragma_table_info(?, ?) order by cid")
-               : QStringLiteral("select name, type, \"notnull\", dflt_value from pragma_table_info(?) order by cid"),
+        Schema ? QStringLiteral(
+                     "select name, type, \"notnull\", dflt_value from pragma_table_info(?, ?) order by cid")
+               : QStringLiteral(
+                     "select name, type, \"notnull\", dflt_value from pragma_table_info(?) order by cid"),
         Schema ? QStringList{Parts.last(), Parts.value(Parts.size() - 2)} : QStringList{Parts.last()});
     TZELFieldDefs Fields;
     while (Q->Next()) {
@@ -226,7 +228,8 @@ void TUnImporterDM::BindLoaderColumns(TZELFieldDefs &FieldsList)
     FLoaderColumns.clear();
     for (const TDbColumn &Column : Columns) {
         const bool Filled = std::any_of(FieldsList.begin(), FieldsList.end(), [&](const TZELFieldDef &F) {
-            return F.FieldName == Column.Name && F.MappingType != fmtNotMapped && F.MappingType != fmtSqlFunction;
+            return F.FieldName == Column.Name && F.MappingType != fmtNotMapped &&
+                   F.MappingType != fmtSqlFunction;
         });
         if (Filled)
             FLoaderColumns.push_back(Column);
@@ -266,24 +269,31 @@ void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
         FLoadData = [this] { return LoadInsertRow(); };
         switch (FConnection.TransformationType) {
         case ttADD:
-            FAssignFieldValue = [this](TZELFieldDef &F) { return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID); };
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID);
+            };
             break;
         case ttADDONLY:
             FAssignFieldValue = [this](TZELFieldDef &F) {
-                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID) && BindTo(F, FCount.get(), F.CountPID);
+                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID) &&
+                       BindTo(F, FCount.get(), F.CountPID);
             };
             break;
         case ttADDUPDATE:
             FAssignFieldValue = [this](TZELFieldDef &F) {
-                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID) && BindTo(F, FCount.get(), F.CountPID) &&
-                       BindTo(F, FUpdate.get(), F.UpdatePID);
+                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID) &&
+                       BindTo(F, FCount.get(), F.CountPID) && BindTo(F, FUpdate.get(), F.UpdatePID);
             };
             break;
         case ttUPDATE:
-            FAssignFieldValue = [this](TZELFieldDef &F) { return Prepare(F) && BindTo(F, FUpdate.get(), F.UpdatePID); };
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FUpdate.get(), F.UpdatePID);
+            };
             break;
         case ttDELETE:
-            FAssignFieldValue = [this](TZELFieldDef &F) { return Prepare(F) && BindTo(F, FDelete.get(), F.DeletePID); };
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FDelete.get(), F.DeletePID);
+            };
             break;
         }
     }
@@ -372,7 +382,9 @@ bool TUnImporterDM::AssignTimeStampValue(TZELFieldDef &F)
     if (IsEmptyTimeStamp(F.TimeStampValue))
         F.VarValue = QVariant();
     else
-        F.VarValue = F.ValFieldType == zftDate ? DateText(F.TimeStampValue) : DateTimeText(F.TimeStampValue);
+        // Only a plain DATE column drops the time: "DATETIME" is of the date class too.
+        F.VarValue =
+            F.DataType == QLatin1String("DATE") ? DateText(F.TimeStampValue) : DateTimeText(F.TimeStampValue);
     return true;
 }
 
@@ -539,7 +551,8 @@ bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString 
     LogLine(QStringLiteral("Error"), Message.trimmed());
     LogLine(QStringLiteral("Information"), Statement.Sql());
     for (int I = 0; I < Statement.ParamCount(); ++I)
-        LogLine(QStringLiteral("Information"), Statement.ParamName(I) + QLatin1Char('=') + Statement.ParamText(I));
+        LogLine(QStringLiteral("Information"),
+                Statement.ParamName(I) + QLatin1Char('=') + Statement.ParamText(I));
     // What the group wrote before the failed row is kept.
     if (FGroupStatements) {
         try {
@@ -597,7 +610,9 @@ bool TUnImporterDM::StartLoad(QString &Error)
             for (const TDbColumn &Column : FLoaderColumns)
                 Names << Column.Name;
             FLoader = D.CreateLoader(QuotedTarget(), Names, Options);
-            FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) { LoaderRowFailed(Tag, Message); };
+            FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
+                LoaderRowFailed(Tag, Message);
+            };
         } else if (FConnection.TableType == ttStoredProcedure) {
             FProcedure = D.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
         } else {

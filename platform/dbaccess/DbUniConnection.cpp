@@ -15,7 +15,8 @@ TDbKind DbKindOfProvider(const QString &ProviderName)
         return TDbKind::SQLite;
     if (Name == QLatin1String("SQL SERVER"))
         throw EDbError(QStringLiteral("SQL Server Compact Edition is not available on this platform"));
-    throw EDbError(QStringLiteral("The database provider \"%1\" is not available on this platform").arg(ProviderName));
+    throw EDbError(
+        QStringLiteral("The database provider \"%1\" is not available on this platform").arg(ProviderName));
 }
 
 TDbLogon DbLogonOfUniConnection(const TUniConnection &U)
@@ -27,7 +28,8 @@ TDbLogon DbLogonOfUniConnection(const TUniConnection &U)
     Logon.UserName = U.Username;
     Logon.Password = U.Password;
     const QString Name = U.ProviderName.trimmed().toUpper();
-    const QString Prefix = Name == QLatin1String("MYSQL") ? QStringLiteral("MySQL.") : QStringLiteral("PostgreSQL.");
+    const QString Prefix =
+        Name == QLatin1String("MYSQL") ? QStringLiteral("MySQL.") : QStringLiteral("PostgreSQL.");
     if (Name == QLatin1String("MYSQL") || Name == QLatin1String("POSTGRESQL")) {
         Logon.ConnectTimeout = U.SpecificOption(Prefix + QStringLiteral("ConnectionTimeout")).toInt();
         Logon.SSLCACert = U.SpecificOption(Prefix + QStringLiteral("SSLCACert"));
@@ -35,7 +37,8 @@ TDbLogon DbLogonOfUniConnection(const TUniConnection &U)
         Logon.SSLKey = U.SpecificOption(Prefix + QStringLiteral("SSLKey"));
     }
     if (Name == QLatin1String("MYSQL")) {
-        Logon.Compress = U.SpecificOption(QStringLiteral("MySQL.Compress")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        Logon.Compress = U.SpecificOption(QStringLiteral("MySQL.Compress"))
+                             .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
         Logon.UseTLS = U.SpecificOption(QStringLiteral("MySQL.Protocol")) == QLatin1String("mpSSL");
     } else if (Name == QLatin1String("POSTGRESQL")) {
         const QString Mode = U.SpecificOption(QStringLiteral("PostgreSQL.SSLMode"));

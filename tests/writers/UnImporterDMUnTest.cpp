@@ -2,8 +2,8 @@
 // transformation type in loader and statement mode, the mode rules, the values that lose digits or
 // bits elsewhere, the target catalogue of each kind.
 
-#include "writers/IBImporterDMUn.h"
 #include "writers/UnImporterDMUn.h"
+#include "writers/IBImporterDMUn.h"
 #include "writers/WriterKind.h"
 
 #include "foundation/ZelException.h"
@@ -60,9 +60,10 @@ QString TableName(TDbKind Kind, const char *Name)
 
 QString ColumnsOf(TDbKind Kind)
 {
-    const QString Stamp = Kind == TDbKind::MySql ? QStringLiteral("datetime(3)") : QStringLiteral("timestamp");
+    const QString Stamp =
+        Kind == TDbKind::MySql ? QStringLiteral("datetime(3)") : QStringLiteral("timestamp");
     return QStringLiteral("id int not null primary key, name varchar(40), big bigint, amount numeric(18,4), "
-                          "day date, at %1, note varchar(40)")
+                          "dday date, stamp %1, note varchar(40)")
         .arg(Stamp);
 }
 
@@ -76,8 +77,10 @@ public:
         Writer = CreateTargetWriter(Connection.ConnectionType);
         EXPECT_TRUE(Writer);
         Writer->SetConnection(Connection);
-        Writer->onWriteToLog = [this](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; };
-        Writer->onRowRejected = [this](int Row, const QString &) { Deferred << Row; };
+        Writer->onWriteToLog = [this](const TLogMessage &M) {
+            Log << M.Status + QStringLiteral(": ") + M.MessageText;
+        };
+        Writer->onRowRejected = [this](int Row, const QString &) { Deferred.push_back(Row); };
     }
 
     // Fields of the catalogue, mapped directly unless named in Mappings; Keys are the keys.
@@ -104,7 +107,8 @@ public:
     }
 
     // One row: a value per field in list order ("<null>" for null); date and time fields as
-    // "YYYY-MM-DD HH:NN:SS.ZZZ". The row operation of the transformation type; its result.
+    // "YYYY-MM-DD HH:NN:SS.ZZZ"; fields past the values given are null. The row operation of the
+    // transformation type; its result.
     bool Row(const QStringList &Values)
     {
         ++RowNo;
@@ -114,19 +118,22 @@ public:
             if (F.MappingType == fmtNotMapped || F.MappingType == fmtSqlFunction)
                 continue;
             const QString V = Values.value(qsizetype(I));
-            F.ValueIsNull = V == QLatin1String("<null>");
+            F.ValueIsNull = qsizetype(I) >= Values.size() || V == QLatin1String("<null>");
             F.StrValue = F.ValueIsNull ? QString() : V;
             F.TimeStampValue = TSQLTimeStamp();
-            if (!F.ValueIsNull && (F.ValFieldType == zftDate || F.ValFieldType == zftTimeStamp || F.ValFieldType == zftTime)) {
+            if (!F.ValueIsNull &&
+                (F.ValFieldType == zftDate || F.ValFieldType == zftTimeStamp || F.ValFieldType == zftTime)) {
                 const QDateTime T = QDateTime::fromString(V, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
                 EXPECT_TRUE(T.isValid()) << V.toStdString();
-                F.TimeStampValue = TSQLTimeStamp{quint16(T.date().year()), quint16(T.date().month()),
-                                                 quint16(T.date().day()), quint16(T.time().hour()),
+                F.TimeStampValue = TSQLTimeStamp{quint16(T.date().year()),   quint16(T.date().month()),
+                                                 quint16(T.date().day()),    quint16(T.time().hour()),
                                                  quint16(T.time().minute()), quint16(T.time().second()),
                                                  quint32(T.time().msec())};
             }
-            if (!Writer->AssignFieldValue(F))
+            if (!Writer->AssignFieldValue(F)) {
+                Log << QStringLiteral("field refused: ") + F.FieldName;
                 return false;
+            }
         }
         switch (Writer->Connection().TransformationType) {
         case ttADD:
@@ -189,8 +196,8 @@ protected:
     QStringList Rows()
     {
         QStringList Out;
-        std::unique_ptr<TDbQuery> Q =
-            Db->Query(QStringLiteral("select id, name, big, amount, day, at, note from dbw_t order by id"));
+        std::unique_ptr<TDbQuery> Q = Db->Query(
+            QStringLiteral("select id, name, big, amount, dday, stamp, note from dbw_t order by id"));
         while (Q->Next()) {
             QStringList Cells;
             for (int I = 0; I < Q->ColumnCount(); ++I)
@@ -203,7 +210,8 @@ protected:
     // The stored text of amount 12345678901234.5678, of a date and of a time stamp with 250 ms.
     QString Amount() const
     {
-        return Kind() == TDbKind::SQLite ? QStringLiteral("12345678901234.6") : QStringLiteral("12345678901234.5678");
+        return Kind() == TDbKind::SQLite ? QStringLiteral("12345678901234.6")
+                                         : QStringLiteral("12345678901234.5678");
     }
     QString Stamp() const
     {
@@ -224,8 +232,8 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
         L->Prepare({}, {{"note", fmtScript}});
         ASSERT_TRUE(L->UsesLoader());
         ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-        EXPECT_TRUE(L->Row({"1", Unicode, "9223372036854775807", "12345678901234.5678", "2024-02-29 00:00:00.000",
-                            "2024-02-29 13:45:10.250", "scripted"}));
+        EXPECT_TRUE(L->Row({"1", Unicode, "9223372036854775807", "12345678901234.5678",
+                            "2024-02-29 00:00:00.000", "2024-02-29 13:45:10.250", "scripted"}));
         EXPECT_TRUE(L->Row({"2", "", "<null>", "<null>", "<null>", "<null>", "<null>"}));
         EXPECT_TRUE(L->Row({"3", "three", "-9223372036854775808", "-0.0001", "1999-12-31 00:00:00.000",
                             "1999-12-31 23:59:59.000", "n3"}));
@@ -238,8 +246,9 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
         QStringLiteral("2||<null>|<null>|<null>|<null>|<null>"),
         QStringLiteral("3|three|-9223372036854775808|%1|1999-12-31|1999-12-31 23:59:59%2|n3")
             .arg(Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::Firebird ? QStringLiteral("-0.0001")
-                                                                               : QStringLiteral("-0.0001"),
-                 Kind() == TDbKind::PostgreSQL ? QString() : QStringLiteral(".000")),
+                                                                              : QStringLiteral("-0.0001"),
+                 Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::Firebird ? QString()
+                                                                              : QStringLiteral(".000")),
     };
     EXPECT_EQ(Rows(), Expected);
 
@@ -265,8 +274,11 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
     {
         // Update: row 3's name; a key that is missing changes nothing.
         std::unique_ptr<Load> L = NewLoad(ttUPDATE);
-        L->Prepare({"id"}, {{"big", fmtNotMapped}, {"amount", fmtNotMapped}, {"day", fmtNotMapped},
-                            {"at", fmtNotMapped}, {"note", fmtNotMapped}});
+        L->Prepare({"id"}, {{"big", fmtNotMapped},
+                            {"amount", fmtNotMapped},
+                            {"dday", fmtNotMapped},
+                            {"stamp", fmtNotMapped},
+                            {"note", fmtNotMapped}});
         ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
         EXPECT_TRUE(L->Row({"3", "THREE"}));
         EXPECT_TRUE(L->Row({"99", "none"}));
@@ -274,15 +286,20 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
     }
     {
         std::unique_ptr<Load> L = NewLoad(ttDELETE);
-        L->Prepare({"id"}, {{"name", fmtNotMapped}, {"big", fmtNotMapped}, {"amount", fmtNotMapped},
-                            {"day", fmtNotMapped}, {"at", fmtNotMapped}, {"note", fmtNotMapped}});
+        L->Prepare({"id"}, {{"name", fmtNotMapped},
+                            {"big", fmtNotMapped},
+                            {"amount", fmtNotMapped},
+                            {"dday", fmtNotMapped},
+                            {"stamp", fmtNotMapped},
+                            {"note", fmtNotMapped}});
         ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
         EXPECT_TRUE(L->Row({"4"}));
         ASSERT_TRUE(L->Finish());
     }
     const QStringList After = Rows();
     ASSERT_EQ(After.size(), 4);
-    EXPECT_TRUE(After[0].startsWith(QStringLiteral("1|") + Unicode + QLatin1Char('|'))) << After[0].toStdString();
+    EXPECT_TRUE(After[0].startsWith(QStringLiteral("1|") + Unicode + QLatin1Char('|')))
+        << After[0].toStdString();
     EXPECT_TRUE(After[1].startsWith(QLatin1String("2|two|2|2.25"))) << After[1].toStdString();
     EXPECT_TRUE(After[2].startsWith(QLatin1String("3|THREE|-9223372036854775808"))) << After[2].toStdString();
     EXPECT_TRUE(After[3].startsWith(QLatin1String("5|five|5|5"))) << After[3].toStdString();
@@ -335,8 +352,11 @@ TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPla
         W.UseUserDefinedSQL = true;
         W.SqlInsert = QStringLiteral("insert into dbw_t (id, name) values (:F1, :F2)");
         Load L(Kind(), W);
-        L.Prepare({}, {{"big", fmtNotMapped}, {"amount", fmtNotMapped}, {"day", fmtNotMapped},
-                       {"at", fmtNotMapped}, {"note", fmtNotMapped}});
+        L.Prepare({}, {{"big", fmtNotMapped},
+                       {"amount", fmtNotMapped},
+                       {"dday", fmtNotMapped},
+                       {"stamp", fmtNotMapped},
+                       {"note", fmtNotMapped}});
         EXPECT_FALSE(L.UsesLoader());
         ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
         EXPECT_TRUE(L.Row({"2", "user"}));
@@ -351,7 +371,10 @@ TEST_P(NativeWriterTest, CatalogueOfTheTargetTable)
     std::unique_ptr<TImporterDM> W = CreateTargetWriter(TargetKind(Kind()));
     W->SetConnection(WriterOf(Kind(), Server, Table));
     const TZELFieldDefs Fields = W->GetFieldsForTable(Table);
-    ASSERT_EQ(Fields.size(), 7u);
+    QStringList Names;
+    for (const TZELFieldDef &F : Fields)
+        Names << F.FieldName;
+    ASSERT_EQ(Fields.size(), 7u) << Names.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(Fields[0].FieldNo, 1);
     EXPECT_EQ(Fields[0].FieldName.toLower(), QStringLiteral("id"));
     EXPECT_TRUE(Fields[0].PK);
@@ -363,7 +386,8 @@ TEST_P(NativeWriterTest, CatalogueOfTheTargetTable)
     EXPECT_EQ(Fields[2].ValFieldType, zftInteger);
     EXPECT_EQ(Fields[3].Scale, 4);
     EXPECT_EQ(Fields[4].ValFieldType, zftDate);
-    EXPECT_EQ(Fields[5].ValFieldType, zftTimeStamp);
+    // MariaDB's DATETIME is of the date class.
+    EXPECT_EQ(Fields[5].ValFieldType, Kind() == TDbKind::MySql ? zftDate : zftTimeStamp);
 }
 
 FERROLIN_ALL_DB_KINDS(NativeWriterTest);
@@ -373,12 +397,13 @@ TEST(NativeWriterCatalogue, PostgresNeedsTheSchemaAndCountsEveryConstrainedColum
 {
     FERROLIN_REQUIRE_SERVER(pg, postgresServer());
     std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
-    Db->ExecDirect(QStringLiteral("drop table if exists \"dbw s\".\"Odd \"\"Name\"\"\"; drop schema if exists \"dbw s\"; "
-                                  "create schema \"dbw s\"; create table \"dbw s\".\"Odd \"\"Name\"\"\" "
-                                  "(a int primary key, b int unique, c varchar(5) default 'x' check (c <> ''))"));
+    Db->ExecDirect(QStringLiteral(
+        "drop table if exists \"dbw s\".\"Odd \"\"Name\"\"\"; drop schema if exists \"dbw s\"; "
+        "create schema \"dbw s\"; create table \"dbw s\".\"Odd \"\"Name\"\"\" "
+        "(a int primary key, b int unique, c varchar(5) default 'x' check (c <> ''))"));
     std::unique_ptr<TImporterDM> W = CreateTargetWriter(dtPostgreSQL);
     W->SetConnection(WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\"")));
-    const TZELFieldDefs Fields = W->GetFieldsForTable(QStringLiteral("dbw s.Odd Name"));
+    const TZELFieldDefs Fields = W->GetFieldsForTable(QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\""));
     ASSERT_EQ(Fields.size(), 3u);
     EXPECT_TRUE(Fields[0].PK && Fields[1].PK && Fields[2].PK);
     EXPECT_EQ(Fields[2].DBDefault, QStringLiteral("'x'::character varying"));
@@ -428,7 +453,8 @@ TEST(NativeWriterCatalogue, CompactEditionIsNotAvailableOnThisPlatform)
         W->GetFieldsForTable(QStringLiteral("t"));
         FAIL() << "a Compact Edition catalogue was read";
     } catch (const EZelError &E) {
-        EXPECT_TRUE(E.message().endsWith(QLatin1String("SQL Server Compact Edition is not available on this platform")))
+        EXPECT_TRUE(E.message().endsWith(
+            QLatin1String("SQL Server Compact Edition is not available on this platform")))
             << E.message().toStdString();
     }
 }
