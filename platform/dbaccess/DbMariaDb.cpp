@@ -132,10 +132,15 @@ public:
     ~TMariaDbStreamQuery() override
     {
         if (FResult && !FDone) {
-            // The rest of the result would be read to its end: break the stream off instead, and
-            // with it the connection.
-            mariadb_cancel(FConnection.Handle());
-            FConnection.MarkBroken();
+            // A few rows left (a count's end) are read; a long rest would be read to its end, so
+            // the stream is broken off instead, and with it the connection.
+            int Left = 1000;
+            while (Left-- > 0 && mysql_fetch_row(FResult)) {
+            }
+            if (Left < 0) {
+                mariadb_cancel(FConnection.Handle());
+                FConnection.MarkBroken();
+            }
         }
         if (FResult)
             mysql_free_result(FResult);

@@ -132,19 +132,20 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
     }
 }
 
-TEST(DataReaderKinds, DatabaseKindNotInThisBuildIsAFailedConnection)
+TEST(DataReaderKinds, DatabaseKindWithoutAClientHereIsAFailedConnection)
 {
     TDataReader Reader;
     QStringList Log;
     Reader.SetOnWriteToLog(
         [&Log](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; });
     TReaderConnection Conn;
-    Conn.ConnectionType = dsPostgreSQL;
+    Conn.ConnectionType = dsSqlServerCE;
     Reader.SetConnection(Conn);
     EXPECT_FALSE(Reader.ReadData());
-    EXPECT_EQ(Log, (QStringList{QStringLiteral("Information: Connection Type is: PostgreSQL"),
-                                QStringLiteral("Error: Could not connect: The source kind PostgreSQL is not "
-                                               "available in this build")}));
+    EXPECT_EQ(Log,
+              (QStringList{QStringLiteral("Information: Connection Type is: MS Sql Server Compact Edition"),
+                           QStringLiteral("Error: Could not connect: SQL Server Compact Edition is not "
+                                          "available on this platform")}));
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// The native database sources against their real servers (SQLite on a temporary file): rows as
+// text with null flags, the count and the column descriptions, the row limit over two tables, a
+// select statement the server refuses.
+#include "reader/DataReader.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "platform/dbaccess/DbTestBackend.h"
+
+namespace ferrolin::test {
+namespace {
+
+TDataSourceType SourceKind(TDbKind Kind)
+{
+    switch (Kind) {
+    case TDbKind::PostgreSQL:
+        return dsPostgreSQL;
+    case TDbKind::MySql:
+        return dsMySql;
+    case TDbKind::Firebird:
+        return dsInterbase;
+    case TDbKind::SQLite:
+        return dsSqLite;
+    }
+    return dsNone;
+}
+
+class NativeSourceTest : public DbBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        DbBackendTest::SetUp();
+        if (!Db)
+            return;
+        SetRegionalSettings(TFormatSettings::fixedEnglish());
+        for (const char *Table : {"dbr_a", "dbr_b"}) {
+            Recreate(QString::fromLatin1(Table), QStringLiteral("id int, n int, txt varchar(10)"));
+            for (int I = 1; I <= 5; ++I)
+                Db->ExecDirect(QStringLiteral("insert into %1 (id, n, txt) values (%2, %3, %4)")
+                                   .arg(QString::fromLatin1(Table))
+                                   .arg(I)
+                                   .arg(I == 2 ? QStringLiteral("null") : QString::number(I * 10))
+                                   .arg(I == 3 ? QStringLiteral("''") : QStringLiteral("'t%1'").arg(I)));
+        }
+        Source.ConnectionType = SourceKind(Kind());
+        Source.Server = Server.host;
+        Source.Port = Server.port;
+        Source.DataBase =
+            Kind() == TDbKind::Firebird
+                ? QStringLiteral("%1/%2:%3").arg(Server.host).arg(Server.port).arg(Server.database)
+                : Server.database;
+        Source.UserName = Server.user;
+        Source.Password = Server.password;
+        Source.IsTable = true;
+        Source.ReadAllData = true;
+        Source.ReadAllTables = true;
+        Reader.SetOnWriteToLog(
+            [this](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; });
+        Reader.onSetData = [this](const TTrValues &Row) {
+            QStringList Cells;
+            for (const TTrValue &V : Row)
+                Cells << (V.ValueIsNull ? QStringLiteral("<null>") : V.StrValue);
+            Rows << Cells.join(QLatin1Char('|'));
+            LastFlags.push_back(Reader.Connection().LastRecordFile);
+        };
+    }
+
+    bool Read()
+    {
+        Reader.SetConnection(Source);
+        return Reader.ReadData();
+    }
+
+    TReaderConnection Source;
+    TDataReader Reader;
+    QStringList Log;
+    QStringList Rows;
+    std::vector<int> LastFlags;
+};
+
+TEST_P(NativeSourceTest, CountedTableRowsAsTextWithNullFlags)
+{
+    Source.Tables = QStringLiteral("dbr_a");
+    Source.CountRecords = true;
+    Source.SelectStatement.clear();
+    ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows, (QStringList{"1|10|t1", "2|<null>|t2", "3|30|", "4|40|t4", "5|50|t5"}));
+    EXPECT_EQ(LastFlags, (std::vector<int>{0, 0, 0, 0, 1}));
+    EXPECT_TRUE(Log.contains(QStringLiteral("Information: Data Source has: 5 Record(s)")))
+        << Log.join(QLatin1Char('\n')).toStdString();
+    const bool FileBased = Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird;
+    EXPECT_EQ(Log.contains(QStringLiteral("Information: Database: ") + Source.DataBase), FileBased);
+    ASSERT_EQ(Reader.FieldDescs.size(), 3u);
+    EXPECT_EQ(Reader.FieldDescs[0].FieldName, QStringLiteral("[ID]"));
+    EXPECT_EQ(Reader.FieldDescs[0].FieldNo, 1);
+    EXPECT_EQ(Reader.FieldDescs[0].DataType, QStringLiteral("INTEGER"));
+    EXPECT_EQ(Reader.FieldDescs[2].DataType, QStringLiteral("STRING"));
+}
+
+TEST_P(NativeSourceTest, RowLimitCountsAgainForEachTable)
+{
+    Source.Tables = QStringLiteral("dbr_a;dbr_b");
+    Source.ReadAllData = false;
+    Source.NoOfRecordsToRead = 2;
+    ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows, (QStringList{"1|10|t1", "2|<null>|t2", "1|10|t1", "2|<null>|t2"}));
+    EXPECT_EQ(Log.count(QStringLiteral("Information: Read first 2 records/lines/messages")), 2);
+}
+
+TEST_P(NativeSourceTest, ARefusedSelectStatementReadsNoRow)
+{
+    Source.IsTable = false;
+    Source.SelectStatement = QStringLiteral("select nothing from dbr_missing");
+    Reader.SetConnection(Source);
+    try {
+        Reader.ReadData();
+        FAIL() << "a refused statement was read";
+    } catch (const EZelError &E) {
+        EXPECT_EQ(E.message(), QStringLiteral("Not able to read the data"));
+    }
+    EXPECT_TRUE(Rows.isEmpty());
+    EXPECT_TRUE(Log.contains(QStringLiteral("Warning: select nothing from dbr_missing")))
+        << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Reader.Cancel());
+}
+
+FERROLIN_ALL_DB_KINDS(NativeSourceTest);
+
+TEST(NativeSource, AWrongPasswordIsAFailedConnection)
+{
+    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    TDataReader Reader;
+    QStringList Log;
+    Reader.SetOnWriteToLog(
+        [&Log](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; });
+    TReaderConnection Source;
+    Source.ConnectionType = dsPostgreSQL;
+    Source.Server = pg->host;
+    Source.Port = pg->port;
+    Source.DataBase = pg->database;
+    Source.UserName = pg->user;
+    Source.Password = QStringLiteral("wrong");
+    Source.IsTable = true;
+    Source.Tables = QStringLiteral("dbr_a");
+    Reader.SetConnection(Source);
+    EXPECT_FALSE(Reader.ReadData());
+    ASSERT_EQ(Log.size(), 2);
+    EXPECT_TRUE(Log[1].startsWith(QLatin1String("Error: Could not connect: "))) << Log[1].toStdString();
+    EXPECT_FALSE(Log[1].contains(QLatin1String("wrong")));
+}
+
+} // namespace
+} // namespace ferrolin::test
