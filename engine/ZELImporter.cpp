@@ -343,18 +343,18 @@ bool tZELImporter::FinishImportData(QString &Error)
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             Result = false;
         }
-        // The end gives every row its verdict. After a failed end, a row without one may not have
-        // been written: it is rejected, never counted inserted.
-        if (!Result) {
-            for (const TPendingRow &Row : FPendingRows) {
-                if (!Row.Rejected)
-                    InternalSimpleWriteToLog(
-                        QStringLiteral("Error"),
-                        QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) + Error);
-                RejectPendingRow(Row.RecordNo, Error);
-            }
+        // The end gives every row its verdict; the rows the writer still holds after it were
+        // never written: they are rejected, never counted inserted.
+        const int Unsent = Importer->PendingRows();
+        SettlePendingRows(Unsent);
+        for (const TPendingRow &Row : FPendingRows) {
+            if (!Row.Rejected)
+                InternalSimpleWriteToLog(
+                    QStringLiteral("Error"),
+                    QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) + Error);
+            RejectPendingRow(Row.RecordNo, Error);
         }
-        SettlePendingRows(0);
+        FPendingRows.clear();
         CopyLoadErrorFile();
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));

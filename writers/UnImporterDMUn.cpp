@@ -52,7 +52,9 @@ void TUnImporterDM::Disconnect()
 
 void TUnImporterDM::FreeLoad()
 {
-    // Statements and the loader belong to the connection: they go first.
+    // Statements and the loader belong to the connection: they go first. Rows the loader still
+    // holds were never sent.
+    FUnsentRows = FLoader ? int(FLoader->PendingRows()) : 0;
     FLoader.reset();
     FInsert.reset();
     FUpdate.reset();
@@ -471,7 +473,7 @@ void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
 
 int TUnImporterDM::PendingRows() const
 {
-    return FLoader ? int(FLoader->PendingRows()) : 0;
+    return FLoader ? int(FLoader->PendingRows()) : FUnsentRows;
 }
 
 bool TUnImporterDM::LoadInsertRow()

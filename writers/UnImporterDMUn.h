@@ -127,6 +127,8 @@ private:
     int FGroupCount = 0;
     // The loader refused the row that is being loaded now.
     bool FCurrentRowFailed = false;
+    // Rows the last load's loader held unsent when it ended.
+    int FUnsentRows = 0;
 };
 
 } // namespace ferrolin
