@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -76,7 +77,14 @@ double ZelStrToFloat(const QString &Text)
         }
     }
     bool Ok = false;
-    const double Value = Valid && Digits ? QLocale::c().toDouble(Plain, &Ok) : 0.0;
+    double Value = 0.0;
+    if (Valid && Digits) {
+        // Plain holds only ASCII digits, signs, "." and "E".
+        const QByteArray Ascii = Plain.toLatin1();
+        const char *End = Ascii.constData() + Ascii.size();
+        const auto Parsed = std::from_chars(Ascii.constData() + (Ascii.startsWith('+') ? 1 : 0), End, Value);
+        Ok = Parsed.ec == std::errc() && Parsed.ptr == End;
+    }
     if (!Ok || !std::isfinite(Value))
         throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid floating point value"));
     return Value;
@@ -91,6 +99,40 @@ qint64 ZelStrToInt64(const QString &Text)
 }
 
 namespace {
+
+// True when Text is what FloatText gives for its value: an optional minus, at most 15 significant
+// digits, at most 15 integer digits without leading zeros, no trailing zeros after the regional
+// decimal separator, and not below 0.00001; so the formatting can be skipped.
+bool IsCanonicalFloatText(const QString &Text)
+{
+    const QChar Separator = RegionalSettings().DecimalSeparator;
+    qsizetype I = Text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype IntegerStart = I;
+    while (I < Text.size() && Text.at(I).unicode() >= '0' && Text.at(I).unicode() <= '9')
+        ++I;
+    const qsizetype IntegerDigits = I - IntegerStart;
+    if (IntegerDigits == 0 || IntegerDigits > 15 ||
+        (IntegerDigits > 1 && Text.at(IntegerStart) == QLatin1Char('0')))
+        return false;
+    if (I == Text.size())
+        return Text != QLatin1String("-0");
+    if (Text.at(I) != Separator)
+        return false;
+    const qsizetype FractionStart = ++I;
+    while (I < Text.size() && Text.at(I).unicode() >= '0' && Text.at(I).unicode() <= '9')
+        ++I;
+    const qsizetype FractionDigits = I - FractionStart;
+    if (I != Text.size() || FractionDigits == 0 || Text.back() == QLatin1Char('0'))
+        return false;
+    if (Text.at(IntegerStart) != QLatin1Char('0'))
+        return IntegerDigits + FractionDigits <= 15;
+    // "0.000ddd": the leading zeros of the fraction count as the exponent; below 0.00001 the
+    // general form is scientific.
+    qsizetype Zeros = 0;
+    while (FractionStart + Zeros < Text.size() && Text.at(FractionStart + Zeros) == QLatin1Char('0'))
+        ++Zeros;
+    return Zeros < 5 && FractionDigits - Zeros <= 15;
+}
 
 // Columns of exact decimal numbers: NUMERIC, DECIMAL and money types, and integers with a scale.
 bool IsExactDecimal(const TZELFieldDef &F)
@@ -116,7 +158,13 @@ QString FloatText(double Value)
 {
     if (Value == 0)
         return QStringLiteral("0");
-    const QString Scientific = QString::number(Value, 'e', 14); // "-d.dddddddddddddde+XX"
+    // "-d.ddde+XX": the shortest digits that give the value back are its 15-digit rounding whenever
+    // there are at most 15 of them, and they come without the slow exact rounding.
+    QString Scientific = QString::number(Value, 'e', QLocale::FloatingPointShortest);
+    if (Scientific.indexOf(QLatin1Char('e')) - (Value < 0 ? 1 : 0) -
+            (Scientific.contains(QLatin1Char('.')) ? 1 : 0) >
+        15)
+        Scientific = QString::number(Value, 'e', 14);
     const qsizetype E = Scientific.indexOf(QLatin1Char('e'));
     const int Exponent = Scientific.mid(E + 1).toInt();
     const bool Negative = Scientific.startsWith(QLatin1Char('-'));
@@ -245,6 +293,12 @@ bool TImporterDM::ValidateFloat(TZELFieldDef &F)
         return true;
     }
     const double Value = ZelStrToFloat(Text);
+    if (IsCanonicalFloatText(Text)) {
+        // The text is already the general form of its value.
+        F.VarValue = Value;
+        F.StrValue = Text;
+        return true;
+    }
     if (IsExactDecimal(F)) {
         // Every digit is kept: a double holds only 15 of them. The value travels on as text with
         // "." as its decimal separator.

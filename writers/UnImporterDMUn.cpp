@@ -1,6 +1,7 @@
 #include "writers/UnImporterDMUn.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsDates.h"
 #include "foundation/ZelToolsIdentifiers.h"
@@ -401,8 +402,14 @@ bool TUnImporterDM::AssignTimeValue(TZELFieldDef &F)
 QString TUnImporterDM::LoaderText(const TZELFieldDef &F)
 {
     switch (F.VarValue.typeId()) {
-    case QMetaType::Double:
-        return QString::number(F.VarValue.toDouble(), 'g', 17);
+    case QMetaType::Double: {
+        // The validator's text of the number, with "." as the decimal separator.
+        const QChar Separator = RegionalSettings().DecimalSeparator;
+        if (Separator == QLatin1Char('.'))
+            return F.StrValue;
+        QString Text = F.StrValue;
+        return Text.replace(Separator, QLatin1Char('.'));
+    }
     case QMetaType::LongLong:
     case QMetaType::Int:
         return QString::number(F.VarValue.toLongLong());

@@ -108,8 +108,15 @@ public:
     ~TPgQuery() override
     {
         PQclear(FPending);
+        // Left before its end: a few rows left (a count's end) are taken; for a long rest the server
+        // is asked to stop sending, then what is on its way is taken.
+        for (int Left = 1000; !FDone && Left > 0; --Left) {
+            PGresult *R = PQgetResult(FConnection.Handle());
+            if (!R)
+                FDone = true;
+            PQclear(R);
+        }
         if (!FDone) {
-            // Left before its end: ask the server to stop sending, then take what is on its way.
             if (PGcancel *Cancel = PQgetCancel(FConnection.Handle())) {
                 char Buffer[256];
                 PQcancel(Cancel, Buffer, sizeof Buffer);

@@ -1,5 +1,7 @@
 #include "platform/dbaccess/DbSqlite.h"
 
+#include "platform/dbaccess/DbText.h"
+
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -50,8 +52,10 @@ public:
     void Resize(int Count) { FBytes.resize(static_cast<size_t>(Count)); }
     int BindText(sqlite3_stmt *Stmt, int Index, const QString &Value)
     {
+        // The buffer of the parameter is reused row after row.
         QByteArray &Bytes = FBytes[static_cast<size_t>(Index)];
-        Bytes = Value.toUtf8();
+        Bytes.resize(0);
+        AppendUtf8(Bytes, Value);
         return sqlite3_bind_text(Stmt, Index + 1, Bytes.constData(), static_cast<int>(Bytes.size()),
                                  SQLITE_STATIC);
     }
