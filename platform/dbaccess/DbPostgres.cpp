@@ -302,6 +302,9 @@ TPgConnection::TPgConnection(const TDbLogon &Logon)
         FConn = nullptr;
         throw EDbError(Error);
     }
+    // The server's notices ("table does not exist, skipping") are no failures: not printed.
+    PQsetNoticeProcessor(
+        FConn, [](void *, const char *) {}, nullptr);
     ExecDirect(QStringLiteral("SET datestyle TO ISO, YMD"));
 }
 

@@ -392,6 +392,96 @@ TEST_P(NativeWriterTest, CatalogueOfTheTargetTable)
 
 FERROLIN_ALL_DB_KINDS(NativeWriterTest);
 
+// Stored procedures: their input parameters are the fields, one call per row.
+TEST(NativeWriterModes, StoredProceduresOnPostgresAndMariaDB)
+{
+    struct Case
+    {
+        TDbKind Kind;
+        const char *Create;
+        const char *Target;
+    };
+    const Case Cases[] = {
+        {TDbKind::PostgreSQL,
+         "create or replace procedure dbw_add(x int, y varchar) language sql as $$ insert into dbw_p values "
+         "(x, y) $$",
+         "public.dbw_add"},
+        {TDbKind::MySql,
+         "create procedure dbw_add(in x int, in y varchar(20)) insert into dbw_p values (x, y)", "dbw_add"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(DbKindName(C.Kind));
+        FERROLIN_REQUIRE_SERVER(info, DbServerFor(C.Kind));
+        std::unique_ptr<TDbConnection> Db = TDbConnection::Open(C.Kind, LogonOf(*info));
+        Db->ExecDirect(QStringLiteral("drop table if exists dbw_p"));
+        Db->ExecDirect(QStringLiteral("drop procedure if exists dbw_add"));
+        Db->ExecDirect(QStringLiteral("create table dbw_p (a int, b varchar(20))"));
+        Db->ExecDirect(QString::fromLatin1(C.Create));
+        TWriterConnection W = WriterOf(C.Kind, *info, QString::fromLatin1(C.Target));
+        W.TableType = ttStoredProcedure;
+        W.TransformationType = ttUPDATE;
+        Load L(C.Kind, W);
+        L.Prepare({});
+        ASSERT_EQ(L.Fields.size(), 2u);
+        EXPECT_EQ(L.Fields[0].FieldName, QStringLiteral("x"));
+        EXPECT_FALSE(L.UsesLoader());
+        ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
+        EXPECT_TRUE(L.Row({"1", "one"}));
+        EXPECT_TRUE(L.Row({"2", "<null>"}));
+        ASSERT_TRUE(L.Finish()) << L.FinishError.toStdString();
+        std::unique_ptr<TDbQuery> Q =
+            Db->Query(QStringLiteral("select a, coalesce(b, '-') from dbw_p order by a"));
+        QStringList Rows;
+        while (Q->Next())
+            Rows << Q->Text(0) + QLatin1Char('|') + Q->Text(1);
+        EXPECT_EQ(Rows, (QStringList{"1|one", "2|-"}));
+    }
+}
+
+// MariaDB: a TEXT column is bound as text in statements, BIGINT keeps its 64 bits, dates and
+// times travel as text with milliseconds.
+TEST(NativeWriterModes, MariaDbTextBigintAndDateRules)
+{
+    FERROLIN_REQUIRE_SERVER(maria, mariadbServer());
+    SetRegionalSettings(TFormatSettings::fixedEnglish());
+    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
+    Db->ExecDirect(QStringLiteral("drop table if exists dbw_m"));
+    Db->ExecDirect(
+        QStringLiteral("create table dbw_m (id bigint primary key, body text, d date, ts datetime(3), "
+                       "t time(3))"));
+    TWriterConnection W = WriterOf(TDbKind::MySql, *maria, QStringLiteral("dbw_m"));
+    Load L(TDbKind::MySql, W);
+    L.Prepare({});
+    // TEXT counts as a blob: the add takes statements.
+    EXPECT_FALSE(L.UsesLoader());
+    ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
+    EXPECT_TRUE(L.Row({"9223372036854775807", QStringLiteral("long é text"), "2024-02-29 13:14:15.678",
+                       "2024-02-29 13:14:15.678", "1899-12-30 13:14:15.678"}));
+    ASSERT_TRUE(L.Finish()) << L.FinishError.toStdString();
+    std::unique_ptr<TDbQuery> Q = Db->Query(QStringLiteral("select id, body, d, ts, t from dbw_m"));
+    ASSERT_TRUE(Q->Next());
+    EXPECT_EQ(Q->Text(0), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(Q->Text(1), QStringLiteral("long é text"));
+    EXPECT_EQ(Q->Text(2), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(Q->Text(3), QStringLiteral("2024-02-29 13:14:15.678"));
+    EXPECT_EQ(Q->Text(4), QStringLiteral("13:14:15.678"));
+}
+
+// A mapped blob column takes statements; the loader's table is the rest.
+TEST(NativeWriterModes, AMappedBlobTakesStatements)
+{
+    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    Db->ExecDirect(QStringLiteral("drop table if exists dbw_b; create table dbw_b (id int, raw bytea)"));
+    Load L(TDbKind::PostgreSQL, WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("public.dbw_b")));
+    L.Prepare({});
+    EXPECT_FALSE(L.UsesLoader());
+    ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
+    EXPECT_TRUE(L.Row({"1", "\\x0102"}));
+    ASSERT_TRUE(L.Finish());
+    EXPECT_EQ(Db->Query(QStringLiteral("select raw from dbw_b"))->Next(), true);
+}
+
 // Catalogue rules of single kinds.
 TEST(NativeWriterCatalogue, PostgresNeedsTheSchemaAndCountsEveryConstrainedColumn)
 {
