@@ -14,6 +14,7 @@
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelFileWriter.h"
 #include "foundation/ZelODBCFieldDesc.h"
+#include "foundation/ZelToolsStrings.h"
 #include "foundation/ZelTypes.h"
 #include "reader/SourceClient.h"
 #include "reader/SourceKind.h"
@@ -66,6 +67,9 @@ public:
     TSetDataEvent onSetData;
     // Called with the current row when a file, table or source gave no row.
     TSetDataEvent onNoData;
+    // Called when the reader rejected a row itself because the source text could not be split
+    // into one (RejectSourceText); that row reaches neither onSetData nor the consumers.
+    std::function<void()> onBadRecord;
     TProgresEvent onProgress;
     // Called before each new file or table.
     TOnChangeProperties onSourceChanged;
@@ -172,8 +176,6 @@ protected:
 private:
     friend class TSourceReader;
 
-    // A count with the regional thousands separator ("#,##0").
-    static QString FormatCount(qint64 Value);
     // Text with every password it carries shown as asterisks: PWD= and Password= attributes,
     // the password of an address's user part, and the configured password.
     QString MaskPasswords(const QString &Text) const;
@@ -226,12 +228,19 @@ private:
     void ParseLineQuoted();
     // Notes a line with fewer or more values than source fields, for the file's closing lines.
     void CountValues(TValueCount Values);
+    // The closing warnings about the file itself: a line terminator that never occurs, invalid UTF-8.
+    void LogFileWarnings();
     void LogValueCounts();
 
     // --- Rejected records ----------------------------------------------------------------------
 
     void CreateRejectedFile();
     void WriteRejectedRecord();
+    // Counts a row that the source text could not be split into as read and rejected, logs it
+    // with Reason and writes Text to the rejected-records file as its one value.
+    void RejectSourceText(const QString &Text, const QString &Reason);
+    // One line of the rejected-records file: the row's values, or Text when it is given.
+    void WriteRejectedLine(const QString *Text, const TTrValues &Row);
     void CloseRejectedFile();
 
     // --- State ---------------------------------------------------------------------------------

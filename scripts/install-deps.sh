@@ -35,6 +35,8 @@ packages=(
     pgloader
     # script language and its checksum functions
     libpcre2-dev zlib1g-dev
+    # web-service clients and their HTTPS test servers
+    libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
 )
 
 missing=()
