@@ -38,32 +38,6 @@ int FeedError(void *, char *Message, unsigned int Length)
     return 2000;
 }
 
-// LOAD DATA's escapes with ESCAPED BY '\\': backslash, tab, newline, carriage return and NUL.
-void AppendLoadText(QByteArray &Out, const QString &Value)
-{
-    AppendUtf8(Out, Value, [](QByteArray &O, char C) {
-        switch (C) {
-        case '\\':
-            O.append("\\\\", 2);
-            return true;
-        case '\t':
-            O.append("\\t", 2);
-            return true;
-        case '\n':
-            O.append("\\n", 2);
-            return true;
-        case '\r':
-            O.append("\\r", 2);
-            return true;
-        case '\0':
-            O.append("\\0", 2);
-            return true;
-        default:
-            return false;
-        }
-    });
-}
-
 // One line of the batch back into its cells (null for "\N").
 void SplitLoadLine(const char *P, const char *End, std::vector<QByteArray> &Cells, std::vector<char> &Nulls)
 {
@@ -148,7 +122,7 @@ void TMariaDbLoader::SetText(int Column, const QString &Value)
 {
     const size_t C = static_cast<size_t>(Column);
     FCells[C].resize(0);
-    AppendLoadText(FCells[C], Value);
+    AppendTabEscaped(FCells[C], Value);
     FNullCells[C] = 0;
 }
 

@@ -65,29 +65,6 @@ void AppendBigEndian(QByteArray &Out, T Value)
     Out.append(Bytes, sizeof(T));
 }
 
-// COPY text format: backslash, tab, newline and carriage return escaped.
-void AppendCopyText(QByteArray &Out, const QString &Value)
-{
-    AppendUtf8(Out, Value, [](QByteArray &O, char C) {
-        switch (C) {
-        case '\\':
-            O.append("\\\\", 2);
-            return true;
-        case '\t':
-            O.append("\\t", 2);
-            return true;
-        case '\n':
-            O.append("\\n", 2);
-            return true;
-        case '\r':
-            O.append("\\r", 2);
-            return true;
-        default:
-            return false;
-        }
-    });
-}
-
 QString SyntaxError(const char *Type, const QString &Value)
 {
     return QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(QLatin1String(Type), Value);
@@ -304,7 +281,7 @@ void TPgCopyLoader::SetText(int Column, const QString &Value)
     Cell.resize(0);
     FNullCells[C] = 0;
     if (!FBinary) {
-        AppendCopyText(Cell, Value);
+        AppendTabEscaped(Cell, Value);
         return;
     }
     QString Error;

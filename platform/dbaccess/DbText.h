@@ -46,4 +46,31 @@ inline void AppendUtf8(QByteArray &Out, QStringView Value)
     AppendUtf8(Out, Value, [](QByteArray &, char) { return false; });
 }
 
+// Text for the tab-separated load formats (PostgreSQL COPY, MariaDB LOAD DATA): backslash, tab,
+// line feed, carriage return and NUL written as their backslash escapes.
+inline void AppendTabEscaped(QByteArray &Out, QStringView Value)
+{
+    AppendUtf8(Out, Value, [](QByteArray &O, char C) {
+        switch (C) {
+        case '\\':
+            O.append("\\\\", 2);
+            return true;
+        case '\t':
+            O.append("\\t", 2);
+            return true;
+        case '\n':
+            O.append("\\n", 2);
+            return true;
+        case '\r':
+            O.append("\\r", 2);
+            return true;
+        case '\0':
+            O.append("\\0", 2);
+            return true;
+        default:
+            return false;
+        }
+    });
+}
+
 } // namespace ferrolin

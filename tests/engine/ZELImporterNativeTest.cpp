@@ -59,10 +59,7 @@ protected:
         W.AddKey("DataTargetType=", QString::fromLatin1(Kinds[int(Kind())]));
         W.AddKey("Server=", Server.host);
         W.AddNumber("Port=", Server.port);
-        W.AddKey("Database=",
-                 Kind() == TDbKind::Firebird
-                     ? QStringLiteral("%1/%2:%3").arg(Server.host).arg(Server.port).arg(Server.database)
-                     : Server.database);
+        W.AddKey("Database=", DbDatabaseText(Kind(), Server));
         W.AddKey("UserName=", Server.user);
         W.AddKey("Password=", Server.password);
         W.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.dbe_t")

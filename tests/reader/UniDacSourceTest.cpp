@@ -10,21 +10,6 @@
 namespace ferrolin::test {
 namespace {
 
-TDataSourceType SourceKind(TDbKind Kind)
-{
-    switch (Kind) {
-    case TDbKind::PostgreSQL:
-        return dsPostgreSQL;
-    case TDbKind::MySql:
-        return dsMySql;
-    case TDbKind::Firebird:
-        return dsInterbase;
-    case TDbKind::SQLite:
-        return dsSqLite;
-    }
-    return dsNone;
-}
-
 class NativeSourceTest : public DbBackendTest
 {
 protected:
@@ -43,13 +28,10 @@ protected:
                                    .arg(I == 2 ? QStringLiteral("null") : QString::number(I * 10))
                                    .arg(I == 3 ? QStringLiteral("''") : QStringLiteral("'t%1'").arg(I)));
         }
-        Source.ConnectionType = SourceKind(Kind());
+        Source.ConnectionType = DbSourceKind(Kind());
         Source.Server = Server.host;
         Source.Port = Server.port;
-        Source.DataBase =
-            Kind() == TDbKind::Firebird
-                ? QStringLiteral("%1/%2:%3").arg(Server.host).arg(Server.port).arg(Server.database)
-                : Server.database;
+        Source.DataBase = DbDatabaseText(Kind(), Server);
         Source.UserName = Server.user;
         Source.Password = Server.password;
         Source.IsTable = true;

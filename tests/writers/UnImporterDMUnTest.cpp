@@ -15,34 +15,16 @@
 namespace ferrolin::test {
 namespace {
 
-TDataTargetType TargetKind(TDbKind Kind)
-{
-    switch (Kind) {
-    case TDbKind::PostgreSQL:
-        return dtPostgreSQL;
-    case TDbKind::MySql:
-        return dtMySql;
-    case TDbKind::Firebird:
-        return dtInterbase;
-    case TDbKind::SQLite:
-        return dtSqLite;
-    }
-    return dtNone;
-}
-
 // The writer configuration of a test server's database.
 TWriterConnection WriterOf(TDbKind Kind, const ServerInfo &Server, const QString &Table)
 {
     TWriterConnection W;
-    W.ConnectionType = TargetKind(Kind);
+    W.ConnectionType = DbTargetKind(Kind);
     W.ServerName = Server.host;
     W.Port = Server.port;
-    W.Database = Server.database;
+    W.Database = DbDatabaseText(Kind, Server);
     W.UserName = Server.user;
     W.Password = Server.password;
-    // Firebird names its server in the database text.
-    if (Kind == TDbKind::Firebird)
-        W.Database = QStringLiteral("%1/%2:%3").arg(Server.host).arg(Server.port).arg(Server.database);
     W.TargetTable = Table;
     return W;
 }
@@ -368,7 +350,7 @@ TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPla
 
 TEST_P(NativeWriterTest, CatalogueOfTheTargetTable)
 {
-    std::unique_ptr<TImporterDM> W = CreateTargetWriter(TargetKind(Kind()));
+    std::unique_ptr<TImporterDM> W = CreateTargetWriter(DbTargetKind(Kind()));
     W->SetConnection(WriterOf(Kind(), Server, Table));
     const TZELFieldDefs Fields = W->GetFieldsForTable(Table);
     QStringList Names;

@@ -70,6 +70,35 @@ inline TDbLogon LogonOf(const ServerInfo &Info)
     return Logon;
 }
 
+// The source kind of a backend; the target kind of the same ordinal names the same database.
+inline TDataSourceType DbSourceKind(TDbKind Kind)
+{
+    switch (Kind) {
+    case TDbKind::PostgreSQL:
+        return dsPostgreSQL;
+    case TDbKind::MySql:
+        return dsMySql;
+    case TDbKind::Firebird:
+        return dsInterbase;
+    case TDbKind::SQLite:
+        return dsSqLite;
+    }
+    return dsNone;
+}
+
+inline TDataTargetType DbTargetKind(TDbKind Kind)
+{
+    return static_cast<TDataTargetType>(static_cast<int>(DbSourceKind(Kind)));
+}
+
+// The database text of a reader or writer configuration: Firebird names its server in it.
+inline QString DbDatabaseText(TDbKind Kind, const ServerInfo &Info)
+{
+    if (Kind == TDbKind::Firebird)
+        return QStringLiteral("%1/%2:%3").arg(Info.host).arg(Info.port).arg(Info.database);
+    return Info.database;
+}
+
 // A test on one backend: the connection is open in SetUp.
 class DbBackendTest : public testing::TestWithParam<TDbKind>
 {
