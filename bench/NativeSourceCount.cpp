@@ -24,50 +24,50 @@ int main(int argc, char **argv)
         return 1;
     }
     SetRegionalSettings(TFormatSettings::fixedEnglish());
-    const QString Kind = QString::fromUtf8(argv[1]).toUpper();
-    TReaderConnection C;
-    C.ConnectionType = Kind == QLatin1String("POSTGRESQL") ? dsPostgreSQL
-                       : Kind == QLatin1String("MYSQL")    ? dsMySql
-                       : Kind == QLatin1String("SQLITE")   ? dsSqLite
+    const QString kind = QString::fromUtf8(argv[1]).toUpper();
+    TReaderConnection c;
+    c.ConnectionType = kind == QLatin1String("POSTGRESQL") ? dsPostgreSQL
+                       : kind == QLatin1String("MYSQL")    ? dsMySql
+                       : kind == QLatin1String("SQLITE")   ? dsSqLite
                                                            : dsInterbase;
-    C.Server = QString::fromUtf8(argv[2]);
-    C.Port = QString::fromUtf8(argv[3]).toInt();
-    C.DataBase = QString::fromUtf8(argv[4]);
-    C.UserName = QString::fromUtf8(argv[5]);
-    C.Password = QString::fromUtf8(argv[6]);
-    if (C.Password == QLatin1String("-"))
-        C.Password = QString::fromUtf8(std::getenv("FERROLIN_BENCH_PASSWORD"));
-    C.SelectStatement = QString::fromUtf8(argv[7]);
-    C.IsTable = false;
-    C.ReadAllData = true;
-    C.ReadAllTables = true;
+    c.Server = QString::fromUtf8(argv[2]);
+    c.Port = QString::fromUtf8(argv[3]).toInt();
+    c.DataBase = QString::fromUtf8(argv[4]);
+    c.UserName = QString::fromUtf8(argv[5]);
+    c.Password = QString::fromUtf8(argv[6]);
+    if (c.Password == QLatin1String("-"))
+        c.Password = QString::fromUtf8(std::getenv("FERROLIN_BENCH_PASSWORD"));
+    c.SelectStatement = QString::fromUtf8(argv[7]);
+    c.IsTable = false;
+    c.ReadAllData = true;
+    c.ReadAllTables = true;
 
-    TDataReader Reader;
+    TDataReader reader;
     qint64 Rows = 0;
-    qint64 Cells = 0;
-    Reader.onSetData = [&](const TTrValues &Row) {
+    qint64 cells = 0;
+    reader.onSetData = [&](const TTrValues &Row) {
         ++Rows;
-        for (const TTrValue &V : Row)
-            Cells += V.ValueIsNull ? 0 : 1;
+        for (const TTrValue &v : Row)
+            cells += v.ValueIsNull ? 0 : 1;
     };
-    QString Failure;
-    Reader.SetOnWriteToLog([&](const TLogMessage &M) {
+    QString failure;
+    reader.SetOnWriteToLog([&](const TLogMessage &M) {
         if (M.Status == QLatin1String("Error"))
-            Failure = M.MessageText;
+            failure = M.MessageText;
     });
-    Reader.SetConnection(C);
-    QElapsedTimer Timer;
-    Timer.start();
+    reader.SetConnection(c);
+    QElapsedTimer timer;
+    timer.start();
     try {
-        Reader.ReadData();
-    } catch (const EZelError &E) {
-        Failure = E.message();
+        reader.ReadData();
+    } catch (const EZelError &e) {
+        failure = e.message();
     }
-    const double Seconds = double(Timer.nsecsElapsed()) / 1e9;
-    if (!Failure.isEmpty()) {
-        std::fprintf(stderr, "%s\n", Failure.toUtf8().constData());
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
         return 2;
     }
-    std::printf("%lld %.3f %lld\n", static_cast<long long>(Rows), Seconds, static_cast<long long>(Cells));
+    std::printf("%lld %.3f %lld\n", static_cast<long long>(Rows), seconds, static_cast<long long>(cells));
     return 0;
 }

@@ -44,21 +44,21 @@ QStringList TIBImporterDM::TableKeyColumns(const QString &TableName)
 {
     // The columns of every unique index that backs a constraint of the relation, the primary key's
     // among them. The stored relation name is upper-cased, the given one is not.
-    std::unique_ptr<TDbQuery> Q =
+    std::unique_ptr<TDbQuery> q =
         Db().Query(QStringLiteral("select trim(s.rdb$field_name) from rdb$index_segments s "
                                   "join rdb$indices i on i.rdb$index_name = s.rdb$index_name "
                                   "join rdb$relation_constraints rc on rc.rdb$index_name = i.rdb$index_name "
                                   "where upper(trim(i.rdb$relation_name)) = ? and i.rdb$unique_flag = 1"),
                    {TableName});
-    QStringList Keys;
-    while (Q->Next())
-        Keys << Q->Text(0);
-    return Keys;
+    QStringList keys;
+    while (q->Next())
+        keys << q->Text(0);
+    return keys;
 }
 
 TZELFieldDefs TIBImporterDM::TableFields(const QString &TableName, const QStringList &Keys)
 {
-    std::unique_ptr<TDbQuery> Q = Db().Query(
+    std::unique_ptr<TDbQuery> q = Db().Query(
         QStringLiteral("select trim(rf.rdb$field_name), rf.rdb$description, rf.rdb$default_source, "
                        "rf.rdb$null_flag, coalesce(f.rdb$character_length, f.rdb$field_length), "
                        "f.rdb$field_precision, f.rdb$field_scale, "
@@ -66,44 +66,44 @@ TZELFieldDefs TIBImporterDM::TableFields(const QString &TableName, const QString
                        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
                        "where rf.rdb$relation_name = ? order by rf.rdb$field_position"),
         {TableName});
-    TZELFieldDefs Fields;
-    while (Q->Next()) {
-        TZELFieldDef F =
-            CatalogueField(int(Fields.size()) + 1, Q->Text(0), FieldTypeName(Q->Text(7).toInt()));
-        const bool Number = F.ValFieldType == zftInteger || F.ValFieldType == zftFloat ||
-                            F.ValFieldType == zftSmallInt || F.ValFieldType == zftTinyInt;
-        F.Length = Number ? Q->Text(5).toInt() : Q->Text(4).toInt();
-        F.Precision = Q->Text(5).toInt();
-        F.Scale = qAbs(Q->Text(6).toInt());
-        F.Mandatory = !Q->Text(3).isEmpty();
-        F.PK = Keys.contains(F.FieldName, Qt::CaseInsensitive);
+    TZELFieldDefs fields;
+    while (q->Next()) {
+        TZELFieldDef f =
+            CatalogueField(int(fields.size()) + 1, q->Text(0), FieldTypeName(q->Text(7).toInt()));
+        const bool number = f.ValFieldType == zftInteger || f.ValFieldType == zftFloat ||
+                            f.ValFieldType == zftSmallInt || f.ValFieldType == zftTinyInt;
+        f.Length = number ? q->Text(5).toInt() : q->Text(4).toInt();
+        f.Precision = q->Text(5).toInt();
+        f.Scale = qAbs(q->Text(6).toInt());
+        f.Mandatory = !q->Text(3).isEmpty();
+        f.PK = Keys.contains(f.FieldName, Qt::CaseInsensitive);
         // The default's source without its leading "DEFAULT".
-        F.DBDefault = Q->Text(2).mid(7, 1000);
-        F.Remark = Q->Text(1);
-        Fields.push_back(F);
+        f.DBDefault = q->Text(2).mid(7, 1000);
+        f.Remark = q->Text(1);
+        fields.push_back(f);
     }
-    return Fields;
+    return fields;
 }
 
 TZELFieldDefs TIBImporterDM::ProcedureFields(const QString &TableName)
 {
-    std::unique_ptr<TDbQuery> Q =
+    std::unique_ptr<TDbQuery> q =
         Db().Query(QStringLiteral("select trim(p.rdb$parameter_name), f.rdb$field_type, f.rdb$field_length, "
                                   "f.rdb$field_precision, f.rdb$field_scale from rdb$procedure_parameters p "
                                   "join rdb$fields f on f.rdb$field_name = p.rdb$field_source "
                                   "where p.rdb$procedure_name = ? and p.rdb$parameter_type = 0 "
                                   "order by p.rdb$parameter_number"),
                    {TableName});
-    TZELFieldDefs Fields;
-    while (Q->Next()) {
-        TZELFieldDef F =
-            CatalogueField(int(Fields.size()) + 1, Q->Text(0), FieldTypeName(Q->Text(1).toInt()));
-        F.Length = F.Size = Q->Text(2).toInt();
-        F.Precision = Q->Text(3).toInt();
-        F.Scale = qAbs(Q->Text(4).toInt());
-        Fields.push_back(F);
+    TZELFieldDefs fields;
+    while (q->Next()) {
+        TZELFieldDef f =
+            CatalogueField(int(fields.size()) + 1, q->Text(0), FieldTypeName(q->Text(1).toInt()));
+        f.Length = f.Size = q->Text(2).toInt();
+        f.Precision = q->Text(3).toInt();
+        f.Scale = qAbs(q->Text(4).toInt());
+        fields.push_back(f);
     }
-    return Fields;
+    return fields;
 }
 
 QString TIBImporterDM::ProcedureCall(int Count)
@@ -114,8 +114,8 @@ QString TIBImporterDM::ProcedureCall(int Count)
 
 const TWriterKind &IBWriterKind()
 {
-    static const TWriterKind Kind{dtInterbase, &MakeWriter<TIBImporterDM>};
-    return Kind;
+    static const TWriterKind kind{dtInterbase, &MakeWriter<TIBImporterDM>};
+    return kind;
 }
 
 } // namespace ferrolin

@@ -8,8 +8,8 @@ namespace ferrolin {
 // database-access layer refuses as not available on this platform.
 const TWriterKind &SqlServerCEWriterKind()
 {
-    static const TWriterKind Kind{dtSqlServerCE, &MakeWriter<TSqlServerCEImporterDM>};
-    return Kind;
+    static const TWriterKind kind{dtSqlServerCE, &MakeWriter<TSqlServerCEImporterDM>};
+    return kind;
 }
 
 } // namespace ferrolin

@@ -39,9 +39,9 @@ TDbConnection &TUnImporterDM::Db()
     if (!FDb) {
         // The writer configuration reaches the connection through the settings the reader side
         // uses, so a target connects exactly as a source of the same kind does.
-        TUniConnection U;
-        SetupUniConnection(WriterToReaderConnection(FConnection), U);
-        FDb = OpenUniConnection(U);
+        TUniConnection u;
+        SetupUniConnection(WriterToReaderConnection(FConnection), u);
+        FDb = OpenUniConnection(u);
     }
     return *FDb;
 }
@@ -68,13 +68,13 @@ void TUnImporterDM::FreeLoad()
 
 TZELFieldDef TUnImporterDM::CatalogueField(int FieldNo, const QString &Name, const QString &DataType)
 {
-    TZELFieldDef F;
-    F.FieldNo = FieldNo;
-    F.FieldName = Name;
-    F.DataType = DataType.toUpper();
-    F.ValFieldType = TypeNameClass(F.DataType);
-    F.IsBlob = IsBlobTypeName(F.DataType);
-    return F;
+    TZELFieldDef f;
+    f.FieldNo = FieldNo;
+    f.FieldName = Name;
+    f.DataType = DataType.toUpper();
+    f.ValFieldType = TypeNameClass(f.DataType);
+    f.IsBlob = IsBlobTypeName(f.DataType);
+    return f;
 }
 
 TZELFieldDefs TUnImporterDM::GetFieldsForTable(const QString &TableName)
@@ -82,101 +82,101 @@ TZELFieldDefs TUnImporterDM::GetFieldsForTable(const QString &TableName)
     Disconnect();
     if (FConnection.TableType == ttStoredProcedure)
         return GetFieldsForProcedure(TableName);
-    TZELFieldDefs Fields;
+    TZELFieldDefs fields;
     try {
-        const QStringList Keys = TableKeyColumns(TableName);
-        Fields = TableFields(TableName, Keys);
-    } catch (const EZelError &E) {
+        const QStringList keys = TableKeyColumns(TableName);
+        fields = TableFields(TableName, keys);
+    } catch (const EZelError &e) {
         Disconnect();
         throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
-                        QStringLiteral(" Error: ") + E.message());
+                        QStringLiteral(" Error: ") + e.message());
     }
     Disconnect();
-    return Fields;
+    return fields;
 }
 
 QStringList TUnImporterDM::TableKeyColumns(const QString &)
 {
     // SQLite looks the configured target up, whatever name the caller passes.
-    const QStringList Parts = SplitQualifiedName(FConnection.TargetTable);
-    const bool Schema = Parts.size() > 1;
-    std::unique_ptr<TDbQuery> Q = Db().Query(
-        Schema ? QStringLiteral("select name from pragma_table_info(?, ?) where pk > 0 order by pk")
+    const QStringList parts = SplitQualifiedName(FConnection.TargetTable);
+    const bool schema = parts.size() > 1;
+    std::unique_ptr<TDbQuery> q = Db().Query(
+        schema ? QStringLiteral("select name from pragma_table_info(?, ?) where pk > 0 order by pk")
                : QStringLiteral("select name from pragma_table_info(?) where pk > 0 order by pk"),
-        Schema ? QStringList{Parts.last(), Parts.value(Parts.size() - 2)} : QStringList{Parts.last()});
-    QStringList Keys;
-    while (Q->Next())
-        Keys << Q->Text(0);
-    return Keys;
+        schema ? QStringList{parts.last(), parts.value(parts.size() - 2)} : QStringList{parts.last()});
+    QStringList keys;
+    while (q->Next())
+        keys << q->Text(0);
+    return keys;
 }
 
 TZELFieldDefs TUnImporterDM::TableFields(const QString &, const QStringList &Keys)
 {
-    const QStringList Parts = SplitQualifiedName(FConnection.TargetTable);
-    const bool Schema = Parts.size() > 1;
-    std::unique_ptr<TDbQuery> Q = Db().Query(
-        Schema ? QStringLiteral(
+    const QStringList parts = SplitQualifiedName(FConnection.TargetTable);
+    const bool schema = parts.size() > 1;
+    std::unique_ptr<TDbQuery> q = Db().Query(
+        schema ? QStringLiteral(
                      "select name, type, \"notnull\", dflt_value from pragma_table_info(?, ?) order by cid")
                : QStringLiteral(
                      "select name, type, \"notnull\", dflt_value from pragma_table_info(?) order by cid"),
-        Schema ? QStringList{Parts.last(), Parts.value(Parts.size() - 2)} : QStringList{Parts.last()});
-    TZELFieldDefs Fields;
-    while (Q->Next()) {
+        schema ? QStringList{parts.last(), parts.value(parts.size() - 2)} : QStringList{parts.last()});
+    TZELFieldDefs fields;
+    while (q->Next()) {
         // A declared type "VARCHAR(40)" or "NUMERIC(10,2)": the name, then length or precision and
         // scale.
-        QString Type = Q->Text(1).trimmed();
-        QStringList Sizes;
-        const qsizetype Open = Type.indexOf(QLatin1Char('('));
-        if (Open > 0) {
-            Sizes = Type.mid(Open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
-            Type = Type.left(Open).trimmed();
+        QString type = q->Text(1).trimmed();
+        QStringList sizes;
+        const qsizetype open = type.indexOf(QLatin1Char('('));
+        if (open > 0) {
+            sizes = type.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+            type = type.left(open).trimmed();
         }
-        TZELFieldDef F = CatalogueField(int(Fields.size()) + 1, StripBrackets(Q->Text(0)), Type);
-        F.Length = Sizes.value(0).trimmed().toInt();
-        if (Sizes.size() > 1) {
-            F.Precision = F.Length;
-            F.Scale = Sizes.value(1).trimmed().toInt();
+        TZELFieldDef f = CatalogueField(int(fields.size()) + 1, StripBrackets(q->Text(0)), type);
+        f.Length = sizes.value(0).trimmed().toInt();
+        if (sizes.size() > 1) {
+            f.Precision = f.Length;
+            f.Scale = sizes.value(1).trimmed().toInt();
         }
-        F.DBDefault = Q->Text(3);
-        F.Mandatory = Q->Text(2) != QLatin1String("0");
-        F.PK = Keys.contains(F.FieldName, Qt::CaseInsensitive);
-        Fields.push_back(F);
+        f.DBDefault = q->Text(3);
+        f.Mandatory = q->Text(2) != QLatin1String("0");
+        f.PK = Keys.contains(f.FieldName, Qt::CaseInsensitive);
+        fields.push_back(f);
     }
-    return Fields;
+    return fields;
 }
 
 TZELFieldDefs TUnImporterDM::GetFieldsForProcedure(const QString &TableName)
 {
-    TZELFieldDefs Fields = ProcedureFields(TableName);
-    for (TZELFieldDef &F : Fields) {
-        F.DBDefault.clear();
-        F.Remark.clear();
+    TZELFieldDefs fields = ProcedureFields(TableName);
+    for (TZELFieldDef &f : fields) {
+        f.DBDefault.clear();
+        f.Remark.clear();
     }
-    return Fields;
+    return fields;
 }
 
 TZELFieldDefs TUnImporterDM::ParameterFields(TDbQuery &Q)
 {
-    TZELFieldDefs Fields;
+    TZELFieldDefs fields;
     while (Q.Next()) {
-        TZELFieldDef F = CatalogueField(int(Fields.size()) + 1, Q.Text(0), Q.Text(1));
-        F.Length = F.Size = Q.Text(2).toInt();
-        F.Precision = Q.Text(3).toInt();
-        if (F.Precision != 0) {
-            F.Scale = Q.Text(4).toInt();
-            F.Size = F.Length = F.Precision;
+        TZELFieldDef f = CatalogueField(int(fields.size()) + 1, Q.Text(0), Q.Text(1));
+        f.Length = f.Size = Q.Text(2).toInt();
+        f.Precision = Q.Text(3).toInt();
+        if (f.Precision != 0) {
+            f.Scale = Q.Text(4).toInt();
+            f.Size = f.Length = f.Precision;
         }
-        Fields.push_back(F);
+        fields.push_back(f);
     }
-    return Fields;
+    return fields;
 }
 
 QString TUnImporterDM::Markers(int Count)
 {
-    QStringList List;
-    for (int I = 0; I < Count; ++I)
-        List << QStringLiteral("?");
-    return List.join(QStringLiteral(", "));
+    QStringList list;
+    for (int i = 0; i < Count; ++i)
+        list << QStringLiteral("?");
+    return list.join(QStringLiteral(", "));
 }
 
 TZELFieldDefs TUnImporterDM::ProcedureFields(const QString &)
@@ -196,29 +196,29 @@ void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tabl
     TImporterDM::SetFieldsList(FieldsList, TableName);
     FreeLoad();
     Db();
-    for (TZELFieldDef &F : FieldsList)
-        F.InsertPID = F.UpdatePID = F.CountPID = F.DeletePID = -1;
-    const bool Procedure = FConnection.TableType == ttStoredProcedure;
-    const TTransformationType T = FConnection.TransformationType;
-    if (Procedure) {
+    for (TZELFieldDef &f : FieldsList)
+        f.InsertPID = f.UpdatePID = f.CountPID = f.DeletePID = -1;
+    const bool procedure = FConnection.TableType == ttStoredProcedure;
+    const TTransformationType t = FConnection.TransformationType;
+    if (procedure) {
         // Field i of the list is parameter i of the procedure.
-        for (size_t I = 0; I < FieldsList.size(); ++I)
-            FieldsList[I].InsertPID = int(I);
+        for (size_t i = 0; i < FieldsList.size(); ++i)
+            FieldsList[i].InsertPID = int(i);
     } else {
-        if (T == ttADDONLY || T == ttADDUPDATE)
+        if (t == ttADDONLY || t == ttADDUPDATE)
             CountSQL = CreateCountStatement(FieldsList, false);
-        if (T == ttADDUPDATE || T == ttUPDATE)
+        if (t == ttADDUPDATE || t == ttUPDATE)
             UpdateSQL = CreateUpdateStatement(FieldsList, false);
-        if (T == ttDELETE)
+        if (t == ttDELETE)
             DeleteSQL = CreateDeleteStatement(FieldsList, false);
     }
-    FUseL = T == ttADD && !HasSqlFunctionFields() && !HasMappedBlobs() && !FConnection.UseUserDefinedSQL &&
-            FConnection.ConnectionType != dtSqlServerCE && !Procedure;
+    FUseL = t == ttADD && !HasSqlFunctionFields() && !HasMappedBlobs() && !FConnection.UseUserDefinedSQL &&
+            FConnection.ConnectionType != dtSqlServerCE && !procedure;
     if (FUseL) {
         BindLoaderColumns(FieldsList);
-    } else if (!Procedure && (T == ttADD || T == ttADDONLY || T == ttADDUPDATE)) {
-        int N = 0;
-        InsertSQL = CreateInsertStatement(FieldsList, N, false);
+    } else if (!procedure && (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)) {
+        int n = 0;
+        InsertSQL = CreateInsertStatement(FieldsList, n, false);
     }
     ChooseRoutines(FieldsList);
 }
@@ -227,29 +227,29 @@ void TUnImporterDM::BindLoaderColumns(TZELFieldDefs &FieldsList)
 {
     // Every column that a field fills, whether mapped, calculated or filled by a script, is
     // loaded; the others are left out of the load.
-    const std::vector<TDbColumn> Columns = Db().TableColumns(QuotedTarget());
+    const std::vector<TDbColumn> columns = Db().TableColumns(QuotedTarget());
     FLoaderColumns.clear();
-    for (const TDbColumn &Column : Columns) {
-        const bool Filled = std::any_of(FieldsList.begin(), FieldsList.end(), [&](const TZELFieldDef &F) {
-            return F.FieldName == Column.Name && F.MappingType != fmtNotMapped &&
+    for (const TDbColumn &column : columns) {
+        const bool filled = std::any_of(FieldsList.begin(), FieldsList.end(), [&](const TZELFieldDef &F) {
+            return F.FieldName == column.Name && F.MappingType != fmtNotMapped &&
                    F.MappingType != fmtSqlFunction;
         });
-        if (Filled)
-            FLoaderColumns.push_back(Column);
+        if (filled)
+            FLoaderColumns.push_back(column);
     }
-    for (TZELFieldDef &F : FieldsList) {
-        if (F.MappingType == fmtNotMapped || F.MappingType == fmtSqlFunction)
+    for (TZELFieldDef &f : FieldsList) {
+        if (f.MappingType == fmtNotMapped || f.MappingType == fmtSqlFunction)
             continue;
-        for (size_t C = 0; C < FLoaderColumns.size(); ++C) {
-            if (FLoaderColumns[C].Name == F.FieldName)
-                F.InsertPID = int(C);
+        for (size_t c = 0; c < FLoaderColumns.size(); ++c) {
+            if (FLoaderColumns[c].Name == f.FieldName)
+                f.InsertPID = int(c);
         }
     }
 }
 
 void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
 {
-    const bool Procedure = FConnection.TableType == ttStoredProcedure;
+    const bool procedure = FConnection.TableType == ttStoredProcedure;
     if (FUseL) {
         FLoadData = [this] { return LoadLoaderRow(); };
         FAssignFieldValue = [this](TZELFieldDef &F) {
@@ -263,7 +263,7 @@ void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
             }
             return true;
         };
-    } else if (Procedure) {
+    } else if (procedure) {
         FLoadData = [this] { return LoadProcedureRow(); };
         FAssignFieldValue = [this](TZELFieldDef &F) {
             return Prepare(F) && BindTo(F, FProcedure.get(), F.InsertPID);
@@ -300,23 +300,23 @@ void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
             break;
         }
     }
-    for (TZELFieldDef &F : FieldsList) {
-        TValidateField &Routine = FAssigmentFunctions[size_t(F.ArrayID)];
-        switch (F.ValFieldType) {
+    for (TZELFieldDef &f : FieldsList) {
+        TValidateField &routine = FAssigmentFunctions[size_t(f.ArrayID)];
+        switch (f.ValFieldType) {
         case zftString:
         case zftWideString:
-            Routine = [this](TZELFieldDef &Field) { return PrepareTextValue(Field); };
+            routine = [this](TZELFieldDef &Field) { return PrepareTextValue(Field); };
             break;
         case zftDate:
         case zftSmallDateTime:
         case zftTimeStamp:
-            Routine = [this](TZELFieldDef &Field) { return AssignTimeStampValue(Field); };
+            routine = [this](TZELFieldDef &Field) { return AssignTimeStampValue(Field); };
             break;
         case zftTime:
-            Routine = [this](TZELFieldDef &Field) { return AssignTimeValue(Field); };
+            routine = [this](TZELFieldDef &Field) { return AssignTimeValue(Field); };
             break;
         default:
-            Routine = [this](TZELFieldDef &Field) { return PrepareValue(Field); };
+            routine = [this](TZELFieldDef &Field) { return PrepareValue(Field); };
             break;
         }
     }
@@ -329,8 +329,8 @@ bool TUnImporterDM::AssignFieldValue(TZELFieldDef &F)
 
 bool TUnImporterDM::Prepare(TZELFieldDef &F)
 {
-    const TValidateField &Routine = FAssigmentFunctions[size_t(F.ArrayID)];
-    return Routine ? Routine(F) : ValidateFieldValue(F);
+    const TValidateField &routine = FAssigmentFunctions[size_t(F.ArrayID)];
+    return routine ? routine(F) : ValidateFieldValue(F);
 }
 
 // --- Values ------------------------------------------------------------------------------------
@@ -404,11 +404,11 @@ QString TUnImporterDM::LoaderText(const TZELFieldDef &F)
     switch (F.VarValue.typeId()) {
     case QMetaType::Double: {
         // The validator's text of the number, with "." as the decimal separator.
-        const QChar Separator = RegionalSettings().DecimalSeparator;
-        if (Separator == QLatin1Char('.'))
+        const QChar separator = RegionalSettings().DecimalSeparator;
+        if (separator == QLatin1Char('.'))
             return F.StrValue;
-        QString Text = F.StrValue;
-        return Text.replace(Separator, QLatin1Char('.'));
+        QString text = F.StrValue;
+        return text.replace(separator, QLatin1Char('.'));
     }
     case QMetaType::LongLong:
     case QMetaType::Int:
@@ -457,10 +457,10 @@ bool TUnImporterDM::LoadLoaderRow()
     FCurrentRowFailed = false;
     try {
         FLoader->EndRow(SourceRecordNo);
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         Failed = true;
         ++Errors;
-        LogLine(QStringLiteral("Error"), E.message());
+        LogLine(QStringLiteral("Error"), e.message());
         return false;
     }
     return !FCurrentRowFailed;
@@ -509,12 +509,12 @@ bool TUnImporterDM::CheckUpdateKey()
     }
     try {
         BeginGroupedRow();
-        std::unique_ptr<TDbQuery> Q = FCount->Open();
-        const bool Found = Q->Next() && !Q->IsNull(0) && Q->Text(0).toLongLong() != 0;
-        return Found;
-    } catch (const EZelError &E) {
+        std::unique_ptr<TDbQuery> q = FCount->Open();
+        const bool found = q->Next() && !q->IsNull(0) && q->Text(0).toLongLong() != 0;
+        return found;
+    } catch (const EZelError &e) {
         KeyCheckFailed();
-        ReportStatementError(*FCount, E.message());
+        ReportStatementError(*FCount, e.message());
         return false;
     }
 }
@@ -540,14 +540,14 @@ bool TUnImporterDM::RunStatement(TDbStatement &Statement)
     try {
         BeginGroupedRow();
         Statement.Execute();
-    } catch (const EZelError &E) {
-        return ReportStatementError(Statement, E.message());
+    } catch (const EZelError &e) {
+        return ReportStatementError(Statement, e.message());
     }
     if (FGroupStatements && ++FGroupCount >= StatementGroupRows) {
         try {
             CommitGroup();
-        } catch (const EZelError &E) {
-            return ReportStatementError(Statement, E.message());
+        } catch (const EZelError &e) {
+            return ReportStatementError(Statement, e.message());
         }
     }
     return true;
@@ -559,15 +559,15 @@ bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString 
     ++Errors;
     LogLine(QStringLiteral("Error"), Message.trimmed());
     LogLine(QStringLiteral("Information"), Statement.Sql());
-    for (int I = 0; I < Statement.ParamCount(); ++I)
+    for (int i = 0; i < Statement.ParamCount(); ++i)
         LogLine(QStringLiteral("Information"),
-                Statement.ParamName(I) + QLatin1Char('=') + Statement.ParamText(I));
+                Statement.ParamName(i) + QLatin1Char('=') + Statement.ParamText(i));
     // What the group wrote before the failed row is kept.
     if (FGroupStatements) {
         try {
             CommitGroup();
-        } catch (const EZelError &E) {
-            LogLine(QStringLiteral("Error"), E.message());
+        } catch (const EZelError &e) {
+            LogLine(QStringLiteral("Error"), e.message());
         }
     }
     return false;
@@ -608,36 +608,36 @@ bool TUnImporterDM::StartLoad(QString &Error)
         Disconnect();
         Db();
         ExecuteScript(SqlBefore);
-        TDbConnection &D = Db();
+        TDbConnection &d = Db();
         FGroupStatements = !FUseL && (Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird);
         FGroupCount = 0;
         if (FUseL) {
-            TDbLoaderOptions Options;
-            Options.BatchRows = LoaderBatchRows;
-            Options.TextMode = FConnection.TextMode;
-            QStringList Names;
-            for (const TDbColumn &Column : FLoaderColumns)
-                Names << Column.Name;
-            FLoader = D.CreateLoader(QuotedTarget(), Names, Options);
+            TDbLoaderOptions options;
+            options.BatchRows = LoaderBatchRows;
+            options.TextMode = FConnection.TextMode;
+            QStringList names;
+            for (const TDbColumn &column : FLoaderColumns)
+                names << column.Name;
+            FLoader = d.CreateLoader(QuotedTarget(), names, options);
             FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
                 LoaderRowFailed(Tag, Message);
             };
         } else if (FConnection.TableType == ttStoredProcedure) {
-            FProcedure = D.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
+            FProcedure = d.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
         } else {
-            const TTransformationType T = FConnection.TransformationType;
-            if (T == ttADD || T == ttADDONLY || T == ttADDUPDATE)
-                FInsert = D.Prepare(InsertSQL);
-            if (T == ttADDONLY || T == ttADDUPDATE)
-                FCount = D.Prepare(CountSQL);
-            if (T == ttADDUPDATE || T == ttUPDATE)
-                FUpdate = D.Prepare(UpdateSQL);
-            if (T == ttDELETE)
-                FDelete = D.Prepare(DeleteSQL);
+            const TTransformationType t = FConnection.TransformationType;
+            if (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)
+                FInsert = d.Prepare(InsertSQL);
+            if (t == ttADDONLY || t == ttADDUPDATE)
+                FCount = d.Prepare(CountSQL);
+            if (t == ttADDUPDATE || t == ttUPDATE)
+                FUpdate = d.Prepare(UpdateSQL);
+            if (t == ttDELETE)
+                FDelete = d.Prepare(DeleteSQL);
         }
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         ++Errors;
-        Error = E.message().trimmed();
+        Error = e.message().trimmed();
         return false;
     }
     return true;
@@ -645,7 +645,7 @@ bool TUnImporterDM::StartLoad(QString &Error)
 
 bool TUnImporterDM::FinishLoad(QString &Error)
 {
-    bool Result = TImporterDM::FinishLoad(Error);
+    bool result = TImporterDM::FinishLoad(Error);
     try {
         if (FLoader)
             FLoader->Finish();
@@ -653,46 +653,46 @@ bool TUnImporterDM::FinishLoad(QString &Error)
         if (ExecutionAborted) {
             // An aborted load keeps what it wrote, runs no SQL after, and is not a success.
             Error = QStringLiteral("Execution has failed");
-            Result = false;
+            result = false;
         } else if (FDb) {
             ExecuteScript(SqlAfter);
         }
         FreeLoad();
         Disconnect();
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         ++Errors;
         FreeLoad();
         Disconnect();
-        Error = E.message().trimmed();
+        Error = e.message().trimmed();
         LogLine(QStringLiteral("Error"), QStringLiteral("Execution has failed"));
-        Result = false;
+        result = false;
     }
-    return Result;
+    return result;
 }
 
 void TUnImporterDM::ExecuteScript(QStringList &Sql)
 {
-    const QString Text = ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n")));
-    Sql = Text.split(QStringLiteral("\r\n"));
-    if (Text.trimmed().isEmpty())
+    const QString text = ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n")));
+    Sql = text.split(QStringLiteral("\r\n"));
+    if (text.trimmed().isEmpty())
         return;
-    const QString Separator = FConnection.SQL_SEPARATOR.trimmed().toUpper();
-    QStringList Chunk;
-    const auto Run = [&] {
-        const QString Statement = Chunk.join(QStringLiteral("\r\n"));
-        Chunk.clear();
-        if (!Statement.trimmed().isEmpty())
-            Db().ExecDirect(Statement);
+    const QString separator = FConnection.SQL_SEPARATOR.trimmed().toUpper();
+    QStringList chunk;
+    const auto run = [&] {
+        const QString statement = chunk.join(QStringLiteral("\r\n"));
+        chunk.clear();
+        if (!statement.trimmed().isEmpty())
+            Db().ExecDirect(statement);
     };
-    for (QString Line : Text.split(QLatin1Char('\n'))) {
-        if (Line.endsWith(QLatin1Char('\r')))
-            Line.chop(1);
-        if (!Separator.isEmpty() && Line.trimmed().toUpper() == Separator)
-            Run();
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!separator.isEmpty() && line.trimmed().toUpper() == separator)
+            run();
         else
-            Chunk << Line;
+            chunk << line;
     }
-    Run();
+    run();
 }
 
 // --- SQL outside a load ------------------------------------------------------------------------
@@ -701,9 +701,9 @@ bool TUnImporterDM::StartSqlScript(QString &Error)
 {
     try {
         Db();
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         ++Errors;
-        Error = E.message().trimmed();
+        Error = e.message().trimmed();
         return false;
     }
     return true;
@@ -712,12 +712,12 @@ bool TUnImporterDM::StartSqlScript(QString &Error)
 bool TUnImporterDM::ExecSql(const QString &Sql, QString &ErrorMessage)
 {
     try {
-        TDbConnection &D = Db();
-        D.SetCommandTimeout(ScriptTimeOut);
-        D.ExecDirect(Sql);
-    } catch (const EZelError &E) {
+        TDbConnection &d = Db();
+        d.SetCommandTimeout(ScriptTimeOut);
+        d.ExecDirect(Sql);
+    } catch (const EZelError &e) {
         ++Errors;
-        ErrorMessage = E.message().trimmed();
+        ErrorMessage = e.message().trimmed();
         return false;
     }
     return true;
@@ -732,8 +732,8 @@ bool TUnImporterDM::EndSqlScript(QString &)
 
 const TWriterKind &SQLiteWriterKind()
 {
-    static const TWriterKind Kind{dtSqLite, &MakeWriter<TUnImporterDM>};
-    return Kind;
+    static const TWriterKind kind{dtSqLite, &MakeWriter<TUnImporterDM>};
+    return kind;
 }
 
 } // namespace ferrolin

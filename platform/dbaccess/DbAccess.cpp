@@ -63,9 +63,9 @@ std::unique_ptr<TDbConnection> TDbConnection::Open(TDbKind Kind, const TDbLogon 
 
 QString TDbConnection::QuoteName(const QString &Name) const
 {
-    QString Quoted = Name;
-    Quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + Quoted + QLatin1Char('"');
+    QString quoted = Name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 namespace {
@@ -84,16 +84,16 @@ bool IsNamePart(QChar C)
 // doubled Close stays inside); the text's end when it never closes.
 qsizetype SkipQuoted(const QString &Sql, qsizetype Start, QChar Close)
 {
-    qsizetype I = Start + 1;
-    while (I < Sql.size()) {
-        if (Sql.at(I) == Close) {
-            if (I + 1 < Sql.size() && Sql.at(I + 1) == Close && Close != QLatin1Char(']')) {
-                I += 2;
+    qsizetype i = Start + 1;
+    while (i < Sql.size()) {
+        if (Sql.at(i) == Close) {
+            if (i + 1 < Sql.size() && Sql.at(i + 1) == Close && Close != QLatin1Char(']')) {
+                i += 2;
                 continue;
             }
-            return I + 1;
+            return i + 1;
         }
-        ++I;
+        ++i;
     }
     return Sql.size();
 }
@@ -102,104 +102,104 @@ qsizetype SkipQuoted(const QString &Sql, qsizetype Start, QChar Close)
 
 TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style)
 {
-    TParsedStatement Result;
-    QHash<QString, int> ByName;
-    const auto AddMarker = [&](int Param) {
-        Result.MarkerParams.push_back(Param);
+    TParsedStatement result;
+    QHash<QString, int> byName;
+    const auto addMarker = [&](int Param) {
+        result.MarkerParams.push_back(Param);
         switch (Style) {
         case TMarkerStyle::Question:
-            Result.Text += QLatin1Char('?');
+            result.Text += QLatin1Char('?');
             break;
         case TMarkerStyle::Numbered:
-            Result.Text += QLatin1Char('?') + QString::number(Param + 1);
+            result.Text += QLatin1Char('?') + QString::number(Param + 1);
             break;
         case TMarkerStyle::Dollar:
-            Result.Text += QLatin1Char('$') + QString::number(Param + 1);
+            result.Text += QLatin1Char('$') + QString::number(Param + 1);
             break;
         }
     };
-    qsizetype I = 0;
-    const qsizetype N = Sql.size();
-    Result.Text.reserve(N);
-    while (I < N) {
-        const QChar C = Sql.at(I);
-        qsizetype End = I + 1;
-        if (C == QLatin1Char('\'') || C == QLatin1Char('"') || C == QLatin1Char('`')) {
-            End = SkipQuoted(Sql, I, C);
-        } else if (C == QLatin1Char('[')) {
-            End = SkipQuoted(Sql, I, QLatin1Char(']'));
-        } else if (C == QLatin1Char('-') && I + 1 < N && Sql.at(I + 1) == QLatin1Char('-')) {
-            End = Sql.indexOf(QLatin1Char('\n'), I);
-            End = End < 0 ? N : End;
-        } else if (C == QLatin1Char('/') && I + 1 < N && Sql.at(I + 1) == QLatin1Char('*')) {
-            End = Sql.indexOf(QLatin1String("*/"), I + 2);
-            End = End < 0 ? N : End + 2;
-        } else if (C == QLatin1Char(':') && I + 1 < N && Sql.at(I + 1) == QLatin1Char(':')) {
-            End = I + 2;
-        } else if (C == QLatin1Char(':') && I + 1 < N && IsNameStart(Sql.at(I + 1)) &&
-                   (I == 0 || Sql.at(I - 1) != QLatin1Char(':'))) {
-            End = I + 1;
-            while (End < N && IsNamePart(Sql.at(End)))
-                ++End;
-            const QString Name = Sql.mid(I + 1, End - I - 1);
-            const QString Key = Name.toUpper();
-            auto Found = ByName.constFind(Key);
-            int Param;
-            if (Found == ByName.constEnd()) {
-                Param = static_cast<int>(Result.Names.size());
-                Result.Names << Name;
-                ByName.insert(Key, Param);
+    qsizetype i = 0;
+    const qsizetype n = Sql.size();
+    result.Text.reserve(n);
+    while (i < n) {
+        const QChar c = Sql.at(i);
+        qsizetype end = i + 1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            end = SkipQuoted(Sql, i, c);
+        } else if (c == QLatin1Char('[')) {
+            end = SkipQuoted(Sql, i, QLatin1Char(']'));
+        } else if (c == QLatin1Char('-') && i + 1 < n && Sql.at(i + 1) == QLatin1Char('-')) {
+            end = Sql.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? n : end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && Sql.at(i + 1) == QLatin1Char('*')) {
+            end = Sql.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && Sql.at(i + 1) == QLatin1Char(':')) {
+            end = i + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && IsNameStart(Sql.at(i + 1)) &&
+                   (i == 0 || Sql.at(i - 1) != QLatin1Char(':'))) {
+            end = i + 1;
+            while (end < n && IsNamePart(Sql.at(end)))
+                ++end;
+            const QString name = Sql.mid(i + 1, end - i - 1);
+            const QString key = name.toUpper();
+            auto found = byName.constFind(key);
+            int param;
+            if (found == byName.constEnd()) {
+                param = static_cast<int>(result.Names.size());
+                result.Names << name;
+                byName.insert(key, param);
             } else {
-                Param = Found.value();
+                param = found.value();
             }
-            AddMarker(Param);
-            I = End;
+            addMarker(param);
+            i = end;
             continue;
-        } else if (C == QLatin1Char('?')) {
-            const int Param = static_cast<int>(Result.Names.size());
-            Result.Names << QString::number(Param + 1);
-            AddMarker(Param);
-            I = End;
+        } else if (c == QLatin1Char('?')) {
+            const int param = static_cast<int>(result.Names.size());
+            result.Names << QString::number(param + 1);
+            addMarker(param);
+            i = end;
             continue;
         }
-        Result.Text += QStringView(Sql).mid(I, End - I);
-        I = End;
+        result.Text += QStringView(Sql).mid(i, end - i);
+        i = end;
     }
-    return Result;
+    return result;
 }
 
 QStringList SplitQualifiedName(const QString &Name)
 {
-    QStringList Parts;
-    QString Part;
-    QChar Close;
-    const QString Text = Name.trimmed();
-    for (qsizetype I = 0; I < Text.size(); ++I) {
-        const QChar C = Text.at(I);
-        if (!Close.isNull()) {
-            if (C == Close) {
-                if (I + 1 < Text.size() && Text.at(I + 1) == Close) {
-                    Part += C;
-                    ++I;
+    QStringList parts;
+    QString part;
+    QChar close;
+    const QString text = Name.trimmed();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!close.isNull()) {
+            if (c == close) {
+                if (i + 1 < text.size() && text.at(i + 1) == close) {
+                    part += c;
+                    ++i;
                 } else {
-                    Close = QChar();
+                    close = QChar();
                 }
             } else {
-                Part += C;
+                part += c;
             }
-        } else if (C == QLatin1Char('"') || C == QLatin1Char('`')) {
-            Close = C;
-        } else if (C == QLatin1Char('[')) {
-            Close = QLatin1Char(']');
-        } else if (C == QLatin1Char('.')) {
-            Parts << Part;
-            Part.clear();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            close = c;
+        } else if (c == QLatin1Char('[')) {
+            close = QLatin1Char(']');
+        } else if (c == QLatin1Char('.')) {
+            parts << part;
+            part.clear();
         } else {
-            Part += C;
+            part += c;
         }
     }
-    Parts << Part;
-    return Parts;
+    parts << part;
+    return parts;
 }
 
 std::vector<TDbColumn> ChooseLoaderColumns(const std::vector<TDbColumn> &All, const QString &Table,
@@ -209,20 +209,20 @@ std::vector<TDbColumn> ChooseLoaderColumns(const std::vector<TDbColumn> &All, co
         throw EDbError(QStringLiteral("The table %1 does not exist").arg(Table));
     if (Columns.isEmpty())
         return All;
-    std::vector<TDbColumn> Chosen;
-    for (const QString &Name : Columns) {
-        auto It = std::find_if(All.begin(), All.end(),
-                               [&](const TDbColumn &C) { return C.Name.compare(Name, NameCase) == 0; });
-        if (It == All.end())
-            throw EDbError(QStringLiteral("The table %1 has no column %2").arg(Table, Name));
-        Chosen.push_back(*It);
+    std::vector<TDbColumn> chosen;
+    for (const QString &name : Columns) {
+        auto it = std::find_if(All.begin(), All.end(),
+                               [&](const TDbColumn &C) { return C.Name.compare(name, NameCase) == 0; });
+        if (it == All.end())
+            throw EDbError(QStringLiteral("The table %1 has no column %2").arg(Table, name));
+        chosen.push_back(*it);
     }
-    return Chosen;
+    return chosen;
 }
 
 QString TimeStampText(const TSQLTimeStamp &Value)
 {
-    QString Text = QStringLiteral("%1-%2-%3 %4:%5:%6")
+    QString text = QStringLiteral("%1-%2-%3 %4:%5:%6")
                        .arg(Value.Year, 4, 10, QLatin1Char('0'))
                        .arg(Value.Month, 2, 10, QLatin1Char('0'))
                        .arg(Value.Day, 2, 10, QLatin1Char('0'))
@@ -230,40 +230,40 @@ QString TimeStampText(const TSQLTimeStamp &Value)
                        .arg(Value.Minute, 2, 10, QLatin1Char('0'))
                        .arg(Value.Second, 2, 10, QLatin1Char('0'));
     if (Value.Fraction != 0)
-        Text += QLatin1Char('.') + QStringLiteral("%1").arg(Value.Fraction % 1000, 3, 10, QLatin1Char('0'));
-    return Text;
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(Value.Fraction % 1000, 3, 10, QLatin1Char('0'));
+    return text;
 }
 
 TDbValueClass ValueClassOfTypeName(const QString &TypeName)
 {
-    const QString T = TypeName.trimmed().toUpper();
-    const auto Is = [&](std::initializer_list<const char *> Names) {
-        for (const char *Name : Names)
-            if (T == QLatin1String(Name))
+    const QString t = TypeName.trimmed().toUpper();
+    const auto is = [&](std::initializer_list<const char *> Names) {
+        for (const char *name : Names)
+            if (t == QLatin1String(name))
                 return true;
         return false;
     };
-    if (Is({"BIGINT", "INT8", "INT64", "BIGSERIAL", "SERIAL8"}))
+    if (is({"BIGINT", "INT8", "INT64", "BIGSERIAL", "SERIAL8"}))
         return TDbValueClass::LargeInt;
-    if (Is({"INTEGER", "INT", "INT4", "INT2", "SMALLINT", "TINYINT", "MEDIUMINT", "SERIAL", "SMALLSERIAL",
+    if (is({"INTEGER", "INT", "INT4", "INT2", "SMALLINT", "TINYINT", "MEDIUMINT", "SERIAL", "SMALLSERIAL",
             "YEAR"}))
         return TDbValueClass::Integer;
-    if (Is({"NUMERIC", "DECIMAL"}))
+    if (is({"NUMERIC", "DECIMAL"}))
         return TDbValueClass::Numeric;
-    if (Is({"REAL", "FLOAT", "FLOAT4", "FLOAT8", "DOUBLE", "DOUBLE PRECISION", "D_FLOAT"}))
+    if (is({"REAL", "FLOAT", "FLOAT4", "FLOAT8", "DOUBLE", "DOUBLE PRECISION", "D_FLOAT"}))
         return TDbValueClass::Float;
-    if (Is({"BOOLEAN", "BOOL", "BIT"}))
+    if (is({"BOOLEAN", "BOOL", "BIT"}))
         return TDbValueClass::Boolean;
-    if (Is({"DATE"}))
+    if (is({"DATE"}))
         return TDbValueClass::Date;
-    if (Is({"TIME", "TIME WITHOUT TIME ZONE", "TIME WITH TIME ZONE", "TIMETZ"}))
+    if (is({"TIME", "TIME WITHOUT TIME ZONE", "TIME WITH TIME ZONE", "TIMETZ"}))
         return TDbValueClass::Time;
-    if (Is({"TIMESTAMP", "DATETIME", "TIMESTAMP WITHOUT TIME ZONE", "TIMESTAMP WITH TIME ZONE",
+    if (is({"TIMESTAMP", "DATETIME", "TIMESTAMP WITHOUT TIME ZONE", "TIMESTAMP WITH TIME ZONE",
             "TIMESTAMPTZ"}))
         return TDbValueClass::DateTime;
-    if (Is({"TEXT", "MEDIUMTEXT", "LONGTEXT", "TINYTEXT", "CLOB", "MEMO"}))
+    if (is({"TEXT", "MEDIUMTEXT", "LONGTEXT", "TINYTEXT", "CLOB", "MEMO"}))
         return TDbValueClass::Memo;
-    if (Is({"BLOB", "BYTEA", "LONGBLOB", "MEDIUMBLOB", "TINYBLOB", "VARBINARY", "BINARY"}))
+    if (is({"BLOB", "BYTEA", "LONGBLOB", "MEDIUMBLOB", "TINYBLOB", "VARBINARY", "BINARY"}))
         return TDbValueClass::Blob;
     return TDbValueClass::Text;
 }

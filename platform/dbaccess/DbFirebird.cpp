@@ -30,13 +30,13 @@ public:
     // Gives variable I a data area of Size bytes and its indicator.
     char *Area(int I, int Size)
     {
-        QByteArray &Data = FData[static_cast<size_t>(I)];
-        if (Data.size() < Size + 8)
-            Data.resize(Size + 8);
-        XSQLVAR &V = Var(I);
-        V.sqldata = Data.data();
-        V.sqlind = &FNulls[static_cast<size_t>(I)];
-        return Data.data();
+        QByteArray &data = FData[static_cast<size_t>(I)];
+        if (data.size() < Size + 8)
+            data.resize(Size + 8);
+        XSQLVAR &v = Var(I);
+        v.sqldata = data.data();
+        v.sqlind = &FNulls[static_cast<size_t>(I)];
+        return data.data();
     }
     ISC_SHORT &Null(int I) { return FNulls[static_cast<size_t>(I)]; }
 
@@ -50,13 +50,13 @@ QString DecimalText(qint64 Value, int Scale)
 {
     if (Scale >= 0)
         return QString::number(Value);
-    const bool Negative = Value < 0;
-    QString Digits = QString::number(Value).remove(QLatin1Char('-'));
-    const int Places = -Scale;
-    if (Digits.size() <= Places)
-        Digits.prepend(QString(Places - Digits.size() + 1, QLatin1Char('0')));
-    Digits.insert(Digits.size() - Places, QLatin1Char('.'));
-    return Negative ? QLatin1Char('-') + Digits : Digits;
+    const bool negative = Value < 0;
+    QString digits = QString::number(Value).remove(QLatin1Char('-'));
+    const int places = -Scale;
+    if (digits.size() <= places)
+        digits.prepend(QString(places - digits.size() + 1, QLatin1Char('0')));
+    digits.insert(digits.size() - places, QLatin1Char('.'));
+    return negative ? QLatin1Char('-') + digits : digits;
 }
 
 QString TwoDigits(int V)
@@ -66,87 +66,87 @@ QString TwoDigits(int V)
 
 QString DateText(const ISC_DATE &Date)
 {
-    tm T{};
-    isc_decode_sql_date(&Date, &T);
+    tm t{};
+    isc_decode_sql_date(&Date, &t);
     return QStringLiteral("%1-%2-%3")
-        .arg(T.tm_year + 1900, 4, 10, QLatin1Char('0'))
-        .arg(TwoDigits(T.tm_mon + 1), TwoDigits(T.tm_mday));
+        .arg(t.tm_year + 1900, 4, 10, QLatin1Char('0'))
+        .arg(TwoDigits(t.tm_mon + 1), TwoDigits(t.tm_mday));
 }
 
 QString TimeText(const ISC_TIME &Time)
 {
-    const unsigned int Units = Time; // 1/10000 s since midnight
-    QString Text = QStringLiteral("%1:%2:%3")
-                       .arg(TwoDigits(static_cast<int>(Units / 36000000)),
-                            TwoDigits(static_cast<int>(Units / 600000 % 60)),
-                            TwoDigits(static_cast<int>(Units / 10000 % 60)));
-    const unsigned int Millis = Units % 10000 / 10;
-    if (Millis != 0)
-        Text += QStringLiteral(".%1").arg(Millis, 3, 10, QLatin1Char('0'));
-    return Text;
+    const unsigned int units = Time; // 1/10000 s since midnight
+    QString text = QStringLiteral("%1:%2:%3")
+                       .arg(TwoDigits(static_cast<int>(units / 36000000)),
+                            TwoDigits(static_cast<int>(units / 600000 % 60)),
+                            TwoDigits(static_cast<int>(units / 10000 % 60)));
+    const unsigned int millis = units % 10000 / 10;
+    if (millis != 0)
+        text += QStringLiteral(".%1").arg(millis, 3, 10, QLatin1Char('0'));
+    return text;
 }
 
 TDbColumn DescribeVar(const XSQLVAR &V)
 {
-    TDbColumn Column;
-    const char *Name = V.aliasname_length > 0 ? V.aliasname : V.sqlname;
-    const short Length = V.aliasname_length > 0 ? V.aliasname_length : V.sqlname_length;
-    Column.Name = QString::fromUtf8(Name, Length);
-    Column.Nullable = (V.sqltype & 1) != 0;
-    Column.Scale = -V.sqlscale;
-    Column.Size = V.sqllen;
-    const auto Set = [&](const char *Type, TDbValueClass Class) {
-        Column.TypeName = QLatin1String(Type);
-        Column.Class = Class;
+    TDbColumn column;
+    const char *name = V.aliasname_length > 0 ? V.aliasname : V.sqlname;
+    const short length = V.aliasname_length > 0 ? V.aliasname_length : V.sqlname_length;
+    column.Name = QString::fromUtf8(name, length);
+    column.Nullable = (V.sqltype & 1) != 0;
+    column.Scale = -V.sqlscale;
+    column.Size = V.sqllen;
+    const auto set = [&](const char *Type, TDbValueClass Class) {
+        column.TypeName = QLatin1String(Type);
+        column.Class = Class;
     };
-    const bool Scaled = V.sqlscale < 0;
+    const bool scaled = V.sqlscale < 0;
     switch (V.sqltype & ~1) {
     case SQL_SHORT:
-        Scaled ? Set("NUMERIC", TDbValueClass::Numeric) : Set("SMALLINT", TDbValueClass::Integer);
+        scaled ? set("NUMERIC", TDbValueClass::Numeric) : set("SMALLINT", TDbValueClass::Integer);
         break;
     case SQL_LONG:
-        Scaled ? Set("NUMERIC", TDbValueClass::Numeric) : Set("INTEGER", TDbValueClass::Integer);
+        scaled ? set("NUMERIC", TDbValueClass::Numeric) : set("INTEGER", TDbValueClass::Integer);
         break;
     case SQL_INT64:
-        Scaled ? Set("NUMERIC", TDbValueClass::Numeric) : Set("BIGINT", TDbValueClass::LargeInt);
+        scaled ? set("NUMERIC", TDbValueClass::Numeric) : set("BIGINT", TDbValueClass::LargeInt);
         break;
     case SQL_FLOAT:
-        Set("FLOAT", TDbValueClass::Float);
+        set("FLOAT", TDbValueClass::Float);
         break;
     case SQL_DOUBLE:
     case SQL_D_FLOAT:
-        Set("DOUBLE PRECISION", TDbValueClass::Float);
+        set("DOUBLE PRECISION", TDbValueClass::Float);
         break;
     case SQL_TYPE_DATE:
-        Set("DATE", TDbValueClass::Date);
+        set("DATE", TDbValueClass::Date);
         break;
     case SQL_TYPE_TIME:
-        Set("TIME", TDbValueClass::Time);
+        set("TIME", TDbValueClass::Time);
         break;
     case SQL_TIMESTAMP:
-        Set("TIMESTAMP", TDbValueClass::DateTime);
+        set("TIMESTAMP", TDbValueClass::DateTime);
         break;
     case SQL_TEXT:
-        Set("CHAR", TDbValueClass::Text);
-        Column.Size = V.sqllen / 4;
+        set("CHAR", TDbValueClass::Text);
+        column.Size = V.sqllen / 4;
         break;
     case SQL_VARYING:
-        Set("VARCHAR", TDbValueClass::Text);
-        Column.Size = V.sqllen / 4;
+        set("VARCHAR", TDbValueClass::Text);
+        column.Size = V.sqllen / 4;
         break;
     case SQL_BLOB:
-        V.sqlsubtype == 1 ? Set("BLOB SUB_TYPE TEXT", TDbValueClass::Memo) : Set("BLOB", TDbValueClass::Blob);
+        V.sqlsubtype == 1 ? set("BLOB SUB_TYPE TEXT", TDbValueClass::Memo) : set("BLOB", TDbValueClass::Blob);
         break;
     case SQL_BOOLEAN:
-        Set("BOOLEAN", TDbValueClass::Boolean);
+        set("BOOLEAN", TDbValueClass::Boolean);
         break;
     default:
-        Set("OTHER", TDbValueClass::Other);
+        set("OTHER", TDbValueClass::Other);
         break;
     }
-    if (Scaled)
-        Column.Precision = (V.sqltype & ~1) == SQL_SHORT ? 4 : (V.sqltype & ~1) == SQL_LONG ? 9 : 18;
-    return Column;
+    if (scaled)
+        column.Precision = (V.sqltype & ~1) == SQL_SHORT ? 4 : (V.sqltype & ~1) == SQL_LONG ? 9 : 18;
+    return column;
 }
 
 // A prepared DSQL statement with its input and output descriptions.
@@ -156,50 +156,50 @@ public:
     TFbStmt(TFbConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
-        ISC_STATUS_ARRAY Status;
-        TFbConnection::Check((isc_dsql_allocate_statement(Status, Connection.Database(), &FHandle), Status));
+        ISC_STATUS_ARRAY status;
+        TFbConnection::Check((isc_dsql_allocate_statement(status, Connection.Database(), &FHandle), status));
         // A transaction is needed to prepare; the statement outlives it.
-        isc_tr_handle Own = 0;
-        isc_tr_handle *Tr = Connection.Transaction();
-        if (!*Tr) {
-            Connection.Begin(Own, true);
-            Tr = &Own;
+        isc_tr_handle own = 0;
+        isc_tr_handle *tr = Connection.Transaction();
+        if (!*tr) {
+            Connection.Begin(own, true);
+            tr = &own;
         }
-        const QByteArray Text = Sql.toUtf8();
-        isc_dsql_prepare(Status, Tr, &FHandle,
-                         static_cast<unsigned short>(qMin<qsizetype>(Text.size(), 65535)), Text.constData(),
+        const QByteArray text = Sql.toUtf8();
+        isc_dsql_prepare(status, tr, &FHandle,
+                         static_cast<unsigned short>(qMin<qsizetype>(text.size(), 65535)), text.constData(),
                          Dialect, FOut.Da());
-        const bool Failed = Status[0] == 1 && Status[1] != 0;
-        QString Error = Failed ? TFbConnection::StatusText(Status) : QString();
-        if (Own) {
-            ISC_STATUS_ARRAY Ignored;
-            isc_commit_transaction(Ignored, &Own);
+        const bool failed = status[0] == 1 && status[1] != 0;
+        QString error = failed ? TFbConnection::StatusText(status) : QString();
+        if (own) {
+            ISC_STATUS_ARRAY ignored;
+            isc_commit_transaction(ignored, &own);
         }
-        if (Failed) {
+        if (failed) {
             Free();
-            throw EDbError(Error);
+            throw EDbError(error);
         }
         if (FOut.Count() > FOut.Da()->sqln) {
             FOut.Resize(FOut.Count());
-            TFbConnection::Check((isc_dsql_describe(Status, &FHandle, Dialect, FOut.Da()), Status));
+            TFbConnection::Check((isc_dsql_describe(status, &FHandle, Dialect, FOut.Da()), status));
         }
-        TFbConnection::Check((isc_dsql_describe_bind(Status, &FHandle, Dialect, FIn.Da()), Status));
+        TFbConnection::Check((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
         if (FIn.Count() > FIn.Da()->sqln) {
             FIn.Resize(FIn.Count());
-            TFbConnection::Check((isc_dsql_describe_bind(Status, &FHandle, Dialect, FIn.Da()), Status));
+            TFbConnection::Check((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
         }
         FOriginalTypes.resize(static_cast<size_t>(FIn.Count()));
-        for (int I = 0; I < FIn.Count(); ++I) {
-            FOriginalTypes[static_cast<size_t>(I)] = FIn.Var(I);
-            SetNull(I);
+        for (int i = 0; i < FIn.Count(); ++i) {
+            FOriginalTypes[static_cast<size_t>(i)] = FIn.Var(i);
+            SetNull(i);
         }
         PrepareOutput();
-        static const char Items[] = {isc_info_sql_stmt_type};
-        char Buffer[16] = {};
+        static const char items[] = {isc_info_sql_stmt_type};
+        char buffer[16] = {};
         TFbConnection::Check(
-            (isc_dsql_sql_info(Status, &FHandle, sizeof Items, Items, sizeof Buffer, Buffer), Status));
-        if (Buffer[0] == isc_info_sql_stmt_type)
-            FType = isc_vax_integer(Buffer + 3, static_cast<short>(isc_vax_integer(Buffer + 1, 2)));
+            (isc_dsql_sql_info(status, &FHandle, sizeof items, items, sizeof buffer, buffer), status));
+        if (buffer[0] == isc_info_sql_stmt_type)
+            FType = isc_vax_integer(buffer + 3, static_cast<short>(isc_vax_integer(buffer + 1, 2)));
     }
 
     ~TFbStmt() { Free(); }
@@ -216,71 +216,71 @@ public:
 
     void SetNull(int I)
     {
-        XSQLVAR &V = FIn.Var(I);
-        V.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
-        V.sqllen = 0;
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
+        v.sqllen = 0;
         FIn.Area(I, 2);
         FIn.Null(I) = -1;
         FBlobs.erase(I);
     }
     void SetInt64(int I, qint64 Value)
     {
-        XSQLVAR &V = FIn.Var(I);
-        V.sqltype = static_cast<ISC_SHORT>(SQL_INT64 | 1);
-        V.sqlscale = 0;
-        V.sqllen = sizeof(ISC_INT64);
-        std::memcpy(FIn.Area(I, V.sqllen), &Value, sizeof Value);
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_INT64 | 1);
+        v.sqlscale = 0;
+        v.sqllen = sizeof(ISC_INT64);
+        std::memcpy(FIn.Area(I, v.sqllen), &Value, sizeof Value);
         FIn.Null(I) = 0;
         FBlobs.erase(I);
     }
     void SetDouble(int I, double Value)
     {
-        XSQLVAR &V = FIn.Var(I);
-        V.sqltype = static_cast<ISC_SHORT>(SQL_DOUBLE | 1);
-        V.sqlscale = 0;
-        V.sqllen = sizeof(double);
-        std::memcpy(FIn.Area(I, V.sqllen), &Value, sizeof Value);
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_DOUBLE | 1);
+        v.sqlscale = 0;
+        v.sqllen = sizeof(double);
+        std::memcpy(FIn.Area(I, v.sqllen), &Value, sizeof Value);
         FIn.Null(I) = 0;
         FBlobs.erase(I);
     }
     // A time stamp in the parameter's own type (a date or time parameter takes its part).
     void SetTimeStamp(int I, const TSQLTimeStamp &Value)
     {
-        tm T{};
-        T.tm_year = Value.Year - 1900;
-        T.tm_mon = Value.Month - 1;
-        T.tm_mday = Value.Day;
-        T.tm_hour = Value.Hour;
-        T.tm_min = Value.Minute;
-        T.tm_sec = Value.Second;
-        const ISC_TIME Fraction = static_cast<ISC_TIME>(Value.Fraction % 1000) * 10;
-        XSQLVAR &V = FIn.Var(I);
-        V.sqlscale = 0;
+        tm t{};
+        t.tm_year = Value.Year - 1900;
+        t.tm_mon = Value.Month - 1;
+        t.tm_mday = Value.Day;
+        t.tm_hour = Value.Hour;
+        t.tm_min = Value.Minute;
+        t.tm_sec = Value.Second;
+        const ISC_TIME fraction = static_cast<ISC_TIME>(Value.Fraction % 1000) * 10;
+        XSQLVAR &v = FIn.Var(I);
+        v.sqlscale = 0;
         switch (OriginalIn(I).sqltype & ~1) {
         case SQL_TYPE_DATE: {
-            ISC_DATE D;
-            isc_encode_sql_date(&T, &D);
-            V.sqltype = static_cast<ISC_SHORT>(SQL_TYPE_DATE | 1);
-            V.sqllen = sizeof D;
-            std::memcpy(FIn.Area(I, V.sqllen), &D, sizeof D);
+            ISC_DATE d;
+            isc_encode_sql_date(&t, &d);
+            v.sqltype = static_cast<ISC_SHORT>(SQL_TYPE_DATE | 1);
+            v.sqllen = sizeof d;
+            std::memcpy(FIn.Area(I, v.sqllen), &d, sizeof d);
             break;
         }
         case SQL_TYPE_TIME: {
-            ISC_TIME D;
-            isc_encode_sql_time(&T, &D);
-            D += Fraction;
-            V.sqltype = static_cast<ISC_SHORT>(SQL_TYPE_TIME | 1);
-            V.sqllen = sizeof D;
-            std::memcpy(FIn.Area(I, V.sqllen), &D, sizeof D);
+            ISC_TIME d;
+            isc_encode_sql_time(&t, &d);
+            d += fraction;
+            v.sqltype = static_cast<ISC_SHORT>(SQL_TYPE_TIME | 1);
+            v.sqllen = sizeof d;
+            std::memcpy(FIn.Area(I, v.sqllen), &d, sizeof d);
             break;
         }
         default: {
-            ISC_TIMESTAMP D;
-            isc_encode_timestamp(&T, &D);
-            D.timestamp_time += Fraction;
-            V.sqltype = static_cast<ISC_SHORT>(SQL_TIMESTAMP | 1);
-            V.sqllen = sizeof D;
-            std::memcpy(FIn.Area(I, V.sqllen), &D, sizeof D);
+            ISC_TIMESTAMP d;
+            isc_encode_timestamp(&t, &d);
+            d.timestamp_time += fraction;
+            v.sqltype = static_cast<ISC_SHORT>(SQL_TIMESTAMP | 1);
+            v.sqllen = sizeof d;
+            std::memcpy(FIn.Area(I, v.sqllen), &d, sizeof d);
             break;
         }
         }
@@ -291,33 +291,33 @@ public:
     // parameter takes the date of a time stamp text.
     void SetText(int I, QByteArray Utf8)
     {
-        const int Type = OriginalIn(I).sqltype & ~1;
-        if (Type == SQL_BLOB) {
+        const int type = OriginalIn(I).sqltype & ~1;
+        if (type == SQL_BLOB) {
             SetBlob(I, Utf8);
             return;
         }
-        if (Type == SQL_TYPE_DATE && Utf8.size() > 10 && (Utf8.at(10) == ' ' || Utf8.at(10) == 'T'))
+        if (type == SQL_TYPE_DATE && Utf8.size() > 10 && (Utf8.at(10) == ' ' || Utf8.at(10) == 'T'))
             Utf8.truncate(10);
-        XSQLVAR &V = FIn.Var(I);
-        const int Length = static_cast<int>(qMin<qsizetype>(Utf8.size(), 32765));
-        V.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
-        V.sqlscale = 0;
-        V.sqlsubtype = Utf8CharSet;
-        V.sqllen = static_cast<ISC_SHORT>(Length);
-        char *Area = FIn.Area(I, Length + 2);
-        const ISC_USHORT L = static_cast<ISC_USHORT>(Length);
-        std::memcpy(Area, &L, 2);
-        std::memcpy(Area + 2, Utf8.constData(), static_cast<size_t>(Length));
+        XSQLVAR &v = FIn.Var(I);
+        const int length = static_cast<int>(qMin<qsizetype>(Utf8.size(), 32765));
+        v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
+        v.sqlscale = 0;
+        v.sqlsubtype = Utf8CharSet;
+        v.sqllen = static_cast<ISC_SHORT>(length);
+        char *area = FIn.Area(I, length + 2);
+        const ISC_USHORT l = static_cast<ISC_USHORT>(length);
+        std::memcpy(area, &l, 2);
+        std::memcpy(area + 2, Utf8.constData(), static_cast<size_t>(length));
         FIn.Null(I) = 0;
         FBlobs.erase(I);
     }
     // Bytes for a blob parameter; the blob is created when the statement runs.
     void SetBlob(int I, const QByteArray &Bytes)
     {
-        XSQLVAR &V = FIn.Var(I);
-        V.sqltype = static_cast<ISC_SHORT>(SQL_BLOB | 1);
-        V.sqllen = sizeof(ISC_QUAD);
-        V.sqlsubtype = OriginalIn(I).sqlsubtype;
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_BLOB | 1);
+        v.sqllen = sizeof(ISC_QUAD);
+        v.sqlsubtype = OriginalIn(I).sqlsubtype;
         FIn.Area(I, sizeof(ISC_QUAD));
         FIn.Null(I) = 0;
         FBlobs[I] = Bytes;
@@ -326,74 +326,74 @@ public:
     // Runs the statement in Tr; a procedure's output row goes to the output area.
     void Execute(isc_tr_handle &Tr)
     {
-        ISC_STATUS_ARRAY Status;
+        ISC_STATUS_ARRAY status;
         for (auto &[Index, Bytes] : FBlobs) {
-            isc_blob_handle Blob = 0;
-            ISC_QUAD Id{};
+            isc_blob_handle blob = 0;
+            ISC_QUAD id{};
             TFbConnection::Check(
-                (isc_create_blob2(Status, FConnection.Database(), &Tr, &Blob, &Id, 0, nullptr), Status));
-            for (qsizetype At = 0; At < Bytes.size(); At += 32768) {
-                const unsigned short Piece =
-                    static_cast<unsigned short>(qMin<qsizetype>(Bytes.size() - At, 32768));
-                isc_put_segment(Status, &Blob, Piece, Bytes.constData() + At);
-                if (Status[0] == 1 && Status[1] != 0) {
-                    ISC_STATUS_ARRAY Ignored;
-                    isc_cancel_blob(Ignored, &Blob);
-                    TFbConnection::Check(Status);
+                (isc_create_blob2(status, FConnection.Database(), &Tr, &blob, &id, 0, nullptr), status));
+            for (qsizetype at = 0; at < Bytes.size(); at += 32768) {
+                const unsigned short piece =
+                    static_cast<unsigned short>(qMin<qsizetype>(Bytes.size() - at, 32768));
+                isc_put_segment(status, &blob, piece, Bytes.constData() + at);
+                if (status[0] == 1 && status[1] != 0) {
+                    ISC_STATUS_ARRAY ignored;
+                    isc_cancel_blob(ignored, &blob);
+                    TFbConnection::Check(status);
                 }
             }
-            TFbConnection::Check((isc_close_blob(Status, &Blob), Status));
-            std::memcpy(FIn.Var(Index).sqldata, &Id, sizeof Id);
+            TFbConnection::Check((isc_close_blob(status, &blob), status));
+            std::memcpy(FIn.Var(Index).sqldata, &id, sizeof id);
         }
         if (ReturnsRows())
-            isc_dsql_execute(Status, &Tr, &FHandle, Dialect, FIn.Da());
+            isc_dsql_execute(status, &Tr, &FHandle, Dialect, FIn.Da());
         else
-            isc_dsql_execute2(Status, &Tr, &FHandle, Dialect, FIn.Da(),
+            isc_dsql_execute2(status, &Tr, &FHandle, Dialect, FIn.Da(),
                               FOut.Count() > 0 ? FOut.Da() : nullptr);
-        TFbConnection::Check(Status);
+        TFbConnection::Check(status);
     }
 
     // The rows the last execution changed.
     qint64 ChangedRows()
     {
-        static const char Items[] = {isc_info_sql_records};
-        char Buffer[64] = {};
-        ISC_STATUS_ARRAY Status;
-        isc_dsql_sql_info(Status, &FHandle, sizeof Items, Items, sizeof Buffer, Buffer);
-        if (Status[0] == 1 && Status[1] != 0)
+        static const char items[] = {isc_info_sql_records};
+        char buffer[64] = {};
+        ISC_STATUS_ARRAY status;
+        isc_dsql_sql_info(status, &FHandle, sizeof items, items, sizeof buffer, buffer);
+        if (status[0] == 1 && status[1] != 0)
             return 0;
-        qint64 Count = 0;
-        const char *P = Buffer;
-        if (*P != isc_info_sql_records)
+        qint64 count = 0;
+        const char *p = buffer;
+        if (*p != isc_info_sql_records)
             return 0;
-        P += 3;
-        while (*P != isc_info_end && P < Buffer + sizeof Buffer - 7) {
-            const char Item = *P++;
-            const short Length = static_cast<short>(isc_vax_integer(P, 2));
-            P += 2;
-            if (Item == isc_info_req_insert_count || Item == isc_info_req_update_count ||
-                Item == isc_info_req_delete_count)
-                Count += isc_vax_integer(P, Length);
-            P += Length;
+        p += 3;
+        while (*p != isc_info_end && p < buffer + sizeof buffer - 7) {
+            const char item = *p++;
+            const short length = static_cast<short>(isc_vax_integer(p, 2));
+            p += 2;
+            if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
+                item == isc_info_req_delete_count)
+                count += isc_vax_integer(p, length);
+            p += length;
         }
-        return Count;
+        return count;
     }
 
     // Fetches the next row of an open cursor into the output area; false at the end.
     bool Fetch()
     {
-        ISC_STATUS_ARRAY Status;
-        const ISC_STATUS Rc = isc_dsql_fetch(Status, &FHandle, Dialect, FOut.Da());
-        if (Rc == 100)
+        ISC_STATUS_ARRAY status;
+        const ISC_STATUS rc = isc_dsql_fetch(status, &FHandle, Dialect, FOut.Da());
+        if (rc == 100)
             return false;
-        TFbConnection::Check(Status);
+        TFbConnection::Check(status);
         return true;
     }
 
     void CloseCursor()
     {
-        ISC_STATUS_ARRAY Status;
-        isc_dsql_free_statement(Status, &FHandle, DSQL_close);
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &FHandle, DSQL_close);
     }
 
     bool OutNull(int I) { return (Out(I).sqltype & 1) && *Out(I).sqlind < 0; }
@@ -401,64 +401,64 @@ public:
     // The value of output column I as text.
     QString OutText(int I, isc_tr_handle &Tr)
     {
-        const XSQLVAR &V = Out(I);
-        const char *D = V.sqldata;
-        switch (V.sqltype & ~1) {
+        const XSQLVAR &v = Out(I);
+        const char *d = v.sqldata;
+        switch (v.sqltype & ~1) {
         case SQL_TEXT:
-            return QString::fromUtf8(D, V.sqllen);
+            return QString::fromUtf8(d, v.sqllen);
         case SQL_VARYING: {
-            ISC_USHORT L;
-            std::memcpy(&L, D, 2);
-            return QString::fromUtf8(D + 2, L);
+            ISC_USHORT l;
+            std::memcpy(&l, d, 2);
+            return QString::fromUtf8(d + 2, l);
         }
         case SQL_SHORT: {
-            ISC_SHORT X;
-            std::memcpy(&X, D, sizeof X);
-            return DecimalText(X, V.sqlscale);
+            ISC_SHORT x;
+            std::memcpy(&x, d, sizeof x);
+            return DecimalText(x, v.sqlscale);
         }
         case SQL_LONG: {
-            ISC_LONG X;
-            std::memcpy(&X, D, sizeof X);
-            return DecimalText(X, V.sqlscale);
+            ISC_LONG x;
+            std::memcpy(&x, d, sizeof x);
+            return DecimalText(x, v.sqlscale);
         }
         case SQL_INT64: {
-            ISC_INT64 X;
-            std::memcpy(&X, D, sizeof X);
-            return DecimalText(X, V.sqlscale);
+            ISC_INT64 x;
+            std::memcpy(&x, d, sizeof x);
+            return DecimalText(x, v.sqlscale);
         }
         case SQL_FLOAT: {
-            float X;
-            std::memcpy(&X, D, sizeof X);
-            return QString::number(static_cast<double>(X), 'g', 7);
+            float x;
+            std::memcpy(&x, d, sizeof x);
+            return QString::number(static_cast<double>(x), 'g', 7);
         }
         case SQL_DOUBLE:
         case SQL_D_FLOAT: {
-            double X;
-            std::memcpy(&X, D, sizeof X);
-            return QString::number(X, 'g', 15);
+            double x;
+            std::memcpy(&x, d, sizeof x);
+            return QString::number(x, 'g', 15);
         }
         case SQL_TYPE_DATE: {
-            ISC_DATE X;
-            std::memcpy(&X, D, sizeof X);
-            return DateText(X);
+            ISC_DATE x;
+            std::memcpy(&x, d, sizeof x);
+            return DateText(x);
         }
         case SQL_TYPE_TIME: {
-            ISC_TIME X;
-            std::memcpy(&X, D, sizeof X);
-            return TimeText(X);
+            ISC_TIME x;
+            std::memcpy(&x, d, sizeof x);
+            return TimeText(x);
         }
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP X;
-            std::memcpy(&X, D, sizeof X);
-            return DateText(X.timestamp_date) + QLatin1Char(' ') + TimeText(X.timestamp_time);
+            ISC_TIMESTAMP x;
+            std::memcpy(&x, d, sizeof x);
+            return DateText(x.timestamp_date) + QLatin1Char(' ') + TimeText(x.timestamp_time);
         }
         case SQL_BOOLEAN:
-            return *D ? QStringLiteral("True") : QStringLiteral("False");
+            return *d ? QStringLiteral("True") : QStringLiteral("False");
         case SQL_BLOB: {
-            ISC_QUAD Id;
-            std::memcpy(&Id, D, sizeof Id);
-            const QByteArray Bytes = ReadBlob(Id, Tr);
-            return V.sqlsubtype == 1 ? QString::fromUtf8(Bytes) : QString::fromLatin1(Bytes);
+            ISC_QUAD id;
+            std::memcpy(&id, d, sizeof id);
+            const QByteArray bytes = ReadBlob(id, Tr);
+            return v.sqlsubtype == 1 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
         }
         default:
             return QString();
@@ -468,40 +468,40 @@ public:
 private:
     void PrepareOutput()
     {
-        for (int I = 0; I < FOut.Count(); ++I) {
-            XSQLVAR &V = FOut.Var(I);
-            int Size = V.sqllen;
-            if ((V.sqltype & ~1) == SQL_VARYING)
-                Size += 2;
-            FOut.Area(I, Size);
+        for (int i = 0; i < FOut.Count(); ++i) {
+            XSQLVAR &v = FOut.Var(i);
+            int size = v.sqllen;
+            if ((v.sqltype & ~1) == SQL_VARYING)
+                size += 2;
+            FOut.Area(i, size);
         }
     }
 
     QByteArray ReadBlob(ISC_QUAD Id, isc_tr_handle &Tr)
     {
-        ISC_STATUS_ARRAY Status;
-        isc_blob_handle Blob = 0;
+        ISC_STATUS_ARRAY status;
+        isc_blob_handle blob = 0;
         TFbConnection::Check(
-            (isc_open_blob2(Status, FConnection.Database(), &Tr, &Blob, &Id, 0, nullptr), Status));
-        QByteArray Bytes;
-        char Buffer[16384];
+            (isc_open_blob2(status, FConnection.Database(), &Tr, &blob, &Id, 0, nullptr), status));
+        QByteArray bytes;
+        char buffer[16384];
         for (;;) {
-            unsigned short Got = 0;
-            const ISC_STATUS Rc = isc_get_segment(Status, &Blob, &Got, sizeof Buffer, Buffer);
-            if (Rc != 0 && Rc != isc_segment)
+            unsigned short got = 0;
+            const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buffer, buffer);
+            if (rc != 0 && rc != isc_segment)
                 break;
-            Bytes.append(Buffer, Got);
+            bytes.append(buffer, got);
         }
-        ISC_STATUS_ARRAY Ignored;
-        isc_close_blob(Ignored, &Blob);
-        return Bytes;
+        ISC_STATUS_ARRAY ignored;
+        isc_close_blob(ignored, &blob);
+        return bytes;
     }
 
     void Free()
     {
         if (FHandle) {
-            ISC_STATUS_ARRAY Status;
-            isc_dsql_free_statement(Status, &FHandle, DSQL_drop);
+            ISC_STATUS_ARRAY status;
+            isc_dsql_free_statement(status, &FHandle, DSQL_drop);
             FHandle = 0;
         }
     }
@@ -520,22 +520,22 @@ private:
 template<typename Work>
 void RunInTransaction(TFbConnection &Connection, Work &&Run)
 {
-    isc_tr_handle *Tr = Connection.Transaction();
-    if (*Tr) {
-        Run(*Tr);
+    isc_tr_handle *tr = Connection.Transaction();
+    if (*tr) {
+        Run(*tr);
         return;
     }
-    isc_tr_handle Own = 0;
-    Connection.Begin(Own, false);
+    isc_tr_handle own = 0;
+    Connection.Begin(own, false);
     try {
-        Run(Own);
+        Run(own);
     } catch (...) {
-        ISC_STATUS_ARRAY Ignored;
-        isc_rollback_transaction(Ignored, &Own);
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &own);
         throw;
     }
-    ISC_STATUS_ARRAY Status;
-    TFbConnection::Check((isc_commit_transaction(Status, &Own), Status));
+    ISC_STATUS_ARRAY status;
+    TFbConnection::Check((isc_commit_transaction(status, &own), status));
 }
 
 class TFbQuery : public TDbQuery
@@ -545,14 +545,14 @@ public:
     explicit TFbQuery(std::shared_ptr<TFbStmt> Stmt)
         : FStmt(std::move(Stmt))
     {
-        TFbConnection &Connection = FStmt->Connection();
-        std::vector<TDbColumn> Columns;
-        for (int I = 0; I < FStmt->ColumnCount(); ++I)
-            Columns.push_back(DescribeVar(FStmt->Out(I)));
-        SetColumns(std::move(Columns));
-        FTr = Connection.Transaction();
+        TFbConnection &connection = FStmt->Connection();
+        std::vector<TDbColumn> columns;
+        for (int i = 0; i < FStmt->ColumnCount(); ++i)
+            columns.push_back(DescribeVar(FStmt->Out(i)));
+        SetColumns(std::move(columns));
+        FTr = connection.Transaction();
         if (!*FTr) {
-            Connection.Begin(FOwn, !FStmt->ReturnsRows() ? false : true);
+            connection.Begin(FOwn, !FStmt->ReturnsRows() ? false : true);
             FTr = &FOwn;
         }
         FStmt->Execute(*FTr);
@@ -565,8 +565,8 @@ public:
         if (FOpen)
             FStmt->CloseCursor();
         if (FOwn) {
-            ISC_STATUS_ARRAY Ignored;
-            isc_commit_transaction(Ignored, &FOwn);
+            ISC_STATUS_ARRAY ignored;
+            isc_commit_transaction(ignored, &FOwn);
         }
     }
 
@@ -592,13 +592,13 @@ public:
 private:
     void Take()
     {
-        for (int I = 0; I < ColumnCount(); ++I) {
-            const size_t C = static_cast<size_t>(I);
-            FNulls[C] = FStmt->OutNull(I);
-            if (FNulls[C])
-                FValues[C].clear();
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            FNulls[c] = FStmt->OutNull(i);
+            if (FNulls[c])
+                FValues[c].clear();
             else
-                FValues[C] = FStmt->OutText(I, *FTr);
+                FValues[c] = FStmt->OutText(i, *FTr);
         }
     }
 
@@ -615,10 +615,10 @@ public:
     TFbStatement(TFbConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
-        TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
-        FStmt = std::make_shared<TFbStmt>(Connection, Parsed.Text);
-        FMarkerParams = std::move(Parsed.MarkerParams);
-        SetParameters(Sql, std::move(Parsed.Names));
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        FStmt = std::make_shared<TFbStmt>(Connection, parsed.Text);
+        FMarkerParams = std::move(parsed.MarkerParams);
+        SetParameters(Sql, std::move(parsed.Names));
     }
 
     void BindNull(int Index) override
@@ -638,8 +638,8 @@ public:
     }
     void BindText(int Index, const QString &Value) override
     {
-        const QByteArray Bytes = Value.toUtf8();
-        ForMarkers(Index, [&](int M) { FStmt->SetText(M, Bytes); });
+        const QByteArray bytes = Value.toUtf8();
+        ForMarkers(Index, [&](int M) { FStmt->SetText(M, bytes); });
         RememberText(Index, Value);
     }
     void BindTimeStamp(int Index, const TSQLTimeStamp &Value) override
@@ -655,14 +655,14 @@ public:
 
     qint64 Execute() override
     {
-        qint64 Rows = 0;
+        qint64 rows = 0;
         RunInTransaction(FConnection, [&](isc_tr_handle &Tr) {
             FStmt->Execute(Tr);
-            Rows = FStmt->ChangedRows();
+            rows = FStmt->ChangedRows();
             if (FStmt->ReturnsRows())
                 FStmt->CloseCursor();
         });
-        return Rows;
+        return rows;
     }
 
     std::unique_ptr<TDbQuery> Open() override { return std::make_unique<TFbQuery>(FStmt); }
@@ -672,9 +672,9 @@ private:
     void ForMarkers(int Index, Set &&Apply)
     {
         CheckIndex(Index);
-        for (size_t M = 0; M < FMarkerParams.size(); ++M)
-            if (FMarkerParams[M] == Index)
-                Apply(static_cast<int>(M));
+        for (size_t m = 0; m < FMarkerParams.size(); ++m)
+            if (FMarkerParams[m] == Index)
+                Apply(static_cast<int>(m));
     }
 
     TFbConnection &FConnection;
@@ -694,24 +694,24 @@ public:
         , FBatchRows(qMax(1, Options.BatchRows))
     {
         FColumns = std::move(Columns);
-        QStringList Names;
-        QStringList Markers;
-        for (const TDbColumn &Column : FColumns) {
-            Names << Connection.QuoteName(Column.Name);
-            Markers << QStringLiteral("?");
+        QStringList names;
+        QStringList markers;
+        for (const TDbColumn &column : FColumns) {
+            names << Connection.QuoteName(column.Name);
+            markers << QStringLiteral("?");
         }
         FStmt = std::make_unique<TFbStmt>(
             Connection, QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(Table, Names.join(QLatin1Char(',')), Markers.join(QLatin1Char(','))));
-        for (int I = 0; I < ColumnCount(); ++I)
-            FStmt->SetNull(I);
+                            .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
+        for (int i = 0; i < ColumnCount(); ++i)
+            FStmt->SetNull(i);
     }
 
     ~TFbLoader() override
     {
         if (FTr) {
-            ISC_STATUS_ARRAY Ignored;
-            isc_rollback_transaction(Ignored, &FTr);
+            ISC_STATUS_ARRAY ignored;
+            isc_rollback_transaction(ignored, &FTr);
         }
     }
 
@@ -726,11 +726,11 @@ public:
             FStmt->Execute(FTr);
             ++FRowsWritten;
             ++FBatchWritten;
-        } catch (const EDbError &E) {
-            RowFailed(Tag, E.message());
+        } catch (const EDbError &e) {
+            RowFailed(Tag, e.message());
         }
-        for (int I = 0; I < ColumnCount(); ++I)
-            FStmt->SetNull(I);
+        for (int i = 0; i < ColumnCount(); ++i)
+            FStmt->SetNull(i);
         if (++FBatchCount >= FBatchRows)
             CommitBatch();
     }
@@ -743,16 +743,16 @@ private:
         FBatchCount = 0;
         if (!FTr)
             return;
-        ISC_STATUS_ARRAY Status;
-        isc_commit_transaction(Status, &FTr);
-        const qint64 Written = FBatchWritten;
+        ISC_STATUS_ARRAY status;
+        isc_commit_transaction(status, &FTr);
+        const qint64 written = FBatchWritten;
         FBatchWritten = 0;
-        if (Status[0] == 1 && Status[1] != 0) {
-            ISC_STATUS_ARRAY Ignored;
-            isc_rollback_transaction(Ignored, &FTr);
+        if (status[0] == 1 && status[1] != 0) {
+            ISC_STATUS_ARRAY ignored;
+            isc_rollback_transaction(ignored, &FTr);
             FTr = 0;
-            FRowsWritten -= Written;
-            TFbConnection::Check(Status);
+            FRowsWritten -= written;
+            TFbConnection::Check(status);
         }
         FTr = 0;
     }
@@ -769,51 +769,51 @@ private:
 
 TFbConnection::TFbConnection(const TDbLogon &Logon)
 {
-    QByteArray Dpb;
-    Dpb.append(static_cast<char>(isc_dpb_version1));
-    const auto Add = [&](char Item, const QByteArray &Value) {
+    QByteArray dpb;
+    dpb.append(static_cast<char>(isc_dpb_version1));
+    const auto add = [&](char Item, const QByteArray &Value) {
         if (Value.isEmpty())
             return;
-        Dpb.append(Item);
-        Dpb.append(static_cast<char>(qMin<qsizetype>(Value.size(), 255)));
-        Dpb.append(Value.left(255));
+        dpb.append(Item);
+        dpb.append(static_cast<char>(qMin<qsizetype>(Value.size(), 255)));
+        dpb.append(Value.left(255));
     };
     // Each value its own item: a password cannot add an item of its own.
-    Add(isc_dpb_user_name, Logon.UserName.toUtf8());
-    Add(isc_dpb_password, Logon.Password.toUtf8());
-    Add(isc_dpb_lc_ctype, "UTF8");
-    Dpb.append(static_cast<char>(isc_dpb_utf8_filename)).append('\0');
+    add(isc_dpb_user_name, Logon.UserName.toUtf8());
+    add(isc_dpb_password, Logon.Password.toUtf8());
+    add(isc_dpb_lc_ctype, "UTF8");
+    dpb.append(static_cast<char>(isc_dpb_utf8_filename)).append('\0');
     if (Logon.ConnectTimeout > 0) {
-        Dpb.append(static_cast<char>(isc_dpb_connect_timeout)).append('\4');
-        const qint32 Seconds = Logon.ConnectTimeout;
-        for (int B = 0; B < 4; ++B)
-            Dpb.append(static_cast<char>((Seconds >> (8 * B)) & 0xff));
+        dpb.append(static_cast<char>(isc_dpb_connect_timeout)).append('\4');
+        const qint32 seconds = Logon.ConnectTimeout;
+        for (int b = 0; b < 4; ++b)
+            dpb.append(static_cast<char>((seconds >> (8 * b)) & 0xff));
     }
-    QString Name = Logon.Database;
+    QString name = Logon.Database;
     if (!Logon.Server.trimmed().isEmpty()) {
-        Name = Logon.Server.trimmed() +
+        name = Logon.Server.trimmed() +
                (Logon.Port > 0 ? QLatin1Char('/') + QString::number(Logon.Port) : QString()) +
                QLatin1Char(':') + Logon.Database;
     }
     if (Logon.Database.trimmed().isEmpty())
         throw EDbError(QStringLiteral("No Firebird database is given"));
-    const QByteArray Path = Name.toUtf8();
-    ISC_STATUS_ARRAY Status;
-    isc_attach_database(Status, static_cast<short>(Path.size()), Path.constData(), &FDb,
-                        static_cast<short>(Dpb.size()), Dpb.constData());
-    if (Status[0] == 1 && Status[1] != 0) {
+    const QByteArray path = name.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &FDb,
+                        static_cast<short>(dpb.size()), dpb.constData());
+    if (status[0] == 1 && status[1] != 0) {
         FDb = 0;
-        throw EDbError(StatusText(Status));
+        throw EDbError(StatusText(status));
     }
 }
 
 TFbConnection::~TFbConnection()
 {
-    ISC_STATUS_ARRAY Status;
+    ISC_STATUS_ARRAY status;
     if (FTransaction)
-        isc_rollback_transaction(Status, &FTransaction);
+        isc_rollback_transaction(status, &FTransaction);
     if (FDb)
-        isc_detach_database(Status, &FDb);
+        isc_detach_database(status, &FDb);
 }
 
 void TFbConnection::Check(const ISC_STATUS *Status)
@@ -824,37 +824,37 @@ void TFbConnection::Check(const ISC_STATUS *Status)
 
 QString TFbConnection::StatusText(const ISC_STATUS *Status)
 {
-    QStringList Lines;
-    const ISC_STATUS *Vector = Status;
-    char Buffer[1024];
-    while (fb_interpret(Buffer, sizeof Buffer, &Vector) > 0)
-        Lines << QString::fromUtf8(Buffer);
-    return Lines.join(QLatin1Char(' '));
+    QStringList lines;
+    const ISC_STATUS *vector = Status;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        lines << QString::fromUtf8(buffer);
+    return lines.join(QLatin1Char(' '));
 }
 
 QString TFbConnection::StoredName(const QString &Name)
 {
-    const QString Written = Name.trimmed();
-    const QString Last = SplitQualifiedName(Written).last();
-    return Written.endsWith(QLatin1Char('"')) ? Last : Last.toUpper();
+    const QString written = Name.trimmed();
+    const QString last = SplitQualifiedName(written).last();
+    return written.endsWith(QLatin1Char('"')) ? last : last.toUpper();
 }
 
 void TFbConnection::Begin(isc_tr_handle &Handle, bool ReadOnly)
 {
-    const char Tpb[] = {isc_tpb_version3, static_cast<char>(ReadOnly ? isc_tpb_read : isc_tpb_write),
+    const char tpb[] = {isc_tpb_version3, static_cast<char>(ReadOnly ? isc_tpb_read : isc_tpb_write),
                         isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
-    ISC_STATUS_ARRAY Status;
-    isc_start_transaction(Status, &Handle, 1, &FDb, static_cast<unsigned short>(sizeof Tpb), Tpb);
-    Check(Status);
+    ISC_STATUS_ARRAY status;
+    isc_start_transaction(status, &Handle, 1, &FDb, static_cast<unsigned short>(sizeof tpb), tpb);
+    Check(status);
 }
 
 void TFbConnection::ExecDirect(const QString &Sql)
 {
-    const QByteArray Text = Sql.toUtf8();
+    const QByteArray text = Sql.toUtf8();
     RunInTransaction(*this, [&](isc_tr_handle &Tr) {
-        ISC_STATUS_ARRAY Status;
-        isc_dsql_execute_immediate(Status, &FDb, &Tr, 0, Text.constData(), Dialect, nullptr);
-        Check(Status);
+        ISC_STATUS_ARRAY status;
+        isc_dsql_execute_immediate(status, &FDb, &Tr, 0, text.constData(), Dialect, nullptr);
+        Check(status);
     });
 }
 
@@ -865,14 +865,14 @@ std::unique_ptr<TDbStatement> TFbConnection::Prepare(const QString &Sql)
 
 std::unique_ptr<TDbQuery> TFbConnection::Query(const QString &Sql, const QStringList &Params)
 {
-    const TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
-    auto Stmt = std::make_shared<TFbStmt>(*this, Parsed.Text);
-    for (size_t M = 0; M < Parsed.MarkerParams.size(); ++M) {
-        const int P = Parsed.MarkerParams[M];
-        if (P < Params.size())
-            Stmt->SetText(static_cast<int>(M), Params.at(P).toUtf8());
+    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+    auto stmt = std::make_shared<TFbStmt>(*this, parsed.Text);
+    for (size_t m = 0; m < parsed.MarkerParams.size(); ++m) {
+        const int p = parsed.MarkerParams[m];
+        if (p < Params.size())
+            stmt->SetText(static_cast<int>(m), Params.at(p).toUtf8());
     }
-    return std::make_unique<TFbQuery>(std::move(Stmt));
+    return std::make_unique<TFbQuery>(std::move(stmt));
 }
 
 void TFbConnection::StartTransaction()
@@ -884,13 +884,13 @@ void TFbConnection::StartTransaction()
 
 void TFbConnection::Commit()
 {
-    ISC_STATUS_ARRAY Status;
-    isc_commit_transaction(Status, &FTransaction);
-    if (Status[0] == 1 && Status[1] != 0) {
-        const QString Error = StatusText(Status);
-        isc_rollback_transaction(Status, &FTransaction);
+    ISC_STATUS_ARRAY status;
+    isc_commit_transaction(status, &FTransaction);
+    if (status[0] == 1 && status[1] != 0) {
+        const QString error = StatusText(status);
+        isc_rollback_transaction(status, &FTransaction);
         FTransaction = 0;
-        throw EDbError(Error);
+        throw EDbError(error);
     }
     FTransaction = 0;
 }
@@ -899,81 +899,81 @@ void TFbConnection::Rollback()
 {
     if (!FTransaction)
         return;
-    ISC_STATUS_ARRAY Status;
-    isc_rollback_transaction(Status, &FTransaction);
+    ISC_STATUS_ARRAY status;
+    isc_rollback_transaction(status, &FTransaction);
     FTransaction = 0;
-    Check(Status);
+    Check(status);
 }
 
 std::vector<TDbColumn> TFbConnection::TableColumns(const QString &Table)
 {
-    std::unique_ptr<TDbQuery> Q =
+    std::unique_ptr<TDbQuery> q =
         Query(QStringLiteral("select trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_sub_type, "
                              "f.rdb$field_scale, coalesce(f.rdb$character_length, f.rdb$field_length), "
                              "f.rdb$field_precision, rf.rdb$null_flag from rdb$relation_fields rf "
                              "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
                              "where rf.rdb$relation_name = ? order by rf.rdb$field_position"),
               {StoredName(Table)});
-    std::vector<TDbColumn> Columns;
-    while (Q->Next()) {
-        TDbColumn Column;
-        Column.Name = Q->Text(0);
-        const int Type = Q->Text(1).toInt();
-        const int SubType = Q->Text(2).toInt();
-        const int Scale = Q->Text(3).toInt();
-        const bool Exact =
-            (Type == 7 || Type == 8 || Type == 16) && (SubType == 1 || SubType == 2 || Scale < 0);
-        switch (Type) {
+    std::vector<TDbColumn> columns;
+    while (q->Next()) {
+        TDbColumn column;
+        column.Name = q->Text(0);
+        const int type = q->Text(1).toInt();
+        const int subType = q->Text(2).toInt();
+        const int scale = q->Text(3).toInt();
+        const bool exact =
+            (type == 7 || type == 8 || type == 16) && (subType == 1 || subType == 2 || scale < 0);
+        switch (type) {
         case 7:
-            Column.TypeName = QStringLiteral("SMALLINT");
+            column.TypeName = QStringLiteral("SMALLINT");
             break;
         case 8:
-            Column.TypeName = QStringLiteral("INTEGER");
+            column.TypeName = QStringLiteral("INTEGER");
             break;
         case 16:
-            Column.TypeName = QStringLiteral("BIGINT");
+            column.TypeName = QStringLiteral("BIGINT");
             break;
         case 10:
-            Column.TypeName = QStringLiteral("FLOAT");
+            column.TypeName = QStringLiteral("FLOAT");
             break;
         case 27:
-            Column.TypeName = QStringLiteral("DOUBLE PRECISION");
+            column.TypeName = QStringLiteral("DOUBLE PRECISION");
             break;
         case 12:
-            Column.TypeName = QStringLiteral("DATE");
+            column.TypeName = QStringLiteral("DATE");
             break;
         case 13:
-            Column.TypeName = QStringLiteral("TIME");
+            column.TypeName = QStringLiteral("TIME");
             break;
         case 35:
-            Column.TypeName = QStringLiteral("TIMESTAMP");
+            column.TypeName = QStringLiteral("TIMESTAMP");
             break;
         case 14:
-            Column.TypeName = QStringLiteral("CHAR");
+            column.TypeName = QStringLiteral("CHAR");
             break;
         case 37:
-            Column.TypeName = QStringLiteral("VARCHAR");
+            column.TypeName = QStringLiteral("VARCHAR");
             break;
         case 23:
-            Column.TypeName = QStringLiteral("BOOLEAN");
+            column.TypeName = QStringLiteral("BOOLEAN");
             break;
         case 261:
-            Column.TypeName = SubType == 1 ? QStringLiteral("TEXT") : QStringLiteral("BLOB");
+            column.TypeName = subType == 1 ? QStringLiteral("TEXT") : QStringLiteral("BLOB");
             break;
         default:
-            Column.TypeName = QStringLiteral("OTHER");
+            column.TypeName = QStringLiteral("OTHER");
             break;
         }
-        if (Exact)
-            Column.TypeName = QStringLiteral("NUMERIC");
-        Column.Class = ValueClassOfTypeName(Column.TypeName);
-        Column.Scale = -Scale;
-        Column.Size = Q->Text(4).toInt();
-        Column.Precision = Q->Text(5).toInt();
-        Column.Nullable = Q->IsNull(6);
-        Columns.push_back(Column);
+        if (exact)
+            column.TypeName = QStringLiteral("NUMERIC");
+        column.Class = ValueClassOfTypeName(column.TypeName);
+        column.Scale = -scale;
+        column.Size = q->Text(4).toInt();
+        column.Precision = q->Text(5).toInt();
+        column.Nullable = q->IsNull(6);
+        columns.push_back(column);
     }
-    return Columns;
+    return columns;
 }
 
 std::unique_ptr<TDbLoader> TFbConnection::CreateLoader(const QString &Table, const QStringList &Columns,

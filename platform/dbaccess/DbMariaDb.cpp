@@ -15,91 +15,91 @@ constexpr unsigned int BinaryCharset = 63;
 
 TDbColumn DescribeField(const MYSQL_FIELD &Field)
 {
-    TDbColumn Column;
-    Column.Name = QString::fromUtf8(Field.name, static_cast<qsizetype>(Field.name_length));
-    Column.Size = static_cast<qint32>(Field.length);
-    Column.Scale = static_cast<qint32>(Field.decimals);
-    Column.Nullable = (Field.flags & NOT_NULL_FLAG) == 0;
-    const bool Bytes = Field.charsetnr == BinaryCharset;
-    const auto Set = [&](const char *Name, TDbValueClass Class) {
-        Column.TypeName = QLatin1String(Name);
-        Column.Class = Class;
+    TDbColumn column;
+    column.Name = QString::fromUtf8(Field.name, static_cast<qsizetype>(Field.name_length));
+    column.Size = static_cast<qint32>(Field.length);
+    column.Scale = static_cast<qint32>(Field.decimals);
+    column.Nullable = (Field.flags & NOT_NULL_FLAG) == 0;
+    const bool bytes = Field.charsetnr == BinaryCharset;
+    const auto set = [&](const char *Name, TDbValueClass Class) {
+        column.TypeName = QLatin1String(Name);
+        column.Class = Class;
     };
     switch (Field.type) {
     case MYSQL_TYPE_TINY:
-        Set("TINYINT", TDbValueClass::Integer);
+        set("TINYINT", TDbValueClass::Integer);
         break;
     case MYSQL_TYPE_SHORT:
-        Set("SMALLINT", TDbValueClass::Integer);
+        set("SMALLINT", TDbValueClass::Integer);
         break;
     case MYSQL_TYPE_INT24:
-        Set("MEDIUMINT", TDbValueClass::Integer);
+        set("MEDIUMINT", TDbValueClass::Integer);
         break;
     case MYSQL_TYPE_LONG:
-        Set("INT", (Field.flags & UNSIGNED_FLAG) ? TDbValueClass::LargeInt : TDbValueClass::Integer);
+        set("INT", (Field.flags & UNSIGNED_FLAG) ? TDbValueClass::LargeInt : TDbValueClass::Integer);
         break;
     case MYSQL_TYPE_LONGLONG:
-        Set("BIGINT", TDbValueClass::LargeInt);
+        set("BIGINT", TDbValueClass::LargeInt);
         break;
     case MYSQL_TYPE_YEAR:
-        Set("YEAR", TDbValueClass::Integer);
+        set("YEAR", TDbValueClass::Integer);
         break;
     case MYSQL_TYPE_FLOAT:
-        Set("FLOAT", TDbValueClass::Float);
+        set("FLOAT", TDbValueClass::Float);
         break;
     case MYSQL_TYPE_DOUBLE:
-        Set("DOUBLE", TDbValueClass::Float);
+        set("DOUBLE", TDbValueClass::Float);
         break;
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-        Set("DECIMAL", TDbValueClass::Numeric);
-        Column.Precision = static_cast<qint32>(Field.length) - (Field.decimals > 0 ? 1 : 0) -
+        set("DECIMAL", TDbValueClass::Numeric);
+        column.Precision = static_cast<qint32>(Field.length) - (Field.decimals > 0 ? 1 : 0) -
                            ((Field.flags & UNSIGNED_FLAG) ? 0 : 1);
         break;
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE:
-        Set("DATE", TDbValueClass::Date);
+        set("DATE", TDbValueClass::Date);
         break;
     case MYSQL_TYPE_TIME:
-        Set("TIME", TDbValueClass::Time);
+        set("TIME", TDbValueClass::Time);
         break;
     case MYSQL_TYPE_DATETIME:
-        Set("DATETIME", TDbValueClass::DateTime);
+        set("DATETIME", TDbValueClass::DateTime);
         break;
     case MYSQL_TYPE_TIMESTAMP:
-        Set("TIMESTAMP", TDbValueClass::DateTime);
+        set("TIMESTAMP", TDbValueClass::DateTime);
         break;
     case MYSQL_TYPE_BIT:
-        Set("BIT", TDbValueClass::Integer);
+        set("BIT", TDbValueClass::Integer);
         break;
     case MYSQL_TYPE_TINY_BLOB:
     case MYSQL_TYPE_MEDIUM_BLOB:
     case MYSQL_TYPE_LONG_BLOB:
     case MYSQL_TYPE_BLOB:
-        if (Bytes)
-            Set("BLOB", TDbValueClass::Blob);
+        if (bytes)
+            set("BLOB", TDbValueClass::Blob);
         else
-            Set("TEXT", TDbValueClass::Memo);
+            set("TEXT", TDbValueClass::Memo);
         break;
     case MYSQL_TYPE_VAR_STRING:
     case MYSQL_TYPE_VARCHAR:
-        Set(Bytes ? "VARBINARY" : "VARCHAR", Bytes ? TDbValueClass::Blob : TDbValueClass::Text);
+        set(bytes ? "VARBINARY" : "VARCHAR", bytes ? TDbValueClass::Blob : TDbValueClass::Text);
         break;
     case MYSQL_TYPE_STRING:
-        Set(Bytes ? "BINARY" : "CHAR", Bytes ? TDbValueClass::Blob : TDbValueClass::Text);
+        set(bytes ? "BINARY" : "CHAR", bytes ? TDbValueClass::Blob : TDbValueClass::Text);
         break;
     case MYSQL_TYPE_JSON:
-        Set("JSON", TDbValueClass::Memo);
+        set("JSON", TDbValueClass::Memo);
         break;
     default:
-        Set("OTHER", TDbValueClass::Other);
+        set("OTHER", TDbValueClass::Other);
         break;
     }
     // Lengths are in bytes; text columns count characters (utf8mb4: four bytes each).
-    if (!Bytes && (Column.Class == TDbValueClass::Text || Column.Class == TDbValueClass::Memo) &&
+    if (!bytes && (column.Class == TDbValueClass::Text || column.Class == TDbValueClass::Memo) &&
         Field.charsetnr != BinaryCharset)
-        Column.Size = static_cast<qint32>(Field.length / 4 > 0 ? Field.length / 4 : Field.length);
-    return Column;
+        column.Size = static_cast<qint32>(Field.length / 4 > 0 ? Field.length / 4 : Field.length);
+    return column;
 }
 
 // Rows of a query without parameters, streamed from the server (mysql_use_result).
@@ -110,23 +110,23 @@ public:
         : FConnection(Connection)
     {
         Connection.CheckUsable();
-        const QByteArray Text = Sql.toUtf8();
-        MYSQL *M = Connection.Handle();
-        if (mysql_real_query(M, Text.constData(), static_cast<unsigned long>(Text.size())) != 0)
+        const QByteArray text = Sql.toUtf8();
+        MYSQL *m = Connection.Handle();
+        if (mysql_real_query(m, text.constData(), static_cast<unsigned long>(text.size())) != 0)
             throw EDbError(Connection.LastError());
-        FResult = mysql_use_result(M);
+        FResult = mysql_use_result(m);
         if (!FResult) {
-            if (mysql_field_count(M) != 0)
+            if (mysql_field_count(m) != 0)
                 throw EDbError(Connection.LastError());
             FDone = true;
             return;
         }
-        std::vector<TDbColumn> Columns;
-        const unsigned int Count = mysql_num_fields(FResult);
-        MYSQL_FIELD *Fields = mysql_fetch_fields(FResult);
-        for (unsigned int I = 0; I < Count; ++I)
-            Columns.push_back(DescribeField(Fields[I]));
-        SetColumns(std::move(Columns));
+        std::vector<TDbColumn> columns;
+        const unsigned int count = mysql_num_fields(FResult);
+        MYSQL_FIELD *fields = mysql_fetch_fields(FResult);
+        for (unsigned int i = 0; i < count; ++i)
+            columns.push_back(DescribeField(fields[i]));
+        SetColumns(std::move(columns));
     }
 
     ~TMariaDbStreamQuery() override
@@ -134,10 +134,10 @@ public:
         if (FResult && !FDone) {
             // A few rows left (a count's end) are read; a long rest would be read to its end, so
             // the stream is broken off instead, and with it the connection.
-            int Left = 1000;
-            while (Left-- > 0 && mysql_fetch_row(FResult)) {
+            int left = 1000;
+            while (left-- > 0 && mysql_fetch_row(FResult)) {
             }
-            if (Left < 0) {
+            if (left < 0) {
                 mariadb_cancel(FConnection.Handle());
                 FConnection.MarkBroken();
             }
@@ -150,23 +150,23 @@ public:
     {
         if (FDone)
             return false;
-        MYSQL_ROW Row = mysql_fetch_row(FResult);
-        if (!Row) {
+        MYSQL_ROW row = mysql_fetch_row(FResult);
+        if (!row) {
             FDone = true;
             if (mysql_errno(FConnection.Handle()) != 0)
                 throw EDbError(FConnection.LastError());
             return false;
         }
-        const unsigned long *Lengths = mysql_fetch_lengths(FResult);
-        for (int I = 0; I < ColumnCount(); ++I) {
-            const size_t C = static_cast<size_t>(I);
-            FNulls[C] = Row[I] == nullptr;
-            if (!Row[I])
-                FValues[C].clear();
-            else if (FColumns[C].Class == TDbValueClass::Blob)
-                FValues[C] = QString::fromLatin1(Row[I], static_cast<qsizetype>(Lengths[I]));
+        const unsigned long *lengths = mysql_fetch_lengths(FResult);
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            FNulls[c] = row[i] == nullptr;
+            if (!row[i])
+                FValues[c].clear();
+            else if (FColumns[c].Class == TDbValueClass::Blob)
+                FValues[c] = QString::fromLatin1(row[i], static_cast<qsizetype>(lengths[i]));
             else
-                FValues[C] = QString::fromUtf8(Row[I], static_cast<qsizetype>(Lengths[I]));
+                FValues[c] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
         }
         return true;
     }
@@ -187,22 +187,22 @@ public:
         , FStmt(Stmt)
         , FOwned(Owned)
     {
-        MYSQL_RES *Meta = mysql_stmt_result_metadata(Stmt);
-        if (!Meta) {
+        MYSQL_RES *meta = mysql_stmt_result_metadata(Stmt);
+        if (!meta) {
             FDone = true;
             return;
         }
-        std::vector<TDbColumn> Columns;
-        const unsigned int Count = mysql_num_fields(Meta);
-        MYSQL_FIELD *Fields = mysql_fetch_fields(Meta);
-        for (unsigned int I = 0; I < Count; ++I)
-            Columns.push_back(DescribeField(Fields[I]));
-        mysql_free_result(Meta);
-        SetColumns(std::move(Columns));
-        FBinds.assign(Count, MYSQL_BIND());
-        FBuffers.assign(Count, QByteArray(256, '\0'));
-        FLengths.assign(Count, 0);
-        FIsNull.assign(Count, 0);
+        std::vector<TDbColumn> columns;
+        const unsigned int count = mysql_num_fields(meta);
+        MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+        for (unsigned int i = 0; i < count; ++i)
+            columns.push_back(DescribeField(fields[i]));
+        mysql_free_result(meta);
+        SetColumns(std::move(columns));
+        FBinds.assign(count, MYSQL_BIND());
+        FBuffers.assign(count, QByteArray(256, '\0'));
+        FLengths.assign(count, 0);
+        FIsNull.assign(count, 0);
         BindResults();
         // Small results (the catalogue, a count): kept on the client, so that the connection is
         // free for the next statement.
@@ -221,33 +221,33 @@ public:
     {
         if (FDone)
             return false;
-        const int Rc = mysql_stmt_fetch(FStmt);
-        if (Rc == MYSQL_NO_DATA) {
+        const int rc = mysql_stmt_fetch(FStmt);
+        if (rc == MYSQL_NO_DATA) {
             FDone = true;
             return false;
         }
-        if (Rc == 1)
+        if (rc == 1)
             throw EDbError(QString::fromUtf8(mysql_stmt_error(FStmt)));
-        for (int I = 0; I < ColumnCount(); ++I) {
-            const size_t C = static_cast<size_t>(I);
-            FNulls[C] = FIsNull[C] != 0;
-            if (FNulls[C]) {
-                FValues[C].clear();
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            FNulls[c] = FIsNull[c] != 0;
+            if (FNulls[c]) {
+                FValues[c].clear();
                 continue;
             }
-            if (FLengths[C] > static_cast<unsigned long>(FBuffers[C].size())) {
+            if (FLengths[c] > static_cast<unsigned long>(FBuffers[c].size())) {
                 // Longer than the buffer: fetch the whole value again into a buffer of its size.
-                FBuffers[C].resize(static_cast<qsizetype>(FLengths[C]));
-                MYSQL_BIND Whole = FBinds[C];
-                Whole.buffer = FBuffers[C].data();
-                Whole.buffer_length = FLengths[C];
-                mysql_stmt_fetch_column(FStmt, &Whole, static_cast<unsigned int>(I), 0);
+                FBuffers[c].resize(static_cast<qsizetype>(FLengths[c]));
+                MYSQL_BIND whole = FBinds[c];
+                whole.buffer = FBuffers[c].data();
+                whole.buffer_length = FLengths[c];
+                mysql_stmt_fetch_column(FStmt, &whole, static_cast<unsigned int>(i), 0);
                 BindResults();
             }
-            const qsizetype Length = static_cast<qsizetype>(FLengths[C]);
-            FValues[C] = FColumns[C].Class == TDbValueClass::Blob
-                             ? QString::fromLatin1(FBuffers[C].constData(), Length)
-                             : QString::fromUtf8(FBuffers[C].constData(), Length);
+            const qsizetype length = static_cast<qsizetype>(FLengths[c]);
+            FValues[c] = FColumns[c].Class == TDbValueClass::Blob
+                             ? QString::fromLatin1(FBuffers[c].constData(), length)
+                             : QString::fromUtf8(FBuffers[c].constData(), length);
         }
         return true;
     }
@@ -255,14 +255,14 @@ public:
 private:
     void BindResults()
     {
-        for (size_t C = 0; C < FBinds.size(); ++C) {
-            MYSQL_BIND &B = FBinds[C];
-            std::memset(&B, 0, sizeof B);
-            B.buffer_type = MYSQL_TYPE_STRING;
-            B.buffer = FBuffers[C].data();
-            B.buffer_length = static_cast<unsigned long>(FBuffers[C].size());
-            B.length = &FLengths[C];
-            B.is_null = &FIsNull[C];
+        for (size_t c = 0; c < FBinds.size(); ++c) {
+            MYSQL_BIND &b = FBinds[c];
+            std::memset(&b, 0, sizeof b);
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = FBuffers[c].data();
+            b.buffer_length = static_cast<unsigned long>(FBuffers[c].size());
+            b.length = &FLengths[c];
+            b.is_null = &FIsNull[c];
         }
         mysql_stmt_bind_result(FStmt, FBinds.data());
     }
@@ -283,12 +283,12 @@ public:
     TMariaDbStatement(TMariaDbConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
-        TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
-        FStmt = Connection.PrepareRaw(Parsed.Text);
-        FMarkerParams = std::move(Parsed.MarkerParams);
-        SetParameters(Sql, std::move(Parsed.Names));
-        const size_t Count = static_cast<size_t>(ParamCount());
-        FValues.assign(Count, TValue());
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        FStmt = Connection.PrepareRaw(parsed.Text);
+        FMarkerParams = std::move(parsed.MarkerParams);
+        SetParameters(Sql, std::move(parsed.Names));
+        const size_t count = static_cast<size_t>(ParamCount());
+        FValues.assign(count, TValue());
         FBinds.assign(FMarkerParams.size(), MYSQL_BIND());
     }
 
@@ -296,61 +296,61 @@ public:
 
     void BindNull(int Index) override
     {
-        TValue &V = Value(Index);
-        V.Type = MYSQL_TYPE_NULL;
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_NULL;
         RememberText(Index, QString());
     }
     void BindInt64(int Index, qint64 Number) override
     {
-        TValue &V = Value(Index);
-        V.Type = MYSQL_TYPE_LONGLONG;
-        V.Int = Number;
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_LONGLONG;
+        v.Int = Number;
         RememberText(Index, QString::number(Number));
     }
     void BindDouble(int Index, double Number) override
     {
-        TValue &V = Value(Index);
-        V.Type = MYSQL_TYPE_DOUBLE;
-        V.Double = Number;
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_DOUBLE;
+        v.Double = Number;
         RememberText(Index, QString::number(Number, 'g', 17));
     }
     void BindText(int Index, const QString &Text) override
     {
-        TValue &V = Value(Index);
-        V.Type = MYSQL_TYPE_STRING;
-        V.Bytes = Text.toUtf8();
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_STRING;
+        v.Bytes = Text.toUtf8();
         RememberText(Index, Text);
     }
     void BindTimeStamp(int Index, const TSQLTimeStamp &Stamp) override
     {
-        TValue &V = Value(Index);
-        V.Type = MYSQL_TYPE_DATETIME;
-        std::memset(&V.Time, 0, sizeof V.Time);
-        V.Time.year = Stamp.Year;
-        V.Time.month = Stamp.Month;
-        V.Time.day = Stamp.Day;
-        V.Time.hour = Stamp.Hour;
-        V.Time.minute = Stamp.Minute;
-        V.Time.second = Stamp.Second;
-        V.Time.second_part = static_cast<unsigned long>(Stamp.Fraction % 1000) * 1000;
-        V.Time.time_type = MYSQL_TIMESTAMP_DATETIME;
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_DATETIME;
+        std::memset(&v.Time, 0, sizeof v.Time);
+        v.Time.year = Stamp.Year;
+        v.Time.month = Stamp.Month;
+        v.Time.day = Stamp.Day;
+        v.Time.hour = Stamp.Hour;
+        v.Time.minute = Stamp.Minute;
+        v.Time.second = Stamp.Second;
+        v.Time.second_part = static_cast<unsigned long>(Stamp.Fraction % 1000) * 1000;
+        v.Time.time_type = MYSQL_TIMESTAMP_DATETIME;
         RememberText(Index, TimeStampText(Stamp));
     }
     void BindBlob(int Index, const QByteArray &Bytes) override
     {
-        TValue &V = Value(Index);
-        V.Type = MYSQL_TYPE_BLOB;
-        V.Bytes = Bytes;
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_BLOB;
+        v.Bytes = Bytes;
         RememberText(Index, QString::fromLatin1(Bytes.toHex()));
     }
 
     qint64 Execute() override
     {
         Run();
-        const my_ulonglong Rows = mysql_stmt_affected_rows(FStmt);
+        const my_ulonglong rows = mysql_stmt_affected_rows(FStmt);
         // A statement that returns rows: take them, so that the statement can run again.
         mysql_stmt_free_result(FStmt);
-        return Rows == static_cast<my_ulonglong>(-1) ? 0 : static_cast<qint64>(Rows);
+        return rows == static_cast<my_ulonglong>(-1) ? 0 : static_cast<qint64>(rows);
     }
 
     std::unique_ptr<TDbQuery> Open() override
@@ -378,25 +378,25 @@ private:
     void Run()
     {
         FConnection.CheckUsable();
-        for (size_t M = 0; M < FMarkerParams.size(); ++M) {
-            TValue &V = FValues[static_cast<size_t>(FMarkerParams[M])];
-            MYSQL_BIND &B = FBinds[M];
-            std::memset(&B, 0, sizeof B);
-            B.buffer_type = V.Type;
-            switch (V.Type) {
+        for (size_t m = 0; m < FMarkerParams.size(); ++m) {
+            TValue &v = FValues[static_cast<size_t>(FMarkerParams[m])];
+            MYSQL_BIND &b = FBinds[m];
+            std::memset(&b, 0, sizeof b);
+            b.buffer_type = v.Type;
+            switch (v.Type) {
             case MYSQL_TYPE_LONGLONG:
-                B.buffer = &V.Int;
+                b.buffer = &v.Int;
                 break;
             case MYSQL_TYPE_DOUBLE:
-                B.buffer = &V.Double;
+                b.buffer = &v.Double;
                 break;
             case MYSQL_TYPE_DATETIME:
-                B.buffer = &V.Time;
+                b.buffer = &v.Time;
                 break;
             case MYSQL_TYPE_STRING:
             case MYSQL_TYPE_BLOB:
-                B.buffer = V.Bytes.data();
-                B.buffer_length = static_cast<unsigned long>(V.Bytes.size());
+                b.buffer = v.Bytes.data();
+                b.buffer_length = static_cast<unsigned long>(v.Bytes.size());
                 break;
             default:
                 break;
@@ -422,43 +422,43 @@ TMariaDbConnection::TMariaDbConnection(const TDbLogon &Logon)
     if (!FMysql)
         throw EDbError(QStringLiteral("out of memory"));
     if (Logon.ConnectTimeout > 0) {
-        const unsigned int Seconds = static_cast<unsigned int>(Logon.ConnectTimeout);
-        mysql_optionsv(FMysql, MYSQL_OPT_CONNECT_TIMEOUT, &Seconds);
+        const unsigned int seconds = static_cast<unsigned int>(Logon.ConnectTimeout);
+        mysql_optionsv(FMysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
     }
     mysql_optionsv(FMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     // LOAD DATA LOCAL is served only from the loader's own memory (its local-infile callbacks),
     // never from a file the server names.
-    const unsigned int LocalInfile = 1;
-    mysql_optionsv(FMysql, MYSQL_OPT_LOCAL_INFILE, &LocalInfile);
+    const unsigned int localInfile = 1;
+    mysql_optionsv(FMysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
     if (Logon.Compress)
         mysql_optionsv(FMysql, MYSQL_OPT_COMPRESS, nullptr);
-    const QByteArray Key = Logon.SSLKey.trimmed().toUtf8();
-    const QByteArray Cert = Logon.SSLCert.trimmed().toUtf8();
-    const QByteArray Ca = Logon.SSLCACert.trimmed().toUtf8();
+    const QByteArray key = Logon.SSLKey.trimmed().toUtf8();
+    const QByteArray cert = Logon.SSLCert.trimmed().toUtf8();
+    const QByteArray ca = Logon.SSLCACert.trimmed().toUtf8();
     if (Logon.UseTLS) {
-        mysql_ssl_set(FMysql, Key.isEmpty() ? nullptr : Key.constData(),
-                      Cert.isEmpty() ? nullptr : Cert.constData(), Ca.isEmpty() ? nullptr : Ca.constData(),
+        mysql_ssl_set(FMysql, key.isEmpty() ? nullptr : key.constData(),
+                      cert.isEmpty() ? nullptr : cert.constData(), ca.isEmpty() ? nullptr : ca.constData(),
                       nullptr, nullptr);
-        const my_bool Enforce = 1;
-        mysql_optionsv(FMysql, MYSQL_OPT_SSL_ENFORCE, &Enforce);
-        if (!Ca.isEmpty()) {
-            const my_bool Verify = 1;
-            mysql_optionsv(FMysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &Verify);
+        const my_bool enforce = 1;
+        mysql_optionsv(FMysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+        if (!ca.isEmpty()) {
+            const my_bool verify = 1;
+            mysql_optionsv(FMysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
         }
     }
-    const QByteArray Host =
+    const QByteArray host =
         (Logon.Server.trimmed().isEmpty() ? QStringLiteral("localhost") : Logon.Server.trimmed()).toUtf8();
-    const QByteArray User = Logon.UserName.toUtf8();
-    const QByteArray Password = Logon.Password.toUtf8();
-    const QByteArray Database = Logon.Database.toUtf8();
-    if (!mysql_real_connect(FMysql, Host.constData(), User.constData(), Password.constData(),
-                            Database.isEmpty() ? nullptr : Database.constData(),
+    const QByteArray user = Logon.UserName.toUtf8();
+    const QByteArray password = Logon.Password.toUtf8();
+    const QByteArray database = Logon.Database.toUtf8();
+    if (!mysql_real_connect(FMysql, host.constData(), user.constData(), password.constData(),
+                            database.isEmpty() ? nullptr : database.constData(),
                             static_cast<unsigned int>(qMax(0, Logon.Port)), nullptr,
                             CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS)) {
-        const QString Error = LastError();
+        const QString error = LastError();
         mysql_close(FMysql);
         FMysql = nullptr;
-        throw EDbError(Error);
+        throw EDbError(error);
     }
 }
 
@@ -484,14 +484,14 @@ void TMariaDbConnection::Run(const QByteArray &Sql)
     if (mysql_real_query(FMysql, Sql.constData(), static_cast<unsigned long>(Sql.size())) != 0)
         throw EDbError(LastError());
     for (;;) {
-        if (MYSQL_RES *Result = mysql_store_result(FMysql))
-            mysql_free_result(Result);
+        if (MYSQL_RES *result = mysql_store_result(FMysql))
+            mysql_free_result(result);
         else if (mysql_field_count(FMysql) != 0)
             throw EDbError(LastError());
-        const int More = mysql_next_result(FMysql);
-        if (More > 0)
+        const int more = mysql_next_result(FMysql);
+        if (more > 0)
             throw EDbError(LastError());
-        if (More < 0)
+        if (more < 0)
             break;
     }
 }
@@ -499,35 +499,35 @@ void TMariaDbConnection::Run(const QByteArray &Sql)
 MYSQL_STMT *TMariaDbConnection::PrepareRaw(const QString &Sql)
 {
     CheckUsable();
-    MYSQL_STMT *Stmt = mysql_stmt_init(FMysql);
-    if (!Stmt)
+    MYSQL_STMT *stmt = mysql_stmt_init(FMysql);
+    if (!stmt)
         throw EDbError(LastError());
-    const QByteArray Text = Sql.toUtf8();
-    if (mysql_stmt_prepare(Stmt, Text.constData(), static_cast<unsigned long>(Text.size())) != 0) {
-        const QString Error = QString::fromUtf8(mysql_stmt_error(Stmt));
-        mysql_stmt_close(Stmt);
-        throw EDbError(Error);
+    const QByteArray text = Sql.toUtf8();
+    if (mysql_stmt_prepare(stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+        const QString error = QString::fromUtf8(mysql_stmt_error(stmt));
+        mysql_stmt_close(stmt);
+        throw EDbError(error);
     }
-    return Stmt;
+    return stmt;
 }
 
 QStringList TMariaDbConnection::Warnings(bool Notes)
 {
-    QStringList List;
+    QStringList list;
     if (mysql_warning_count(FMysql) == 0)
-        return List;
+        return list;
     if (mysql_real_query(FMysql, "SHOW WARNINGS", 13) != 0)
-        return List;
-    if (MYSQL_RES *Result = mysql_store_result(FMysql)) {
-        while (MYSQL_ROW Row = mysql_fetch_row(Result)) {
-            const QString Level = QString::fromUtf8(Row[0] ? Row[0] : "");
-            if (!Notes && Level == QLatin1String("Note"))
+        return list;
+    if (MYSQL_RES *result = mysql_store_result(FMysql)) {
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            const QString level = QString::fromUtf8(row[0] ? row[0] : "");
+            if (!Notes && level == QLatin1String("Note"))
                 continue;
-            List << Level + QStringLiteral(": ") + QString::fromUtf8(Row[2] ? Row[2] : "");
+            list << level + QStringLiteral(": ") + QString::fromUtf8(row[2] ? row[2] : "");
         }
-        mysql_free_result(Result);
+        mysql_free_result(result);
     }
-    return List;
+    return list;
 }
 
 void TMariaDbConnection::ExecDirect(const QString &Sql)
@@ -542,28 +542,28 @@ std::unique_ptr<TDbStatement> TMariaDbConnection::Prepare(const QString &Sql)
 
 std::unique_ptr<TDbQuery> TMariaDbConnection::Query(const QString &Sql, const QStringList &Params)
 {
-    const TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
-    if (Parsed.Names.isEmpty())
+    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+    if (parsed.Names.isEmpty())
         return std::make_unique<TMariaDbStreamQuery>(*this, Sql);
-    MYSQL_STMT *Stmt = PrepareRaw(Parsed.Text);
-    std::vector<QByteArray> Values;
-    std::vector<MYSQL_BIND> Binds(Parsed.MarkerParams.size());
-    for (size_t M = 0; M < Parsed.MarkerParams.size(); ++M)
-        Values.push_back(Params.value(Parsed.MarkerParams[M]).toUtf8());
-    for (size_t M = 0; M < Binds.size(); ++M) {
-        MYSQL_BIND &B = Binds[M];
-        std::memset(&B, 0, sizeof B);
-        const int P = Parsed.MarkerParams[M];
-        B.buffer_type = P < Params.size() ? MYSQL_TYPE_STRING : MYSQL_TYPE_NULL;
-        B.buffer = Values[M].data();
-        B.buffer_length = static_cast<unsigned long>(Values[M].size());
+    MYSQL_STMT *stmt = PrepareRaw(parsed.Text);
+    std::vector<QByteArray> values;
+    std::vector<MYSQL_BIND> binds(parsed.MarkerParams.size());
+    for (size_t m = 0; m < parsed.MarkerParams.size(); ++m)
+        values.push_back(Params.value(parsed.MarkerParams[m]).toUtf8());
+    for (size_t m = 0; m < binds.size(); ++m) {
+        MYSQL_BIND &b = binds[m];
+        std::memset(&b, 0, sizeof b);
+        const int p = parsed.MarkerParams[m];
+        b.buffer_type = p < Params.size() ? MYSQL_TYPE_STRING : MYSQL_TYPE_NULL;
+        b.buffer = values[m].data();
+        b.buffer_length = static_cast<unsigned long>(values[m].size());
     }
-    if (mysql_stmt_bind_param(Stmt, Binds.data()) != 0 || mysql_stmt_execute(Stmt) != 0) {
-        const QString Error = QString::fromUtf8(mysql_stmt_error(Stmt));
-        mysql_stmt_close(Stmt);
-        throw EDbError(Error);
+    if (mysql_stmt_bind_param(stmt, binds.data()) != 0 || mysql_stmt_execute(stmt) != 0) {
+        const QString error = QString::fromUtf8(mysql_stmt_error(stmt));
+        mysql_stmt_close(stmt);
+        throw EDbError(error);
     }
-    return std::make_unique<TMariaDbStmtQuery>(*this, Stmt, true);
+    return std::make_unique<TMariaDbStmtQuery>(*this, stmt, true);
 }
 
 void TMariaDbConnection::StartTransaction()
@@ -588,31 +588,31 @@ void TMariaDbConnection::Rollback()
 
 std::vector<TDbColumn> TMariaDbConnection::TableColumns(const QString &Table)
 {
-    const QStringList Parts = SplitQualifiedName(Table);
-    std::unique_ptr<TDbQuery> Q =
-        Parts.size() > 1
+    const QStringList parts = SplitQualifiedName(Table);
+    std::unique_ptr<TDbQuery> q =
+        parts.size() > 1
             ? Query(QStringLiteral("select column_name, data_type, is_nullable, character_maximum_length, "
                                    "numeric_precision, numeric_scale from information_schema.columns "
                                    "where table_schema = ? and table_name = ? order by ordinal_position"),
-                    {Parts.value(Parts.size() - 2), Parts.last()})
+                    {parts.value(parts.size() - 2), parts.last()})
             : Query(QStringLiteral(
                         "select column_name, data_type, is_nullable, character_maximum_length, "
                         "numeric_precision, numeric_scale from information_schema.columns "
                         "where table_schema = database() and table_name = ? order by ordinal_position"),
-                    {Parts.last()});
-    std::vector<TDbColumn> Columns;
-    while (Q->Next()) {
-        TDbColumn Column;
-        Column.Name = Q->Text(0);
-        Column.TypeName = Q->Text(1).toUpper();
-        Column.Class = ValueClassOfTypeName(Column.TypeName);
-        Column.Nullable = Q->Text(2) != QLatin1String("NO");
-        Column.Size = Q->Text(3).toInt();
-        Column.Precision = Q->Text(4).toInt();
-        Column.Scale = Q->Text(5).toInt();
-        Columns.push_back(Column);
+                    {parts.last()});
+    std::vector<TDbColumn> columns;
+    while (q->Next()) {
+        TDbColumn column;
+        column.Name = q->Text(0);
+        column.TypeName = q->Text(1).toUpper();
+        column.Class = ValueClassOfTypeName(column.TypeName);
+        column.Nullable = q->Text(2) != QLatin1String("NO");
+        column.Size = q->Text(3).toInt();
+        column.Precision = q->Text(4).toInt();
+        column.Scale = q->Text(5).toInt();
+        columns.push_back(column);
     }
-    return Columns;
+    return columns;
 }
 
 std::unique_ptr<TDbLoader> TMariaDbConnection::CreateLoader(const QString &Table, const QStringList &Columns,
@@ -624,9 +624,9 @@ std::unique_ptr<TDbLoader> TMariaDbConnection::CreateLoader(const QString &Table
 
 QString TMariaDbConnection::QuoteName(const QString &Name) const
 {
-    QString Quoted = Name;
-    Quoted.replace(QLatin1Char('`'), QLatin1String("``"));
-    return QLatin1Char('`') + Quoted + QLatin1Char('`');
+    QString quoted = Name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
 }
 
 void TMariaDbConnection::SetCommandTimeout(int Seconds)

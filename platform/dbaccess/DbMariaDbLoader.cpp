@@ -20,12 +20,12 @@ int FeedInit(void **Data, const char *, void *Loader)
 
 int FeedRead(void *Data, char *Buffer, unsigned int Length)
 {
-    auto *Loader = static_cast<TMariaDbLoader *>(Data);
-    const qsizetype Count = qMin<qsizetype>(Loader->FFeedLeft, static_cast<qsizetype>(Length));
-    std::memcpy(Buffer, Loader->FFeed, static_cast<size_t>(Count));
-    Loader->FFeed += Count;
-    Loader->FFeedLeft -= Count;
-    return static_cast<int>(Count);
+    auto *loader = static_cast<TMariaDbLoader *>(Data);
+    const qsizetype count = qMin<qsizetype>(loader->FFeedLeft, static_cast<qsizetype>(Length));
+    std::memcpy(Buffer, loader->FFeed, static_cast<size_t>(count));
+    loader->FFeed += count;
+    loader->FFeedLeft -= count;
+    return static_cast<int>(count);
 }
 
 void FeedEnd(void *) {}
@@ -43,45 +43,45 @@ void SplitLoadLine(const char *P, const char *End, std::vector<QByteArray> &Cell
 {
     Cells.clear();
     Nulls.clear();
-    QByteArray Cell;
-    bool Null = false;
+    QByteArray cell;
+    bool null = false;
     while (P <= End) {
         if (P == End || *P == '\t' || *P == '\n') {
-            Cells.push_back(Cell);
-            Nulls.push_back(Null ? 1 : 0);
-            Cell.clear();
-            Null = false;
+            Cells.push_back(cell);
+            Nulls.push_back(null ? 1 : 0);
+            cell.clear();
+            null = false;
             if (P == End || *P == '\n')
                 break;
             ++P;
             continue;
         }
         if (*P == '\\' && P + 1 < End) {
-            const char E = P[1];
+            const char e = P[1];
             P += 2;
-            switch (E) {
+            switch (e) {
             case 'N':
-                Null = true;
+                null = true;
                 break;
             case 't':
-                Cell.append('\t');
+                cell.append('\t');
                 break;
             case 'n':
-                Cell.append('\n');
+                cell.append('\n');
                 break;
             case 'r':
-                Cell.append('\r');
+                cell.append('\r');
                 break;
             case '0':
-                Cell.append('\0');
+                cell.append('\0');
                 break;
             default:
-                Cell.append(E);
+                cell.append(e);
                 break;
             }
             continue;
         }
-        Cell.append(*P++);
+        cell.append(*P++);
     }
 }
 
@@ -93,16 +93,16 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
     , FBatchRows(qMax(1, Options.BatchRows))
 {
     FColumns = std::move(Columns);
-    QStringList Names;
-    for (const TDbColumn &Column : FColumns)
-        Names << Connection.QuoteName(Column.Name);
-    const QString ColumnList = Names.join(QLatin1Char(','));
+    QStringList names;
+    for (const TDbColumn &column : FColumns)
+        names << Connection.QuoteName(column.Name);
+    const QString columnList = names.join(QLatin1Char(','));
     FLoadCommand =
         QStringLiteral("LOAD DATA LOCAL INFILE 'ferrolin-rows' INTO TABLE %1 CHARACTER SET utf8mb4 "
                        "FIELDS TERMINATED BY '\\t' ESCAPED BY '\\\\' LINES TERMINATED BY '\\n' (%2)")
-            .arg(Table, ColumnList)
+            .arg(Table, columnList)
             .toUtf8();
-    FInsertStart = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(Table, ColumnList).toUtf8();
+    FInsertStart = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(Table, columnList).toUtf8();
     FCells.resize(FColumns.size());
     FNullCells.assign(FColumns.size(), 1);
     mysql_set_local_infile_handler(Connection.Handle(), FeedInit, FeedRead, FeedEnd, FeedError, this);
@@ -120,23 +120,23 @@ void TMariaDbLoader::SetNull(int Column)
 
 void TMariaDbLoader::SetText(int Column, const QString &Value)
 {
-    const size_t C = static_cast<size_t>(Column);
-    FCells[C].resize(0);
-    AppendTabEscaped(FCells[C], Value);
-    FNullCells[C] = 0;
+    const size_t c = static_cast<size_t>(Column);
+    FCells[c].resize(0);
+    AppendTabEscaped(FCells[c], Value);
+    FNullCells[c] = 0;
 }
 
 void TMariaDbLoader::EndRow(qint64 Tag)
 {
     FRowStarts.push_back(FBatch.size());
     FTags.push_back(Tag);
-    for (size_t C = 0; C < FCells.size(); ++C) {
-        if (C > 0)
+    for (size_t c = 0; c < FCells.size(); ++c) {
+        if (c > 0)
             FBatch.append('\t');
-        if (FNullCells[C])
+        if (FNullCells[c])
             FBatch.append("\\N", 2);
         else
-            FBatch.append(FCells[C]);
+            FBatch.append(FCells[c]);
     }
     FBatch.append('\n');
     FNullCells.assign(FColumns.size(), 1);
@@ -165,19 +165,19 @@ void TMariaDbLoader::SendBatch()
 
 bool TMariaDbLoader::LoadBatch()
 {
-    MYSQL *M = FConnection.Handle();
+    MYSQL *m = FConnection.Handle();
     FConnection.StartTransaction();
     FFeed = FBatch.constData();
     FFeedLeft = FBatch.size();
-    bool Taken =
-        mysql_real_query(M, FLoadCommand.constData(), static_cast<unsigned long>(FLoadCommand.size())) == 0;
-    if (Taken) {
-        const my_ulonglong Rows = mysql_affected_rows(M);
-        Taken = Rows == static_cast<my_ulonglong>(FTags.size()) && FConnection.Warnings().isEmpty();
-    } else if (mysql_errno(M) == CR_SERVER_LOST || mysql_errno(M) == CR_SERVER_GONE_ERROR) {
+    bool taken =
+        mysql_real_query(m, FLoadCommand.constData(), static_cast<unsigned long>(FLoadCommand.size())) == 0;
+    if (taken) {
+        const my_ulonglong rows = mysql_affected_rows(m);
+        taken = rows == static_cast<my_ulonglong>(FTags.size()) && FConnection.Warnings().isEmpty();
+    } else if (mysql_errno(m) == CR_SERVER_LOST || mysql_errno(m) == CR_SERVER_GONE_ERROR) {
         throw EDbError(FConnection.LastError());
     }
-    if (Taken) {
+    if (taken) {
         FConnection.Commit();
         return true;
     }
@@ -187,48 +187,48 @@ bool TMariaDbLoader::LoadBatch()
 
 void TMariaDbLoader::InsertOneByOne()
 {
-    MYSQL *M = FConnection.Handle();
-    std::vector<QByteArray> Cells;
-    std::vector<char> Nulls;
-    qint64 Written = 0;
+    MYSQL *m = FConnection.Handle();
+    std::vector<QByteArray> cells;
+    std::vector<char> nulls;
+    qint64 written = 0;
     FConnection.StartTransaction();
-    for (size_t R = 0; R < FTags.size(); ++R) {
-        SplitLoadLine(FBatch.constData() + FRowStarts[R], FBatch.constData() + FRowStarts[R + 1], Cells,
-                      Nulls);
-        QByteArray Sql = FInsertStart;
-        for (size_t C = 0; C < FColumns.size(); ++C) {
-            if (C > 0)
-                Sql.append(',');
-            if (C >= Cells.size() || Nulls[C]) {
-                Sql.append("NULL");
+    for (size_t r = 0; r < FTags.size(); ++r) {
+        SplitLoadLine(FBatch.constData() + FRowStarts[r], FBatch.constData() + FRowStarts[r + 1], cells,
+                      nulls);
+        QByteArray sql = FInsertStart;
+        for (size_t c = 0; c < FColumns.size(); ++c) {
+            if (c > 0)
+                sql.append(',');
+            if (c >= cells.size() || nulls[c]) {
+                sql.append("NULL");
                 continue;
             }
             // The value as an escaped literal of the connection's character set.
-            QByteArray Escaped(Cells[C].size() * 2 + 1, '\0');
-            const unsigned long Length = mysql_real_escape_string(
-                M, Escaped.data(), Cells[C].constData(), static_cast<unsigned long>(Cells[C].size()));
-            Escaped.resize(static_cast<qsizetype>(Length));
-            Sql.append('\'').append(Escaped).append('\'');
+            QByteArray escaped(cells[c].size() * 2 + 1, '\0');
+            const unsigned long length = mysql_real_escape_string(
+                m, escaped.data(), cells[c].constData(), static_cast<unsigned long>(cells[c].size()));
+            escaped.resize(static_cast<qsizetype>(length));
+            sql.append('\'').append(escaped).append('\'');
         }
-        Sql.append(')');
+        sql.append(')');
         FConnection.ExecDirect(QStringLiteral("SAVEPOINT ferrolin_row"));
-        QString Error;
-        if (mysql_real_query(M, Sql.constData(), static_cast<unsigned long>(Sql.size())) != 0) {
-            if (mysql_errno(M) == CR_SERVER_LOST || mysql_errno(M) == CR_SERVER_GONE_ERROR)
+        QString error;
+        if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
+            if (mysql_errno(m) == CR_SERVER_LOST || mysql_errno(m) == CR_SERVER_GONE_ERROR)
                 throw EDbError(FConnection.LastError());
-            Error = FConnection.LastError();
+            error = FConnection.LastError();
         } else {
-            Error = FConnection.Warnings().join(QStringLiteral("; "));
+            error = FConnection.Warnings().join(QStringLiteral("; "));
         }
-        if (Error.isEmpty()) {
-            ++Written;
+        if (error.isEmpty()) {
+            ++written;
         } else {
             FConnection.ExecDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ferrolin_row"));
-            RowFailed(FTags[R], Error);
+            RowFailed(FTags[r], error);
         }
     }
     FConnection.Commit();
-    FRowsWritten += Written;
+    FRowsWritten += written;
 }
 
 } // namespace ferrolin

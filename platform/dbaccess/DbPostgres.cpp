@@ -22,10 +22,10 @@ struct TResult
 
 QString ResultMessage(const PGresult *Result, PGconn *Conn)
 {
-    QString Text = QString::fromUtf8(Result ? PQresultErrorMessage(Result) : PQerrorMessage(Conn)).trimmed();
-    if (Text.isEmpty())
-        Text = QString::fromUtf8(PQerrorMessage(Conn)).trimmed();
-    return Text;
+    QString text = QString::fromUtf8(Result ? PQresultErrorMessage(Result) : PQerrorMessage(Conn)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(Conn)).trimmed();
+    return text;
 }
 
 // Text parameters as libpq takes them: UTF-8 bytes that live as long as this object, null for a
@@ -35,26 +35,26 @@ class TPgParams
 public:
     void Resize(int Count)
     {
-        const size_t N = static_cast<size_t>(Count);
-        FBytes.assign(N, QByteArray());
-        FValues.assign(N, nullptr);
-        FLengths.assign(N, 0);
-        FFormats.assign(N, 0);
+        const size_t n = static_cast<size_t>(Count);
+        FBytes.assign(n, QByteArray());
+        FValues.assign(n, nullptr);
+        FLengths.assign(n, 0);
+        FFormats.assign(n, 0);
     }
     void SetNull(int I)
     {
-        const size_t C = static_cast<size_t>(I);
-        FBytes[C].clear();
-        FValues[C] = nullptr;
-        FFormats[C] = 0;
+        const size_t c = static_cast<size_t>(I);
+        FBytes[c].clear();
+        FValues[c] = nullptr;
+        FFormats[c] = 0;
     }
     void SetBytes(int I, QByteArray Bytes, bool Binary)
     {
-        const size_t C = static_cast<size_t>(I);
-        FBytes[C] = std::move(Bytes);
-        FValues[C] = FBytes[C].constData();
-        FLengths[C] = static_cast<int>(FBytes[C].size());
-        FFormats[C] = Binary ? 1 : 0;
+        const size_t c = static_cast<size_t>(I);
+        FBytes[c] = std::move(Bytes);
+        FValues[c] = FBytes[c].constData();
+        FLengths[c] = static_cast<int>(FBytes[c].size());
+        FFormats[c] = Binary ? 1 : 0;
     }
     int Count() const { return static_cast<int>(FValues.size()); }
     const char *const *Values() const { return FValues.data(); }
@@ -77,32 +77,32 @@ public:
     explicit TPgQuery(TPgConnection &Connection)
         : FConnection(Connection)
     {
-        PGconn *Conn = Connection.Handle();
-        if (PQsetSingleRowMode(Conn) != 1) {
+        PGconn *conn = Connection.Handle();
+        if (PQsetSingleRowMode(conn) != 1) {
             Drain();
             throw EDbError(Connection.LastError());
         }
-        FPending = PQgetResult(Conn);
-        const ExecStatusType Status = FPending ? PQresultStatus(FPending) : PGRES_FATAL_ERROR;
-        if (Status != PGRES_SINGLE_TUPLE && Status != PGRES_TUPLES_OK && Status != PGRES_COMMAND_OK) {
-            const QString Error = ResultMessage(FPending, Conn);
+        FPending = PQgetResult(conn);
+        const ExecStatusType status = FPending ? PQresultStatus(FPending) : PGRES_FATAL_ERROR;
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            const QString error = ResultMessage(FPending, conn);
             PQclear(FPending);
             FPending = nullptr;
             Drain();
-            throw EDbError(Error);
+            throw EDbError(error);
         }
-        std::vector<TDbColumn> Columns;
-        const int Count = PQnfields(FPending);
-        for (int I = 0; I < Count; ++I) {
-            TDbColumn Column = TPgConnection::DescribeType(PQftype(FPending, I), PQfmod(FPending, I));
-            Column.Name = QString::fromUtf8(PQfname(FPending, I));
-            Columns.push_back(Column);
+        std::vector<TDbColumn> columns;
+        const int count = PQnfields(FPending);
+        for (int i = 0; i < count; ++i) {
+            TDbColumn column = TPgConnection::DescribeType(PQftype(FPending, i), PQfmod(FPending, i));
+            column.Name = QString::fromUtf8(PQfname(FPending, i));
+            columns.push_back(column);
         }
-        FBooleans.resize(static_cast<size_t>(Count));
-        for (int I = 0; I < Count; ++I)
-            FBooleans[static_cast<size_t>(I)] =
-                Columns[static_cast<size_t>(I)].Class == TDbValueClass::Boolean;
-        SetColumns(std::move(Columns));
+        FBooleans.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            FBooleans[static_cast<size_t>(i)] =
+                columns[static_cast<size_t>(i)].Class == TDbValueClass::Boolean;
+        SetColumns(std::move(columns));
     }
 
     ~TPgQuery() override
@@ -110,17 +110,17 @@ public:
         PQclear(FPending);
         // Left before its end: a few rows left (a count's end) are taken; for a long rest the server
         // is asked to stop sending, then what is on its way is taken.
-        for (int Left = 1000; !FDone && Left > 0; --Left) {
-            PGresult *R = PQgetResult(FConnection.Handle());
-            if (!R)
+        for (int left = 1000; !FDone && left > 0; --left) {
+            PGresult *r = PQgetResult(FConnection.Handle());
+            if (!r)
                 FDone = true;
-            PQclear(R);
+            PQclear(r);
         }
         if (!FDone) {
-            if (PGcancel *Cancel = PQgetCancel(FConnection.Handle())) {
-                char Buffer[256];
-                PQcancel(Cancel, Buffer, sizeof Buffer);
-                PQfreeCancel(Cancel);
+            if (PGcancel *cancel = PQgetCancel(FConnection.Handle())) {
+                char buffer[256];
+                PQcancel(cancel, buffer, sizeof buffer);
+                PQfreeCancel(cancel);
             }
             Drain();
         }
@@ -128,36 +128,36 @@ public:
 
     bool Next() override
     {
-        PGconn *Conn = FConnection.Handle();
-        PGresult *Row = FPending;
+        PGconn *conn = FConnection.Handle();
+        PGresult *row = FPending;
         FPending = nullptr;
-        if (!Row && !FDone)
-            Row = PQgetResult(Conn);
-        if (!Row) {
+        if (!row && !FDone)
+            row = PQgetResult(conn);
+        if (!row) {
             FDone = true;
             return false;
         }
-        TResult Holder(Row);
-        const ExecStatusType Status = PQresultStatus(Row);
-        if (Status != PGRES_SINGLE_TUPLE) {
+        TResult holder(row);
+        const ExecStatusType status = PQresultStatus(row);
+        if (status != PGRES_SINGLE_TUPLE) {
             // The closing result of the query (no rows left), or its failure.
-            const bool Ok = Status == PGRES_TUPLES_OK || Status == PGRES_COMMAND_OK;
-            const QString Error = Ok ? QString() : ResultMessage(Row, Conn);
+            const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+            const QString error = ok ? QString() : ResultMessage(row, conn);
             Drain();
             FDone = true;
-            if (!Ok)
-                throw EDbError(Error);
+            if (!ok)
+                throw EDbError(error);
             return false;
         }
-        for (int I = 0; I < ColumnCount(); ++I) {
-            const size_t C = static_cast<size_t>(I);
-            FNulls[C] = PQgetisnull(Row, 0, I) != 0;
-            if (FNulls[C]) {
-                FValues[C].clear();
-            } else if (FBooleans[C]) {
-                FValues[C] = *PQgetvalue(Row, 0, I) == 't' ? QStringLiteral("True") : QStringLiteral("False");
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            FNulls[c] = PQgetisnull(row, 0, i) != 0;
+            if (FNulls[c]) {
+                FValues[c].clear();
+            } else if (FBooleans[c]) {
+                FValues[c] = *PQgetvalue(row, 0, i) == 't' ? QStringLiteral("True") : QStringLiteral("False");
             } else {
-                FValues[C] = QString::fromUtf8(PQgetvalue(Row, 0, I), PQgetlength(Row, 0, I));
+                FValues[c] = QString::fromUtf8(PQgetvalue(row, 0, i), PQgetlength(row, 0, i));
             }
         }
         return true;
@@ -166,8 +166,8 @@ public:
 private:
     void Drain()
     {
-        while (PGresult *R = PQgetResult(FConnection.Handle()))
-            PQclear(R);
+        while (PGresult *r = PQgetResult(FConnection.Handle()))
+            PQclear(r);
         FDone = true;
     }
 
@@ -184,14 +184,14 @@ public:
         : FConnection(Connection)
         , FName(Connection.NextStatementName())
     {
-        TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar);
-        SetParameters(Sql, std::move(Parsed.Names));
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar);
+        SetParameters(Sql, std::move(parsed.Names));
         FParams.Resize(ParamCount());
         // Parameter types are left to the server, which takes them from where they stand.
-        TResult R(PQprepare(Connection.Handle(), FName.constData(), Parsed.Text.toUtf8().constData(),
+        TResult r(PQprepare(Connection.Handle(), FName.constData(), parsed.Text.toUtf8().constData(),
                             ParamCount(), nullptr));
-        if (PQresultStatus(R.R) != PGRES_COMMAND_OK)
-            throw EDbError(ResultMessage(R.R, Connection.Handle()));
+        if (PQresultStatus(r.R) != PGRES_COMMAND_OK)
+            throw EDbError(ResultMessage(r.R, Connection.Handle()));
         FPrepared = true;
     }
 
@@ -224,12 +224,12 @@ public:
 
     qint64 Execute() override
     {
-        TResult R(PQexecPrepared(FConnection.Handle(), FName.constData(), FParams.Count(), FParams.Values(),
+        TResult r(PQexecPrepared(FConnection.Handle(), FName.constData(), FParams.Count(), FParams.Values(),
                                  FParams.Lengths(), FParams.Formats(), 0));
-        const ExecStatusType Status = PQresultStatus(R.R);
-        if (Status != PGRES_COMMAND_OK && Status != PGRES_TUPLES_OK)
-            throw EDbError(ResultMessage(R.R, FConnection.Handle()));
-        return QByteArray(PQcmdTuples(R.R)).toLongLong();
+        const ExecStatusType status = PQresultStatus(r.R);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw EDbError(ResultMessage(r.R, FConnection.Handle()));
+        return QByteArray(PQcmdTuples(r.R)).toLongLong();
     }
 
     std::unique_ptr<TDbQuery> Open() override
@@ -260,47 +260,47 @@ TPgConnection::TPgConnection(const TDbLogon &Logon)
 {
     // Each value its own parameter: no password or name can add a setting of its own.
     std::vector<QByteArray> Keys;
-    std::vector<QByteArray> Values;
-    const auto Add = [&](const char *Key, const QString &Value) {
+    std::vector<QByteArray> values;
+    const auto add = [&](const char *Key, const QString &Value) {
         if (Value.isEmpty())
             return;
         Keys.emplace_back(Key);
-        Values.push_back(Value.toUtf8());
+        values.push_back(Value.toUtf8());
     };
-    Add("host", Logon.Server.trimmed().isEmpty() ? QStringLiteral("localhost") : Logon.Server.trimmed());
+    add("host", Logon.Server.trimmed().isEmpty() ? QStringLiteral("localhost") : Logon.Server.trimmed());
     if (Logon.Port > 0)
-        Add("port", QString::number(Logon.Port));
-    Add("dbname", Logon.Database);
-    Add("user", Logon.UserName);
-    Add("password", Logon.Password);
+        add("port", QString::number(Logon.Port));
+    add("dbname", Logon.Database);
+    add("user", Logon.UserName);
+    add("password", Logon.Password);
     if (Logon.ConnectTimeout > 0)
-        Add("connect_timeout", QString::number(Logon.ConnectTimeout));
+        add("connect_timeout", QString::number(Logon.ConnectTimeout));
     if (Logon.UseTLS) {
         // With a CA certificate the server's certificate and name are checked.
-        Add("sslmode",
+        add("sslmode",
             Logon.SSLCACert.trimmed().isEmpty() ? QStringLiteral("require") : QStringLiteral("verify-full"));
-        Add("sslrootcert", Logon.SSLCACert.trimmed());
-        Add("sslcert", Logon.SSLCert.trimmed());
-        Add("sslkey", Logon.SSLKey.trimmed());
+        add("sslrootcert", Logon.SSLCACert.trimmed());
+        add("sslcert", Logon.SSLCert.trimmed());
+        add("sslkey", Logon.SSLKey.trimmed());
     } else {
-        Add("sslmode", QStringLiteral("disable"));
+        add("sslmode", QStringLiteral("disable"));
     }
-    Add("client_encoding", QStringLiteral("UTF8"));
-    Add("application_name", QStringLiteral("Ferrolin"));
-    std::vector<const char *> KeyPtrs;
-    std::vector<const char *> ValuePtrs;
-    for (size_t I = 0; I < Keys.size(); ++I) {
-        KeyPtrs.push_back(Keys[I].constData());
-        ValuePtrs.push_back(Values[I].constData());
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("application_name", QStringLiteral("Ferrolin"));
+    std::vector<const char *> keyPtrs;
+    std::vector<const char *> valuePtrs;
+    for (size_t i = 0; i < Keys.size(); ++i) {
+        keyPtrs.push_back(Keys[i].constData());
+        valuePtrs.push_back(values[i].constData());
     }
-    KeyPtrs.push_back(nullptr);
-    ValuePtrs.push_back(nullptr);
-    FConn = PQconnectdbParams(KeyPtrs.data(), ValuePtrs.data(), 0);
+    keyPtrs.push_back(nullptr);
+    valuePtrs.push_back(nullptr);
+    FConn = PQconnectdbParams(keyPtrs.data(), valuePtrs.data(), 0);
     if (!FConn || PQstatus(FConn) != CONNECTION_OK) {
-        const QString Error = FConn ? LastError() : QStringLiteral("out of memory");
+        const QString error = FConn ? LastError() : QStringLiteral("out of memory");
         PQfinish(FConn);
         FConn = nullptr;
-        throw EDbError(Error);
+        throw EDbError(error);
     }
     // The server's notices ("table does not exist, skipping") are no failures: not printed.
     PQsetNoticeProcessor(
@@ -325,19 +325,19 @@ QByteArray TPgConnection::NextStatementName()
 
 void TPgConnection::CheckResult(PGresult *Result, bool TuplesToo) const
 {
-    const ExecStatusType Status = Result ? PQresultStatus(Result) : PGRES_FATAL_ERROR;
-    if (Status == PGRES_COMMAND_OK || (TuplesToo && Status == PGRES_TUPLES_OK))
+    const ExecStatusType status = Result ? PQresultStatus(Result) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || (TuplesToo && status == PGRES_TUPLES_OK))
         return;
-    const QString Error = ResultMessage(Result, FConn);
+    const QString error = ResultMessage(Result, FConn);
     PQclear(Result);
-    throw EDbError(Error);
+    throw EDbError(error);
 }
 
 void TPgConnection::ExecDirect(const QString &Sql)
 {
-    PGresult *R = PQexec(FConn, Sql.toUtf8().constData());
-    CheckResult(R);
-    PQclear(R);
+    PGresult *r = PQexec(FConn, Sql.toUtf8().constData());
+    CheckResult(r);
+    PQclear(r);
 }
 
 std::unique_ptr<TDbStatement> TPgConnection::Prepare(const QString &Sql)
@@ -347,15 +347,15 @@ std::unique_ptr<TDbStatement> TPgConnection::Prepare(const QString &Sql)
 
 std::unique_ptr<TDbQuery> TPgConnection::Query(const QString &Sql, const QStringList &Params)
 {
-    const TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar);
-    TPgParams Values;
-    Values.Resize(static_cast<int>(Parsed.Names.size()));
-    for (int I = 0; I < Parsed.Names.size(); ++I) {
-        if (I < Params.size())
-            Values.SetBytes(I, Params.at(I).toUtf8(), false);
+    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar);
+    TPgParams values;
+    values.Resize(static_cast<int>(parsed.Names.size()));
+    for (int i = 0; i < parsed.Names.size(); ++i) {
+        if (i < Params.size())
+            values.SetBytes(i, Params.at(i).toUtf8(), false);
     }
-    if (PQsendQueryParams(FConn, Parsed.Text.toUtf8().constData(), Values.Count(), nullptr, Values.Values(),
-                          Values.Lengths(), Values.Formats(), 0) != 1)
+    if (PQsendQueryParams(FConn, parsed.Text.toUtf8().constData(), values.Count(), nullptr, values.Values(),
+                          values.Lengths(), values.Formats(), 0) != 1)
         throw EDbError(LastError());
     return std::make_unique<TPgQuery>(*this);
 }
@@ -378,26 +378,26 @@ void TPgConnection::Rollback()
 
 bool TPgConnection::InTransaction() const
 {
-    const PGTransactionStatusType Status = PQtransactionStatus(FConn);
-    return Status == PQTRANS_INTRANS || Status == PQTRANS_INERROR;
+    const PGTransactionStatusType status = PQtransactionStatus(FConn);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
 std::vector<TDbColumn> TPgConnection::TableColumns(const QString &Table)
 {
     // The name goes to the server as a value: to_regclass reads it as a statement would (quoted
     // parts, a schema part) and gives null for a table that does not exist.
-    std::vector<TDbColumn> Columns;
+    std::vector<TDbColumn> columns;
     try {
-        std::unique_ptr<TDbQuery> Q =
+        std::unique_ptr<TDbQuery> q =
             Query(QStringLiteral("select a.attname, a.atttypid::int8, a.atttypmod, a.attnotnull "
                                  "from pg_attribute a where a.attrelid = to_regclass(?) "
                                  "and a.attnum > 0 and not a.attisdropped order by a.attnum"),
                   {Table});
-        while (Q->Next()) {
-            TDbColumn Column = DescribeType(Q->Text(1).toUInt(), Q->Text(2).toInt());
-            Column.Name = Q->Text(0);
-            Column.Nullable = Q->Text(3) != QLatin1String("True");
-            Columns.push_back(Column);
+        while (q->Next()) {
+            TDbColumn column = DescribeType(q->Text(1).toUInt(), q->Text(2).toInt());
+            column.Name = q->Text(0);
+            column.Nullable = q->Text(3) != QLatin1String("True");
+            columns.push_back(column);
         }
     } catch (const EDbError &) {
         // Text that is no table name at all names no table.
@@ -405,7 +405,7 @@ std::vector<TDbColumn> TPgConnection::TableColumns(const QString &Table)
             return {};
         throw;
     }
-    return Columns;
+    return columns;
 }
 
 std::unique_ptr<TDbLoader> TPgConnection::CreateLoader(const QString &Table, const QStringList &Columns,
@@ -422,14 +422,14 @@ void TPgConnection::SetCommandTimeout(int Seconds)
 
 TDbColumn TPgConnection::DescribeType(unsigned int Oid, int TypeModifier)
 {
-    TDbColumn Column;
+    TDbColumn column;
     struct TType
     {
         unsigned int Oid;
         const char *Name;
         TDbValueClass Class;
     };
-    static const TType Types[] = {
+    static const TType types[] = {
         {16, "BOOLEAN", TDbValueClass::Boolean},
         {17, "BYTEA", TDbValueClass::Blob},
         {18, "CHAR", TDbValueClass::Text},
@@ -455,25 +455,25 @@ TDbColumn TPgConnection::DescribeType(unsigned int Oid, int TypeModifier)
         {2950, "UUID", TDbValueClass::Text},
         {3802, "JSONB", TDbValueClass::Memo},
     };
-    Column.TypeName = QStringLiteral("OTHER");
-    Column.Class = TDbValueClass::Other;
-    for (const TType &T : Types) {
-        if (T.Oid == Oid) {
-            Column.TypeName = QLatin1String(T.Name);
-            Column.Class = T.Class;
+    column.TypeName = QStringLiteral("OTHER");
+    column.Class = TDbValueClass::Other;
+    for (const TType &t : types) {
+        if (t.Oid == Oid) {
+            column.TypeName = QLatin1String(t.Name);
+            column.Class = t.Class;
             break;
         }
     }
-    Column.Precision = 0;
+    column.Precision = 0;
     if (Oid == 1700 && TypeModifier >= 4) {
-        Column.Precision = ((TypeModifier - 4) >> 16) & 0xffff;
-        Column.Scale = (TypeModifier - 4) & 0xffff;
-        Column.Size = Column.Precision;
+        column.Precision = ((TypeModifier - 4) >> 16) & 0xffff;
+        column.Scale = (TypeModifier - 4) & 0xffff;
+        column.Size = column.Precision;
     } else if ((Oid == 1042 || Oid == 1043) && TypeModifier >= 4) {
-        Column.Size = TypeModifier - 4;
+        column.Size = TypeModifier - 4;
     }
-    Column.TypeOid = Oid;
-    return Column;
+    column.TypeOid = Oid;
+    return column;
 }
 
 } // namespace ferrolin

@@ -60,9 +60,9 @@ TEncoding EncodingOf(const TDbColumn &Column)
 template<typename T>
 void AppendBigEndian(QByteArray &Out, T Value)
 {
-    char Bytes[sizeof(T)];
-    qToBigEndian(Value, Bytes);
-    Out.append(Bytes, sizeof(T));
+    char bytes[sizeof(T)];
+    qToBigEndian(Value, bytes);
+    Out.append(bytes, sizeof(T));
 }
 
 QString SyntaxError(const char *Type, const QString &Value)
@@ -75,169 +75,169 @@ const qint64 PgEpochJulianDay = QDate(2000, 1, 1).toJulianDay();
 // "YYYY-MM-DD" at the start of Text: days since 2000-01-01; the rest after the date in Rest.
 bool ParseDate(QStringView Text, qint64 &Days, QStringView &Rest)
 {
-    int Parts[3] = {0, 0, 0};
-    qsizetype I = 0;
-    for (int P = 0; P < 3; ++P) {
-        const qsizetype Start = I;
-        while (I < Text.size() && Text.at(I).isDigit() && I - Start < 6)
-            Parts[P] = Parts[P] * 10 + Text.at(I++).digitValue();
-        if (I == Start)
+    int parts[3] = {0, 0, 0};
+    qsizetype i = 0;
+    for (int p = 0; p < 3; ++p) {
+        const qsizetype start = i;
+        while (i < Text.size() && Text.at(i).isDigit() && i - start < 6)
+            parts[p] = parts[p] * 10 + Text.at(i++).digitValue();
+        if (i == start)
             return false;
-        if (P < 2) {
-            if (I >= Text.size() || (Text.at(I) != QLatin1Char('-') && Text.at(I) != QLatin1Char('/')))
+        if (p < 2) {
+            if (i >= Text.size() || (Text.at(i) != QLatin1Char('-') && Text.at(i) != QLatin1Char('/')))
                 return false;
-            ++I;
+            ++i;
         }
     }
-    const QDate Date(Parts[0], Parts[1], Parts[2]);
-    if (!Date.isValid())
+    const QDate date(parts[0], parts[1], parts[2]);
+    if (!date.isValid())
         return false;
-    Days = Date.toJulianDay() - PgEpochJulianDay;
-    Rest = Text.mid(I);
+    Days = date.toJulianDay() - PgEpochJulianDay;
+    Rest = Text.mid(i);
     return true;
 }
 
 // "HH:MM[:SS[.ffffff]]": microseconds since midnight; nothing may follow.
 bool ParseTime(QStringView Text, qint64 &Micros)
 {
-    int Parts[3] = {0, 0, 0};
-    qsizetype I = 0;
-    int Count = 0;
-    for (int P = 0; P < 3 && I < Text.size(); ++P) {
-        const qsizetype Start = I;
-        while (I < Text.size() && Text.at(I).isDigit() && I - Start < 2)
-            Parts[P] = Parts[P] * 10 + Text.at(I++).digitValue();
-        if (I == Start)
+    int parts[3] = {0, 0, 0};
+    qsizetype i = 0;
+    int count = 0;
+    for (int p = 0; p < 3 && i < Text.size(); ++p) {
+        const qsizetype start = i;
+        while (i < Text.size() && Text.at(i).isDigit() && i - start < 2)
+            parts[p] = parts[p] * 10 + Text.at(i++).digitValue();
+        if (i == start)
             return false;
-        ++Count;
-        if (P < 2 && I < Text.size() && Text.at(I) == QLatin1Char(':'))
-            ++I;
+        ++count;
+        if (p < 2 && i < Text.size() && Text.at(i) == QLatin1Char(':'))
+            ++i;
         else
             break;
     }
-    if (Count < 2 || Parts[0] > 24 || Parts[1] > 59 || Parts[2] > 60)
+    if (count < 2 || parts[0] > 24 || parts[1] > 59 || parts[2] > 60)
         return false;
-    qint64 Fraction = 0;
-    if (I < Text.size() && Text.at(I) == QLatin1Char('.')) {
-        ++I;
-        int Digits = 0;
-        while (I < Text.size() && Text.at(I).isDigit()) {
-            if (Digits < 6) {
-                Fraction = Fraction * 10 + Text.at(I).digitValue();
-                ++Digits;
+    qint64 fraction = 0;
+    if (i < Text.size() && Text.at(i) == QLatin1Char('.')) {
+        ++i;
+        int digits = 0;
+        while (i < Text.size() && Text.at(i).isDigit()) {
+            if (digits < 6) {
+                fraction = fraction * 10 + Text.at(i).digitValue();
+                ++digits;
             }
-            ++I;
+            ++i;
         }
-        while (Digits++ < 6)
-            Fraction *= 10;
+        while (digits++ < 6)
+            fraction *= 10;
     }
-    if (I != Text.size())
+    if (i != Text.size())
         return false;
-    Micros = ((Parts[0] * 60LL + Parts[1]) * 60LL + Parts[2]) * 1000000LL + Fraction;
+    Micros = ((parts[0] * 60LL + parts[1]) * 60LL + parts[2]) * 1000000LL + fraction;
     return true;
 }
 
 bool ParseInteger(const QString &Text, qint64 Min, qint64 Max, qint64 &Value)
 {
-    bool Ok = false;
-    Value = Text.trimmed().toLongLong(&Ok);
-    return Ok && Value >= Min && Value <= Max;
+    bool ok = false;
+    Value = Text.trimmed().toLongLong(&ok);
+    return ok && Value >= Min && Value <= Max;
 }
 
 // NUMERIC's binary form: base-10000 digits with a weight, a sign and the display scale.
 bool EncodeNumeric(const QString &Value, QByteArray &Out)
 {
-    const QString Text = Value.trimmed();
-    if (Text.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0) {
+    const QString text = Value.trimmed();
+    if (text.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0) {
         AppendBigEndian<qint16>(Out, 0);
         AppendBigEndian<qint16>(Out, 0);
         AppendBigEndian<quint16>(Out, 0xC000);
         AppendBigEndian<qint16>(Out, 0);
         return true;
     }
-    qsizetype I = 0;
-    bool Negative = false;
-    if (I < Text.size() && (Text.at(I) == QLatin1Char('-') || Text.at(I) == QLatin1Char('+')))
-        Negative = Text.at(I++) == QLatin1Char('-');
-    QByteArray Digits;
-    qsizetype IntegerDigits = 0;
-    bool Point = false;
-    for (; I < Text.size(); ++I) {
-        const QChar C = Text.at(I);
-        if (C.isDigit() && C.unicode() < 128) {
-            Digits.append(static_cast<char>(C.unicode()));
-            if (!Point)
-                ++IntegerDigits;
-        } else if (C == QLatin1Char('.') && !Point) {
-            Point = true;
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    QByteArray digits;
+    qsizetype integerDigits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            digits.append(static_cast<char>(c.unicode()));
+            if (!point)
+                ++integerDigits;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
         } else {
             break;
         }
     }
-    if (Digits.isEmpty())
+    if (digits.isEmpty())
         return false;
-    qint64 Exponent = 0;
-    if (I < Text.size() && (Text.at(I) == QLatin1Char('e') || Text.at(I) == QLatin1Char('E'))) {
-        bool Ok = false;
-        Exponent = Text.mid(I + 1).toLongLong(&Ok);
-        if (!Ok || std::llabs(Exponent) > 1000)
+    qint64 exponent = 0;
+    if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        bool ok = false;
+        exponent = text.mid(i + 1).toLongLong(&ok);
+        if (!ok || std::llabs(exponent) > 1000)
             return false;
-        I = Text.size();
+        i = text.size();
     }
-    if (I != Text.size())
+    if (i != text.size())
         return false;
-    const qsizetype FractionDigits = Digits.size() - IntegerDigits;
-    const int DisplayScale = static_cast<int>(qMax<qint64>(0, FractionDigits - Exponent));
+    const qsizetype fractionDigits = digits.size() - integerDigits;
+    const int displayScale = static_cast<int>(qMax<qint64>(0, fractionDigits - exponent));
     // The digits with the decimal point after IntegerDigits of them, padded with zeros so that the
     // point falls on a boundary of the groups of four.
-    IntegerDigits += Exponent;
-    if (IntegerDigits < 0) {
-        Digits.prepend(QByteArray(-IntegerDigits, '0'));
-        IntegerDigits = 0;
+    integerDigits += exponent;
+    if (integerDigits < 0) {
+        digits.prepend(QByteArray(-integerDigits, '0'));
+        integerDigits = 0;
     }
-    if (IntegerDigits > Digits.size())
-        Digits.append(QByteArray(IntegerDigits - Digits.size(), '0'));
-    const qsizetype LeadPad = (4 - IntegerDigits % 4) % 4;
-    QByteArray Padded = QByteArray(LeadPad, '0') + Digits;
-    const qsizetype IntegerGroups = (IntegerDigits + LeadPad) / 4;
-    while (Padded.size() % 4 != 0)
-        Padded.append('0');
-    std::vector<qint16> Groups;
-    for (qsizetype G = 0; G < Padded.size(); G += 4)
-        Groups.push_back(static_cast<qint16>(Padded.mid(G, 4).toInt()));
-    qint64 Weight = IntegerGroups - 1;
-    size_t First = 0;
-    while (First < Groups.size() && Groups[First] == 0) {
-        ++First;
-        --Weight;
+    if (integerDigits > digits.size())
+        digits.append(QByteArray(integerDigits - digits.size(), '0'));
+    const qsizetype leadPad = (4 - integerDigits % 4) % 4;
+    QByteArray padded = QByteArray(leadPad, '0') + digits;
+    const qsizetype integerGroups = (integerDigits + leadPad) / 4;
+    while (padded.size() % 4 != 0)
+        padded.append('0');
+    std::vector<qint16> groups;
+    for (qsizetype g = 0; g < padded.size(); g += 4)
+        groups.push_back(static_cast<qint16>(padded.mid(g, 4).toInt()));
+    qint64 weight = integerGroups - 1;
+    size_t first = 0;
+    while (first < groups.size() && groups[first] == 0) {
+        ++first;
+        --weight;
     }
-    size_t Last = Groups.size();
-    while (Last > First && Groups[Last - 1] == 0)
-        --Last;
-    if (First == Last) {
-        Weight = 0;
-        Negative = false;
+    size_t last = groups.size();
+    while (last > first && groups[last - 1] == 0)
+        --last;
+    if (first == last) {
+        weight = 0;
+        negative = false;
     }
-    if (Weight > 32767 || Weight < -32768)
+    if (weight > 32767 || weight < -32768)
         return false;
-    AppendBigEndian<qint16>(Out, static_cast<qint16>(Last - First));
-    AppendBigEndian<qint16>(Out, static_cast<qint16>(Weight));
-    AppendBigEndian<quint16>(Out, Negative ? 0x4000 : 0x0000);
-    AppendBigEndian<qint16>(Out, static_cast<qint16>(DisplayScale));
-    for (size_t G = First; G < Last; ++G)
-        AppendBigEndian<qint16>(Out, Groups[G]);
+    AppendBigEndian<qint16>(Out, static_cast<qint16>(last - first));
+    AppendBigEndian<qint16>(Out, static_cast<qint16>(weight));
+    AppendBigEndian<quint16>(Out, negative ? 0x4000 : 0x0000);
+    AppendBigEndian<qint16>(Out, static_cast<qint16>(displayScale));
+    for (size_t g = first; g < last; ++g)
+        AppendBigEndian<qint16>(Out, groups[g]);
     return true;
 }
 
 QString PrimaryMessage(const PGresult *Result, PGconn *Conn)
 {
-    const char *Primary = Result ? PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    if (!Primary)
+    const char *primary = Result ? PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (!primary)
         return QString::fromUtf8(Result ? PQresultErrorMessage(Result) : PQerrorMessage(Conn)).trimmed();
-    QString Text = QString::fromUtf8(Primary);
-    if (const char *Detail = PQresultErrorField(Result, PG_DIAG_MESSAGE_DETAIL))
-        Text += QLatin1Char(' ') + QString::fromUtf8(Detail);
-    return Text;
+    QString text = QString::fromUtf8(primary);
+    if (const char *detail = PQresultErrorField(Result, PG_DIAG_MESSAGE_DETAIL))
+        text += QLatin1Char(' ') + QString::fromUtf8(detail);
+    return text;
 }
 
 const char BinaryHeader[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
@@ -251,16 +251,16 @@ TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, st
 {
     FColumns = std::move(Columns);
     FBinary = !Options.TextMode;
-    for (const TDbColumn &Column : FColumns) {
-        FEncodings.push_back(EncodingOf(Column));
+    for (const TDbColumn &column : FColumns) {
+        FEncodings.push_back(EncodingOf(column));
         if (FEncodings.back() == TEncoding::None)
             FBinary = false;
     }
-    QStringList Names;
-    for (const TDbColumn &Column : FColumns)
-        Names << Connection.QuoteName(Column.Name);
+    QStringList names;
+    for (const TDbColumn &column : FColumns)
+        names << Connection.QuoteName(column.Name);
     FCommand = QStringLiteral("COPY %1 (%2) FROM STDIN%3")
-                   .arg(Table, Names.join(QLatin1Char(',')),
+                   .arg(Table, names.join(QLatin1Char(',')),
                         FBinary ? QStringLiteral(" WITH (FORMAT binary)") : QString())
                    .toUtf8();
     FCells.resize(FColumns.size());
@@ -276,22 +276,22 @@ void TPgCopyLoader::SetNull(int Column)
 
 void TPgCopyLoader::SetText(int Column, const QString &Value)
 {
-    const size_t C = static_cast<size_t>(Column);
-    QByteArray &Cell = FCells[C];
-    Cell.resize(0);
-    FNullCells[C] = 0;
+    const size_t c = static_cast<size_t>(Column);
+    QByteArray &cell = FCells[c];
+    cell.resize(0);
+    FNullCells[c] = 0;
     if (!FBinary) {
-        AppendTabEscaped(Cell, Value);
+        AppendTabEscaped(cell, Value);
         return;
     }
-    QString Error;
-    if (!EncodeBinary(Column, Value, Cell, Error) && FRowError.isEmpty())
-        FRowError = Error;
+    QString error;
+    if (!EncodeBinary(Column, Value, cell, error) && FRowError.isEmpty())
+        FRowError = error;
 }
 
 bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &Out, QString &Error) const
 {
-    qint64 Number = 0;
+    qint64 number = 0;
     switch (FEncodings[static_cast<size_t>(Column)]) {
     case TEncoding::Text:
         AppendUtf8(Out, Value);
@@ -301,14 +301,14 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
         AppendUtf8(Out, Value);
         return true;
     case TEncoding::Bool: {
-        const QString T = Value.trimmed().toLower();
-        if (T == QLatin1String("t") || T == QLatin1String("true") || T == QLatin1String("y") ||
-            T == QLatin1String("yes") || T == QLatin1String("on") || T == QLatin1String("1")) {
+        const QString t = Value.trimmed().toLower();
+        if (t == QLatin1String("t") || t == QLatin1String("true") || t == QLatin1String("y") ||
+            t == QLatin1String("yes") || t == QLatin1String("on") || t == QLatin1String("1")) {
             Out.append('\1');
             return true;
         }
-        if (T == QLatin1String("f") || T == QLatin1String("false") || T == QLatin1String("n") ||
-            T == QLatin1String("no") || T == QLatin1String("off") || T == QLatin1String("0")) {
+        if (t == QLatin1String("f") || t == QLatin1String("false") || t == QLatin1String("n") ||
+            t == QLatin1String("no") || t == QLatin1String("off") || t == QLatin1String("0")) {
             Out.append('\0');
             return true;
         }
@@ -316,37 +316,37 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
         return false;
     }
     case TEncoding::Int2:
-        if (!ParseInteger(Value, -32768, 32767, Number))
+        if (!ParseInteger(Value, -32768, 32767, number))
             break;
-        AppendBigEndian<qint16>(Out, static_cast<qint16>(Number));
+        AppendBigEndian<qint16>(Out, static_cast<qint16>(number));
         return true;
     case TEncoding::Int4:
         if (!ParseInteger(Value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
-                          Number))
+                          number))
             break;
-        AppendBigEndian<qint32>(Out, static_cast<qint32>(Number));
+        AppendBigEndian<qint32>(Out, static_cast<qint32>(number));
         return true;
     case TEncoding::Int8:
         if (!ParseInteger(Value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
-                          Number))
+                          number))
             break;
-        AppendBigEndian<qint64>(Out, Number);
+        AppendBigEndian<qint64>(Out, number);
         return true;
     case TEncoding::Float4:
     case TEncoding::Float8: {
-        bool Ok = false;
-        const double D = Value.trimmed().toDouble(&Ok);
-        if (!Ok)
+        bool ok = false;
+        const double d = Value.trimmed().toDouble(&ok);
+        if (!ok)
             break;
         if (FEncodings[static_cast<size_t>(Column)] == TEncoding::Float4) {
-            const float F = static_cast<float>(D);
-            quint32 Bits;
-            std::memcpy(&Bits, &F, sizeof Bits);
-            AppendBigEndian<quint32>(Out, Bits);
+            const float f = static_cast<float>(d);
+            quint32 bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            AppendBigEndian<quint32>(Out, bits);
         } else {
-            quint64 Bits;
-            std::memcpy(&Bits, &D, sizeof Bits);
-            AppendBigEndian<quint64>(Out, Bits);
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            AppendBigEndian<quint64>(Out, bits);
         }
         return true;
     }
@@ -355,50 +355,50 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
             break;
         return true;
     case TEncoding::Date: {
-        QStringView Rest;
-        if (!ParseDate(QStringView(Value).trimmed(), Number, Rest))
+        QStringView rest;
+        if (!ParseDate(QStringView(Value).trimmed(), number, rest))
             break;
-        AppendBigEndian<qint32>(Out, static_cast<qint32>(Number));
+        AppendBigEndian<qint32>(Out, static_cast<qint32>(number));
         return true;
     }
     case TEncoding::Time: {
-        if (!ParseTime(QStringView(Value).trimmed(), Number))
+        if (!ParseTime(QStringView(Value).trimmed(), number))
             break;
-        AppendBigEndian<qint64>(Out, Number);
+        AppendBigEndian<qint64>(Out, number);
         return true;
     }
     case TEncoding::TimeStamp: {
-        QStringView Rest;
-        qint64 Micros = 0;
-        if (!ParseDate(QStringView(Value).trimmed(), Number, Rest))
+        QStringView rest;
+        qint64 micros = 0;
+        if (!ParseDate(QStringView(Value).trimmed(), number, rest))
             break;
-        if (!Rest.isEmpty()) {
-            if (Rest.front() != QLatin1Char(' ') && Rest.front() != QLatin1Char('T'))
+        if (!rest.isEmpty()) {
+            if (rest.front() != QLatin1Char(' ') && rest.front() != QLatin1Char('T'))
                 break;
-            if (!ParseTime(Rest.mid(1).trimmed(), Micros))
+            if (!ParseTime(rest.mid(1).trimmed(), micros))
                 break;
         }
-        AppendBigEndian<qint64>(Out, Number * 86400000000LL + Micros);
+        AppendBigEndian<qint64>(Out, number * 86400000000LL + micros);
         return true;
     }
     case TEncoding::Bytea:
         if (Value.startsWith(QLatin1String("\\x"))) {
-            const QByteArray Hex = Value.mid(2).toLatin1();
-            const QByteArray Bytes = QByteArray::fromHex(Hex);
-            if (Bytes.size() * 2 != Hex.size())
+            const QByteArray hex = Value.mid(2).toLatin1();
+            const QByteArray bytes = QByteArray::fromHex(hex);
+            if (bytes.size() * 2 != hex.size())
                 break;
-            Out.append(Bytes);
+            Out.append(bytes);
         } else {
             AppendUtf8(Out, Value);
         }
         return true;
     case TEncoding::Uuid: {
-        QString Hex = Value.trimmed();
-        Hex.remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
-        const QByteArray Bytes = QByteArray::fromHex(Hex.toLatin1());
-        if (Hex.size() != 32 || Bytes.size() != 16)
+        QString hex = Value.trimmed();
+        hex.remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        if (hex.size() != 32 || bytes.size() != 16)
             break;
-        Out.append(Bytes);
+        Out.append(bytes);
         return true;
     }
     case TEncoding::None:
@@ -413,32 +413,32 @@ void TPgCopyLoader::EndRow(qint64 Tag)
 {
     if (!FRowError.isEmpty()) {
         // A value that has no binary form of its column's type: the server would refuse it too.
-        const QString Error = FRowError;
+        const QString error = FRowError;
         FRowError.clear();
         FNullCells.assign(FColumns.size(), 1);
-        RowFailed(Tag, Error);
+        RowFailed(Tag, error);
         return;
     }
     FRowStarts.push_back(FBatch.size());
     FTags.push_back(Tag);
     if (FBinary) {
         AppendBigEndian<qint16>(FBatch, static_cast<qint16>(FColumns.size()));
-        for (size_t C = 0; C < FCells.size(); ++C) {
-            if (FNullCells[C]) {
+        for (size_t c = 0; c < FCells.size(); ++c) {
+            if (FNullCells[c]) {
                 AppendBigEndian<qint32>(FBatch, -1);
             } else {
-                AppendBigEndian<qint32>(FBatch, static_cast<qint32>(FCells[C].size()));
-                FBatch.append(FCells[C]);
+                AppendBigEndian<qint32>(FBatch, static_cast<qint32>(FCells[c].size()));
+                FBatch.append(FCells[c]);
             }
         }
     } else {
-        for (size_t C = 0; C < FCells.size(); ++C) {
-            if (C > 0)
+        for (size_t c = 0; c < FCells.size(); ++c) {
+            if (c > 0)
                 FBatch.append('\t');
-            if (FNullCells[C])
+            if (FNullCells[c])
                 FBatch.append("\\N", 2);
             else
-                FBatch.append(FCells[C]);
+                FBatch.append(FCells[c]);
         }
         FBatch.append('\n');
     }
@@ -465,59 +465,59 @@ void TPgCopyLoader::SendBatch()
 
 void TPgCopyLoader::SendOrSplit(size_t First, size_t Last)
 {
-    const QString Error = SendRows(First, Last);
-    if (Error.isEmpty()) {
+    const QString error = SendRows(First, Last);
+    if (error.isEmpty()) {
         FRowsWritten += static_cast<qint64>(Last - First);
         return;
     }
     if (Last - First == 1) {
-        RowFailed(FTags[First], Error);
+        RowFailed(FTags[First], error);
         return;
     }
-    const size_t Middle = First + (Last - First) / 2;
-    SendOrSplit(First, Middle);
-    SendOrSplit(Middle, Last);
+    const size_t middle = First + (Last - First) / 2;
+    SendOrSplit(First, middle);
+    SendOrSplit(middle, Last);
 }
 
 QString TPgCopyLoader::SendRows(size_t First, size_t Last)
 {
-    PGconn *Conn = FConnection.Handle();
-    PGresult *Start = PQexec(Conn, FCommand.constData());
-    if (PQresultStatus(Start) != PGRES_COPY_IN) {
+    PGconn *conn = FConnection.Handle();
+    PGresult *start = PQexec(conn, FCommand.constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
         // The command itself is refused (the table, a column, a right): no row can be written.
-        const QString Error = QString::fromUtf8(PQresultErrorMessage(Start)).trimmed();
-        PQclear(Start);
-        throw EDbError(Error.isEmpty() ? FConnection.LastError() : Error);
+        const QString error = QString::fromUtf8(PQresultErrorMessage(start)).trimmed();
+        PQclear(start);
+        throw EDbError(error.isEmpty() ? FConnection.LastError() : error);
     }
-    PQclear(Start);
-    bool Sent = true;
+    PQclear(start);
+    bool sent = true;
     if (FBinary)
-        Sent = PQputCopyData(Conn, BinaryHeader, 19) == 1;
+        sent = PQputCopyData(conn, BinaryHeader, 19) == 1;
     // In pieces of at most 1 MiB, so that libpq does not copy a whole batch into its own buffer.
-    qsizetype From = FRowStarts[First];
-    const qsizetype To = FRowStarts[Last];
-    while (Sent && From < To) {
-        const int Piece = static_cast<int>(qMin<qsizetype>(To - From, 1 << 20));
-        Sent = PQputCopyData(Conn, FBatch.constData() + From, Piece) == 1;
-        From += Piece;
+    qsizetype from = FRowStarts[First];
+    const qsizetype to = FRowStarts[Last];
+    while (sent && from < to) {
+        const int piece = static_cast<int>(qMin<qsizetype>(to - from, 1 << 20));
+        sent = PQputCopyData(conn, FBatch.constData() + from, piece) == 1;
+        from += piece;
     }
-    if (Sent && FBinary) {
-        const char Trailer[2] = {'\xff', '\xff'};
-        Sent = PQputCopyData(Conn, Trailer, 2) == 1;
+    if (sent && FBinary) {
+        const char trailer[2] = {'\xff', '\xff'};
+        sent = PQputCopyData(conn, trailer, 2) == 1;
     }
-    if (PQputCopyEnd(Conn, Sent ? nullptr : "client failed to send the rows") != 1)
+    if (PQputCopyEnd(conn, sent ? nullptr : "client failed to send the rows") != 1)
         throw EDbError(FConnection.LastError());
-    QString Error;
-    while (PGresult *Result = PQgetResult(Conn)) {
-        if (PQresultStatus(Result) != PGRES_COMMAND_OK && Error.isEmpty())
-            Error = PrimaryMessage(Result, Conn);
-        PQclear(Result);
+    QString error;
+    while (PGresult *result = PQgetResult(conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
+            error = PrimaryMessage(result, conn);
+        PQclear(result);
     }
-    if (PQstatus(Conn) != CONNECTION_OK)
+    if (PQstatus(conn) != CONNECTION_OK)
         throw EDbError(FConnection.LastError());
-    if (!Sent && Error.isEmpty())
-        Error = FConnection.LastError();
-    return Error;
+    if (!sent && error.isEmpty())
+        error = FConnection.LastError();
+    return error;
 }
 
 } // namespace ferrolin

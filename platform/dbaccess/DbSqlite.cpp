@@ -17,24 +17,24 @@ QString Message(sqlite3 *Db)
 
 TDbColumn DescribeColumn(sqlite3_stmt *Stmt, int I)
 {
-    TDbColumn Column;
-    Column.Name = QString::fromUtf8(sqlite3_column_name(Stmt, I));
-    const char *Declared = sqlite3_column_decltype(Stmt, I);
-    QString Type = QString::fromUtf8(Declared ? Declared : "").toUpper();
+    TDbColumn column;
+    column.Name = QString::fromUtf8(sqlite3_column_name(Stmt, I));
+    const char *declared = sqlite3_column_decltype(Stmt, I);
+    QString type = QString::fromUtf8(declared ? declared : "").toUpper();
     // "VARCHAR(40)": the size in parentheses is the column's length.
-    const qsizetype Open = Type.indexOf(QLatin1Char('('));
-    if (Open > 0) {
-        const QStringList Sizes = Type.mid(Open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
-        Column.Size = Sizes.value(0).trimmed().toInt();
-        if (Sizes.size() > 1) {
-            Column.Precision = Column.Size;
-            Column.Scale = Sizes.value(1).trimmed().toInt();
+    const qsizetype open = type.indexOf(QLatin1Char('('));
+    if (open > 0) {
+        const QStringList sizes = type.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        column.Size = sizes.value(0).trimmed().toInt();
+        if (sizes.size() > 1) {
+            column.Precision = column.Size;
+            column.Scale = sizes.value(1).trimmed().toInt();
         }
-        Type = Type.left(Open).trimmed();
+        type = type.left(open).trimmed();
     }
-    Column.TypeName = Type;
-    Column.Class = ValueClassOfTypeName(Type);
-    return Column;
+    column.TypeName = type;
+    column.Class = ValueClassOfTypeName(type);
+    return column;
 }
 
 // One prepared statement; finalised with its owner.
@@ -53,17 +53,17 @@ public:
     int BindText(sqlite3_stmt *Stmt, int Index, const QString &Value)
     {
         // The buffer of the parameter is reused row after row.
-        QByteArray &Bytes = FBytes[static_cast<size_t>(Index)];
-        Bytes.resize(0);
-        AppendUtf8(Bytes, Value);
-        return sqlite3_bind_text(Stmt, Index + 1, Bytes.constData(), static_cast<int>(Bytes.size()),
+        QByteArray &bytes = FBytes[static_cast<size_t>(Index)];
+        bytes.resize(0);
+        AppendUtf8(bytes, Value);
+        return sqlite3_bind_text(Stmt, Index + 1, bytes.constData(), static_cast<int>(bytes.size()),
                                  SQLITE_STATIC);
     }
     int BindBlob(sqlite3_stmt *Stmt, int Index, const QByteArray &Value)
     {
-        QByteArray &Bytes = FBytes[static_cast<size_t>(Index)];
-        Bytes = Value;
-        return sqlite3_bind_blob(Stmt, Index + 1, Bytes.constData(), static_cast<int>(Bytes.size()),
+        QByteArray &bytes = FBytes[static_cast<size_t>(Index)];
+        bytes = Value;
+        return sqlite3_bind_blob(Stmt, Index + 1, bytes.constData(), static_cast<int>(bytes.size()),
                                  SQLITE_STATIC);
     }
 
@@ -77,42 +77,42 @@ public:
     TSqliteQuery(TSqliteConnection &Connection, const QString &Sql, const QStringList &Params)
         : FConnection(Connection)
     {
-        const TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
-        FStmt.Stmt = Connection.PrepareRaw(Parsed.Text);
-        FBinder.Resize(static_cast<int>(Parsed.Names.size()));
-        for (int I = 0; I < Parsed.Names.size(); ++I) {
-            const QString Value = Params.value(I);
-            if (I < Params.size() && FBinder.BindText(FStmt.Stmt, I, Value) != SQLITE_OK)
+        const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
+        FStmt.Stmt = Connection.PrepareRaw(parsed.Text);
+        FBinder.Resize(static_cast<int>(parsed.Names.size()));
+        for (int i = 0; i < parsed.Names.size(); ++i) {
+            const QString value = Params.value(i);
+            if (i < Params.size() && FBinder.BindText(FStmt.Stmt, i, value) != SQLITE_OK)
                 throw EDbError(Connection.LastError());
         }
-        std::vector<TDbColumn> Columns;
-        const int Count = sqlite3_column_count(FStmt.Stmt);
-        for (int I = 0; I < Count; ++I)
-            Columns.push_back(DescribeColumn(FStmt.Stmt, I));
-        SetColumns(std::move(Columns));
+        std::vector<TDbColumn> columns;
+        const int count = sqlite3_column_count(FStmt.Stmt);
+        for (int i = 0; i < count; ++i)
+            columns.push_back(DescribeColumn(FStmt.Stmt, i));
+        SetColumns(std::move(columns));
     }
 
     bool Next() override
     {
-        const int Rc = sqlite3_step(FStmt.Stmt);
-        if (Rc == SQLITE_DONE)
+        const int rc = sqlite3_step(FStmt.Stmt);
+        if (rc == SQLITE_DONE)
             return false;
-        if (Rc != SQLITE_ROW)
+        if (rc != SQLITE_ROW)
             throw EDbError(FConnection.LastError());
-        for (int I = 0; I < ColumnCount(); ++I) {
-            const size_t C = static_cast<size_t>(I);
-            const int Type = sqlite3_column_type(FStmt.Stmt, I);
-            FNulls[C] = Type == SQLITE_NULL;
-            if (Type == SQLITE_NULL) {
-                FValues[C].clear();
-            } else if (Type == SQLITE_BLOB) {
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            const int type = sqlite3_column_type(FStmt.Stmt, i);
+            FNulls[c] = type == SQLITE_NULL;
+            if (type == SQLITE_NULL) {
+                FValues[c].clear();
+            } else if (type == SQLITE_BLOB) {
                 // Bytes as they are, one character per byte.
-                FValues[C] =
-                    QString::fromLatin1(static_cast<const char *>(sqlite3_column_blob(FStmt.Stmt, I)),
-                                        sqlite3_column_bytes(FStmt.Stmt, I));
+                FValues[c] =
+                    QString::fromLatin1(static_cast<const char *>(sqlite3_column_blob(FStmt.Stmt, i)),
+                                        sqlite3_column_bytes(FStmt.Stmt, i));
             } else {
-                const auto *Text = reinterpret_cast<const char *>(sqlite3_column_text(FStmt.Stmt, I));
-                FValues[C] = QString::fromUtf8(Text, sqlite3_column_bytes(FStmt.Stmt, I));
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(FStmt.Stmt, i));
+                FValues[c] = QString::fromUtf8(text, sqlite3_column_bytes(FStmt.Stmt, i));
             }
         }
         return true;
@@ -130,9 +130,9 @@ public:
     TSqliteStatement(TSqliteConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
-        TParsedStatement Parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
-        FStmt.Stmt = Connection.PrepareRaw(Parsed.Text);
-        SetParameters(Sql, std::move(Parsed.Names));
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
+        FStmt.Stmt = Connection.PrepareRaw(parsed.Text);
+        SetParameters(Sql, std::move(parsed.Names));
         FBinder.Resize(ParamCount());
     }
 
@@ -170,13 +170,13 @@ public:
 
     qint64 Execute() override
     {
-        int Rc;
-        while ((Rc = sqlite3_step(FStmt.Stmt)) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(FStmt.Stmt)) == SQLITE_ROW) {
         }
-        const QString Error = Rc == SQLITE_DONE ? QString() : FConnection.LastError();
+        const QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
         sqlite3_reset(FStmt.Stmt);
-        if (!Error.isEmpty())
-            throw EDbError(Error);
+        if (!error.isEmpty())
+            throw EDbError(error);
         return sqlite3_changes64(FConnection.Handle());
     }
 
@@ -184,10 +184,10 @@ public:
     {
         // A query of the same text with the values bound as text: SQLite converts them by the
         // columns' affinity, as it does for the bound values of this statement.
-        QStringList Params;
-        for (int I = 0; I < ParamCount(); ++I)
-            Params << ParamText(I);
-        return std::make_unique<TSqliteQuery>(FConnection, Sql(), Params);
+        QStringList params;
+        for (int i = 0; i < ParamCount(); ++i)
+            params << ParamText(i);
+        return std::make_unique<TSqliteQuery>(FConnection, Sql(), params);
     }
 
 private:
@@ -214,15 +214,15 @@ public:
         , FBatchRows(qMax(1, Options.BatchRows))
     {
         FColumns = std::move(Columns);
-        QStringList Names;
-        QStringList Markers;
-        for (const TDbColumn &Column : FColumns) {
-            Names << Connection.QuoteName(Column.Name);
-            Markers << QStringLiteral("?");
+        QStringList names;
+        QStringList markers;
+        for (const TDbColumn &column : FColumns) {
+            names << Connection.QuoteName(column.Name);
+            markers << QStringLiteral("?");
         }
         FStmt.Stmt = Connection.PrepareRaw(
             QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(Table, Names.join(QLatin1Char(',')), Markers.join(QLatin1Char(','))));
+                .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
         FBinder.Resize(ColumnCount());
     }
 
@@ -242,25 +242,25 @@ public:
             FConnection.StartTransaction();
             FInBatch = true;
         }
-        const int Rc = sqlite3_step(FStmt.Stmt);
-        if (Rc == SQLITE_DONE) {
+        const int rc = sqlite3_step(FStmt.Stmt);
+        if (rc == SQLITE_DONE) {
             ++FRowsWritten;
             ++FBatchWritten;
         }
-        const QString Error = Rc == SQLITE_DONE ? QString() : FConnection.LastError();
+        const QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
         sqlite3_reset(FStmt.Stmt);
         sqlite3_clear_bindings(FStmt.Stmt);
-        if (!Error.isEmpty() && !FConnection.InTransaction()) {
+        if (!error.isEmpty() && !FConnection.InTransaction()) {
             // Some failures (a full disk, a lost lock) undo the whole transaction: the batch is
             // gone, and the load cannot go on as if it were written.
             FInBatch = false;
             FRowsWritten -= FBatchWritten;
             FBatchWritten = 0;
             FBatchCount = 0;
-            throw EDbError(Error);
+            throw EDbError(error);
         }
-        if (!Error.isEmpty())
-            RowFailed(Tag, Error);
+        if (!error.isEmpty())
+            RowFailed(Tag, error);
         if (++FBatchCount >= FBatchRows)
             CommitBatch();
     }
@@ -274,13 +274,13 @@ private:
             return;
         FInBatch = false;
         FBatchCount = 0;
-        const qint64 Written = FBatchWritten;
+        const qint64 written = FBatchWritten;
         FBatchWritten = 0;
         if (sqlite3_exec(FConnection.Handle(), "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            const QString Error = FConnection.LastError();
+            const QString error = FConnection.LastError();
             sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
-            FRowsWritten -= Written;
-            throw EDbError(Error);
+            FRowsWritten -= written;
+            throw EDbError(error);
         }
     }
 
@@ -297,17 +297,17 @@ private:
 
 TSqliteConnection::TSqliteConnection(const TDbLogon &Logon)
 {
-    const QString Path = Logon.Database;
-    if (Path.trimmed().isEmpty())
+    const QString path = Logon.Database;
+    if (path.trimmed().isEmpty())
         throw EDbError(QStringLiteral("No SQLite database file is given"));
-    if (!QFileInfo::exists(Path))
-        throw EDbError(QStringLiteral("The SQLite database file %1 does not exist").arg(Path));
-    const int Rc = sqlite3_open_v2(Path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr);
-    if (Rc != SQLITE_OK) {
-        const QString Error = FDb ? Message(FDb) : QString::fromUtf8(sqlite3_errstr(Rc));
+    if (!QFileInfo::exists(path))
+        throw EDbError(QStringLiteral("The SQLite database file %1 does not exist").arg(path));
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString error = FDb ? Message(FDb) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(FDb);
         FDb = nullptr;
-        throw EDbError(QStringLiteral("Cannot open the SQLite database %1: %2").arg(Path, Error));
+        throw EDbError(QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, error));
     }
     sqlite3_extended_result_codes(FDb, 1);
     // Another program holding a lock for a moment is waited for, not reported.
@@ -326,25 +326,25 @@ QString TSqliteConnection::LastError() const
 
 sqlite3_stmt *TSqliteConnection::PrepareRaw(const QString &Sql)
 {
-    sqlite3_stmt *Stmt = nullptr;
-    const QByteArray Text = Sql.toUtf8();
-    if (sqlite3_prepare_v2(FDb, Text.constData(), static_cast<int>(Text.size()), &Stmt, nullptr) !=
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = Sql.toUtf8();
+    if (sqlite3_prepare_v2(FDb, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
         SQLITE_OK) {
-        sqlite3_finalize(Stmt);
+        sqlite3_finalize(stmt);
         throw EDbError(LastError());
     }
-    if (!Stmt)
+    if (!stmt)
         throw EDbError(QStringLiteral("The statement is empty"));
-    return Stmt;
+    return stmt;
 }
 
 void TSqliteConnection::ExecDirect(const QString &Sql)
 {
-    char *Error = nullptr;
-    if (sqlite3_exec(FDb, Sql.toUtf8().constData(), nullptr, nullptr, &Error) != SQLITE_OK) {
-        const QString Text = Error ? QString::fromUtf8(Error) : LastError();
-        sqlite3_free(Error);
-        throw EDbError(Text);
+    char *error = nullptr;
+    if (sqlite3_exec(FDb, Sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = error ? QString::fromUtf8(error) : LastError();
+        sqlite3_free(error);
+        throw EDbError(text);
     }
 }
 
@@ -381,27 +381,27 @@ bool TSqliteConnection::InTransaction() const
 
 std::vector<TDbColumn> TSqliteConnection::TableColumns(const QString &Table)
 {
-    const QStringList Parts = SplitQualifiedName(Table);
-    const bool Schema = Parts.size() > 1;
-    TSqliteQuery Q(*this,
-                   Schema ? QStringLiteral("select name, type, \"notnull\" from pragma_table_info(?, ?)")
+    const QStringList parts = SplitQualifiedName(Table);
+    const bool schema = parts.size() > 1;
+    TSqliteQuery q(*this,
+                   schema ? QStringLiteral("select name, type, \"notnull\" from pragma_table_info(?, ?)")
                           : QStringLiteral("select name, type, \"notnull\" from pragma_table_info(?)"),
-                   Schema ? QStringList{Parts.last(), Parts.value(Parts.size() - 2)}
-                          : QStringList{Parts.last()});
-    std::vector<TDbColumn> Columns;
-    while (Q.Next()) {
-        TDbColumn Column;
-        Column.Name = Q.Text(0);
-        QString Type = Q.Text(1).toUpper();
-        const qsizetype Open = Type.indexOf(QLatin1Char('('));
-        if (Open > 0)
-            Type = Type.left(Open).trimmed();
-        Column.TypeName = Type;
-        Column.Class = ValueClassOfTypeName(Type);
-        Column.Nullable = Q.Text(2) == QLatin1String("0");
-        Columns.push_back(Column);
+                   schema ? QStringList{parts.last(), parts.value(parts.size() - 2)}
+                          : QStringList{parts.last()});
+    std::vector<TDbColumn> columns;
+    while (q.Next()) {
+        TDbColumn column;
+        column.Name = q.Text(0);
+        QString type = q.Text(1).toUpper();
+        const qsizetype open = type.indexOf(QLatin1Char('('));
+        if (open > 0)
+            type = type.left(open).trimmed();
+        column.TypeName = type;
+        column.Class = ValueClassOfTypeName(type);
+        column.Nullable = q.Text(2) == QLatin1String("0");
+        columns.push_back(column);
     }
-    return Columns;
+    return columns;
 }
 
 std::unique_ptr<TDbLoader> TSqliteConnection::CreateLoader(const QString &Table, const QStringList &Columns,

@@ -12,31 +12,31 @@ namespace ferrolin {
 template<typename Escape>
 void AppendUtf8(QByteArray &Out, QStringView Value, Escape &&EscapeAscii)
 {
-    const char16_t *P = Value.utf16();
-    const char16_t *End = P + Value.size();
-    while (P < End) {
-        char32_t C = *P++;
-        if (C < 0x80) {
-            if (!EscapeAscii(Out, static_cast<char>(C)))
-                Out.append(static_cast<char>(C));
+    const char16_t *p = Value.utf16();
+    const char16_t *end = p + Value.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            if (!EscapeAscii(Out, static_cast<char>(c)))
+                Out.append(static_cast<char>(c));
             continue;
         }
-        if (C >= 0xD800 && C < 0xDC00 && P < End && *P >= 0xDC00 && *P < 0xE000)
-            C = 0x10000 + ((C - 0xD800) << 10) + (*P++ - 0xDC00);
-        else if (C >= 0xD800 && C < 0xE000)
-            C = 0xFFFD; // a lone surrogate has no UTF-8 form
-        if (C < 0x800) {
-            Out.append(static_cast<char>(0xC0 | (C >> 6)));
-            Out.append(static_cast<char>(0x80 | (C & 0x3F)));
-        } else if (C < 0x10000) {
-            Out.append(static_cast<char>(0xE0 | (C >> 12)));
-            Out.append(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-            Out.append(static_cast<char>(0x80 | (C & 0x3F)));
+        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD; // a lone surrogate has no UTF-8 form
+        if (c < 0x800) {
+            Out.append(static_cast<char>(0xC0 | (c >> 6)));
+            Out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            Out.append(static_cast<char>(0xE0 | (c >> 12)));
+            Out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            Out.append(static_cast<char>(0x80 | (c & 0x3F)));
         } else {
-            Out.append(static_cast<char>(0xF0 | (C >> 18)));
-            Out.append(static_cast<char>(0x80 | ((C >> 12) & 0x3F)));
-            Out.append(static_cast<char>(0x80 | ((C >> 6) & 0x3F)));
-            Out.append(static_cast<char>(0x80 | (C & 0x3F)));
+            Out.append(static_cast<char>(0xF0 | (c >> 18)));
+            Out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            Out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            Out.append(static_cast<char>(0x80 | (c & 0x3F)));
         }
     }
 }

@@ -35,13 +35,13 @@ public:
 
 bool ConnectUniDAC(TSourceReader &Reader, QString &Error)
 {
-    TUniDacClient &Client = Reader.Client<TUniDacClient>();
-    Client.Close();
-    SetupUniConnection(Reader.Connection(), Client.Settings);
+    TUniDacClient &client = Reader.Client<TUniDacClient>();
+    client.Close();
+    SetupUniConnection(Reader.Connection(), client.Settings);
     try {
-        Client.Db();
-    } catch (const EZelError &E) {
-        Error = E.message();
+        client.Db();
+    } catch (const EZelError &e) {
+        Error = e.message();
         return false;
     }
     return true;
@@ -80,116 +80,116 @@ QString FieldClassName(const TDbColumn &Column, bool Unicode)
 
 void ReadUniDAC(TSourceReader &Reader)
 {
-    TUniDacClient &Client = Reader.Client<TUniDacClient>();
-    TReaderConnection &C = Reader.Connection();
+    TUniDacClient &client = Reader.Client<TUniDacClient>();
+    TReaderConnection &c = Reader.Connection();
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
-    if (C.ConnectionType == dsInterbase || C.ConnectionType == dsSqLite || C.ConnectionType == dsSqlServerCE)
-        Reader.LogInformation(QStringLiteral("Database: ") + C.DataBase);
-    TDbConnection &Db = Client.Db();
-    Db.SetCommandTimeout(C.TimeOut);
-    TStatusInfo &Status = Reader.StatusInfo();
-    Status.Max = 0;
+    if (c.ConnectionType == dsInterbase || c.ConnectionType == dsSqLite || c.ConnectionType == dsSqlServerCE)
+        Reader.LogInformation(QStringLiteral("Database: ") + c.DataBase);
+    TDbConnection &db = client.Db();
+    db.SetCommandTimeout(c.TimeOut);
+    TStatusInfo &status = Reader.StatusInfo();
+    status.Max = 0;
     if (Reader.CountNumberOfRecords()) {
-        const QString Count = Reader.BuildCountStatement();
+        const QString count = Reader.BuildCountStatement();
         try {
-            std::unique_ptr<TDbQuery> Q = Db.Query(Count);
-            Status.Max = Q->Next() ? Q->Text(0).toInt() : 0;
-            Reader.LogRecordCount(Status.Max);
-        } catch (const EZelError &E) {
+            std::unique_ptr<TDbQuery> q = db.Query(count);
+            status.Max = q->Next() ? q->Text(0).toInt() : 0;
+            Reader.LogRecordCount(status.Max);
+        } catch (const EZelError &e) {
             Reader.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
-                              Count);
-            Reader.LogError(E.message());
-            Status.Max = 0;
+                              count);
+            Reader.LogError(e.message());
+            status.Max = 0;
         }
     }
-    const QString Select = Reader.BuildSelectStatement();
-    std::unique_ptr<TDbQuery> Q;
+    const QString select = Reader.BuildSelectStatement();
+    std::unique_ptr<TDbQuery> q;
     try {
-        Q = Db.Query(Select);
-    } catch (const EDbError &E) {
-        Reader.LogWarning(Select);
-        Reader.LogError(E.message());
+        q = db.Query(select);
+    } catch (const EDbError &e) {
+        Reader.LogWarning(select);
+        Reader.LogError(e.message());
         Reader.ResetArrays();
         Reader.Abort();
         throw EZelError(QStringLiteral("Not able to read the data"));
     }
-    const int N = Q->ColumnCount();
-    Reader.SetArraysLength(N);
-    TTrValues &Row = Reader.Row();
-    TODBCFieldDescs &Descs = Reader.FieldDescs();
-    for (int I = 0; I < N; ++I) {
-        const TDbColumn &Column = Q->Columns()[size_t(I)];
-        Row[size_t(I)].FieldID = I;
-        Reader.SetColumnName(I, Column.Name);
-        TODBCFieldDesc &D = Descs[size_t(I)];
-        D.FieldNo = I + 1;
-        D.DataType = FieldClassName(Column, C.UseUnicode);
-        D.Length = Column.Size;
-        D.Precision = Column.Precision;
-        D.Scale = Column.Scale;
+    const int n = q->ColumnCount();
+    Reader.SetArraysLength(n);
+    TTrValues &row = Reader.Row();
+    TODBCFieldDescs &descs = Reader.FieldDescs();
+    for (int i = 0; i < n; ++i) {
+        const TDbColumn &column = q->Columns()[size_t(i)];
+        row[size_t(i)].FieldID = i;
+        Reader.SetColumnName(i, column.Name);
+        TODBCFieldDesc &d = descs[size_t(i)];
+        d.FieldNo = i + 1;
+        d.DataType = FieldClassName(column, c.UseUnicode);
+        d.Length = column.Size;
+        d.Precision = column.Precision;
+        d.Scale = column.Scale;
     }
-    while (Q->Next()) {
-        for (int I = 0; I < N; ++I) {
-            TTrValue &V = Row[size_t(I)];
-            V.ValueIsNull = Q->IsNull(I);
-            V.StrValue = Q->Text(I);
+    while (q->Next()) {
+        for (int i = 0; i < n; ++i) {
+            TTrValue &v = row[size_t(i)];
+            v.ValueIsNull = q->IsNull(i);
+            v.StrValue = q->Text(i);
         }
         Reader.ProcessRecord();
-        Status.Position = Reader.CurRecNo();
+        status.Position = Reader.CurRecNo();
         if (Reader.Aborted())
             break;
-        if (!C.ReadAllData && quint32(Reader.CurRecNo()) >= C.NoOfRecordsToRead) {
-            Reader.LogReadFirst(C.NoOfRecordsToRead);
+        if (!c.ReadAllData && quint32(Reader.CurRecNo()) >= c.NoOfRecordsToRead) {
+            Reader.LogReadFirst(c.NoOfRecordsToRead);
             break;
         }
     }
     // The next table connects again.
-    Q.reset();
-    Client.Close();
+    q.reset();
+    client.Close();
 }
 
 TSourceKind UniDacKind(TDataSourceType Type, TSourcePlace Place)
 {
-    TSourceKind Entry;
-    Entry.Kind = Type;
-    Entry.Drive = TSourceDrive::Tables;
-    Entry.Place = Place;
-    Entry.Connect = &ConnectUniDAC;
-    Entry.Read = &ReadUniDAC;
-    return Entry;
+    TSourceKind entry;
+    entry.Kind = Type;
+    entry.Drive = TSourceDrive::Tables;
+    entry.Place = Place;
+    entry.Connect = &ConnectUniDAC;
+    entry.Read = &ReadUniDAC;
+    return entry;
 }
 
 } // namespace
 
 const TSourceKind &MySqlSourceKind()
 {
-    static const TSourceKind Kind = UniDacKind(dsMySql, TSourcePlace::Server);
-    return Kind;
+    static const TSourceKind kind = UniDacKind(dsMySql, TSourcePlace::Server);
+    return kind;
 }
 
 const TSourceKind &PostgreSqlSourceKind()
 {
-    static const TSourceKind Kind = UniDacKind(dsPostgreSQL, TSourcePlace::Server);
-    return Kind;
+    static const TSourceKind kind = UniDacKind(dsPostgreSQL, TSourcePlace::Server);
+    return kind;
 }
 
 const TSourceKind &InterbaseSourceKind()
 {
-    static const TSourceKind Kind = UniDacKind(dsInterbase, TSourcePlace::SourceFile);
-    return Kind;
+    static const TSourceKind kind = UniDacKind(dsInterbase, TSourcePlace::SourceFile);
+    return kind;
 }
 
 const TSourceKind &SqLiteSourceKind()
 {
-    static const TSourceKind Kind = UniDacKind(dsSqLite, TSourcePlace::SourceFile);
-    return Kind;
+    static const TSourceKind kind = UniDacKind(dsSqLite, TSourcePlace::SourceFile);
+    return kind;
 }
 
 const TSourceKind &SqlServerCESourceKind()
 {
-    static const TSourceKind Kind = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
-    return Kind;
+    static const TSourceKind kind = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
+    return kind;
 }
 
 } // namespace ferrolin

@@ -15,8 +15,8 @@ namespace {
 
 QString ReadFile(const QString &Name)
 {
-    QFile File(Name);
-    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+    QFile file(Name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 class NativeRunTest : public DbBackendTest
@@ -36,61 +36,61 @@ protected:
     // Loads the rows (id,name lines after a header) with a plain add; the engine's result.
     bool Run(const QString &Data, const std::function<void(tZELImporter &)> &Hook = {})
     {
-        QFile File(Dir + QStringLiteral("/data.csv"));
-        EXPECT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        File.write(("id,name\r\n" + Data).toUtf8());
-        File.close();
-        static const char *const Kinds[] = {"POSTGRESQL", "MYSQL", "SQLITE", "INTERBASE"};
-        TPackageTextWriter W;
-        W.AddLine("Description=test");
-        W.AddLine("Datasource");
-        W.AddKey("DataSourceType=", QStringLiteral("TEXT"));
-        W.AddFlag("Delimited=", true);
-        W.AddKey("Delimiter=", QStringLiteral(","));
-        W.AddNumber("HeaderLines=", 1);
-        W.AddNumber("FileEncoding=", 2);
-        W.AddKey("SourceFile=", Dir + QStringLiteral("/data.csv"));
-        W.AddKey("LineTerminator=", QStringLiteral("{CR}+{LF},{LF}"));
-        W.AddFlag("WriteRejected=", true);
-        W.AddLine("SourceFields");
-        W.AddSourceField("id", 1, 10);
-        W.AddSourceField("name", 11, 20);
-        W.AddLine("DataTarget");
-        W.AddKey("DataTargetType=", QString::fromLatin1(Kinds[int(Kind())]));
-        W.AddKey("Server=", Server.host);
-        W.AddNumber("Port=", Server.port);
-        W.AddKey("Database=", DbDatabaseText(Kind(), Server));
-        W.AddKey("UserName=", Server.user);
-        W.AddKey("Password=", Server.password);
-        W.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.dbe_t")
+        QFile file(Dir + QStringLiteral("/data.csv"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(("id,name\r\n" + Data).toUtf8());
+        file.close();
+        static const char *const kinds[] = {"POSTGRESQL", "MYSQL", "SQLITE", "INTERBASE"};
+        TPackageTextWriter w;
+        w.AddLine("Description=test");
+        w.AddLine("Datasource");
+        w.AddKey("DataSourceType=", QStringLiteral("TEXT"));
+        w.AddFlag("Delimited=", true);
+        w.AddKey("Delimiter=", QStringLiteral(","));
+        w.AddNumber("HeaderLines=", 1);
+        w.AddNumber("FileEncoding=", 2);
+        w.AddKey("SourceFile=", Dir + QStringLiteral("/data.csv"));
+        w.AddKey("LineTerminator=", QStringLiteral("{CR}+{LF},{LF}"));
+        w.AddFlag("WriteRejected=", true);
+        w.AddLine("SourceFields");
+        w.AddSourceField("id", 1, 10);
+        w.AddSourceField("name", 11, 20);
+        w.AddLine("DataTarget");
+        w.AddKey("DataTargetType=", QString::fromLatin1(kinds[int(Kind())]));
+        w.AddKey("Server=", Server.host);
+        w.AddNumber("Port=", Server.port);
+        w.AddKey("Database=", DbDatabaseText(Kind(), Server));
+        w.AddKey("UserName=", Server.user);
+        w.AddKey("Password=", Server.password);
+        w.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.dbe_t")
                                  : Kind() == TDbKind::Firebird ? QStringLiteral("DBE_T")
                                                                : QStringLiteral("dbe_t"));
-        W.AddKey("TransformationType=", QStringLiteral("ADD"));
-        W.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
-        for (const char *Name : {"id", "name"}) {
-            TPackageFieldBlock B;
-            B.Mapping = QStringLiteral("Mapped To");
-            B.MappedTo = QString::fromLatin1(Name);
-            B.IfNull = QStringLiteral("Ignore");
-            B.IfError = QStringLiteral("Reject");
-            W.AddFieldBlock(Kind() == TDbKind::Firebird ? QString::fromLatin1(Name).toUpper()
-                                                        : QString::fromLatin1(Name),
-                            B);
+        w.AddKey("TransformationType=", QStringLiteral("ADD"));
+        w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
+        for (const char *name : {"id", "name"}) {
+            TPackageFieldBlock b;
+            b.Mapping = QStringLiteral("Mapped To");
+            b.MappedTo = QString::fromLatin1(name);
+            b.IfNull = QStringLiteral("Ignore");
+            b.IfError = QStringLiteral("Reject");
+            w.AddFieldBlock(Kind() == TDbKind::Firebird ? QString::fromLatin1(name).toUpper()
+                                                        : QString::fromLatin1(name),
+                            b);
         }
-        tZELImporter E;
-        E.ParseConnection = true;
-        E.DecodeScript(W.lines());
-        E.WriteLog = true;
-        E.SetLogFile(Dir + QStringLiteral("/run.log"));
-        E.RejectedFile = Dir + QStringLiteral("/rejected.tab");
-        E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
+        tZELImporter e;
+        e.ParseConnection = true;
+        e.DecodeScript(w.lines());
+        e.WriteLog = true;
+        e.SetLogFile(Dir + QStringLiteral("/run.log"));
+        e.RejectedFile = Dir + QStringLiteral("/rejected.tab");
+        e.SetRConnection(e.RConnection());
+        e.SetWConnection(e.WConnection());
         if (Hook)
-            Hook(E);
-        QString Error;
-        const bool Ok = E.ImportData(Error);
-        Counters = QStringLiteral("%1 %2").arg(E.Inserted()).arg(E.Rejected());
-        return Ok;
+            Hook(e);
+        QString error;
+        const bool ok = e.ImportData(error);
+        Counters = QStringLiteral("%1 %2").arg(e.Inserted()).arg(e.Rejected());
+        return ok;
     }
 
     QString Dir;
@@ -99,10 +99,10 @@ protected:
 
 TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
 {
-    QString Data;
-    for (int Row = 1; Row <= 10; ++Row)
-        Data += QStringLiteral("%1,n%2\r\n").arg(Row == 6 ? 3 : Row).arg(Row);
-    EXPECT_TRUE(Run(Data)) << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+    QString data;
+    for (int row = 1; row <= 10; ++row)
+        data += QStringLiteral("%1,n%2\r\n").arg(row == 6 ? 3 : row).arg(row);
+    EXPECT_TRUE(Run(data)) << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
     EXPECT_EQ(Counters, QStringLiteral("9 1"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from dbe_t")), QStringList{"9"});
     EXPECT_EQ(Column(QStringLiteral("select name from dbe_t where id = 3")), QStringList{"n3"});
@@ -113,16 +113,16 @@ TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
 
 TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
 {
-    QString Data;
-    for (int Row = 1; Row <= 1500; ++Row)
-        Data += QStringLiteral("%1,n%2\r\n").arg(Row).arg(Row);
-    const bool Ok =
-        Run(Data, [](tZELImporter &E) { E.onProgress = [](TStatusInfo &, bool &Stop) { Stop = true; }; });
-    EXPECT_FALSE(Ok);
+    QString data;
+    for (int row = 1; row <= 1500; ++row)
+        data += QStringLiteral("%1,n%2\r\n").arg(row).arg(row);
+    const bool ok =
+        Run(data, [](tZELImporter &E) { E.onProgress = [](TStatusInfo &, bool &Stop) { Stop = true; }; });
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/run.log")).contains(QLatin1String("Execution has failed")));
-    const QString Inserted = Counters.section(QLatin1Char(' '), 0, 0);
-    EXPECT_NE(Inserted, QStringLiteral("1500"));
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from dbe_t")), QStringList{Inserted});
+    const QString inserted = Counters.section(QLatin1Char(' '), 0, 0);
+    EXPECT_NE(inserted, QStringLiteral("1500"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from dbe_t")), QStringList{inserted});
 }
 
 FERROLIN_ALL_DB_KINDS(NativeRunTest);

@@ -19,14 +19,14 @@ protected:
         if (!Db)
             return;
         SetRegionalSettings(TFormatSettings::fixedEnglish());
-        for (const char *Table : {"dbr_a", "dbr_b"}) {
-            Recreate(QString::fromLatin1(Table), QStringLiteral("id int, n int, txt varchar(10)"));
-            for (int I = 1; I <= 5; ++I)
+        for (const char *table : {"dbr_a", "dbr_b"}) {
+            Recreate(QString::fromLatin1(table), QStringLiteral("id int, n int, txt varchar(10)"));
+            for (int i = 1; i <= 5; ++i)
                 Db->ExecDirect(QStringLiteral("insert into %1 (id, n, txt) values (%2, %3, %4)")
-                                   .arg(QString::fromLatin1(Table))
-                                   .arg(I)
-                                   .arg(I == 2 ? QStringLiteral("null") : QString::number(I * 10))
-                                   .arg(I == 3 ? QStringLiteral("''") : QStringLiteral("'t%1'").arg(I)));
+                                   .arg(QString::fromLatin1(table))
+                                   .arg(i)
+                                   .arg(i == 2 ? QStringLiteral("null") : QString::number(i * 10))
+                                   .arg(i == 3 ? QStringLiteral("''") : QStringLiteral("'t%1'").arg(i)));
         }
         Source.ConnectionType = DbSourceKind(Kind());
         Source.Server = Server.host;
@@ -40,10 +40,10 @@ protected:
         Reader.SetOnWriteToLog(
             [this](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; });
         Reader.onSetData = [this](const TTrValues &Row) {
-            QStringList Cells;
-            for (const TTrValue &V : Row)
-                Cells << (V.ValueIsNull ? QStringLiteral("<null>") : V.StrValue);
-            Rows << Cells.join(QLatin1Char('|'));
+            QStringList cells;
+            for (const TTrValue &v : Row)
+                cells << (v.ValueIsNull ? QStringLiteral("<null>") : v.StrValue);
+            Rows << cells.join(QLatin1Char('|'));
             LastFlags.push_back(Reader.Connection().LastRecordFile);
         };
     }
@@ -71,8 +71,8 @@ TEST_P(NativeSourceTest, CountedTableRowsAsTextWithNullFlags)
     EXPECT_EQ(LastFlags, (std::vector<int>{0, 0, 0, 0, 1}));
     EXPECT_TRUE(Log.contains(QStringLiteral("Information: Data Source has: 5 Record(s)")))
         << Log.join(QLatin1Char('\n')).toStdString();
-    const bool FileBased = Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird;
-    EXPECT_EQ(Log.contains(QStringLiteral("Information: Database: ") + Source.DataBase), FileBased);
+    const bool fileBased = Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird;
+    EXPECT_EQ(Log.contains(QStringLiteral("Information: Database: ") + Source.DataBase), fileBased);
     ASSERT_EQ(Reader.FieldDescs.size(), 3u);
     EXPECT_EQ(Reader.FieldDescs[0].FieldName, QStringLiteral("[ID]"));
     EXPECT_EQ(Reader.FieldDescs[0].FieldNo, 1);
@@ -98,8 +98,8 @@ TEST_P(NativeSourceTest, ARefusedSelectStatementReadsNoRow)
     try {
         Reader.ReadData();
         FAIL() << "a refused statement was read";
-    } catch (const EZelError &E) {
-        EXPECT_EQ(E.message(), QStringLiteral("Not able to read the data"));
+    } catch (const EZelError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Not able to read the data"));
     }
     EXPECT_TRUE(Rows.isEmpty());
     EXPECT_TRUE(Log.contains(QStringLiteral("Warning: select nothing from dbr_missing")))
@@ -112,24 +112,24 @@ FERROLIN_ALL_DB_KINDS(NativeSourceTest);
 TEST(NativeSource, AWrongPasswordIsAFailedConnection)
 {
     FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    TDataReader Reader;
-    QStringList Log;
-    Reader.SetOnWriteToLog(
-        [&Log](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; });
-    TReaderConnection Source;
-    Source.ConnectionType = dsPostgreSQL;
-    Source.Server = pg->host;
-    Source.Port = pg->port;
-    Source.DataBase = pg->database;
-    Source.UserName = pg->user;
-    Source.Password = QStringLiteral("wrong");
-    Source.IsTable = true;
-    Source.Tables = QStringLiteral("dbr_a");
-    Reader.SetConnection(Source);
-    EXPECT_FALSE(Reader.ReadData());
-    ASSERT_EQ(Log.size(), 2);
-    EXPECT_TRUE(Log[1].startsWith(QLatin1String("Error: Could not connect: "))) << Log[1].toStdString();
-    EXPECT_FALSE(Log[1].contains(QLatin1String("wrong")));
+    TDataReader reader;
+    QStringList log;
+    reader.SetOnWriteToLog(
+        [&log](const TLogMessage &M) { log << M.Status + QStringLiteral(": ") + M.MessageText; });
+    TReaderConnection source;
+    source.ConnectionType = dsPostgreSQL;
+    source.Server = pg->host;
+    source.Port = pg->port;
+    source.DataBase = pg->database;
+    source.UserName = pg->user;
+    source.Password = QStringLiteral("wrong");
+    source.IsTable = true;
+    source.Tables = QStringLiteral("dbr_a");
+    reader.SetConnection(source);
+    EXPECT_FALSE(reader.ReadData());
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith(QLatin1String("Error: Could not connect: "))) << log[1].toStdString();
+    EXPECT_FALSE(log[1].contains(QLatin1String("wrong")));
 }
 
 } // namespace

@@ -18,35 +18,35 @@ namespace {
 // The writer configuration of a test server's database.
 TWriterConnection WriterOf(TDbKind Kind, const ServerInfo &Server, const QString &Table)
 {
-    TWriterConnection W;
-    W.ConnectionType = DbTargetKind(Kind);
-    W.ServerName = Server.host;
-    W.Port = Server.port;
-    W.Database = DbDatabaseText(Kind, Server);
-    W.UserName = Server.user;
-    W.Password = Server.password;
-    W.TargetTable = Table;
-    return W;
+    TWriterConnection w;
+    w.ConnectionType = DbTargetKind(Kind);
+    w.ServerName = Server.host;
+    w.Port = Server.port;
+    w.Database = DbDatabaseText(Kind, Server);
+    w.UserName = Server.user;
+    w.Password = Server.password;
+    w.TargetTable = Table;
+    return w;
 }
 
 // The name of the test table as each kind's catalogue finds it.
 QString TableName(TDbKind Kind, const char *Name)
 {
-    const QString Plain = QString::fromLatin1(Name);
+    const QString plain = QString::fromLatin1(Name);
     if (Kind == TDbKind::PostgreSQL)
-        return QStringLiteral("public.") + Plain;
+        return QStringLiteral("public.") + plain;
     if (Kind == TDbKind::Firebird)
-        return Plain.toUpper();
-    return Plain;
+        return plain.toUpper();
+    return plain;
 }
 
 QString ColumnsOf(TDbKind Kind)
 {
-    const QString Stamp =
+    const QString stamp =
         Kind == TDbKind::MySql ? QStringLiteral("datetime(3)") : QStringLiteral("timestamp");
     return QStringLiteral("id int not null primary key, name varchar(40), big bigint, amount numeric(18,4), "
                           "dday date, stamp %1, note varchar(40)")
-        .arg(Stamp);
+        .arg(stamp);
 }
 
 // A load driven as the import engine drives it.
@@ -70,22 +70,22 @@ public:
                  const std::map<QString, QString> &Expressions = {})
     {
         Fields = Writer->GetFieldsForTable(Writer->Connection().TargetTable);
-        for (TZELFieldDef &F : Fields) {
-            const QString Name = F.FieldName.toLower();
-            F.MappingType = Mappings.count(Name) ? Mappings.at(Name) : fmtMappedTo;
-            F.Key = Keys.contains(Name);
-            if (Expressions.count(Name))
-                F.Expression = Expressions.at(Name);
+        for (TZELFieldDef &f : Fields) {
+            const QString name = f.FieldName.toLower();
+            f.MappingType = Mappings.count(name) ? Mappings.at(name) : fmtMappedTo;
+            f.Key = Keys.contains(name);
+            if (Expressions.count(name))
+                f.Expression = Expressions.at(name);
         }
         Writer->SetFieldsList(Fields, Writer->Connection().TargetTable);
     }
 
     bool Start()
     {
-        QString Error;
-        const bool Started = Writer->StartLoad(Error);
-        StartError = Error;
-        return Started;
+        QString error;
+        const bool started = Writer->StartLoad(error);
+        StartError = error;
+        return started;
     }
 
     // One row: a value per field in list order ("<null>" for null); date and time fields as
@@ -95,25 +95,25 @@ public:
     {
         ++RowNo;
         Writer->SourceRecordNo = RowNo;
-        for (size_t I = 0; I < Fields.size(); ++I) {
-            TZELFieldDef &F = Fields[I];
-            if (F.MappingType == fmtNotMapped || F.MappingType == fmtSqlFunction)
+        for (size_t i = 0; i < Fields.size(); ++i) {
+            TZELFieldDef &f = Fields[i];
+            if (f.MappingType == fmtNotMapped || f.MappingType == fmtSqlFunction)
                 continue;
-            const QString V = Values.value(qsizetype(I));
-            F.ValueIsNull = qsizetype(I) >= Values.size() || V == QLatin1String("<null>");
-            F.StrValue = F.ValueIsNull ? QString() : V;
-            F.TimeStampValue = TSQLTimeStamp();
-            if (!F.ValueIsNull &&
-                (F.ValFieldType == zftDate || F.ValFieldType == zftTimeStamp || F.ValFieldType == zftTime)) {
-                const QDateTime T = QDateTime::fromString(V, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-                EXPECT_TRUE(T.isValid()) << V.toStdString();
-                F.TimeStampValue = TSQLTimeStamp{quint16(T.date().year()),   quint16(T.date().month()),
-                                                 quint16(T.date().day()),    quint16(T.time().hour()),
-                                                 quint16(T.time().minute()), quint16(T.time().second()),
-                                                 quint32(T.time().msec())};
+            const QString v = Values.value(qsizetype(i));
+            f.ValueIsNull = qsizetype(i) >= Values.size() || v == QLatin1String("<null>");
+            f.StrValue = f.ValueIsNull ? QString() : v;
+            f.TimeStampValue = TSQLTimeStamp();
+            if (!f.ValueIsNull &&
+                (f.ValFieldType == zftDate || f.ValFieldType == zftTimeStamp || f.ValFieldType == zftTime)) {
+                const QDateTime t = QDateTime::fromString(v, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+                EXPECT_TRUE(t.isValid()) << v.toStdString();
+                f.TimeStampValue = TSQLTimeStamp{quint16(t.date().year()),   quint16(t.date().month()),
+                                                 quint16(t.date().day()),    quint16(t.time().hour()),
+                                                 quint16(t.time().minute()), quint16(t.time().second()),
+                                                 quint32(t.time().msec())};
             }
-            if (!Writer->AssignFieldValue(F)) {
-                Log << QStringLiteral("field refused: ") + F.FieldName;
+            if (!Writer->AssignFieldValue(f)) {
+                Log << QStringLiteral("field refused: ") + f.FieldName;
                 return false;
             }
         }
@@ -134,10 +134,10 @@ public:
 
     bool Finish()
     {
-        QString Error;
-        const bool Finished = Writer->FinishLoad(Error);
-        FinishError = Error;
-        return Finished;
+        QString error;
+        const bool finished = Writer->FinishLoad(error);
+        FinishError = error;
+        return finished;
     }
 
     bool UsesLoader() const { return static_cast<TUnImporterDM &>(*Writer).UsesLoader(); }
@@ -169,24 +169,24 @@ protected:
 
     std::unique_ptr<Load> NewLoad(TTransformationType Type)
     {
-        TWriterConnection W = WriterOf(Kind(), Server, Table);
-        W.TransformationType = Type;
-        return std::make_unique<Load>(Kind(), W);
+        TWriterConnection w = WriterOf(Kind(), Server, Table);
+        w.TransformationType = Type;
+        return std::make_unique<Load>(Kind(), w);
     }
 
     // Every row of the table ordered by id, values joined by "|".
     QStringList Rows()
     {
-        QStringList Out;
-        std::unique_ptr<TDbQuery> Q = Db->Query(
+        QStringList out;
+        std::unique_ptr<TDbQuery> q = Db->Query(
             QStringLiteral("select id, name, big, amount, dday, stamp, note from dbw_t order by id"));
-        while (Q->Next()) {
-            QStringList Cells;
-            for (int I = 0; I < Q->ColumnCount(); ++I)
-                Cells << (Q->IsNull(I) ? QStringLiteral("<null>") : Q->Text(I));
-            Out << Cells.join(QLatin1Char('|'));
+        while (q->Next()) {
+            QStringList cells;
+            for (int i = 0; i < q->ColumnCount(); ++i)
+                cells << (q->IsNull(i) ? QStringLiteral("<null>") : q->Text(i));
+            out << cells.join(QLatin1Char('|'));
         }
-        return Out;
+        return out;
     }
 
     // The stored text of amount 12345678901234.5678, of a date and of a time stamp with 250 ms.
@@ -210,21 +210,21 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
 {
     {
         // A plain add goes through the loader; the note is filled by a script and loaded too.
-        std::unique_ptr<Load> L = NewLoad(ttADD);
-        L->Prepare({}, {{"note", fmtScript}});
-        ASSERT_TRUE(L->UsesLoader());
-        ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-        EXPECT_TRUE(L->Row({"1", Unicode, "9223372036854775807", "12345678901234.5678",
+        std::unique_ptr<Load> l = NewLoad(ttADD);
+        l->Prepare({}, {{"note", fmtScript}});
+        ASSERT_TRUE(l->UsesLoader());
+        ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
+        EXPECT_TRUE(l->Row({"1", Unicode, "9223372036854775807", "12345678901234.5678",
                             "2024-02-29 00:00:00.000", "2024-02-29 13:45:10.250", "scripted"}));
-        EXPECT_TRUE(L->Row({"2", "", "<null>", "<null>", "<null>", "<null>", "<null>"}));
-        EXPECT_TRUE(L->Row({"3", "three", "-9223372036854775808", "-0.0001", "1999-12-31 00:00:00.000",
+        EXPECT_TRUE(l->Row({"2", "", "<null>", "<null>", "<null>", "<null>", "<null>"}));
+        EXPECT_TRUE(l->Row({"3", "three", "-9223372036854775808", "-0.0001", "1999-12-31 00:00:00.000",
                             "1999-12-31 23:59:59.000", "n3"}));
-        ASSERT_TRUE(L->Finish()) << L->FinishError.toStdString();
-        EXPECT_TRUE(L->Deferred.empty());
+        ASSERT_TRUE(l->Finish()) << l->FinishError.toStdString();
+        EXPECT_TRUE(l->Deferred.empty());
     }
-    const QString Day = QStringLiteral("2024-02-29");
-    QStringList Expected = {
-        QStringLiteral("1|%1|9223372036854775807|%2|%3|%4|scripted").arg(Unicode, Amount(), Day, Stamp()),
+    const QString day = QStringLiteral("2024-02-29");
+    QStringList expected = {
+        QStringLiteral("1|%1|9223372036854775807|%2|%3|%4|scripted").arg(Unicode, Amount(), day, Stamp()),
         QStringLiteral("2||<null>|<null>|<null>|<null>|<null>"),
         QStringLiteral("3|three|-9223372036854775808|%1|1999-12-31|1999-12-31 23:59:59%2|n3")
             .arg(Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::Firebird ? QStringLiteral("-0.0001")
@@ -232,84 +232,84 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
                  Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::Firebird ? QString()
                                                                               : QStringLiteral(".000")),
     };
-    EXPECT_EQ(Rows(), Expected);
+    EXPECT_EQ(Rows(), expected);
 
     {
         // Add new only: row 1 exists and is left alone, row 4 is new.
-        std::unique_ptr<Load> L = NewLoad(ttADDONLY);
-        L->Prepare({"id"});
-        ASSERT_FALSE(L->UsesLoader());
-        ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-        EXPECT_TRUE(L->Row({"1", "changed", "1", "1", "<null>", "<null>", "x"}));
-        EXPECT_TRUE(L->Row({"4", "four", "4", "4.5", "<null>", "<null>", "n4"}));
-        ASSERT_TRUE(L->Finish());
+        std::unique_ptr<Load> l = NewLoad(ttADDONLY);
+        l->Prepare({"id"});
+        ASSERT_FALSE(l->UsesLoader());
+        ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
+        EXPECT_TRUE(l->Row({"1", "changed", "1", "1", "<null>", "<null>", "x"}));
+        EXPECT_TRUE(l->Row({"4", "four", "4", "4.5", "<null>", "<null>", "n4"}));
+        ASSERT_TRUE(l->Finish());
     }
     {
         // Add or update: row 2 is updated, row 5 added.
-        std::unique_ptr<Load> L = NewLoad(ttADDUPDATE);
-        L->Prepare({"id"});
-        ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-        EXPECT_TRUE(L->Row({"2", "two", "2", "2.25", "<null>", "<null>", "n2"}));
-        EXPECT_TRUE(L->Row({"5", "five", "5", "5", "<null>", "<null>", "n5"}));
-        ASSERT_TRUE(L->Finish());
+        std::unique_ptr<Load> l = NewLoad(ttADDUPDATE);
+        l->Prepare({"id"});
+        ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
+        EXPECT_TRUE(l->Row({"2", "two", "2", "2.25", "<null>", "<null>", "n2"}));
+        EXPECT_TRUE(l->Row({"5", "five", "5", "5", "<null>", "<null>", "n5"}));
+        ASSERT_TRUE(l->Finish());
     }
     {
         // Update: row 3's name; a key that is missing changes nothing.
-        std::unique_ptr<Load> L = NewLoad(ttUPDATE);
-        L->Prepare({"id"}, {{"big", fmtNotMapped},
+        std::unique_ptr<Load> l = NewLoad(ttUPDATE);
+        l->Prepare({"id"}, {{"big", fmtNotMapped},
                             {"amount", fmtNotMapped},
                             {"dday", fmtNotMapped},
                             {"stamp", fmtNotMapped},
                             {"note", fmtNotMapped}});
-        ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-        EXPECT_TRUE(L->Row({"3", "THREE"}));
-        EXPECT_TRUE(L->Row({"99", "none"}));
-        ASSERT_TRUE(L->Finish());
+        ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
+        EXPECT_TRUE(l->Row({"3", "THREE"}));
+        EXPECT_TRUE(l->Row({"99", "none"}));
+        ASSERT_TRUE(l->Finish());
     }
     {
-        std::unique_ptr<Load> L = NewLoad(ttDELETE);
-        L->Prepare({"id"}, {{"name", fmtNotMapped},
+        std::unique_ptr<Load> l = NewLoad(ttDELETE);
+        l->Prepare({"id"}, {{"name", fmtNotMapped},
                             {"big", fmtNotMapped},
                             {"amount", fmtNotMapped},
                             {"dday", fmtNotMapped},
                             {"stamp", fmtNotMapped},
                             {"note", fmtNotMapped}});
-        ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-        EXPECT_TRUE(L->Row({"4"}));
-        ASSERT_TRUE(L->Finish());
+        ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
+        EXPECT_TRUE(l->Row({"4"}));
+        ASSERT_TRUE(l->Finish());
     }
-    const QStringList After = Rows();
-    ASSERT_EQ(After.size(), 4);
-    EXPECT_TRUE(After[0].startsWith(QStringLiteral("1|") + Unicode + QLatin1Char('|')))
-        << After[0].toStdString();
-    EXPECT_TRUE(After[1].startsWith(QLatin1String("2|two|2|2.25"))) << After[1].toStdString();
-    EXPECT_TRUE(After[2].startsWith(QLatin1String("3|THREE|-9223372036854775808"))) << After[2].toStdString();
-    EXPECT_TRUE(After[3].startsWith(QLatin1String("5|five|5|5"))) << After[3].toStdString();
+    const QStringList after = Rows();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_TRUE(after[0].startsWith(QStringLiteral("1|") + Unicode + QLatin1Char('|')))
+        << after[0].toStdString();
+    EXPECT_TRUE(after[1].startsWith(QLatin1String("2|two|2|2.25"))) << after[1].toStdString();
+    EXPECT_TRUE(after[2].startsWith(QLatin1String("3|THREE|-9223372036854775808"))) << after[2].toStdString();
+    EXPECT_TRUE(after[3].startsWith(QLatin1String("5|five|5|5"))) << after[3].toStdString();
 }
 
 TEST_P(NativeWriterTest, ARefusedRowIsReportedAndTheOthersAreWritten)
 {
-    std::unique_ptr<Load> L = NewLoad(ttADD);
-    L->Prepare({});
-    ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-    int Refused = 0;
-    for (int Row = 1; Row <= 7; ++Row) {
+    std::unique_ptr<Load> l = NewLoad(ttADD);
+    l->Prepare({});
+    ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
+    int refused = 0;
+    for (int row = 1; row <= 7; ++row) {
         // Row 4 repeats the key of row 2.
-        if (!L->Row({QString::number(Row == 4 ? 2 : Row), QStringLiteral("r%1").arg(Row)}))
-            ++Refused;
+        if (!l->Row({QString::number(row == 4 ? 2 : row), QStringLiteral("r%1").arg(row)}))
+            ++refused;
     }
-    ASSERT_TRUE(L->Finish()) << L->FinishError.toStdString();
+    ASSERT_TRUE(l->Finish()) << l->FinishError.toStdString();
     // The batching loaders give their verdict later, the others at once: row 4 either way, once.
     if (Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::MySql) {
-        EXPECT_EQ(Refused, 0);
-        EXPECT_EQ(L->Deferred, std::vector<int>{4});
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(l->Deferred, std::vector<int>{4});
     } else {
-        EXPECT_EQ(Refused, 1);
-        EXPECT_TRUE(L->Deferred.empty());
+        EXPECT_EQ(refused, 1);
+        EXPECT_TRUE(l->Deferred.empty());
     }
     EXPECT_EQ(Column(QStringLiteral("select count(*) from dbw_t")), QStringList{"6"});
-    EXPECT_TRUE(L->Log.join(QLatin1Char('\n')).contains(QLatin1String("Record/Line:4 Record Rejected: ")))
-        << L->Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(l->Log.join(QLatin1Char('\n')).contains(QLatin1String("Record/Line:4 Record Rejected: ")))
+        << l->Log.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPlainAdds)
@@ -319,30 +319,30 @@ TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPla
         const char *What;
         bool Loader;
     };
-    const QString Now = Kind() == TDbKind::MySql || Kind() == TDbKind::SQLite ? QStringLiteral("'sql'")
+    const QString now = Kind() == TDbKind::MySql || Kind() == TDbKind::SQLite ? QStringLiteral("'sql'")
                                                                               : QStringLiteral("'sql'");
     {
-        std::unique_ptr<Load> L = NewLoad(ttADD);
-        L->Prepare({}, {{"note", fmtSqlFunction}}, {{"note", Now}});
-        EXPECT_FALSE(L->UsesLoader());
-        ASSERT_TRUE(L->Start()) << L->StartError.toStdString();
-        EXPECT_TRUE(L->Row({"1", "one"}));
-        ASSERT_TRUE(L->Finish());
+        std::unique_ptr<Load> l = NewLoad(ttADD);
+        l->Prepare({}, {{"note", fmtSqlFunction}}, {{"note", now}});
+        EXPECT_FALSE(l->UsesLoader());
+        ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
+        EXPECT_TRUE(l->Row({"1", "one"}));
+        ASSERT_TRUE(l->Finish());
     }
     {
-        TWriterConnection W = WriterOf(Kind(), Server, Table);
-        W.UseUserDefinedSQL = true;
-        W.SqlInsert = QStringLiteral("insert into dbw_t (id, name) values (:F1, :F2)");
-        Load L(Kind(), W);
-        L.Prepare({}, {{"big", fmtNotMapped},
+        TWriterConnection w = WriterOf(Kind(), Server, Table);
+        w.UseUserDefinedSQL = true;
+        w.SqlInsert = QStringLiteral("insert into dbw_t (id, name) values (:F1, :F2)");
+        Load l(Kind(), w);
+        l.Prepare({}, {{"big", fmtNotMapped},
                        {"amount", fmtNotMapped},
                        {"dday", fmtNotMapped},
                        {"stamp", fmtNotMapped},
                        {"note", fmtNotMapped}});
-        EXPECT_FALSE(L.UsesLoader());
-        ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
-        EXPECT_TRUE(L.Row({"2", "user"}));
-        ASSERT_TRUE(L.Finish());
+        EXPECT_FALSE(l.UsesLoader());
+        ASSERT_TRUE(l.Start()) << l.StartError.toStdString();
+        EXPECT_TRUE(l.Row({"2", "user"}));
+        ASSERT_TRUE(l.Finish());
     }
     EXPECT_EQ(Column(QStringLiteral("select note from dbw_t where id = 1")), QStringList{"sql"});
     EXPECT_EQ(Column(QStringLiteral("select name from dbw_t where id = 2")), QStringList{"user"});
@@ -350,26 +350,26 @@ TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPla
 
 TEST_P(NativeWriterTest, CatalogueOfTheTargetTable)
 {
-    std::unique_ptr<TImporterDM> W = CreateTargetWriter(DbTargetKind(Kind()));
-    W->SetConnection(WriterOf(Kind(), Server, Table));
-    const TZELFieldDefs Fields = W->GetFieldsForTable(Table);
-    QStringList Names;
-    for (const TZELFieldDef &F : Fields)
-        Names << F.FieldName;
-    ASSERT_EQ(Fields.size(), 7u) << Names.join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(Fields[0].FieldNo, 1);
-    EXPECT_EQ(Fields[0].FieldName.toLower(), QStringLiteral("id"));
-    EXPECT_TRUE(Fields[0].PK);
-    EXPECT_TRUE(Fields[0].Mandatory);
-    EXPECT_FALSE(Fields[1].PK);
-    EXPECT_FALSE(Fields[1].Mandatory);
-    EXPECT_EQ(Fields[1].ValFieldType, zftString);
-    EXPECT_EQ(Fields[1].Length, 40);
-    EXPECT_EQ(Fields[2].ValFieldType, zftInteger);
-    EXPECT_EQ(Fields[3].Scale, 4);
-    EXPECT_EQ(Fields[4].ValFieldType, zftDate);
+    std::unique_ptr<TImporterDM> w = CreateTargetWriter(DbTargetKind(Kind()));
+    w->SetConnection(WriterOf(Kind(), Server, Table));
+    const TZELFieldDefs fields = w->GetFieldsForTable(Table);
+    QStringList names;
+    for (const TZELFieldDef &f : fields)
+        names << f.FieldName;
+    ASSERT_EQ(fields.size(), 7u) << names.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(fields[0].FieldNo, 1);
+    EXPECT_EQ(fields[0].FieldName.toLower(), QStringLiteral("id"));
+    EXPECT_TRUE(fields[0].PK);
+    EXPECT_TRUE(fields[0].Mandatory);
+    EXPECT_FALSE(fields[1].PK);
+    EXPECT_FALSE(fields[1].Mandatory);
+    EXPECT_EQ(fields[1].ValFieldType, zftString);
+    EXPECT_EQ(fields[1].Length, 40);
+    EXPECT_EQ(fields[2].ValFieldType, zftInteger);
+    EXPECT_EQ(fields[3].Scale, 4);
+    EXPECT_EQ(fields[4].ValFieldType, zftDate);
     // MariaDB's DATETIME is of the date class.
-    EXPECT_EQ(Fields[5].ValFieldType, Kind() == TDbKind::MySql ? zftDate : zftTimeStamp);
+    EXPECT_EQ(fields[5].ValFieldType, Kind() == TDbKind::MySql ? zftDate : zftTimeStamp);
 }
 
 FERROLIN_ALL_DB_KINDS(NativeWriterTest);
@@ -383,7 +383,7 @@ TEST(NativeWriterModes, StoredProceduresOnPostgresAndMariaDB)
         const char *Create;
         const char *Target;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {TDbKind::PostgreSQL,
          "create or replace procedure dbw_add(x int, y varchar) language sql as $$ insert into dbw_p values "
          "(x, y) $$",
@@ -391,32 +391,32 @@ TEST(NativeWriterModes, StoredProceduresOnPostgresAndMariaDB)
         {TDbKind::MySql,
          "create procedure dbw_add(in x int, in y varchar(20)) insert into dbw_p values (x, y)", "dbw_add"},
     };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(DbKindName(C.Kind));
-        FERROLIN_REQUIRE_SERVER(info, DbServerFor(C.Kind));
-        std::unique_ptr<TDbConnection> Db = TDbConnection::Open(C.Kind, LogonOf(*info));
-        Db->ExecDirect(QStringLiteral("drop table if exists dbw_p"));
-        Db->ExecDirect(QStringLiteral("drop procedure if exists dbw_add"));
-        Db->ExecDirect(QStringLiteral("create table dbw_p (a int, b varchar(20))"));
-        Db->ExecDirect(QString::fromLatin1(C.Create));
-        TWriterConnection W = WriterOf(C.Kind, *info, QString::fromLatin1(C.Target));
-        W.TableType = ttStoredProcedure;
-        W.TransformationType = ttUPDATE;
-        Load L(C.Kind, W);
-        L.Prepare({});
-        ASSERT_EQ(L.Fields.size(), 2u);
-        EXPECT_EQ(L.Fields[0].FieldName, QStringLiteral("x"));
-        EXPECT_FALSE(L.UsesLoader());
-        ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
-        EXPECT_TRUE(L.Row({"1", "one"}));
-        EXPECT_TRUE(L.Row({"2", "<null>"}));
-        ASSERT_TRUE(L.Finish()) << L.FinishError.toStdString();
-        std::unique_ptr<TDbQuery> Q =
-            Db->Query(QStringLiteral("select a, coalesce(b, '-') from dbw_p order by a"));
-        QStringList Rows;
-        while (Q->Next())
-            Rows << Q->Text(0) + QLatin1Char('|') + Q->Text(1);
-        EXPECT_EQ(Rows, (QStringList{"1|one", "2|-"}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(DbKindName(c.Kind));
+        FERROLIN_REQUIRE_SERVER(info, DbServerFor(c.Kind));
+        std::unique_ptr<TDbConnection> db = TDbConnection::Open(c.Kind, LogonOf(*info));
+        db->ExecDirect(QStringLiteral("drop table if exists dbw_p"));
+        db->ExecDirect(QStringLiteral("drop procedure if exists dbw_add"));
+        db->ExecDirect(QStringLiteral("create table dbw_p (a int, b varchar(20))"));
+        db->ExecDirect(QString::fromLatin1(c.Create));
+        TWriterConnection w = WriterOf(c.Kind, *info, QString::fromLatin1(c.Target));
+        w.TableType = ttStoredProcedure;
+        w.TransformationType = ttUPDATE;
+        Load l(c.Kind, w);
+        l.Prepare({});
+        ASSERT_EQ(l.Fields.size(), 2u);
+        EXPECT_EQ(l.Fields[0].FieldName, QStringLiteral("x"));
+        EXPECT_FALSE(l.UsesLoader());
+        ASSERT_TRUE(l.Start()) << l.StartError.toStdString();
+        EXPECT_TRUE(l.Row({"1", "one"}));
+        EXPECT_TRUE(l.Row({"2", "<null>"}));
+        ASSERT_TRUE(l.Finish()) << l.FinishError.toStdString();
+        std::unique_ptr<TDbQuery> q =
+            db->Query(QStringLiteral("select a, coalesce(b, '-') from dbw_p order by a"));
+        QStringList rows;
+        while (q->Next())
+            rows << q->Text(0) + QLatin1Char('|') + q->Text(1);
+        EXPECT_EQ(rows, (QStringList{"1|one", "2|-"}));
     }
 }
 
@@ -426,108 +426,108 @@ TEST(NativeWriterModes, MariaDbTextBigintAndDateRules)
 {
     FERROLIN_REQUIRE_SERVER(maria, mariadbServer());
     SetRegionalSettings(TFormatSettings::fixedEnglish());
-    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
-    Db->ExecDirect(QStringLiteral("drop table if exists dbw_m"));
-    Db->ExecDirect(
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
+    db->ExecDirect(QStringLiteral("drop table if exists dbw_m"));
+    db->ExecDirect(
         QStringLiteral("create table dbw_m (id bigint primary key, body text, d date, ts datetime(3), "
                        "t time(3))"));
-    TWriterConnection W = WriterOf(TDbKind::MySql, *maria, QStringLiteral("dbw_m"));
-    Load L(TDbKind::MySql, W);
-    L.Prepare({});
+    TWriterConnection w = WriterOf(TDbKind::MySql, *maria, QStringLiteral("dbw_m"));
+    Load l(TDbKind::MySql, w);
+    l.Prepare({});
     // TEXT counts as a blob: the add takes statements.
-    EXPECT_FALSE(L.UsesLoader());
-    ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
-    EXPECT_TRUE(L.Row({"9223372036854775807", QStringLiteral("long é text"), "2024-02-29 13:14:15.678",
+    EXPECT_FALSE(l.UsesLoader());
+    ASSERT_TRUE(l.Start()) << l.StartError.toStdString();
+    EXPECT_TRUE(l.Row({"9223372036854775807", QStringLiteral("long é text"), "2024-02-29 13:14:15.678",
                        "2024-02-29 13:14:15.678", "1899-12-30 13:14:15.678"}));
-    ASSERT_TRUE(L.Finish()) << L.FinishError.toStdString();
-    std::unique_ptr<TDbQuery> Q = Db->Query(QStringLiteral("select id, body, d, ts, t from dbw_m"));
-    ASSERT_TRUE(Q->Next());
-    EXPECT_EQ(Q->Text(0), QStringLiteral("9223372036854775807"));
-    EXPECT_EQ(Q->Text(1), QStringLiteral("long é text"));
-    EXPECT_EQ(Q->Text(2), QStringLiteral("2024-02-29"));
-    EXPECT_EQ(Q->Text(3), QStringLiteral("2024-02-29 13:14:15.678"));
-    EXPECT_EQ(Q->Text(4), QStringLiteral("13:14:15.678"));
+    ASSERT_TRUE(l.Finish()) << l.FinishError.toStdString();
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select id, body, d, ts, t from dbw_m"));
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("9223372036854775807"));
+    EXPECT_EQ(q->Text(1), QStringLiteral("long é text"));
+    EXPECT_EQ(q->Text(2), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(q->Text(3), QStringLiteral("2024-02-29 13:14:15.678"));
+    EXPECT_EQ(q->Text(4), QStringLiteral("13:14:15.678"));
 }
 
 // A mapped blob column takes statements; the loader's table is the rest.
 TEST(NativeWriterModes, AMappedBlobTakesStatements)
 {
     FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
-    Db->ExecDirect(QStringLiteral("drop table if exists dbw_b; create table dbw_b (id int, raw bytea)"));
-    Load L(TDbKind::PostgreSQL, WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("public.dbw_b")));
-    L.Prepare({});
-    EXPECT_FALSE(L.UsesLoader());
-    ASSERT_TRUE(L.Start()) << L.StartError.toStdString();
-    EXPECT_TRUE(L.Row({"1", "\\x0102"}));
-    ASSERT_TRUE(L.Finish());
-    EXPECT_EQ(Db->Query(QStringLiteral("select raw from dbw_b"))->Next(), true);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    db->ExecDirect(QStringLiteral("drop table if exists dbw_b; create table dbw_b (id int, raw bytea)"));
+    Load l(TDbKind::PostgreSQL, WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("public.dbw_b")));
+    l.Prepare({});
+    EXPECT_FALSE(l.UsesLoader());
+    ASSERT_TRUE(l.Start()) << l.StartError.toStdString();
+    EXPECT_TRUE(l.Row({"1", "\\x0102"}));
+    ASSERT_TRUE(l.Finish());
+    EXPECT_EQ(db->Query(QStringLiteral("select raw from dbw_b"))->Next(), true);
 }
 
 // Catalogue rules of single kinds.
 TEST(NativeWriterCatalogue, PostgresNeedsTheSchemaAndCountsEveryConstrainedColumn)
 {
     FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
-    Db->ExecDirect(QStringLiteral(
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    db->ExecDirect(QStringLiteral(
         "drop table if exists \"dbw s\".\"Odd \"\"Name\"\"\"; drop schema if exists \"dbw s\"; "
         "create schema \"dbw s\"; create table \"dbw s\".\"Odd \"\"Name\"\"\" "
         "(a int primary key, b int unique, c varchar(5) default 'x' check (c <> ''))"));
-    std::unique_ptr<TImporterDM> W = CreateTargetWriter(dtPostgreSQL);
-    W->SetConnection(WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\"")));
-    const TZELFieldDefs Fields = W->GetFieldsForTable(QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\""));
-    ASSERT_EQ(Fields.size(), 3u);
-    EXPECT_TRUE(Fields[0].PK && Fields[1].PK && Fields[2].PK);
-    EXPECT_EQ(Fields[2].DBDefault, QStringLiteral("'x'::character varying"));
-    EXPECT_EQ(Fields[2].DataType, QStringLiteral("CHARACTER VARYING"));
-    EXPECT_TRUE(W->GetFieldsForTable(QStringLiteral("dbw_t")).empty());
+    std::unique_ptr<TImporterDM> w = CreateTargetWriter(dtPostgreSQL);
+    w->SetConnection(WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\"")));
+    const TZELFieldDefs fields = w->GetFieldsForTable(QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\""));
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_TRUE(fields[0].PK && fields[1].PK && fields[2].PK);
+    EXPECT_EQ(fields[2].DBDefault, QStringLiteral("'x'::character varying"));
+    EXPECT_EQ(fields[2].DataType, QStringLiteral("CHARACTER VARYING"));
+    EXPECT_TRUE(w->GetFieldsForTable(QStringLiteral("dbw_t")).empty());
 }
 
 TEST(NativeWriterCatalogue, FirebirdNamesAndDefaults)
 {
     FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
-    std::unique_ptr<TDbConnection> Db = TDbConnection::Open(TDbKind::Firebird, LogonOf(*fb));
-    for (const char *Drop : {"drop table dbw_fb", "drop table \"dbw_lower\""}) {
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(*fb));
+    for (const char *drop : {"drop table dbw_fb", "drop table \"dbw_lower\""}) {
         try {
-            Db->ExecDirect(QString::fromLatin1(Drop));
+            db->ExecDirect(QString::fromLatin1(drop));
         } catch (const EDbError &) {
         }
     }
-    Db->ExecDirect(QStringLiteral("create table dbw_fb (k int not null primary key, u int not null unique, "
+    db->ExecDirect(QStringLiteral("create table dbw_fb (k int not null primary key, u int not null unique, "
                                   "amount numeric(18,4) default 1.5, big bigint, txt varchar(10))"));
-    Db->ExecDirect(QStringLiteral("create table \"dbw_lower\" (k int not null primary key)"));
-    std::unique_ptr<TImporterDM> W = CreateTargetWriter(dtInterbase);
-    W->SetConnection(WriterOf(TDbKind::Firebird, *fb, QStringLiteral("DBW_FB")));
-    const TZELFieldDefs Fields = W->GetFieldsForTable(QStringLiteral("DBW_FB"));
-    ASSERT_EQ(Fields.size(), 5u);
-    EXPECT_TRUE(Fields[0].PK && Fields[1].PK);
-    EXPECT_FALSE(Fields[2].PK);
-    EXPECT_EQ(Fields[2].DataType, QStringLiteral("INT64"));
-    EXPECT_EQ(Fields[2].Scale, 4);
-    EXPECT_EQ(Fields[2].DBDefault, QStringLiteral(" 1.5"));
-    EXPECT_EQ(Fields[4].Length, 10);
+    db->ExecDirect(QStringLiteral("create table \"dbw_lower\" (k int not null primary key)"));
+    std::unique_ptr<TImporterDM> w = CreateTargetWriter(dtInterbase);
+    w->SetConnection(WriterOf(TDbKind::Firebird, *fb, QStringLiteral("DBW_FB")));
+    const TZELFieldDefs fields = w->GetFieldsForTable(QStringLiteral("DBW_FB"));
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_TRUE(fields[0].PK && fields[1].PK);
+    EXPECT_FALSE(fields[2].PK);
+    EXPECT_EQ(fields[2].DataType, QStringLiteral("INT64"));
+    EXPECT_EQ(fields[2].Scale, 4);
+    EXPECT_EQ(fields[2].DBDefault, QStringLiteral(" 1.5"));
+    EXPECT_EQ(fields[4].Length, 10);
     // A lower-case name finds its quoted relation, but the key lookup compares upper case.
-    const TZELFieldDefs Lower = W->GetFieldsForTable(QStringLiteral("dbw_lower"));
-    ASSERT_EQ(Lower.size(), 1u);
-    EXPECT_FALSE(Lower[0].PK);
+    const TZELFieldDefs lower = w->GetFieldsForTable(QStringLiteral("dbw_lower"));
+    ASSERT_EQ(lower.size(), 1u);
+    EXPECT_FALSE(lower[0].PK);
     EXPECT_EQ(TIBImporterDM::FieldTypeName(23), QStringLiteral("UNKNOWN"));
 }
 
 TEST(NativeWriterCatalogue, CompactEditionIsNotAvailableOnThisPlatform)
 {
-    std::unique_ptr<TImporterDM> W = CreateTargetWriter(dtSqlServerCE);
-    ASSERT_TRUE(W);
-    TWriterConnection C;
-    C.ConnectionType = dtSqlServerCE;
-    C.TargetTable = QStringLiteral("t");
-    W->SetConnection(C);
+    std::unique_ptr<TImporterDM> w = CreateTargetWriter(dtSqlServerCE);
+    ASSERT_TRUE(w);
+    TWriterConnection c;
+    c.ConnectionType = dtSqlServerCE;
+    c.TargetTable = QStringLiteral("t");
+    w->SetConnection(c);
     try {
-        W->GetFieldsForTable(QStringLiteral("t"));
+        w->GetFieldsForTable(QStringLiteral("t"));
         FAIL() << "a Compact Edition catalogue was read";
-    } catch (const EZelError &E) {
-        EXPECT_TRUE(E.message().endsWith(
+    } catch (const EZelError &e) {
+        EXPECT_TRUE(e.message().endsWith(
             QLatin1String("SQL Server Compact Edition is not available on this platform")))
-            << E.message().toStdString();
+            << e.message().toStdString();
     }
 }
 

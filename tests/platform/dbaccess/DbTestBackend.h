@@ -49,11 +49,11 @@ inline std::optional<ServerInfo> DbServerFor(TDbKind Kind)
     case TDbKind::Firebird:
         return firebirdServer();
     case TDbKind::SQLite: {
-        ServerInfo Info;
-        Info.database = makeTempDir() + QStringLiteral("/test.db");
-        QFile File(Info.database);
-        File.open(QIODevice::WriteOnly);
-        return Info;
+        ServerInfo info;
+        info.database = makeTempDir() + QStringLiteral("/test.db");
+        QFile file(info.database);
+        file.open(QIODevice::WriteOnly);
+        return info;
     }
     }
     return std::nullopt;
@@ -61,13 +61,13 @@ inline std::optional<ServerInfo> DbServerFor(TDbKind Kind)
 
 inline TDbLogon LogonOf(const ServerInfo &Info)
 {
-    TDbLogon Logon;
-    Logon.Server = Info.host;
-    Logon.Port = Info.port;
-    Logon.Database = Info.database;
-    Logon.UserName = Info.user;
-    Logon.Password = Info.password;
-    return Logon;
+    TDbLogon logon;
+    logon.Server = Info.host;
+    logon.Port = Info.port;
+    logon.Database = Info.database;
+    logon.UserName = Info.user;
+    logon.Password = Info.password;
+    return logon;
 }
 
 // The source kind of a backend; the target kind of the same ordinal names the same database.
@@ -128,11 +128,11 @@ protected:
     // The first column of every row of Sql, null as "<null>".
     QStringList Column(const QString &Sql)
     {
-        QStringList Values;
-        std::unique_ptr<TDbQuery> Q = Db->Query(Sql);
-        while (Q->Next())
-            Values << (Q->IsNull(0) ? QStringLiteral("<null>") : Q->Text(0));
-        return Values;
+        QStringList values;
+        std::unique_ptr<TDbQuery> q = Db->Query(Sql);
+        while (q->Next())
+            values << (q->IsNull(0) ? QStringLiteral("<null>") : q->Text(0));
+        return values;
     }
 
     ServerInfo Server;

@@ -18,7 +18,7 @@ TEST(DbUniConnection, SettingsOfEachKindBecomeTheBackendsLogon)
         const char *Server;
         bool UseTLS;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {dsMySql, 1, "/ca.pem", TDbKind::MySql, "db.example", true},
         {dsMySql, 0, "", TDbKind::MySql, "db.example", false},
         {dsPostgreSQL, 1, "", TDbKind::PostgreSQL, "db.example", true},
@@ -27,66 +27,67 @@ TEST(DbUniConnection, SettingsOfEachKindBecomeTheBackendsLogon)
         {dsInterbase, 0, "", TDbKind::Firebird, "", false},
         {dsSqLite, 0, "", TDbKind::SQLite, "db.example", false},
     };
-    for (const Case &C : Cases) {
-        TReaderConnection R;
-        R.ConnectionType = C.Type;
-        R.Server = QStringLiteral("db.example");
-        R.Port = 5000;
-        R.DataBase = QStringLiteral("sales");
-        R.UserName = QStringLiteral("u");
-        R.Password = QStringLiteral("p;'x");
-        R.TLS = C.TLS;
-        R.SSLCACert = QString::fromUtf8(C.CaCert);
-        R.TimeOut = 30;
-        R.Compress = true;
-        TUniConnection U;
-        SetupUniConnection(R, U);
-        EXPECT_EQ(DbKindOfProvider(U.ProviderName), C.Kind) << C.Type;
-        const TDbLogon L = DbLogonOfUniConnection(U);
-        EXPECT_EQ(L.Server, QString::fromUtf8(C.Server)) << C.Type;
-        EXPECT_EQ(L.Database, QStringLiteral("sales"));
-        EXPECT_EQ(L.Password, QStringLiteral("p;'x"));
-        EXPECT_EQ(L.UseTLS, C.UseTLS) << C.Type;
-        if (C.Type == dsMySql || C.Type == dsPostgreSQL) {
-            EXPECT_EQ(L.ConnectTimeout, 30);
-            EXPECT_EQ(L.Port, 5000);
-            EXPECT_EQ(L.SSLCACert, QString::fromUtf8(C.CaCert));
+    for (const Case &c : cases) {
+        TReaderConnection r;
+        r.ConnectionType = c.Type;
+        r.Server = QStringLiteral("db.example");
+        r.Port = 5000;
+        r.DataBase = QStringLiteral("sales");
+        r.UserName = QStringLiteral("u");
+        r.Password = QStringLiteral("p;'x");
+        r.TLS = c.TLS;
+        r.SSLCACert = QString::fromUtf8(c.CaCert);
+        r.TimeOut = 30;
+        r.Compress = true;
+        TUniConnection u;
+        SetupUniConnection(r, u);
+        EXPECT_EQ(DbKindOfProvider(u.ProviderName), c.Kind) << c.Type;
+        const TDbLogon l = DbLogonOfUniConnection(u);
+        EXPECT_EQ(l.Server, QString::fromUtf8(c.Server)) << c.Type;
+        EXPECT_EQ(l.Database, QStringLiteral("sales"));
+        EXPECT_EQ(l.Password, QStringLiteral("p;'x"));
+        EXPECT_EQ(l.UseTLS, c.UseTLS) << c.Type;
+        if (c.Type == dsMySql || c.Type == dsPostgreSQL) {
+            EXPECT_EQ(l.ConnectTimeout, 30);
+            EXPECT_EQ(l.Port, 5000);
+            EXPECT_EQ(l.SSLCACert, QString::fromUtf8(c.CaCert));
         }
-        EXPECT_EQ(L.Compress, C.Type == dsMySql);
+        EXPECT_EQ(l.Compress, c.Type == dsMySql);
     }
 }
 
 TEST(DbUniConnection, CompactEditionIsNotAvailableOnThisPlatform)
 {
-    TReaderConnection R;
-    R.ConnectionType = dsSqlServerCE;
-    TUniConnection U;
-    SetupUniConnection(R, U);
+    TReaderConnection r;
+    r.ConnectionType = dsSqlServerCE;
+    TUniConnection u;
+    SetupUniConnection(r, u);
     try {
-        OpenUniConnection(U);
+        OpenUniConnection(u);
         FAIL() << "a SQL Server CE connection was made";
-    } catch (const EDbError &E) {
-        EXPECT_EQ(E.message(), QStringLiteral("SQL Server Compact Edition is not available on this platform"));
+    } catch (const EDbError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("SQL Server Compact Edition is not available on this platform"));
     }
 }
 
 TEST(DbUniConnection, AReaderConfigurationConnectsToTheRealServer)
 {
     FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    TReaderConnection R;
-    R.ConnectionType = dsPostgreSQL;
-    R.Server = pg->host;
-    R.Port = pg->port;
-    R.DataBase = pg->database;
-    R.UserName = pg->user;
-    R.Password = pg->password;
-    R.TimeOut = 10;
-    TUniConnection U;
-    SetupUniConnection(R, U);
-    std::unique_ptr<TDbConnection> Db = OpenUniConnection(U);
-    std::unique_ptr<TDbQuery> Q = Db->Query(QStringLiteral("select current_user"));
-    ASSERT_TRUE(Q->Next());
-    EXPECT_EQ(Q->Text(0), pg->user);
+    TReaderConnection r;
+    r.ConnectionType = dsPostgreSQL;
+    r.Server = pg->host;
+    r.Port = pg->port;
+    r.DataBase = pg->database;
+    r.UserName = pg->user;
+    r.Password = pg->password;
+    r.TimeOut = 10;
+    TUniConnection u;
+    SetupUniConnection(r, u);
+    std::unique_ptr<TDbConnection> db = OpenUniConnection(u);
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select current_user"));
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), pg->user);
 }
 
 } // namespace
