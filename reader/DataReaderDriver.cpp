@@ -211,7 +211,12 @@ bool TDataReader::ReadFileSystem()
 {
     FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : QStringLiteral("*.*"));
     FStatusInfo.Source = FConnection.Directory + QLatin1Char('-') + FFindBuffer.FileMask();
-    if (!SearchSourceFiles())
+    // The listing names hidden files too (they are flagged in their row); other kinds do not read them.
+    const TFileAttr Attributes = FFindBuffer.FileAttr();
+    FFindBuffer.SetFileAttr(TFileAttr(Attributes).set(ffaHidden));
+    const bool Found = SearchSourceFiles();
+    FFindBuffer.SetFileAttr(Attributes);
+    if (!Found)
         return false;
     FStatusInfo.Max = FLastFileIndex + 1;
     TSourceReader source(*this);

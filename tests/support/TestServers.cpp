@@ -52,6 +52,16 @@ std::optional<ServerInfo> firebirdServer()
     return readFacts(QStringLiteral("firebird"));
 }
 
+std::optional<ServerInfo> serverFacts(const QString &name)
+{
+    return readFacts(name);
+}
+
+QString testCaFile()
+{
+    return serversDir() + QStringLiteral("/test-ca/ca.crt");
+}
+
 QString missingServerText(const char *server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "

@@ -26,6 +26,10 @@ std::optional<ServerInfo> postgresServer();
 std::optional<ServerInfo> mariadbServer();
 // Firebird: database is the path of the test database on the server.
 std::optional<ServerInfo> firebirdServer();
+// Any server by the name of its facts file (SERVERS_DIR/NAME.env), such as "dovecot-imaps".
+std::optional<ServerInfo> serverFacts(const QString &name);
+// The certificate authority that signs every TLS test server (tests/servers/test-ca.sh).
+QString testCaFile();
 
 // Text for a test that cannot find its server: why, and how the fixtures start it.
 QString missingServerText(const char *server);
