@@ -30,7 +30,7 @@ protected:
         SetRegionalSettings(TFormatSettings::fixedEnglish());
         InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
         Dir = makeTempDir();
-        Recreate(QStringLiteral("dbe_t"), QStringLiteral("id int not null primary key, name varchar(20)"));
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
     }
 
     // Loads the rows (id,name lines after a header) with a plain add; the engine's result.
@@ -62,9 +62,9 @@ protected:
         w.AddKey("Database=", DbDatabaseText(Kind(), Server));
         w.AddKey("UserName=", Server.user);
         w.AddKey("Password=", Server.password);
-        w.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.dbe_t")
-                                 : Kind() == TDbKind::Firebird ? QStringLiteral("DBE_T")
-                                                               : QStringLiteral("dbe_t"));
+        w.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
+                                 : Kind() == TDbKind::Firebird ? Table.toUpper()
+                                                               : Table);
         w.AddKey("TransformationType=", QStringLiteral("ADD"));
         w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
         for (const char *name : {"id", "name"}) {
@@ -93,6 +93,7 @@ protected:
         return ok;
     }
 
+    QString Table = TestTable("dbe");
     QString Dir;
     QString Counters;
 };
@@ -104,8 +105,8 @@ TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
         data += QStringLiteral("%1,n%2\r\n").arg(row == 6 ? 3 : row).arg(row);
     EXPECT_TRUE(Run(data)) << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
     EXPECT_EQ(Counters, QStringLiteral("9 1"));
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from dbe_t")), QStringList{"9"});
-    EXPECT_EQ(Column(QStringLiteral("select name from dbe_t where id = 3")), QStringList{"n3"});
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"9"});
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 3").arg(Table)), QStringList{"n3"});
     EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3\tn6\r\n"));
     EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/run.log"))
                     .contains(QLatin1String("Record/Line:6 Record Rejected: ")));
@@ -122,7 +123,7 @@ TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
     EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/run.log")).contains(QLatin1String("Execution has failed")));
     const QString inserted = Counters.section(QLatin1Char(' '), 0, 0);
     EXPECT_NE(inserted, QStringLiteral("1500"));
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from dbe_t")), QStringList{inserted});
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted});
 }
 
 FERROLIN_ALL_DB_KINDS(NativeRunTest);

@@ -19,11 +19,11 @@ protected:
         if (!Db)
             return;
         SetRegionalSettings(TFormatSettings::fixedEnglish());
-        for (const char *table : {"dbr_a", "dbr_b"}) {
-            Recreate(QString::fromLatin1(table), QStringLiteral("id int, n int, txt varchar(10)"));
+        for (const QString &table : {TableA, TableB}) {
+            Recreate(table, QStringLiteral("id int, n int, txt varchar(10)"));
             for (int i = 1; i <= 5; ++i)
                 Db->ExecDirect(QStringLiteral("insert into %1 (id, n, txt) values (%2, %3, %4)")
-                                   .arg(QString::fromLatin1(table))
+                                   .arg(table)
                                    .arg(i)
                                    .arg(i == 2 ? QStringLiteral("null") : QString::number(i * 10))
                                    .arg(i == 3 ? QStringLiteral("''") : QStringLiteral("'t%1'").arg(i)));
@@ -54,6 +54,8 @@ protected:
         return Reader.ReadData();
     }
 
+    QString TableA = TestTable("dbr_a");
+    QString TableB = TestTable("dbr_b");
     TReaderConnection Source;
     TDataReader Reader;
     QStringList Log;
@@ -63,7 +65,7 @@ protected:
 
 TEST_P(NativeSourceTest, CountedTableRowsAsTextWithNullFlags)
 {
-    Source.Tables = QStringLiteral("dbr_a");
+    Source.Tables = TableA;
     Source.CountRecords = true;
     Source.SelectStatement.clear();
     ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();
@@ -82,7 +84,7 @@ TEST_P(NativeSourceTest, CountedTableRowsAsTextWithNullFlags)
 
 TEST_P(NativeSourceTest, RowLimitCountsAgainForEachTable)
 {
-    Source.Tables = QStringLiteral("dbr_a;dbr_b");
+    Source.Tables = TableA + QLatin1Char(';') + TableB;
     Source.ReadAllData = false;
     Source.NoOfRecordsToRead = 2;
     ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();

@@ -30,9 +30,9 @@ TWriterConnection WriterOf(TDbKind Kind, const ServerInfo &Server, const QString
 }
 
 // The name of the test table as each kind's catalogue finds it.
-QString TableName(TDbKind Kind, const char *Name)
+QString TableName(TDbKind Kind, const QString &Name)
 {
-    const QString plain = QString::fromLatin1(Name);
+    const QString &plain = Name;
     if (Kind == TDbKind::PostgreSQL)
         return QStringLiteral("public.") + plain;
     if (Kind == TDbKind::Firebird)
@@ -163,8 +163,9 @@ protected:
         if (!Db)
             return;
         SetRegionalSettings(TFormatSettings::fixedEnglish());
-        Table = TableName(Kind(), "dbw_t");
-        Recreate(QStringLiteral("dbw_t"), ColumnsOf(Kind()));
+        Plain = TestTable("dbw");
+        Table = TableName(Kind(), Plain);
+        Recreate(Plain, ColumnsOf(Kind()));
     }
 
     std::unique_ptr<Load> NewLoad(TTransformationType Type)
@@ -179,7 +180,7 @@ protected:
     {
         QStringList out;
         std::unique_ptr<TDbQuery> q = Db->Query(
-            QStringLiteral("select id, name, big, amount, dday, stamp, note from dbw_t order by id"));
+            QStringLiteral("select id, name, big, amount, dday, stamp, note from %1 order by id").arg(Plain));
         while (q->Next()) {
             QStringList cells;
             for (int i = 0; i < q->ColumnCount(); ++i)
@@ -201,6 +202,8 @@ protected:
                                              : QStringLiteral("2024-02-29 13:45:10.250");
     }
 
+    // The test's table as SQL names it, and as the writer's catalogue finds it.
+    QString Plain;
     QString Table;
 };
 
@@ -307,7 +310,7 @@ TEST_P(NativeWriterTest, ARefusedRowIsReportedAndTheOthersAreWritten)
         EXPECT_EQ(refused, 1);
         EXPECT_TRUE(l->Deferred.empty());
     }
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from dbw_t")), QStringList{"6"});
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Plain)), QStringList{"6"});
     EXPECT_TRUE(l->Log.join(QLatin1Char('\n')).contains(QLatin1String("Record/Line:4 Record Rejected: ")))
         << l->Log.join(QLatin1Char('\n')).toStdString();
 }
@@ -332,7 +335,7 @@ TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPla
     {
         TWriterConnection w = WriterOf(Kind(), Server, Table);
         w.UseUserDefinedSQL = true;
-        w.SqlInsert = QStringLiteral("insert into dbw_t (id, name) values (:F1, :F2)");
+        w.SqlInsert = QStringLiteral("insert into %1 (id, name) values (:F1, :F2)").arg(Plain);
         Load l(Kind(), w);
         l.Prepare({}, {{"big", fmtNotMapped},
                        {"amount", fmtNotMapped},
@@ -344,8 +347,8 @@ TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPla
         EXPECT_TRUE(l.Row({"2", "user"}));
         ASSERT_TRUE(l.Finish());
     }
-    EXPECT_EQ(Column(QStringLiteral("select note from dbw_t where id = 1")), QStringList{"sql"});
-    EXPECT_EQ(Column(QStringLiteral("select name from dbw_t where id = 2")), QStringList{"user"});
+    EXPECT_EQ(Column(QStringLiteral("select note from %1 where id = 1").arg(Plain)), QStringList{"sql"});
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 2").arg(Plain)), QStringList{"user"});
 }
 
 TEST_P(NativeWriterTest, CatalogueOfTheTargetTable)

@@ -26,18 +26,19 @@ protected:
         FERROLIN_REQUIRE_SERVER(info, DbServerFor(GetParam().Kind));
         Db = TDbConnection::Open(GetParam().Kind, LogonOf(*info));
         try {
-            Db->ExecDirect(QStringLiteral("drop table dba_load"));
+            Db->ExecDirect(QStringLiteral("drop table ") + Table);
         } catch (const EDbError &) {
         }
-        Db->ExecDirect(QStringLiteral("create table dba_load (id int not null primary key, n int not null, "
-                                      "v varchar(20), d date, amount numeric(12,2), big bigint)"));
+        Db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key, n int not null, "
+                                      "v varchar(20), d date, amount numeric(12,2), big bigint)")
+                           .arg(Table));
     }
 
     QStringList Rows()
     {
         QStringList out;
         std::unique_ptr<TDbQuery> q =
-            Db->Query(QStringLiteral("select id, n, v, d, amount, big from dba_load order by id"));
+            Db->Query(QStringLiteral("select id, n, v, d, amount, big from %1 order by id").arg(Table));
         while (q->Next()) {
             QStringList cells;
             for (int i = 0; i < q->ColumnCount(); ++i)
@@ -48,6 +49,7 @@ protected:
     }
 
     std::unique_ptr<TDbConnection> Db;
+    QString Table = TestTable("dba_load");
 };
 
 TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
@@ -57,7 +59,7 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
     options.BatchRows = 4;
     options.TextMode = GetParam().TextMode;
     std::unique_ptr<TDbLoader> loader =
-        Db->CreateLoader(QStringLiteral("dba_load"), {"id", "n", "v", "d", "amount", "big"}, options);
+        Db->CreateLoader(Table, {"id", "n", "v", "d", "amount", "big"}, options);
     if (kind == TDbKind::PostgreSQL) {
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !GetParam().TextMode);
     }

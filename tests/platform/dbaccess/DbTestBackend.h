@@ -99,6 +99,15 @@ inline QString DbDatabaseText(TDbKind Kind, const ServerInfo &Info)
     return Info.database;
 }
 
+// A table of the running test's own, "Prefix_" and a short hash of the test's name: the tests run
+// in parallel against one server of each kind.
+inline QString TestTable(const char *Prefix)
+{
+    const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+    const QByteArray name = QByteArray(info->test_suite_name()) + '.' + info->name();
+    return QString::fromLatin1(Prefix) + QLatin1Char('_') + QString::number(qHash(name, 0) % 0xFFFFFFu, 16);
+}
+
 // A test on one backend: the connection is open in SetUp.
 class DbBackendTest : public testing::TestWithParam<TDbKind>
 {
