@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -221,6 +222,10 @@ private:
     // Counts the rows an update or delete changed; one that changed none matched no target row.
     void CountChanged(qint32 &Counter);
     void InsertRow();
+    // A row that the writer took in a batch and whose batch the target refused it from.
+    void RejectPendingRow(int SourceRecordNo, const QString &Message);
+    // Counts as inserted the rows that have left the writer's Pending open verdicts.
+    void SettlePendingRows(int Pending);
     void InsertNewRow();
     void InsertOrUpdateRow();
     void UpdateRow();
@@ -277,6 +282,15 @@ private:
     qint32 FErrCount = 0;
     qint32 FFiltered = 0;
     qint32 FCurrentBlockNumber = 0;
+    // Rows a batching writer holds without a verdict yet, with their source values for the
+    // rejected-records file; counted as inserted once the target holds them.
+    struct TPendingRow
+    {
+        qint32 RecordNo = 0;
+        TTrValues Row;
+        bool Rejected = false;
+    };
+    std::deque<TPendingRow> FPendingRows;
     QDateTime FTimeStart;
     qint32 FRolledBack = 0;
     qint32 FNotFound = 0;

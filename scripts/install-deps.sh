@@ -31,6 +31,10 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
+    # client libraries of the database-access layer, the Firebird 3 test server and its tools
+    libmariadb-dev firebird-dev firebird3.0-server firebird3.0-utils
+    # benchmark peer of the PostgreSQL loader
+    pgloader
     # script language and its checksum functions
     libpcre2-dev zlib1g-dev
     # web-service clients and their HTTPS test servers

@@ -47,6 +47,11 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
+std::optional<ServerInfo> firebirdServer()
+{
+    return readFacts(QStringLiteral("firebird"));
+}
+
 std::optional<ServerInfo> serverFacts(const QString &Name)
 {
     return readFacts(Name);
