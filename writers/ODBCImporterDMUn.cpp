@@ -76,10 +76,13 @@ bool TODBCImporterDM::StartLoad(QString &Error)
     QString infoError;
     UseDriverIdentifierQuote(
         OdbcGetInfoText(OdbcConnection(), SQL_IDENTIFIER_QUOTE_CHAR, infoError).trimmed());
-    if (OdbcGetInfoText(OdbcConnection(), SQL_DBMS_NAME, infoError)
-            .trimmed()
-            .compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+    const QString dbms = OdbcGetInfoText(OdbcConnection(), SQL_DBMS_NAME, infoError).trimmed();
+    if (dbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
         WidenSqliteIntegers();
+    // These count the rows an update changed, not those it found: an update that leaves a row as
+    // it was would look like one that found none.
+    FUpdateRowCountMatches = !dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive) &&
+                             !dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     return PrepareOdbcStatements(Error);
 }
 

@@ -347,7 +347,8 @@ bool TOdbcWritePathDM::ExecuteInsert()
 bool TOdbcWritePathDM::UpdateData()
 {
     RowsAffected = -1;
-    return !TakeKeyCheckFailure() && ExecuteStatement(FUHSMT, "Update") && CountRowsAffected(FUHSMT);
+    return !TakeKeyCheckFailure() && ExecuteStatement(FUHSMT, "Update") &&
+           (!FUpdateRowCountMatches || CountRowsAffected(FUHSMT));
 }
 
 bool TOdbcWritePathDM::DeleteData()
