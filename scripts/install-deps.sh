@@ -32,7 +32,7 @@ packages=(
     # script language and its checksum functions
     libpcre2-dev zlib1g-dev
     # network sources: mail, FTP and SFTP clients, MIME, and their test servers
-    libcurl4-openssl-dev libgmime-3.0-dev libssh2-1-dev
+    libcurl4-openssl-dev libssl-dev libgmime-3.0-dev libssh2-1-dev
     dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client openssl
 )
 
