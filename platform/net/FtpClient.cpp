@@ -13,7 +13,8 @@ QByteArray TFtpClient::Url() const
         host = Host.toUtf8();
     if (host.contains(':'))
         host = '[' + host + ']';
-    QByteArray url = QByteArray(Security == TSecurity::Implicit ? "ftps://" : "ftp://") + host + ':' + QByteArray::number(Port) + '/';
+    QByteArray url = QByteArray(Security == TSecurity::Implicit ? "ftps://" : "ftp://") + host + ':' +
+                     QByteArray::number(Port) + '/';
     // Each folder of the path becomes one CWD; an absolute path starts at the root ("%2F").
     QString directory = FDirectory;
     if (directory.startsWith(QLatin1Char('/'))) {
@@ -34,7 +35,8 @@ void TFtpClient::Connect()
         throw EZelError(QStringLiteral("The port %1 is not a valid port number").arg(Port));
     FSession = std::make_unique<TCurlSession>();
     FSession->SetLogon(UserName, Password);
-    FSession->Set(CURLOPT_USE_SSL, static_cast<long>(Security == TSecurity::Explicit ? CURLUSESSL_ALL : CURLUSESSL_NONE));
+    FSession->Set(CURLOPT_USE_SSL,
+                  static_cast<long>(Security == TSecurity::Explicit ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     if (Security == TSecurity::Explicit)
         FSession->Set(CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
     FSession->Set(CURLOPT_FTP_USE_EPSV, 1L);
@@ -85,7 +87,8 @@ QByteArray TFtpClient::Listing(const char *Command, const QString &Mask, bool Na
     FSession->ResetRequest();
     FSession->Set(CURLOPT_URL, Url().constData());
     FSession->Set(CURLOPT_DIRLISTONLY, NamesOnly ? 1L : 0L);
-    const QByteArray command = Mask.isEmpty() ? QByteArray(Command) : QByteArray(Command) + ' ' + Mask.toUtf8();
+    const QByteArray command =
+        Mask.isEmpty() ? QByteArray(Command) : QByteArray(Command) + ' ' + Mask.toUtf8();
     FSession->Set(CURLOPT_CUSTOMREQUEST, command.constData());
     QByteArray body;
     QString error;

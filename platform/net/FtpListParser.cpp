@@ -47,7 +47,8 @@ std::optional<TFtpListEntry> TFtpListParser::ParseUnixLine(const QString &Line, 
     entry.Size = match.captured(2).toLongLong();
     const QString yearOrTime = match.captured(5);
     if (yearOrTime.contains(QLatin1Char(':'))) {
-        const QTime time = QTime::fromString(yearOrTime.rightJustified(5, QLatin1Char('0')), QStringLiteral("HH:mm"));
+        const QTime time =
+            QTime::fromString(yearOrTime.rightJustified(5, QLatin1Char('0')), QStringLiteral("HH:mm"));
         QDate date(Today.year(), month, day);
         // Without a year the entry is from the last twelve months.
         if (date.isValid() && date > Today.addDays(1))
@@ -73,8 +74,9 @@ std::optional<TFtpListEntry> TFtpListParser::ParseUnixLine(const QString &Line, 
 
 std::optional<TFtpListEntry> TFtpListParser::ParseWindowsLine(const QString &Line)
 {
-    static const QRegularExpression shape(QStringLiteral(
-        "^(\\d{2})-(\\d{2})-(\\d{2}|\\d{4})\\s+(\\d{1,2}):(\\d{2})\\s*([AaPp][Mm])?\\s+(<DIR>|\\d+)\\s+(.+)$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^(\\d{2})-(\\d{2})-(\\d{2}|\\d{4})\\s+(\\d{1,2}):(\\d{2})\\s*([AaPp][Mm])?\\s+(<DIR>|"
+                       "\\d+)\\s+(.+)$"));
     const QRegularExpressionMatch match = shape.match(Line);
     if (!match.hasMatch())
         return std::nullopt;

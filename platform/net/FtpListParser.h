@@ -31,7 +31,8 @@ public:
     // The entries of Listing, in order; names decoded as UTF-8 when valid, else in the 8-bit code
     // page. Today dates the Unix lines without a year (the most recent date not after it by more
     // than a day).
-    static std::vector<TFtpListEntry> Parse(const QByteArray &Listing, const QDate &Today = QDate::currentDate());
+    static std::vector<TFtpListEntry> Parse(const QByteArray &Listing,
+                                            const QDate &Today = QDate::currentDate());
     static std::optional<TFtpListEntry> ParseUnixLine(const QString &Line, const QDate &Today);
     static std::optional<TFtpListEntry> ParseWindowsLine(const QString &Line);
 };

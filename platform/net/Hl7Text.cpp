@@ -119,9 +119,10 @@ QByteArray THl7Text::Reject(const QByteArray &MessageHead, const QString &Reason
         version = "2.5";
     const QByteArray now = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
     // The answer goes back to the sender: its sending and receiving application and facility swap.
-    QByteArray text = "MSH" + separator + encoding + s + HeaderField(MessageHead, 5) + s + HeaderField(MessageHead, 6) + s +
-                      HeaderField(MessageHead, 3) + s + HeaderField(MessageHead, 4) + s + now + s + s + "ACK" + s +
-                      controlId + s + HeaderField(MessageHead, 11) + s + version + '\r';
+    QByteArray text = "MSH" + separator + encoding + s + HeaderField(MessageHead, 5) + s +
+                      HeaderField(MessageHead, 6) + s + HeaderField(MessageHead, 3) + s +
+                      HeaderField(MessageHead, 4) + s + now + s + s + "ACK" + s + controlId + s +
+                      HeaderField(MessageHead, 11) + s + version + '\r';
     QByteArray reason = Reason.toLatin1();
     reason.replace(s, ' ');
     text += "MSA" + separator + "AR" + s + controlId + s + reason + '\r';

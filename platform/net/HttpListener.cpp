@@ -15,7 +15,8 @@ THttpAnswer answer(int Code, const char *Reason)
 using Clock = std::chrono::steady_clock;
 
 // Reads until Buffer holds Count bytes; an answer when that fails.
-std::optional<THttpAnswer> readUntil(TTcpConnection &Connection, QByteArray &Buffer, qsizetype Count, Clock::time_point Deadline)
+std::optional<THttpAnswer> readUntil(TTcpConnection &Connection, QByteArray &Buffer, qsizetype Count,
+                                     Clock::time_point Deadline)
 {
     while (Buffer.size() < Count) {
         switch (Connection.Read(Buffer, Deadline)) {
@@ -33,15 +34,17 @@ std::optional<THttpAnswer> readUntil(TTcpConnection &Connection, QByteArray &Buf
 }
 
 // Reads until Buffer holds Needle after From; its position, or an answer.
-std::optional<THttpAnswer> readUntilFound(TTcpConnection &Connection, QByteArray &Buffer, const QByteArray &Needle,
-                                          qsizetype From, qsizetype Limit, Clock::time_point Deadline, qsizetype &Found)
+std::optional<THttpAnswer> readUntilFound(TTcpConnection &Connection, QByteArray &Buffer,
+                                          const QByteArray &Needle, qsizetype From, qsizetype Limit,
+                                          Clock::time_point Deadline, qsizetype &Found)
 {
     for (;;) {
         Found = Buffer.indexOf(Needle, From);
         if (Found >= 0)
             return std::nullopt;
         if (Buffer.size() > Limit)
-            return answer(Limit == MaxHead ? 431 : 400, Limit == MaxHead ? "Request Header Fields Too Large" : "Bad Request");
+            return answer(Limit == MaxHead ? 431 : 400,
+                          Limit == MaxHead ? "Request Header Fields Too Large" : "Bad Request");
         if (auto failed = readUntil(Connection, Buffer, Buffer.size() + 1, Deadline))
             return failed;
     }
@@ -159,8 +162,11 @@ std::optional<THttpAnswer> THttpListener::ReadRequest(TTcpConnection &Connection
 
     if (TMultipartParser::MediaType(Request.Header("Content-Type")) == "multipart/form-data") {
         Request.IsMultipart = true;
-        const QByteArray boundary = TMultipartParser::HeaderParameter(Request.Header("Content-Type"), "boundary").value_or(QByteArray());
-        if (boundary.isEmpty() || TMultipartParser::Parse(Request.Body, boundary, Request.Parts) != TMultipartParser::TResult::Parts)
+        const QByteArray boundary =
+            TMultipartParser::HeaderParameter(Request.Header("Content-Type"), "boundary")
+                .value_or(QByteArray());
+        if (boundary.isEmpty() || TMultipartParser::Parse(Request.Body, boundary, Request.Parts) !=
+                                      TMultipartParser::TResult::Parts)
             return answer(400, "Bad Request");
     }
     return std::nullopt;

@@ -64,7 +64,10 @@ public:
     int BoundPort() const { return FListener.BoundPort(); }
 
     TQueue::TExchangePtr Take(std::chrono::milliseconds Wait) { return FQueue.Take(Wait); }
-    void Answer(const TQueue::TExchangePtr &Exchange, const THttpAnswer &Value) { FQueue.Answer(Exchange, Value); }
+    void Answer(const TQueue::TExchangePtr &Exchange, const THttpAnswer &Value)
+    {
+        FQueue.Answer(Exchange, Value);
+    }
 
     // The status line and headers of an answer without a body.
     static QByteArray AnswerText(const THttpAnswer &Value);

@@ -76,7 +76,8 @@ QByteArray TImapClient::EncodeMailboxName(const QString &Name)
     for (const QChar c : Name) {
         if (c.unicode() >= 0x20 && c.unicode() <= 0x7e) {
             flush();
-            result += c == QLatin1Char('&') ? QByteArray("&-") : QByteArray(1, static_cast<char>(c.unicode()));
+            result +=
+                c == QLatin1Char('&') ? QByteArray("&-") : QByteArray(1, static_cast<char>(c.unicode()));
         } else {
             pending += c;
         }
@@ -142,7 +143,8 @@ TImapClient::TResponse TImapClient::ReadResponse()
             return response;
         }
         // The literal's bytes stand in the line as "{index}"; the line goes on after them.
-        response.Line += line.left(line.lastIndexOf('{')) + '{' + QByteArray::number(response.Literals.size()) + '}';
+        response.Line +=
+            line.left(line.lastIndexOf('{')) + '{' + QByteArray::number(response.Literals.size()) + '}';
         QByteArray literal = FSocket.ReadBytes(length);
         if (Trace)
             Trace->Received(literal);
@@ -208,7 +210,9 @@ bool TImapClient::HasCapability(const QByteArray &Name) const
 
 void TImapClient::Fail(const QString &What, const TResult &Result)
 {
-    throw EZelError(QStringLiteral("%1: %2 %3").arg(What, QString::fromUtf8(Result.Status), QString::fromUtf8(Result.Text)).trimmed());
+    throw EZelError(QStringLiteral("%1: %2 %3")
+                        .arg(What, QString::fromUtf8(Result.Status), QString::fromUtf8(Result.Text))
+                        .trimmed());
 }
 
 void TImapClient::Connect()
@@ -226,7 +230,8 @@ void TImapClient::Connect()
             FSocket.StartTls();
         const TResponse greeting = ReadResponse();
         if (!greeting.Line.toUpper().startsWith("* OK") && !greeting.Line.toUpper().startsWith("* PREAUTH"))
-            throw EZelError(QStringLiteral("The server refused the connection: %1").arg(QString::fromUtf8(greeting.Line)));
+            throw EZelError(QStringLiteral("The server refused the connection: %1")
+                                .arg(QString::fromUtf8(greeting.Line)));
         ReadCapabilities(Command("CAPABILITY"));
         if (Tls == TMailTls::Explicit || Tls == TMailTls::Required) {
             if (HasCapability("STARTTLS")) {
@@ -239,13 +244,17 @@ void TImapClient::Connect()
                 // Capabilities from before TLS are not to be trusted.
                 ReadCapabilities(Command("CAPABILITY"));
             } else if (Tls == TMailTls::Required) {
-                throw EZelError(QStringLiteral("The server %1 does not offer TLS (STARTTLS), which is required").arg(Host));
+                throw EZelError(
+                    QStringLiteral("The server %1 does not offer TLS (STARTTLS), which is required")
+                        .arg(Host));
             }
         }
         if (greeting.Line.toUpper().startsWith("* PREAUTH"))
             return;
         if (HasCapability("LOGINDISABLED"))
-            throw EZelError(QStringLiteral("The server %1 does not allow logging in on this connection (it wants TLS)").arg(Host));
+            throw EZelError(
+                QStringLiteral("The server %1 does not allow logging in on this connection (it wants TLS)")
+                    .arg(Host));
         const TResult login = Command("LOGIN", {UserName.toUtf8(), Password.toUtf8()});
         if (login.Status != "OK")
             Fail(QStringLiteral("Log-in failed"), login);
@@ -308,8 +317,9 @@ QStringList TImapClient::ListMailboxes()
         Fail(QStringLiteral("Listing the mailboxes failed"), result);
     QStringList names;
     // * LIST (\HasNoChildren) "." INBOX   or   * LIST () "/" "Sent Items"   or a literal name
-    static const QRegularExpression shape(QStringLiteral("^\\* LIST \\([^)]*\\) (NIL|\"(?:[^\"\\\\]|\\\\.)*\") (.*)$"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression shape(
+        QStringLiteral("^\\* LIST \\([^)]*\\) (NIL|\"(?:[^\"\\\\]|\\\\.)*\") (.*)$"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const TResponse &response : result.Untagged) {
         const QRegularExpressionMatch match = shape.match(QString::fromLatin1(response.Line));
         if (!match.hasMatch())

@@ -134,7 +134,8 @@ void collectParts(GMimeObject *Parent, GMimeObject *Object, gpointer Data)
 TMimeMessage TMimeMessage::Parse(const QByteArray &Bytes)
 {
     initialiseGMime();
-    TGObject<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(Bytes.constData(), static_cast<size_t>(Bytes.size())));
+    TGObject<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(Bytes.constData(), static_cast<size_t>(Bytes.size())));
     TGObject<GMimeParser> parser(g_mime_parser_new_with_stream(stream.Object));
     TGObject<GMimeMessage> parsed(g_mime_parser_construct_message(parser.Object, nullptr));
     if (!parsed.Object)
@@ -148,7 +149,8 @@ TMimeMessage TMimeMessage::Parse(const QByteArray &Bytes)
     if (InternetAddressList *from = g_mime_message_get_from(message)) {
         QStringList addresses;
         for (int i = 0; i < internet_address_list_length(from); ++i) {
-            char *text = internet_address_to_string(internet_address_list_get_address(from, i), nullptr, FALSE);
+            char *text =
+                internet_address_to_string(internet_address_list_get_address(from, i), nullptr, FALSE);
             addresses << fromUtf8(text);
             g_free(text);
         }
@@ -167,7 +169,8 @@ TMimeMessage TMimeMessage::Parse(const QByteArray &Bytes)
         result.HasParts = true;
         addPart(body, result);
     } else if (GMIME_IS_PART(body)) {
-        result.Body = decodeText(decodedContent(GMIME_PART(body)), g_mime_object_get_content_type_parameter(body, "charset"));
+        result.Body = decodeText(decodedContent(GMIME_PART(body)),
+                                 g_mime_object_get_content_type_parameter(body, "charset"));
     } else if (GMIME_IS_MESSAGE_PART(body)) {
         result.HasParts = true;
         addPart(body, result);

@@ -61,7 +61,8 @@ void TMllpListener::Serve(TTcpConnection &Connection)
         while (at < count) {
             switch (state) {
             case TState::Outside: {
-                const char *start = static_cast<const char *>(std::memchr(data + at, StartByte, static_cast<size_t>(count - at)));
+                const char *start = static_cast<const char *>(
+                    std::memchr(data + at, StartByte, static_cast<size_t>(count - at)));
                 if (!start) {
                     at = count;
                     break;
@@ -73,7 +74,8 @@ void TMllpListener::Serve(TTcpConnection &Connection)
                 break;
             }
             case TState::Inside: {
-                const char *end = static_cast<const char *>(std::memchr(data + at, EndByte, static_cast<size_t>(count - at)));
+                const char *end = static_cast<const char *>(
+                    std::memchr(data + at, EndByte, static_cast<size_t>(count - at)));
                 const qsizetype stop = end ? end - data : count;
                 keep(data + at, stop - at);
                 at = end ? stop + 1 : count;

@@ -46,7 +46,10 @@ public:
 
     // The next message, waiting at most Wait; null when none came. Answer it with Answer.
     TQueue::TExchangePtr Take(std::chrono::milliseconds Wait) { return FQueue.Take(Wait); }
-    void Answer(const TQueue::TExchangePtr &Exchange, const QByteArray &Reply) { FQueue.Answer(Exchange, Reply); }
+    void Answer(const TQueue::TExchangePtr &Exchange, const QByteArray &Reply)
+    {
+        FQueue.Answer(Exchange, Reply);
+    }
 
     // While set, arriving messages are dropped without a hand-over or an answer.
     std::atomic<bool> DropMessages{false};

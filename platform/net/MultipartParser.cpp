@@ -17,7 +17,8 @@ QByteArray TMultipartParser::MediaType(const QByteArray &ContentType)
     return (semicolon < 0 ? ContentType : ContentType.left(semicolon)).trimmed().toLower();
 }
 
-std::optional<QByteArray> TMultipartParser::HeaderParameter(const QByteArray &HeaderValue, const QByteArray &Name)
+std::optional<QByteArray> TMultipartParser::HeaderParameter(const QByteArray &HeaderValue,
+                                                            const QByteArray &Name)
 {
     const QByteArray wanted = Name.toLower();
     qsizetype at = HeaderValue.indexOf(';');

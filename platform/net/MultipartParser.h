@@ -35,7 +35,8 @@ public:
     };
 
     // Splits Body at Boundary into Parts.
-    static TResult Parse(const QByteArray &Body, const QByteArray &Boundary, std::vector<TMultipartPart> &Parts);
+    static TResult Parse(const QByteArray &Body, const QByteArray &Boundary,
+                         std::vector<TMultipartPart> &Parts);
 
     // The value of parameter Name of a header value such as 'form-data; name="a"; filename="b.txt"',
     // unquoted; nothing when the value has no such parameter.

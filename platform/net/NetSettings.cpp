@@ -35,7 +35,8 @@ TNetSettings NetSettingsFromEnvironment()
     if (settings.KnownHostsFile.isEmpty())
         settings.KnownHostsFile = QDir::homePath() + QStringLiteral("/.ssh/known_hosts");
     settings.ClientTimeOut = std::chrono::seconds(environmentNumber("FERROLIN_NET_TIMEOUT", 60));
-    settings.MaxHl7Frame = qMax<qint64>(16384, environmentNumber("FERROLIN_HL7_MAX_FRAME", settings.MaxHl7Frame));
+    settings.MaxHl7Frame =
+        qMax<qint64>(16384, environmentNumber("FERROLIN_HL7_MAX_FRAME", settings.MaxHl7Frame));
     settings.MaxHttpBody = environmentNumber("FERROLIN_HTTP_MAX_BODY", settings.MaxHttpBody);
     settings.HttpReadTimeOut = std::chrono::seconds(environmentNumber("FERROLIN_HTTP_READ_TIMEOUT", 30));
     return settings;

@@ -41,10 +41,8 @@ int TPop3Client::Connect()
     FUids.clear();
     FUidsRead = false;
 
-    // STAT answers on its status line: "+OK count size".
+    // The message list (LIST without an argument): one line "number size" per message.
     FSession->Set(CURLOPT_URL, Url(QString()).constData());
-    FSession->Set(CURLOPT_CUSTOMREQUEST, "STAT");
-    FSession->Set(CURLOPT_NOBODY, 1L);
     QByteArray body;
     try {
         Run("Log-in", body);
@@ -52,14 +50,12 @@ int TPop3Client::Connect()
         FSession.reset();
         throw;
     }
-    const QByteArray status = FSession->LastResponse();
-    const QList<QByteArray> words = status.simplified().split(' ');
-    bool ok = false;
-    const int count = words.size() > 1 && words.at(0) == "+OK" ? words.at(1).toInt(&ok) : 0;
-    if (!ok) {
-        FSession.reset();
-        throw EZelError(QStringLiteral("The server did not tell the number of messages: %1")
-                            .arg(QString::fromUtf8(status)));
+    int count = 0;
+    for (const QByteArray &line : body.split('\n')) {
+        bool ok = false;
+        line.trimmed().split(' ').at(0).toInt(&ok);
+        if (ok)
+            ++count;
     }
     return count;
 }

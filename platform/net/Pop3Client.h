@@ -23,7 +23,7 @@ public:
     // Lines sent and received (not owned; null: no trace).
     TProtocolTrace *Trace = nullptr;
 
-    // Connects, logs in and asks for the number of messages (STAT). EZelError on failure.
+    // Connects, logs in and counts the messages of the server's message list. EZelError on failure.
     int Connect();
     // The unique identifier of message Number (from 1), from the server's UIDL list; empty when the
     // server gives none.

@@ -137,7 +137,8 @@ void TProtocolTrace::Note(const QString &Text)
 {
     if (!FFile.isOpen())
         return;
-    const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
     QByteArray text = Text.toUtf8();
     for (const QByteArray &secret : FSecrets)
         text.replace(secret, Stars);
@@ -148,7 +149,8 @@ void TProtocolTrace::WriteLines(const char *Direction, const QByteArray &Data, b
 {
     if (!FFile.isOpen())
         return;
-    const QByteArray stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
     QList<QByteArray> lines = Data.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();

@@ -107,11 +107,13 @@ void TSftpClient::ConnectOnce(bool &Transient)
     const int rc = getaddrinfo(host.constData(), QByteArray::number(Port).constData(), &hints, &found);
     if (rc != 0) {
         Transient = rc == EAI_AGAIN;
-        throw EZelError(QStringLiteral("Cannot find the host %1: %2").arg(Host, QString::fromUtf8(gai_strerror(rc))));
+        throw EZelError(
+            QStringLiteral("Cannot find the host %1: %2").arg(Host, QString::fromUtf8(gai_strerror(rc))));
     }
     int lastError = 0;
     for (addrinfo *entry = found; entry && FSocket < 0; entry = entry->ai_next) {
-        const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
+        const int fd =
+            ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
         if (fd < 0)
             continue;
         int error = 0;
@@ -136,7 +138,10 @@ void TSftpClient::ConnectOnce(bool &Transient)
     freeaddrinfo(found);
     if (FSocket < 0) {
         Transient = transientErrno(lastError);
-        throw EZelError(QStringLiteral("Cannot connect to %1:%2: %3").arg(Host).arg(Port).arg(QString::fromUtf8(std::strerror(lastError))));
+        throw EZelError(QStringLiteral("Cannot connect to %1:%2: %3")
+                            .arg(Host)
+                            .arg(Port)
+                            .arg(QString::fromUtf8(std::strerror(lastError))));
     }
 
     FSession = libssh2_session_init();
@@ -147,7 +152,8 @@ void TSftpClient::ConnectOnce(bool &Transient)
     const int handshake = libssh2_session_handshake(FSession, FSocket);
     if (handshake != 0) {
         Transient = transientSshError(handshake);
-        throw EZelError(QStringLiteral("The SSH handshake with %1:%2 failed: %3").arg(Host).arg(Port).arg(LastError()));
+        throw EZelError(
+            QStringLiteral("The SSH handshake with %1:%2 failed: %3").arg(Host).arg(Port).arg(LastError()));
     }
     CheckHostKey();
     LogIn();
@@ -165,36 +171,41 @@ void TSftpClient::CheckHostKey()
         throw EZelError(QStringLiteral("The server %1 showed no host key").arg(Host));
     const char *hash = libssh2_hostkey_hash(FSession, LIBSSH2_HOSTKEY_HASH_SHA256);
     const QString fingerprint =
-        QStringLiteral("SHA256:") + QString::fromLatin1(QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals));
+        QStringLiteral("SHA256:") +
+        QString::fromLatin1(QByteArray(hash, 32).toBase64(QByteArray::OmitTrailingEquals));
     const QString file = NetSettings().KnownHostsFile;
     LIBSSH2_KNOWNHOSTS *known = libssh2_knownhost_init(FSession);
     if (!known)
         throw EZelError(QStringLiteral("The known SSH host keys cannot be read"));
     // A file that is missing knows no host: the key is refused below.
-    if (QFile::exists(file) && libssh2_knownhost_readfile(known, QFile::encodeName(file).constData(), LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
+    if (QFile::exists(file) && libssh2_knownhost_readfile(known, QFile::encodeName(file).constData(),
+                                                          LIBSSH2_KNOWNHOST_FILE_OPENSSH) < 0) {
         libssh2_knownhost_free(known);
         throw EZelError(QStringLiteral("The known-hosts file %1 cannot be read").arg(file));
     }
     libssh2_knownhost *entry = nullptr;
     const QByteArray host = Host.toUtf8();
-    const int check = libssh2_knownhost_checkp(known, host.constData(), Port, key, keyLength,
-                                               LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW, &entry);
+    const int check =
+        libssh2_knownhost_checkp(known, host.constData(), Port, key, keyLength,
+                                 LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW, &entry);
     libssh2_knownhost_free(known);
     switch (check) {
     case LIBSSH2_KNOWNHOST_CHECK_MATCH:
         return;
     case LIBSSH2_KNOWNHOST_CHECK_MISMATCH:
-        throw EZelError(QStringLiteral("The host key of %1 port %2 (%3) differs from the one in %4: the server's key "
-                                       "changed, or another server answers. Not connecting.")
-                            .arg(Host)
-                            .arg(Port)
-                            .arg(fingerprint, file));
+        throw EZelError(
+            QStringLiteral("The host key of %1 port %2 (%3) differs from the one in %4: the server's key "
+                           "changed, or another server answers. Not connecting.")
+                .arg(Host)
+                .arg(Port)
+                .arg(fingerprint, file));
     case LIBSSH2_KNOWNHOST_CHECK_NOTFOUND:
-        throw EZelError(QStringLiteral("The host key of %1 port %2 (%3) is not in %4. Check the key with the server's "
-                                       "administrator and add it to that file (for example with ssh-keyscan).")
-                            .arg(Host)
-                            .arg(Port)
-                            .arg(fingerprint, file));
+        throw EZelError(
+            QStringLiteral("The host key of %1 port %2 (%3) is not in %4. Check the key with the server's "
+                           "administrator and add it to that file (for example with ssh-keyscan).")
+                .arg(Host)
+                .arg(Port)
+                .arg(fingerprint, file));
     default:
         throw EZelError(QStringLiteral("The host key of %1 cannot be checked").arg(Host));
     }
@@ -204,7 +215,8 @@ void TSftpClient::LogIn()
 {
     const QByteArray user = UserName.toUtf8();
     const QByteArray password = Password.toUtf8();
-    const char *offered = libssh2_userauth_list(FSession, user.constData(), static_cast<unsigned int>(user.size()));
+    const char *offered =
+        libssh2_userauth_list(FSession, user.constData(), static_cast<unsigned int>(user.size()));
     if (!offered) {
         if (libssh2_userauth_authenticated(FSession))
             return;
@@ -214,27 +226,30 @@ void TSftpClient::LogIn()
     QStringList tried;
     if (!KeyFile.isEmpty() && methods.contains("publickey")) {
         tried << QStringLiteral("key %1").arg(KeyFile);
-        if (libssh2_userauth_publickey_fromfile_ex(FSession, user.constData(), static_cast<unsigned int>(user.size()), nullptr,
-                                                   QFile::encodeName(KeyFile).constData(), password.constData()) == 0)
+        if (libssh2_userauth_publickey_fromfile_ex(
+                FSession, user.constData(), static_cast<unsigned int>(user.size()), nullptr,
+                QFile::encodeName(KeyFile).constData(), password.constData()) == 0)
             return;
     }
     if (methods.contains("password")) {
         tried << QStringLiteral("password");
-        if (libssh2_userauth_password_ex(FSession, user.constData(), static_cast<unsigned int>(user.size()), password.constData(),
-                                         static_cast<unsigned int>(password.size()), nullptr) == 0)
+        if (libssh2_userauth_password_ex(FSession, user.constData(), static_cast<unsigned int>(user.size()),
+                                         password.constData(), static_cast<unsigned int>(password.size()),
+                                         nullptr) == 0)
             return;
     }
     if (methods.contains("keyboard-interactive")) {
         tried << QStringLiteral("keyboard-interactive");
         *libssh2_session_abstract(FSession) = const_cast<QByteArray *>(&password);
-        const int rc = libssh2_userauth_keyboard_interactive_ex(FSession, user.constData(), static_cast<unsigned int>(user.size()),
-                                                                &answerPrompts);
+        const int rc = libssh2_userauth_keyboard_interactive_ex(
+            FSession, user.constData(), static_cast<unsigned int>(user.size()), &answerPrompts);
         *libssh2_session_abstract(FSession) = nullptr;
         if (rc == 0)
             return;
     }
     throw EZelError(QStringLiteral("Log-in to %1 as %2 failed (tried: %3; the server offers: %4)")
-                        .arg(Host, UserName, tried.isEmpty() ? QStringLiteral("nothing") : tried.join(QStringLiteral(", ")),
+                        .arg(Host, UserName,
+                             tried.isEmpty() ? QStringLiteral("nothing") : tried.join(QStringLiteral(", ")),
                              QString::fromLatin1(offered)));
 }
 
@@ -250,8 +265,9 @@ void TSftpClient::List(const QString &Directory, const std::function<bool(const 
     QByteArray longName(4096, '\0');
     for (;;) {
         LIBSSH2_SFTP_ATTRIBUTES attributes{};
-        const int length = libssh2_sftp_readdir_ex(folder, name.data(), static_cast<size_t>(name.size()), longName.data(),
-                                                   static_cast<size_t>(longName.size()), &attributes);
+        const int length =
+            libssh2_sftp_readdir_ex(folder, name.data(), static_cast<size_t>(name.size()), longName.data(),
+                                    static_cast<size_t>(longName.size()), &attributes);
         if (length == 0)
             break;
         if (length < 0) {

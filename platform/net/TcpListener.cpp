@@ -50,7 +50,9 @@ TTcpConnection::TRead TTcpConnection::Read(QByteArray &Buffer, std::chrono::stea
             return TRead::Stopping;
         int wait = PollInterval;
         if (limited) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now()).count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  Deadline - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0)
                 return TRead::TimedOut;
             wait = static_cast<int>(qMin<qint64>(left, PollInterval));
@@ -76,7 +78,8 @@ bool TTcpConnection::Write(const QByteArray &Data)
 {
     qsizetype sent = 0;
     while (sent < Data.size()) {
-        const ssize_t rc = ::send(FSocket, Data.constData() + sent, static_cast<size_t>(Data.size() - sent), MSG_NOSIGNAL);
+        const ssize_t rc =
+            ::send(FSocket, Data.constData() + sent, static_cast<size_t>(Data.size() - sent), MSG_NOSIGNAL);
         if (rc < 0) {
             if (errno == EINTR)
                 continue;
@@ -108,9 +111,11 @@ void TTcpListener::Start(const QString &Address, int Port, THandler Handler)
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
     addrinfo *found = nullptr;
     const QByteArray host = Address.trimmed().toUtf8();
-    const int rc = getaddrinfo(host.isEmpty() ? nullptr : host.constData(), QByteArray::number(Port).constData(), &hints, &found);
+    const int rc = getaddrinfo(host.isEmpty() ? nullptr : host.constData(),
+                               QByteArray::number(Port).constData(), &hints, &found);
     if (rc != 0)
-        throw EZelError(QStringLiteral("Cannot listen on %1: %2").arg(Address, QString::fromUtf8(gai_strerror(rc))));
+        throw EZelError(
+            QStringLiteral("Cannot listen on %1: %2").arg(Address, QString::fromUtf8(gai_strerror(rc))));
     // Without an address, the IPv6 wildcard (which also takes IPv4) when there is one.
     addrinfo *chosen = found;
     if (host.isEmpty())
@@ -124,7 +129,8 @@ void TTcpListener::Start(const QString &Address, int Port, THandler Handler)
         if (chosen->ai_family == AF_INET6)
             ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
     }
-    const bool bound = fd >= 0 && ::bind(fd, chosen->ai_addr, chosen->ai_addrlen) == 0 && ::listen(fd, 64) == 0;
+    const bool bound =
+        fd >= 0 && ::bind(fd, chosen->ai_addr, chosen->ai_addrlen) == 0 && ::listen(fd, 64) == 0;
     const int error = errno;
     freeaddrinfo(found);
     if (!bound) {
@@ -142,7 +148,8 @@ void TTcpListener::Start(const QString &Address, int Port, THandler Handler)
                                                    : reinterpret_cast<sockaddr_in &>(local).sin_port);
     if (::pipe2(FWakePipe, O_CLOEXEC) != 0) {
         ::close(fd);
-        throw EZelError(QStringLiteral("Cannot start the listener: %1").arg(QString::fromUtf8(std::strerror(errno))));
+        throw EZelError(
+            QStringLiteral("Cannot start the listener: %1").arg(QString::fromUtf8(std::strerror(errno))));
     }
     FListenSocket = fd;
     FHandler = std::move(Handler);
@@ -161,7 +168,8 @@ void TTcpListener::AcceptLoop()
             continue;
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
-        const int socket = ::accept4(FListenSocket, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
+        const int socket =
+            ::accept4(FListenSocket, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
         if (socket < 0)
             continue;
         ReapFinished();

@@ -60,10 +60,12 @@ void TTlsSocket::Connect(const QString &Host, int Port)
     const QByteArray host = QUrl::toAce(Host).isEmpty() ? Host.toUtf8() : QUrl::toAce(Host);
     const int rc = getaddrinfo(host.constData(), QByteArray::number(Port).constData(), &hints, &found);
     if (rc != 0)
-        throw EZelError(QStringLiteral("Cannot find the host %1: %2").arg(Host, QString::fromUtf8(gai_strerror(rc))));
+        throw EZelError(
+            QStringLiteral("Cannot find the host %1: %2").arg(Host, QString::fromUtf8(gai_strerror(rc))));
     QString lastError;
     for (addrinfo *entry = found; entry; entry = entry->ai_next) {
-        const int fd = ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
+        const int fd =
+            ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
         if (fd < 0)
             continue;
         if (::connect(fd, entry->ai_addr, entry->ai_addrlen) == 0 || errno == EINPROGRESS) {
@@ -97,10 +99,13 @@ void TTlsSocket::StartTls()
     SSL_CTX_set_min_proto_version(FContext, TLS1_2_VERSION);
     SSL_CTX_set_verify(FContext, SSL_VERIFY_PEER, nullptr);
     const QString caFile = NetSettings().CaFile;
-    const bool trusted = caFile.isEmpty() ? SSL_CTX_set_default_verify_paths(FContext) == 1
-                                          : SSL_CTX_load_verify_locations(FContext, QFile::encodeName(caFile).constData(), nullptr) == 1;
+    const bool trusted =
+        caFile.isEmpty()
+            ? SSL_CTX_set_default_verify_paths(FContext) == 1
+            : SSL_CTX_load_verify_locations(FContext, QFile::encodeName(caFile).constData(), nullptr) == 1;
     if (!trusted)
-        throw EZelError(QStringLiteral("The trusted certificate authorities cannot be loaded: %1").arg(sslErrorText()));
+        throw EZelError(
+            QStringLiteral("The trusted certificate authorities cannot be loaded: %1").arg(sslErrorText()));
     FSsl = SSL_new(FContext);
     SSL_set_fd(FSsl, FSocket);
     const QByteArray host = FHost.toUtf8();
@@ -124,7 +129,8 @@ void TTlsSocket::StartTls()
             continue;
         }
         const long verify = SSL_get_verify_result(FSsl);
-        const QString reason = verify != X509_V_OK ? QString::fromUtf8(X509_verify_cert_error_string(verify)) : sslErrorText();
+        const QString reason =
+            verify != X509_V_OK ? QString::fromUtf8(X509_verify_cert_error_string(verify)) : sslErrorText();
         throw EZelError(QStringLiteral("TLS with %1 failed: %2").arg(FHost, reason));
     }
 }
@@ -157,7 +163,8 @@ void TTlsSocket::WaitFor(bool Writing)
     if (rc == 0)
         throw EZelError(QStringLiteral("The server %1 did not answer in time").arg(FHost));
     if (rc < 0)
-        throw EZelError(QStringLiteral("Waiting for the server %1 failed: %2").arg(FHost, QString::fromUtf8(std::strerror(errno))));
+        throw EZelError(QStringLiteral("Waiting for the server %1 failed: %2")
+                            .arg(FHost, QString::fromUtf8(std::strerror(errno))));
 }
 
 void TTlsSocket::Receive()
@@ -191,7 +198,8 @@ void TTlsSocket::Receive()
             continue;
         }
         if (errno != EINTR)
-            throw EZelError(QStringLiteral("Reading from %1 failed: %2").arg(FHost, QString::fromUtf8(std::strerror(errno))));
+            throw EZelError(QStringLiteral("Reading from %1 failed: %2")
+                                .arg(FHost, QString::fromUtf8(std::strerror(errno))));
     }
 }
 
@@ -208,7 +216,8 @@ QByteArray TTlsSocket::ReadLine(qsizetype MaxLine)
             return line;
         }
         if (FBuffer.size() > MaxLine)
-            throw EZelError(QStringLiteral("The server %1 sent a line longer than %2 bytes").arg(FHost).arg(MaxLine));
+            throw EZelError(
+                QStringLiteral("The server %1 sent a line longer than %2 bytes").arg(FHost).arg(MaxLine));
         from = FBuffer.size();
         Receive();
     }
@@ -240,13 +249,15 @@ void TTlsSocket::Write(const QByteArray &Data)
             }
             throw EZelError(QStringLiteral("Writing to %1 failed").arg(FHost));
         }
-        const ssize_t rc = ::send(FSocket, Data.constData() + sent, static_cast<size_t>(Data.size() - sent), MSG_NOSIGNAL);
+        const ssize_t rc =
+            ::send(FSocket, Data.constData() + sent, static_cast<size_t>(Data.size() - sent), MSG_NOSIGNAL);
         if (rc >= 0) {
             sent += rc;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             WaitFor(true);
         } else if (errno != EINTR) {
-            throw EZelError(QStringLiteral("Writing to %1 failed: %2").arg(FHost, QString::fromUtf8(std::strerror(errno))));
+            throw EZelError(QStringLiteral("Writing to %1 failed: %2")
+                                .arg(FHost, QString::fromUtf8(std::strerror(errno))));
         }
     }
 }

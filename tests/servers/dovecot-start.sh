@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Starts a Dovecot IMAP and POP3 server for the tests on 127.0.0.1, with plain and TLS ports (the
-# test certificate authority signs its certificate), one user and a maildir the tests fill.
+# test certificate authority signs its certificate). Every user name logs in with the one password,
+# and user NAME's mailbox is the maildir DATABASE/NAME/Maildir, which the tests make and fill
+# (folders open to the server, mode 0777), so that each test has a mailbox of its own.
 # Usage: dovecot-start.sh SERVERS_DIR. Writes SERVERS_DIR/dovecot-imap.env, dovecot-imaps.env,
-# dovecot-pop3.env and dovecot-pop3s.env; their database is the user's maildir.
+# dovecot-pop3.env and dovecot-pop3s.env; user is a name to use, database the mail folder.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 servers_init "$1"
@@ -25,13 +27,8 @@ USER=ferrolin
 PASS=$(random_password)
 MAILUID=$(id -u dovecot)
 MAILGID=$(id -g dovecot)
-printf '%s:{PLAIN}%s\n' "$USER" "$PASS" > "$DIR/users"
-chmod 640 "$DIR/users"
-chown root:dovecot "$DIR/users"
-# The tests write messages into the maildir as root: the folders are open to both.
-mkdir -p "$DIR/mail/$USER/Maildir"/{cur,new,tmp}
-chown -R "$MAILUID:$MAILGID" "$DIR/mail"
-chmod -R 1777 "$DIR/mail/$USER/Maildir"
+# The tests write mailboxes as root: the mail folder is open to both.
+chmod 1777 "$DIR/mail"
 
 write_config() {
     cat > "$DIR/dovecot.conf" <<CONF
@@ -46,13 +43,15 @@ ssl_key = <$SERVERS_DIR/test-ca/server.key
 ssl_min_protocol = TLSv1.2
 disable_plaintext_auth = no
 auth_mechanisms = plain login
+# Tests log in with wrong passwords on purpose: answer them at once.
+auth_failure_delay = 0
 first_valid_uid = $MAILUID
 last_valid_uid = $MAILUID
 mail_location = maildir:$DIR/mail/%u/Maildir
 pop3_uidl_format = %08Xu%08Xv
 passdb {
-  driver = passwd-file
-  args = scheme=PLAIN username_format=%u $DIR/users
+  driver = static
+  args = password=$PASS
 }
 userdb {
   driver = static
@@ -124,7 +123,7 @@ if [ -z "$started" ]; then
     exit 1
 fi
 
-MAILDIR=$DIR/mail/$USER/Maildir
+MAILDIR=$DIR/mail
 write_facts dovecot-imap 127.0.0.1 "$IMAP" "$USER" "$PASS" "$MAILDIR" ""
 write_facts dovecot-imaps 127.0.0.1 "$IMAPS" "$USER" "$PASS" "$MAILDIR" ""
 write_facts dovecot-pop3 127.0.0.1 "$POP3" "$USER" "$PASS" "$MAILDIR" ""

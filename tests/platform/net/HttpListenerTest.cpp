@@ -69,15 +69,19 @@ TEST(HttpListener, RequestsAndTheirAnswers)
         bool Taken;
     } cases[] = {
         {"GET /orders?id=7&x=%20 HTTP/1.1\r\nHost: example.org\r\n\r\n", "HTTP/1.1 200 Success", true},
-        {"POST /up HTTP/1.1\r\nHost: h\r\nContent-Type: multipart/form-data; boundary=b1\r\nContent-Length: " +
+        {"POST /up HTTP/1.1\r\nHost: h\r\nContent-Type: multipart/form-data; "
+         "boundary=b1\r\nContent-Length: " +
              QByteArray::number(multipart.size()) + "\r\n\r\n" + multipart,
          "HTTP/1.1 200 Success", true},
-        {"POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: text/xml\r\n\r\n3\r\n<a>\r\n4\r\n</a>\r\n0\r\n\r\n",
+        {"POST /c HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: "
+         "text/xml\r\n\r\n3\r\n<a>\r\n4\r\n</a>\r\n0\r\n\r\n",
          "HTTP/1.1 200 Success", true},
         {"PUT /x HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", false},
         {"POST /big HTTP/1.1\r\nContent-Length: 1001\r\n\r\n", "HTTP/1.1 413 Payload Too Large", false},
-        {"POST /m HTTP/1.1\r\nContent-Type: multipart/form-data\r\nContent-Length: 4\r\n\r\nbody", "HTTP/1.1 400 Bad Request", false},
-        {"POST /m HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=q\r\nContent-Length: 7\r\n\r\n--q--\r\n",
+        {"POST /m HTTP/1.1\r\nContent-Type: multipart/form-data\r\nContent-Length: 4\r\n\r\nbody",
+         "HTTP/1.1 400 Bad Request", false},
+        {"POST /m HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=q\r\nContent-Length: "
+         "7\r\n\r\n--q--\r\n",
          "HTTP/1.1 400 Bad Request", false},
         {"garbage\r\n\r\n", "HTTP/1.1 400 Bad Request", false},
     };

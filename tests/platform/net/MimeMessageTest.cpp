@@ -26,7 +26,8 @@ const QByteArray MixedMessage =
     "--inner\r\n"
     "Content-Type: text/html; charset=UTF-8\r\n"
     "\r\n"
-    "<p>Gr\xC3\xBC\xC3\x9F" "e</p>\r\n"
+    "<p>Gr\xC3\xBC\xC3\x9F"
+    "e</p>\r\n"
     "--inner--\r\n"
     "--outer\r\n"
     "Content-Type: application/octet-stream\r\n"
@@ -69,7 +70,8 @@ TEST(MimeMessage, HeadersAreDecodedAndPartsKeepTheirOrder)
 
 TEST(MimeMessage, SinglePartMessageGivesItsBody)
 {
-    const TMimeMessage message = TMimeMessage::Parse("Subject: plain\r\nImportance: low\r\n\r\nJust text.\r\n");
+    const TMimeMessage message =
+        TMimeMessage::Parse("Subject: plain\r\nImportance: low\r\n\r\nJust text.\r\n");
     EXPECT_FALSE(message.HasParts);
     EXPECT_TRUE(message.Parts.empty());
     EXPECT_EQ(message.Body, QStringLiteral("Just text.\r\n"));
@@ -84,11 +86,12 @@ TEST(MimeMessage, PriorityHeaders)
         const char *Header;
         int Priority;
     } cases[] = {
-        {"X-Priority: 2", 1}, {"X-Priority: 3 (Normal)", 2}, {"X-Priority: 5", 4},
+        {"X-Priority: 2", 1},    {"X-Priority: 3 (Normal)", 2}, {"X-Priority: 5", 4},
         {"Importance: High", 1}, {"X-MSMail-Priority: Low", 3}, {"X-Other: 1", 2},
     };
     for (const auto &c : cases) {
-        const TMimeMessage message = TMimeMessage::Parse(QByteArray(c.Header) + "\r\nSubject: s\r\n\r\nx\r\n");
+        const TMimeMessage message =
+            TMimeMessage::Parse(QByteArray(c.Header) + "\r\nSubject: s\r\n\r\nx\r\n");
         EXPECT_EQ(message.Priority, c.Priority) << c.Header;
     }
 }

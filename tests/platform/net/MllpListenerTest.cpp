@@ -25,7 +25,8 @@ public:
                 if (!exchange)
                     continue;
                 Taken.push_back(exchange->Request);
-                Listener.Answer(exchange, exchange->Request.Refused ? QByteArray("TOO BIG") : "ACK:" + exchange->Request.Data);
+                Listener.Answer(exchange, exchange->Request.Refused ? QByteArray("TOO BIG")
+                                                                    : "ACK:" + exchange->Request.Data);
             }
         });
     }
@@ -54,10 +55,21 @@ TEST(MllpListener, FramesStrayBytesAndAnOversizedMessage)
     const QByteArray big(20000, 'x');
     // Stray bytes, a message with a lone 0x1C and a lone 0x0D, one over the limit, one more; the
     // end sequence of the last one arrives split over two sends.
-    client.Send("noise\x0b" "MSH|a\x1c" "b\rc\x1c\r" "\x0b" + big + "\x1c\r" "\x0bMSH|last\x1c");
+    client.Send("noise\x0b"
+                "MSH|a\x1c"
+                "b\rc\x1c\r"
+                "\x0b" +
+                big +
+                "\x1c\r"
+                "\x0bMSH|last\x1c");
     client.Send("\r");
     const QByteArray replies = client.ReadUntil("ACK:MSH|last\x1c\r");
-    EXPECT_EQ(replies, QByteArray("\x0b" "ACK:MSH|a\x1c" "b\rc\x1c\r" "\x0bTOO BIG\x1c\r" "\x0b" "ACK:MSH|last\x1c\r"));
+    EXPECT_EQ(replies, QByteArray("\x0b"
+                                  "ACK:MSH|a\x1c"
+                                  "b\rc\x1c\r"
+                                  "\x0bTOO BIG\x1c\r"
+                                  "\x0b"
+                                  "ACK:MSH|last\x1c\r"));
     ASSERT_EQ(served.Taken.size(), 3u);
     EXPECT_TRUE(served.Taken[1].Refused);
     EXPECT_EQ(served.Taken[1].Size, 20000);

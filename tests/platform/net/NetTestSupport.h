@@ -34,7 +34,10 @@ public:
     TTestClient &operator=(const TTestClient &) = delete;
 
     bool Connected() const { return FConnected; }
-    void Send(const QByteArray &Data) { (void)!::send(FSocket, Data.constData(), static_cast<size_t>(Data.size()), MSG_NOSIGNAL); }
+    void Send(const QByteArray &Data)
+    {
+        (void)!::send(FSocket, Data.constData(), static_cast<size_t>(Data.size()), MSG_NOSIGNAL);
+    }
     void CloseWriting() { ::shutdown(FSocket, SHUT_WR); }
 
     // What arrives until Needle has arrived (or the peer closes, or WaitMs passes without data).

@@ -52,7 +52,8 @@ TEST(ProtocolTrace, TheFileIsPrivateAndRemoved)
     ASSERT_TRUE(trace.Open(QStringLiteral("_pop"), error)) << error.toStdString();
     const QString name = trace.FileName();
     EXPECT_TRUE(QFileInfo(name).fileName().contains(QLatin1String("_pop")));
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     trace.Sent("PASS pw\r\n");
