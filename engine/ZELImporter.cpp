@@ -12,7 +12,7 @@
 #include "odbc/ODBCUnBinding.h"
 #include "reader/DataReader.h"
 #include "writers/ImporterDMUn.h"
-#include "writers/ODBCImporterDMUn.h"
+#include "writers/WriterKind.h"
 
 #include <QFileInfo>
 
@@ -66,18 +66,6 @@ QString NoWriterText(TDataTargetType Kind)
 }
 
 } // namespace
-
-std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind)
-{
-    switch (Kind) {
-    case dtApplication:
-        return std::make_unique<TImporterDM>();
-    case dtODBC:
-        return std::make_unique<TODBCImporterDM>();
-    default:
-        return nullptr;
-    }
-}
 
 tZELImporter::tZELImporter()
     : DR(std::make_unique<TDataReader>())

@@ -45,9 +45,6 @@ enum TSystemParameter : int
 // The names of the system parameters, by position.
 const QStringList &SystemParameterNames();
 
-// The writer of a target kind; null for a kind that has no writer in this program.
-std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind);
-
 class tZELImporter
 {
 public:
@@ -59,8 +56,9 @@ public:
 
     // --- Package and configuration -------------------------------------------------------------
 
-    // Reads a package text. Raises EZelError for a value that does not convert; the package then
-    // counts as not decoded.
+    // Reads a package text. Raises EZelError naming the line for a text that is no package or a damaged
+    // one, a value that does not convert and an unknown target kind or transformation; the package
+    // then counts as not decoded.
     void DecodeScript(const QStringList &AScript);
 
     const TReaderConnection &RConnection() const { return FRConnection; }
@@ -85,6 +83,9 @@ public:
     const QStringList &SqlAfter() const { return FSqlAfter; }
     const TFieldMaps &SourceFields() const { return FSourceFields; }
     const TZELFieldDefs &TargetFields() const { return FTargetFields; }
+    // Fills the mapping of one target field from its block in the package text; a field without a
+    // block keeps the mapping it has.
+    void ReadFieldMapping(TZELFieldDef &TF);
     bool GoodScript() const { return FGoodScript; }
 
     const StringArray &Parameters() const { return FParameters; }
@@ -147,7 +148,6 @@ public:
 
     // The current target writer; null when the target kind has none.
     std::unique_ptr<TImporterDM> Importer;
-    TReaderConnection FRConnection;
     qint32 ScriptTimeOut = 0;
 
     // The engine's data reader (configured by StartImportData).
@@ -171,11 +171,7 @@ private:
     };
 
     // Package reading
-    void DecodeSourceLine(const QString &KeyCopy, const QString &Line, QStringList &SelectLines,
-                          QStringList &FilterLines);
-    void DecodeTargetLine(const QString &KeyCopy, const QString &Line);
     void BuildTargetFields();
-    void ReadFieldMapping(TZELFieldDef &TF);
 
     // Run
     bool StartSteps(QString &Error);
@@ -236,6 +232,7 @@ private:
     QStringList FSqlAfter;
     bool FGoodScript = false;
     QString FFilter;
+    TReaderConnection FRConnection;
     TWriterConnection FWConnection;
     QString FLogFile;
     QString FApplicationSourceData;

@@ -13,6 +13,12 @@ void tZELImporter::BindRowEntry()
     const bool FullPath = FHasFilter || FHasCalculations || CheckData || FRConnection.CrossTable;
     FRowEntry = FullPath ? &tZELImporter::SetSourceValues : &tZELImporter::ProcessRowFast;
     DR->onSetData = [this](const TTrValues &Value) { (this->*FRowEntry)(Value); };
+    // A row the reader rejected itself (its text could not be split) was read and is rejected.
+    DR->onBadRecord = [this] {
+        ++FCurRecNo;
+        ++FRejectedRecords;
+        ApplyAbortOnError();
+    };
 }
 
 void tZELImporter::SetSourceValues(const TTrValues &Value)

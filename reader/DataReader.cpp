@@ -75,11 +75,13 @@ QString DecodeDelimiter(const QString &Typed)
 
 TDataReader::TDataReader()
 {
+    ChooseSourceKind();
     GLM.ObjectType = QStringLiteral("Reader");
     OnReplaceVariables = [this](const QString &Value) { return LocalReplaceVariables(Value); };
-    FNextLine = [this](QString &Line) {
+    FNextLine = [this](QString &Line, QStringView &Break) {
         if (FImportFile->Eof() || FImportFile->IsFooterLine())
             return false;
+        Break = FImportFile->LineEndText();
         FImportFile->ReadLine(Line);
         UpdateFilePosition();
         // The row runs into the last line: it is the file's last row.
@@ -99,20 +101,53 @@ TDataReader::~TDataReader()
     } catch (const std::exception &) {
         // The writer already reported what it could; a destructor must not throw.
     }
-    SetAdoPrepared(false);
-    SetXMLPrepared(false);
-    SetOraclePrepared(false);
-    SetHL7Prepared(false);
-    SetUniPrepared(false);
-    SetHTTPPrepared(false);
-    SetBPAPIPrepared(false);
-    SetQVDPrepared(false);
-    SetQVXPrepared(false);
-    SetSFAPIPrepared(false);
-    SetEMAILPrepared(false);
-    SetClarionPrepared(false);
-    SetActiveDirectoryPrepared(false);
-    SetFTPPrepared(false);
+    // The newest first: a family created later may hold on to an earlier one.
+    while (!FClients.empty())
+        FClients.pop_back();
+}
+
+void TDataReader::UseSourceKind(const TSourceKind &Kind)
+{
+    FOwnKinds.insert_or_assign(Kind.Kind, Kind);
+    ChooseSourceKind();
+}
+
+void TDataReader::ChooseSourceKind()
+{
+    const auto Own = FOwnKinds.find(FConnection.ConnectionType);
+    FSourceKind = Own != FOwnKinds.end() ? &Own->second : &SourceKindOf(FConnection.ConnectionType);
+}
+
+void TDataReader::CloseConnections()
+{
+    for (TClientSlot &Slot : FClients)
+        Slot.Client->Close();
+}
+
+TSourceClient *TDataReader::FindClient(std::type_index Type)
+{
+    for (TClientSlot &Slot : FClients) {
+        if (Slot.Type == Type)
+            return Slot.Client.get();
+    }
+    return nullptr;
+}
+
+TSourceClient &TDataReader::AddClient(std::type_index Type, std::unique_ptr<TSourceClient> Client)
+{
+    FClients.push_back({Type, std::move(Client)});
+    return *FClients.back().Client;
+}
+
+void TDataReader::ReleaseClient(std::type_index Type)
+{
+    for (auto Slot = FClients.begin(); Slot != FClients.end(); ++Slot) {
+        if (Slot->Type == Type) {
+            Slot->Client->Close();
+            FClients.erase(Slot);
+            return;
+        }
+    }
 }
 
 void TDataReader::SetConnection(const TReaderConnection &Value)
@@ -127,6 +162,7 @@ void TDataReader::SetConnection(const TReaderConnection &Value)
     TakeDelimiterAndQuote();
     ReadFiles = FConnection.ReadFileContent;
     CountNumberOfRecords = FConnection.CountRecords;
+    ChooseSourceKind();
 }
 
 void TDataReader::TakeDelimiterAndQuote()

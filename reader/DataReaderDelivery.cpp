@@ -44,17 +44,9 @@ void TDataReader::ProcessRecord()
     // The first-row flags describe the row just delivered only.
     FConnection.FirstRecord = 0;
     FConnection.FirstRecordFile = 0;
-    switch (FConnection.ConnectionType) {
-    case dsFileSystem:
-    case dsEmail:
-    case dsImap:
-    case dsHL7:
-    case dsFTP:
+    // Sources with slow rows (files, messages) report every row.
+    if (FSourceKind->StatusPerRow)
         UpdateStatus();
-        break;
-    default:
-        break;
-    }
 }
 
 void TDataReader::UpdateFilePosition()
@@ -101,21 +93,45 @@ void TDataReader::CreateRejectedFile()
 void TDataReader::WriteRejectedRecord()
 {
     ++FRejectedRecords;
-    if (!FWriteRejected)
-        return;
+    if (FWriteRejected)
+        WriteRejectedLine(nullptr);
+}
+
+void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
+{
+    updateProgress();
+    LogError(QStringLiteral("Record/Line:%1 Record Rejected: ").arg(FRecords) + Reason);
+    ++FRejectedRecords;
+    if (FWriteRejected)
+        WriteRejectedLine(&Text);
+    if (onBadRecord)
+        onBadRecord();
+}
+
+void TDataReader::WriteRejectedLine(const QString *Text)
+{
     if (!FRejectedCreated)
         CreateRejectedFile();
     TZelFileWriter &File = *FTextRejectedFile;
-    // The writer doubles quotes inside values, so the file reads back as it was written.
+    // Without a quote the values follow the CSV rule, so that a value holding the delimiter or a
+    // line break cannot shift the values after it; either way the file reads back to the values.
+    const bool Csv = FConnection.RQuote.isEmpty();
+    const auto WriteValue = [&File, Csv](QStringView Value, bool Last) {
+        if (Csv)
+            Last ? File.WriteCsvLine(Value) : File.WriteCsvD(Value);
+        else
+            Last ? File.WriteQLine(Value) : File.WriteQD(Value);
+    };
     if (FConnection.RIncludeReaderName)
-        File.WriteQD(FConnection.Description);
-    const qsizetype Count = FReadData.size();
-    for (qsizetype i = 0; i + 1 < Count; ++i)
-        File.WriteQD(FReadData[i].StrValue);
-    if (Count > 0)
-        File.WriteQLine(FReadData[Count - 1].StrValue);
-    else
+        WriteValue(FConnection.Description, false);
+    const qsizetype Count = Text ? 1 : qsizetype(FReadData.size());
+    for (qsizetype i = 0; i < Count; ++i)
+        WriteValue(Text ? QStringView(*Text) : QStringView(FReadData[i].StrValue), i + 1 == Count);
+    if (Count == 0)
         File.WriteLine();
+    // Each line goes to disk at once, as the run log's do, so a run that is stopped or killed keeps
+    // the rows it rejected.
+    File.Flush();
     ++FBRejectedRecNo;
     if (FBRejectedRecNo >= FUpdateFrequency) {
         FBRejectedRecNo = 0;

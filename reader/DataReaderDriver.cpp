@@ -145,130 +145,58 @@ bool TDataReader::ReadData()
 
 bool TDataReader::ReadSource()
 {
-    QString Error;
-    bool Connected = true;
+    const TSourceKind &Kind = *FSourceKind;
+    TSourceReader Source(*this);
     // A source read in one go is its own last part; the file loops say which file is the last.
     FLastFile = true;
-    PReadData = &TDataReader::ReadODBC;
-    switch (FConnection.ConnectionType) {
-    case dsOracle:
-        Connected = OpenOracleSession(Error);
-        PReadData = &TDataReader::ReadOracle;
-        break;
-    case dsMySql:
-    case dsPostgreSQL:
-    case dsInterbase:
-    case dsSqLite:
-    case dsSqlServerCE:
-        Connected = OpenUniConnection(Error);
-        PReadData = &TDataReader::ReadUniDAC;
-        break;
-    case dsOleDb:
-        Connected = OpenAdoConnection(Error);
-        PReadData = &TDataReader::ReadADO;
-        break;
-    case dsExcel:
-        PReadData = &TDataReader::ReadExcel;
-        break;
-    case dsHL7:
-        PReadData = &TDataReader::ReadHL7;
-        break;
-    case dsGoogleSpreadsheet:
-        FConnection.IsTable = false;
-        PReadData = &TDataReader::ReadGoogleSpreadsheet;
-        break;
-    case dsSalesForce:
-        PReadData = &TDataReader::ReadSalesForce;
-        break;
-    case dsJDBC:
-        PReadData = &TDataReader::ReadJDBC;
-        break;
-    case dsClarion:
-        PReadData = &TDataReader::ReadClarion;
-        break;
-    case dsHTTP:
-        PReadData = &TDataReader::ReadHTTP;
-        break;
-    case dsODATA:
-        PReadData = &TDataReader::ReadOData;
-        break;
-    case dsMQ:
-        PReadData = &TDataReader::ReadMSMQ;
-        break;
-    case dsSlemma:
-        PReadData = &TDataReader::ReadSlemma;
-        break;
-    default:
-        break;
-    }
-    if (!Connected) {
+    PReadData = Kind.Read;
+    QString Error;
+    if (Kind.Connect && !Kind.Connect(Source, Error)) {
         // A source that cannot be reached is a failed read, not an empty one.
         LogError(QStringLiteral("Could not connect: ") + Error);
         ResetArrays();
         FReadResult = false;
         return false;
     }
-    if (FConnection.ConnectionType == dsDbf || FConnection.ConnectionType == dsFileSystem ||
-        FConnection.ConnectionType == dsClarion)
+    if (Kind.FilesInDirectory)
         FFindBuffer.SetPath(FConnection.Directory);
     FFindBuffer.SetIncludeDirectory(false);
 
-    switch (FConnection.ConnectionType) {
-    case dsEmail:
-        ConnectPOP3();
-        ReadMessages();
-        return true;
-    case dsImap:
-        ConnectIMAP();
-        ReadMessages();
-        return true;
-    case dsFileSystem:
+    switch (Kind.Drive) {
+    case TSourceDrive::Once:
+        return ReadOnce(true);
+    case TSourceDrive::Messages:
+        return ReadOnce(false);
+    case TSourceDrive::Files:
+        return ReadSourceFiles(false);
+    case TSourceDrive::FileTables:
+        return ReadSourceFiles(true);
+    case TSourceDrive::FileSystem:
         return ReadFileSystem();
-    case dsText:
-        return ReadSourceFiles(&TDataReader::ReadText);
-    case dsXML:
-        return ReadSourceFiles(&TDataReader::ReadXML);
-    case dsQVX:
-        return ReadSourceFiles(&TDataReader::ReadQVX);
-    case dsQVD:
-        return ReadSourceFiles(&TDataReader::ReadQVD);
-    case dsJson:
-        return ReadSourceFiles(&TDataReader::ReadJSON);
-    case dsAccess:
-    case dsExcel:
-        return ReadSourceFiles(nullptr);
-    case dsRSS:
-        return ReadOnce(&TDataReader::ReadRSS);
-    case dsFTP:
-        return ReadOnce(&TDataReader::ReadFTP);
-    case dsEventLog:
-        return ReadOnce(&TDataReader::ReadEventLog);
-    case dsBrightPearl:
-        return ReadOnce(&TDataReader::ReadBrightPearl);
-    case dsApplication:
-        return ReadOnce(&TDataReader::ReadApplicationData);
-    case dsActiveDirectory:
-        return ReadOnce(&TDataReader::ReadActiveDirectory);
-    default:
-        ReadTables();
-        return true;
+    case TSourceDrive::Tables:
+        break;
     }
-}
-
-bool TDataReader::ReadOnce(TReadData Routine)
-{
-    (this->*Routine)();
-    NoDataCheck();
+    ReadTables();
     return true;
 }
 
-bool TDataReader::ReadSourceFiles(TReadData Routine)
+bool TDataReader::ReadOnce(bool CheckForNoData)
 {
-    const QFileInfo Source(CleanFileName(FConnection.SourceFile));
-    FFindBuffer.SetPath(Source.path());
-    FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : Source.fileName());
+    TSourceReader Source(*this);
+    PReadData(Source);
+    if (CheckForNoData)
+        NoDataCheck();
+    return true;
+}
+
+bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
+{
+    const QFileInfo SourceFile(CleanFileName(FConnection.SourceFile));
+    FFindBuffer.SetPath(SourceFile.path());
+    FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : SourceFile.fileName());
     if (!SearchSourceFiles())
         return false;
+    TSourceReader Source(*this);
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
         FLastFile = i == FLastFileIndex;
         FCurRecNo = 0;
@@ -278,11 +206,11 @@ bool TDataReader::ReadSourceFiles(TReadData Routine)
         if (onSourceChanged)
             onSourceChanged();
         LogInformation(QStringLiteral("Source File: ") + FConnection.SourceFile);
-        if (Routine) {
-            (this->*Routine)();
-            NoDataCheck();
-        } else {
+        if (TablesOfEachFile) {
             ReadTables();
+        } else {
+            PReadData(Source);
+            NoDataCheck();
         }
     }
     return true;
@@ -290,12 +218,12 @@ bool TDataReader::ReadSourceFiles(TReadData Routine)
 
 bool TDataReader::ReadFileSystem()
 {
-    SetFileSystemFieldDefs();
     FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : QStringLiteral("*.*"));
     FStatusInfo.Source = FConnection.Directory + QLatin1Char('-') + FFindBuffer.FileMask();
     if (!SearchSourceFiles())
         return false;
     FStatusInfo.Max = FLastFileIndex + 1;
+    TSourceReader Source(*this);
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
         FLastFile = i == FLastFileIndex;
         if (FLastFile)
@@ -306,7 +234,7 @@ bool TDataReader::ReadFileSystem()
         FileDateTimeText(FConnection);
         if (onSourceChanged)
             onSourceChanged();
-        ReadFileSystemEntry(FConnection.SourceFile);
+        PReadData(Source);
         NoDataCheck();
     }
     return true;
@@ -344,15 +272,26 @@ void TDataReader::LogSearchPath()
     LogInformation(QStringLiteral("Mask: ") + FFindBuffer.FileMask());
 }
 
+void TDataReader::GetTablesList(QStringList &List)
+{
+    if (!FSourceKind->ListTables)
+        throw EZelError(QStringLiteral("The table list of the source kind ") +
+                        DataSourceTypeName(FConnection.ConnectionType) +
+                        QStringLiteral(" is not available in this build"));
+    TSourceReader Source(*this);
+    FSourceKind->ListTables(Source, List);
+}
+
 void TDataReader::ReadTables()
 {
+    TSourceReader Source(*this);
     FTablesBuffer.clear();
     if (!FConnection.IsTable) {
-        (this->*PReadData)();
+        PReadData(Source);
         NoDataCheck();
         return;
     }
-    const bool IsExcel = FConnection.ConnectionType == dsExcel;
+    const bool IsExcel = FSourceKind->ReadsSheets;
     // The tables of a file that is not the last one hold no last row of the read.
     const bool LastSource = FLastFile;
     const QString NothingToRead = QStringLiteral("Could not find any%1 to read")
@@ -409,7 +348,7 @@ void TDataReader::ReadTables()
         FConnection.Table = FTablesBuffer[i];
         if (onSourceChanged)
             onSourceChanged();
-        (this->*PReadData)();
+        PReadData(Source);
         NoDataCheck();
     }
 }
@@ -464,20 +403,14 @@ QString TDataReader::BuildSelectStatement()
     const QString Statement = FConnection.IsTable ? QStringLiteral("select * from ") + FConnection.Table
                                                   : FConnection.SelectStatement;
     QString Place;
-    switch (FConnection.ConnectionType) {
-    case dsODBC:
-    case dsSqlServer:
-    case dsOracle:
-    case dsMySql:
-    case dsPostgreSQL:
-    case dsOleDb:
-    case dsJDBC:
+    switch (FSourceKind->Place) {
+    case TSourcePlace::Server:
         Place = FConnection.Server;
         break;
-    case dsDbf:
+    case TSourcePlace::Directory:
         Place = FConnection.Directory;
         break;
-    default:
+    case TSourcePlace::SourceFile:
         Place = FConnection.SourceFile;
         break;
     }

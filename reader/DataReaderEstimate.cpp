@@ -17,31 +17,16 @@ constexpr int DefaultColumns = 4;
 
 int TDataReader::EstimateNumberOfDelimiters()
 {
-    switch (FConnection.ConnectionType) {
-    case dsText:
-        return FConnection.Delimited ? EstimateTextColumns() : DefaultColumns;
-    case dsXML:
-        return EstimateXMLColumns();
-    case dsGoogleSpreadsheet:
-        return EstimateGoogleColumns();
-    case dsSlemma:
-        return EstimateSlemmaColumns();
-    case dsExcel:
-        return EstimateExcelColumns();
-    case dsQVX:
-        return EstimateQVXColumns();
-    case dsQVD:
-        return EstimateQVDColumns();
-    case dsRSS:
-        return 7;
-    default:
+    if (!FSourceKind->ProbeColumns)
         return DefaultColumns;
-    }
+    TSourceReader Source(*this);
+    return FSourceKind->ProbeColumns(Source);
 }
 
 int TDataReader::EstimateTextColumns()
 {
-    if (FConnection.SourceFile.isEmpty())
+    // Fixed-width files have no delimiters to count.
+    if (!FConnection.Delimited || FConnection.SourceFile.isEmpty())
         return DefaultColumns;
     try {
         OpenImportFile();

@@ -25,17 +25,17 @@ namespace {
 
 int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
 {
-    QStringList Lines;
-    try {
-        Lines = LoadPackageFile(CleanFileName(PackageFile));
-    } catch (const EZelError &E) {
-        Err << "ferrolin-run: " << E.message() << Qt::endl;
-        return 1;
-    }
-
     tZELImporter Engine;
     Engine.ParseConnection = true;
-    Engine.DecodeScript(Lines);
+    try {
+        Engine.DecodeScript(LoadPackageFile(CleanFileName(PackageFile)));
+        // "UNKNOWN" (or no target line at all): nobody chose where the rows go.
+        if (Engine.WConnection().ConnectionType == dtNone)
+            throw EZelError(QStringLiteral("the package names no data target (DataTargetType=UNKNOWN)"));
+    } catch (const EZelError &E) {
+        Err << "ferrolin-run: package " << PackageFile << " not loaded: " << E.message() << Qt::endl;
+        return 1;
+    }
     const QString Folder = CommonDocumentsDir();
     const QString LogFile = QDir(Folder).filePath(QStringLiteral("Ferl.log"));
     const QString RejectedFile = QDir(Folder).filePath(QStringLiteral("Rejected Records.tab"));

@@ -1,14 +1,15 @@
-// The writer base: configuration, field list, load state, and the host-application target.
+// The writer base: configuration, field list, load state, the catalogue lookups, and the
+// host-application target.
 
 #include "writers/ImporterDMUn.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelODBCFieldDesc.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
-#include "odbc/ODBCUnStatements.h"
 
 namespace ferrolin {
 
@@ -78,14 +79,7 @@ QString TrimControls(const QString &Text)
     return Text.mid(First, Last - First);
 }
 
-TImporterDM::TImporterDM()
-{
-    TODBCFieldDesc Count;
-    Count.ODBCDataType = 8;
-    Count.Size = 8;
-    Count.Value = QByteArray(8, '\0');
-    CountFieldDescs.push_back(Count);
-}
+TImporterDM::TImporterDM() = default;
 
 TImporterDM::~TImporterDM() = default;
 
@@ -157,28 +151,28 @@ QString TImporterDM::QuotedTarget() const
     return Parts.join(QLatin1Char('.'));
 }
 
-void TImporterDM::GetPKForTable(const QString &tablename, QStringList &pk)
+void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
 {
     QString Error;
     QStringList Keys;
     // Keys that cannot be read leave every field's PK clear.
     if (FConnection.ConnectionType == dtODBC) {
-        OdbcPrimaryKeys(FConnection.ServerName, FConnection.UserName, FConnection.Password, tablename, Keys,
+        OdbcPrimaryKeys(FConnection.ServerName, FConnection.UserName, FConnection.Password, TableName, Keys,
                         Error);
     } else if (FConnection.ConnectionType != dtApplication && FConnection.ConnectionType != dtAccess &&
                FConnection.ConnectionType != dtOleDb) {
-        OdbcPrimaryKeys(WriterOdbcConnectionString(FConnection), QString(), QString(), tablename, Keys,
+        OdbcPrimaryKeys(WriterOdbcConnectionString(FConnection), QString(), QString(), TableName, Keys,
                         Error);
     }
-    pk << Keys;
+    PK << Keys;
 }
 
-TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &tablename)
+TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &TableName)
 {
     const bool Procedure = FConnection.TableType == ttStoredProcedure;
     QStringList Keys;
     if (!Procedure && FConnection.ConnectionType != dtApplication)
-        GetPKForTable(tablename, Keys);
+        GetPKForTable(TableName, Keys);
 
     TODBCFieldDescs Descs;
     if (FConnection.ConnectionType == dtApplication) {
@@ -198,10 +192,10 @@ TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &tablename)
         const QString Password = Odbc ? FConnection.Password : QString();
         QString Error;
         const bool Described =
-            Procedure ? OdbcProcedureParams(Source, QString(), User, Password, tablename, Descs, Error)
-                      : OdbcTableColumns(Source, QString(), User, Password, tablename, Descs, Error);
+            Procedure ? OdbcProcedureParams(Source, QString(), User, Password, TableName, Descs, Error)
+                      : OdbcTableColumns(Source, QString(), User, Password, TableName, Descs, Error);
         if (!Described)
-            throw EZelError(QStringLiteral("Cannot get list of fields for table ") + tablename +
+            throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
                             QStringLiteral(" Error: ") + Error);
     }
 
@@ -263,6 +257,68 @@ bool TImporterDM::CheckData(TZELFieldDefs &Data)
     return Result;
 }
 
+// The host application takes rows only; for the other operations the base has no statement.
+bool TImporterDM::CheckUpdateKey()
+{
+    KeyCheckFailed();
+    return StatementFailed("Count", NotPrepared());
+}
+
+bool TImporterDM::UpdateData()
+{
+    return !TakeKeyCheckFailure() && StatementFailed("Update", NotPrepared());
+}
+
+bool TImporterDM::DeleteData()
+{
+    return StatementFailed("Delete", NotPrepared());
+}
+
+QString TImporterDM::NotPrepared()
+{
+    return QStringLiteral(" the statement is not prepared");
+}
+
+bool TImporterDM::StatementFailed(const char *Name, const QString &Diagnostics)
+{
+    GLM.Status = QStringLiteral("Error");
+    GLM.MessageText = QLatin1String(Name) + QStringLiteral(" failed: ") + Diagnostics;
+    WriteLogMessage(GLM);
+    Failed = true;
+    ++Errors;
+    return false;
+}
+
+QString TImporterDM::NoDatabaseText() const
+{
+    return FConnection.ConnectionType == dtApplication
+               ? QStringLiteral("The host application target has no database to run SQL on")
+               : QStringLiteral("This target has no database connection to run SQL on");
+}
+
+void TImporterDM::ExecuteScript(QStringList &Sql)
+{
+    if (!ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n"))).trimmed().isEmpty())
+        throw EZelError(NoDatabaseText());
+}
+
+bool TImporterDM::StartSqlScript(QString &Error)
+{
+    Error = NoDatabaseText();
+    return false;
+}
+
+bool TImporterDM::ExecSql(const QString &, QString &ErrorMessage)
+{
+    ErrorMessage = NoDatabaseText();
+    return false;
+}
+
+bool TImporterDM::EndSqlScript(QString &)
+{
+    return true;
+}
+
 bool TImporterDM::LoadData()
 {
     return FLoadData && FLoadData();
@@ -280,7 +336,7 @@ void TImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
     if (FConnection.ConnectionType == dtApplication)
         FLoadData = [this] { return SendApplicationRow(); };
     else
-        FLoadData = [this] { return ExecuteInsert(); };
+        FLoadData = [this] { return !TakeKeyCheckFailure() && StatementFailed("Insert", NotPrepared()); };
     FValidationFunctions.assign(FieldsList.size(), TValidateField());
     FAssigmentFunctions.assign(FieldsList.size(), TValidateField());
     for (size_t I = 0; I < FieldsList.size(); ++I) {

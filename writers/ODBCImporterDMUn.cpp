@@ -2,6 +2,7 @@
 
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
+#include "writers/WriterKind.h"
 
 #include <sqlext.h>
 
@@ -16,7 +17,7 @@ QString TODBCImporterDM::CatalogueName(const QString &TableName)
 
 void TODBCImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
-    TImporterDM::SetFieldsList(FieldsList, TableName);
+    TOdbcWritePathDM::SetFieldsList(FieldsList, TableName);
     FFieldsError.clear();
     const QString Name = CatalogueName(TableName);
     TODBCFieldDescs Descs;
@@ -58,14 +59,11 @@ void TODBCImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Ta
 
 bool TODBCImporterDM::StartLoad(QString &Error)
 {
-    FStartFailed = true;
-    FTransaction = false;
-    if (!TImporterDM::StartLoad(Error))
+    if (!TOdbcWritePathDM::StartLoad(Error))
         return false;
     Failed = false;
     QString ConnectError;
-    if (!OdbcConnect(FHENV, FHDBC, FConnection.ServerName, FConnection.UserName, FConnection.Password,
-                     ConnectError)) {
+    if (!ConnectOdbc(FConnection.ServerName, FConnection.UserName, FConnection.Password, ConnectError)) {
         Error = QStringLiteral("Failed to Connect : ") + ConnectError;
         return false;
     }
@@ -75,7 +73,8 @@ bool TODBCImporterDM::StartLoad(QString &Error)
     }
     // A data source name seldom tells which database it reaches; the driver knows its quote.
     QString InfoError;
-    UseDriverIdentifierQuote(OdbcGetInfoText(FHDBC, SQL_IDENTIFIER_QUOTE_CHAR, InfoError).trimmed());
+    UseDriverIdentifierQuote(
+        OdbcGetInfoText(OdbcConnection(), SQL_IDENTIFIER_QUOTE_CHAR, InfoError).trimmed());
     return PrepareOdbcStatements(Error);
 }
 
@@ -87,6 +86,12 @@ bool TODBCImporterDM::AssignFieldValue(TZELFieldDef &F)
 bool TODBCImporterDM::FinishLoad(QString &Error)
 {
     return FinishOdbcLoad(Error);
+}
+
+const TWriterKind &ODBCWriterKind()
+{
+    static const TWriterKind Kind{dtODBC, &MakeWriter<TODBCImporterDM>};
+    return Kind;
 }
 
 } // namespace ferrolin

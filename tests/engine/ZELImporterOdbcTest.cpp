@@ -3,11 +3,11 @@
 // every transformation type and the null and error policies, with the target rows, the run log and
 // the rejected-records file checked line by line.
 
+#include "TestPackage.h"
 #include "support/TestEnv.h"
 #include "support/TestServers.h"
 
 #include "engine/ZELImporter.h"
-#include "engine/ZelPackageText.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
 
@@ -143,47 +143,24 @@ protected:
              const QString &Data, bool AbortOnError = false)
     {
         WriteText(Dir + "/data.csv", Data);
-        TPackageTextWriter W;
-        W.AddLine("Description=test");
-        W.AddLine("Datasource");
-        W.AddKey("DataSourceType=", "TEXT");
-        W.AddFlag("Delimited=", true);
-        W.AddKey("Delimiter=", ",");
-        W.AddKey("Quote=", "\"");
-        W.AddNumber("HeaderLines=", 1);
-        W.AddNumber("FileEncoding=", 2);
-        W.AddKey("SourceFile=", Dir + "/data.csv");
-        W.AddKey("LineTerminator=", "{CR}+{LF},{LF}");
-        W.AddFlag("WriteRejected=", true);
-        W.AddFlag("AbortOnError=", AbortOnError);
-        W.AddLine("SourceFields");
-        int Pos = 1;
+        test::TTestPackage Package;
+        Package.SourceKeys = test::TTestPackage::DelimitedFileKeys(Dir + "/data.csv");
+        Package.SourceKeys << "WriteRejected=True"
+                           << QStringLiteral("AbortOnError=%1").arg(AbortOnError ? "True" : "False");
+        Package.TargetType = "ODBC";
+        Package.TargetTable = "t";
+        Package.Transformation = Transformation;
+        Package.TargetKeys = {"Server=" + Target.Server(), "UserName=" + Target.User(),
+                              "Password=" + Target.Password(), "RejectedDelimiter=TAB"};
         for (const TField &F : Fields) {
-            W.AddSourceField(F.Name, Pos, Pos + 9);
-            Pos += 10;
-        }
-        W.AddLine("DataTarget");
-        W.AddKey("DataTargetType=", "ODBC");
-        W.AddKey("Server=", Target.Server());
-        W.AddKey("UserName=", Target.User());
-        W.AddKey("Password=", Target.Password());
-        W.AddKey("TargetTable=", "t");
-        W.AddKey("TransformationType=", Transformation);
-        W.AddKey("RejectedDelimiter=", "TAB");
-        for (const TField &F : Fields) {
-            TPackageFieldBlock B;
-            B.Mapping = "Mapped To";
-            B.MappedTo = F.Name;
-            B.Format = F.Format;
-            B.Default = F.Default;
-            B.IfNull = F.IfNull;
-            B.IfError = F.IfError;
-            B.Key = F.Key;
-            W.AddFieldBlock(F.Name, B);
+            Package.SourceFields << F.Name;
+            test::TTestBlock B(F.Name, "Mapped To", F.Name, F.Format, F.Default, F.IfNull, F.IfError);
+            B.Block.Key = F.Key;
+            Package.Blocks.push_back(B);
         }
         tZELImporter E;
         E.ParseConnection = true;
-        E.DecodeScript(W.lines());
+        E.DecodeScript(Package.Lines());
         E.WriteLog = true;
         E.SetLogFile(Dir + "/run.log");
         E.RejectedFile = Dir + "/rejected.tab";
@@ -291,6 +268,24 @@ TEST_F(EngineOdbcTest, SqliteAbortOnErrorRollsBack)
     const QStringList Log = LogMessages(Dir + "/run.log");
     EXPECT_EQ(Log.filter("Execution Aborted").size(), 1);
     EXPECT_EQ(Log.last(), "Import is finished");
+}
+
+TEST_F(EngineOdbcTest, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)
+{
+    // The open quote swallows the last line: that row reaches neither the target nor the counters
+    // of written rows, and its text is in the rejected-records file.
+    TSqliteTarget Target(Dir);
+    Target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));");
+    ASSERT_TRUE(Run(Target, "ADD", {{"id"}, {"name"}}, "id,name\r\n1,a\r\n2,\"open\r\n3,c\r\n"))
+        << LastError.toStdString();
+    EXPECT_EQ(Target.Sql("SELECT id, name FROM t ORDER BY id;"), QStringList({"1|a"}));
+    EXPECT_EQ(Counters, "1 0 0 1 0");
+    EXPECT_EQ(RowMessages(),
+              QStringList({"Record/Line:2 Record Rejected: the quoted value that starts in line 3 "
+                           "is not closed before the end of the data: " +
+                           Dir + "/data.csv"}));
+    // No quote is configured for the file: the text follows the CSV rule.
+    EXPECT_EQ(ReadText(Dir + "/rejected.tab"), "\"2,\"\"open\r\n3,c\"\r\n");
 }
 
 TEST_F(EngineOdbcTest, PostgresTransformationTypesAndPolicies)

@@ -2,10 +2,10 @@
 // the "SQLite3" ODBC driver, with the target rows, the filter count and a failing calculation under the
 // field's error policy checked.
 
+#include "TestPackage.h"
 #include "support/TestEnv.h"
 
 #include "engine/ZELImporter.h"
-#include "engine/ZelPackageText.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
 
@@ -55,57 +55,41 @@ protected:
         EXPECT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
         File.write(Data.toUtf8());
         File.close();
-        TPackageTextWriter W;
-        W.AddLine("Description=script test");
-        W.AddLine("Datasource");
-        W.AddKey("DataSourceType=", "TEXT");
-        W.AddFlag("Delimited=", true);
-        W.AddKey("Delimiter=", ",");
-        W.AddKey("Quote=", "\"");
-        W.AddNumber("HeaderLines=", 1);
-        W.AddNumber("FileEncoding=", 2);
-        W.AddKey("SourceFile=", Dir + "/data.csv");
-        W.AddKey("LineTerminator=", "{CR}+{LF},{LF}");
-        W.AddKey("Filter=", Filter);
-        W.AddFlag("WriteRejected=", true);
-        W.AddLine("SourceFields");
-        int Pos = 1;
-        for (const char *Name : {"id", "name", "city", "qty"}) {
-            W.AddSourceField(Name, Pos, Pos + 9);
-            Pos += 10;
-        }
-        W.AddLine("DataTarget");
-        W.AddKey("DataTargetType=", "ODBC");
-        W.AddKey("Server=", "DRIVER=SQLite3;Database=" + Database);
-        W.AddKey("TargetTable=", "t");
-        W.AddKey("TransformationType=", "ADD");
-        W.AddKey("RejectedDelimiter=", "TAB");
+        test::TTestPackage Package(SourceFields);
+        Package.SourceKeys = test::TTestPackage::DelimitedFileKeys(Dir + "/data.csv");
+        Package.SourceKeys << "Filter=" + Filter << "WriteRejected=True";
+        Package.TargetType = "ODBC";
+        Package.TargetTable = "t";
+        Package.TargetKeys = {"Server=DRIVER=SQLite3;Database=" + Database, "RejectedDelimiter=TAB"};
         for (const TTargetField &F : Fields) {
-            TPackageFieldBlock B;
-            B.Mapping = F.Expression.isEmpty() ? "Mapped To" : "Calculated";
-            B.MappedTo = F.Expression.isEmpty() ? F.Name : QString();
-            B.Expression = F.Expression;
-            B.IfNull = "Ignore";
-            B.IfError = F.IfError;
-            B.Default = F.Default;
-            W.AddFieldBlock(F.Name, B);
+            const bool Calculated = !F.Expression.isEmpty();
+            test::TTestBlock B(F.Name, Calculated ? "Calculated" : "Mapped To",
+                               Calculated ? QString() : F.Name, "", F.Default, "Ignore", F.IfError);
+            B.Block.Expression = F.Expression;
+            Package.Blocks.push_back(B);
         }
         tZELImporter E;
         E.ParseConnection = true;
-        E.DecodeScript(W.lines());
+        E.DecodeScript(Package.Lines());
         E.onWriteToLog = [this](const TLogMessage &M) { Log << M.Status + ": " + M.MessageText; };
         E.RejectedFile = Dir + "/rejected.tab";
         E.SetRConnection(E.RConnection());
         E.SetWConnection(E.WConnection());
         const bool Ok = E.ImportData(Error);
+        SourceNames.clear();
+        for (const TFieldMap &Field : E.SourceFields())
+            SourceNames << Field.FieldName;
         Filtered = E.Filtered();
         Rejected = E.Rejected();
         return Ok;
     }
 
+    QStringList SourceFields = {"id", "name", "city", "qty"};
     QString Dir;
     QString Database;
     QString Error;
+    // The source field names as the engine read them.
+    QStringList SourceNames;
     QStringList Log;
     qint64 Filtered = -1;
     qint64 Rejected = -1;
@@ -199,6 +183,18 @@ TEST_F(EngineScriptTest, AFilterThatDoesNotCompileEndsTheRunBeforeAnyRow)
     EXPECT_FALSE(Run("[qty] > > 1", {{"id", ""}}, Rows));
     EXPECT_TRUE(Error.startsWith("Cannot execute filter [qty] > > 1")) << Error.toStdString();
     EXPECT_EQ(Sqlite(Database, "SELECT count(*) FROM t;"), QStringList({"0"}));
+}
+
+// Source-field names keep the letter case they are written in; a mapping or a calculation that names a
+// field in another case still finds it, as packages written with upper-cased names rely on.
+TEST_F(EngineScriptTest, SourceFieldNamesKeepTheirCaseAndMatchInAnyCase)
+{
+    SourceFields = {"Id", "Name", "City", "Qty"};
+    Sqlite(Database, "CREATE TABLE t (id INTEGER PRIMARY KEY, label VARCHAR(40));");
+    ASSERT_TRUE(Run("", {{"ID", ""}, {"label", "Trim([NAME]) + '/' + [city]"}}, Rows)) << Error.toStdString();
+    EXPECT_EQ(SourceNames, SourceFields);
+    EXPECT_EQ(Sqlite(Database, "SELECT id, label FROM t ORDER BY id;"),
+              QStringList({"1|ada lovelace/London", "2|skip me/Paris", "3|Alan/Oslo", "4|grace/Rome"}));
 }
 
 } // namespace

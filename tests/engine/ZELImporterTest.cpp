@@ -3,6 +3,7 @@
 // the run log and the load-error file.
 
 #include "RecordingWriter.h"
+#include "TestPackage.h"
 #include "support/TestEnv.h"
 
 #include "engine/ZELImporter.h"
@@ -18,64 +19,10 @@
 
 using namespace ferrolin;
 using ferrolin::test::TRecordingWriter;
+using ferrolin::test::TTestBlock;
+using ferrolin::test::TTestPackage;
 
 namespace {
-
-struct TBlock
-{
-    TBlock(QString Field, QString Mapping = "Mapped To", QString MappedTo = "", QString Format = "",
-           QString Default = "", QString IfNull = "Ignore", QString IfError = "Reject")
-        : Field(Field)
-        , Mapping(Mapping)
-        , MappedTo(MappedTo)
-        , Format(Format)
-        , Default(Default)
-        , IfNull(IfNull)
-        , IfError(IfError)
-    {}
-    QString Field;
-    QString Mapping;
-    QString MappedTo;
-    QString Format;
-    QString Default;
-    QString IfNull;
-    QString IfError;
-    bool Key = false;
-};
-
-// A package text laid out as the editor writes it.
-QStringList Package(const QStringList &SourceFields, const std::vector<TBlock> &Blocks,
-                    const QStringList &SourceKeys = {}, const QStringList &TargetKeys = {},
-                    const QStringList &Tail = {})
-{
-    QStringList L = {
-        "Description=test", "Datasource",      "",      "DataSourceType=TEXT", "SourceConnectionID=0",
-        "UserName=reader",  "Password=secret", "Port=0"};
-    L << SourceKeys;
-    L << ""
-      << "SourceFields"
-      << "";
-    int Pos = 1;
-    for (const QString &F : SourceFields) {
-        L << QStringLiteral(":%1=[%2,%3]").arg(F).arg(Pos).arg(Pos + 9);
-        Pos += 10;
-    }
-    L << ""
-      << "DataTarget"
-      << ""
-      << "DataTargetType=APPLICATION"
-      << "TargetTable=T"
-      << "TransformationType=ADD";
-    L << TargetKeys;
-    L << "";
-    for (const TBlock &B : Blocks)
-        L << "Field=" + B.Field << "Mapping=" + B.Mapping << "MappedTo=" + B.MappedTo << "Calculated="
-          << "Format=" + B.Format << "Default=" + B.Default << "IfNull=" + B.IfNull << "IfError=" + B.IfError
-          << QStringLiteral("Key=%1").arg(B.Key ? "True" : "False") << "Notes="
-          << "";
-    L << Tail;
-    return L;
-}
 
 class EngineTest : public ::testing::Test
 {
@@ -189,7 +136,8 @@ TEST_F(EngineTest, DecodeReadsTheKeysItHonoursAndNothingMore)
     EXPECT_EQ(R.RQuote, "'");
     EXPECT_EQ(E.Filter(), "A > 1\r\nOR B < 2");
     ASSERT_EQ(E.SourceFields().size(), 2u);
-    EXPECT_EQ(E.SourceFields()[0].FieldName.toUpper(), "CITY");
+    // Names keep the letter case they were written in.
+    EXPECT_EQ(E.SourceFields()[0].FieldName, "City");
     EXPECT_EQ(E.SourceFields()[0].EndPos, 10);
     EXPECT_EQ(E.SourceFields()[1].FieldName, "");
 
@@ -223,8 +171,9 @@ TEST_F(EngineTest, DecodeKeepsLongValuesWhole)
 TEST_F(EngineTest, DecodeWithParseConnectionReadsTheLogonKeys)
 {
     E.ParseConnection = true;
-    E.DecodeScript(
-        Package({"A"}, {}, {"Server=srv"}, {"Server=tsrv", "Database=db", "UserName=tu", "Port=5432"}));
+    E.DecodeScript(TTestPackage({"A"}, {}, {"UserName=reader", "Password=secret", "Port=0", "Server=srv"},
+                                {"Server=tsrv", "Database=db", "UserName=tu", "Port=5432"})
+                       .Lines());
     EXPECT_EQ(E.RConnection().UserName, "reader");
     EXPECT_EQ(E.RConnection().Password, "secret");
     EXPECT_EQ(E.WConnection().ServerName, "tsrv");
@@ -237,7 +186,8 @@ TEST_F(EngineTest, DecodeWithParseConnectionReadsTheLogonKeys)
 
 TEST_F(EngineTest, DecodeEventLogReadsItsComputerAndLogWithoutParseConnection)
 {
-    E.DecodeScript({"Datasource", "DataSourceType=EVENTLOG", "OdbcDsnName=pc1", "Database=System"});
+    E.DecodeScript(
+        {"Datasource", "DataSourceType=EVENTLOG", "OdbcDsnName=pc1", "Database=System", "DataTarget"});
     EXPECT_EQ(E.RConnection().ConnectionType, dsEventLog);
     EXPECT_EQ(E.RConnection().Server, "pc1");
     EXPECT_EQ(E.RConnection().DataBase, "System");
@@ -253,9 +203,10 @@ TEST_F(EngineTest, DecodeFailsOnANumberThatDoesNotConvertAndTheRunDoesNotStart)
 
 TEST_F(EngineTest, FieldBlocksTheFirstBlockCountsAndTheLastMatchingSourceField)
 {
-    std::vector<TBlock> Blocks = {
+    std::vector<TTestBlock> Blocks = {
         {"A", "Mapped To", "[CITY]"}, {"A", "Mapped To", "[Other]"}, {"B", "Mapped To", "Missing"}};
-    TRecordingWriter &Writer = Prepare(Package({"[City]", "[CITY]", "[Other]"}, Blocks), {"A", "B"});
+    TRecordingWriter &Writer =
+        Prepare(TTestPackage({"[City]", "[CITY]", "[Other]"}, Blocks).Lines(), {"A", "B"});
     ASSERT_TRUE(Push({"c1\tc2\tc3"}));
     EXPECT_EQ(E.TargetFields()[0].MappedToId, 1);
     EXPECT_EQ(E.TargetFields()[1].MappedToId, -1);
@@ -269,9 +220,10 @@ TEST_F(EngineTest, FieldBlocksTheFirstBlockCountsAndTheLastMatchingSourceField)
 
 TEST_F(EngineTest, ARunLogsItsStepsAndCountsItsRows)
 {
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}, {}, {},
-                    {"", "SqlBefore", "", "delete from t", "", "SqlAfter", "", "vacuum"}),
-            {"X", "Y"});
+    TTestPackage Package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}});
+    Package.SqlBefore = {"delete from t"};
+    Package.SqlAfter = {"vacuum"};
+    Prepare(Package.Lines(), {"X", "Y"});
     ASSERT_TRUE(Push({"1\tone", "2\t\"t\two\""}));
     EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable", "StartLoad", "Insert 1|one", "Insert 2|t\two",
                                      "Finish aborted=0"}));
@@ -289,7 +241,7 @@ TEST_F(EngineTest, ARunLogsItsStepsAndCountsItsRows)
 
 TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
 {
-    E.DecodeScript(Package({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}));
+    E.DecodeScript(TTestPackage({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}).Lines());
     E.SetWConnection(E.WConnection());
     ASSERT_NE(E.Importer, nullptr);
     E.Importer->SetApplicationTargetFields("X\tY");
@@ -307,7 +259,8 @@ TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
 
 TEST_F(EngineTest, AStartLoadFailureStillFinishesTheWriter)
 {
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"}).StartError = "Failed to Connect : nope";
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"}).StartError =
+        "Failed to Connect : nope";
     QString Error;
     EXPECT_FALSE(E.ImportData(Error));
     EXPECT_EQ(Error, "Failed to Connect : nope");
@@ -319,7 +272,9 @@ TEST_F(EngineTest, AStartLoadFailureStillFinishesTheWriter)
 TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
 {
     // A target kind that has no writer.
-    E.DecodeScript(Package({"A"}, {{"X", "Mapped To", "A"}}, {}, {"DataTargetType=BDE"}));
+    TTestPackage Package({"A"}, {{"X", "Mapped To", "A"}});
+    Package.TargetType = "BDE";
+    E.DecodeScript(Package.Lines());
     E.SetWConnection(E.WConnection());
     EXPECT_EQ(E.Importer, nullptr);
     QString Error;
@@ -329,7 +284,7 @@ TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
 
     // A filter that does not compile stops the run before the writer starts loading.
     Log.clear();
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}, {"Filter=[A] = = 1"}), {"X"});
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}, {"Filter=[A] = = 1"}).Lines(), {"X"});
     EXPECT_FALSE(E.ImportData(Error));
     EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable"}));
     EXPECT_TRUE(Error.startsWith("Cannot execute filter [A] = = 1")) << Error.toStdString();
@@ -338,11 +293,10 @@ TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
 
 TEST_F(EngineTest, FilterAndCalculationsSeeTheRowAndTheLineNumber)
 {
-    TBlock Calc{"C", "Calculated"};
-    QStringList Lines = Package({"A"}, {{"X", "Mapped To", "A"}, Calc}, {"Filter=[A] <> 'skip'"});
-    Lines[Lines.indexOf("Calculated=", Lines.indexOf("Field=C"))] =
-        "Calculated=[A] + '-' + GETSYSTEMVARIABLE('LINENUMBER')";
-    Prepare(Lines, {"X", "C"});
+    TTestBlock Calc{"C", "Calculated"};
+    Calc.Block.Expression = "[A] + '-' + GETSYSTEMVARIABLE('LINENUMBER')";
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}, Calc}, {"Filter=[A] <> 'skip'"}).Lines(),
+            {"X", "C"});
     ASSERT_TRUE(Push({"a", "skip", "b"}));
     EXPECT_EQ(Writes(), QStringList({"Insert a|a-1", "Insert b|b-3"}));
     EXPECT_EQ(E.Filtered(), 1);
@@ -352,20 +306,19 @@ TEST_F(EngineTest, FilterAndCalculationsSeeTheRowAndTheLineNumber)
 
 TEST_F(EngineTest, ACalculationNeedsNoSourceField)
 {
-    TBlock Calc{"C", "Calculated"};
-    QStringList Lines = Package({}, {Calc});
-    Lines[Lines.indexOf("Calculated=")] = "Calculated='fixed'";
-    Prepare(Lines, {"C"});
+    TTestBlock Calc{"C", "Calculated"};
+    Calc.Block.Expression = "'fixed'";
+    Prepare(TTestPackage({}, {Calc}).Lines(), {"C"});
     ASSERT_TRUE(Push({"", ""}));
     EXPECT_EQ(Writes(), QStringList({"Insert fixed", "Insert fixed"}));
 }
 
 TEST_F(EngineTest, NullPolicies)
 {
-    std::vector<TBlock> Blocks = {{"Ignore", "Mapped To", "A"},
-                                  {"Default", "Mapped To", "B", "", "dflt", "Set To Default"},
-                                  {"Reject", "Mapped To", "C", "", "", "Reject"}};
-    Prepare(Package({"A", "B", "C"}, Blocks), {"Ignore", "Default", "Reject"});
+    std::vector<TTestBlock> Blocks = {{"Ignore", "Mapped To", "A"},
+                                      {"Default", "Mapped To", "B", "", "dflt", "Set To Default"},
+                                      {"Reject", "Mapped To", "C", "", "", "Reject"}};
+    Prepare(TTestPackage({"A", "B", "C"}, Blocks).Lines(), {"Ignore", "Default", "Reject"});
     ASSERT_TRUE(Push({"a\tb\tc", "\t\tc", "a\tb\t"}));
     // The second row's null replaces the first row's value; nothing of it stays behind.
     EXPECT_EQ(Writes(), QStringList({"Insert a|b|c", "Insert <null>|dflt|c"}));
@@ -377,12 +330,12 @@ TEST_F(EngineTest, NullPolicies)
 
 TEST_F(EngineTest, FormatsAndTheirErrorPolicies)
 {
-    std::vector<TBlock> Blocks = {
+    std::vector<TTestBlock> Blocks = {
         {"Key", "Mapped To", "K"},
         {"D", "Mapped To", "D", "YYYY-MM-DD", "2000-01-01", "Ignore", "Reject"},
         {"N", "Mapped To", "N", "YYYY-MM-DD", "", "Ignore", "Set To Null"},
         {"S", "Mapped To", "S", "YYYY-MM-DD", "2000-01-01", "Ignore", "Set To Default"}};
-    Prepare(Package({"K", "D", "N", "S"}, Blocks), {"Key", "D", "N", "S"});
+    Prepare(TTestPackage({"K", "D", "N", "S"}, Blocks).Lines(), {"Key", "D", "N", "S"});
     ASSERT_TRUE(
         Push({"3\twrong\t\t", "1\t2026-12-15\t2026-12-16\t2026-12-17", "2\t2026-12-15\twrong\twrong"}));
     EXPECT_EQ(Writes(), QStringList({"Insert 1|2026-12-15|2026-12-16|2026-12-17",
@@ -396,8 +349,9 @@ TEST_F(EngineTest, FormatsAndTheirErrorPolicies)
 TEST_F(EngineTest, DiscardSysdateAndAbortPoliciesAct)
 {
     // The three policies have no text of their own in a package; a host sets them on the fields.
-    Prepare(Package({"K", "D"}, {{"Key", "Mapped To", "K"}, {"D", "Mapped To", "D", "YYYY-MM-DD"}}),
-            {"Key", "D"});
+    Prepare(
+        TTestPackage({"K", "D"}, {{"Key", "Mapped To", "K"}, {"D", "Mapped To", "D", "YYYY-MM-DD"}}).Lines(),
+        {"Key", "D"});
     QString Error;
     for (TOnErrorType Policy : {oeDiscard, oeSetToSysdate, oeAbort}) {
         Log.clear();
@@ -433,7 +387,7 @@ TEST_F(EngineTest, DiscardSysdateAndAbortPoliciesAct)
 
 TEST_F(EngineTest, WriterRefusalsRejectTheRowWithOneLogLine)
 {
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     ASSERT_TRUE(Push({"bad", "quiet", "throw", "ok"}));
     EXPECT_EQ(Writes(), QStringList({"Insert ok"}));
     EXPECT_EQ(Errors(), QStringList({"Error: Record/Line:1 Record Rejected: Field: X Message: bad value",
@@ -456,12 +410,11 @@ TEST_F(EngineTest, TransformationTypes)
     };
     for (const TCase &C : Cases) {
         SCOPED_TRACE(C.Keyword);
-        TBlock Key{"K", "Mapped To", "K"};
-        Key.Key = true;
-        Prepare(Package({"K", "V"}, {Key, {"V", "Mapped To", "V"}}, {},
-                        {QStringLiteral("TransformationType=%1").arg(C.Keyword)}),
-                {"K", "V"})
-            .ExistingKeys = {"1"};
+        TTestBlock Key{"K", "Mapped To", "K"};
+        Key.Block.Key = true;
+        TTestPackage Package({"K", "V"}, {Key, {"V", "Mapped To", "V"}});
+        Package.Transformation = C.Keyword;
+        Prepare(Package.Lines(), {"K", "V"}).ExistingKeys = {"1"};
         ASSERT_TRUE(Push({"1\ta", "2\tb"}));
         EXPECT_EQ(Writes(), C.Expected);
         EXPECT_EQ(E.Rejected(), 0);
@@ -471,7 +424,8 @@ TEST_F(EngineTest, TransformationTypes)
 
 TEST_F(EngineTest, AFailedWriteCountsAsErrorAndAbortOnErrorStopsOnce)
 {
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}, {"AbortOnError=True"}), {"X"}).FailWriteOn = "2";
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}, {"AbortOnError=True"}).Lines(), {"X"})
+        .FailWriteOn = "2";
     EXPECT_TRUE(Push({"1", "2", "3", "4"}));
     EXPECT_EQ(Writes(), QStringList({"Insert 1", "Insert 2"}));
     EXPECT_EQ(E.ErrorCount(), 1);
@@ -482,10 +436,12 @@ TEST_F(EngineTest, AFailedWriteCountsAsErrorAndAbortOnErrorStopsOnce)
 
 TEST_F(EngineTest, CrossTableBlocksStopAtAnAbort)
 {
-    Prepare(Package({"Id", "P1", "P2", "Q1", "Q2", "R1", "R2"},
-                    {{"Id", "Mapped To", "Id"}, {"V", "Mapped To", "P1"}},
-                    {"CrossTable=True", "FirstField=2", "Blocks=3", "BlockLength=2", "AbortOnError=True"}),
-            {"Id", "V"});
+    Prepare(
+        TTestPackage({"Id", "P1", "P2", "Q1", "Q2", "R1", "R2"},
+                     {{"Id", "Mapped To", "Id"}, {"V", "Mapped To", "P1"}},
+                     {"CrossTable=True", "FirstField=2", "Blocks=3", "BlockLength=2", "AbortOnError=True"})
+            .Lines(),
+        {"Id", "V"});
     QString Error;
     ASSERT_TRUE(E.StartImportData(Error));
     auto Row = [](const QStringList &Values) {
@@ -507,8 +463,9 @@ TEST_F(EngineTest, CrossTableBlocksStopAtAnAbort)
 
 TEST_F(EngineTest, WrongPivotParametersStopTheStart)
 {
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}},
-                    {"CrossTable=True", "FirstField=2", "Blocks=2", "BlockLength=1"}),
+    Prepare(TTestPackage({"A", "B"}, {{"X", "Mapped To", "A"}},
+                         {"CrossTable=True", "FirstField=2", "Blocks=2", "BlockLength=1"})
+                .Lines(),
             {"X"});
     QString Error;
     EXPECT_FALSE(E.StartImportData(Error));
@@ -518,7 +475,7 @@ TEST_F(EngineTest, WrongPivotParametersStopTheStart)
 
 TEST_F(EngineTest, FastPathToleratesShortRowsAndCancelStopsTheReader)
 {
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}), {"X", "Y"});
+    Prepare(TTestPackage({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}).Lines(), {"X", "Y"});
     QString Error;
     ASSERT_TRUE(E.StartImportData(Error));
     E.Reader().onSetData({{1, QString(), "only", false}});
@@ -539,7 +496,7 @@ TEST_F(EngineTest, FastPathToleratesShortRowsAndCancelStopsTheReader)
 TEST_F(EngineTest, CheckModeReportsEveryWrongFieldAndWritesNothing)
 {
     E.CheckData = true;
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}), {"X", "Y"});
+    Prepare(TTestPackage({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}).Lines(), {"X", "Y"});
     QStringList Seen;
     E.onPreview = [&](const TZELFieldDefs &Row, bool &Stop, bool Rejected, qint32 RecNo, qint32) {
         Seen << QStringLiteral("%1 %2 %3").arg(RecNo).arg(Row[0].StrValue, Rejected ? "true" : "false");
@@ -560,7 +517,7 @@ TEST_F(EngineTest, RunLogLinesHaveThreeColumnsAndRunsAppend)
     const QString Dir = test::makeTempDir();
     E.WriteLog = true;
     E.SetLogFile(Dir + "/run.log");
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     ASSERT_TRUE(Push({"bad"}));
     E.InternalSimpleWriteToLog("Warning", "  two\r\nlines\tand a tab  ");
     E.CloseLogFile();
@@ -584,7 +541,7 @@ TEST_F(EngineTest, ARunLogThatCannotBeCreatedFailsTheRunOnce)
 {
     E.WriteLog = true;
     E.SetLogFile(test::makeTempDir() + "/missing/run.log");
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     QString Error;
     EXPECT_FALSE(E.ImportData(Error));
     EXPECT_TRUE(Error.startsWith("Cannot access(Create) log file ")) << Error.toStdString();
@@ -597,7 +554,7 @@ TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
     const QString Dir = test::makeTempDir();
     E.WriteLog = true;
     E.SetLogFile(Dir + "/run.log");
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     QString Error;
     ASSERT_TRUE(E.StartImportData(Error));
     EXPECT_EQ(W->ErrorLog, Dir + "/runLD.log");
@@ -629,7 +586,7 @@ TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
 
 TEST_F(EngineTest, SqlScriptRunsTheChunksBetweenSeparators)
 {
-    Prepare(Package({"A"}, {}), {});
+    Prepare(TTestPackage({"A"}, {}).Lines(), {});
     const QString Script = "GO\r\nselect 1\r\n go \r\nselect fail\r\nGO\r\n\r\nselect 3";
     EXPECT_EQ(E.ExecSqlScript(Script, "go", false), 1);
     EXPECT_EQ(W->Calls, QStringList({"StartSqlScript", "Sql select 1", "Sql select fail", "Sql select 3",

@@ -54,6 +54,87 @@ TEST_F(RejectedRecords, LineFormat)
     EXPECT_TRUE(Written().endsWith("\r\n'Orders'\t'abc'\t''\t'x'\r\n"));
 }
 
+TEST_F(RejectedRecords, WithoutAQuoteValuesFollowTheCsvRuleAndReadBack)
+{
+    const QStringList Values = {QStringLiteral("plain"),
+                                QStringLiteral("a,b"),
+                                QStringLiteral("say \"hi\""),
+                                QStringLiteral("two\r\nlines"),
+                                QStringLiteral("lf\nonly"),
+                                QStringLiteral("tab\there"),
+                                QString(),
+                                QStringLiteral("M\u00fcller 'x'")};
+    Reader.TableRows[QStringLiteral("T")] = {Values};
+    Source.RQuote.clear();
+    Source.RIncludeReaderName = true;
+    Source.Description = QStringLiteral("Orders, north");
+    struct Case
+    {
+        const char *Delimiter;
+        QByteArray Written;
+    };
+    const Case Cases[] = {
+        {",", "\"Orders, north\",plain,\"a,b\",\"say \"\"hi\"\"\",\"two\r\nlines\",\"lf\nonly\",tab\there,,"
+              "M\xC3\xBCller 'x'\r\n"},
+        {"TAB",
+         "Orders, north\tplain\ta,b\t\"say \"\"hi\"\"\"\t\"two\r\nlines\"\t\"lf\nonly\"\t\"tab\there\"\t\t"
+         "M\xC3\xBCller 'x'\r\n"},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Delimiter);
+        QFile::remove(File);
+        Source.RDelimiter = QString::fromLatin1(C.Delimiter);
+        ASSERT_TRUE(Read());
+        EXPECT_EQ(Written(), C.Written);
+
+        // The file read back as a delimited source with the double quote gives the same values.
+        TDataReader Back;
+        TReaderConnection Text = TextSource(File, Source.RDelimiter, QStringLiteral("\""));
+        Text.LineTerminator = QStringLiteral("{CR}+{LF}");
+        Back.SetConnection(Text);
+        TFieldMaps Fields(Values.size() + 1);
+        for (size_t i = 0; i < Fields.size(); ++i)
+            Fields[i].FieldName = QStringLiteral("[F%1]").arg(i);
+        Back.SetSourceFields(Fields);
+        QList<QStringList> ReadBack;
+        Back.onSetData = [&ReadBack](const TTrValues &Row) {
+            QStringList Line;
+            for (const TTrValue &V : Row)
+                Line << V.StrValue;
+            ReadBack << Line;
+        };
+        ASSERT_TRUE(Back.ReadData());
+        EXPECT_EQ(ReadBack, QList<QStringList>{QStringList{Source.Description} + Values});
+    }
+}
+
+TEST_F(RejectedRecords, EachRowIsOnDiskAtOnceAndAnEndedReadClosesTheFile)
+{
+    // A read that a consumer ends, by the abort flag or by an error, keeps every row it rejected.
+    Reader.TableRows[QStringLiteral("T")].assign(5, {QStringLiteral("v")});
+    for (const bool Throws : {false, true}) {
+        SCOPED_TRACE(Throws);
+        QFile::remove(File);
+        int Seen = 0;
+        Reader.onSetData = [&](const TTrValues &) {
+            EXPECT_EQ(Written().count("'v'\r\n"), Seen);
+            if (++Seen == 3) {
+                if (Throws)
+                    throw EZelError(QStringLiteral("consumer failed"));
+                Reader.AbortExecution = true;
+            }
+            Reader.SetRejectRecord();
+        };
+        if (Throws)
+            EXPECT_THROW(Read(), EZelError);
+        else
+            EXPECT_TRUE(Read());
+        EXPECT_EQ(Written().count("'v'\r\n"), Throws ? 2 : 3);
+        // Closed: a writer of its own can take the file.
+        EXPECT_NO_THROW(TZelFileWriter(File, true, ftUTF8));
+    }
+}
+
 TEST_F(RejectedRecords, FileIsClosedEveryIntervalAndAppended)
 {
     Reader.TableRows[QStringLiteral("T")].assign(1300, {QStringLiteral("v")});

@@ -26,11 +26,31 @@ public:
     using TDataReader::Delimiter;
     using TDataReader::DelimiterL;
     using TDataReader::FReadData;
-    using TDataReader::FUpdateFrequency;
     using TDataReader::LFQuoteDelimiter;
     using TDataReader::LQuoteDelimiter;
     using TDataReader::Quote;
     using TDataReader::QuoteL;
+
+    // The database kinds read the tables below; each keeps its own drive and place.
+    FakeReader()
+    {
+        for (TDataSourceType Kind : {dsODBC, dsAccess}) {
+            TSourceKind Entry = SourceKindOf(Kind);
+            Entry.Read = [this](TSourceReader &Source) { ReadTable(Source); };
+            Entry.ListTables = [this](TSourceReader &, QStringList &List) { ListTables(List); };
+            UseSourceKind(Entry);
+        }
+        for (TDataSourceType Kind : {dsMySql, dsPostgreSQL, dsInterbase, dsSqLite, dsSqlServerCE}) {
+            TSourceKind Entry = SourceKindOf(Kind);
+            Entry.Connect = [this](TSourceReader &, QString &Error) {
+                Error = ConnectError;
+                return ConnectError.isEmpty();
+            };
+            Entry.Read = [this](TSourceReader &Source) { ReadTable(Source); };
+            Entry.ListTables = [this](TSourceReader &, QStringList &List) { ListTables(List); };
+            UseSourceKind(Entry);
+        }
+    }
 
     // Rows of each table; the query of a select statement reads the table named "query".
     std::map<QString, std::vector<QStringList>> TableRows;
@@ -48,39 +68,36 @@ public:
     TDateTime Clock = Start;
     TDateTime Now() const override { return Clock; }
 
-protected:
-    void ReadODBC() override
+private:
+    void ReadTable(TSourceReader &Source)
     {
-        const QString Name = Connection().IsTable ? Connection().Table : QStringLiteral("query");
+        const QString Name =
+            Source.Connection().IsTable ? Source.Connection().Table : QStringLiteral("query");
         TablesRead << Name;
         const std::vector<QStringList> &Rows = TableRows[Name];
-        ResetCounters();
-        SetFirstRecordInFile();
+        Source.ResetCounters();
+        Source.SetFirstRecordInFile();
         const qsizetype Columns = Rows.empty() ? 1 : Rows.front().size();
-        SetArraysLength(Columns);
+        Source.SetArraysLength(Columns);
         for (qsizetype c = 0; c < Columns; ++c)
-            SetColumnName(c, QStringLiteral("c%1").arg(c + 1));
-        FStatusInfo.Max = CountRows ? qint64(Rows.size()) : 0;
-        for (const QStringList &Row : Rows) {
-            if (AbortExecution)
+            Source.SetColumnName(c, QStringLiteral("c%1").arg(c + 1));
+        Source.StatusInfo().Max = CountRows ? qint64(Rows.size()) : 0;
+        TTrValues &Row = Source.Row();
+        for (const QStringList &Values : Rows) {
+            if (Source.Aborted())
                 break;
             for (qsizetype c = 0; c < Columns; ++c) {
-                FReadData[c].StrValue = Row.value(c);
-                FReadData[c].ValueIsNull = Row.value(c).isEmpty();
+                Row[c].StrValue = Values.value(c);
+                Row[c].ValueIsNull = Values.value(c).isEmpty();
             }
             ++Delivered;
             Clock = Start + Delivered * SecondsPerRow / 86400.0;
-            ProcessRecord();
-            FStatusInfo.Position = CurRecNo() + 1;
+            Source.ProcessRecord();
+            Source.StatusInfo().Position = Source.CurRecNo() + 1;
         }
     }
-    void ReadUniDAC() override { ReadODBC(); }
-    bool OpenUniConnection(QString &Error) override
-    {
-        Error = ConnectError;
-        return ConnectError.isEmpty();
-    }
-    void GetTablesList(QStringList &List) override
+
+    void ListTables(QStringList &List) const
     {
         if (ListFails)
             throw EZelError(QStringLiteral("Table list failed: no such schema"));

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,59 @@ TEST_F(FerrolinRunTest, APackageThatCannotBeLoadedExitsOne)
     const TRun R = Runner("missing.qpk");
     EXPECT_EQ(R.ExitCode, 1);
     EXPECT_FALSE(QFile::exists(Dir + "/Ferl.log"));
+}
+
+// A file that is no package, or a damaged one, is refused before anything runs: exit 1, the message
+// names the file and what is wrong, and no run log is started.
+TEST_F(FerrolinRunTest, ADamagedPackageIsNotLoaded)
+{
+    QFile Sample(Dir + "/customers.qpk");
+    ASSERT_TRUE(Sample.open(QIODevice::ReadOnly));
+    const QByteArray Bom("\xEF\xBB\xBF");
+    const QString Text = QString::fromUtf8(Sample.readAll().mid(Bom.size()));
+    const auto Edited = [&](const QString &Line, const QString &By) {
+        QString Copy = Text;
+        EXPECT_TRUE(Copy.contains(Line + "\r\n")) << Line.toStdString();
+        return Bom + Copy.replace(Line + "\r\n", By + "\r\n").toUtf8();
+    };
+    QByteArray Random;
+    for (quint32 State = 7; Random.size() < 4096;)
+        Random.append(char((State = State * 1103515245u + 12345u) >> 24));
+    QStringEncoder Utf16(QStringConverter::Utf16LE);
+
+    const struct
+    {
+        const char *What;
+        QByteArray Bytes;
+        QString Message;
+    } Cases[] = {
+        {"empty", QByteArray(), "The package text is empty"},
+        {"random bytes", Random, "holds a NUL character"},
+        {"UTF-16 without byte-order mark", Utf16.encode(Text), "Package line 1 holds a NUL character"},
+        {"source field without =", Edited(":name=[5,24]", ":name"),
+         "Package line 76: \":name\" is not a valid source field line"},
+        {"cut inside a field block", Text.left(Text.indexOf("IfNull=Set To Default")).toUtf8(),
+         "the package ends inside this field block"},
+        {"unknown target kind", Edited("DataTargetType=ODBC", "DataTargetType=MERGE"),
+         "\"DATATARGETTYPE=MERGE\": MERGE is not a known target type"},
+        {"unknown transformation", Edited("TransformationType=ADDUPDATE", "TransformationType=MERGE"),
+         "\"TRANSFORMATIONTYPE=MERGE\": MERGE is not a known transformation type"},
+        {"no target", Edited("DataTargetType=ODBC", "DataTargetType=UNKNOWN"),
+         "the package names no data target (DataTargetType=UNKNOWN)"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.What);
+        QFile File(Dir + "/damaged.qpk");
+        ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        File.write(C.Bytes);
+        File.close();
+        const TRun R = Runner("damaged.qpk");
+        EXPECT_EQ(R.ExitCode, 1) << R.Output.toStdString();
+        EXPECT_TRUE(R.Output.startsWith("ferrolin-run: package damaged.qpk not loaded: "))
+            << R.Output.toStdString();
+        EXPECT_TRUE(R.Output.contains(C.Message)) << R.Output.toStdString();
+        EXPECT_FALSE(QFile::exists(Dir + "/Ferl.log"));
+    }
 }
 
 TEST_F(FerrolinRunTest, ARunThatFailsInsideTheEngineExitsTwo)

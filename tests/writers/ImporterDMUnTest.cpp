@@ -31,10 +31,18 @@ TZELFieldDefs Named(std::initializer_list<const char *> Names)
     return Fields;
 }
 
+// The base with the state it keeps for its descendants in view.
+class TOpenWriter : public TImporterDM
+{
+public:
+    using TImporterDM::FFieldsList;
+    using TImporterDM::FKeyCount;
+};
+
 TEST(WriterInterface, KeyFieldNeededForEveryTransformationButAdd)
 {
     for (TTransformationType Type : {ttADDONLY, ttADDUPDATE, ttUPDATE, ttDELETE}) {
-        TImporterDM W;
+        TOpenWriter W;
         W.SetConnection(Config(dtODBC, Type));
         TZELFieldDefs Fields = Named({"a", "b"});
         W.SetFieldsList(Fields, "T");
@@ -65,7 +73,7 @@ TEST(WriterInterface, StoredProcedureTargetIsAlwaysAdded)
 
 TEST(WriterInterface, SetFieldsListNumbersFieldsAndUpperCasesFormats)
 {
-    TImporterDM W;
+    TOpenWriter W;
     W.SetConnection(Config(dtODBC));
     TZELFieldDefs Fields = Named({"a", "b"});
     Fields[1].Format = "yyyy-mm-dd";

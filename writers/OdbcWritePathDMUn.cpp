@@ -1,8 +1,8 @@
-// The generic ODBC write path: prepared statements with "?" markers, values validated and bound
-// field by field for every row, one transaction per load unless CommitData asks for a commit per
-// statement, SQL scripts before and after the rows.
+// The ODBC write path: prepared statements with "?" markers, values validated and bound field by
+// field for every row, one transaction per load unless CommitData asks for a commit per statement,
+// SQL scripts before and after the rows.
 
-#include "writers/ImporterDMUn.h"
+#include "writers/OdbcWritePathDMUn.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -88,7 +88,43 @@ qint64 IntegerValue(const QString &Text, qint64 Min, qint64 Max)
 
 } // namespace
 
-void TImporterDM::ExecuteScript(QStringList &Sql)
+TOdbcWritePathDM::TOdbcWritePathDM()
+{
+    TODBCFieldDesc Count;
+    Count.ODBCDataType = SQL_C_DOUBLE;
+    Count.Size = 8;
+    Count.Value = QByteArray(8, '\0');
+    CountFieldDescs.push_back(Count);
+}
+
+void TOdbcWritePathDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
+{
+    TImporterDM::SetFieldsList(FieldsList, TableName);
+    FLoadData = [this] { return ExecuteInsert(); };
+}
+
+bool TOdbcWritePathDM::StartLoad(QString &Error)
+{
+    // Until the statements are prepared, a start that fails leaves nothing to commit.
+    FStartFailed = true;
+    FTransaction = false;
+    return TImporterDM::StartLoad(Error);
+}
+
+bool TOdbcWritePathDM::ConnectOdbc(const QString &Source, const QString &User, const QString &Password,
+                                   QString &Error)
+{
+    return OdbcConnect(FHENV, FHDBC, Source, User, Password, Error);
+}
+
+void TOdbcWritePathDM::Disconnect()
+{
+    OdbcDisconnect(FHENV, FHDBC);
+    FHENV = nullptr;
+    FHDBC = nullptr;
+}
+
+void TOdbcWritePathDM::ExecuteScript(QStringList &Sql)
 {
     const QString Text = ReplaceScriptVariables(Sql.join(QLatin1Char('\n')));
     Sql = Text.isEmpty() ? QStringList() : Text.split(QLatin1Char('\n'));
@@ -108,7 +144,7 @@ void TImporterDM::ExecuteScript(QStringList &Sql)
 }
 
 // A blank chunk (two separator lines in a row, a script that starts with one) is not sent.
-void TImporterDM::ExecuteChunk(const QString &Chunk)
+void TOdbcWritePathDM::ExecuteChunk(const QString &Chunk)
 {
     if (Chunk.trimmed().isEmpty())
         return;
@@ -117,7 +153,7 @@ void TImporterDM::ExecuteChunk(const QString &Chunk)
         throw EZelError(Error);
 }
 
-bool TImporterDM::PrepareOdbcStatements(QString &Error)
+bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
 {
     // From here on, a failure makes the end of the load roll back and skip the script after.
     FStartFailed = true;
@@ -173,7 +209,7 @@ bool TImporterDM::PrepareOdbcStatements(QString &Error)
     return Prepared;
 }
 
-bool TImporterDM::BindOdbcParameter(TZELFieldDef &F)
+bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
 {
     const std::pair<qint32, SQLHSTMT> Statements[] = {
         {F.InsertPID, FHSMT}, {F.CountPID, FCHSMT}, {F.DeletePID, FDHSMT}, {F.UpdatePID, FUHSMT}};
@@ -296,12 +332,11 @@ bool TImporterDM::BindOdbcParameter(TZELFieldDef &F)
 
 // A driver's information on success is kept as a warning; only a real failure rejects the row and
 // marks the load for roll-back.
-bool TImporterDM::ExecuteStatement(SQLHSTMT Stmt, const char *Name)
+bool TOdbcWritePathDM::ExecuteStatement(SQLHSTMT Stmt, const char *Name)
 {
-    // No statement for this operation (a target without a connection, such as the host
-    // application, asked for another transformation than adding): nothing is written.
+    // No statement for this operation (the load's start did not prepare it): nothing is written.
     const SQLRETURN Result = Stmt ? Odbc.SQLExecute(Stmt) : SQLRETURN(SQL_INVALID_HANDLE);
-    const QString Diagnostics = !Stmt ? QStringLiteral(" the statement is not prepared")
+    const QString Diagnostics = !Stmt ? NotPrepared()
                                 : Result == SQL_SUCCESS || Result == SQL_NO_DATA
                                     ? QString()
                                     : OdbcErrorText(Stmt, SQL_HANDLE_STMT);
@@ -316,59 +351,42 @@ bool TImporterDM::ExecuteStatement(SQLHSTMT Stmt, const char *Name)
         WriteLogMessage(GLM);
         return true;
     }
-    GLM.Status = QStringLiteral("Error");
-    GLM.MessageText = QLatin1String(Name) + QStringLiteral(" failed: ") + Diagnostics;
-    WriteLogMessage(GLM);
-    Failed = true;
-    ++Errors;
-    return false;
+    return StatementFailed(Name, Diagnostics);
 }
 
-bool TImporterDM::ExecuteInsert()
+bool TOdbcWritePathDM::ExecuteInsert()
 {
-    if (std::exchange(FCountFailed, false))
-        return false;
-    return ExecuteStatement(FHSMT, "Insert");
+    return !TakeKeyCheckFailure() && ExecuteStatement(FHSMT, "Insert");
 }
 
-bool TImporterDM::UpdateData()
+bool TOdbcWritePathDM::UpdateData()
 {
-    if (std::exchange(FCountFailed, false))
-        return false;
-    return ExecuteStatement(FUHSMT, "Update");
+    return !TakeKeyCheckFailure() && ExecuteStatement(FUHSMT, "Update");
 }
 
-bool TImporterDM::DeleteData()
+bool TOdbcWritePathDM::DeleteData()
 {
     return ExecuteStatement(FDHSMT, "Delete");
 }
 
-// A count that fails rejects the row: the insert or update that follows for it is not executed, so a
-// key that could not be checked is never written twice.
-bool TImporterDM::CheckUpdateKey()
+bool TOdbcWritePathDM::CheckUpdateKey()
 {
-    FCountFailed = false;
+    TakeKeyCheckFailure();
     if (!ExecuteStatement(FCHSMT, "Count")) {
-        FCountFailed = true;
+        KeyCheckFailed();
         return false;
     }
     QString Error;
     const bool Fetched = OdbcColumnText(FCHSMT, CountFieldDescs, Error);
     Odbc.SQLCloseCursor(FCHSMT);
     if (!Fetched) {
-        GLM.Status = QStringLiteral("Error");
-        GLM.MessageText =
-            QStringLiteral("Count failed: ") + (Error.isEmpty() ? QStringLiteral(" no row") : Error);
-        WriteLogMessage(GLM);
-        Failed = true;
-        ++Errors;
-        FCountFailed = true;
-        return false;
+        KeyCheckFailed();
+        return StatementFailed("Count", Error.isEmpty() ? QStringLiteral(" no row") : Error);
     }
     return CountFieldDescs[0].StrValue.toDouble() > 0;
 }
 
-void TImporterDM::FreeStatements()
+void TOdbcWritePathDM::FreeStatements()
 {
     for (SQLHSTMT *Stmt : {&FHSMT, &FCHSMT, &FUHSMT, &FDHSMT}) {
         if (*Stmt)
@@ -377,7 +395,7 @@ void TImporterDM::FreeStatements()
     }
 }
 
-bool TImporterDM::FinishOdbcLoad(QString &Error)
+bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
 {
     bool ScriptFailed = false;
     // After an abort or a failed start the script after is neither run nor logged.
@@ -408,30 +426,25 @@ bool TImporterDM::FinishOdbcLoad(QString &Error)
     FTransaction = false;
     FStartFailed = false;
     FreeStatements();
-    OdbcDisconnect(FHENV, FHDBC);
-    FHENV = nullptr;
-    FHDBC = nullptr;
+    Disconnect();
     return Result;
 }
 
-bool TImporterDM::StartSqlScript(QString &Error)
+bool TOdbcWritePathDM::StartSqlScript(QString &Error)
 {
     if (FConnection.ConnectionType == dtODBC)
-        return OdbcConnect(FHENV, FHDBC, FConnection.ServerName, FConnection.UserName, FConnection.Password,
-                           Error);
-    return OdbcConnect(FHENV, FHDBC, WriterOdbcConnectionString(FConnection), QString(), QString(), Error);
+        return ConnectOdbc(FConnection.ServerName, FConnection.UserName, FConnection.Password, Error);
+    return ConnectOdbc(WriterOdbcConnectionString(FConnection), QString(), QString(), Error);
 }
 
-bool TImporterDM::ExecSql(const QString &Sql, QString &ErrorMessage)
+bool TOdbcWritePathDM::ExecSql(const QString &Sql, QString &ErrorMessage)
 {
     return OdbcExecSql(FHDBC, Sql, ErrorMessage);
 }
 
-bool TImporterDM::EndSqlScript(QString &)
+bool TOdbcWritePathDM::EndSqlScript(QString &)
 {
-    OdbcDisconnect(FHENV, FHDBC);
-    FHENV = nullptr;
-    FHDBC = nullptr;
+    Disconnect();
     return true;
 }
 
