@@ -31,7 +31,7 @@ bool startsWithWord(const QByteArray &Line, const char *Word)
 
 TProtocolTrace::~TProtocolTrace()
 {
-    Close();
+    Remove();
 }
 
 bool TProtocolTrace::Open(const QString &Suffix, QString &Error)

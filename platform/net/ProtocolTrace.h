@@ -16,6 +16,7 @@ class TProtocolTrace
 {
 public:
     TProtocolTrace() = default;
+    // Deletes a trace still there.
     ~TProtocolTrace();
     TProtocolTrace(const TProtocolTrace &) = delete;
     TProtocolTrace &operator=(const TProtocolTrace &) = delete;

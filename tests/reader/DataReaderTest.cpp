@@ -117,7 +117,7 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
     for (const Case &C : {Case{dsRSS, "The RSS source is not available in this build"},
                           Case{dsODBC, "The source kind ODBC is not available in this build"},
                           Case{dsSlemma, "The Slemma source is not available in this build"},
-                          Case{dsEmail, "The POP3 source is not available in this build"},
+                          Case{dsMQ, "The MSMQ source is not available in this build"},
                           Case{dsNone, "The source kind Unknown is not available in this build"}}) {
         TDataReader Reader;
         TReaderConnection Conn;
