@@ -43,7 +43,8 @@ void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
 
 // Delivers one entry; false when the read is to stop (cancelled, or the row limit reached).
 bool deliverEntry(TSourceReader &Reader, const QString &Permissions, bool PermissionsMayBeNull,
-                  const std::optional<qint64> &Size, const std::optional<QDateTime> &Modified, const QString &Name)
+                  const std::optional<qint64> &Size, const std::optional<QDateTime> &Modified,
+                  const QString &Name)
 {
     TTrValues &row = Reader.Row();
     setValue(row[0], Permissions, PermissionsMayBeNull);

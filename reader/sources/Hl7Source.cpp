@@ -44,9 +44,11 @@ QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, co
     bool known = true;
     const QString charset = THl7Text::CharsetOf(Message.Data, known);
     if (!known)
-        Reader.LogWarning(QStringLiteral("The character set %1 of an HL7 message from %2 is not known; its text is read "
-                                         "in the code page %3")
-                              .arg(QString::fromLatin1(THl7Text::HeaderField(Message.Data, 18)), Message.Peer, AnsiCodePageName()));
+        Reader.LogWarning(
+            QStringLiteral("The character set %1 of an HL7 message from %2 is not known; its text is read "
+                           "in the code page %3")
+                .arg(QString::fromLatin1(THl7Text::HeaderField(Message.Data, 18)), Message.Peer,
+                     AnsiCodePageName()));
     TTrValue &value = Reader.Row()[0];
     value.StrValue = THl7Text::Decode(Message.Data, charset);
     value.ValueIsNull = false;
@@ -86,7 +88,8 @@ void ReadHL7(TSourceReader &Reader)
         return;
     }
     if (!response.open(QIODevice::ReadOnly))
-        throw EZelError(QStringLiteral("Cannot read the response file %1: %2").arg(connection.ResponseFile, response.errorString()));
+        throw EZelError(QStringLiteral("Cannot read the response file %1: %2")
+                            .arg(connection.ResponseFile, response.errorString()));
     server.FTcpResponse = response.readAll();
     response.close();
 
@@ -98,11 +101,13 @@ void ReadHL7(TSourceReader &Reader)
         while (auto exchange = server.Listener.Take(WaitStep)) {
             const TMllpMessage &message = exchange->Request;
             if (message.Refused) {
-                Reader.LogWarning(QStringLiteral("An HL7 message of %1 bytes from %2 was refused: the limit is %3 bytes")
-                                      .arg(message.Size)
-                                      .arg(message.Peer)
-                                      .arg(maxFrame));
-                server.Listener.Answer(exchange, THl7Text::Reject(message.Data, QStringLiteral("Message too large")));
+                Reader.LogWarning(
+                    QStringLiteral("An HL7 message of %1 bytes from %2 was refused: the limit is %3 bytes")
+                        .arg(message.Size)
+                        .arg(message.Peer)
+                        .arg(maxFrame));
+                server.Listener.Answer(exchange,
+                                       THl7Text::Reject(message.Data, QStringLiteral("Message too large")));
                 continue;
             }
             if (Reader.Aborted()) {

@@ -70,7 +70,8 @@ void FillRequestRow(TTrValues &Row, const THttpRequest &Request)
         }
         if (!fields.isEmpty())
             query = fields;
-    } else if (TMultipartParser::MediaType(Request.Header("Content-Type")) == "text/xml" && !Request.Body.isEmpty()) {
+    } else if (TMultipartParser::MediaType(Request.Header("Content-Type")) == "text/xml" &&
+               !Request.Body.isEmpty()) {
         fileName = "Xml";
         fileData = Request.Body;
     }
@@ -121,9 +122,11 @@ void ReadHTTP(TSourceReader &Reader)
 
     const TReaderConnection &connection = Reader.Connection();
     const TNetSettings &settings = NetSettings();
-    server.Listener.Start(connection.Server, connection.Port, THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut});
-    Reader.StatusInfo().Source = (connection.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Server) +
-                                 QLatin1Char(':') + QString::number(server.Listener.BoundPort());
+    server.Listener.Start(connection.Server, connection.Port,
+                          THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut});
+    Reader.StatusInfo().Source =
+        (connection.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Server) + QLatin1Char(':') +
+        QString::number(server.Listener.BoundPort());
     for (;;) {
         while (auto exchange = server.Listener.Take(WaitStep)) {
             THttpAnswer answer{200, "Success"};

@@ -22,8 +22,10 @@ struct TColumn
 };
 
 constexpr TColumn FixedColumns[] = {
-    {"[EMail No]", "INTEGER"}, {"[UID]", "STRING"},     {"[Date Sent]", "Date Time"}, {"[From]", "STRING"},
-    {"[Priority]", "INTEGER"}, {"[Subject]", "STRING"}, {"[Message]", "Memo"},       {"[Number of Attachments]", "INTEGER"},
+    {"[EMail No]", "INTEGER"},    {"[UID]", "STRING"},
+    {"[Date Sent]", "Date Time"}, {"[From]", "STRING"},
+    {"[Priority]", "INTEGER"},    {"[Subject]", "STRING"},
+    {"[Message]", "Memo"},        {"[Number of Attachments]", "INTEGER"},
 };
 
 void setValue(TTrValues &Row, int Index, const QString &Value)
@@ -60,7 +62,8 @@ void SetEmailFieldDefs(TSourceReader &Reader)
     }
     for (int j = 1; j <= MaxAttachments; ++j) {
         const QString number = QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0'));
-        names << QStringLiteral("[Attachments Names %1]").arg(number) << QStringLiteral("[Attachment %1]").arg(number);
+        names << QStringLiteral("[Attachments Names %1]").arg(number)
+              << QStringLiteral("[Attachment %1]").arg(number);
         types << QStringLiteral("STRING") << QStringLiteral("Binary");
     }
     Reader.SetArraysLength(names.size());
@@ -116,7 +119,8 @@ void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients)
         CopyMailProtocolLog(Reader, Clients);
         return;
     }
-    Reader.LogInformation(QStringLiteral("There are : %1 Message(s) on the server").arg(Clients.FMessagesOnTheServer));
+    Reader.LogInformation(
+        QStringLiteral("There are : %1 Message(s) on the server").arg(Clients.FMessagesOnTheServer));
 }
 
 void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QString &Error)
@@ -141,7 +145,8 @@ void ReadMessages(TSourceReader &Reader)
         Reader.LogInformation(QStringLiteral("Reading all messages"));
     } else {
         count = static_cast<int>(qMin<qint64>(connection.NoOfTablesToRead, count));
-        Reader.LogInformation(QStringLiteral("Reading first %1 message(s)").arg(TSourceReader::FormatCount(count)));
+        Reader.LogInformation(
+            QStringLiteral("Reading first %1 message(s)").arg(TSourceReader::FormatCount(count)));
     }
     Reader.StatusInfo().Max = count;
     TTrValues &row = Reader.Row();
@@ -166,7 +171,9 @@ void ReadMessages(TSourceReader &Reader)
             }
             setValue(row, 0, QString::number(i));
             setValue(row, 1, uid);
-            setValue(row, 2, message.Date.isValid() ? message.Date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString());
+            setValue(row, 2,
+                     message.Date.isValid() ? message.Date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                            : QString());
             setValue(row, 3, message.From);
             setValue(row, 4, QString::number(message.Priority));
             setValue(row, 5, message.Subject);
@@ -180,12 +187,14 @@ void ReadMessages(TSourceReader &Reader)
                 }
                 ++attachments;
                 if (attachments == MaxAttachments + 1)
-                    Reader.LogWarning(QStringLiteral("The number of attachmensts is more than 10, skipping the rest"));
+                    Reader.LogWarning(
+                        QStringLiteral("The number of attachmensts is more than 10, skipping the rest"));
                 if (attachments > MaxAttachments)
                     continue;
                 const int nameField = FirstAttachmentField + 2 * (attachments - 1);
                 setValue(row, nameField, part.FileName);
-                setValue(row, nameField + 1, Reader.ReadFiles() ? AnsiToString(part.Content) : QStringLiteral("Binary Data..."));
+                setValue(row, nameField + 1,
+                         Reader.ReadFiles() ? AnsiToString(part.Content) : QStringLiteral("Binary Data..."));
             }
             setValue(row, 7, QString::number(attachments));
             Reader.StatusInfo().Position = i;

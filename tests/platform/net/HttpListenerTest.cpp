@@ -101,6 +101,8 @@ TEST(HttpListener, RequestsAndTheirAnswers)
     ASSERT_EQ(served.Taken[1].Parts.size(), 1u);
     EXPECT_EQ(served.Taken[1].Parts[0].Content, QByteArray("1"));
     EXPECT_EQ(served.Taken[2].Body, QByteArray("<a></a>"));
+    // Without an address only 127.0.0.1 is bound, not the other local addresses.
+    EXPECT_FALSE(TTestClient(served.Listener.BoundPort(), INADDR_LOOPBACK + 1).Connected());
 }
 
 TEST(HttpListener, ARequestThatDoesNotArriveInTimeIsAnswered408)

@@ -20,13 +20,14 @@ namespace ferrolin::test {
 class TTestClient
 {
 public:
-    explicit TTestClient(int Port)
+    // Address: an IPv4 address in host byte order.
+    explicit TTestClient(int Port, uint32_t Address = INADDR_LOOPBACK)
     {
         FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(Port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(Address);
         FConnected = ::connect(FSocket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
     }
     ~TTestClient() { ::close(FSocket); }

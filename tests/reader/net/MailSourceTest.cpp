@@ -32,10 +32,12 @@ QByteArray richMessage()
     for (int i = 1; i <= 12; ++i) {
         text += "--b\r\n";
         if (i == 5)
-            text += "Content-Type: text/csv; name*0=\"long-\"; name*1=\"name.csv\"\r\nContent-Disposition: attachment\r\n\r\n";
+            text += "Content-Type: text/csv; name*0=\"long-\"; name*1=\"name.csv\"\r\nContent-Disposition: "
+                    "attachment\r\n\r\n";
         else
-            text += "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"file" +
-                    QByteArray::number(i) + ".bin\"\r\n\r\n";
+            text +=
+                "Content-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"file" +
+                QByteArray::number(i) + ".bin\"\r\n\r\n";
         text += "content " + QByteArray::number(i) + "\r\n";
     }
     return text + "--b--\r\n";
@@ -64,8 +66,7 @@ QStringList traceFiles()
 } // namespace
 
 class MailSourceTest : public NetSourceTest
-{
-};
+{};
 
 TEST_F(MailSourceTest, MessagesBecomeRowsOnBothKinds)
 {
@@ -75,7 +76,8 @@ TEST_F(MailSourceTest, MessagesBecomeRowsOnBothKinds)
         TDataSourceType Kind;
         int Tls;
     };
-    for (const TCase &c : {TCase{"dovecot-pop3", dsEmail, 3}, TCase{"dovecot-imaps", dsImap, 2}, TCase{"dovecot-imap", dsImap, 4}}) {
+    for (const TCase &c : {TCase{"dovecot-pop3", dsEmail, 3}, TCase{"dovecot-imaps", dsImap, 2},
+                           TCase{"dovecot-imap", dsImap, 4}}) {
         FERROLIN_REQUIRE_SERVER(server, serverFacts(QLatin1String(c.Server)));
         SCOPED_TRACE(c.Server);
         const QString user = QStringLiteral("reader-mail-%1-%2").arg(int(c.Kind)).arg(c.Tls);
@@ -98,7 +100,9 @@ TEST_F(MailSourceTest, MessagesBecomeRowsOnBothKinds)
         EXPECT_EQ(Value(1, "[From]"), QString::fromUtf8("Björn <bjoern@example.org>"));
         EXPECT_EQ(Value(1, "[Subject]"), QString::fromUtf8("Résumé"));
         EXPECT_EQ(Value(1, "[Priority]"), "4");
-        EXPECT_EQ(Value(1, "[Date Sent]"), QDateTime(QDate(2024, 1, 2), QTime(8, 15, 30), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm:ss.zzz"));
+        EXPECT_EQ(Value(1, "[Date Sent]"), QDateTime(QDate(2024, 1, 2), QTime(8, 15, 30), Qt::UTC)
+                                               .toLocalTime()
+                                               .toString("yyyy-MM-dd HH:mm:ss.zzz"));
         EXPECT_EQ(Value(1, "[Message]"), QString::fromUtf8("second text €"));
         EXPECT_EQ(Value(1, "[Number of Attachments]"), "12");
         EXPECT_EQ(Value(1, "[Attachments Names 01]"), "file1.bin");
@@ -163,7 +167,8 @@ TEST_F(MailSourceTest, FailuresAreLoggedAndLeaveNoTrace)
     noMailbox.DataBase = QStringLiteral("Missing");
     const TCase cases[] = {
         {wrongPassword, "Error: Could not connect to the Server: "},
-        {mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0), "Error: Could not find any Messages to read"},
+        {mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0),
+         "Error: Could not find any Messages to read"},
         {noMailbox, "Error: Could not select mailbox:Missing"},
     };
     for (const TCase &c : cases) {

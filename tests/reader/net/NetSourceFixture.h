@@ -33,7 +33,9 @@ protected:
         settings.KnownHostsFile = serversDir() + QStringLiteral("/sshd/known_hosts");
         settings.ClientTimeOut = std::chrono::seconds(20);
         SetNetSettings(settings);
-        Reader.SetOnWriteToLog([this](const TLogMessage &Message) { Log << Message.Status + QStringLiteral(": ") + Message.MessageText; });
+        Reader.SetOnWriteToLog([this](const TLogMessage &Message) {
+            Log << Message.Status + QStringLiteral(": ") + Message.MessageText;
+        });
         Reader.onSetData = [this](const TTrValues &Row) {
             Rows.push_back(Row);
             if (RejectRows)
