@@ -76,27 +76,24 @@ void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
     Client.KeepAlive = connection.KeepAlive;
     if (connection.UseHostCommand)
         Reader.LogWarning(QStringLiteral("The HOST command is not available here; connecting without it"));
-    switch (connection.TLS) {
-    case 0:
-        Reader.LogInformation(QStringLiteral("Using File Transfer Protocol"));
-        Client.Security = TFtpClient::TSecurity::None;
-        break;
-    case 1:
-        Reader.LogInformation(QStringLiteral("FTP over implicit TLS/SSL"));
-        Client.Security = TFtpClient::TSecurity::Implicit;
-        break;
-    case 2:
-        Reader.LogInformation(QStringLiteral("FTP over explicit TLS/SSL Require TLS"));
-        Client.Security = TFtpClient::TSecurity::Explicit;
-        break;
-    case 3:
-        // TLS is asked for: a server without it fails rather than getting the password in clear.
-        Reader.LogInformation(QStringLiteral("FTP over explicit TLS/SSL"));
-        Client.Security = TFtpClient::TSecurity::Explicit;
-        break;
-    default:
-        Client.Security = TFtpClient::TSecurity::None;
-        break;
+    // TLS 3 asks for TLS as 2 does: a server without it fails rather than get the password in clear.
+    const struct
+    {
+        int Setting;
+        const char *Line;
+        TFtpClient::TSecurity Security;
+    } protocols[] = {
+        {0, "Using File Transfer Protocol", TFtpClient::TSecurity::None},
+        {1, "FTP over implicit TLS/SSL", TFtpClient::TSecurity::Implicit},
+        {2, "FTP over explicit TLS/SSL Require TLS", TFtpClient::TSecurity::Explicit},
+        {3, "FTP over explicit TLS/SSL", TFtpClient::TSecurity::Explicit},
+    };
+    Client.Security = TFtpClient::TSecurity::None;
+    for (const auto &protocol : protocols) {
+        if (protocol.Setting == connection.TLS) {
+            Reader.LogInformation(QLatin1String(protocol.Line));
+            Client.Security = protocol.Security;
+        }
     }
     Reader.LogInformation(QStringLiteral("Connecting to: ") + connection.Server);
     try {

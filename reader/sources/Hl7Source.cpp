@@ -4,7 +4,7 @@
 // served on threads of their own; their messages wait in a queue that the read loop serves, so
 // rows, consumers and log lines stay on the reader's thread.
 
-#include "reader/SourceKind.h"
+#include "reader/sources/ListenerKinds.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -29,9 +29,6 @@ public:
     void Close() override { Listener.Stop(); }
 };
 
-// How long the read loop waits for a message before it reports progress again.
-constexpr std::chrono::milliseconds WaitStep(100);
-
 // The reply to one message, in the message's character set.
 QByteArray GetHL7Response(TSourceReader &Reader, const THl7Server &Server, const QString &Charset)
 {
@@ -54,12 +51,6 @@ QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, co
     value.ValueIsNull = false;
     Reader.ProcessRecord();
     return GetHL7Response(Reader, Server, charset);
-}
-
-bool limitReached(TSourceReader &Reader)
-{
-    const TReaderConnection &connection = Reader.Connection();
-    return !connection.ReadAllTables && quint32(Reader.CurRecNo()) >= connection.NoOfTablesToRead;
 }
 
 void ReadHL7(TSourceReader &Reader)
@@ -96,9 +87,15 @@ void ReadHL7(TSourceReader &Reader)
     const qint64 maxFrame = NetSettings().MaxHl7Frame;
     server.Listener.Start(connection.Server, connection.Port, maxFrame);
     Reader.StatusInfo().Source = connection.Server + QLatin1Char(':') + QString::number(connection.Port);
+    // The listener stops however the loop ends, a failing consumer too.
+    struct TStopOnExit
+    {
+        THl7Server &Server;
+        ~TStopOnExit() { Server.Listener.Stop(); }
+    } stopOnExit{server};
     for (;;) {
         // Every message that waits is served before the stop and the limit are looked at.
-        while (auto exchange = server.Listener.Take(WaitStep)) {
+        while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
             const TMllpMessage &message = exchange->Request;
             if (message.Refused) {
                 Reader.LogWarning(
@@ -123,7 +120,7 @@ void ReadHL7(TSourceReader &Reader)
             }
             server.Listener.Answer(exchange, reply);
             Reader.StatusInfo().Position = Reader.CurRecNo();
-            if (limitReached(Reader)) {
+            if (ListenerLimitReached(Reader)) {
                 // Later messages, on any connection, get neither a row nor an answer.
                 server.Listener.DropMessages = true;
                 Reader.Abort();
@@ -131,37 +128,16 @@ void ReadHL7(TSourceReader &Reader)
                 break;
             }
         }
-        if (Reader.Aborted())
+        if (ListenerPassEnds(Reader))
             break;
-        Reader.ReportProgress();
-        if (Reader.Aborted())
-            break;
-        if (limitReached(Reader)) {
-            Reader.LogReadFirst(connection.NoOfTablesToRead);
-            break;
-        }
     }
-    server.Listener.Stop();
 }
 
 } // namespace
 
 const TSourceKind &Hl7SourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsHL7;
-        Entry.Drive = TSourceDrive::Tables;
-        Entry.StatusPerRow = true;
-        // Without a table list the listener runs once.
-        Entry.Connect = [](TSourceReader &Reader, QString &) {
-            if (Reader.Connection().Tables.trimmed().isEmpty() && !Reader.Connection().UseTablesMask)
-                Reader.Connection().IsTable = false;
-            return true;
-        };
-        Entry.Read = &ReadHL7;
-        return Entry;
-    }();
+    static const TSourceKind Kind = ListenerSourceKind(dsHL7, &ReadHL7, true);
     return Kind;
 }
 

@@ -5,7 +5,7 @@
 // serves, so rows, consumers and log lines stay on the reader's thread. The listener binds Server,
 // or 127.0.0.1 when no address is named.
 
-#include "reader/SourceKind.h"
+#include "reader/sources/ListenerKinds.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -23,8 +23,6 @@ public:
 
     void Close() override { Listener.Stop(); }
 };
-
-constexpr std::chrono::milliseconds WaitStep(100);
 
 const char *const FieldNames[] = {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"};
 
@@ -94,12 +92,6 @@ QByteArray reasonText(const QString &Message)
     return text.isEmpty() ? QByteArray("Internal Server Error") : text.left(200);
 }
 
-bool limitReached(TSourceReader &Reader)
-{
-    const TReaderConnection &connection = Reader.Connection();
-    return !connection.ReadAllTables && quint32(Reader.CurRecNo()) >= connection.NoOfTablesToRead;
-}
-
 void ReadHTTP(TSourceReader &Reader)
 {
     THttpServer &server = Reader.Client<THttpServer>();
@@ -127,8 +119,14 @@ void ReadHTTP(TSourceReader &Reader)
     Reader.StatusInfo().Source =
         (connection.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Server) + QLatin1Char(':') +
         QString::number(server.Listener.BoundPort());
+    // The listener stops however the loop ends, a failing consumer too.
+    struct TStopOnExit
+    {
+        THttpServer &Server;
+        ~TStopOnExit() { Server.Listener.Stop(); }
+    } stopOnExit{server};
     for (;;) {
-        while (auto exchange = server.Listener.Take(WaitStep)) {
+        while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
             THttpAnswer answer{200, "Success"};
             try {
                 FillRequestRow(Reader.Row(), exchange->Request);
@@ -145,36 +143,16 @@ void ReadHTTP(TSourceReader &Reader)
             server.Listener.Answer(exchange, answer);
             Reader.StatusInfo().Position = Reader.CurRecNo();
         }
-        if (Reader.Aborted())
+        if (ListenerPassEnds(Reader))
             break;
-        Reader.ReportProgress();
-        if (Reader.Aborted())
-            break;
-        if (limitReached(Reader)) {
-            Reader.LogReadFirst(connection.NoOfTablesToRead);
-            break;
-        }
     }
-    server.Listener.Stop();
 }
 
 } // namespace
 
 const TSourceKind &HttpSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsHTTP;
-        Entry.Drive = TSourceDrive::Tables;
-        // Without a table list the listener runs once.
-        Entry.Connect = [](TSourceReader &Reader, QString &) {
-            if (Reader.Connection().Tables.trimmed().isEmpty() && !Reader.Connection().UseTablesMask)
-                Reader.Connection().IsTable = false;
-            return true;
-        };
-        Entry.Read = &ReadHTTP;
-        return Entry;
-    }();
+    static const TSourceKind Kind = ListenerSourceKind(dsHTTP, &ReadHTTP, false);
     return Kind;
 }
 

@@ -1,7 +1,6 @@
 // The IMAP4 mailbox kind (dsImap): one row per message of one folder (DataBase), read through
 // IMAP4 without changing any message.
 
-#include "reader/SourceKind.h"
 #include "reader/sources/MailMessages.h"
 
 #include "foundation/ZelException.h"
@@ -13,17 +12,8 @@ namespace {
 void ConnectIMAP(TSourceReader &Reader)
 {
     TMailClients &clients = Reader.Client<TMailClients>();
-    clients.Imap.Disconnect();
-    SetEmailFieldDefs(Reader);
-    StartMailProtocolLog(Reader, clients, QStringLiteral("_imap"));
+    PrepareMailSession(Reader, clients, clients.Imap, QStringLiteral("_imap"));
     const TReaderConnection &connection = Reader.Connection();
-    clients.Imap.Host = connection.Server;
-    clients.Imap.Port = connection.Port;
-    clients.Imap.UserName = connection.UserName;
-    clients.Imap.Password = connection.Password;
-    clients.Imap.Tls = MailTlsFromSetting(connection.TLS);
-    clients.Imap.Trace = clients.Trace.IsOpen() ? &clients.Trace : nullptr;
-    Reader.StatusInfo().Source = connection.Server;
     try {
         clients.Imap.Connect();
         const int count = clients.Imap.Examine(connection.DataBase);
@@ -45,18 +35,7 @@ void ConnectIMAP(TSourceReader &Reader)
 
 const TSourceKind &ImapSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsImap;
-        Entry.Drive = TSourceDrive::Messages;
-        Entry.Place = TSourcePlace::Server;
-        Entry.StatusPerRow = true;
-        Entry.Read = [](TSourceReader &Reader) {
-            ConnectIMAP(Reader);
-            ReadMessages(Reader);
-        };
-        return Entry;
-    }();
+    static const TSourceKind Kind = MailSourceKind(dsImap, &ConnectIMAP);
     return Kind;
 }
 

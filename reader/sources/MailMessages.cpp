@@ -210,4 +210,18 @@ void ReadMessages(TSourceReader &Reader)
     endSession(Reader, clients, pop3);
 }
 
+TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &Reader))
+{
+    TSourceKind entry;
+    entry.Kind = Kind;
+    entry.Drive = TSourceDrive::Messages;
+    entry.Place = TSourcePlace::Server;
+    entry.StatusPerRow = true;
+    entry.Read = [Connect](TSourceReader &Reader) {
+        Connect(Reader);
+        ReadMessages(Reader);
+    };
+    return entry;
+}
+
 } // namespace ferrolin

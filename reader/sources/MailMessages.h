@@ -8,6 +8,7 @@
 #include "platform/net/Pop3Client.h"
 #include "platform/net/ProtocolTrace.h"
 #include "reader/SourceClient.h"
+#include "reader/SourceKind.h"
 #include "reader/SourceReader.h"
 
 namespace ferrolin {
@@ -37,5 +38,26 @@ void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients);
 void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QString &Error);
 // Reads the messages counted at connect time through the kind's client, one row each.
 void ReadMessages(TSourceReader &Reader);
+
+// The steps both kinds take before they connect: the client closed, the columns named, a new trace
+// (Suffix "_pop" or "_imap"), the client configured from the connection, the progress source set.
+template<class TClient>
+void PrepareMailSession(TSourceReader &Reader, TMailClients &Clients, TClient &Client, const QString &Suffix)
+{
+    Client.Disconnect();
+    SetEmailFieldDefs(Reader);
+    StartMailProtocolLog(Reader, Clients, Suffix);
+    const TReaderConnection &connection = Reader.Connection();
+    Client.Host = connection.Server;
+    Client.Port = connection.Port;
+    Client.UserName = connection.UserName;
+    Client.Password = connection.Password;
+    Client.Tls = MailTlsFromSetting(connection.TLS);
+    Client.Trace = Clients.Trace.IsOpen() ? &Clients.Trace : nullptr;
+    Reader.StatusInfo().Source = connection.Server;
+}
+
+// The entry of a mail kind whose Connect routine connects and counts the messages.
+TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &Reader));
 
 } // namespace ferrolin

@@ -36,19 +36,6 @@ QStringList sqlite(const QString &File, const QString &Sql)
     return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 // The 28 columns of a mail message row.
 QStringList mailFields()
 {
@@ -60,17 +47,6 @@ QStringList mailFields()
                << "[Attachment " + number + "]";
     }
     return fields;
-}
-
-std::unique_ptr<TTestClient> connectWhenListening(int Port)
-{
-    for (int i = 0; i < 200; ++i) {
-        auto client = std::make_unique<TTestClient>(Port);
-        if (client->Connected())
-            return client;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return nullptr;
 }
 
 } // namespace

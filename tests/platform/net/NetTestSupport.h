@@ -8,6 +8,10 @@
 
 #include <QByteArray>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -64,6 +68,33 @@ private:
     int FSocket = -1;
     bool FConnected = false;
 };
+
+// A port on 127.0.0.1 that nothing listens on right now.
+inline int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A connection to Port once a listener that is starting on another thread takes it; null when
+// none comes within a few seconds.
+inline std::unique_ptr<TTestClient> connectWhenListening(int Port)
+{
+    for (int i = 0; i < 200; ++i) {
+        auto client = std::make_unique<TTestClient>(Port);
+        if (client->Connected())
+            return client;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
 
 // Network settings that trust the test certificate authority, restored when the object ends.
 class TTrustTestCa

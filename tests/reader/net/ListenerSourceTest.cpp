@@ -15,32 +15,6 @@ using namespace ferrolin::test;
 
 namespace {
 
-// A port on 127.0.0.1 that nothing listens on right now.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// Connects once the reader listens.
-std::unique_ptr<TTestClient> connectWhenListening(int Port)
-{
-    for (int i = 0; i < 200; ++i) {
-        auto client = std::make_unique<TTestClient>(Port);
-        if (client->Connected())
-            return client;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return nullptr;
-}
-
 QByteArray frame(const QByteArray &Message)
 {
     return "\x0b" + Message + "\x1c\r";
