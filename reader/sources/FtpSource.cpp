@@ -62,6 +62,20 @@ bool deliverEntry(TSourceReader &Reader, const QString &Permissions, bool Permis
     return !Reader.Aborted();
 }
 
+// Connects Client between the log lines of both protocols; a failure is logged and passed on.
+template<class TClient>
+void connectLogged(TSourceReader &Reader, TClient &Client)
+{
+    Reader.LogInformation(QStringLiteral("Connecting to: ") + Reader.Connection().Server);
+    try {
+        Client.Connect();
+    } catch (...) {
+        Reader.LogError(QStringLiteral("Failed"));
+        throw;
+    }
+    Reader.LogInformation(QStringLiteral("Connected!"));
+}
+
 void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
 {
     const TReaderConnection &connection = Reader.Connection();
@@ -95,14 +109,7 @@ void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
             Client.Security = protocol.Security;
         }
     }
-    Reader.LogInformation(QStringLiteral("Connecting to: ") + connection.Server);
-    try {
-        Client.Connect();
-    } catch (...) {
-        Reader.LogError(QStringLiteral("Failed"));
-        throw;
-    }
-    Reader.LogInformation(QStringLiteral("Connected!"));
+    connectLogged(Reader, Client);
     Reader.LogInformation(QStringLiteral("Changing Remote directory to: ") + connection.Directory);
     Client.ChangeDirectory(connection.Directory);
     Reader.LogInformation(QStringLiteral("Done!"));
@@ -137,14 +144,7 @@ void ListSFTPDirectory(TSourceReader &Reader, TSftpClient &Client)
     Client.UserName = connection.UserName;
     Client.Password = connection.Password;
     Client.KeyFile = connection.SSLKey;
-    Reader.LogInformation(QStringLiteral("Connecting to: ") + connection.Server);
-    try {
-        Client.Connect();
-    } catch (...) {
-        Reader.LogError(QStringLiteral("Failed"));
-        throw;
-    }
-    Reader.LogInformation(QStringLiteral("Connected!"));
+    connectLogged(Reader, Client);
     Reader.LogInformation(QStringLiteral("Getting List of files"));
     Reader.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
     if (connection.FilesMask.isEmpty())
