@@ -64,8 +64,12 @@ public:
     const TReaderConnection &RConnection() const { return FRConnection; }
     void SetRConnection(const TReaderConnection &Value);
     const TWriterConnection &WConnection() const { return FWConnection; }
-    // Frees the current writer and creates the one of the target kind.
+    // Takes the writer configuration and creates its writer (CreateWriter).
     void SetWConnection(const TWriterConnection &Value);
+    // Frees the current writer and creates the one of the target kind of the writer configuration
+    // held now (as DecodeScript or SetWConnection left it), after OnGetWConnection had its say.
+    // A host that runs a package as decoded calls it once before the run.
+    void CreateWriter();
 
     const QString &LogFile() const { return FLogFile; }
     void SetLogFile(const QString &Value);
@@ -212,8 +216,12 @@ private:
                               bool &AssigmentFailed);
     void AssignField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
     void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed);
-    // The error policies that need no value of their own (discard, abort); true when one acted.
-    bool ApplyRowErrorPolicy(TZELFieldDef &TF, const QString &Reason, bool &AssigmentFailed);
+    // The field's error policy once its value could not be made (Reason says why, FormatDate is the
+    // field's date format or null). Null, default and system date give the field a value and return
+    // true; reject and abort log Reason as an error, discard drops the row with a warning (neither
+    // written nor rejected); they and any other policy stop the row and return false.
+    bool ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,
+                          bool &AssigmentFailed);
     void RejectField(const QString &Message, bool &AssigmentFailed);
     void RejectNull(const TZELFieldDef &TF, bool &AssigmentFailed);
     void RejectWriterException(const TZELFieldDef &TF, const QString &Message, bool &AssigmentFailed);

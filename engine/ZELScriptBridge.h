@@ -13,21 +13,22 @@
 // Source fields are referenced as [NAME] (the value) or "[NAME]" (the value in double quotes),
 // resolved as tokens of the script, so a text literal such as '[CITY]' stays a text.
 //
-// How the engine wires it (all on the engine's thread):
-//   - member:  TZelScriptBridge FScript{FSourceFields, FParameters, SystemParameterNames()};
+// How the engine uses it (all on the engine's thread):
+//   - member:  TZelScriptBridge FScriptBridge{FSourceFields, FParameters, SystemParameterNames()};
 //              the bridge reads the source fields' current Value and the parameters by reference,
-//              so they must outlive it; the engine keeps both up to date as before.
+//              so they must outlive it; the engine writes each row's values and parameters into
+//              them before it evaluates the row.
 //   - hooks:   OnWriteToLog (status, message) -> InternalSimpleWriteToLog; OnGetPackageVariable /
 //              OnSetPackageVariable forward to the host's handlers (leave empty when none).
-//   - start:   FHasFilter := FScript.PrepareFilter(filter) (raises EZelError "Cannot execute
-//              filter ..." when the filter does not compile, which ends the run);
-//              FHasCalculations := FScript.PrepareCalculations(FTargetFields) (sets MappedTo to the
+//   - start:   FHasFilter := PrepareFilter(filter) (raises EZelError "Cannot execute filter ..."
+//              when the filter does not compile, which ends the run);
+//              FHasCalculations := PrepareCalculations(FTargetFields) (sets MappedTo to the
 //              expression as written and Expression to its rewritten form; a calculation that does
 //              not compile is logged once here and then fails on every row).
-//   - per row: FilterRow -> FScript.EvaluateFilter(); CalculateField -> TF.StrValue :=
-//              FScript.Calculate(index of TF in FTargetFields); both raise EZelError (the field's
-//              error policy applies) or EZelAbort when the script calls Abort.
-//   - reader:  onSourceChanged -> FScript.SourceChanged(reader's current configuration).
+//   - per row: FilterRow -> EvaluateFilter(); CalculateField -> TF.StrValue := Calculate(index of TF
+//              in FTargetFields); both raise EZelError (the field's error policy applies) or
+//              EZelAbort when the script calls Abort.
+//   - reader:  onSourceChanged -> SourceChanged(reader's current configuration).
 
 #include "foundation/ZelTypes.h"
 #include "foundation/kqHashStrings.h"

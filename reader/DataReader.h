@@ -14,6 +14,7 @@
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelFileWriter.h"
 #include "foundation/ZelODBCFieldDesc.h"
+#include "foundation/ZelToolsStrings.h"
 #include "foundation/ZelTypes.h"
 #include "reader/SourceClient.h"
 #include "reader/SourceKind.h"
@@ -169,8 +170,6 @@ protected:
 private:
     friend class TSourceReader;
 
-    // A count with the regional thousands separator ("#,##0").
-    static QString FormatCount(qint64 Value);
     // Text with every password it carries shown as asterisks: PWD= and Password= attributes,
     // the password of an address's user part, and the configured password.
     QString MaskPasswords(const QString &Text) const;

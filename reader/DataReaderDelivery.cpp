@@ -51,12 +51,12 @@ void TDataReader::ProcessRecord()
 
 void TDataReader::UpdateFilePosition()
 {
-    const qint64 Size = FImportFile ? FImportFile->Size() : 0;
-    if (Size == 0)
+    const qint64 size = FImportFile ? FImportFile->Size() : 0;
+    if (size == 0)
         FStatusInfo.Position = 0;
     else
         FStatusInfo.Position =
-            qint64(std::nearbyint(double(FImportFile->Position()) / double(Size) * 10000.0));
+            qint64(std::nearbyint(double(FImportFile->Position()) / double(size) * 10000.0));
 }
 
 void TDataReader::SetRejectedFile(const QString &Value)
@@ -82,11 +82,11 @@ void TDataReader::CreateRejectedFile()
         FTextRejectedFile->SetQuote(FConnection.RQuote);
         FTextRejectedFile->SetDelimiter(FConnection.RDelimiter);
         FRejectedCreated = true;
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         FTextRejectedFile.reset();
         AbortExecution = true;
         throw EZelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                        QLatin1Char(' ') + E.message());
+                        QLatin1Char(' ') + e.message());
     }
 }
 
@@ -112,26 +112,26 @@ void TDataReader::WriteRejectedLine(const QString *Text)
 {
     if (!FRejectedCreated)
         CreateRejectedFile();
-    TZelFileWriter &File = *FTextRejectedFile;
+    TZelFileWriter &file = *FTextRejectedFile;
     // Without a quote the values follow the CSV rule, so that a value holding the delimiter or a
     // line break cannot shift the values after it; either way the file reads back to the values.
-    const bool Csv = FConnection.RQuote.isEmpty();
-    const auto WriteValue = [&File, Csv](QStringView Value, bool Last) {
-        if (Csv)
-            Last ? File.WriteCsvLine(Value) : File.WriteCsvD(Value);
+    const bool csv = FConnection.RQuote.isEmpty();
+    const auto writeValue = [&file, csv](QStringView Value, bool Last) {
+        if (csv)
+            Last ? file.WriteCsvLine(Value) : file.WriteCsvD(Value);
         else
-            Last ? File.WriteQLine(Value) : File.WriteQD(Value);
+            Last ? file.WriteQLine(Value) : file.WriteQD(Value);
     };
     if (FConnection.RIncludeReaderName)
-        WriteValue(FConnection.Description, false);
-    const qsizetype Count = Text ? 1 : qsizetype(FReadData.size());
-    for (qsizetype i = 0; i < Count; ++i)
-        WriteValue(Text ? QStringView(*Text) : QStringView(FReadData[i].StrValue), i + 1 == Count);
-    if (Count == 0)
-        File.WriteLine();
+        writeValue(FConnection.Description, false);
+    const qsizetype count = Text ? 1 : qsizetype(FReadData.size());
+    for (qsizetype i = 0; i < count; ++i)
+        writeValue(Text ? QStringView(*Text) : QStringView(FReadData[i].StrValue), i + 1 == count);
+    if (count == 0)
+        file.WriteLine();
     // Each line goes to disk at once, as the run log's do, so a run that is stopped or killed keeps
     // the rows it rejected.
-    File.Flush();
+    file.Flush();
     ++FBRejectedRecNo;
     if (FBRejectedRecNo >= FUpdateFrequency) {
         FBRejectedRecNo = 0;
@@ -144,8 +144,8 @@ void TDataReader::CloseRejectedFile()
     if (!FRejectedCreated)
         return;
     FRejectedCreated = false;
-    std::unique_ptr<TZelFileWriter> File = std::move(FTextRejectedFile);
-    File->Close();
+    std::unique_ptr<TZelFileWriter> file = std::move(FTextRejectedFile);
+    file->Close();
 }
 
 } // namespace ferrolin

@@ -11,15 +11,15 @@
 //    functions of a TSourceReader (SourceReader.h), and at its end the kind's entry:
 //        const TSourceKind &XmlSourceKind()
 //        {
-//            static const TSourceKind Kind = [] {
-//                TSourceKind Entry;
-//                Entry.Kind = dsXML;
-//                Entry.Drive = TSourceDrive::Files;
-//                Entry.Read = &ReadXML;
-//                Entry.ProbeColumns = &EstimateXMLColumns;
-//                return Entry;
+//            static const TSourceKind kind = [] {
+//                TSourceKind entry;
+//                entry.Kind = dsXML;
+//                entry.Drive = TSourceDrive::Files;
+//                entry.Read = &ReadXML;
+//                entry.ProbeColumns = &EstimateXMLColumns;
+//                return entry;
 //            }();
-//            return Kind;
+//            return kind;
 //        }
 // 2. Add one line to reader/SourceKinds.def: FERROLIN_SOURCE_KIND(XmlSourceKind)
 // 3. Delete the kind's stand-in line in reader/SourceStandIns.cpp (the table's entry wins anyway).

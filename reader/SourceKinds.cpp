@@ -24,10 +24,10 @@ constexpr TSourceKindEntry SourceKinds[] = {
 
 const TSourceKind *BuiltSourceKind(TDataSourceType Kind)
 {
-    for (TSourceKindEntry Entry : SourceKinds) {
-        const TSourceKind &Candidate = Entry();
-        if (Candidate.Kind == Kind)
-            return &Candidate;
+    for (TSourceKindEntry entry : SourceKinds) {
+        const TSourceKind &candidate = entry();
+        if (candidate.Kind == Kind)
+            return &candidate;
     }
     return StandInSourceKind(Kind);
 }
@@ -36,8 +36,8 @@ const TSourceKind *BuiltSourceKind(TDataSourceType Kind)
 
 const TSourceKind &SourceKindOf(TDataSourceType Kind)
 {
-    if (const TSourceKind *Entry = BuiltSourceKind(Kind))
-        return *Entry;
+    if (const TSourceKind *entry = BuiltSourceKind(Kind))
+        return *entry;
     // The kinds without a reader of their own (dsNone, dsEntered, dsBDE, ...) read through ODBC.
     return *BuiltSourceKind(dsODBC);
 }

@@ -169,11 +169,6 @@ QString TSourceReader::MaskPasswords(const QString &Text) const
     return FReader.MaskPasswords(Text);
 }
 
-QString TSourceReader::FormatCount(qint64 Value)
-{
-    return TDataReader::FormatCount(Value);
-}
-
 void TSourceReader::ReadText()
 {
     FReader.ReadText();

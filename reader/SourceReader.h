@@ -6,6 +6,7 @@
 // valid while the routine runs.
 
 #include "foundation/ZelODBCFieldDesc.h"
+#include "foundation/ZelToolsStrings.h"
 #include "foundation/ZelTypes.h"
 #include "reader/SourceClient.h"
 
@@ -105,7 +106,8 @@ public:
     QString BuildSelectStatement();
 
     // --- Log -----------------------------------------------------------------------------------
-    // Lines go out by the reader's log rule (its name first when the host asks for it).
+    // Lines go out by the reader's log rule (its name first when the host asks for it). Counts in
+    // them are written with FormatCount (foundation/ZelToolsStrings.h).
 
     void LogInformation(const QString &Message);
     void LogWarning(const QString &Message);
@@ -119,8 +121,6 @@ public:
     // Text with every password it carries shown as asterisks, for log lines and status texts that
     // name a connection.
     QString MaskPasswords(const QString &Text) const;
-    // A count with the regional thousands separator ("#,##0").
-    static QString FormatCount(qint64 Value);
 
     // --- The reader's own text routines --------------------------------------------------------
 
@@ -140,8 +140,8 @@ public:
     T &Client()
     {
         static_assert(std::is_base_of_v<TSourceClient, T>);
-        if (TSourceClient *Found = FindClient(typeid(T)))
-            return static_cast<T &>(*Found);
+        if (TSourceClient *found = FindClient(typeid(T)))
+            return static_cast<T &>(*found);
         return static_cast<T &>(AddClient(typeid(T), std::make_unique<T>()));
     }
     // The family object of type T when one exists, else null.

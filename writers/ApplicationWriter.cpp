@@ -7,8 +7,8 @@ namespace ferrolin {
 
 const TWriterKind &ApplicationWriterKind()
 {
-    static const TWriterKind Kind{dtApplication, &MakeWriter<TImporterDM>};
-    return Kind;
+    static const TWriterKind kind{dtApplication, &MakeWriter<TImporterDM>};
+    return kind;
 }
 
 } // namespace ferrolin

@@ -8,6 +8,7 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsDates.h"
+#include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
 
@@ -26,8 +27,8 @@ namespace {
 // Only 7-bit text means the same in every 8-bit code page and in the drivers' own character set.
 bool IsAscii(const QString &Text)
 {
-    for (const QChar C : Text) {
-        if (C.unicode() > 127)
+    for (const QChar c : Text) {
+        if (c.unicode() > 127)
             return false;
     }
     return true;
@@ -80,21 +81,21 @@ void Store(TValueArea &Area, T Value)
 
 qint64 IntegerValue(const QString &Text, qint64 Min, qint64 Max)
 {
-    const qint64 Value = ZelStrToInt64(TrimControls(Text));
-    if (Value < Min || Value > Max)
+    const qint64 value = ZelStrToInt64(TrimControls(Text));
+    if (value < Min || value > Max)
         throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid integer value"));
-    return Value;
+    return value;
 }
 
 } // namespace
 
 TOdbcWritePathDM::TOdbcWritePathDM()
 {
-    TODBCFieldDesc Count;
-    Count.ODBCDataType = SQL_C_DOUBLE;
-    Count.Size = 8;
-    Count.Value = QByteArray(8, '\0');
-    CountFieldDescs.push_back(Count);
+    TODBCFieldDesc count;
+    count.ODBCDataType = SQL_C_DOUBLE;
+    count.Size = 8;
+    count.Value = QByteArray(8, '\0');
+    CountFieldDescs.push_back(count);
 }
 
 void TOdbcWritePathDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
@@ -126,31 +127,14 @@ void TOdbcWritePathDM::Disconnect()
 
 void TOdbcWritePathDM::ExecuteScript(QStringList &Sql)
 {
-    const QString Text = ReplaceScriptVariables(Sql.join(QLatin1Char('\n')));
-    Sql = Text.isEmpty() ? QStringList() : Text.split(QLatin1Char('\n'));
-    if (Text.isEmpty())
-        return;
-    const QString Separator = FConnection.SQL_SEPARATOR.trimmed().toUpper();
-    QStringList Chunk;
-    for (const QString &Line : std::as_const(Sql)) {
-        if (Line.trimmed().toUpper() == Separator) {
-            ExecuteChunk(Chunk.join(QLatin1Char('\n')));
-            Chunk.clear();
-        } else {
-            Chunk << Line;
-        }
+    // The script keeps its variables replaced, so that the log shows what ran.
+    const QString text = ReplaceScriptVariables(Sql.join(QLatin1Char('\n')));
+    Sql = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.SQL_SEPARATOR)) {
+        QString error;
+        if (!OdbcExecSql(FHDBC, chunk.join(QLatin1Char('\n')), error))
+            throw EZelError(error);
     }
-    ExecuteChunk(Chunk.join(QLatin1Char('\n')));
-}
-
-// A blank chunk (two separator lines in a row, a script that starts with one) is not sent.
-void TOdbcWritePathDM::ExecuteChunk(const QString &Chunk)
-{
-    if (Chunk.trimmed().isEmpty())
-        return;
-    QString Error;
-    if (!OdbcExecSql(FHDBC, Chunk, Error))
-        throw EZelError(Error);
 }
 
 bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
@@ -159,98 +143,98 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
     FStartFailed = true;
     FTransaction = false;
     if (!FConnection.CommitData) {
-        QString TransactionError;
-        FTransaction = OdbcStartTransaction(FHDBC, TransactionError);
+        QString transactionError;
+        FTransaction = OdbcStartTransaction(FHDBC, transactionError);
         if (!FTransaction) {
             GLM.Status = QStringLiteral("Warning");
-            GLM.MessageText = QStringLiteral("Every statement takes effect at once: ") + TransactionError;
+            GLM.MessageText = QStringLiteral("Every statement takes effect at once: ") + transactionError;
             WriteLogMessage(GLM);
         }
     }
     ExecuteScript(SqlBefore);
 
-    auto Prepare = [&](SQLHSTMT &Stmt, const QString &Sql, const char *Name) {
-        QString PrepareError;
-        if (OdbcPrepare(FHENV, FHDBC, Stmt, Sql, PrepareError))
+    auto prepare = [&](SQLHSTMT &Stmt, const QString &Sql, const char *Name) {
+        QString prepareError;
+        if (OdbcPrepare(FHENV, FHDBC, Stmt, Sql, prepareError))
             return true;
         Error =
-            QStringLiteral("Prepare ") + QLatin1String(Name) + QStringLiteral(" Failed : ") + PrepareError;
+            QStringLiteral("Prepare ") + QLatin1String(Name) + QStringLiteral(" Failed : ") + prepareError;
         ++Errors;
         return false;
     };
-    auto BindCount = [&] {
-        TODBCFieldDesc &Count = CountFieldDescs[0];
-        return Odbc.SQLBindCol(FCHSMT, 1, Count.ODBCDataType, Count.Value.data(), Count.Size,
-                               Indicator(Count.BufferLength)) == SQL_SUCCESS;
+    auto bindCount = [&] {
+        TODBCFieldDesc &count = CountFieldDescs[0];
+        return Odbc.SQLBindCol(FCHSMT, 1, count.ODBCDataType, count.Value.data(), count.Size,
+                               Indicator(count.BufferLength)) == SQL_SUCCESS;
     };
-    bool Prepared = false;
+    bool prepared = false;
     switch (FConnection.TransformationType) {
     case ttADD:
-        Prepared = Prepare(FHSMT, InsertSQL, "Insert");
+        prepared = prepare(FHSMT, InsertSQL, "Insert");
         break;
     case ttADDONLY:
-        Prepared = Prepare(FCHSMT, CountSQL, "Count") && BindCount() && Prepare(FHSMT, InsertSQL, "Insert");
+        prepared = prepare(FCHSMT, CountSQL, "Count") && bindCount() && prepare(FHSMT, InsertSQL, "Insert");
         break;
     case ttADDUPDATE:
-        Prepared = Prepare(FHSMT, InsertSQL, "Insert") && Prepare(FUHSMT, UpdateSQL, "Update") &&
-                   Prepare(FCHSMT, CountSQL, "Count") && BindCount();
+        prepared = prepare(FHSMT, InsertSQL, "Insert") && prepare(FUHSMT, UpdateSQL, "Update") &&
+                   prepare(FCHSMT, CountSQL, "Count") && bindCount();
         break;
     case ttUPDATE:
-        Prepared = Prepare(FUHSMT, UpdateSQL, "Update");
+        prepared = prepare(FUHSMT, UpdateSQL, "Update");
         break;
     case ttDELETE:
-        Prepared = Prepare(FDHSMT, DeleteSQL, "Delete");
+        prepared = prepare(FDHSMT, DeleteSQL, "Delete");
         break;
     }
-    if (Prepared)
+    if (prepared)
         FStartFailed = false;
     else if (Error.isEmpty())
         Error = QStringLiteral("Prepare Count Failed : ") + OdbcErrorText(FCHSMT, SQL_HANDLE_STMT);
-    return Prepared;
+    return prepared;
 }
 
 bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
 {
-    const std::pair<qint32, SQLHSTMT> Statements[] = {
+    const std::pair<qint32, SQLHSTMT> statements[] = {
         {F.InsertPID, FHSMT}, {F.CountPID, FCHSMT}, {F.DeletePID, FDHSMT}, {F.UpdatePID, FUHSMT}};
-    bool Validated = false;
-    for (const auto &[Position, Stmt] : Statements) {
+    bool validated = false;
+    for (const auto &[Position, Stmt] : statements) {
         if (Position < 0)
             continue;
-        if (!Validated && !FValidationFunctions.at(F.ArrayID)(F))
+        if (!validated && !FValidationFunctions.at(F.ArrayID)(F))
             return false;
-        Validated = true;
+        validated = true;
 
-        SQLSMALLINT CType = F.ValueType;
-        SQLSMALLINT SqlType = F.ParamType;
-        SQLSMALLINT Digits = 0;
-        SQLULEN ColumnSize = SQLULEN(qMax(F.Size, 0));
+        SQLSMALLINT cType = F.ValueType;
+        SQLSMALLINT sqlType = F.ParamType;
+        SQLSMALLINT digits = 0;
+        SQLULEN columnSize = SQLULEN(qMax(F.Size, 0));
         if (IsDateType(F.ODBCDataType)) {
-            ColumnSize = 6;
+            columnSize = 6;
         } else if (IsTimeStampType(F.ODBCDataType)) {
             if (!IsValidTimeStamp(F.TimeStampValue)) {
-                ColumnSize = 20;
+                columnSize = 20;
             } else if (F.TimeStampValue.Fraction == 0) {
-                ColumnSize = 19;
+                columnSize = 19;
             } else {
-                Digits = 3;
-                ColumnSize = 23;
+                digits = 3;
+                columnSize = 23;
             }
         }
 
-        const bool TextBinding = F.ODBCDataType == SQL_C_CHAR || F.ODBCDataType == SQL_C_WCHAR;
-        const bool DateBinding = IsDateType(F.ValueType) || IsTimeStampType(F.ValueType);
+        const bool textBinding = F.ODBCDataType == SQL_C_CHAR || F.ODBCDataType == SQL_C_WCHAR;
+        const bool dateBinding = IsDateType(F.ValueType) || IsTimeStampType(F.ValueType);
         // Null only for null values: an empty text stays an empty text where the column takes text;
         // an empty number or date has no other form.
-        const bool IsNull = F.ValueIsNull || (F.StrValue.isEmpty() && !IsTextType(F.ParamType)) ||
-                            (DateBinding && IsEmptyTimeStamp(F.TimeStampValue));
-        SQLPOINTER Buffer = nullptr;
+        const bool isNull = F.ValueIsNull || (F.StrValue.isEmpty() && !IsTextType(F.ParamType)) ||
+                            (dateBinding && IsEmptyTimeStamp(F.TimeStampValue));
+        SQLPOINTER buffer = nullptr;
         // Values without a conversion of their own (times, for one) go out as their text, which the
         // driver converts; the value area holds nothing for them.
-        bool FromText = TextBinding;
-        if (IsNull) {
+        bool fromText = textBinding;
+        if (isNull) {
             F.BufferLength = SQL_NULL_DATA;
-            ColumnSize = F.Size > 0 ? SQLULEN(F.Size) : 1;
+            columnSize = F.Size > 0 ? SQLULEN(F.Size) : 1;
         } else {
             try {
                 switch (F.ValueType) {
@@ -264,7 +248,7 @@ bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
                 case SQL_C_TINYINT:
                     // Tiny integers are 0 to 255 for the validator, so they go out unsigned.
                     Store(F.PValue, quint8(IntegerValue(F.StrValue, 0, 255)));
-                    CType = SQL_C_UTINYINT;
+                    cType = SQL_C_UTINYINT;
                     break;
                 case SQL_C_BIT:
                     Store(F.PValue, quint8(IntegerValue(F.StrValue, 0, 255)));
@@ -283,44 +267,44 @@ bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
                 default:
                     if (IsInt64Binding(F)) {
                         F.PValue.AsInt64 = ZelStrToInt64(TrimControls(F.StrValue));
-                        CType = SQL_C_SBIGINT;
-                        SqlType = SQL_BIGINT;
-                        ColumnSize = 19;
+                        cType = SQL_C_SBIGINT;
+                        sqlType = SQL_BIGINT;
+                        columnSize = 19;
                     } else if (F.ValueType == SQL_C_DOUBLE || F.ValueType == SQL_BIGINT) {
                         F.PValue.AsFloat = ZelStrToFloat(TrimControls(F.StrValue));
-                        CType = SQL_C_DOUBLE;
+                        cType = SQL_C_DOUBLE;
                     } else {
-                        FromText = true;
+                        fromText = true;
                     }
                     break;
                 }
-            } catch (const EZelError &E) {
-                F.ErrorMessage = E.message() + QStringLiteral(" Field: ") + F.FieldName +
+            } catch (const EZelError &e) {
+                F.ErrorMessage = e.message() + QStringLiteral(" Field: ") + F.FieldName +
                                  QStringLiteral(" Value: ") + F.StrValue + QLatin1Char(' ') +
                                  OdbcErrorText(Stmt, SQL_HANDLE_STMT);
                 return false;
             }
-            const bool AnsiText = F.ValueType != SQL_C_CHAR ||
+            const bool ansiText = F.ValueType != SQL_C_CHAR ||
                                   (IsAscii(F.StrValue) && F.AnsiStrValue.size() == F.StrValue.size());
-            if (F.ODBCDataType == SQL_C_CHAR && AnsiText) {
-                Buffer = F.AnsiStrValue.data();
+            if (F.ODBCDataType == SQL_C_CHAR && ansiText) {
+                buffer = F.AnsiStrValue.data();
                 F.BufferLength = F.AnsiStrValue.size();
-                ColumnSize = SQLULEN(qMax<qsizetype>(F.AnsiStrValue.size(), 1));
-            } else if (FromText) {
+                columnSize = SQLULEN(qMax<qsizetype>(F.AnsiStrValue.size(), 1));
+            } else if (fromText) {
                 // Text the 8-bit code page cannot carry unchanged goes out as UTF-16.
-                Buffer = const_cast<ushort *>(F.StrValue.utf16());
-                CType = SQL_C_WCHAR;
+                buffer = const_cast<ushort *>(F.StrValue.utf16());
+                cType = SQL_C_WCHAR;
                 F.BufferLength = 2 * F.StrValue.size();
-                ColumnSize = SQLULEN(qMax<qsizetype>(F.StrValue.size(), 1));
+                columnSize = SQLULEN(qMax<qsizetype>(F.StrValue.size(), 1));
             } else {
-                Buffer = &F.PValue;
-                F.BufferLength = SQLLEN(ColumnSize);
+                buffer = &F.PValue;
+                F.BufferLength = SQLLEN(columnSize);
             }
         }
-        const SQLRETURN Result =
-            Odbc.SQLBindParameter(Stmt, SQLUSMALLINT(Position + 1), SQL_PARAM_INPUT, CType, SqlType,
-                                  ColumnSize, Digits, Buffer, 0, Indicator(F.BufferLength));
-        if (Result != SQL_SUCCESS && Result != SQL_SUCCESS_WITH_INFO) {
+        const SQLRETURN result =
+            Odbc.SQLBindParameter(Stmt, SQLUSMALLINT(Position + 1), SQL_PARAM_INPUT, cType, sqlType,
+                                  columnSize, digits, buffer, 0, Indicator(F.BufferLength));
+        if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) {
             F.ErrorMessage = QStringLiteral("SQLBindParameter Failed for Field ") + F.FieldName +
                              QStringLiteral(" Value:") + F.StrValue + QLatin1Char(' ') +
                              OdbcErrorText(Stmt, SQL_HANDLE_STMT);
@@ -335,23 +319,23 @@ bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
 bool TOdbcWritePathDM::ExecuteStatement(SQLHSTMT Stmt, const char *Name)
 {
     // No statement for this operation (the load's start did not prepare it): nothing is written.
-    const SQLRETURN Result = Stmt ? Odbc.SQLExecute(Stmt) : SQLRETURN(SQL_INVALID_HANDLE);
-    const QString Diagnostics = !Stmt ? NotPrepared()
-                                : Result == SQL_SUCCESS || Result == SQL_NO_DATA
+    const SQLRETURN result = Stmt ? Odbc.SQLExecute(Stmt) : SQLRETURN(SQL_INVALID_HANDLE);
+    const QString diagnostics = !Stmt ? NotPrepared()
+                                : result == SQL_SUCCESS || result == SQL_NO_DATA
                                     ? QString()
                                     : OdbcErrorText(Stmt, SQL_HANDLE_STMT);
     // A procedure may answer with a result set; it must be closed before the next call.
     if (FConnection.TableType == ttStoredProcedure && Stmt == FHSMT)
         Odbc.SQLFreeStmt(Stmt, SQL_CLOSE);
-    if (Result == SQL_SUCCESS || Result == SQL_NO_DATA)
+    if (result == SQL_SUCCESS || result == SQL_NO_DATA)
         return true;
-    if (Result == SQL_SUCCESS_WITH_INFO) {
+    if (result == SQL_SUCCESS_WITH_INFO) {
         GLM.Status = QStringLiteral("Warning");
-        GLM.MessageText = QLatin1String(Name) + QStringLiteral(" succeeded with information:") + Diagnostics;
+        GLM.MessageText = QLatin1String(Name) + QStringLiteral(" succeeded with information:") + diagnostics;
         WriteLogMessage(GLM);
         return true;
     }
-    return StatementFailed(Name, Diagnostics);
+    return StatementFailed(Name, diagnostics);
 }
 
 bool TOdbcWritePathDM::ExecuteInsert()
@@ -376,58 +360,58 @@ bool TOdbcWritePathDM::CheckUpdateKey()
         KeyCheckFailed();
         return false;
     }
-    QString Error;
-    const bool Fetched = OdbcColumnText(FCHSMT, CountFieldDescs, Error);
+    QString error;
+    const bool fetched = OdbcColumnText(FCHSMT, CountFieldDescs, error);
     Odbc.SQLCloseCursor(FCHSMT);
-    if (!Fetched) {
+    if (!fetched) {
         KeyCheckFailed();
-        return StatementFailed("Count", Error.isEmpty() ? QStringLiteral(" no row") : Error);
+        return StatementFailed("Count", error.isEmpty() ? QStringLiteral(" no row") : error);
     }
     return CountFieldDescs[0].StrValue.toDouble() > 0;
 }
 
 void TOdbcWritePathDM::FreeStatements()
 {
-    for (SQLHSTMT *Stmt : {&FHSMT, &FCHSMT, &FUHSMT, &FDHSMT}) {
-        if (*Stmt)
-            Odbc.SQLFreeHandle(SQL_HANDLE_STMT, *Stmt);
-        *Stmt = nullptr;
+    for (SQLHSTMT *stmt : {&FHSMT, &FCHSMT, &FUHSMT, &FDHSMT}) {
+        if (*stmt)
+            Odbc.SQLFreeHandle(SQL_HANDLE_STMT, *stmt);
+        *stmt = nullptr;
     }
 }
 
 bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
 {
-    bool ScriptFailed = false;
+    bool scriptFailed = false;
     // After an abort or a failed start the script after is neither run nor logged.
     if (ExecutionAborted || FStartFailed) {
         SqlAfter.clear();
     } else {
         try {
             ExecuteScript(SqlAfter);
-        } catch (const EZelError &E) {
+        } catch (const EZelError &e) {
             ++Errors;
-            Error = E.message();
-            ScriptFailed = true;
+            Error = e.message();
+            scriptFailed = true;
         }
     }
-    bool Result = !ScriptFailed;
+    bool result = !scriptFailed;
     if (FTransaction) {
-        if (!ExecutionAborted && !Failed && !FStartFailed && !ScriptFailed) {
-            Result = OdbcCommit(FHDBC, Error);
-            Errors += Result ? 0 : 1;
+        if (!ExecutionAborted && !Failed && !FStartFailed && !scriptFailed) {
+            result = OdbcCommit(FHDBC, Error);
+            Errors += result ? 0 : 1;
         } else {
-            QString RollbackError;
-            if (!OdbcRollback(FHDBC, RollbackError))
-                Error += RollbackError;
+            QString rollbackError;
+            if (!OdbcRollback(FHDBC, rollbackError))
+                Error += rollbackError;
             Error += QStringLiteral("Transformation was rolled back");
-            Result = false;
+            result = false;
         }
     }
     FTransaction = false;
     FStartFailed = false;
     FreeStatements();
     Disconnect();
-    return Result;
+    return result;
 }
 
 bool TOdbcWritePathDM::StartSqlScript(QString &Error)

@@ -60,7 +60,6 @@ protected:
 
 private:
     bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
-    void ExecuteChunk(const QString &Chunk);
     void FreeStatements();
     void Disconnect();
 

@@ -14,8 +14,8 @@
 // 2. At the end of the writer's own .cpp file, define its entry:
 //        const TWriterKind &PGWriterKind()
 //        {
-//            static const TWriterKind Kind{dtPostgreSQL, &MakeWriter<TPGImporterDM>};
-//            return Kind;
+//            static const TWriterKind kind{dtPostgreSQL, &MakeWriter<TPGImporterDM>};
+//            return kind;
 //        }
 // 3. Add one line to writers/WriterKinds.def: FERROLIN_WRITER_KIND(PGWriterKind)
 // Nothing else changes: no switch, no header of the engine.

@@ -24,18 +24,18 @@ constexpr TWriterKindEntry WriterKinds[] = {
 
 const TWriterKind *FindWriterKind(TDataTargetType Kind)
 {
-    for (TWriterKindEntry Entry : WriterKinds) {
-        const TWriterKind &Candidate = Entry();
-        if (Candidate.Kind == Kind)
-            return &Candidate;
+    for (TWriterKindEntry entry : WriterKinds) {
+        const TWriterKind &candidate = entry();
+        if (candidate.Kind == Kind)
+            return &candidate;
     }
     return nullptr;
 }
 
 std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind)
 {
-    const TWriterKind *Entry = FindWriterKind(Kind);
-    return Entry && Entry->Create ? Entry->Create() : nullptr;
+    const TWriterKind *entry = FindWriterKind(Kind);
+    return entry && entry->Create ? entry->Create() : nullptr;
 }
 
 } // namespace ferrolin

@@ -7,14 +7,14 @@ namespace ferrolin {
 
 const TSourceKind &ApplicationSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsApplication;
-        Entry.Drive = TSourceDrive::Once;
-        Entry.Read = [](TSourceReader &Reader) { Reader.ReadApplicationData(); };
-        return Entry;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Kind = dsApplication;
+        entry.Drive = TSourceDrive::Once;
+        entry.Read = [](TSourceReader &Reader) { Reader.ReadApplicationData(); };
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -7,15 +7,15 @@ namespace ferrolin {
 
 const TSourceKind &TextSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsText;
-        Entry.Drive = TSourceDrive::Files;
-        Entry.Read = [](TSourceReader &Reader) { Reader.ReadText(); };
-        Entry.ProbeColumns = [](TSourceReader &Reader) { return Reader.EstimateTextColumns(); };
-        return Entry;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Kind = dsText;
+        entry.Drive = TSourceDrive::Files;
+        entry.Read = [](TSourceReader &Reader) { Reader.ReadText(); };
+        entry.ProbeColumns = [](TSourceReader &Reader) { return Reader.EstimateTextColumns(); };
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -20,13 +20,13 @@ namespace {
 
 QStringList Sqlite(const QString &Database, const QString &Sql)
 {
-    QProcess P;
-    P.start("sqlite3", {Database});
-    P.write(Sql.toUtf8());
-    P.closeWriteChannel();
-    P.waitForFinished(60000);
-    EXPECT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
-    return QString::fromUtf8(P.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QProcess p;
+    p.start("sqlite3", {Database});
+    p.write(Sql.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 struct TTargetField
@@ -51,37 +51,37 @@ protected:
     // Runs a package from Data (with a header line) into table t; Error holds the run's error.
     bool Run(const QString &Filter, const std::vector<TTargetField> &Fields, const QString &Data)
     {
-        QFile File(Dir + "/data.csv");
-        EXPECT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        File.write(Data.toUtf8());
-        File.close();
-        test::TTestPackage Package(SourceFields);
-        Package.SourceKeys = test::TTestPackage::DelimitedFileKeys(Dir + "/data.csv");
-        Package.SourceKeys << "Filter=" + Filter << "WriteRejected=True";
-        Package.TargetType = "ODBC";
-        Package.TargetTable = "t";
-        Package.TargetKeys = {"Server=DRIVER=SQLite3;Database=" + Database, "RejectedDelimiter=TAB"};
-        for (const TTargetField &F : Fields) {
-            const bool Calculated = !F.Expression.isEmpty();
-            test::TTestBlock B(F.Name, Calculated ? "Calculated" : "Mapped To",
-                               Calculated ? QString() : F.Name, "", F.Default, "Ignore", F.IfError);
-            B.Block.Expression = F.Expression;
-            Package.Blocks.push_back(B);
+        QFile file(Dir + "/data.csv");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(Data.toUtf8());
+        file.close();
+        test::TTestPackage package(SourceFields);
+        package.SourceKeys = test::TTestPackage::DelimitedFileKeys(Dir + "/data.csv");
+        package.SourceKeys << "Filter=" + Filter << "WriteRejected=True";
+        package.TargetType = "ODBC";
+        package.TargetTable = "t";
+        package.TargetKeys = {"Server=DRIVER=SQLite3;Database=" + Database, "RejectedDelimiter=TAB"};
+        for (const TTargetField &f : Fields) {
+            const bool calculated = !f.Expression.isEmpty();
+            test::TTestBlock b(f.Name, calculated ? "Calculated" : "Mapped To",
+                               calculated ? QString() : f.Name, "", f.Default, "Ignore", f.IfError);
+            b.Block.Expression = f.Expression;
+            package.Blocks.push_back(b);
         }
-        tZELImporter E;
-        E.ParseConnection = true;
-        E.DecodeScript(Package.Lines());
-        E.onWriteToLog = [this](const TLogMessage &M) { Log << M.Status + ": " + M.MessageText; };
-        E.RejectedFile = Dir + "/rejected.tab";
-        E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
-        const bool Ok = E.ImportData(Error);
+        tZELImporter e;
+        e.ParseConnection = true;
+        e.DecodeScript(package.Lines());
+        e.onWriteToLog = [this](const TLogMessage &M) { Log << M.Status + ": " + M.MessageText; };
+        e.RejectedFile = Dir + "/rejected.tab";
+        e.SetRConnection(e.RConnection());
+        e.CreateWriter();
+        const bool ok = e.ImportData(Error);
         SourceNames.clear();
-        for (const TFieldMap &Field : E.SourceFields())
-            SourceNames << Field.FieldName;
-        Filtered = E.Filtered();
-        Rejected = E.Rejected();
-        return Ok;
+        for (const TFieldMap &field : e.SourceFields())
+            SourceNames << field.FieldName;
+        Filtered = e.Filtered();
+        Rejected = e.Rejected();
+        return ok;
     }
 
     QStringList SourceFields = {"id", "name", "city", "qty"};
@@ -110,13 +110,13 @@ TEST_F(EngineScriptTest, CalculationsAndAFilterIntoSqlite)
         qint64 Rejected;
     };
     // Row 3's quantity does not convert: the policy decides what becomes of the row.
-    const TCase Cases[] = {
+    const TCase cases[] = {
         {"Reject", {"1|ADA LOVELACE-Lon#1|11", "4|GRACE-Rom#4|25"}, 1},
         {"Set To Null", {"1|ADA LOVELACE-Lon#1|11", "3|ALAN-Osl#3|<null>", "4|GRACE-Rom#4|25"}, 0},
         {"Set To Default", {"1|ADA LOVELACE-Lon#1|11", "3|ALAN-Osl#3|-1", "4|GRACE-Rom#4|25"}, 0},
     };
-    for (const TCase &C : Cases) {
-        SCOPED_TRACE(C.IfError);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.IfError);
         Log.clear();
         QFile::remove(Dir + "/rejected.tab");
         Sqlite(Database, "DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER PRIMARY KEY, label "
@@ -125,24 +125,24 @@ TEST_F(EngineScriptTest, CalculationsAndAFilterIntoSqlite)
                         {{"id", ""},
                          {"label", "UpperCase(Trim([NAME])) + '-' + Copy([city], 1, 3) + '#' + "
                                    "GETSYSTEMVARIABLE('LINENUMBER')"},
-                         {"total", "IntToStr(StrToInt([qty]) * 2 + 1)", C.IfError}},
+                         {"total", "IntToStr(StrToInt([qty]) * 2 + 1)", c.IfError}},
                         Rows))
             << Error.toStdString();
         EXPECT_EQ(Sqlite(Database, "SELECT id, label, coalesce(total, '<null>') FROM t ORDER BY id;"),
-                  C.Rows);
+                  c.Rows);
         EXPECT_EQ(Filtered, 1);
-        EXPECT_EQ(Rejected, C.Rejected);
-        const QStringList Errors = Log.filter("Can't calculate expression");
-        if (C.Rejected) {
-            ASSERT_EQ(Errors.size(), 1);
-            EXPECT_TRUE(Errors[0].startsWith("Error: Record/Line:3 Record rejected : Can't calculate"))
-                << Errors[0].toStdString();
-            EXPECT_TRUE(Errors[0].contains("many")) << Errors[0].toStdString();
-            QFile File(Dir + "/rejected.tab");
-            ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-            EXPECT_EQ(File.readAll(), "3\tAlan\tOslo\tmany\r\n");
+        EXPECT_EQ(Rejected, c.Rejected);
+        const QStringList errors = Log.filter("Can't calculate expression");
+        if (c.Rejected) {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors[0].startsWith("Error: Record/Line:3 Record rejected : Can't calculate"))
+                << errors[0].toStdString();
+            EXPECT_TRUE(errors[0].contains("many")) << errors[0].toStdString();
+            QFile file(Dir + "/rejected.tab");
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), "3\tAlan\tOslo\tmany\r\n");
         } else {
-            EXPECT_EQ(Errors, QStringList());
+            EXPECT_EQ(errors, QStringList());
         }
     }
 }

@@ -10,11 +10,11 @@ namespace {
 TEST(SourceKinds, EveryKindHasAnEntry)
 {
     // A kind is read by its own entry, or through ODBC as the kinds without a reader are.
-    for (int Ordinal = 0; Ordinal < EnumCount<TDataSourceType>; ++Ordinal) {
-        const TDataSourceType Kind = TDataSourceType(Ordinal);
-        const TSourceKind &Entry = SourceKindOf(Kind);
-        EXPECT_TRUE(Entry.Kind == Kind || Entry.Kind == dsODBC) << Ordinal;
-        EXPECT_TRUE(Entry.Read) << Ordinal;
+    for (int ordinal = 0; ordinal < EnumCount<TDataSourceType>; ++ordinal) {
+        const TDataSourceType kind = TDataSourceType(ordinal);
+        const TSourceKind &entry = SourceKindOf(kind);
+        EXPECT_TRUE(entry.Kind == kind || entry.Kind == dsODBC) << ordinal;
+        EXPECT_TRUE(entry.Read) << ordinal;
     }
     EXPECT_EQ(SourceKindOf(dsText).Drive, TSourceDrive::Files);
     EXPECT_EQ(SourceKindOf(dsApplication).Drive, TSourceDrive::Once);
@@ -38,11 +38,11 @@ protected:
     ClientObjects()
     {
         TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
-        TSourceKind Entry = SourceKindOf(dsRSS);
-        Entry.Read = [](TSourceReader &Source) {
+        TSourceKind entry = SourceKindOf(dsRSS);
+        entry.Read = [](TSourceReader &Source) {
             // Asking twice gives the same object.
-            TCountingClient &First = Source.Client<TCountingClient>();
-            EXPECT_EQ(&Source.Client<TCountingClient>(), &First);
+            TCountingClient &first = Source.Client<TCountingClient>();
+            EXPECT_EQ(&Source.Client<TCountingClient>(), &first);
             Source.ResetCounters();
             Source.SetArraysLength(1);
             Source.SetColumnName(0, QStringLiteral("item"));
@@ -50,11 +50,11 @@ protected:
             Source.Row()[0].ValueIsNull = false;
             Source.ProcessRecord();
         };
-        Reader.UseSourceKind(Entry);
-        TReaderConnection C;
-        C.ConnectionType = dsRSS;
-        C.ReadAllData = true;
-        Reader.SetConnection(C);
+        Reader.UseSourceKind(entry);
+        TReaderConnection c;
+        c.ConnectionType = dsRSS;
+        c.ReadAllData = true;
+        Reader.SetConnection(c);
     }
 };
 
@@ -76,15 +76,15 @@ TEST(ClientObjectsLifetime, FreedWithTheReaderAfterClosing)
 {
     TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
     {
-        TDataReader Reader;
-        TSourceReader Source(Reader);
-        EXPECT_EQ(Source.FindClient<TCountingClient>(), nullptr);
-        Source.Client<TCountingClient>();
+        TDataReader reader;
+        TSourceReader source(reader);
+        EXPECT_EQ(source.FindClient<TCountingClient>(), nullptr);
+        source.Client<TCountingClient>();
         // Released on request, the next use makes a new one.
-        Source.ReleaseClient<TCountingClient>();
+        source.ReleaseClient<TCountingClient>();
         EXPECT_EQ(TCountingClient::Freed, 1);
-        Source.ReleaseClient<TCountingClient>();
-        Source.Client<TCountingClient>();
+        source.ReleaseClient<TCountingClient>();
+        source.Client<TCountingClient>();
     }
     EXPECT_EQ(TCountingClient::Created, 2);
     EXPECT_EQ(TCountingClient::Closed, 2);

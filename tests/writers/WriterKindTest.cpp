@@ -12,25 +12,25 @@ TEST(WriterKinds, EachKindCreatesItsOwnWriter)
     // dtApplication is served by the base itself, dtODBC by the ODBC writer; the others have none.
     EXPECT_EQ(typeid(*CreateTargetWriter(dtApplication)), typeid(TImporterDM));
     EXPECT_EQ(typeid(*CreateTargetWriter(dtODBC)), typeid(TODBCImporterDM));
-    for (TDataTargetType Kind : {dtNone, dtBDE, dtOracle, TDataTargetType(999)})
-        EXPECT_EQ(CreateTargetWriter(Kind), nullptr) << Kind;
+    for (TDataTargetType kind : {dtNone, dtBDE, dtOracle, TDataTargetType(999)})
+        EXPECT_EQ(CreateTargetWriter(kind), nullptr) << kind;
     // Every call gives a writer of its own.
     EXPECT_NE(CreateTargetWriter(dtODBC), CreateTargetWriter(dtODBC));
 }
 
 TEST(WriterKinds, TheBaseRunsNoSqlForLackOfADatabase)
 {
-    TImporterDM W;
-    TWriterConnection C;
-    C.ConnectionType = dtApplication;
-    W.SetConnection(C);
-    QString Error;
-    EXPECT_FALSE(W.StartSqlScript(Error));
-    EXPECT_EQ(Error, QStringLiteral("The host application target has no database to run SQL on"));
-    QStringList Script{QStringLiteral("delete from t")};
-    EXPECT_THROW(W.ExecuteScript(Script), std::exception);
-    QStringList Blank{QStringLiteral(" ")};
-    EXPECT_NO_THROW(W.ExecuteScript(Blank));
+    TImporterDM w;
+    TWriterConnection c;
+    c.ConnectionType = dtApplication;
+    w.SetConnection(c);
+    QString error;
+    EXPECT_FALSE(w.StartSqlScript(error));
+    EXPECT_EQ(error, QStringLiteral("The host application target has no database to run SQL on"));
+    QStringList script{QStringLiteral("delete from t")};
+    EXPECT_THROW(w.ExecuteScript(script), std::exception);
+    QStringList blank{QStringLiteral(" ")};
+    EXPECT_NO_THROW(w.ExecuteScript(blank));
 }
 
 } // namespace
