@@ -4,6 +4,7 @@
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsIdentifiers.h"
+#include "foundation/ZelToolsStrings.h"
 #include "platform/net/MimeMessage.h"
 
 #include <QFile>
@@ -146,7 +147,7 @@ void ReadMessages(TSourceReader &Reader)
     } else {
         count = static_cast<int>(qMin<qint64>(connection.NoOfTablesToRead, count));
         Reader.LogInformation(
-            QStringLiteral("Reading first %1 message(s)").arg(TSourceReader::FormatCount(count)));
+            QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
     }
     Reader.StatusInfo().Max = count;
     TTrValues &row = Reader.Row();
