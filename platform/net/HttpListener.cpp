@@ -7,16 +7,16 @@ namespace {
 // The request line and the header lines together.
 constexpr qsizetype MaxHead = 64 * 1024;
 
-THttpAnswer answer(int Code, const char *Reason)
+THttpServerAnswer answer(int Code, const char *Reason)
 {
-    return THttpAnswer{Code, QByteArray(Reason)};
+    return THttpServerAnswer{Code, QByteArray(Reason)};
 }
 
 using Clock = std::chrono::steady_clock;
 
 // Reads until Buffer holds Count bytes; an answer when that fails.
-std::optional<THttpAnswer> readUntil(TTcpConnection &Connection, QByteArray &Buffer, qsizetype Count,
-                                     Clock::time_point Deadline)
+std::optional<THttpServerAnswer> readUntil(TTcpConnection &Connection, QByteArray &Buffer, qsizetype Count,
+                                           Clock::time_point Deadline)
 {
     while (Buffer.size() < Count) {
         switch (Connection.Read(Buffer, Deadline)) {
@@ -34,9 +34,9 @@ std::optional<THttpAnswer> readUntil(TTcpConnection &Connection, QByteArray &Buf
 }
 
 // Reads until Buffer holds Needle after From; its position, or an answer.
-std::optional<THttpAnswer> readUntilFound(TTcpConnection &Connection, QByteArray &Buffer,
-                                          const QByteArray &Needle, qsizetype From, qsizetype Limit,
-                                          Clock::time_point Deadline, qsizetype &Found)
+std::optional<THttpServerAnswer> readUntilFound(TTcpConnection &Connection, QByteArray &Buffer,
+                                                const QByteArray &Needle, qsizetype From, qsizetype Limit,
+                                                Clock::time_point Deadline, qsizetype &Found)
 {
     for (;;) {
         Found = Buffer.indexOf(Needle, From);
@@ -52,7 +52,7 @@ std::optional<THttpAnswer> readUntilFound(TTcpConnection &Connection, QByteArray
 
 } // namespace
 
-QByteArray THttpRequest::Header(const QByteArray &Name) const
+QByteArray THttpServerRequest::Header(const QByteArray &Name) const
 {
     for (const auto &[name, value] : Headers)
         if (name.compare(Name, Qt::CaseInsensitive) == 0)
@@ -60,7 +60,7 @@ QByteArray THttpRequest::Header(const QByteArray &Name) const
     return {};
 }
 
-QByteArray THttpListener::AnswerText(const THttpAnswer &Value)
+QByteArray THttpListener::AnswerText(const THttpServerAnswer &Value)
 {
     QByteArray text = "HTTP/1.1 " + QByteArray::number(Value.Code) + ' ' + Value.Reason + "\r\n";
     if (Value.Code == 405)
@@ -85,15 +85,16 @@ void THttpListener::Stop()
 
 void THttpListener::Serve(TTcpConnection &Connection)
 {
-    THttpRequest request;
+    THttpServerRequest request;
     request.Peer = Connection.Peer();
-    std::optional<THttpAnswer> reply = ReadRequest(Connection, request);
+    std::optional<THttpServerAnswer> reply = ReadRequest(Connection, request);
     if (!reply)
         reply = FQueue.Ask(std::move(request));
     Connection.Write(AnswerText(*reply));
 }
 
-std::optional<THttpAnswer> THttpListener::ReadRequest(TTcpConnection &Connection, THttpRequest &Request)
+std::optional<THttpServerAnswer> THttpListener::ReadRequest(TTcpConnection &Connection,
+                                                            THttpServerRequest &Request)
 {
     const Clock::time_point deadline = Clock::now() + FLimits.ReadTimeOut;
     QByteArray buffer;

@@ -22,7 +22,7 @@
 
 namespace ferrolin {
 
-struct THttpRequest
+struct THttpServerRequest
 {
     // As received: the method in upper case, the request target, the protocol version.
     QByteArray Method;
@@ -39,7 +39,7 @@ struct THttpRequest
     QByteArray Header(const QByteArray &Name) const;
 };
 
-struct THttpAnswer
+struct THttpServerAnswer
 {
     int Code = 500;
     QByteArray Reason = "Internal Server Error";
@@ -48,7 +48,7 @@ struct THttpAnswer
 class THttpListener
 {
 public:
-    using TQueue = THandOverQueue<THttpRequest, THttpAnswer>;
+    using TQueue = THandOverQueue<THttpServerRequest, THttpServerAnswer>;
 
     struct TLimits
     {
@@ -64,18 +64,18 @@ public:
     int BoundPort() const { return FListener.BoundPort(); }
 
     TQueue::TExchangePtr Take(std::chrono::milliseconds Wait) { return FQueue.Take(Wait); }
-    void Answer(const TQueue::TExchangePtr &Exchange, const THttpAnswer &Value)
+    void Answer(const TQueue::TExchangePtr &Exchange, const THttpServerAnswer &Value)
     {
         FQueue.Answer(Exchange, Value);
     }
 
     // The status line and headers of an answer without a body.
-    static QByteArray AnswerText(const THttpAnswer &Value);
+    static QByteArray AnswerText(const THttpServerAnswer &Value);
 
 private:
     void Serve(TTcpConnection &Connection);
     // Reads one request; an answer to send at once when it cannot be taken.
-    std::optional<THttpAnswer> ReadRequest(TTcpConnection &Connection, THttpRequest &Request);
+    std::optional<THttpServerAnswer> ReadRequest(TTcpConnection &Connection, THttpServerRequest &Request);
 
     TTcpListener FListener;
     TQueue FQueue;

@@ -33,7 +33,7 @@ void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
 }
 
 // Fills the row from one request by the listener's rules.
-void FillRequestRow(TTrValues &Row, const THttpRequest &Request)
+void FillRequestRow(TTrValues &Row, const THttpServerRequest &Request)
 {
     QByteArray target = Request.Target;
     QByteArray host = Request.Header("Host");
@@ -127,17 +127,17 @@ void ReadHTTP(TSourceReader &Reader)
     } stopOnExit{server};
     for (;;) {
         while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
-            THttpAnswer answer{200, "Success"};
+            THttpServerAnswer answer{200, "Success"};
             try {
                 FillRequestRow(Reader.Row(), exchange->Request);
                 Reader.ProcessRecord();
                 if (Reader.RowRejected())
-                    answer = THttpAnswer{400, "Failure"};
+                    answer = THttpServerAnswer{400, "Failure"};
             } catch (const EZelError &error) {
                 Reader.LogError(error.message());
-                answer = THttpAnswer{500, reasonText(error.message())};
+                answer = THttpServerAnswer{500, reasonText(error.message())};
             } catch (...) {
-                server.Listener.Answer(exchange, THttpAnswer{500, "Internal Server Error"});
+                server.Listener.Answer(exchange, THttpServerAnswer{500, "Internal Server Error"});
                 throw;
             }
             server.Listener.Answer(exchange, answer);

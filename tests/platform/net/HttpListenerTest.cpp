@@ -24,7 +24,7 @@ public:
                 if (!exchange)
                     continue;
                 Taken.push_back(exchange->Request);
-                Listener.Answer(exchange, THttpAnswer{200, "Success"});
+                Listener.Answer(exchange, THttpServerAnswer{200, "Success"});
             }
         });
     }
@@ -44,7 +44,7 @@ public:
     }
 
     THttpListener Listener;
-    std::vector<THttpRequest> Taken;
+    std::vector<THttpServerRequest> Taken;
 
 private:
     std::atomic<bool> FStop{false};

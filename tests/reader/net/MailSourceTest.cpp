@@ -57,10 +57,10 @@ TReaderConnection mailConnection(const ServerInfo &Server, TDataSourceType Kind,
     return connection;
 }
 
-// Trace files of the test program left in the temporary folder.
+// Trace files left in the temporary folder.
 QStringList traceFiles()
 {
-    return QDir::temp().entryList({QStringLiteral("test_reader_net_*.log")}, QDir::Files);
+    return QDir::temp().entryList({QStringLiteral("*.log")}, QDir::Files);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 #include "support/TestServers.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,10 @@ protected:
         settings.KnownHostsFile = serversDir() + QStringLiteral("/sshd/known_hosts");
         settings.ClientTimeOut = std::chrono::seconds(20);
         SetNetSettings(settings);
+        // Temporary files (the mail trace) of this test alone, apart from tests running beside it.
+        FSavedTemp = qgetenv("TMPDIR");
+        TempDir = makeTempDir();
+        qputenv("TMPDIR", QFile::encodeName(TempDir));
         Reader.SetOnWriteToLog([this](const TLogMessage &Message) {
             Log << Message.Status + QStringLiteral(": ") + Message.MessageText;
         });
@@ -50,7 +55,14 @@ protected:
                 Stop = true;
         };
     }
-    void TearDown() override { SetNetSettings(FSavedSettings); }
+    void TearDown() override
+    {
+        SetNetSettings(FSavedSettings);
+        if (FSavedTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", FSavedTemp);
+    }
 
     // Reads the configured source; the rows and log lines are recorded.
     bool Read(const TReaderConnection &Connection)
@@ -72,6 +84,8 @@ protected:
     bool Logged(const QString &Line) const { return Log.contains(Line); }
 
     TDataReader Reader;
+    // The test's own temporary folder.
+    QString TempDir;
     std::vector<TTrValues> Rows;
     QStringList Log;
     bool RejectRows = false;
@@ -80,6 +94,7 @@ protected:
 
 private:
     TNetSettings FSavedSettings;
+    QByteArray FSavedTemp;
     std::chrono::steady_clock::time_point FDeadline;
 };
 
