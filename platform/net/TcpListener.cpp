@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace ferrolin {
 
 namespace {
@@ -116,31 +118,36 @@ void TTcpListener::Start(const QString &Address, int Port, THandler Handler)
     if (rc != 0)
         throw EZelError(
             QStringLiteral("Cannot listen on %1: %2").arg(Address, QString::fromUtf8(gai_strerror(rc))));
-    // Without an address, the IPv6 wildcard (which also takes IPv4) when there is one.
-    addrinfo *chosen = found;
-    if (host.isEmpty())
-        for (addrinfo *entry = found; entry; entry = entry->ai_next)
-            if (entry->ai_family == AF_INET6)
-                chosen = entry;
-    const int fd = ::socket(chosen->ai_family, chosen->ai_socktype | SOCK_CLOEXEC, chosen->ai_protocol);
-    int yes = 1, no = 0;
-    if (fd >= 0) {
+    // Without an address, the IPv6 wildcard (which also takes IPv4) first; a machine without IPv6
+    // gets the IPv4 one.
+    std::vector<addrinfo *> candidates;
+    for (addrinfo *entry = found; entry; entry = entry->ai_next)
+        candidates.insert(
+            host.isEmpty() && entry->ai_family == AF_INET6 ? candidates.begin() : candidates.end(), entry);
+    int fd = -1;
+    int error = 0;
+    for (addrinfo *candidate : candidates) {
+        fd = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC, candidate->ai_protocol);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        int yes = 1, no = 0;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        if (chosen->ai_family == AF_INET6)
+        if (candidate->ai_family == AF_INET6)
             ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+        if (::bind(fd, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(fd, 64) == 0)
+            break;
+        error = errno;
+        ::close(fd);
+        fd = -1;
     }
-    const bool bound =
-        fd >= 0 && ::bind(fd, chosen->ai_addr, chosen->ai_addrlen) == 0 && ::listen(fd, 64) == 0;
-    const int error = errno;
     freeaddrinfo(found);
-    if (!bound) {
-        if (fd >= 0)
-            ::close(fd);
+    if (fd < 0)
         throw EZelError(QStringLiteral("Cannot listen on %1 port %2: %3")
                             .arg(Address.isEmpty() ? QStringLiteral("all addresses") : Address)
                             .arg(Port)
                             .arg(QString::fromUtf8(std::strerror(error))));
-    }
     sockaddr_storage local{};
     socklen_t length = sizeof local;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &length);

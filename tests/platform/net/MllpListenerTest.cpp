@@ -16,9 +16,9 @@ namespace {
 class TServedListener
 {
 public:
-    explicit TServedListener(qint64 MaxFrame)
+    explicit TServedListener(qint64 MaxFrame, const QString &Address = QStringLiteral("127.0.0.1"))
     {
-        Listener.Start(QStringLiteral("127.0.0.1"), 0, MaxFrame);
+        Listener.Start(Address, 0, MaxFrame);
         FServer = std::thread([this] {
             while (!FStop) {
                 auto exchange = Listener.Take(std::chrono::milliseconds(20));
@@ -89,4 +89,16 @@ TEST(MllpListener, DroppedMessagesGetNoAnswerAndStopEndsIdleConnections)
     // The listener closed the idle connection.
     EXPECT_TRUE(client.ReadAll().isEmpty());
     EXPECT_TRUE(served.Taken.empty());
+}
+
+TEST(MllpListener, WithoutAnAddressEveryLocalAddressIsBound)
+{
+    TServedListener served(16384, QString());
+    for (const uint32_t address : {uint32_t(INADDR_LOOPBACK), uint32_t(INADDR_LOOPBACK + 1)}) {
+        TTestClient client(served.Listener.BoundPort(), address);
+        ASSERT_TRUE(client.Connected());
+        client.Send("\x0bMSH|x\x1c\r");
+        EXPECT_EQ(client.ReadUntil("\x1c\r"), QByteArray("\x0b"
+                                                         "ACK:MSH|x\x1c\r"));
+    }
 }
