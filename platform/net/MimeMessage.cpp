@@ -124,7 +124,7 @@ void addPart(GMimeObject *Object, TMimeMessage &Message)
     Message.Parts.push_back(std::move(part));
 }
 
-void collectParts(GMimeObject *Parent, GMimeObject *Object, gpointer Data)
+void collectParts(GMimeObject *, GMimeObject *Object, gpointer Data)
 {
     addPart(Object, *static_cast<TMimeMessage *>(Data));
 }
