@@ -138,6 +138,12 @@ TImapClient::TResponse TImapClient::ReadResponse()
     QByteArray line = ReadTracedLine();
     for (;;) {
         const qsizetype length = literalLength(line);
+        // A message is read whole into memory: a server announcing more than any mail holds is refused.
+        constexpr qsizetype MaxLiteral = qsizetype(1) << 30;
+        if (length > MaxLiteral)
+            throw EZelError(QStringLiteral("The server %1 announced %2 bytes, more than a message may hold")
+                                .arg(Host)
+                                .arg(length));
         if (length < 0) {
             response.Line += line;
             return response;
