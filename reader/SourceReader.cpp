@@ -104,6 +104,11 @@ TStatusInfo &TSourceReader::StatusInfo()
     return FReader.FStatusInfo;
 }
 
+void TSourceReader::ReportProgress()
+{
+    FReader.UpdateStatus();
+}
+
 QString TSourceReader::BuildCountStatement()
 {
     return FReader.BuildCountStatement();

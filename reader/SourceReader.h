@@ -83,6 +83,9 @@ public:
     // The progress record. A database routine sets Max to the counted rows (0 without a count) and
     // Position to CurRecNo() + 1 after each row; ProcessRecord reports every few hundred rows.
     TStatusInfo &StatusInfo();
+    // Reports progress now, as delivery does every few hundred rows: rate, counters, times and the
+    // progress event. A routine calls it once when its last row is delivered.
+    void ReportProgress();
 
     // --- Statements ----------------------------------------------------------------------------
 

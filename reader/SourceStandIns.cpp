@@ -49,17 +49,12 @@ constexpr TSourcePlace Server = TSourcePlace::Server;
 constexpr TSourcePlace Directory = TSourcePlace::Directory;
 
 constexpr TStandIn StandInList[] = {
-    {dsODBC, Tables, Server, "", 0},
-    {dsSqlServer, Tables, Server, "", 0},
-    {dsDbf, Tables, Directory, "", InDirectory},
-    {dsAccess, FileTables, File, "", 0},
     {dsOracle, Tables, Server, "The Oracle source", NoConnection},
     {dsMySql, Tables, Server, "", NoConnection},
     {dsPostgreSQL, Tables, Server, "", NoConnection},
     {dsInterbase, Tables, File, "", NoConnection},
     {dsSqLite, Tables, File, "", NoConnection},
     {dsSqlServerCE, Tables, File, "", NoConnection},
-    {dsOleDb, Tables, Server, "The OLE DB source", NoConnection},
     {dsHL7, Tables, File, "The HL7 listener source", ReportEveryRow},
     {dsJDBC, Tables, Server, "The JDBC source", 0},
     {dsHTTP, Tables, File, "The HTTP listener source", 0},

@@ -153,6 +153,8 @@ protected:
     // The target table or procedure: dot-separated parts that are plain identifiers or already
     // properly quoted stay as written; any other part is quoted.
     QString QuotedTarget() const;
+    // Any table name by the same rule.
+    QString QuotedTableName(const QString &Name) const;
     // The quote a connected driver reports for identifiers, where the configuration could only
     // guess (the double-quote default): the statements are built again with it, in "?" form.
     void UseDriverIdentifierQuote(const QString &Quote);
