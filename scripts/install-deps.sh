@@ -18,6 +18,8 @@ fi
 packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git
+    # the layer check and the test servers' helpers
+    python3
     # test and benchmark frameworks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # runtime library of the whole system
