@@ -101,25 +101,15 @@ void fillSqlite(const TReaderConnection &C)
                  .arg(Rows)});
 }
 
-void readAll(benchmark::State &State, TReaderConnection C, bool DisableBulkFetch)
+// Runs ReadOnce (the rows it read, -1 when it failed) once per iteration and reports the rate.
+template<typename F>
+void measure(benchmark::State &State, F ReadOnce)
 {
-    C.DisableBulkFetch = DisableBulkFetch;
     qint64 rows = 0;
     for (auto _ : State) {
-        TODBCReader reader;
-        reader.setConnection(C);
-        reader.setStatement(Query);
-        if (!reader.Prepare()) {
-            State.SkipWithError("Prepare failed");
-            return;
-        }
-        TTrValues row(reader.FieldDescs.size());
-        qint64 n = 0;
-        while (reader.ReadRecord(row))
-            ++n;
-        reader.Finish();
+        const qint64 n = ReadOnce();
         if (n != Rows) {
-            State.SkipWithError("wrong row count");
+            State.SkipWithError(n < 0 ? "Prepare failed" : "wrong row count");
             return;
         }
         rows += n;
@@ -128,25 +118,36 @@ void readAll(benchmark::State &State, TReaderConnection C, bool DisableBulkFetch
     State.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
 }
 
+void readAll(benchmark::State &State, TReaderConnection C, bool DisableBulkFetch)
+{
+    C.DisableBulkFetch = DisableBulkFetch;
+    measure(State, [&C]() -> qint64 {
+        TODBCReader reader;
+        reader.setConnection(C);
+        reader.setStatement(Query);
+        if (!reader.Prepare())
+            return -1;
+        TTrValues row(reader.FieldDescs.size());
+        qint64 n = 0;
+        while (reader.ReadRecord(row))
+            ++n;
+        reader.Finish();
+        return n;
+    });
+}
+
 void readThroughDriver(benchmark::State &State, TReaderConnection C)
 {
     C.SelectStatement = Query;
     C.ReadAllData = true;
-    qint64 rows = 0;
-    for (auto _ : State) {
+    measure(State, [&C]() -> qint64 {
         TDataReader reader;
         reader.SetConnection(C);
         qint64 n = 0;
         reader.onSetData = [&n](const TTrValues &) { ++n; };
         reader.ReadData();
-        if (n != Rows) {
-            State.SkipWithError("wrong row count");
-            return;
-        }
-        rows += n;
-    }
-    State.SetItemsProcessed(rows);
-    State.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+        return n;
+    });
 }
 
 } // namespace

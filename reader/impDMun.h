@@ -32,7 +32,8 @@ public:
     // Returns when a connection can be made; raises EZelError with the reason otherwise, also when
     // the driver gave none.
     void TestRConnection(const TReaderConnection &C);
-    void GetBDEParameters(const TReaderConnection &C, QStringList &Parameters) {}
+    // The BDE has no parameters on this platform: the list stays as it is.
+    void GetBDEParameters(const TReaderConnection &, QStringList &) {}
 };
 
 // The ODBC connection string through which the helper reaches the MySQL, PostgreSQL or SQLite

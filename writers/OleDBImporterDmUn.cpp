@@ -130,34 +130,37 @@ TZELFieldDefs TOleDBImporterDM::GetFieldsForTable(const QString &TableName)
     return fields;
 }
 
+TOleDBImporterDM::TAssignment TOleDBImporterDM::AssignmentOf(const TZELFieldDef &F)
+{
+    if (F.IsBlob)
+        return TAssignment::Blob;
+    switch (F.ValFieldType) {
+    case zftWideString:
+        return TAssignment::WideString;
+    case zftDate:
+    case zftSmallDateTime:
+    case zftTimeStamp:
+    case zftTime:
+        return TAssignment::DateTime;
+    case zftFloat:
+        return TAssignment::Float;
+    case zftInteger:
+    case zftSmallInt:
+    case zftTinyInt:
+        return TAssignment::Integer;
+    default:
+        // Every other class (unknown, binary) goes as 8-bit text.
+        return TAssignment::String;
+    }
+}
+
 void TOleDBImporterDM::SetParameterTypes(const TZELFieldDef &F)
 {
-    TAdoDataType type = TAdoDataType::Unknown;
-    if (F.IsBlob) {
-        type = TAdoDataType::Blob;
-    } else {
-        switch (F.ValFieldType) {
-        case zftWideString:
-            type = TAdoDataType::WideString;
-            break;
-        case zftDate:
-        case zftSmallDateTime:
-        case zftTimeStamp:
-        case zftTime:
-            type = TAdoDataType::DateTime;
-            break;
-        case zftFloat:
-            type = TAdoDataType::Float;
-            break;
-        case zftInteger:
-        case zftSmallInt:
-        case zftTinyInt:
-            type = TAdoDataType::Integer;
-            break;
-        default:
-            break;
-        }
-    }
+    // The parameter types by value class; 8-bit text keeps the type its value gives it.
+    static const TAdoDataType types[] = {TAdoDataType::Blob,    TAdoDataType::WideString,
+                                         TAdoDataType::Unknown, TAdoDataType::DateTime,
+                                         TAdoDataType::Float,   TAdoDataType::Integer};
+    const TAdoDataType type = types[int(FAssignments[size_t(F.ArrayID)])];
     for (TAdoParameter *parameter : FParameters[size_t(F.ArrayID)]) {
         if (parameter)
             parameter->DataType = type;
@@ -211,34 +214,8 @@ void TOleDBImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &T
                                           procedure ? nullptr : adsGetCountUpdateKey.ParamByName(name),
                                           procedure ? nullptr : adsDelete.ParamByName(name),
                                           procedure ? nullptr : adsUpdate.ParamByName(name)};
+        FAssignments[size_t(f.ArrayID)] = AssignmentOf(f);
         SetParameterTypes(f);
-        TAssignment &a = FAssignments[size_t(f.ArrayID)];
-        if (f.IsBlob) {
-            a = TAssignment::Blob;
-            continue;
-        }
-        switch (f.ValFieldType) {
-        case zftWideString:
-            a = TAssignment::WideString;
-            break;
-        case zftDate:
-        case zftSmallDateTime:
-        case zftTimeStamp:
-        case zftTime:
-            a = TAssignment::DateTime;
-            break;
-        case zftFloat:
-            a = TAssignment::Float;
-            break;
-        case zftInteger:
-        case zftSmallInt:
-        case zftTinyInt:
-            a = TAssignment::Integer;
-            break;
-        default:
-            a = TAssignment::String;
-            break;
-        }
     }
 
     if (FStartError.isEmpty()) {

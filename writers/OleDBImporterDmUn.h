@@ -49,6 +49,7 @@ private:
     bool Execute(TAdoCommand &Command, const QString &Name);
     // A failed statement: the provider's message, the statement, then every parameter.
     bool Report(const TAdoCommand &Command, const QString &Name, const QString &Error);
+    static TAssignment AssignmentOf(const TZELFieldDef &F);
     void SetParameterTypes(const TZELFieldDef &F);
 
     TAdoConnection adc;
