@@ -83,9 +83,20 @@ public:
     // The progress record. A database routine sets Max to the counted rows (0 without a count) and
     // Position to CurRecNo() + 1 after each row; ProcessRecord reports every few hundred rows.
     TStatusInfo &StatusInfo();
-    // Reports progress now, as delivery does every few hundred rows: rate, counters, times and the
-    // progress event. A routine calls it once when its last row is delivered.
+
+    // --- Sources that wait for their rows (listeners, mailboxes) -------------------------------
+
+    // Refreshes the progress texts and calls the progress handler now, as a wait loop does
+    // between arrivals; a stop the handler asks for shows in Aborted().
     void ReportProgress();
+    // The consumers rejected the row that ProcessRecord delivered last.
+    bool RowRejected() const;
+    // Says whether the coming rows belong to the last source of the read (the last message of a
+    // mailbox), for the last-record flags.
+    void SetLastSource(bool Value);
+    // Text passed through the reader's variable replacement (OnReplaceVariables; the path macro
+    // unless the host installed another); unchanged without one.
+    QString ReplaceVariables(const QString &Text) const;
 
     // --- Statements ----------------------------------------------------------------------------
 

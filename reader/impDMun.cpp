@@ -10,6 +10,7 @@
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
 #include "platform/ado/AdoConnection.h"
+#include "platform/dbaccess/DbUniConnection.h"
 #include "platform/dbf/DbfReader.h"
 #include "reader/DataReader.h"
 
@@ -63,64 +64,41 @@ public:
     TOdbcSession(const TOdbcSession &) = delete;
     TOdbcSession &operator=(const TOdbcSession &) = delete;
 
-    // The rows of a query, every value as text (empty for NULL), with Parameters bound as text.
-    std::vector<QStringList> Rows(const QString &Sql, const QStringList &Parameters = {})
-    {
-        SQLHSTMT stmt = nullptr;
-        QString error;
-        if (!OdbcPrepare(FEnv, FDbc, stmt, Sql, error)) {
-            if (stmt)
-                Odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-            throw EZelError(error);
-        }
-        std::vector<SQLLEN> lengths(size_t(Parameters.size()));
-        for (qsizetype i = 0; i < Parameters.size(); ++i) {
-            const QString &value = Parameters[i];
-            lengths[size_t(i)] = SQLLEN(value.size() * 2);
-            Odbc.SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                  SQLULEN(qMax<qsizetype>(value.size(), 1)), 0, ToSqlW(value), 0,
-                                  &lengths[size_t(i)]);
-        }
-        std::vector<QStringList> rows;
-        SQLRETURN result = Odbc.SQLExecute(stmt);
-        SQLSMALLINT columns = 0;
-        if (result == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO) {
-            SQLLEN count = 0;
-            Odbc.SQLColAttributeW(stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count);
-            columns = SQLSMALLINT(count);
-            while ((result = Odbc.SQLFetch(stmt)) == SQL_SUCCESS || result == SQL_SUCCESS_WITH_INFO) {
-                QStringList row;
-                for (SQLSMALLINT k = 1; k <= columns; ++k) {
-                    const TPiecewiseRead read = OdbcReadPieces(stmt, SQLUSMALLINT(k), SQL_C_WCHAR);
-                    row << FromSqlW(reinterpret_cast<const SQLWCHAR *>(read.Bytes.constData()),
-                                    read.Bytes.size() / 2);
-                }
-                rows.push_back(row);
-            }
-        }
-        if (result != SQL_NO_DATA) {
-            error = OdbcErrorText(stmt, SQL_HANDLE_STMT);
-            Odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-            throw EZelError(Sql + QStringLiteral(" Failed:") + error);
-        }
-        Odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        return rows;
-    }
-
 private:
     SQLHENV FEnv = nullptr;
     SQLHDBC FDbc = nullptr;
 };
 
-QString Attribute(const char *Key, const QString &Value)
+// A connection of the database-access layer to the database-access-pack source of C (MySQL,
+// PostgreSQL, InterBase/Firebird, SQLite), to Database instead of C's own when one is given.
+std::unique_ptr<TDbConnection> OpenNative(const TReaderConnection &C, const QString *Database = nullptr)
 {
-    return OdbcAttribute(QLatin1String(Key), Value) + QLatin1Char(';');
+    TUniConnection u;
+    SetupUniConnection(C, u);
+    if (Database)
+        u.Database = *Database;
+    return OpenUniConnection(u);
+}
+
+// The rows of a catalogue query, every value as text; Parameters are bound, never spliced in.
+std::vector<QStringList> NativeRows(TDbConnection &Connection, const QString &Sql,
+                                    const QStringList &Parameters = {})
+{
+    std::vector<QStringList> rows;
+    const std::unique_ptr<TDbQuery> query = Connection.Query(Sql, Parameters);
+    while (query->Next()) {
+        QStringList row;
+        for (int i = 0; i < query->ColumnCount(); ++i)
+            row << query->Text(i).trimmed();
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 void ListNativeTables(const TReaderConnection &C, QStringList &List)
 {
     const bool procedures = C.TableType == ttStoredProcedure;
-    TOdbcSession session(NativeOdbcConnectionString(C, C.DataBase), QString(), QString());
+    const std::unique_ptr<TDbConnection> connection = OpenNative(C);
     List.clear();
     switch (C.ConnectionType) {
     case dsMySql: {
@@ -132,7 +110,7 @@ void ListNativeTables(const TReaderConnection &C, QStringList &List)
                                  "routine_type = 'PROCEDURE' and routine_schema = %1 order by 1")
                 : QStringLiteral("select table_name from information_schema.tables where table_schema = "
                                  "%1 order by 1");
-        for (const QStringList &row : session.Rows(sql.arg(schema), parameters))
+        for (const QStringList &row : NativeRows(*connection, sql.arg(schema), parameters))
             List << QuoteListedName(C, row.value(0));
         break;
     }
@@ -143,14 +121,23 @@ void ListNativeTables(const TReaderConnection &C, QStringList &List)
                                  "routine_schema not in ('information_schema', 'pg_catalog') order by 1, 2")
                 : QStringLiteral("select table_schema, table_name from information_schema.tables where "
                                  "table_schema not in ('information_schema', 'pg_catalog') order by 1, 2");
-        for (const QStringList &row : session.Rows(sql))
+        for (const QStringList &row : NativeRows(*connection, sql))
             List << QuoteMixedCaseName(row.value(0)) + QLatin1Char('.') + QuoteMixedCaseName(row.value(1));
         break;
     }
+    case dsInterbase: {
+        const QString sql = procedures
+                                ? QStringLiteral("select rdb$procedure_name from rdb$procedures order by 1")
+                                : QStringLiteral("select rdb$relation_name from rdb$relations where "
+                                                 "coalesce(rdb$system_flag, 0) = 0 order by 1");
+        for (const QStringList &row : NativeRows(*connection, sql))
+            List << QuoteListedName(C, row.value(0));
+        break;
+    }
     default:
-        for (const QStringList &row :
-             session.Rows(QStringLiteral("select name from sqlite_master where type in ('table', 'view') and "
-                                         "name not like 'sqlite\\_%' escape '\\' order by 1")))
+        for (const QStringList &row : NativeRows(
+                 *connection, QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
+                                             "and name not like 'sqlite\\_%' escape '\\' order by 1")))
             List << QuoteListedName(C, row.value(0));
         break;
     }
@@ -211,41 +198,6 @@ void ListThroughSource(const TReaderConnection &C, QStringList &List)
 
 } // namespace
 
-QString NativeOdbcConnectionString(const TReaderConnection &C, const QString &Database)
-{
-    QString s;
-    switch (C.ConnectionType) {
-    case dsMySql:
-        s = QStringLiteral("DRIVER={MariaDB Unicode};") + Attribute("SERVER", C.Server);
-        if (C.Port > 0)
-            s += Attribute("PORT", QString::number(C.Port));
-        if (!Database.isEmpty())
-            s += Attribute("DATABASE", Database);
-        s += Attribute("UID", C.UserName) + Attribute("PWD", C.Password);
-        if (!C.SSLCACert.isEmpty())
-            s += Attribute("SSLCA", C.SSLCACert);
-        if (!C.SSLCert.isEmpty())
-            s += Attribute("SSLCERT", C.SSLCert) + Attribute("SSLKEY", C.SSLKey);
-        if (C.TLS != 0)
-            s += QStringLiteral("FORCETLS=1;SSLVERIFY=1;");
-        return s;
-    case dsPostgreSQL:
-        s = QStringLiteral("DRIVER={PostgreSQL Unicode};") + Attribute("Server", C.Server);
-        if (C.Port > 0)
-            s += Attribute("Port", QString::number(C.Port));
-        s += Attribute("Database", Database) + Attribute("Uid", C.UserName) + Attribute("Pwd", C.Password);
-        // With TLS the server's certificate and name are checked.
-        s += C.TLS != 0 ? QStringLiteral("SSLmode=verify-full;") : QStringLiteral("SSLmode=disable;");
-        if (C.TLS != 0 && !C.SSLCACert.isEmpty())
-            s += Attribute("pqopt", QStringLiteral("sslrootcert=") + C.SSLCACert);
-        return s;
-    case dsSqLite:
-        return QStringLiteral("DRIVER={SQLite3};") + Attribute("Database", Database);
-    default:
-        return QString();
-    }
-}
-
 QString QuoteListedName(const TReaderConnection &C, const QString &Name)
 {
     static const QString dq = QStringLiteral("\"");
@@ -290,18 +242,22 @@ bool TimpDM::GetListOfDataBasesR(const TReaderConnection &C, QStringList &aList,
 {
     switch (C.ConnectionType) {
     case dsMySql: {
-        TOdbcSession session(NativeOdbcConnectionString(C, QString()), QString(), QString());
+        const QString none;
+        const std::unique_ptr<TDbConnection> connection = OpenNative(C, &none);
         aList.clear();
         for (const QStringList &row :
-             session.Rows(QStringLiteral("select schema_name from information_schema.schemata order by 1")))
+             NativeRows(*connection,
+                        QStringLiteral("select schema_name from information_schema.schemata order by 1")))
             aList << row.value(0);
         break;
     }
     case dsPostgreSQL: {
-        TOdbcSession session(NativeOdbcConnectionString(C, QStringLiteral("postgres")), QString(), QString());
+        const QString postgres = QStringLiteral("postgres");
+        const std::unique_ptr<TDbConnection> connection = OpenNative(C, &postgres);
         aList.clear();
-        for (const QStringList &row : session.Rows(
-                 QStringLiteral("select datname from pg_database where not datistemplate order by 1")))
+        for (const QStringList &row :
+             NativeRows(*connection,
+                        QStringLiteral("select datname from pg_database where not datistemplate order by 1")))
             aList << row.value(0);
         break;
     }
@@ -369,7 +325,7 @@ void TimpDM::GetTablesListR(const TReaderConnection &C, QStringList &TablesList,
         break;
     case dsInterbase:
         if (!c.DataBase.isEmpty())
-            NotInThisBuild(QStringLiteral("The InterBase table list"));
+            ListNativeTables(c, TablesList);
         break;
     case dsSqlServerCE:
         if (!c.DataBase.isEmpty())
@@ -416,10 +372,10 @@ void TimpDM::TestRConnection(const TReaderConnection &C)
         return;
     case dsMySql:
     case dsPostgreSQL:
-    case dsSqLite: {
-        TOdbcSession session(NativeOdbcConnectionString(c, c.DataBase), QString(), QString());
+    case dsInterbase:
+    case dsSqLite:
+        OpenNative(c);
         return;
-    }
     case dsOleDb: {
         TAdoConnection adc;
         adc.ConnectionString = c.Server;
@@ -434,7 +390,6 @@ void TimpDM::TestRConnection(const TReaderConnection &C)
         NotOnThisPlatform(QStringLiteral("SQL Server CE"));
     case dsOracle:
     case dsJDBC:
-    case dsInterbase:
         NotInThisBuild(QStringLiteral("The connection test of the source kind ") +
                        DataSourceTypeName(c.ConnectionType));
     default:

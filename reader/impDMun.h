@@ -5,9 +5,10 @@
 // their lists through it and show its errors; the ODBC-family and OLE DB sources expand a tables
 // mask with it. It keeps no state between calls but the process-wide list of SQL Server names.
 //
-// The database-access-pack kinds (MySQL, PostgreSQL, SQLite) are reached through their ODBC drivers
-// ("MariaDB Unicode", "PostgreSQL Unicode", "SQLite3"); names that go into a list query are bound
-// as parameters, and every listed name is quoted so that it can only name its table.
+// The database-access-pack kinds (MySQL, PostgreSQL, InterBase/Firebird, SQLite) are reached through
+// the database-access layer (platform/dbaccess), the ODBC-family kinds through the ODBC binding, the
+// OLE DB kind through our ADO stand-in. Names that go into a list query are bound as parameters, and
+// every listed name is quoted so that it can only name its table.
 
 #include "foundation/ZelTypes.h"
 
@@ -35,10 +36,6 @@ public:
     // The BDE has no parameters on this platform: the list stays as it is.
     void GetBDEParameters(const TReaderConnection &, QStringList &) {}
 };
-
-// The ODBC connection string through which the helper reaches the MySQL, PostgreSQL or SQLite
-// database of C; Database in place of C's own when it is given.
-QString NativeOdbcConnectionString(const TReaderConnection &C, const QString &Database);
 
 // A name of the tables list as the source's SQL writes it: back quotes for MySQL, double quotes for
 // SQLite, and for the OLE DB kind square brackets (Jet and ACE providers) or double quotes where the

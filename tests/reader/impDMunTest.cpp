@@ -58,8 +58,7 @@ TEST(MetadataHelper, ListsMariaDbNamesInBackQuotes)
     dm.TestRConnection(c);
     TReaderConnection wrong = c;
     wrong.Password = QStringLiteral("wrong");
-    EXPECT_TRUE(
-        Failure([&] { dm.TestRConnection(wrong); }).startsWith(QStringLiteral("SQLDriverConnect Failed: ")));
+    EXPECT_TRUE(Failure([&] { dm.TestRConnection(wrong); }).contains(QLatin1String("denied")));
 }
 
 TEST(MetadataHelper, ListsPostgreSqlTablesOutsideTheSystemSchemas)
@@ -155,6 +154,27 @@ TEST_F(MetadataHelperFake, AConnectionRefusedWithoutDiagnosticsIsAFailure)
         QStringLiteral("SQLDriverConnect Failed: the connection failed without a message from the driver"));
     c.Server = QStringLiteral("DRIVER={X};Database=fine");
     EXPECT_EQ(Failure([&] { dm.TestRConnection(c); }), QStringLiteral("<no error>"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MetadataHelper, ListsFirebirdTablesWithoutTheSystemOnes)
+{
+    FERROLIN_REQUIRE_SERVER(server, test::firebirdServer());
+    TReaderConnection c;
+    c.ConnectionType = dsInterbase;
+    // The InterBase kind names its database alone: the server goes into the database text.
+    c.DataBase = QStringLiteral("%1/%2:%3").arg(server->host).arg(server->port).arg(server->database);
+    c.UserName = server->user;
+    c.Password = server->password;
+    TimpDM dm;
+    dm.TestRConnection(c);
+    QStringList tables;
+    dm.GetTablesListR(c, tables, false, true);
+    EXPECT_FALSE(std::any_of(tables.begin(), tables.end(),
+                             [](const QString &T) { return T.startsWith(QLatin1String("RDB$")); }));
 }
 
 } // namespace
