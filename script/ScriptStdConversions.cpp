@@ -20,7 +20,10 @@ void RegisterStandardConversionRoutines(TScriptAdapter &A)
     const QString SysUtils = QStringLiteral("SysUtils");
     A.AddFunction(
         SysUtils, QStringLiteral("IntToStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = QString::number(a[0].toInteger()); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            ScriptIntegerToText(Args[0].toInteger(), Result.textToFill());
+        },
+        1);
     A.AddFunction(
         SysUtils, QStringLiteral("IntToHex"),
         [](TScriptValue &R, const TScriptArgs &a) {
@@ -34,25 +37,34 @@ void RegisterStandardConversionRoutines(TScriptAdapter &A)
         2);
     A.AddFunction(
         SysUtils, QStringLiteral("StrToInt"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = integerText(a[0].toText()); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            Result = integerText(Args[0].textOf(buffer));
+        },
+        1);
     A.AddFunction(
         SysUtils, QStringLiteral("StrToIntDef"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            qint64 v = 0;
-            R = ScriptTextToInteger(a[0].toText(), v) ? v : a[1].toInteger();
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            qint64 value = 0;
+            Result = ScriptTextToInteger(Args[0].textOf(buffer), value) ? value : Args[1].toInteger();
         },
         2);
     A.AddFunction(
         SysUtils, QStringLiteral("FloatToStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = ScriptFloatToText(a[0].toFloat()); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            ScriptFloatToText(Args[0].toFloat(), Result.textToFill());
+        },
+        1);
     A.AddFunction(
         SysUtils, QStringLiteral("StrToFloat"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString s = a[0].toText();
-            double v = 0;
-            if (!ScriptTextToFloat(s, v))
-                ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
-            R = v;
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            const QString &text = Args[0].textOf(buffer);
+            double value = 0;
+            if (!ScriptTextToFloat(text, value))
+                ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            Result = value;
         },
         1);
     A.AddFunction(

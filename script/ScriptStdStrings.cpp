@@ -11,14 +11,38 @@ int sign(int Value)
     return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
 }
 
+// The text of argument Index as a text value: a text argument as it is (a borrowed text stays
+// borrowed), any other converted.
+void setText(TScriptValue &Result, const TScriptArgs &Args, int Index)
+{
+    if (Args[Index].isText())
+        Result = Args[Index];
+    else
+        Result = Args[Index].toText();
+}
+
+// The part of S from From to To into Result; S itself when that is all of it. Results are written
+// into Result's own buffer, which a call site reuses from row to row.
+void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qsizetype From, qsizetype To)
+{
+    if (From == 0 && To == S.size()) {
+        setText(Result, Args, 0);
+        return;
+    }
+    Result.setText(S.constData() + From, To - From);
+}
+
 // The part of S from the 1-based Index, Count characters long, clipped to the text.
-QString copyOf(const QString &S, qint64 Index, qint64 Count)
+void setCopy(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qint64 Index, qint64 Count)
 {
     if (Index < 1)
         Index = 1;
-    if (Count <= 0 || Index > S.size())
-        return QString();
-    return S.mid(Index - 1, static_cast<qsizetype>(std::min<qint64>(Count, S.size() - Index + 1)));
+    if (Count <= 0 || Index > S.size()) {
+        Result.textToFill().resize(0);
+        return;
+    }
+    const qsizetype from = Index - 1;
+    setPart(Result, Args, S, from, from + static_cast<qsizetype>(std::min<qint64>(Count, S.size() - from)));
 }
 
 qint64 positionOf(const QString &Sub, const QString &S)
@@ -34,47 +58,42 @@ bool isTrimmed(QChar C)
     return C.unicode() <= 32;
 }
 
-QString trimLeft(const QString &S)
+void setTrimmed(TScriptValue &Result, const TScriptArgs &Args, bool Left, bool Right)
 {
-    qsizetype i = 0;
-    while (i < S.size() && isTrimmed(S.at(i)))
-        ++i;
-    return S.mid(i);
-}
-
-QString trimRight(const QString &S)
-{
-    qsizetype n = S.size();
-    while (n > 0 && isTrimmed(S.at(n - 1)))
-        --n;
-    return S.left(n);
-}
-
-// Both ends at once, so a text blank on both sides is copied once.
-QString trimBoth(const QString &S)
-{
-    qsizetype n = S.size();
-    while (n > 0 && isTrimmed(S.at(n - 1)))
+    QString buffer;
+    const QString &s = Args[0].textOf(buffer);
+    qsizetype n = s.size();
+    while (Right && n > 0 && isTrimmed(s.at(n - 1)))
         --n;
     qsizetype i = 0;
-    while (i < n && isTrimmed(S.at(i)))
+    while (Left && i < n && isTrimmed(s.at(i)))
         ++i;
-    return S.mid(i, n - i);
+    setPart(Result, Args, s, i, n);
 }
 
-QString asciiCase(const QString &S, bool Upper)
+// A text with nothing to change is returned as it is.
+void setAsciiCase(TScriptValue &Result, const TScriptArgs &Args, bool Upper)
 {
-    const char16_t First = Upper ? u'a' : u'A';
-    const auto changes = [First](QChar C) { return C.unicode() >= First && C.unicode() <= First + 25; };
-    // A text with nothing to change is shared, not copied.
-    const qsizetype start = std::find_if(S.cbegin(), S.cend(), changes) - S.cbegin();
-    if (start == S.size())
-        return S;
-    QString r = S;
-    for (auto c = r.begin() + start; c != r.end(); ++c)
-        if (changes(*c))
-            *c = QChar(static_cast<char16_t>(Upper ? c->unicode() - 32 : c->unicode() + 32));
-    return r;
+    QString buffer;
+    const QString &s = Args[0].textOf(buffer);
+    const char16_t first = Upper ? u'a' : u'A';
+    // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
+    const auto changes = [first](QChar C) { return char16_t(C.unicode() - first) <= 25; };
+    const QChar *in = s.constData();
+    const qsizetype n = s.size();
+    qsizetype start = 0;
+    while (start < n && !changes(in[start]))
+        ++start;
+    if (start == n) {
+        setText(Result, Args, 0);
+        return;
+    }
+    QString &out = Result.textToFill();
+    out.resize(n);
+    QChar *to = out.data();
+    const int shift = Upper ? -32 : 32;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = changes(in[i]) ? QChar(char16_t(in[i].unicode() + shift)) : in[i];
 }
 
 QString quoted(const QString &S, QChar Quote)
@@ -119,16 +138,25 @@ void RegisterStandardStringRoutines(TScriptAdapter &A)
     const QString SysUtils = QStringLiteral("SysUtils");
     A.AddFunction(
         System, QStringLiteral("Length"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = qint64(a[0].toText().size()); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            Result = qint64(Args[0].textOf(buffer).size());
+        },
+        1);
     A.AddFunction(
         System, QStringLiteral("Copy"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = copyOf(a[0].toText(), a[1].toInteger(), a[2].toInteger());
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            setCopy(Result, Args, Args[0].textOf(buffer), Args[1].toInteger(), Args[2].toInteger());
         },
         3);
     A.AddFunction(
         System, QStringLiteral("Pos"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = positionOf(a[0].toText(), a[1].toText()); }, 2);
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString subBuffer, textBuffer;
+            Result = positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer));
+        },
+        2);
     // Delete and Insert change the variable passed to them and also return the new text.
     A.AddFunction(
         System, QStringLiteral("Delete"),
@@ -175,10 +203,10 @@ void RegisterStandardStringRoutines(TScriptAdapter &A)
         1);
     A.AddFunction(
         SysUtils, QStringLiteral("UpperCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = asciiCase(a[0].toText(), true); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) { setAsciiCase(Result, Args, true); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("LowerCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = asciiCase(a[0].toText(), false); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) { setAsciiCase(Result, Args, false); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("AnsiUpperCase"),
         [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().toUpper(); }, 1);
@@ -209,13 +237,13 @@ void RegisterStandardStringRoutines(TScriptAdapter &A)
         [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().right(1); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("Trim"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = trimBoth(a[0].toText()); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, true, true); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("TrimLeft"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = trimLeft(a[0].toText()); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, true, false); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("TrimRight"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = trimRight(a[0].toText()); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, false, true); }, 1);
     A.AddFunction(
         SysUtils, QStringLiteral("QuotedStr"),
         [](TScriptValue &R, const TScriptArgs &a) { R = quoted(a[0].toText(), QLatin1Char('\'')); }, 1);

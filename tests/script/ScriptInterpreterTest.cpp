@@ -92,8 +92,9 @@ TEST_F(ScriptInterpreterTest, ExpressionsGiveTheirValues)
         SCOPED_TRACE(c.Source);
         const TScriptValue v = Eval(QString::fromUtf8(c.Source));
         EXPECT_EQ(v.kind(), c.Kind);
-        if (v.kind() != svkNull)
+        if (v.kind() != svkNull) {
             EXPECT_EQ(v.toText(), QString::fromUtf8(c.Text));
+        }
     }
 }
 
