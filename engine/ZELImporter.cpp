@@ -99,6 +99,7 @@ tZELImporter::tZELImporter()
         if (OnSetPackageVariable)
             OnSetPackageVariable(Name, Value);
     };
+    FScriptBridge.OnReadParameters = [this] { RefreshRowParameters(); };
 }
 
 tZELImporter::~tZELImporter()
@@ -161,8 +162,15 @@ void tZELImporter::SendRowToHost(const QString &Data)
         onWriteData(Data);
 }
 
+const StringArray &tZELImporter::Parameters()
+{
+    RefreshRowParameters();
+    return FParameters;
+}
+
 void tZELImporter::SetParameter(qint32 ParameterId, const QString &ParameterValue)
 {
+    RefreshRowParameters();
     if (ParameterId >= 0 && ParameterId < FParameters.size())
         FParameters[ParameterId] = ParameterValue;
 }

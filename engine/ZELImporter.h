@@ -87,7 +87,7 @@ public:
     const TZELFieldDefs &TargetFields() const { return FTargetFields; }
     bool GoodScript() const { return FGoodScript; }
 
-    const StringArray &Parameters() const { return FParameters; }
+    const StringArray &Parameters();
     void SetParameter(qint32 ParameterId, const QString &ParameterValue);
 
     const QString &ApplicationSourceData() const { return FApplicationSourceData; }
@@ -207,6 +207,7 @@ private:
     // Field processors
     void BuildFieldProcessors();
     void SetRowParameters();
+    void RefreshRowParameters();
     bool ProcessFields();
     bool CheckRowFields();
     void CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
@@ -262,6 +263,10 @@ private:
     QStringList FFieldWarnings;
     TStatusInfo FStatusInfo;
     bool FDiscardRow = false;
+    // The row numbers of the parameters, written into FParameters only when someone reads them.
+    qint32 FRowLineNumber = 0;
+    qint32 FRowOutputNumber = 0;
+    bool FRowParametersStale = false;
 
     // The load-error file as it stood before the run: a file left by someone else is not ours.
     bool FErrorLogExisted = false;

@@ -15,12 +15,6 @@ namespace ferrolin {
 
 namespace {
 
-const QString &EmptyText()
-{
-    static const QString Empty;
-    return Empty;
-}
-
 TSQLTimeStamp TimeStampOf(const QDateTime &Value)
 {
     TSQLTimeStamp T;
@@ -35,10 +29,12 @@ TSQLTimeStamp TimeStampOf(const QDateTime &Value)
     return T;
 }
 
+// Text may be the field's own StrValue (a calculated value already in place).
 void SetText(TZELFieldDef &TF, const QString &Text)
 {
-    TF.StrValue = Text;
-    TF.AnsiStrValue = StringToAnsi(Text);
+    if (&Text != &TF.StrValue)
+        TF.StrValue = Text;
+    StringToAnsi(TF.StrValue, TF.AnsiStrValue);
     TF.ValueIsNull = false;
 }
 
@@ -86,11 +82,23 @@ void tZELImporter::BuildFieldProcessors()
     }
 }
 
+// The numbers are kept as they stand when the field processors start; their texts are made when a
+// script or the host reads them, so rows that never ask for them do not pay for the formatting.
 void tZELImporter::SetRowParameters()
 {
-    FParameters[spLineNumber] = QString::number(FCurRecNo);
+    FRowLineNumber = FCurRecNo;
+    FRowOutputNumber = FCurRecNo - FRejectedRecords - FFiltered;
+    FRowParametersStale = true;
+}
+
+void tZELImporter::RefreshRowParameters()
+{
+    if (!FRowParametersStale)
+        return;
+    FRowParametersStale = false;
+    FParameters[spLineNumber] = QString::number(FRowLineNumber);
     FParameters[spRecordNumber] = FParameters[spLineNumber];
-    FParameters[spOutputRecordNumber] = QString::number(FCurRecNo - FRejectedRecords - FFiltered);
+    FParameters[spOutputRecordNumber] = QString::number(FRowOutputNumber);
 }
 
 bool tZELImporter::ProcessFields()
@@ -99,10 +107,7 @@ bool tZELImporter::ProcessFields()
     bool Rejected = false;
     for (qsizetype I = 0; I < qsizetype(FPaObjects.size()) && !Rejected && !FDiscardRow; ++I) {
         const TPA &P = FPaObjects[I];
-        const QString &Incoming = P.MappedToId >= 0 && P.MappedToId < qsizetype(FSourceFields.size())
-                                      ? FSourceFields[P.MappedToId].Value
-                                      : EmptyText();
-        (this->*P.AssignValue)(I, *P.TF, Incoming, Rejected);
+        (this->*P.AssignValue)(I, *P.TF, FScriptBridge.SourceText(P.MappedToId), Rejected);
     }
     return Rejected;
 }
@@ -113,9 +118,7 @@ bool tZELImporter::CheckRowFields()
     bool AnyRejected = false;
     for (qsizetype I = 0; I < qsizetype(FPaObjects.size()); ++I) {
         const TPA &P = FPaObjects[I];
-        const QString &Incoming = P.MappedToId >= 0 && P.MappedToId < qsizetype(FSourceFields.size())
-                                      ? FSourceFields[P.MappedToId].Value
-                                      : EmptyText();
+        const QString &Incoming = FScriptBridge.SourceText(P.MappedToId);
         bool Rejected = false;
         (this->*P.AssignValue)(I, *P.TF, Incoming, Rejected);
         AnyRejected = AnyRejected || Rejected;
@@ -132,7 +135,10 @@ void tZELImporter::CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const Q
 void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QString &, bool &AssigmentFailed)
 {
     try {
-        SetText(TF, FScriptBridge.Calculate(&TF - FTargetFields.data()));
+        // The value goes straight into the field, reusing its text; the second stage validates and
+        // converts it once.
+        FScriptBridge.Calculate(&TF - FTargetFields.data(), TF.StrValue);
+        TF.ValueIsNull = false;
     } catch (const EZelError &E) {
         const QString Reason =
             QStringLiteral("Record/Line:%1 Record rejected : Can't calculate expression%2 for  "
@@ -154,8 +160,7 @@ void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QStri
             return;
         }
     }
-    const QString Value = TF.StrValue;
-    (this->*FPaObjects[Index].AssignValueP2)(Index, TF, Value, AssigmentFailed);
+    (this->*FPaObjects[Index].AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
 }
 
 // Reject, discard or abort: the row goes no further. Reject and abort log the reason as an error; a

@@ -8,6 +8,29 @@
 
 namespace ferrolin {
 
+namespace {
+
+// Names the reader's row as the current source values for as long as one row is processed, and
+// never longer, also when a stage raises.
+class TRowScope
+{
+public:
+    TRowScope(TZelScriptBridge &Bridge, const TTrValues &Row)
+        : FBridge(Bridge)
+    {
+        FBridge.SetRow(&Row);
+    }
+    ~TRowScope() { FBridge.SetRow(nullptr); }
+
+    TRowScope(const TRowScope &) = delete;
+    TRowScope &operator=(const TRowScope &) = delete;
+
+private:
+    TZelScriptBridge &FBridge;
+};
+
+} // namespace
+
 void tZELImporter::BindRowEntry()
 {
     const bool FullPath = FHasFilter || FHasCalculations || CheckData || FRConnection.CrossTable;
@@ -19,9 +42,16 @@ void tZELImporter::SetSourceValues(const TTrValues &Value)
 {
     if (FCancel)
         return;
-    const qsizetype N = std::min(qsizetype(FSourceFields.size()), qsizetype(Value.size()));
-    for (qsizetype I = 0; I < N; ++I) {
-        if (Value[I].ValueIsNull)
+    if (!FRConnection.CrossTable) {
+        // The stages read the reader's row in place while it is processed.
+        const TRowScope Scope(FScriptBridge, Value);
+        (this->*FOnSetData)();
+        return;
+    }
+    // A cross-table line is rewritten block by block, so it is copied. A field the line lacks is
+    // empty, not the previous line's value.
+    for (qsizetype I = 0; I < qsizetype(FSourceFields.size()); ++I) {
+        if (I >= qsizetype(Value.size()) || Value[I].ValueIsNull)
             FSourceFields[I].Value.clear();
         else
             FSourceFields[I].Value = Value[I].StrValue;
