@@ -1,8 +1,8 @@
+#include "script/ScriptClock.h"
 #include "script/ScriptDateFormat.h"
 #include "script/ScriptStandardUnits.h"
 
 #include <QDate>
-#include <QDateTime>
 
 #include <cmath>
 
@@ -15,27 +15,17 @@ int intArg(const TScriptArgs &a, int i)
     return static_cast<int>(std::clamp<qint64>(a[i].toInteger(), INT32_MIN, INT32_MAX));
 }
 
-TDateTime nowValue()
-{
-    return DateTimeFromQDateTime(QDateTime::currentDateTime());
-}
-
 bool isLeapYear(qint64 Year)
 {
     return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
 }
 
-// The day of Value moved by Months calendar months; a day beyond the target month's end becomes
-// its last day; the time of day stays.
 TDateTime incMonth(TDateTime Value, qint64 Months)
 {
-    const QDateTime dt = QDateTimeFromDateTime(Value);
-    if (!dt.isValid())
+    TDateTime moved = 0;
+    if (!TryIncMonthValue(Value, Months, moved))
         ScriptArgumentError(QStringLiteral("Invalid argument to date encode"));
-    const QDate moved = dt.date().addMonths(static_cast<int>(std::clamp<qint64>(Months, -120000, 120000)));
-    if (!moved.isValid() || moved.year() < 1 || moved.year() > 9999)
-        ScriptArgumentError(QStringLiteral("Invalid argument to date encode"));
-    return DateTimeFromQDateTime(QDateTime(moved, dt.time()));
+    return moved;
 }
 
 } // namespace
@@ -73,14 +63,14 @@ void RegisterStandardDateRoutines(TScriptAdapter &A)
         1);
     A.AddFunction(
         SysUtils, QStringLiteral("Now"),
-        [](TScriptValue &R, const TScriptArgs &) { R = TScriptValue::dateTime(nowValue()); }, 0);
+        [](TScriptValue &R, const TScriptArgs &) { R = TScriptValue::dateTime(ScriptNow()); }, 0);
     A.AddFunction(
         SysUtils, QStringLiteral("Date"),
-        [](TScriptValue &R, const TScriptArgs &) { R = TScriptValue::dateTime(std::floor(nowValue())); }, 0);
+        [](TScriptValue &R, const TScriptArgs &) { R = TScriptValue::dateTime(std::floor(ScriptNow())); }, 0);
     A.AddFunction(
         SysUtils, QStringLiteral("Time"),
         [](TScriptValue &R, const TScriptArgs &) {
-            const TDateTime now = nowValue();
+            const TDateTime now = ScriptNow();
             R = TScriptValue::dateTime(now - std::floor(now));
         },
         0);
