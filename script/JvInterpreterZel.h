@@ -9,4 +9,8 @@ namespace ferrolin {
 
 void RegisterZelFunctions(TScriptAdapter &Adapter);
 
+// The groups, called by RegisterZelFunctions.
+void RegisterZelDateFunctions(TScriptAdapter &Adapter);
+void RegisterZelDateArithmetic(TScriptAdapter &Adapter);
+
 } // namespace ferrolin
