@@ -1,0 +1,79 @@
+// The catalogue the expression editor shows against what a calculation can really call: the
+// library's registrations and the names the import engine answers itself.
+
+#include "engine/ZELImporter.h"
+#include "engine/ZELScriptBridge.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "script/ZelIL.h"
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+// True when some number of arguments (none to six) makes a call of Name compile as a statement of
+// a package's calculation.
+bool Callable(TZelScriptBridge &Bridge, const QString &Name)
+{
+    for (int count = 0; count <= 6; ++count) {
+        // A variable, so that variable parameters (Delete, Insert, SetLength) take it too.
+        QStringList args;
+        for (int i = 0; i < count; ++i)
+            args.append(QStringLiteral("v"));
+        const QString call =
+            count == 0 ? Name : Name + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+        try {
+            Bridge.PrepareFilter(QStringLiteral("var v; begin while False do begin %1 end end").arg(call));
+            return true;
+        } catch (const EZelError &) {
+        }
+    }
+    return false;
+}
+
+TEST(ScriptCatalogue, EveryCataloguedNameCanBeCalledOrIsListedAsNotCallable)
+{
+    SetRegionalSettings(TFormatSettings::fixedEnglish());
+    TFieldMaps noFields;
+    StringArray parameters(spCount);
+    TZelScriptBridge bridge(noFields, parameters, SystemParameterNames());
+    // Catalogued, but nothing in this program answers them: array bounds have no meaning for the
+    // script's values, and a run has no bell to sound.
+    QStringList notCallable = {QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Beep")};
+    // NOT YET ON MAIN: the text, conversion, checksum, file, filter and escaping functions of the
+    // library are being written apart; until they land these names answer nothing. Delete this
+    // list when they do.
+    const QStringList notYetOnMain =
+        QStringLiteral(
+            "CRC16 CRC24 CRC32 Adler32 CRC64 eDonkey eMule MD4 MD5 RIPEMD160 SHA1 SHA224 SHA256 SHA384 "
+            "SHA512 "
+            "Whirlpool GUID StrGetLine DeleteCharacters DeleteLeadingCharacters DeleteTrailingCharacters "
+            "KeepCharacters EnsureNoPrefix EnsureNoSuffix EnsurePrefix EnsureSuffix EscapeString "
+            "UnEscapeString "
+            "LeftDelete LeftPad RightDelete RegularExpression EncodeXMLElement DecodeXMLElement "
+            "EncodeXMLAttribute "
+            "DecodeXMLAttribute EncodeXMLString DecodeXMLString FileCRC16 FileCRC24 FileCRC32 FileAdler32 "
+            "FileCRC64 FileeDonkey FileeMule FileMD4 FileMD5 FileRIPEMD160 FileSHA1 FileSHA224 FileSHA256 "
+            "FileSHA384 FileSHA512 FileWhirlpool FileSize FileLine CopyFile FileToString StringToFile "
+            "CommandLineParameter Replace SubString RightString LeftString AddCharLeft AddCharRight "
+            "MakeString "
+            "DeleteSpaces ProperCase FirstUp Sign StringToNumber NumberToString StringToInteger "
+            "IntegerToString "
+            "GetExcelCellValue")
+            .split(QLatin1Char(' '));
+    notCallable += notYetOnMain;
+    QStringList missing;
+    for (const TZelFunction &entry : FunctionCatalog()) {
+        if (entry.FunctionType == zeftVariables || entry.FunctionType == zeftTemplates)
+            continue;
+        if (!missing.contains(entry.Name) && !Callable(bridge, entry.Name))
+            missing.append(entry.Name);
+    }
+    missing.sort();
+    notCallable.sort();
+    EXPECT_EQ(missing, notCallable) << "not callable: " << missing.join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace
