@@ -29,8 +29,8 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
-    # script language; the time-zone database of its date functions
-    libpcre2-dev tzdata
+    # script language; the time-zone database of its date functions; the embedded Python runner
+    libpcre2-dev tzdata python3.11-dev
 )
 
 missing=()
