@@ -119,7 +119,7 @@ void RunPackage(benchmark::State &State, const QString &Filter, const std::vecto
         tZELImporter engine;
         engine.DecodeScript(Package(file, Filter, Targets));
         engine.SetRConnection(engine.RConnection());
-        engine.SetWConnection(engine.WConnection());
+        engine.CreateWriter();
         auto writer = std::make_unique<TCountingWriter>();
         for (const TTarget &t : Targets)
             writer->Columns << QString::fromLatin1(t.Name);

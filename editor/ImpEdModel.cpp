@@ -16,12 +16,12 @@ namespace {
 // The target's fields as the writer of a temporary import engine lists them.
 TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection)
 {
-    tZELImporter Engine;
-    Engine.SetWConnection(Connection);
-    if (!Engine.Importer)
+    tZELImporter engine;
+    engine.SetWConnection(Connection);
+    if (!engine.Importer)
         throw EZelError(QStringLiteral("No data writer is available for the target type %1")
                             .arg(int(Connection.ConnectionType)));
-    return Engine.Importer->GetFieldsForTable(Engine.WConnection().TargetTable);
+    return engine.Importer->GetFieldsForTable(engine.WConnection().TargetTable);
 }
 
 } // namespace
@@ -43,9 +43,9 @@ TReaderConnection TImpEdModel::GetRConnection()
         FRConnection.Delimiter = QStringLiteral(" ");
     if (FRConnection.Quote.isEmpty())
         FRConnection.Quote = QStringLiteral(" ");
-    for (quint32 *Count : {&FRConnection.FirstField, &FRConnection.Blocks, &FRConnection.BlockLength})
-        if (*Count == 0)
-            *Count = 1;
+    for (quint32 *count : {&FRConnection.FirstField, &FRConnection.Blocks, &FRConnection.BlockLength})
+        if (*count == 0)
+            *count = 1;
     return FRConnection;
 }
 
@@ -65,11 +65,11 @@ void TImpEdModel::SetWConnection(const TWriterConnection &Value)
 
 void TImpEdModel::SetSourceFields(const TFieldMaps &Fields)
 {
-    for (const TFieldMap &Field : Fields)
-        if (Field.FieldName.contains(QLatin1Char('\r')) || Field.FieldName.contains(QLatin1Char('\n')))
+    for (const TFieldMap &field : Fields)
+        if (field.FieldName.contains(QLatin1Char('\r')) || field.FieldName.contains(QLatin1Char('\n')))
             throw EZelError(
                 QStringLiteral("Source field name %1 holds a line break, which a package cannot store")
-                    .arg(Field.FieldName));
+                    .arg(field.FieldName));
     FSourceFields = Fields;
 }
 
@@ -81,57 +81,57 @@ void TImpEdModel::RefreshSourceFieldNames()
 
 QStringList TImpEdModel::SourceFieldNames() const
 {
-    QStringList Names;
-    for (const TFieldMap &Field : FSourceFields)
-        Names.append(Field.FieldName);
-    return Names;
+    QStringList names;
+    for (const TFieldMap &field : FSourceFields)
+        names.append(field.FieldName);
+    return names;
 }
 
 void TImpEdModel::UpdateFieldsList()
 {
     if (FWConnection.ConnectionType == dtNone)
         return;
-    const TZELFieldDefs Fields =
+    const TZELFieldDefs fields =
         OnGetTargetFields ? OnGetTargetFields(FWConnection) : EngineTargetFields(FWConnection);
     FieldsList.clear();
     FieldDefs.clear();
-    for (const TZELFieldDef &Target : Fields) {
-        TPackageFieldBlock Block;
-        Block.Mapping = MappingTypeToStr(fmtNotMapped);
-        Block.IfNull = IfNullToStr(inIgnore);
-        Block.IfError = OnErrorToStr(oeSetToNull);
-        QString Warning;
-        const qsizetype Line = FindPackageFieldBlock(Script, Target.FieldName, Warning);
-        if (!Warning.isEmpty())
-            LogWarning(Warning, Target.FieldName);
-        if (Line >= 0)
-            ReadPackageFieldBlock(Script, Line, Block);
+    for (const TZELFieldDef &target : fields) {
+        TPackageFieldBlock block;
+        block.Mapping = MappingTypeToStr(fmtNotMapped);
+        block.IfNull = IfNullToStr(inIgnore);
+        block.IfError = OnErrorToStr(oeSetToNull);
+        QString warning;
+        const qsizetype line = FindPackageFieldBlock(Script, target.FieldName, warning);
+        if (!warning.isEmpty())
+            LogWarning(warning, target.FieldName);
+        if (line >= 0)
+            ReadPackageFieldBlock(Script, line, block);
 
-        TZELFieldDef Def = Target;
-        Def.MappingType = StrToMappingType(Block.Mapping);
-        Def.MappedTo = Block.MappedTo;
-        Def.Key = Block.Key;
-        FieldDefs.push_back(Def);
+        TZELFieldDef def = target;
+        def.MappingType = StrToMappingType(block.Mapping);
+        def.MappedTo = block.MappedTo;
+        def.Key = block.Key;
+        FieldDefs.push_back(def);
 
-        TMappingRow Row;
-        Row.No = Target.FieldNo;
-        Row.Field = Target.FieldName;
-        Row.Length = Target.Length;
-        Row.DataType = Target.DataType;
-        Row.Scale = Target.Scale;
-        Row.PK = Target.PK;
-        Row.Mandatory = Target.Mandatory;
-        Row.DBDefault = Target.DBDefault;
-        Row.MappingType = MappingTypeToStr(Def.MappingType);
-        Row.MappedTo = Block.MappedTo;
-        Row.Expression = Block.Expression;
-        Row.DateFormat = Block.Format;
-        Row.Default = Block.Default;
-        Row.IfNull = IfNullToStr(StrToIfNull(Block.IfNull));
-        Row.IfError = OnErrorToStr(StrToOnError(Block.IfError));
-        Row.Key = Block.Key;
-        Row.Notes = Block.Notes;
-        FieldsList.push_back(Row);
+        TMappingRow row;
+        row.No = target.FieldNo;
+        row.Field = target.FieldName;
+        row.Length = target.Length;
+        row.DataType = target.DataType;
+        row.Scale = target.Scale;
+        row.PK = target.PK;
+        row.Mandatory = target.Mandatory;
+        row.DBDefault = target.DBDefault;
+        row.MappingType = MappingTypeToStr(def.MappingType);
+        row.MappedTo = block.MappedTo;
+        row.Expression = block.Expression;
+        row.DateFormat = block.Format;
+        row.Default = block.Default;
+        row.IfNull = IfNullToStr(StrToIfNull(block.IfNull));
+        row.IfError = OnErrorToStr(StrToOnError(block.IfError));
+        row.Key = block.Key;
+        row.Notes = block.Notes;
+        FieldsList.push_back(row);
     }
     FieldsListOpen = true;
     CurrentRow = FieldsList.empty() ? -1 : 0;
@@ -178,10 +178,10 @@ void TImpEdModel::SavePackageFile(const QString &FileName)
 
 qint32 TImpEdModel::GetColumnEndPos(int Column) const
 {
-    qint64 Sum = 0;
-    for (int K = 1; K <= Column && K < int(ColWidths.size()); ++K)
-        Sum += ColWidths[K] - 6;
-    return qint32(1 + (Sum + 6) / 7);
+    qint64 sum = 0;
+    for (int k = 1; k <= Column && k < int(ColWidths.size()); ++k)
+        sum += ColWidths[k] - 6;
+    return qint32(1 + (sum + 6) / 7);
 }
 
 qint32 TImpEdModel::GetColumnStartPos(int Column) const
@@ -194,10 +194,10 @@ void TImpEdModel::ShowError(const QString &Message) const
     if (OnShowError) {
         OnShowError(Message);
     } else if (OnWriteToLog) {
-        TLogMessage Log;
-        Log.Status = QStringLiteral("Error");
-        Log.MessageText = Message;
-        OnWriteToLog(Log);
+        TLogMessage log;
+        log.Status = QStringLiteral("Error");
+        log.MessageText = Message;
+        OnWriteToLog(log);
     }
 }
 
@@ -205,11 +205,11 @@ void TImpEdModel::LogWarning(const QString &Message, const QString &FieldName) c
 {
     if (!OnWriteToLog)
         return;
-    TLogMessage Log;
-    Log.Status = QStringLiteral("Warning");
-    Log.FieldName = FieldName;
-    Log.MessageText = Message;
-    OnWriteToLog(Log);
+    TLogMessage log;
+    log.Status = QStringLiteral("Warning");
+    log.FieldName = FieldName;
+    log.MessageText = Message;
+    OnWriteToLog(log);
 }
 
 } // namespace ferrolin

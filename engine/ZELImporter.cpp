@@ -9,10 +9,9 @@
 #include "foundation/ZelToolsEnums.h"
 #include "foundation/ZelToolsEnvironment.h"
 #include "foundation/ZelToolsStrings.h"
-#include "odbc/ODBCUnBinding.h"
 #include "reader/DataReader.h"
 #include "writers/ImporterDMUn.h"
-#include "writers/ODBCImporterDMUn.h"
+#include "writers/WriterKind.h"
 
 #include <QFileInfo>
 
@@ -22,7 +21,7 @@ namespace ferrolin {
 
 const QStringList &SystemParameterNames()
 {
-    static const QStringList Names = {QStringLiteral("COMPUTERNAME"),
+    static const QStringList names = {QStringLiteral("COMPUTERNAME"),
                                       QStringLiteral("OSUSERNAME"),
                                       QStringLiteral("DBUSERNAME"),
                                       QStringLiteral("BLOCKNUMBER"),
@@ -33,56 +32,24 @@ const QStringList &SystemParameterNames()
                                       QStringLiteral("SOURCE_TABLE_NAME"),
                                       QStringLiteral("OUTPUT_RECORDNUMBER"),
                                       QStringLiteral("SOURCE_FILE_CREATION_DATE")};
-    return Names;
+    return names;
 }
 
 namespace {
 
-// Whole number with the regional thousands separator ("#,##0").
-QString GroupedNumber(qint64 Value)
-{
-    QString Digits = QString::number(Value < 0 ? -Value : Value);
-    const QChar Separator = RegionalSettings().ThousandSeparator;
-    for (qsizetype I = Digits.size() - 3; I > 0; I -= 3)
-        Digits.insert(I, Separator);
-    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
-}
-
-// The driver manager is loaded again by the next ODBC call; a failure to free it is no failure of
-// the run.
-void ReleaseOdbc()
-{
-    try {
-        UnloadOdbc();
-    } catch (const std::exception &) {
-    }
-}
-
 QString NoWriterText(TDataTargetType Kind)
 {
-    const QString Keyword = TargetTypeKeyword(Kind);
+    const QString keyword = TargetTypeKeyword(Kind);
     return QStringLiteral("No data writer is available for the target type ") +
-           (Keyword == QLatin1String("UNKNOWN") ? QString::number(int(Kind)) : Keyword);
+           (keyword == QLatin1String("UNKNOWN") ? QString::number(int(Kind)) : keyword);
 }
 
 } // namespace
 
-std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind)
-{
-    switch (Kind) {
-    case dtApplication:
-        return std::make_unique<TImporterDM>();
-    case dtODBC:
-        return std::make_unique<TODBCImporterDM>();
-    default:
-        return nullptr;
-    }
-}
-
 tZELImporter::tZELImporter()
     : DR(std::make_unique<TDataReader>())
 {
-    for (int I = 0; I < spCount; ++I)
+    for (int i = 0; i < spCount; ++i)
         FParameters.append(QString());
     DR->IsLookup = false;
     DR->CountNumberOfRecords = true;
@@ -118,14 +85,19 @@ void tZELImporter::SetRConnection(const TReaderConnection &Value)
 void tZELImporter::SetWConnection(const TWriterConnection &Value)
 {
     FWConnection = Value;
+    CreateWriter();
+}
+
+void tZELImporter::CreateWriter()
+{
     if (OnGetWConnection)
         OnGetWConnection(FWConnection);
     if (FWConnection.ConnectionType == dtSqlServer && !FWConnection.TargetTable.isEmpty()) {
-        const qsizetype Dot = FWConnection.TargetTable.indexOf(QLatin1Char('.'));
+        const qsizetype dot = FWConnection.TargetTable.indexOf(QLatin1Char('.'));
         // A name without a schema is left as the host gave it.
-        if (Dot >= 0)
+        if (dot >= 0)
             FWConnection.TargetTable = (QLatin1Char('[') + FWConnection.Database + QLatin1Char(']') +
-                                        FWConnection.TargetTable.mid(Dot))
+                                        FWConnection.TargetTable.mid(dot))
                                            .left(600);
     }
     Importer.reset();
@@ -190,9 +162,9 @@ void tZELImporter::SetApplicationSourceDataRow(const QString &Value)
         FCurrentMessage = QStringLiteral("Execution Aborted");
         return;
     }
-    const StringArray Parts = SplitQuotedString(Value, QStringLiteral("\t"), QStringLiteral("\""));
-    for (qsizetype I = 0; I < qsizetype(FSourceFields.size()); ++I)
-        FSourceFields[I].Value = I < Parts.size() ? Parts.at(I) : QString();
+    const StringArray parts = SplitQuotedString(Value, QStringLiteral("\t"), QStringLiteral("\""));
+    for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i)
+        FSourceFields[i].Value = i < parts.size() ? parts.at(i) : QString();
     FCurrentStatus = QStringLiteral("OK");
     FCurrentMessage.clear();
     CallSetDataPart1();
@@ -227,22 +199,22 @@ bool tZELImporter::StartSteps(QString &Error)
     Importer->SetFieldsList(FTargetFields, FWConnection.TargetTable);
 
     FTimeStart = QDateTime::currentDateTime();
-    const TFormatSettings &S = RegionalSettings();
+    const TFormatSettings &s = RegionalSettings();
     FStatusInfo = TStatusInfo();
     FStatusInfo.Target = FWConnection.TargetTable;
-    FStatusInfo.Started = FTimeStart.toString(QStringLiteral("dd") + S.DateSeparator + QStringLiteral("MM") +
-                                              S.DateSeparator + QStringLiteral("yyyy HH") + S.TimeSeparator +
-                                              QStringLiteral("mm") + S.TimeSeparator + QStringLiteral("ss"));
+    FStatusInfo.Started = FTimeStart.toString(QStringLiteral("dd") + s.DateSeparator + QStringLiteral("MM") +
+                                              s.DateSeparator + QStringLiteral("yyyy HH") + s.TimeSeparator +
+                                              QStringLiteral("mm") + s.TimeSeparator + QStringLiteral("ss"));
 
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Starting..."));
-    for (const QString &Warning : FFieldWarnings)
-        InternalSimpleWriteToLog(QStringLiteral("Warning"), Warning);
+    for (const QString &warning : FFieldWarnings)
+        InternalSimpleWriteToLog(QStringLiteral("Warning"), warning);
 
     Importer->ErrorLog = LoadErrorFileName();
-    const QFileInfo ErrorLogInfo(Importer->ErrorLog);
-    FErrorLogExisted = ErrorLogInfo.exists();
-    FErrorLogSize = FErrorLogExisted ? ErrorLogInfo.size() : -1;
-    FErrorLogModified = FErrorLogExisted ? ErrorLogInfo.lastModified() : QDateTime();
+    const QFileInfo errorLogInfo(Importer->ErrorLog);
+    FErrorLogExisted = errorLogInfo.exists();
+    FErrorLogSize = FErrorLogExisted ? errorLogInfo.size() : -1;
+    FErrorLogModified = FErrorLogExisted ? errorLogInfo.lastModified() : QDateTime();
     Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
     Importer->AbortOnError = AbortOnError;
 
@@ -251,25 +223,25 @@ bool tZELImporter::StartSteps(QString &Error)
         Importer->SqlBefore.clear();
         Importer->SqlAfter.clear();
     } else {
-        const QString Before = FSqlBefore.join(QStringLiteral("\r\n")).trimmed();
-        const QString After = FSqlAfter.join(QStringLiteral("\r\n")).trimmed();
-        Importer->SqlBefore = Before.isEmpty() ? QStringList() : Before.split(QStringLiteral("\r\n"));
-        Importer->SqlAfter = After.isEmpty() ? QStringList() : After.split(QStringLiteral("\r\n"));
+        const QString before = FSqlBefore.join(QStringLiteral("\r\n")).trimmed();
+        const QString after = FSqlAfter.join(QStringLiteral("\r\n")).trimmed();
+        Importer->SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
+        Importer->SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
     }
 
-    static const char *const Operations[] = {"Inserting Records", "Inserting New Records",
+    static const char *const operations[] = {"Inserting Records", "Inserting New Records",
                                              "Inserting/Updating Records", "Updating Records",
                                              "Deleting Records"};
-    const int T = FWConnection.TransformationType;
-    FStatusInfo.OperationType = QString::fromLatin1(Operations[T >= 0 && T <= ttDELETE ? T : 0]);
+    const int t = FWConnection.TransformationType;
+    FStatusInfo.OperationType = QString::fromLatin1(operations[t >= 0 && t <= ttDELETE ? t : 0]);
 
     if (FRConnection.ConnectionType != dsText)
         FRConnection.CrossTable = false;
     if (FRConnection.CrossTable) {
-        const quint64 N = FSourceFields.size();
-        if (FRConnection.FirstField < 1 || FRConnection.FirstField > N ||
+        const quint64 n = FSourceFields.size();
+        if (FRConnection.FirstField < 1 || FRConnection.FirstField > n ||
             quint64(FRConnection.FirstField) + quint64(FRConnection.Blocks) * FRConnection.BlockLength >
-                N + 1) {
+                n + 1) {
             Error = QStringLiteral("Wrong pivot table parameters");
             return false;
         }
@@ -314,41 +286,40 @@ bool tZELImporter::StartSteps(QString &Error)
 
 bool tZELImporter::ImportData(QString &Error)
 {
-    bool Result = false;
+    bool result = false;
     try {
-        Result = StartImportData(Error) && DR->ReadData();
-    } catch (const EZelError &E) {
-        Error = E.message();
+        result = StartImportData(Error) && DR->ReadData();
+    } catch (const EZelError &e) {
+        Error = e.message();
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
-    } catch (const std::exception &E) {
-        Error = QString::fromUtf8(E.what());
+    } catch (const std::exception &e) {
+        Error = QString::fromUtf8(e.what());
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
     }
     // An aborted run, or a source that could not be read, is a failed run.
-    if (Result && FAbortLogged) {
-        Result = false;
+    if (result && FAbortLogged) {
+        result = false;
         Error = QStringLiteral("Execution Aborted");
     }
-    if (!Result && Error.isEmpty())
+    if (!result && Error.isEmpty())
         Error = FCurrentStatus == QLatin1String("Error") ? FCurrentMessage
                                                          : QStringLiteral("The source was not read");
-    QString FinishError;
-    const bool Finished = FinishImportData(FinishError);
-    if (!Finished && Error.isEmpty())
-        Error = FinishError;
-    return Result && Finished;
+    QString finishError;
+    const bool finished = FinishImportData(finishError);
+    if (!finished && Error.isEmpty())
+        Error = finishError;
+    return result && finished;
 }
 
 bool tZELImporter::FinishImportData(QString &Error)
 {
-    bool Result = true;
+    bool result = true;
     if (Importer && FLoadStarted) {
         if (!Importer->ExecutionAborted)
             Importer->ExecutionAborted = FCancel;
         if (onPreview && FWConnection.ConnectionType == dtSlemma) {
             FLoadStarted = false;
             CloseLogFile();
-            ReleaseOdbc();
             return true;
         }
         FLoadStarted = false;
@@ -357,30 +328,29 @@ bool tZELImporter::FinishImportData(QString &Error)
         } else {
             LogSqlText(Importer->SqlAfter, true);
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
-            Result = false;
+            result = false;
         }
         CopyLoadErrorFile();
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     CloseLogFile();
-    ReleaseOdbc();
-    return Result;
+    return result;
 }
 
 void tZELImporter::WriteStatistics()
 {
-    const QString Info = QStringLiteral("Information");
-    InternalSimpleWriteToLog(Info, QStringLiteral("Inserted: %1 Record(s)").arg(FInserted));
-    InternalSimpleWriteToLog(Info, QStringLiteral("Updated: %1 Record(s)").arg(FUpdated));
-    InternalSimpleWriteToLog(Info, QStringLiteral("Deleted: %1 Record(s)").arg(FDeleted));
-    InternalSimpleWriteToLog(Info, QStringLiteral("Filtered: %1 Record(s)").arg(FFiltered));
+    const QString info = QStringLiteral("Information");
+    InternalSimpleWriteToLog(info, QStringLiteral("Inserted: %1 Record(s)").arg(FInserted));
+    InternalSimpleWriteToLog(info, QStringLiteral("Updated: %1 Record(s)").arg(FUpdated));
+    InternalSimpleWriteToLog(info, QStringLiteral("Deleted: %1 Record(s)").arg(FDeleted));
+    InternalSimpleWriteToLog(info, QStringLiteral("Filtered: %1 Record(s)").arg(FFiltered));
     CloseLogFile();
 }
 
 void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
 {
-    const qint64 Ms = FTimeStart.msecsTo(QDateTime::currentDateTime());
-    Value.RecSec = Ms > 0 ? GroupedNumber(qint64(std::floor(FCurRecNo * 1000.0 / Ms))) : QStringLiteral("1");
+    const qint64 ms = FTimeStart.msecsTo(QDateTime::currentDateTime());
+    Value.RecSec = ms > 0 ? FormatCount(qint64(std::floor(FCurRecNo * 1000.0 / ms))) : QStringLiteral("1");
     Value.Inserted = QString::number(FInserted);
     Value.Records = QString::number(FCurRecNo - FRejectedRecords - FFiltered);
     Value.Deleted = QString::number(FDeleted);

@@ -45,9 +45,6 @@ enum TSystemParameter : int
 // The names of the system parameters, by position.
 const QStringList &SystemParameterNames();
 
-// The writer of a target kind; null for a kind that has no writer in this program.
-std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind);
-
 class tZELImporter
 {
 public:
@@ -59,15 +56,20 @@ public:
 
     // --- Package and configuration -------------------------------------------------------------
 
-    // Reads a package text. Raises EZelError for a value that does not convert; the package then
-    // counts as not decoded.
+    // Reads a package text. Raises EZelError naming the line for a text that is no package or a damaged
+    // one, a value that does not convert and an unknown target kind or transformation; the package
+    // then counts as not decoded.
     void DecodeScript(const QStringList &AScript);
 
     const TReaderConnection &RConnection() const { return FRConnection; }
     void SetRConnection(const TReaderConnection &Value);
     const TWriterConnection &WConnection() const { return FWConnection; }
-    // Frees the current writer and creates the one of the target kind.
+    // Takes the writer configuration and creates its writer (CreateWriter).
     void SetWConnection(const TWriterConnection &Value);
+    // Frees the current writer and creates the one of the target kind of the writer configuration
+    // held now (as DecodeScript or SetWConnection left it), after OnGetWConnection had its say.
+    // A host that runs a package as decoded calls it once before the run.
+    void CreateWriter();
 
     const QString &LogFile() const { return FLogFile; }
     void SetLogFile(const QString &Value);
@@ -85,6 +87,9 @@ public:
     const QStringList &SqlAfter() const { return FSqlAfter; }
     const TFieldMaps &SourceFields() const { return FSourceFields; }
     const TZELFieldDefs &TargetFields() const { return FTargetFields; }
+    // Fills the mapping of one target field from its block in the package text; a field without a
+    // block keeps the mapping it has.
+    void ReadFieldMapping(TZELFieldDef &TF);
     bool GoodScript() const { return FGoodScript; }
 
     const StringArray &Parameters();
@@ -147,7 +152,6 @@ public:
 
     // The current target writer; null when the target kind has none.
     std::unique_ptr<TImporterDM> Importer;
-    TReaderConnection FRConnection;
     qint32 ScriptTimeOut = 0;
 
     // The engine's data reader (configured by StartImportData).
@@ -171,11 +175,7 @@ private:
     };
 
     // Package reading
-    void DecodeSourceLine(const QString &KeyCopy, const QString &Line, QStringList &SelectLines,
-                          QStringList &FilterLines);
-    void DecodeTargetLine(const QString &KeyCopy, const QString &Line);
     void BuildTargetFields();
-    void ReadFieldMapping(TZELFieldDef &TF);
 
     // Run
     bool StartSteps(QString &Error);
@@ -217,8 +217,12 @@ private:
                               bool &AssigmentFailed);
     void AssignField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
     void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed);
-    // The error policies that need no value of their own (discard, abort); true when one acted.
-    bool ApplyRowErrorPolicy(TZELFieldDef &TF, const QString &Reason, bool &AssigmentFailed);
+    // The field's error policy once its value could not be made (Reason says why, FormatDate is the
+    // field's date format or null). Null, default and system date give the field a value and return
+    // true; reject and abort log Reason as an error, discard drops the row with a warning (neither
+    // written nor rejected); they and any other policy stop the row and return false.
+    bool ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,
+                          bool &AssigmentFailed);
     void RejectField(const QString &Message, bool &AssigmentFailed);
     void RejectNull(const TZELFieldDef &TF, bool &AssigmentFailed);
     void RejectWriterException(const TZELFieldDef &TF, const QString &Message, bool &AssigmentFailed);
@@ -237,6 +241,7 @@ private:
     QStringList FSqlAfter;
     bool FGoodScript = false;
     QString FFilter;
+    TReaderConnection FRConnection;
     TWriterConnection FWConnection;
     QString FLogFile;
     QString FApplicationSourceData;

@@ -17,16 +17,16 @@ namespace {
 
 TSQLTimeStamp TimeStampOf(const QDateTime &Value)
 {
-    TSQLTimeStamp T;
-    const QDate D = Value.date();
-    const QTime Time = Value.time();
-    T.Year = quint16(D.year());
-    T.Month = quint16(D.month());
-    T.Day = quint16(D.day());
-    T.Hour = quint16(Time.hour());
-    T.Minute = quint16(Time.minute());
-    T.Second = quint16(Time.second());
-    return T;
+    TSQLTimeStamp t;
+    const QDate d = Value.date();
+    const QTime time = Value.time();
+    t.Year = quint16(d.year());
+    t.Month = quint16(d.month());
+    t.Day = quint16(d.day());
+    t.Hour = quint16(time.hour());
+    t.Minute = quint16(time.minute());
+    t.Second = quint16(time.second());
+    return t;
 }
 
 // Text may be the field's own StrValue (a calculated value already in place).
@@ -46,12 +46,23 @@ void SetNull(TZELFieldDef &TF)
     TF.TimeStampValue = TSQLTimeStamp();
 }
 
+// The field's default as its value; a formatted field reads it with its format first, which sets its
+// date parts.
+void SetDefault(TZELFieldDef &TF, TFormatStrToDate2 FormatDate)
+{
+    if (FormatDate) {
+        QString Default = TF.Default;
+        FormatDate(Default, TF);
+    }
+    SetText(TF, TF.Default);
+}
+
 // The current date and time as the field's value.
 void SetSysdate(TZELFieldDef &TF)
 {
-    const QDateTime Now = QDateTime::currentDateTime();
-    TF.TimeStampValue = TimeStampOf(Now);
-    SetText(TF, Now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QDateTime now = QDateTime::currentDateTime();
+    TF.TimeStampValue = TimeStampOf(now);
+    SetText(TF, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
 } // namespace
@@ -59,26 +70,26 @@ void SetSysdate(TZELFieldDef &TF)
 void tZELImporter::BuildFieldProcessors()
 {
     FPaObjects.clear();
-    for (TZELFieldDef &TF : FTargetFields) {
-        TPA P;
-        P.TF = &TF;
-        if (TF.MappingType == fmtMappedTo) {
-            if (TF.MappedToId < 0)
+    for (TZELFieldDef &tf : FTargetFields) {
+        TPA p;
+        p.TF = &tf;
+        if (tf.MappingType == fmtMappedTo) {
+            if (tf.MappedToId < 0)
                 continue;
-            P.AssignValue = &tZELImporter::CallFieldProcessor;
-            P.MappedToId = TF.MappedToId;
-        } else if (TF.MappingType == fmtCalculation || TF.MappingType == fmtScript) {
-            P.AssignValue = &tZELImporter::CalculateField;
+            p.AssignValue = &tZELImporter::CallFieldProcessor;
+            p.MappedToId = tf.MappedToId;
+        } else if (tf.MappingType == fmtCalculation || tf.MappingType == fmtScript) {
+            p.AssignValue = &tZELImporter::CalculateField;
         } else {
             continue;
         }
-        if (!TF.Format.isEmpty()) {
-            P.AssignValueP2 = &tZELImporter::AssignFormattedField;
-            P.FormatDate = SelectDateParser(TF);
+        if (!tf.Format.isEmpty()) {
+            p.AssignValueP2 = &tZELImporter::AssignFormattedField;
+            p.FormatDate = SelectDateParser(tf);
         } else {
-            P.AssignValueP2 = &tZELImporter::AssignField;
+            p.AssignValueP2 = &tZELImporter::AssignField;
         }
-        FPaObjects.push_back(P);
+        FPaObjects.push_back(p);
     }
 }
 
@@ -104,26 +115,26 @@ void tZELImporter::RefreshRowParameters()
 bool tZELImporter::ProcessFields()
 {
     SetRowParameters();
-    bool Rejected = false;
-    for (qsizetype I = 0; I < qsizetype(FPaObjects.size()) && !Rejected && !FDiscardRow; ++I) {
-        const TPA &P = FPaObjects[I];
-        (this->*P.AssignValue)(I, *P.TF, FScriptBridge.SourceText(P.MappedToId), Rejected);
+    bool rejected = false;
+    for (qsizetype i = 0; i < qsizetype(FPaObjects.size()) && !rejected && !FDiscardRow; ++i) {
+        const TPA &p = FPaObjects[i];
+        (this->*p.AssignValue)(i, *p.TF, FScriptBridge.SourceText(p.MappedToId), rejected);
     }
-    return Rejected;
+    return rejected;
 }
 
 bool tZELImporter::CheckRowFields()
 {
     SetRowParameters();
-    bool AnyRejected = false;
-    for (qsizetype I = 0; I < qsizetype(FPaObjects.size()); ++I) {
-        const TPA &P = FPaObjects[I];
-        const QString &Incoming = FScriptBridge.SourceText(P.MappedToId);
-        bool Rejected = false;
-        (this->*P.AssignValue)(I, *P.TF, Incoming, Rejected);
-        AnyRejected = AnyRejected || Rejected;
+    bool anyRejected = false;
+    for (qsizetype i = 0; i < qsizetype(FPaObjects.size()); ++i) {
+        const TPA &p = FPaObjects[i];
+        const QString &incoming = FScriptBridge.SourceText(p.MappedToId);
+        bool rejected = false;
+        (this->*p.AssignValue)(i, *p.TF, incoming, rejected);
+        anyRejected = anyRejected || rejected;
     }
-    return AnyRejected;
+    return anyRejected;
 }
 
 void tZELImporter::CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
@@ -139,51 +150,46 @@ void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QStri
         // converts it once.
         FScriptBridge.Calculate(&TF - FTargetFields.data(), TF.StrValue);
         TF.ValueIsNull = false;
-    } catch (const EZelError &E) {
-        const QString Reason =
+    } catch (const EZelError &e) {
+        const QString reason =
             QStringLiteral("Record/Line:%1 Record rejected : Can't calculate expression%2 for  "
                            "field %3 %4 %5")
                 .arg(FCurRecNo)
-                .arg(TF.Expression, TF.FieldName, TF.DataType, E.message());
-        switch (TF.IfError) {
-        case oeSetToNull:
-            SetNull(TF);
-            break;
-        case oeSetToDefault:
-            SetText(TF, TF.Default);
-            break;
-        case oeSetToSysdate:
-            SetSysdate(TF);
-            break;
-        default:
-            ApplyRowErrorPolicy(TF, Reason, AssigmentFailed);
+                .arg(TF.Expression, TF.FieldName, TF.DataType, e.message());
+        if (!ApplyErrorPolicy(TF, reason, nullptr, AssigmentFailed))
             return;
-        }
     }
     (this->*FPaObjects[Index].AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
 }
 
-// Reject, discard or abort: the row goes no further. Reject and abort log the reason as an error; a
-// discarded row is dropped with a warning and is neither written nor rejected.
-bool tZELImporter::ApplyRowErrorPolicy(TZELFieldDef &TF, const QString &Reason, bool &AssigmentFailed)
+bool tZELImporter::ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,
+                                    bool &AssigmentFailed)
 {
     switch (TF.IfError) {
+    case oeSetToNull:
+        SetNull(TF);
+        return true;
+    case oeSetToDefault:
+        SetDefault(TF, FormatDate);
+        return true;
+    case oeSetToSysdate:
+        SetSysdate(TF);
+        return true;
     case oeDiscard:
         FDiscardRow = true;
         InternalSimpleWriteToLog(
             QStringLiteral("Warning"),
             QString(Reason).replace(QStringLiteral("Record rejected"), QStringLiteral("Record discarded")));
-        return true;
+        return false;
     case oeAbort:
         RejectField(Reason, AssigmentFailed);
         AbortRun();
-        return true;
+        return false;
     case oeReject:
         RejectField(Reason, AssigmentFailed);
-        return true;
-    default:
         return false;
     }
+    return false;
 }
 
 // A null value where the field takes none; "Abort" also stops the run.
@@ -206,40 +212,23 @@ void tZELImporter::RejectField(const QString &Message, bool &AssigmentFailed)
 void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
                                         bool &AssigmentFailed)
 {
-    const TFormatStrToDate2 FormatDate = FPaObjects[Index].FormatDate;
+    const TFormatStrToDate2 formatDate = FPaObjects[Index].FormatDate;
     if (!StrValue.isEmpty()) {
         try {
-            QString Value = StrValue;
-            FormatDate(Value, TF);
+            QString value = StrValue;
+            formatDate(value, TF);
             SetText(TF, StrValue);
         } catch (const std::exception &) {
-            const QString Reason =
+            const QString reason =
                 QStringLiteral("Record/Line:%1 Record rejected : Can't apply format %2 for  "
                                "field %3(%4) value %5")
                     .arg(FCurRecNo)
                     .arg(TF.Format, TF.FieldName, TF.DataType, StrValue);
-            switch (TF.IfError) {
-            case oeSetToNull:
-                SetNull(TF);
-                break;
-            case oeSetToDefault: {
-                QString Default = TF.Default;
-                FormatDate(Default, TF);
-                SetText(TF, TF.Default);
-                break;
-            }
-            case oeSetToSysdate:
-                SetSysdate(TF);
-                break;
-            default:
-                ApplyRowErrorPolicy(TF, Reason, AssigmentFailed);
+            if (!ApplyErrorPolicy(TF, reason, formatDate, AssigmentFailed))
                 return;
-            }
         }
     } else if (TF.IfNull == inDefault) {
-        QString Default = TF.Default;
-        FormatDate(Default, TF);
-        SetText(TF, TF.Default);
+        SetDefault(TF, formatDate);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
         RejectNull(TF, AssigmentFailed);
         return;
@@ -276,10 +265,10 @@ void tZELImporter::AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed)
                                      QStringLiteral("Record/Line:%1 Record Rejected: Field: %2 Message: %3")
                                          .arg(FCurRecNo)
                                          .arg(TF.FieldName, TF.ErrorMessage));
-    } catch (const EZelError &E) {
-        RejectWriterException(TF, E.message(), AssigmentFailed);
-    } catch (const std::exception &E) {
-        RejectWriterException(TF, QString::fromUtf8(E.what()), AssigmentFailed);
+    } catch (const EZelError &e) {
+        RejectWriterException(TF, e.message(), AssigmentFailed);
+    } catch (const std::exception &e) {
+        RejectWriterException(TF, QString::fromUtf8(e.what()), AssigmentFailed);
     }
 }
 

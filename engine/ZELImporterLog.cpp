@@ -1,5 +1,5 @@
-// The run log, the SQL run before and after the rows, SQL on the target outside a run, and the copy
-// of the writer's load-error file into the run log.
+// The run log, the logging of the SQL run before and after the rows, and the copy of the writer's
+// load-error file into the run log.
 
 #include "engine/ZELImporter.h"
 
@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUuid>
 
 namespace ferrolin {
@@ -22,20 +21,20 @@ namespace {
 // One log line holds one message: line breaks and TABs inside it would forge lines or columns.
 QString OneLine(const QString &Text)
 {
-    QString Result = Text;
-    for (QChar &C : Result)
-        if (C == QLatin1Char('\r') || C == QLatin1Char('\n') || C == QLatin1Char('\t'))
-            C = QLatin1Char(' ');
-    return Result;
+    QString result = Text;
+    for (QChar &c : result)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return result;
 }
 
 } // namespace
 
 QString tZELImporter::LogDateTime() const
 {
-    const TFormatSettings &S = RegionalSettings();
-    return S.Locale.toString(QDateTime::currentDateTime(),
-                             S.ShortDateFormat + QLatin1Char(' ') + S.LongTimeFormat);
+    const TFormatSettings &s = RegionalSettings();
+    return s.Locale.toString(QDateTime::currentDateTime(),
+                             s.ShortDateFormat + QLatin1Char(' ') + s.LongTimeFormat);
 }
 
 void tZELImporter::WriteToLog(const TLogMessage &LogMessage)
@@ -80,10 +79,10 @@ void tZELImporter::OpenLogFile()
         return;
     try {
         FLogStreamFile = std::make_unique<TZelFileWriter>(FLogFile, true, ftUTF8);
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         FLogStreamFile.reset();
         throw EZelError(QStringLiteral("Cannot access(Create) log file ") + FLogFile + QLatin1Char(' ') +
-                        E.message());
+                        e.message());
     }
     FLogStreamFile->SetDelimiter(QStringLiteral("\t"));
     FLogLinesWritten = 0;
@@ -108,9 +107,9 @@ void tZELImporter::SetLogFile(const QString &Value)
 
 void tZELImporter::LogSqlText(const QStringList &Sql, bool Trimmed)
 {
-    const QString Text = Sql.join(QStringLiteral("\r\n"));
-    if (Trimmed ? !Text.trimmed().isEmpty() : !Text.isEmpty())
-        InternalSimpleWriteToLog(QStringLiteral("Information"), Text);
+    const QString text = Sql.join(QStringLiteral("\r\n"));
+    if (Trimmed ? !text.trimmed().isEmpty() : !text.isEmpty())
+        InternalSimpleWriteToLog(QStringLiteral("Information"), text);
 }
 
 // Beside the run log: its name without the extension followed by "LD.log". Without a run log the
@@ -121,101 +120,34 @@ QString tZELImporter::LoadErrorFileName() const
         return QDir::temp().filePath(QStringLiteral("ferrolin-") +
                                      QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                      QStringLiteral("LD.log"));
-    const QFileInfo Info(FLogFile);
-    const QString Name = Info.fileName();
-    const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
-    const qsizetype Cut = FLogFile.size() - (Dot > 0 ? Name.size() - Dot : 0);
-    return FLogFile.left(Cut) + QStringLiteral("LD.log");
+    const QFileInfo info(FLogFile);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = FLogFile.size() - (dot > 0 ? name.size() - dot : 0);
+    return FLogFile.left(cut) + QStringLiteral("LD.log");
 }
 
 void tZELImporter::CopyLoadErrorFile()
 {
-    const QString Name = Importer->ErrorLog;
-    const QFileInfo Info(Name);
-    if (Name.isEmpty() || !Info.exists())
+    const QString name = Importer->ErrorLog;
+    const QFileInfo info(name);
+    if (name.isEmpty() || !info.exists())
         return;
     // A file that was there before the run and that the writer did not touch is not this run's.
-    if (FErrorLogExisted && Info.size() == FErrorLogSize && Info.lastModified() == FErrorLogModified)
+    if (FErrorLogExisted && info.size() == FErrorLogSize && info.lastModified() == FErrorLogModified)
         return;
     if (WriteLog && FLogCreated) {
-        QFile File(Name);
-        if (File.open(QIODevice::ReadOnly)) {
-            while (!File.atEnd()) {
-                QString Line = QString::fromUtf8(File.readLine());
-                while (Line.endsWith(QLatin1Char('\n')) || Line.endsWith(QLatin1Char('\r')))
-                    Line.chop(1);
-                InternalSimpleWriteToLog(QStringLiteral("Error"), Line);
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly)) {
+            while (!file.atEnd()) {
+                QString line = QString::fromUtf8(file.readLine());
+                while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+                    line.chop(1);
+                InternalSimpleWriteToLog(QStringLiteral("Error"), line);
             }
         }
     }
-    QFile::remove(Name);
-}
-
-bool tZELImporter::ExecSql(const QString &Sql, QString &ErrorMessage, qint32)
-{
-    InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Executing Sql..."));
-    InternalSimpleWriteToLog(QStringLiteral("Information"), Sql);
-    if (!Importer) {
-        ErrorMessage = QStringLiteral("Please select appropriate connection type");
-        InternalSimpleWriteToLog(QStringLiteral("Error"), ErrorMessage);
-        return false;
-    }
-    Importer->ScriptTimeOut = ScriptTimeOut;
-    ErrorMessage.clear();
-    const bool Result = Importer->ExecSql(Sql, ErrorMessage);
-    if (!ErrorMessage.isEmpty())
-        InternalSimpleWriteToLog(QStringLiteral("Error"), ErrorMessage);
-    else
-        InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Done!"));
-    return Result;
-}
-
-qint32 tZELImporter::ExecSqlScript(const QString &Sql, const QString &Separator, bool StopOnError)
-{
-    InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Executing Sql Script..."));
-    const QStringList Lines = Sql.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    if (!Importer) {
-        InternalSimpleWriteToLog(QStringLiteral("Error"),
-                                 QStringLiteral("Please select appropriate connection type"));
-        CloseLogFile();
-        return 1;
-    }
-    QString Error;
-    if (!Importer->StartSqlScript(Error)) {
-        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to connect ") + Error);
-        CloseLogFile();
-        return 1;
-    }
-    const QString Wanted = Separator.trimmed().toUpper();
-    qint32 Failures = 0;
-    QString Chunk;
-    // A chunk that holds nothing but blanks (a separator on the first line, two separators in a row)
-    // is not a statement and is not run.
-    auto RunChunk = [&]() {
-        bool Ok = true;
-        if (!Chunk.trimmed().isEmpty()) {
-            QString ErrorMessage;
-            Ok = ExecSql(Chunk, ErrorMessage, ScriptTimeOut);
-            if (!Ok)
-                ++Failures;
-        }
-        Chunk.clear();
-        return Ok;
-    };
-    for (const QString &Line : Lines) {
-        if (Line.trimmed().toUpper() == Wanted) {
-            if (!RunChunk() && StopOnError)
-                break;
-            continue;
-        }
-        Chunk += Line + QStringLiteral("\r\n");
-    }
-    if (!(StopOnError && Failures > 0))
-        RunChunk();
-    if (!Importer->EndSqlScript(Error))
-        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to disconnect ") + Error);
-    CloseLogFile();
-    return Failures;
+    QFile::remove(name);
 }
 
 } // namespace ferrolin

@@ -33,9 +33,15 @@ private:
 
 void tZELImporter::BindRowEntry()
 {
-    const bool FullPath = FHasFilter || FHasCalculations || CheckData || FRConnection.CrossTable;
-    FRowEntry = FullPath ? &tZELImporter::SetSourceValues : &tZELImporter::ProcessRowFast;
+    const bool fullPath = FHasFilter || FHasCalculations || CheckData || FRConnection.CrossTable;
+    FRowEntry = fullPath ? &tZELImporter::SetSourceValues : &tZELImporter::ProcessRowFast;
     DR->onSetData = [this](const TTrValues &Value) { (this->*FRowEntry)(Value); };
+    // A row the reader rejected itself (its text could not be split) was read and is rejected.
+    DR->onBadRecord = [this] {
+        ++FCurRecNo;
+        ++FRejectedRecords;
+        ApplyAbortOnError();
+    };
 }
 
 void tZELImporter::SetSourceValues(const TTrValues &Value)
@@ -44,17 +50,17 @@ void tZELImporter::SetSourceValues(const TTrValues &Value)
         return;
     if (!FRConnection.CrossTable) {
         // The stages read the reader's row in place while it is processed.
-        const TRowScope Scope(FScriptBridge, Value);
+        const TRowScope scope(FScriptBridge, Value);
         (this->*FOnSetData)();
         return;
     }
     // A cross-table line is rewritten block by block, so it is copied. A field the line lacks is
     // empty, not the previous line's value.
-    for (qsizetype I = 0; I < qsizetype(FSourceFields.size()); ++I) {
-        if (I >= qsizetype(Value.size()) || Value[I].ValueIsNull)
-            FSourceFields[I].Value.clear();
+    for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i) {
+        if (i >= qsizetype(Value.size()) || Value[i].ValueIsNull)
+            FSourceFields[i].Value.clear();
         else
-            FSourceFields[I].Value = Value[I].StrValue;
+            FSourceFields[i].Value = Value[i].StrValue;
     }
     (this->*FOnSetData)();
 }
@@ -66,16 +72,16 @@ void tZELImporter::ProcessRowFast(const TTrValues &Value)
     ++FCurRecNo;
     Importer->SourceRecordNo = FCurRecNo;
     FDiscardRow = false;
-    bool Rejected = false;
-    static const QString Empty;
-    for (qsizetype I = 0; I < qsizetype(FPaObjects.size()) && !Rejected; ++I) {
-        const TPA &P = FPaObjects[I];
-        const QString &Incoming = P.MappedToId < qsizetype(Value.size()) && !Value[P.MappedToId].ValueIsNull
-                                      ? Value[P.MappedToId].StrValue
-                                      : Empty;
-        (this->*P.AssignValueP2)(I, *P.TF, Incoming, Rejected);
+    bool rejected = false;
+    static const QString empty;
+    for (qsizetype i = 0; i < qsizetype(FPaObjects.size()) && !rejected; ++i) {
+        const TPA &p = FPaObjects[i];
+        const QString &incoming = p.MappedToId < qsizetype(Value.size()) && !Value[p.MappedToId].ValueIsNull
+                                      ? Value[p.MappedToId].StrValue
+                                      : empty;
+        (this->*p.AssignValueP2)(i, *p.TF, incoming, rejected);
     }
-    if (Rejected)
+    if (rejected)
         RejectCurrentRow();
     else if (FDiscardRow)
         ++FFiltered;
@@ -94,16 +100,16 @@ void tZELImporter::ProcessCrossTableRow()
     FCurrentBlockNumber = 1;
     FParameters[spBlockNumber] = QStringLiteral("1");
     CallSetDataPart1();
-    const qsizetype First = qsizetype(FRConnection.FirstField) - 1;
-    const qsizetype Length = FRConnection.BlockLength;
-    for (quint32 B = 2; B <= FRConnection.Blocks; ++B) {
+    const qsizetype first = qsizetype(FRConnection.FirstField) - 1;
+    const qsizetype length = FRConnection.BlockLength;
+    for (quint32 b = 2; b <= FRConnection.Blocks; ++b) {
         // An aborted or cancelled run writes none of the line's remaining blocks.
         if (FCancel)
             return;
-        for (qsizetype P = First; P < First + Length; ++P)
-            FSourceFields[P].Value = FSourceFields[(B - 1) * Length + P].Value;
-        FCurrentBlockNumber = qint32(B);
-        FParameters[spBlockNumber] = QString::number(B);
+        for (qsizetype p = first; p < first + length; ++p)
+            FSourceFields[p].Value = FSourceFields[(b - 1) * length + p].Value;
+        FCurrentBlockNumber = qint32(b);
+        FParameters[spBlockNumber] = QString::number(b);
         CallSetDataPart1();
     }
 }
@@ -147,11 +153,11 @@ void tZELImporter::ProcessRow()
 void tZELImporter::CheckRow()
 {
     FDiscardRow = false;
-    const bool Rejected = CheckRowFields();
-    if (Rejected)
+    const bool rejected = CheckRowFields();
+    if (rejected)
         RejectCurrentRow();
     if (onPreview) {
-        onPreview(FTargetFields, FCancel, Rejected, FCurRecNo, FCurrentBlockNumber);
+        onPreview(FTargetFields, FCancel, rejected, FCurRecNo, FCurrentBlockNumber);
         if (FCancel)
             DR->AbortExecution = true;
     }

@@ -198,24 +198,24 @@ TScriptCallback TZelScriptBridge::ResolveName(const QString &Name, int ArgCount)
 {
     if (ArgCount == 1) {
         if (Name == QLatin1String("GETSFF"))
-            return [this](TScriptValue &R, const TScriptArgs &a) { R = SourceValue(a[0]); };
+            return [this](TScriptValue &R, const TScriptArgs &A) { R = SourceValue(A[0]); };
         if (Name == QLatin1String("GETSFS"))
-            return [this](TScriptValue &R, const TScriptArgs &a) {
-                R = QLatin1Char('"') + SourceValue(a[0]) + QLatin1Char('"');
+            return [this](TScriptValue &R, const TScriptArgs &A) {
+                R = QLatin1Char('"') + SourceValue(A[0]) + QLatin1Char('"');
             };
         if (Name == QLatin1String("GETSYSTEMVARIABLE"))
-            return [this](TScriptValue &R, const TScriptArgs &a) { R = SystemVariable(a[0].toText()); };
+            return [this](TScriptValue &R, const TScriptArgs &A) { R = SystemVariable(A[0].toText()); };
         if (Name == QLatin1String("GETVARIABLE"))
-            return [this](TScriptValue &R, const TScriptArgs &a) {
-                const QString name = a[0].toText();
+            return [this](TScriptValue &R, const TScriptArgs &A) {
+                const QString name = A[0].toText();
                 QString value = FVariables.GetValueOf(name);
                 if (value.isEmpty())
                     value = PackageVariable(name);
                 R = value;
             };
         if (Name == QLatin1String("GETPACKAGEVARIABLE"))
-            return [this](TScriptValue &R, const TScriptArgs &a) {
-                const QString name = a[0].toText();
+            return [this](TScriptValue &R, const TScriptArgs &A) {
+                const QString name = A[0].toText();
                 QString value = PackageVariable(name);
                 if (value.isEmpty())
                     value = FVariables.GetValueOf(name);
@@ -224,23 +224,23 @@ TScriptCallback TZelScriptBridge::ResolveName(const QString &Name, int ArgCount)
     }
     if (ArgCount == 2) {
         if (Name == QLatin1String("WRITETOLOG"))
-            return [this](TScriptValue &R, const TScriptArgs &a) {
-                const QString status = a[0].toText();
-                const QString message = a[1].toText().trimmed();
+            return [this](TScriptValue &R, const TScriptArgs &A) {
+                const QString status = A[0].toText();
+                const QString message = A[1].toText().trimmed();
                 if (OnWriteToLog)
                     OnWriteToLog(status, message);
                 R = QString();
             };
         if (Name == QLatin1String("SETVARIABLE"))
-            return [this](TScriptValue &R, const TScriptArgs &a) {
-                const QString name = a[0].toText(), value = a[1].toText();
+            return [this](TScriptValue &R, const TScriptArgs &A) {
+                const QString name = A[0].toText(), value = A[1].toText();
                 FVariables.SetValueOf(name, value);
                 SetPackageVariable(name, value);
                 R = QString();
             };
         if (Name == QLatin1String("SETPACKAGEVARIABLE"))
-            return [this](TScriptValue &R, const TScriptArgs &a) {
-                const QString name = a[0].toText(), value = a[1].toText();
+            return [this](TScriptValue &R, const TScriptArgs &A) {
+                const QString name = A[0].toText(), value = A[1].toText();
                 SetPackageVariable(name, value);
                 FVariables.SetValueOf(name, value);
                 R = QString();

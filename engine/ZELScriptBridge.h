@@ -13,8 +13,8 @@
 // Source fields are referenced as [NAME] (the value) or "[NAME]" (the value in double quotes),
 // resolved as tokens of the script, so a text literal such as '[CITY]' stays a text.
 //
-// How the engine wires it (all on the engine's thread):
-//   - member:  TZelScriptBridge FScript{FSourceFields, FParameters, SystemParameterNames()};
+// How the engine uses it (all on the engine's thread):
+//   - member:  TZelScriptBridge FScriptBridge{FSourceFields, FParameters, SystemParameterNames()};
 //              the bridge reads the source fields and the parameters by reference, so they must
 //              outlive it. The current source values are the reader's row while SetRow names one
 //              (read in place, never copied), else the source fields' Value.
@@ -22,15 +22,15 @@
 //              OnSetPackageVariable forward to the host's handlers (leave empty when none);
 //              OnReadParameters brings the parameters up to date before a script reads one, so
 //              the per-row numbers are written as text only when a script asks for them.
-//   - start:   FHasFilter := FScript.PrepareFilter(filter) (raises EZelError "Cannot execute
-//              filter ..." when the filter does not compile, which ends the run);
-//              FHasCalculations := FScript.PrepareCalculations(FTargetFields) (sets MappedTo to the
+//   - start:   FHasFilter := PrepareFilter(filter) (raises EZelError "Cannot execute filter ..."
+//              when the filter does not compile, which ends the run);
+//              FHasCalculations := PrepareCalculations(FTargetFields) (sets MappedTo to the
 //              expression as written and Expression to its rewritten form; a calculation that does
 //              not compile is logged once here and then fails on every row).
-//   - per row: FilterRow -> FScript.EvaluateFilter(); CalculateField -> TF.StrValue :=
-//              FScript.Calculate(index of TF in FTargetFields); both raise EZelError (the field's
-//              error policy applies) or EZelAbort when the script calls Abort.
-//   - reader:  onSourceChanged -> FScript.SourceChanged(reader's current configuration).
+//   - per row: FilterRow -> EvaluateFilter(); CalculateField -> Calculate(index of TF in
+//              FTargetFields, TF.StrValue); both raise EZelError (the field's error policy applies)
+//              or EZelAbort when the script calls Abort.
+//   - reader:  onSourceChanged -> SourceChanged(reader's current configuration).
 
 #include "foundation/ZelTypes.h"
 #include "foundation/kqHashStrings.h"

@@ -16,7 +16,7 @@ const QString CRLF = QStringLiteral("\r\n");
 
 [[noreturn]] void RaiseNumberError(const QString &KeyCopy)
 {
-    throw EZelError(QStringLiteral("Package line \"%1\": '%2' is not a valid integer value")
+    throw EZelError(QStringLiteral("\"%1\": '%2' is not a valid integer value")
                         .arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
 }
 
@@ -24,43 +24,49 @@ struct TSourceKeyword
 {
     const char *Keyword;
     TDataSourceType Kind;
-    bool EditorOnly;
 };
 
-// In reading order: "SQLSERVERCE" must come before "SQLSERVER".
+// In reading order: "SQLSERVERCE" must come before "SQLSERVER". Every kind that the source dialog can
+// choose has a keyword, so that saving and reopening a package keeps its source; the others are
+// written as "TEXT".
 constexpr TSourceKeyword SourceKeywords[] = {
-    {"ODBC", dsODBC, false},
-    {"EXCEL", dsExcel, false},
-    {"ACCESS", dsAccess, false},
-    {"DBF", dsDbf, false},
-    {"SQLSERVERCE", dsSqlServerCE, false},
-    {"SQLSERVER", dsSqlServer, false},
-    {"ORACLE", dsOracle, false},
-    {"MYSQL", dsMySql, false},
-    {"INTERBASE", dsInterbase, false},
-    {"POSTGRESQL", dsPostgreSQL, false},
-    {"OLEDB", dsOleDb, false},
-    {"SQLITE", dsSqLite, false},
-    {"RSS", dsRSS, false},
-    {"GOOGLESPREADSHEET", dsGoogleSpreadsheet, false},
-    {"EVENTLOG", dsEventLog, false},
-    {"QVX", dsQVX, false},
-    {"QVD", dsQVD, false},
-    {"XML", dsXML, false},
-    {"JDBC", dsJDBC, false},
-    {"SALESFORCE", dsSalesForce, false},
-    {"cBRIGHTPEARL", dsBrightPearl, false},
-    {"BDE", dsBDE, false},
-    {"FILESYSTEM", dsFileSystem, false},
-    {"APPLICATION", dsApplication, false},
-    {"POP3", dsEmail, true},
-    {"IMAP4", dsImap, true},
-    {"MSMQ", dsMQ, true},
-    {"SLEMMA", dsSlemma, false},
-    {"CLARION", dsClarion, false},
-    {"ACTIVEDIRECTORY", dsActiveDirectory, true},
-    {"JSON", dsJson, false},
-    {"TEXT", dsText, false},
+    {"ODBC", dsODBC},
+    {"EXCEL", dsExcel},
+    {"ACCESS", dsAccess},
+    {"DBF", dsDbf},
+    {"SQLSERVERCE", dsSqlServerCE},
+    {"SQLSERVER", dsSqlServer},
+    {"ORACLE", dsOracle},
+    {"MYSQL", dsMySql},
+    {"INTERBASE", dsInterbase},
+    {"POSTGRESQL", dsPostgreSQL},
+    {"OLEDB", dsOleDb},
+    {"SQLITE", dsSqLite},
+    {"RSS", dsRSS},
+    {"GOOGLESPREADSHEET", dsGoogleSpreadsheet},
+    {"EVENTLOG", dsEventLog},
+    {"QVX", dsQVX},
+    {"QVD", dsQVD},
+    {"XML", dsXML},
+    {"JDBC", dsJDBC},
+    {"SALESFORCE", dsSalesForce},
+    {"cBRIGHTPEARL", dsBrightPearl},
+    {"BDE", dsBDE},
+    {"FILESYSTEM", dsFileSystem},
+    {"APPLICATION", dsApplication},
+    {"POP3", dsEmail},
+    {"IMAP4", dsImap},
+    {"MSMQ", dsMQ},
+    {"SLEMMA", dsSlemma},
+    {"CLARION", dsClarion},
+    {"ACTIVEDIRECTORY", dsActiveDirectory},
+    {"JSON", dsJson},
+    {"HL7", dsHL7},
+    {"FTP", dsFTP},
+    {"HTTP", dsHTTP},
+    {"ODATA", dsODATA},
+    {"TWITTER", dsTwitter},
+    {"TEXT", dsText},
 };
 
 struct TTargetKeyword
@@ -109,19 +115,50 @@ bool IsSqlSectionLine(const QString &Line)
            Text.compare(QLatin1String(PackageSqlAfter), Qt::CaseInsensitive) == 0;
 }
 
-// Field block keys by offset from the "Field=" line.
-enum TFieldBlockOffset
+// Whether the key of a key copy (upper case, without "=") is Key (as written, "=" included).
+bool IsKey(const QString &LineKey, const char *Key)
 {
-    fboMapping = 1,
-    fboMappedTo,
-    fboCalculated,
-    fboFormat,
-    fboDefault,
-    fboIfNull,
-    fboIfError,
-    fboKey,
-    fboNotes
+    const QLatin1String Name(Key, qsizetype(qstrlen(Key)) - 1);
+    return LineKey.compare(Name, Qt::CaseInsensitive) == 0;
+}
+
+// The lines of a field block after its "Field=" line, at offsets 1 to 9.
+struct TFieldBlockLine
+{
+    const char *Key;
+    QString TPackageFieldBlock::*Text; // null for the key flag
+    bool Escaped;
 };
+
+constexpr TFieldBlockLine FieldBlockLines[] = {
+    {"Mapping=", &TPackageFieldBlock::Mapping, false},
+    {"MappedTo=", &TPackageFieldBlock::MappedTo, false},
+    {"Calculated=", &TPackageFieldBlock::Expression, true},
+    {"Format=", &TPackageFieldBlock::Format, false},
+    {"Default=", &TPackageFieldBlock::Default, false},
+    {"IfNull=", &TPackageFieldBlock::IfNull, false},
+    {"IfError=", &TPackageFieldBlock::IfError, false},
+    {"Key=", nullptr, false},
+    {"Notes=", &TPackageFieldBlock::Notes, true},
+};
+
+// The lines after "Field=" that a run needs: everything through "Key=". A block with fewer before the
+// end of the text was cut off.
+constexpr qsizetype FieldBlockRunLines = 8;
+
+[[noreturn]] void RaiseLineError(qsizetype Index, const QString &Message)
+{
+    throw EZelError(QStringLiteral("Package line %1: %2").arg(Index + 1).arg(Message));
+}
+
+bool IsKnownSection(const QString &KeyCopy)
+{
+    for (const char *Section :
+         {PackageDatasource, PackageSourceFields, PackageDataTarget, PackageSqlBefore, PackageSqlAfter})
+        if (KeyCopy.compare(QLatin1String(Section), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -168,8 +205,8 @@ quint32 PackageUIntValue(const QString &KeyCopy)
 
 void RaisePackageOrdinalError(const QString &KeyCopy)
 {
-    throw EZelError(QStringLiteral("Package line \"%1\": %2 is not a valid value")
-                        .arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
+    throw EZelError(
+        QStringLiteral("\"%1\": %2 is not a valid value").arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
 }
 
 bool ReadPackageFlag(const QString &KeyCopy, bool Exact, bool &Value)
@@ -236,12 +273,10 @@ QString SourceTypeKeyword(TDataSourceType Value)
     return QStringLiteral("TEXT");
 }
 
-bool ReadSourceTypeKeyword(const QString &KeyCopy, bool EditorKinds, TDataSourceType &Value)
+bool ReadSourceTypeKeyword(const QString &KeyCopy, TDataSourceType &Value)
 {
     const QString Text = PackageLineValue(KeyCopy);
     for (const TSourceKeyword &Entry : SourceKeywords) {
-        if (Entry.EditorOnly && !EditorKinds)
-            continue;
         if (StartsWithKeyword(Text, Entry.Keyword)) {
             Value = Entry.Kind;
             return true;
@@ -312,7 +347,7 @@ void ReadPackageSourceFieldLine(const QString &Line, QString &Name, qint32 &Star
         EndPos = Text.mid(Comma + 1, Text.size() - Comma - 2).trimmed().toInt(&EndOk, 10);
     }
     if (!StartOk || !EndOk)
-        throw EZelError(QStringLiteral("Package line \"%1\" is not a valid source field line").arg(Text));
+        throw EZelError(QStringLiteral("\"%1\" is not a valid source field line").arg(Text));
     Name = Text.mid(1, Open - 1);
 }
 
@@ -358,47 +393,50 @@ qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldNa
 
 void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPackageFieldBlock &Block)
 {
-    static const char *const Keys[] = {"",        "MAPPING", "MAPPEDTO", "CALCULATED", "FORMAT",
-                                       "DEFAULT", "IFNULL",  "IFERROR",  "KEY",        "NOTES"};
-    for (int Offset = fboMapping; Offset <= fboNotes; ++Offset) {
-        const qsizetype Index = FieldLine + Offset;
-        if (Index >= Lines.size())
+    for (qsizetype offset = 1; offset <= qsizetype(std::size(FieldBlockLines)); ++offset) {
+        const qsizetype index = FieldLine + offset;
+        if (index >= Lines.size())
             break;
-        const QString &Line = Lines.at(Index);
-        const QString KeyCopy = PackageKeyCopy(Line);
-        if (PackageLineKey(KeyCopy) != QLatin1String(Keys[Offset]))
+        const TFieldBlockLine &entry = FieldBlockLines[offset - 1];
+        const QString keyCopy = PackageKeyCopy(Lines.at(index));
+        if (!IsKey(PackageLineKey(keyCopy), entry.Key))
             continue;
-        const QString Value = PackageLineValue(Line);
-        switch (Offset) {
-        case fboMapping:
-            Block.Mapping = Value;
-            break;
-        case fboMappedTo:
-            Block.MappedTo = Value;
-            break;
-        case fboCalculated:
-            Block.Expression = UnescapeText(Value);
-            break;
-        case fboFormat:
-            Block.Format = Value;
-            break;
-        case fboDefault:
-            Block.Default = Value;
-            break;
-        case fboIfNull:
-            Block.IfNull = Value;
-            break;
-        case fboIfError:
-            Block.IfError = Value;
-            break;
-        case fboKey:
-            ReadPackageFlag(KeyCopy, false, Block.Key);
-            break;
-        case fboNotes:
-            Block.Notes = UnescapeText(Value);
-            break;
+        if (!entry.Text) {
+            ReadPackageFlag(keyCopy, false, Block.Key);
+            continue;
         }
+        const QString value = PackageLineValue(Lines.at(index));
+        Block.*entry.Text = entry.Escaped ? UnescapeText(value) : value;
     }
+}
+
+void CheckPackageText(const QStringList &Lines)
+{
+    bool hasText = false;
+    bool hasSource = false;
+    bool hasTarget = false;
+    bool inSql = false;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        if (Lines.at(i).contains(QChar(0)))
+            throw EZelError(QStringLiteral("Package line %1 holds a NUL character: the text is not a package "
+                                           "(a UTF-16 or UTF-32 package file needs its byte-order mark)")
+                                .arg(i + 1));
+        const QString keyCopy = PackageKeyCopy(Lines.at(i));
+        hasText = hasText || !keyCopy.isEmpty();
+        // Statements may read like section words; the sections of a package all come before them.
+        if (inSql || !IsPackageSectionLine(keyCopy))
+            continue;
+        hasSource = hasSource || keyCopy == QString::fromLatin1(PackageDatasource).toUpper();
+        hasTarget = hasTarget || keyCopy == QString::fromLatin1(PackageDataTarget).toUpper();
+        inSql = IsSqlSectionLine(keyCopy);
+    }
+    if (!hasText)
+        throw EZelError(QStringLiteral("The package text is empty"));
+    for (const auto &[Found, Section] :
+         {std::pair{hasSource, PackageDatasource}, {hasTarget, PackageDataTarget}})
+        if (!Found)
+            throw EZelError(QStringLiteral("The text is not a package: it has no \"%1\" section")
+                                .arg(QLatin1String(Section)));
 }
 
 void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &OnKeyLine,
@@ -415,11 +453,27 @@ void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &On
             continue;
         }
         if (!IsPackageSectionLine(KeyCopy)) {
-            if (OnKeyLine)
-                OnKeyLine(Section, KeyCopy, Lines.at(I));
+            if (PackageLineKey(KeyCopy) == QLatin1String("FIELD") && I + FieldBlockRunLines >= Lines.size())
+                RaiseLineError(I,
+                               QStringLiteral("\"%1\": the package ends inside this field block (%2 of its "
+                                              "%3 lines follow it)")
+                                   .arg(Lines.at(I).trimmed())
+                                   .arg(Lines.size() - 1 - I)
+                                   .arg(FieldBlockRunLines));
+            try {
+                if (OnKeyLine)
+                    OnKeyLine(Section, KeyCopy, Lines.at(I));
+            } catch (const EZelError &Error) {
+                RaiseLineError(I, Error.message());
+            }
             ++I;
             continue;
         }
+        // Every line of the source fields holds "=": one without it is a damaged field, not a section
+        // whose word would swallow the fields after it.
+        if (Section == QString::fromLatin1(PackageSourceFields).toUpper() && !IsKnownSection(KeyCopy))
+            RaiseLineError(
+                I, QStringLiteral("\"%1\" is not a valid source field line").arg(Lines.at(I).trimmed()));
         Section = KeyCopy;
         ++I;
         if (Section != SqlBeforeKey && Section != SqlAfterKey)
@@ -484,16 +538,22 @@ void TPackageTextWriter::AddSourceField(const QString &Name, qint32 StartPos, qi
 void TPackageTextWriter::AddFieldBlock(const QString &FieldName, const TPackageFieldBlock &Block)
 {
     AddKey("Field=", FieldName);
-    AddKey("Mapping=", Block.Mapping);
-    AddKey("MappedTo=", Block.MappedTo);
-    AddEscaped("Calculated=", Block.Expression);
-    AddKey("Format=", Block.Format);
-    AddKey("Default=", Block.Default);
-    AddKey("IfNull=", Block.IfNull);
-    AddKey("IfError=", Block.IfError);
-    AddFlag("Key=", Block.Key);
-    AddEscaped("Notes=", Block.Notes);
+    for (const TFieldBlockLine &entry : FieldBlockLines) {
+        if (!entry.Text)
+            AddFlag(entry.Key, Block.Key);
+        else if (entry.Escaped)
+            AddEscaped(entry.Key, Block.*entry.Text);
+        else
+            AddKey(entry.Key, Block.*entry.Text);
+    }
     AddLine(QString());
+}
+
+void TPackageTextWriter::AddKeys(TPackageSection Section, const TPackageRecords &Records)
+{
+    for (const TPackageKey &key : PackageKeys())
+        if (key.Section == Section)
+            key.Write(*this, key.Key, Records);
 }
 
 QString DecodePackageBytes(const QByteArray &Bytes)

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <span>
 
 namespace ferrolin {
 
@@ -67,9 +68,9 @@ QString JoinPackageFilter(const QStringList &Lines);
 
 // The "DataSourceType=" keyword of a kind; "TEXT" for the kinds without one of their own.
 QString SourceTypeKeyword(TDataSourceType Value);
-// The kind named by a "DataSourceType=" key copy; false (Value unchanged) for an unknown keyword.
-// The engine does not know the mail, queue and directory kinds: pass EditorKinds = false for it.
-bool ReadSourceTypeKeyword(const QString &KeyCopy, bool EditorKinds, TDataSourceType &Value);
+// The kind named by a "DataSourceType=" key copy; false (Value unchanged) for an unknown keyword: a
+// package naming a kind this program does not know keeps the kind it had, as such packages always did.
+bool ReadSourceTypeKeyword(const QString &KeyCopy, TDataSourceType &Value);
 
 // The "DataTargetType=" keyword of a kind; "UNKNOWN" for the kinds without one.
 QString TargetTypeKeyword(TDataTargetType Value);
@@ -117,6 +118,11 @@ void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPacka
 // ---------------------------------------------------------------------------------------------------
 // Reading: the pass over the lines shared by both readers
 
+// Raises EZelError when Lines cannot be a package at all, before a reader changes anything: an empty
+// text, a text holding NUL characters (UTF-16 or UTF-32 without its byte-order mark, binary data), or
+// one without its "Datasource" or "DataTarget" section.
+void CheckPackageText(const QStringList &Lines);
+
 // Called for every key line (a key copy holding "=") outside the SQL blocks, with the current section
 // in upper case ("" before the first section line).
 using TPackageKeyLineEvent =
@@ -124,8 +130,104 @@ using TPackageKeyLineEvent =
 
 // Walks the lines, tracking the sections, and collects the SQL before and after blocks: the lines that
 // are not empty after "SqlBefore" up to a line reading "SqlAfter", and after "SqlAfter" to the end.
+// A damaged package is refused with EZelError naming the line: a line of the source-field section
+// without "=", a field block cut short by the end of the text. An EZelError raised by OnKeyLine comes
+// back with the number of its line in front.
 void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &OnKeyLine,
                         QStringList &SqlBefore, QStringList &SqlAfter);
+
+// ---------------------------------------------------------------------------------------------------
+// The key table: every key of the description line and of the "Datasource" and "DataTarget" sections,
+// in the order written, with the field it carries and how it is written and read. The package writer
+// and both readers go through it, so a key exists once.
+
+enum TPackageSection
+{
+    psHeader, // the description line before the sections; the editor reads it in any section
+    psSource,
+    psTarget
+};
+
+enum TPackageReaderKind
+{
+    prEngine,
+    prEditor
+};
+
+// Which reader takes a key. The logon keys (server, database, user, password, port, e-mail, the BDE
+// keys, client id and secret, token, environment, compression, Unicode, TLS and certificates) are read
+// only with connection parsing, except where a source names what it reads in them: the event log its
+// computer and log (the editor takes all its logon keys), BrightPearl its account.
+enum TPackageKeyRule
+{
+    krBoth,
+    krEditor, // settings only the editor shows
+    krLogon,
+    krEditorLogon,
+    krLogonServer,   // "OdbcDsnName=": also read for an event-log source
+    krLogonDatabase, // "Database=" of the source: also read for an event-log or BrightPearl source
+};
+
+enum TPackageValueKind
+{
+    pvText,
+    pvTrimmedText, // the editor drops the blanks around the value, the engine keeps them
+    pvEscaped,
+    pvFlag,
+    pvExactFlag, // counts only when the whole line is the key followed by TRUE or FALSE
+    pvTLS,       // a flag: "True" for a TLS of 1
+    pvSigned,
+    pvUnsigned,
+    pvOrdinal,
+    pvSeparator, // taken from the key copy: trimmed and upper-cased
+    pvLines,     // one line per line of a multi-line value
+    pvKeyword,
+    pvObjectType,
+};
+
+// Where the keys of a package are read into and written from: the reader and writer configurations
+// and the package's own settings, which each reader keeps in fields of its own.
+struct TPackageRecords
+{
+    TReaderConnection *Reader = nullptr;
+    TWriterConnection *Writer = nullptr;
+    QString *Filter = nullptr;
+    bool *AbortOnError = nullptr;
+    bool *WriteRejected = nullptr;
+    QString *RejectedDelimiter = nullptr;
+    QString *RejectedQuote = nullptr;
+};
+
+class TPackageTextWriter;
+struct TPackageKeyLine;
+struct TPackageReading;
+
+struct TPackageKey
+{
+    TPackageSection Section;
+    const char *Key; // as written, "=" included
+    TPackageKeyRule Rule;
+    TPackageValueKind Kind;
+    void (*Write)(TPackageTextWriter &W, const char *Key, const TPackageRecords &Records);
+    void (*Read)(const TPackageKeyLine &Line);
+    // For multi-line values: stores the value once every line of the text has been read.
+    void (*Finish)(TPackageReading &Reading, const TPackageKey &Key);
+};
+
+// The table, in the order written.
+std::span<const TPackageKey> PackageKeys();
+
+// Whether Reader takes Key, given its connection parsing and the source kind read so far.
+bool PackageKeyIsRead(const TPackageKey &Key, TPackageReaderKind Reader, bool ParseConnection,
+                      TDataSourceType SourceKind);
+
+// Reads a package text (checked by CheckPackageText) into Records the way Reader reads it. Each line of
+// the source-field section goes to OnSourceField. A value that does not convert, an unknown target kind
+// and an unknown transformation raise EZelError naming the line; what was read before it stays set.
+using TPackageSourceFieldEvent = std::function<void(const QString &Line)>;
+void ReadPackageText(const QStringList &Lines, TPackageReaderKind Reader, bool ParseConnection,
+                     const TPackageRecords &Records, const TPackageSourceFieldEvent &OnSourceField,
+                     QStringList &SqlBefore, QStringList &SqlAfter);
 
 // ---------------------------------------------------------------------------------------------------
 // Writing
@@ -145,6 +247,8 @@ public:
     // A source-field line; raises EZelError for a name holding a line break.
     void AddSourceField(const QString &Name, qint32 StartPos, qint32 EndPos);
     void AddFieldBlock(const QString &FieldName, const TPackageFieldBlock &Block);
+    // The keys of Section in the table's order, from Records.
+    void AddKeys(TPackageSection Section, const TPackageRecords &Records);
 
     const QStringList &lines() const { return FLines; }
 

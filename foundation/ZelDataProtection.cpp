@@ -28,18 +28,6 @@ const QLatin1String Tag("{FDP1}");
 // Binds cipher texts to this use, so that they cannot pass for other data under the same key.
 constexpr char AssociatedData[] = "Ferrolin data protection 1";
 
-void InitGcrypt()
-{
-    static std::once_flag Once;
-    std::call_once(Once, [] {
-        gcry_check_version(GCRYPT_VERSION);
-        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
-            gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-        }
-    });
-}
-
 QString KeyError(const QString &File, const QString &What)
 {
     return QStringLiteral("Data protection key file %1: %2").arg(File, What);
@@ -124,6 +112,18 @@ bool RunCipher(const QByteArray &Key, const char *Nonce, QByteArray &Data, char 
 }
 
 } // namespace
+
+void InitGcrypt()
+{
+    static std::once_flag Once;
+    std::call_once(Once, [] {
+        gcry_check_version(GCRYPT_VERSION);
+        if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+            gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+            gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+        }
+    });
+}
 
 QString DataProtectionKeyFile()
 {

@@ -19,4 +19,7 @@ QString UnprotectData(const QString &Value);
 // The key file of the current user.
 QString DataProtectionKeyFile();
 
+// Initialises libgcrypt once per process, for every unit that calls it (protection, digests).
+void InitGcrypt();
+
 } // namespace ferrolin

@@ -13,6 +13,9 @@ namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 constexpr int64_t TailWindowStep = 65536;
+// A line's bytes collected across buffers are given back once the line is decoded when they took
+// more than this, so a long line does not keep a third copy of itself beside the line and its values.
+constexpr qsizetype CarryKept = 4 << 20;
 
 // True when one of the eight bytes of Word is zero.
 inline bool HasZeroByte(uint64_t Word)
@@ -133,6 +136,28 @@ void TzelFileReader::StartReading()
     FFooterPosition = FFooterLines > 0 ? FindTailStart(FFooterLines, Start) : Size();
     SetPosition(Start);
     FCurrentLine = 0;
+    // The tail search has read lines of its own.
+    FUtf8.resetState();
+    FFirstInvalidLine = 0;
+    FLineEnd = eolEOF;
+}
+
+QStringView TzelFileReader::LineEndText() const
+{
+    switch (FLineEnd) {
+    case eolCR:
+        return u"\r";
+    case eolLF:
+        return u"\n";
+    case eolCRLF:
+        return u"\r\n";
+    case eolLFCR:
+        return u"\n\r";
+    case eolZERO:
+        return QStringView(u"\0", 1);
+    default:
+        return {};
+    }
 }
 
 int64_t TzelFileReader::FindTailStart(int64_t Lines, int64_t DataStart)
@@ -200,14 +225,25 @@ QByteArrayView TzelFileReader::TakeLine(const char *From, int64_t Length, bool C
     return QByteArrayView(FCarry);
 }
 
+void TzelFileReader::ReleaseCarry()
+{
+    if (FCarry.capacity() > CarryKept)
+        FCarry = QByteArray();
+}
+
 QByteArrayView TzelFileReader::NextByteLine()
 {
     ++FCurrentLine;
     FCarry.resize(0);
     bool Carried = false;
+    // The kinds a CR or a LF ends a line as, alone and followed by its partner.
+    const auto SingleKind = [](char Stop) { return Stop == CR ? eolCR : eolLF; };
+    const auto PairKind = [](char Stop) { return Stop == CR ? eolCRLF : eolLFCR; };
     for (;;) {
-        if (FBufPos >= FBufLen && !Fill())
+        if (FBufPos >= FBufLen && !Fill()) {
+            FLineEnd = eolEOF;
             return Carried ? QByteArrayView(FCarry) : QByteArrayView();
+        }
         const char *LineStart = FBuf + FBufPos;
         const char *End = FBuf + FBufLen;
         const char *Scan = LineStart;
@@ -226,6 +262,7 @@ QByteArrayView TzelFileReader::NextByteLine()
             if (!Paired) {
                 // A single-kind CR or LF, or a NUL.
                 FBufPos = Hit + 1 - FBuf;
+                FLineEnd = Stop == '\0' ? eolZERO : SingleKind(Stop);
                 return TakeLine(LineStart, Length, Carried);
             }
             const char Partner = Stop == CR ? LF : CR;
@@ -233,6 +270,7 @@ QByteArrayView TzelFileReader::NextByteLine()
             if (Hit + 1 < End) {
                 if (Hit[1] == Partner || Single) {
                     FBufPos = Hit + (Hit[1] == Partner ? 2 : 1) - FBuf;
+                    FLineEnd = Hit[1] == Partner ? PairKind(Stop) : SingleKind(Stop);
                     return TakeLine(LineStart, Length, Carried);
                 }
                 Scan = Hit + 1;
@@ -246,11 +284,13 @@ QByteArrayView TzelFileReader::NextByteLine()
             if (!Fill()) {
                 if (Single)
                     FCarry.chop(1);
+                FLineEnd = Single ? SingleKind(Stop) : eolEOF;
                 return QByteArrayView(FCarry);
             }
             if (FBuf[0] == Partner || Single) {
                 FCarry.chop(1);
                 FBufPos = FBuf[0] == Partner ? 1 : 0;
+                FLineEnd = FBuf[0] == Partner ? PairKind(Stop) : SingleKind(Stop);
                 return QByteArrayView(FCarry);
             }
             break;
@@ -321,30 +361,40 @@ void TzelFileReader::ReadUnitLine(QString &Line)
                 Append(LoadUnit<Width, BigEndian>(Run + I * Width));
         }
         // A CR or LF, a unit across the buffer's end, or the end of the file.
-        if (!ReadUnit<Width, BigEndian>(Unit))
+        if (!ReadUnit<Width, BigEndian>(Unit)) {
+            FLineEnd = eolEOF;
             return;
+        }
         const bool IsCR = Unit == uint32_t(CR) && FCRStops;
         const bool IsLF = Unit == uint32_t(LF) && FLFStops;
         if (!IsCR && !IsLF) {
             Append(Unit);
             continue;
         }
-        if (!(IsCR ? FLineTerminator[eolCRLF] : FLineTerminator[eolLFCR]))
+        const TReaderEOLType SingleKind = IsCR ? eolCR : eolLF;
+        if (!(IsCR ? FLineTerminator[eolCRLF] : FLineTerminator[eolLFCR])) {
+            FLineEnd = SingleKind;
             return;
+        }
         const uint32_t Partner = IsCR ? uint32_t(LF) : uint32_t(CR);
-        const bool Single = IsCR ? FLineTerminator[eolCR] : FLineTerminator[eolLF];
+        const bool Single = FLineTerminator[SingleKind];
         const int64_t After = Position();
         uint32_t Next;
         if (!ReadUnit<Width, BigEndian>(Next)) {
             if (!Single)
                 Append(Unit);
+            FLineEnd = Single ? SingleKind : eolEOF;
             return;
         }
-        if (Next == Partner)
+        if (Next == Partner) {
+            FLineEnd = IsCR ? eolCRLF : eolLFCR;
             return;
+        }
         SetPosition(After);
-        if (Single)
+        if (Single) {
+            FLineEnd = SingleKind;
             return;
+        }
         Append(Unit);
     }
 }
@@ -354,6 +404,7 @@ void TzelFileReader::ReadLnAnsi(QString &Line)
     const QByteArrayView Bytes = NextByteLine();
     if (FAnsiTable.empty()) {
         Line = AnsiToString(Bytes.toByteArray());
+        ReleaseCarry();
         return;
     }
     Line.resize(Bytes.size());
@@ -361,6 +412,7 @@ void TzelFileReader::ReadLnAnsi(QString &Line)
     const auto *In = reinterpret_cast<const uint8_t *>(Bytes.data());
     for (qsizetype I = 0; I < Bytes.size(); ++I)
         Out[I] = FAnsiTable[In[I]];
+    ReleaseCarry();
 }
 
 void TzelFileReader::ReadLnUTF8Line(QString &Line)
@@ -369,6 +421,10 @@ void TzelFileReader::ReadLnUTF8Line(QString &Line)
     Line.resize(Bytes.size());
     QChar *End = FUtf8.appendToBuffer(Line.data(), Bytes);
     Line.truncate(End - Line.constData());
+    // The decoder's error mark stays set, so only the first invalid line is noted.
+    if (FFirstInvalidLine == 0 && FUtf8.hasError())
+        FFirstInvalidLine = FCurrentLine;
+    ReleaseCarry();
 }
 
 void TzelFileReader::ReadLnUTF16LSB(QString &Line)
@@ -400,7 +456,9 @@ QString TzelFileReader::ReadLine()
 
 QByteArray TzelFileReader::ReadLn()
 {
-    return NextByteLine().toByteArray();
+    QByteArray Line = NextByteLine().toByteArray();
+    ReleaseCarry();
+    return Line;
 }
 
 QString TzelFileReader::ReadLnUTF8()

@@ -52,6 +52,15 @@ public:
     // The next line's bytes decoded as UTF-8.
     QString ReadLnUTF8();
 
+    // What ended the line just read: eolCR, eolLF, eolCRLF, eolLFCR, eolZERO (a NUL byte), or
+    // eolEOF when the line ran to the end of the file.
+    TReaderEOLType LineEnd() const { return FLineEnd; }
+    // The characters of LineEnd; empty for eolEOF.
+    QStringView LineEndText() const;
+    // The line of the first byte sequence that is not valid UTF-8 (read as U+FFFD) since
+    // StartReading; 0 when there was none.
+    int FirstInvalidLine() const { return FFirstInvalidLine; }
+
     bool IsHeaderLine() const { return FCurrentLine <= FHeaderLines; }
     bool IsFooterLine() const { return FFooterLines > 0 && Position() > FFooterPosition; }
     bool IsLastLine() const { return Position() > FLastLinePosition; }
@@ -79,6 +88,8 @@ private:
     QByteArrayView NextByteLine();
     const char *FindStop(const char *From, const char *To) const;
     QByteArrayView TakeLine(const char *From, int64_t Length, bool Carried);
+    // Gives back the storage of a long line once it has been decoded.
+    void ReleaseCarry();
 
     // Reads one code unit of Width bytes; false at the end of the file, EReader on a partial unit.
     template<int Width, bool BigEndian>
@@ -101,6 +112,8 @@ private:
     int FFooterLines = 0;
     int FCurrentLine = 0;
     int FHeaderLines = 0;
+    int FFirstInvalidLine = 0;
+    TReaderEOLType FLineEnd = eolEOF;
     TReaderEOLTypes FLineTerminator;
     // The bytes the byte readers stop at: none, one (FStop1) or CR and LF together.
     int FStopCount = 0;

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,10 @@
 namespace ferrolin {
 
 namespace {
+
+// Characters encoded in one step: a long value is encoded piece by piece into the buffer instead of
+// into a copy of its own, which in UTF-8 may take three bytes per character.
+constexpr qsizetype EncodePiece = 8192;
 
 QString SystemError()
 {
@@ -82,6 +87,7 @@ TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEnc
             FileName + QStringLiteral(": ") + Reason);
     }
     SetNewLine(QStringLiteral("\r\n"));
+    FBCsvQuote = Encode(u"\"");
 }
 
 TZelFileWriter::~TZelFileWriter()
@@ -110,7 +116,6 @@ void TZelFileWriter::SetQuote(const QString &Value)
 {
     FQuote = Value;
     FBQuote = Encode(Value);
-    FDoubledQuote = Value + Value;
 }
 
 void TZelFileWriter::SetDelimiter(const QString &Value)
@@ -168,19 +173,23 @@ void TZelFileWriter::Close()
 
 void TZelFileWriter::Write(QStringView Value)
 {
-    if (!FEnc) {
-        Append(StringToAnsi(Value.toString()));
-        return;
+    while (!Value.isEmpty()) {
+        qsizetype Count = std::min(Value.size(), EncodePiece);
+        // A surrogate pair stays in one piece.
+        if (Count < Value.size() && Value.at(Count - 1).isHighSurrogate())
+            --Count;
+        const QStringView Piece = Value.first(Count);
+        Value = Value.sliced(Count);
+        if (!FEnc) {
+            Append(StringToAnsi(Piece.toString()));
+            continue;
+        }
+        const qsizetype Needed = FEnc->requiredSpace(Count);
+        if (FBufLen + Needed > BufferSize)
+            Flush();
+        char *End = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Piece);
+        FBufLen = End - FBuffer.get();
     }
-    const qsizetype Needed = FEnc->requiredSpace(Value.size());
-    if (Needed > BufferSize) {
-        Append(Encode(Value));
-        return;
-    }
-    if (FBufLen + Needed > BufferSize)
-        Flush();
-    char *End = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Value);
-    FBufLen = End - FBuffer.get();
 }
 
 void TZelFileWriter::WriteBytes(const QByteArray &Bytes)
@@ -199,25 +208,54 @@ void TZelFileWriter::WriteLine(QStringView Value)
     Append(FBNewLine);
 }
 
-void TZelFileWriter::WriteQuoted(QStringView Value)
+void TZelFileWriter::WriteQuoted(QStringView Value, QStringView Quote, const QByteArray &BQuote)
 {
-    Append(FBQuote);
-    if (!FQuote.isEmpty() && Value.contains(FQuote))
-        Write(Value.toString().replace(FQuote, FDoubledQuote));
+    Append(BQuote);
+    // The text between two quotes is written as it stands, each quote twice.
+    qsizetype From = 0;
+    if (!Quote.isEmpty()) {
+        for (qsizetype At = Value.indexOf(Quote); At >= 0; At = Value.indexOf(Quote, From)) {
+            Write(Value.sliced(From, At - From));
+            Append(BQuote);
+            Append(BQuote);
+            From = At + Quote.size();
+        }
+    }
+    Write(Value.sliced(From));
+    Append(BQuote);
+}
+
+void TZelFileWriter::WriteCsv(QStringView Value)
+{
+    const bool Quoted = (!FDelimiter.isEmpty() && Value.contains(FDelimiter)) || Value.contains(u'"') ||
+                        Value.contains(u'\r') || Value.contains(u'\n');
+    if (Quoted)
+        WriteQuoted(Value, u"\"", FBCsvQuote);
     else
         Write(Value);
-    Append(FBQuote);
 }
 
 void TZelFileWriter::WriteQD(QStringView Value)
 {
-    WriteQuoted(Value);
+    WriteQuoted(Value, FQuote, FBQuote);
     Append(FBDelimiter);
 }
 
 void TZelFileWriter::WriteQLine(QStringView Value)
 {
-    WriteQuoted(Value);
+    WriteQuoted(Value, FQuote, FBQuote);
+    Append(FBNewLine);
+}
+
+void TZelFileWriter::WriteCsvD(QStringView Value)
+{
+    WriteCsv(Value);
+    Append(FBDelimiter);
+}
+
+void TZelFileWriter::WriteCsvLine(QStringView Value)
+{
+    WriteCsv(Value);
     Append(FBNewLine);
 }
 

@@ -48,6 +48,11 @@ public:
     void WriteQD(QStringView Value);
     // Quote, value with each quote in it doubled, quote, line end.
     void WriteQLine(QStringView Value);
+    // The value as it stands, or in double quotes with each double quote in it doubled when it
+    // holds the delimiter, a double quote, a CR or a LF (the common CSV rule); then the delimiter.
+    void WriteCsvD(QStringView Value);
+    // As WriteCsvD, then the line end.
+    void WriteCsvLine(QStringView Value);
     // The character count as a 4-byte little-endian integer, then the characters as UTF-16LE.
     void WriteString(QStringView Value);
     // One run-log line: status, delimiter, date-time, delimiter, message, line end. Each log line
@@ -65,7 +70,9 @@ private:
     QByteArray Encode(QStringView Value);
     void Append(const char *Data, qsizetype Length);
     void Append(const QByteArray &Bytes) { Append(Bytes.constData(), Bytes.size()); }
-    void WriteQuoted(QStringView Value);
+    // Quote, value with each quote in it doubled, quote.
+    void WriteQuoted(QStringView Value, QStringView Quote, const QByteArray &BQuote);
+    void WriteCsv(QStringView Value);
     void WriteRaw(const char *Data, qsizetype Length);
     void WriteLogLine(std::initializer_list<QStringView> Parts);
 
@@ -77,7 +84,8 @@ private:
     QByteArray FBNewLine;
     QByteArray FBQuote;
     QByteArray FBDelimiter;
-    QString FDoubledQuote;
+    // The double quote of the CSV rule, encoded.
+    QByteArray FBCsvQuote;
     // The Unicode encoder; empty for the 8-bit code page.
     std::unique_ptr<QStringEncoder> FEnc;
     int FHandle = -1;

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <iterator>
+
 namespace ferrolin {
 
 QString SqlServerDriverText = QStringLiteral("DRIVER={SQL Server}");
@@ -256,52 +258,61 @@ QString WriterOleDbConnectionString(const TWriterConnection &W)
     return oleDbString(writerLogon(W));
 }
 
+void ReplaceReaderTexts(TReaderConnection &C, const std::function<QString(const QString &)> &Replace)
+{
+    static constexpr QString TReaderConnection::*texts[] = {
+        &TReaderConnection::SourceFile,
+        &TReaderConnection::Directory,
+        &TReaderConnection::Server,
+        &TReaderConnection::OdbcDsnName,
+        &TReaderConnection::DataBase,
+        &TReaderConnection::UserName,
+        &TReaderConnection::Password,
+        &TReaderConnection::SelectStatement,
+        &TReaderConnection::ResponseFile,
+        &TReaderConnection::FilesMask,
+        &TReaderConnection::TablesMask,
+        &TReaderConnection::ADMask,
+        &TReaderConnection::Delimiter,
+        &TReaderConnection::LineTerminator,
+        &TReaderConnection::Quote,
+        &TReaderConnection::Table,
+        &TReaderConnection::Tables,
+        &TReaderConnection::RejectedFile,
+        &TReaderConnection::RDelimiter,
+        &TReaderConnection::RQuote,
+        &TReaderConnection::SQL_SEPARATOR,
+        &TReaderConnection::SqlBefore,
+        &TReaderConnection::SqlAfter,
+        &TReaderConnection::XMLTableTag,
+        &TReaderConnection::XMLRecordTag,
+        &TReaderConnection::XMLTransformation,
+        &TReaderConnection::SSLCACert,
+        &TReaderConnection::SSLCert,
+        &TReaderConnection::SSLKey,
+        &TReaderConnection::SourceFileCreationDate,
+        &TReaderConnection::Client_id,
+        &TReaderConnection::Client_Secret,
+        &TReaderConnection::Security_Token,
+        &TReaderConnection::Environment,
+        &TReaderConnection::Email,
+        &TReaderConnection::SearchString,
+        &TReaderConnection::TransformationName,
+        &TReaderConnection::PackageName,
+        &TReaderConnection::ProxyServer,
+        &TReaderConnection::ProxyUserName,
+        &TReaderConnection::ProxyPassword,
+        &TReaderConnection::QueueName,
+    };
+    static_assert(std::size(texts) == 42);
+    for (QString TReaderConnection::*text : texts)
+        C.*text = Replace(C.*text);
+}
+
 TReaderConnection ExpandReaderConnection(const TReaderConnection &C)
 {
     TReaderConnection x = C;
-    for (QString *field : {&x.SourceFile,
-                           &x.Directory,
-                           &x.Server,
-                           &x.OdbcDsnName,
-                           &x.DataBase,
-                           &x.UserName,
-                           &x.Password,
-                           &x.SelectStatement,
-                           &x.ResponseFile,
-                           &x.FilesMask,
-                           &x.TablesMask,
-                           &x.ADMask,
-                           &x.Delimiter,
-                           &x.LineTerminator,
-                           &x.Quote,
-                           &x.Table,
-                           &x.Tables,
-                           &x.RejectedFile,
-                           &x.RDelimiter,
-                           &x.RQuote,
-                           &x.SQL_SEPARATOR,
-                           &x.SqlBefore,
-                           &x.SqlAfter,
-                           &x.XMLTableTag,
-                           &x.XMLRecordTag,
-                           &x.XMLTransformation,
-                           &x.SSLCACert,
-                           &x.SSLCert,
-                           &x.SSLKey,
-                           &x.SourceFileCreationDate,
-                           &x.Client_id,
-                           &x.Client_Secret,
-                           &x.Security_Token,
-                           &x.Environment,
-                           &x.Email,
-                           &x.SearchString,
-                           &x.TransformationName,
-                           &x.PackageName,
-                           &x.ProxyServer,
-                           &x.ProxyUserName,
-                           &x.ProxyPassword,
-                           &x.QueueName})
-        *field = ExpandPathMacros(*field);
+    ReplaceReaderTexts(x, ExpandPathMacros);
     return x;
 }
 

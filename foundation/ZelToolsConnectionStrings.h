@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ferrolin {
 
 // The driver clause of SQL Server ODBC strings ("DRIVER={FreeTDS}") and the provider clause of
@@ -40,7 +42,12 @@ QString WriterOdbcConnectionString(const TWriterConnection &W);
 QString ReaderOleDbConnectionString(const TReaderConnection &C);
 QString WriterOleDbConnectionString(const TWriterConnection &W);
 
-// A copy of C with the path macro expanded in its file, logon, statement and service texts.
+// Replaces each of the 42 texts of C that take variables (its file, logon, statement and service
+// texts) by Replace's result, in their fixed order (SourceFile, Directory, Server, ... QueueName).
+// Description, BDEDriver, BDEParameters, SOAPInterface, SOAPUrl and RootNode stay as they are.
+void ReplaceReaderTexts(TReaderConnection &C, const std::function<QString(const QString &)> &Replace);
+
+// A copy of C with the path macro expanded in the texts of ReplaceReaderTexts.
 TReaderConnection ExpandReaderConnection(const TReaderConnection &C);
 
 // The settings of a database-access-pack connection: provider, provider-specific options (in the

@@ -148,12 +148,17 @@ QString FieldTypeToStr(TFieldType Value)
     return QString::fromLatin1(FieldTypeNames[ordinal]);
 }
 
-QString DataSourceTypeToStr(const TReaderConnection &Connection)
+QString DataSourceTypeName(TDataSourceType Value)
 {
-    const int ordinal = static_cast<int>(Connection.ConnectionType);
+    const int ordinal = static_cast<int>(Value);
     const char *name = ordinal >= 0 && ordinal < EnumCount<TDataSourceType> ? SourceTypeNames[ordinal]
                                                                             : SourceTypeNames[dsNone];
-    return QStringLiteral("Connection Type is: ") + QString::fromLatin1(name);
+    return QString::fromLatin1(name);
+}
+
+QString DataSourceTypeToStr(const TReaderConnection &Connection)
+{
+    return QStringLiteral("Connection Type is: ") + DataSourceTypeName(Connection.ConnectionType);
 }
 
 } // namespace ferrolin

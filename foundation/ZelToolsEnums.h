@@ -25,6 +25,10 @@ QString BoolToText(bool Value);
 // Upper-case name of a data set field type; empty for the types without one.
 QString FieldTypeToStr(TFieldType Value);
 
+// The display name of a source kind ("ODBC", "Text"); ordinal n of TDataTargetType names the same
+// kind. An ordinal outside the enumeration gives the name of dsNone.
+QString DataSourceTypeName(TDataSourceType Value);
+
 // "Connection Type is: " followed by the display name of Connection's ConnectionType.
 QString DataSourceTypeToStr(const TReaderConnection &Connection);
 

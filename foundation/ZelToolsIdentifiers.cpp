@@ -54,6 +54,57 @@ bool IsSqlReservedWord(const QString &Name)
     return reservedWords().upper.contains(Name.toUpper());
 }
 
+bool IsPlainIdentifier(const QString &Name)
+{
+    if (Name.isEmpty() || Name.at(0).isDigit())
+        return false;
+    for (const QChar c : Name) {
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$') &&
+            c != QLatin1Char('#') && c != QLatin1Char('@'))
+            return false;
+    }
+    return true;
+}
+
+QList<TNamePart> ScanQualifiedName(const QString &Name, const QString &Separator)
+{
+    const QString separator = Separator.isEmpty() ? QStringLiteral(".") : Separator;
+    QList<TNamePart> parts;
+    TNamePart current;
+    qsizetype i = 0;
+    while (i < Name.size()) {
+        const QChar c = Name.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            current.Written += c;
+            ++i;
+            while (i < Name.size()) {
+                const QChar inner = Name.at(i++);
+                current.Written += inner;
+                if (inner != close) {
+                    current.Name += inner;
+                } else if (i < Name.size() && Name.at(i) == close) {
+                    current.Written += close;
+                    current.Name += close;
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+        } else if (QStringView(Name).mid(i, separator.size()) == separator) {
+            parts.append(current);
+            current = TNamePart();
+            i += separator.size();
+        } else {
+            current.Written += c;
+            current.Name += c;
+            ++i;
+        }
+    }
+    parts.append(current);
+    return parts;
+}
+
 QString QuoteIdentifier(const QString &Name, const QString &StartQuote, const QString &EndQuote)
 {
     QString inner = Name;

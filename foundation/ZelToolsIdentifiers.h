@@ -17,6 +17,24 @@ void SetReservedWordList(const QStringList &Words);
 // True when Name is in the reserved-word list, whatever its letter case.
 bool IsSqlReservedWord(const QString &Name);
 
+// A name that needs no quotes in any SQL dialect the program writes to: not empty, not starting
+// with a digit, and made of letters (any script), digits, "_", "$", "#" and "@". None of these can
+// end a name or start SQL of its own.
+bool IsPlainIdentifier(const QString &Name);
+
+// One part of a qualified name (catalog, schema, table), as ScanQualifiedName found it.
+struct TNamePart
+{
+    // The part as written, quotes included.
+    QString Written;
+    // The part without its quotes, a doubled closing quote inside them taken once.
+    QString Name;
+};
+
+// The parts of a qualified name split at Separator ("." when empty) outside quotes: double quotes,
+// brackets and backquotes, wherever they open within a part.
+QList<TNamePart> ScanQualifiedName(const QString &Name, const QString &Separator);
+
 // Name between StartQuote and EndQuote; an EndQuote inside the name is doubled, so the name can
 // never end its quotes early (a"b -> "a""b", a]b -> [a]]b]).
 QString QuoteIdentifier(const QString &Name, const QString &StartQuote, const QString &EndQuote);

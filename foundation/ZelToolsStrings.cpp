@@ -2,6 +2,7 @@
 
 #include "foundation/ZelSettings.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace ferrolin {
@@ -153,6 +154,36 @@ TZelFieldType TypeNameClass(const QString &TypeName)
 QString PlatformSuffix()
 {
     return QStringLiteral(" (64bit)");
+}
+
+QString FormatCount(qint64 Value)
+{
+    QString Digits = QString::number(Value < 0 ? -Value : Value);
+    const QChar Separator = RegionalSettings().ThousandSeparator;
+    for (qsizetype I = Digits.size() - 3; I > 0; I -= 3)
+        Digits.insert(I, Separator);
+    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
+}
+
+QList<QStringList> SqlScriptChunks(const QString &Script, const QString &Separator)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    const QString separator = Separator.trimmed().toUpper();
+    QList<QStringList> chunks;
+    QStringList chunk;
+    auto addChunk = [&] {
+        if (!chunk.join(QString()).trimmed().isEmpty())
+            chunks.append(chunk);
+        chunk.clear();
+    };
+    for (const QString &line : Script.split(lineEnd)) {
+        if (line.trimmed().toUpper() == separator)
+            addChunk();
+        else
+            chunk.append(line);
+    }
+    addChunk();
+    return chunks;
 }
 
 } // namespace ferrolin

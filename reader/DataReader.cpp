@@ -1,6 +1,7 @@
 #include "reader/DataReader.h"
 
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsFiles.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "foundation/ZelToolsStrings.h"
@@ -11,63 +12,16 @@ namespace ferrolin {
 
 namespace {
 
-// The configuration texts that pass through the variable substitution, in its order.
-constexpr QString TReaderConnection::*SubstitutedTexts[] = {
-    &TReaderConnection::SourceFile,
-    &TReaderConnection::Directory,
-    &TReaderConnection::Server,
-    &TReaderConnection::OdbcDsnName,
-    &TReaderConnection::DataBase,
-    &TReaderConnection::UserName,
-    &TReaderConnection::Password,
-    &TReaderConnection::SelectStatement,
-    &TReaderConnection::ResponseFile,
-    &TReaderConnection::FilesMask,
-    &TReaderConnection::TablesMask,
-    &TReaderConnection::ADMask,
-    &TReaderConnection::Delimiter,
-    &TReaderConnection::LineTerminator,
-    &TReaderConnection::Quote,
-    &TReaderConnection::Table,
-    &TReaderConnection::Tables,
-    &TReaderConnection::RejectedFile,
-    &TReaderConnection::RDelimiter,
-    &TReaderConnection::RQuote,
-    &TReaderConnection::SQL_SEPARATOR,
-    &TReaderConnection::SqlBefore,
-    &TReaderConnection::SqlAfter,
-    &TReaderConnection::XMLTableTag,
-    &TReaderConnection::XMLRecordTag,
-    &TReaderConnection::XMLTransformation,
-    &TReaderConnection::SSLCACert,
-    &TReaderConnection::SSLCert,
-    &TReaderConnection::SSLKey,
-    &TReaderConnection::SourceFileCreationDate,
-    &TReaderConnection::Client_id,
-    &TReaderConnection::Client_Secret,
-    &TReaderConnection::Security_Token,
-    &TReaderConnection::Environment,
-    &TReaderConnection::Email,
-    &TReaderConnection::SearchString,
-    &TReaderConnection::TransformationName,
-    &TReaderConnection::PackageName,
-    &TReaderConnection::ProxyServer,
-    &TReaderConnection::ProxyUserName,
-    &TReaderConnection::ProxyPassword,
-    &TReaderConnection::QueueName,
-};
-static_assert(std::size(SubstitutedTexts) == 42);
-
 // Keywords become their characters. A typed delimiter that the 8-bit code page cannot express
 // stays as typed instead of turning into "?".
 QString DecodeDelimiter(const QString &Typed)
 {
-    QString Text = Typed;
-    while (Text.endsWith(QLatin1Char(' ')))
-        Text.chop(1);
-    QByteArray Ansi;
-    if (!Text.isEmpty() && !TryStringToAnsi(Text, Ansi))
-        return Text;
+    QString text = Typed;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    QByteArray ansi;
+    if (!text.isEmpty() && !TryStringToAnsi(text, ansi))
+        return text;
     return AnsiToString(DelimiterFromKeyword(Typed));
 }
 
@@ -75,11 +29,13 @@ QString DecodeDelimiter(const QString &Typed)
 
 TDataReader::TDataReader()
 {
+    ChooseSourceKind();
     GLM.ObjectType = QStringLiteral("Reader");
     OnReplaceVariables = [this](const QString &Value) { return LocalReplaceVariables(Value); };
-    FNextLine = [this](QString &Line) {
+    FNextLine = [this](QString &Line, QStringView &Break) {
         if (FImportFile->Eof() || FImportFile->IsFooterLine())
             return false;
+        Break = FImportFile->LineEndText();
         FImportFile->ReadLine(Line);
         UpdateFilePosition();
         // The row runs into the last line: it is the file's last row.
@@ -99,34 +55,66 @@ TDataReader::~TDataReader()
     } catch (const std::exception &) {
         // The writer already reported what it could; a destructor must not throw.
     }
-    SetAdoPrepared(false);
-    SetXMLPrepared(false);
-    SetOraclePrepared(false);
-    SetHL7Prepared(false);
-    SetUniPrepared(false);
-    SetHTTPPrepared(false);
-    SetBPAPIPrepared(false);
-    SetQVDPrepared(false);
-    SetQVXPrepared(false);
-    SetSFAPIPrepared(false);
-    SetEMAILPrepared(false);
-    SetClarionPrepared(false);
-    SetActiveDirectoryPrepared(false);
-    SetFTPPrepared(false);
+    // The newest first: a family created later may hold on to an earlier one.
+    while (!FClients.empty())
+        FClients.pop_back();
+}
+
+void TDataReader::UseSourceKind(const TSourceKind &Kind)
+{
+    FOwnKinds.insert_or_assign(Kind.Kind, Kind);
+    ChooseSourceKind();
+}
+
+void TDataReader::ChooseSourceKind()
+{
+    const auto own = FOwnKinds.find(FConnection.ConnectionType);
+    FSourceKind = own != FOwnKinds.end() ? &own->second : &SourceKindOf(FConnection.ConnectionType);
+}
+
+void TDataReader::CloseConnections()
+{
+    for (TClientSlot &slot : FClients)
+        slot.Client->Close();
+}
+
+TSourceClient *TDataReader::FindClient(std::type_index Type)
+{
+    for (TClientSlot &slot : FClients) {
+        if (slot.Type == Type)
+            return slot.Client.get();
+    }
+    return nullptr;
+}
+
+TSourceClient &TDataReader::AddClient(std::type_index Type, std::unique_ptr<TSourceClient> Client)
+{
+    FClients.push_back({Type, std::move(Client)});
+    return *FClients.back().Client;
+}
+
+void TDataReader::ReleaseClient(std::type_index Type)
+{
+    for (auto slot = FClients.begin(); slot != FClients.end(); ++slot) {
+        if (slot->Type == Type) {
+            slot->Client->Close();
+            FClients.erase(slot);
+            return;
+        }
+    }
 }
 
 void TDataReader::SetConnection(const TReaderConnection &Value)
 {
     FConnection = Value;
-    if (OnReplaceVariables) {
-        for (QString TReaderConnection::*Text : SubstitutedTexts)
-            FConnection.*Text = OnReplaceVariables(FConnection.*Text);
-    }
+    if (OnReplaceVariables)
+        ReplaceReaderTexts(FConnection, OnReplaceVariables);
     FConnection.RDelimiter = DecodeDelimiter(FConnection.RDelimiter);
     FConnection.Delimiter = DecodeDelimiter(FConnection.Delimiter);
     TakeDelimiterAndQuote();
     ReadFiles = FConnection.ReadFileContent;
     CountNumberOfRecords = FConnection.CountRecords;
+    ChooseSourceKind();
 }
 
 void TDataReader::TakeDelimiterAndQuote()
@@ -144,12 +132,12 @@ void TDataReader::SetSourceFields(const TFieldMaps &Value)
     FSourceFields = Value;
     FReadData.resize(FSourceFields.size());
     for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i) {
-        TFieldMap &Field = FSourceFields[i];
-        const QString Name =
-            FKeepFieldNames ? Field.FieldName : MakeUniqueColumnName(FSourceFields, int(i), Field.FieldName);
-        Field.FieldName = Name;
-        Field.Length = Field.EndPos - Field.StartPos + 1;
-        FReadData[i].FieldName = Name;
+        TFieldMap &field = FSourceFields[i];
+        const QString name =
+            FKeepFieldNames ? field.FieldName : MakeUniqueColumnName(FSourceFields, int(i), field.FieldName);
+        field.FieldName = name;
+        field.Length = field.EndPos - field.StartPos + 1;
+        FReadData[i].FieldName = name;
         FReadData[i].FieldID = qint32(i + 1);
     }
 }
@@ -178,18 +166,18 @@ void TDataReader::ResetCounters()
 
 void TDataReader::SetColumnName(qsizetype Index, const QString &Name)
 {
-    QString Column = Name;
+    QString column = Name;
     if (!FKeepFieldNames) {
-        Column = Column.toUpper();
-        if (!Column.startsWith(QLatin1Char('[')))
-            Column.prepend(QLatin1Char('['));
-        if (!Column.endsWith(QLatin1Char(']')))
-            Column.append(QLatin1Char(']'));
-        Column = MakeUniqueColumnName(FSourceFields, int(Index), Column);
+        column = column.toUpper();
+        if (!column.startsWith(QLatin1Char('[')))
+            column.prepend(QLatin1Char('['));
+        if (!column.endsWith(QLatin1Char(']')))
+            column.append(QLatin1Char(']'));
+        column = MakeUniqueColumnName(FSourceFields, int(Index), column);
     }
-    FReadData[Index].FieldName = Column;
-    FSourceFields[Index].FieldName = Column;
-    FieldDescs[Index].FieldName = Column;
+    FReadData[Index].FieldName = column;
+    FSourceFields[Index].FieldName = column;
+    FieldDescs[Index].FieldName = column;
 }
 
 void TDataReader::SetStringFieldDef()
@@ -197,17 +185,17 @@ void TDataReader::SetStringFieldDef()
     FieldDescs.resize(FReadData.size());
     FSourceFields.resize(FReadData.size());
     for (qsizetype i = 0; i < qsizetype(FReadData.size()); ++i) {
-        TTrValue &Value = FReadData[i];
-        Value.FieldID = qint32(i);
-        Value.ValueIsNull = false;
-        FSourceFields[i].FieldName = Value.FieldName;
-        TODBCFieldDesc &Desc = FieldDescs[i];
-        Desc.FieldNo = qint32(i + 1);
-        Desc.FieldName = Value.FieldName;
-        Desc.DataType = QStringLiteral("WIDESTRING");
-        Desc.Length = 20;
-        Desc.Precision = 0;
-        Desc.Scale = 0;
+        TTrValue &value = FReadData[i];
+        value.FieldID = qint32(i);
+        value.ValueIsNull = false;
+        FSourceFields[i].FieldName = value.FieldName;
+        TODBCFieldDesc &desc = FieldDescs[i];
+        desc.FieldNo = qint32(i + 1);
+        desc.FieldName = value.FieldName;
+        desc.DataType = QStringLiteral("WIDESTRING");
+        desc.Length = 20;
+        desc.Precision = 0;
+        desc.Scale = 0;
     }
 }
 

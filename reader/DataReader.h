@@ -4,26 +4,31 @@
 // configuration and the source field list, hooks its events and calls ReadData; the reader
 // connects to the source, fills one row at a time (every value as text plus a null flag) and hands
 // it to onSetData and to the consumers linked through its base class.
+//
+// What differs between source kinds lives in the source kind table (SourceKind.h): the read driver
+// looks the configured kind up there, and the kinds' routines reach the reader's row machinery
+// through TSourceReader.
 
 #include "foundation/FindFile.h"
 #include "foundation/TrOUn.h"
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelFileWriter.h"
 #include "foundation/ZelODBCFieldDesc.h"
+#include "foundation/ZelToolsStrings.h"
 #include "foundation/ZelTypes.h"
+#include "reader/SourceClient.h"
+#include "reader/SourceKind.h"
 #include "reader/TextSplitters.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
+#include <typeindex>
+#include <vector>
 
 namespace ferrolin {
-
-class TDataReader;
-
-// A routine that reads one table, sheet, query or file of the current source.
-using TReadData = void (TDataReader::*)();
 
 class TDataReader : public TTrO
 {
@@ -48,6 +53,9 @@ public:
     void SetKeepFieldNames(bool Value) { FKeepFieldNames = Value; }
     const QString &ApplicationSourceData() const { return FApplicationSourceData; }
     void SetApplicationSourceData(const QString &Value) { FApplicationSourceData = Value; }
+    // Reads sources of Kind.Kind with this entry instead of the table's: for a host or a test that
+    // brings a source of its own.
+    void UseSourceKind(const TSourceKind &Kind);
 
     qint32 CurRecNo() const { return FCurRecNo; }
     void SetCurRecNo(qint32 Value) { FCurRecNo = Value; }
@@ -59,6 +67,9 @@ public:
     TSetDataEvent onSetData;
     // Called with the current row when a file, table or source gave no row.
     TSetDataEvent onNoData;
+    // Called when the reader rejected a row itself because the source text could not be split
+    // into one (RejectSourceText); that row reaches neither onSetData nor the consumers.
+    std::function<void()> onBadRecord;
     TProgresEvent onProgress;
     // Called before each new file or table.
     TOnChangeProperties onSourceChanged;
@@ -80,10 +91,10 @@ public:
     // placeholder row. A run leaves it off, so the placeholder never reaches a target.
     bool SampleRows = false;
 
+    // The progress record; the engine copies its own into it before a run.
     TStatusInfo FStatusInfo;
+    // The discovered source columns, which the editor shows.
     TODBCFieldDescs FieldDescs;
-    // The routine that reads one table, sheet or query of the current source (set by ReadData).
-    TReadData PReadData = nullptr;
 
     // --- Reading -------------------------------------------------------------------------------
 
@@ -93,12 +104,12 @@ public:
     bool ReadData();
     // The number of columns of the configured source, probed without reading it through.
     int EstimateNumberOfDelimiters();
+    // The probe of the text kind: the columns of the first lines of a delimited file.
     int EstimateTextColumns();
 
+    // The reader's own routines of the text and host-application kinds.
     void ReadText();
     void ReadApplicationData();
-    // Sets Delimiter, Quote and their lengths from the configuration; the quote loses its blanks.
-    void TakeDelimiterAndQuote();
 
     // Delivers the current row: counting, progress, record flags, onSetData, the linked
     // consumers and the rejected-records file.
@@ -117,6 +128,7 @@ public:
     void SetArraysLength(qsizetype Count);
     void ResetArrays();
     void ResetCounters();
+    // Closes what every client object holds open (database connections); the objects stay.
     void CloseConnections();
     // Gives every column of the current row a plain text description.
     void SetStringFieldDef();
@@ -140,78 +152,24 @@ public:
 
     void UpdateMapObject() override {}
 
-    // --- Client families -----------------------------------------------------------------------
-    // True creates the family's client objects, False frees them; no effect when already so.
-
-    void SetAdoPrepared(bool Value);
-    void SetXMLPrepared(bool Value);
-    void SetOraclePrepared(bool Value);
-    void SetHL7Prepared(bool Value);
-    void SetUniPrepared(bool Value);
-    void SetHTTPPrepared(bool Value);
-    void SetBPAPIPrepared(bool Value);
-    void SetQVDPrepared(bool Value);
-    void SetQVXPrepared(bool Value);
-    void SetSFAPIPrepared(bool Value);
-    void SetEMAILPrepared(bool Value);
-    void SetClarionPrepared(bool Value);
-    void SetActiveDirectoryPrepared(bool Value);
-    void SetFTPPrepared(bool Value);
-
 protected:
-    // --- Source routines -----------------------------------------------------------------------
-    // One per source kind; virtual so that a descendant can stand in for a source. A kind whose
-    // routine is not part of this build raises an error naming the kind.
-
-    virtual void ReadODBC();
-    virtual void ReadADO();
-    virtual void ReadOracle();
-    virtual void ReadUniDAC();
-    // Connect the database families before their tables are read; false with Error on failure.
-    virtual bool OpenOracleSession(QString &Error);
-    virtual bool OpenUniConnection(QString &Error);
-    virtual bool OpenAdoConnection(QString &Error);
-    // Fills List with the tables of the configured source.
-    virtual void GetTablesList(QStringList &List);
-
-    virtual void ReadExcel();
-    virtual void ReadGoogleSpreadsheet();
-    virtual void ReadSlemma();
-    virtual void ReadHL7();
-    virtual void ReadHTTP();
-    virtual void ReadJDBC();
-    virtual void ReadMSMQ();
-    virtual void ReadSalesForce();
-    virtual void ReadBrightPearl();
-    virtual void ReadClarion();
-    virtual void ReadFTP();
-    virtual void ReadActiveDirectory();
-    virtual void ReadXML();
-    virtual void ReadOData();
-    virtual void ReadQVX();
-    virtual void ReadQVD();
-    virtual void ReadRSS();
-    virtual void ReadEventLog();
-    virtual void ReadJSON();
-    virtual void SetFileSystemFieldDefs();
-    virtual void ReadFileSystemEntry(const QString &FileName);
-    virtual void ConnectPOP3();
-    virtual void ConnectIMAP();
-    virtual void ReadMessages();
-
-    // Column probes of the kinds other than text (EstimateNumberOfDelimiters).
-    virtual int EstimateXMLColumns();
-    virtual int EstimateGoogleColumns();
-    virtual int EstimateSlemmaColumns();
-    virtual int EstimateExcelColumns();
-    virtual int EstimateQVXColumns();
-    virtual int EstimateQVDColumns();
-
-    // The current time; the status update measures the rate with it.
+    // The current time; the status update measures the rate with it. A descendant may stand in a
+    // clock of its own.
     virtual TDateTime Now() const;
 
-    // A count with the regional thousands separator ("#,##0").
-    static QString FormatCount(qint64 Value);
+    // The row and the decoded delimiter and quote (SetConnection), visible to descendants that
+    // check them; only the reader writes them.
+    TTrValues FReadData;
+    QString Delimiter;
+    QString Quote;
+    qint32 DelimiterL = 0;
+    qint32 QuoteL = 0;
+    qint32 LQuoteDelimiter = 0;
+    QString LFQuoteDelimiter;
+
+private:
+    friend class TSourceReader;
+
     // Text with every password it carries shown as asterisks: PWD= and Password= attributes,
     // the password of an address's user part, and the configured password.
     QString MaskPasswords(const QString &Text) const;
@@ -225,20 +183,33 @@ protected:
 
     // --- The read driver -----------------------------------------------------------------------
 
-    // Connects and reads the source by its kind; false when the read failed at its start.
+    // The entry of the configured kind: one the reader was given, else the table's.
+    void ChooseSourceKind();
+    // Connects and reads the source as its kind says; false when the read failed at its start.
     bool ReadSource();
-    bool ReadOnce(TReadData Routine);
+    // The kind's routine once, with or without the no-data check after it.
+    bool ReadOnce(bool CheckForNoData);
     void ReadTables();
+    // Fills List with the tables of the configured source (for a tables mask).
+    void GetTablesList(QStringList &List);
     bool SearchSourceFiles();
     // Rate, interval, texts, time left and the progress event.
     void UpdateStatus();
     void NoDataCheck();
-    // The files loop of the file kinds; Routine reads one file (null: the tables of the file).
-    bool ReadSourceFiles(TReadData Routine);
+    // The files loop of the file kinds: the kind's routine per file, or the tables of each file.
+    bool ReadSourceFiles(bool TablesOfEachFile);
     bool ReadFileSystem();
+
+    // --- Client objects ------------------------------------------------------------------------
+
+    TSourceClient *FindClient(std::type_index Type);
+    TSourceClient &AddClient(std::type_index Type, std::unique_ptr<TSourceClient> Client);
+    void ReleaseClient(std::type_index Type);
 
     // --- Text sources --------------------------------------------------------------------------
 
+    // Sets Delimiter, Quote and their lengths from the configuration; the quote loses its blanks.
+    void TakeDelimiterAndQuote();
     void OpenImportFile();
     void BuildTextFieldDescs();
     // The reading loop: header lines, footer lines and the row limit, as the template says.
@@ -251,12 +222,19 @@ protected:
     void ParseLineQuoted();
     // Notes a line with fewer or more values than source fields, for the file's closing lines.
     void CountValues(TValueCount Values);
+    // The closing warnings about the file itself: a line terminator that never occurs, invalid UTF-8.
+    void LogFileWarnings();
     void LogValueCounts();
 
     // --- Rejected records ----------------------------------------------------------------------
 
     void CreateRejectedFile();
     void WriteRejectedRecord();
+    // Counts a row that the source text could not be split into as read and rejected, logs it
+    // with Reason and writes Text to the rejected-records file as its one value.
+    void RejectSourceText(const QString &Text, const QString &Reason);
+    // One line of the rejected-records file: the row's values, or Text when it is given.
+    void WriteRejectedLine(const QString *Text);
     void CloseRejectedFile();
 
     // --- State ---------------------------------------------------------------------------------
@@ -276,14 +254,7 @@ protected:
     QString FImportLine;
     std::unique_ptr<TzelFileReader> FImportFile;
     TReaderConnection FConnection;
-    TTrValues FReadData;
     TFieldMaps FSourceFields;
-    QString Delimiter;
-    QString Quote;
-    qint32 DelimiterL = 0;
-    qint32 QuoteL = 0;
-    qint32 LQuoteDelimiter = 0;
-    QString LFQuoteDelimiter;
     TFindFile FFindBuffer;
     // Index of the last entry of FFindBuffer to read.
     qsizetype FLastFileIndex = -1;
@@ -294,23 +265,19 @@ protected:
     void (TDataReader::*PReadTextLine)() = nullptr;
     TNextLine FNextLine;
 
-    bool FAdoPrepared = false;
-    bool FXMLPrepared = false;
-    bool FOraclePrepared = false;
-    bool FHL7Prepared = false;
-    bool FUniPrepared = false;
-    bool FHTTPPrepared = false;
-    bool FBPAPIPrepared = false;
-    bool FODATAAPIPrepared = false;
-    bool FQVDPrepared = false;
-    bool FQVXPrepared = false;
-    bool FSFAPIPrepared = false;
-    bool FEMAILPrepared = false;
-    bool FClarionPrepared = false;
-    bool FActiveDirectoryPrepared = false;
-    bool FFTPPrepared = false;
+    // The configured kind's entry, and the entries a host or test gave this reader.
+    const TSourceKind *FSourceKind = nullptr;
+    std::map<TDataSourceType, TSourceKind> FOwnKinds;
+    // The routine that reads one table, sheet or query of the current source (set by ReadData).
+    std::function<void(TSourceReader &Reader)> PReadData;
+    // One client object per source family, in the order they were created.
+    struct TClientSlot
+    {
+        std::type_index Type;
+        std::unique_ptr<TSourceClient> Client;
+    };
+    std::vector<TClientSlot> FClients;
 
-private:
     // The result of the running ReadData; the table loop clears it.
     bool FReadResult = true;
     // Lines of the current text file with fewer or more values than fields, and the first of each.

@@ -44,27 +44,19 @@ void TDataReader::ProcessRecord()
     // The first-row flags describe the row just delivered only.
     FConnection.FirstRecord = 0;
     FConnection.FirstRecordFile = 0;
-    switch (FConnection.ConnectionType) {
-    case dsFileSystem:
-    case dsEmail:
-    case dsImap:
-    case dsHL7:
-    case dsFTP:
+    // Sources with slow rows (files, messages) report every row.
+    if (FSourceKind->StatusPerRow)
         UpdateStatus();
-        break;
-    default:
-        break;
-    }
 }
 
 void TDataReader::UpdateFilePosition()
 {
-    const qint64 Size = FImportFile ? FImportFile->Size() : 0;
-    if (Size == 0)
+    const qint64 size = FImportFile ? FImportFile->Size() : 0;
+    if (size == 0)
         FStatusInfo.Position = 0;
     else
         FStatusInfo.Position =
-            qint64(std::nearbyint(double(FImportFile->Position()) / double(Size) * 10000.0));
+            qint64(std::nearbyint(double(FImportFile->Position()) / double(size) * 10000.0));
 }
 
 void TDataReader::SetRejectedFile(const QString &Value)
@@ -90,32 +82,56 @@ void TDataReader::CreateRejectedFile()
         FTextRejectedFile->SetQuote(FConnection.RQuote);
         FTextRejectedFile->SetDelimiter(FConnection.RDelimiter);
         FRejectedCreated = true;
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         FTextRejectedFile.reset();
         AbortExecution = true;
         throw EZelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
-                        QLatin1Char(' ') + E.message());
+                        QLatin1Char(' ') + e.message());
     }
 }
 
 void TDataReader::WriteRejectedRecord()
 {
     ++FRejectedRecords;
-    if (!FWriteRejected)
-        return;
+    if (FWriteRejected)
+        WriteRejectedLine(nullptr);
+}
+
+void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
+{
+    updateProgress();
+    LogError(QStringLiteral("Record/Line:%1 Record Rejected: ").arg(FRecords) + Reason);
+    ++FRejectedRecords;
+    if (FWriteRejected)
+        WriteRejectedLine(&Text);
+    if (onBadRecord)
+        onBadRecord();
+}
+
+void TDataReader::WriteRejectedLine(const QString *Text)
+{
     if (!FRejectedCreated)
         CreateRejectedFile();
-    TZelFileWriter &File = *FTextRejectedFile;
-    // The writer doubles quotes inside values, so the file reads back as it was written.
+    TZelFileWriter &file = *FTextRejectedFile;
+    // Without a quote the values follow the CSV rule, so that a value holding the delimiter or a
+    // line break cannot shift the values after it; either way the file reads back to the values.
+    const bool csv = FConnection.RQuote.isEmpty();
+    const auto writeValue = [&file, csv](QStringView Value, bool Last) {
+        if (csv)
+            Last ? file.WriteCsvLine(Value) : file.WriteCsvD(Value);
+        else
+            Last ? file.WriteQLine(Value) : file.WriteQD(Value);
+    };
     if (FConnection.RIncludeReaderName)
-        File.WriteQD(FConnection.Description);
-    const qsizetype Count = FReadData.size();
-    for (qsizetype i = 0; i + 1 < Count; ++i)
-        File.WriteQD(FReadData[i].StrValue);
-    if (Count > 0)
-        File.WriteQLine(FReadData[Count - 1].StrValue);
-    else
-        File.WriteLine();
+        writeValue(FConnection.Description, false);
+    const qsizetype count = Text ? 1 : qsizetype(FReadData.size());
+    for (qsizetype i = 0; i < count; ++i)
+        writeValue(Text ? QStringView(*Text) : QStringView(FReadData[i].StrValue), i + 1 == count);
+    if (count == 0)
+        file.WriteLine();
+    // Each line goes to disk at once, as the run log's do, so a run that is stopped or killed keeps
+    // the rows it rejected.
+    file.Flush();
     ++FBRejectedRecNo;
     if (FBRejectedRecNo >= FUpdateFrequency) {
         FBRejectedRecNo = 0;
@@ -128,8 +144,8 @@ void TDataReader::CloseRejectedFile()
     if (!FRejectedCreated)
         return;
     FRejectedCreated = false;
-    std::unique_ptr<TZelFileWriter> File = std::move(FTextRejectedFile);
-    File->Close();
+    std::unique_ptr<TZelFileWriter> file = std::move(FTextRejectedFile);
+    file->Close();
 }
 
 } // namespace ferrolin

@@ -22,18 +22,18 @@ bool MatchesMask(QStringView Mask, QStringView Name)
 {
     qsizetype m = 0;
     qsizetype n = 0;
-    qsizetype StarMask = -1;
-    qsizetype StarName = 0;
+    qsizetype starMask = -1;
+    qsizetype starName = 0;
     while (n < Name.size()) {
         if (m < Mask.size() && (Mask[m] == u'?' || Mask[m] == Name[n])) {
             ++m;
             ++n;
         } else if (m < Mask.size() && Mask[m] == u'*') {
-            StarMask = m++;
-            StarName = n;
-        } else if (StarMask >= 0) {
-            m = StarMask + 1;
-            n = ++StarName;
+            starMask = m++;
+            starName = n;
+        } else if (starMask >= 0) {
+            m = starMask + 1;
+            n = ++starName;
         } else {
             return false;
         }
@@ -46,13 +46,13 @@ bool MatchesMask(QStringView Mask, QStringView Name)
 // Elapsed days as hours, minutes and seconds; hours run past 24.
 QString FormatDuration(TDateTime Days)
 {
-    const qint64 Seconds = qint64(std::floor(std::max(0.0, Days) * 86400.0 + 1e-6));
-    const QChar Sep = RegionalSettings().TimeSeparator;
+    const qint64 seconds = qint64(std::floor(std::max(0.0, Days) * 86400.0 + 1e-6));
+    const QChar sep = RegionalSettings().TimeSeparator;
     return QStringLiteral("%1%2%3%2%4")
-        .arg(Seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(Sep)
-        .arg(Seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(Seconds % 60, 2, 10, QLatin1Char('0'));
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(sep)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 const QString Sheets = QStringLiteral(" Sheet(s)");
@@ -60,29 +60,20 @@ const QString Tables = QStringLiteral(" Table(s)");
 
 } // namespace
 
-QString TDataReader::FormatCount(qint64 Value)
-{
-    QString Digits = QString::number(Value < 0 ? -Value : Value);
-    const QChar Sep = RegionalSettings().ThousandSeparator;
-    for (qsizetype i = Digits.size() - 3; i > 0; i -= 3)
-        Digits.insert(i, Sep);
-    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
-}
-
 QString TDataReader::MaskPasswords(const QString &Text) const
 {
     // A braced value runs to the brace that is not doubled: "}}" stands for a "}" inside it.
-    static const QRegularExpression Attribute(
+    static const QRegularExpression attribute(
         QStringLiteral("\\b((?:pwd|password)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;&]*)"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression UserInfo(QStringLiteral("(//[^/:@;]*:)([^@/]*)@"));
-    const QString Stars = QStringLiteral("*****");
-    QString Result = Text;
-    Result.replace(Attribute, QStringLiteral("\\1") + Stars);
-    Result.replace(UserInfo, QStringLiteral("\\1") + Stars + QLatin1Char('@'));
+    static const QRegularExpression userInfo(QStringLiteral("(//[^/:@;]*:)([^@/]*)@"));
+    const QString stars = QStringLiteral("*****");
+    QString result = Text;
+    result.replace(attribute, QStringLiteral("\\1") + stars);
+    result.replace(userInfo, QStringLiteral("\\1") + stars + QLatin1Char('@'));
     if (!FConnection.Password.isEmpty())
-        Result.replace(FConnection.Password, Stars);
-    return Result;
+        result.replace(FConnection.Password, stars);
+    return result;
 }
 
 bool TDataReader::ReadData()
@@ -95,13 +86,13 @@ bool TDataReader::ReadData()
     FReadResult = true;
     SetFirstRecord();
     FTimeStart = Now();
-    for (TTrValue &Value : FReadData) {
-        Value.ValueIsNull = true;
-        Value.StrValue.clear();
+    for (TTrValue &value : FReadData) {
+        value.ValueIsNull = true;
+        value.StrValue.clear();
     }
-    const TFormatSettings &Settings = RegionalSettings();
+    const TFormatSettings &settings = RegionalSettings();
     FStatusInfo.Started = QDateTime::currentDateTime().toString(
-        QStringLiteral("dd%1MM%1yyyy HH%2mm%2ss").arg(Settings.DateSeparator).arg(Settings.TimeSeparator));
+        QStringLiteral("dd%1MM%1yyyy HH%2mm%2ss").arg(settings.DateSeparator).arg(settings.TimeSeparator));
     FStatusInfo.RecSec = QStringLiteral("0");
     FStatusInfo.Records = QStringLiteral("0");
     FStatusInfo.Errors = QStringLiteral("0");
@@ -145,130 +136,58 @@ bool TDataReader::ReadData()
 
 bool TDataReader::ReadSource()
 {
-    QString Error;
-    bool Connected = true;
+    const TSourceKind &kind = *FSourceKind;
+    TSourceReader source(*this);
     // A source read in one go is its own last part; the file loops say which file is the last.
     FLastFile = true;
-    PReadData = &TDataReader::ReadODBC;
-    switch (FConnection.ConnectionType) {
-    case dsOracle:
-        Connected = OpenOracleSession(Error);
-        PReadData = &TDataReader::ReadOracle;
-        break;
-    case dsMySql:
-    case dsPostgreSQL:
-    case dsInterbase:
-    case dsSqLite:
-    case dsSqlServerCE:
-        Connected = OpenUniConnection(Error);
-        PReadData = &TDataReader::ReadUniDAC;
-        break;
-    case dsOleDb:
-        Connected = OpenAdoConnection(Error);
-        PReadData = &TDataReader::ReadADO;
-        break;
-    case dsExcel:
-        PReadData = &TDataReader::ReadExcel;
-        break;
-    case dsHL7:
-        PReadData = &TDataReader::ReadHL7;
-        break;
-    case dsGoogleSpreadsheet:
-        FConnection.IsTable = false;
-        PReadData = &TDataReader::ReadGoogleSpreadsheet;
-        break;
-    case dsSalesForce:
-        PReadData = &TDataReader::ReadSalesForce;
-        break;
-    case dsJDBC:
-        PReadData = &TDataReader::ReadJDBC;
-        break;
-    case dsClarion:
-        PReadData = &TDataReader::ReadClarion;
-        break;
-    case dsHTTP:
-        PReadData = &TDataReader::ReadHTTP;
-        break;
-    case dsODATA:
-        PReadData = &TDataReader::ReadOData;
-        break;
-    case dsMQ:
-        PReadData = &TDataReader::ReadMSMQ;
-        break;
-    case dsSlemma:
-        PReadData = &TDataReader::ReadSlemma;
-        break;
-    default:
-        break;
-    }
-    if (!Connected) {
+    PReadData = kind.Read;
+    QString error;
+    if (kind.Connect && !kind.Connect(source, error)) {
         // A source that cannot be reached is a failed read, not an empty one.
-        LogError(QStringLiteral("Could not connect: ") + Error);
+        LogError(QStringLiteral("Could not connect: ") + error);
         ResetArrays();
         FReadResult = false;
         return false;
     }
-    if (FConnection.ConnectionType == dsDbf || FConnection.ConnectionType == dsFileSystem ||
-        FConnection.ConnectionType == dsClarion)
+    if (kind.FilesInDirectory)
         FFindBuffer.SetPath(FConnection.Directory);
     FFindBuffer.SetIncludeDirectory(false);
 
-    switch (FConnection.ConnectionType) {
-    case dsEmail:
-        ConnectPOP3();
-        ReadMessages();
-        return true;
-    case dsImap:
-        ConnectIMAP();
-        ReadMessages();
-        return true;
-    case dsFileSystem:
+    switch (kind.Drive) {
+    case TSourceDrive::Once:
+        return ReadOnce(true);
+    case TSourceDrive::Messages:
+        return ReadOnce(false);
+    case TSourceDrive::Files:
+        return ReadSourceFiles(false);
+    case TSourceDrive::FileTables:
+        return ReadSourceFiles(true);
+    case TSourceDrive::FileSystem:
         return ReadFileSystem();
-    case dsText:
-        return ReadSourceFiles(&TDataReader::ReadText);
-    case dsXML:
-        return ReadSourceFiles(&TDataReader::ReadXML);
-    case dsQVX:
-        return ReadSourceFiles(&TDataReader::ReadQVX);
-    case dsQVD:
-        return ReadSourceFiles(&TDataReader::ReadQVD);
-    case dsJson:
-        return ReadSourceFiles(&TDataReader::ReadJSON);
-    case dsAccess:
-    case dsExcel:
-        return ReadSourceFiles(nullptr);
-    case dsRSS:
-        return ReadOnce(&TDataReader::ReadRSS);
-    case dsFTP:
-        return ReadOnce(&TDataReader::ReadFTP);
-    case dsEventLog:
-        return ReadOnce(&TDataReader::ReadEventLog);
-    case dsBrightPearl:
-        return ReadOnce(&TDataReader::ReadBrightPearl);
-    case dsApplication:
-        return ReadOnce(&TDataReader::ReadApplicationData);
-    case dsActiveDirectory:
-        return ReadOnce(&TDataReader::ReadActiveDirectory);
-    default:
-        ReadTables();
-        return true;
+    case TSourceDrive::Tables:
+        break;
     }
-}
-
-bool TDataReader::ReadOnce(TReadData Routine)
-{
-    (this->*Routine)();
-    NoDataCheck();
+    ReadTables();
     return true;
 }
 
-bool TDataReader::ReadSourceFiles(TReadData Routine)
+bool TDataReader::ReadOnce(bool CheckForNoData)
 {
-    const QFileInfo Source(CleanFileName(FConnection.SourceFile));
-    FFindBuffer.SetPath(Source.path());
-    FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : Source.fileName());
+    TSourceReader source(*this);
+    PReadData(source);
+    if (CheckForNoData)
+        NoDataCheck();
+    return true;
+}
+
+bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
+{
+    const QFileInfo sourceFile(CleanFileName(FConnection.SourceFile));
+    FFindBuffer.SetPath(sourceFile.path());
+    FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : sourceFile.fileName());
     if (!SearchSourceFiles())
         return false;
+    TSourceReader source(*this);
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
         FLastFile = i == FLastFileIndex;
         FCurRecNo = 0;
@@ -278,11 +197,11 @@ bool TDataReader::ReadSourceFiles(TReadData Routine)
         if (onSourceChanged)
             onSourceChanged();
         LogInformation(QStringLiteral("Source File: ") + FConnection.SourceFile);
-        if (Routine) {
-            (this->*Routine)();
-            NoDataCheck();
-        } else {
+        if (TablesOfEachFile) {
             ReadTables();
+        } else {
+            PReadData(source);
+            NoDataCheck();
         }
     }
     return true;
@@ -290,12 +209,17 @@ bool TDataReader::ReadSourceFiles(TReadData Routine)
 
 bool TDataReader::ReadFileSystem()
 {
-    SetFileSystemFieldDefs();
     FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : QStringLiteral("*.*"));
     FStatusInfo.Source = FConnection.Directory + QLatin1Char('-') + FFindBuffer.FileMask();
-    if (!SearchSourceFiles())
+    // The listing names hidden files too (they are flagged in their row); other kinds do not read them.
+    const TFileAttr Attributes = FFindBuffer.FileAttr();
+    FFindBuffer.SetFileAttr(TFileAttr(Attributes).set(ffaHidden));
+    const bool Found = SearchSourceFiles();
+    FFindBuffer.SetFileAttr(Attributes);
+    if (!Found)
         return false;
     FStatusInfo.Max = FLastFileIndex + 1;
+    TSourceReader source(*this);
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
         FLastFile = i == FLastFileIndex;
         if (FLastFile)
@@ -306,7 +230,7 @@ bool TDataReader::ReadFileSystem()
         FileDateTimeText(FConnection);
         if (onSourceChanged)
             onSourceChanged();
-        ReadFileSystemEntry(FConnection.SourceFile);
+        PReadData(source);
         NoDataCheck();
     }
     return true;
@@ -316,24 +240,24 @@ bool TDataReader::SearchSourceFiles()
 {
     FFindBuffer.SetInSubFolders(FConnection.SearchInSubdirectories);
     FFindBuffer.SearchForFiles();
-    const qsizetype Found = FFindBuffer.size();
-    if (Found == 0) {
+    const qsizetype found = FFindBuffer.size();
+    if (found == 0) {
         FLastFileIndex = -1;
         LogError(QStringLiteral("Could not find any File(s) to read"));
         LogSearchPath();
         return false;
     }
     LogSearchPath();
-    LogInformation(QStringLiteral("Found: ") + QString::number(Found) + QStringLiteral(" files to read"));
+    LogInformation(QStringLiteral("Found: ") + QString::number(found) + QStringLiteral(" files to read"));
     if (FConnection.ReadAllTables) {
-        FLastFileIndex = Found - 1;
+        FLastFileIndex = found - 1;
         LogInformation(QStringLiteral("Reading all files"));
     } else {
-        const qsizetype Count = FConnection.NoOfTablesToRead == 0
-                                    ? Found
-                                    : std::min<qsizetype>(Found, FConnection.NoOfTablesToRead);
-        FLastFileIndex = Count - 1;
-        LogInformation(QStringLiteral("Reading first %1 files").arg(Count));
+        const qsizetype count = FConnection.NoOfTablesToRead == 0
+                                    ? found
+                                    : std::min<qsizetype>(found, FConnection.NoOfTablesToRead);
+        FLastFileIndex = count - 1;
+        LogInformation(QStringLiteral("Reading first %1 files").arg(count));
     }
     return true;
 }
@@ -344,72 +268,83 @@ void TDataReader::LogSearchPath()
     LogInformation(QStringLiteral("Mask: ") + FFindBuffer.FileMask());
 }
 
+void TDataReader::GetTablesList(QStringList &List)
+{
+    if (!FSourceKind->ListTables)
+        throw EZelError(QStringLiteral("The table list of the source kind ") +
+                        DataSourceTypeName(FConnection.ConnectionType) +
+                        QStringLiteral(" is not available in this build"));
+    TSourceReader source(*this);
+    FSourceKind->ListTables(source, List);
+}
+
 void TDataReader::ReadTables()
 {
+    TSourceReader source(*this);
     FTablesBuffer.clear();
     if (!FConnection.IsTable) {
-        (this->*PReadData)();
+        PReadData(source);
         NoDataCheck();
         return;
     }
-    const bool IsExcel = FConnection.ConnectionType == dsExcel;
+    const bool isExcel = FSourceKind->ReadsSheets;
     // The tables of a file that is not the last one hold no last row of the read.
-    const bool LastSource = FLastFile;
-    const QString NothingToRead = QStringLiteral("Could not find any%1 to read")
-                                      .arg(IsExcel ? QStringLiteral(" sheets") : QStringLiteral(" tables"));
+    const bool lastSource = FLastFile;
+    const QString nothingToRead = QStringLiteral("Could not find any%1 to read")
+                                      .arg(isExcel ? QStringLiteral(" sheets") : QStringLiteral(" tables"));
     if (FConnection.UseTablesMask) {
-        QStringList Listed;
+        QStringList listed;
         try {
-            GetTablesList(Listed);
-        } catch (const std::exception &E) {
+            GetTablesList(listed);
+        } catch (const std::exception &e) {
             // Without the list nothing can be read: the read has failed.
-            const auto *Zel = dynamic_cast<const EZelError *>(&E);
-            LogError(Zel ? Zel->message() : QString::fromUtf8(E.what()));
+            const auto *zel = dynamic_cast<const EZelError *>(&e);
+            LogError(zel ? zel->message() : QString::fromUtf8(e.what()));
             FReadResult = false;
             return;
         }
-        if (!Listed.isEmpty() && FConnection.TablesMask.isEmpty())
+        if (!listed.isEmpty() && FConnection.TablesMask.isEmpty())
             throw EZelError(QStringLiteral("The tables mask is empty"));
-        for (const QString &Name : std::as_const(Listed)) {
-            if (FConnection.TablesMask == QStringLiteral("*") || MatchesMask(FConnection.TablesMask, Name))
-                FTablesBuffer << Name;
+        for (const QString &name : std::as_const(listed)) {
+            if (FConnection.TablesMask == QStringLiteral("*") || MatchesMask(FConnection.TablesMask, name))
+                FTablesBuffer << name;
         }
         if (FTablesBuffer.isEmpty()) {
-            LogError(NothingToRead);
+            LogError(nothingToRead);
             LogInformation(QStringLiteral("Mask: ") + FConnection.TablesMask);
             FReadResult = false;
             return;
         }
         LogInformation(QStringLiteral("Found: ") + QString::number(FTablesBuffer.size()) +
-                       (IsExcel ? Sheets : Tables) + QStringLiteral(" to read"));
+                       (isExcel ? Sheets : Tables) + QStringLiteral(" to read"));
         LogInformation(QStringLiteral("Mask: ") + FConnection.TablesMask);
     } else {
-        QString List = FConnection.Tables;
-        List.replace(QStringLiteral("\"\"\""), QStringLiteral("\""));
-        List.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-        FTablesBuffer = SplitString(List, QStringLiteral(";"));
+        QString list = FConnection.Tables;
+        list.replace(QStringLiteral("\"\"\""), QStringLiteral("\""));
+        list.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        FTablesBuffer = SplitString(list, QStringLiteral(";"));
         // An empty entry names no table.
         FTablesBuffer.removeAll(QString());
         if (FTablesBuffer.isEmpty()) {
-            LogError(NothingToRead);
+            LogError(nothingToRead);
             FReadResult = false;
             return;
         }
     }
-    qsizetype Count = FTablesBuffer.size();
+    qsizetype count = FTablesBuffer.size();
     if (FConnection.ReadAllTables) {
-        LogInformation(QStringLiteral("Reading all specified%1").arg(IsExcel ? Sheets : Tables));
+        LogInformation(QStringLiteral("Reading all specified%1").arg(isExcel ? Sheets : Tables));
     } else {
         if (FConnection.NoOfTablesToRead > 0)
-            Count = std::min<qsizetype>(Count, FConnection.NoOfTablesToRead);
-        LogInformation(QStringLiteral("Reading first %1%2").arg(Count).arg(IsExcel ? Sheets : Tables));
+            count = std::min<qsizetype>(count, FConnection.NoOfTablesToRead);
+        LogInformation(QStringLiteral("Reading first %1%2").arg(count).arg(isExcel ? Sheets : Tables));
     }
-    for (qsizetype i = 0; i < Count && !AbortExecution; ++i) {
-        FLastFile = LastSource && i == Count - 1;
+    for (qsizetype i = 0; i < count && !AbortExecution; ++i) {
+        FLastFile = lastSource && i == count - 1;
         FConnection.Table = FTablesBuffer[i];
         if (onSourceChanged)
             onSourceChanged();
-        (this->*PReadData)();
+        PReadData(source);
         NoDataCheck();
     }
 }
@@ -422,26 +357,26 @@ void TDataReader::NoDataCheck()
 
 void TDataReader::UpdateStatus()
 {
-    const TDateTime Elapsed = Now() - FTimeStart;
-    const double Rate = Elapsed != 0 ? std::trunc(FRecords / (Elapsed * 86400.0) * 100.0) * 0.01 : 1.0;
+    const TDateTime elapsed = Now() - FTimeStart;
+    const double rate = elapsed != 0 ? std::trunc(FRecords / (elapsed * 86400.0) * 100.0) * 0.01 : 1.0;
     // About four reports a second at high speed.
-    if (Rate > 2000)
-        FUpdateFrequency = std::max(FUpdateFrequency, qint32(std::nearbyint(Rate * 0.25)));
-    FStatusInfo.RecSec = FormatCount(qint64(std::round(Rate)));
+    if (rate > 2000)
+        FUpdateFrequency = std::max(FUpdateFrequency, qint32(std::nearbyint(rate * 0.25)));
+    FStatusInfo.RecSec = FormatCount(qint64(std::round(rate)));
     FStatusInfo.Records = FormatCount(FRecords);
     FStatusInfo.Rejected = FormatCount(FRejectedRecords);
-    FStatusInfo.Time = FormatDuration(Elapsed);
-    const qint64 Left = FStatusInfo.Max - FStatusInfo.Position;
-    if (FStatusInfo.Position * Left != 0)
-        FStatusInfo.TimeL = FormatDuration(Elapsed / double(FStatusInfo.Position) * double(Left));
+    FStatusInfo.Time = FormatDuration(elapsed);
+    const qint64 left = FStatusInfo.Max - FStatusInfo.Position;
+    if (FStatusInfo.Position * left != 0)
+        FStatusInfo.TimeL = FormatDuration(elapsed / double(FStatusInfo.Position) * double(left));
     else
         FStatusInfo.TimeL = QStringLiteral("00:00:00");
     if (!onProgress)
         return;
     if (AbortExecution) {
         // A handler called after a stop cannot undo it.
-        bool Ignored = true;
-        onProgress(FStatusInfo, Ignored);
+        bool ignored = true;
+        onProgress(FStatusInfo, ignored);
     } else {
         onProgress(FStatusInfo, AbortExecution);
     }
@@ -449,43 +384,37 @@ void TDataReader::UpdateStatus()
 
 QString TDataReader::BuildCountStatement()
 {
-    QString Statement;
+    QString statement;
     if (FConnection.IsTable)
-        Statement = QStringLiteral("select count(*) as rec_count from ") + FConnection.Table;
+        statement = QStringLiteral("select count(*) as rec_count from ") + FConnection.Table;
     else
-        Statement = QStringLiteral("select count(*) as rec_count from  (") + FConnection.SelectStatement +
+        statement = QStringLiteral("select count(*) as rec_count from  (") + FConnection.SelectStatement +
                     QStringLiteral(") a");
     LogSourceStatement();
-    return Statement;
+    return statement;
 }
 
 QString TDataReader::BuildSelectStatement()
 {
-    const QString Statement = FConnection.IsTable ? QStringLiteral("select * from ") + FConnection.Table
+    const QString statement = FConnection.IsTable ? QStringLiteral("select * from ") + FConnection.Table
                                                   : FConnection.SelectStatement;
-    QString Place;
-    switch (FConnection.ConnectionType) {
-    case dsODBC:
-    case dsSqlServer:
-    case dsOracle:
-    case dsMySql:
-    case dsPostgreSQL:
-    case dsOleDb:
-    case dsJDBC:
-        Place = FConnection.Server;
+    QString place;
+    switch (FSourceKind->Place) {
+    case TSourcePlace::Server:
+        place = FConnection.Server;
         break;
-    case dsDbf:
-        Place = FConnection.Directory;
+    case TSourcePlace::Directory:
+        place = FConnection.Directory;
         break;
-    default:
-        Place = FConnection.SourceFile;
+    case TSourcePlace::SourceFile:
+        place = FConnection.SourceFile;
         break;
     }
-    FStatusInfo.Source = MaskPasswords(Place) + QLatin1Char(':') +
+    FStatusInfo.Source = MaskPasswords(place) + QLatin1Char(':') +
                          (FConnection.IsTable ? FConnection.Table : FConnection.SelectStatement);
     if (!CountNumberOfRecords)
         LogSourceStatement();
-    return Statement;
+    return statement;
 }
 
 } // namespace ferrolin

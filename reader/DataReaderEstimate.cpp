@@ -17,52 +17,37 @@ constexpr int DefaultColumns = 4;
 
 int TDataReader::EstimateNumberOfDelimiters()
 {
-    switch (FConnection.ConnectionType) {
-    case dsText:
-        return FConnection.Delimited ? EstimateTextColumns() : DefaultColumns;
-    case dsXML:
-        return EstimateXMLColumns();
-    case dsGoogleSpreadsheet:
-        return EstimateGoogleColumns();
-    case dsSlemma:
-        return EstimateSlemmaColumns();
-    case dsExcel:
-        return EstimateExcelColumns();
-    case dsQVX:
-        return EstimateQVXColumns();
-    case dsQVD:
-        return EstimateQVDColumns();
-    case dsRSS:
-        return 7;
-    default:
+    if (!FSourceKind->ProbeColumns)
         return DefaultColumns;
-    }
+    TSourceReader source(*this);
+    return FSourceKind->ProbeColumns(source);
 }
 
 int TDataReader::EstimateTextColumns()
 {
-    if (FConnection.SourceFile.isEmpty())
+    // Fixed-width files have no delimiters to count.
+    if (!FConnection.Delimited || FConnection.SourceFile.isEmpty())
         return DefaultColumns;
     try {
         OpenImportFile();
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         FImportFile.reset();
-        LogCannotOpenSource(E.message());
+        LogCannotOpenSource(e.message());
         return 0;
     }
-    int Result = 0;
-    int Lines = 0;
-    QString Line;
+    int result = 0;
+    int lines = 0;
+    QString line;
     try {
-        while (!FImportFile->Eof() && Lines < ProbedLines) {
-            FImportFile->ReadLine(Line);
-            ++Lines;
-            const StringArray Pieces = SplitStringEx(Line, FConnection.Delimiter, FConnection.Quote);
+        while (!FImportFile->Eof() && lines < ProbedLines) {
+            FImportFile->ReadLine(line);
+            ++lines;
+            const StringArray pieces = SplitStringEx(line, FConnection.Delimiter, FConnection.Quote);
             // Trailing empty pieces do not count, inner ones do.
-            int Count = int(Pieces.size());
-            while (Count > 0 && Pieces[Count - 1].isEmpty())
-                --Count;
-            Result = std::max(Result, Count);
+            int count = int(pieces.size());
+            while (count > 0 && pieces[count - 1].isEmpty())
+                --count;
+            result = std::max(result, count);
         }
     } catch (...) {
         FImportFile.reset();
@@ -70,7 +55,7 @@ int TDataReader::EstimateTextColumns()
     }
     FImportFile.reset();
     // An empty line early in the file does not hide the columns of the lines after it.
-    return Lines > 0 && Result == 0 ? DefaultColumns : Result;
+    return lines > 0 && result == 0 ? DefaultColumns : result;
 }
 
 } // namespace ferrolin

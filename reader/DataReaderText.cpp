@@ -13,6 +13,17 @@ namespace {
 
 constexpr int TextBufferSize = 1048576;
 
+// The line terminator setting as the user typed it; the empty setting stands for the NUL byte.
+QString TerminatorName(const QString &Setting)
+{
+    return Setting.isEmpty() ? QStringLiteral("\"\" (the NUL byte)") : Setting;
+}
+
+bool HoldsLineBreak(QStringView Line)
+{
+    return Line.contains(u'\r') || Line.contains(u'\n') || Line.contains(QChar(u'\0'));
+}
+
 } // namespace
 
 void TDataReader::OpenImportFile()
@@ -95,6 +106,7 @@ void TDataReader::ReadText()
         throw;
     }
     UpdateFilePosition();
+    LogFileWarnings();
     FImportFile.reset();
     LogValueCounts();
     const qint32 Count = FCurRecNo;
@@ -138,12 +150,17 @@ void TDataReader::ParseLineSingleQuote()
 {
     const TMultilineSplit Split =
         SplitQuotedMultiline(FImportLine, Quote.at(0), Delimiter.at(0), FReadData, FNextLine);
-    if (Split.Unterminated)
-        LogWarning(
-            QStringLiteral("The quoted value that starts in line %1 is not closed; it runs to the end of "
-                           "the data: ")
-                .arg(FImportFile->CurrentLine() - Split.LinesJoined) +
-            FConnection.SourceFile);
+    if (Split.Unterminated) {
+        // The open value swallowed the rest of the data, so the values ran together: the row is
+        // rejected with the text it was made of.
+        RejectSourceText(
+            FImportLine,
+            QStringLiteral("the quoted value that starts in line %1 is not closed before the end "
+                           "of the data: ")
+                    .arg(FImportFile->CurrentLine() - Split.LinesJoined) +
+                FConnection.SourceFile);
+        return;
+    }
     CountValues(Split.Values);
     ProcessRecord();
 }
@@ -172,6 +189,21 @@ void TDataReader::CountValues(TValueCount Values)
     } else if (FLongLines++ == 0) {
         FFirstLongLine = Line;
     }
+}
+
+void TDataReader::LogFileWarnings()
+{
+    const TzelFileReader &File = *FImportFile;
+    // A terminator that never occurs makes the whole file one line, which a header would drop.
+    if (File.CurrentLine() == 1 && File.LineEnd() == eolEOF && HoldsLineBreak(FImportLine))
+        LogWarning(QStringLiteral("The first line of %1 runs to the end of the file: the line terminator %2 "
+                                  "does not occur in it")
+                       .arg(FConnection.SourceFile, TerminatorName(FConnection.LineTerminator)));
+    if (File.FirstInvalidLine() > 0)
+        LogWarning(QStringLiteral("%1 holds bytes that are not valid UTF-8, the first in line %2; they were "
+                                  "read as the replacement character U+FFFD")
+                       .arg(FConnection.SourceFile)
+                       .arg(File.FirstInvalidLine()));
 }
 
 void TDataReader::LogValueCounts()

@@ -177,7 +177,6 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
         if (Line.at(Pos) == Quote) {
             QString &V = Row[i].StrValue;
             V.resize(0);
-            qsizetype Open = Pos;
             ++Pos;
             for (;;) {
                 const qsizetype m = Line.indexOf(Quote, Pos);
@@ -185,15 +184,14 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
                     V.append(Line.constData() + Pos, Len - Pos);
                     Pos = Len;
                     QString Next;
-                    if (!NextLine || !NextLine(Next)) {
+                    // A caller that cannot tell what ended the line leaves CR LF.
+                    QStringView Break = u"\r\n";
+                    if (!NextLine || !NextLine(Next, Break)) {
                         Result.Unterminated = true;
                         break;
                     }
-                    // Keep the text from the opening quote on, so Line stays the record's text.
-                    Line.remove(0, Open);
-                    Pos -= Open;
-                    Open = 0;
-                    Line.append(QLatin1String("\r\n"));
+                    // Line grows to the record's whole text.
+                    Line.append(Break);
                     Line.append(Next);
                     Len = Line.size();
                     ++Result.LinesJoined;

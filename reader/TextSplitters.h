@@ -31,9 +31,10 @@ TValueCount SplitMultiDelimiter(QStringView Line, QStringView Delimiter, TTrValu
 // at the quote followed directly by the delimiter; inner quotes stay as they are.
 TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimiter, TTrValues &Row);
 
-// Asked for the next line when a quoted value is still open at the end of the text; false when
+// Asked for the next line when a quoted value is still open at the end of the text: fills Line,
+// and Break with the line end that ended the text so far (CR LF when left as it is); false when
 // there is none (end of the file or footer lines).
-using TNextLine = std::function<bool(QString &Line)>;
+using TNextLine = std::function<bool(QString &Line, QStringView &Break)>;
 
 // The result of SplitQuotedMultiline.
 struct TMultilineSplit
@@ -46,8 +47,9 @@ struct TMultilineSplit
 };
 
 // One quote and one delimiter character, with doubled quotes inside quoted values. A quoted value
-// may run over several lines: the following lines are fetched with NextLine and joined with
-// CR LF. Line holds the whole joined text afterwards.
+// may run over several lines: the following lines are fetched with NextLine and joined with the
+// line end that NextLine names, so the value keeps its own line breaks. Line holds the whole
+// joined text afterwards.
 TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter, TTrValues &Row,
                                      const TNextLine &NextLine);
 

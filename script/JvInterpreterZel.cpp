@@ -1,27 +1,37 @@
 #include "script/JvInterpreterZel.h"
 
+#include "script/ZelFuncCharacters.h"
+#include "script/ZelFuncChecksums.h"
+#include "script/ZelFuncConversions.h"
+#include "script/ZelFuncDateArithmetic.h"
+#include "script/ZelFuncDates.h"
+#include "script/ZelFuncEscaping.h"
+#include "script/ZelFuncExcel.h"
+#include "script/ZelFuncFiles.h"
+#include "script/ZelFuncRegex.h"
+#include "script/ZelFuncStrings.h"
+#include "script/ZelFunctionSupport.h"
+
 namespace ferrolin {
 
 void RegisterZelFunctions(TScriptAdapter &Adapter)
 {
-    const QString zel = QStringLiteral("ZEL");
-    // Both values have been evaluated before the call; the chosen one keeps its own kind.
-    Adapter.AddFunction(
-        zel, QStringLiteral("Iif"),
-        [](TScriptValue &Result, const TScriptArgs &Args) {
-            Result = Args[0].toBoolean() ? Args[1] : Args[2];
-        },
-        3);
+    RegisterZelStringFunctions(Adapter);
+    RegisterZelConversionFunctions(Adapter);
+    RegisterZelChecksumFunctions(Adapter);
+    RegisterZelFileFunctions(Adapter);
+    RegisterZelCharacterFunctions(Adapter);
+    RegisterZelEscapingFunctions(Adapter);
+    RegisterZelRegexFunctions(Adapter);
+    RegisterZelExcelFunctions(Adapter);
     RegisterZelDateFunctions(Adapter);
-    RegisterZelDateArithmetic(Adapter);
+    RegisterZelDateArithmeticFunctions(Adapter);
     // Catalogued for the editor, but this program has no objects a calculation could run.
-    Adapter.AddFunction(
-        zel, QStringLiteral("ExecuteObject"),
-        [](TScriptValue &, const TScriptArgs &) {
-            ScriptArgumentError(QStringLiteral("ExecuteObject is not available: a calculation cannot run "
-                                               "transformations, imports, SQL scripts or packages"));
-        },
-        1);
+    AddZelFunction(Adapter, "ExecuteObject", 1, [](TScriptValue &, const TScriptArgs &) {
+        throw EZelError(
+            QStringLiteral("not available: a calculation cannot run transformations, imports, SQL "
+                           "scripts or packages"));
+    });
 }
 
 } // namespace ferrolin

@@ -9,8 +9,4 @@ namespace ferrolin {
 
 void RegisterZelFunctions(TScriptAdapter &Adapter);
 
-// The groups, called by RegisterZelFunctions.
-void RegisterZelDateFunctions(TScriptAdapter &Adapter);
-void RegisterZelDateArithmetic(TScriptAdapter &Adapter);
-
 } // namespace ferrolin

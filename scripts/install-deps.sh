@@ -29,8 +29,13 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
-    # script language; the time-zone database of its date functions; the embedded Python runner
-    libpcre2-dev tzdata python3.11-dev
+    # script language and its checksum functions; the time-zone database of its date functions; the
+    # embedded Python runner
+    libpcre2-dev zlib1g-dev tzdata python3.11-dev
+    # web-service clients and their HTTPS test servers
+    libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
+    # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
+    libzip-dev libfreexl-dev libxlsxwriter-dev python3-xlwt libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
 )
 
 missing=()

@@ -25,37 +25,37 @@ namespace {
 
 int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
 {
-    QStringList Lines;
+    tZELImporter engine;
+    engine.ParseConnection = true;
     try {
-        Lines = LoadPackageFile(CleanFileName(PackageFile));
-    } catch (const EZelError &E) {
-        Err << "ferrolin-run: " << E.message() << Qt::endl;
+        engine.DecodeScript(LoadPackageFile(CleanFileName(PackageFile)));
+        // "UNKNOWN" (or no target line at all): nobody chose where the rows go.
+        if (engine.WConnection().ConnectionType == dtNone)
+            throw EZelError(QStringLiteral("the package names no data target (DataTargetType=UNKNOWN)"));
+    } catch (const EZelError &e) {
+        Err << "ferrolin-run: package " << PackageFile << " not loaded: " << e.message() << Qt::endl;
         return 1;
     }
+    const QString folder = CommonDocumentsDir();
+    const QString logFile = QDir(folder).filePath(QStringLiteral("Ferl.log"));
+    const QString rejectedFile = QDir(folder).filePath(QStringLiteral("Rejected Records.tab"));
+    engine.WriteLog = true;
+    engine.SetLogFile(logFile);
+    engine.RejectedFile = rejectedFile;
+    engine.SetRConnection(engine.RConnection());
+    engine.CreateWriter();
 
-    tZELImporter Engine;
-    Engine.ParseConnection = true;
-    Engine.DecodeScript(Lines);
-    const QString Folder = CommonDocumentsDir();
-    const QString LogFile = QDir(Folder).filePath(QStringLiteral("Ferl.log"));
-    const QString RejectedFile = QDir(Folder).filePath(QStringLiteral("Rejected Records.tab"));
-    Engine.WriteLog = true;
-    Engine.SetLogFile(LogFile);
-    Engine.RejectedFile = RejectedFile;
-    Engine.SetRConnection(Engine.RConnection());
-    Engine.SetWConnection(Engine.WConnection());
-
-    QString Error;
-    const bool Ok = Engine.ImportData(Error);
-    Out << "Read: " << Engine.RecordsRead() << "  Inserted: " << Engine.Inserted()
-        << "  Updated: " << Engine.Updated() << "  Deleted: " << Engine.Deleted()
-        << "  Rejected: " << Engine.Rejected() << "  Filtered: " << Engine.Filtered()
-        << "  Errors: " << Engine.ErrorCount() << Qt::endl;
-    Out << "Run log: " << LogFile << Qt::endl;
-    if (Engine.WriteRejected)
-        Out << "Rejected records: " << RejectedFile << Qt::endl;
-    if (!Ok) {
-        Err << "ferrolin-run: the run failed: " << Error << Qt::endl;
+    QString error;
+    const bool ok = engine.ImportData(error);
+    Out << "Read: " << engine.RecordsRead() << "  Inserted: " << engine.Inserted()
+        << "  Updated: " << engine.Updated() << "  Deleted: " << engine.Deleted()
+        << "  Rejected: " << engine.Rejected() << "  Filtered: " << engine.Filtered()
+        << "  Errors: " << engine.ErrorCount() << Qt::endl;
+    Out << "Run log: " << logFile << Qt::endl;
+    if (engine.WriteRejected)
+        Out << "Rejected records: " << rejectedFile << Qt::endl;
+    if (!ok) {
+        Err << "ferrolin-run: the run failed: " << error << Qt::endl;
         return 2;
     }
     return 0;
@@ -65,23 +65,23 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication App(argc, argv);
-    QTextStream Out(stdout);
-    QTextStream Err(stderr);
-    const QStringList Args = App.arguments();
-    if (Args.size() < 2) {
-        Err << "usage: ferrolin-run PACKAGE.qpk" << Qt::endl;
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        err << "usage: ferrolin-run PACKAGE.qpk" << Qt::endl;
         return 1;
     }
     try {
         InitZelTools();
         // The installed SQL Server client fixes the driver clause of every SQL Server connection.
         DetectSqlServerClient();
-        return Run(Args.at(1), Out, Err);
-    } catch (const EZelError &E) {
-        Err << "ferrolin-run: " << E.message() << Qt::endl;
-    } catch (const std::exception &E) {
-        Err << "ferrolin-run: " << E.what() << Qt::endl;
+        return Run(args.at(1), out, err);
+    } catch (const EZelError &e) {
+        err << "ferrolin-run: " << e.message() << Qt::endl;
+    } catch (const std::exception &e) {
+        err << "ferrolin-run: " << e.what() << Qt::endl;
     }
     return 1;
 }

@@ -31,14 +31,14 @@ QString WhereConditions(const QStringList &Conditions)
 
 QString TImporterDM::CreateStatements(TZELFieldDefs &FieldsList, int &N, bool ODBC)
 {
-    const TTransformationType Type = FConnection.TransformationType;
-    if (Type == ttADD || Type == ttADDONLY || Type == ttADDUPDATE)
+    const TTransformationType type = FConnection.TransformationType;
+    if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE)
         InsertSQL = CreateInsertStatement(FieldsList, N, ODBC);
-    if (Type == ttADDONLY || Type == ttADDUPDATE)
+    if (type == ttADDONLY || type == ttADDUPDATE)
         CountSQL = CreateCountStatement(FieldsList, ODBC);
-    if (Type == ttADDUPDATE || Type == ttUPDATE)
+    if (type == ttADDUPDATE || type == ttUPDATE)
         UpdateSQL = CreateUpdateStatement(FieldsList, ODBC);
-    if (Type == ttDELETE)
+    if (type == ttDELETE)
         DeleteSQL = CreateDeleteStatement(FieldsList, ODBC);
     return QString();
 }
@@ -48,51 +48,51 @@ QString TImporterDM::CreateInsertStatement(TZELFieldDefs &FieldsList, int &N, bo
     if (FConnection.TableType == ttStoredProcedure)
         return CreateODBCProcedureCall(FieldsList, N);
     N = 0;
-    QString Columns;
-    QString Values;
-    for (TZELFieldDef &F : FieldsList) {
-        if (F.MappingType == fmtNotMapped) {
-            F.InsertPID = -1;
+    QString columns;
+    QString values;
+    for (TZELFieldDef &f : FieldsList) {
+        if (f.MappingType == fmtNotMapped) {
+            f.InsertPID = -1;
             continue;
         }
-        Columns += FP + QuotedName(F.FieldName) + QLatin1Char(',');
-        if (F.MappingType == fmtSqlFunction) {
-            Values += F.Expression + QLatin1Char(',');
+        columns += FP + QuotedName(f.FieldName) + QLatin1Char(',');
+        if (f.MappingType == fmtSqlFunction) {
+            values += f.Expression + QLatin1Char(',');
         } else {
             ++N;
-            Values += Marker(F, ODBC) + QLatin1Char(',');
-            F.InsertPID = N - 1;
+            values += Marker(f, ODBC) + QLatin1Char(',');
+            f.InsertPID = N - 1;
         }
     }
-    DropLastComma(Columns);
-    DropLastComma(Values);
-    const QString Text = FConnection.UseUserDefinedSQL
+    DropLastComma(columns);
+    DropLastComma(values);
+    const QString text = FConnection.UseUserDefinedSQL
                              ? FConnection.SqlInsert
                              : QStringLiteral("insert into ") + QuotedTarget() + QStringLiteral(" (") +
-                                   Columns + QStringLiteral(") ") + QStringLiteral("values (") + Values +
+                                   columns + QStringLiteral(") ") + QStringLiteral("values (") + values +
                                    QStringLiteral(" )");
-    return TrimControls(Text);
+    return TrimControls(text);
 }
 
 QString TImporterDM::CreateODBCProcedureCall(TZELFieldDefs &FieldsList, int &N)
 {
     N = 0;
-    QString Arguments;
-    for (TZELFieldDef &F : FieldsList) {
-        if (F.MappingType == fmtNotMapped) {
-            F.InsertPID = -1;
-        } else if (F.MappingType == fmtSqlFunction) {
-            Arguments += F.Expression + QLatin1Char(',');
+    QString arguments;
+    for (TZELFieldDef &f : FieldsList) {
+        if (f.MappingType == fmtNotMapped) {
+            f.InsertPID = -1;
+        } else if (f.MappingType == fmtSqlFunction) {
+            arguments += f.Expression + QLatin1Char(',');
         } else {
             ++N;
-            Arguments += QStringLiteral("?,");
-            F.InsertPID = N - 1;
+            arguments += QStringLiteral("?,");
+            f.InsertPID = N - 1;
         }
     }
-    DropLastComma(Arguments);
+    DropLastComma(arguments);
     if (FConnection.UseUserDefinedSQL)
         return FConnection.SqlInsert;
-    return QStringLiteral("{CALL ") + QuotedTarget() + QLatin1Char('(') + Arguments + QStringLiteral(" )}");
+    return QStringLiteral("{CALL ") + QuotedTarget() + QLatin1Char('(') + arguments + QStringLiteral(" )}");
 }
 
 // One SET item or key condition: the SQL function text, or a parameter whose position is stored in
@@ -112,50 +112,50 @@ QString TImporterDM::StatementItem(TZELFieldDef &F, bool ODBC, qint32 TZELFieldD
 QStringList TImporterDM::KeyConditions(TZELFieldDefs &FieldsList, bool ODBC, qint32 TZELFieldDef::*PID,
                                        int &Position, bool BlankBeforeMarker)
 {
-    QStringList Conditions;
-    for (TZELFieldDef &F : FieldsList) {
-        if (F.MappingType != fmtNotMapped && F.Key)
-            Conditions << StatementItem(F, ODBC, PID, Position, BlankBeforeMarker);
+    QStringList conditions;
+    for (TZELFieldDef &f : FieldsList) {
+        if (f.MappingType != fmtNotMapped && f.Key)
+            conditions << StatementItem(f, ODBC, PID, Position, BlankBeforeMarker);
     }
-    return Conditions;
+    return conditions;
 }
 
 QString TImporterDM::CreateCountStatement(TZELFieldDefs &FieldsList, bool ODBC)
 {
-    int Position = -1;
-    const QStringList Conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::CountPID, Position, false);
-    const QString Text = FConnection.UseUserDefinedSQL
+    int position = -1;
+    const QStringList conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::CountPID, position, false);
+    const QString text = FConnection.UseUserDefinedSQL
                              ? FConnection.SqlCount
                              : QStringLiteral("select count(*) as rec_count from ") + QuotedTarget() +
-                                   QStringLiteral(" where ") + WhereConditions(Conditions);
-    return TrimControls(Text);
+                                   QStringLiteral(" where ") + WhereConditions(conditions);
+    return TrimControls(text);
 }
 
 QString TImporterDM::CreateDeleteStatement(TZELFieldDefs &FieldsList, bool ODBC)
 {
-    int Position = -1;
-    const QStringList Conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::DeletePID, Position, true);
-    const QString Text = FConnection.UseUserDefinedSQL
+    int position = -1;
+    const QStringList conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::DeletePID, position, true);
+    const QString text = FConnection.UseUserDefinedSQL
                              ? FConnection.SqlDelete
                              : QStringLiteral("delete from ") + QuotedTarget() + QStringLiteral(" where ") +
-                                   WhereConditions(Conditions);
-    return TrimControls(Text);
+                                   WhereConditions(conditions);
+    return TrimControls(text);
 }
 
 QString TImporterDM::CreateUpdateStatement(TZELFieldDefs &FieldsList, bool ODBC)
 {
-    int Position = -1;
-    QString SetPart = QStringLiteral(" update ") + QuotedTarget() + QStringLiteral(" SET ");
-    for (TZELFieldDef &F : FieldsList) {
-        if (F.MappingType != fmtNotMapped && !F.Key)
-            SetPart += StatementItem(F, ODBC, &TZELFieldDef::UpdatePID, Position, false) + QLatin1Char(',');
+    int position = -1;
+    QString setPart = QStringLiteral(" update ") + QuotedTarget() + QStringLiteral(" SET ");
+    for (TZELFieldDef &f : FieldsList) {
+        if (f.MappingType != fmtNotMapped && !f.Key)
+            setPart += StatementItem(f, ODBC, &TZELFieldDef::UpdatePID, position, false) + QLatin1Char(',');
     }
-    const QStringList Conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::UpdatePID, Position, false);
-    DropLastComma(SetPart);
-    const QString Text = FConnection.UseUserDefinedSQL
+    const QStringList conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::UpdatePID, position, false);
+    DropLastComma(setPart);
+    const QString text = FConnection.UseUserDefinedSQL
                              ? FConnection.SqlUpdate
-                             : SetPart + QStringLiteral(" Where ") + WhereConditions(Conditions);
-    return TrimControls(Text);
+                             : setPart + QStringLiteral(" Where ") + WhereConditions(conditions);
+    return TrimControls(text);
 }
 
 } // namespace ferrolin

@@ -1,40 +1,24 @@
-// The writer base: configuration, field list, load state, and the host-application target.
+// The writer base: configuration, field list, load state, the catalogue lookups, and the
+// host-application target.
 
 #include "writers/ImporterDMUn.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelODBCFieldDesc.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
-#include "odbc/ODBCUnStatements.h"
 
 namespace ferrolin {
 
 namespace {
 
-bool IsPlainIdentifier(const QString &Part)
+// Part is one complete identifier between Start and End, written as QuoteIdentifier writes it.
+bool IsQuotedIdentifier(const TNamePart &Part, const QString &Start, const QString &End)
 {
-    if (Part.isEmpty() || Part.at(0).isDigit())
-        return false;
-    for (const QChar C : Part) {
-        const bool Ascii = C.unicode() < 128;
-        if (!(Ascii && (C.isLetterOrNumber() || C == QLatin1Char('_') || C == QLatin1Char('$') ||
-                        C == QLatin1Char('#') || C == QLatin1Char('@'))) &&
-            !(!Ascii && C.isLetterOrNumber()))
-            return false;
-    }
-    return true;
-}
-
-// Part is one complete identifier between Start and End, End doubled wherever it occurs inside.
-bool IsQuotedIdentifier(const QString &Part, const QString &Start, const QString &End)
-{
-    if (Part.size() < Start.size() + End.size() + 1 || !Part.startsWith(Start) || !Part.endsWith(End))
-        return false;
-    QString Inner = Part.mid(Start.size(), Part.size() - Start.size() - End.size());
-    return QuoteIdentifier(Inner.replace(End + End, End), Start, End) == Part;
+    return !Part.Name.isEmpty() && QuoteIdentifier(Part.Name, Start, End) == Part.Written;
 }
 
 // The value class of a column. Type names the class table does not know (PostgreSQL's INT2, INT8,
@@ -69,23 +53,16 @@ TZelFieldType ValueClass(const QString &DataType, qint16 SqlType)
 
 QString TrimControls(const QString &Text)
 {
-    qsizetype First = 0;
-    qsizetype Last = Text.size();
-    while (First < Last && Text.at(First).unicode() <= 32)
-        ++First;
-    while (Last > First && Text.at(Last - 1).unicode() <= 32)
-        --Last;
-    return Text.mid(First, Last - First);
+    qsizetype first = 0;
+    qsizetype last = Text.size();
+    while (first < last && Text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && Text.at(last - 1).unicode() <= 32)
+        --last;
+    return Text.mid(first, last - first);
 }
 
-TImporterDM::TImporterDM()
-{
-    TODBCFieldDesc Count;
-    Count.ODBCDataType = 8;
-    Count.Size = 8;
-    Count.Value = QByteArray(8, '\0');
-    CountFieldDescs.push_back(Count);
-}
+TImporterDM::TImporterDM() = default;
 
 TImporterDM::~TImporterDM() = default;
 
@@ -107,10 +84,10 @@ void TImporterDM::UseDriverIdentifierQuote(const QString &Quote)
     if (FSQ != QLatin1String("\"") || Quote.isEmpty() || Quote == FSQ || !FFieldsList)
         return;
     FSQ = FEQ = Quote;
-    for (TZELFieldDef &F : *FFieldsList)
-        F.InsertPID = F.UpdatePID = F.DeletePID = F.CountPID = -1;
-    int N = 0;
-    CreateStatements(*FFieldsList, N, true);
+    for (TZELFieldDef &f : *FFieldsList)
+        f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
+    int n = 0;
+    CreateStatements(*FFieldsList, n, true);
 }
 
 QString TImporterDM::QuotedName(const QString &Name) const
@@ -120,111 +97,87 @@ QString TImporterDM::QuotedName(const QString &Name) const
 
 QString TImporterDM::QuotedTarget() const
 {
-    // Split at dots outside quotes; plain and properly quoted parts stay as written, anything else
-    // is quoted so that the name cannot carry SQL of its own.
-    QStringList Parts;
-    QString Part;
-    QChar Open;
-    for (qsizetype I = 0; I < FConnection.TargetTable.size(); ++I) {
-        const QChar C = FConnection.TargetTable.at(I);
-        if (Open.isNull()) {
-            if (C == QLatin1Char('.')) {
-                Parts << Part;
-                Part.clear();
-                continue;
-            }
-            if (C == QLatin1Char('"') || C == QLatin1Char('[') || C == QLatin1Char('`'))
-                Open = C == QLatin1Char('[') ? QLatin1Char(']') : C;
-        } else if (C == Open) {
-            const bool Doubled =
-                I + 1 < FConnection.TargetTable.size() && FConnection.TargetTable.at(I + 1) == Open;
-            if (Doubled) {
-                Part += C;
-                ++I;
-            } else {
-                Open = QChar();
-            }
-        }
-        Part += C;
+    // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
+    // name cannot carry SQL of its own.
+    QStringList parts;
+    for (const TNamePart &part : ScanQualifiedName(FConnection.TargetTable, QStringLiteral("."))) {
+        if (IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
+            IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
+            parts << part.Written;
+        else
+            parts << QuotedName(part.Written);
     }
-    Parts << Part;
-    for (QString &P : Parts) {
-        if (IsPlainIdentifier(P) || IsQuotedIdentifier(P, FSQ, FEQ) ||
-            IsQuotedIdentifier(P, QStringLiteral("\""), QStringLiteral("\"")))
-            continue;
-        P = QuotedName(P);
-    }
-    return Parts.join(QLatin1Char('.'));
+    return parts.join(QLatin1Char('.'));
 }
 
-void TImporterDM::GetPKForTable(const QString &tablename, QStringList &pk)
+void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
 {
-    QString Error;
-    QStringList Keys;
+    QString error;
+    QStringList keys;
     // Keys that cannot be read leave every field's PK clear.
     if (FConnection.ConnectionType == dtODBC) {
-        OdbcPrimaryKeys(FConnection.ServerName, FConnection.UserName, FConnection.Password, tablename, Keys,
-                        Error);
+        OdbcPrimaryKeys(FConnection.ServerName, FConnection.UserName, FConnection.Password, TableName, keys,
+                        error);
     } else if (FConnection.ConnectionType != dtApplication && FConnection.ConnectionType != dtAccess &&
                FConnection.ConnectionType != dtOleDb) {
-        OdbcPrimaryKeys(WriterOdbcConnectionString(FConnection), QString(), QString(), tablename, Keys,
-                        Error);
+        OdbcPrimaryKeys(WriterOdbcConnectionString(FConnection), QString(), QString(), TableName, keys,
+                        error);
     }
-    pk << Keys;
+    PK << keys;
 }
 
-TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &tablename)
+TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &TableName)
 {
-    const bool Procedure = FConnection.TableType == ttStoredProcedure;
-    QStringList Keys;
-    if (!Procedure && FConnection.ConnectionType != dtApplication)
-        GetPKForTable(tablename, Keys);
+    const bool procedure = FConnection.TableType == ttStoredProcedure;
+    QStringList keys;
+    if (!procedure && FConnection.ConnectionType != dtApplication)
+        GetPKForTable(TableName, keys);
 
-    TODBCFieldDescs Descs;
+    TODBCFieldDescs descs;
     if (FConnection.ConnectionType == dtApplication) {
-        const StringArray Names =
+        const StringArray names =
             SplitQuotedString(FApplicationTargetFields, QStringLiteral("\t"), QStringLiteral("\""));
-        for (qsizetype I = 0; I < Names.size(); ++I) {
-            TODBCFieldDesc D;
-            D.FieldNo = qint32(I + 1);
-            D.FieldName = Names[I];
-            D.DataType = QStringLiteral("STRING");
-            Descs.push_back(D);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            TODBCFieldDesc d;
+            d.FieldNo = qint32(i + 1);
+            d.FieldName = names[i];
+            d.DataType = QStringLiteral("STRING");
+            descs.push_back(d);
         }
     } else {
-        const bool Odbc = FConnection.ConnectionType == dtODBC;
-        const QString Source = Odbc ? FConnection.ServerName : WriterOdbcConnectionString(FConnection);
-        const QString User = Odbc ? FConnection.UserName : QString();
-        const QString Password = Odbc ? FConnection.Password : QString();
-        QString Error;
-        const bool Described =
-            Procedure ? OdbcProcedureParams(Source, QString(), User, Password, tablename, Descs, Error)
-                      : OdbcTableColumns(Source, QString(), User, Password, tablename, Descs, Error);
-        if (!Described)
-            throw EZelError(QStringLiteral("Cannot get list of fields for table ") + tablename +
-                            QStringLiteral(" Error: ") + Error);
+        const bool odbc = FConnection.ConnectionType == dtODBC;
+        const QString source = odbc ? FConnection.ServerName : WriterOdbcConnectionString(FConnection);
+        const QString user = odbc ? FConnection.UserName : QString();
+        const QString password = odbc ? FConnection.Password : QString();
+        QString error;
+        const bool described =
+            procedure ? OdbcProcedureParams(source, QString(), user, password, TableName, descs, error)
+                      : OdbcTableColumns(source, QString(), user, password, TableName, descs, error);
+        if (!described)
+            throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
+                            QStringLiteral(" Error: ") + error);
     }
 
-    TZELFieldDefs Result(Descs.size());
-    for (size_t I = 0; I < Descs.size(); ++I) {
-        const TODBCFieldDesc &D = Descs[I];
-        TZELFieldDef &F = Result[I];
-        F.FieldNo = qint32(I + 1);
-        F.FieldName = D.FieldName;
-        F.DataType = D.DataType.toUpper();
-        F.Length = F.DataType == QLatin1String("UNIQUEIDENTIFIER") ? 36 : D.Length;
-        F.IsBlob = IsBlobTypeName(F.DataType) ||
-                   (F.Length == 0 &&
-                    (F.DataType == QLatin1String("VARCHAR") || F.DataType == QLatin1String("NVARCHAR") ||
-                     F.DataType == QLatin1String("VARBINARY")));
-        F.Scale = D.Scale;
-        F.Mandatory = D.Mandatory;
-        F.DBDefault = D.Default;
-        F.Remark = D.Remark;
-        F.PK = Keys.contains(F.FieldName, Qt::CaseInsensitive);
-        F.ValFieldType = ValueClass(F.DataType, D.ParamType);
+    TZELFieldDefs result(descs.size());
+    for (size_t i = 0; i < descs.size(); ++i) {
+        const TODBCFieldDesc &d = descs[i];
+        TZELFieldDef &f = result[i];
+        f.FieldNo = qint32(i + 1);
+        f.FieldName = d.FieldName;
+        f.DataType = d.DataType.toUpper();
+        f.Length = f.DataType == QLatin1String("UNIQUEIDENTIFIER") ? 36 : d.Length;
+        f.IsBlob = IsBlobTypeName(f.DataType) ||
+                   (f.Length == 0 &&
+                    (f.DataType == QLatin1String("VARCHAR") || f.DataType == QLatin1String("NVARCHAR") ||
+                     f.DataType == QLatin1String("VARBINARY")));
+        f.Scale = d.Scale;
+        f.Mandatory = d.Mandatory;
+        f.DBDefault = d.Default;
+        f.Remark = d.Remark;
+        f.PK = keys.contains(f.FieldName, Qt::CaseInsensitive);
+        f.ValFieldType = ValueClass(f.DataType, d.ParamType);
     }
-    return Result;
+    return result;
 }
 
 bool TImporterDM::AssignFieldValue(TZELFieldDef &F)
@@ -243,8 +196,8 @@ bool TImporterDM::StartLoad(QString &Error)
     FKeyCount = 0;
     if (FConnection.TransformationType != ttADD) {
         if (FFieldsList) {
-            for (const TZELFieldDef &F : *FFieldsList)
-                FKeyCount += F.Key ? 1 : 0;
+            for (const TZELFieldDef &f : *FFieldsList)
+                FKeyCount += f.Key ? 1 : 0;
         }
         if (FKeyCount == 0) {
             Error = QStringLiteral("No Update Key Field Was specified");
@@ -257,10 +210,72 @@ bool TImporterDM::StartLoad(QString &Error)
 
 bool TImporterDM::CheckData(TZELFieldDefs &Data)
 {
-    bool Result = true;
-    for (TZELFieldDef &F : Data)
-        Result = AssignFieldValue(F) && Result;
-    return Result;
+    bool result = true;
+    for (TZELFieldDef &f : Data)
+        result = AssignFieldValue(f) && result;
+    return result;
+}
+
+// The host application takes rows only; for the other operations the base has no statement.
+bool TImporterDM::CheckUpdateKey()
+{
+    KeyCheckFailed();
+    return StatementFailed("Count", NotPrepared());
+}
+
+bool TImporterDM::UpdateData()
+{
+    return !TakeKeyCheckFailure() && StatementFailed("Update", NotPrepared());
+}
+
+bool TImporterDM::DeleteData()
+{
+    return StatementFailed("Delete", NotPrepared());
+}
+
+QString TImporterDM::NotPrepared()
+{
+    return QStringLiteral(" the statement is not prepared");
+}
+
+bool TImporterDM::StatementFailed(const char *Name, const QString &Diagnostics)
+{
+    GLM.Status = QStringLiteral("Error");
+    GLM.MessageText = QLatin1String(Name) + QStringLiteral(" failed: ") + Diagnostics;
+    WriteLogMessage(GLM);
+    Failed = true;
+    ++Errors;
+    return false;
+}
+
+QString TImporterDM::NoDatabaseText() const
+{
+    return FConnection.ConnectionType == dtApplication
+               ? QStringLiteral("The host application target has no database to run SQL on")
+               : QStringLiteral("This target has no database connection to run SQL on");
+}
+
+void TImporterDM::ExecuteScript(QStringList &Sql)
+{
+    if (!ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n"))).trimmed().isEmpty())
+        throw EZelError(NoDatabaseText());
+}
+
+bool TImporterDM::StartSqlScript(QString &Error)
+{
+    Error = NoDatabaseText();
+    return false;
+}
+
+bool TImporterDM::ExecSql(const QString &, QString &ErrorMessage)
+{
+    ErrorMessage = NoDatabaseText();
+    return false;
+}
+
+bool TImporterDM::EndSqlScript(QString &)
+{
+    return true;
 }
 
 bool TImporterDM::LoadData()
@@ -280,14 +295,14 @@ void TImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
     if (FConnection.ConnectionType == dtApplication)
         FLoadData = [this] { return SendApplicationRow(); };
     else
-        FLoadData = [this] { return ExecuteInsert(); };
+        FLoadData = [this] { return !TakeKeyCheckFailure() && StatementFailed("Insert", NotPrepared()); };
     FValidationFunctions.assign(FieldsList.size(), TValidateField());
     FAssigmentFunctions.assign(FieldsList.size(), TValidateField());
-    for (size_t I = 0; I < FieldsList.size(); ++I) {
-        TZELFieldDef &F = FieldsList[I];
-        FValidationFunctions[I] = ChooseValidator(F);
-        F.Format = F.Format.toUpper();
-        F.ArrayID = int(I);
+    for (size_t i = 0; i < FieldsList.size(); ++i) {
+        TZELFieldDef &f = FieldsList[i];
+        FValidationFunctions[i] = ChooseValidator(f);
+        f.Format = f.Format.toUpper();
+        f.ArrayID = int(i);
     }
     FFieldsList = &FieldsList;
 }
@@ -306,8 +321,8 @@ QString TImporterDM::ReplaceScriptVariables(const QString &Value)
 bool TImporterDM::HasMappedBlobs() const
 {
     if (FFieldsList) {
-        for (const TZELFieldDef &F : *FFieldsList) {
-            if (F.MappingType == fmtMappedTo && F.IsBlob)
+        for (const TZELFieldDef &f : *FFieldsList) {
+            if (f.MappingType == fmtMappedTo && f.IsBlob)
                 return true;
         }
     }
@@ -317,8 +332,8 @@ bool TImporterDM::HasMappedBlobs() const
 bool TImporterDM::HasSqlFunctionFields() const
 {
     if (FFieldsList) {
-        for (const TZELFieldDef &F : *FFieldsList) {
-            if (F.MappingType == fmtSqlFunction)
+        for (const TZELFieldDef &f : *FFieldsList) {
+            if (f.MappingType == fmtSqlFunction)
                 return true;
         }
     }
@@ -328,8 +343,8 @@ bool TImporterDM::HasSqlFunctionFields() const
 bool TImporterDM::IsMappedField(const QString &Name) const
 {
     if (FFieldsList) {
-        for (const TZELFieldDef &F : *FFieldsList) {
-            if ((F.MappingType == fmtMappedTo || F.MappingType == fmtCalculation) && F.FieldName == Name)
+        for (const TZELFieldDef &f : *FFieldsList) {
+            if ((f.MappingType == fmtMappedTo || f.MappingType == fmtCalculation) && f.FieldName == Name)
                 return true;
         }
     }
@@ -346,15 +361,15 @@ bool TImporterDM::SendApplicationRow()
         WriteLogMessage(GLM);
         return false;
     }
-    QString Line;
+    QString line;
     if (FFieldsList) {
-        for (size_t I = 0; I < FFieldsList->size(); ++I) {
-            if (I > 0)
-                Line += QLatin1Char('\t');
-            Line += (*FFieldsList)[I].StrValue;
+        for (size_t i = 0; i < FFieldsList->size(); ++i) {
+            if (i > 0)
+                line += QLatin1Char('\t');
+            line += (*FFieldsList)[i].StrValue;
         }
     }
-    onWriteData(Line);
+    onWriteData(line);
     return true;
 }
 

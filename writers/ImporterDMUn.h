@@ -5,17 +5,20 @@
 // virtual operations below, in this order: GetFieldsForTable, SetFieldsList, StartLoad, per row
 // AssignFieldValue and the row operation of the transformation type, FinishLoad.
 //
-// The base class is complete for two targets: the host application (dtApplication, every row goes
-// to onWriteData as one TAB-separated line) and the generic ODBC write path that the ODBC and SQL
-// Server writers take over.
+// The base class is complete for the host-application target (dtApplication: every row goes to
+// onWriteData as one TAB-separated line). It knows no database connection: the ODBC write path
+// (OdbcWritePathDMUn.h) and every native writer bring their own. The catalogue lookups of
+// GetFieldsForTable and GetPKForTable go through ODBC, for every kind that does not override them.
+//
+// A new target kind is a descendant in its own unit plus one entry in the writer kind table
+// (WriterKind.h says how).
 
-#include "foundation/ZelODBCFieldDesc.h"
 #include "foundation/ZelTypes.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <sqltypes.h>
+#include <utility>
 
 namespace ferrolin {
 
@@ -37,12 +40,14 @@ public:
     TImporterDM(const TImporterDM &) = delete;
     TImporterDM &operator=(const TImporterDM &) = delete;
 
-    // The writer interface, in the order of its slots.
+    // The writer interface, in the order of its slots. The base versions of the operations that need
+    // a database (ExecuteScript, CheckUpdateKey, UpdateData, DeleteData and the SQL-script
+    // operations) fail with a message: the base has no connection to run them on.
     virtual void SetConnection(const TWriterConnection &Value);
     virtual void ExecuteScript(QStringList &Sql);
     virtual bool AssignFieldValue(TZELFieldDef &F);
-    virtual void GetPKForTable(const QString &tablename, QStringList &pk);
-    virtual TZELFieldDefs GetFieldsForTable(const QString &tablename);
+    virtual void GetPKForTable(const QString &TableName, QStringList &PK);
+    virtual TZELFieldDefs GetFieldsForTable(const QString &TableName);
     virtual bool StartLoad(QString &Error);
     virtual bool CheckData(TZELFieldDefs &Data);
     virtual bool CheckUpdateKey();
@@ -92,58 +97,56 @@ public:
     bool ValidateTinyInt(TZELFieldDef &F);
     bool ValidateTinyIntM(TZELFieldDef &F);
 
-    // The ODBC write path, for the descendants that write through ODBC: a descendant's StartLoad
-    // connects FHENV/FHDBC and calls PrepareOdbcStatements; its FinishLoad calls FinishOdbcLoad.
-    bool PrepareOdbcStatements(QString &Error);
-    bool BindOdbcParameter(TZELFieldDef &F);
-    bool ExecuteInsert();
-    bool FinishOdbcLoad(QString &Error);
-
     TWriteToLog onWriteToLog;
     TWriteData onWriteData;
     TOnReplaceVariables OnReplaceVariables;
 
-    // Load state shared with the import engine and the descendants.
-    TWriterConnection FConnection;
+    // Set by the import engine around a load.
     QString ErrorLog;
-    int Errors = 0;
     int SourceRecordNo = 0;
     QStringList SqlBefore;
     QStringList SqlAfter;
     bool ExecutionAborted = false;
-    TODBCFieldDescs CountFieldDescs;
     bool AbortOnError = false;
     int ScriptTimeOut = 0;
-    TLogMessage FLM;
-    TLogMessage GLM;
+    // Failures of the load (failed statements and preparations, caught exceptions); StartLoad resets it.
+    int Errors = 0;
 
-    int FKeyCount = 0;
-    int FCurrentRecord = 0;
-    bool Failed = false;
-    SQLHENV FHENV = nullptr;
-    SQLHDBC FHDBC = nullptr;
-    SQLHSTMT FHSMT = nullptr;
-    SQLHSTMT FCHSMT = nullptr;
-    SQLHSTMT FUHSMT = nullptr;
-    SQLHSTMT FDHSMT = nullptr;
-    // The load's start failed after connecting (script before, preparation): the end rolls back and
-    // skips the script after.
-    bool FStartFailed = false;
-    // The connection runs one transaction for the load.
-    bool FTransaction = false;
+    // The statement texts of the statement builder; the editor shows them as the starting point of
+    // user-defined SQL.
     QString InsertSQL;
     QString CountSQL;
     QString UpdateSQL;
     QString DeleteSQL;
-    TLoadData FLoadData;
-    TValidateFields FValidationFunctions;
-    TValidateFields FAssigmentFunctions;
-    TValidateField FAssignFieldValue;
-    // The caller's own field list (shared, not copied); null before SetFieldsList.
-    TZELFieldDefs *FFieldsList = nullptr;
-    TPZELFieldDefs FPFieldsList;
 
 protected:
+    // --- What descendants build on -----------------------------------------------------------------
+    // The configuration as SetConnection stored it; SetFieldsList turns a procedure target's
+    // transformation into ttADD.
+    TWriterConnection FConnection;
+    // Key fields counted by StartLoad (not for ttADD).
+    int FKeyCount = 0;
+    // Row counter of the writers that send rows in batches.
+    int FCurrentRecord = 0;
+    // A statement failed during the load; a writer with one transaction rolls back at its end.
+    bool Failed = false;
+    // The insert routine behind LoadData; SetFieldsList sets the host-application row here, a
+    // descendant its own insert after calling the base.
+    TLoadData FLoadData;
+    // One validator per field, by ArrayID (SetFieldsList chooses them).
+    TValidateFields FValidationFunctions;
+    // One assignment routine per field, by ArrayID; sized by SetFieldsList, filled by descendants.
+    TValidateFields FAssigmentFunctions;
+    // The per-field routine of a descendant's AssignFieldValue, chosen at StartLoad.
+    TValidateField FAssignFieldValue;
+    // The caller's own field list (shared, not copied): later changes of a value are seen here. Null
+    // before SetFieldsList.
+    TZELFieldDefs *FFieldsList = nullptr;
+    TPZELFieldDefs FPFieldsList;
+    // Log records: FLM for the validators' reports, GLM for failed statements.
+    TLogMessage FLM;
+    TLogMessage GLM;
+
     // Column name as the statements write it: the target's identifier quotes, embedded quote
     // characters doubled, so that no field name can change what a statement does.
     QString QuotedName(const QString &Name) const;
@@ -151,8 +154,19 @@ protected:
     // properly quoted stay as written; any other part is quoted.
     QString QuotedTarget() const;
     // The quote a connected driver reports for identifiers, where the configuration could only
-    // guess (the double-quote default): the statements are built again with it.
+    // guess (the double-quote default): the statements are built again with it, in "?" form.
     void UseDriverIdentifierQuote(const QString &Quote);
+
+    // A statement of the load failed: logs Name + " failed: " + Diagnostics as an error, sets Failed
+    // and counts the error. Returns false, the result of the row operation.
+    bool StatementFailed(const char *Name, const QString &Diagnostics);
+    // The diagnostics of an operation that has no prepared statement.
+    static QString NotPrepared();
+    // A key check that fails rejects its row: CheckUpdateKey calls KeyCheckFailed, and the insert or
+    // update that the engine then calls for the same row returns false at once when
+    // TakeKeyCheckFailure says so, so a key that could not be checked is never written twice.
+    void KeyCheckFailed() { FKeyCheckFailed = true; }
+    bool TakeKeyCheckFailure() { return std::exchange(FKeyCheckFailed, false); }
 
 private:
     QString StatementItem(TZELFieldDef &F, bool ODBC, qint32 TZELFieldDef::*PID, int &Position,
@@ -164,16 +178,14 @@ private:
     bool MandatoryPresent(const TZELFieldDef &F);
     bool NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max);
     bool SendApplicationRow();
-    bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
-    void ExecuteChunk(const QString &Chunk);
-    void FreeStatements();
+    // Why the base cannot run SQL on this target.
+    QString NoDatabaseText() const;
 
     QString FP;
     QString FSQ;
     QString FEQ;
     QString FApplicationTargetFields;
-    // The last count statement failed: the insert or update of the row is not executed.
-    bool FCountFailed = false;
+    bool FKeyCheckFailed = false;
 };
 
 } // namespace ferrolin

@@ -30,18 +30,18 @@ enum class TIntegerText
 // Optional sign and decimal digits only; more digits than 64 bits hold are too big.
 TIntegerText ParseInt64(const QString &Text, qint64 &Value)
 {
-    qsizetype I = 0;
-    if (I < Text.size() && (Text.at(I) == QLatin1Char('+') || Text.at(I) == QLatin1Char('-')))
-        ++I;
-    if (I == Text.size())
+    qsizetype i = 0;
+    if (i < Text.size() && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-')))
+        ++i;
+    if (i == Text.size())
         return TIntegerText::NotANumber;
-    for (qsizetype J = I; J < Text.size(); ++J) {
-        if (Text.at(J).unicode() < '0' || Text.at(J).unicode() > '9')
+    for (qsizetype j = i; j < Text.size(); ++j) {
+        if (Text.at(j).unicode() < '0' || Text.at(j).unicode() > '9')
             return TIntegerText::NotANumber;
     }
-    bool Ok = false;
-    Value = Text.toLongLong(&Ok);
-    return Ok ? TIntegerText::Number : TIntegerText::TooBig;
+    bool ok = false;
+    Value = Text.toLongLong(&ok);
+    return ok ? TIntegerText::Number : TIntegerText::TooBig;
 }
 
 } // namespace
@@ -49,45 +49,45 @@ TIntegerText ParseInt64(const QString &Text, qint64 &Value)
 // A decimal number written with the regional decimal separator and no thousands separators.
 double ZelStrToFloat(const QString &Text)
 {
-    const QChar Separator = RegionalSettings().DecimalSeparator;
-    QString Plain;
-    Plain.reserve(Text.size());
-    bool Digits = false;
-    bool Point = false;
-    bool Exponent = false;
-    bool Valid = !Text.isEmpty();
-    for (qsizetype I = 0; I < Text.size() && Valid; ++I) {
-        const QChar C = Text.at(I);
-        if (C.unicode() >= '0' && C.unicode() <= '9') {
-            Digits = true;
-            Plain += C;
-        } else if ((C == QLatin1Char('+') || C == QLatin1Char('-')) &&
-                   (I == 0 || Plain.endsWith(QLatin1Char('E')))) {
-            Plain += C;
-        } else if (C == Separator && !Point && !Exponent) {
-            Point = true;
-            Plain += QLatin1Char('.');
-        } else if ((C == QLatin1Char('e') || C == QLatin1Char('E')) && Digits && !Exponent) {
-            Exponent = true;
-            Digits = false;
-            Plain += QLatin1Char('E');
+    const QChar separator = RegionalSettings().DecimalSeparator;
+    QString plain;
+    plain.reserve(Text.size());
+    bool digits = false;
+    bool point = false;
+    bool exponent = false;
+    bool valid = !Text.isEmpty();
+    for (qsizetype i = 0; i < Text.size() && valid; ++i) {
+        const QChar c = Text.at(i);
+        if (c.unicode() >= '0' && c.unicode() <= '9') {
+            digits = true;
+            plain += c;
+        } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) &&
+                   (i == 0 || plain.endsWith(QLatin1Char('E')))) {
+            plain += c;
+        } else if (c == separator && !point && !exponent) {
+            point = true;
+            plain += QLatin1Char('.');
+        } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits && !exponent) {
+            exponent = true;
+            digits = false;
+            plain += QLatin1Char('E');
         } else {
-            Valid = false;
+            valid = false;
         }
     }
-    bool Ok = false;
-    const double Value = Valid && Digits ? QLocale::c().toDouble(Plain, &Ok) : 0.0;
-    if (!Ok || !std::isfinite(Value))
+    bool ok = false;
+    const double value = valid && digits ? QLocale::c().toDouble(plain, &ok) : 0.0;
+    if (!ok || !std::isfinite(value))
         throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid floating point value"));
-    return Value;
+    return value;
 }
 
 qint64 ZelStrToInt64(const QString &Text)
 {
-    qint64 Value = 0;
-    if (ParseInt64(Text, Value) != TIntegerText::Number)
+    qint64 value = 0;
+    if (ParseInt64(Text, value) != TIntegerText::Number)
         throw InvalidInteger(Text);
-    return Value;
+    return value;
 }
 
 namespace {
@@ -98,38 +98,38 @@ QString FloatText(double Value)
 {
     if (Value == 0)
         return QStringLiteral("0");
-    const QString Scientific = QString::number(Value, 'e', 14); // "-d.dddddddddddddde+XX"
-    const qsizetype E = Scientific.indexOf(QLatin1Char('e'));
-    const int Exponent = Scientific.mid(E + 1).toInt();
-    const bool Negative = Scientific.startsWith(QLatin1Char('-'));
-    QString Digits = Scientific.left(E).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
-    while (Digits.size() > 1 && Digits.endsWith(QLatin1Char('0')))
-        Digits.chop(1);
-    const QString Separator = RegionalSettings().DecimalSeparator;
-    QString Text;
-    if (Exponent >= 15 || std::fabs(Value) < 0.00001) {
-        Text = Digits.left(1);
-        if (Digits.size() > 1)
-            Text += Separator + Digits.mid(1);
-        Text += QLatin1Char('E') + QString::number(Exponent);
-    } else if (Exponent < 0) {
-        Text = QLatin1Char('0') + Separator + QString(-Exponent - 1, QLatin1Char('0')) + Digits;
+    const QString scientific = QString::number(Value, 'e', 14); // "-d.dddddddddddddde+XX"
+    const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+    const int exponent = scientific.mid(e + 1).toInt();
+    const bool negative = scientific.startsWith(QLatin1Char('-'));
+    QString digits = scientific.left(e).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const QString separator = RegionalSettings().DecimalSeparator;
+    QString text;
+    if (exponent >= 15 || std::fabs(Value) < 0.00001) {
+        text = digits.left(1);
+        if (digits.size() > 1)
+            text += separator + digits.mid(1);
+        text += QLatin1Char('E') + QString::number(exponent);
+    } else if (exponent < 0) {
+        text = QLatin1Char('0') + separator + QString(-exponent - 1, QLatin1Char('0')) + digits;
     } else {
-        if (Digits.size() <= Exponent + 1)
-            Digits += QString(Exponent + 1 - Digits.size(), QLatin1Char('0'));
-        Text = Digits.left(Exponent + 1);
-        if (Digits.size() > Exponent + 1)
-            Text += Separator + Digits.mid(Exponent + 1);
+        if (digits.size() <= exponent + 1)
+            digits += QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+        text = digits.left(exponent + 1);
+        if (digits.size() > exponent + 1)
+            text += separator + digits.mid(exponent + 1);
     }
-    return Negative ? QLatin1Char('-') + Text : Text;
+    return negative ? QLatin1Char('-') + text : text;
 }
 
 // The integer range of a 32-bit column, or of a 64-bit one.
 bool IsInt64Column(const TZELFieldDef &F)
 {
-    const QString Type = F.DataType.toUpper();
-    return Type == QLatin1String("BIGINT") || Type == QLatin1String("INT64") ||
-           Type == QLatin1String("INT8") || F.ParamType == -5;
+    const QString type = F.DataType.toUpper();
+    return type == QLatin1String("BIGINT") || type == QLatin1String("INT64") ||
+           type == QLatin1String("INT8") || F.ParamType == -5;
 }
 
 constexpr qint64 Int32Min = std::numeric_limits<qint32>::min();
@@ -163,23 +163,23 @@ bool TImporterDM::MandatoryPresent(const TZELFieldDef &F)
 // so that "1 5" is refused instead of becoming 15.
 bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
 {
-    const QString Text = TrimControls(F.StrValue);
-    if (Text.isEmpty()) {
+    const QString text = TrimControls(F.StrValue);
+    if (text.isEmpty()) {
         F.StrValue.clear();
         F.VarValue = QVariant();
         return true;
     }
-    qint64 Value = 0;
-    const TIntegerText Kind = ParseInt64(Text, Value);
-    if (Kind == TIntegerText::NotANumber)
-        throw InvalidInteger(Text);
-    F.StrValue = Kind == TIntegerText::Number ? QString::number(Value) : Text;
-    if (Kind == TIntegerText::TooBig || Value < Min || Value > Max) {
+    qint64 value = 0;
+    const TIntegerText kind = ParseInt64(text, value);
+    if (kind == TIntegerText::NotANumber)
+        throw InvalidInteger(text);
+    F.StrValue = kind == TIntegerText::Number ? QString::number(value) : text;
+    if (kind == TIntegerText::TooBig || value < Min || value > Max) {
         ReportRejected(F, QStringLiteral("Value '") + F.StrValue + QStringLiteral("' is too big for type ") +
                               F.DataType + QStringLiteral(" for  field ") + F.FieldName);
         return false;
     }
-    F.VarValue = Value;
+    F.VarValue = value;
     return true;
 }
 
@@ -191,9 +191,9 @@ bool TImporterDM::ValidateDummy(TZELFieldDef &)
 bool TImporterDM::ValidateApplicationField(TZELFieldDef &F)
 {
     if (FFieldsList && F.FieldNo >= 1 && F.FieldNo <= qsizetype(FFieldsList->size())) {
-        TZELFieldDef &Target = (*FFieldsList)[F.FieldNo - 1];
-        if (&Target != &F)
-            Target = F;
+        TZELFieldDef &target = (*FFieldsList)[F.FieldNo - 1];
+        if (&target != &F)
+            target = F;
     }
     return true;
 }
@@ -220,15 +220,15 @@ bool TImporterDM::ValidateStringM(TZELFieldDef &F)
 
 bool TImporterDM::ValidateFloat(TZELFieldDef &F)
 {
-    const QString Text = TrimControls(F.StrValue);
-    if (Text.isEmpty()) {
+    const QString text = TrimControls(F.StrValue);
+    if (text.isEmpty()) {
         F.StrValue.clear();
         F.VarValue = QVariant();
         return true;
     }
-    const double Value = ZelStrToFloat(Text);
-    F.VarValue = Value;
-    F.StrValue = FloatText(Value);
+    const double value = ZelStrToFloat(text);
+    F.VarValue = value;
+    F.StrValue = FloatText(value);
     return true;
 }
 
@@ -284,35 +284,35 @@ bool TImporterDM::ValidateTinyIntM(TZELFieldDef &F)
 TValidateField TImporterDM::ChooseValidator(const TZELFieldDef &F)
 {
     using Validator = bool (TImporterDM::*)(TZELFieldDef &);
-    auto Bind = [this](Validator V) {
+    auto bind = [this](Validator V) {
         return TValidateField([this, V](TZELFieldDef &Field) { return (this->*V)(Field); });
     };
     if (FConnection.ConnectionType == dtApplication)
-        return Bind(&TImporterDM::ValidateApplicationField);
+        return bind(&TImporterDM::ValidateApplicationField);
     if (FConnection.ConnectionType == dtSalesForce && F.Length > 0)
-        return Bind(&TImporterDM::ValidateString);
+        return bind(&TImporterDM::ValidateString);
     // A default of NULL (as some catalogues report "no default") gives a NOT NULL column no value.
-    const bool NoDefault = F.DBDefault.isEmpty() ||
+    const bool noDefault = F.DBDefault.isEmpty() ||
                            F.DBDefault.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
-    const bool Mandatory = F.Mandatory && NoDefault && F.MappingType != fmtNotMapped;
+    const bool mandatory = F.Mandatory && noDefault && F.MappingType != fmtNotMapped;
     if (F.IsBlob)
-        return Bind(Mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
+        return bind(mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
     switch (F.ValFieldType) {
     case zftString:
     case zftWideString:
-        return Bind(Mandatory ? &TImporterDM::ValidateStringM : &TImporterDM::ValidateString);
+        return bind(mandatory ? &TImporterDM::ValidateStringM : &TImporterDM::ValidateString);
     case zftFloat:
-        return Bind(Mandatory ? &TImporterDM::ValidateFloatM : &TImporterDM::ValidateFloat);
+        return bind(mandatory ? &TImporterDM::ValidateFloatM : &TImporterDM::ValidateFloat);
     case zftInteger:
         if (F.DataType == QLatin1String("BIGINT") || F.DataType == QLatin1String("INT64"))
-            return Bind(Mandatory ? &TImporterDM::ValidateBIGINTM : &TImporterDM::ValidateBIGINT);
-        return Bind(Mandatory ? &TImporterDM::ValidateIntegerM : &TImporterDM::ValidateInteger);
+            return bind(mandatory ? &TImporterDM::ValidateBIGINTM : &TImporterDM::ValidateBIGINT);
+        return bind(mandatory ? &TImporterDM::ValidateIntegerM : &TImporterDM::ValidateInteger);
     case zftSmallInt:
-        return Bind(Mandatory ? &TImporterDM::ValidateSmallIntM : &TImporterDM::ValidateSmallInt);
+        return bind(mandatory ? &TImporterDM::ValidateSmallIntM : &TImporterDM::ValidateSmallInt);
     case zftTinyInt:
-        return Bind(Mandatory ? &TImporterDM::ValidateTinyIntM : &TImporterDM::ValidateTinyInt);
+        return bind(mandatory ? &TImporterDM::ValidateTinyIntM : &TImporterDM::ValidateTinyInt);
     default:
-        return Bind(Mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
+        return bind(mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
+#include "writers/WriterKind.h"
 
 #include <sqlext.h>
 
@@ -16,57 +17,54 @@ QString TODBCImporterDM::CatalogueName(const QString &TableName)
 
 void TODBCImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
-    TImporterDM::SetFieldsList(FieldsList, TableName);
+    TOdbcWritePathDM::SetFieldsList(FieldsList, TableName);
     FFieldsError.clear();
-    const QString Name = CatalogueName(TableName);
-    TODBCFieldDescs Descs;
-    QString Error;
-    const bool Described = FConnection.TableType == ttStoredProcedure
+    const QString name = CatalogueName(TableName);
+    TODBCFieldDescs descs;
+    QString error;
+    const bool described = FConnection.TableType == ttStoredProcedure
                                ? OdbcProcedureParams(FConnection.ServerName, QString(), FConnection.UserName,
-                                                     FConnection.Password, Name, Descs, Error)
+                                                     FConnection.Password, name, descs, error)
                                : OdbcTableColumns(FConnection.ServerName, QString(), FConnection.UserName,
-                                                  FConnection.Password, Name, Descs, Error);
-    if (!Described)
+                                                  FConnection.Password, name, descs, error);
+    if (!described)
         FFieldsError = QStringLiteral("Cannot get list of fields for table ") + TableName +
-                       QStringLiteral(" Error: ") + Error;
+                       QStringLiteral(" Error: ") + error;
 
     // Binding types are matched by name, so a field list in another order than the catalogue's
     // cannot bind a value with another column's type.
-    for (TZELFieldDef &F : FieldsList) {
-        auto D = std::find_if(Descs.begin(), Descs.end(),
-                              [&](const TODBCFieldDesc &C) { return C.FieldName == F.FieldName; });
-        if (D == Descs.end())
-            D = std::find_if(Descs.begin(), Descs.end(), [&](const TODBCFieldDesc &C) {
-                return C.FieldName.compare(F.FieldName, Qt::CaseInsensitive) == 0;
+    for (TZELFieldDef &f : FieldsList) {
+        auto d = std::find_if(descs.begin(), descs.end(),
+                              [&](const TODBCFieldDesc &C) { return C.FieldName == f.FieldName; });
+        if (d == descs.end())
+            d = std::find_if(descs.begin(), descs.end(), [&](const TODBCFieldDesc &C) {
+                return C.FieldName.compare(f.FieldName, Qt::CaseInsensitive) == 0;
             });
-        if (D != Descs.end()) {
-            F.Length = D->Length;
-            F.ODBCDataType = D->ODBCDataType;
-            F.ValueType = D->ValueType;
-            F.ParamType = D->ParamType;
-            F.Size = qint32(D->Size);
-        } else if (Described && FFieldsError.isEmpty() && F.MappingType != fmtNotMapped &&
-                   F.MappingType != fmtSqlFunction) {
+        if (d != descs.end()) {
+            f.Length = d->Length;
+            f.ODBCDataType = d->ODBCDataType;
+            f.ValueType = d->ValueType;
+            f.ParamType = d->ParamType;
+            f.Size = qint32(d->Size);
+        } else if (described && FFieldsError.isEmpty() && f.MappingType != fmtNotMapped &&
+                   f.MappingType != fmtSqlFunction) {
             FFieldsError = QStringLiteral("Cannot get list of fields for table ") + TableName +
-                           QStringLiteral(" Error: the target has no column ") + F.FieldName;
+                           QStringLiteral(" Error: the target has no column ") + f.FieldName;
         }
-        F.InsertPID = F.UpdatePID = F.DeletePID = F.CountPID = -1;
+        f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
     }
-    int N = 0;
-    CreateStatements(FieldsList, N, true);
+    int n = 0;
+    CreateStatements(FieldsList, n, true);
 }
 
 bool TODBCImporterDM::StartLoad(QString &Error)
 {
-    FStartFailed = true;
-    FTransaction = false;
-    if (!TImporterDM::StartLoad(Error))
+    if (!TOdbcWritePathDM::StartLoad(Error))
         return false;
     Failed = false;
-    QString ConnectError;
-    if (!OdbcConnect(FHENV, FHDBC, FConnection.ServerName, FConnection.UserName, FConnection.Password,
-                     ConnectError)) {
-        Error = QStringLiteral("Failed to Connect : ") + ConnectError;
+    QString connectError;
+    if (!ConnectOdbc(FConnection.ServerName, FConnection.UserName, FConnection.Password, connectError)) {
+        Error = QStringLiteral("Failed to Connect : ") + connectError;
         return false;
     }
     if (!FFieldsError.isEmpty()) {
@@ -74,8 +72,9 @@ bool TODBCImporterDM::StartLoad(QString &Error)
         return false;
     }
     // A data source name seldom tells which database it reaches; the driver knows its quote.
-    QString InfoError;
-    UseDriverIdentifierQuote(OdbcGetInfoText(FHDBC, SQL_IDENTIFIER_QUOTE_CHAR, InfoError).trimmed());
+    QString infoError;
+    UseDriverIdentifierQuote(
+        OdbcGetInfoText(OdbcConnection(), SQL_IDENTIFIER_QUOTE_CHAR, infoError).trimmed());
     return PrepareOdbcStatements(Error);
 }
 
@@ -87,6 +86,12 @@ bool TODBCImporterDM::AssignFieldValue(TZELFieldDef &F)
 bool TODBCImporterDM::FinishLoad(QString &Error)
 {
     return FinishOdbcLoad(Error);
+}
+
+const TWriterKind &ODBCWriterKind()
+{
+    static const TWriterKind kind{dtODBC, &MakeWriter<TODBCImporterDM>};
+    return kind;
 }
 
 } // namespace ferrolin

@@ -1,14 +1,14 @@
 #pragma once
 
 // The target writer for ODBC data sources (dtODBC): the data source is the configuration's
-// ServerName with UserName and Password. A thin layer over the base's ODBC write path: the binding
-// types come from the data source's catalogue, the statements use "?" markers.
+// ServerName with UserName and Password. A thin layer over the ODBC write path: the binding types
+// come from the data source's catalogue, the statements use "?" markers.
 
-#include "writers/ImporterDMUn.h"
+#include "writers/OdbcWritePathDMUn.h"
 
 namespace ferrolin {
 
-class TODBCImporterDM : public TImporterDM
+class TODBCImporterDM : public TOdbcWritePathDM
 {
 public:
     bool AssignFieldValue(TZELFieldDef &F) override;

@@ -20,20 +20,20 @@ protected:
         Editor.FParseConnection = true;
         Editor.OnGetTargetFields = [this](const TWriterConnection &Connection) {
             ++TargetFieldRequests;
-            const QStringList Names = TableColumns(Connection.TargetTable);
-            if (Names.isEmpty())
+            const QStringList names = TableColumns(Connection.TargetTable);
+            if (names.isEmpty())
                 throw EZelError(QStringLiteral("Table ") + Connection.TargetTable +
                                 QStringLiteral(" not found"));
-            TZELFieldDefs Fields;
-            for (const QString &Name : Names) {
-                TZELFieldDef Field;
-                Field.FieldNo = qint32(Fields.size()) + 1;
-                Field.FieldName = Name;
-                Field.DataType = QStringLiteral("VARCHAR");
-                Field.Length = 40;
-                Fields.push_back(Field);
+            TZELFieldDefs fields;
+            for (const QString &name : names) {
+                TZELFieldDef field;
+                field.FieldNo = qint32(fields.size()) + 1;
+                field.FieldName = name;
+                field.DataType = QStringLiteral("VARCHAR");
+                field.Length = 40;
+                fields.push_back(field);
             }
-            return Fields;
+            return fields;
         };
         Editor.OnWriteToLog = [this](const TLogMessage &Message) { Log.push_back(Message); };
         Editor.OnShowError = [this](const QString &Message) { Errors.append(Message); };
@@ -56,9 +56,9 @@ protected:
 
     static QByteArray ReadBytes(const QString &Path)
     {
-        QFile File(Path);
-        EXPECT_TRUE(File.open(QIODevice::ReadOnly)) << Path.toStdString();
-        return File.readAll();
+        QFile file(Path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Path.toStdString();
+        return file.readAll();
     }
 
     // The golden package's text without its byte-order mark.

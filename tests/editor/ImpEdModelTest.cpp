@@ -14,29 +14,29 @@ protected:
     EditorTarget()
     {
         Editor.OnGetTargetFields = nullptr;
-        const QString Database = makeTempDir() + QStringLiteral("/orders.db");
-        Server = QStringLiteral("DRIVER=SQLite3;Database=") + Database;
-        SQLHENV Env = nullptr;
-        SQLHDBC Dbc = nullptr;
-        QString Error;
-        EXPECT_TRUE(OdbcConnect(Env, Dbc, Server, QString(), QString(), Error)) << Error.toStdString();
+        const QString database = makeTempDir() + QStringLiteral("/orders.db");
+        Server = QStringLiteral("DRIVER=SQLite3;Database=") + database;
+        SQLHENV env = nullptr;
+        SQLHDBC dbc = nullptr;
+        QString error;
+        EXPECT_TRUE(OdbcConnect(env, dbc, Server, QString(), QString(), error)) << error.toStdString();
         EXPECT_TRUE(
-            OdbcExecSql(Dbc,
+            OdbcExecSql(dbc,
                         QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer VARCHAR(40), "
                                        "amount DOUBLE, ordered TIMESTAMP)"),
-                        Error))
-            << Error.toStdString();
-        OdbcDisconnect(Env, Dbc);
+                        error))
+            << error.toStdString();
+        OdbcDisconnect(env, dbc);
     }
 
     // The golden package aimed at the database through ODBC.
     QStringList Package() const
     {
-        QStringList Lines = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
-        Lines.replaceInStrings(QStringLiteral("DataTargetType=SQLITE"),
+        QStringList lines = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
+        lines.replaceInStrings(QStringLiteral("DataTargetType=SQLITE"),
                                QStringLiteral("DataTargetType=ODBC"));
-        Lines.replaceInStrings(QStringLiteral("Server="), QStringLiteral("Server=") + Server);
-        return Lines;
+        lines.replaceInStrings(QStringLiteral("Server="), QStringLiteral("Server=") + Server);
+        return lines;
     }
 
     QString Server;
@@ -44,8 +44,8 @@ protected:
 
 TEST_F(EditorTarget, MappingTableComesFromTheTargetsColumns)
 {
-    const QStringList Lines = Package();
-    Editor.Script = Lines;
+    const QStringList lines = Package();
+    Editor.Script = lines;
     Editor.ParseScript();
     ASSERT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
     ASSERT_EQ(Editor.FieldsList.size(), 4u);
@@ -57,22 +57,22 @@ TEST_F(EditorTarget, MappingTableComesFromTheTargetsColumns)
     EXPECT_EQ(Editor.FieldDefs[1].MappingType, fmtCalculation);
 
     Editor.EncodeScript();
-    EXPECT_EQ(Editor.Script, Lines);
+    EXPECT_EQ(Editor.Script, lines);
 }
 
 TEST_F(EditorTarget, MissingTableIsShownAndReadingGoesOn)
 {
-    int Loads = 0;
-    Editor.OnLoadBuf = [&] { ++Loads; };
-    QStringList Lines = Package();
-    Lines.replaceInStrings(QStringLiteral("TargetTable=orders"), QStringLiteral("TargetTable=no_such_table"));
-    Editor.Script = Lines;
+    int loads = 0;
+    Editor.OnLoadBuf = [&] { ++loads; };
+    QStringList lines = Package();
+    lines.replaceInStrings(QStringLiteral("TargetTable=orders"), QStringLiteral("TargetTable=no_such_table"));
+    Editor.Script = lines;
     Editor.ParseScript();
     ASSERT_EQ(Errors.size(), 1);
     EXPECT_TRUE(Errors[0].startsWith(QStringLiteral("Failed to get list of fields:\r\n")))
         << Errors[0].toStdString();
     EXPECT_FALSE(Editor.FieldsListOpen);
-    EXPECT_EQ(Loads, 1);
+    EXPECT_EQ(loads, 1);
 }
 
 } // namespace

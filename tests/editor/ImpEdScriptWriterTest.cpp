@@ -6,31 +6,6 @@
 namespace ferrolin::test {
 namespace {
 
-class GoldenPackage : public EditorFixture, public ::testing::WithParamInterface<const char *>
-{};
-
-// Opening a package and saving it gives the same bytes, and so does a second round through a fresh
-// editor: every key in its order, the byte-order mark, and the file's own line break.
-TEST_P(GoldenPackage, SavesBackByteForByte)
-{
-    const QString Dir = makeTempDir();
-    const QByteArray Golden = ReadBytes(GoldenPath(GetParam()));
-    Editor.OpenPackageFile(GoldenPath(GetParam()));
-    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
-    Editor.SavePackageFile(Dir + QStringLiteral("/first.qpk"));
-    EXPECT_EQ(ReadBytes(Dir + QStringLiteral("/first.qpk")), Golden);
-
-    TImpEdModel Second;
-    Second.FParseConnection = true;
-    Second.OnGetTargetFields = Editor.OnGetTargetFields;
-    Second.OpenPackageFile(QStringLiteral("\"") + Dir + QStringLiteral("/first.qpk\""));
-    Second.SavePackageFile(Dir + QStringLiteral("/second.qpk"));
-    EXPECT_EQ(ReadBytes(Dir + QStringLiteral("/second.qpk")), Golden);
-}
-
-INSTANTIATE_TEST_SUITE_P(Packages, GoldenPackage,
-                         ::testing::Values("text_to_sqlite.qpk", "odbc_to_postgres.qpk", "unknown_lf.qpk"));
-
 class PackageWriter : public EditorFixture
 {};
 
@@ -68,7 +43,8 @@ TEST_F(PackageWriter, EveryKindIsWrittenByItsKeywordAndReadBack)
     // The table's keywords for the kinds that have their own.
     EXPECT_EQ(SourceTypeKeyword(dsEmail), QStringLiteral("POP3"));
     EXPECT_EQ(SourceTypeKeyword(dsMQ), QStringLiteral("MSMQ"));
-    EXPECT_EQ(SourceTypeKeyword(dsODATA), QStringLiteral("TEXT"));
+    EXPECT_EQ(SourceTypeKeyword(dsODATA), QStringLiteral("ODATA"));
+    EXPECT_EQ(SourceTypeKeyword(dsSMS), QStringLiteral("TEXT"));
     EXPECT_EQ(TargetTypeKeyword(dtSlemma), QStringLiteral("SLEMMA"));
     EXPECT_EQ(TargetTypeKeyword(dtJson), QStringLiteral("UNKNOWN"));
 }

@@ -29,15 +29,15 @@ public:
     TZELFieldDefs GetFieldsForTable(const QString &) override
     {
         Calls << QStringLiteral("GetFieldsForTable");
-        TZELFieldDefs Fields;
-        for (const QString &Column : Columns) {
-            TZELFieldDef F;
-            F.FieldNo = qint32(Fields.size() + 1);
-            F.FieldName = Column.section(QLatin1Char(':'), 0, 0);
-            F.DataType = Column.contains(QLatin1Char(':')) ? Column.section(QLatin1Char(':'), 1) : "STRING";
-            Fields.push_back(F);
+        TZELFieldDefs fields;
+        for (const QString &column : Columns) {
+            TZELFieldDef f;
+            f.FieldNo = qint32(fields.size() + 1);
+            f.FieldName = column.section(QLatin1Char(':'), 0, 0);
+            f.DataType = column.contains(QLatin1Char(':')) ? column.section(QLatin1Char(':'), 1) : "STRING";
+            fields.push_back(f);
         }
-        return Fields;
+        return fields;
     }
 
     // "bad" is refused with a message, "quiet" without one (as if the writer had logged it), "throw"
@@ -100,18 +100,18 @@ public:
     // The current row as the writer sees it: null values as "<null>".
     QString Row() const
     {
-        QStringList Values;
-        for (const TZELFieldDef &F : *FFieldsList)
-            Values << (F.ValueIsNull ? QStringLiteral("<null>") : F.StrValue);
-        return Values.join(QLatin1Char('|'));
+        QStringList values;
+        for (const TZELFieldDef &f : *FFieldsList)
+            values << (f.ValueIsNull ? QStringLiteral("<null>") : f.StrValue);
+        return values.join(QLatin1Char('|'));
     }
 
 private:
     QString KeyValue() const
     {
-        for (const TZELFieldDef &F : *FFieldsList)
-            if (F.Key)
-                return F.StrValue;
+        for (const TZELFieldDef &f : *FFieldsList)
+            if (f.Key)
+                return f.StrValue;
         return QString();
     }
 

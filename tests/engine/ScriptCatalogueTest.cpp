@@ -41,29 +41,7 @@ TEST(ScriptCatalogue, EveryCataloguedNameCanBeCalledOrIsListedAsNotCallable)
     TZelScriptBridge bridge(noFields, parameters, SystemParameterNames());
     // Catalogued, but nothing in this program answers them: array bounds have no meaning for the
     // script's values, and a run has no bell to sound.
-    QStringList notCallable = {QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Beep")};
-    // NOT YET ON MAIN: the text, conversion, checksum, file, filter and escaping functions of the
-    // library are being written apart; until they land these names answer nothing. Delete this
-    // list when they do.
-    const QStringList notYetOnMain =
-        QStringLiteral(
-            "CRC16 CRC24 CRC32 Adler32 CRC64 eDonkey eMule MD4 MD5 RIPEMD160 SHA1 SHA224 SHA256 SHA384 "
-            "SHA512 "
-            "Whirlpool GUID StrGetLine DeleteCharacters DeleteLeadingCharacters DeleteTrailingCharacters "
-            "KeepCharacters EnsureNoPrefix EnsureNoSuffix EnsurePrefix EnsureSuffix EscapeString "
-            "UnEscapeString "
-            "LeftDelete LeftPad RightDelete RegularExpression EncodeXMLElement DecodeXMLElement "
-            "EncodeXMLAttribute "
-            "DecodeXMLAttribute EncodeXMLString DecodeXMLString FileCRC16 FileCRC24 FileCRC32 FileAdler32 "
-            "FileCRC64 FileeDonkey FileeMule FileMD4 FileMD5 FileRIPEMD160 FileSHA1 FileSHA224 FileSHA256 "
-            "FileSHA384 FileSHA512 FileWhirlpool FileSize FileLine CopyFile FileToString StringToFile "
-            "CommandLineParameter Replace SubString RightString LeftString AddCharLeft AddCharRight "
-            "MakeString "
-            "DeleteSpaces ProperCase FirstUp Sign StringToNumber NumberToString StringToInteger "
-            "IntegerToString "
-            "GetExcelCellValue")
-            .split(QLatin1Char(' '));
-    notCallable += notYetOnMain;
+    const QStringList notCallable = {QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Beep")};
     QStringList missing;
     for (const TZelFunction &entry : FunctionCatalog()) {
         if (entry.FunctionType == zeftVariables || entry.FunctionType == zeftTemplates)
@@ -71,8 +49,6 @@ TEST(ScriptCatalogue, EveryCataloguedNameCanBeCalledOrIsListedAsNotCallable)
         if (!missing.contains(entry.Name) && !Callable(bridge, entry.Name))
             missing.append(entry.Name);
     }
-    missing.sort();
-    notCallable.sort();
     EXPECT_EQ(missing, notCallable) << "not callable: " << missing.join(QStringLiteral(", ")).toStdString();
 }
 

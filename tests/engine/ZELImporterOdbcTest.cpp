@@ -3,13 +3,14 @@
 // every transformation type and the null and error policies, with the target rows, the run log and
 // the rejected-records file checked line by line.
 
+#include "TestPackage.h"
 #include "support/TestEnv.h"
 #include "support/TestServers.h"
 
 #include "engine/ZELImporter.h"
-#include "engine/ZelPackageText.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "odbc/ODBCUnBinding.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,33 +19,35 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using namespace ferrolin;
 
 namespace {
 
 QString ReadText(const QString &FileName)
 {
-    QFile File(FileName);
-    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void WriteText(const QString &FileName, const QString &Text)
 {
-    QFile File(FileName);
-    ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    File.write(Text.toUtf8());
+    QFile file(FileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Text.toUtf8());
 }
 
 // The message column of each run-log line.
 QStringList LogMessages(const QString &FileName)
 {
-    QStringList Messages;
-    for (const QString &Line : ReadText(FileName).split("\r\n", Qt::SkipEmptyParts)) {
-        const QStringList Columns = Line.split('\t');
-        EXPECT_EQ(Columns.size(), 3) << Line.toStdString();
-        Messages << Columns.last();
+    QStringList messages;
+    for (const QString &line : ReadText(FileName).split("\r\n", Qt::SkipEmptyParts)) {
+        const QStringList columns = line.split('\t');
+        EXPECT_EQ(columns.size(), 3) << line.toStdString();
+        messages << columns.last();
     }
-    return Messages;
+    return messages;
 }
 
 // A database reached both through ODBC (for the engine) and its own client (to set up and look).
@@ -62,17 +65,17 @@ public:
 QStringList RunClient(const QString &Program, const QStringList &Args, const QString &Input,
                       const QStringList &Env = {})
 {
-    QProcess P;
-    QProcessEnvironment E = QProcessEnvironment::systemEnvironment();
-    for (const QString &V : Env)
-        E.insert(V.section('=', 0, 0), V.section('=', 1));
-    P.setProcessEnvironment(E);
-    P.start(Program, Args);
-    P.write(Input.toUtf8());
-    P.closeWriteChannel();
-    P.waitForFinished(60000);
-    EXPECT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
-    return QString::fromUtf8(P.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &v : Env)
+        e.insert(v.section('=', 0, 0), v.section('=', 1));
+    p.setProcessEnvironment(e);
+    p.start(Program, Args);
+    p.write(Input.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 class TSqliteTarget : public TTarget
@@ -143,62 +146,39 @@ protected:
              const QString &Data, bool AbortOnError = false)
     {
         WriteText(Dir + "/data.csv", Data);
-        TPackageTextWriter W;
-        W.AddLine("Description=test");
-        W.AddLine("Datasource");
-        W.AddKey("DataSourceType=", "TEXT");
-        W.AddFlag("Delimited=", true);
-        W.AddKey("Delimiter=", ",");
-        W.AddKey("Quote=", "\"");
-        W.AddNumber("HeaderLines=", 1);
-        W.AddNumber("FileEncoding=", 2);
-        W.AddKey("SourceFile=", Dir + "/data.csv");
-        W.AddKey("LineTerminator=", "{CR}+{LF},{LF}");
-        W.AddFlag("WriteRejected=", true);
-        W.AddFlag("AbortOnError=", AbortOnError);
-        W.AddLine("SourceFields");
-        int Pos = 1;
-        for (const TField &F : Fields) {
-            W.AddSourceField(F.Name, Pos, Pos + 9);
-            Pos += 10;
+        test::TTestPackage package;
+        package.SourceKeys = test::TTestPackage::DelimitedFileKeys(Dir + "/data.csv");
+        package.SourceKeys << "WriteRejected=True"
+                           << QStringLiteral("AbortOnError=%1").arg(AbortOnError ? "True" : "False");
+        package.TargetType = "ODBC";
+        package.TargetTable = "t";
+        package.Transformation = Transformation;
+        package.TargetKeys = {"Server=" + Target.Server(), "UserName=" + Target.User(),
+                              "Password=" + Target.Password(), "RejectedDelimiter=TAB"};
+        for (const TField &f : Fields) {
+            package.SourceFields << f.Name;
+            test::TTestBlock b(f.Name, "Mapped To", f.Name, f.Format, f.Default, f.IfNull, f.IfError);
+            b.Block.Key = f.Key;
+            package.Blocks.push_back(b);
         }
-        W.AddLine("DataTarget");
-        W.AddKey("DataTargetType=", "ODBC");
-        W.AddKey("Server=", Target.Server());
-        W.AddKey("UserName=", Target.User());
-        W.AddKey("Password=", Target.Password());
-        W.AddKey("TargetTable=", "t");
-        W.AddKey("TransformationType=", Transformation);
-        W.AddKey("RejectedDelimiter=", "TAB");
-        for (const TField &F : Fields) {
-            TPackageFieldBlock B;
-            B.Mapping = "Mapped To";
-            B.MappedTo = F.Name;
-            B.Format = F.Format;
-            B.Default = F.Default;
-            B.IfNull = F.IfNull;
-            B.IfError = F.IfError;
-            B.Key = F.Key;
-            W.AddFieldBlock(F.Name, B);
-        }
-        tZELImporter E;
-        E.ParseConnection = true;
-        E.DecodeScript(W.lines());
-        E.WriteLog = true;
-        E.SetLogFile(Dir + "/run.log");
-        E.RejectedFile = Dir + "/rejected.tab";
-        E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
-        QString Error;
-        const bool Ok = E.ImportData(Error);
-        LastError = Error;
+        tZELImporter e;
+        e.ParseConnection = true;
+        e.DecodeScript(package.Lines());
+        e.WriteLog = true;
+        e.SetLogFile(Dir + "/run.log");
+        e.RejectedFile = Dir + "/rejected.tab";
+        e.SetRConnection(e.RConnection());
+        e.CreateWriter();
+        QString error;
+        const bool ok = e.ImportData(error);
+        LastError = error;
         Counters = QStringLiteral("%1 %2 %3 %4 %5")
-                       .arg(E.Inserted())
-                       .arg(E.Updated())
-                       .arg(E.Deleted())
-                       .arg(E.Rejected())
-                       .arg(E.ErrorCount());
-        return Ok;
+                       .arg(e.Inserted())
+                       .arg(e.Updated())
+                       .arg(e.Deleted())
+                       .arg(e.Rejected())
+                       .arg(e.ErrorCount());
+        return ok;
     }
 
     // The run log's messages between the transformation line and the reader's closing lines.
@@ -216,22 +196,22 @@ protected:
             QStringList Rows;
             const char *Counters; // inserted updated deleted rejected errors
         };
-        const TCase Cases[] = {
+        const TCase cases[] = {
             {"ADD", "2,b\r\n3,c", {"1|old", "2|b", "3|c"}, "2 0 0 0 0"},
             {"ADDONLY", "1,a\r\n2,b", {"1|old", "2|b"}, "1 0 0 0 0"},
             {"ADDUPDATE", "1,a\r\n2,b", {"1|a", "2|b"}, "1 1 0 0 0"},
             {"UPDATE", "1,a", {"1|a"}, "0 1 0 0 0"},
             {"DELETE", "1,a", {}, "0 0 1 0 0"},
         };
-        for (const TCase &C : Cases) {
-            SCOPED_TRACE(C.Keyword);
+        for (const TCase &c : cases) {
+            SCOPED_TRACE(c.Keyword);
             Target.Sql("DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));"
                        "INSERT INTO t VALUES (1, 'old');");
-            ASSERT_TRUE(Run(Target, C.Keyword, {{"id", "Ignore", "", "", "Reject", true}, {"name"}},
-                            QString("id,name\r\n") + C.Data + "\r\n"))
+            ASSERT_TRUE(Run(Target, c.Keyword, {{"id", "Ignore", "", "", "Reject", true}, {"name"}},
+                            QString("id,name\r\n") + c.Data + "\r\n"))
                 << LastError.toStdString();
-            EXPECT_EQ(Target.Sql("SELECT id, name FROM t ORDER BY id;"), C.Rows);
-            EXPECT_EQ(Counters, C.Counters);
+            EXPECT_EQ(Target.Sql("SELECT id, name FROM t ORDER BY id;"), c.Rows);
+            EXPECT_EQ(Counters, c.Counters);
         }
     }
 
@@ -240,12 +220,12 @@ protected:
         Target.Sql(
             "DROP TABLE IF EXISTS t; CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL,"
             " city VARCHAR(20), joined DATE, qty INTEGER);");
-        const std::vector<TField> Fields = {{"id", "Ignore", "", "", "Reject", true},
+        const std::vector<TField> fields = {{"id", "Ignore", "", "", "Reject", true},
                                             {"name", "Reject"},
                                             {"city", "Set To Default", "Unknown"},
                                             {"joined", "Ignore", "", "DD/MM/YYYY", "Set To Null"},
                                             {"qty"}};
-        ASSERT_TRUE(Run(Target, "ADD", Fields,
+        ASSERT_TRUE(Run(Target, "ADD", fields,
                         "id,name,city,joined,qty\r\n"
                         "1,Ada,London,10/12/2015,5\r\n"
                         "2,Alan,,not a date,\r\n"
@@ -256,15 +236,15 @@ protected:
             Target.Sql("SELECT id, name, city, joined, qty FROM t ORDER BY id;"),
             QStringList({"1|Ada|London|2015-12-10|5", "2|Alan|Unknown||", "5|Smith, J|Oslo|2021-03-03|7"}));
         EXPECT_EQ(Counters, "3 0 0 2 0");
-        const QStringList Rows = RowMessages();
-        ASSERT_EQ(Rows.size(), 2);
-        EXPECT_EQ(Rows[0], "Record/Line:3 Record Rejected: Field: name can't contain null");
-        EXPECT_TRUE(Rows[1].startsWith("Record/Line:4 Record Rejected: Field: qty")) << Rows[1].toStdString();
+        const QStringList rows = RowMessages();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows[0], "Record/Line:3 Record Rejected: Field: name can't contain null");
+        EXPECT_TRUE(rows[1].startsWith("Record/Line:4 Record Rejected: Field: qty")) << rows[1].toStdString();
         EXPECT_EQ(ReadText(Dir + "/rejected.tab"),
                   "3\t\tParis\t01/01/2020\t1\r\n4\tGrace\tRome\t02/02/2020\tmany\r\n");
-        const QStringList Log = LogMessages(Dir + "/run.log");
-        EXPECT_EQ(Log.first(), "Starting...");
-        EXPECT_EQ(Log.last(), "Import is finished");
+        const QStringList log = LogMessages(Dir + "/run.log");
+        EXPECT_EQ(log.first(), "Starting...");
+        EXPECT_EQ(log.last(), "Import is finished");
     }
 
     QString Dir;
@@ -282,25 +262,55 @@ TEST_F(EngineOdbcTest, SqlitePoliciesRunLogAndRejectedRecords)
     Policies(TSqliteTarget(Dir));
 }
 
+// The desktop program runs many packages in one process: the driver manager is loaded once and kept.
+TEST_F(EngineOdbcTest, TheDriverManagerStaysLoadedAfterARun)
+{
+    TSqliteTarget target(Dir);
+    target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));");
+    ASSERT_TRUE(Run(target, "ADD", {{"id"}, {"name"}}, "id,name\r\n1,a\r\n")) << LastError.toStdString();
+    void *loaded = dlopen(OdbcLibraryName.toLocal8Bit().constData(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded)
+        dlclose(loaded);
+}
+
 TEST_F(EngineOdbcTest, SqliteAbortOnErrorRollsBack)
 {
-    TSqliteTarget Target(Dir);
-    Target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL);");
-    EXPECT_FALSE(Run(Target, "ADD", {{"id"}, {"name", "Reject"}}, "id,name\r\n1,a\r\n2,\r\n3,c\r\n", true));
-    EXPECT_EQ(Target.Sql("SELECT count(*) FROM t;"), QStringList({"0"}));
-    const QStringList Log = LogMessages(Dir + "/run.log");
-    EXPECT_EQ(Log.filter("Execution Aborted").size(), 1);
-    EXPECT_EQ(Log.last(), "Import is finished");
+    TSqliteTarget target(Dir);
+    target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL);");
+    EXPECT_FALSE(Run(target, "ADD", {{"id"}, {"name", "Reject"}}, "id,name\r\n1,a\r\n2,\r\n3,c\r\n", true));
+    EXPECT_EQ(target.Sql("SELECT count(*) FROM t;"), QStringList({"0"}));
+    const QStringList log = LogMessages(Dir + "/run.log");
+    EXPECT_EQ(log.filter("Execution Aborted").size(), 1);
+    EXPECT_EQ(log.last(), "Import is finished");
+}
+
+TEST_F(EngineOdbcTest, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)
+{
+    // The open quote swallows the last line: that row reaches neither the target nor the counters
+    // of written rows, and its text is in the rejected-records file.
+    TSqliteTarget target(Dir);
+    target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));");
+    ASSERT_TRUE(Run(target, "ADD", {{"id"}, {"name"}}, "id,name\r\n1,a\r\n2,\"open\r\n3,c\r\n"))
+        << LastError.toStdString();
+    EXPECT_EQ(target.Sql("SELECT id, name FROM t ORDER BY id;"), QStringList({"1|a"}));
+    EXPECT_EQ(Counters, "1 0 0 1 0");
+    EXPECT_EQ(RowMessages(),
+              QStringList({"Record/Line:2 Record Rejected: the quoted value that starts in line 3 "
+                           "is not closed before the end of the data: " +
+                           Dir + "/data.csv"}));
+    // No quote is configured for the file: the text follows the CSV rule.
+    EXPECT_EQ(ReadText(Dir + "/rejected.tab"), "\"2,\"\"open\r\n3,c\"\r\n");
 }
 
 TEST_F(EngineOdbcTest, PostgresTransformationTypesAndPolicies)
 {
     FERROLIN_REQUIRE_SERVER(Server, test::postgresServer());
-    TPostgresTarget Target(*Server);
-    TransformationTypes(Target);
+    TPostgresTarget target(*Server);
+    TransformationTypes(target);
     QFile::remove(Dir + "/rejected.tab");
     QFile::remove(Dir + "/run.log");
-    Policies(Target);
+    Policies(target);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the run log and the load-error file.
 
 #include "RecordingWriter.h"
+#include "TestPackage.h"
 #include "support/TestEnv.h"
 
 #include "engine/ZELImporter.h"
@@ -18,64 +19,10 @@
 
 using namespace ferrolin;
 using ferrolin::test::TRecordingWriter;
+using ferrolin::test::TTestBlock;
+using ferrolin::test::TTestPackage;
 
 namespace {
-
-struct TBlock
-{
-    TBlock(QString Field, QString Mapping = "Mapped To", QString MappedTo = "", QString Format = "",
-           QString Default = "", QString IfNull = "Ignore", QString IfError = "Reject")
-        : Field(Field)
-        , Mapping(Mapping)
-        , MappedTo(MappedTo)
-        , Format(Format)
-        , Default(Default)
-        , IfNull(IfNull)
-        , IfError(IfError)
-    {}
-    QString Field;
-    QString Mapping;
-    QString MappedTo;
-    QString Format;
-    QString Default;
-    QString IfNull;
-    QString IfError;
-    bool Key = false;
-};
-
-// A package text laid out as the editor writes it.
-QStringList Package(const QStringList &SourceFields, const std::vector<TBlock> &Blocks,
-                    const QStringList &SourceKeys = {}, const QStringList &TargetKeys = {},
-                    const QStringList &Tail = {})
-{
-    QStringList L = {
-        "Description=test", "Datasource",      "",      "DataSourceType=TEXT", "SourceConnectionID=0",
-        "UserName=reader",  "Password=secret", "Port=0"};
-    L << SourceKeys;
-    L << ""
-      << "SourceFields"
-      << "";
-    int Pos = 1;
-    for (const QString &F : SourceFields) {
-        L << QStringLiteral(":%1=[%2,%3]").arg(F).arg(Pos).arg(Pos + 9);
-        Pos += 10;
-    }
-    L << ""
-      << "DataTarget"
-      << ""
-      << "DataTargetType=APPLICATION"
-      << "TargetTable=T"
-      << "TransformationType=ADD";
-    L << TargetKeys;
-    L << "";
-    for (const TBlock &B : Blocks)
-        L << "Field=" + B.Field << "Mapping=" + B.Mapping << "MappedTo=" + B.MappedTo << "Calculated="
-          << "Format=" + B.Format << "Default=" + B.Default << "IfNull=" + B.IfNull << "IfError=" + B.IfError
-          << QStringLiteral("Key=%1").arg(B.Key ? "True" : "False") << "Notes="
-          << "";
-    L << Tail;
-    return L;
-}
 
 class EngineTest : public ::testing::Test
 {
@@ -92,24 +39,24 @@ protected:
     {
         E.DecodeScript(Lines);
         E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
-        auto Writer = std::make_unique<TRecordingWriter>();
-        Writer->Columns = Columns;
-        Writer->SetConnection(E.WConnection());
-        W = Writer.get();
-        E.Importer = std::move(Writer);
+        E.CreateWriter();
+        auto writer = std::make_unique<TRecordingWriter>();
+        writer->Columns = Columns;
+        writer->SetConnection(E.WConnection());
+        W = writer.get();
+        E.Importer = std::move(writer);
         return *W;
     }
 
     // Runs pushed rows through the host-application road.
     bool Push(const QStringList &Rows)
     {
-        QString Error;
-        if (!E.StartImportData(Error))
+        QString error;
+        if (!E.StartImportData(error))
             return false;
-        for (const QString &Row : Rows)
-            E.SetApplicationSourceDataRow(Row);
-        return E.FinishImportData(Error);
+        for (const QString &row : Rows)
+            E.SetApplicationSourceDataRow(row);
+        return E.FinishImportData(error);
     }
 
     QStringList Writes() const { return W->Calls.filter(QRegularExpression("^(Insert|Update|Delete) ")); }
@@ -125,7 +72,7 @@ protected:
 
 TEST_F(EngineTest, DecodeReadsTheKeysItHonoursAndNothingMore)
 {
-    const QStringList Lines = {"Description=d",
+    const QStringList lines = {"Description=d",
                                "Datasource",
                                "",
                                "DataSourceType=SQLSERVERCE",
@@ -170,38 +117,39 @@ TEST_F(EngineTest, DecodeReadsTheKeysItHonoursAndNothingMore)
                                " SqlAfter ",
                                "",
                                "update t set a=1"};
-    E.DecodeScript(Lines);
+    E.DecodeScript(lines);
     ASSERT_TRUE(E.GoodScript());
-    const TReaderConnection &R = E.RConnection();
-    EXPECT_EQ(R.ConnectionType, dsSqlServerCE);
-    EXPECT_EQ(R.Delimiter, ";");
-    EXPECT_EQ(R.Quote, "\"");
-    EXPECT_TRUE(R.Delimited);
-    EXPECT_EQ(R.HeaderLines, 1u);
-    EXPECT_EQ(R.SelectStatement, "SELECT a FROM t\r\nWHERE PORT=5 AND USERNAME=x\r\n");
-    EXPECT_FALSE(R.ReadAllData);
-    EXPECT_TRUE(R.ReadAllTables);
-    EXPECT_EQ(R.FileEncoding, ftUTF8);
+    const TReaderConnection &r = E.RConnection();
+    EXPECT_EQ(r.ConnectionType, dsSqlServerCE);
+    EXPECT_EQ(r.Delimiter, ";");
+    EXPECT_EQ(r.Quote, "\"");
+    EXPECT_TRUE(r.Delimited);
+    EXPECT_EQ(r.HeaderLines, 1u);
+    EXPECT_EQ(r.SelectStatement, "SELECT a FROM t\r\nWHERE PORT=5 AND USERNAME=x\r\n");
+    EXPECT_FALSE(r.ReadAllData);
+    EXPECT_TRUE(r.ReadAllTables);
+    EXPECT_EQ(r.FileEncoding, ftUTF8);
     // Logon keys need ParseConnection; a select statement never sets them.
-    EXPECT_EQ(R.UserName, "");
-    EXPECT_EQ(R.Port, 0);
-    EXPECT_EQ(R.RDelimiter, "TAB");
-    EXPECT_EQ(R.RQuote, "'");
+    EXPECT_EQ(r.UserName, "");
+    EXPECT_EQ(r.Port, 0);
+    EXPECT_EQ(r.RDelimiter, "TAB");
+    EXPECT_EQ(r.RQuote, "'");
     EXPECT_EQ(E.Filter(), "A > 1\r\nOR B < 2");
     ASSERT_EQ(E.SourceFields().size(), 2u);
-    EXPECT_EQ(E.SourceFields()[0].FieldName.toUpper(), "CITY");
+    // Names keep the letter case they were written in.
+    EXPECT_EQ(E.SourceFields()[0].FieldName, "City");
     EXPECT_EQ(E.SourceFields()[0].EndPos, 10);
     EXPECT_EQ(E.SourceFields()[1].FieldName, "");
 
-    const TWriterConnection &T = E.WConnection();
-    EXPECT_EQ(T.ConnectionType, dtSqlServer);
-    EXPECT_EQ(T.TargetTable, "dbo.T");
-    EXPECT_EQ(T.TransformationType, ttADDUPDATE);
-    EXPECT_EQ(T.SQL_SEPARATOR, "GO");
-    EXPECT_EQ(T.SqlInsert, "a\rb,");
-    EXPECT_EQ(T.BatchSize, 10);
-    EXPECT_EQ(T.TableType, ttStoredProcedure);
-    EXPECT_EQ(T.Password, "");
+    const TWriterConnection &t = E.WConnection();
+    EXPECT_EQ(t.ConnectionType, dtSqlServer);
+    EXPECT_EQ(t.TargetTable, "dbo.T");
+    EXPECT_EQ(t.TransformationType, ttADDUPDATE);
+    EXPECT_EQ(t.SQL_SEPARATOR, "GO");
+    EXPECT_EQ(t.SqlInsert, "a\rb,");
+    EXPECT_EQ(t.BatchSize, 10);
+    EXPECT_EQ(t.TableType, ttStoredProcedure);
+    EXPECT_EQ(t.Password, "");
     // The blank line of the SQL before is kept; the SQL after is read once.
     EXPECT_EQ(E.SqlBefore(), QStringList({"delete from t", "   "}));
     EXPECT_EQ(E.SqlAfter(), QStringList({"update t set a=1"}));
@@ -211,20 +159,21 @@ TEST_F(EngineTest, DecodeReadsTheKeysItHonoursAndNothingMore)
 // characters.
 TEST_F(EngineTest, DecodeKeepsLongValuesWhole)
 {
-    const QString LongSql = "INSERT INTO t VALUES (" + QString(1500, 'x') + ")";
-    const QString LongFile = "/data/" + QString(1200, 'f') + ".csv";
-    E.DecodeScript({"Datasource", "DataSourceType=TEXT", "SourceFile=" + LongFile, "DataTarget",
-                    "DataTargetType=ODBC", "SqlInsert=" + LongSql});
+    const QString longSql = "INSERT INTO t VALUES (" + QString(1500, 'x') + ")";
+    const QString longFile = "/data/" + QString(1200, 'f') + ".csv";
+    E.DecodeScript({"Datasource", "DataSourceType=TEXT", "SourceFile=" + longFile, "DataTarget",
+                    "DataTargetType=ODBC", "SqlInsert=" + longSql});
     ASSERT_TRUE(E.GoodScript());
-    EXPECT_EQ(E.RConnection().SourceFile, LongFile);
-    EXPECT_EQ(E.WConnection().SqlInsert, LongSql);
+    EXPECT_EQ(E.RConnection().SourceFile, longFile);
+    EXPECT_EQ(E.WConnection().SqlInsert, longSql);
 }
 
 TEST_F(EngineTest, DecodeWithParseConnectionReadsTheLogonKeys)
 {
     E.ParseConnection = true;
-    E.DecodeScript(
-        Package({"A"}, {}, {"Server=srv"}, {"Server=tsrv", "Database=db", "UserName=tu", "Port=5432"}));
+    E.DecodeScript(TTestPackage({"A"}, {}, {"UserName=reader", "Password=secret", "Port=0", "Server=srv"},
+                                {"Server=tsrv", "Database=db", "UserName=tu", "Port=5432"})
+                       .Lines());
     EXPECT_EQ(E.RConnection().UserName, "reader");
     EXPECT_EQ(E.RConnection().Password, "secret");
     EXPECT_EQ(E.WConnection().ServerName, "tsrv");
@@ -237,7 +186,8 @@ TEST_F(EngineTest, DecodeWithParseConnectionReadsTheLogonKeys)
 
 TEST_F(EngineTest, DecodeEventLogReadsItsComputerAndLogWithoutParseConnection)
 {
-    E.DecodeScript({"Datasource", "DataSourceType=EVENTLOG", "OdbcDsnName=pc1", "Database=System"});
+    E.DecodeScript(
+        {"Datasource", "DataSourceType=EVENTLOG", "OdbcDsnName=pc1", "Database=System", "DataTarget"});
     EXPECT_EQ(E.RConnection().ConnectionType, dsEventLog);
     EXPECT_EQ(E.RConnection().Server, "pc1");
     EXPECT_EQ(E.RConnection().DataBase, "System");
@@ -247,20 +197,21 @@ TEST_F(EngineTest, DecodeFailsOnANumberThatDoesNotConvertAndTheRunDoesNotStart)
 {
     EXPECT_THROW(E.DecodeScript({"Datasource", "HeaderLines=one"}), EZelError);
     EXPECT_FALSE(E.GoodScript());
-    QString Error;
-    EXPECT_FALSE(E.StartImportData(Error));
+    QString error;
+    EXPECT_FALSE(E.StartImportData(error));
 }
 
 TEST_F(EngineTest, FieldBlocksTheFirstBlockCountsAndTheLastMatchingSourceField)
 {
-    std::vector<TBlock> Blocks = {
+    std::vector<TTestBlock> blocks = {
         {"A", "Mapped To", "[CITY]"}, {"A", "Mapped To", "[Other]"}, {"B", "Mapped To", "Missing"}};
-    TRecordingWriter &Writer = Prepare(Package({"[City]", "[CITY]", "[Other]"}, Blocks), {"A", "B"});
+    TRecordingWriter &writer =
+        Prepare(TTestPackage({"[City]", "[CITY]", "[Other]"}, blocks).Lines(), {"A", "B"});
     ASSERT_TRUE(Push({"c1\tc2\tc3"}));
     EXPECT_EQ(E.TargetFields()[0].MappedToId, 1);
     EXPECT_EQ(E.TargetFields()[1].MappedToId, -1);
     // B has no source field: it gets no value at all.
-    EXPECT_EQ(Writer.Calls.filter("Insert"), QStringList({"Insert c2|"}));
+    EXPECT_EQ(writer.Calls.filter("Insert"), QStringList({"Insert c2|"}));
     EXPECT_EQ(Log.filter("Warning: The package holds 2 field blocks for the target field A;").size(), 1);
 }
 
@@ -269,9 +220,10 @@ TEST_F(EngineTest, FieldBlocksTheFirstBlockCountsAndTheLastMatchingSourceField)
 
 TEST_F(EngineTest, ARunLogsItsStepsAndCountsItsRows)
 {
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}, {}, {},
-                    {"", "SqlBefore", "", "delete from t", "", "SqlAfter", "", "vacuum"}),
-            {"X", "Y"});
+    TTestPackage package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}});
+    package.SqlBefore = {"delete from t"};
+    package.SqlAfter = {"vacuum"};
+    Prepare(package.Lines(), {"X", "Y"});
     ASSERT_TRUE(Push({"1\tone", "2\t\"t\two\""}));
     EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable", "StartLoad", "Insert 1|one", "Insert 2|t\two",
                                      "Finish aborted=0"}));
@@ -289,28 +241,29 @@ TEST_F(EngineTest, ARunLogsItsStepsAndCountsItsRows)
 
 TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
 {
-    E.DecodeScript(Package({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}));
-    E.SetWConnection(E.WConnection());
+    E.DecodeScript(TTestPackage({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}).Lines());
+    E.CreateWriter();
     ASSERT_NE(E.Importer, nullptr);
     E.Importer->SetApplicationTargetFields("X\tY");
-    QStringList Received;
-    E.onWriteData = [&](const QString &Row) { Received << Row; };
-    QString Error;
-    ASSERT_TRUE(E.StartImportData(Error));
+    QStringList received;
+    E.onWriteData = [&](const QString &Row) { received << Row; };
+    QString error;
+    ASSERT_TRUE(E.StartImportData(error));
     E.SetApplicationSourceDataRow("1\ttwo");
     EXPECT_EQ(E.CurrentStatus(), "OK");
     E.SetApplicationSourceDataRow("3");
-    ASSERT_TRUE(E.FinishImportData(Error));
-    EXPECT_EQ(Received, QStringList({"two\t1", "\t3"}));
+    ASSERT_TRUE(E.FinishImportData(error));
+    EXPECT_EQ(received, QStringList({"two\t1", "\t3"}));
     EXPECT_EQ(E.Inserted(), 2);
 }
 
 TEST_F(EngineTest, AStartLoadFailureStillFinishesTheWriter)
 {
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"}).StartError = "Failed to Connect : nope";
-    QString Error;
-    EXPECT_FALSE(E.ImportData(Error));
-    EXPECT_EQ(Error, "Failed to Connect : nope");
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"}).StartError =
+        "Failed to Connect : nope";
+    QString error;
+    EXPECT_FALSE(E.ImportData(error));
+    EXPECT_EQ(error, "Failed to Connect : nope");
     EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable", "StartLoad", "Finish aborted=0"}));
     EXPECT_EQ(Log.mid(3),
               QStringList({"Error: Failed to Connect : nope", "Information: Import is finished"}));
@@ -319,30 +272,31 @@ TEST_F(EngineTest, AStartLoadFailureStillFinishesTheWriter)
 TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
 {
     // A target kind that has no writer.
-    E.DecodeScript(Package({"A"}, {{"X", "Mapped To", "A"}}, {}, {"DataTargetType=BDE"}));
-    E.SetWConnection(E.WConnection());
+    TTestPackage package({"A"}, {{"X", "Mapped To", "A"}});
+    package.TargetType = "BDE";
+    E.DecodeScript(package.Lines());
+    E.CreateWriter();
     EXPECT_EQ(E.Importer, nullptr);
-    QString Error;
-    EXPECT_FALSE(E.ImportData(Error));
-    EXPECT_EQ(Error, "No data writer is available for the target type BDE");
+    QString error;
+    EXPECT_FALSE(E.ImportData(error));
+    EXPECT_EQ(error, "No data writer is available for the target type BDE");
     EXPECT_EQ(Log.last(), "Information: Import is finished");
 
     // A filter that does not compile stops the run before the writer starts loading.
     Log.clear();
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}, {"Filter=[A] = = 1"}), {"X"});
-    EXPECT_FALSE(E.ImportData(Error));
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}, {"Filter=[A] = = 1"}).Lines(), {"X"});
+    EXPECT_FALSE(E.ImportData(error));
     EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable"}));
-    EXPECT_TRUE(Error.startsWith("Cannot execute filter [A] = = 1")) << Error.toStdString();
+    EXPECT_TRUE(error.startsWith("Cannot execute filter [A] = = 1")) << error.toStdString();
     EXPECT_EQ(Log.last(), "Information: Import is finished");
 }
 
 TEST_F(EngineTest, FilterAndCalculationsSeeTheRowAndTheLineNumber)
 {
-    TBlock Calc{"C", "Calculated"};
-    QStringList Lines = Package({"A"}, {{"X", "Mapped To", "A"}, Calc}, {"Filter=[A] <> 'skip'"});
-    Lines[Lines.indexOf("Calculated=", Lines.indexOf("Field=C"))] =
-        "Calculated=[A] + '-' + GETSYSTEMVARIABLE('LINENUMBER')";
-    Prepare(Lines, {"X", "C"});
+    TTestBlock calc{"C", "Calculated"};
+    calc.Block.Expression = "[A] + '-' + GETSYSTEMVARIABLE('LINENUMBER')";
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}, calc}, {"Filter=[A] <> 'skip'"}).Lines(),
+            {"X", "C"});
     ASSERT_TRUE(Push({"a", "skip", "b"}));
     EXPECT_EQ(Writes(), QStringList({"Insert a|a-1", "Insert b|b-3"}));
     EXPECT_EQ(E.Filtered(), 1);
@@ -352,20 +306,19 @@ TEST_F(EngineTest, FilterAndCalculationsSeeTheRowAndTheLineNumber)
 
 TEST_F(EngineTest, ACalculationNeedsNoSourceField)
 {
-    TBlock Calc{"C", "Calculated"};
-    QStringList Lines = Package({}, {Calc});
-    Lines[Lines.indexOf("Calculated=")] = "Calculated='fixed'";
-    Prepare(Lines, {"C"});
+    TTestBlock calc{"C", "Calculated"};
+    calc.Block.Expression = "'fixed'";
+    Prepare(TTestPackage({}, {calc}).Lines(), {"C"});
     ASSERT_TRUE(Push({"", ""}));
     EXPECT_EQ(Writes(), QStringList({"Insert fixed", "Insert fixed"}));
 }
 
 TEST_F(EngineTest, NullPolicies)
 {
-    std::vector<TBlock> Blocks = {{"Ignore", "Mapped To", "A"},
-                                  {"Default", "Mapped To", "B", "", "dflt", "Set To Default"},
-                                  {"Reject", "Mapped To", "C", "", "", "Reject"}};
-    Prepare(Package({"A", "B", "C"}, Blocks), {"Ignore", "Default", "Reject"});
+    std::vector<TTestBlock> blocks = {{"Ignore", "Mapped To", "A"},
+                                      {"Default", "Mapped To", "B", "", "dflt", "Set To Default"},
+                                      {"Reject", "Mapped To", "C", "", "", "Reject"}};
+    Prepare(TTestPackage({"A", "B", "C"}, blocks).Lines(), {"Ignore", "Default", "Reject"});
     ASSERT_TRUE(Push({"a\tb\tc", "\t\tc", "a\tb\t"}));
     // The second row's null replaces the first row's value; nothing of it stays behind.
     EXPECT_EQ(Writes(), QStringList({"Insert a|b|c", "Insert <null>|dflt|c"}));
@@ -377,12 +330,12 @@ TEST_F(EngineTest, NullPolicies)
 
 TEST_F(EngineTest, FormatsAndTheirErrorPolicies)
 {
-    std::vector<TBlock> Blocks = {
+    std::vector<TTestBlock> blocks = {
         {"Key", "Mapped To", "K"},
         {"D", "Mapped To", "D", "YYYY-MM-DD", "2000-01-01", "Ignore", "Reject"},
         {"N", "Mapped To", "N", "YYYY-MM-DD", "", "Ignore", "Set To Null"},
         {"S", "Mapped To", "S", "YYYY-MM-DD", "2000-01-01", "Ignore", "Set To Default"}};
-    Prepare(Package({"K", "D", "N", "S"}, Blocks), {"Key", "D", "N", "S"});
+    Prepare(TTestPackage({"K", "D", "N", "S"}, blocks).Lines(), {"Key", "D", "N", "S"});
     ASSERT_TRUE(
         Push({"3\twrong\t\t", "1\t2026-12-15\t2026-12-16\t2026-12-17", "2\t2026-12-15\twrong\twrong"}));
     EXPECT_EQ(Writes(), QStringList({"Insert 1|2026-12-15|2026-12-16|2026-12-17",
@@ -396,21 +349,22 @@ TEST_F(EngineTest, FormatsAndTheirErrorPolicies)
 TEST_F(EngineTest, DiscardSysdateAndAbortPoliciesAct)
 {
     // The three policies have no text of their own in a package; a host sets them on the fields.
-    Prepare(Package({"K", "D"}, {{"Key", "Mapped To", "K"}, {"D", "Mapped To", "D", "YYYY-MM-DD"}}),
-            {"Key", "D"});
-    QString Error;
-    for (TOnErrorType Policy : {oeDiscard, oeSetToSysdate, oeAbort}) {
+    Prepare(
+        TTestPackage({"K", "D"}, {{"Key", "Mapped To", "K"}, {"D", "Mapped To", "D", "YYYY-MM-DD"}}).Lines(),
+        {"Key", "D"});
+    QString error;
+    for (TOnErrorType policy : {oeDiscard, oeSetToSysdate, oeAbort}) {
         Log.clear();
         W->Calls.clear();
-        ASSERT_TRUE(E.StartImportData(Error));
-        const_cast<TZELFieldDef &>(E.TargetFields()[1]).IfError = Policy;
+        ASSERT_TRUE(E.StartImportData(error));
+        const_cast<TZELFieldDef &>(E.TargetFields()[1]).IfError = policy;
         E.SetApplicationSourceDataRow("1\twrong");
         E.SetApplicationSourceDataRow("2\t2026-01-02");
-        E.FinishImportData(Error);
-        const QStringList Rows = Writes();
-        switch (Policy) {
+        E.FinishImportData(error);
+        const QStringList rows = Writes();
+        switch (policy) {
         case oeDiscard:
-            EXPECT_EQ(Rows, QStringList({"Insert 2|2026-01-02"}));
+            EXPECT_EQ(rows, QStringList({"Insert 2|2026-01-02"}));
             EXPECT_EQ(E.Rejected(), 0);
             EXPECT_EQ(E.Filtered(), 1);
             EXPECT_TRUE(
@@ -418,12 +372,12 @@ TEST_F(EngineTest, DiscardSysdateAndAbortPoliciesAct)
                              "for  field D(STRING) value wrong"));
             break;
         case oeSetToSysdate:
-            ASSERT_EQ(Rows.size(), 2);
-            EXPECT_TRUE(Rows[0].startsWith("Insert 1|" + QDate::currentDate().toString("yyyy-MM-dd")));
+            ASSERT_EQ(rows.size(), 2);
+            EXPECT_TRUE(rows[0].startsWith("Insert 1|" + QDate::currentDate().toString("yyyy-MM-dd")));
             break;
         default:
             // The wrong row is rejected, the run stops and the writer rolls back.
-            EXPECT_EQ(Rows, QStringList());
+            EXPECT_EQ(rows, QStringList());
             EXPECT_EQ(Log.filter("Execution Aborted").size(), 1);
             EXPECT_TRUE(W->Calls.contains("Finish aborted=1"));
             break;
@@ -433,7 +387,7 @@ TEST_F(EngineTest, DiscardSysdateAndAbortPoliciesAct)
 
 TEST_F(EngineTest, WriterRefusalsRejectTheRowWithOneLogLine)
 {
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     ASSERT_TRUE(Push({"bad", "quiet", "throw", "ok"}));
     EXPECT_EQ(Writes(), QStringList({"Insert ok"}));
     EXPECT_EQ(Errors(), QStringList({"Error: Record/Line:1 Record Rejected: Field: X Message: bad value",
@@ -449,29 +403,29 @@ TEST_F(EngineTest, TransformationTypes)
         const char *Keyword;
         QStringList Expected;
     };
-    const TCase Cases[] = {
+    const TCase cases[] = {
         {"ADD", {"Insert 1|a", "Insert 2|b"}},       {"ADDONLY", {"Insert 2|b"}},
         {"ADDUPDATE", {"Update 1|a", "Insert 2|b"}}, {"UPDATE", {"Update 1|a", "Update 2|b"}},
         {"DELETE", {"Delete 1|a", "Delete 2|b"}},
     };
-    for (const TCase &C : Cases) {
-        SCOPED_TRACE(C.Keyword);
-        TBlock Key{"K", "Mapped To", "K"};
-        Key.Key = true;
-        Prepare(Package({"K", "V"}, {Key, {"V", "Mapped To", "V"}}, {},
-                        {QStringLiteral("TransformationType=%1").arg(C.Keyword)}),
-                {"K", "V"})
-            .ExistingKeys = {"1"};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Keyword);
+        TTestBlock key{"K", "Mapped To", "K"};
+        key.Block.Key = true;
+        TTestPackage package({"K", "V"}, {key, {"V", "Mapped To", "V"}});
+        package.Transformation = c.Keyword;
+        Prepare(package.Lines(), {"K", "V"}).ExistingKeys = {"1"};
         ASSERT_TRUE(Push({"1\ta", "2\tb"}));
-        EXPECT_EQ(Writes(), C.Expected);
+        EXPECT_EQ(Writes(), c.Expected);
         EXPECT_EQ(E.Rejected(), 0);
-        EXPECT_EQ(E.Inserted() + E.Updated() + E.Deleted(), C.Expected.size());
+        EXPECT_EQ(E.Inserted() + E.Updated() + E.Deleted(), c.Expected.size());
     }
 }
 
 TEST_F(EngineTest, AFailedWriteCountsAsErrorAndAbortOnErrorStopsOnce)
 {
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}, {"AbortOnError=True"}), {"X"}).FailWriteOn = "2";
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}, {"AbortOnError=True"}).Lines(), {"X"})
+        .FailWriteOn = "2";
     EXPECT_TRUE(Push({"1", "2", "3", "4"}));
     EXPECT_EQ(Writes(), QStringList({"Insert 1", "Insert 2"}));
     EXPECT_EQ(E.ErrorCount(), 1);
@@ -482,71 +436,74 @@ TEST_F(EngineTest, AFailedWriteCountsAsErrorAndAbortOnErrorStopsOnce)
 
 TEST_F(EngineTest, CrossTableBlocksStopAtAnAbort)
 {
-    Prepare(Package({"Id", "P1", "P2", "Q1", "Q2", "R1", "R2"},
-                    {{"Id", "Mapped To", "Id"}, {"V", "Mapped To", "P1"}},
-                    {"CrossTable=True", "FirstField=2", "Blocks=3", "BlockLength=2", "AbortOnError=True"}),
-            {"Id", "V"});
-    QString Error;
-    ASSERT_TRUE(E.StartImportData(Error));
-    auto Row = [](const QStringList &Values) {
-        TTrValues R;
-        for (const QString &V : Values)
-            R.push_back({qint32(R.size() + 1), QString(), V, false});
-        return R;
+    Prepare(
+        TTestPackage({"Id", "P1", "P2", "Q1", "Q2", "R1", "R2"},
+                     {{"Id", "Mapped To", "Id"}, {"V", "Mapped To", "P1"}},
+                     {"CrossTable=True", "FirstField=2", "Blocks=3", "BlockLength=2", "AbortOnError=True"})
+            .Lines(),
+        {"Id", "V"});
+    QString error;
+    ASSERT_TRUE(E.StartImportData(error));
+    auto row = [](const QStringList &Values) {
+        TTrValues r;
+        for (const QString &v : Values)
+            r.push_back({qint32(r.size() + 1), QString(), v, false});
+        return r;
     };
-    E.Reader().onSetData(Row({"1", "a", "x", "b", "y", "c", "z"}));
+    E.Reader().onSetData(row({"1", "a", "x", "b", "y", "c", "z"}));
     EXPECT_EQ(Writes(), QStringList({"Insert 1|a", "Insert 1|b", "Insert 1|c"}));
     EXPECT_EQ(E.RecordsRead(), 3);
     // The second block is refused: the third block of the line and later lines are not processed.
-    E.Reader().onSetData(Row({"2", "d", "", "bad", "", "e", ""}));
-    E.Reader().onSetData(Row({"3", "f", "", "g", "", "h", ""}));
-    E.FinishImportData(Error);
+    E.Reader().onSetData(row({"2", "d", "", "bad", "", "e", ""}));
+    E.Reader().onSetData(row({"3", "f", "", "g", "", "h", ""}));
+    E.FinishImportData(error);
     EXPECT_EQ(Writes(), QStringList({"Insert 1|a", "Insert 1|b", "Insert 1|c", "Insert 2|d"}));
     EXPECT_EQ(Log.filter("Execution Aborted").size(), 1);
 }
 
 TEST_F(EngineTest, WrongPivotParametersStopTheStart)
 {
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}},
-                    {"CrossTable=True", "FirstField=2", "Blocks=2", "BlockLength=1"}),
+    Prepare(TTestPackage({"A", "B"}, {{"X", "Mapped To", "A"}},
+                         {"CrossTable=True", "FirstField=2", "Blocks=2", "BlockLength=1"})
+                .Lines(),
             {"X"});
-    QString Error;
-    EXPECT_FALSE(E.StartImportData(Error));
-    EXPECT_EQ(Error, "Wrong pivot table parameters");
+    QString error;
+    EXPECT_FALSE(E.StartImportData(error));
+    EXPECT_EQ(error, "Wrong pivot table parameters");
     EXPECT_EQ(Errors(), QStringList());
 }
 
 TEST_F(EngineTest, FastPathToleratesShortRowsAndCancelStopsTheReader)
 {
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}), {"X", "Y"});
-    QString Error;
-    ASSERT_TRUE(E.StartImportData(Error));
+    Prepare(TTestPackage({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}).Lines(), {"X", "Y"});
+    QString error;
+    ASSERT_TRUE(E.StartImportData(error));
     E.Reader().onSetData({{1, QString(), "only", false}});
     EXPECT_EQ(Writes(), QStringList({"Insert only|<null>"}));
 
-    TStatusInfo Status;
-    bool Stop = false;
+    TStatusInfo status;
+    bool stop = false;
     E.onProgress = [](TStatusInfo &Info, bool &StopLoad) {
         EXPECT_EQ(Info.Inserted, "1");
         StopLoad = true;
     };
-    E.Reader().onProgress(Status, Stop);
+    E.Reader().onProgress(status, stop);
     EXPECT_TRUE(E.Reader().AbortExecution);
-    E.FinishImportData(Error);
+    E.FinishImportData(error);
     EXPECT_EQ(W->Calls.last(), "Finish aborted=1");
 }
 
 TEST_F(EngineTest, CheckModeReportsEveryWrongFieldAndWritesNothing)
 {
     E.CheckData = true;
-    Prepare(Package({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}), {"X", "Y"});
-    QStringList Seen;
+    Prepare(TTestPackage({"A", "B"}, {{"X", "Mapped To", "A"}, {"Y", "Mapped To", "B"}}).Lines(), {"X", "Y"});
+    QStringList seen;
     E.onPreview = [&](const TZELFieldDefs &Row, bool &Stop, bool Rejected, qint32 RecNo, qint32) {
-        Seen << QStringLiteral("%1 %2 %3").arg(RecNo).arg(Row[0].StrValue, Rejected ? "true" : "false");
+        seen << QStringLiteral("%1 %2 %3").arg(RecNo).arg(Row[0].StrValue, Rejected ? "true" : "false");
         Stop = RecNo == 2;
     };
     ASSERT_TRUE(Push({"bad\tbad", "ok\tok", "never\tseen"}));
-    EXPECT_EQ(Seen, QStringList({"1 bad true", "2 ok false"}));
+    EXPECT_EQ(seen, QStringList({"1 bad true", "2 ok false"}));
     EXPECT_EQ(Errors().size(), 2);
     EXPECT_EQ(Writes(), QStringList());
     EXPECT_TRUE(Log.contains("Information: Checking Data..."));
@@ -557,63 +514,63 @@ TEST_F(EngineTest, CheckModeReportsEveryWrongFieldAndWritesNothing)
 
 TEST_F(EngineTest, RunLogLinesHaveThreeColumnsAndRunsAppend)
 {
-    const QString Dir = test::makeTempDir();
+    const QString dir = test::makeTempDir();
     E.WriteLog = true;
-    E.SetLogFile(Dir + "/run.log");
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
+    E.SetLogFile(dir + "/run.log");
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     ASSERT_TRUE(Push({"bad"}));
     E.InternalSimpleWriteToLog("Warning", "  two\r\nlines\tand a tab  ");
     E.CloseLogFile();
     ASSERT_TRUE(Push({"ok"}));
 
-    QFile File(Dir + "/run.log");
-    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-    const QStringList Lines = QString::fromUtf8(File.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    ASSERT_EQ(Lines.size(), 10);
-    for (const QString &Line : Lines)
-        EXPECT_EQ(Line.split('\t').size(), 3) << Line.toStdString();
-    EXPECT_TRUE(Lines[0].startsWith("Information\t"));
-    EXPECT_TRUE(Lines[0].endsWith("\tStarting..."));
-    EXPECT_TRUE(Lines[3].endsWith("\tRecord/Line:1 Record Rejected: Field: X Message: bad value"));
-    EXPECT_TRUE(Lines[5].startsWith("Warning\t"));
-    EXPECT_TRUE(Lines[5].endsWith("\ttwo  lines and a tab"));
-    EXPECT_TRUE(Lines[6].endsWith("\tStarting..."));
+    QFile file(dir + "/run.log");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 10);
+    for (const QString &line : lines)
+        EXPECT_EQ(line.split('\t').size(), 3) << line.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Information\t"));
+    EXPECT_TRUE(lines[0].endsWith("\tStarting..."));
+    EXPECT_TRUE(lines[3].endsWith("\tRecord/Line:1 Record Rejected: Field: X Message: bad value"));
+    EXPECT_TRUE(lines[5].startsWith("Warning\t"));
+    EXPECT_TRUE(lines[5].endsWith("\ttwo  lines and a tab"));
+    EXPECT_TRUE(lines[6].endsWith("\tStarting..."));
 }
 
 TEST_F(EngineTest, ARunLogThatCannotBeCreatedFailsTheRunOnce)
 {
     E.WriteLog = true;
     E.SetLogFile(test::makeTempDir() + "/missing/run.log");
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
-    QString Error;
-    EXPECT_FALSE(E.ImportData(Error));
-    EXPECT_TRUE(Error.startsWith("Cannot access(Create) log file ")) << Error.toStdString();
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
+    QString error;
+    EXPECT_FALSE(E.ImportData(error));
+    EXPECT_TRUE(error.startsWith("Cannot access(Create) log file ")) << error.toStdString();
     EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable"}));
     EXPECT_EQ(Log.last(), "Information: Import is finished");
 }
 
 TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
 {
-    const QString Dir = test::makeTempDir();
+    const QString dir = test::makeTempDir();
     E.WriteLog = true;
-    E.SetLogFile(Dir + "/run.log");
-    Prepare(Package({"A"}, {{"X", "Mapped To", "A"}}), {"X"});
-    QString Error;
-    ASSERT_TRUE(E.StartImportData(Error));
-    EXPECT_EQ(W->ErrorLog, Dir + "/runLD.log");
-    QFile Made(W->ErrorLog);
-    ASSERT_TRUE(Made.open(QIODevice::WriteOnly));
-    Made.write("row 7 failed\r\nrow 9 failed\r\n");
-    Made.close();
-    E.FinishImportData(Error);
+    E.SetLogFile(dir + "/run.log");
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
+    QString error;
+    ASSERT_TRUE(E.StartImportData(error));
+    EXPECT_EQ(W->ErrorLog, dir + "/runLD.log");
+    QFile made(W->ErrorLog);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("row 7 failed\r\nrow 9 failed\r\n");
+    made.close();
+    E.FinishImportData(error);
     EXPECT_FALSE(QFile::exists(W->ErrorLog));
     EXPECT_TRUE(Log.contains("Error: row 7 failed"));
     EXPECT_TRUE(Log.contains("Error: row 9 failed"));
 
     // A file that was there before the run and that the writer left alone is someone else's.
-    ASSERT_TRUE(Made.open(QIODevice::WriteOnly));
-    Made.write("not ours\n");
-    Made.close();
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.write("not ours\n");
+    made.close();
     Log.clear();
     ASSERT_TRUE(Push({"ok"}));
     EXPECT_TRUE(QFile::exists(W->ErrorLog));
@@ -621,22 +578,22 @@ TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
 
     // Without a run log the writer gets a name of its own in the temporary folder.
     E.SetLogFile(QString());
-    ASSERT_TRUE(E.StartImportData(Error));
+    ASSERT_TRUE(E.StartImportData(error));
     EXPECT_TRUE(W->ErrorLog.startsWith(QDir::tempPath()));
     EXPECT_TRUE(W->ErrorLog.endsWith("LD.log"));
-    E.FinishImportData(Error);
+    E.FinishImportData(error);
 }
 
 TEST_F(EngineTest, SqlScriptRunsTheChunksBetweenSeparators)
 {
-    Prepare(Package({"A"}, {}), {});
-    const QString Script = "GO\r\nselect 1\r\n go \r\nselect fail\r\nGO\r\n\r\nselect 3";
-    EXPECT_EQ(E.ExecSqlScript(Script, "go", false), 1);
+    Prepare(TTestPackage({"A"}, {}).Lines(), {});
+    const QString script = "GO\r\nselect 1\r\n go \r\nselect fail\r\nGO\r\n\r\nselect 3";
+    EXPECT_EQ(E.ExecSqlScript(script, "go", false), 1);
     EXPECT_EQ(W->Calls, QStringList({"StartSqlScript", "Sql select 1", "Sql select fail", "Sql select 3",
                                      "EndSqlScript"}));
     EXPECT_TRUE(Log.contains("Error: syntax error"));
     W->Calls.clear();
-    EXPECT_EQ(E.ExecSqlScript(Script, "go", true), 1);
+    EXPECT_EQ(E.ExecSqlScript(script, "go", true), 1);
     EXPECT_EQ(W->Calls, QStringList({"StartSqlScript", "Sql select 1", "Sql select fail", "EndSqlScript"}));
 }
 

@@ -96,7 +96,8 @@ TEST_F(ZELScriptBridgeTest, CalculationsAreCompiledOnceAndEvaluatedPerRow)
         SetRow(row, {QByteArray::number(row * 10).constData(), cities[row - 1], "1.5"});
         EXPECT_EQ(Bridge.Calculate(2), QStringLiteral("%1/").arg(row));
     }
-    EXPECT_EQ(Bridge.Calculate(1), QStringLiteral("TROMSø-60"));
+    // The library's UpperCase (which a script reaches before the standard one) maps every letter.
+    EXPECT_EQ(Bridge.Calculate(1), QStringLiteral("TROMSØ-60"));
     EXPECT_EQ(Bridge.Calculate(3), QStringLiteral("[CITY]\"tromsø\""));
 }
 

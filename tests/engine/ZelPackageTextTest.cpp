@@ -53,16 +53,17 @@ TEST(ZelPackageText, FlagsMatchExactlyOrByTheirFirstWord)
 TEST(ZelPackageText, KindKeywords)
 {
     TDataSourceType Source = dsNone;
-    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=SQLSERVERCE"), false, Source));
+    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=SQLSERVERCE"), Source));
     EXPECT_EQ(Source, dsSqlServerCE);
-    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=CBRIGHTPEARL"), false, Source));
+    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=CBRIGHTPEARL"), Source));
     EXPECT_EQ(Source, dsBrightPearl);
-    // The engine does not know the mail, queue and directory kinds.
-    EXPECT_FALSE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=POP3"), false, Source));
-    EXPECT_EQ(Source, dsBrightPearl);
-    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=POP3"), true, Source));
+    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=POP3"), Source));
     EXPECT_EQ(Source, dsEmail);
-    EXPECT_EQ(SourceTypeKeyword(dsODATA), QStringLiteral("TEXT"));
+    // A keyword this program does not know leaves the kind as it was.
+    EXPECT_FALSE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=SMS"), Source));
+    EXPECT_EQ(Source, dsEmail);
+    EXPECT_EQ(SourceTypeKeyword(dsODATA), QStringLiteral("ODATA"));
+    EXPECT_EQ(SourceTypeKeyword(dsSMS), QStringLiteral("TEXT"));
     EXPECT_EQ(SourceTypeKeyword(dsBrightPearl), QStringLiteral("cBRIGHTPEARL"));
 
     TDataTargetType Target = dtOracle;

@@ -27,6 +27,7 @@ struct ReadResult
 {
     QStringList Lines;
     QList<bool> Last, Header, Footer;
+    std::vector<TReaderEOLType> Ends;
 };
 
 ReadResult ReadAll(const QString &Name, const QString &Terminator, TZelFileEncoding Encoding = ftAuto,
@@ -44,6 +45,7 @@ ReadResult ReadAll(const QString &Name, const QString &Terminator, TZelFileEncod
         Result.Last << Reader.IsLastLine();
         Result.Header << Reader.IsHeaderLine();
         Result.Footer << Reader.IsFooterLine();
+        Result.Ends.push_back(Reader.LineEnd());
     }
     EXPECT_EQ(Reader.CurrentLine(), Result.Lines.size());
     return Result;
@@ -85,27 +87,30 @@ struct LineCase
     int Length;
     const char *Terminator;
     QStringList Lines;
+    // What ended each line.
+    std::vector<TReaderEOLType> Ends;
     bool BytesOnly; // NUL ends lines in the byte readers only
 };
 
 const LineCase LineCases[] = {
-    {"A\r\nB", 4, "{CR}+{LF}", {"A", "B"}, false},
-    {"A\rB", 3, "{CR}+{LF}", {"A\rB"}, false},
-    {"A\rB", 3, "{CR},{CR}+{LF}", {"A", "B"}, false},
-    {"A\r", 2, "{CR},{CR}+{LF}", {"A"}, false},
-    {"A\n", 2, "{LF}", {"A"}, false},
-    {"A\r", 2, "{CR}+{LF}", {"A\r"}, false},
-    {"A\r\n", 3, "{CR}+{LF}", {"A"}, false},
-    {"A\r\n\r\nB", 6, "{CR}+{LF}", {"A", "", "B"}, false},
-    {"A\nB", 3, "{LX}", {"A\nB"}, false},
-    {"A\nB\r\nC\rD", 8, "{LF},{CR}+{LF}", {"A", "B", "C\rD"}, false},
-    {"A\n\rB\nC", 6, "{LF}+{CR}", {"A", "B\nC"}, false},
-    {"A\n\rB\nC", 6, "{LF},{LF}+{CR}", {"A", "B", "C"}, false},
-    {"A\rB\nC", 5, "{EOF}", {"A\rB\nC"}, false},
-    {"A\x0b\x0c\x1a", 4, "{CR}+{LF}", {"A\x0b\x0c\x1a"}, false},
-    {"A\0B\nC", 5, "", {"A", "B\nC"}, true},
-    {"A\0B", 3, "{LF}", {QString::fromLatin1("A\0B", 3)}, false},
-    {"", 0, "{CR}+{LF}", {}, false},
+    {"A\r\nB", 4, "{CR}+{LF}", {"A", "B"}, {eolCRLF, eolEOF}, false},
+    {"A\rB", 3, "{CR}+{LF}", {"A\rB"}, {eolEOF}, false},
+    {"A\rB", 3, "{CR},{CR}+{LF}", {"A", "B"}, {eolCR, eolEOF}, false},
+    {"A\r", 2, "{CR},{CR}+{LF}", {"A"}, {eolCR}, false},
+    {"A\n", 2, "{LF}", {"A"}, {eolLF}, false},
+    {"A\r", 2, "{CR}+{LF}", {"A\r"}, {eolEOF}, false},
+    {"A\r\n", 3, "{CR}+{LF}", {"A"}, {eolCRLF}, false},
+    {"A\r\n\r\nB", 6, "{CR}+{LF}", {"A", "", "B"}, {eolCRLF, eolCRLF, eolEOF}, false},
+    {"A\nB", 3, "{LX}", {"A\nB"}, {eolEOF}, false},
+    {"A\nB\r\nC\rD", 8, "{LF},{CR}+{LF}", {"A", "B", "C\rD"}, {eolLF, eolCRLF, eolEOF}, false},
+    {"A\n\rB\nC", 6, "{LF}+{CR}", {"A", "B\nC"}, {eolLFCR, eolEOF}, false},
+    {"A\n\rB\nC", 6, "{LF},{LF}+{CR}", {"A", "B", "C"}, {eolLFCR, eolLF, eolEOF}, false},
+    {"A\rB\r\nC\r", 7, "{CR},{CR}+{LF}", {"A", "B", "C"}, {eolCR, eolCRLF, eolCR}, false},
+    {"A\rB\nC", 5, "{EOF}", {"A\rB\nC"}, {eolEOF}, false},
+    {"A\x0b\x0c\x1a", 4, "{CR}+{LF}", {"A\x0b\x0c\x1a"}, {eolEOF}, false},
+    {"A\0B\nC", 5, "", {"A", "B\nC"}, {eolZERO, eolEOF}, true},
+    {"A\0B", 3, "{LF}", {QString::fromLatin1("A\0B", 3)}, {eolEOF}, false},
+    {"", 0, "{CR}+{LF}", {}, {}, false},
 };
 
 } // namespace
@@ -130,12 +135,63 @@ TEST(ZelFileReader, LineRuleInEveryEncodingAndBufferSize)
                     const ReadResult Result = ReadAll(Name, QString::fromLatin1(Case.Terminator),
                                                       Mark ? ftAuto : Encoding, BufferSize);
                     EXPECT_EQ(Result.Lines, Case.Lines);
-                    if (!Case.Lines.isEmpty())
+                    EXPECT_EQ(Result.Ends, Case.Ends);
+                    if (!Case.Lines.isEmpty()) {
                         EXPECT_TRUE(Result.Last.back());
+                    }
                 }
             }
         }
     }
+}
+
+TEST(ZelFileReader, LineEndText)
+{
+    const std::pair<TReaderEOLType, QString> Cases[] = {
+        {eolCR, QStringLiteral("\r")},     {eolLF, QStringLiteral("\n")}, {eolCRLF, QStringLiteral("\r\n")},
+        {eolLFCR, QStringLiteral("\n\r")}, {eolZERO, QString(QChar(0))},  {eolEOF, QString()},
+    };
+    const QString Name = WriteFile(QByteArray("a\rb\nc\r\nd\n\re\0f", 15));
+    for (const auto &[Kind, Text] : Cases) {
+        // Each setting holds the one kind, so that the file's first line ends by it.
+        TzelFileReader Reader(Name, 1024);
+        const char *Setting = Kind == eolCR     ? "{CR}"
+                              : Kind == eolLF   ? "{LF}"
+                              : Kind == eolCRLF ? "{CR}+{LF}"
+                              : Kind == eolLFCR ? "{LF}+{CR}"
+                              : Kind == eolZERO ? ""
+                                                : "{EOF}";
+        Reader.SetLineTerminator(QString::fromLatin1(Setting));
+        Reader.StartReading();
+        Reader.ReadLine();
+        EXPECT_EQ(Reader.LineEnd(), Kind) << Setting;
+        EXPECT_EQ(Reader.LineEndText().toString(), Text) << Setting;
+    }
+}
+
+TEST(ZelFileReader, NotesTheFirstLineWithInvalidUtf8)
+{
+    // Invalid bytes become U+FFFD; the first line that held some is noted, also when the tail
+    // search met invalid bytes before.
+    const QString Name = WriteFile("ok\r\nM\xFCller\r\nok\r\nbad \xC3\r\n\xFF\r\n");
+    TzelFileReader Reader(Name, 1024);
+    Reader.Encoding = ftUTF8;
+    Reader.SetFooterLines(1);
+    Reader.SetLineTerminator(QStringLiteral("{CR}+{LF}"));
+    Reader.StartReading();
+    EXPECT_EQ(Reader.FirstInvalidLine(), 0);
+    QStringList Lines;
+    while (!Reader.Eof())
+        Lines << Reader.ReadLine();
+    EXPECT_EQ(Lines, QStringList({"ok", "M\uFFFDller", "ok", "bad \uFFFD", "\uFFFD"}));
+    EXPECT_EQ(Reader.FirstInvalidLine(), 2);
+
+    TzelFileReader Valid(WriteFile("M\xC3\xBCller\r\n"), 1024);
+    Valid.Encoding = ftUTF8;
+    Valid.SetLineTerminator(QStringLiteral("{CR}+{LF}"));
+    Valid.StartReading();
+    EXPECT_EQ(Valid.ReadLine(), QStringLiteral("M\u00fcller"));
+    EXPECT_EQ(Valid.FirstInvalidLine(), 0);
 }
 
 TEST(ZelFileReader, DetectsTheByteOrderMark)

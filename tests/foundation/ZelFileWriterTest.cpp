@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,66 @@ TEST_F(ZelFileWriterTest, QuotedValuesDoubleTheQuote)
         Writer.WriteQLine(QStringLiteral("d\"e"));
     }
     EXPECT_EQ(Contents(Name), QByteArray("\"a\"\"b\",\"\",\"c\"\r\nd\"e\r\n"));
+}
+
+TEST_F(ZelFileWriterTest, CsvValuesAreQuotedOnlyWhenTheyMustBe)
+{
+    struct Case
+    {
+        const char *Delimiter;
+        const char *Value;
+        const char *Written;
+    };
+    const Case Cases[] = {
+        {",", "abc", "abc"},
+        {",", "", ""},
+        {",", " a b ", " a b "},
+        {",", "a,b", "\"a,b\""},
+        {",", "say \"hi\"", "\"say \"\"hi\"\"\""},
+        {",", "one\ntwo", "\"one\ntwo\""},
+        {",", "one\r\ntwo", "\"one\r\ntwo\""},
+        {",", "tab\there", "tab\there"},
+        {",", "it's", "it's"},
+        {"\t", "tab\there", "\"tab\there\""},
+        {"\t", "a,b", "a,b"},
+        {"||", "a|b", "a|b"},
+        {"||", "a||b", "\"a||b\""},
+    };
+    for (const Case &C : Cases) {
+        {
+            TZelFileWriter Writer(Name, false, ftUTF8);
+            Writer.SetDelimiter(QString::fromUtf8(C.Delimiter));
+            Writer.WriteCsvD(QString::fromUtf8(C.Value));
+            Writer.WriteCsvLine(QString::fromUtf8(C.Value));
+        }
+        const QByteArray Written(C.Written);
+        EXPECT_EQ(Contents(Name), Written + C.Delimiter + Written + "\r\n") << C.Value;
+    }
+}
+
+TEST_F(ZelFileWriterTest, LongValuesAreWrittenWhole)
+{
+    // Non-ASCII characters, and surrogate pairs at every offset around the pieces a long value is
+    // encoded in, come out as they went in, quoted values with their quotes doubled.
+    QString Long;
+    while (Long.size() < 3 * TZelFileWriter::BufferSize)
+        Long += QStringLiteral("ab\u00e9\"") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("xyz");
+    for (TZelFileEncoding Encoding : {ftUTF8, ftUTF16LSB, ftUTF32MSB}) {
+        {
+            TZelFileWriter Writer(Name, false, Encoding);
+            Writer.SetQuote(QStringLiteral("\""));
+            Writer.Write(Long);
+            Writer.WriteQLine(Long);
+        }
+        QStringDecoder Decode(Encoding == ftUTF8       ? QStringConverter::Utf8
+                              : Encoding == ftUTF16LSB ? QStringConverter::Utf16LE
+                                                       : QStringConverter::Utf32BE);
+        QString Doubled = Long;
+        Doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        EXPECT_EQ(QString(Decode(Contents(Name))),
+                  Long + QLatin1Char('"') + Doubled + QStringLiteral("\"\r\n"))
+            << "encoding " << Encoding;
+    }
 }
 
 TEST_F(ZelFileWriterTest, LengthPrefixedStrings)

@@ -97,6 +97,43 @@ TEST(ZelToolsIdentifiers, QuoteIdentifierDoublesTheClosingQuote)
               QStringLiteral("\"a\"\"b\""));
 }
 
+TEST(ZelToolsIdentifiers, PlainIdentifiers)
+{
+    for (const char *Plain : {"orders", "_x", "Order_2", "#temp", "@v", "a$b", "Größe"})
+        EXPECT_TRUE(IsPlainIdentifier(QString::fromUtf8(Plain))) << Plain;
+    for (const char *Quoted : {"", "2nd", "a b", "a;b", "a\"b", "a.b", "a-b", "[a]"})
+        EXPECT_FALSE(IsPlainIdentifier(QString::fromUtf8(Quoted))) << Quoted;
+}
+
+TEST(ZelToolsIdentifiers, QualifiedNamesSplitOutsideQuotes)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Separator;
+        QStringList Written;
+        QStringList Names;
+    } Cases[] = {
+        {"dbo.Orders", ".", {"dbo", "Orders"}, {"dbo", "Orders"}},
+        {"[dbo].[Order.Lines]", ".", {"[dbo]", "[Order.Lines]"}, {"dbo", "Order.Lines"}},
+        {"db.\"my \"\"odd\"\" table\"", ".", {"db", "\"my \"\"odd\"\" table\""}, {"db", "my \"odd\" table"}},
+        {"`a``b`", "", {"`a``b`"}, {"a`b"}},
+        {"\"a\" ; drop", ".", {"\"a\" ; drop"}, {"a ; drop"}},
+        {"cat::tab", "::", {"cat", "tab"}, {"cat", "tab"}},
+        {"[unclosed.x", ".", {"[unclosed.x"}, {"unclosed.x"}},
+    };
+    for (const auto &C : Cases) {
+        QStringList Written, Names;
+        for (const TNamePart &Part :
+             ScanQualifiedName(QString::fromUtf8(C.Name), QString::fromUtf8(C.Separator))) {
+            Written << Part.Written;
+            Names << Part.Name;
+        }
+        EXPECT_EQ(Written, C.Written) << C.Name;
+        EXPECT_EQ(Names, C.Names) << C.Name;
+    }
+}
+
 TEST(ZelToolsIdentifiers, IdentifierQuotesPerTarget)
 {
     struct Case

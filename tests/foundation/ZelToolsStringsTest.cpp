@@ -1,5 +1,7 @@
 #include "foundation/ZelToolsStrings.h"
 
+#include "foundation/ZelSettings.h"
+
 #include <gtest/gtest.h>
 
 using namespace ferrolin;
@@ -92,6 +94,41 @@ TEST(ZelToolsStrings, DelimiterFromKeyword)
     };
     for (const Case &c : cases)
         EXPECT_EQ(DelimiterFromKeyword(QString::fromUtf8(c.keyword)), c.expected) << c.keyword;
+}
+
+TEST(ZelToolsStrings, FormatCountGroupsThousandsRegionally)
+{
+    TFormatSettings Settings = TFormatSettings::fixedEnglish();
+    SetRegionalSettings(Settings);
+    const std::pair<qint64, const char *> Cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"}, {-999, "-999"}};
+    for (const auto &[Value, Text] : Cases)
+        EXPECT_EQ(FormatCount(Value), QString::fromLatin1(Text)) << Value;
+    Settings.ThousandSeparator = QLatin1Char('.');
+    SetRegionalSettings(Settings);
+    EXPECT_EQ(FormatCount(12345678), QStringLiteral("12.345.678"));
+    SetRegionalSettings(TFormatSettings::fixedEnglish());
+}
+
+TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)
+{
+    const struct
+    {
+        const char *Script;
+        const char *Separator;
+        QList<QStringList> Chunks;
+    } Cases[] = {
+        // Any line end; the separator in another case and with blanks around it.
+        {"insert a\r\n  go \nupdate b\rupdate c", "GO", {{"insert a"}, {"update b", "update c"}}},
+        // A separator first, two in a row, blank runs: no empty statement.
+        {"GO\ninsert a\nGO\nGO\n \nGO\n", "GO", {{"insert a"}}},
+        // An empty separator: every blank line separates.
+        {"a\n\nb\n   \nc", "", {{"a"}, {"b"}, {"c"}}},
+        {"", "GO", {}},
+    };
+    for (const auto &C : Cases)
+        EXPECT_EQ(SqlScriptChunks(QString::fromUtf8(C.Script), QString::fromUtf8(C.Separator)), C.Chunks)
+            << C.Script;
 }
 
 TEST(ZelToolsStrings, TypeNameClassAndBlobNames)

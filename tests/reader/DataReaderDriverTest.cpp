@@ -9,10 +9,10 @@ namespace {
 
 std::vector<QStringList> MakeRows(int Count, const QString &Prefix = QStringLiteral("r"))
 {
-    std::vector<QStringList> Rows;
+    std::vector<QStringList> rows;
     for (int i = 1; i <= Count; ++i)
-        Rows.push_back({Prefix + QString::number(i)});
-    return Rows;
+        rows.push_back({Prefix + QString::number(i)});
+    return rows;
 }
 
 class ReadDriver : public ReaderTest
@@ -195,15 +195,15 @@ TEST_F(ReadDriver, ProgressIntervalGrowsWithTheRate)
     Reader.TableRows[QStringLiteral("T")] = MakeRows(4000);
     // 10,000 rows in 2 seconds.
     Reader.SecondsPerRow = 0.0002;
-    std::vector<std::pair<QString, qint32>> Reports;
+    std::vector<std::pair<QString, qint32>> reports;
     Reader.onProgress = [&](TStatusInfo &S, bool &) {
-        Reports.push_back({S.RecSec, Reader.UpdateFrequency()});
+        reports.push_back({S.RecSec, Reader.UpdateFrequency()});
     };
     ASSERT_TRUE(Read());
-    ASSERT_GE(Reports.size(), 3u);
-    EXPECT_EQ(Reports[0], std::make_pair(QStringLiteral("5,000"), 1250));
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[0], std::make_pair(QStringLiteral("5,000"), 1250));
     // Reports at rows 600, 1,850 and 3,100, then the closing one.
-    EXPECT_EQ(Reports.size(), 4u);
+    EXPECT_EQ(reports.size(), 4u);
     EXPECT_EQ(Reader.StatusInfo().Records, QStringLiteral("4,000"));
     EXPECT_EQ(Reader.StatusInfo().Time, QStringLiteral("00:00:00"));
 }
@@ -222,12 +222,12 @@ TEST_F(ReadDriver, StopFromTheProgressHandlerEndsTheReadAndStays)
 {
     Source.Tables = QStringLiteral("T;U");
     Reader.TableRows[QStringLiteral("T")] = MakeRows(1000);
-    int Calls = 0;
-    Reader.onProgress = [&](TStatusInfo &, bool &Stop) { Stop = ++Calls == 1; };
+    int calls = 0;
+    Reader.onProgress = [&](TStatusInfo &, bool &Stop) { Stop = ++calls == 1; };
     ASSERT_TRUE(Read());
     EXPECT_EQ(Rows.size(), 600u);
     EXPECT_EQ(Reader.TablesRead, QStringList{QStringLiteral("T")});
-    EXPECT_EQ(Calls, 2);
+    EXPECT_EQ(calls, 2);
     EXPECT_TRUE(Reader.Cancel());
 }
 
@@ -254,13 +254,13 @@ TEST_F(ReadDriver, NoDataHandlerHearsOfEmptyTables)
 {
     Source.Tables = QStringLiteral("A;B");
     Reader.TableRows[QStringLiteral("B")] = MakeRows(1);
-    int Empty = 0;
-    Reader.onNoData = [&](const TTrValues &) { ++Empty; };
-    QStringList Changed;
-    Reader.onSourceChanged = [&] { Changed << Reader.Connection().Table; };
+    int empty = 0;
+    Reader.onNoData = [&](const TTrValues &) { ++empty; };
+    QStringList changed;
+    Reader.onSourceChanged = [&] { changed << Reader.Connection().Table; };
     ASSERT_TRUE(Read());
-    EXPECT_EQ(Empty, 1);
-    EXPECT_EQ(Changed, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(empty, 1);
+    EXPECT_EQ(changed, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
 TEST_F(ReadDriver, StatementsAndTheSourceText)

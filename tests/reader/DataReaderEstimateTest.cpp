@@ -46,18 +46,18 @@ TEST_F(ColumnEstimate, MissingFile)
 
 TEST_F(ColumnEstimate, KindsThatAreNotProbed)
 {
-    TReaderConnection C = TextSource(WriteFile(QStringLiteral("f.txt"), "a,b,c,d,e,f\r\n"));
-    C.Delimited = false;
-    Reader.SetConnection(C);
+    TReaderConnection c = TextSource(WriteFile(QStringLiteral("f.txt"), "a,b,c,d,e,f\r\n"));
+    c.Delimited = false;
+    Reader.SetConnection(c);
     EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 4);
-    C.ConnectionType = dsRSS;
-    Reader.SetConnection(C);
+    c.ConnectionType = dsRSS;
+    Reader.SetConnection(c);
     EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 7);
-    C.ConnectionType = dsODBC;
-    Reader.SetConnection(C);
+    c.ConnectionType = dsODBC;
+    Reader.SetConnection(c);
     EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 4);
-    C.ConnectionType = dsQVD;
-    Reader.SetConnection(C);
+    c.ConnectionType = dsQVD;
+    Reader.SetConnection(c);
     EXPECT_THROW(Reader.EstimateNumberOfDelimiters(), EZelError);
 }
 

@@ -17,27 +17,27 @@ TEST_F(DataReaderConfig, DecodesDelimitersAndTrimsTheQuote)
         const char *Typed;
         const char *Decoded;
     };
-    for (const Case &C : {Case{"", " "}, Case{"CR+LF", "\r\n"}, Case{"TAB ", "\t"}, Case{"tab", "tab"},
+    for (const Case &c : {Case{"", " "}, Case{"CR+LF", "\r\n"}, Case{"TAB ", "\t"}, Case{"tab", "tab"},
                           Case{"SPACE", " "}, Case{"||", "||"}, Case{"\xE2\x94\x82", "\xE2\x94\x82"}}) {
-        TReaderConnection Conn;
-        Conn.Delimiter = QString::fromUtf8(C.Typed);
-        Conn.RDelimiter = QString::fromUtf8(C.Typed);
-        Reader.SetConnection(Conn);
-        EXPECT_EQ(Reader.Delimiter, QString::fromUtf8(C.Decoded)) << C.Typed;
-        EXPECT_EQ(Reader.Connection().RDelimiter, QString::fromUtf8(C.Decoded)) << C.Typed;
+        TReaderConnection conn;
+        conn.Delimiter = QString::fromUtf8(c.Typed);
+        conn.RDelimiter = QString::fromUtf8(c.Typed);
+        Reader.SetConnection(conn);
+        EXPECT_EQ(Reader.Delimiter, QString::fromUtf8(c.Decoded)) << c.Typed;
+        EXPECT_EQ(Reader.Connection().RDelimiter, QString::fromUtf8(c.Decoded)) << c.Typed;
         EXPECT_EQ(Reader.DelimiterL, Reader.Delimiter.size());
     }
 
-    TReaderConnection Conn;
-    Conn.Delimiter = QStringLiteral(",");
-    Conn.Quote = QStringLiteral(" ' ");
-    Reader.SetConnection(Conn);
+    TReaderConnection conn;
+    conn.Delimiter = QStringLiteral(",");
+    conn.Quote = QStringLiteral(" ' ");
+    Reader.SetConnection(conn);
     EXPECT_EQ(Reader.Quote, QStringLiteral("'"));
     EXPECT_EQ(Reader.QuoteL, 1);
     EXPECT_EQ(Reader.LFQuoteDelimiter, QStringLiteral("',"));
     EXPECT_EQ(Reader.LQuoteDelimiter, 2);
-    Conn.Quote.clear();
-    Reader.SetConnection(Conn);
+    conn.Quote.clear();
+    Reader.SetConnection(conn);
     EXPECT_EQ(Reader.QuoteL, 0);
     EXPECT_EQ(Reader.LFQuoteDelimiter, QStringLiteral(","));
 }
@@ -45,33 +45,33 @@ TEST_F(DataReaderConfig, DecodesDelimitersAndTrimsTheQuote)
 TEST_F(DataReaderConfig, SubstitutesTextsAndTakesTheFlags)
 {
     qputenv("FERROLIN_COMMON_DOCUMENTS", Dir.toUtf8());
-    TReaderConnection Conn;
-    Conn.SourceFile = QStringLiteral("<CommonDocumentsDir>/in.csv");
-    Conn.Description = QStringLiteral("<CommonDocumentsDir>");
-    Conn.ReadFileContent = true;
-    Conn.CountRecords = true;
+    TReaderConnection conn;
+    conn.SourceFile = QStringLiteral("<CommonDocumentsDir>/in.csv");
+    conn.Description = QStringLiteral("<CommonDocumentsDir>");
+    conn.ReadFileContent = true;
+    conn.CountRecords = true;
     Reader.ReadFiles = false;
-    Reader.SetConnection(Conn);
+    Reader.SetConnection(conn);
     EXPECT_EQ(Reader.Connection().SourceFile, Dir + QStringLiteral("/in.csv"));
     EXPECT_EQ(Reader.Connection().Description, QStringLiteral("<CommonDocumentsDir>"));
     EXPECT_TRUE(Reader.ReadFiles);
     EXPECT_TRUE(Reader.CountNumberOfRecords);
 
     Reader.OnReplaceVariables = [](const QString &V) { return V.toUpper(); };
-    Conn.Password = QStringLiteral("secret");
-    Reader.SetConnection(Conn);
+    conn.Password = QStringLiteral("secret");
+    Reader.SetConnection(conn);
     EXPECT_EQ(Reader.Connection().Password, QStringLiteral("SECRET"));
 }
 
 TEST_F(DataReaderConfig, NamesSourceFieldsAndComputesLengths)
 {
-    TFieldMaps F(3);
-    F[0].FieldName = QStringLiteral("[A]");
-    F[1].FieldName = QStringLiteral("[B]");
-    F[2].FieldName = QStringLiteral("[A]");
-    F[2].StartPos = 5;
-    F[2].EndPos = 9;
-    Reader.SetSourceFields(F);
+    TFieldMaps f(3);
+    f[0].FieldName = QStringLiteral("[A]");
+    f[1].FieldName = QStringLiteral("[B]");
+    f[2].FieldName = QStringLiteral("[A]");
+    f[2].StartPos = 5;
+    f[2].EndPos = 9;
+    Reader.SetSourceFields(f);
     ASSERT_EQ(Reader.FReadData.size(), 3u);
     EXPECT_EQ(Reader.FReadData[2].FieldName, QStringLiteral("[A_3]"));
     EXPECT_EQ(Reader.SourceFields()[2].FieldName, QStringLiteral("[A_3]"));
@@ -79,16 +79,16 @@ TEST_F(DataReaderConfig, NamesSourceFieldsAndComputesLengths)
     EXPECT_EQ(Reader.SourceFields()[2].Length, 5);
 
     Reader.SetKeepFieldNames(true);
-    Reader.SetSourceFields(F);
+    Reader.SetSourceFields(f);
     EXPECT_EQ(Reader.FReadData[2].FieldName, QStringLiteral("[A]"));
 }
 
 TEST_F(DataReaderConfig, ColumnsTakenFromTheSourceAreBracketedAndUnique)
 {
-    TReaderConnection C;
-    C.ConnectionType = dsODBC;
-    C.ReadAllData = true;
-    Reader.SetConnection(C);
+    TReaderConnection c;
+    c.ConnectionType = dsODBC;
+    c.ReadAllData = true;
+    Reader.SetConnection(c);
     Reader.TableRows[QStringLiteral("query")] = {{QStringLiteral("1"), QStringLiteral("2")}};
     ASSERT_TRUE(Reader.ReadData());
     EXPECT_EQ(Reader.SourceFields()[0].FieldName, QStringLiteral("[C1]"));
@@ -97,10 +97,10 @@ TEST_F(DataReaderConfig, ColumnsTakenFromTheSourceAreBracketedAndUnique)
 
 TEST_F(DataReaderConfig, LogLinesCarryTheReaderNameOnlyWhenAsked)
 {
-    TReaderConnection C;
-    C.ConnectionType = dsODBC;
-    C.Description = QStringLiteral("Orders");
-    Reader.SetConnection(C);
+    TReaderConnection c;
+    c.ConnectionType = dsODBC;
+    c.Description = QStringLiteral("Orders");
+    Reader.SetConnection(c);
     Reader.WriteReaderName = true;
     Reader.ReadData();
     EXPECT_EQ(Log.first(), QStringLiteral("Information: Reader:{Orders}\tConnection Type is: ODBC"));
@@ -114,34 +114,35 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
         TDataSourceType Kind;
         const char *Message;
     };
-    for (const Case &C : {Case{dsRSS, "The RSS source is not available in this build"},
+    for (const Case &c : {Case{dsMQ, "The MSMQ source is not available in this build"},
                           Case{dsODBC, "The source kind ODBC is not available in this build"},
-                          Case{dsSlemma, "The Slemma source is not available in this build"},
-                          Case{dsEmail, "The POP3 source is not available in this build"}}) {
-        TDataReader Reader;
-        TReaderConnection Conn;
-        Conn.ConnectionType = C.Kind;
-        Reader.SetConnection(Conn);
+                          Case{dsJDBC, "The JDBC source is not available in this build"},
+                          Case{dsEmail, "The POP3 source is not available in this build"},
+                          Case{dsNone, "The source kind Unknown is not available in this build"}}) {
+        TDataReader reader;
+        TReaderConnection conn;
+        conn.ConnectionType = c.Kind;
+        reader.SetConnection(conn);
         try {
-            Reader.ReadData();
-            ADD_FAILURE() << C.Message;
-        } catch (const EZelError &E) {
-            EXPECT_EQ(E.message(), QString::fromUtf8(C.Message));
+            reader.ReadData();
+            ADD_FAILURE() << c.Message;
+        } catch (const EZelError &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.Message));
         }
     }
 }
 
 TEST(DataReaderKinds, DatabaseKindNotInThisBuildIsAFailedConnection)
 {
-    TDataReader Reader;
-    QStringList Log;
-    Reader.SetOnWriteToLog(
-        [&Log](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; });
-    TReaderConnection Conn;
-    Conn.ConnectionType = dsPostgreSQL;
-    Reader.SetConnection(Conn);
-    EXPECT_FALSE(Reader.ReadData());
-    EXPECT_EQ(Log, (QStringList{QStringLiteral("Information: Connection Type is: PostgreSQL"),
+    TDataReader reader;
+    QStringList log;
+    reader.SetOnWriteToLog(
+        [&log](const TLogMessage &M) { log << M.Status + QStringLiteral(": ") + M.MessageText; });
+    TReaderConnection conn;
+    conn.ConnectionType = dsPostgreSQL;
+    reader.SetConnection(conn);
+    EXPECT_FALSE(reader.ReadData());
+    EXPECT_EQ(log, (QStringList{QStringLiteral("Information: Connection Type is: PostgreSQL"),
                                 QStringLiteral("Error: Could not connect: The source kind PostgreSQL is not "
                                                "available in this build")}));
 }

@@ -163,13 +163,165 @@ TEST_F(TextFiles, QuotedValuesOverSeveralLines)
     EXPECT_EQ(Rows[1].LastFile, 1);
 }
 
-TEST_F(TextFiles, UnterminatedQuoteAtTheEndKeepsTheRows)
+TEST_F(TextFiles, QuotedValueKeepsTheLineBreaksOfTheFile)
 {
-    const QString File = WriteFile(QStringLiteral("q.csv"), "1,a\r\n2,'open\r\nrest\r\n");
-    ASSERT_TRUE(Read(TextSource(File, QStringLiteral(","), QStringLiteral("'")), 2));
-    EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|a"), QStringLiteral("2|open\r\nrest")}));
-    EXPECT_EQ(Rows[1].LastFile, 1);
-    EXPECT_TRUE(LoggedStart(QStringLiteral("Warning: The quoted value that starts in line 2 is not closed")));
+    // The 1 MiB read buffer ends between the CR and the LF inside the value.
+    const QByteArray Long(1048576 - 4, 'x');
+    struct Case
+    {
+        const char *Name;
+        QByteArray Bytes;
+        const char *Terminator;
+        QString Value;
+    };
+    const Case Cases[] = {
+        {"LF file", "1,'a\nb',z\n2,x,y\n", "{CR}+{LF},{LF}", QStringLiteral("a\nb")},
+        {"CR LF file", "1,'a\r\nb',z\r\n2,x,y\r\n", "{CR}+{LF},{LF}", QStringLiteral("a\r\nb")},
+        {"mixed file, three lines", "1,'a\r\nb\nc',z\n2,x,y\r\n", "{CR}+{LF},{LF}",
+         QStringLiteral("a\r\nb\nc")},
+        {"LF CR terminator", "1,'a\n\rb',z\n\r2,x,y\n\r", "{LF}+{CR}", QStringLiteral("a\n\rb")},
+        {"CR file", "1,'a\rb',z\r2,x,y\r", "{CR}", QStringLiteral("a\rb")},
+        {"lone CR inside a line", "1,'a\rb\r\nc',z\r\n2,x,y\r\n", "{CR}+{LF}", QStringLiteral("a\rb\r\nc")},
+        {"doubled quotes at the break", "1,'it''\n''s',z\n2,x,y\n", "{LF}", QStringLiteral("it'\n's")},
+        {"buffer boundary inside the value", "1,'" + Long + "\r\nb',z\r\n2,x,y\r\n", "{CR}+{LF},{LF}",
+         QString::fromLatin1(Long) + QStringLiteral("\r\nb")},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Rows.clear();
+        TReaderConnection Source =
+            TextSource(WriteFile(QStringLiteral("q.csv"), C.Bytes), QStringLiteral(","), QStringLiteral("'"));
+        Source.LineTerminator = QString::fromLatin1(C.Terminator);
+        ASSERT_TRUE(Read(Source, 3));
+        EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|") + C.Value + QStringLiteral("|z"),
+                                         QStringLiteral("2|x|y")}));
+    }
+}
+
+TEST_F(TextFiles, QuoteNotClosedBeforeTheEndRejectsItsRow)
+{
+    const QString Rejected = Dir + QStringLiteral("/rejected.tab");
+    struct Case
+    {
+        QByteArray Bytes;
+        quint32 FooterLines;
+        QStringList Delivered;
+        int OpenLine;
+        QByteArray Written;
+    };
+    const Case Cases[] = {
+        {"1,a\r\n2,'open\r\nrest\r\n", 0, {QStringLiteral("1|a")}, 2, "'2,''open\r\nrest'\r\n"},
+        {"1,'open", 0, {}, 1, "'1,''open'\r\n"},
+        // The footer ends the data; as a line is joined before it is known to be a footer line, the
+        // first footer line is part of the rejected text.
+        {"1,a\r\n2,'open\r\nrest\r\nfooter\r\nend\r\n",
+         2,
+         {QStringLiteral("1|a")},
+         2,
+         "'2,''open\r\nrest\r\nfooter'\r\n"},
+    };
+    int BadRecords = 0;
+    Reader.onBadRecord = [&BadRecords] { ++BadRecords; };
+    Reader.SetWriteRejected(true);
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Bytes.constData());
+        Rows.clear();
+        Log.clear();
+        BadRecords = 0;
+        QFile::remove(Rejected);
+        Reader.SetRejectedFile(Rejected);
+        const QString File = WriteFile(QStringLiteral("q.csv"), C.Bytes);
+        TReaderConnection Source = TextSource(File, QStringLiteral(","), QStringLiteral("'"));
+        Source.FooterLines = C.FooterLines;
+        Source.RQuote = QStringLiteral("'");
+        Source.RDelimiter = QStringLiteral("TAB");
+        ASSERT_TRUE(Read(Source, 2));
+        EXPECT_EQ(Values(), C.Delivered);
+        EXPECT_EQ(BadRecords, 1);
+        const QString Number = QString::number(C.Delivered.size() + 1);
+        EXPECT_TRUE(Logged(QStringLiteral("Error: Record/Line:") + Number +
+                           QStringLiteral(" Record Rejected: the quoted value that starts in line %1 is not "
+                                          "closed before the end of the data: ")
+                               .arg(C.OpenLine) +
+                           File));
+        EXPECT_TRUE(Logged(QStringLiteral("Information: Read ") + Number + QStringLiteral(" Line(s)")));
+        EXPECT_TRUE(Logged(QStringLiteral("Information: Rejected: 1 Record(s)")));
+        QFile Written(Rejected);
+        ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Written.readAll(), C.Written);
+    }
+}
+
+TEST_F(TextFiles, TerminatorThatNeverOccursIsReported)
+{
+    struct Case
+    {
+        QByteArray Bytes;
+        const char *Terminator;
+        const char *Named; // empty: no warning
+    };
+    const Case Cases[] = {
+        {"h\ra\rb\r", "{CR}+{LF}", "{CR}+{LF}"},
+        {"h\ra\rb", "{CR}+{LF},{LF}", "{CR}+{LF},{LF}"},
+        {"h\na\n", "", "\"\" (the NUL byte)"},
+        {"h\r\na\r\n", "{LF}+{CR}", "{LF}+{CR}"},
+        // A file of one line without a line end, and files whose terminator occurs.
+        {"h,a", "{CR}+{LF}", ""},
+        {"h\r\na\r\n", "{CR}+{LF}", ""},
+        {"h\r\n", "{CR}+{LF}", ""},
+        {"h\0a\nb\0", "", ""},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Bytes.toHex().constData());
+        Log.clear();
+        const QString File = WriteFile(QStringLiteral("t.csv"), C.Bytes);
+        TReaderConnection Source = TextSource(File);
+        Source.LineTerminator = QString::fromLatin1(C.Terminator);
+        Source.HeaderLines = 1;
+        ASSERT_TRUE(Read(Source, 1));
+        const QString Warning = QStringLiteral("Warning: The first line of ") + File +
+                                QStringLiteral(" runs to the end of the file: the line terminator ") +
+                                QString::fromUtf8(C.Named) + QStringLiteral(" does not occur in it");
+        EXPECT_EQ(Logged(Warning), *C.Named != 0) << Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(LoggedStart(QStringLiteral("Warning: The first line of")), *C.Named != 0);
+    }
+}
+
+TEST_F(TextFiles, InvalidUtf8IsReportedOncePerFile)
+{
+    struct Case
+    {
+        QByteArray Bytes;
+        TZelFileEncoding Encoding;
+        int FirstLine; // 0: no warning
+    };
+    const Case Cases[] = {
+        {"ok\r\nM\xFCller\r\nbad\xC3\r\n", ftUTF8, 2},
+        {"\xFF\r\nok\r\n", ftUTF8, 1},
+        {"\xEF\xBB\xBFok\r\nok\r\n\xE2\x82\r\n", ftAuto, 3},
+        {"M\xC3\xBCller\r\n", ftUTF8, 0},
+        // The 8-bit code page has no invalid bytes.
+        {"M\xFCller\r\n", ftAsci, 0},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Bytes.toHex().constData());
+        Log.clear();
+        const QString File = WriteFile(QStringLiteral("u.csv"), C.Bytes);
+        TReaderConnection Source = TextSource(File);
+        Source.FileEncoding = C.Encoding;
+        ASSERT_TRUE(Read(Source, 1));
+        const QStringList Warnings = Log.filter(QStringLiteral("not valid UTF-8"));
+        if (C.FirstLine == 0) {
+            EXPECT_TRUE(Warnings.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(Warnings,
+                  QStringList{QStringLiteral("Warning: ") + File +
+                              QStringLiteral(" holds bytes that are not valid UTF-8, the first in line "
+                                             "%1; they were read as the replacement character U+FFFD")
+                                  .arg(C.FirstLine)});
+    }
+    EXPECT_EQ(Rows[1].Values, QStringList{QStringLiteral("M\uFFFDller")});
 }
 
 TEST_F(TextFiles, LinesWithFewerOrMoreValuesAreReportedOnce)

@@ -26,11 +26,31 @@ public:
     using TDataReader::Delimiter;
     using TDataReader::DelimiterL;
     using TDataReader::FReadData;
-    using TDataReader::FUpdateFrequency;
     using TDataReader::LFQuoteDelimiter;
     using TDataReader::LQuoteDelimiter;
     using TDataReader::Quote;
     using TDataReader::QuoteL;
+
+    // The database kinds read the tables below; each keeps its own drive and place.
+    FakeReader()
+    {
+        for (TDataSourceType kind : {dsODBC, dsAccess}) {
+            TSourceKind entry = SourceKindOf(kind);
+            entry.Read = [this](TSourceReader &Source) { ReadTable(Source); };
+            entry.ListTables = [this](TSourceReader &, QStringList &List) { ListTables(List); };
+            UseSourceKind(entry);
+        }
+        for (TDataSourceType kind : {dsMySql, dsPostgreSQL, dsInterbase, dsSqLite, dsSqlServerCE}) {
+            TSourceKind entry = SourceKindOf(kind);
+            entry.Connect = [this](TSourceReader &, QString &Error) {
+                Error = ConnectError;
+                return ConnectError.isEmpty();
+            };
+            entry.Read = [this](TSourceReader &Source) { ReadTable(Source); };
+            entry.ListTables = [this](TSourceReader &, QStringList &List) { ListTables(List); };
+            UseSourceKind(entry);
+        }
+    }
 
     // Rows of each table; the query of a select statement reads the table named "query".
     std::map<QString, std::vector<QStringList>> TableRows;
@@ -48,39 +68,36 @@ public:
     TDateTime Clock = Start;
     TDateTime Now() const override { return Clock; }
 
-protected:
-    void ReadODBC() override
+private:
+    void ReadTable(TSourceReader &Source)
     {
-        const QString Name = Connection().IsTable ? Connection().Table : QStringLiteral("query");
-        TablesRead << Name;
-        const std::vector<QStringList> &Rows = TableRows[Name];
-        ResetCounters();
-        SetFirstRecordInFile();
-        const qsizetype Columns = Rows.empty() ? 1 : Rows.front().size();
-        SetArraysLength(Columns);
-        for (qsizetype c = 0; c < Columns; ++c)
-            SetColumnName(c, QStringLiteral("c%1").arg(c + 1));
-        FStatusInfo.Max = CountRows ? qint64(Rows.size()) : 0;
-        for (const QStringList &Row : Rows) {
-            if (AbortExecution)
+        const QString name =
+            Source.Connection().IsTable ? Source.Connection().Table : QStringLiteral("query");
+        TablesRead << name;
+        const std::vector<QStringList> &rows = TableRows[name];
+        Source.ResetCounters();
+        Source.SetFirstRecordInFile();
+        const qsizetype columns = rows.empty() ? 1 : rows.front().size();
+        Source.SetArraysLength(columns);
+        for (qsizetype c = 0; c < columns; ++c)
+            Source.SetColumnName(c, QStringLiteral("c%1").arg(c + 1));
+        Source.StatusInfo().Max = CountRows ? qint64(rows.size()) : 0;
+        TTrValues &row = Source.Row();
+        for (const QStringList &values : rows) {
+            if (Source.Aborted())
                 break;
-            for (qsizetype c = 0; c < Columns; ++c) {
-                FReadData[c].StrValue = Row.value(c);
-                FReadData[c].ValueIsNull = Row.value(c).isEmpty();
+            for (qsizetype c = 0; c < columns; ++c) {
+                row[c].StrValue = values.value(c);
+                row[c].ValueIsNull = values.value(c).isEmpty();
             }
             ++Delivered;
             Clock = Start + Delivered * SecondsPerRow / 86400.0;
-            ProcessRecord();
-            FStatusInfo.Position = CurRecNo() + 1;
+            Source.ProcessRecord();
+            Source.StatusInfo().Position = Source.CurRecNo() + 1;
         }
     }
-    void ReadUniDAC() override { ReadODBC(); }
-    bool OpenUniConnection(QString &Error) override
-    {
-        Error = ConnectError;
-        return ConnectError.isEmpty();
-    }
-    void GetTablesList(QStringList &List) override
+
+    void ListTables(QStringList &List) const
     {
         if (ListFails)
             throw EZelError(QStringLiteral("Table list failed: no such schema"));
@@ -107,16 +124,16 @@ protected:
         Reader.SetOnWriteToLog(
             [this](const TLogMessage &M) { Log << M.Status + QStringLiteral(": ") + M.MessageText; });
         Reader.onSetData = [this](const TTrValues &Row) {
-            SeenRow Seen;
-            for (const TTrValue &V : Row)
-                Seen.Values << (V.ValueIsNull ? QStringLiteral("~") : V.StrValue);
-            const TReaderConnection &C = Reader.Connection();
-            Seen.First = C.FirstRecord;
-            Seen.Last = C.LastRecord;
-            Seen.FirstFile = C.FirstRecordFile;
-            Seen.LastFile = C.LastRecordFile;
-            Seen.File = QFileInfo(C.SourceFile).fileName();
-            Rows.push_back(Seen);
+            SeenRow seen;
+            for (const TTrValue &v : Row)
+                seen.Values << (v.ValueIsNull ? QStringLiteral("~") : v.StrValue);
+            const TReaderConnection &c = Reader.Connection();
+            seen.First = c.FirstRecord;
+            seen.Last = c.LastRecord;
+            seen.FirstFile = c.FirstRecordFile;
+            seen.LastFile = c.LastRecordFile;
+            seen.File = QFileInfo(c.SourceFile).fileName();
+            Rows.push_back(seen);
             if (RejectAll)
                 Reader.SetRejectRecord();
         };
@@ -125,37 +142,37 @@ protected:
     // A file in the test's folder; returns its full name.
     QString WriteFile(const QString &Name, const QByteArray &Bytes)
     {
-        const QString Path = Dir + QLatin1Char('/') + Name;
-        QDir().mkpath(QFileInfo(Path).path());
-        QFile File(Path);
-        EXPECT_TRUE(File.open(QIODevice::WriteOnly));
-        File.write(Bytes);
-        return Path;
+        const QString path = Dir + QLatin1Char('/') + Name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Bytes);
+        return path;
     }
 
     // Source fields F1..Fn.
     static TFieldMaps Fields(int Count)
     {
-        TFieldMaps F(Count);
+        TFieldMaps f(Count);
         for (int i = 0; i < Count; ++i)
-            F[i].FieldName = QStringLiteral("[F%1]").arg(i + 1);
-        return F;
+            f[i].FieldName = QStringLiteral("[F%1]").arg(i + 1);
+        return f;
     }
 
     static TReaderConnection TextSource(const QString &File, const QString &Delimiter = QStringLiteral(","),
                                         const QString &Quote = QString())
     {
-        TReaderConnection C;
-        C.ConnectionType = dsText;
-        C.SourceFile = File;
-        C.Delimited = true;
-        C.Delimiter = Delimiter;
-        C.Quote = Quote;
-        C.LineTerminator = QStringLiteral("{CR}+{LF},{LF}");
-        C.FileEncoding = ftUTF8;
-        C.ReadAllData = true;
-        C.ReadAllTables = true;
-        return C;
+        TReaderConnection c;
+        c.ConnectionType = dsText;
+        c.SourceFile = File;
+        c.Delimited = true;
+        c.Delimiter = Delimiter;
+        c.Quote = Quote;
+        c.LineTerminator = QStringLiteral("{CR}+{LF},{LF}");
+        c.FileEncoding = ftUTF8;
+        c.ReadAllData = true;
+        c.ReadAllTables = true;
+        return c;
     }
 
     void Configure(const TReaderConnection &C, int FieldCount)
@@ -166,17 +183,17 @@ protected:
 
     QStringList Values() const
     {
-        QStringList All;
-        for (const SeenRow &R : Rows)
-            All << R.Values.join(QLatin1Char('|'));
-        return All;
+        QStringList all;
+        for (const SeenRow &r : Rows)
+            all << r.Values.join(QLatin1Char('|'));
+        return all;
     }
 
     bool Logged(const QString &Line) const { return Log.contains(Line); }
     bool LoggedStart(const QString &Start) const
     {
-        for (const QString &L : Log)
-            if (L.startsWith(Start))
+        for (const QString &l : Log)
+            if (l.startsWith(Start))
                 return true;
         return false;
     }

@@ -132,19 +132,29 @@ TEST(FixedWidthSplit, StartBelowOneKeepsTheLength)
     EXPECT_EQ(Show(Row), "abc|~");
 }
 
-// The lines that follow a line with an open quoted value.
+// The lines that follow a line with an open quoted value, and the line ends before them (CR LF
+// when none is given).
 struct LineFeed
 {
+    explicit LineFeed(QStringList Following, QStringList BreaksBefore = {})
+        : Lines(std::move(Following))
+        , Breaks(std::move(BreaksBefore))
+    {}
+
     QStringList Lines;
+    QStringList Breaks;
     int Asked = 0;
+    QString Break;
 
     TNextLine Next()
     {
-        return [this](QString &Line) {
+        return [this](QString &Line, QStringView &BreakBefore) {
             ++Asked;
             if (Lines.isEmpty())
                 return false;
             Line = Lines.takeFirst();
+            Break = Breaks.isEmpty() ? QStringLiteral("\r\n") : Breaks.takeFirst();
+            BreakBefore = Break;
             return true;
         };
     }
@@ -152,7 +162,7 @@ struct LineFeed
 
 TEST(MultilineSplit, JoinsLinesOfAnOpenQuotedValue)
 {
-    LineFeed Feed{{QStringLiteral("line two',z"), QStringLiteral("next,row")}};
+    LineFeed Feed({QStringLiteral("line two',z"), QStringLiteral("next,row")});
     QString Line = QStringLiteral("'line one");
     TTrValues Row = DirtyRow(2);
     const TMultilineSplit R = SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());
@@ -163,19 +173,21 @@ TEST(MultilineSplit, JoinsLinesOfAnOpenQuotedValue)
     EXPECT_EQ(Line, QStringLiteral("'line one\r\nline two',z"));
 }
 
-TEST(MultilineSplit, KeepsValuesBeforeTheJoinedOne)
+TEST(MultilineSplit, KeepsValuesBeforeTheJoinedOneAndEachLineEnd)
 {
-    LineFeed Feed{{QString(), QStringLiteral("c'',d'")}};
+    LineFeed Feed({QString(), QStringLiteral("c'',d'")}, {QStringLiteral("\n"), QStringLiteral("\r")});
     QString Line = QStringLiteral("a,'b");
     TTrValues Row = DirtyRow(3);
     SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());
-    EXPECT_EQ(Show(Row), "a|b\r\n\r\nc',d|~");
+    EXPECT_EQ(Show(Row), "a|b\n\rc',d|~");
+    // The record's whole text, the values before the open one included.
+    EXPECT_EQ(Line, QStringLiteral("a,'b\n\rc'',d'"));
 }
 
 TEST(MultilineSplit, ValueOpenedAtTheEndOfALineContinues)
 {
     // A lone opening quote, and a doubled quote at the end of a line, leave the value open.
-    LineFeed Feed{{QStringLiteral("x''"), QStringLiteral("y',z")}};
+    LineFeed Feed({QStringLiteral("x''"), QStringLiteral("y',z")});
     QString Line = QStringLiteral("a,'");
     TTrValues Row = DirtyRow(3);
     SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());
@@ -184,7 +196,7 @@ TEST(MultilineSplit, ValueOpenedAtTheEndOfALineContinues)
 
 TEST(MultilineSplit, UnterminatedValueRunsToTheEnd)
 {
-    LineFeed Feed{{QStringLiteral("more")}};
+    LineFeed Feed({QStringLiteral("more")});
     QString Line = QStringLiteral("1,'open");
     TTrValues Row = DirtyRow(3);
     const TMultilineSplit R = SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());

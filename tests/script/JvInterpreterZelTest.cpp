@@ -55,8 +55,8 @@ TEST_F(JvInterpreterZelTest, IifEvaluatesEveryArgumentAndNeedsABooleanCondition)
         // The value not chosen is still evaluated, and its error ends the call.
         {"Iif(True, 1, 1 div 0)", "Division by zero"},
         {"Iif(False, StrToInt('x'), 2)", "'x' is not a valid integer value"},
-        {"Iif(Null, 1, 2)", "Could not convert variant of type (Null) into type (Boolean)"},
-        {"Iif('maybe', 1, 2)", "Could not convert variant of type (String) into type (Boolean)"},
+        {"Iif(Null, 1, 2)", "Iif: Could not convert variant of type (Null) into type (Boolean)"},
+        {"Iif('maybe', 1, 2)", "Iif: Could not convert variant of type (String) into type (Boolean)"},
         {"Iif(True, 1)", "Wrong number of arguments for 'Iif': 3 expected, 2 given"},
     };
     for (const auto &[Source, Reason] : Cases) {

@@ -47,6 +47,16 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
+std::optional<ServerInfo> serverFacts(const QString &name)
+{
+    return readFacts(name);
+}
+
+QString testCaFile()
+{
+    return serversDir() + QStringLiteral("/test-ca/ca.crt");
+}
+
 QString missingServerText(const char *server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "

@@ -9,13 +9,13 @@ namespace {
 TZELFieldDef Field(const QString &Name, int No, TFieldMapingType Mapping, bool Key = false,
                    const QString &Expression = QString())
 {
-    TZELFieldDef F;
-    F.FieldName = Name;
-    F.FieldNo = No;
-    F.MappingType = Mapping;
-    F.Key = Key;
-    F.Expression = Expression;
-    return F;
+    TZELFieldDef f;
+    f.FieldName = Name;
+    f.FieldNo = No;
+    f.MappingType = Mapping;
+    f.Key = Key;
+    f.Expression = Expression;
+    return f;
 }
 
 // A key field, a key SQL function, an unmapped field, a plain field and an SQL function.
@@ -28,11 +28,11 @@ TZELFieldDefs SampleFields()
 
 TWriterConnection Target(TDataTargetType Kind, const QString &Table, TTransformationType Type = ttADD)
 {
-    TWriterConnection W;
-    W.ConnectionType = Kind;
-    W.TargetTable = Table;
-    W.TransformationType = Type;
-    return W;
+    TWriterConnection w;
+    w.ConnectionType = Kind;
+    w.TargetTable = Table;
+    w.TransformationType = Type;
+    return w;
 }
 
 enum class Kind
@@ -61,27 +61,27 @@ class StatementTexts : public testing::TestWithParam<StatementCase>
 
 TEST_P(StatementTexts, AreExactlyTheGeneratedForm)
 {
-    const StatementCase &C = GetParam();
-    TImporterDM W;
-    W.SetConnection(Target(C.Target, "Orders"));
-    TZELFieldDefs Fields = SampleFields();
-    int N = -5;
-    QString Text;
-    switch (C.What) {
+    const StatementCase &c = GetParam();
+    TImporterDM w;
+    w.SetConnection(Target(c.Target, "Orders"));
+    TZELFieldDefs fields = SampleFields();
+    int n = -5;
+    QString text;
+    switch (c.What) {
     case Kind::Insert:
-        Text = W.CreateInsertStatement(Fields, N, C.ODBC);
+        text = w.CreateInsertStatement(fields, n, c.ODBC);
         break;
     case Kind::Count:
-        Text = W.CreateCountStatement(Fields, C.ODBC);
+        text = w.CreateCountStatement(fields, c.ODBC);
         break;
     case Kind::Delete:
-        Text = W.CreateDeleteStatement(Fields, C.ODBC);
+        text = w.CreateDeleteStatement(fields, c.ODBC);
         break;
     case Kind::Update:
-        Text = W.CreateUpdateStatement(Fields, C.ODBC);
+        text = w.CreateUpdateStatement(fields, c.ODBC);
         break;
     }
-    EXPECT_EQ(Text.toStdString(), C.Expected);
+    EXPECT_EQ(text.toStdString(), c.Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,31 +104,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StatementBuilder, RecordsParameterPositions)
 {
-    TImporterDM W;
-    W.SetConnection(Target(dtAccess, "Orders", ttADDUPDATE));
-    TZELFieldDefs Fields = SampleFields();
-    for (TZELFieldDef &F : Fields)
-        F.InsertPID = F.CountPID = F.UpdatePID = F.DeletePID = 42;
-    int N = 0;
-    EXPECT_TRUE(W.CreateStatements(Fields, N, true).isEmpty());
-    EXPECT_EQ(N, 2);
+    TImporterDM w;
+    w.SetConnection(Target(dtAccess, "Orders", ttADDUPDATE));
+    TZELFieldDefs fields = SampleFields();
+    for (TZELFieldDef &f : fields)
+        f.InsertPID = f.CountPID = f.UpdatePID = f.DeletePID = 42;
+    int n = 0;
+    EXPECT_TRUE(w.CreateStatements(fields, n, true).isEmpty());
+    EXPECT_EQ(n, 2);
     // Insert: the plain fields in list order; the unmapped field -1; SQL functions untouched.
-    EXPECT_EQ(Fields[0].InsertPID, 0);
-    EXPECT_EQ(Fields[3].InsertPID, 1);
-    EXPECT_EQ(Fields[2].InsertPID, -1);
-    EXPECT_EQ(Fields[1].InsertPID, 42);
-    EXPECT_EQ(Fields[4].InsertPID, 42);
+    EXPECT_EQ(fields[0].InsertPID, 0);
+    EXPECT_EQ(fields[3].InsertPID, 1);
+    EXPECT_EQ(fields[2].InsertPID, -1);
+    EXPECT_EQ(fields[1].InsertPID, 42);
+    EXPECT_EQ(fields[4].InsertPID, 42);
     // Count: the key parameter only. Update: SET parameters first, then the key parameters.
-    EXPECT_EQ(Fields[0].CountPID, 0);
-    EXPECT_EQ(Fields[3].CountPID, 42);
-    EXPECT_EQ(Fields[3].UpdatePID, 0);
-    EXPECT_EQ(Fields[0].UpdatePID, 1);
+    EXPECT_EQ(fields[0].CountPID, 0);
+    EXPECT_EQ(fields[3].CountPID, 42);
+    EXPECT_EQ(fields[3].UpdatePID, 0);
+    EXPECT_EQ(fields[0].UpdatePID, 1);
     // Not built for ttADDUPDATE.
-    EXPECT_EQ(Fields[0].DeletePID, 42);
-    EXPECT_TRUE(W.DeleteSQL.isEmpty());
-    EXPECT_FALSE(W.InsertSQL.isEmpty());
-    EXPECT_FALSE(W.CountSQL.isEmpty());
-    EXPECT_FALSE(W.UpdateSQL.isEmpty());
+    EXPECT_EQ(fields[0].DeletePID, 42);
+    EXPECT_TRUE(w.DeleteSQL.isEmpty());
+    EXPECT_FALSE(w.InsertSQL.isEmpty());
+    EXPECT_FALSE(w.CountSQL.isEmpty());
+    EXPECT_FALSE(w.UpdateSQL.isEmpty());
 }
 
 TEST(StatementBuilder, StatementsBuiltPerTransformationType)
@@ -137,89 +137,89 @@ TEST(StatementBuilder, StatementsBuiltPerTransformationType)
     {
         TTransformationType Type;
         bool Insert, Count, Update, Delete;
-    } Cases[] = {{ttADD, true, false, false, false},
+    } cases[] = {{ttADD, true, false, false, false},
                  {ttADDONLY, true, true, false, false},
                  {ttADDUPDATE, true, true, true, false},
                  {ttUPDATE, false, false, true, false},
                  {ttDELETE, false, false, false, true}};
-    for (const auto &C : Cases) {
-        TImporterDM W;
-        W.SetConnection(Target(dtODBC, "T", C.Type));
-        TZELFieldDefs Fields = SampleFields();
-        int N = 0;
-        W.CreateStatements(Fields, N, true);
-        EXPECT_EQ(!W.InsertSQL.isEmpty(), C.Insert) << C.Type;
-        EXPECT_EQ(!W.CountSQL.isEmpty(), C.Count) << C.Type;
-        EXPECT_EQ(!W.UpdateSQL.isEmpty(), C.Update) << C.Type;
-        EXPECT_EQ(!W.DeleteSQL.isEmpty(), C.Delete) << C.Type;
+    for (const auto &c : cases) {
+        TImporterDM w;
+        w.SetConnection(Target(dtODBC, "T", c.Type));
+        TZELFieldDefs fields = SampleFields();
+        int n = 0;
+        w.CreateStatements(fields, n, true);
+        EXPECT_EQ(!w.InsertSQL.isEmpty(), c.Insert) << c.Type;
+        EXPECT_EQ(!w.CountSQL.isEmpty(), c.Count) << c.Type;
+        EXPECT_EQ(!w.UpdateSQL.isEmpty(), c.Update) << c.Type;
+        EXPECT_EQ(!w.DeleteSQL.isEmpty(), c.Delete) << c.Type;
     }
 }
 
 TEST(StatementBuilder, EmptyListsAndNoKeys)
 {
-    TImporterDM W;
-    W.SetConnection(Target(dtODBC, "T"));
-    TZELFieldDefs None;
-    TZELFieldDefs NoKeys = {Field("A", 1, fmtMappedTo)};
-    int N = 7;
-    EXPECT_EQ(W.CreateInsertStatement(None, N, true).toStdString(), "insert into T () values ( )");
-    EXPECT_EQ(N, 0);
-    EXPECT_EQ(W.CreateCountStatement(NoKeys, true).toStdString(),
+    TImporterDM w;
+    w.SetConnection(Target(dtODBC, "T"));
+    TZELFieldDefs none;
+    TZELFieldDefs noKeys = {Field("A", 1, fmtMappedTo)};
+    int n = 7;
+    EXPECT_EQ(w.CreateInsertStatement(none, n, true).toStdString(), "insert into T () values ( )");
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(w.CreateCountStatement(noKeys, true).toStdString(),
               "select count(*) as rec_count from T where 1=1");
-    EXPECT_EQ(W.CreateDeleteStatement(NoKeys, false).toStdString(), "delete from T where 1=1");
-    EXPECT_EQ(W.CreateUpdateStatement(NoKeys, true).toStdString(), "update T SET \"A\"=?  Where 1=1");
-    EXPECT_EQ(W.CreateUpdateStatement(None, true).toStdString(), "update T SET  Where 1=1");
+    EXPECT_EQ(w.CreateDeleteStatement(noKeys, false).toStdString(), "delete from T where 1=1");
+    EXPECT_EQ(w.CreateUpdateStatement(noKeys, true).toStdString(), "update T SET \"A\"=?  Where 1=1");
+    EXPECT_EQ(w.CreateUpdateStatement(none, true).toStdString(), "update T SET  Where 1=1");
 }
 
 TEST(StatementBuilder, ProcedureCallInBothForms)
 {
-    TWriterConnection C = Target(dtPostgreSQL, "load_row");
-    C.TableType = ttStoredProcedure;
-    TImporterDM W;
-    W.SetConnection(C);
-    TZELFieldDefs Fields = {Field("a", 4, fmtMappedTo), Field("b", 5, fmtMappedTo),
+    TWriterConnection c = Target(dtPostgreSQL, "load_row");
+    c.TableType = ttStoredProcedure;
+    TImporterDM w;
+    w.SetConnection(c);
+    TZELFieldDefs fields = {Field("a", 4, fmtMappedTo), Field("b", 5, fmtMappedTo),
                             Field("c", 6, fmtMappedTo), Field("d", 7, fmtNotMapped)};
-    for (bool ODBC : {true, false}) {
-        int N = 0;
-        EXPECT_EQ(W.CreateInsertStatement(Fields, N, ODBC).toStdString(), "{CALL load_row(?,?,?  )}");
-        EXPECT_EQ(N, 3);
-        EXPECT_EQ(Fields[2].InsertPID, 2);
-        EXPECT_EQ(Fields[3].InsertPID, -1);
+    for (bool odbc : {true, false}) {
+        int n = 0;
+        EXPECT_EQ(w.CreateInsertStatement(fields, n, odbc).toStdString(), "{CALL load_row(?,?,?  )}");
+        EXPECT_EQ(n, 3);
+        EXPECT_EQ(fields[2].InsertPID, 2);
+        EXPECT_EQ(fields[3].InsertPID, -1);
     }
 }
 
 TEST(StatementBuilder, UserDefinedTextsReplaceTheGeneratedOnesButKeepPositions)
 {
-    TWriterConnection C = Target(dtODBC, "T", ttADDUPDATE);
-    C.UseUserDefinedSQL = true;
-    C.SqlInsert = "  insert into T2 values (?, ?)\r\n";
-    C.SqlCount = "\tselect 1 from T2 where k=? ";
-    C.SqlUpdate = "update T2 set d=? where a=?";
-    TImporterDM W;
-    W.SetConnection(C);
-    TZELFieldDefs Fields = SampleFields();
-    int N = 0;
-    W.CreateStatements(Fields, N, true);
-    EXPECT_EQ(W.InsertSQL.toStdString(), "insert into T2 values (?, ?)");
-    EXPECT_EQ(W.CountSQL.toStdString(), "select 1 from T2 where k=?");
-    EXPECT_EQ(W.UpdateSQL.toStdString(), "update T2 set d=? where a=?");
-    EXPECT_EQ(N, 2);
-    EXPECT_EQ(Fields[3].InsertPID, 1);
-    EXPECT_EQ(Fields[0].UpdatePID, 1);
+    TWriterConnection c = Target(dtODBC, "T", ttADDUPDATE);
+    c.UseUserDefinedSQL = true;
+    c.SqlInsert = "  insert into T2 values (?, ?)\r\n";
+    c.SqlCount = "\tselect 1 from T2 where k=? ";
+    c.SqlUpdate = "update T2 set d=? where a=?";
+    TImporterDM w;
+    w.SetConnection(c);
+    TZELFieldDefs fields = SampleFields();
+    int n = 0;
+    w.CreateStatements(fields, n, true);
+    EXPECT_EQ(w.InsertSQL.toStdString(), "insert into T2 values (?, ?)");
+    EXPECT_EQ(w.CountSQL.toStdString(), "select 1 from T2 where k=?");
+    EXPECT_EQ(w.UpdateSQL.toStdString(), "update T2 set d=? where a=?");
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(fields[3].InsertPID, 1);
+    EXPECT_EQ(fields[0].UpdatePID, 1);
 }
 
 TEST(StatementBuilder, BdeColumnPrefixInNamedForm)
 {
-    TImporterDM W;
-    W.SetConnection(Target(dtBDE, "T"));
-    TZELFieldDefs Fields = {Field("A", 1, fmtMappedTo, true)};
-    int N = 0;
-    EXPECT_EQ(W.CreateInsertStatement(Fields, N, false).toStdString(),
+    TImporterDM w;
+    w.SetConnection(Target(dtBDE, "T"));
+    TZELFieldDefs fields = {Field("A", 1, fmtMappedTo, true)};
+    int n = 0;
+    EXPECT_EQ(w.CreateInsertStatement(fields, n, false).toStdString(),
               "insert into T (T.\"A\" ) values (:F1  )");
-    EXPECT_EQ(W.CreateCountStatement(Fields, false).toStdString(),
+    EXPECT_EQ(w.CreateCountStatement(fields, false).toStdString(),
               "select count(*) as rec_count from T where  T.\"A\"=:F1");
-    W.SetConnection(Target(dtODBC, "T"));
-    EXPECT_EQ(W.CreateInsertStatement(Fields, N, false).toStdString(),
+    w.SetConnection(Target(dtODBC, "T"));
+    EXPECT_EQ(w.CreateInsertStatement(fields, n, false).toStdString(),
               "insert into T (\"A\" ) values (:F1  )");
 }
 
@@ -232,7 +232,7 @@ TEST(StatementBuilder, NamesAreQuotedSafely)
         const char *Table;
         const char *Column;
         const char *Expected;
-    } Cases[] = {
+    } cases[] = {
         {dtAccess, "Orders", "a]b", "insert into Orders ([a]]b] ) values (?  )"},
         {dtPostgreSQL, "public.orders", "x\") values (1); drop table t; --",
          "insert into public.orders (\"x\"\") values (1); drop table t; --\" ) values (?  )"},
@@ -243,12 +243,12 @@ TEST(StatementBuilder, NamesAreQuotedSafely)
         {dtPostgreSQL, "t; drop table x", "A", "insert into \"t; drop table x\" (\"A\" ) values (?  )"},
         {dtPostgreSQL, "\"a\" ; drop", "A", "insert into \"\"\"a\"\" ; drop\" (\"A\" ) values (?  )"},
     };
-    for (const auto &C : Cases) {
-        TImporterDM W;
-        W.SetConnection(Target(C.Kind, C.Table));
-        TZELFieldDefs Fields = {Field(C.Column, 1, fmtMappedTo)};
-        int N = 0;
-        EXPECT_EQ(W.CreateInsertStatement(Fields, N, true).toStdString(), C.Expected) << C.Table;
+    for (const auto &c : cases) {
+        TImporterDM w;
+        w.SetConnection(Target(c.Kind, c.Table));
+        TZELFieldDefs fields = {Field(c.Column, 1, fmtMappedTo)};
+        int n = 0;
+        EXPECT_EQ(w.CreateInsertStatement(fields, n, true).toStdString(), c.Expected) << c.Table;
     }
 }
 

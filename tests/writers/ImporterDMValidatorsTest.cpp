@@ -38,39 +38,39 @@ protected:
 
 TEST_P(Validators, CheckAndNormaliseTheValue)
 {
-    const ValidatorCase &C = GetParam();
-    TImporterDM W;
-    TWriterConnection Conn;
-    Conn.ConnectionType = dtODBC;
-    W.SetConnection(Conn);
-    std::vector<TLogMessage> Log;
-    W.onWriteToLog = [&](const TLogMessage &M) { Log.push_back(M); };
-    TZELFieldDefs Fields(1);
-    TZELFieldDef &F = Fields[0];
-    F.FieldName = "Qty";
-    F.FieldNo = 3;
-    F.DataType = C.DataType;
-    F.ValFieldType = C.Class;
-    F.Length = C.Length;
-    F.Scale = C.Scale;
-    F.Mandatory = C.Mandatory;
-    F.MappingType = fmtMappedTo;
-    W.SetFieldsList(Fields, "T");
-    W.SourceRecordNo = 12;
-    F.StrValue = C.Value;
-    F.ValueIsNull = C.IsNull;
-    EXPECT_EQ(W.AssignFieldValue(F), C.Accepted);
-    EXPECT_EQ(F.StrValue.toStdString(), C.Normalised);
-    if (*C.Report) {
-        ASSERT_EQ(Log.size(), 1u);
-        EXPECT_EQ(Log[0].Status.toStdString(), "Error");
-        EXPECT_EQ(Log[0].MessageText.toStdString(),
-                  std::string("Record/Line:12 Record Rejected: Field: ") + C.Report);
-        EXPECT_EQ(Log[0].FieldNo, 3);
-        EXPECT_EQ(Log[0].FieldName.toStdString(), "Qty");
-        EXPECT_EQ(Log[0].DataType.toStdString(), C.DataType);
+    const ValidatorCase &c = GetParam();
+    TImporterDM w;
+    TWriterConnection conn;
+    conn.ConnectionType = dtODBC;
+    w.SetConnection(conn);
+    std::vector<TLogMessage> log;
+    w.onWriteToLog = [&](const TLogMessage &M) { log.push_back(M); };
+    TZELFieldDefs fields(1);
+    TZELFieldDef &f = fields[0];
+    f.FieldName = "Qty";
+    f.FieldNo = 3;
+    f.DataType = c.DataType;
+    f.ValFieldType = c.Class;
+    f.Length = c.Length;
+    f.Scale = c.Scale;
+    f.Mandatory = c.Mandatory;
+    f.MappingType = fmtMappedTo;
+    w.SetFieldsList(fields, "T");
+    w.SourceRecordNo = 12;
+    f.StrValue = c.Value;
+    f.ValueIsNull = c.IsNull;
+    EXPECT_EQ(w.AssignFieldValue(f), c.Accepted);
+    EXPECT_EQ(f.StrValue.toStdString(), c.Normalised);
+    if (*c.Report) {
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].Status.toStdString(), "Error");
+        EXPECT_EQ(log[0].MessageText.toStdString(),
+                  std::string("Record/Line:12 Record Rejected: Field: ") + c.Report);
+        EXPECT_EQ(log[0].FieldNo, 3);
+        EXPECT_EQ(log[0].FieldName.toStdString(), "Qty");
+        EXPECT_EQ(log[0].DataType.toStdString(), c.DataType);
     } else {
-        EXPECT_TRUE(Log.empty());
+        EXPECT_TRUE(log.empty());
     }
 }
 
@@ -134,7 +134,7 @@ TEST(ValidatorConversion, TextThatIsNoNumberRaisesNamingTheValue)
         int Scale;
         const char *Value;
         const char *Message;
-    } Cases[] = {
+    } cases[] = {
         {zftInteger, "INTEGER", 0, "1 5", "'1 5' is not a valid integer value"},
         {zftInteger, "INTEGER", 0, "12.5", "'12.5' is not a valid integer value"},
         {zftInteger, "BIGINT", 0, "0x10", "'0x10' is not a valid integer value"},
@@ -144,37 +144,37 @@ TEST(ValidatorConversion, TextThatIsNoNumberRaisesNamingTheValue)
         {zftFloat, "FLOAT", 0, "1e999", "'1e999' is not a valid floating point value"},
         {zftInteger, "INTEGER", 2, "1 000.5", "'1 000.5' is not a valid floating point value"},
     };
-    for (const auto &C : Cases) {
-        TImporterDM W;
-        TZELFieldDefs Fields(1);
-        Fields[0].ValFieldType = C.Class;
-        Fields[0].DataType = C.DataType;
-        Fields[0].Scale = C.Scale;
-        Fields[0].MappingType = fmtMappedTo;
-        W.SetFieldsList(Fields, "T");
-        Fields[0].StrValue = C.Value;
+    for (const auto &c : cases) {
+        TImporterDM w;
+        TZELFieldDefs fields(1);
+        fields[0].ValFieldType = c.Class;
+        fields[0].DataType = c.DataType;
+        fields[0].Scale = c.Scale;
+        fields[0].MappingType = fmtMappedTo;
+        w.SetFieldsList(fields, "T");
+        fields[0].StrValue = c.Value;
         try {
-            W.AssignFieldValue(Fields[0]);
-            ADD_FAILURE() << C.Value << " was accepted";
-        } catch (const EZelError &E) {
-            EXPECT_EQ(E.message().toStdString(), C.Message);
+            w.AssignFieldValue(fields[0]);
+            ADD_FAILURE() << c.Value << " was accepted";
+        } catch (const EZelError &e) {
+            EXPECT_EQ(e.message().toStdString(), c.Message);
         }
     }
 }
 
 TEST(ValidatorConversion, FloatsFollowTheRegionalDecimalSeparator)
 {
-    TFormatSettings Settings = TFormatSettings::fixedEnglish();
-    Settings.DecimalSeparator = QLatin1Char(',');
-    SetRegionalSettings(Settings);
-    TImporterDM W;
-    TZELFieldDef F;
-    F.StrValue = " 2,50 ";
-    EXPECT_TRUE(W.ValidateFloat(F));
-    EXPECT_EQ(F.StrValue.toStdString(), "2,5");
-    EXPECT_DOUBLE_EQ(F.VarValue.toDouble(), 2.5);
-    F.StrValue = "2.5";
-    EXPECT_THROW(W.ValidateFloat(F), EZelError);
+    TFormatSettings settings = TFormatSettings::fixedEnglish();
+    settings.DecimalSeparator = QLatin1Char(',');
+    SetRegionalSettings(settings);
+    TImporterDM w;
+    TZELFieldDef f;
+    f.StrValue = " 2,50 ";
+    EXPECT_TRUE(w.ValidateFloat(f));
+    EXPECT_EQ(f.StrValue.toStdString(), "2,5");
+    EXPECT_DOUBLE_EQ(f.VarValue.toDouble(), 2.5);
+    f.StrValue = "2.5";
+    EXPECT_THROW(w.ValidateFloat(f), EZelError);
     SetRegionalSettings(TFormatSettings::fixedEnglish());
 }
 
@@ -187,42 +187,42 @@ TEST(ValidatorChoice, MandatoryNeedsMappedColumnWithoutDefault)
         const char *DBDefault;
         TFieldMapingType Mapping;
         bool Rejected;
-    } Cases[] = {{true, "", fmtMappedTo, true},
+    } cases[] = {{true, "", fmtMappedTo, true},
                  {true, "0", fmtMappedTo, false},
                  {true, "", fmtNotMapped, false},
                  {false, "", fmtCalculation, false}};
-    for (const auto &C : Cases) {
-        TImporterDM W;
-        TZELFieldDefs Fields(1);
-        Fields[0].ValFieldType = zftInteger;
-        Fields[0].DataType = "INTEGER";
-        Fields[0].Mandatory = C.Mandatory;
-        Fields[0].DBDefault = C.DBDefault;
-        Fields[0].MappingType = C.Mapping;
-        W.SetFieldsList(Fields, "T");
-        Fields[0].ValueIsNull = true;
-        EXPECT_EQ(!W.AssignFieldValue(Fields[0]), C.Rejected) << C.DBDefault << C.Mapping;
+    for (const auto &c : cases) {
+        TImporterDM w;
+        TZELFieldDefs fields(1);
+        fields[0].ValFieldType = zftInteger;
+        fields[0].DataType = "INTEGER";
+        fields[0].Mandatory = c.Mandatory;
+        fields[0].DBDefault = c.DBDefault;
+        fields[0].MappingType = c.Mapping;
+        w.SetFieldsList(fields, "T");
+        fields[0].ValueIsNull = true;
+        EXPECT_EQ(!w.AssignFieldValue(fields[0]), c.Rejected) << c.DBDefault << c.Mapping;
     }
 }
 
 TEST(ValidatorChoice, BlobsAndSalesforceTexts)
 {
-    TImporterDM W;
-    TZELFieldDefs Fields(2);
-    Fields[0].IsBlob = true;
-    Fields[0].ValFieldType = zftInteger;
-    Fields[1].ValFieldType = zftInteger;
-    Fields[1].Length = 3;
-    TWriterConnection Conn;
-    Conn.ConnectionType = dtSalesForce;
-    W.SetConnection(Conn);
-    W.SetFieldsList(Fields, "T");
-    Fields[0].StrValue = "not a number, and not checked";
-    EXPECT_TRUE(W.AssignFieldValue(Fields[0]));
-    Fields[1].StrValue = "1234";
-    EXPECT_FALSE(W.AssignFieldValue(Fields[1])); // a text-length check, not an integer one
-    Fields[1].StrValue = "abc";
-    EXPECT_TRUE(W.AssignFieldValue(Fields[1]));
+    TImporterDM w;
+    TZELFieldDefs fields(2);
+    fields[0].IsBlob = true;
+    fields[0].ValFieldType = zftInteger;
+    fields[1].ValFieldType = zftInteger;
+    fields[1].Length = 3;
+    TWriterConnection conn;
+    conn.ConnectionType = dtSalesForce;
+    w.SetConnection(conn);
+    w.SetFieldsList(fields, "T");
+    fields[0].StrValue = "not a number, and not checked";
+    EXPECT_TRUE(w.AssignFieldValue(fields[0]));
+    fields[1].StrValue = "1234";
+    EXPECT_FALSE(w.AssignFieldValue(fields[1])); // a text-length check, not an integer one
+    fields[1].StrValue = "abc";
+    EXPECT_TRUE(w.AssignFieldValue(fields[1]));
 }
 
 } // namespace

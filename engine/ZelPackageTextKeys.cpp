@@ -1,0 +1,497 @@
+// The key table of the package text: every key of the description line and of the "Datasource" and
+// "DataTarget" sections, with the field it carries and how it is written and read. The package writer
+// writes the table in order; both readers look each key line up in it, so a key, its field and its
+// form exist once.
+
+#include "engine/ZelPackageText.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsConnectionText.h"
+
+#include <QHash>
+
+#include <map>
+#include <type_traits>
+
+namespace ferrolin {
+
+// One reading of a package text.
+struct TPackageReading
+{
+    TPackageRecords Records;
+    TPackageReaderKind Reader;
+    // The lines of the multi-line values read so far.
+    std::map<const TPackageKey *, QStringList> Lines;
+};
+
+// One key line being read: the key it matched, its key copy and its value as stored.
+struct TPackageKeyLine
+{
+    const TPackageKey &Key;
+    const QString &KeyCopy;
+    QString Value;
+    TPackageReading &Reading;
+};
+
+namespace {
+
+using R = TReaderConnection;
+using W = TWriterConnection;
+using P = TPackageRecords;
+
+template<class M>
+struct TMemberOf;
+template<class C, class T>
+struct TMemberOf<T C::*>
+{
+    using Class = C;
+    using Type = T;
+};
+
+// The field that a member pointer names: one of the reader or writer configuration, or one of the
+// package's own settings, which TPackageRecords points to.
+template<auto Member>
+auto &FieldOf(const TPackageRecords &Records)
+{
+    using C = typename TMemberOf<decltype(Member)>::Class;
+    if constexpr (std::is_same_v<C, TReaderConnection>)
+        return Records.Reader->*Member;
+    else if constexpr (std::is_same_v<C, TWriterConnection>)
+        return Records.Writer->*Member;
+    else
+        return *(Records.*Member);
+}
+
+template<auto Member>
+auto &FieldOf(const TPackageKeyLine &Line)
+{
+    return FieldOf<Member>(Line.Reading.Records);
+}
+
+// How one kind of value is written and read.
+struct TValue
+{
+    TPackageValueKind Kind;
+    void (*Write)(TPackageTextWriter &Out, const char *Key, const P &Records);
+    void (*Read)(const TPackageKeyLine &Line);
+    void (*Finish)(TPackageReading &Reading, const TPackageKey &Key) = nullptr;
+};
+
+constexpr TPackageKey Key(TPackageSection Section, const char *Name, TPackageKeyRule Rule, TValue Value)
+{
+    return {Section, Name, Rule, Value.Kind, Value.Write, Value.Read, Value.Finish};
+}
+
+template<auto Member>
+constexpr TValue Text()
+{
+    return {pvText,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddKey(Key, FieldOf<Member>(Records));
+            },
+            [](const TPackageKeyLine &Line) { FieldOf<Member>(Line) = Line.Value; }};
+}
+
+template<auto Member>
+constexpr TValue TrimmedText()
+{
+    return {pvTrimmedText, Text<Member>().Write, [](const TPackageKeyLine &Line) {
+                FieldOf<Member>(Line) = Line.Reading.Reader == prEditor ? Line.Value.trimmed() : Line.Value;
+            }};
+}
+
+template<auto Member>
+constexpr TValue Escaped()
+{
+    return {pvEscaped,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddEscaped(Key, FieldOf<Member>(Records));
+            },
+            [](const TPackageKeyLine &Line) { FieldOf<Member>(Line) = UnescapeText(Line.Value); }};
+}
+
+template<auto Member, bool Exact>
+constexpr TValue FlagOf()
+{
+    return {Exact ? pvExactFlag : pvFlag,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddFlag(Key, FieldOf<Member>(Records));
+            },
+            [](const TPackageKeyLine &Line) { ReadPackageFlag(Line.KeyCopy, Exact, FieldOf<Member>(Line)); }};
+}
+
+template<auto Member>
+constexpr TValue Flag()
+{
+    return FlagOf<Member, false>();
+}
+
+template<auto Member>
+constexpr TValue ExactFlag()
+{
+    return FlagOf<Member, true>();
+}
+
+// "True" only for a TLS of 1; reads back as 1 or 0.
+template<auto Member>
+constexpr TValue Tls()
+{
+    return {pvTLS,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddFlag(Key, FieldOf<Member>(Records) == 1);
+            },
+            [](const TPackageKeyLine &Line) {
+                bool on = FieldOf<Member>(Line) == 1;
+                if (ReadPackageFlag(Line.KeyCopy, true, on))
+                    FieldOf<Member>(Line) = on ? 1 : 0;
+            }};
+}
+
+template<auto Member>
+constexpr TValue Number()
+{
+    using T = typename TMemberOf<decltype(Member)>::Type;
+    return {std::is_signed_v<T> ? pvSigned : pvUnsigned,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddNumber(Key, FieldOf<Member>(Records));
+            },
+            [](const TPackageKeyLine &Line) {
+                if constexpr (std::is_signed_v<T>)
+                    FieldOf<Member>(Line) = PackageIntValue(Line.KeyCopy);
+                else
+                    FieldOf<Member>(Line) = PackageUIntValue(Line.KeyCopy);
+            }};
+}
+
+template<auto Member>
+constexpr TValue Ordinal()
+{
+    using E = typename TMemberOf<decltype(Member)>::Type;
+    return {
+        pvOrdinal,
+        [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+            Out.AddNumber(Key, int(FieldOf<Member>(Records)));
+        },
+        [](const TPackageKeyLine &Line) { FieldOf<Member>(Line) = PackageOrdinalValue<E>(Line.KeyCopy); }};
+}
+
+// The statement separator is read from the key copy, so it comes back trimmed and upper-cased.
+template<auto Member>
+constexpr TValue Separator()
+{
+    return {pvSeparator, Text<Member>().Write, [](const TPackageKeyLine &Line) {
+                FieldOf<Member>(Line) = PackageLineValue(Line.KeyCopy).trimmed();
+            }};
+}
+
+// A keyword value that names nothing this program knows.
+[[noreturn]] void RaiseUnknownKeyword(const TPackageKeyLine &Line, const char *What)
+{
+    const QString value = Line.Value.trimmed();
+    throw EZelError(QStringLiteral("\"%1\": %2 is not a known %3")
+                        .arg(Line.KeyCopy, value.isEmpty() ? QStringLiteral("an empty value") : value,
+                             QLatin1String(What)));
+}
+
+void CollectLine(const TPackageKeyLine &Line)
+{
+    Line.Reading.Lines[&Line.Key].append(Line.Value);
+}
+
+const QStringList *CollectedLines(const TPackageReading &Reading, const TPackageKey &Key)
+{
+    const auto found = Reading.Lines.find(&Key);
+    return found == Reading.Lines.end() ? nullptr : &found->second;
+}
+
+// A value of several lines, one key line per line. The select statement writes no line when it is
+// empty and reads back empty from a text without its lines; the filter always writes one line, so that
+// a one-line filter stands as it always did, and a text without the key keeps the filter it had.
+template<auto Member, bool IsFilter>
+constexpr TValue MultiLine()
+{
+    return {pvLines,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddMultiLine(Key, FieldOf<Member>(Records), IsFilter);
+            },
+            CollectLine,
+            [](TPackageReading &Reading, const TPackageKey &Key) {
+                const QStringList *lines = CollectedLines(Reading, Key);
+                if (!IsFilter)
+                    FieldOf<Member>(Reading.Records) =
+                        JoinPackageSelectStatement(lines ? *lines : QStringList());
+                else if (lines)
+                    FieldOf<Member>(Reading.Records) = JoinPackageFilter(*lines);
+            }};
+}
+
+// A source keyword that this program does not know leaves the kind as it was, as it always has.
+constexpr TValue SourceKind()
+{
+    return {pvKeyword,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddKey(Key, SourceTypeKeyword(Records.Reader->ConnectionType));
+            },
+            [](const TPackageKeyLine &Line) {
+                ReadSourceTypeKeyword(Line.KeyCopy, Line.Reading.Records.Reader->ConnectionType);
+            }};
+}
+
+// "UNKNOWN", written for a package without a target, is no target for the editor; the engine keeps the
+// kind its host gave it. Any other word that names no target would run the package against a target
+// that nobody chose: it is refused.
+constexpr TValue TargetKind()
+{
+    return {pvKeyword,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddKey(Key, TargetTypeKeyword(Records.Writer->ConnectionType));
+            },
+            [](const TPackageKeyLine &Line) {
+                TDataTargetType &kind = Line.Reading.Records.Writer->ConnectionType;
+                if (PackageLineValue(Line.KeyCopy).startsWith(QLatin1String("UNKNOWN"))) {
+                    if (Line.Reading.Reader == prEditor)
+                        kind = dtNone;
+                    return;
+                }
+                if (!ReadTargetTypeKeyword(Line.KeyCopy, false, kind))
+                    RaiseUnknownKeyword(Line, "target type");
+            }};
+}
+
+// A transformation that is not one of the five would run as another (MERGE ran as ADD): refused.
+constexpr TValue Transformation()
+{
+    return {pvKeyword,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddKey(Key, TransformationKeyword(Records.Writer->TransformationType));
+            },
+            [](const TPackageKeyLine &Line) {
+                if (!ReadTransformationKeyword(Line.KeyCopy, Line.Reading.Records.Writer->TransformationType))
+                    RaiseUnknownKeyword(Line,
+                                        "transformation type (ADD, ADDONLY, ADDUPDATE, UPDATE or DELETE)");
+            }};
+}
+
+constexpr TValue ObjectType()
+{
+    return {pvObjectType,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                Out.AddKey(Key, Records.Writer->TableType == ttTable ? QStringLiteral("Table")
+                                                                     : QStringLiteral("Procedure"));
+            },
+            [](const TPackageKeyLine &Line) {
+                const QString value = PackageLineValue(Line.KeyCopy);
+                if (value == QLatin1String("TABLE"))
+                    Line.Reading.Records.Writer->TableType = ttTable;
+                else if (value == QLatin1String("PROCEDURE"))
+                    Line.Reading.Records.Writer->TableType = ttStoredProcedure;
+            }};
+}
+
+constexpr TValue RejectedDelimiter()
+{
+    return {pvText, Text<&P::RejectedDelimiter>().Write, [](const TPackageKeyLine &Line) {
+                *Line.Reading.Records.RejectedDelimiter =
+                    Line.Value.isEmpty() ? QStringLiteral("TAB") : Line.Value;
+            }};
+}
+
+// The target's database is also its file (SQLite, Firebird, SQL Server CE).
+constexpr TValue TargetDatabase()
+{
+    return {pvText, Text<&W::Database>().Write, [](const TPackageKeyLine &Line) {
+                Line.Reading.Records.Writer->Database = Line.Value;
+                Line.Reading.Records.Writer->TargetFile = Line.Value;
+            }};
+}
+
+constexpr TPackageKey PackageKeyTable[] = {
+    Key(psHeader, "Description=", krEditor, Text<&W::Description>()),
+
+    Key(psSource, "DataSourceType=", krBoth, SourceKind()),
+    Key(psSource, "SourceConnectionID=", krBoth, Number<&R::ConnectionID>()),
+    Key(psSource, "OdbcDsnName=", krLogonServer, Text<&R::Server>()),
+    Key(psSource, "Database=", krLogonDatabase, Text<&R::DataBase>()),
+    Key(psSource, "QueueName=", krEditorLogon, Text<&R::QueueName>()),
+    Key(psSource, "UserName=", krLogon, Text<&R::UserName>()),
+    Key(psSource, "Password=", krLogon, Text<&R::Password>()),
+    Key(psSource, "Port=", krLogon, Number<&R::Port>()),
+    Key(psSource, "Timeout=", krBoth, Number<&R::TimeOut>()),
+    Key(psSource, "Email=", krLogon, Text<&R::Email>()),
+    Key(psSource, "BDEDriver=", krLogon, Text<&R::BDEDriver>()),
+    Key(psSource, "BDEParameters=", krLogon, Text<&R::BDEParameters>()),
+    Key(psSource, "Client_id=", krLogon, Text<&R::Client_id>()),
+    Key(psSource, "Client_Secret=", krLogon, Text<&R::Client_Secret>()),
+    Key(psSource, "Security_Token=", krLogon, Text<&R::Security_Token>()),
+    Key(psSource, "Environment=", krLogon, Text<&R::Environment>()),
+    Key(psSource, "SearchString=", krBoth, Text<&R::SearchString>()),
+    Key(psSource, "SourceIsTable=", krBoth, Flag<&R::IsTable>()),
+    Key(psSource, "SourceTable=", krBoth, Text<&R::Table>()),
+    Key(psSource, "SourceTables=", krBoth, Text<&R::Tables>()),
+    Key(psSource, "OdbcUseMask=", krBoth, Flag<&R::UseTablesMask>()),
+    Key(psSource, "OdbcMask=", krBoth, Text<&R::TablesMask>()),
+    Key(psSource, "ShowSystemTables=", krEditor, Flag<&R::ShowSystemTables>()),
+    Key(psSource, "DisableBulkFetch=", krBoth, Flag<&R::DisableBulkFetch>()),
+    Key(psSource, "CountRecords=", krBoth, Flag<&R::CountRecords>()),
+    Key(psSource, "ExcelVersion=", krBoth, Ordinal<&R::ExcelVersion>()),
+    Key(psSource, "AccessVersion=", krBoth, Ordinal<&R::AccessVersion>()),
+    Key(psSource, "ReadFileContent=", krBoth, Flag<&R::ReadFileContent>()),
+    Key(psSource, "HasRootNode=", krBoth, Flag<&R::HasRootNode>()),
+    Key(psSource, "RootNode=", krBoth, Escaped<&R::RootNode>()),
+    Key(psSource, "SelectStatement=", krBoth, MultiLine<&R::SelectStatement, false>()),
+    Key(psSource, "Delimited=", krBoth, ExactFlag<&R::Delimited>()),
+    Key(psSource, "Delimiter=", krBoth, TrimmedText<&R::Delimiter>()),
+    Key(psSource, "Quote=", krBoth, TrimmedText<&R::Quote>()),
+    Key(psSource, "CrossTable=", krBoth, ExactFlag<&R::CrossTable>()),
+    Key(psSource, "UseQueryAll=", krBoth, ExactFlag<&R::UseQueryAll>()),
+    Key(psSource, "FirstField=", krBoth, Number<&R::FirstField>()),
+    Key(psSource, "Blocks=", krBoth, Number<&R::Blocks>()),
+    Key(psSource, "BlockLength=", krBoth, Number<&R::BlockLength>()),
+    Key(psSource, "FileEncoding=", krBoth, Ordinal<&R::FileEncoding>()),
+    Key(psSource, "HeaderLines=", krBoth, Number<&R::HeaderLines>()),
+    Key(psSource, "FooterLines=", krBoth, Number<&R::FooterLines>()),
+    Key(psSource, "SourceFile=", krBoth, Text<&R::SourceFile>()),
+    Key(psSource, "Directory=", krBoth, Text<&R::Directory>()),
+    Key(psSource, "Filter=", krBoth, MultiLine<&P::Filter, true>()),
+    Key(psSource, "FileUseMask=", krBoth, Flag<&R::UseFilesMask>()),
+    Key(psSource, "SEARCHINSUBDIRECTORIES=", krBoth, Flag<&R::SearchInSubdirectories>()),
+    Key(psSource, "AbortOnError=", krBoth, Flag<&P::AbortOnError>()),
+    Key(psSource, "WriteRejected=", krBoth, Flag<&P::WriteRejected>()),
+    Key(psSource, "FileMask=", krBoth, Text<&R::FilesMask>()),
+    Key(psSource, "LineTerminator=", krBoth, Text<&R::LineTerminator>()),
+    Key(psSource, "ReadAllData=", krBoth, Flag<&R::ReadAllData>()),
+    Key(psSource, "ReadAllTables=", krBoth, Flag<&R::ReadAllTables>()),
+    Key(psSource, "NoOfTablesToRead=", krBoth, Number<&R::NoOfTablesToRead>()),
+    Key(psSource, "NoOfRecordsToRead=", krBoth, Number<&R::NoOfRecordsToRead>()),
+    Key(psSource, "XMLTableTag=", krBoth, Text<&R::XMLTableTag>()),
+    Key(psSource, "XMLRecordTag=", krBoth, Text<&R::XMLRecordTag>()),
+    Key(psSource, "XMLTransformationType=", krBoth, Ordinal<&R::XMLTransformationType>()),
+    Key(psSource, "XMLTransformation=", krBoth, Escaped<&R::XMLTransformation>()),
+    Key(psSource, "XMLIgnoreTags=", krBoth, Flag<&R::XMLIgnoreTags>()),
+    Key(psSource, "Compress=", krLogon, ExactFlag<&R::Compress>()),
+    Key(psSource, "UseUnicode=", krLogon, ExactFlag<&R::UseUnicode>()),
+    Key(psSource, "USESSL=", krLogon, Tls<&R::TLS>()),
+    Key(psSource, "SSLCACert=", krLogon, Text<&R::SSLCACert>()),
+    Key(psSource, "SSLCert=", krLogon, Text<&R::SSLCert>()),
+    Key(psSource, "SSLKey=", krLogon, Text<&R::SSLKey>()),
+    Key(psSource, "ADSource=", krEditor, Number<&R::ADSource>()),
+    Key(psSource, "ADUseMask=", krEditor, Flag<&R::ADUseMask>()),
+    Key(psSource, "ADMask=", krEditor, Text<&R::ADMask>()),
+
+    Key(psTarget, "DataTargetType=", krBoth, TargetKind()),
+    Key(psTarget, "TargetConnectionID=", krBoth, Number<&W::ConnectionID>()),
+    Key(psTarget, "Server=", krLogon, Text<&W::ServerName>()),
+    Key(psTarget, "Database=", krLogon, TargetDatabase()),
+    Key(psTarget, "Password=", krLogon, Text<&W::Password>()),
+    Key(psTarget, "UserName=", krLogon, Text<&W::UserName>()),
+    Key(psTarget, "Port=", krLogon, Number<&W::Port>()),
+    Key(psTarget, "TargetTable=", krBoth, Text<&W::TargetTable>()),
+    Key(psTarget, "Client_id=", krLogon, Text<&W::Client_id>()),
+    Key(psTarget, "Client_Secret=", krLogon, Text<&W::Client_Secret>()),
+    Key(psTarget, "Security_Token=", krLogon, Text<&W::Security_Token>()),
+    Key(psTarget, "Environment=", krLogon, Text<&W::Environment>()),
+    Key(psTarget, "TransformationType=", krBoth, Transformation()),
+    Key(psTarget, "RejectedDelimiter=", krBoth, RejectedDelimiter()),
+    Key(psTarget, "RejectedQuote=", krBoth, Text<&P::RejectedQuote>()),
+    Key(psTarget, "UseOracleDirectPath=", krBoth, ExactFlag<&W::USEDpl>()),
+    Key(psTarget, "CommitData=", krBoth, ExactFlag<&W::CommitData>()),
+    Key(psTarget, "FireTriggers=", krBoth, ExactFlag<&W::FireTriggers>()),
+    Key(psTarget, "KeepIdentity=", krBoth, ExactFlag<&W::KeepIdentity>()),
+    Key(psTarget, "KeepNulls=", krBoth, ExactFlag<&W::KeepNulls>()),
+    Key(psTarget, "CheckConstraints=", krBoth, ExactFlag<&W::CheckConstraints>()),
+    Key(psTarget, "BatchSize=", krBoth, Number<&W::BatchSize>()),
+    Key(psTarget, "SQL_SEPARATOR=", krBoth, Separator<&W::SQL_SEPARATOR>()),
+    Key(psTarget, "Compress=", krLogon, ExactFlag<&W::Compress>()),
+    Key(psTarget, "UseUnicode=", krLogon, ExactFlag<&W::UseUnicode>()),
+    Key(psTarget, "TextMode=", krEditorLogon, ExactFlag<&W::TextMode>()),
+    Key(psTarget, "USESSL=", krLogon, Tls<&W::TLS>()),
+    Key(psTarget, "SSLCACert=", krLogon, Text<&W::SSLCACert>()),
+    Key(psTarget, "SSLCert=", krLogon, Text<&W::SSLCert>()),
+    Key(psTarget, "SSLKey=", krLogon, Text<&W::SSLKey>()),
+    Key(psTarget, "BDEDriver=", krLogon, Text<&W::BDEDriver>()),
+    Key(psTarget, "BDEParameters=", krLogon, Text<&W::BDEParameters>()),
+    Key(psTarget, "UseUserDefinedSQL=", krBoth, ExactFlag<&W::UseUserDefinedSQL>()),
+    Key(psTarget, "SqlInsert=", krBoth, Escaped<&W::SqlInsert>()),
+    Key(psTarget, "SqlUpdate=", krBoth, Escaped<&W::SqlUpdate>()),
+    Key(psTarget, "SqlDelete=", krBoth, Escaped<&W::SqlDelete>()),
+    Key(psTarget, "SqlCount=", krBoth, Escaped<&W::SqlCount>()),
+    Key(psTarget, "TargetObjectType=", krBoth, ObjectType()),
+};
+
+const TPackageKey *FindKey(TPackageSection Section, const QString &LineKey)
+{
+    static const QHash<QString, const TPackageKey *> Index = [] {
+        QHash<QString, const TPackageKey *> index;
+        for (const TPackageKey &key : PackageKeyTable)
+            index.insert(QString::number(key.Section) + QLatin1Char(':') +
+                             QString::fromLatin1(key.Key).chopped(1).toUpper(),
+                         &key);
+        return index;
+    }();
+    return Index.value(QString::number(Section) + QLatin1Char(':') + LineKey);
+}
+
+} // namespace
+
+std::span<const TPackageKey> PackageKeys()
+{
+    return PackageKeyTable;
+}
+
+bool PackageKeyIsRead(const TPackageKey &Key, TPackageReaderKind Reader, bool ParseConnection,
+                      TDataSourceType SourceKind)
+{
+    const bool editor = Reader == prEditor;
+    // The editor takes every logon key of an event-log source.
+    const bool logon = ParseConnection || (editor && Key.Section == psSource && SourceKind == dsEventLog);
+    switch (Key.Rule) {
+    case krBoth:
+        return true;
+    case krEditor:
+        return editor;
+    case krLogon:
+        return logon;
+    case krEditorLogon:
+        return editor && logon;
+    case krLogonServer:
+        return logon || SourceKind == dsEventLog;
+    case krLogonDatabase:
+        return logon || SourceKind == dsEventLog || SourceKind == dsBrightPearl;
+    }
+    return false;
+}
+
+void ReadPackageText(const QStringList &Lines, TPackageReaderKind Reader, bool ParseConnection,
+                     const TPackageRecords &Records, const TPackageSourceFieldEvent &OnSourceField,
+                     QStringList &SqlBefore, QStringList &SqlAfter)
+{
+    TPackageReading reading{Records, Reader, {}};
+    const QString sourceSection = QString::fromLatin1(PackageDatasource).toUpper();
+    const QString fieldsSection = QString::fromLatin1(PackageSourceFields).toUpper();
+    const QString targetSection = QString::fromLatin1(PackageDataTarget).toUpper();
+    RunPackageLinePass(
+        Lines,
+        [&](const QString &Section, const QString &KeyCopy, const QString &Line) {
+            const QString lineKey = PackageLineKey(KeyCopy);
+            const TPackageKey *key = FindKey(psHeader, lineKey);
+            if (!key) {
+                if (Section == fieldsSection) {
+                    if (OnSourceField)
+                        OnSourceField(Line);
+                    return;
+                }
+                if (Section == sourceSection)
+                    key = FindKey(psSource, lineKey);
+                else if (Section == targetSection)
+                    key = FindKey(psTarget, lineKey);
+            }
+            if (key && PackageKeyIsRead(*key, Reader, ParseConnection, Records.Reader->ConnectionType))
+                key->Read(TPackageKeyLine{*key, KeyCopy, PackageLineValue(Line), reading});
+        },
+        SqlBefore, SqlAfter);
+    for (const TPackageKey &key : PackageKeyTable)
+        if (key.Finish)
+            key.Finish(reading, key);
+}
+
+} // namespace ferrolin

@@ -1,0 +1,45 @@
+// The source kind table, built from reader/SourceKinds.def, and the lookup of a kind's entry.
+
+#include "reader/SourceKind.h"
+
+namespace ferrolin {
+
+#define FERROLIN_SOURCE_KIND(Entry) const TSourceKind &Entry();
+#include "reader/SourceKinds.def"
+#undef FERROLIN_SOURCE_KIND
+
+// The stand-in of a kind that this build does not contain yet (SourceStandIns.cpp); null for a
+// kind without one.
+const TSourceKind *StandInSourceKind(TDataSourceType Kind);
+
+namespace {
+
+using TSourceKindEntry = const TSourceKind &(*)();
+
+constexpr TSourceKindEntry SourceKinds[] = {
+#define FERROLIN_SOURCE_KIND(Entry) &Entry,
+#include "reader/SourceKinds.def"
+#undef FERROLIN_SOURCE_KIND
+};
+
+const TSourceKind *BuiltSourceKind(TDataSourceType Kind)
+{
+    for (TSourceKindEntry entry : SourceKinds) {
+        const TSourceKind &candidate = entry();
+        if (candidate.Kind == Kind)
+            return &candidate;
+    }
+    return StandInSourceKind(Kind);
+}
+
+} // namespace
+
+const TSourceKind &SourceKindOf(TDataSourceType Kind)
+{
+    if (const TSourceKind *entry = BuiltSourceKind(Kind))
+        return *entry;
+    // The kinds without a reader of their own (dsNone, dsEntered, dsBDE, ...) read through ODBC.
+    return *BuiltSourceKind(dsODBC);
+}
+
+} // namespace ferrolin

@@ -1,0 +1,20 @@
+// The host-application kind (dsApplication): the TAB-separated rows a host handed over, read in one
+// go.
+
+#include "reader/SourceKind.h"
+
+namespace ferrolin {
+
+const TSourceKind &ApplicationSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Kind = dsApplication;
+        entry.Drive = TSourceDrive::Once;
+        entry.Read = [](TSourceReader &Reader) { Reader.ReadApplicationData(); };
+        return entry;
+    }();
+    return kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,72 @@
+// The OData kind (dsODATA): the entities of an entity set, read as JSON through the OData client,
+// which pushes every entity into the reader's row handler.
+
+#include "connectors/ODATAAPI.h"
+#include "reader/SourceKind.h"
+#include "reader/sources/ServiceColumns.h"
+
+namespace ferrolin {
+
+namespace {
+
+struct TODataClient : TSourceClient
+{
+    TODATAAPI API;
+};
+
+TODATAAPI &ConfiguredClient(TSourceReader &Reader)
+{
+    TODATAAPI &api = Reader.Client<TODataClient>().API;
+    const TReaderConnection &connection = Reader.Connection();
+    api.Url = connection.SourceFile;
+    api.Username = connection.UserName;
+    api.Password = connection.Password;
+    api.BasicAuthentication = connection.BasicAuthentication;
+    api.ProxyPort = connection.ProxyPort;
+    api.ProxyServer = connection.ProxyServer;
+    api.ProxyPassword = connection.ProxyPassword;
+    api.ProxyUserName = connection.ProxyUserName;
+    return api;
+}
+
+void ReadOData(TSourceReader &Reader)
+{
+    TODATAAPI &api = ConfiguredClient(Reader);
+    Reader.ResetCounters();
+    api.onSetData = [&Reader, &api](const TTrValues &Row, bool &Stop) {
+        // With further pages to come the total is not known yet.
+        DeliverServiceRow(Reader, Row, api.CurRecNo(), api.LastPageRead() ? api.Records() : 0, Stop);
+    };
+    const TReaderConnection &connection = Reader.Connection();
+    if (connection.IsTable) {
+        const TZELFieldDefs fields = api.GetFieldsForTable(connection.Table);
+        Reader.SetArraysLength(qsizetype(fields.size()));
+        for (size_t i = 0; i < fields.size(); ++i)
+            DefineServiceColumn(Reader, qsizetype(i), fields[i].FieldName.toUpper(), fields[i].DataType,
+                                fields[i].Length);
+        api.GetTableRecords(connection.Table);
+    } else {
+        api.ApplyConnectionSettings();
+    }
+    if (api.Records() == 0)
+        Reader.LogInformation(QStringLiteral("No data was returned"));
+}
+
+} // namespace
+
+const TSourceKind &ODataSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsODATA;
+        Entry.Drive = TSourceDrive::Tables;
+        Entry.Read = &ReadOData;
+        Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
+            List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        };
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,74 @@
+// The Salesforce kind (dsSalesForce): a whole object or a SOQL query, read page by page through
+// the Salesforce client, which pushes every record into the reader's row handler.
+
+#include "connectors/SalesForceAPI.h"
+#include "reader/SourceKind.h"
+#include "reader/sources/ServiceColumns.h"
+
+namespace ferrolin {
+
+namespace {
+
+struct TSalesForceClient : TSourceClient
+{
+    TSalesForceAPI API;
+};
+
+TSalesForceAPI &ConfiguredClient(TSourceReader &Reader)
+{
+    TSalesForceAPI &api = Reader.Client<TSalesForceClient>().API;
+    const TReaderConnection &connection = Reader.Connection();
+    api.Client_id = connection.Client_id;
+    api.Security_Token = connection.Security_Token;
+    api.Client_Secret = connection.Client_Secret;
+    api.Environment = connection.Environment;
+    api.Username = connection.UserName;
+    api.Password = connection.Password;
+    api.UseQueryAll = connection.UseQueryAll;
+    return api;
+}
+
+void ReadSalesForce(TSourceReader &Reader)
+{
+    TSalesForceAPI &api = ConfiguredClient(Reader);
+    Reader.ResetCounters();
+    const TReaderConnection &connection = Reader.Connection();
+    api.onSetData = [&Reader, &api](const TTrValues &Row, bool &Stop) {
+        DeliverServiceRow(Reader, Row, api.CurRecNo(), api.Records(), Stop);
+    };
+    if (connection.IsTable) {
+        const TZELFieldDefs fields = api.GetFieldsForTable(connection.Table);
+        Reader.SetArraysLength(qsizetype(fields.size()));
+        for (size_t i = 0; i < fields.size(); ++i)
+            DefineServiceColumn(Reader, qsizetype(i), fields[i].FieldName.toUpper(), fields[i].DataType,
+                                fields[i].Length);
+        api.GetTableRecords(connection.Table);
+    } else {
+        api.GetRecords(connection.SelectStatement);
+    }
+    if (api.Records() == 0) {
+        Reader.LogInformation(QStringLiteral("No data was returned"));
+        return;
+    }
+    while (!api.Done() && !Reader.Aborted())
+        api.GetMoreData();
+}
+
+} // namespace
+
+const TSourceKind &SalesForceSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsSalesForce;
+        Entry.Drive = TSourceDrive::Tables;
+        Entry.Read = &ReadSalesForce;
+        Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
+            List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        };
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

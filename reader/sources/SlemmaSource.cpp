@@ -1,0 +1,56 @@
+// The Slemma kind (dsSlemma): the rows of one Slemma data source.
+
+#include "connectors/SlemmaRestDMUn.h"
+#include "foundation/ZelToolsIdentifiers.h"
+#include "reader/SourceKind.h"
+#include "reader/sources/ServiceColumns.h"
+
+namespace ferrolin {
+
+namespace {
+
+void ReadSlemma(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    Reader.LogInformation(QStringLiteral("Datasource Name: ") + connection.Table);
+    TSlemmaRestDM &slemma = SlemmaDM();
+    slemma.App_ID = connection.Client_id;
+    slemma.Client_Secret = connection.Client_Secret;
+    slemma.Permanent_Token = connection.Security_Token;
+    slemma.GetData(connection.Table);
+    Reader.ResetCounters();
+    Reader.SetFirstRecordInFile();
+    const TZELFieldDefs &fields = slemma.Fields;
+    Reader.SetArraysLength(qsizetype(fields.size()));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const QString name = MakeUniqueColumnName(Reader.SourceFields(), int(i), fields[i].FieldName);
+        DefineServiceColumn(Reader, qsizetype(i), name, QString(), 20);
+        Reader.FieldDescs()[i].FieldName = fields[i].FieldName;
+        Reader.SourceFields()[i].Length = 20;
+    }
+    for (const TTrValues &row : slemma.Data) {
+        if (Reader.Aborted())
+            return;
+        TakeServiceRow(Reader, row);
+        Reader.ProcessRecord();
+        Reader.StatusInfo().Position = Reader.CurRecNo();
+        if (ServiceRowLimitReached(Reader))
+            return;
+    }
+}
+
+} // namespace
+
+const TSourceKind &SlemmaSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsSlemma;
+        Entry.Drive = TSourceDrive::Tables;
+        Entry.Read = &ReadSlemma;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,63 @@
+#include "script/ZelFunctionSupport.h"
+
+#include "foundation/ZelSettings.h"
+
+namespace ferrolin {
+
+void RaiseZelFunctionError(const char *Name, const EZelError &Error)
+{
+    throw EZelError(QStringLiteral("%1: %2").arg(QLatin1String(Name), Error.message()));
+}
+
+qint64 ZelIntegerText(const TScriptValue &Value)
+{
+    const QString text = Value.toText();
+    qint64 result = 0;
+    if (ScriptTextToInteger(text, result))
+        return result;
+    // "0x" is the other spelling of the "$" of a hexadecimal number.
+    QString hex = text.trimmed();
+    const qsizetype at = hex.startsWith(QLatin1Char('-')) || hex.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (QStringView(hex).mid(at, 2).compare(QLatin1String("0x"), Qt::CaseInsensitive) == 0 &&
+        ScriptTextToInteger(hex.replace(at, 2, QLatin1Char('$')), result))
+        return result;
+    throw EZelError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+}
+
+QString ZelUpperCase(const QString &S)
+{
+    return RegionalSettings().Locale.toUpper(S);
+}
+
+QString ZelLowerCase(const QString &S)
+{
+    return RegionalSettings().Locale.toLower(S);
+}
+
+QString ZelPadText(const QString &S, qint64 Length, const QString &Char, bool Left)
+{
+    if (Length > ZelMaxTextLength)
+        throw EZelError(QStringLiteral("Length %1 is above the longest text of %2 characters")
+                            .arg(Length)
+                            .arg(ZelMaxTextLength));
+    if (Length <= S.size())
+        return S;
+    if (Char.isEmpty())
+        throw EZelError(QStringLiteral("No character to pad with: Char is empty"));
+    // A character beyond the Basic Multilingual Plane pads as its whole surrogate pair, never half.
+    const QString unit = ZelFirstCharacter(Char);
+    const qint64 missing = Length - S.size();
+    if (missing % unit.size() != 0)
+        throw EZelError(
+            QStringLiteral("Cannot pad to %1 units with a character of two UTF-16 units").arg(Length));
+    const QString padding = unit.repeated(static_cast<qsizetype>(missing / unit.size()));
+    return Left ? padding + S : S + padding;
+}
+
+QString ZelFirstCharacter(const QString &S)
+{
+    const bool pair = S.size() > 1 && S.at(0).isHighSurrogate() && S.at(1).isLowSurrogate();
+    return S.left(pair ? 2 : 1);
+}
+
+} // namespace ferrolin

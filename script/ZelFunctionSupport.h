@@ -1,0 +1,55 @@
+#pragma once
+
+// What the functions of the "ZEL" library share: their registration, which makes every error a
+// call raises name the function; the integer texts some of them read; the case mapping and the
+// padding several of them use; and the largest text a function builds.
+
+#include "foundation/ZelException.h"
+#include "script/ScriptAdapter.h"
+
+#include <QString>
+
+namespace ferrolin {
+
+// The longest text, in UTF-16 code units, that a padding or repeating function builds: a length
+// beyond it comes from a faulty calculation and would only exhaust memory.
+constexpr qint64 ZelMaxTextLength = 16 * 1024 * 1024;
+
+// Raises Error again with the function's name in front of its message.
+[[noreturn]] void RaiseZelFunctionError(const char *Name, const EZelError &Error);
+
+// Registers Fn under the unit name "ZEL". An error raised inside the call (an argument of the
+// wrong kind, a file that cannot be read) reaches the script with the function's name in front.
+template<typename F>
+void AddZelFunction(TScriptAdapter &Adapter, const char *Name, int ParamCount, F Fn)
+{
+    Adapter.AddFunction(
+        QStringLiteral("ZEL"), QString::fromLatin1(Name),
+        [Name, Fn](TScriptValue &Result, const TScriptArgs &Args) {
+            try {
+                Fn(Result, Args);
+            } catch (const EZelError &E) {
+                RaiseZelFunctionError(Name, E);
+            }
+        },
+        ParamCount);
+}
+
+// The value's text read as an integer: an optional sign and decimal digits, or a hexadecimal
+// number after "$" or "0x". A fraction or any other text raises "'...' is not a valid integer
+// value".
+qint64 ZelIntegerText(const TScriptValue &Value);
+
+// The text in upper or lower case by the regional settings' locale (all letters, not only A to Z).
+QString ZelUpperCase(const QString &S);
+QString ZelLowerCase(const QString &S);
+
+// S padded on the left (or right) with the first character of Char until it is Length units long;
+// a longer S comes back unchanged. A Length above ZelMaxTextLength, or padding needed with an
+// empty Char, raises an error.
+QString ZelPadText(const QString &S, qint64 Length, const QString &Char, bool Left);
+
+// The first character of S: one code unit, or both units of a surrogate pair; empty for an empty S.
+QString ZelFirstCharacter(const QString &S);
+
+} // namespace ferrolin

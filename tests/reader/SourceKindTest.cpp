@@ -1,0 +1,94 @@
+#include "ReaderFixture.h"
+
+#include "foundation/ZelToolsEnums.h"
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+TEST(SourceKinds, EveryKindHasAnEntry)
+{
+    // A kind is read by its own entry, or through ODBC as the kinds without a reader are.
+    for (int ordinal = 0; ordinal < EnumCount<TDataSourceType>; ++ordinal) {
+        const TDataSourceType kind = TDataSourceType(ordinal);
+        const TSourceKind &entry = SourceKindOf(kind);
+        EXPECT_TRUE(entry.Kind == kind || entry.Kind == dsODBC) << ordinal;
+        EXPECT_TRUE(entry.Read) << ordinal;
+    }
+    EXPECT_EQ(SourceKindOf(dsText).Drive, TSourceDrive::Files);
+    EXPECT_EQ(SourceKindOf(dsApplication).Drive, TSourceDrive::Once);
+    EXPECT_EQ(SourceKindOf(dsBDE).Kind, dsODBC);
+}
+
+// A family object that counts what happens to it.
+struct TCountingClient : TSourceClient
+{
+    static inline int Created = 0;
+    static inline int Closed = 0;
+    static inline int Freed = 0;
+    TCountingClient() { ++Created; }
+    ~TCountingClient() override { ++Freed; }
+    void Close() override { ++Closed; }
+};
+
+class ClientObjects : public ReaderTest
+{
+protected:
+    ClientObjects()
+    {
+        TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
+        TSourceKind entry = SourceKindOf(dsRSS);
+        entry.Read = [](TSourceReader &Source) {
+            // Asking twice gives the same object.
+            TCountingClient &first = Source.Client<TCountingClient>();
+            EXPECT_EQ(&Source.Client<TCountingClient>(), &first);
+            Source.ResetCounters();
+            Source.SetArraysLength(1);
+            Source.SetColumnName(0, QStringLiteral("item"));
+            Source.Row()[0].StrValue = QStringLiteral("x");
+            Source.Row()[0].ValueIsNull = false;
+            Source.ProcessRecord();
+        };
+        Reader.UseSourceKind(entry);
+        TReaderConnection c;
+        c.ConnectionType = dsRSS;
+        c.ReadAllData = true;
+        Reader.SetConnection(c);
+    }
+};
+
+TEST_F(ClientObjects, CreatedOnFirstUseKeptAcrossReadsClosedAfterEachRead)
+{
+    ASSERT_TRUE(Reader.ReadData());
+    ASSERT_TRUE(Reader.ReadData());
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("x"), QStringLiteral("x")}));
+    EXPECT_EQ(TCountingClient::Created, 1);
+    EXPECT_EQ(TCountingClient::Closed, 2);
+    EXPECT_EQ(TCountingClient::Freed, 0);
+
+    Reader.KeepConnectionOpen = true;
+    ASSERT_TRUE(Reader.ReadData());
+    EXPECT_EQ(TCountingClient::Closed, 2);
+}
+
+TEST(ClientObjectsLifetime, FreedWithTheReaderAfterClosing)
+{
+    TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
+    {
+        TDataReader reader;
+        TSourceReader source(reader);
+        EXPECT_EQ(source.FindClient<TCountingClient>(), nullptr);
+        source.Client<TCountingClient>();
+        // Released on request, the next use makes a new one.
+        source.ReleaseClient<TCountingClient>();
+        EXPECT_EQ(TCountingClient::Freed, 1);
+        source.ReleaseClient<TCountingClient>();
+        source.Client<TCountingClient>();
+    }
+    EXPECT_EQ(TCountingClient::Created, 2);
+    EXPECT_EQ(TCountingClient::Closed, 2);
+    EXPECT_EQ(TCountingClient::Freed, 2);
+}
+
+} // namespace

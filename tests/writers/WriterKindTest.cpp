@@ -1,0 +1,36 @@
+#include "writers/WriterKind.h"
+#include "writers/ODBCImporterDMUn.h"
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+TEST(WriterKinds, EachKindCreatesItsOwnWriter)
+{
+    // dtApplication is served by the base itself, dtODBC by the ODBC writer; the others have none.
+    EXPECT_EQ(typeid(*CreateTargetWriter(dtApplication)), typeid(TImporterDM));
+    EXPECT_EQ(typeid(*CreateTargetWriter(dtODBC)), typeid(TODBCImporterDM));
+    for (TDataTargetType kind : {dtNone, dtBDE, dtOracle, TDataTargetType(999)})
+        EXPECT_EQ(CreateTargetWriter(kind), nullptr) << kind;
+    // Every call gives a writer of its own.
+    EXPECT_NE(CreateTargetWriter(dtODBC), CreateTargetWriter(dtODBC));
+}
+
+TEST(WriterKinds, TheBaseRunsNoSqlForLackOfADatabase)
+{
+    TImporterDM w;
+    TWriterConnection c;
+    c.ConnectionType = dtApplication;
+    w.SetConnection(c);
+    QString error;
+    EXPECT_FALSE(w.StartSqlScript(error));
+    EXPECT_EQ(error, QStringLiteral("The host application target has no database to run SQL on"));
+    QStringList script{QStringLiteral("delete from t")};
+    EXPECT_THROW(w.ExecuteScript(script), std::exception);
+    QStringList blank{QStringLiteral(" ")};
+    EXPECT_NO_THROW(w.ExecuteScript(blank));
+}
+
+} // namespace

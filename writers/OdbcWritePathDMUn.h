@@ -1,0 +1,81 @@
+#pragma once
+
+// The ODBC write path: the writer base of the targets reached through ODBC (the ODBC writer, and
+// the SQL Server writer whenever it does not bulk copy). Prepared statements with "?" markers,
+// values validated and bound field by field for every row, one transaction per load unless
+// CommitData asks for a commit per statement, and the SQL scripts before and after the rows run
+// on the same connection.
+//
+// What a descendant contributes, and when:
+//   SetFieldsList  call this class's version first, then give every field its binding types
+//                  (ODBCDataType, ValueType, ParamType, Size) and build the statements in "?" form.
+//   StartLoad      call this class's version first (false: return its Error), then ConnectOdbc,
+//                  then PrepareOdbcStatements, whose result is the load's start.
+//   AssignFieldValue  BindOdbcParameter.
+//   FinishLoad     FinishOdbcLoad.
+// Everything else of the writer interface is done here. The handles belong to this class; a
+// descendant that needs the connection for more (bulk copy, driver information) asks OdbcConnection.
+
+#include "writers/ImporterDMUn.h"
+
+#include "foundation/ZelODBCFieldDesc.h"
+
+#include <sqltypes.h>
+
+namespace ferrolin {
+
+class TOdbcWritePathDM : public TImporterDM
+{
+public:
+    TOdbcWritePathDM();
+
+    void ExecuteScript(QStringList &Sql) override;
+    bool StartLoad(QString &Error) override;
+    bool CheckUpdateKey() override;
+    bool UpdateData() override;
+    bool DeleteData() override;
+    void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
+    // A script connects to the configured data source: for dtODBC ServerName with UserName and
+    // Password, for every other kind the writer's ODBC connection string.
+    bool StartSqlScript(QString &Error) override;
+    bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
+    bool EndSqlScript(QString &Error) override;
+
+protected:
+    // Connects the load's environment and connection: Source is a data source name with User and
+    // Password, or a connection string with both empty. False with the driver's text in Error.
+    bool ConnectOdbc(const QString &Source, const QString &User, const QString &Password, QString &Error);
+    // The open connection; null before ConnectOdbc and after the load's end.
+    SQLHDBC OdbcConnection() const { return FHDBC; }
+    SQLHENV OdbcEnvironment() const { return FHENV; }
+
+    // The transaction (unless CommitData), the script before and the statements of the
+    // transformation type. False with the preparation's text in Error; the script before raises.
+    bool PrepareOdbcStatements(QString &Error);
+    // Validator, conversion and bind of one field for every statement in which it has a parameter.
+    bool BindOdbcParameter(TZELFieldDef &F);
+    bool ExecuteInsert();
+    // Script after (unless aborted), commit or roll back, free the statements, disconnect.
+    bool FinishOdbcLoad(QString &Error);
+
+private:
+    bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
+    void FreeStatements();
+    void Disconnect();
+
+    SQLHENV FHENV = nullptr;
+    SQLHDBC FHDBC = nullptr;
+    SQLHSTMT FHSMT = nullptr;
+    SQLHSTMT FCHSMT = nullptr;
+    SQLHSTMT FUHSMT = nullptr;
+    SQLHSTMT FDHSMT = nullptr;
+    // The load's start failed (or has not passed its preparation yet): the end rolls back and skips
+    // the script after.
+    bool FStartFailed = false;
+    // The connection runs one transaction for the load.
+    bool FTransaction = false;
+    // Receives the count statement's one column, bound as an 8-byte floating-point number.
+    TODBCFieldDescs CountFieldDescs;
+};
+
+} // namespace ferrolin

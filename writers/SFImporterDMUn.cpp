@@ -1,0 +1,144 @@
+#include "writers/SFImporterDMUn.h"
+
+#include "writers/WriterKind.h"
+
+namespace ferrolin {
+
+void TSFImporterDM::ApplyConnection()
+{
+    FSFAPI.Client_id = FConnection.Client_id;
+    FSFAPI.Security_Token = FConnection.Security_Token;
+    FSFAPI.Client_Secret = FConnection.Client_Secret;
+    FSFAPI.Environment = FConnection.Environment;
+    FSFAPI.Username = FConnection.UserName;
+    FSFAPI.Password = FConnection.Password;
+}
+
+TZELFieldDefs TSFImporterDM::GetFieldsForTable(const QString &TableName)
+{
+    ApplyConnection();
+    return FSFAPI.GetFieldsForTable(TableName);
+}
+
+bool TSFImporterDM::StartLoad(QString &Error)
+{
+    const bool result = TImporterDM::StartLoad(Error);
+    if (FConnection.TransformationType != ttADD && FKeyCount > 1) {
+        Error = QStringLiteral("More than one Update Key Field Was specified");
+        return false;
+    }
+    ApplyConnection();
+    FRow.clear();
+    FLastArrayID = -1;
+    return result;
+}
+
+bool TSFImporterDM::AssignFieldValue(TZELFieldDef &F)
+{
+    // Fields are assigned in list order: a field not after the last one begins the next row, so
+    // the fields of a row the engine rejected are never sent with the next one.
+    if (F.ArrayID <= FLastArrayID)
+        FRow.clear();
+    FLastArrayID = F.ArrayID;
+    if (F.ValueIsNull || F.StrValue.isEmpty())
+        return true;
+    if (!ValidateFieldValue(F))
+        return false;
+    FRow.push_back(F);
+    return true;
+}
+
+QByteArray TSFImporterDM::RecordBody(bool WithExternalKey) const
+{
+    TJson body = TJson::object();
+    for (const TZELFieldDef &F : FRow)
+        // The record id is the service's; an external-id key belongs to the new record.
+        if (!F.Key || (WithExternalKey && F.DataType != QLatin1String("ID")))
+            body[F.FieldName.toStdString()] = F.StrValue.toStdString();
+    return QByteArray::fromStdString(body.dump(-1, ' ', true));
+}
+
+QString TSFImporterDM::GetUpdatePath() const
+{
+    for (const TZELFieldDef &F : FRow)
+        if (F.Key)
+            return F.DataType == QLatin1String("ID") ? F.StrValue
+                                                     : F.FieldName + QLatin1Char('/') + F.StrValue;
+    return QString();
+}
+
+bool TSFImporterDM::Failed(const QString &Message, const QString &Detail)
+{
+    ++Errors;
+    GLM.Status = QStringLiteral("Error");
+    GLM.MessageText = Message;
+    WriteLogMessage(GLM);
+    GLM.Status = QStringLiteral("Warning");
+    GLM.MessageText = Detail;
+    WriteLogMessage(GLM);
+    FRow.clear();
+    return false;
+}
+
+bool TSFImporterDM::LoadData()
+{
+    if (FRow.empty())
+        return false;
+    const QByteArray body = RecordBody(true);
+    QString message;
+    if (!FSFAPI.AddRecord(FConnection.TargetTable, body, message))
+        return Failed(message, QStringLiteral("JSON: ") + QString::fromUtf8(body));
+    FRow.clear();
+    return true;
+}
+
+bool TSFImporterDM::UpdateData()
+{
+    if (FRow.size() < 2)
+        return false;
+    const QString path = GetUpdatePath();
+    const QByteArray body = RecordBody(false);
+    // Without a key value the address would name no record.
+    if (path.isEmpty())
+        return Failed(QStringLiteral("Record/Line:") + QString::number(SourceRecordNo) +
+                          QStringLiteral(" the update key field has no value"),
+                      QStringLiteral("JSON: ") + QString::fromUtf8(body));
+    QString message;
+    if (!FSFAPI.UpdateRecord(FConnection.TargetTable, path, body, message))
+        return Failed(message, QStringLiteral("JSON: ") + QString::fromUtf8(body));
+    FRow.clear();
+    return true;
+}
+
+bool TSFImporterDM::DeleteData()
+{
+    if (FRow.empty())
+        return false;
+    const QString path = GetUpdatePath();
+    QString message;
+    if (path.isEmpty())
+        return Failed(QStringLiteral("Record/Line:") + QString::number(SourceRecordNo) +
+                          QStringLiteral(" the key field has no value"),
+                      QStringLiteral("ID: "));
+    if (!FSFAPI.DeleteRecord(FConnection.TargetTable, path, message))
+        return Failed(message, QStringLiteral("ID: ") + path);
+    FRow.clear();
+    return true;
+}
+
+bool TSFImporterDM::CheckUpdateKey()
+{
+    const QString path = GetUpdatePath();
+    if (path.isEmpty())
+        return false;
+    QString message;
+    return FSFAPI.GetRecord(FConnection.TargetTable, path, message);
+}
+
+const TWriterKind &SalesForceWriterKind()
+{
+    static const TWriterKind Kind{dtSalesForce, &MakeWriter<TSFImporterDM>};
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,181 @@
+#include "writers/SlemmaImporterDMUn.h"
+
+#include "connectors/SlemmaRestDMUn.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsDates.h"
+#include "foundation/ZelToolsFiles.h"
+#include "foundation/ZelToolsStrings.h"
+#include "writers/WriterKind.h"
+
+namespace ferrolin {
+
+QString CsvValue(const QString &Value)
+{
+    if (!Value.contains(QLatin1Char(',')) && !Value.contains(QLatin1Char('"')) &&
+        !Value.contains(QLatin1Char('\r')) && !Value.contains(QLatin1Char('\n')))
+        return Value;
+    QString quoted = Value;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+TSlemmaImporterDM::~TSlemmaImporterDM()
+{
+    RemoveFile();
+}
+
+void TSlemmaImporterDM::ApplyConnection()
+{
+    TSlemmaRestDM &slemma = SlemmaDM();
+    slemma.App_ID = FConnection.Client_id;
+    slemma.Client_Secret = FConnection.Client_Secret;
+    slemma.Permanent_Token = FConnection.Security_Token;
+}
+
+TZELFieldDefs TSlemmaImporterDM::GetFieldsForTable(const QString &TableName)
+{
+    ApplyConnection();
+    TSlemmaRestDM &slemma = SlemmaDM();
+    slemma.GetSchemaInfo(TableName);
+    TZELFieldDefs fields = slemma.Fields;
+    for (TZELFieldDef &F : fields) {
+        F.ValFieldType = TypeNameClass(F.DataType);
+        if (F.ValFieldType == zftTimeStamp)
+            F.Format = QStringLiteral("YYYY-MM-DD HH:NN:SS.FFF");
+    }
+    return fields;
+}
+
+void TSlemmaImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
+{
+    TImporterDM::SetFieldsList(FieldsList, TableName);
+    for (TZELFieldDef &F : FieldsList) {
+        F.Mandatory = false;
+        F.ValFieldType = TypeNameClass(F.DataType);
+    }
+}
+
+void TSlemmaImporterDM::WriteLine(const QStringList &Values)
+{
+    const QByteArray line = Values.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    if (FTargetFile->write(line) != line.size())
+        throw EZelError(QStringLiteral("The upload file could not be written: ") +
+                        FTargetFile->errorString());
+}
+
+void TSlemmaImporterDM::RemoveFile()
+{
+    FTargetFile.reset();
+    if (!FFileName.isEmpty())
+        QFile::remove(FFileName);
+    FFileName.clear();
+}
+
+bool TSlemmaImporterDM::StartLoad(QString &Error)
+{
+    if (!TImporterDM::StartLoad(Error))
+        return false;
+    // Every upload but an appending one replaces the whole data of the object.
+    if (FConnection.TransformationType != ttADD) {
+        Error =
+            QStringLiteral("A Slemma target only adds rows: choose the transformation type Add (any other "
+                           "type would replace all data of the Slemma object)");
+        return false;
+    }
+    FConnection.FileEncoding = ftUTF8;
+    FConnection.Quote = QStringLiteral("\"");
+    FConnection.Delimiter = QStringLiteral(",");
+    RemoveFile();
+    // Made with mode 0600: the rows may be confidential.
+    FFileName = GetTempFileWithExt(QStringLiteral(".csv"));
+    FTargetFile = std::make_unique<QFile>(FFileName);
+    if (!FTargetFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Error = QStringLiteral("The upload file could not be created: ") + FTargetFile->errorString();
+        RemoveFile();
+        return false;
+    }
+    QStringList names;
+    if (FFieldsList)
+        for (const TZELFieldDef &F : *FFieldsList)
+            names.append(CsvValue(F.FieldName));
+    WriteLine(names);
+    return true;
+}
+
+bool TSlemmaImporterDM::AssignFieldValue(TZELFieldDef &F)
+{
+    if (F.StrValue.isEmpty())
+        return true;
+    if (F.ValFieldType == zftFloat) {
+        ValidateFloat(F);
+        if (!F.StrValue.isEmpty()) {
+            QString text = AnsiToString(F.AnsiStrValue);
+            text.replace(RegionalSettings().DecimalSeparator, QLatin1Char('.'));
+            F.StrValue = text;
+        }
+    } else if (F.ValFieldType == zftTimeStamp) {
+        if (IsEmptyTimeStamp(F.TimeStampValue)) {
+            F.StrValue.clear();
+        } else {
+            F.AnsiStrValue = TimeStampToStr(F.TimeStampValue);
+            F.StrValue = QString::fromLatin1(F.AnsiStrValue);
+        }
+    }
+    return true;
+}
+
+bool TSlemmaImporterDM::LoadData()
+{
+    if (!FTargetFile || !FFieldsList)
+        return false;
+    QStringList values;
+    for (const TZELFieldDef &F : *FFieldsList)
+        values.append(CsvValue(F.StrValue));
+    WriteLine(values);
+    return true;
+}
+
+bool TSlemmaImporterDM::UpdateData()
+{
+    return LoadData();
+}
+
+bool TSlemmaImporterDM::FinishLoad(QString &Error)
+{
+    if (!FTargetFile) {
+        RemoveFile();
+        return true;
+    }
+    const bool written = FTargetFile->flush();
+    FTargetFile->close();
+    bool result = true;
+    if (ExecutionAborted) {
+        // A cancelled run sends nothing, as a database target rolls back.
+        Error = QStringLiteral("Transformation was rolled back");
+        result = false;
+    } else if (!written) {
+        ++Errors;
+        Error = QStringLiteral("The upload file could not be written: ") + FTargetFile->errorString();
+        result = false;
+    } else {
+        try {
+            ApplyConnection();
+            SlemmaDM().LoadData(FConnection.TargetTable, FFileName, true);
+        } catch (const EZelError &error) {
+            ++Errors;
+            Error = error.message();
+            result = false;
+        }
+    }
+    RemoveFile();
+    return result;
+}
+
+const TWriterKind &SlemmaWriterKind()
+{
+    static const TWriterKind Kind{dtSlemma, &MakeWriter<TSlemmaImporterDM>};
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,71 @@
+#pragma once
+
+// The writer kind table: which writer class serves which target kind (TDataTargetType). The import
+// engine creates its writer through CreateTargetWriter and knows no writer class itself.
+//
+// Adding a target kind
+// --------------------
+// 1. Write the writer: a descendant of TImporterDM in its own unit under writers/ (for example
+//    writers/PGImporterDMUn.h/.cpp), overriding the operations of the writer interface that its
+//    target does differently (ImporterDMUn.h lists them and the order the engine calls them in). A
+//    target reached through ODBC derives from TOdbcWritePathDM instead (OdbcWritePathDMUn.h); a
+//    native database target derives from TImporterDM and holds its own connection, so it inherits
+//    no ODBC handles.
+// 2. At the end of the writer's own .cpp file, define its entry:
+//        const TWriterKind &PGWriterKind()
+//        {
+//            static const TWriterKind kind{dtPostgreSQL, &MakeWriter<TPGImporterDM>};
+//            return kind;
+//        }
+// 3. Add one line to writers/WriterKinds.def: FERROLIN_WRITER_KIND(PGWriterKind)
+// Nothing else changes: no switch, no header of the engine.
+//
+// The writer's contract
+// ---------------------
+// - The factory returns a new writer with no configuration and no connection. The engine then calls
+//   SetConnection with the writer configuration, sets onWriteToLog and onWriteData, and drives one
+//   load: GetFieldsForTable, SetFieldsList, StartLoad, per row AssignFieldValue and the row
+//   operation of the transformation type, FinishLoad. FinishLoad is called whenever StartLoad was,
+//   also after StartLoad failed.
+// - Failures: operations return false and fill their Error text with the message the user sees; a
+//   row operation that fails logs its reason through StatementFailed (or GLM and WriteLogMessage)
+//   and returns false, and the engine rejects the row; a value the target cannot take sets the
+//   field's ErrorMessage and AssignFieldValue returns false. EZelError carries a message to the
+//   user; the engine catches it at the field and at the run's boundary.
+// - State: the writer owns its connection and whatever else its target needs; it connects at
+//   StartLoad (the catalogue lookups may use short connections of their own) and closes everything
+//   at FinishLoad, so that nothing is left open between loads. No global state: two engines may
+//   hold writers of the same kind.
+// - Secrets of the configuration (Password and the like) never go into a log line or an error text.
+//
+// A test of a writer kind runs its writer against the real database wherever the database runs here
+// (tests/support/TestServers.h starts them): see tests/writers/ODBCImporterDMUnTest.cpp, one table of
+// cases run on SQLite, PostgreSQL and MariaDB. tests/writers/WriterKindTest.cpp checks the table.
+
+#include "writers/ImporterDMUn.h"
+
+#include <memory>
+
+namespace ferrolin {
+
+// One target kind and the factory of its writer.
+struct TWriterKind
+{
+    TDataTargetType Kind = dtNone;
+    std::unique_ptr<TImporterDM> (*Create)() = nullptr;
+};
+
+// A new writer of class T, as a factory returns it.
+template<class T>
+std::unique_ptr<TImporterDM> MakeWriter()
+{
+    return std::make_unique<T>();
+}
+
+// The entry of Kind; null for a kind that has no writer in this program.
+const TWriterKind *FindWriterKind(TDataTargetType Kind);
+
+// A new writer of Kind; null for a kind that has no writer in this program.
+std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind);
+
+} // namespace ferrolin
