@@ -221,10 +221,10 @@ QString dateOrder()
     return order.size() == 3 ? order : QStringLiteral("MDY");
 }
 
-bool isDateSeparator(QChar c)
+bool isDateSeparator(QChar C)
 {
-    return c == RegionalSettings().DateSeparator || c == QLatin1Char('/') || c == QLatin1Char('-') ||
-           c == QLatin1Char('.');
+    return C == RegionalSettings().DateSeparator || C == QLatin1Char('/') || C == QLatin1Char('-') ||
+           C == QLatin1Char('.');
 }
 
 } // namespace

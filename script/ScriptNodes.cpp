@@ -9,12 +9,12 @@ namespace ferrolin {
 
 namespace {
 
-// Runs F; an error without a place gets the place of Where.
-template<typename F>
-auto placed(const TScriptExpr &Where, F &&f) -> decltype(f())
+// Runs Action; an error without a place gets the place of Where.
+template<typename TAction>
+auto placed(const TScriptExpr &Where, TAction &&Action) -> decltype(Action())
 {
     try {
-        return f();
+        return Action();
     } catch (const EScriptError &) {
         throw;
     } catch (const EZelError &e) {

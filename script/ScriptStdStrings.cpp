@@ -132,130 +132,144 @@ QChar quoteOf(const TScriptValue &V)
 
 } // namespace
 
-void RegisterStandardStringRoutines(TScriptAdapter &A)
+void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
 {
-    const QString System = QStringLiteral("System");
-    const QString SysUtils = QStringLiteral("SysUtils");
-    A.AddFunction(
-        System, QStringLiteral("Length"),
+    const QString system = QStringLiteral("System");
+    const QString sysUtils = QStringLiteral("SysUtils");
+    Adapter.AddFunction(
+        system, QStringLiteral("Length"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString buffer;
             Result = qint64(Args[0].textOf(buffer).size());
         },
         1);
-    A.AddFunction(
-        System, QStringLiteral("Copy"),
+    Adapter.AddFunction(
+        system, QStringLiteral("Copy"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString buffer;
             setCopy(Result, Args, Args[0].textOf(buffer), Args[1].toInteger(), Args[2].toInteger());
         },
         3);
-    A.AddFunction(
-        System, QStringLiteral("Pos"),
+    Adapter.AddFunction(
+        system, QStringLiteral("Pos"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString subBuffer, textBuffer;
             Result = positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer));
         },
         2);
     // Delete and Insert change the variable passed to them and also return the new text.
-    A.AddFunction(
-        System, QStringLiteral("Delete"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            QString s = a[0].toText();
-            const qint64 index = a[1].toInteger(), count = a[2].toInteger();
+    Adapter.AddFunction(
+        system, QStringLiteral("Delete"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString s = Args[0].toText();
+            const qint64 index = Args[1].toInteger(), count = Args[2].toInteger();
             if (index >= 1 && index <= s.size() && count > 0)
                 s.remove(index - 1, static_cast<qsizetype>(std::min<qint64>(count, s.size() - index + 1)));
-            a.Var(0) = s;
-            R = s;
+            Args.Var(0) = s;
+            Result = s;
         },
         3, 0x1);
-    A.AddFunction(
-        System, QStringLiteral("Insert"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            QString s = a[1].toText();
-            const qint64 index = std::clamp<qint64>(a[2].toInteger(), 1, s.size() + 1);
-            s.insert(index - 1, a[0].toText());
-            a.Var(1) = s;
-            R = s;
+    Adapter.AddFunction(
+        system, QStringLiteral("Insert"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString s = Args[1].toText();
+            const qint64 index = std::clamp<qint64>(Args[2].toInteger(), 1, s.size() + 1);
+            s.insert(index - 1, Args[0].toText());
+            Args.Var(1) = s;
+            Result = s;
         },
         3, 0x2);
-    A.AddFunction(
-        System, QStringLiteral("SetLength"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            QString s = a[0].toText();
-            const qint64 n = std::max<qint64>(a[1].toInteger(), 0);
+    Adapter.AddFunction(
+        system, QStringLiteral("SetLength"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString s = Args[0].toText();
+            const qint64 n = std::max<qint64>(Args[1].toInteger(), 0);
             if (n < s.size())
                 s.truncate(n);
             else
                 s.append(QString(n - s.size(), QChar()));
-            a.Var(0) = s;
-            R = s;
+            Args.Var(0) = s;
+            Result = s;
         },
         2, 0x1);
-    A.AddFunction(
-        System, QStringLiteral("Chr"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const qint64 code = a[0].toInteger();
+    Adapter.AddFunction(
+        system, QStringLiteral("Chr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const qint64 code = Args[0].toInteger();
             if (code < 0 || code > 0xFFFF)
                 ScriptArgumentError(QStringLiteral("Character code out of range: %1").arg(code));
-            R = QString(QChar(static_cast<char16_t>(code)));
+            Result = QString(QChar(static_cast<char16_t>(code)));
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("UpperCase"),
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("UpperCase"),
         [](TScriptValue &Result, const TScriptArgs &Args) { setAsciiCase(Result, Args, true); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("LowerCase"),
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("LowerCase"),
         [](TScriptValue &Result, const TScriptArgs &Args) { setAsciiCase(Result, Args, false); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiUpperCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().toUpper(); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiLowerCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().toLower(); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiCompareStr"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = qint64(sign(QString::localeAwareCompare(a[0].toText(), a[1].toText())));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiUpperCase"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().toUpper(); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiLowerCase"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().toLower(); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiCompareStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = qint64(sign(QString::localeAwareCompare(Args[0].toText(), Args[1].toText())));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiCompareText"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = qint64(sign(QString::localeAwareCompare(a[0].toText().toLower(), a[1].toText().toLower())));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiCompareText"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = qint64(
+                sign(QString::localeAwareCompare(Args[0].toText().toLower(), Args[1].toText().toLower())));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiStrLIComp"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const qsizetype n = static_cast<qsizetype>(std::max<qint64>(a[2].toInteger(), 0));
-            R = qint64(sign(a[0].toText().left(n).compare(a[1].toText().left(n), Qt::CaseInsensitive)));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiStrLIComp"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const qsizetype n = static_cast<qsizetype>(std::max<qint64>(Args[2].toInteger(), 0));
+            Result =
+                qint64(sign(Args[0].toText().left(n).compare(Args[1].toText().left(n), Qt::CaseInsensitive)));
         },
         3);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiLastChar"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().right(1); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("Trim"),
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiLastChar"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().right(1); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("Trim"),
         [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, true, true); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("TrimLeft"),
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("TrimLeft"),
         [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, true, false); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("TrimRight"),
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("TrimRight"),
         [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, false, true); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("QuotedStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = quoted(a[0].toText(), QLatin1Char('\'')); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiQuotedStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = quoted(a[0].toText(), quoteOf(a[1])); }, 2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiExtractQuotedStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = extractQuoted(a[0].toText(), quoteOf(a[1])); }, 2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiPos"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = positionOf(a[0].toText(), a[1].toText()); }, 2);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("QuotedStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = quoted(Args[0].toText(), QLatin1Char('\''));
+        },
+        1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiQuotedStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = quoted(Args[0].toText(), quoteOf(Args[1]));
+        },
+        2);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiExtractQuotedStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = extractQuoted(Args[0].toText(), quoteOf(Args[1]));
+        },
+        2);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiPos"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = positionOf(Args[0].toText(), Args[1].toText());
+        },
+        2);
 }
 
 } // namespace ferrolin

@@ -50,50 +50,50 @@ TOperandClass classOf(const TScriptValue &A, const TScriptValue &B)
 
 using IntOp = bool (*)(qint64, qint64, qint64 *);
 
-TScriptValue arithmetic(const TScriptValue &A, const TScriptValue &B, IntOp intOp,
-                        double (*floatOp)(double, double), bool keepsDate)
+TScriptValue arithmetic(const TScriptValue &A, const TScriptValue &B, IntOp IntOp,
+                        double (*FloatOp)(double, double), bool KeepsDate)
 {
     switch (classOf(A, B)) {
     case ocNull:
         return TScriptValue::null();
     case ocInteger: {
         qint64 r = 0;
-        if (!intOp(A.toInteger(), B.toInteger(), &r))
+        if (!IntOp(A.toInteger(), B.toInteger(), &r))
             return r;
-        return floatOp(static_cast<double>(A.toInteger()), static_cast<double>(B.toInteger()));
+        return FloatOp(static_cast<double>(A.toInteger()), static_cast<double>(B.toInteger()));
     }
     case ocDate: {
-        const double r = floatOp(A.toFloat(), B.toFloat());
-        return keepsDate ? TScriptValue::dateTime(r) : TScriptValue(r);
+        const double r = FloatOp(A.toFloat(), B.toFloat());
+        return KeepsDate ? TScriptValue::dateTime(r) : TScriptValue(r);
     }
     default:
-        return floatOp(A.toFloat(), B.toFloat());
+        return FloatOp(A.toFloat(), B.toFloat());
     }
 }
 
-bool addOverflow(qint64 a, qint64 b, qint64 *r)
+bool addOverflow(qint64 A, qint64 B, qint64 *R)
 {
-    return __builtin_add_overflow(a, b, r);
+    return __builtin_add_overflow(A, B, R);
 }
-bool subOverflow(qint64 a, qint64 b, qint64 *r)
+bool subOverflow(qint64 A, qint64 B, qint64 *R)
 {
-    return __builtin_sub_overflow(a, b, r);
+    return __builtin_sub_overflow(A, B, R);
 }
-bool mulOverflow(qint64 a, qint64 b, qint64 *r)
+bool mulOverflow(qint64 A, qint64 B, qint64 *R)
 {
-    return __builtin_mul_overflow(a, b, r);
+    return __builtin_mul_overflow(A, B, R);
 }
-double addFloat(double a, double b)
+double addFloat(double A, double B)
 {
-    return a + b;
+    return A + B;
 }
-double subFloat(double a, double b)
+double subFloat(double A, double B)
 {
-    return a - b;
+    return A - B;
 }
-double mulFloat(double a, double b)
+double mulFloat(double A, double B)
 {
-    return a * b;
+    return A * B;
 }
 
 void checkIntegerOperands(const TScriptValue &A, const TScriptValue &B)
@@ -122,14 +122,14 @@ bool isBooleanLike(const TScriptValue &V)
     return false;
 }
 
-template<typename BoolOp, typename IntOpT>
-TScriptValue logical(const TScriptValue &A, const TScriptValue &B, BoolOp boolOp, IntOpT intOp)
+template<typename BoolOpT, typename IntOpT>
+TScriptValue logical(const TScriptValue &A, const TScriptValue &B, BoolOpT BoolOp, IntOpT IntOp)
 {
     if (A.isNull() || B.isNull())
         return TScriptValue::null();
     if (isBooleanLike(A) || isBooleanLike(B))
-        return TScriptValue(static_cast<bool>(boolOp(A.toBoolean(), B.toBoolean())));
-    return TScriptValue(static_cast<qint64>(intOp(integerOperand(A), integerOperand(B))));
+        return TScriptValue(static_cast<bool>(BoolOp(A.toBoolean(), B.toBoolean())));
+    return TScriptValue(static_cast<qint64>(IntOp(integerOperand(A), integerOperand(B))));
 }
 
 int compareOrdered(const TScriptValue &A, const TScriptValue &B)
@@ -839,19 +839,19 @@ TScriptValue ScriptShiftRight(const TScriptValue &A, const TScriptValue &B)
 TScriptValue ScriptAnd(const TScriptValue &A, const TScriptValue &B)
 {
     return logical(
-        A, B, [](bool a, bool b) { return a && b; }, [](qint64 a, qint64 b) { return a & b; });
+        A, B, [](bool A, bool B) { return A && B; }, [](qint64 A, qint64 B) { return A & B; });
 }
 
 TScriptValue ScriptOr(const TScriptValue &A, const TScriptValue &B)
 {
     return logical(
-        A, B, [](bool a, bool b) { return a || b; }, [](qint64 a, qint64 b) { return a | b; });
+        A, B, [](bool A, bool B) { return A || B; }, [](qint64 A, qint64 B) { return A | B; });
 }
 
 TScriptValue ScriptXor(const TScriptValue &A, const TScriptValue &B)
 {
     return logical(
-        A, B, [](bool a, bool b) { return a != b; }, [](qint64 a, qint64 b) { return a ^ b; });
+        A, B, [](bool A, bool B) { return A != B; }, [](qint64 A, qint64 B) { return A ^ B; });
 }
 
 TScriptValue ScriptNot(const TScriptValue &A)

@@ -28,8 +28,8 @@ void AddZelFunction(TScriptAdapter &Adapter, const char *Name, int ParamCount, F
         [Name, Fn](TScriptValue &Result, const TScriptArgs &Args) {
             try {
                 Fn(Result, Args);
-            } catch (const EZelError &E) {
-                RaiseZelFunctionError(Name, E);
+            } catch (const EZelError &e) {
+                RaiseZelFunctionError(Name, e);
             }
         },
         ParamCount);

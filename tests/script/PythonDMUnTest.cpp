@@ -48,11 +48,11 @@ TEST(PythonDMUn, ScriptsSetTheResultAndKeepTheirNames)
         // The script passes through the 8-bit code page: what it lacks becomes "?".
         {"Result.Value = 'caf\xc3\xa9 \xce\xa9'", svkText, "caf\xc3\xa9 ?"},
     };
-    for (const TCase &C : cases) {
-        SCOPED_TRACE(C.Script);
-        const TScriptValue value = PythonExecute(QString::fromUtf8(C.Script));
-        EXPECT_EQ(value.kind(), C.Kind);
-        EXPECT_EQ(value.toText(), QString::fromUtf8(C.Text));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Script);
+        const TScriptValue value = PythonExecute(QString::fromUtf8(c.Script));
+        EXPECT_EQ(value.kind(), c.Kind);
+        EXPECT_EQ(value.toText(), QString::fromUtf8(c.Text));
     }
     EXPECT_TRUE(PythonExecute(QStringLiteral("Result.Value = None")).isNull());
 }
@@ -107,14 +107,14 @@ TEST(PythonDMUn, PythonErrorsBecomeScriptErrorsWithTheirLine)
         // Leaving Python ends the script, never the program.
         {"import sys\nsys.exit(3)", "SystemExit: 3", 2},
     };
-    for (const TCase &C : cases) {
-        SCOPED_TRACE(C.Script);
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Script);
         try {
-            runner.Execute(QString::fromUtf8(C.Script));
+            runner.Execute(QString::fromUtf8(c.Script));
             ADD_FAILURE() << "no error";
-        } catch (const EScriptError &E) {
-            EXPECT_EQ(E.Reason(), QString::fromUtf8(C.Reason));
-            EXPECT_EQ(E.Line(), C.Line);
+        } catch (const EScriptError &e) {
+            EXPECT_EQ(e.Reason(), QString::fromUtf8(c.Reason));
+            EXPECT_EQ(e.Line(), c.Line);
         }
     }
     EXPECT_EQ(RunScript(runner, "Result.Value = 'still running'"), QStringLiteral("still running"));

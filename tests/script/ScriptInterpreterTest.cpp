@@ -146,8 +146,8 @@ TEST_F(ScriptInterpreterTest, CatalogueTemplatesCompileAndRun)
 {
     Interpreter.Host.ResolveName = [](const QString &Name, int Count) -> TScriptCallback {
         if (Name == QLatin1String("GETVARIABLE") && Count == 1)
-            return [](TScriptValue &R, const TScriptArgs &a) {
-                R = QStringLiteral("value of ") + a[0].toText();
+            return [](TScriptValue &Result, const TScriptArgs &Args) {
+                Result = QStringLiteral("value of ") + Args[0].toText();
             };
         return TScriptCallback();
     };
@@ -266,13 +266,13 @@ protected:
         Interpreter.Host.ResolveName = [this](const QString &Name, int Count) -> TScriptCallback {
             if ((Name == QLatin1String("GETSFF") || Name == QLatin1String("GETSFS")) && Count == 1) {
                 const bool quoted = Name == QLatin1String("GETSFS");
-                return [this, quoted](TScriptValue &R, const TScriptArgs &a) {
-                    const QString v = Values.at(a[0].toInteger());
-                    R = quoted ? QLatin1Char('"') + v + QLatin1Char('"') : v;
+                return [this, quoted](TScriptValue &Result, const TScriptArgs &Args) {
+                    const QString v = Values.at(Args[0].toInteger());
+                    Result = quoted ? QLatin1Char('"') + v + QLatin1Char('"') : v;
                 };
             }
             if (Name == QLatin1String("ROWNO") && Count == 0)
-                return [this](TScriptValue &R, const TScriptArgs &) { R = qint64(++Calls); };
+                return [this](TScriptValue &Result, const TScriptArgs &) { Result = qint64(++Calls); };
             return TScriptCallback();
         };
     }

@@ -42,8 +42,8 @@ protected:
     {
         try {
             Text(Source);
-        } catch (const EScriptError &E) {
-            return E.Reason();
+        } catch (const EScriptError &e) {
+            return e.Reason();
         }
         return QStringLiteral("no error");
     }
@@ -146,15 +146,15 @@ TEST_F(ZelFuncDatesTest, UtcBecomesLocalTimeByTheZoneRules)
         {"America/New_York", "2024-11-03 06:30", "2024-11-03 01:30"},
         {"America/New_York", "1899-12-29 12:00", "1899-12-29 07:00"},
     };
-    for (const TZoneCase &C : cases) {
-        SCOPED_TRACE(std::string(C.Zone) + " " + C.Value);
-        UseZone(C.Zone);
+    for (const TZoneCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Zone) + " " + c.Value);
+        UseZone(c.Zone);
         EXPECT_EQ(Interpreter
                       .Evaluate(QStringLiteral("FormatDateTime('yyyy-mm-dd hh:nn', UTCToLocalDateTime("
                                                "FormatStrToDate('%1', 'YYYY-MM-DD HH:NN')))")
-                                    .arg(QString::fromLatin1(C.Value)))
+                                    .arg(QString::fromLatin1(c.Value)))
                       .toText(),
-                  QString::fromLatin1(C.Expected));
+                  QString::fromLatin1(c.Expected));
     }
 }
 
@@ -180,16 +180,16 @@ TEST_F(ZelFuncDatesTest, LocalTimeBecomesUtcAndTheSkippedHourIsRefused)
          "missing period "
          "prior to DST)."},
     };
-    for (const TZoneCase &C : cases) {
-        SCOPED_TRACE(std::string(C.Zone) + " " + C.Value);
-        UseZone(C.Zone);
+    for (const TZoneCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Zone) + " " + c.Value);
+        UseZone(c.Zone);
         const QString source = QStringLiteral("FormatDateTime('yyyy-mm-dd hh:nn', LocalDateTimeToUTC("
                                               "FormatStrToDate('%1', 'YYYY-MM-DD HH:NN')))")
-                                   .arg(QString::fromLatin1(C.Value));
+                                   .arg(QString::fromLatin1(c.Value));
         try {
-            EXPECT_EQ(Interpreter.Evaluate(source).toText(), QString::fromLatin1(C.Expected));
-        } catch (const EScriptError &E) {
-            EXPECT_EQ(E.Reason(), QString::fromLatin1(C.Expected));
+            EXPECT_EQ(Interpreter.Evaluate(source).toText(), QString::fromLatin1(c.Expected));
+        } catch (const EScriptError &e) {
+            EXPECT_EQ(e.Reason(), QString::fromLatin1(c.Expected));
         }
     }
     // A date written as text has no floating-point value.
