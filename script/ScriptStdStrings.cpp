@@ -71,31 +71,6 @@ void setTrimmed(TScriptValue &Result, const TScriptArgs &Args, bool Left, bool R
     setPart(Result, Args, s, i, n);
 }
 
-// A text with nothing to change is returned as it is.
-void setAsciiCase(TScriptValue &Result, const TScriptArgs &Args, bool Upper)
-{
-    QString buffer;
-    const QString &s = Args[0].textOf(buffer);
-    const char16_t first = Upper ? u'a' : u'A';
-    // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
-    const auto changes = [first](QChar C) { return char16_t(C.unicode() - first) <= 25; };
-    const QChar *in = s.constData();
-    const qsizetype n = s.size();
-    qsizetype start = 0;
-    while (start < n && !changes(in[start]))
-        ++start;
-    if (start == n) {
-        setText(Result, Args, 0);
-        return;
-    }
-    QString &out = Result.textToFill();
-    out.resize(n);
-    QChar *to = out.data();
-    const int shift = Upper ? -32 : 32;
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = changes(in[i]) ? QChar(char16_t(in[i].unicode() + shift)) : in[i];
-}
-
 QString quoted(const QString &S, QChar Quote)
 {
     QString doubled = S;
@@ -131,6 +106,30 @@ QChar quoteOf(const TScriptValue &V)
 }
 
 } // namespace
+
+void SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
+{
+    QString buffer;
+    const QString &s = Text.textOf(buffer);
+    const char16_t first = Upper ? u'a' : u'A';
+    // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
+    const auto changes = [first](QChar C) { return char16_t(C.unicode() - first) <= 25; };
+    const QChar *in = s.constData();
+    const qsizetype n = s.size();
+    qsizetype start = 0;
+    while (start < n && !changes(in[start]))
+        ++start;
+    if (start == n) {
+        Result = Text.isText() ? Text : TScriptValue(s);
+        return;
+    }
+    QString &out = Result.textToFill();
+    out.resize(n);
+    QChar *to = out.data();
+    const int shift = Upper ? -32 : 32;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = changes(in[i]) ? QChar(char16_t(in[i].unicode() + shift)) : in[i];
+}
 
 void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
 {
@@ -203,10 +202,10 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
         1);
     Adapter.AddFunction(
         sysUtils, QStringLiteral("UpperCase"),
-        [](TScriptValue &Result, const TScriptArgs &Args) { setAsciiCase(Result, Args, true); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) { SetAsciiCase(Result, Args[0], true); }, 1);
     Adapter.AddFunction(
         sysUtils, QStringLiteral("LowerCase"),
-        [](TScriptValue &Result, const TScriptArgs &Args) { setAsciiCase(Result, Args, false); }, 1);
+        [](TScriptValue &Result, const TScriptArgs &Args) { SetAsciiCase(Result, Args[0], false); }, 1);
     Adapter.AddFunction(
         sysUtils, QStringLiteral("AnsiUpperCase"),
         [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().toUpper(); }, 1);

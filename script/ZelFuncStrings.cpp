@@ -99,12 +99,10 @@ QString properCase(const QString &S)
 
 void RegisterZelStringFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(Adapter, "UpperCase", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
-        Result = ZelUpperCase(Args[0].toText());
-    });
-    AddZelFunction(Adapter, "LowerCase", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
-        Result = ZelLowerCase(Args[0].toText());
-    });
+    AddZelFunction(Adapter, "UpperCase", 1,
+                   [](TScriptValue &Result, const TScriptArgs &Args) { ZelSetCase(Result, Args[0], true); });
+    AddZelFunction(Adapter, "LowerCase", 1,
+                   [](TScriptValue &Result, const TScriptArgs &Args) { ZelSetCase(Result, Args[0], false); });
     AddZelFunction(Adapter, "Replace", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
         Result = replaced(Args[0].toText(), Args[1].toText(), Args[2].toText());
     });
