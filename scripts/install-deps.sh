@@ -18,6 +18,8 @@ fi
 packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git
+    # the layer check and the test servers' helpers
+    python3
     # test and benchmark frameworks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # runtime library of the whole system
@@ -29,6 +31,10 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
+    # client libraries of the database-access layer, the Firebird 3 test server and its tools
+    libmariadb-dev firebird-dev firebird3.0-server firebird3.0-utils
+    # benchmark peer of the PostgreSQL loader
+    pgloader
     # script language and its checksum functions; the time-zone database of its date functions; the
     # embedded Python runner
     libpcre2-dev zlib1g-dev tzdata python3.11-dev

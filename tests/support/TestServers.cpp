@@ -47,9 +47,14 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
-std::optional<ServerInfo> serverFacts(const QString &name)
+std::optional<ServerInfo> firebirdServer()
 {
-    return readFacts(name);
+    return readFacts(QStringLiteral("firebird"));
+}
+
+std::optional<ServerInfo> serverFacts(const QString &Name)
+{
+    return readFacts(Name);
 }
 
 QString testCaFile()
@@ -57,11 +62,11 @@ QString testCaFile()
     return serversDir() + QStringLiteral("/test-ca/ca.crt");
 }
 
-QString missingServerText(const char *server)
+QString missingServerText(const char *Server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "
                           "ctest -R servers_ for the start scripts' output)")
-        .arg(QLatin1String(server));
+        .arg(QLatin1String(Server));
 }
 
 } // namespace ferrolin::test
