@@ -119,10 +119,19 @@ void TZelScriptBridge::Calculate(qsizetype FieldIndex, QString &Text)
     if (!calc.Program)
         throw EZelError(calc.Error.isEmpty() ? QStringLiteral("No calculation for field %1").arg(FieldIndex)
                                              : calc.Error);
-    calc.Result.giveBuffer(std::move(Text));
-    calc.Program->Run(calc.Result);
+    TScriptValue &result = calc.Result;
+    result.giveBuffer(std::move(Text));
+    calc.Program->Run(result);
+    // A number is written into the text the field had, as most calculations end in one.
+    if (result.kind() == svkInteger) {
+        const qint64 number = result.toInteger();
+        ScriptIntegerToText(number, result.textToFill());
+    } else if (result.kind() == svkFloat) {
+        const double number = result.toFloat();
+        ScriptFloatToText(number, result.textToFill());
+    }
     // Null and empty give an empty text.
-    Text = calc.Result.isNull() ? QString() : std::move(calc.Result).toText();
+    Text = result.isNull() ? QString() : std::move(result).toText();
 }
 
 void TZelScriptBridge::SourceChanged(const TReaderConnection &Connection)

@@ -217,7 +217,14 @@ void TScriptValue::giveBuffer(QString &&Buffer)
 void TScriptValue::appendText(const QString &Text)
 {
     if (!FBorrowed) {
-        FText += Text;
+        // Grown in place while the buffer has room, as a chain of joins on every row does.
+        const qsizetype size = FText.size();
+        if (FText.isDetached() && FText.capacity() >= size + Text.size()) {
+            FText.resize(size + Text.size());
+            std::copy_n(Text.constData(), Text.size(), FText.data() + size);
+        } else {
+            FText += Text;
+        }
         return;
     }
     const QString &borrowed = *FData.AsText;
