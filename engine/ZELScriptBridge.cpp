@@ -1,6 +1,7 @@
 #include "engine/ZELScriptBridge.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsStrings.h"
 
 namespace ferrolin {
 
@@ -78,7 +79,9 @@ bool TZelScriptBridge::EvaluateFilter()
         FFilterProgram->Run(FFilterResult);
         return FFilterResult.toBoolean();
     } catch (const EZelError &e) {
-        throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') + e.message());
+        // The message may quote a source value, which can be huge.
+        throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') +
+                        ValueForLog(e.message()));
     }
 }
 

@@ -42,6 +42,8 @@ packages=(
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
     # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
     libzip-dev libfreexl-dev libxlsxwriter-dev python3-xlwt libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
+    # network sources: mail, FTP and SFTP clients, MIME, and their test servers
+    libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
 )
 
 missing=()

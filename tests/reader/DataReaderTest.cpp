@@ -117,7 +117,6 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
     for (const Case &c : {Case{dsMQ, "The MSMQ source is not available in this build"},
                           Case{dsODBC, "The source kind ODBC is not available in this build"},
                           Case{dsJDBC, "The JDBC source is not available in this build"},
-                          Case{dsEmail, "The POP3 source is not available in this build"},
                           Case{dsNone, "The source kind Unknown is not available in this build"}}) {
         TDataReader reader;
         TReaderConnection conn;
