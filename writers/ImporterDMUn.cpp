@@ -114,10 +114,15 @@ QString TImporterDM::QuotedName(const QString &Name) const
 
 QString TImporterDM::QuotedTarget() const
 {
+    return QuotedTableName(FConnection.TargetTable);
+}
+
+QString TImporterDM::QuotedTableName(const QString &Name) const
+{
     // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
     // name cannot carry SQL of its own.
     QStringList parts;
-    for (const TNamePart &part : ScanQualifiedName(FConnection.TargetTable, QStringLiteral("."))) {
+    for (const TNamePart &part : ScanQualifiedName(Name, QStringLiteral("."))) {
         if (IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
             IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
             parts << part.Written;

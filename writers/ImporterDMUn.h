@@ -176,6 +176,8 @@ protected:
     // own gets one (TimeOut seconds, 30 when TimeOut is 0), so that a database locked by another
     // connection ends in the driver's "database is locked" instead of a long silent wait.
     QString TargetOdbcSource() const;
+    // Any table name by the same rule.
+    QString QuotedTableName(const QString &Name) const;
     // The quote a connected driver reports for identifiers, where the configuration could only
     // guess (the double-quote default): the statements are built again with it, in "?" form.
     void UseDriverIdentifierQuote(const QString &Quote);
