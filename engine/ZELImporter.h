@@ -309,6 +309,8 @@ private:
     bool FLoadStarted = false;
     bool FHasFilter = false;
     bool FHasCalculations = false;
+    // The writer reads the fields' 8-bit code page texts, so the field processors make them.
+    bool FAnsiValues = true;
     TZELFieldDefs FTargetFields;
     // Doubtful field blocks found while the target fields were built, logged once the run has started.
     QStringList FFieldWarnings;

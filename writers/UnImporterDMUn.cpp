@@ -412,7 +412,8 @@ QString TUnImporterDM::LoaderText(const TZELFieldDef &F)
     }
     case QMetaType::LongLong:
     case QMetaType::Int:
-        return QString::number(F.VarValue.toLongLong());
+        // The validator's text of the integer is its plain decimal form.
+        return F.StrValue;
     default:
         return F.VarValue.toString();
     }

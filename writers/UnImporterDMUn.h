@@ -44,6 +44,8 @@ public:
     bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
     int PendingRows() const override;
+    // The database-access layer takes the text itself.
+    bool UsesAnsiValues() const override { return false; }
 
     // The fields of a stored-procedure target: its input parameters, in order.
     TZELFieldDefs GetFieldsForProcedure(const QString &TableName);
