@@ -307,10 +307,12 @@ QString FloatText(double Value)
 // The integer range of a 32-bit column, or of a 64-bit one.
 bool IsInt64Column(const TZELFieldDef &F)
 {
-    const auto is = [&F](const char *Name) {
-        return F.DataType.compare(QLatin1String(Name), Qt::CaseInsensitive) == 0;
+    // Called for every value: the length rules out most types before a comparison without case.
+    const auto is = [&F](QLatin1String Name) {
+        return F.DataType.size() == Name.size() && F.DataType.compare(Name, Qt::CaseInsensitive) == 0;
     };
-    return is("BIGINT") || is("INT64") || is("INT8") || F.ParamType == -5;
+    return is(QLatin1String("BIGINT")) || is(QLatin1String("INT64")) || is(QLatin1String("INT8")) ||
+           F.ParamType == -5;
 }
 
 constexpr qint64 Int32Min = std::numeric_limits<qint32>::min();
