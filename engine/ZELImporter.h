@@ -222,6 +222,8 @@ private:
     // Counts the rows an update or delete changed; one that changed none matched no target row.
     void CountChanged(qint32 &Counter);
     void InsertRow();
+    // Keeps the current row among the pending rows, with a copy of its source values.
+    void HoldPendingRow();
     // A row that the writer took in a batch and whose batch the target refused it from.
     void RejectPendingRow(int SourceRecordNo, const QString &Message);
     // Counts as inserted the rows that have left the writer's Pending open verdicts.
@@ -292,6 +294,8 @@ private:
         bool Rejected = false;
     };
     std::deque<TPendingRow> FPendingRows;
+    // Rows of settled pending rows, kept for the next ones so that their texts are reused.
+    std::vector<TTrValues> FSpareRows;
     QDateTime FTimeStart;
     qint32 FRolledBack = 0;
     qint32 FNotFound = 0;
