@@ -61,14 +61,10 @@ constexpr TStandIn StandInList[] = {
     {dsSqlServerCE, Tables, File, "", NoConnection},
     {dsOleDb, Tables, Server, "The OLE DB source", NoConnection},
     {dsHL7, Tables, File, "The HL7 listener source", ReportEveryRow},
-    {dsJDBC, Tables, Server, "The JDBC source", 0},
     {dsHTTP, Tables, File, "The HTTP listener source", 0},
-    {dsMQ, Tables, File, "The MSMQ source", 0},
     {dsEmail, Messages, File, "The POP3 source", ReportEveryRow},
     {dsImap, Messages, File, "The IMAP source", ReportEveryRow},
     {dsFTP, Once, File, "The FTP source", ReportEveryRow},
-    {dsEventLog, Once, File, "The event log source", 0},
-    {dsActiveDirectory, Once, File, "The Active Directory source", 0},
 };
 
 QString NotAvailableText(const QString &What, TSourceReader &Reader)
