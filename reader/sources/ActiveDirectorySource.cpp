@@ -101,6 +101,8 @@ void ReadActiveDirectory(TSourceReader &Reader)
     if (directory.Info.Forest.isEmpty())
         throw EZelError(QStringLiteral("The directory cannot be read: ") + directory.LasterrorS);
     Reader.SetUpdateFrequency(20);
+    // Counted from 0 also when the reader read before.
+    Reader.ResetCounters();
 
     const QString mask = connection.ADUseMask && !connection.ADMask.trimmed().isEmpty() ? connection.ADMask
                                                                                         : QStringLiteral("*");

@@ -59,6 +59,8 @@ void ReadMSMQ(TSourceReader &Reader, const TMessageQueueOpener &Open)
         ~TCloser() { Queue.Close(); }
     } closer{*queue};
 
+    // Counted from 0 also when the reader read before.
+    Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     TTrValues &row = Reader.Row();
     while (std::optional<TQueueMessage> message = queue->PeekNext(ReceiveTimeoutMs)) {
