@@ -54,17 +54,7 @@ constexpr TStandIn StandInList[] = {
     {dsDbf, Tables, Directory, "", InDirectory},
     {dsAccess, FileTables, File, "", 0},
     {dsOracle, Tables, Server, "The Oracle source", NoConnection},
-    {dsMySql, Tables, Server, "", NoConnection},
-    {dsPostgreSQL, Tables, Server, "", NoConnection},
-    {dsInterbase, Tables, File, "", NoConnection},
-    {dsSqLite, Tables, File, "", NoConnection},
-    {dsSqlServerCE, Tables, File, "", NoConnection},
     {dsOleDb, Tables, Server, "The OLE DB source", NoConnection},
-    {dsHL7, Tables, File, "The HL7 listener source", ReportEveryRow},
-    {dsHTTP, Tables, File, "The HTTP listener source", 0},
-    {dsEmail, Messages, File, "The POP3 source", ReportEveryRow},
-    {dsImap, Messages, File, "The IMAP source", ReportEveryRow},
-    {dsFTP, Once, File, "The FTP source", ReportEveryRow},
 };
 
 QString NotAvailableText(const QString &What, TSourceReader &Reader)

@@ -31,6 +31,10 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
+    # client libraries of the database-access layer, the Firebird 3 test server and its tools
+    libmariadb-dev firebird-dev firebird3.0-server firebird3.0-utils
+    # benchmark peer of the PostgreSQL loader
+    pgloader
     # script language and its checksum functions
     libpcre2-dev zlib1g-dev
     # web-service clients and their HTTPS test servers
@@ -41,6 +45,8 @@ packages=(
     # test slapd, the JVM of the JDBC bridge with the JDBC drivers of the tests
     libsystemd-dev systemd-journal-remote libldap-dev slapd ldap-utils openjdk-17-jdk-headless
     libxerial-sqlite-jdbc-java libh2-java
+    # network sources: mail, FTP and SFTP clients, MIME, and their test servers
+    libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
 )
 
 missing=()
