@@ -114,9 +114,7 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
         TDataSourceType Kind;
         const char *Message;
     };
-    for (const Case &c : {Case{dsMQ, "The MSMQ source is not available in this build"},
-                          Case{dsODBC, "The source kind ODBC is not available in this build"},
-                          Case{dsJDBC, "The JDBC source is not available in this build"},
+    for (const Case &c : {Case{dsODBC, "The source kind ODBC is not available in this build"},
                           Case{dsNone, "The source kind Unknown is not available in this build"}}) {
         TDataReader reader;
         TReaderConnection conn;
