@@ -127,9 +127,22 @@ TLdapConnection::TLdapConnection(const QString &Server, bool Logon, const QStrin
     : FServer(Server.isEmpty() ? QStringLiteral("the directory server") : Server)
 {
     const QByteArray uri = ServerUri(Server).toUtf8();
-    int code = ldap_initialize(&FLdap, uri.isEmpty() ? nullptr : uri.constData());
+    const int code = ldap_initialize(&FLdap, uri.isEmpty() ? nullptr : uri.constData());
     if (code != LDAP_SUCCESS)
         Fail(code, QStringLiteral("The directory server %1 cannot be used").arg(FServer));
+    // A connection that fails to start is released here: the destructor does not run for it.
+    try {
+        Start(Server, Logon, User, Password);
+    } catch (...) {
+        ldap_unbind_ext_s(FLdap, nullptr, nullptr);
+        FLdap = nullptr;
+        throw;
+    }
+}
+
+void TLdapConnection::Start(const QString &Server, bool Logon, const QString &User, const QString &Password)
+{
+    int code = LDAP_SUCCESS;
     const int version = LDAP_VERSION3;
     ldap_set_option(FLdap, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(FLdap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
@@ -270,7 +283,14 @@ void TLdapConnection::Search(const QString &Base, TLdapScope Scope, const QStrin
                 Fail(code, what);
             }
             if (type == LDAP_RES_SEARCH_ENTRY) {
-                if (!OnEntry(EntryOf(FLdap, message.get()))) {
+                bool more = false;
+                try {
+                    more = OnEntry(EntryOf(FLdap, message.get()));
+                } catch (...) {
+                    ldap_abandon_ext(FLdap, id, nullptr, nullptr);
+                    throw;
+                }
+                if (!more) {
                     ldap_abandon_ext(FLdap, id, nullptr, nullptr);
                     return;
                 }

@@ -100,6 +100,8 @@ private:
         QStringList Must;
         QStringList May;
     };
+    // Options, protection and log-on of a connection just initialised.
+    void Start(const QString &Server, bool Logon, const QString &User, const QString &Password);
     void LoadSchema();
     [[noreturn]] void Fail(int Code, const QString &What, const char *Diagnostic = nullptr) const;
     void Check(int Code, const QString &What) const;

@@ -5,6 +5,7 @@
 #include "ReaderFixture.h"
 
 #include "foundation/ZelSettings.h"
+#include "reader/impDMun.h"
 #include "reader/sources/MsmqSource.h"
 #include "support/SystemSources.h"
 
@@ -217,11 +218,22 @@ TEST_F(SystemSource, JdbcTablesAndQueries)
     ASSERT_EQ(Read(c), QString());
     EXPECT_EQ(Values(), QStringList{"2"});
 
+    // The connection test of the source dialog.
+    TimpDM helper;
+    EXPECT_NO_THROW(helper.TestRConnection(c));
+
     c.Server = QStringLiteral("jdbc:sqlite:") + Dir + QStringLiteral("/missing/none.db");
     const QString error = Read(c);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Not able to read the data\r"))) << error.toStdString();
     EXPECT_GT(error.size(), 27);
     EXPECT_TRUE(Rows.empty());
+    try {
+        helper.TestRConnection(c);
+        ADD_FAILURE() << "a missing database passed the connection test";
+    } catch (const EZelError &failure) {
+        EXPECT_TRUE(failure.message().startsWith(QStringLiteral("Failed to connect:")));
+        EXPECT_GT(failure.message().size(), 18) << "no reason given";
+    }
 }
 
 class QueueSource : public SystemSource
