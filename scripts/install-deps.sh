@@ -33,6 +33,8 @@ packages=(
     libpcre2-dev zlib1g-dev
     # web-service clients and their HTTPS test servers
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
+    # desktop program: text and SQL editors, icons, fonts for offscreen screenshots, support mail
+    libqscintilla2-qt6-dev tango-icon-theme fonts-dejavu-core xdg-utils
 )
 
 missing=()
