@@ -21,15 +21,11 @@ enum TStandInTrait : unsigned
     NoConnection = 1,
     // The column-count probe fails too.
     NoProbe = 2,
-    // The preparation before the read fails (the file-system kind names its columns there).
-    NoPreparation = 4,
     InDirectory = 8,
     Sheets = 16,
     ReportEveryRow = 32,
     // The source is read in one call, not per table.
     OneCall = 64,
-    // The RSS feed always has its seven item columns.
-    SevenColumns = 128,
 };
 
 struct TStandIn
@@ -64,20 +60,12 @@ constexpr TStandIn StandInList[] = {
     {dsSqLite, Tables, File, "", NoConnection},
     {dsSqlServerCE, Tables, File, "", NoConnection},
     {dsOleDb, Tables, Server, "The OLE DB source", NoConnection},
-    {dsExcel, FileTables, File, "The Excel source", Sheets | NoProbe},
     {dsHL7, Tables, File, "The HL7 listener source", ReportEveryRow},
     {dsJDBC, Tables, Server, "The JDBC source", 0},
-    {dsClarion, Tables, File, "The Clarion source", InDirectory},
     {dsHTTP, Tables, File, "The HTTP listener source", 0},
     {dsMQ, Tables, File, "The MSMQ source", 0},
     {dsEmail, Messages, File, "The POP3 source", ReportEveryRow},
     {dsImap, Messages, File, "The IMAP source", ReportEveryRow},
-    {dsFileSystem, FileSystem, File, "The file system source", NoPreparation | InDirectory | ReportEveryRow},
-    {dsXML, Files, File, "The XML source", NoProbe},
-    {dsQVX, Files, File, "The QVX source", NoProbe},
-    {dsQVD, Files, File, "The QVD source", NoProbe},
-    {dsJson, Files, File, "The JSON source", 0},
-    {dsRSS, Once, File, "The RSS source", SevenColumns},
     {dsFTP, Once, File, "The FTP source", ReportEveryRow},
     {dsEventLog, Once, File, "The event log source", 0},
     {dsActiveDirectory, Once, File, "The Active Directory source", 0},
@@ -108,11 +96,6 @@ TSourceKind MakeStandIn(const TStandIn &StandIn)
             Error = NotAvailableText(what, Reader);
             return false;
         };
-    if (StandIn.Traits & NoPreparation)
-        entry.Connect = [fail](TSourceReader &Reader, QString &) {
-            fail(Reader);
-            return false;
-        };
     if (StandIn.Traits & OneCall)
         entry.Connect = [](TSourceReader &Reader, QString &) {
             Reader.Connection().IsTable = false;
@@ -123,8 +106,6 @@ TSourceKind MakeStandIn(const TStandIn &StandIn)
             fail(Reader);
             return 0;
         };
-    if (StandIn.Traits & SevenColumns)
-        entry.ProbeColumns = [](TSourceReader &) { return 7; };
     return entry;
 }
 

@@ -4,6 +4,7 @@
 #include "script/ZelFuncChecksums.h"
 #include "script/ZelFuncConversions.h"
 #include "script/ZelFuncEscaping.h"
+#include "script/ZelFuncExcel.h"
 #include "script/ZelFuncFiles.h"
 #include "script/ZelFuncRegex.h"
 #include "script/ZelFuncStrings.h"
@@ -19,6 +20,7 @@ void RegisterZelFunctions(TScriptAdapter &Adapter)
     RegisterZelCharacterFunctions(Adapter);
     RegisterZelEscapingFunctions(Adapter);
     RegisterZelRegexFunctions(Adapter);
+    RegisterZelExcelFunctions(Adapter);
 }
 
 } // namespace ferrolin

@@ -18,6 +18,8 @@ fi
 packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git
+    # the layer check and the test servers' helpers
+    python3
     # test and benchmark frameworks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # runtime library of the whole system
@@ -33,6 +35,8 @@ packages=(
     libpcre2-dev zlib1g-dev
     # web-service clients and their HTTPS test servers
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
+    # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
+    libzip-dev libfreexl-dev libxlsxwriter-dev python3-xlwt libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
     # desktop program: text and SQL editors, icons, fonts for offscreen screenshots, support mail
     libqscintilla2-qt6-dev tango-icon-theme fonts-dejavu-core xdg-utils
 )

@@ -114,7 +114,7 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
         TDataSourceType Kind;
         const char *Message;
     };
-    for (const Case &c : {Case{dsRSS, "The RSS source is not available in this build"},
+    for (const Case &c : {Case{dsMQ, "The MSMQ source is not available in this build"},
                           Case{dsODBC, "The source kind ODBC is not available in this build"},
                           Case{dsJDBC, "The JDBC source is not available in this build"},
                           Case{dsEmail, "The POP3 source is not available in this build"},

@@ -47,11 +47,21 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
-QString missingServerText(const char *server)
+std::optional<ServerInfo> serverFacts(const QString &Name)
+{
+    return readFacts(Name);
+}
+
+QString testCaFile()
+{
+    return serversDir() + QStringLiteral("/test-ca/ca.crt");
+}
+
+QString missingServerText(const char *Server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "
                           "ctest -R servers_ for the start scripts' output)")
-        .arg(QLatin1String(server));
+        .arg(QLatin1String(Server));
 }
 
 } // namespace ferrolin::test

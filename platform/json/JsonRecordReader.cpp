@@ -1,0 +1,428 @@
+#include "platform/json/JsonRecordReader.h"
+
+#include "foundation/ZelException.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <istream>
+#include <streambuf>
+#include <string>
+#include <unistd.h>
+
+namespace ferrolin {
+
+namespace {
+
+using TJson = nlohmann::json;
+
+// The file in blocks; the bytes just before the read position stay in memory, so that the text of
+// the number the parser has just read can be taken from there.
+class TFileBuffer : public std::streambuf
+{
+public:
+    static constexpr size_t Keep = 64;
+
+    explicit TFileBuffer(const QString &FileName)
+        : FBuffer(Keep + (1 << 20))
+    {
+        FHandle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
+        if (FHandle < 0)
+            throw EZelError(QStringLiteral("Cannot open the JSON file \"%1\": %2")
+                                .arg(FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        setg(FBuffer.data() + Keep, FBuffer.data() + Keep, FBuffer.data() + Keep);
+    }
+    ~TFileBuffer() override { ::close(FHandle); }
+    TFileBuffer(const TFileBuffer &) = delete;
+    TFileBuffer &operator=(const TFileBuffer &) = delete;
+
+    // The bytes read so far that are still in memory, the last one first at End - 1.
+    const char *Begin() const { return eback(); }
+    const char *End() const { return gptr(); }
+    bool Failed() const { return FFailed; }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        const size_t kept = std::min<size_t>(Keep, size_t(gptr() - eback()));
+        std::memmove(FBuffer.data() + Keep - kept, gptr() - kept, kept);
+        ssize_t read = 0;
+        do {
+            read = ::read(FHandle, FBuffer.data() + Keep, FBuffer.size() - Keep);
+        } while (read < 0 && errno == EINTR);
+        if (read <= 0) {
+            FFailed = read < 0;
+            return traits_type::eof();
+        }
+        setg(FBuffer.data() + Keep - kept, FBuffer.data() + Keep, FBuffer.data() + Keep + read);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::vector<char> FBuffer;
+    int FHandle = -1;
+    bool FFailed = false;
+};
+
+// Follows the parser's events: finds the array, counts its elements or builds each element's texts.
+class TRecordEvents : public nlohmann::json_sax<TJson>
+{
+public:
+    TRecordEvents(const TFileBuffer &Buffer, const std::optional<QString> &RootNode,
+                  const std::function<bool(const TJsonRecord &)> *OnRecord)
+        : FBuffer(Buffer)
+        , FOnRecord(OnRecord)
+    {
+        if (RootNode)
+            FRootNode = RootNode->toStdString();
+        FHasRoot = RootNode.has_value();
+    }
+
+    qint64 Elements = 0;
+    QString Fault;
+    bool Stopped = false;
+    bool Found() const { return FArrayDepth > 0; }
+
+    bool null() override { return Primitive(Literal::Null, "null"); }
+    bool boolean(bool Value) override
+    {
+        return Primitive(Value ? Literal::True : Literal::False, Value ? "true" : "false");
+    }
+    bool number_integer(number_integer_t) override { return Number(); }
+    bool number_unsigned(number_unsigned_t) override { return Number(); }
+    bool number_float(number_float_t, const string_t &Text) override
+    {
+        FToken = Text;
+        return Primitive(Literal::Number, FToken.c_str());
+    }
+    bool string(string_t &Value) override
+    {
+        FString = &Value;
+        const bool result = Primitive(Literal::String, nullptr);
+        FString = nullptr;
+        return result;
+    }
+    bool binary(binary_t &) override { return Fail(QStringLiteral("binary values are not JSON text")); }
+
+    bool key(string_t &Name) override
+    {
+        if (FDepth == 1 && FHasRoot && !Found() && FArrayDepth == 0)
+            FRootPending = !FRootSeen && Name == FRootNode;
+        if (FCapture > 0) {
+            Separate();
+            FText += TJson(Name).dump();
+            FText += ':';
+            FAfterKey = true;
+        } else if (!Counting() && InRecord() && FDepth == FArrayDepth + 1) {
+            if (FRecord.Count == qsizetype(FRecord.Values.size()))
+                FRecord.Values.emplace_back();
+            FMember = FRecord.Count++;
+            FRecord.Values[FMember].clear();
+            if (FFirst)
+                FRecord.Names.append(QString::fromStdString(Name));
+        }
+        return true;
+    }
+
+    bool start_object(std::size_t) override
+    {
+        if (!Seeking() && !Structure(true))
+            return false;
+        if (Seeking()) {
+            if (FDepth == 0 && !FHasRoot)
+                return Fail(QStringLiteral("the document is no array"));
+            if (FRootPending && FDepth == 1)
+                return Fail(
+                    QStringLiteral("the member \"%1\" is no array").arg(QString::fromStdString(FRootNode)));
+        }
+        ++FDepth;
+        return true;
+    }
+    bool end_object() override
+    {
+        --FDepth;
+        return EndStructure(true);
+    }
+    bool start_array(std::size_t) override
+    {
+        if (Seeking()) {
+            if (FDepth == 0 && FHasRoot)
+                return Fail(QStringLiteral("the document is no object"));
+            if ((FDepth == 0 && !FHasRoot) || (FDepth == 1 && FRootPending)) {
+                FArrayDepth = FDepth + 1;
+                FRootSeen = true;
+                FRootPending = false;
+            }
+        } else if (!Structure(false)) {
+            return false;
+        }
+        ++FDepth;
+        return true;
+    }
+    bool end_array() override
+    {
+        --FDepth;
+        if (Found() && !FDone && FDepth == FArrayDepth - 1) {
+            FDone = true;
+            return true;
+        }
+        return EndStructure(false);
+    }
+
+    bool parse_error(std::size_t Position, const std::string &,
+                     const nlohmann::detail::exception &Error) override
+    {
+        if (!Stopped && Fault.isEmpty())
+            Fault = QStringLiteral("%1 (at byte %2)").arg(QString::fromUtf8(Error.what())).arg(Position);
+        return false;
+    }
+
+    // After the document: the array must have been there.
+    void Finish()
+    {
+        if (Fault.isEmpty() && !Found())
+            Fault = FHasRoot ? QStringLiteral("the top-level object has no member \"%1\"")
+                                   .arg(QString::fromStdString(FRootNode))
+                             : QStringLiteral("the document is no array");
+    }
+
+private:
+    enum class Literal
+    {
+        Null,
+        True,
+        False,
+        Number,
+        String
+    };
+
+    bool Seeking() const { return !Found() || FDone; }
+    bool InRecord() const { return FInRecord; }
+    bool Counting() const { return FOnRecord == nullptr; }
+
+    bool Fail(const QString &What)
+    {
+        Fault = What;
+        return false;
+    }
+
+    // Integers come without their text: it is taken from the bytes just read (the parser has read
+    // one character past the number).
+    bool Number()
+    {
+        const char *end = FBuffer.End() - 1;
+        const char *start = end;
+        while (start > FBuffer.Begin() && ((start[-1] >= '0' && start[-1] <= '9') || start[-1] == '-'))
+            --start;
+        FToken.assign(start, end);
+        return Primitive(Literal::Number, FToken.c_str());
+    }
+
+    void Separate()
+    {
+        if (FAfterKey) {
+            FAfterKey = false;
+            return;
+        }
+        if (FNeedComma.back())
+            FText += ',';
+        FNeedComma.back() = true;
+    }
+
+    bool Primitive(Literal Kind, const char *Json)
+    {
+        if (Seeking()) {
+            if (FDepth == 0)
+                return Fail(FHasRoot ? QStringLiteral("the document is no object")
+                                     : QStringLiteral("the document is no array"));
+            if (FRootPending && FDepth == 1)
+                return Fail(
+                    QStringLiteral("the member \"%1\" is no array").arg(QString::fromStdString(FRootNode)));
+            return true;
+        }
+        if (FDepth == FArrayDepth) {
+            // An element that is no object.
+            return Element(false);
+        }
+        if (Counting() || FSkip > 0)
+            return true;
+        if (FCapture > 0) {
+            Separate();
+            if (Kind == Literal::String)
+                FText += TJson(*FString).dump();
+            else
+                FText += Json;
+            return true;
+        }
+        if (InRecord() && FDepth == FArrayDepth + 1) {
+            QString &text = FRecord.Values[FMember];
+            switch (Kind) {
+            case Literal::Null:
+                text = QStringLiteral("null");
+                break;
+            case Literal::True:
+                text = QStringLiteral("True");
+                break;
+            case Literal::False:
+                text = QStringLiteral("False");
+                break;
+            case Literal::Number:
+                text = QString::fromLatin1(Json);
+                break;
+            case Literal::String:
+                text = QString::fromStdString(*FString);
+                break;
+            }
+        }
+        return true;
+    }
+
+    // The start of an object (Object) or an array inside the records array.
+    bool Structure(bool Object)
+    {
+        if (FDepth == FArrayDepth) {
+            if (Object) {
+                FInRecord = true;
+                FRecord.IsObject = true;
+                FRecord.Count = 0;
+                return true;
+            }
+            // An array as an element: no object, its content is passed over.
+            FInRecord = false;
+            ++FSkip;
+            return true;
+        }
+        if (Counting() || FSkip > 0) {
+            if (FSkip > 0)
+                ++FSkip;
+            return true;
+        }
+        if (FCapture > 0) {
+            Separate();
+            FText += Object ? '{' : '[';
+            FNeedComma.push_back(false);
+            ++FCapture;
+            return true;
+        }
+        if (InRecord() && FDepth == FArrayDepth + 1) {
+            if (Object) {
+                // A member holding an object gives an empty text.
+                ++FSkip;
+            } else {
+                FText = '[';
+                FNeedComma.assign(1, false);
+                FCapture = 1;
+            }
+        }
+        return true;
+    }
+
+    bool EndStructure(bool Object)
+    {
+        if (Seeking())
+            return true;
+        if (FSkip > 0) {
+            --FSkip;
+            if (FSkip == 0 && FDepth == FArrayDepth)
+                return Element(false);
+            return true;
+        }
+        if (FCapture > 0) {
+            FText += Object ? '}' : ']';
+            FNeedComma.pop_back();
+            if (--FCapture == 0)
+                FRecord.Values[FMember] = QString::fromStdString(FText);
+            return true;
+        }
+        if (Object && FDepth == FArrayDepth && FInRecord) {
+            FInRecord = false;
+            return Element(true);
+        }
+        return true;
+    }
+
+    bool Element(bool IsObject)
+    {
+        ++Elements;
+        if (Counting())
+            return true;
+        if (!IsObject) {
+            FRecord.IsObject = false;
+            FRecord.Count = 0;
+        }
+        const bool more = (*FOnRecord)(FRecord);
+        FFirst = false;
+        FRecord.Names.clear();
+        if (!more)
+            Stopped = true;
+        return more;
+    }
+
+    const TFileBuffer &FBuffer;
+    const std::function<bool(const TJsonRecord &)> *FOnRecord;
+    std::string FRootNode;
+    bool FHasRoot = false;
+    bool FRootPending = false;
+    bool FRootSeen = false;
+    int FDepth = 0;
+    // Depth inside the records array (1 for the document's own array); 0 until it is found.
+    int FArrayDepth = 0;
+    bool FDone = false;
+    bool FInRecord = false;
+    bool FFirst = true;
+    TJsonRecord FRecord;
+    qsizetype FMember = 0;
+    int FSkip = 0;
+    int FCapture = 0;
+    bool FAfterKey = false;
+    std::vector<bool> FNeedComma;
+    std::string FText;
+    std::string FToken;
+    string_t *FString = nullptr;
+};
+
+void run(const QString &FileName, const std::optional<QString> &RootNode,
+         const std::function<bool(const TJsonRecord &)> *OnRecord, qint64 *Count)
+{
+    TFileBuffer buffer(FileName);
+    std::istream stream(&buffer);
+    TRecordEvents events(buffer, RootNode, OnRecord);
+    TJson::sax_parse(stream, &events);
+    if (events.Stopped)
+        return;
+    if (buffer.Failed())
+        events.Fault = QStringLiteral("the file cannot be read");
+    events.Finish();
+    if (!events.Fault.isEmpty())
+        throw EZelError(
+            QStringLiteral("The JSON file \"%1\" cannot be read: %2").arg(FileName, events.Fault));
+    if (Count)
+        *Count = events.Elements;
+}
+
+} // namespace
+
+TJsonRecordReader::TJsonRecordReader(const QString &FileName, std::optional<QString> RootNode)
+    : FFileName(FileName)
+    , FRootNode(std::move(RootNode))
+{}
+
+qint64 TJsonRecordReader::Count()
+{
+    qint64 count = 0;
+    run(FFileName, FRootNode, nullptr, &count);
+    return count;
+}
+
+void TJsonRecordReader::Read(const std::function<bool(const TJsonRecord &Record)> &OnRecord)
+{
+    run(FFileName, FRootNode, &OnRecord, nullptr);
+}
+
+} // namespace ferrolin

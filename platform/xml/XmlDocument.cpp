@@ -1,0 +1,199 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsXml.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <libxml/parser.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xslt.h>
+#include <libxslt/xsltInternals.h>
+#include <libxslt/xsltutils.h>
+
+#include <cstdarg>
+#include <memory>
+
+namespace ferrolin {
+
+namespace {
+
+bool isUtf8(const QByteArray &Bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    const auto *end = p + Bytes.size();
+    while (p < end) {
+        const unsigned char c = *p++;
+        int follow = 0;
+        if (c < 0x80)
+            continue;
+        if (c >= 0xC2 && c <= 0xDF)
+            follow = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            follow = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            follow = 3;
+        else
+            return false;
+        for (; follow > 0; --follow) {
+            if (p == end || (*p++ & 0xC0) != 0x80)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool declaresEncoding(const QByteArray &Bytes)
+{
+    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\bencoding\\s*="));
+    return declaration.match(QString::fromLatin1(Bytes.left(256))).hasMatch();
+}
+
+QString lastError(xmlParserCtxtPtr Context)
+{
+    const xmlError *error = Context ? xmlCtxtGetLastError(Context) : xmlGetLastError();
+    if (!error || !error->message)
+        return QStringLiteral("it is no well-formed XML");
+    return QString::fromUtf8(error->message).trimmed() + QStringLiteral(" (line %1)").arg(error->line);
+}
+
+// Collects the messages libxslt reports while a stylesheet is parsed or applied.
+void collectXsltMessage(void *Context, const char *Format, ...)
+{
+    char buffer[1024];
+    va_list arguments;
+    va_start(arguments, Format);
+    std::vsnprintf(buffer, sizeof buffer, Format, arguments);
+    va_end(arguments);
+    static_cast<QString *>(Context)->append(QString::fromUtf8(buffer));
+}
+
+} // namespace
+
+TXmlDocument::~TXmlDocument()
+{
+    if (FDocument)
+        xmlFreeDoc(FDocument);
+}
+
+xmlNodePtr TXmlDocument::Root() const
+{
+    return FDocument ? xmlDocGetRootElement(FDocument) : nullptr;
+}
+
+void TXmlDocument::LoadFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZelError(
+            QStringLiteral("Cannot open the XML file \"%1\": %2").arg(FileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        throw EZelError(QStringLiteral("The XML file \"%1\" is empty").arg(FileName));
+    if (isUtf8(bytes)) {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        Parse(bytes, "UTF-8", FileName);
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || declaresEncoding(bytes)) {
+        Parse(bytes, nullptr, FileName);
+    } else {
+        Parse(AnsiToString(bytes).toUtf8(), "UTF-8", FileName);
+    }
+}
+
+void TXmlDocument::LoadBytes(const QByteArray &Bytes, const QString &Name)
+{
+    Parse(Bytes, nullptr, Name);
+}
+
+void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name)
+{
+    InitZelXml();
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!context)
+        throw EZelError(QStringLiteral("Not enough memory to read \"%1\"").arg(Name));
+    xmlDocPtr document = xmlCtxtReadMemory(context.get(), Bytes.constData(), int(Bytes.size()), nullptr,
+                                           Encoding, ZelXmlParserOptions());
+    if (!document)
+        throw EZelError(
+            QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(Name, lastError(context.get())));
+    if (FDocument)
+        xmlFreeDoc(FDocument);
+    FDocument = document;
+}
+
+void TXmlDocument::Transform(const QString &Stylesheet)
+{
+    InitZelXml();
+    QString messages;
+    xsltSetGenericErrorFunc(&messages, &collectXsltMessage);
+    struct TRestore
+    {
+        ~TRestore() { xsltSetGenericErrorFunc(nullptr, nullptr); }
+    } restore;
+    auto fail = [&messages](const QString &What) {
+        throw EZelError(What + (messages.isEmpty() ? QString() : QStringLiteral(": ") + messages.trimmed()));
+    };
+
+    const QByteArray text = Stylesheet.toUtf8();
+    xmlDocPtr styleDocument =
+        xmlReadMemory(text.constData(), int(text.size()), nullptr, "UTF-8", ZelXmlParserOptions());
+    if (!styleDocument)
+        fail(QStringLiteral("The XSLT stylesheet cannot be read: ") + lastError(nullptr));
+    // The stylesheet owns its document from here on.
+    std::unique_ptr<xsltStylesheet, void (*)(xsltStylesheetPtr)> style(xsltParseStylesheetDoc(styleDocument),
+                                                                       xsltFreeStylesheet);
+    if (!style) {
+        xmlFreeDoc(styleDocument);
+        fail(QStringLiteral("The XSLT stylesheet is not valid"));
+    }
+    std::unique_ptr<xsltSecurityPrefs, void (*)(xsltSecurityPrefsPtr)> security(xsltNewSecurityPrefs(),
+                                                                                xsltFreeSecurityPrefs);
+    for (const xsltSecurityOption option : {XSLT_SECPREF_WRITE_FILE, XSLT_SECPREF_CREATE_DIRECTORY,
+                                            XSLT_SECPREF_READ_NETWORK, XSLT_SECPREF_WRITE_NETWORK})
+        xsltSetSecurityPrefs(security.get(), option, xsltSecurityForbid);
+    std::unique_ptr<xsltTransformContext, void (*)(xsltTransformContextPtr)> context(
+        xsltNewTransformContext(style.get(), FDocument), xsltFreeTransformContext);
+    if (!context || xsltSetCtxtSecurityPrefs(security.get(), context.get()) != 0)
+        fail(QStringLiteral("The XSLT transformation cannot start"));
+    xsltSetCtxtParseOptions(context.get(), ZelXmlParserOptions());
+    xmlDocPtr result =
+        xsltApplyStylesheetUser(style.get(), FDocument, nullptr, nullptr, nullptr, context.get());
+    if (!result || context->state != XSLT_STATE_OK) {
+        if (result)
+            xmlFreeDoc(result);
+        fail(QStringLiteral("The XSLT transformation failed"));
+    }
+    xmlChar *output = nullptr;
+    int length = 0;
+    const int saved = xsltSaveResultToString(&output, &length, result, style.get());
+    xmlFreeDoc(result);
+    const QByteArray bytes(reinterpret_cast<const char *>(output), output ? length : 0);
+    xmlFree(output);
+    if (saved != 0)
+        fail(QStringLiteral("The XSLT transformation gave no document"));
+    // The output is read again as a document of its own, as the source would be.
+    Parse(bytes, nullptr, QStringLiteral("XSLT output"));
+}
+
+QString TXmlDocument::QualifiedName(const xmlNode *Node)
+{
+    const QString local = QString::fromUtf8(reinterpret_cast<const char *>(Node->name));
+    if (Node->type == XML_ELEMENT_NODE && Node->ns && Node->ns->prefix)
+        return QString::fromUtf8(reinterpret_cast<const char *>(Node->ns->prefix)) + QLatin1Char(':') + local;
+    return local;
+}
+
+QString TXmlDocument::FirstText(const xmlNode *Node)
+{
+    for (const xmlNode *child = Node->children; child; child = child->next) {
+        if (child->type == XML_TEXT_NODE && child->content && !xmlIsBlankNode(child))
+            return QString::fromUtf8(reinterpret_cast<const char *>(child->content));
+    }
+    return QString();
+}
+
+} // namespace ferrolin

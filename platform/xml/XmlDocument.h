@@ -1,0 +1,48 @@
+#pragma once
+
+// An XML document for the document sources: parsed from a file or from downloaded bytes, optionally
+// replaced by the result of an XSLT stylesheet. Nothing outside the document is ever read: no
+// network, no external entity, no DTD; a stylesheet may neither write files nor reach the network.
+
+#include <QByteArray>
+#include <QString>
+
+#include <libxml/tree.h>
+
+namespace ferrolin {
+
+class TXmlDocument
+{
+public:
+    TXmlDocument() = default;
+    ~TXmlDocument();
+    TXmlDocument(const TXmlDocument &) = delete;
+    TXmlDocument &operator=(const TXmlDocument &) = delete;
+
+    // The file as UTF-8 text when its bytes are UTF-8; otherwise by its byte-order mark, its declared
+    // encoding, or else the configured 8-bit code page. EZelError naming the file for a file that
+    // cannot be read or does not parse.
+    void LoadFile(const QString &FileName);
+    // Bytes in the encoding the document declares (UTF-8 without a declaration). Name names the
+    // document in errors.
+    void LoadBytes(const QByteArray &Bytes, const QString &Name);
+    // Replaces the document by the output of the stylesheet Stylesheet (its text). EZelError when the
+    // stylesheet does not parse or the transformation fails.
+    void Transform(const QString &Stylesheet);
+
+    xmlDocPtr Document() const { return FDocument; }
+    // The root element; null for no document.
+    xmlNodePtr Root() const;
+
+    // An element's name as written, with its namespace prefix ("dc:title").
+    static QString QualifiedName(const xmlNode *Node);
+    // The value of the element's first text child that is not only white space; empty when none.
+    static QString FirstText(const xmlNode *Node);
+
+private:
+    void Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name);
+
+    xmlDocPtr FDocument = nullptr;
+};
+
+} // namespace ferrolin

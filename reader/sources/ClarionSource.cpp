@@ -1,0 +1,116 @@
+// The Clarion kind (dsClarion): the tables are the data files of the connection's Directory; each
+// is read through the Clarion data set, one row per record that is not deleted, memo included.
+
+#include "reader/SourceKind.h"
+
+#include "connectors/CDS.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsEnums.h"
+
+#include <QDir>
+
+namespace ferrolin {
+
+namespace {
+
+class TClarionClient : public TSourceClient
+{
+public:
+    TClarionClient() { Table.SetBlobToCache(true); }
+    void Close() override { Table.Close(); }
+
+    TClarionDataSet Table;
+};
+
+// Closes the table however the read ends.
+struct TClarionOpen
+{
+    TClarionDataSet &Table;
+    ~TClarionOpen() { Table.Close(); }
+};
+
+void DefineClarionColumns(TSourceReader &Reader, const TClarionDataSet &Table)
+{
+    Reader.SetArraysLength(qsizetype(Table.FieldDefs.size()));
+    for (size_t i = 0; i < Table.FieldDefs.size(); ++i) {
+        const TClarionFieldDef &def = Table.FieldDefs[i];
+        Reader.Row()[i].FieldID = qint32(i);
+        Reader.SetColumnName(qsizetype(i), def.Name);
+        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        desc.FieldNo = qint32(i) + 1;
+        desc.DataType = FieldTypeToStr(def.DataType);
+        desc.Length = def.Size;
+        desc.Precision = def.Precision;
+        if (def.Precision != 0) {
+            desc.Scale = def.Size;
+            desc.Size = def.Precision;
+            desc.Length = def.Precision;
+        }
+        desc.Mandatory = def.Required;
+    }
+}
+
+void ReadClarion(TSourceReader &Reader)
+{
+    TClarionDataSet &table = Reader.Client<TClarionClient>().Table;
+    Reader.ResetCounters();
+    const TReaderConnection &connection = Reader.Connection();
+    table.TableName = QDir(connection.Directory).filePath(connection.Table);
+    try {
+        table.Open();
+    } catch (const EZelError &error) {
+        Reader.ResetArrays();
+        Reader.LogError(error.message());
+        Reader.Abort();
+        throw;
+    }
+    const TClarionOpen open{table};
+    // Deleted records are not delivered, so they are not counted either.
+    const qint64 records = std::max(table.RecordCount() - table.DeletedRecordCount(), 0);
+    TStatusInfo &status = Reader.StatusInfo();
+    status.Max = records;
+    Reader.LogRecordCount(records);
+    DefineClarionColumns(Reader, table);
+    Reader.SetFirstRecordInFile();
+    TTrValues &row = Reader.Row();
+    while (!table.Eof()) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            row[i].StrValue = table.FieldText(int(i));
+            row[i].ValueIsNull = row[i].StrValue.isEmpty();
+        }
+        Reader.ProcessRecord();
+        status.Position = Reader.CurRecNo() + 1;
+        if (Reader.Aborted())
+            break;
+        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
+            Reader.LogReadFirst(connection.NoOfRecordsToRead);
+            break;
+        }
+        table.Next();
+    }
+}
+
+// The data files of Directory, without its sub-folders.
+void ListClarionTables(TSourceReader &Reader, QStringList &List)
+{
+    List = QDir(Reader.Connection().Directory).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+const TSourceKind &ClarionSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsClarion;
+        Entry.Drive = TSourceDrive::Tables;
+        Entry.Read = &ReadClarion;
+        Entry.ListTables = &ListClarionTables;
+        Entry.Place = TSourcePlace::Directory;
+        Entry.FilesInDirectory = true;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,283 @@
+// The workbook kind (dsExcel): one sheet, or one named range of a sheet (written "Sheet.Range"), of
+// each workbook file found. The columns are the package's source fields, the n-th field reading the
+// n-th column of the sheet or range; a cell's text is the value as the spreadsheet shows it. Rows
+// are streamed from the workbook, never held.
+
+#include "reader/SourceKind.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsFiles.h"
+#include "foundation/ZelToolsIdentifiers.h"
+#include "foundation/ZelToolsStrings.h"
+#include "platform/workbook/Workbook.h"
+
+#include <exception>
+
+namespace ferrolin {
+
+namespace {
+
+// The sheet (from 1, -1 when none) and the named range the connection's Table chooses.
+struct TExcelChoice
+{
+    int Sheet = -1;
+    QString RangeName;
+    const TDefinedName *Range = nullptr;
+};
+
+// One trailing, then one leading double quote removed.
+QString unquoted(QString Table)
+{
+    if (Table.endsWith(QLatin1Char('"')))
+        Table.chop(1);
+    if (Table.startsWith(QLatin1Char('"')))
+        Table.remove(0, 1);
+    return Table;
+}
+
+// A sheet named exactly Table wins; otherwise Table is a sheet name, ".", and a range name.
+TExcelChoice chooseSheet(const TWorkbook &Book, const QString &Table)
+{
+    TExcelChoice choice;
+    if (const int whole = Book.SheetIndex(Table)) {
+        choice.Sheet = whole;
+        return choice;
+    }
+    const QStringList pieces = SplitString(Table, QStringLiteral("."));
+    if (pieces.isEmpty())
+        return choice;
+    if (const int sheet = Book.SheetIndex(pieces.first())) {
+        choice.Sheet = sheet;
+        choice.RangeName = Table.mid(pieces.first().size() + 1);
+    }
+    if (!choice.RangeName.isEmpty()) {
+        for (const TDefinedName &name : Book.DefinedNames()) {
+            if (name.Name == choice.RangeName && name.Sheet == choice.Sheet) {
+                choice.Range = &name;
+                break;
+            }
+        }
+    }
+    return choice;
+}
+
+bool holdsText(const TWorkbookCell &Cell)
+{
+    return Cell.Kind != TCellKind::Empty && !(Cell.Kind == TCellKind::Text && Cell.Text.isEmpty());
+}
+
+class TExcelRead
+{
+public:
+    TExcelRead(TSourceReader &Reader, TWorkbook &Book)
+        : FReader(Reader)
+        , FBook(Book)
+        , FConnection(Reader.Connection())
+        , FColumns(qsizetype(Reader.SourceFields().size()))
+    {}
+
+    void Run(const TExcelChoice &Choice)
+    {
+        const int header = int(FConnection.HeaderLines);
+        const int footer = int(FConnection.FooterLines);
+        const bool limited = !FConnection.ReadAllData;
+        const qint64 limit = FConnection.NoOfRecordsToRead;
+        // The sheet rows (from 1) that hold the data, and the row count the log names.
+        int top = 1, bottom = 0;
+        qint64 lastRow = 0;
+        if (Choice.Range) {
+            top = Choice.Range->Top;
+            bottom = Choice.Range->Bottom;
+            FColumnOffset = Choice.Range->Left - 1;
+            lastRow = bottom - top;
+            if (limited)
+                lastRow = std::min<qint64>(lastRow, limit);
+        } else {
+            bottom = LastUsedRow(Choice.Sheet, limited ? limit + header + footer : -1);
+            lastRow = std::max(0, bottom - 1);
+        }
+        FFirst = top + header;
+        FLast = bottom - footer;
+
+        FReader.SetArraysLength(FColumns);
+        TFieldMaps &fields = FReader.SourceFields();
+        TTrValues &row = FReader.Row();
+        TODBCFieldDescs &descs = FReader.FieldDescs();
+        for (qsizetype i = 0; i < FColumns; ++i) {
+            const QString name = MakeUniqueColumnName(fields, int(i), fields[i].FieldName);
+            fields[i].FieldName = name;
+            row[i].FieldID = qint32(i);
+            row[i].FieldName = name;
+            descs[i].FieldNo = qint32(i + 1);
+            descs[i].FieldName = name;
+            descs[i].DataType = QStringLiteral("WIDESTRING");
+            descs[i].Length = 20;
+            descs[i].Precision = 0;
+            descs[i].Scale = 0;
+        }
+
+        FReader.LogRecordCount(lastRow);
+        FReader.SetFirstRecordInFile();
+        // The rows walked, once: a range's rows past the sheet's data come as empty rows.
+        qint64 walked = std::max(0, FLast - FFirst + 1);
+        if (limited)
+            walked = std::min(walked, limit);
+        FReader.StatusInfo().Max = walked;
+
+        FNext = FFirst;
+        FBook.ReadRows(Choice.Sheet, [this](int Row, const std::vector<TWorkbookCell> &Cells) {
+            if (Row < FFirst)
+                return true;
+            while (FNext < Row && FNext <= FLast) {
+                if (!Deliver(nullptr))
+                    return false;
+            }
+            return FNext <= FLast && Deliver(&Cells);
+        });
+        if (FConsumerFailure)
+            std::rethrow_exception(FConsumerFailure);
+        while (!FStopped && FNext <= FLast) {
+            if (!Deliver(nullptr))
+                break;
+        }
+        if (FConsumerFailure)
+            std::rethrow_exception(FConsumerFailure);
+    }
+
+private:
+    // The last row holding a text in the columns read; counting stops at Enough rows (-1: never).
+    int LastUsedRow(int Sheet, qint64 Enough)
+    {
+        int last = 0;
+        FBook.ReadRows(Sheet, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+            for (const TWorkbookCell &cell : Cells) {
+                if (cell.Column > FColumnOffset && cell.Column <= FColumnOffset + FColumns &&
+                    holdsText(cell)) {
+                    last = Row;
+                    break;
+                }
+            }
+            return Enough < 0 || Row < Enough;
+        });
+        return last;
+    }
+
+    // Delivers sheet row FNext from Cells (null: an empty row); false when the read is to stop.
+    bool Deliver(const std::vector<TWorkbookCell> *Cells)
+    {
+        TTrValues &row = FReader.Row();
+        for (TTrValue &value : row) {
+            value.StrValue.clear();
+            value.ValueIsNull = true;
+        }
+        if (Cells) {
+            const TFieldMaps &fields = FReader.SourceFields();
+            for (const TWorkbookCell &cell : *Cells) {
+                const qsizetype j = cell.Column - 1 - FColumnOffset;
+                if (j < 0 || j >= FColumns)
+                    continue;
+                TTrValue &value = row[j];
+                value.StrValue = fields[j].Visible ? TWorkbook::PlainText(cell) : FBook.DisplayText(cell);
+                value.ValueIsNull = value.StrValue.isEmpty();
+            }
+        }
+        ++FNext;
+        try {
+            FReader.ProcessRecord();
+        } catch (...) {
+            // A consumer's failure is not the workbook's: it leaves the read as it came.
+            FConsumerFailure = std::current_exception();
+            FStopped = true;
+            return false;
+        }
+        FReader.StatusInfo().Position = FReader.CurRecNo();
+        if (FReader.Aborted()) {
+            FStopped = true;
+        } else if (!FConnection.ReadAllData && FReader.CurRecNo() >= qint64(FConnection.NoOfRecordsToRead)) {
+            FReader.LogReadFirst(FConnection.NoOfRecordsToRead);
+            FStopped = true;
+        }
+        return !FStopped;
+    }
+
+    TSourceReader &FReader;
+    TWorkbook &FBook;
+    TReaderConnection &FConnection;
+    const qsizetype FColumns;
+    int FColumnOffset = 0;
+    int FFirst = 1;
+    int FLast = 0;
+    int FNext = 1;
+    bool FStopped = false;
+    std::exception_ptr FConsumerFailure;
+};
+
+void ReadExcel(TSourceReader &Reader)
+{
+    Reader.ResetCounters();
+    TReaderConnection &connection = Reader.Connection();
+    connection.Table = unquoted(connection.Table);
+    try {
+        std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(connection.SourceFile));
+        const TExcelChoice choice = chooseSheet(*book, connection.Table);
+        if (choice.Sheet < 0)
+            return;
+        TExcelRead(Reader, *book).Run(choice);
+    } catch (const EZelError &E) {
+        // A workbook that cannot be read ends this file only; the rows delivered stay delivered.
+        Reader.LogError(E.message());
+    }
+}
+
+int EstimateExcelColumns(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    try {
+        std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(connection.SourceFile));
+        const TExcelChoice choice = chooseSheet(*book, unquoted(connection.Table));
+        if (choice.Range)
+            return std::max(1, choice.Range->Right - choice.Range->Left + 1);
+        int maxColumn = 1;
+        if (choice.Sheet > 0) {
+            book->ReadRows(choice.Sheet, [&](int, const std::vector<TWorkbookCell> &Cells) {
+                if (!Cells.empty())
+                    maxColumn = std::max(maxColumn, Cells.back().Column);
+                return true;
+            });
+        }
+        return maxColumn;
+    } catch (const EZelError &E) {
+        Reader.LogCannotOpenSource(E.message());
+        return 0;
+    }
+}
+
+// The sheets, then the named ranges as sheet name, ".", range name.
+void ListExcelSheets(TSourceReader &Reader, QStringList &List)
+{
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(Reader.Connection().SourceFile));
+    List = book->SheetNames();
+    for (const TDefinedName &name : book->DefinedNames()) {
+        if (name.Sheet > 0)
+            List.append(book->SheetNames().at(name.Sheet - 1) + QLatin1Char('.') + name.Name);
+    }
+}
+
+} // namespace
+
+const TSourceKind &ExcelSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsExcel;
+        Entry.Drive = TSourceDrive::FileTables;
+        Entry.ReadsSheets = true;
+        Entry.Read = &ReadExcel;
+        Entry.ProbeColumns = &EstimateExcelColumns;
+        Entry.ListTables = &ListExcelSheets;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,159 @@
+// The file-system kind (dsFileSystem): one row per file found in Directory (and its subfolders when
+// asked): folder, name, size, times, attributes and, when the reader reads file contents, the
+// content. The read driver walks the files; this file names the columns and builds each row.
+
+#include "reader/SourceKind.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsDates.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace ferrolin {
+
+namespace {
+
+// The largest content a row takes: a bigger file would exhaust memory rather than load.
+constexpr qint64 MaxContentBytes = 256 * 1024 * 1024;
+
+const QString NoContent = QStringLiteral("Binary Data...");
+
+struct TColumn
+{
+    const char *Name;
+    const char *DataType;
+    qint32 Length;
+};
+
+constexpr TColumn Columns[] = {
+    {"[Directory]", "STRING", 255},      {"[File Name]", "STRING", 255}, {"[Size]", "INTEGER", 0},
+    {"[Created Date]", "Date Time", 0},  {"[Read Only]", "Boolean", 0},  {"[Hidden]", "Boolean", 0},
+    {"[Archive]", "Boolean", 0},         {"[File Data]", "Binary", 0},   {"[Modified Date]", "Date Time", 0},
+    {"[Accessed Date]", "Date Time", 0},
+};
+
+enum TColumnIndex
+{
+    ciDirectory,
+    ciFileName,
+    ciSize,
+    ciCreated,
+    ciReadOnly,
+    ciHidden,
+    ciArchive,
+    ciData,
+    ciModified,
+    ciAccessed
+};
+
+QString timeText(const struct statx_timestamp &Time)
+{
+    return FileTimeToStr(
+        QDateTime::fromMSecsSinceEpoch(Time.tv_sec * 1000 + Time.tv_nsec / 1000000, Qt::UTC));
+}
+
+QString boolText(bool Value)
+{
+    return Value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool SetFileSystemFieldDefs(TSourceReader &Reader, QString &)
+{
+    Reader.SetArraysLength(std::size(Columns));
+    TTrValues &row = Reader.Row();
+    for (size_t i = 0; i < std::size(Columns); ++i) {
+        const QString name = QString::fromLatin1(Columns[i].Name);
+        row[i].FieldID = qint32(i + 1);
+        row[i].FieldName = name;
+        row[i].ValueIsNull = false;
+        Reader.SourceFields()[i].FieldName = name;
+        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        desc.FieldNo = qint32(i + 1);
+        desc.FieldName = name;
+        desc.DataType = QString::fromLatin1(Columns[i].DataType);
+        desc.Length = Columns[i].Length;
+    }
+    row[ciData].StrValue = NoContent;
+    return true;
+}
+
+// The whole content of a file as 8-bit text of the configured code page.
+QString LoadFileBytes(const QString &Path, qint64 Size)
+{
+    if (Size > MaxContentBytes)
+        throw EZelError(
+            QStringLiteral("The file \"%1\" is too large to be read into a row (%2 bytes, at most %3)")
+                .arg(Path)
+                .arg(Size)
+                .arg(MaxContentBytes));
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZelError(QStringLiteral("Cannot open file \"%1\". %2").arg(Path, file.errorString()));
+    return AnsiToString(file.read(MaxContentBytes + 1));
+}
+
+void ReadFileSystemEntry(TSourceReader &Reader)
+{
+    if (Reader.Aborted())
+        return;
+    const QString path = Reader.Connection().SourceFile;
+    const QFileInfo info(path);
+    TTrValues &row = Reader.Row();
+    row[ciDirectory].StrValue = info.absolutePath();
+    row[ciFileName].StrValue = info.fileName();
+
+    struct statx status = {};
+    const QByteArray name = QFile::encodeName(path);
+    const bool known = ::statx(AT_FDCWD, name.constData(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) == 0;
+    // Sizes are 64-bit: files past 2 GiB keep theirs.
+    row[ciSize].StrValue = QString::number(known ? qint64(status.stx_size) : 0);
+    if (known) {
+        row[ciCreated].StrValue = (status.stx_mask & STATX_BTIME) && status.stx_btime.tv_sec != 0
+                                      ? timeText(status.stx_btime)
+                                      : QString();
+        row[ciModified].StrValue = timeText(status.stx_mtime);
+        row[ciAccessed].StrValue = timeText(status.stx_atime);
+    } else {
+        row[ciCreated].StrValue.clear();
+        row[ciModified].StrValue.clear();
+        row[ciAccessed].StrValue.clear();
+    }
+    // Read-only: nobody may write it; hidden: the name starts with "."; there is no archive bit.
+    row[ciReadOnly].StrValue = boolText(known && (status.stx_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
+    row[ciHidden].StrValue = boolText(info.fileName().startsWith(QLatin1Char('.')));
+    row[ciArchive].StrValue = boolText(false);
+    row[ciData].StrValue =
+        Reader.ReadFiles() ? LoadFileBytes(path, known ? qint64(status.stx_size) : 0) : NoContent;
+    for (TTrValue &value : row)
+        value.ValueIsNull = false;
+    Reader.StatusInfo().Position = Reader.CurRecNo() + 1;
+    Reader.ProcessRecord();
+}
+
+} // namespace
+
+const TSourceKind &FileSystemSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsFileSystem;
+        Entry.Drive = TSourceDrive::FileSystem;
+        Entry.Place = TSourcePlace::Directory;
+        Entry.FilesInDirectory = true;
+        Entry.StatusPerRow = true;
+        Entry.Connect = &SetFileSystemFieldDefs;
+        Entry.Read = &ReadFileSystemEntry;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

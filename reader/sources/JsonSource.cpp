@@ -1,0 +1,80 @@
+// The JSON kind (dsJson): a file holding an array of objects, the whole document or the member
+// RootNode of the top-level object; one row per object, the columns being the members of the first
+// object. The file is streamed: once to count and check it, once to deliver its rows.
+
+#include "reader/SourceKind.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsFiles.h"
+#include "platform/json/JsonRecordReader.h"
+
+namespace ferrolin {
+
+namespace {
+
+const QString NotReadable = QStringLiteral("Not able to read the data");
+
+void ReadJSON(TSourceReader &Reader)
+{
+    TReaderConnection &connection = Reader.Connection();
+    TJsonRecordReader json(CleanFileName(connection.SourceFile),
+                           connection.HasRootNode ? std::optional<QString>(connection.RootNode)
+                                                  : std::nullopt);
+    try {
+        Reader.ResetCounters();
+        Reader.StatusInfo().Source = connection.SourceFile;
+        const qint64 count = json.Count();
+        Reader.StatusInfo().Max = count;
+        Reader.LogRecordCount(count);
+        Reader.SetFirstRecordInFile();
+        bool first = true;
+        json.Read([&](const TJsonRecord &Record) {
+            if (first) {
+                first = false;
+                Reader.SetArraysLength(Record.Names.size());
+                TTrValues &row = Reader.Row();
+                for (qsizetype i = 0; i < Record.Names.size(); ++i)
+                    row[i].FieldName = Record.Names.at(i);
+                Reader.SetStringFieldDef();
+            }
+            TTrValues &row = Reader.Row();
+            // Members go to the columns by position; an object with fewer members leaves the rest
+            // empty instead of keeping the previous row's values.
+            for (qsizetype k = 0; k < qsizetype(row.size()); ++k) {
+                if (k < Record.Count)
+                    row[k].StrValue = Record.Values[size_t(k)];
+                else
+                    row[k].StrValue.clear();
+            }
+            Reader.ProcessRecord();
+            ++Reader.StatusInfo().Position;
+            if (Reader.Aborted())
+                return false;
+            if (!connection.ReadAllData && Reader.CurRecNo() >= qint64(connection.NoOfRecordsToRead)) {
+                Reader.LogReadFirst(connection.NoOfRecordsToRead);
+                return false;
+            }
+            return true;
+        });
+    } catch (const EZelError &E) {
+        // The message the user sees stays the same for every fault; the log tells which one it was.
+        Reader.LogError(E.message());
+        throw EZelError(NotReadable);
+    }
+}
+
+} // namespace
+
+const TSourceKind &JsonSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsJson;
+        Entry.Drive = TSourceDrive::Files;
+        Entry.Read = &ReadJSON;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,118 @@
+// The QVD kind (dsQVD): one QVD file is one table, its header names the columns, and each record
+// of its index table becomes one row of texts. The connection's ReduceMemory chooses how the
+// symbols are held: as texts in memory, or in a private temporary file with only their positions
+// in memory.
+
+#include "reader/SourceKind.h"
+#include "reader/sources/QlikColumns.h"
+
+#include "connectors/QVDLib.h"
+#include "foundation/ZelException.h"
+
+namespace ferrolin {
+
+namespace {
+
+class TQvdClient : public TSourceClient
+{
+public:
+    void Close() override { File.CloseStreams(); }
+
+    TQvdFile File;
+};
+
+// Closes the file's streams however the read ends.
+struct TQvdStreams
+{
+    TQvdFile &File;
+    ~TQvdStreams() { File.CloseStreams(); }
+};
+
+using TQvdRecordCall = bool (TQvdFile::*)(TTrValues &Data);
+
+// The record loop of both modes.
+void ReadQVDRecords(TSourceReader &Reader, TQvdFile &File, TQvdRecordCall Record)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    Reader.SetFirstRecordInFile();
+    bool more = true;
+    while (more) {
+        more = (File.*Record)(Reader.Row());
+        Reader.ProcessRecord();
+        Reader.StatusInfo().Position = File.CurrentRecordNo();
+        if (!more || Reader.Aborted())
+            break;
+        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
+            Reader.LogReadFirst(connection.NoOfRecordsToRead);
+            break;
+        }
+    }
+}
+
+void ReadQVDValues(TSourceReader &Reader, TQvdFile &File)
+{
+    File.ReadValues();
+    ReadQVDRecords(Reader, File, &TQvdFile::ReadRecord);
+}
+
+void ReadQVDPointers(TSourceReader &Reader, TQvdFile &File)
+{
+    File.ReadPointers();
+    ReadQVDRecords(Reader, File, &TQvdFile::ReadRecordLess);
+}
+
+void OpenQvd(TSourceReader &Reader, TQvdFile &File)
+{
+    File.SetFileName(Reader.Connection().SourceFile);
+    File.ReadHeader();
+    if (!File.IsOpen())
+        throw EZelError(QStringLiteral("Source File: %1 not found!").arg(Reader.Connection().SourceFile));
+}
+
+void ReadQVD(TSourceReader &Reader)
+{
+    TQvdFile &file = Reader.Client<TQvdClient>().File;
+    const TQvdStreams streams{file};
+    Reader.ResetCounters();
+    OpenQvd(Reader, file);
+    TStatusInfo &status = Reader.StatusInfo();
+    status.Source = Reader.Connection().SourceFile;
+    status.Max = file.NoOfRecords;
+    Reader.SetArraysLength(file.NumberOfFields());
+    for (int i = 0; i < file.NumberOfFields(); ++i)
+        SetQlikColumn(Reader, i, file.Fields[size_t(i)].FieldName, file.Fields[size_t(i)].FTypeName);
+    if (file.NoOfRecords == 0)
+        return;
+    if (Reader.Connection().ReduceMemory)
+        ReadQVDPointers(Reader, file);
+    else
+        ReadQVDValues(Reader, file);
+}
+
+int EstimateQVDColumns(TSourceReader &Reader)
+{
+    TQvdFile &file = Reader.Client<TQvdClient>().File;
+    const TQvdStreams streams{file};
+    file.SetFileName(Reader.Connection().SourceFile);
+    file.ReadHeader();
+    const int count = file.IsOpen() ? file.NumberOfFields() : 0;
+    file.SetNumberOfFields(0);
+    return count;
+}
+
+} // namespace
+
+const TSourceKind &QvdSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsQVD;
+        Entry.Drive = TSourceDrive::Files;
+        Entry.Read = &ReadQVD;
+        Entry.ProbeColumns = &EstimateQVDColumns;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

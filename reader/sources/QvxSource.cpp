@@ -1,0 +1,99 @@
+// The QVX kind (dsQVX): one QVX file is one table, its header names the columns, and each record
+// becomes one row of texts.
+
+#include "reader/SourceKind.h"
+#include "reader/sources/QlikColumns.h"
+
+#include "connectors/QvxLib.h"
+#include "foundation/ZelException.h"
+
+namespace ferrolin {
+
+namespace {
+
+// The progress of a QVX read is its position in the file, in ten-thousandths.
+constexpr qint64 PositionScale = 10000;
+
+class TQvxClient : public TSourceClient
+{
+public:
+    void Close() override { File.CloseStreams(); }
+
+    TQVXFile File;
+};
+
+// Closes the file's streams however the read ends.
+struct TQvxStreams
+{
+    TQVXFile &File;
+    ~TQvxStreams() { File.CloseStreams(); }
+};
+
+void OpenQvx(TSourceReader &Reader, TQVXFile &File)
+{
+    File.FileName = Reader.Connection().SourceFile;
+    File.ReadHeader();
+    if (!File.IsOpen())
+        throw EZelError(QStringLiteral("Source File: %1 not found!").arg(Reader.Connection().SourceFile));
+}
+
+void ReadQVX(TSourceReader &Reader)
+{
+    TQVXFile &file = Reader.Client<TQvxClient>().File;
+    const TQvxStreams streams{file};
+    Reader.ResetCounters();
+    TReaderConnection &connection = Reader.Connection();
+    TStatusInfo &status = Reader.StatusInfo();
+    status.Source = connection.SourceFile;
+    status.Max = PositionScale;
+    OpenQvx(Reader, file);
+    Reader.SetArraysLength(file.NumberOfFields());
+    for (int i = 0; i < file.NumberOfFields(); ++i)
+        SetQlikColumn(Reader, i, file.Fields[size_t(i)].FieldName, file.Fields[size_t(i)].FTypeName);
+    Reader.SetFirstRecordInFile();
+    while (!Reader.Aborted() && file.ReadRecord(Reader.Row())) {
+        // The file says which record is the last; the position scale must not say it instead.
+        const bool last = file.EndOfRecords();
+        if (last)
+            Reader.SetLastRecord();
+        else if (Reader.CurRecNo() + 1 == status.Max)
+            status.Max = PositionScale + 1;
+        Reader.ProcessRecord();
+        status.Max = PositionScale;
+        status.Position = file.SourceFilePosition();
+        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
+            Reader.LogReadFirst(connection.NoOfRecordsToRead);
+            break;
+        }
+    }
+    status.Max = Reader.CurRecNo();
+    status.Position = Reader.CurRecNo();
+}
+
+int EstimateQVXColumns(TSourceReader &Reader)
+{
+    TQVXFile &file = Reader.Client<TQvxClient>().File;
+    const TQvxStreams streams{file};
+    file.FileName = Reader.Connection().SourceFile;
+    file.ReadHeader();
+    const int count = file.IsOpen() ? file.NumberOfFields() : 0;
+    file.SetNumberOfFields(0);
+    return count;
+}
+
+} // namespace
+
+const TSourceKind &QvxSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsQVX;
+        Entry.Drive = TSourceDrive::Files;
+        Entry.Read = &ReadQVX;
+        Entry.ProbeColumns = &EstimateQVXColumns;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

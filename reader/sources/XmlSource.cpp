@@ -1,0 +1,248 @@
+// The XML kind (dsXML): every element with the record tag below an element with the table tag is a
+// row; the columns are the element names found inside the tables (or, with XMLIgnoreTags, inside
+// the records). An XSLT stylesheet of the package may transform the file first.
+
+#include "reader/SourceKind.h"
+
+#include "foundation/ZelToolsFiles.h"
+#include "foundation/ZelToolsIdentifiers.h"
+#include "platform/xml/XmlDocument.h"
+
+#include <QHash>
+
+namespace ferrolin {
+
+namespace {
+
+bool isWalked(const xmlNode *Node)
+{
+    return Node->type == XML_ELEMENT_NODE || Node->type == XML_DOCUMENT_NODE;
+}
+
+// The column tags in the order found; names compare without regard to case.
+class TXmlTags
+{
+public:
+    void Add(const QString &Name)
+    {
+        const QString key = Name.toLower();
+        if (FIndex.contains(key))
+            return;
+        FIndex.insert(key, FNames.size());
+        FNames.append(Name);
+    }
+    qsizetype IndexOf(const QString &Name) const { return FIndex.value(Name.toLower(), -1); }
+    const QStringList &Names() const { return FNames; }
+
+private:
+    QStringList FNames;
+    QHash<QString, qsizetype> FIndex;
+};
+
+class TXmlWalk
+{
+public:
+    explicit TXmlWalk(TSourceReader &Reader)
+        : FReader(Reader)
+        , FTableTag(Reader.Connection().XMLTableTag)
+        , FRecordTag(Reader.Connection().XMLRecordTag)
+        , FIgnoreTags(Reader.Connection().XMLIgnoreTags)
+    {}
+
+    void Load()
+    {
+        const TReaderConnection &connection = FReader.Connection();
+        FDocument.LoadFile(CleanFileName(connection.SourceFile));
+        if (connection.XMLTransformationType == xttXSLT)
+            FDocument.Transform(connection.XMLTransformation);
+    }
+
+    // The column tags below the tables, from the document node.
+    void CollectTags() { CollectTags(reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag); }
+    const TXmlTags &Tags() const { return FTags; }
+
+    // The records of the document, counted as the walk will find them.
+    qint64 CountRecords()
+    {
+        qint64 count = 0;
+        WalkRecords(reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag, [&](const xmlNode *) {
+            ++count;
+            return true;
+        });
+        return count;
+    }
+
+    void Read()
+    {
+        const TReaderConnection &connection = FReader.Connection();
+        WalkRecords(
+            reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag, [&](const xmlNode *Record) {
+                Deliver(Record);
+                if (!connection.ReadAllData && FReader.CurRecNo() >= qint64(connection.NoOfRecordsToRead)) {
+                    FReader.LogReadFirst(connection.NoOfRecordsToRead);
+                    // The row limit ends the read, the files after this one included.
+                    FReader.Abort();
+                }
+                return !FReader.Aborted();
+            });
+    }
+
+private:
+    static QString NameOf(const xmlNode *Node) { return TXmlDocument::QualifiedName(Node); }
+
+    void AddSubtree(const xmlNode *Node, bool Self)
+    {
+        if (Self)
+            FTags.Add(NameOf(Node));
+        for (const xmlNode *child = Node->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE)
+                AddSubtree(child, true);
+        }
+    }
+
+    void CollectTags(const xmlNode *Node, const QString &Expected)
+    {
+        QString expected = Expected;
+        if (Node->type == XML_ELEMENT_NODE) {
+            const QString name = NameOf(Node);
+            if (name == FTableTag && expected == FTableTag) {
+                if (!FIgnoreTags) {
+                    AddSubtree(Node, true);
+                    return;
+                }
+                expected = FRecordTag;
+            } else if (name == FRecordTag && expected == FRecordTag && FIgnoreTags) {
+                AddSubtree(Node, false);
+                return;
+            }
+        }
+        if (!isWalked(Node))
+            return;
+        for (const xmlNode *child = Node->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE)
+                CollectTags(child, expected);
+        }
+    }
+
+    // Calls OnRecord for each record element in document order until it returns false; the
+    // descendants of a record are not searched for further records.
+    template<typename F>
+    bool WalkRecords(const xmlNode *Node, const QString &Expected, F OnRecord)
+    {
+        QString expected = Expected;
+        if (Node->type == XML_ELEMENT_NODE) {
+            const QString name = NameOf(Node);
+            if (name == FTableTag && expected == FTableTag)
+                expected = FRecordTag;
+            else if (name == FRecordTag && expected == FRecordTag)
+                return OnRecord(Node);
+        }
+        if (!isWalked(Node))
+            return true;
+        for (const xmlNode *child = Node->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE && !WalkRecords(child, expected, OnRecord))
+                return false;
+        }
+        return true;
+    }
+
+    void Give(const xmlNode *Element)
+    {
+        const qsizetype column = FTags.IndexOf(NameOf(Element));
+        if (column < 0)
+            return;
+        TTrValue &value = FReader.Row()[column];
+        value.StrValue = TXmlDocument::FirstText(Element);
+        value.ValueIsNull = value.StrValue.isEmpty();
+    }
+
+    void Deliver(const xmlNode *Record)
+    {
+        for (TTrValue &value : FReader.Row()) {
+            value.StrValue.clear();
+            value.ValueIsNull = true;
+        }
+        if (Record->children) {
+            // The record and its ancestors up to the table, then the table, then the record's children.
+            const xmlNode *node = Record;
+            while (node && node->type == XML_ELEMENT_NODE && NameOf(node) != FTableTag) {
+                Give(node);
+                node = node->parent;
+            }
+            if (node && node->type == XML_ELEMENT_NODE)
+                Give(node);
+            for (const xmlNode *child = Record->children; child; child = child->next) {
+                if (child->type == XML_ELEMENT_NODE)
+                    Give(child);
+            }
+        }
+        FReader.ProcessRecord();
+        FReader.StatusInfo().Position = FReader.CurRecNo();
+    }
+
+    TSourceReader &FReader;
+    const QString FTableTag;
+    const QString FRecordTag;
+    const bool FIgnoreTags;
+    TXmlDocument FDocument;
+    TXmlTags FTags;
+};
+
+void ReadXML(TSourceReader &Reader)
+{
+    Reader.StatusInfo().Max = 0;
+    Reader.ResetCounters();
+    TXmlWalk walk(Reader);
+    walk.Load();
+    walk.CollectTags();
+    const QStringList &tags = walk.Tags().Names();
+    Reader.SetArraysLength(tags.size());
+    TFieldMaps &fields = Reader.SourceFields();
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        QString name = tags.at(i);
+        if (!Reader.KeepFieldNames()) {
+            if (!name.startsWith(QLatin1Char('[')))
+                name.prepend(QLatin1Char('['));
+            if (!name.endsWith(QLatin1Char(']')))
+                name.append(QLatin1Char(']'));
+            name = MakeUniqueColumnName(fields, int(i), name);
+        }
+        fields[i].FieldName = name;
+        TTrValue &value = Reader.Row()[i];
+        value.FieldID = qint32(i);
+        value.FieldName = name;
+        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        desc.FieldNo = qint32(i + 1);
+        desc.FieldName = name;
+        desc.DataType = QStringLiteral("STRING");
+        desc.Length = 40;
+    }
+    // The maximum is the number of records, so that only the real last record is flagged last.
+    Reader.StatusInfo().Max = walk.CountRecords();
+    walk.Read();
+}
+
+int EstimateXMLColumns(TSourceReader &Reader)
+{
+    TXmlWalk walk(Reader);
+    walk.Load();
+    walk.CollectTags();
+    return int(walk.Tags().Names().size());
+}
+
+} // namespace
+
+const TSourceKind &XmlSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsXML;
+        Entry.Drive = TSourceDrive::Files;
+        Entry.Read = &ReadXML;
+        Entry.ProbeColumns = &EstimateXMLColumns;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,173 @@
+#include "platform/workbook/Workbook.h"
+
+#include "foundation/ZelException.h"
+#include "support/TestEnv.h"
+#include "support/WorkbookFixture.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+class WorkbookTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetRegionalSettings(TFormatSettings::fixedEnglish()); }
+
+    // Every row of a sheet as its cells' display texts, keyed "row:column".
+    static QStringList shownCells(TWorkbook &Book, int Sheet)
+    {
+        QStringList shown;
+        Book.ReadRows(Sheet, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+            for (const TWorkbookCell &cell : Cells)
+                shown.append(QStringLiteral("%1:%2=%3").arg(Row).arg(Cell(cell)).arg(Book.DisplayText(cell)));
+            return true;
+        });
+        return shown;
+    }
+    static int Cell(const TWorkbookCell &C) { return C.Column; }
+
+    QString dir = makeTempDir();
+};
+
+QString makeTypesWorkbook(const QString &FileName, bool ConstantMemory)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = ConstantMemory ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook *book = workbook_new_opt(FileName.toUtf8().constData(), &options);
+    lxw_worksheet *data = workbook_add_worksheet(book, "Data");
+    workbook_add_worksheet(book, "Empty");
+    lxw_format *money = workbook_add_format(book);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format *date = workbook_add_format(book);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_format *percent = workbook_add_format(book);
+    format_set_num_format_index(percent, 10);
+    worksheet_write_string(data, 0, 0, "Name", nullptr);
+    worksheet_write_string(data, 0, 1, "caf\xc3\xa9 _x000D_ \xe2\x82\xac", nullptr);
+    worksheet_write_number(data, 1, 0, 1234.5, money);
+    worksheet_write_number(data, 1, 1, 45000, date);
+    worksheet_write_number(data, 1, 2, 0.125, percent);
+    worksheet_write_boolean(data, 2, 0, 1, nullptr);
+    worksheet_write_formula_num(data, 2, 1, "=A2*2", money, 2469);
+    worksheet_write_formula_str(data, 2, 2, "=\"a\"&\"b\"", nullptr, "ab");
+    worksheet_write_number(data, 3, 3, 0.1 + 0.2, nullptr);
+    // A blank cell with a format holds no value.
+    worksheet_write_blank(data, 4, 0, money);
+    workbook_define_name(book, "Data!Prices", "=Data!$B$5:$D$20");
+    workbook_define_name(book, "Everything", "='Data'!$A$1:$C$3");
+    workbook_close(book);
+    return FileName;
+}
+
+} // namespace
+
+TEST_F(WorkbookTest, CellsOfEveryKindShowAsTheSpreadsheetShowsThem)
+{
+    for (const bool constantMemory : {false, true}) {
+        const QString file = makeTypesWorkbook(dir + QStringLiteral("/types.xlsx"), constantMemory);
+        std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+        EXPECT_EQ(book->SheetNames(), QStringList({QStringLiteral("Data"), QStringLiteral("Empty")}));
+        EXPECT_FALSE(book->Date1904());
+        const QStringList expected = {
+            QStringLiteral("1:1=Name"),     QString::fromUtf8("1:2=caf\xc3\xa9 \r \xe2\x82\xac"),
+            QStringLiteral("2:1=1,234.50"), QStringLiteral("2:2=2023-03-15"),
+            QStringLiteral("2:3=12.50%"),   QStringLiteral("3:1=TRUE"),
+            QStringLiteral("3:2=2,469.00"), QStringLiteral("3:3=ab"),
+            QStringLiteral("4:4=0.3"),
+        };
+        EXPECT_EQ(shownCells(*book, 1), expected) << "constant memory " << constantMemory;
+        EXPECT_TRUE(shownCells(*book, 2).isEmpty());
+    }
+}
+
+TEST_F(WorkbookTest, NamedRangesKnowTheirSheetFromTheReference)
+{
+    std::unique_ptr<TWorkbook> book =
+        TWorkbook::Open(makeTypesWorkbook(dir + QStringLiteral("/n.xlsx"), false));
+    ASSERT_EQ(book->DefinedNames().size(), 2u);
+    for (const TDefinedName &name : book->DefinedNames()) {
+        EXPECT_EQ(name.Sheet, 1) << name.Name.toStdString();
+        if (name.Name == QLatin1String("Prices")) {
+            EXPECT_EQ(std::tie(name.Top, name.Left, name.Bottom, name.Right), std::make_tuple(5, 2, 20, 4));
+        } else {
+            EXPECT_EQ(name.Name, QStringLiteral("Everything"));
+            EXPECT_EQ(std::tie(name.Top, name.Left, name.Bottom, name.Right), std::make_tuple(1, 1, 3, 3));
+        }
+    }
+}
+
+TEST_F(WorkbookTest, DatesOfThe1904System)
+{
+    const QString file = dir + QStringLiteral("/1904.xlsx");
+    {
+        TTestWorkbook book(file);
+        worksheet_write_number(book.AddSheet("S"), 0, 0, 45000 - 1462, book.NumberFormat("d mmm yyyy"));
+    }
+    EditZipMember(file, "xl/workbook.xml",
+                  [](QByteArray Text) { return Text.replace("<workbookPr", "<workbookPr date1904=\"1\""); });
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+    EXPECT_TRUE(book->Date1904());
+    EXPECT_EQ(shownCells(*book, 1), QStringList{QStringLiteral("1:1=15 Mar 2023")});
+}
+
+TEST_F(WorkbookTest, ReadingStopsWhenTheHandlerSaysSo)
+{
+    const QString file = dir + QStringLiteral("/rows.xlsx");
+    {
+        TTestWorkbook book(file);
+        lxw_worksheet *sheet = book.AddSheet("S");
+        for (int r = 0; r < 50; ++r)
+            worksheet_write_number(sheet, r, 0, r, nullptr);
+    }
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+    int rows = 0;
+    book->ReadRows(1, [&](int, const std::vector<TWorkbookCell> &) { return ++rows < 3; });
+    EXPECT_EQ(rows, 3);
+}
+
+TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreNamedInTheError)
+{
+    const QString text = dir + QStringLiteral("/plain.xlsx");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just text");
+    file.close();
+    const QString damaged = dir + QStringLiteral("/damaged.xlsx");
+    {
+        TTestWorkbook book(damaged);
+        worksheet_write_number(book.AddSheet("S"), 0, 0, 1, nullptr);
+    }
+    EditZipMember(damaged, "xl/worksheets/sheet1.xml",
+                  [](QByteArray) { return QByteArray("<worksheet><sheetData><row>"); });
+    for (const QString &name : {text, damaged, dir + QStringLiteral("/missing.xlsx")}) {
+        try {
+            std::unique_ptr<TWorkbook> book = TWorkbook::Open(name);
+            book->ReadRows(1, [](int, const std::vector<TWorkbookCell> &) { return true; });
+            ADD_FAILURE() << "no error for " << name.toStdString();
+        } catch (const EZelError &e) {
+            EXPECT_TRUE(e.message().contains(name)) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(CellReference, A1StyleReferencesAndRanges)
+{
+    int row = 0, column = 0;
+    EXPECT_TRUE(ParseCellReference(u"$AB$12", row, column));
+    EXPECT_EQ(std::make_pair(row, column), std::make_pair(12, 28));
+    for (const char16_t *bad : {u"12", u"AB", u"A0", u"1A", u"A1:B2", u""})
+        EXPECT_FALSE(ParseCellReference(QStringView(bad), row, column));
+
+    QString sheet;
+    TDefinedName range;
+    EXPECT_TRUE(ParseRangeReference(u"'It''s'!$C:$F", sheet, range));
+    EXPECT_EQ(sheet, QStringLiteral("It's"));
+    EXPECT_EQ(std::make_tuple(range.Left, range.Right, range.Top), std::make_tuple(3, 6, 1));
+    EXPECT_FALSE(ParseRangeReference(u"Data!$A$1,Data!$B$2", sheet, range));
+    EXPECT_FALSE(ParseRangeReference(u"#REF!", sheet, range));
+}

@@ -1,0 +1,212 @@
+// The workbook source on workbooks written for each test: sheets and named ranges, header and
+// footer lines, row limits, empty cells and rows, and workbooks that cannot be read.
+
+#include "ReaderFixture.h"
+
+#include "foundation/ZelSettings.h"
+#include "support/WorkbookFixture.h"
+
+#include <QProcess>
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+class ExcelSource : public ReaderTest
+{
+protected:
+    ExcelSource() { SetRegionalSettings(TFormatSettings::fixedEnglish()); }
+
+    // Sheet "Data": row r (from 1), column c (from 1) holds "r<r>c<c>" for rows 1..20, columns 1..5;
+    // a range Prices on Data (B5:D20), a workbook-wide range Total that refers to Data!C3:D4, and
+    // with DottedSheet a sheet "Data.Prices".
+    QString Book(bool DottedSheet = false)
+    {
+        const QString file =
+            Dir + (DottedSheet ? QStringLiteral("/dotted.xlsx") : QStringLiteral("/book.xlsx"));
+        TTestWorkbook book(file);
+        lxw_worksheet *data = book.AddSheet("Data");
+        for (int r = 0; r < 20; ++r)
+            for (int c = 0; c < 5; ++c)
+                worksheet_write_string(
+                    data, r, c, QStringLiteral("r%1c%2").arg(r + 1).arg(c + 1).toUtf8().constData(), nullptr);
+        if (DottedSheet)
+            worksheet_write_string(book.AddSheet("Data.Prices"), 0, 0, "own sheet", nullptr);
+        workbook_define_name(book.Book(), "Data!Prices", "=Data!$B$5:$D$20");
+        workbook_define_name(book.Book(), "Total", "=Data!$C$3:$D$4");
+        return file;
+    }
+
+    TReaderConnection Source(const QString &File, const QString &Table)
+    {
+        TReaderConnection C;
+        C.ConnectionType = dsExcel;
+        C.SourceFile = File;
+        C.IsTable = true;
+        C.Tables = Table;
+        C.ReadAllData = true;
+        C.ReadAllTables = true;
+        return C;
+    }
+
+    bool Read(const TReaderConnection &C, int Fields)
+    {
+        Configure(C, Fields);
+        return Reader.ReadData();
+    }
+};
+
+TEST_F(ExcelSource, NamedRangeWithHeaderLine)
+{
+    TReaderConnection C = Source(Book(), QStringLiteral("Data.Prices"));
+    C.HeaderLines = 1;
+    ASSERT_TRUE(Read(C, 3));
+    ASSERT_EQ(Rows.size(), 15u);
+    EXPECT_EQ(Values().first(), QStringLiteral("r6c2|r6c3|r6c4"));
+    EXPECT_EQ(Values().last(), QStringLiteral("r20c2|r20c3|r20c4"));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 15 Record(s)")));
+    EXPECT_EQ(Rows.back().LastFile, 1);
+    EXPECT_EQ(Rows[13].LastFile, 0);
+}
+
+TEST_F(ExcelSource, SheetChoiceAndRowLimits)
+{
+    const QString file = Book();
+    const QString dotted = Book(true);
+    struct Case
+    {
+        const char *File;
+        const char *Table;
+        quint32 Header, Footer;
+        bool All;
+        quint32 Limit;
+        const char *First;
+        const char *Last;
+        size_t Count;
+    };
+    const Case cases[] = {
+        // A sheet named like the whole text wins over the sheet and its range.
+        {"dotted", "Data.Prices", 0, 0, true, 0, "own sheet", "own sheet", 1},
+        {"", "\"Data\"", 0, 0, true, 0, "r1c1", "r20c1", 20},
+        {"", "Data", 1, 2, true, 0, "r2c1", "r18c1", 17},
+        {"", "Data", 1, 0, false, 5, "r2c1", "r6c1", 5},
+        // Header lines of a range do not cost rows of the limit.
+        {"", "Data.Prices", 2, 0, false, 5, "r7c2", "r11c2", 5},
+        // A workbook-wide name is read on the sheet it refers to.
+        {"", "Data.Total", 0, 0, true, 0, "r3c3", "r4c3", 2},
+        {"", "Data.Nothing", 0, 0, true, 0, "r1c1", "r20c1", 20},
+    };
+    for (const Case &k : cases) {
+        Rows.clear();
+        Log.clear();
+        TReaderConnection C = Source(*k.File ? dotted : file, QString::fromUtf8(k.Table));
+        C.HeaderLines = k.Header;
+        C.FooterLines = k.Footer;
+        C.ReadAllData = k.All;
+        C.NoOfRecordsToRead = k.Limit;
+        ASSERT_TRUE(Read(C, 1)) << k.Table;
+        ASSERT_EQ(Rows.size(), k.Count) << k.Table << " " << k.Header;
+        EXPECT_EQ(Rows.front().Values.first(), QString::fromUtf8(k.First)) << k.Table;
+        EXPECT_EQ(Rows.back().Values.first(), QString::fromUtf8(k.Last)) << k.Table;
+        EXPECT_EQ(Rows.back().LastFile, 1) << k.Table;
+        if (!k.All) {
+            EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 5 records/lines/messages")));
+        }
+    }
+}
+
+TEST_F(ExcelSource, EmptyCellsShortRowsAndTrailingBlankRows)
+{
+    const QString file = Dir + QStringLiteral("/cells.xlsx");
+    {
+        TTestWorkbook book(file);
+        lxw_worksheet *sheet = book.AddSheet("S");
+        lxw_format *money = book.NumberFormat("#,##0.00");
+        worksheet_write_number(sheet, 0, 0, 1234.5, money);
+        worksheet_write_number(sheet, 0, 2, 45000, book.NumberFormat("yyyy-mm-dd"));
+        worksheet_write_string(sheet, 2, 0, "third", nullptr);
+        worksheet_merge_range(sheet, 3, 0, 3, 1, "merged", nullptr);
+        // Formatted cells without a value make no rows.
+        for (int r = 4; r < 9; ++r)
+            worksheet_write_blank(sheet, r, 0, money);
+        book.AddSheet("Empty");
+    }
+    ASSERT_TRUE(Read(Source(file, QStringLiteral("S")), 3));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("1,234.50|~|2023-03-15"), QStringLiteral("~|~|~"),
+                                     QStringLiteral("third|~|~"), QStringLiteral("merged|~|~")}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 3 Record(s)")));
+
+    Rows.clear();
+    ASSERT_TRUE(Read(Source(file, QStringLiteral("Empty")), 3));
+    EXPECT_TRUE(Rows.empty());
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 0 Record(s)")));
+}
+
+TEST_F(ExcelSource, SheetMasksAndWorkbooksThatCannotBeRead)
+{
+    const QString file = Book();
+    TReaderConnection C = Source(file, QString());
+    C.UseTablesMask = true;
+    C.TablesMask = QStringLiteral("Data.*");
+    ASSERT_TRUE(Read(C, 1));
+    // The ranges of Data.
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Found: 2 Sheet(s) to read")));
+
+    Log.clear();
+    C.TablesMask = QStringLiteral("Nope*");
+    EXPECT_FALSE(Read(C, 1));
+    EXPECT_TRUE(Logged(QStringLiteral("Error: Could not find any sheets to read")));
+
+    Rows.clear();
+    Log.clear();
+    const QString missing = Dir + QStringLiteral("/missing.xlsx");
+    const QString text = WriteFile(QStringLiteral("text.xlsx"), "not a workbook");
+    Reader.SetConnection(Source(missing, QStringLiteral("Data")));
+    EXPECT_FALSE(Reader.ReadData());
+    for (const QString &broken : {text}) {
+        Log.clear();
+        ASSERT_TRUE(Read(Source(broken, QStringLiteral("Data")), 1));
+        EXPECT_TRUE(Rows.empty());
+        EXPECT_TRUE(LoggedStart(QStringLiteral("Error: The file \"") + broken))
+            << Log.join('\n').toStdString();
+    }
+}
+
+TEST_F(ExcelSource, ColumnProbe)
+{
+    const QString file = Book();
+    const std::pair<const char *, int> cases[] = {
+        {"Data.Prices", 3}, {"Data", 5}, {"Data.Total", 2}, {"None", 1}};
+    for (const auto &[table, columns] : cases) {
+        TReaderConnection C = Source(file, QString());
+        C.Table = QString::fromUtf8(table);
+        Reader.SetConnection(C);
+        EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), columns) << table;
+    }
+    TReaderConnection C = Source(Dir + QStringLiteral("/missing.xlsx"), QString());
+    C.Table = QStringLiteral("Data");
+    Reader.SetConnection(C);
+    EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 0);
+    EXPECT_TRUE(LoggedStart(QStringLiteral("Error: Cannot open source file ")));
+}
+
+TEST_F(ExcelSource, OldBinaryWorkbooks)
+{
+    const QString file = Dir + QStringLiteral("/old.xls");
+    const int made = QProcess::execute(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "import sys, xlwt, datetime\n"
+             "b = xlwt.Workbook(); s = b.add_sheet('Old')\n"
+             "s.write(0, 0, 'name'); s.write(0, 1, 2.5)\n"
+             "s.write(1, 0, datetime.date(2023, 3, 15), xlwt.easyxf(num_format_str='yyyy-mm-dd'))\n"
+             "b.save(sys.argv[1])"),
+         file});
+    ASSERT_EQ(made, 0) << "python3-xlwt writes the .xls fixture";
+    ASSERT_TRUE(Read(Source(file, QStringLiteral("Old")), 2));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("name|2.5"), QStringLiteral("2023-03-15|~")}));
+}
+
+} // namespace

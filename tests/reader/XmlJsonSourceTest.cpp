@@ -1,0 +1,217 @@
+// The XML and JSON sources on small files written for each test.
+
+#include "ReaderFixture.h"
+
+#include "foundation/ZelSettings.h"
+
+#include <QStringEncoder>
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+class DocumentSource : public ReaderTest
+{
+protected:
+    DocumentSource() { SetRegionalSettings(TFormatSettings::fixedEnglish()); }
+
+    TReaderConnection Xml(const QString &File, bool IgnoreTags)
+    {
+        TReaderConnection C;
+        C.ConnectionType = dsXML;
+        C.SourceFile = File;
+        C.XMLTableTag = QStringLiteral("Orders");
+        C.XMLRecordTag = QStringLiteral("Order");
+        C.XMLIgnoreTags = IgnoreTags;
+        C.ReadAllData = true;
+        C.ReadAllTables = true;
+        return C;
+    }
+
+    TReaderConnection Json(const QString &File)
+    {
+        TReaderConnection C;
+        C.ConnectionType = dsJson;
+        C.SourceFile = File;
+        C.ReadAllData = true;
+        C.ReadAllTables = true;
+        return C;
+    }
+
+    QStringList Names() const
+    {
+        QStringList names;
+        for (const TTrValue &V : Reader.FReadData)
+            names << V.FieldName;
+        return names;
+    }
+
+    bool Read(const TReaderConnection &C)
+    {
+        Reader.SetConnection(C);
+        return Reader.ReadData();
+    }
+};
+
+const QByteArray Orders = "<?xml version=\"1.0\"?>\n<Orders>note<Info>i</Info>\n"
+                          "  <Order><Id>1</Id><Qty>5</Qty></Order>\n"
+                          "  <Order><Id>2</Id><Extra a=\"x\"><Qty>9</Qty></Extra>"
+                          "<Note><![CDATA[hidden]]></Note><qty>7</qty></Order>\n"
+                          "  <order><Id>3</Id></order>\n"
+                          "</Orders>\n";
+
+TEST_F(DocumentSource, XmlRecordsAndColumns)
+{
+    const QString file = WriteFile(QStringLiteral("o.xml"), Orders);
+    ASSERT_TRUE(Read(Xml(file, true)));
+    EXPECT_EQ(Names(), (QStringList{"[Id]", "[Qty]", "[Extra]", "[Note]"}));
+    // qty fills [Qty]; a CDATA section, an attribute and a grandchild are not delivered.
+    EXPECT_EQ(Values(), (QStringList{"1|5|~|~", "2|7|~|~"}));
+    EXPECT_EQ(Rows[0].LastFile, 0);
+    EXPECT_EQ(Rows[1].LastFile, 1);
+
+    Rows.clear();
+    ASSERT_TRUE(Read(Xml(file, false)));
+    EXPECT_EQ(Names(), (QStringList{"[Orders]", "[Info]", "[Order]", "[Id]", "[Qty]", "[Extra]", "[Note]"}));
+    EXPECT_EQ(Values(), (QStringList{"note|~|~|1|5|~|~", "note|~|~|2|7|~|~"}));
+    // Only the real last record is flagged last, not the first of a single table.
+    EXPECT_EQ(Rows[0].LastFile, 0);
+    EXPECT_EQ(Rows[1].LastFile, 1);
+
+    Reader.SetConnection(Xml(file, true));
+    EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 4);
+}
+
+TEST_F(DocumentSource, XmlLimitEncodingsNamespacesAndTransformation)
+{
+    const QString a = WriteFile(QStringLiteral("in/a.xml"), Orders);
+    WriteFile(QStringLiteral("in/b.xml"), Orders);
+    TReaderConnection C = Xml(Dir + QStringLiteral("/in/a.xml"), true);
+    C.UseFilesMask = true;
+    C.FilesMask = QStringLiteral("*.xml");
+    C.ReadAllData = false;
+    C.NoOfRecordsToRead = 1;
+    Read(C);
+    EXPECT_EQ(Rows.size(), 1u);
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 1 records/lines/messages")));
+
+    // UTF-16 with a byte-order mark, and Latin-1 without declaration (the 8-bit code page).
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray wide =
+        utf16.encode(QString::fromUtf8("<Orders><Order><Id>\xc3\xa9</Id></Order></Orders>"));
+    for (const QByteArray &bytes : {wide, QByteArray("<Orders><Order><Id>\xe9</Id></Order></Orders>")}) {
+        Rows.clear();
+        ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("e.xml"), bytes), true)));
+        EXPECT_EQ(Values(), QStringList{QString::fromUtf8("\xc3\xa9")});
+    }
+
+    Rows.clear();
+    const QString ns =
+        WriteFile(QStringLiteral("ns.xml"), "<x:Orders xmlns:x=\"urn:o\"><x:Order><x:Id>4</x:Id>"
+                                            "</x:Order></x:Orders>");
+    TReaderConnection N = Xml(ns, true);
+    N.XMLTableTag = QStringLiteral("x:Orders");
+    N.XMLRecordTag = QStringLiteral("x:Order");
+    ASSERT_TRUE(Read(N));
+    EXPECT_EQ(Names(), QStringList{"[x:Id]"});
+
+    Rows.clear();
+    TReaderConnection T = Xml(a, true);
+    T.XMLTransformationType = xttXSLT;
+    T.XMLTransformation =
+        QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                       "<xsl:template match=\"/\"><Orders><xsl:for-each "
+                       "select=\"//Order\"><Order><Nr><xsl:value-of select=\"Id\"/>"
+                       "</Nr></Order></xsl:for-each></Orders></xsl:template></xsl:stylesheet>");
+    ASSERT_TRUE(Read(T));
+    EXPECT_EQ(Names(), QStringList{"[Nr]"});
+    EXPECT_EQ(Values(), (QStringList{"1", "2"}));
+}
+
+TEST_F(DocumentSource, XmlReadsNothingFromOutside)
+{
+    const QString secret = WriteFile(QStringLiteral("secret.txt"), "TOPSECRET");
+    const QByteArray entities = "<?xml version=\"1.0\"?><!DOCTYPE Orders [<!ENTITY x SYSTEM \"file://" +
+                                secret.toUtf8() +
+                                "\"><!ENTITY a \"AAAA\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                                "<Orders><Order><Id>&x;</Id><Qty>q&b;</Qty></Order></Orders>";
+    ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("ent.xml"), entities), true)));
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_FALSE(Values().first().contains(QStringLiteral("TOPSECRET")));
+    EXPECT_FALSE(Values().first().contains(QStringLiteral("AAAA")));
+
+    // A stylesheet may not write files.
+    const QString target = Dir + QStringLiteral("/written.txt");
+    TReaderConnection T = Xml(WriteFile(QStringLiteral("o.xml"), Orders), true);
+    T.XMLTransformationType = xttXSLT;
+    T.XMLTransformation =
+        QStringLiteral(
+            "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+            "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+            "<xsl:template match=\"/\"><exsl:document href=\"%1\">x</exsl:document><Orders/></xsl:template>"
+            "</xsl:stylesheet>")
+            .arg(target);
+    Reader.SetConnection(T);
+    EXPECT_THROW(Reader.ReadData(), EZelError);
+    EXPECT_FALSE(QFile::exists(target));
+
+    // A file that is no XML fails the read.
+    Reader.SetConnection(Xml(WriteFile(QStringLiteral("bad.xml"), "<Orders><Order>"), true));
+    EXPECT_THROW(Reader.ReadData(), EZelError);
+}
+
+TEST_F(DocumentSource, JsonValuesKeepTheirText)
+{
+    const QString file =
+        WriteFile(QStringLiteral("a.json"),
+                  "\xEF\xBB\xBF[{\"id\": 1, \"big\": 123456789012345678901234567890, \"n\": -0, \"f\": 1.50, "
+                  "\"s\": \"caf\\u00e9 \\\"q\\\"\", \"t\": true, \"z\": null, \"o\": {\"a\": [1]}, \"arr\": "
+                  "[1, [2, \"x\"], {\"k\": false}]},\n"
+                  " {\"big\": \"first\", \"id\": 2, \"n\": false},\n"
+                  " {\"id\": 3, \"big\": 4, \"n\": 5, \"f\": 6, \"s\": 7, \"t\": 8, \"z\": 9, \"o\": 10, "
+                  "\"arr\": 11, \"more\": 12}]");
+    ASSERT_TRUE(Read(Json(file)));
+    EXPECT_EQ(Names(), (QStringList{"id", "big", "n", "f", "s", "t", "z", "o", "arr"}));
+    EXPECT_EQ(Values(),
+              (QStringList{
+                  QString::fromUtf8("1|123456789012345678901234567890|-0|1.50|caf\xc3\xa9 \"q\"|True|null||"
+                                    "[1,[2,\"x\"],{\"k\":false}]"),
+                  QStringLiteral("first|2|False||||||"), QStringLiteral("3|4|5|6|7|8|9|10|11")}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 3 Record(s)")));
+    EXPECT_EQ(Rows[2].LastFile, 1);
+    EXPECT_EQ(Rows[1].LastFile, 0);
+}
+
+TEST_F(DocumentSource, JsonRootNodeAndFailures)
+{
+    const QString file =
+        WriteFile(QStringLiteral("r.json"), "{\"count\": 2, \"data\": [{\"a\": 1}, {\"a\": 2}]}");
+    TReaderConnection C = Json(file);
+    C.HasRootNode = true;
+    C.RootNode = QStringLiteral("data");
+    ASSERT_TRUE(Read(C));
+    EXPECT_EQ(Values(), (QStringList{"1", "2"}));
+
+    ASSERT_TRUE(Read(Json(WriteFile(QStringLiteral("e.json"), "[]"))));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 0 Record(s)")));
+
+    Rows.clear();
+    TReaderConnection Other = C;
+    Other.RootNode = QStringLiteral("Data");
+    const TReaderConnection failing[] = {Other, Json(file),
+                                         Json(WriteFile(QStringLiteral("s.json"), "[{\"a\": 1}, {\"a\": ]"))};
+    for (const TReaderConnection &F : failing) {
+        Reader.SetConnection(F);
+        try {
+            Reader.ReadData();
+            ADD_FAILURE() << "no error for " << F.SourceFile.toStdString();
+        } catch (const EZelError &E) {
+            EXPECT_EQ(E.message(), QStringLiteral("Not able to read the data"));
+        }
+    }
+    // The document is checked before any row is delivered.
+    EXPECT_TRUE(Rows.empty());
+}
+
+} // namespace
