@@ -69,7 +69,15 @@ void RunEditorSearch(bool Replace, bool Backwards, QsciScintilla &Editor)
     if (s.InSelectionOnly && Editor.hasSelectedText()) {
         found = Editor.findFirstInSelection(s.TextToFind, false, s.MatchCase, s.WholeWordsOnly, forward);
     } else if (s.StartAtCaret) {
-        found = Editor.findFirst(s.TextToFind, false, s.MatchCase, s.WholeWordsOnly, false, forward);
+        // Backwards from the caret means from the start of what was found last.
+        int line = -1;
+        int index = -1;
+        int lineTo = -1;
+        int indexTo = -1;
+        if (!forward && Editor.hasSelectedText())
+            Editor.getSelection(&line, &index, &lineTo, &indexTo);
+        found =
+            Editor.findFirst(s.TextToFind, false, s.MatchCase, s.WholeWordsOnly, false, forward, line, index);
     } else {
         // The entire text: from its start, or from its end for a search backwards.
         const int lastLine = std::max(Editor.lines() - 1, 0);

@@ -112,8 +112,8 @@ QVariant TImpEdSourceGridModel::data(const QModelIndex &Index, int Role) const
     case Qt::BackgroundRole:
         return Background(row, column);
     case Qt::FontRole:
-        if (row < FixedRows && row <= 1) {
-            QFont font;
+        if (row <= 1) {
+            QFont font = FFont;
             font.setBold(true);
             return font;
         }

@@ -5,6 +5,7 @@
 // and the sample rows, numbered in the first column.
 
 #include <QAbstractTableModel>
+#include <QFont>
 
 namespace ferrolin {
 
@@ -44,6 +45,9 @@ public:
     void SetRepaintGrid(bool Value);
     bool RepaintGrid() const { return FRepaintGrid; }
 
+    // The font of the grid; the caption rows show it in bold.
+    void SetFont(const QFont &Value) { FFont = Value; }
+
     // The caption cell texts of a data column (rows 0 to 4), as the grid shows them.
     QString Caption(int Row, int Column) const;
 
@@ -56,6 +60,7 @@ private:
 
     TImpEdModel &E;
     TImpEdSourceSample &S;
+    QFont FFont;
     int FCurrentRow = -1;
     bool FRepaintGrid = true;
 };

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -327,6 +328,12 @@ void TImpEdFrm::ShowPackage(bool WithTemplate)
     ApplyTargetControls();
     ApplySourceControls();
     FieldsListModel->Reset();
+    // Type names longer than the designed width are shown whole.
+    const int typeColumn = TImpEdMappingTableModel::colDataType;
+    const int designed = gFieldsList->columnWidth(typeColumn);
+    gFieldsList->resizeColumnToContents(typeColumn);
+    if (gFieldsList->columnWidth(typeColumn) < designed)
+        gFieldsList->setColumnWidth(typeColumn, designed);
     gDataModel->Reset();
     ApplyColumnWidths();
     ShowColumnCaptions();
@@ -557,7 +564,11 @@ TRunOutcome TImpEdFrm::ExecuteScript()
         engine.AbortOnError = Model.FAbortOnError;
         engine.WriteLog = true;
         engine.RejectedFile = RejectedFile();
-        engine.SetRConnection(Model.GetRConnection());
+        // The rejected-row delimiter and quote are the target's settings, kept apart from the source's.
+        TReaderConnection reader = Model.GetRConnection();
+        reader.RDelimiter = Model.FRejectedDelimeter;
+        reader.RQuote = Model.FRejectedQualifier;
+        engine.SetRConnection(reader);
         engine.SetWConnection(Model.GetWConnection());
         engine.SetApplicationSourceData(ApplicationSourceData);
         if (engine.Importer)

@@ -69,7 +69,7 @@ void TImpEdFrm::BuildLogPage()
     lvLog->setUniformRowHeights(true);
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLog->header()->resizeSection(0, 60);
-    lvLog->header()->resizeSection(1, 95);
+    lvLog->header()->resizeSection(1, 115);
     lvLog->header()->resizeSection(2, 150);
     lvLog->header()->resizeSection(3, 700);
     lvLog->setContextMenuPolicy(Qt::CustomContextMenu);

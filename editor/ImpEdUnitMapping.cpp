@@ -83,8 +83,12 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
     gFieldsList->verticalHeader()->setDefaultSectionSize(20);
     gFieldsList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    for (int c = 0; c < TImpEdMappingTableModel::colCount; ++c)
-        gFieldsList->setColumnWidth(c, TImpEdMappingTableModel::ColumnWidth(c));
+    // The designed widths, widened where a title would be cut.
+    for (int c = 0; c < TImpEdMappingTableModel::colCount; ++c) {
+        const QString title = FieldsListModel->headerData(c, Qt::Horizontal).toString();
+        const int fitting = gFieldsList->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 18;
+        gFieldsList->setColumnWidth(c, std::max(TImpEdMappingTableModel::ColumnWidth(c), fitting));
+    }
     QPalette titles = gFieldsList->horizontalHeader()->palette();
     titles.setColor(QPalette::Button, dmTools().PanelColor());
     gFieldsList->horizontalHeader()->setPalette(titles);

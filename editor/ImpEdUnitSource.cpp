@@ -148,6 +148,11 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     gData->setDragDropMode(QAbstractItemView::DropOnly);
     gData->setDropIndicatorShown(false);
     gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Column widths stand for characters at 7 pixels each: the grid's font is sized to match.
+    QFont gridFont = gData->font();
+    gridFont.setPointSize(8);
+    gData->setFont(gridFont);
+    gDataModel->SetFont(gridFont);
     gData->setContextMenuPolicy(Qt::CustomContextMenu);
     // The horizontal header is hidden, but its sections still carry the column widths.
     gData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -74,7 +74,7 @@ TProgresFrm::TProgresFrm(QWidget *Parent)
     PList->setSelectionBehavior(QAbstractItemView::SelectRows);
     PList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PList->header()->resizeSection(0, 60);
-    PList->header()->resizeSection(1, 90);
+    PList->header()->resizeSection(1, 115);
     PList->header()->resizeSection(2, 505);
     lists->addWidget(PList, 1);
     layout->addLayout(lists, 1);

@@ -51,7 +51,9 @@ QString TUpdateCheck::UpdateUrl(const QString &WebSite, QString &Error)
                 .arg(WebSite);
         return QString();
     }
-    QString base = site.toString(QUrl::StripTrailingSlash);
+    QString base = site.toString();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     return base + QStringLiteral("/version/") + UpdateFileName();
 }
 
