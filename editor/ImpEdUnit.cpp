@@ -464,7 +464,7 @@ void TImpEdFrm::SaveToDb()
 
 void TImpEdFrm::tbEditFileClick()
 {
-    const QString target = fe->isVisible() ? fe->Text() : de->Text();
+    const QString target = fe->isVisibleTo(this) ? fe->Text() : de->Text();
     ShellOpen(CleanFileName(target));
 }
 

@@ -120,6 +120,7 @@ protected:
 
 TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
 {
+    EXPECT_EQ(Edit->LogFile(), Dir + "/Ferl.log") << "a fresh editor proposes the default log";
     Frame().SetTemplateFileName(Dir + "/customers.qpk");
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 
@@ -145,6 +146,14 @@ TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
               int(Qt::Checked));
     EXPECT_EQ(Frame().pc->tabText(0), "Target Table: customers");
     EXPECT_EQ(Frame().seSqlAfter->Lines(), QStringList({"UPDATE customers SET name = trim(name)"}));
+
+    Frame().tbCheckScriptClick();
+    EXPECT_EQ(Prompts.Informations, QStringList({"No errors have been found"}));
+    // The target kind alone changes none of what a whole writer configuration updates.
+    Edit->SetDataTargetType(dtSalesForce);
+    EXPECT_TRUE(Frame().pc->isTabVisible(Frame().pc->indexOf(Frame().tsSql)));
+    Frame().SetWConnection(Frame().GetWConnection());
+    EXPECT_FALSE(Frame().pc->isTabVisible(Frame().pc->indexOf(Frame().tsSql)));
 }
 
 TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
