@@ -264,6 +264,7 @@ private:
     std::unique_ptr<TZelFormStorage> FStorage;
     QWidget *FPreviousPage = nullptr;
     bool FShowingPackage = false;
+    bool FShowingRow = false;
     bool FScriptRejected = false;
     bool FApplyingWidths = false;
 };

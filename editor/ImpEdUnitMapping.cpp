@@ -296,7 +296,7 @@ void TImpEdFrm::ShowMappingRow()
 {
     const qsizetype row = Model.CurrentRow;
     const bool valid = Model.FieldsListOpen && row >= 0 && row < qsizetype(Model.FieldsList.size());
-    FShowingPackage = true;
+    FShowingRow = true;
     const TMappingRow empty;
     const TMappingRow &r = valid ? Model.FieldsList[size_t(row)] : empty;
     for (QWidget *w :
@@ -318,7 +318,7 @@ void TImpEdFrm::ShowMappingRow()
                                           MemoSQLFunction, cbIfError, cbIfNull, dbeDefault, cbKey, NotesMemo})
         w->blockSignals(false);
     pMapping->setEnabled(valid);
-    FShowingPackage = false;
+    FShowingRow = false;
     ApplyPanelVisibility();
 }
 
@@ -341,7 +341,7 @@ void TImpEdFrm::ApplyPanelVisibility()
 // A change in the panel goes into the current row at once, even before the row is left.
 void TImpEdFrm::MappingPanelChanged()
 {
-    if (FShowingPackage || !Model.FieldsListOpen)
+    if (FShowingRow || FShowingPackage || !Model.FieldsListOpen)
         return;
     const qsizetype row = Model.CurrentRow;
     if (row < 0 || row >= qsizetype(Model.FieldsList.size()))
