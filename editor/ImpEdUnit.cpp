@@ -388,11 +388,7 @@ void TImpEdFrm::tbOpenClick()
     if (name.isEmpty())
         return;
     AfterRecentChange(name);
-    try {
-        SetTemplateFileName(name);
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { SetTemplateFileName(name); });
 }
 
 void TImpEdFrm::SaveTo(const QString &FileName)
@@ -434,11 +430,7 @@ void TImpEdFrm::tbSaveAsClick()
     AfterRecentChange(name);
     // A name already listed is opened again, as choosing it from the list would.
     if (known) {
-        try {
-            SetTemplateFileName(name);
-        } catch (const EZelError &e) {
-            Prompts().ShowError(e.message());
-        }
+        ShowingErrors([&] { SetTemplateFileName(name); });
     }
 }
 
@@ -447,12 +439,8 @@ void TImpEdFrm::RecentFileClick(int Index)
     const QString name = TRecentFiles::WithoutAccelerators(Recent.Entry(Index));
     if (name.isEmpty())
         return;
-    try {
-        SetTemplateFileName(name);
-    } catch (const EZelError &e) {
-        // A recent package that cannot be read any more is said so rather than passed over.
-        Prompts().ShowError(e.message());
-    }
+    // A recent package that cannot be read any more is said so rather than passed over.
+    ShowingErrors([&] { SetTemplateFileName(name); });
 }
 
 void TImpEdFrm::SaveToDb()
@@ -492,12 +480,10 @@ void TImpEdFrm::tsScriptShow()
         FScriptRejected = false;
         return;
     }
-    try {
+    ShowingErrors([&] {
         TakeEditorTexts();
         Model.EncodeScript();
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    });
     FShowingPackage = true;
     seScript->SetLines(MaskSecrets(Model.Script));
     FShowingPackage = false;

@@ -196,11 +196,7 @@ void TImpEdFrm::tbClearLogClick()
         return;
     }
     lvLog->clear();
-    try {
-        WriteEmptyText(CleanLogFile());
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { WriteEmptyText(CleanLogFile()); });
 }
 
 void TImpEdFrm::tbEditLogClick()
@@ -215,21 +211,13 @@ void TImpEdFrm::tsRejectedShow()
     const QString name = CleanRejectedFile();
     if (!QFileInfo::exists(name))
         return;
-    try {
-        seRejected->LoadFromFile(name);
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { seRejected->LoadFromFile(name); });
 }
 
 void TImpEdFrm::seRejectedClearClick()
 {
     seRejected->Clear();
-    try {
-        WriteEmptyText(CleanRejectedFile());
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { WriteEmptyText(CleanRejectedFile()); });
 }
 
 void TImpEdFrm::WriteToLog(const TLogMessage &LogMessage)

@@ -268,11 +268,7 @@ void TImpEdFrm::TablesChanged(int Index)
 
 void TImpEdFrm::LoadBufGuarded()
 {
-    try {
-        LoadBuf();
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { LoadBuf(); });
 }
 
 void TImpEdFrm::LoadBuf()

@@ -195,11 +195,7 @@ void TSqlLogFrame::SaveLog()
     const QString name = Prompts().SaveFileName(QStringLiteral("All files (*.*)|*.*"), QString());
     if (name.isEmpty())
         return;
-    try {
-        seLog->SaveToFile(name);
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { seLog->SaveToFile(name); });
 }
 
 void TSqlLogFrame::FindInGrid()

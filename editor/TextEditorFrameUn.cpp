@@ -294,11 +294,7 @@ void TTextEditorFrame::OpenClick()
         FileFilter.isEmpty() ? QStringLiteral("All Files|*.*") : FileFilter, QString());
     if (name.isEmpty())
         return;
-    try {
-        LoadFromFile(name);
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { LoadFromFile(name); });
 }
 
 void TTextEditorFrame::SaveClick()
@@ -307,11 +303,7 @@ void TTextEditorFrame::SaveClick()
         FileFilter.isEmpty() ? QStringLiteral("All Files|*.*") : FileFilter, DefaultExtension);
     if (name.isEmpty())
         return;
-    try {
-        SaveToFile(name);
-    } catch (const EZelError &e) {
-        Prompts().ShowError(e.message());
-    }
+    ShowingErrors([&] { SaveToFile(name); });
 }
 
 void TTextEditorFrame::AutoCompleteToggled(bool On)

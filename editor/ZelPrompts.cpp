@@ -1,5 +1,7 @@
 #include "editor/ZelPrompts.h"
 
+#include "foundation/ZelException.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -54,6 +56,17 @@ QString DialogFilter(const QString &Filter)
         filters.append(text + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return filters.join(QStringLiteral(";;"));
+}
+
+bool ShowingErrors(const std::function<void()> &Action)
+{
+    try {
+        Action();
+        return true;
+    } catch (const EZelError &e) {
+        Prompts().ShowError(e.message());
+        return false;
+    }
 }
 
 void ShowNotAvailable(const QString &What)

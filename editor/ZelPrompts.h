@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QWidget;
 
 namespace ferrolin {
@@ -54,6 +56,9 @@ public:
 
 // A filter of the "Text|*.ext|Other|*.*" form as a file dialog takes it ("Text (*.ext);;Other (*.*)").
 QString DialogFilter(const QString &Filter);
+
+// Runs Action; an EZelError it raises is shown as an error message. False when one was shown.
+bool ShowingErrors(const std::function<void()> &Action);
 
 // What a button whose dialog is not part of the program yet says.
 void ShowNotAvailable(const QString &What);
