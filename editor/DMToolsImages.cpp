@@ -247,6 +247,12 @@ QIcon TdmTools::LogImage(int Index) const
     return Index >= 0 && Index < FLogImages.size() ? FLogImages.at(Index) : QIcon();
 }
 
+QIcon TdmTools::ConnTypeImage(int Index) const
+{
+    constexpr int images[] = {1, 2, 3, 165, 166, 167, 148, 172, 173, 193, 202};
+    return Index >= 0 && Index < int(std::size(images)) ? Image(images[Index]) : QIcon();
+}
+
 int TdmTools::LogImageIndex(const QString &Status)
 {
     if (Status == QLatin1String("Error"))

@@ -140,6 +140,9 @@ public:
     QIcon Image(int Index) const;
     // The log images: 0 information, 1 warning, 2 error.
     QIcon LogImage(int Index) const;
+    // The images of the connection dialog's kinds, in its list order: Oracle, SQL Server, ODBC, MySQL,
+    // PostgreSQL, InterBase/Firebird, OLE DB, SQLite, SQL Server CE, JDBC, BDE.
+    QIcon ConnTypeImage(int Index) const;
     // The log image of a status text: "Information" 0, "Warning" 1, "Error" 2, anything else 0.
     static int LogImageIndex(const QString &Status);
 
