@@ -259,8 +259,10 @@ void TImpEdFrm::ApplyTargetControls()
 {
     TWriterConnection &w = Model.FWConnection;
     dmTools().SetSQLDialect(WriterToReaderConnection(w));
-    for (TSqlEditorFrm *editor : {seSqlBefore, seSqlAfter})
+    for (TSqlEditorFrm *editor : {seSqlBefore, seSqlAfter}) {
         dmTools().AssignKeywords(editor->scp);
+        editor->RefreshHighlighter();
+    }
     const QString prefix = w.TableType == ttStoredProcedure ? QStringLiteral("Target Procedure: ")
                                                             : QStringLiteral("Target Table: ");
     pc->setTabText(pc->indexOf(tsTarget), prefix + w.TargetTable);

@@ -1,11 +1,11 @@
 #include "editor/SqlEditorUn.h"
 
 #include "editor/SqlLogFrameUn.h"
+#include "editor/ZelSqlLexer.h"
 #include "foundation/ZelSettings.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
 
-#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -21,9 +21,7 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Parent)
 {
     FileFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
     DefaultExtension = QStringLiteral("sql");
-    auto *lexer = new QsciLexerSQL(this);
-    dmTools().ColorLexer(*lexer);
-    SetLexer(lexer);
+    SetLexer(new TZelSqlLexer(this));
 
     // The editor and the log share the frame below the tool bar.
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
@@ -63,6 +61,12 @@ void TSqlEditorFrm::SetConnection(const TWriterConnection &Value)
     FWriter.reset();
     FConnected = false;
     FConnection = Value;
+}
+
+void TSqlEditorFrm::RefreshHighlighter()
+{
+    // The highlighter reads its key words when it is set.
+    smEditor->setLexer(Lexer());
 }
 
 void TSqlEditorFrm::ShowLog()

@@ -27,6 +27,8 @@ public:
     // A new target closes the connection to the old one; the next run reaches the new target.
     void SetConnection(const TWriterConnection &Value);
 
+    // Takes the key words of the tools module's current SQL dialect.
+    void RefreshHighlighter();
     // Shows or hides the log as "Show Log" says.
     void ShowLog();
     // Runs the script.

@@ -3,10 +3,10 @@
 #include "editor/DMToolsUn.h"
 #include "editor/TextEditorFrameUn.h"
 #include "editor/ZelPrompts.h"
+#include "editor/ZelSqlLexer.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnvironment.h"
 
-#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
@@ -71,9 +71,7 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     seLog->adp->hide();
     seLog->smEditor->setEdgeColumn(400);
     seLog->smEditor->setReadOnly(false);
-    auto *lexer = new QsciLexerSQL(seLog);
-    dmTools().ColorLexer(*lexer);
-    seLog->SetLexer(lexer);
+    seLog->SetLexer(new TZelSqlLexer(seLog));
     pager->addTab(seLog, QStringLiteral("SQL"));
     layout->addWidget(pager, 1);
 
