@@ -562,6 +562,9 @@ TRunOutcome TImpEdFrm::ExecuteScript()
         if (engine.Importer)
             engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
         engine.onWriteData = onWriteData;
+        // A run from the command line stops as an abort does when the program is asked to end.
+        if (CommandLineRun)
+            engine.StopRequest = &StopRequested();
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         outcome.Message = e.message();

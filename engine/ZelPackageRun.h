@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace ferrolin {
 
 class tZELImporter;
@@ -38,8 +40,14 @@ void DecodeRunPackage(tZELImporter &Engine, const QStringList &Script);
 // Runs the configured engine: recSucceeded, or recRunFailed with Error holding the engine's reason.
 TRunExitCode ExecuteRun(tZELImporter &Engine, QString &Error);
 
-// The counters of the engine's last run on one line: "Read: 5  Inserted: 4  ...  Errors: 0".
+// The counters of the engine's last run on one line: "Read: 5  Inserted: 4  ...  Rolled back: 0".
 QString RunCountersText(const tZELImporter &Engine);
+
+// SIGTERM and SIGINT stop an unattended run as an abort does ("Execution Aborted" in the run log, the
+// writer finished as aborted, the files closed, exit 2): the first one sets StopRequested, which the
+// engine reads through its StopRequest before every row; a second one ends the program at once.
+void CatchStopSignals();
+const std::atomic<bool> &StopRequested();
 
 // Appends one line to a run log in its own layout (status, TAB, date and time, TAB, message), for
 // what a front end has to say outside the engine's run. Nothing is written for an empty file name;

@@ -2,8 +2,12 @@
 // does, without any window. The package's connection keys are read; the run log and the
 // rejected-records file go to the all-users documents folder.
 //
+// SIGTERM and SIGINT stop the run as an abort does: "Execution Aborted" in the run log, the writer
+// finished as aborted (rolled back unless every statement was committed), the files closed, exit 2.
+// A second signal ends the program at once.
+//
 // Exit code: 0 the run succeeded, 1 the package could not be loaded or an exception escaped, 2 the
-// run failed inside the engine.
+// run failed inside the engine or was stopped.
 
 #include "engine/ZELImporter.h"
 #include "engine/ZelPackageRun.h"
@@ -24,6 +28,7 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
 {
     tZELImporter engine;
     engine.ParseConnection = true;
+    engine.StopRequest = &StopRequested();
     try {
         DecodeRunPackage(engine, LoadRunPackage(PackageFile));
     } catch (const EZelError &e) {
@@ -53,6 +58,7 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
 
 int main(int argc, char **argv)
 {
+    CatchStopSignals();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

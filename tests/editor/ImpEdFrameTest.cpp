@@ -196,8 +196,9 @@ TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
     EXPECT_EQ(seen.StatusLines[9], "    Inserted:  4");
     EXPECT_EQ(seen.StatusLines[11], "    Updated:  0");
     EXPECT_EQ(seen.StatusLines[12], "    Rejected:  1");
-    EXPECT_EQ(outcome.Counters,
-              "Read: 5  Inserted: 4  Updated: 0  Deleted: 0  Rejected: 1  Filtered: 0  Errors: 0");
+    EXPECT_EQ(
+        outcome.Counters,
+        "Read: 5  Inserted: 4  Updated: 0  Deleted: 0  Rejected: 1  Filtered: 0  Errors: 0  Rolled back: 0");
 
     // The log page, on view during the run, shows the run log line for line.
     const QStringList lines =
