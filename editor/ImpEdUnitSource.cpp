@@ -88,6 +88,9 @@ void TImpEdFrm::BuildTargetPage()
     TargetSplitter->addWidget(BuildSourceArea(TargetSplitter));
     TargetSplitter->setStretchFactor(0, 1);
     TargetSplitter->setStretchFactor(1, 1);
+    // Equal halves at first: the mapping details' minimum height would otherwise leave the sample
+    // only a few rows.
+    TargetSplitter->setSizes({1000, 1000});
     layout->addWidget(TargetSplitter);
     pc->addTab(tsTarget, QStringLiteral("Target Table"));
 }
