@@ -103,7 +103,7 @@ TProgresFrm::TProgresFrm(QWidget *Parent)
 
     RegAuto = std::make_unique<TZelFormStorage>(this, QStringLiteral("Transformation Progress\\"));
     RegAuto->StoredValues = {QStringLiteral("cbClosed.Checked"), QStringLiteral("cbClear.Checked")};
-    resize(980, 380);
+    resize(1100, 380);
     SetStatusLines(QStringList(StatusLines, QString()));
 }
 
