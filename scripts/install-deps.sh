@@ -37,8 +37,9 @@ packages=(
     libmariadb-dev firebird-dev firebird3.0-server firebird3.0-utils
     # benchmark peer of the PostgreSQL loader
     pgloader
-    # script language and its checksum functions
-    libpcre2-dev zlib1g-dev
+    # script language and its checksum functions; the time-zone database of its date functions; the
+    # embedded Python runner
+    libpcre2-dev zlib1g-dev tzdata python3.11-dev
     # web-service clients and their HTTPS test servers
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
     # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
