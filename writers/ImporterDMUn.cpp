@@ -11,6 +11,8 @@
 #include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
 
+#include <QRegularExpression>
+
 namespace ferrolin {
 
 namespace {
@@ -47,6 +49,21 @@ TZelFieldType ValueClass(const QString &DataType, qint16 SqlType)
     default:
         return Class;
     }
+}
+
+// How long the SQLite driver waits for a database another connection has locked, unless the
+// configuration or the connection string says otherwise; its own default (100 s for every
+// connection and every statement) looks like a hang.
+constexpr qint32 DefaultBusyTimeOutSeconds = 30;
+
+// A connection string names the SQLite driver and sets no busy time-out ("Timeout=") of its own.
+bool NeedsSqliteBusyTimeOut(const QString &Source)
+{
+    static const QRegularExpression sqliteDriver(QStringLiteral("(^|;)\\s*DRIVER\\s*=\\s*\\{?[^;]*sqlite"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression timeOut(QStringLiteral("(^|;)\\s*TIMEOUT\\s*="),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return sqliteDriver.match(Source).hasMatch() && !timeOut.match(Source).hasMatch();
 }
 
 } // namespace
@@ -97,10 +114,15 @@ QString TImporterDM::QuotedName(const QString &Name) const
 
 QString TImporterDM::QuotedTarget() const
 {
+    return QuotedTableName(FConnection.TargetTable);
+}
+
+QString TImporterDM::QuotedTableName(const QString &Name) const
+{
     // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
     // name cannot carry SQL of its own.
     QStringList parts;
-    for (const TNamePart &part : ScanQualifiedName(FConnection.TargetTable, QStringLiteral("."))) {
+    for (const TNamePart &part : ScanQualifiedName(Name, QStringLiteral("."))) {
         if (IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
             IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
             parts << part.Written;
@@ -110,18 +132,30 @@ QString TImporterDM::QuotedTarget() const
     return parts.join(QLatin1Char('.'));
 }
 
+QString TImporterDM::TargetOdbcSource() const
+{
+    QString source = FConnection.ConnectionType == dtODBC ? FConnection.ServerName
+                                                          : WriterOdbcConnectionString(FConnection);
+    if (NeedsSqliteBusyTimeOut(source)) {
+        const qint32 seconds = FConnection.TimeOut > 0 ? FConnection.TimeOut : DefaultBusyTimeOutSeconds;
+        if (!source.trimmed().endsWith(QLatin1Char(';')))
+            source += QLatin1Char(';');
+        source += QStringLiteral("Timeout=") + QString::number(qint64(seconds) * 1000);
+    }
+    return source;
+}
+
 void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
 {
     QString error;
     QStringList keys;
     // Keys that cannot be read leave every field's PK clear.
     if (FConnection.ConnectionType == dtODBC) {
-        OdbcPrimaryKeys(FConnection.ServerName, FConnection.UserName, FConnection.Password, TableName, keys,
+        OdbcPrimaryKeys(TargetOdbcSource(), FConnection.UserName, FConnection.Password, TableName, keys,
                         error);
     } else if (FConnection.ConnectionType != dtApplication && FConnection.ConnectionType != dtAccess &&
                FConnection.ConnectionType != dtOleDb) {
-        OdbcPrimaryKeys(WriterOdbcConnectionString(FConnection), QString(), QString(), TableName, keys,
-                        error);
+        OdbcPrimaryKeys(TargetOdbcSource(), QString(), QString(), TableName, keys, error);
     }
     PK << keys;
 }
@@ -146,7 +180,7 @@ TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &TableName)
         }
     } else {
         const bool odbc = FConnection.ConnectionType == dtODBC;
-        const QString source = odbc ? FConnection.ServerName : WriterOdbcConnectionString(FConnection);
+        const QString source = TargetOdbcSource();
         const QString user = odbc ? FConnection.UserName : QString();
         const QString password = odbc ? FConnection.Password : QString();
         QString error;
@@ -194,13 +228,29 @@ bool TImporterDM::StartLoad(QString &Error)
 {
     Errors = 0;
     FKeyCount = 0;
+    RowsAffected = -1;
+    RolledBack = false;
     if (FConnection.TransformationType != ttADD) {
+        QStringList unmapped;
         if (FFieldsList) {
-            for (const TZELFieldDef &f : *FFieldsList)
+            for (const TZELFieldDef &f : *FFieldsList) {
                 FKeyCount += f.Key ? 1 : 0;
+                if (f.Key && f.MappingType == fmtNotMapped)
+                    unmapped << f.FieldName;
+            }
         }
         if (FKeyCount == 0) {
             Error = QStringLiteral("No Update Key Field Was specified");
+            return false;
+        }
+        // The statements take their conditions from the mapped keys only: an unmapped key would
+        // widen them, up to every row of the target.
+        if (!unmapped.isEmpty()) {
+            Error = (unmapped.size() == 1 ? QStringLiteral("Key field %1 is not mapped")
+                                          : QStringLiteral("Key fields %1 are not mapped"))
+                        .arg(unmapped.join(QStringLiteral(", "))) +
+                    QStringLiteral(": a key field must be mapped, or the statements would reach rows that "
+                                   "the key does not name");
             return false;
         }
     }
