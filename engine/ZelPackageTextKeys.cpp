@@ -312,7 +312,7 @@ constexpr TPackageKey PackageKeyTable[] = {
     Key(psSource, "SourceConnectionID=", krBoth, Number<&R::ConnectionID>()),
     Key(psSource, "OdbcDsnName=", krLogonServer, Text<&R::Server>()),
     Key(psSource, "Database=", krLogonDatabase, Text<&R::DataBase>()),
-    Key(psSource, "QueueName=", krEditorLogon, Text<&R::QueueName>()),
+    Key(psSource, "QueueName=", krLogon, Text<&R::QueueName>()),
     Key(psSource, "UserName=", krLogon, Text<&R::UserName>()),
     Key(psSource, "Password=", krLogon, Text<&R::Password>()),
     Key(psSource, "Port=", krLogon, Number<&R::Port>()),
@@ -374,9 +374,9 @@ constexpr TPackageKey PackageKeyTable[] = {
     Key(psSource, "SSLCACert=", krLogon, Text<&R::SSLCACert>()),
     Key(psSource, "SSLCert=", krLogon, Text<&R::SSLCert>()),
     Key(psSource, "SSLKey=", krLogon, Text<&R::SSLKey>()),
-    Key(psSource, "ADSource=", krEditor, Number<&R::ADSource>()),
-    Key(psSource, "ADUseMask=", krEditor, Flag<&R::ADUseMask>()),
-    Key(psSource, "ADMask=", krEditor, Text<&R::ADMask>()),
+    Key(psSource, "ADSource=", krBoth, Number<&R::ADSource>()),
+    Key(psSource, "ADUseMask=", krBoth, Flag<&R::ADUseMask>()),
+    Key(psSource, "ADMask=", krBoth, Text<&R::ADMask>()),
 
     Key(psTarget, "DataTargetType=", krBoth, TargetKind()),
     Key(psTarget, "TargetConnectionID=", krBoth, Number<&W::ConnectionID>()),
@@ -420,7 +420,7 @@ constexpr TPackageKey PackageKeyTable[] = {
 
 const TPackageKey *FindKey(TPackageSection Section, const QString &LineKey)
 {
-    static const QHash<QString, const TPackageKey *> Index = [] {
+    static const QHash<QString, const TPackageKey *> keyIndex = [] {
         QHash<QString, const TPackageKey *> index;
         for (const TPackageKey &key : PackageKeyTable)
             index.insert(QString::number(key.Section) + QLatin1Char(':') +
@@ -428,7 +428,7 @@ const TPackageKey *FindKey(TPackageSection Section, const QString &LineKey)
                          &key);
         return index;
     }();
-    return Index.value(QString::number(Section) + QLatin1Char(':') + LineKey);
+    return keyIndex.value(QString::number(Section) + QLatin1Char(':') + LineKey);
 }
 
 } // namespace

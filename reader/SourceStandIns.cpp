@@ -50,10 +50,6 @@ constexpr TSourcePlace Directory = TSourcePlace::Directory;
 
 constexpr TStandIn StandInList[] = {
     {dsOracle, Tables, Server, "The Oracle source", NoConnection},
-    {dsJDBC, Tables, Server, "The JDBC source", 0},
-    {dsMQ, Tables, File, "The MSMQ source", 0},
-    {dsEventLog, Once, File, "The event log source", 0},
-    {dsActiveDirectory, Once, File, "The Active Directory source", 0},
 };
 
 QString NotAvailableText(const QString &What, TSourceReader &Reader)

@@ -39,9 +39,9 @@ TEST(ScriptCatalogue, EveryCataloguedNameCanBeCalledOrIsListedAsNotCallable)
     TFieldMaps noFields;
     StringArray parameters(spCount);
     TZelScriptBridge bridge(noFields, parameters, SystemParameterNames());
-    // Catalogued, but nothing in this program answers them: array bounds have no meaning for the
-    // script's values, and a run has no bell to sound.
-    const QStringList notCallable = {QStringLiteral("High"), QStringLiteral("Low"), QStringLiteral("Beep")};
+    // Catalogued, but nothing in this program answers them: the script language has no arrays, so
+    // array bounds have no meaning for its values.
+    const QStringList notCallable = {QStringLiteral("High"), QStringLiteral("Low")};
     QStringList missing;
     for (const TZelFunction &entry : FunctionCatalog()) {
         if (entry.FunctionType == zeftVariables || entry.FunctionType == zeftTemplates)
