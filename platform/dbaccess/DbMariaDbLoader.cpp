@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbMariaDbLoader.h"
 
+#include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbMariaDb.h"
 #include "platform/dbaccess/DbText.h"
 
@@ -165,12 +166,7 @@ void TMariaDbLoader::SendBatch()
     FFilling.RowStarts.clear();
     FFilling.Tags.clear();
     FSentOpen = true;
-    try {
-        FLoading = std::async(std::launch::async, [this] { return LoadBatch(FSent); });
-    } catch (const std::system_error &) {
-        // No thread to be had: the batch is loaded when its verdict is asked for.
-        FLoading = std::async(std::launch::deferred, [this] { return LoadBatch(FSent); });
-    }
+    FLoading = RunInBackground([this] { return LoadBatch(FSent); });
 }
 
 void TMariaDbLoader::CollectSent()
