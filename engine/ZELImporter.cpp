@@ -105,6 +105,9 @@ void tZELImporter::CreateWriter()
         Importer->SetConnection(FWConnection);
         Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
         Importer->onWriteData = [this](const QString &Data) { SendRowToHost(Data); };
+        Importer->onRowRejected = [this](int SourceRecordNo, const QString &Message) {
+            RejectPendingRow(SourceRecordNo, Message);
+        };
     } else {
         InternalSimpleWriteToLog(QStringLiteral("Error"), NoWriterText(FWConnection.ConnectionType));
     }
@@ -170,6 +173,7 @@ bool tZELImporter::StartImportData(QString &Error)
     if (!FGoodScript)
         return false;
     FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
+    FPendingRows.clear();
     FCurrentBlockNumber = 0;
     FLogOpenFailed = false;
     FCancel = false;
@@ -322,6 +326,18 @@ bool tZELImporter::FinishImportData(QString &Error)
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             result = false;
         }
+        // The end gives every row its verdict; the rows the writer still holds after it were
+        // never written: they are rejected, never counted inserted.
+        const int Unsent = Importer->PendingRows();
+        SettlePendingRows(Unsent);
+        for (const TPendingRow &Row : FPendingRows) {
+            if (!Row.Rejected)
+                InternalSimpleWriteToLog(
+                    QStringLiteral("Error"),
+                    QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) + Error);
+            RejectPendingRow(Row.RecordNo, Error);
+        }
+        FPendingRows.clear();
         CopyLoadErrorFile();
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));

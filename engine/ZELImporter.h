@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -199,6 +200,10 @@ private:
     void RejectCurrentRow();
     void FailedWrite();
     void InsertRow();
+    // A row that the writer took in a batch and whose batch the target refused it from.
+    void RejectPendingRow(int SourceRecordNo, const QString &Message);
+    // Counts as inserted the rows that have left the writer's Pending open verdicts.
+    void SettlePendingRows(int Pending);
     void InsertNewRow();
     void InsertOrUpdateRow();
     void UpdateRow();
@@ -255,6 +260,15 @@ private:
     qint32 FErrCount = 0;
     qint32 FFiltered = 0;
     qint32 FCurrentBlockNumber = 0;
+    // Rows a batching writer holds without a verdict yet, with their source values for the
+    // rejected-records file; counted as inserted once the target holds them.
+    struct TPendingRow
+    {
+        qint32 RecordNo = 0;
+        TTrValues Row;
+        bool Rejected = false;
+    };
+    std::deque<TPendingRow> FPendingRows;
     QDateTime FTimeStart;
     bool FCancel = false;
     bool FAbortLogged = false;

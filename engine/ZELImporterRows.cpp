@@ -165,10 +165,45 @@ void tZELImporter::FailedWrite()
 
 void tZELImporter::InsertRow()
 {
-    if (Importer->LoadData())
-        ++FInserted;
-    else
+    if (!Importer->LoadData()) {
         FailedWrite();
+        SettlePendingRows(Importer->PendingRows());
+        return;
+    }
+    // A writer that sends rows in batches gives its verdict on this row later: the row waits with
+    // its source values, and counts as inserted only once the target holds it.
+    const int Pending = Importer->PendingRows();
+    if (Pending > 0)
+        FPendingRows.push_back(TPendingRow{FCurRecNo, DR->CurrentRow(), false});
+    else
+        ++FInserted;
+    SettlePendingRows(Pending);
+}
+
+void tZELImporter::RejectPendingRow(int SourceRecordNo, const QString &)
+{
+    // The writer has logged the target's message with the row's number.
+    for (auto It = FPendingRows.rbegin(); It != FPendingRows.rend(); ++It) {
+        if (It->RecordNo != SourceRecordNo)
+            continue;
+        if (!It->Rejected) {
+            It->Rejected = true;
+            DR->WriteRejectedRow(It->Row);
+            ++FErrCount;
+            ++FRejectedRecords;
+            ApplyAbortOnError();
+        }
+        return;
+    }
+}
+
+void tZELImporter::SettlePendingRows(int Pending)
+{
+    while (qsizetype(FPendingRows.size()) > qMax(0, Pending)) {
+        if (!FPendingRows.front().Rejected)
+            ++FInserted;
+        FPendingRows.pop_front();
+    }
 }
 
 void tZELImporter::InsertNewRow()

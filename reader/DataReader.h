@@ -124,6 +124,12 @@ public:
     void SetMiddleRecord();
     // Marks the current row as rejected; consumers call it from their row handler.
     void SetRejectRecord() { FRecordRejected = true; }
+    // The row being delivered.
+    const TTrValues &CurrentRow() const { return FReadData; }
+    // Counts Row as rejected and writes it to the rejected-records file as a rejected current row
+    // is written: for a consumer that learns only after the delivery that a row was refused (a
+    // writer that sends rows in batches).
+    void WriteRejectedRow(const TTrValues &Row);
 
     void SetArraysLength(qsizetype Count);
     void ResetArrays();
@@ -234,7 +240,7 @@ private:
     // with Reason and writes Text to the rejected-records file as its one value.
     void RejectSourceText(const QString &Text, const QString &Reason);
     // One line of the rejected-records file: the row's values, or Text when it is given.
-    void WriteRejectedLine(const QString *Text);
+    void WriteRejectedLine(const QString *Text, const TTrValues &Row);
     void CloseRejectedFile();
 
     // --- State ---------------------------------------------------------------------------------

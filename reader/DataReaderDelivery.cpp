@@ -92,9 +92,14 @@ void TDataReader::CreateRejectedFile()
 
 void TDataReader::WriteRejectedRecord()
 {
+    WriteRejectedRow(FReadData);
+}
+
+void TDataReader::WriteRejectedRow(const TTrValues &Row)
+{
     ++FRejectedRecords;
     if (FWriteRejected)
-        WriteRejectedLine(nullptr);
+        WriteRejectedLine(nullptr, Row);
 }
 
 void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
@@ -103,12 +108,12 @@ void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
     LogError(QStringLiteral("Record/Line:%1 Record Rejected: ").arg(FRecords) + Reason);
     ++FRejectedRecords;
     if (FWriteRejected)
-        WriteRejectedLine(&Text);
+        WriteRejectedLine(&Text, FReadData);
     if (onBadRecord)
         onBadRecord();
 }
 
-void TDataReader::WriteRejectedLine(const QString *Text)
+void TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
 {
     if (!FRejectedCreated)
         CreateRejectedFile();
@@ -124,9 +129,9 @@ void TDataReader::WriteRejectedLine(const QString *Text)
     };
     if (FConnection.RIncludeReaderName)
         writeValue(FConnection.Description, false);
-    const qsizetype count = Text ? 1 : qsizetype(FReadData.size());
+    const qsizetype count = Text ? 1 : qsizetype(Row.size());
     for (qsizetype i = 0; i < count; ++i)
-        writeValue(Text ? QStringView(*Text) : QStringView(FReadData[i].StrValue), i + 1 == count);
+        writeValue(Text ? QStringView(*Text) : QStringView(Row[i].StrValue), i + 1 == count);
     if (count == 0)
         file.WriteLine();
     // Each line goes to disk at once, as the run log's do, so a run that is stopped or killed keeps

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 namespace ferrolin {
@@ -100,6 +101,14 @@ public:
     TWriteToLog onWriteToLog;
     TWriteData onWriteData;
     TOnReplaceVariables OnReplaceVariables;
+
+    // Rows that a writer takes in batches: LoadData accepts a row, and the target's verdict on it
+    // comes when its batch is sent. PendingRows is the number of the last accepted rows whose
+    // verdict is still open (0 for a writer that writes every row at once); a row of them that the
+    // target refuses is reported through onRowRejected with its SourceRecordNo and the target's
+    // message, once, before it leaves the pending rows. Every other row that leaves them is written.
+    virtual int PendingRows() const { return 0; }
+    std::function<void(int SourceRecordNo, const QString &Message)> onRowRejected;
 
     // Set by the import engine around a load.
     QString ErrorLog;
