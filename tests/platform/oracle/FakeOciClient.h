@@ -37,6 +37,8 @@ public:
     FakeOciClient(const FakeOciClient &) = delete;
     FakeOciClient &operator=(const FakeOciClient &) = delete;
 
+    // Back to no tables, no programmed failures and an empty log.
+    void reset() { call<void (*)()>("fake_oci_reset")(); }
     // "OWNER.NAME(COL TYPE [NOT NULL] [PRIMARY KEY] [DEFAULT 'x'] [COMMENT 'y'], ...)"
     void table(const char *Spec) { call<void (*)(const char *)>("fake_oci_table")(Spec); }
     // "OWNER[.PACKAGE].NAME(ARG TYPE, ...)": its calls are its rows.

@@ -167,11 +167,21 @@ void Database::DefineTable(const std::string &Spec, bool Procedure)
     if (parts.size() == 3)
         t.Package = Upper(parts[1]);
     for (const std::string &item : SplitTop(body, ",", false)) {
-        std::istringstream words(Trim(item));
+        std::string text = Trim(item);
         Column c;
+        // A quoted name may hold blanks.
+        if (!text.empty() && text.front() == '"') {
+            const size_t close = text.find('"', 1);
+            c.Name = text.substr(1, close - 1);
+            text = text.substr(close + 1);
+        }
+        std::istringstream words(text);
         std::string type;
-        words >> c.Name >> type;
-        c.Name = StripQuotes(c.Name);
+        if (c.Name.empty()) {
+            words >> c.Name;
+            c.Name = StripQuotes(c.Name);
+        }
+        words >> type;
         std::string base = Upper(type.substr(0, type.find('(')));
         int a = 0;
         int b = 0;
