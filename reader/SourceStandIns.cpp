@@ -53,7 +53,6 @@ constexpr TStandIn StandInList[] = {
     {dsSqlServer, Tables, Server, "", 0},
     {dsDbf, Tables, Directory, "", InDirectory},
     {dsAccess, FileTables, File, "", 0},
-    {dsOracle, Tables, Server, "The Oracle source", NoConnection},
     {dsMySql, Tables, Server, "", NoConnection},
     {dsPostgreSQL, Tables, Server, "", NoConnection},
     {dsInterbase, Tables, File, "", NoConnection},

@@ -109,6 +109,12 @@ void TOracleSession::LogOff()
 {
     if (!FEnv)
         return;
+    // A client library released under the session (tests switch libraries) took the handles along.
+    if (!Oci.OCIHandleFree) {
+        FEnv = nullptr;
+        FreeHandles();
+        return;
+    }
     if (FBegun) {
         Oci.OCITransRollback(FService, FError, OCI_DEFAULT);
         Oci.OCISessionEnd(FService, FError, FSession, OCI_DEFAULT);
@@ -121,7 +127,8 @@ void TOracleSession::LogOff()
 void TOracleSession::FreeHandles()
 {
     // Freeing the environment frees every handle and descriptor allocated under it.
-    Oci.OCIHandleFree(FEnv, OCI_HTYPE_ENV);
+    if (FEnv)
+        Oci.OCIHandleFree(FEnv, OCI_HTYPE_ENV);
     FEnv = nullptr;
     FError = nullptr;
     FServer = nullptr;

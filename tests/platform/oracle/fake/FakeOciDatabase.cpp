@@ -292,7 +292,8 @@ std::optional<Failure> Database::AddRow(const std::string &Name, const std::stri
         return Fail(942, "table or view does not exist");
     Row row;
     for (const std::string &v : SplitTop(Values, "|", false))
-        row.push_back(v == "<null>" ? Value() : Value(v));
+        // Oracle keeps no empty texts: they are NULL.
+        row.push_back(v == "<null>" || v.empty() ? Value() : Value(v));
     row.resize(t->Columns.size());
     t->Rows.push_back(row);
     return std::nullopt;
@@ -688,7 +689,7 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
     // select * | columns from T [where ...]
     if (lower.rfind("select ", 0) == 0) {
         const size_t from = lower.find(" from ");
-        if (from == std::string::npos || Trim(sql.substr(7, from - 7)).empty())
+        if (from == std::string::npos || from < 7 || Trim(sql.substr(7, from - 7)).empty())
             return Fail(936, "missing expression");
         std::string rest = Trim(sql.substr(from + 6));
         const size_t where = Lower(rest).find(" where ");
