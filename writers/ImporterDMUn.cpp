@@ -11,6 +11,8 @@
 #include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
 
+#include <QRegularExpression>
+
 namespace ferrolin {
 
 namespace {
@@ -99,15 +101,25 @@ QString TImporterDM::QuotedTarget() const
 {
     // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
     // name cannot carry SQL of its own.
+    // A procedure's group number (";1" after its name) stays outside the quotes.
+    QString target = FConnection.TargetTable;
+    QString group;
+    static const QRegularExpression groupNumber(QStringLiteral(";\\d+$"));
+    const QRegularExpressionMatch match = groupNumber.match(target);
+    if (FConnection.TableType == ttStoredProcedure && match.hasMatch()) {
+        group = match.captured();
+        target.chop(group.size());
+    }
     QStringList parts;
-    for (const TNamePart &part : ScanQualifiedName(FConnection.TargetTable, QStringLiteral("."))) {
-        if (IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
+    for (const TNamePart &part : ScanQualifiedName(target, QStringLiteral("."))) {
+        // An empty part is the default of its place (a SQL Server "db..name").
+        if (part.Written.isEmpty() || IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
             IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
             parts << part.Written;
         else
             parts << QuotedName(part.Written);
     }
-    return parts.join(QLatin1Char('.'));
+    return parts.join(QLatin1Char('.')) + group;
 }
 
 void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)

@@ -9,6 +9,7 @@
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsDates.h"
 #include "foundation/ZelToolsStrings.h"
+#include "odbc/ODBCUnBulkCopy.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
 
@@ -116,6 +117,12 @@ bool TOdbcWritePathDM::ConnectOdbc(const QString &Source, const QString &User, c
                                    QString &Error)
 {
     return OdbcConnect(FHENV, FHDBC, Source, User, Password, Error);
+}
+
+bool TOdbcWritePathDM::ConnectBulkCopy(const QString &UserName, const QString &Password,
+                                       const QString &Database, const QString &Server, QString &Error)
+{
+    return BcpConnect(UserName, Password, Database, Server, FHENV, FHDBC, Error);
 }
 
 void TOdbcWritePathDM::Disconnect()

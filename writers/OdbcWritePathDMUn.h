@@ -45,6 +45,11 @@ protected:
     // Connects the load's environment and connection: Source is a data source name with User and
     // Password, or a connection string with both empty. False with the driver's text in Error.
     bool ConnectOdbc(const QString &Source, const QString &User, const QString &Password, QString &Error);
+    // Connects them to a SQL Server, with bulk copy enabled on the connection.
+    bool ConnectBulkCopy(const QString &UserName, const QString &Password, const QString &Database,
+                         const QString &Server, QString &Error);
+    // Closes the connection (a descendant that ends its load without FinishOdbcLoad).
+    void Disconnect();
     // The open connection; null before ConnectOdbc and after the load's end.
     SQLHDBC OdbcConnection() const { return FHDBC; }
     SQLHENV OdbcEnvironment() const { return FHENV; }
@@ -61,7 +66,6 @@ protected:
 private:
     bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
     void FreeStatements();
-    void Disconnect();
 
     SQLHENV FHENV = nullptr;
     SQLHDBC FHDBC = nullptr;

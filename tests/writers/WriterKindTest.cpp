@@ -1,6 +1,7 @@
 #include "writers/WriterKind.h"
 #include "writers/ODBCImporterDMUn.h"
 #include "writers/OracleImporterDmUn.h"
+#include "writers/SQLImporterDMUn.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,11 @@ namespace {
 
 TEST(WriterKinds, EachKindCreatesItsOwnWriter)
 {
-    // dtApplication is served by the base itself, dtODBC by the ODBC writer; the others have none.
+    // dtApplication is served by the base itself, the database kinds by their writers; some have none.
     EXPECT_EQ(typeid(*CreateTargetWriter(dtApplication)), typeid(TImporterDM));
     EXPECT_EQ(typeid(*CreateTargetWriter(dtODBC)), typeid(TODBCImporterDM));
     EXPECT_EQ(typeid(*CreateTargetWriter(dtOracle)), typeid(TOracleImporterDm));
+    EXPECT_EQ(typeid(*CreateTargetWriter(dtSqlServer)), typeid(TSQLImporterDM));
     for (TDataTargetType kind : {dtNone, dtBDE, TDataTargetType(999)})
         EXPECT_EQ(CreateTargetWriter(kind), nullptr) << kind;
     // Every call gives a writer of its own.
