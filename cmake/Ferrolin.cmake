@@ -1,6 +1,11 @@
 # Helpers shared by the subsystem folders.
 
-set(FERROLIN_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# Warnings are errors unless turned off for a local experiment; CI builds with the default.
+option(FERROLIN_WERROR "Treat compiler warnings as errors" ON)
+set(FERROLIN_WARNINGS -Wall -Wextra)
+if(FERROLIN_WERROR)
+    list(APPEND FERROLIN_WARNINGS -Werror)
+endif()
 
 # ferrolin_library(NAME DEPS dep...)
 # A static library of every .cpp file in the calling folder (reader/ also takes reader/sources/).

@@ -19,14 +19,14 @@ TBufferedFileReader::TBufferedFileReader(const QString &FileName, int BufferSize
     , FBuffer(new char[FBufSize])
 {
     FBuf = FBuffer.get();
-    const QByteArray Native = QFile::encodeName(FFileName);
+    const QByteArray native = QFile::encodeName(FFileName);
     do {
-        FHandle = ::open(Native.constData(), O_RDONLY | O_CLOEXEC);
+        FHandle = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     } while (FHandle < 0 && errno == EINTR);
     if (FHandle < 0)
         throw EFileReader(QStringLiteral("File open error"));
-    struct stat St;
-    if (::fstat(FHandle, &St) != 0 || S_ISDIR(St.st_mode)) {
+    struct stat st;
+    if (::fstat(FHandle, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(FHandle);
         throw EFileReader(QStringLiteral("File open error"));
     }
@@ -40,10 +40,10 @@ TBufferedFileReader::~TBufferedFileReader()
 
 int64_t TBufferedFileReader::Size() const
 {
-    struct stat St;
-    if (::fstat(FHandle, &St) != 0)
+    struct stat st;
+    if (::fstat(FHandle, &st) != 0)
         throw EFileReader(QStringLiteral("File error"));
-    return St.st_size;
+    return st.st_size;
 }
 
 void TBufferedFileReader::SetPosition(int64_t Value)
@@ -64,27 +64,27 @@ bool TBufferedFileReader::Fill()
     FBufStart += FBufLen;
     FBufPos = 0;
     FBufLen = 0;
-    ssize_t Got;
+    ssize_t got;
     do {
-        Got = ::pread(FHandle, FBuffer.get(), static_cast<size_t>(FBufSize), FBufStart);
-    } while (Got < 0 && errno == EINTR);
-    if (Got < 0)
+        got = ::pread(FHandle, FBuffer.get(), static_cast<size_t>(FBufSize), FBufStart);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
         throw EFileReader(QStringLiteral("File error"));
-    FBufLen = Got;
-    return Got > 0;
+    FBufLen = got;
+    return got > 0;
 }
 
 int64_t TBufferedFileReader::ReadBlock(void *Dest, int64_t Count)
 {
-    auto *Out = static_cast<char *>(Dest);
-    int64_t Done = 0;
-    while (Done < Count && !Eof()) {
-        const int64_t Take = std::min(Count - Done, FBufLen - FBufPos);
-        std::memcpy(Out + Done, FBuf + FBufPos, static_cast<size_t>(Take));
-        FBufPos += Take;
-        Done += Take;
+    auto *out = static_cast<char *>(Dest);
+    int64_t done = 0;
+    while (done < Count && !Eof()) {
+        const int64_t take = std::min(Count - done, FBufLen - FBufPos);
+        std::memcpy(out + done, FBuf + FBufPos, static_cast<size_t>(take));
+        FBufPos += take;
+        done += take;
     }
-    return Done;
+    return done;
 }
 
 uint8_t TBufferedFileReader::ReadByte()

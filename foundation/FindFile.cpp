@@ -1,5 +1,7 @@
 #include "foundation/FindFile.h"
 
+#include "foundation/ZelToolsStrings.h"
+
 #include <QDateTime>
 #include <QDir>
 
@@ -34,16 +36,16 @@ TFindFile::TFindFile()
 
 void TFindFile::SetPath(const QString &Value)
 {
-    QString Folder = Value;
-    Folder.remove(QLatin1Char('"'));
-    if (Folder.isEmpty())
+    QString folder = Value;
+    folder.remove(QLatin1Char('"'));
+    if (folder.isEmpty())
         return;
-    if (!Folder.endsWith(QLatin1Char('/')))
-        Folder += QLatin1Char('/');
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
     // Looked at again for the same folder too: a reader sets its folder before every run, and the
     // folder may have been created or removed since the last one.
-    FPathIsValid = QFileInfo(Folder).isDir();
-    fPath = Folder;
+    FPathIsValid = QFileInfo(folder).isDir();
+    fPath = folder;
 }
 
 void TFindFile::SearchForFiles()
@@ -57,42 +59,23 @@ bool TFindFile::MatchesMask(const QString &Name, const QString &Mask)
 {
     if (Mask == QLatin1String("*.*"))
         return true;
-    // Wildcard match with one backtracking point: the last "*" seen.
-    qsizetype N = 0, M = 0, StarM = -1, StarN = 0;
-    while (N < Name.size()) {
-        if (M < Mask.size() && Mask.at(M) == QLatin1Char('*')) {
-            StarM = M++;
-            StarN = N;
-        } else if (M < Mask.size() && (Mask.at(M) == QLatin1Char('?') ||
-                                       Mask.at(M).toCaseFolded() == Name.at(N).toCaseFolded())) {
-            ++M;
-            ++N;
-        } else if (StarM >= 0) {
-            M = StarM + 1;
-            N = ++StarN;
-        } else {
-            return false;
-        }
-    }
-    while (M < Mask.size() && Mask.at(M) == QLatin1Char('*'))
-        ++M;
-    return M == Mask.size();
+    return WildcardMatch(Name, Mask, Qt::CaseInsensitive);
 }
 
 bool TFindFile::Admits(const QFileInfo &Entry) const
 {
-    const bool Any = fAttr[ffaAnyFile];
-    if (IsHidden(Entry) && !Any && !fAttr[ffaHidden])
+    const bool any = fAttr[ffaAnyFile];
+    if (IsHidden(Entry) && !any && !fAttr[ffaHidden])
         return false;
-    if (Entry.isDir() && !Any && !fAttr[ffaDirectory])
+    if (Entry.isDir() && !any && !fAttr[ffaDirectory])
         return false;
     return true;
 }
 
 bool TFindFile::ListIsFull() const
 {
-    const bool Counting = FWhichFile != 0 && FWhichFile != 1 && FWhichFile != 2 && FWhichFile != 4;
-    return Counting && size() >= FFileAge;
+    const bool counting = FWhichFile != 0 && FWhichFile != 1 && FWhichFile != 2 && FWhichFile != 4;
+    return counting && size() >= FFileAge;
 }
 
 bool TFindFile::Selects(const QFileInfo &Entry) const
@@ -102,9 +85,9 @@ bool TFindFile::Selects(const QFileInfo &Entry) const
         return true;
     case 1:
     case 2: {
-        const qint64 Age = std::llabs(Entry.lastModified().msecsTo(QDateTime::currentDateTime()));
-        const qint64 Days = Age / MSecsPerDay;
-        return FWhichFile == 1 ? Days <= FFileAge : Days > FFileAge;
+        const qint64 age = std::llabs(Entry.lastModified().msecsTo(QDateTime::currentDateTime()));
+        const qint64 days = age / MSecsPerDay;
+        return FWhichFile == 1 ? days <= FFileAge : days > FFileAge;
     }
     case 4:
         return Entry.size() > FFileAge;
@@ -117,25 +100,25 @@ void TFindFile::FindFileFolder(const QString &Folder)
 {
     if (ListIsFull())
         return;
-    const QDir Dir(Folder);
+    const QDir dir(Folder);
     if (fIncludeDirectory && (fAttr[ffaDirectory] || fAttr[ffaAnyFile]))
-        for (const QString &Dots : {QStringLiteral("."), QStringLiteral("..")})
-            if (MatchesMask(Dots, fFileMask))
-                append(Folder + Dots);
-    const QFileInfoList Entries = Dir.entryInfoList(
+        for (const QString &dots : {QStringLiteral("."), QStringLiteral("..")})
+            if (MatchesMask(dots, fFileMask))
+                append(Folder + dots);
+    const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo &Entry : Entries) {
+    for (const QFileInfo &entry : entries) {
         if (ListIsFull())
             return;
-        if (MatchesMask(Entry.fileName(), fFileMask) && Admits(Entry) && Selects(Entry))
-            append(Folder + Entry.fileName());
+        if (MatchesMask(entry.fileName(), fFileMask) && Admits(entry) && Selects(entry))
+            append(Folder + entry.fileName());
     }
     if (!fSubFolder)
         return;
     // Hidden folders are not searched, as a search for folders without the hidden kind skips them.
-    for (const QFileInfo &Entry : Entries)
-        if (IsFolder(Entry) && !IsHidden(Entry))
-            FindFileFolder(Folder + Entry.fileName() + QLatin1Char('/'));
+    for (const QFileInfo &entry : entries)
+        if (IsFolder(entry) && !IsHidden(entry))
+            FindFileFolder(Folder + entry.fileName() + QLatin1Char('/'));
 }
 
 } // namespace ferrolin

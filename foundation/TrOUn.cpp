@@ -20,9 +20,9 @@ void TTrO::SetData(const TTrValues &Row)
 
 void TTrO::SetInputs(const TTrValues &Row)
 {
-    for (size_t I = 0; I < Outputs.size(); ++I) {
-        Outputs[I]->PID = I < IParamerIds.size() ? IParamerIds[I] : -1;
-        Outputs[I]->SetData(Row);
+    for (size_t i = 0; i < Outputs.size(); ++i) {
+        Outputs[i]->PID = i < IParamerIds.size() ? IParamerIds[i] : -1;
+        Outputs[i]->SetData(Row);
     }
 }
 
@@ -36,8 +36,8 @@ bool TTrO::Prepare()
 
 void TTrO::Finish()
 {
-    for (TTrO *Output : Outputs)
-        Output->Finish();
+    for (TTrO *output : Outputs)
+        output->Finish();
 }
 
 void TTrO::UpdateMapObject() {}

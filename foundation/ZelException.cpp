@@ -2,10 +2,9 @@
 
 namespace ferrolin {
 
-EZelError::EZelError(const QString &message)
-    : FMessage(message)
-    , FUtf8(message.toUtf8())
-{
-}
+EZelError::EZelError(const QString &Message)
+    : FMessage(Message)
+    , FUtf8(Message.toUtf8())
+{}
 
 } // namespace ferrolin

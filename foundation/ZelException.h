@@ -12,7 +12,7 @@ namespace ferrolin {
 class EZelError : public std::exception
 {
 public:
-    explicit EZelError(const QString &message);
+    explicit EZelError(const QString &Message);
 
     const QString &message() const noexcept { return FMessage; }
     const char *what() const noexcept override { return FUtf8.constData(); }

@@ -26,10 +26,10 @@ inline bool HasZeroByte(uint64_t Word)
 template<int Width, bool BigEndian>
 inline uint32_t LoadUnit(const char *Bytes)
 {
-    uint32_t Unit = 0;
-    for (int I = 0; I < Width; ++I)
-        Unit |= uint32_t(static_cast<uint8_t>(Bytes[BigEndian ? Width - 1 - I : I])) << (8 * I);
-    return Unit;
+    uint32_t unit = 0;
+    for (int i = 0; i < Width; ++i)
+        unit |= uint32_t(static_cast<uint8_t>(Bytes[BigEndian ? Width - 1 - i : i])) << (8 * i);
+    return unit;
 }
 
 } // namespace
@@ -41,13 +41,13 @@ TzelFileReader::TzelFileReader(const QString &FileName, int BufferSize)
 {
     // A table of the single-byte code page makes decoding a plain lookup per byte.
     FAnsiTable.resize(256);
-    for (int Byte = 0; Byte < 256; ++Byte) {
-        const QString Char = AnsiToString(QByteArray(1, char(Byte)));
-        if (Char.size() != 1) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const QString decoded = AnsiToString(QByteArray(1, char(byte)));
+        if (decoded.size() != 1) {
             FAnsiTable.clear();
             break;
         }
-        FAnsiTable[static_cast<size_t>(Byte)] = Char.at(0).unicode();
+        FAnsiTable[static_cast<size_t>(byte)] = decoded.at(0).unicode();
     }
 }
 
@@ -56,16 +56,16 @@ TzelFileReader::~TzelFileReader() = default;
 void TzelFileReader::SetLineTerminator(const QString &Value)
 {
     FLineTerminator.reset();
-    for (const QString &Part : SplitString(Value, QStringLiteral(","))) {
-        if (Part == QLatin1String("{LF}"))
+    for (const QString &part : SplitString(Value, QStringLiteral(","))) {
+        if (part == QLatin1String("{LF}"))
             FLineTerminator.set(eolLF);
-        else if (Part == QLatin1String("{CR}"))
+        else if (part == QLatin1String("{CR}"))
             FLineTerminator.set(eolCR);
-        else if (Part == QLatin1String("{EOF}"))
+        else if (part == QLatin1String("{EOF}"))
             FLineTerminator.set(eolEOF);
-        else if (Part == QLatin1String("{LF}+{CR}"))
+        else if (part == QLatin1String("{LF}+{CR}"))
             FLineTerminator.set(eolLFCR);
-        else if (Part.isEmpty())
+        else if (part.isEmpty())
             FLineTerminator.set(eolZERO);
         else
             FLineTerminator.set(eolCRLF);
@@ -75,38 +75,38 @@ void TzelFileReader::SetLineTerminator(const QString &Value)
     FCRStops = FLineTerminator[eolCR] || FLineTerminator[eolCRLF];
     FLFStops = FLineTerminator[eolLF] || FLineTerminator[eolLFCR];
     // NUL only ends lines when no CR or LF kind is in force.
-    const bool NulStops = FLineTerminator[eolZERO] && !FCRStops && !FLFStops;
-    FStopCount = int(FCRStops) + int(FLFStops) + int(NulStops);
+    const bool nulStops = FLineTerminator[eolZERO] && !FCRStops && !FLFStops;
+    FStopCount = int(FCRStops) + int(FLFStops) + int(nulStops);
     FStop1 = FCRStops ? CR : (FLFStops ? LF : '\0');
 }
 
 void TzelFileReader::StartReading()
 {
     FEncoding = ftAsci;
-    uint8_t Mark[6] = {};
-    const int64_t Got = ReadBlock(Mark, sizeof Mark);
-    int64_t Skip = 0;
-    if (Got >= 2 && Mark[0] == 0xFF && Mark[1] == 0xFE) {
+    uint8_t mark[6] = {};
+    const int64_t got = ReadBlock(mark, sizeof mark);
+    int64_t skip = 0;
+    if (got >= 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
         FEncoding = ftUTF16LSB;
-        Skip = 2;
+        skip = 2;
     }
-    if (Got >= 2 && Mark[0] == 0xFE && Mark[1] == 0xFF) {
+    if (got >= 2 && mark[0] == 0xFE && mark[1] == 0xFF) {
         FEncoding = ftUTF16MSB;
-        Skip = 2;
+        skip = 2;
     }
-    if (Got >= 3 && Mark[0] == 0xEF && Mark[1] == 0xBB && Mark[2] == 0xBF) {
+    if (got >= 3 && mark[0] == 0xEF && mark[1] == 0xBB && mark[2] == 0xBF) {
         FEncoding = ftUTF8;
-        Skip = 3;
+        skip = 3;
     }
-    if (Got >= 4 && Mark[0] == 0xFF && Mark[1] == 0xFE && Mark[2] == 0 && Mark[3] == 0) {
+    if (got >= 4 && mark[0] == 0xFF && mark[1] == 0xFE && mark[2] == 0 && mark[3] == 0) {
         FEncoding = ftUTF32LSB;
-        Skip = 4;
+        skip = 4;
     }
-    if (Got >= 4 && Mark[0] == 0 && Mark[1] == 0 && Mark[2] == 0xFE && Mark[3] == 0xFF) {
+    if (got >= 4 && mark[0] == 0 && mark[1] == 0 && mark[2] == 0xFE && mark[3] == 0xFF) {
         FEncoding = ftUTF32MSB;
-        Skip = 4;
+        skip = 4;
     }
-    SetPosition(Skip);
+    SetPosition(skip);
     if (Encoding != ftAuto)
         FEncoding = Encoding;
 
@@ -131,10 +131,10 @@ void TzelFileReader::StartReading()
         break;
     }
 
-    const int64_t Start = Position();
-    FLastLinePosition = FindTailStart(int64_t(FFooterLines) + 1, Start);
-    FFooterPosition = FFooterLines > 0 ? FindTailStart(FFooterLines, Start) : Size();
-    SetPosition(Start);
+    const int64_t start = Position();
+    FLastLinePosition = FindTailStart(int64_t(FFooterLines) + 1, start);
+    FFooterPosition = FFooterLines > 0 ? FindTailStart(FFooterLines, start) : Size();
+    SetPosition(start);
     FCurrentLine = 0;
     // The tail search has read lines of its own.
     FUtf8.resetState();
@@ -162,35 +162,35 @@ QStringView TzelFileReader::LineEndText() const
 
 int64_t TzelFileReader::FindTailStart(int64_t Lines, int64_t DataStart)
 {
-    const int64_t FileSize = Size();
+    const int64_t fileSize = Size();
     // Passes begin on a code unit of the text after the mark (DataStart), so that a mark of another
     // length than the units (a UTF-8 mark read as UTF-16) cannot shift them.
-    const int64_t Unit = FEncoding == ftUTF16LSB || FEncoding == ftUTF16MSB   ? 2
+    const int64_t unit = FEncoding == ftUTF16LSB || FEncoding == ftUTF16MSB   ? 2
                          : FEncoding == ftUTF32LSB || FEncoding == ftUTF32MSB ? 4
                                                                               : 1;
     Lines = std::max<int64_t>(Lines, 0);
-    QString Line;
+    QString line;
     // The window doubles, so a file whose last lines are long (or that holds one line only, as a
     // file with other line ends than the setting does) is read a few times, not once per 64 KiB.
-    for (int64_t Window = TailWindowStep;; Window *= 2) {
-        int64_t From = DataStart;
-        if (FileSize - Window > DataStart)
-            From += (FileSize - Window - DataStart) / Unit * Unit;
-        SetPosition(From);
-        int64_t Count = 0;
+    for (int64_t window = TailWindowStep;; window *= 2) {
+        int64_t from = DataStart;
+        if (fileSize - window > DataStart)
+            from += (fileSize - window - DataStart) / unit * unit;
+        SetPosition(from);
+        int64_t count = 0;
         while (!Eof()) {
-            ReadLine(Line);
-            ++Count;
+            ReadLine(line);
+            ++count;
         }
-        // More than Lines lines: the last Lines begin after line Count - Lines of the pass. The
+        // More than Lines lines: the last Lines begin after line count - Lines of the pass. The
         // pass is read again up to there, which keeps no position per line.
-        if (Count > Lines) {
-            SetPosition(From);
-            for (int64_t Skip = Count - Lines; Skip > 0; --Skip)
-                ReadLine(Line);
+        if (count > Lines) {
+            SetPosition(from);
+            for (int64_t skip = count - Lines; skip > 0; --skip)
+                ReadLine(line);
             return Position();
         }
-        if (From == DataStart)
+        if (from == DataStart)
             return 0;
     }
 }
@@ -202,18 +202,18 @@ const char *TzelFileReader::FindStop(const char *From, const char *To) const
     if (FStopCount == 0)
         return nullptr;
     // CR and LF: eight bytes at a time, then the rest one by one.
-    constexpr uint64_t CRs = 0x0D0D0D0D0D0D0D0DULL;
-    constexpr uint64_t LFs = 0x0A0A0A0A0A0A0A0AULL;
-    const char *P = From;
-    for (; To - P >= 8; P += 8) {
-        uint64_t Word;
-        std::memcpy(&Word, P, 8);
-        if (HasZeroByte(Word ^ CRs) || HasZeroByte(Word ^ LFs))
+    constexpr uint64_t cRs = 0x0D0D0D0D0D0D0D0DULL;
+    constexpr uint64_t lFs = 0x0A0A0A0A0A0A0A0AULL;
+    const char *p = From;
+    for (; To - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (HasZeroByte(word ^ cRs) || HasZeroByte(word ^ lFs))
             break;
     }
-    for (; P < To; ++P)
-        if (*P == CR || *P == LF)
-            return P;
+    for (; p < To; ++p)
+        if (*p == CR || *p == LF)
+            return p;
     return nullptr;
 }
 
@@ -235,62 +235,62 @@ QByteArrayView TzelFileReader::NextByteLine()
 {
     ++FCurrentLine;
     FCarry.resize(0);
-    bool Carried = false;
+    bool carried = false;
     // The kinds a CR or a LF ends a line as, alone and followed by its partner.
-    const auto SingleKind = [](char Stop) { return Stop == CR ? eolCR : eolLF; };
-    const auto PairKind = [](char Stop) { return Stop == CR ? eolCRLF : eolLFCR; };
+    const auto singleKind = [](char Stop) { return Stop == CR ? eolCR : eolLF; };
+    const auto pairKind = [](char Stop) { return Stop == CR ? eolCRLF : eolLFCR; };
     for (;;) {
         if (FBufPos >= FBufLen && !Fill()) {
             FLineEnd = eolEOF;
-            return Carried ? QByteArrayView(FCarry) : QByteArrayView();
+            return carried ? QByteArrayView(FCarry) : QByteArrayView();
         }
-        const char *LineStart = FBuf + FBufPos;
-        const char *End = FBuf + FBufLen;
-        const char *Scan = LineStart;
+        const char *lineStart = FBuf + FBufPos;
+        const char *end = FBuf + FBufLen;
+        const char *scan = lineStart;
         for (;;) {
-            const char *Hit = FindStop(Scan, End);
-            if (!Hit) {
-                FCarry.append(LineStart, End - LineStart);
-                Carried = true;
+            const char *hit = FindStop(scan, end);
+            if (!hit) {
+                FCarry.append(lineStart, end - lineStart);
+                carried = true;
                 FBufPos = FBufLen;
                 break;
             }
-            const int64_t Length = Hit - LineStart;
-            const char Stop = *Hit;
-            const bool Paired =
-                Stop == CR ? FLineTerminator[eolCRLF] : Stop == LF && FLineTerminator[eolLFCR];
-            if (!Paired) {
+            const int64_t length = hit - lineStart;
+            const char stop = *hit;
+            const bool paired =
+                stop == CR ? FLineTerminator[eolCRLF] : stop == LF && FLineTerminator[eolLFCR];
+            if (!paired) {
                 // A single-kind CR or LF, or a NUL.
-                FBufPos = Hit + 1 - FBuf;
-                FLineEnd = Stop == '\0' ? eolZERO : SingleKind(Stop);
-                return TakeLine(LineStart, Length, Carried);
+                FBufPos = hit + 1 - FBuf;
+                FLineEnd = stop == '\0' ? eolZERO : singleKind(stop);
+                return TakeLine(lineStart, length, carried);
             }
-            const char Partner = Stop == CR ? LF : CR;
-            const bool Single = Stop == CR ? FLineTerminator[eolCR] : FLineTerminator[eolLF];
-            if (Hit + 1 < End) {
-                if (Hit[1] == Partner || Single) {
-                    FBufPos = Hit + (Hit[1] == Partner ? 2 : 1) - FBuf;
-                    FLineEnd = Hit[1] == Partner ? PairKind(Stop) : SingleKind(Stop);
-                    return TakeLine(LineStart, Length, Carried);
+            const char partner = stop == CR ? LF : CR;
+            const bool single = stop == CR ? FLineTerminator[eolCR] : FLineTerminator[eolLF];
+            if (hit + 1 < end) {
+                if (hit[1] == partner || single) {
+                    FBufPos = hit + (hit[1] == partner ? 2 : 1) - FBuf;
+                    FLineEnd = hit[1] == partner ? pairKind(stop) : singleKind(stop);
+                    return TakeLine(lineStart, length, carried);
                 }
-                Scan = Hit + 1;
+                scan = hit + 1;
                 continue;
             }
             // The stop byte ends the buffer: keep the line so far, stop byte included, and look
             // at the next byte of the file.
-            FCarry.append(LineStart, Length + 1);
-            Carried = true;
+            FCarry.append(lineStart, length + 1);
+            carried = true;
             FBufPos = FBufLen;
             if (!Fill()) {
-                if (Single)
+                if (single)
                     FCarry.chop(1);
-                FLineEnd = Single ? SingleKind(Stop) : eolEOF;
+                FLineEnd = single ? singleKind(stop) : eolEOF;
                 return QByteArrayView(FCarry);
             }
-            if (FBuf[0] == Partner || Single) {
+            if (FBuf[0] == partner || single) {
                 FCarry.chop(1);
-                FBufPos = FBuf[0] == Partner ? 1 : 0;
-                FLineEnd = FBuf[0] == Partner ? PairKind(Stop) : SingleKind(Stop);
+                FBufPos = FBuf[0] == partner ? 1 : 0;
+                FLineEnd = FBuf[0] == partner ? pairKind(stop) : singleKind(stop);
                 return QByteArrayView(FCarry);
             }
             break;
@@ -306,16 +306,16 @@ bool TzelFileReader::ReadUnit(uint32_t &Unit)
         FBufPos += Width;
         return true;
     }
-    char Bytes[Width];
-    for (int I = 0; I < Width; ++I) {
+    char bytes[Width];
+    for (int i = 0; i < Width; ++i) {
         if (Eof()) {
-            if (I == 0)
+            if (i == 0)
                 return false;
             throw EReader(QStringLiteral("Read error"));
         }
-        Bytes[I] = FBuf[FBufPos++];
+        bytes[i] = FBuf[FBufPos++];
     }
-    Unit = LoadUnit<Width, BigEndian>(Bytes);
+    Unit = LoadUnit<Width, BigEndian>(bytes);
     return true;
 }
 
@@ -326,7 +326,7 @@ void TzelFileReader::ReadUnitLine(QString &Line)
         throw EReader(QStringLiteral("Read error"));
     ++FCurrentLine;
     Line.resize(0);
-    const auto Append = [&Line](uint32_t Unit) {
+    const auto append = [&Line](uint32_t Unit) {
         if constexpr (Width == 2) {
             Line.append(QChar(char16_t(Unit)));
         } else if (Unit > 0x10FFFF || (Unit >= 0xD800 && Unit <= 0xDFFF)) {
@@ -338,89 +338,89 @@ void TzelFileReader::ReadUnitLine(QString &Line)
             Line.append(QChar(char16_t(Unit)));
         }
     };
-    uint32_t Unit;
+    uint32_t unit;
     for (;;) {
         // The units up to the next CR or LF inside the buffer, in one run.
-        const char *Run = FBuf + FBufPos;
-        const int64_t Whole = (FBufLen - FBufPos) / Width;
-        int64_t Count = 0;
-        for (; Count < Whole; ++Count) {
-            Unit = LoadUnit<Width, BigEndian>(Run + Count * Width);
-            if ((Unit == uint32_t(CR) && FCRStops) || (Unit == uint32_t(LF) && FLFStops))
+        const char *run = FBuf + FBufPos;
+        const int64_t whole = (FBufLen - FBufPos) / Width;
+        int64_t count = 0;
+        for (; count < whole; ++count) {
+            unit = LoadUnit<Width, BigEndian>(run + count * Width);
+            if ((unit == uint32_t(CR) && FCRStops) || (unit == uint32_t(LF) && FLFStops))
                 break;
         }
-        FBufPos += Count * Width;
+        FBufPos += count * Width;
         if constexpr (Width == 2) {
-            const qsizetype Old = Line.size();
-            Line.resize(Old + Count);
-            auto *Out = reinterpret_cast<char16_t *>(Line.data()) + Old;
-            for (int64_t I = 0; I < Count; ++I)
-                Out[I] = char16_t(LoadUnit<Width, BigEndian>(Run + I * Width));
+            const qsizetype old = Line.size();
+            Line.resize(old + count);
+            auto *out = reinterpret_cast<char16_t *>(Line.data()) + old;
+            for (int64_t i = 0; i < count; ++i)
+                out[i] = char16_t(LoadUnit<Width, BigEndian>(run + i * Width));
         } else {
-            for (int64_t I = 0; I < Count; ++I)
-                Append(LoadUnit<Width, BigEndian>(Run + I * Width));
+            for (int64_t i = 0; i < count; ++i)
+                append(LoadUnit<Width, BigEndian>(run + i * Width));
         }
         // A CR or LF, a unit across the buffer's end, or the end of the file.
-        if (!ReadUnit<Width, BigEndian>(Unit)) {
+        if (!ReadUnit<Width, BigEndian>(unit)) {
             FLineEnd = eolEOF;
             return;
         }
-        const bool IsCR = Unit == uint32_t(CR) && FCRStops;
-        const bool IsLF = Unit == uint32_t(LF) && FLFStops;
-        if (!IsCR && !IsLF) {
-            Append(Unit);
+        const bool isCr = unit == uint32_t(CR) && FCRStops;
+        const bool isLf = unit == uint32_t(LF) && FLFStops;
+        if (!isCr && !isLf) {
+            append(unit);
             continue;
         }
-        const TReaderEOLType SingleKind = IsCR ? eolCR : eolLF;
-        if (!(IsCR ? FLineTerminator[eolCRLF] : FLineTerminator[eolLFCR])) {
-            FLineEnd = SingleKind;
+        const TReaderEOLType singleKind = isCr ? eolCR : eolLF;
+        if (!(isCr ? FLineTerminator[eolCRLF] : FLineTerminator[eolLFCR])) {
+            FLineEnd = singleKind;
             return;
         }
-        const uint32_t Partner = IsCR ? uint32_t(LF) : uint32_t(CR);
-        const bool Single = FLineTerminator[SingleKind];
-        const int64_t After = Position();
-        uint32_t Next;
-        if (!ReadUnit<Width, BigEndian>(Next)) {
-            if (!Single)
-                Append(Unit);
-            FLineEnd = Single ? SingleKind : eolEOF;
+        const uint32_t partner = isCr ? uint32_t(LF) : uint32_t(CR);
+        const bool single = FLineTerminator[singleKind];
+        const int64_t after = Position();
+        uint32_t next;
+        if (!ReadUnit<Width, BigEndian>(next)) {
+            if (!single)
+                append(unit);
+            FLineEnd = single ? singleKind : eolEOF;
             return;
         }
-        if (Next == Partner) {
-            FLineEnd = IsCR ? eolCRLF : eolLFCR;
+        if (next == partner) {
+            FLineEnd = isCr ? eolCRLF : eolLFCR;
             return;
         }
-        SetPosition(After);
-        if (Single) {
-            FLineEnd = SingleKind;
+        SetPosition(after);
+        if (single) {
+            FLineEnd = singleKind;
             return;
         }
-        Append(Unit);
+        append(unit);
     }
 }
 
 void TzelFileReader::ReadLnAnsi(QString &Line)
 {
-    const QByteArrayView Bytes = NextByteLine();
+    const QByteArrayView bytes = NextByteLine();
     if (FAnsiTable.empty()) {
-        Line = AnsiToString(Bytes.toByteArray());
+        Line = AnsiToString(bytes.toByteArray());
         ReleaseCarry();
         return;
     }
-    Line.resize(Bytes.size());
-    char16_t *Out = reinterpret_cast<char16_t *>(Line.data());
-    const auto *In = reinterpret_cast<const uint8_t *>(Bytes.data());
-    for (qsizetype I = 0; I < Bytes.size(); ++I)
-        Out[I] = FAnsiTable[In[I]];
+    Line.resize(bytes.size());
+    char16_t *out = reinterpret_cast<char16_t *>(Line.data());
+    const auto *in = reinterpret_cast<const uint8_t *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = FAnsiTable[in[i]];
     ReleaseCarry();
 }
 
 void TzelFileReader::ReadLnUTF8Line(QString &Line)
 {
-    const QByteArrayView Bytes = NextByteLine();
-    Line.resize(Bytes.size());
-    QChar *End = FUtf8.appendToBuffer(Line.data(), Bytes);
-    Line.truncate(End - Line.constData());
+    const QByteArrayView bytes = NextByteLine();
+    Line.resize(bytes.size());
+    QChar *end = FUtf8.appendToBuffer(Line.data(), bytes);
+    Line.truncate(end - Line.constData());
     // The decoder's error mark stays set, so only the first invalid line is noted.
     if (FFirstInvalidLine == 0 && FUtf8.hasError())
         FFirstInvalidLine = FCurrentLine;
@@ -449,23 +449,23 @@ void TzelFileReader::ReadLnUTF32MSB(QString &Line)
 
 QString TzelFileReader::ReadLine()
 {
-    QString Line;
-    (this->*FReadLine)(Line);
-    return Line;
+    QString line;
+    (this->*FReadLine)(line);
+    return line;
 }
 
 QByteArray TzelFileReader::ReadLn()
 {
-    QByteArray Line = NextByteLine().toByteArray();
+    QByteArray line = NextByteLine().toByteArray();
     ReleaseCarry();
-    return Line;
+    return line;
 }
 
 QString TzelFileReader::ReadLnUTF8()
 {
-    QString Line;
-    ReadLnUTF8Line(Line);
-    return Line;
+    QString line;
+    ReadLnUTF8Line(line);
+    return line;
 }
 
 } // namespace ferrolin

@@ -28,27 +28,27 @@ QString SystemError()
 
 std::unique_ptr<QStringEncoder> EncoderFor(TZelFileEncoding Encoding)
 {
-    QStringConverter::Encoding Unicode;
+    QStringConverter::Encoding unicode;
     switch (Encoding) {
     case ftUTF8:
-        Unicode = QStringConverter::Utf8;
+        unicode = QStringConverter::Utf8;
         break;
     case ftUTF16LSB:
-        Unicode = QStringConverter::Utf16LE;
+        unicode = QStringConverter::Utf16LE;
         break;
     case ftUTF16MSB:
-        Unicode = QStringConverter::Utf16BE;
+        unicode = QStringConverter::Utf16BE;
         break;
     case ftUTF32LSB:
-        Unicode = QStringConverter::Utf32LE;
+        unicode = QStringConverter::Utf32LE;
         break;
     case ftUTF32MSB:
-        Unicode = QStringConverter::Utf32BE;
+        unicode = QStringConverter::Utf32BE;
         break;
     default:
         return nullptr;
     }
-    return std::make_unique<QStringEncoder>(Unicode, QStringConverter::Flag::Stateless);
+    return std::make_unique<QStringEncoder>(unicode, QStringConverter::Flag::Stateless);
 }
 
 } // namespace
@@ -59,17 +59,17 @@ TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEnc
     , FEnc(EncoderFor(Encoding))
     , FBuffer(new char[BufferSize])
 {
-    const QByteArray Native = QFile::encodeName(FileName);
-    struct stat St;
-    const bool Appending = Append && ::stat(Native.constData(), &St) == 0;
+    const QByteArray native = QFile::encodeName(FileName);
+    struct stat st;
+    const bool appending = Append && ::stat(native.constData(), &st) == 0;
     do {
-        FHandle = ::open(Native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        FHandle = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     } while (FHandle < 0 && errno == EINTR);
     if (FHandle < 0) {
-        const QString Reason = SystemError();
+        const QString reason = SystemError();
         throw EZelError(
-            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
-            FileName + QStringLiteral(": ") + Reason);
+            (appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + reason);
     }
     // The lock comes before any change, so a file in use is left as it was.
     if (::flock(FHandle, LOCK_EX | LOCK_NB) != 0) {
@@ -77,14 +77,14 @@ TZelFileWriter::TZelFileWriter(const QString &FileName, bool Append, TZelFileEnc
         FHandle = -1;
         throw EZelError(QStringLiteral("File Is In Use:") + FileName);
     }
-    const bool Positioned = Appending ? ::lseek(FHandle, 0, SEEK_END) >= 0 : ::ftruncate(FHandle, 0) == 0;
-    if (!Positioned) {
-        const QString Reason = SystemError();
+    const bool positioned = appending ? ::lseek(FHandle, 0, SEEK_END) >= 0 : ::ftruncate(FHandle, 0) == 0;
+    if (!positioned) {
+        const QString reason = SystemError();
         ::close(FHandle);
         FHandle = -1;
         throw EZelError(
-            (Appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
-            FileName + QStringLiteral(": ") + Reason);
+            (appending ? QStringLiteral("Cannot open file ") : QStringLiteral("Cannot create file ")) +
+            FileName + QStringLiteral(": ") + reason);
     }
     SetNewLine(QStringLiteral("\r\n"));
     FBCsvQuote = Encode(u"\"");
@@ -129,14 +129,14 @@ void TZelFileWriter::WriteRaw(const char *Data, qsizetype Length)
     if (FHandle < 0)
         throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(" is closed"));
     while (Length > 0) {
-        const ssize_t Done = ::write(FHandle, Data, static_cast<size_t>(Length));
-        if (Done < 0 && errno == EINTR)
+        const ssize_t done = ::write(FHandle, Data, static_cast<size_t>(Length));
+        if (done < 0 && errno == EINTR)
             continue;
-        if (Done <= 0)
+        if (done <= 0)
             throw EZelError(QStringLiteral("Stream write error: ") + FFileName + QStringLiteral(": ") +
                             SystemError());
-        Data += Done;
-        Length -= Done;
+        Data += done;
+        Length -= done;
     }
 }
 
@@ -157,9 +157,9 @@ void TZelFileWriter::Flush()
     if (FBufLen == 0)
         return;
     // The buffer counts as written even when the write fails, so a later flush does not repeat it.
-    const qsizetype Length = FBufLen;
+    const qsizetype length = FBufLen;
     FBufLen = 0;
-    WriteRaw(FBuffer.get(), Length);
+    WriteRaw(FBuffer.get(), length);
 }
 
 void TZelFileWriter::Close()
@@ -174,21 +174,21 @@ void TZelFileWriter::Close()
 void TZelFileWriter::Write(QStringView Value)
 {
     while (!Value.isEmpty()) {
-        qsizetype Count = std::min(Value.size(), EncodePiece);
+        qsizetype count = std::min(Value.size(), EncodePiece);
         // A surrogate pair stays in one piece.
-        if (Count < Value.size() && Value.at(Count - 1).isHighSurrogate())
-            --Count;
-        const QStringView Piece = Value.first(Count);
-        Value = Value.sliced(Count);
+        if (count < Value.size() && Value.at(count - 1).isHighSurrogate())
+            --count;
+        const QStringView piece = Value.first(count);
+        Value = Value.sliced(count);
         if (!FEnc) {
-            Append(StringToAnsi(Piece.toString()));
+            Append(StringToAnsi(piece.toString()));
             continue;
         }
-        const qsizetype Needed = FEnc->requiredSpace(Count);
-        if (FBufLen + Needed > BufferSize)
+        const qsizetype needed = FEnc->requiredSpace(count);
+        if (FBufLen + needed > BufferSize)
             Flush();
-        char *End = FEnc->appendToBuffer(FBuffer.get() + FBufLen, Piece);
-        FBufLen = End - FBuffer.get();
+        char *end = FEnc->appendToBuffer(FBuffer.get() + FBufLen, piece);
+        FBufLen = end - FBuffer.get();
     }
 }
 
@@ -212,24 +212,24 @@ void TZelFileWriter::WriteQuoted(QStringView Value, QStringView Quote, const QBy
 {
     Append(BQuote);
     // The text between two quotes is written as it stands, each quote twice.
-    qsizetype From = 0;
+    qsizetype from = 0;
     if (!Quote.isEmpty()) {
-        for (qsizetype At = Value.indexOf(Quote); At >= 0; At = Value.indexOf(Quote, From)) {
-            Write(Value.sliced(From, At - From));
+        for (qsizetype at = Value.indexOf(Quote); at >= 0; at = Value.indexOf(Quote, from)) {
+            Write(Value.sliced(from, at - from));
             Append(BQuote);
             Append(BQuote);
-            From = At + Quote.size();
+            from = at + Quote.size();
         }
     }
-    Write(Value.sliced(From));
+    Write(Value.sliced(from));
     Append(BQuote);
 }
 
 void TZelFileWriter::WriteCsv(QStringView Value)
 {
-    const bool Quoted = (!FDelimiter.isEmpty() && Value.contains(FDelimiter)) || Value.contains(u'"') ||
+    const bool quoted = (!FDelimiter.isEmpty() && Value.contains(FDelimiter)) || Value.contains(u'"') ||
                         Value.contains(u'\r') || Value.contains(u'\n');
-    if (Quoted)
+    if (quoted)
         WriteQuoted(Value, u"\"", FBCsvQuote);
     else
         Write(Value);
@@ -261,22 +261,22 @@ void TZelFileWriter::WriteCsvLine(QStringView Value)
 
 void TZelFileWriter::WriteString(QStringView Value)
 {
-    const auto Count = static_cast<uint32_t>(Value.size());
-    const char Length[4] = {char(Count & 0xFF), char((Count >> 8) & 0xFF), char((Count >> 16) & 0xFF),
-                            char(Count >> 24)};
-    Append(Length, 4);
-    QStringEncoder Utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-    Append(Utf16.encode(Value));
+    const auto count = static_cast<uint32_t>(Value.size());
+    const char length[4] = {char(count & 0xFF), char((count >> 8) & 0xFF), char((count >> 16) & 0xFF),
+                            char(count >> 24)};
+    Append(length, 4);
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
+    Append(utf16.encode(Value));
 }
 
 void TZelFileWriter::WriteLogLine(std::initializer_list<QStringView> Parts)
 {
-    bool First = true;
-    for (QStringView Part : Parts) {
-        if (!First)
+    bool first = true;
+    for (QStringView part : Parts) {
+        if (!first)
             Append(FBDelimiter);
-        Write(Part);
-        First = false;
+        Write(part);
+        first = false;
     }
     Append(FBNewLine);
     Flush();

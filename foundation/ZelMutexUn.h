@@ -1,8 +1,8 @@
 #pragma once
 
-// The one mutex of the process: the HTTP listener source holds it while it turns a request
-// arriving on a server thread into rows, so rows of concurrent requests are delivered one request at
-// a time.
+// The one mutex of the process. A source whose input arrives on several server threads at once holds
+// it while it turns one arrival into rows and hands them on, so that the rows of concurrent arrivals
+// reach the consumers one arrival at a time. Nothing else takes it.
 
 #include <mutex>
 

@@ -15,18 +15,18 @@ namespace {
 
 // Qt's long time format carries the time zone ("t"); the regional long time format of the program
 // is the clock time only, so the zone and the blanks around it are dropped. Quoted text is kept.
-QString withoutTimeZone(const QString &format)
+QString withoutTimeZone(const QString &Format)
 {
     QString result;
     bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format.at(i);
+    for (qsizetype i = 0; i < Format.size(); ++i) {
+        const QChar c = Format.at(i);
         if (c == QLatin1Char('\'')) {
             quoted = !quoted;
         } else if (!quoted && c == QLatin1Char('t')) {
             while (!result.isEmpty() && result.back() == QLatin1Char(' '))
                 result.chop(1);
-            while (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('t'))
+            while (i + 1 < Format.size() && Format.at(i + 1) == QLatin1Char('t'))
                 ++i;
             continue;
         }
@@ -36,13 +36,13 @@ QString withoutTimeZone(const QString &format)
 }
 
 // The first character of a date or time format that is neither a format letter nor quoted.
-QChar separatorOf(const QString &format, QChar fallback)
+QChar separatorOf(const QString &Format, QChar Fallback)
 {
-    for (const QChar c : format) {
+    for (const QChar c : Format) {
         if (!c.isLetter() && c != QLatin1Char('\'') && c != QLatin1Char(' '))
             return c;
     }
-    return fallback;
+    return Fallback;
 }
 
 TFormatSettings &currentSettings()
@@ -97,10 +97,10 @@ Converters &converters()
 
 // Encodes with the thread's encoder; false when a character could not be expressed. The error flag
 // of a Qt 6.4 ICU converter survives resetState(), so a failed encoder is rebuilt.
-bool encodeChecked(QStringView text, QByteArray &Result)
+bool encodeChecked(QStringView Text, QByteArray &Result)
 {
     Converters &local = converters();
-    Result = local.encoder->encode(text);
+    Result = local.encoder->encode(Text);
     if (!local.encoder->hasError())
         return true;
     const QByteArray latin = AnsiCodePageName().toLatin1();
@@ -110,29 +110,29 @@ bool encodeChecked(QStringView text, QByteArray &Result)
 
 } // namespace
 
-TFormatSettings TFormatSettings::fromLocale(const QLocale &locale)
+TFormatSettings TFormatSettings::fromLocale(const QLocale &Locale)
 {
     TFormatSettings s;
-    s.Locale = locale;
-    s.DecimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+    s.Locale = Locale;
+    s.DecimalSeparator = Locale.decimalPoint().isEmpty() ? QLatin1Char('.') : Locale.decimalPoint().at(0);
     s.ThousandSeparator =
-        locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().at(0);
-    s.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    s.LongDateFormat = locale.dateFormat(QLocale::LongFormat);
-    s.ShortTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
-    s.LongTimeFormat = withoutTimeZone(locale.timeFormat(QLocale::LongFormat));
+        Locale.groupSeparator().isEmpty() ? QLatin1Char(',') : Locale.groupSeparator().at(0);
+    s.ShortDateFormat = Locale.dateFormat(QLocale::ShortFormat);
+    s.LongDateFormat = Locale.dateFormat(QLocale::LongFormat);
+    s.ShortTimeFormat = withoutTimeZone(Locale.timeFormat(QLocale::ShortFormat));
+    s.LongTimeFormat = withoutTimeZone(Locale.timeFormat(QLocale::LongFormat));
     s.DateSeparator = separatorOf(s.ShortDateFormat, QLatin1Char('/'));
     s.TimeSeparator = separatorOf(s.LongTimeFormat, QLatin1Char(':'));
-    s.TimeAMString = locale.amText();
-    s.TimePMString = locale.pmText();
+    s.TimeAMString = Locale.amText();
+    s.TimePMString = Locale.pmText();
     for (int m = 1; m <= 12; ++m) {
-        s.ShortMonthNames.append(locale.monthName(m, QLocale::ShortFormat));
-        s.LongMonthNames.append(locale.monthName(m, QLocale::LongFormat));
+        s.ShortMonthNames.append(Locale.monthName(m, QLocale::ShortFormat));
+        s.LongMonthNames.append(Locale.monthName(m, QLocale::LongFormat));
     }
     for (int d = 0; d < 7; ++d) {
         const int qtDay = d == 0 ? 7 : d; // Sunday first
-        s.ShortDayNames.append(locale.dayName(qtDay, QLocale::ShortFormat));
-        s.LongDayNames.append(locale.dayName(qtDay, QLocale::LongFormat));
+        s.ShortDayNames.append(Locale.dayName(qtDay, QLocale::ShortFormat));
+        s.LongDayNames.append(Locale.dayName(qtDay, QLocale::LongFormat));
     }
     s.TwoDigitYearCenturyWindow = 50;
     return s;
@@ -167,14 +167,14 @@ TFormatSettings TFormatSettings::fixedEnglish()
     return s;
 }
 
-QString TFormatSettings::longDayName(int qtDayOfWeek) const
+QString TFormatSettings::longDayName(int QtDayOfWeek) const
 {
-    return LongDayNames.value(qtDayOfWeek % 7);
+    return LongDayNames.value(QtDayOfWeek % 7);
 }
 
-QString TFormatSettings::shortDayName(int qtDayOfWeek) const
+QString TFormatSettings::shortDayName(int QtDayOfWeek) const
 {
-    return ShortDayNames.value(qtDayOfWeek % 7);
+    return ShortDayNames.value(QtDayOfWeek % 7);
 }
 
 void InitZelSettings()
@@ -191,9 +191,9 @@ const TFormatSettings &RegionalSettings()
     return currentSettings();
 }
 
-void SetRegionalSettings(const TFormatSettings &settings)
+void SetRegionalSettings(const TFormatSettings &Settings)
 {
-    currentSettings() = settings;
+    currentSettings() = Settings;
 }
 
 QString CommonDocumentsDir()
@@ -207,12 +207,12 @@ QString CommonDocumentsDir()
     return dir;
 }
 
-QString ExpandPathMacros(const QString &text)
+QString ExpandPathMacros(const QString &Text)
 {
     static const QString macro = QStringLiteral("<CommonDocumentsDir>");
-    if (!text.contains(macro))
-        return text;
-    QString result = text;
+    if (!Text.contains(macro))
+        return Text;
+    QString result = Text;
     return result.replace(macro, CommonDocumentsDir());
 }
 
@@ -223,42 +223,42 @@ QString AnsiCodePageName()
     return state.name;
 }
 
-bool SetAnsiCodePage(const QString &name, QString &Error)
+bool SetAnsiCodePage(const QString &Name, QString &Error)
 {
-    const QByteArray latin = name.toLatin1();
+    const QByteArray latin = Name.toLatin1();
     const QStringDecoder decoder(latin.constData());
     const QStringEncoder encoder(latin.constData());
     if (!decoder.isValid() || !encoder.isValid()) {
-        Error = QStringLiteral("Unknown code page: %1").arg(name);
+        Error = QStringLiteral("Unknown code page: %1").arg(Name);
         return false;
     }
     CodePageState &state = codePage();
     {
         std::lock_guard guard(state.lock);
-        state.name = name;
+        state.name = Name;
     }
     state.generation.fetch_add(1);
     return true;
 }
 
-QString AnsiToString(const QByteArray &bytes)
+QString AnsiToString(const QByteArray &Bytes)
 {
-    return converters().decoder->decode(bytes);
+    return converters().decoder->decode(Bytes);
 }
 
-QByteArray StringToAnsi(const QString &text)
+QByteArray StringToAnsi(const QString &Text)
 {
     QByteArray result;
-    if (encodeChecked(text, result))
+    if (encodeChecked(Text, result))
         return result;
     // Characters the code page lacks become "?", one at a time.
     result.clear();
-    result.reserve(text.size());
+    result.reserve(Text.size());
     qsizetype i = 0;
-    while (i < text.size()) {
-        const qsizetype len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+    while (i < Text.size()) {
+        const qsizetype len = (Text.at(i).isHighSurrogate() && i + 1 < Text.size()) ? 2 : 1;
         QByteArray part;
-        if (encodeChecked(QStringView(text).mid(i, len), part))
+        if (encodeChecked(QStringView(Text).mid(i, len), part))
             result.append(part);
         else
             result.append('?');
@@ -267,10 +267,10 @@ QByteArray StringToAnsi(const QString &text)
     return result;
 }
 
-bool TryStringToAnsi(const QString &text, QByteArray &Result)
+bool TryStringToAnsi(const QString &Text, QByteArray &Result)
 {
     QByteArray result;
-    if (!encodeChecked(text, result))
+    if (!encodeChecked(Text, result))
         return false;
     Result = result;
     return true;

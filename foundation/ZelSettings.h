@@ -39,14 +39,14 @@ struct TFormatSettings
     int TwoDigitYearCenturyWindow = 50;
 
     // The settings of a platform locale.
-    static TFormatSettings fromLocale(const QLocale &locale);
+    static TFormatSettings fromLocale(const QLocale &Locale);
     // Fixed English (United States) settings, independent of the machine: for tests and for
     // texts that must not vary with the user's locale.
     static TFormatSettings fixedEnglish();
 
     // The day name of a Qt day of the week (1 = Monday .. 7 = Sunday).
-    QString longDayName(int qtDayOfWeek) const;
-    QString shortDayName(int qtDayOfWeek) const;
+    QString longDayName(int QtDayOfWeek) const;
+    QString shortDayName(int QtDayOfWeek) const;
 };
 
 // Reads the platform's settings: regional settings of QLocale::system(), the code page from the
@@ -55,7 +55,7 @@ void InitZelSettings();
 
 // The current regional settings (QLocale::system() unless replaced).
 const TFormatSettings &RegionalSettings();
-void SetRegionalSettings(const TFormatSettings &settings);
+void SetRegionalSettings(const TFormatSettings &Settings);
 
 // The all-users documents folder: the environment variable FERROLIN_COMMON_DOCUMENTS when set and
 // not empty, else the user's Documents folder. A full path without a trailing separator; asked anew
@@ -64,19 +64,19 @@ QString CommonDocumentsDir();
 
 // The text with every "<CommonDocumentsDir>" (exact, case-sensitive) replaced by
 // CommonDocumentsDir().
-QString ExpandPathMacros(const QString &text);
+QString ExpandPathMacros(const QString &Text);
 
 // The configured 8-bit code page: its name ("Windows-1252" unless configured otherwise).
 QString AnsiCodePageName();
 // Switches the 8-bit code page; false with Error set when no converter of that name exists, and
 // the previous code page stays.
-bool SetAnsiCodePage(const QString &name, QString &Error);
+bool SetAnsiCodePage(const QString &Name, QString &Error);
 
 // 8-bit text in the configured code page to the program's text and back. Characters the code page
 // cannot express become "?", as the platform's conversion does.
-QString AnsiToString(const QByteArray &bytes);
-QByteArray StringToAnsi(const QString &text);
+QString AnsiToString(const QByteArray &Bytes);
+QByteArray StringToAnsi(const QString &Text);
 // As StringToAnsi, but false (and Result unchanged) when a character cannot be expressed.
-bool TryStringToAnsi(const QString &text, QByteArray &Result);
+bool TryStringToAnsi(const QString &Text, QByteArray &Result);
 
 } // namespace ferrolin

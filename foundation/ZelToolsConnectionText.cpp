@@ -27,20 +27,20 @@ EZelError NotValid(const QString &Value, const char *Kind)
 
 qint32 ToInt(const QString &Value)
 {
-    bool Ok = false;
-    const int Result = Value.toInt(&Ok, 10);
-    if (!Ok)
+    bool ok = false;
+    const int result = Value.toInt(&ok, 10);
+    if (!ok)
         throw NotValid(Value, "integer");
-    return Result;
+    return result;
 }
 
 // Unsigned fields are written as 32-bit unsigned numbers; older texts may hold negative ones.
 quint32 ToUInt(const QString &Value)
 {
-    bool Ok = false;
-    const uint Result = Value.toUInt(&Ok, 10);
-    if (Ok)
-        return Result;
+    bool ok = false;
+    const uint result = Value.toUInt(&ok, 10);
+    if (ok)
+        return result;
     return static_cast<quint32>(ToInt(Value));
 }
 
@@ -50,11 +50,11 @@ bool ToBool(const QString &Value)
         return true;
     if (Value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
-    bool Ok = false;
-    const double Number = Value.toDouble(&Ok);
-    if (!Ok)
+    bool ok = false;
+    const double number = Value.toDouble(&ok);
+    if (!ok)
         throw NotValid(Value, "boolean");
-    return Number != 0;
+    return number != 0;
 }
 
 // One value of the text: how it is written from and read into the record.
@@ -239,34 +239,34 @@ QString BoolToOpValue(bool Value)
 
 QString ReaderConnectionToStr(const TReaderConnection &C)
 {
-    QString Result = QStringLiteral("OP=");
-    for (size_t K = 0; K < OpValues.size(); ++K) {
-        if (K > 0)
-            Result += QLatin1Char(',');
-        Result += OpValues[K].Write(C);
+    QString result = QStringLiteral("OP=");
+    for (size_t k = 0; k < OpValues.size(); ++k) {
+        if (k > 0)
+            result += QLatin1Char(',');
+        result += OpValues[k].Write(C);
     }
-    return Result;
+    return result;
 }
 
 void StrToReaderConnection(TReaderConnection &C, const QString &Text)
 {
     if (Text.isEmpty())
         return;
-    const QString Rest = Text.startsWith(QLatin1String("OP=")) ? Text.mid(3) : Text;
-    const StringArray Values = SplitString(Rest, QStringLiteral(","));
-    TReaderConnection Filled = C;
-    Filled.ReadAllTables = true;
-    Filled.ReadAllData = true;
-    Filled.UseQueryAll = false;
-    Filled.AnsiDriver = false;
-    Filled.CountRecords = true;
-    Filled.ReadFileContent = true;
-    Filled.RejectedFile = QLatin1Char('"') + CommonDocumentsDir() +
+    const QString rest = Text.startsWith(QLatin1String("OP=")) ? Text.mid(3) : Text;
+    const StringArray values = SplitString(rest, QStringLiteral(","));
+    TReaderConnection filled = C;
+    filled.ReadAllTables = true;
+    filled.ReadAllData = true;
+    filled.UseQueryAll = false;
+    filled.AnsiDriver = false;
+    filled.CountRecords = true;
+    filled.ReadFileContent = true;
+    filled.RejectedFile = QLatin1Char('"') + CommonDocumentsDir() +
                           QStringLiteral("/Qorv/Strallow/Logs/Rejected.tab") + QLatin1Char('"');
-    const qsizetype Count = std::min<qsizetype>(Values.size(), qsizetype(OpValues.size()));
-    for (qsizetype K = 0; K < Count; ++K)
-        OpValues[size_t(K)].Read(Filled, Values[K]);
-    C = Filled;
+    const qsizetype count = std::min<qsizetype>(values.size(), qsizetype(OpValues.size()));
+    for (qsizetype k = 0; k < count; ++k)
+        OpValues[size_t(k)].Read(filled, values[k]);
+    C = filled;
 }
 
 QString EscapeChars(const QString &S, const QByteArray &Chars, const QString &Prefix,
@@ -276,25 +276,25 @@ QString EscapeChars(const QString &S, const QByteArray &Chars, const QString &Pr
         return S;
     if (Chars.size() != Replacements.size())
         throw EZelError(QStringLiteral("Invalid arguments"));
-    std::array<int, 256> Position;
-    Position.fill(-1);
-    for (qsizetype I = 0; I < Chars.size(); ++I)
-        Position[static_cast<uint8_t>(Chars[I])] = int(I);
-    qsizetype First = 0;
-    while (First < S.size() && (S[First].unicode() > 255 || Position[S[First].unicode()] < 0))
-        ++First;
-    if (First == S.size())
+    std::array<int, 256> position;
+    position.fill(-1);
+    for (qsizetype i = 0; i < Chars.size(); ++i)
+        position[static_cast<uint8_t>(Chars[i])] = int(i);
+    qsizetype first = 0;
+    while (first < S.size() && (S[first].unicode() > 255 || position[S[first].unicode()] < 0))
+        ++first;
+    if (first == S.size())
         return S;
-    QString Result = S.left(First);
-    Result.reserve(S.size() + 16);
-    for (qsizetype I = First; I < S.size(); ++I) {
-        const char16_t Code = S[I].unicode();
-        if (Code <= 255 && Position[Code] >= 0)
-            Result += Prefix + Replacements[Position[Code]];
+    QString result = S.left(first);
+    result.reserve(S.size() + 16);
+    for (qsizetype i = first; i < S.size(); ++i) {
+        const char16_t code = S[i].unicode();
+        if (code <= 255 && position[code] >= 0)
+            result += Prefix + Replacements[position[code]];
         else
-            Result += S[I];
+            result += S[i];
     }
-    return Result;
+    return result;
 }
 
 QString UnescapeChars(const QString &S, const QString &Prefix, const QString &Letters,
@@ -304,30 +304,30 @@ QString UnescapeChars(const QString &S, const QString &Prefix, const QString &Le
         throw EZelError(QStringLiteral("Invalid arguments"));
     if (Prefix.isEmpty() || S.size() <= Prefix.size())
         return S;
-    QString Result;
-    Result.reserve(S.size());
-    qsizetype From = 0;
+    QString result;
+    result.reserve(S.size());
+    qsizetype from = 0;
     for (;;) {
-        const qsizetype At = S.indexOf(Prefix, From);
-        if (At < 0)
+        const qsizetype at = S.indexOf(Prefix, from);
+        if (at < 0)
             break;
-        Result += QStringView(S).mid(From, At - From);
-        const qsizetype Letter = At + Prefix.size();
-        if (Letter >= S.size()) {
+        result += QStringView(S).mid(from, at - from);
+        const qsizetype letter = at + Prefix.size();
+        if (letter >= S.size()) {
             if (Keep)
-                Result += Prefix;
-            From = S.size();
+                result += Prefix;
+            from = S.size();
             break;
         }
-        const qsizetype Index = Letters.indexOf(S[Letter]);
-        if (Index >= 0)
-            Result += Values[Index];
+        const qsizetype index = Letters.indexOf(S[letter]);
+        if (index >= 0)
+            result += Values[index];
         else if (Keep)
-            Result += QStringView(S).mid(At, Prefix.size() + 1);
-        From = Letter + 1;
+            result += QStringView(S).mid(at, Prefix.size() + 1);
+        from = letter + 1;
     }
-    Result += QStringView(S).mid(From);
-    return Result;
+    result += QStringView(S).mid(from);
+    return result;
 }
 
 QString EscapeText(const QString &S)

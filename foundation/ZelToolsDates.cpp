@@ -15,32 +15,32 @@ namespace {
 constexpr int kLetterCount = 8;
 const char kLetters[kLetterCount + 1] = "YMDHNSFT";
 
-int letterOf(QChar c)
+int letterOf(QChar C)
 {
-    if (c.unicode() > 127)
+    if (C.unicode() > 127)
         return -1;
-    const char *found = std::char_traits<char>::find(kLetters, kLetterCount, char(c.unicode()));
+    const char *found = std::char_traits<char>::find(kLetters, kLetterCount, char(C.unicode()));
     return found ? int(found - kLetters) : -1;
 }
 
-bool isDigit(QChar c)
+bool isDigit(QChar C)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return C >= QLatin1Char('0') && C <= QLatin1Char('9');
 }
 
-int digitOf(QChar c)
+int digitOf(QChar C)
 {
-    return c.unicode() - '0';
+    return C.unicode() - '0';
 }
 
-bool isBlank(QChar c)
+bool isBlank(QChar C)
 {
-    return c.isSpace();
+    return C.isSpace();
 }
 
-QChar upperAscii(QChar c)
+QChar upperAscii(QChar C)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
+    return (C >= QLatin1Char('a') && C <= QLatin1Char('z')) ? QChar(C.unicode() - 32) : C;
 }
 
 struct DateState
@@ -69,26 +69,26 @@ const DateState &currentDateState()
 }
 
 // Milliseconds of a fraction read as its first (up to three) digits.
-quint32 fractionMilliseconds(quint32 value, int digits)
+quint32 fractionMilliseconds(quint32 Value, int Digits)
 {
-    for (int d = digits; d < 3 && d > 0; ++d)
-        value *= 10;
-    return value;
+    for (int d = Digits; d < 3 && d > 0; ++d)
+        Value *= 10;
+    return Value;
 }
 
 // Years below 100 move into the century window around the current year.
-int applyYearRule(int year, bool hadYearDigits)
+int applyYearRule(int Year, bool HadYearDigits)
 {
-    if (!hadYearDigits)
+    if (!HadYearDigits)
         return CurrentYear();
-    if (year < 100) {
+    if (Year < 100) {
         const int window = DateSettings().TwoDigitYearCenturyWindow;
         const int pivot = int(CurrentYear()) - window;
-        year += 100 * (pivot / 100);
-        if (window > 0 && year < pivot)
-            year += 100;
+        Year += 100 * (pivot / 100);
+        if (window > 0 && Year < pivot)
+            Year += 100;
     }
-    return year;
+    return Year;
 }
 
 // The parts a text gave, before they become a timestamp; Read says which letters had digits.
@@ -101,38 +101,38 @@ struct Parts
 };
 
 // Values out of range (month 13, hour 25, 31 February) are errors, not stored timestamps.
-bool partsInRange(const Parts &p)
+bool partsInRange(const Parts &P)
 {
-    if (p.tooLong)
+    if (P.tooLong)
         return false;
-    if (p.read[dmlYear] && p.value[dmlYear] > 9999)
+    if (P.read[dmlYear] && P.value[dmlYear] > 9999)
         return false;
-    if (p.read[dmlMonth] && (p.value[dmlMonth] < 1 || p.value[dmlMonth] > 12))
+    if (P.read[dmlMonth] && (P.value[dmlMonth] < 1 || P.value[dmlMonth] > 12))
         return false;
-    if (p.read[dmlDay]) {
+    if (P.read[dmlDay]) {
         int last = 31;
-        if (p.read[dmlMonth])
-            last = QDate(p.read[dmlYear] ? p.value[dmlYear] : 2000, p.value[dmlMonth], 1).daysInMonth();
-        if (p.value[dmlDay] < 1 || p.value[dmlDay] > last)
+        if (P.read[dmlMonth])
+            last = QDate(P.read[dmlYear] ? P.value[dmlYear] : 2000, P.value[dmlMonth], 1).daysInMonth();
+        if (P.value[dmlDay] < 1 || P.value[dmlDay] > last)
             return false;
     }
-    return !(p.read[dmlHour] && p.value[dmlHour] > 23) && !(p.read[dmlMinute] && p.value[dmlMinute] > 59) &&
-           !(p.read[dmlSecond] && p.value[dmlSecond] > 59);
+    return !(P.read[dmlHour] && P.value[dmlHour] > 23) && !(P.read[dmlMinute] && P.value[dmlMinute] > 59) &&
+           !(P.read[dmlSecond] && P.value[dmlSecond] > 59);
 }
 
-void storeParts(const Parts &p, bool withDate, bool withTime, TSQLTimeStamp &ts)
+void storeParts(const Parts &P, bool WithDate, bool WithTime, TSQLTimeStamp &Ts)
 {
-    ts = TSQLTimeStamp();
-    if (withDate) {
-        ts.Year = quint16(p.value[dmlYear]);
-        ts.Month = quint16(p.value[dmlMonth]);
-        ts.Day = quint16(p.value[dmlDay]);
+    Ts = TSQLTimeStamp();
+    if (WithDate) {
+        Ts.Year = quint16(P.value[dmlYear]);
+        Ts.Month = quint16(P.value[dmlMonth]);
+        Ts.Day = quint16(P.value[dmlDay]);
     }
-    if (withTime) {
-        ts.Hour = quint16(p.value[dmlHour]);
-        ts.Minute = quint16(p.value[dmlMinute]);
-        ts.Second = quint16(p.value[dmlSecond]);
-        ts.Fraction = quint32(p.value[dmlFraction]);
+    if (WithTime) {
+        Ts.Hour = quint16(P.value[dmlHour]);
+        Ts.Minute = quint16(P.value[dmlMinute]);
+        Ts.Second = quint16(P.value[dmlSecond]);
+        Ts.Fraction = quint32(P.value[dmlFraction]);
     }
 }
 
@@ -168,18 +168,18 @@ Parts readFixed(const QString &Str, TZELFieldDef &TF)
     return p;
 }
 
-void parseFixedDate(QString &Str, TZELFieldDef &TF, bool withTime)
+void parseFixedDate(QString &Str, TZELFieldDef &TF, bool WithTime)
 {
     Parts p = readFixed(Str, TF);
     if (p.value[dmlMonth] == 0 || p.value[dmlDay] == 0 || p.value[dmlMonth] > 12)
         raiseInvalid(Str, TF.Format);
     p.value[dmlYear] = applyYearRule(p.value[dmlYear], p.read[dmlYear]);
     p.read[dmlYear] = true;
-    if (!withTime)
+    if (!WithTime)
         p.read[dmlHour] = p.read[dmlMinute] = p.read[dmlSecond] = false;
     if (!partsInRange(p))
         raiseInvalid(Str, TF.Format);
-    storeParts(p, true, withTime, TF.TimeStampValue);
+    storeParts(p, true, WithTime, TF.TimeStampValue);
 }
 
 } // namespace
@@ -228,9 +228,9 @@ TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF)
             }
         }
     }
-    auto each = [&](std::initializer_list<int> letters, int n) {
-        for (int letter : letters) {
-            if (count[letter] != n)
+    auto each = [&](std::initializer_list<int> Letters, int N) {
+        for (int letter : Letters) {
+            if (count[letter] != N)
                 return false;
         }
         return true;
@@ -252,7 +252,7 @@ TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF)
 void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
 {
     // Only a text with small letters is touched, so a shared text is not copied for nothing.
-    if (std::any_of(Str.cbegin(), Str.cend(), [](QChar c) { return upperAscii(c) != c; })) {
+    if (std::any_of(Str.cbegin(), Str.cend(), [](QChar C) { return upperAscii(C) != C; })) {
         for (QChar &c : Str)
             c = upperAscii(c);
     }
@@ -277,14 +277,14 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
             failed = tc != mc;
         } else if (isDigit(tc)) {
             TDTItem &item = TF.Items[letter];
-            auto addDigit = [&](QChar digit) {
+            auto addDigit = [&](QChar Digit) {
                 ++item.digits;
                 item.parsed = true;
                 // A fraction keeps its first three digits (milliseconds); other parts never need
                 // more than four, so longer runs stop growing and fail the range check.
                 if (item.digits > (letter == dmlFraction ? 3 : 4))
                     return;
-                item.value = quint16(item.value * 10 + digitOf(digit));
+                item.value = quint16(item.value * 10 + digitOf(Digit));
             };
             addDigit(tc);
             const bool singleLetter = m + 1 >= mask.size() || mask.at(m + 1) != mask.at(m);
@@ -379,7 +379,7 @@ QString DateTimeMsText(const QDateTime &Value)
         return QString();
     const QChar sep = DateSettings().TimeSeparator;
     const QTime time = Value.time();
-    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    auto two = [](int N) { return QStringLiteral("%1").arg(N, 2, 10, QLatin1Char('0')); };
     return Value.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + two(time.hour()) + sep +
            two(time.minute()) + sep + two(time.second()) + QLatin1Char('.') +
            QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));

@@ -27,9 +27,9 @@ const QString kDoubleQuote = QStringLiteral("\"");
 // statement it is put into. Letters, digits, "_", "$", "#", "@" and "." do not count here.
 bool hasNonIdentifierCharacter(const QString &Name)
 {
-    return std::any_of(Name.cbegin(), Name.cend(), [](QChar c) {
-        return !c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('$') &&
-               c != QLatin1Char('#') && c != QLatin1Char('@') && c != QLatin1Char('.');
+    return std::any_of(Name.cbegin(), Name.cend(), [](QChar C) {
+        return !C.isLetterOrNumber() && C != QLatin1Char('_') && C != QLatin1Char('$') &&
+               C != QLatin1Char('#') && C != QLatin1Char('@') && C != QLatin1Char('.');
     });
 }
 
@@ -179,9 +179,9 @@ QString MakeUniqueColumnName(const TFieldMaps &Fields, int Index, const QString 
     if (Name.isEmpty() || Index <= 0)
         return Name;
     const int earlier = std::min<qsizetype>(Index, static_cast<qsizetype>(Fields.size()));
-    auto taken = [&](const QString &candidate) {
+    auto taken = [&](const QString &Candidate) {
         for (int k = 0; k < earlier; ++k) {
-            if (Fields[k].FieldName == candidate)
+            if (Fields[k].FieldName == Candidate)
                 return true;
         }
         return false;

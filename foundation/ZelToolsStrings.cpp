@@ -101,6 +101,36 @@ QByteArray DelimiterFromKeyword(const QString &Text)
     return StringToAnsi(keyword);
 }
 
+bool WildcardMatch(QStringView Text, QStringView Mask, Qt::CaseSensitivity Sensitivity)
+{
+    const auto same = [Sensitivity](QChar MaskChar, QChar TextChar) {
+        return MaskChar == TextChar ||
+               (Sensitivity == Qt::CaseInsensitive && MaskChar.toCaseFolded() == TextChar.toCaseFolded());
+    };
+    qsizetype t = 0;
+    qsizetype m = 0;
+    qsizetype starMask = -1;
+    qsizetype starText = 0;
+    while (t < Text.size()) {
+        if (m < Mask.size() && Mask[m] == u'*') {
+            starMask = m++;
+            starText = t;
+        } else if (m < Mask.size() && (Mask[m] == u'?' || same(Mask[m], Text[t]))) {
+            ++m;
+            ++t;
+        } else if (starMask >= 0) {
+            // The last "*" takes one more character.
+            m = starMask + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (m < Mask.size() && Mask[m] == u'*')
+        ++m;
+    return m == Mask.size();
+}
+
 bool IsBlobTypeName(const QString &TypeName)
 {
     static const QSet<QString> names = {
@@ -158,11 +188,11 @@ QString PlatformSuffix()
 
 QString FormatCount(qint64 Value)
 {
-    QString Digits = QString::number(Value < 0 ? -Value : Value);
-    const QChar Separator = RegionalSettings().ThousandSeparator;
-    for (qsizetype I = Digits.size() - 3; I > 0; I -= 3)
-        Digits.insert(I, Separator);
-    return Value < 0 ? QLatin1Char('-') + Digits : Digits;
+    QString digits = QString::number(Value < 0 ? -Value : Value);
+    const QChar separator = RegionalSettings().ThousandSeparator;
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, separator);
+    return Value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QList<QStringList> SqlScriptChunks(const QString &Script, const QString &Separator)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace ferrolin {
 
@@ -26,6 +27,12 @@ StringArray SplitStringCount(const QString &Text, const QString &Delimiter, cons
 // The delimiter characters of a keyword: "SPACE", "TAB", "CR+LF", "CR", "LF" (exact case, trailing
 // blanks ignored); an empty text is a blank; any other text stands for itself in the 8-bit code page.
 QByteArray DelimiterFromKeyword(const QString &Text);
+
+// Whether the whole Text matches Mask, where "*" stands for any run of characters (none too) and
+// "?" for exactly one; every other character of the mask stands for itself, compared with
+// Sensitivity (character by character, case-folded when insensitive). A "*" is always a wildcard,
+// also where the text holds a "*". Linear in practice: a mismatch goes back to the last "*" only.
+bool WildcardMatch(QStringView Text, QStringView Mask, Qt::CaseSensitivity Sensitivity = Qt::CaseSensitive);
 
 // True for the type names of long or binary columns (exact case).
 bool IsBlobTypeName(const QString &TypeName);

@@ -125,9 +125,9 @@ QString columnName(const QString &FieldName, TDataSourceType Dialect)
     return QuoteIdentifier(name, QStringLiteral("\""), QStringLiteral("\""));
 }
 
-bool isBlankOrControl(QChar c)
+bool isBlankOrControl(QChar C)
 {
-    return c.unicode() <= ' ';
+    return C.unicode() <= ' ';
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "foundation/kqHashStrings.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <algorithm>
 
@@ -8,33 +9,9 @@ namespace ferrolin {
 
 namespace {
 
-char upperAscii(char c)
+char upperAscii(char C)
 {
-    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
-}
-
-// Whole-text match of Text against Pattern with "*" and "?", linear in practice: on a mismatch the
-// last "*" takes one more character.
-bool wildcardMatch(QStringView Text, QStringView Pattern)
-{
-    qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    while (t < Text.size()) {
-        if (p < Pattern.size() && (Pattern[p] == QLatin1Char('?') || Pattern[p] == Text[t])) {
-            ++t;
-            ++p;
-        } else if (p < Pattern.size() && Pattern[p] == QLatin1Char('*')) {
-            starP = p++;
-            starT = t;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            t = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (p < Pattern.size() && Pattern[p] == QLatin1Char('*'))
-        ++p;
-    return p == Pattern.size();
+    return (C >= 'a' && C <= 'z') ? char(C - 32) : C;
 }
 
 } // namespace
@@ -150,7 +127,7 @@ int TkqHashStrings::AddSorted(std::unique_ptr<TkqHashStringItem> Item)
     if (!FSorted)
         QuickSort();
     const auto at = std::upper_bound(FList.begin(), FList.end(), Item->HashValue,
-                                     [](quint32 hash, const auto &item) { return hash < item->HashValue; });
+                                     [](quint32 Hash, const auto &Entry) { return Hash < Entry->HashValue; });
     return InsertItem(int(at - FList.begin()), std::move(Item));
 }
 
@@ -158,7 +135,7 @@ void TkqHashStrings::QuickSort()
 {
     // The standard library's introsort: no quadratic worst case, unlike a plain middle-pivot sort.
     std::sort(FList.begin(), FList.end(),
-              [](const auto &a, const auto &b) { return a->HashValue < b->HashValue; });
+              [](const auto &A, const auto &B) { return A->HashValue < B->HashValue; });
     FSorted = true;
 }
 
@@ -168,7 +145,7 @@ int TkqHashStrings::FindIndex(const QByteArray &Utf8Key)
         QuickSort();
     const quint32 hash = HashOf(Utf8Key);
     auto at = std::lower_bound(FList.begin(), FList.end(), hash,
-                               [](const auto &item, quint32 h) { return item->HashValue < h; });
+                               [](const auto &Item, quint32 H) { return Item->HashValue < H; });
     for (; at != FList.end() && (*at)->HashValue == hash; ++at) {
         if (KeysEqual((*at)->Key, Utf8Key))
             return int(at - FList.begin());
@@ -230,7 +207,7 @@ void TkqHashStrings::Search(const QString &Pattern, bool CaseSensitive)
         if (item.Key.isEmpty())
             throw EZelError(QStringLiteral("Argument out of range"));
         const QString key = QString::fromUtf8(item.Key);
-        item.Selected = wildcardMatch(CaseSensitive ? key : key.toUpper(), pattern);
+        item.Selected = WildcardMatch(CaseSensitive ? key : key.toUpper(), pattern);
         if (item.Selected && FFoundValueIndex < 0)
             FFoundValueIndex = i;
     }

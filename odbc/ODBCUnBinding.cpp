@@ -166,11 +166,16 @@ QString OdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType)
         const SQLRETURN rc =
             Odbc.SQLGetDiagRecW(HandleType, Handle, record, state, &nativeError, message, 255, &length);
         // Only records that were read count; SQL_NO_DATA, an error or an invalid handle end the list.
-        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        if (!OdbcSucceeded(rc))
             break;
         text += QLatin1Char(' ') + FromSqlW(state).trimmed() + QLatin1Char(' ') + FromSqlW(message).trimmed();
     }
     return text;
+}
+
+QString OdbcFailureText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType)
+{
+    return QLatin1String(Prefix) + OdbcErrorText(Handle, HandleType);
 }
 
 bool OdbcListDrivers(QStringList &List, QString &Error)

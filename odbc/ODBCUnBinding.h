@@ -123,6 +123,15 @@ void UnloadBcp();
 // 3 statement), in record order; empty for a null handle.
 QString OdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType);
 
+// The message of a failed call: Prefix (the call as the log names it) and the handle's diagnostics.
+QString OdbcFailureText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);
+
+// SQL_SUCCESS or SQL_SUCCESS_WITH_INFO: the call did its work, perhaps with a notice.
+inline bool OdbcSucceeded(SQLRETURN Result)
+{
+    return Result == SQL_SUCCESS || Result == SQL_SUCCESS_WITH_INFO;
+}
+
 // The descriptions of the installed drivers.
 bool OdbcListDrivers(QStringList &List, QString &Error);
 

@@ -48,8 +48,7 @@ struct TdsBindParams
 
 bool tdsCall(SQLHDBC Dbc, SQLINTEGER Attribute, void *Params)
 {
-    const SQLRETURN rc = Odbc.SQLSetConnectAttrW(Dbc, Attribute, Params, SQL_IS_POINTER);
-    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+    return OdbcSucceeded(Odbc.SQLSetConnectAttrW(Dbc, Attribute, Params, SQL_IS_POINTER));
 }
 
 RETCODE tdsInit(SQLHDBC Dbc, const char *Table, const char *, const char *, int Direction)
@@ -89,15 +88,10 @@ int tdsDone(SQLHDBC Dbc)
     return tdsCall(Dbc, TdsBcpDone, &params) ? params.Rows : -1;
 }
 
-QString prefixed(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT Type)
-{
-    return QLatin1String(Prefix) + OdbcErrorText(Handle, Type);
-}
-
 bool control(SQLHDBC Dbc, int Option, void *Value, const char *Prefix, QString &Error)
 {
     if (Bcp.bcp_control(Dbc, Option, Value) == BCP_FAIL) {
-        Error = prefixed(Prefix, Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText(Prefix, Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -143,40 +137,41 @@ bool BcpConnect(const QString &UserName, const QString &Password, const QString 
                 const QString &Server, SQLHENV &Env, SQLHDBC &Dbc, QString &Error)
 {
     LoadOdbc();
-    auto ok = [](SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; };
     if (Odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env) != SQL_SUCCESS) {
-        Error =
-            prefixed("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", Env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", Env,
+                                SQL_HANDLE_ENV);
         return false;
     }
-    if (!ok(Odbc.SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
-        Error = prefixed("SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, POINTER( SQL_OV_ODBC3) Failed:", Env,
-                         SQL_HANDLE_ENV);
+    if (!OdbcSucceeded(
+            Odbc.SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
+        Error = OdbcFailureText(
+            "SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, POINTER( SQL_OV_ODBC3) Failed:", Env, SQL_HANDLE_ENV);
         return false;
     }
-    if (!ok(Odbc.SQLSetEnvAttr(Env, SQL_ATTR_CONNECTION_POOLING, reinterpret_cast<SQLPOINTER>(SQL_CP_OFF),
-                               0))) {
-        Error = prefixed("SQLSetEnvAttr(FHENV,SQL_ATTR_CONNECTION_POOLING, Pointer(SQL_CP_OFF) Failed:", Env,
-                         SQL_HANDLE_ENV);
+    if (!OdbcSucceeded(Odbc.SQLSetEnvAttr(Env, SQL_ATTR_CONNECTION_POOLING,
+                                          reinterpret_cast<SQLPOINTER>(SQL_CP_OFF), 0))) {
+        Error = OdbcFailureText(
+            "SQLSetEnvAttr(FHENV,SQL_ATTR_CONNECTION_POOLING, Pointer(SQL_CP_OFF) Failed:", Env,
+            SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLAllocHandle(SQL_HANDLE_DBC, Env, &Dbc) != SQL_SUCCESS) {
-        Error = prefixed("SQLAllocHandle(SQL_HANDLE_DBC, FHENV, fhdbc) Failed:", Env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_DBC, FHENV, fhdbc) Failed:", Env, SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLSetConnectAttrW(Dbc, SQL_COPT_SS_BCP, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BCP_ON)),
                                 SQL_IS_UINTEGER) != SQL_SUCCESS) {
-        Error =
-            prefixed("SQLSetConnectAttr(Fhdbc, SQL_COPT_SS_BCP, Pointer(true),SQL_IS_UINTEGER) Failed:", Dbc,
-                     SQL_HANDLE_DBC);
+        Error = OdbcFailureText(
+            "SQLSetConnectAttr(Fhdbc, SQL_COPT_SS_BCP, Pointer(true),SQL_IS_UINTEGER) Failed:", Dbc,
+            SQL_HANDLE_DBC);
         return false;
     }
     const QString connection = BcpConnectionString(UserName, Password, Database, Server);
     SQLWCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    if (!ok(Odbc.SQLDriverConnectW(Dbc, nullptr, ToSqlW(connection), SQL_NTS, out, 1024, &outLength,
-                                   SQL_DRIVER_NOPROMPT))) {
-        Error = prefixed("SQLDriverConnect Failed:", Dbc, SQL_HANDLE_DBC);
+    if (!OdbcSucceeded(Odbc.SQLDriverConnectW(Dbc, nullptr, ToSqlW(connection), SQL_NTS, out, 1024,
+                                              &outLength, SQL_DRIVER_NOPROMPT))) {
+        Error = OdbcFailureText("SQLDriverConnect Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -189,7 +184,7 @@ bool BcpInit(SQLHDBC Dbc, const QString &TableName, const QString &ErrorFile, QS
     const QByteArray table = StringToAnsi(TableName);
     const QByteArray errorFile = StringToAnsi(ErrorFile);
     if (Bcp.bcp_initA(Dbc, table.constData(), "", errorFile.constData(), DB_IN) == BCP_FAIL) {
-        Error = prefixed("bcp_init Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("bcp_init Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     if (!Bcp.TakesFiles && !ErrorFile.isEmpty())
@@ -230,7 +225,7 @@ bool BcpDone(SQLHDBC Dbc, QString &Error)
     const int rows = Bcp.bcp_done(Dbc);
     bool ok = true;
     if (rows == -1) {
-        Error = prefixed("bcp_done Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("bcp_done Failed:", Dbc, SQL_HANDLE_DBC);
         ok = false;
     }
     UnloadBcp();

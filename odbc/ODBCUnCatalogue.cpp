@@ -3,7 +3,9 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "odbc/ODBCUnBulkCopy.h"
+#include "odbc/ODBCUnNames.h"
 #include "odbc/ODBCUnStatements.h"
+#include "odbc/ODBCUnTypeMapping.h"
 
 #include <vector>
 
@@ -15,16 +17,6 @@ namespace {
 constexpr int NameChars = 512;
 // Defaults and remarks up to this many characters arrive whole.
 constexpr int TextChars = 4096;
-
-QString prefixed(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT Type)
-{
-    return QLatin1String(Prefix) + OdbcErrorText(Handle, Type);
-}
-
-bool succeeded(SQLRETURN Rc)
-{
-    return Rc == SQL_SUCCESS || Rc == SQL_SUCCESS_WITH_INFO;
-}
 
 // The handles of one catalogue operation, released on every way out.
 struct TCatalogueConnection
@@ -47,7 +39,8 @@ struct TCatalogueConnection
     bool AllocStatement(QString &Error)
     {
         if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt) != SQL_SUCCESS) {
-            Error = prefixed("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
+            Error =
+                OdbcFailureText("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
             return false;
         }
         return true;
@@ -143,7 +136,8 @@ bool listObjects(const QString &Dsn, const QString &UserName, const QString &Pas
     const SQLRETURN rc = Tables ? Odbc.SQLTablesW(c.Stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)
                                 : Odbc.SQLProceduresW(c.Stmt, nullptr, 0, nullptr, 0, nullptr, 0);
     if (rc != SQL_SUCCESS) {
-        Error = prefixed(Tables ? "SQLTables Failed:" : "SQLProcedures Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error =
+            OdbcFailureText(Tables ? "SQLTables Failed:" : "SQLProcedures Failed:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     std::vector<Column> columns(4, Column(NameChars));
@@ -304,52 +298,13 @@ void assignParts(const QStringList &Parts, QString &Catalog, QString &Schema, QS
 
 } // namespace
 
-QString RemoveAllBrackets(const QString &Name)
-{
-    QString s = Name;
-    s.remove(QLatin1Char('['));
-    s.remove(QLatin1Char(']'));
-    return s;
-}
-
-QStringList SplitQualifiedName(const QString &Name, const QString &Separator)
-{
-    QStringList names;
-    for (const TNamePart &part : ScanQualifiedName(Name, Separator))
-        names.append(part.Name);
-    return names;
-}
-
-bool QuoteQualifiedName(const QStringList &Parts, const QString &Separator, const QString &IdentifierQuote,
-                        QString &Quoted, QString &Error)
-{
-    const QString quote = IdentifierQuote.trimmed();
-    QStringList quoted;
-    for (const QString &part : Parts) {
-        if (quote.isEmpty()) {
-            if (!IsPlainIdentifier(part)) {
-                Error = QStringLiteral(
-                            "The name part \"%1\" cannot be quoted: the driver has no identifier quote")
-                            .arg(part);
-                return false;
-            }
-            quoted.append(part);
-        } else {
-            const QString endQuote = quote == QLatin1String("[") ? QStringLiteral("]") : quote;
-            quoted.append(QuoteIdentifier(part, quote, endQuote));
-        }
-    }
-    Quoted = quoted.join(Separator);
-    return true;
-}
-
 QString OdbcGetInfoText(SQLHDBC Dbc, SQLUSMALLINT InfoType, QString &Error)
 {
     SQLWCHAR buffer[256] = {0};
     SQLSMALLINT length = 0;
     const SQLRETURN rc = Odbc.SQLGetInfoW(Dbc, InfoType, buffer, sizeof buffer - sizeof(SQLWCHAR), &length);
-    if (!succeeded(rc)) {
-        Error = prefixed("SQLGetInfo Failed:", Dbc, SQL_HANDLE_DBC);
+    if (!OdbcSucceeded(rc)) {
+        Error = OdbcFailureText("SQLGetInfo Failed:", Dbc, SQL_HANDLE_DBC);
         return QString();
     }
     return FromSqlW(buffer);
@@ -367,7 +322,7 @@ bool ListSqlServers(QStringList &List, QString &Error)
     const SQLRETURN rc = Odbc.SQLBrowseConnect(c.Dbc, reinterpret_cast<SQLCHAR *>(input.data()), SQL_NTS, out,
                                                sizeof out, &outLength);
     if (rc != SQL_SUCCESS && rc != SQL_NEED_DATA) {
-        Error = prefixed("SQLBrowseConnect Failed:", c.Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("SQLBrowseConnect Failed:", c.Dbc, SQL_HANDLE_DBC);
         return false;
     }
     QString text = QString::fromLocal8Bit(reinterpret_cast<const char *>(out));
@@ -398,9 +353,9 @@ bool ListSqlServerDatabases(const QString &Server, const QString &UserName, cons
                       OdbcAttribute(QStringLiteral("PWD"), Password);
     SQLWCHAR out[1024];
     SQLSMALLINT outLength = 0;
-    if (!succeeded(Odbc.SQLDriverConnectW(c.Dbc, nullptr, ToSqlW(connection), SQL_NTS, out, 1024, &outLength,
-                                          SQL_DRIVER_NOPROMPT))) {
-        Error = prefixed("SQLDriverConnect Failed:", c.Dbc, SQL_HANDLE_DBC);
+    if (!OdbcSucceeded(Odbc.SQLDriverConnectW(c.Dbc, nullptr, ToSqlW(connection), SQL_NTS, out, 1024,
+                                              &outLength, SQL_DRIVER_NOPROMPT))) {
+        Error = OdbcFailureText("SQLDriverConnect Failed:", c.Dbc, SQL_HANDLE_DBC);
         return false;
     }
     if (!c.AllocStatement(Error))
@@ -451,15 +406,15 @@ bool OdbcListDataSources(QStringList &List, QString &Error)
     LoadOdbc();
     SQLHENV env = SQL_NULL_HENV;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) {
-        Error =
-            prefixed("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", env,
+                                SQL_HANDLE_ENV);
         return false;
     }
     SQLHDBC noDbc = SQL_NULL_HDBC;
     if (Odbc.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) !=
         SQL_SUCCESS) {
-        Error = prefixed("SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer(SQL_OV_ODBC3),0) Failed:", env,
-                         SQL_HANDLE_ENV);
+        Error = OdbcFailureText("SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer(SQL_OV_ODBC3),0) Failed:",
+                                env, SQL_HANDLE_ENV);
         OdbcDisconnect(env, noDbc);
         return false;
     }
@@ -469,7 +424,7 @@ bool OdbcListDataSources(QStringList &List, QString &Error)
     SQLRETURN rc = Odbc.SQLDataSourcesW(env, SQL_FETCH_FIRST, name, NameChars, &nameLength, nullptr, 0,
                                         &descriptionLength);
     if (rc != SQL_SUCCESS) {
-        Error = prefixed("SQLDataSources Failed:", env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("SQLDataSources Failed:", env, SQL_HANDLE_ENV);
         OdbcDisconnect(env, noDbc);
         return false;
     }
@@ -477,7 +432,7 @@ bool OdbcListDataSources(QStringList &List, QString &Error)
         List.append(FromSqlW(name));
         rc = Odbc.SQLDataSourcesW(env, SQL_FETCH_NEXT, name, NameChars, &nameLength, nullptr, 0,
                                   &descriptionLength);
-    } while (succeeded(rc));
+    } while (OdbcSucceeded(rc));
     OdbcDisconnect(env, noDbc);
     return true;
 }
@@ -515,7 +470,7 @@ bool OdbcPrimaryKeys(const QString &Dsn, const QString &UserName, const QString 
         return false;
     if (Odbc.SQLPrimaryKeysW(c.Stmt, nameOrNull(catalog), lengthOf(catalog), nameOrNull(schema),
                              lengthOf(schema), ToSqlW(table), lengthOf(table)) != SQL_SUCCESS) {
-        Error = prefixed("SQLPrimaryKeys Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLPrimaryKeys Failed:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     TWideColumn column(NameChars);
@@ -547,7 +502,7 @@ bool OdbcTableColumns(const QString &ServerOrDsn, const QString &Database, const
     }
     SQLLEN count = 0;
     if (Odbc.SQLColAttributeW(c.Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count) != SQL_SUCCESS) {
-        Error = prefixed("SQLColAttribute Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLColAttribute Failed:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     // The base-table names are optional: drivers that do not report them (PostgreSQL's) leave them
@@ -579,7 +534,7 @@ bool OdbcTableColumns(const QString &ServerOrDsn, const QString &Database, const
     if (Odbc.SQLColumnsW(c.Stmt, nameOrNull(catalogName), lengthOf(catalogName), nameOrNull(schemaName),
                          lengthOf(schemaName), nameOrNull(tableName), lengthOf(tableName), nullptr,
                          0) != SQL_SUCCESS) {
-        Error = prefixed("SQLColumns Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLColumns Failed:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     readCatalogueRows(c.Stmt, ColumnsLayout, FieldDescs.size(), false, FieldDescs);
@@ -599,69 +554,11 @@ bool OdbcProcedureParams(const QString &ServerOrDsn, const QString &Database, co
     if (Odbc.SQLProcedureColumnsW(c.Stmt, nameOrNull(catalogName), lengthOf(catalogName),
                                   nameOrNull(schemaName), lengthOf(schemaName), nameOrNull(procedureName),
                                   lengthOf(procedureName), nullptr, 0) != SQL_SUCCESS) {
-        Error = prefixed("SQLProcedureColumns Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLProcedureColumns Failed:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     readCatalogueRows(c.Stmt, ProcedureColumnsLayout, 0, true, FieldDescs);
     return true;
-}
-
-void OdbcMapParamTypes(SQLSMALLINT SqlType, TODBCFieldDesc &Desc)
-{
-    auto set = [&Desc](SQLSMALLINT Fetch, SQLSMALLINT Value, SQLSMALLINT Param) {
-        Desc.ODBCDataType = Fetch;
-        Desc.ValueType = Value;
-        Desc.ParamType = Param;
-    };
-    switch (SqlType) {
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_BIGINT:
-        set(SQL_C_WCHAR, SQL_C_WCHAR, SqlType);
-        break;
-    case SQL_FLOAT:
-    case SQL_REAL:
-    case SQL_DOUBLE:
-        set(SQL_C_DOUBLE, SQL_C_DOUBLE, SQL_DOUBLE);
-        Desc.Size = 8;
-        break;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        set(SQL_C_CHAR, SQL_C_BINARY, SQL_LONGVARBINARY);
-        Desc.Size = 0;
-        break;
-    case SQL_LONGVARCHAR:
-        set(SQL_C_CHAR, SQL_C_CHAR, SQL_LONGVARCHAR);
-        Desc.Size = 0;
-        break;
-    case SQL_WLONGVARCHAR:
-        set(SQL_C_WCHAR, SQL_C_WCHAR, SQL_WLONGVARCHAR);
-        Desc.Size = 0;
-        break;
-    case SQL_GUID:
-        set(SQL_C_CHAR, SQL_C_CHAR, SQL_GUID);
-        break;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-        if (Desc.Size != 0 && Desc.Size != Desc.Length) {
-            set(SQL_C_WCHAR, SQL_C_WCHAR, SQL_C_WCHAR);
-        } else {
-            set(SQL_C_CHAR, SQL_C_CHAR, Desc.Size == 0 ? SQLSMALLINT(SQL_LONGVARCHAR) : SqlType);
-            if (Desc.Size > 0)
-                Desc.Size += 1;
-        }
-        break;
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-    case -152: // SQL_SS_XML
-        set(SQL_C_WCHAR, SQL_C_WCHAR, Desc.Size == 0 ? SQLSMALLINT(SQL_WLONGVARCHAR) : SqlType);
-        if (Desc.Size > 0)
-            Desc.Size += 2;
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace ferrolin

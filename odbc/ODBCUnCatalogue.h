@@ -40,20 +40,4 @@ bool OdbcProcedureParams(const QString &ServerOrDsn, const QString &Database, co
 // A text value of SQLGetInfoW; empty (and Error set) when the call fails.
 QString OdbcGetInfoText(SQLHDBC Dbc, SQLUSMALLINT InfoType, QString &Error);
 
-// Sets the binding types of one catalogue description from the reported SQL type. BIGINT, NUMERIC
-// and DECIMAL are bound as wide text converted by the driver, so no digit is lost.
-void OdbcMapParamTypes(SQLSMALLINT SqlType, TODBCFieldDesc &Desc);
-
-QString RemoveAllBrackets(const QString &Name);
-
-// The parts of a qualified name split at Separator; a part in double quotes, brackets or
-// backquotes stays whole and comes back without them (doubled closing quotes undone).
-QStringList SplitQualifiedName(const QString &Name, const QString &Separator);
-
-// Name with every part quoted by the driver's identifier quote (SQL_IDENTIFIER_QUOTE_CHAR), so that
-// a pasted name can only ever name a table. False when the driver has no identifier quote and a
-// part is no plain identifier.
-bool QuoteQualifiedName(const QStringList &Parts, const QString &Separator, const QString &IdentifierQuote,
-                        QString &Quoted, QString &Error);
-
 } // namespace ferrolin

@@ -20,16 +20,6 @@ constexpr qint32 MaxBoundCharacters = 16000;
 // Piece size of a read whose total length the driver does not tell (2 to the power of 20).
 constexpr SQLLEN UnknownLengthPiece = 1 << 20;
 
-QString prefixed(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT Type)
-{
-    return QLatin1String(Prefix) + OdbcErrorText(Handle, Type);
-}
-
-bool succeeded(SQLRETURN Rc)
-{
-    return Rc == SQL_SUCCESS || Rc == SQL_SUCCESS_WITH_INFO;
-}
-
 // Bytes of a wide buffer for Characters characters: two UTF-16 units each (a character outside
 // the basic plane takes two) and the terminator.
 qintptr wideBufferSize(qint32 Characters)
@@ -141,18 +131,19 @@ bool OdbcAllocEnvDbc(SQLHENV &Env, SQLHDBC &Dbc, QString &Error)
 {
     LoadOdbc();
     if (Odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env) != SQL_SUCCESS) {
-        Error =
-            prefixed("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", Env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", Env,
+                                SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) !=
         SQL_SUCCESS) {
-        Error = prefixed("SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer( SQL_OV_ODBC3),0) Failed:", Env,
-                         SQL_HANDLE_ENV);
+        Error = OdbcFailureText(
+            "SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer( SQL_OV_ODBC3),0) Failed:", Env,
+            SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLAllocHandle(SQL_HANDLE_DBC, Env, &Dbc) != SQL_SUCCESS) {
-        Error = prefixed("SQLAllocHandle(SQL_HANDLE_DBC, FHENV, fhdbc) Failed:", Env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_DBC, FHENV, fhdbc) Failed:", Env, SQL_HANDLE_ENV);
         return false;
     }
     return true;
@@ -168,8 +159,8 @@ bool OdbcConnect(SQLHENV &Env, SQLHDBC &Dbc, const QString &Dsn, const QString &
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = Odbc.SQLDriverConnectW(Dbc, nullptr, ToSqlW(Dsn), SQL_NTS, out, 4096, &outLength,
                                                     SQL_DRIVER_NOPROMPT);
-        if (!succeeded(rc)) {
-            Error = prefixed("SQLDriverConnect Failed:", Dbc, SQL_HANDLE_DBC);
+        if (!OdbcSucceeded(rc)) {
+            Error = OdbcFailureText("SQLDriverConnect Failed:", Dbc, SQL_HANDLE_DBC);
             return false;
         }
         return true;
@@ -177,8 +168,8 @@ bool OdbcConnect(SQLHENV &Env, SQLHDBC &Dbc, const QString &Dsn, const QString &
     const SQLRETURN rc =
         Odbc.SQLConnectW(Dbc, ToSqlW(Dsn), SQLSMALLINT(Dsn.size()), ToSqlW(UserName),
                          SQLSMALLINT(UserName.size()), ToSqlW(Password), SQLSMALLINT(Password.size()));
-    if (!succeeded(rc)) {
-        Error = prefixed("SQLConnect Failed:", Dbc, SQL_HANDLE_DBC);
+    if (!OdbcSucceeded(rc)) {
+        Error = OdbcFailureText("SQLConnect Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -193,7 +184,7 @@ bool OdbcConnectStmt(const QString &ServerOrDsn, const QString &Database, const 
     if (!connected)
         return false;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt) != SQL_SUCCESS) {
-        Error = prefixed("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -217,7 +208,7 @@ void OdbcDisconnect(SQLHENV &Env, SQLHDBC &Dbc)
 bool OdbcPrepare(SQLHENV, SQLHDBC Dbc, SQLHSTMT &Stmt, const QString &Sql, QString &Error)
 {
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt) != SQL_SUCCESS) {
-        Error = prefixed("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     if (Odbc.SQLPrepareW(Stmt, ToSqlW(Sql), SQL_NTS) != SQL_SUCCESS) {
@@ -232,10 +223,10 @@ bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &stmt) != SQL_SUCCESS) {
-        Error = prefixed("SQLAllocHandle Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("SQLAllocHandle Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
-    auto ok = [](SQLRETURN rc) { return succeeded(rc) || rc == SQL_NO_DATA; };
+    auto ok = [](SQLRETURN Rc) { return OdbcSucceeded(Rc) || Rc == SQL_NO_DATA; };
     if (!ok(Odbc.SQLExecDirectW(stmt, ToSqlW(Sql), SQL_NTS)) || !ok(Odbc.SQLMoreResults(stmt))) {
         Error = OdbcErrorText(stmt, SQL_HANDLE_STMT);
         Odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -251,7 +242,7 @@ bool OdbcDescribeColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
     SQLSMALLINT typeNameLength = 0;
     if (Odbc.SQLColAttributeW(Stmt, ColumnNo, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameLength,
                               nullptr) != SQL_SUCCESS) {
-        Error = prefixed("SQLColAttribute Failed:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLColAttribute Failed:", Stmt, SQL_HANDLE_STMT);
         return false;
     }
     Desc.DataType = FromSqlW(typeName).toUpper();
@@ -264,7 +255,7 @@ bool OdbcDescribeColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
     SQLSMALLINT nullable = 0;
     if (Odbc.SQLDescribeColW(Stmt, ColumnNo, name, 254, &nameLength, &dataType, &columnSize, &decimalDigits,
                              &nullable) != SQL_SUCCESS) {
-        Error = prefixed("SQLDescribeCol Failed:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLDescribeCol Failed:", Stmt, SQL_HANDLE_STMT);
         return false;
     }
     Desc.FieldName = FromSqlW(name);
@@ -382,17 +373,17 @@ bool OdbcOpenQuery(SQLHENV &Env, SQLHDBC &Dbc, SQLHSTMT &Stmt, const QString &Se
         return false;
     if (Odbc.SQLSetStmtAttrW(Stmt, SQL_ATTR_CURSOR_TYPE,
                              reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0) != SQL_SUCCESS)
-        Error = prefixed("SQLSetStmtAttr Failed 1:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLSetStmtAttr Failed 1:", Stmt, SQL_HANDLE_STMT);
     if (TimeOut > 0)
         Odbc.SQLSetStmtAttrW(Stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(TimeOut)), 0);
-    if (!succeeded(Odbc.SQLExecDirectW(Stmt, ToSqlW(Statement), SQL_NTS))) {
+    if (!OdbcSucceeded(Odbc.SQLExecDirectW(Stmt, ToSqlW(Statement), SQL_NTS))) {
         Error = QStringLiteral("SQLExecDirect(FHSMT,PChar ('") + Statement +
                 QStringLiteral("'), SQL_NTS) Failed:") + OdbcErrorText(Stmt, SQL_HANDLE_STMT);
         return false;
     }
     SQLLEN count = 0;
     if (Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count) != SQL_SUCCESS) {
-        Error = prefixed("SQLColAttribute Failed:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("SQLColAttribute Failed:", Stmt, SQL_HANDLE_STMT);
         return false;
     }
     FieldDescs.assign(size_t(qMax<SQLLEN>(count, 0)), TODBCFieldDesc());
@@ -441,7 +432,7 @@ TPiecewiseRead OdbcReadPieces(SQLHSTMT Stmt, SQLUSMALLINT FieldNo, SQLSMALLINT T
         ++read.Pieces;
         if (read.Result == SQL_NO_DATA || read.Indicator == 0)
             break;
-        if (read.Indicator == SQL_NULL_DATA || !succeeded(read.Result)) {
+        if (read.Indicator == SQL_NULL_DATA || !OdbcSucceeded(read.Result)) {
             received = 0;
             break;
         }
@@ -462,7 +453,7 @@ bool OdbcColumnText(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs, QString &Error)
     const SQLRETURN rc = Odbc.SQLFetch(Stmt);
     if (rc == SQL_NO_DATA)
         return false;
-    if (!succeeded(rc)) {
+    if (!OdbcSucceeded(rc)) {
         Error = OdbcErrorText(Stmt, SQL_HANDLE_STMT);
         return false;
     }
@@ -474,7 +465,7 @@ bool OdbcColumnText(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs, QString &Error)
              (desc.ODBCDataType <= SQL_LONGVARCHAR && desc.ODBCDataType >= SQL_LONGVARBINARY))) {
             const TPiecewiseRead read = OdbcReadPieces(Stmt, SQLUSMALLINT(desc.FieldNo), desc.ODBCDataType);
             if (read.Result == SQL_ERROR) {
-                Error = prefixed("SQLGetData Failed:", Stmt, SQL_HANDLE_STMT);
+                Error = OdbcFailureText("SQLGetData Failed:", Stmt, SQL_HANDLE_STMT);
                 desc.StrValue.clear();
                 continue;
             }
@@ -555,7 +546,7 @@ bool OdbcStartTransaction(SQLHDBC Dbc, QString &Error)
 {
     if (Odbc.SQLSetConnectAttrW(Dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
                                 SQL_IS_UINTEGER) != SQL_SUCCESS) {
-        Error = prefixed(
+        Error = OdbcFailureText(
             "SQLSetConnectAttr(Fhdbc, SQL_ATTR_AUTOCOMMIT,Pointer(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER) "
             "Failed:",
             Dbc, SQL_HANDLE_DBC);
@@ -567,7 +558,7 @@ bool OdbcStartTransaction(SQLHDBC Dbc, QString &Error)
 bool OdbcCommit(SQLHDBC Dbc, QString &Error)
 {
     if (Odbc.SQLEndTran(SQL_HANDLE_DBC, Dbc, SQL_COMMIT) != SQL_SUCCESS) {
-        Error = prefixed("SQLEndTran(SQL_HANDLE_DBC,FHDBC,SQL_COMMIT) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("SQLEndTran(SQL_HANDLE_DBC,FHDBC,SQL_COMMIT) Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -576,7 +567,7 @@ bool OdbcCommit(SQLHDBC Dbc, QString &Error)
 bool OdbcRollback(SQLHDBC Dbc, QString &Error)
 {
     if (Odbc.SQLEndTran(SQL_HANDLE_DBC, Dbc, SQL_ROLLBACK) != SQL_SUCCESS) {
-        Error = prefixed("SQLEndTran(SQL_HANDLE_DBC,FHDBC,SQL_ROLLBACK) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("SQLEndTran(SQL_HANDLE_DBC,FHDBC,SQL_ROLLBACK) Failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;

@@ -16,33 +16,6 @@ namespace ferrolin {
 
 namespace {
 
-// Whole name against a mask where "*" stands for any run of characters and "?" for one;
-// case-sensitive.
-bool MatchesMask(QStringView Mask, QStringView Name)
-{
-    qsizetype m = 0;
-    qsizetype n = 0;
-    qsizetype starMask = -1;
-    qsizetype starName = 0;
-    while (n < Name.size()) {
-        if (m < Mask.size() && (Mask[m] == u'?' || Mask[m] == Name[n])) {
-            ++m;
-            ++n;
-        } else if (m < Mask.size() && Mask[m] == u'*') {
-            starMask = m++;
-            starName = n;
-        } else if (starMask >= 0) {
-            m = starMask + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (m < Mask.size() && Mask[m] == u'*')
-        ++m;
-    return m == Mask.size();
-}
-
 // Elapsed days as hours, minutes and seconds; hours run past 24.
 QString FormatDuration(TDateTime Days)
 {
@@ -306,7 +279,7 @@ void TDataReader::ReadTables()
         if (!listed.isEmpty() && FConnection.TablesMask.isEmpty())
             throw EZelError(QStringLiteral("The tables mask is empty"));
         for (const QString &name : std::as_const(listed)) {
-            if (FConnection.TablesMask == QStringLiteral("*") || MatchesMask(FConnection.TablesMask, name))
+            if (FConnection.TablesMask == QStringLiteral("*") || WildcardMatch(name, FConnection.TablesMask))
                 FTablesBuffer << name;
         }
         if (FTablesBuffer.isEmpty()) {

@@ -104,6 +104,26 @@ TStatusInfo &TSourceReader::StatusInfo()
     return FReader.FStatusInfo;
 }
 
+void TSourceReader::ReportProgress()
+{
+    FReader.UpdateStatus();
+}
+
+bool TSourceReader::RowRejected() const
+{
+    return FReader.FRecordRejected;
+}
+
+void TSourceReader::SetLastSource(bool Value)
+{
+    FReader.FLastFile = Value;
+}
+
+QString TSourceReader::ReplaceVariables(const QString &Text) const
+{
+    return FReader.OnReplaceVariables ? FReader.OnReplaceVariables(Text) : Text;
+}
+
 QString TSourceReader::BuildCountStatement()
 {
     return FReader.BuildCountStatement();

@@ -84,6 +84,20 @@ public:
     // Position to CurRecNo() + 1 after each row; ProcessRecord reports every few hundred rows.
     TStatusInfo &StatusInfo();
 
+    // --- Sources that wait for their rows (listeners, mailboxes) -------------------------------
+
+    // Refreshes the progress texts and calls the progress handler now, as a wait loop does
+    // between arrivals; a stop the handler asks for shows in Aborted().
+    void ReportProgress();
+    // The consumers rejected the row that ProcessRecord delivered last.
+    bool RowRejected() const;
+    // Says whether the coming rows belong to the last source of the read (the last message of a
+    // mailbox), for the last-record flags.
+    void SetLastSource(bool Value);
+    // Text passed through the reader's variable replacement (OnReplaceVariables; the path macro
+    // unless the host installed another); unchanged without one.
+    QString ReplaceVariables(const QString &Text) const;
+
     // --- Statements ----------------------------------------------------------------------------
 
     // "select count(*) as rec_count from " the table or the select statement; logs the source.

@@ -18,6 +18,8 @@ fi
 packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git
+    # the layer check and the test servers' helpers
+    python3
     # test and benchmark frameworks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # runtime library of the whole system
@@ -29,12 +31,18 @@ packages=(
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
+    # client libraries of the database-access layer, the Firebird 3 test server and its tools
+    libmariadb-dev firebird-dev firebird3.0-server firebird3.0-utils
+    # benchmark peer of the PostgreSQL loader
+    pgloader
     # script language and its checksum functions
     libpcre2-dev zlib1g-dev
     # web-service clients and their HTTPS test servers
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
     # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
     libzip-dev libfreexl-dev libxlsxwriter-dev python3-xlwt libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
+    # network sources: mail, FTP and SFTP clients, MIME, and their test servers
+    libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
 )
 
 missing=()

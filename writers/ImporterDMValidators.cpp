@@ -8,6 +8,7 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -76,7 +77,14 @@ double ZelStrToFloat(const QString &Text)
         }
     }
     bool ok = false;
-    const double value = valid && digits ? QLocale::c().toDouble(plain, &ok) : 0.0;
+    double value = 0.0;
+    if (valid && digits) {
+        // plain holds only ASCII digits, signs, "." and "E".
+        const QByteArray ascii = plain.toLatin1();
+        const char *end = ascii.constData() + ascii.size();
+        const auto parsed = std::from_chars(ascii.constData() + (ascii.startsWith('+') ? 1 : 0), end, value);
+        ok = parsed.ec == std::errc() && parsed.ptr == end;
+    }
     if (!ok || !std::isfinite(value))
         throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid floating point value"));
     return value;
@@ -94,11 +102,72 @@ namespace {
 
 // The general text form of a double: 15 significant digits, fixed notation unless the number has
 // more than 15 integer digits or is below 0.00001, then "1.5E-7"; regional decimal separator.
+// True when Text is what FloatText gives for its value: an optional minus, at most 15 significant
+// digits, at most 15 integer digits without leading zeros, no trailing zeros after the regional
+// decimal separator, and not below 0.00001; so the formatting can be skipped.
+bool IsCanonicalFloatText(const QString &Text)
+{
+    const QChar separator = RegionalSettings().DecimalSeparator;
+    const auto isDigit = [&Text](qsizetype At) {
+        return Text.at(At).unicode() >= '0' && Text.at(At).unicode() <= '9';
+    };
+    qsizetype i = Text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype integerStart = i;
+    while (i < Text.size() && isDigit(i))
+        ++i;
+    const qsizetype integerDigits = i - integerStart;
+    if (integerDigits == 0 || integerDigits > 15 ||
+        (integerDigits > 1 && Text.at(integerStart) == QLatin1Char('0')))
+        return false;
+    if (i == Text.size())
+        return Text != QLatin1String("-0");
+    if (Text.at(i) != separator)
+        return false;
+    const qsizetype fractionStart = ++i;
+    while (i < Text.size() && isDigit(i))
+        ++i;
+    const qsizetype fractionDigits = i - fractionStart;
+    if (i != Text.size() || fractionDigits == 0 || Text.back() == QLatin1Char('0'))
+        return false;
+    if (Text.at(integerStart) != QLatin1Char('0'))
+        return integerDigits + fractionDigits <= 15;
+    // "0.000ddd": the leading zeros of the fraction count as the exponent; below 0.00001 the
+    // general form is scientific.
+    qsizetype zeros = 0;
+    while (fractionStart + zeros < Text.size() && Text.at(fractionStart + zeros) == QLatin1Char('0'))
+        ++zeros;
+    return zeros < 5 && fractionDigits - zeros <= 15;
+}
+
+// Columns of exact decimal numbers: NUMERIC, DECIMAL and money types, and integers with a scale.
+bool IsExactDecimal(const TZELFieldDef &F)
+{
+    static const QStringList names = {"NUMERIC",    "DECIMAL",  "DEC", "MONEY",
+                                      "SMALLMONEY", "CURRENCY", "BCD", "FMTBCD"};
+    return names.contains(F.DataType) || (F.Scale > 0 && F.ValFieldType == zftInteger);
+}
+
+// A number that ZelStrToFloat accepts, with "." as its decimal separator and no plus sign.
+QString PlainDecimalText(const QString &Text)
+{
+    QString plain = Text;
+    plain.replace(RegionalSettings().DecimalSeparator, QLatin1Char('.'));
+    if (plain.startsWith(QLatin1Char('+')))
+        plain.remove(0, 1);
+    return plain;
+}
+
 QString FloatText(double Value)
 {
     if (Value == 0)
         return QStringLiteral("0");
-    const QString scientific = QString::number(Value, 'e', 14); // "-d.dddddddddddddde+XX"
+    // "-d.ddde+XX": the shortest digits that give the value back are its 15-digit rounding whenever
+    // there are at most 15 of them, and they come without the slow exact rounding.
+    QString scientific = QString::number(Value, 'e', QLocale::FloatingPointShortest);
+    if (scientific.indexOf(QLatin1Char('e')) - (Value < 0 ? 1 : 0) -
+            (scientific.contains(QLatin1Char('.')) ? 1 : 0) >
+        15)
+        scientific = QString::number(Value, 'e', 14);
     const qsizetype e = scientific.indexOf(QLatin1Char('e'));
     const int exponent = scientific.mid(e + 1).toInt();
     const bool negative = scientific.startsWith(QLatin1Char('-'));
@@ -227,6 +296,19 @@ bool TImporterDM::ValidateFloat(TZELFieldDef &F)
         return true;
     }
     const double value = ZelStrToFloat(text);
+    if (IsCanonicalFloatText(text)) {
+        // The text is already the general form of its value.
+        F.VarValue = value;
+        F.StrValue = text;
+        return true;
+    }
+    if (IsExactDecimal(F)) {
+        // Every digit is kept: a double holds only 15 of them. The value travels on as text with
+        // "." as its decimal separator.
+        F.StrValue = text;
+        F.VarValue = PlainDecimalText(text);
+        return true;
+    }
     F.VarValue = value;
     F.StrValue = FloatText(value);
     return true;
@@ -253,6 +335,9 @@ bool TImporterDM::ValidateIntegerM(TZELFieldDef &F)
 
 bool TImporterDM::ValidateBIGINT(TZELFieldDef &F)
 {
+    // A 64-bit integer with a scale holds an exact decimal number (Firebird's NUMERIC(18,4)).
+    if (F.Scale > 0)
+        return ValidateFloat(F);
     return NormaliseInteger(F, Int64Min, Int64Max);
 }
 

@@ -35,83 +35,83 @@ private:
 
 TTrValues Row(const QString &Value)
 {
-    TTrValue Cell;
-    Cell.FieldID = 1;
-    Cell.StrValue = Value;
-    return {Cell};
+    TTrValue cell;
+    cell.FieldID = 1;
+    cell.StrValue = Value;
+    return {cell};
 }
 
 } // namespace
 
 TEST(TrOUn, RowsAndFinishWalkTheTreeDepthFirst)
 {
-    QStringList Journal;
-    TTrO Root;
-    TRecorder A(QStringLiteral("A"), Journal), B(QStringLiteral("B"), Journal),
-        C(QStringLiteral("C"), Journal);
-    Root.Outputs = {&A, &C};
-    Root.IParamerIds = {7, 9};
-    A.Outputs = {&B};
-    A.IParamerIds = {3};
+    QStringList journal;
+    TTrO root;
+    TRecorder a(QStringLiteral("A"), journal), b(QStringLiteral("B"), journal),
+        c(QStringLiteral("C"), journal);
+    root.Outputs = {&a, &c};
+    root.IParamerIds = {7, 9};
+    a.Outputs = {&b};
+    a.IParamerIds = {3};
 
-    Root.SetData(Row(QStringLiteral("r1")));
-    Root.SetInputs(Row(QStringLiteral("r2")));
-    Root.Finish();
-    EXPECT_EQ(Journal, QStringList({"A:7:r1", "B:3:r1", "C:9:r1", "A:7:r2", "B:3:r2", "C:9:r2", "A:finish",
+    root.SetData(Row(QStringLiteral("r1")));
+    root.SetInputs(Row(QStringLiteral("r2")));
+    root.Finish();
+    EXPECT_EQ(journal, QStringList({"A:7:r1", "B:3:r1", "C:9:r1", "A:7:r2", "B:3:r2", "C:9:r2", "A:finish",
                                     "B:finish", "C:finish"}));
 }
 
 TEST(TrOUn, ConsumersWithoutParameterNumberStillReceiveTheRow)
 {
-    QStringList Journal;
-    TTrO Root;
-    TRecorder A(QStringLiteral("A"), Journal), B(QStringLiteral("B"), Journal);
-    Root.Outputs = {&A, &B};
-    Root.IParamerIds = {4};
-    Root.SetData(Row(QStringLiteral("x")));
-    EXPECT_EQ(Journal, QStringList({"A:4:x", "B:-1:x"}));
+    QStringList journal;
+    TTrO root;
+    TRecorder a(QStringLiteral("A"), journal), b(QStringLiteral("B"), journal);
+    root.Outputs = {&a, &b};
+    root.IParamerIds = {4};
+    root.SetData(Row(QStringLiteral("x")));
+    EXPECT_EQ(journal, QStringList({"A:4:x", "B:-1:x"}));
 }
 
 TEST(TrOUn, WithoutConsumersNothingHappens)
 {
-    TTrO Lone;
-    Lone.SetData(Row(QStringLiteral("x")));
-    Lone.Finish();
-    Lone.InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("dropped"));
-    EXPECT_EQ(Lone.GLM.MessageText, QStringLiteral("dropped"));
+    TTrO lone;
+    lone.SetData(Row(QStringLiteral("x")));
+    lone.Finish();
+    lone.InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("dropped"));
+    EXPECT_EQ(lone.GLM.MessageText, QStringLiteral("dropped"));
 }
 
 TEST(TrOUn, PrepareClearsTheRowFlags)
 {
-    TTrO Object;
-    Object.Rejected = Object.Discarded = Object.AbortExecution = true;
-    EXPECT_TRUE(Object.Prepare());
-    EXPECT_FALSE(Object.Rejected);
-    EXPECT_FALSE(Object.Discarded);
-    EXPECT_FALSE(Object.AbortExecution);
+    TTrO object;
+    object.Rejected = object.Discarded = object.AbortExecution = true;
+    EXPECT_TRUE(object.Prepare());
+    EXPECT_FALSE(object.Rejected);
+    EXPECT_FALSE(object.Discarded);
+    EXPECT_FALSE(object.AbortExecution);
 }
 
 TEST(TrOUn, SimpleLogKeepsTheOtherFieldsOfTheRecord)
 {
-    TTrO Object;
-    std::vector<TLogMessage> Logged;
-    Object.SetOnWriteToLog([&Logged](const TLogMessage &Message) { Logged.push_back(Message); });
-    Object.GLM.ObjectType = QStringLiteral("Reader");
-    Object.GLM.ObjectName = QStringLiteral("Orders");
-    Object.InternalSimpleWriteToLog(QStringLiteral("Warning"), QStringLiteral("late"));
-    ASSERT_EQ(Logged.size(), 1u);
-    EXPECT_EQ(Logged[0].Status, QStringLiteral("Warning"));
-    EXPECT_EQ(Logged[0].MessageText, QStringLiteral("late"));
-    EXPECT_EQ(Logged[0].ObjectType, QStringLiteral("Reader"));
-    EXPECT_EQ(Logged[0].ObjectName, QStringLiteral("Orders"));
+    TTrO object;
+    std::vector<TLogMessage> logged;
+    object.SetOnWriteToLog([&logged](const TLogMessage &Message) { logged.push_back(Message); });
+    object.GLM.ObjectType = QStringLiteral("Reader");
+    object.GLM.ObjectName = QStringLiteral("Orders");
+    object.InternalSimpleWriteToLog(QStringLiteral("Warning"), QStringLiteral("late"));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].Status, QStringLiteral("Warning"));
+    EXPECT_EQ(logged[0].MessageText, QStringLiteral("late"));
+    EXPECT_EQ(logged[0].ObjectType, QStringLiteral("Reader"));
+    EXPECT_EQ(logged[0].ObjectName, QStringLiteral("Orders"));
 }
 
 TEST(TrOUn, LocalReplaceVariablesExpandsOnlyThePathMacro)
 {
     setenv("FERROLIN_COMMON_DOCUMENTS", "/srv/docs", 1);
-    TTrO Object;
-    EXPECT_EQ(Object.LocalReplaceVariables(QStringLiteral("<CommonDocumentsDir>/a.txt %X%")),
+    TTrO object;
+    EXPECT_EQ(object.LocalReplaceVariables(QStringLiteral("<CommonDocumentsDir>/a.txt %X%")),
               QStringLiteral("/srv/docs/a.txt %X%"));
-    EXPECT_EQ(Object.LocalReplaceVariables(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(object.LocalReplaceVariables(QStringLiteral("plain")), QStringLiteral("plain"));
     unsetenv("FERROLIN_COMMON_DOCUMENTS");
 }

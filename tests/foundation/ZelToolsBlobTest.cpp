@@ -10,12 +10,12 @@ using namespace ferrolin;
 
 namespace {
 
-QByteArray bzip(const QByteArray &plain)
+QByteArray bzip(const QByteArray &Plain)
 {
-    unsigned int size = unsigned(plain.size() + plain.size() / 100 + 601);
+    unsigned int size = unsigned(Plain.size() + Plain.size() / 100 + 601);
     QByteArray out(qsizetype(size), Qt::Uninitialized);
-    EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char *>(plain.constData()),
-                                       unsigned(plain.size()), 9, 0, 0),
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char *>(Plain.constData()),
+                                       unsigned(Plain.size()), 9, 0, 0),
               BZ_OK);
     out.truncate(size);
     return out;

@@ -30,28 +30,28 @@ bool IsSecret(int K)
 // A text whose value k is distinct for every k and valid for its form.
 QStringList DistinctValues()
 {
-    QStringList Values;
-    for (int K = 1; K <= 97; ++K) {
-        switch (Forms[K - 1]) {
+    QStringList values;
+    for (int k = 1; k <= 97; ++k) {
+        switch (Forms[k - 1]) {
         case 'o':
-            Values << QStringLiteral("1");
+            values << QStringLiteral("1");
             break;
         case 'b':
         case 'B':
-            Values << (K % 2 == 1 && K != 77 ? QStringLiteral("-1") : QStringLiteral("0"));
+            values << (k % 2 == 1 && k != 77 ? QStringLiteral("-1") : QStringLiteral("0"));
             break;
         case 'u':
-            Values << QString::number(4000000000u + uint(K));
+            values << QString::number(4000000000u + uint(k));
             break;
         case 's':
-            Values << QString::number(-K);
+            values << QString::number(-k);
             break;
         default:
-            Values << QStringLiteral("v%1").arg(K);
+            values << QStringLiteral("v%1").arg(k);
         }
     }
-    Values[18] = QStringLiteral("select a\\cb\\n\\lfrom t");
-    return Values;
+    values[18] = QStringLiteral("select a\\cb\\n\\lfrom t");
+    return values;
 }
 
 QString OpText(const QStringList &Values)
@@ -85,36 +85,36 @@ TEST(ConnectionText, EscapeTable)
     {
         QString Plain, Escaped;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {QStringLiteral("a,b"), QStringLiteral("a\\cb")},
         {QStringLiteral("\r\n"), QStringLiteral("\\n\\l")},
         {QString::fromLatin1("\0\a\b\x1b\t\f\v\\", 8), QStringLiteral("\\0\\a\\b\\e\\t\\f\\v\\\\")},
         {QStringLiteral("plain \u20ac text"), QStringLiteral("plain \u20ac text")},
         {QString(), QString()},
     };
-    for (const Case &C : Cases) {
-        EXPECT_EQ(EscapeText(C.Plain), C.Escaped);
-        EXPECT_EQ(UnescapeText(C.Escaped), C.Plain);
+    for (const Case &c : cases) {
+        EXPECT_EQ(EscapeText(c.Plain), c.Escaped);
+        EXPECT_EQ(UnescapeText(c.Escaped), c.Plain);
     }
     const struct
     {
         QString Escaped, Plain;
-    } Reads[] = {
+    } reads[] = {
         {QStringLiteral("\\'x\\?"), QStringLiteral("'x?")}, {QStringLiteral("\\\"q"), QStringLiteral("\"q")},
         {QStringLiteral("ab\\"), QStringLiteral("ab")},     {QStringLiteral("\\"), QStringLiteral("\\")},
         {QStringLiteral("a\\xb"), QStringLiteral("ab")},
     };
-    for (const auto &R : Reads)
-        EXPECT_EQ(UnescapeText(R.Escaped), R.Plain) << R.Escaped.toStdString();
+    for (const auto &r : reads)
+        EXPECT_EQ(UnescapeText(r.Escaped), r.Plain) << r.Escaped.toStdString();
 }
 
 TEST(ConnectionText, GenericEscapeRoutines)
 {
-    const QStringList Two = {QStringLiteral("x"), QStringLiteral("y")};
-    EXPECT_EQ(EscapeChars(QStringLiteral("a-b+"), QByteArray("-+"), QStringLiteral("%"), Two),
+    const QStringList two = {QStringLiteral("x"), QStringLiteral("y")};
+    EXPECT_EQ(EscapeChars(QStringLiteral("a-b+"), QByteArray("-+"), QStringLiteral("%"), two),
               QStringLiteral("a%xb%y"));
     // A character listed twice takes its later replacement.
-    EXPECT_EQ(EscapeChars(QStringLiteral("-"), QByteArray("--"), QStringLiteral("%"), Two),
+    EXPECT_EQ(EscapeChars(QStringLiteral("-"), QByteArray("--"), QStringLiteral("%"), two),
               QStringLiteral("%y"));
     EXPECT_EQ(UnescapeChars(QStringLiteral("a\\xb\\"), QStringLiteral("\\"), QStringLiteral("n"),
                             {QStringLiteral("N")}, true),
@@ -122,163 +122,163 @@ TEST(ConnectionText, GenericEscapeRoutines)
     EXPECT_EQ(UnescapeChars(QStringLiteral("<<n<<q"), QStringLiteral("<<"), QStringLiteral("n"),
                             {QStringLiteral("N")}, false),
               QStringLiteral("N"));
-    EXPECT_THROW(EscapeChars(QStringLiteral("a"), QByteArray("ab"), QStringLiteral("\\"), Two.mid(1)),
+    EXPECT_THROW(EscapeChars(QStringLiteral("a"), QByteArray("ab"), QStringLiteral("\\"), two.mid(1)),
                  EZelError);
     try {
         UnescapeChars(QStringLiteral("a"), QStringLiteral("\\"), QStringLiteral("ab"), {}, false);
         FAIL();
-    } catch (const EZelError &E) {
-        EXPECT_EQ(E.message(), QStringLiteral("Invalid arguments"));
+    } catch (const EZelError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid arguments"));
     }
 }
 
 TEST_F(ConnectionTextTest, FullRecordRoundTripWithProtectedSecrets)
 {
-    const QStringList Input = DistinctValues();
-    TReaderConnection Read;
-    StrToReaderConnection(Read, OpText(Input));
-    EXPECT_EQ(Read.ConnectionType, dsText);
-    EXPECT_FALSE(Read.UseTablesMask);
-    EXPECT_TRUE(Read.TablesMask == QStringLiteral("v3") && Read.Directory == QStringLiteral("v5"));
-    EXPECT_EQ(Read.HeaderLines, 4000000009u);
-    EXPECT_EQ(Read.Password, QStringLiteral("v15"));
-    EXPECT_EQ(Read.SelectStatement, QStringLiteral("select a,b\r\nfrom t"));
-    EXPECT_EQ(Read.Description, QStringLiteral("v21"));
-    EXPECT_EQ(Read.ConnectionID, -22);
-    EXPECT_EQ(Read.LineTerminator, QStringLiteral("v31"));
-    EXPECT_EQ(Read.FileEncoding, ftAsci);
-    EXPECT_EQ(Read.Port, -39);
-    EXPECT_EQ(Read.RejectedFile, QStringLiteral("v44"));
-    EXPECT_TRUE(Read.UseUnicode);
-    EXPECT_FALSE(Read.Compress);
-    EXPECT_EQ(Read.Client_Secret, QStringLiteral("v64"));
-    EXPECT_EQ(Read.Security_Token, QStringLiteral("v65"));
-    EXPECT_EQ(Read.ProxyPassword, QStringLiteral("v82"));
-    EXPECT_EQ(Read.QueueName, QStringLiteral("v84"));
-    EXPECT_EQ(Read.ADSource, -87);
-    EXPECT_EQ(Read.RootNode, QStringLiteral("v96"));
-    EXPECT_TRUE(Read.CountRecords);
+    const QStringList input = DistinctValues();
+    TReaderConnection read;
+    StrToReaderConnection(read, OpText(input));
+    EXPECT_EQ(read.ConnectionType, dsText);
+    EXPECT_FALSE(read.UseTablesMask);
+    EXPECT_TRUE(read.TablesMask == QStringLiteral("v3") && read.Directory == QStringLiteral("v5"));
+    EXPECT_EQ(read.HeaderLines, 4000000009u);
+    EXPECT_EQ(read.Password, QStringLiteral("v15"));
+    EXPECT_EQ(read.SelectStatement, QStringLiteral("select a,b\r\nfrom t"));
+    EXPECT_EQ(read.Description, QStringLiteral("v21"));
+    EXPECT_EQ(read.ConnectionID, -22);
+    EXPECT_EQ(read.LineTerminator, QStringLiteral("v31"));
+    EXPECT_EQ(read.FileEncoding, ftAsci);
+    EXPECT_EQ(read.Port, -39);
+    EXPECT_EQ(read.RejectedFile, QStringLiteral("v44"));
+    EXPECT_TRUE(read.UseUnicode);
+    EXPECT_FALSE(read.Compress);
+    EXPECT_EQ(read.Client_Secret, QStringLiteral("v64"));
+    EXPECT_EQ(read.Security_Token, QStringLiteral("v65"));
+    EXPECT_EQ(read.ProxyPassword, QStringLiteral("v82"));
+    EXPECT_EQ(read.QueueName, QStringLiteral("v84"));
+    EXPECT_EQ(read.ADSource, -87);
+    EXPECT_EQ(read.RootNode, QStringLiteral("v96"));
+    EXPECT_TRUE(read.CountRecords);
 
-    const QString Written = ReaderConnectionToStr(Read);
-    ASSERT_TRUE(Written.startsWith(QStringLiteral("OP=")));
-    const QStringList Output = Written.mid(3).split(QLatin1Char(','));
-    ASSERT_EQ(Output.size(), 97);
-    for (int K = 1; K <= 97; ++K) {
-        if (IsSecret(K)) {
-            EXPECT_TRUE(IsProtectedData(Output[K - 1])) << "value " << K;
-            EXPECT_FALSE(Output[K - 1].contains(Input[K - 1])) << "value " << K;
+    const QString written = ReaderConnectionToStr(read);
+    ASSERT_TRUE(written.startsWith(QStringLiteral("OP=")));
+    const QStringList output = written.mid(3).split(QLatin1Char(','));
+    ASSERT_EQ(output.size(), 97);
+    for (int k = 1; k <= 97; ++k) {
+        if (IsSecret(k)) {
+            EXPECT_TRUE(IsProtectedData(output[k - 1])) << "value " << k;
+            EXPECT_FALSE(output[k - 1].contains(input[k - 1])) << "value " << k;
         } else {
-            EXPECT_EQ(Output[K - 1], Input[K - 1]) << "value " << K;
+            EXPECT_EQ(output[k - 1], input[k - 1]) << "value " << k;
         }
     }
-    TReaderConnection Again;
-    StrToReaderConnection(Again, Written);
-    EXPECT_TRUE(Again == Read);
+    TReaderConnection again;
+    StrToReaderConnection(again, written);
+    EXPECT_TRUE(again == read);
 
-    const QFileInfo Key(DataProtectionKeyFile());
-    EXPECT_TRUE(Key.absoluteFilePath().startsWith(Config));
-    EXPECT_EQ(Key.permissions() &
+    const QFileInfo key(DataProtectionKeyFile());
+    EXPECT_TRUE(key.absoluteFilePath().startsWith(Config));
+    EXPECT_EQ(key.permissions() &
                   ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFile::Permissions());
 }
 
 TEST_F(ConnectionTextTest, PlainSecretsStillReadAndAskForPasswordStoresNone)
 {
-    TReaderConnection C;
-    StrToReaderConnection(C, QStringLiteral("OP=2,0,,,,0,,,0,0,,srv,db,me,pl\\cain"));
-    EXPECT_EQ(C.Password, QStringLiteral("pl,ain"));
+    TReaderConnection c;
+    StrToReaderConnection(c, QStringLiteral("OP=2,0,,,,0,,,0,0,,srv,db,me,pl\\cain"));
+    EXPECT_EQ(c.Password, QStringLiteral("pl,ain"));
 
-    C.AskForPassword = true;
-    C.ProxyPassword = QStringLiteral("proxy");
-    const QStringList Values = ReaderConnectionToStr(C).mid(3).split(QLatin1Char(','));
-    EXPECT_EQ(Values[14], QString());
-    EXPECT_TRUE(IsProtectedData(Values[81]));
-    EXPECT_EQ(UnprotectData(Values[81]), QStringLiteral("proxy"));
+    c.AskForPassword = true;
+    c.ProxyPassword = QStringLiteral("proxy");
+    const QStringList values = ReaderConnectionToStr(c).mid(3).split(QLatin1Char(','));
+    EXPECT_EQ(values[14], QString());
+    EXPECT_TRUE(IsProtectedData(values[81]));
+    EXPECT_EQ(UnprotectData(values[81]), QStringLiteral("proxy"));
 }
 
 TEST_F(ConnectionTextTest, ChangedProtectedValueIsAnError)
 {
-    QString Protected = ProtectData(QStringLiteral("secret"));
+    QString tampered = ProtectData(QStringLiteral("secret"));
     // A character inside the base64 text (every bit of it counts, unlike the last ones).
-    const qsizetype At = Protected.size() / 2;
-    Protected[At] = Protected[At] == QLatin1Char('A') ? 'B' : 'A';
-    QStringList Values = DistinctValues();
-    Values[14] = Protected;
-    TReaderConnection C;
-    C.Description = QStringLiteral("kept");
-    EXPECT_THROW(StrToReaderConnection(C, OpText(Values)), EZelError);
-    EXPECT_EQ(C.Description, QStringLiteral("kept"));
+    const qsizetype at = tampered.size() / 2;
+    tampered[at] = tampered[at] == QLatin1Char('A') ? 'B' : 'A';
+    QStringList values = DistinctValues();
+    values[14] = tampered;
+    TReaderConnection c;
+    c.Description = QStringLiteral("kept");
+    EXPECT_THROW(StrToReaderConnection(c, OpText(values)), EZelError);
+    EXPECT_EQ(c.Description, QStringLiteral("kept"));
 }
 
 TEST_F(ConnectionTextTest, ShorterTextsKeepDefaultsAndCallerValues)
 {
-    QStringList Values = DistinctValues();
-    TReaderConnection C;
-    C.LineTerminator = QStringLiteral("{LF}");
-    StrToReaderConnection(C, OpText(Values.mid(0, 30)));
-    EXPECT_EQ(C.LineTerminator, QStringLiteral("{LF}"));
-    EXPECT_TRUE(C.ReadAllData && C.CountRecords && C.ReadFileContent && C.ReadAllTables);
-    EXPECT_EQ(C.RejectedFile, QStringLiteral("\"/srv/common/Qorv/Strallow/Logs/Rejected.tab\""));
+    QStringList values = DistinctValues();
+    TReaderConnection c;
+    c.LineTerminator = QStringLiteral("{LF}");
+    StrToReaderConnection(c, OpText(values.mid(0, 30)));
+    EXPECT_EQ(c.LineTerminator, QStringLiteral("{LF}"));
+    EXPECT_TRUE(c.ReadAllData && c.CountRecords && c.ReadFileContent && c.ReadAllTables);
+    EXPECT_EQ(c.RejectedFile, QStringLiteral("\"/srv/common/Qorv/Strallow/Logs/Rejected.tab\""));
 
-    Values[30] = QString();
-    StrToReaderConnection(C, OpText(Values.mid(0, 31)));
-    EXPECT_EQ(C.LineTerminator, QStringLiteral("{CR}+{LF}"));
+    values[30] = QString();
+    StrToReaderConnection(c, OpText(values.mid(0, 31)));
+    EXPECT_EQ(c.LineTerminator, QStringLiteral("{CR}+{LF}"));
 
-    StrToReaderConnection(C, OpText(Values.mid(0, 40)));
-    EXPECT_EQ(C.Port, -39);
-    EXPECT_TRUE(C.ReadAllData);
+    StrToReaderConnection(c, OpText(values.mid(0, 40)));
+    EXPECT_EQ(c.Port, -39);
+    EXPECT_TRUE(c.ReadAllData);
 }
 
 TEST_F(ConnectionTextTest, BooleanAndNumberForms)
 {
-    QStringList Values = DistinctValues();
-    Values[1] = QStringLiteral("True");
-    Values[54] = QStringLiteral("True");
-    Values[9] = QStringLiteral("-1");
-    TReaderConnection C;
-    StrToReaderConnection(C, OpText(Values));
-    EXPECT_TRUE(C.UseTablesMask);
-    EXPECT_FALSE(C.UseUnicode);
-    EXPECT_EQ(C.FooterLines, 4294967295u);
-    C.FooterLines = 4294967295u;
-    EXPECT_EQ(ReaderConnectionToStr(C).mid(3).split(QLatin1Char(','))[9], QStringLiteral("4294967295"));
+    QStringList values = DistinctValues();
+    values[1] = QStringLiteral("True");
+    values[54] = QStringLiteral("True");
+    values[9] = QStringLiteral("-1");
+    TReaderConnection c;
+    StrToReaderConnection(c, OpText(values));
+    EXPECT_TRUE(c.UseTablesMask);
+    EXPECT_FALSE(c.UseUnicode);
+    EXPECT_EQ(c.FooterLines, 4294967295u);
+    c.FooterLines = 4294967295u;
+    EXPECT_EQ(ReaderConnectionToStr(c).mid(3).split(QLatin1Char(','))[9], QStringLiteral("4294967295"));
 }
 
 TEST_F(ConnectionTextTest, FailedConversionLeavesTheRecordAsItWas)
 {
-    QStringList Values = DistinctValues();
-    Values[8] = QStringLiteral("x9");
-    TReaderConnection C;
-    C.Description = QStringLiteral("before");
+    QStringList values = DistinctValues();
+    values[8] = QStringLiteral("x9");
+    TReaderConnection c;
+    c.Description = QStringLiteral("before");
     try {
-        StrToReaderConnection(C, OpText(Values));
+        StrToReaderConnection(c, OpText(values));
         FAIL();
-    } catch (const EZelError &E) {
-        EXPECT_TRUE(E.message().contains(QStringLiteral("'x9'"))) << E.what();
+    } catch (const EZelError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("'x9'"))) << e.what();
     }
-    EXPECT_TRUE(C == [] {
+    EXPECT_TRUE(c == [] {
         TReaderConnection Before;
         Before.Description = QStringLiteral("before");
         return Before;
     }());
-    EXPECT_THROW(StrToReaderConnection(C, QStringLiteral("OP=")), EZelError);
-    Values = DistinctValues();
-    Values[1] = QStringLiteral("maybe");
-    EXPECT_THROW(StrToReaderConnection(C, OpText(Values)), EZelError);
-    StrToReaderConnection(C, QString());
-    EXPECT_EQ(C.Description, QStringLiteral("before"));
+    EXPECT_THROW(StrToReaderConnection(c, QStringLiteral("OP=")), EZelError);
+    values = DistinctValues();
+    values[1] = QStringLiteral("maybe");
+    EXPECT_THROW(StrToReaderConnection(c, OpText(values)), EZelError);
+    StrToReaderConnection(c, QString());
+    EXPECT_EQ(c.Description, QStringLiteral("before"));
 }
 
 TEST_F(ConnectionTextTest, KeyFileOthersCanReadIsRefused)
 {
-    const QString File = DataProtectionKeyFile();
-    QDir().mkpath(QFileInfo(File).absolutePath());
-    QFile Key(File);
-    ASSERT_TRUE(Key.open(QIODevice::WriteOnly));
-    Key.write(QByteArray(32, 'k'));
-    Key.close();
-    Key.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QString file = DataProtectionKeyFile();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile key(file);
+    ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+    key.write(QByteArray(32, 'k'));
+    key.close();
+    key.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     EXPECT_THROW(ProtectData(QStringLiteral("secret")), EZelError);
-    Key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    key.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(UnprotectData(ProtectData(QStringLiteral("secret"))), QStringLiteral("secret"));
 }

@@ -40,22 +40,22 @@ protected:
     }
 };
 
-TSQLTimeStamp ts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
+TSQLTimeStamp ts(int Y, int Mo, int D, int H = 0, int Mi = 0, int S = 0, int Ms = 0)
 {
     TSQLTimeStamp t;
-    t.Year = quint16(y);
-    t.Month = quint16(mo);
-    t.Day = quint16(d);
-    t.Hour = quint16(h);
-    t.Minute = quint16(mi);
-    t.Second = quint16(s);
-    t.Fraction = quint32(ms);
+    t.Year = quint16(Y);
+    t.Month = quint16(Mo);
+    t.Day = quint16(D);
+    t.Hour = quint16(H);
+    t.Minute = quint16(Mi);
+    t.Second = quint16(S);
+    t.Fraction = quint32(Ms);
     return t;
 }
 
-std::string show(const TSQLTimeStamp &t)
+std::string show(const TSQLTimeStamp &T)
 {
-    return TimeStampToStr(t).toStdString() + "." + std::to_string(t.Fraction);
+    return TimeStampToStr(T).toStdString() + "." + std::to_string(T.Fraction);
 }
 
 } // namespace

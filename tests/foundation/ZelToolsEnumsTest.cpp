@@ -14,16 +14,16 @@ struct TextCase
 };
 
 // Every value shows its text and that text reads back as the value; each parse case reads as given.
-template<typename E, typename ToStr, typename FromStr>
-void expectTexts(const std::vector<TextCase<E>> &display, const std::vector<TextCase<E>> &parse, ToStr toStr,
-                 FromStr fromStr)
+template<typename E, typename ToText, typename FromText>
+void expectTexts(const std::vector<TextCase<E>> &Display, const std::vector<TextCase<E>> &Parse, ToText ToStr,
+                 FromText FromStr)
 {
-    for (const auto &c : display) {
-        EXPECT_EQ(toStr(c.value), c.text);
-        EXPECT_EQ(fromStr(c.text), c.value) << c.text.toStdString();
+    for (const auto &c : Display) {
+        EXPECT_EQ(ToStr(c.value), c.text);
+        EXPECT_EQ(FromStr(c.text), c.value) << c.text.toStdString();
     }
-    for (const auto &c : parse)
-        EXPECT_EQ(fromStr(c.text), c.value) << c.text.toStdString();
+    for (const auto &c : Parse)
+        EXPECT_EQ(FromStr(c.text), c.value) << c.text.toStdString();
 }
 
 } // namespace

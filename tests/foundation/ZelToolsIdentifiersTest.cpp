@@ -20,10 +20,10 @@ private:
     QStringList FSaved;
 };
 
-TFieldMaps fieldsNamed(std::initializer_list<const char *> names)
+TFieldMaps fieldsNamed(std::initializer_list<const char *> Names)
 {
     TFieldMaps fields;
-    for (const char *name : names) {
+    for (const char *name : Names) {
         TFieldMap f;
         f.FieldName = QString::fromUtf8(name);
         fields.push_back(f);
@@ -99,10 +99,10 @@ TEST(ZelToolsIdentifiers, QuoteIdentifierDoublesTheClosingQuote)
 
 TEST(ZelToolsIdentifiers, PlainIdentifiers)
 {
-    for (const char *Plain : {"orders", "_x", "Order_2", "#temp", "@v", "a$b", "Größe"})
-        EXPECT_TRUE(IsPlainIdentifier(QString::fromUtf8(Plain))) << Plain;
-    for (const char *Quoted : {"", "2nd", "a b", "a;b", "a\"b", "a.b", "a-b", "[a]"})
-        EXPECT_FALSE(IsPlainIdentifier(QString::fromUtf8(Quoted))) << Quoted;
+    for (const char *plain : {"orders", "_x", "Order_2", "#temp", "@v", "a$b", "Größe"})
+        EXPECT_TRUE(IsPlainIdentifier(QString::fromUtf8(plain))) << plain;
+    for (const char *quoted : {"", "2nd", "a b", "a;b", "a\"b", "a.b", "a-b", "[a]"})
+        EXPECT_FALSE(IsPlainIdentifier(QString::fromUtf8(quoted))) << quoted;
 }
 
 TEST(ZelToolsIdentifiers, QualifiedNamesSplitOutsideQuotes)
@@ -113,7 +113,7 @@ TEST(ZelToolsIdentifiers, QualifiedNamesSplitOutsideQuotes)
         const char *Separator;
         QStringList Written;
         QStringList Names;
-    } Cases[] = {
+    } cases[] = {
         {"dbo.Orders", ".", {"dbo", "Orders"}, {"dbo", "Orders"}},
         {"[dbo].[Order.Lines]", ".", {"[dbo]", "[Order.Lines]"}, {"dbo", "Order.Lines"}},
         {"db.\"my \"\"odd\"\" table\"", ".", {"db", "\"my \"\"odd\"\" table\""}, {"db", "my \"odd\" table"}},
@@ -122,15 +122,15 @@ TEST(ZelToolsIdentifiers, QualifiedNamesSplitOutsideQuotes)
         {"cat::tab", "::", {"cat", "tab"}, {"cat", "tab"}},
         {"[unclosed.x", ".", {"[unclosed.x"}, {"unclosed.x"}},
     };
-    for (const auto &C : Cases) {
-        QStringList Written, Names;
-        for (const TNamePart &Part :
-             ScanQualifiedName(QString::fromUtf8(C.Name), QString::fromUtf8(C.Separator))) {
-            Written << Part.Written;
-            Names << Part.Name;
+    for (const auto &c : cases) {
+        QStringList written, names;
+        for (const TNamePart &part :
+             ScanQualifiedName(QString::fromUtf8(c.Name), QString::fromUtf8(c.Separator))) {
+            written << part.Written;
+            names << part.Name;
         }
-        EXPECT_EQ(Written, C.Written) << C.Name;
-        EXPECT_EQ(Names, C.Names) << C.Name;
+        EXPECT_EQ(written, c.Written) << c.Name;
+        EXPECT_EQ(names, c.Names) << c.Name;
     }
 }
 

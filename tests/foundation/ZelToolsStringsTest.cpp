@@ -8,10 +8,10 @@ using namespace ferrolin;
 
 namespace {
 
-StringArray list(std::initializer_list<const char *> items)
+StringArray list(std::initializer_list<const char *> Items)
 {
     StringArray result;
-    for (const char *item : items)
+    for (const char *item : Items)
         result.append(QString::fromUtf8(item));
     return result;
 }
@@ -96,16 +96,50 @@ TEST(ZelToolsStrings, DelimiterFromKeyword)
         EXPECT_EQ(DelimiterFromKeyword(QString::fromUtf8(c.keyword)), c.expected) << c.keyword;
 }
 
+TEST(ZelToolsStrings, WildcardMatch)
+{
+    struct Case
+    {
+        const char *text;
+        const char *mask;
+        Qt::CaseSensitivity sensitivity;
+        bool matches;
+    } cases[] = {
+        {"", "", Qt::CaseSensitive, true},
+        {"", "*", Qt::CaseSensitive, true},
+        {"", "?", Qt::CaseSensitive, false},
+        {"abc", "a?c", Qt::CaseSensitive, true},
+        {"ac", "a?c", Qt::CaseSensitive, false},
+        {"abc", "ab", Qt::CaseSensitive, false},
+        {"ab", "a*b*", Qt::CaseSensitive, true},
+        {"ba", "a*", Qt::CaseSensitive, false},
+        {"mississippi", "m*iss*ppi", Qt::CaseSensitive, true},
+        {"mississippi", "m*iss*x", Qt::CaseSensitive, false},
+        // A "*" in the mask stays a wildcard where the text holds one.
+        {"*yx", "*x", Qt::CaseSensitive, true},
+        {"a*b", "a?b", Qt::CaseSensitive, true},
+        {"ORDERS", "ORD*", Qt::CaseSensitive, true},
+        {"orders", "ORD*", Qt::CaseSensitive, false},
+        {"orders", "ORD*", Qt::CaseInsensitive, true},
+        {"\xc3\x84rger.TXT", "\xc3\xa4*.txt", Qt::CaseInsensitive, true},
+        {"\xc3\x84rger.TXT", "\xc3\xa4*.txt", Qt::CaseSensitive, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WildcardMatch(QString::fromUtf8(c.text), QString::fromUtf8(c.mask), c.sensitivity),
+                  c.matches)
+            << c.text << " " << c.mask << " " << c.sensitivity;
+}
+
 TEST(ZelToolsStrings, FormatCountGroupsThousandsRegionally)
 {
-    TFormatSettings Settings = TFormatSettings::fixedEnglish();
-    SetRegionalSettings(Settings);
-    const std::pair<qint64, const char *> Cases[] = {
+    TFormatSettings settings = TFormatSettings::fixedEnglish();
+    SetRegionalSettings(settings);
+    const std::pair<qint64, const char *> cases[] = {
         {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"}, {-999, "-999"}};
-    for (const auto &[Value, Text] : Cases)
+    for (const auto &[Value, Text] : cases)
         EXPECT_EQ(FormatCount(Value), QString::fromLatin1(Text)) << Value;
-    Settings.ThousandSeparator = QLatin1Char('.');
-    SetRegionalSettings(Settings);
+    settings.ThousandSeparator = QLatin1Char('.');
+    SetRegionalSettings(settings);
     EXPECT_EQ(FormatCount(12345678), QStringLiteral("12.345.678"));
     SetRegionalSettings(TFormatSettings::fixedEnglish());
 }
@@ -117,7 +151,7 @@ TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)
         const char *Script;
         const char *Separator;
         QList<QStringList> Chunks;
-    } Cases[] = {
+    } cases[] = {
         // Any line end; the separator in another case and with blanks around it.
         {"insert a\r\n  go \nupdate b\rupdate c", "GO", {{"insert a"}, {"update b", "update c"}}},
         // A separator first, two in a row, blank runs: no empty statement.
@@ -126,9 +160,9 @@ TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)
         {"a\n\nb\n   \nc", "", {{"a"}, {"b"}, {"c"}}},
         {"", "GO", {}},
     };
-    for (const auto &C : Cases)
-        EXPECT_EQ(SqlScriptChunks(QString::fromUtf8(C.Script), QString::fromUtf8(C.Separator)), C.Chunks)
-            << C.Script;
+    for (const auto &c : cases)
+        EXPECT_EQ(SqlScriptChunks(QString::fromUtf8(c.Script), QString::fromUtf8(c.Separator)), c.Chunks)
+            << c.Script;
 }
 
 TEST(ZelToolsStrings, TypeNameClassAndBlobNames)

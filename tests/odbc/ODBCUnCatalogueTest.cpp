@@ -1,5 +1,5 @@
-// Catalogue lists against real schemas, qualified-name quoting, parameter types, and the SQL
-// Server browse answer through the fake driver manager.
+// Catalogue lists against real schemas, and the SQL Server browse answer through the fake driver
+// manager.
 #include "FakeDriverManager.h"
 #include "OdbcTestBackends.h"
 
@@ -113,78 +113,6 @@ TEST(ODBCCatalogue, ProcedureParametersComeInOrderAndUnnamedOnesGetANumber)
     EXPECT_EQ(descs[0].ParamType, SQL_DECIMAL);
     EXPECT_EQ(descs[1].FieldName, QStringLiteral("label"));
     EXPECT_EQ(descs[1].FieldNo, 2);
-}
-
-TEST(ODBCCatalogue, QualifiedNamesSplitAndQuotePerPart)
-{
-    struct Case
-    {
-        const char *Name;
-        QStringList Parts;
-        const char *Quoted;
-    };
-    const Case cases[] = {
-        {"dbo.Orders", {QStringLiteral("dbo"), QStringLiteral("Orders")}, "\"dbo\".\"Orders\""},
-        {"[dbo].[Order.Lines]",
-         {QStringLiteral("dbo"), QStringLiteral("Order.Lines")},
-         "\"dbo\".\"Order.Lines\""},
-        {"db.\"my \"\"odd\"\" table\"",
-         {QStringLiteral("db"), QStringLiteral("my \"odd\" table")},
-         "\"db\".\"my \"\"odd\"\" table\""},
-        {"a; DROP TABLE b", {QStringLiteral("a; DROP TABLE b")}, "\"a; DROP TABLE b\""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QStringList parts = SplitQualifiedName(QLatin1String(c.Name), QStringLiteral("."));
-        EXPECT_EQ(parts, c.Parts);
-        QString quoted, error;
-        ASSERT_TRUE(QuoteQualifiedName(parts, QStringLiteral("."), QStringLiteral("\""), quoted, error));
-        EXPECT_EQ(quoted, QString::fromUtf8(c.Quoted));
-    }
-    QString quoted, error;
-    EXPECT_TRUE(QuoteQualifiedName({QStringLiteral("plain_name")}, QStringLiteral("."), QStringLiteral(" "),
-                                   quoted, error));
-    EXPECT_EQ(quoted, QStringLiteral("plain_name"));
-    EXPECT_FALSE(
-        QuoteQualifiedName({QStringLiteral("x y")}, QStringLiteral("."), QStringLiteral(" "), quoted, error))
-        << "without an identifier quote only plain names pass";
-    EXPECT_EQ(RemoveAllBrackets(QStringLiteral("[a].[b]")), QStringLiteral("a.b"));
-}
-
-TEST(ODBCCatalogue, ParameterTypesByReportedType)
-{
-    struct Case
-    {
-        SQLSMALLINT Sql;
-        qintptr Size;
-        qint32 Length;
-        SQLSMALLINT Fetch, Value, Param;
-        qintptr NewSize;
-    };
-    const Case cases[] = {
-        {SQL_DECIMAL, 22, 20, SQL_C_WCHAR, SQL_C_WCHAR, SQL_DECIMAL, 22},
-        {SQL_BIGINT, 8, 19, SQL_C_WCHAR, SQL_C_WCHAR, SQL_BIGINT, 8},
-        {SQL_DOUBLE, 8, 15, SQL_C_DOUBLE, SQL_C_DOUBLE, SQL_DOUBLE, 8},
-        {SQL_VARBINARY, 10, 10, SQL_C_CHAR, SQL_C_BINARY, SQL_LONGVARBINARY, 0},
-        {SQL_VARCHAR, 10, 10, SQL_C_CHAR, SQL_C_CHAR, SQL_VARCHAR, 11},
-        {SQL_VARCHAR, 0, 0, SQL_C_CHAR, SQL_C_CHAR, SQL_LONGVARCHAR, 0},
-        {SQL_VARCHAR, 40, 10, SQL_C_WCHAR, SQL_C_WCHAR, SQL_C_WCHAR, 40},
-        {SQL_WVARCHAR, 20, 10, SQL_C_WCHAR, SQL_C_WCHAR, SQL_WVARCHAR, 22},
-        {SQL_WVARCHAR, 0, 0, SQL_C_WCHAR, SQL_C_WCHAR, SQL_WLONGVARCHAR, 0},
-        {SQL_INTEGER, 4, 10, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, 4},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Sql << " size " << c.Size);
-        TODBCFieldDesc d;
-        d.ODBCDataType = d.ValueType = d.ParamType = c.Sql;
-        d.Size = c.Size;
-        d.Length = c.Length;
-        OdbcMapParamTypes(c.Sql, d);
-        EXPECT_EQ(d.ODBCDataType, c.Fetch);
-        EXPECT_EQ(d.ValueType, c.Value);
-        EXPECT_EQ(d.ParamType, c.Param);
-        EXPECT_EQ(d.Size, c.NewSize);
-    }
 }
 
 TEST(ODBCCatalogue, ListsTheDataSourcesOfTheTestServers)

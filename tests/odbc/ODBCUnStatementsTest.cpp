@@ -58,8 +58,9 @@ TEST_P(ODBCStatementsTest, DescribesColumnsForFetchingWithoutLoss)
     EXPECT_EQ(q.Descs[0].Size, 4 * 10 + 2)
         << "every character of the declared size fits, also as a surrogate pair";
     EXPECT_EQ(q.Descs[1].ODBCDataType, SQL_C_WCHAR) << "BIGINT as text";
-    if (b.Name != QLatin1String("SQLite")) // its driver reports NUMERIC as the double it stores
+    if (b.Name != QLatin1String("SQLite")) { // its driver reports NUMERIC as the double it stores
         EXPECT_EQ(q.Descs[2].ODBCDataType, SQL_C_WCHAR) << "NUMERIC as text";
+    }
     EXPECT_EQ(q.Descs[3].ODBCDataType, SQL_C_LONG);
     EXPECT_EQ(q.Descs[4].ODBCDataType, SQL_C_DOUBLE);
     EXPECT_EQ(q.Descs[5].ODBCDataType, SQL_C_DATE);

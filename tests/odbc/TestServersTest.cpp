@@ -9,15 +9,15 @@
 namespace ferrolin::test {
 namespace {
 
-bool acceptsTcp(const ServerInfo &info)
+bool acceptsTcp(const ServerInfo &Info)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return false;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(info.port));
-    ::inet_pton(AF_INET, info.host.toLatin1().constData(), &addr.sin_addr);
+    addr.sin_port = htons(static_cast<uint16_t>(Info.port));
+    ::inet_pton(AF_INET, Info.host.toLatin1().constData(), &addr.sin_addr);
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     ::close(fd);
     return ok;

@@ -14,37 +14,37 @@ namespace {
 
 constexpr int RowCount = 1234;
 
-QString nameOf(const OdbcBackend &B, int i)
+QString nameOf(const OdbcBackend &B, int Row)
 {
     // Multibyte and non-BMP characters: more UTF-8 bytes than the declared 20 characters + 1. The
     // SQLite driver converts no characters outside the basic plane.
-    if (i % 7 == 0)
+    if (Row % 7 == 0)
         return QString();
     return (B.Name == QLatin1String("SQLite") ? QStringLiteral("Grüße ✓✓ äöü %1")
                                               : QStringLiteral("Grüße ✓😀 äöü %1"))
-        .arg(i);
+        .arg(Row);
 }
 
-QString noteOf(int i)
+QString noteOf(int Row)
 {
-    if (i % 5 == 0)
+    if (Row % 5 == 0)
         return QString();
-    return i == 1 ? QString(60000, QLatin1Char('x')) + QStringLiteral("ende")
-                  : QStringLiteral("note %1").arg(i);
+    return Row == 1 ? QString(60000, QLatin1Char('x')) + QStringLiteral("ende")
+                    : QStringLiteral("note %1").arg(Row);
 }
 
-QString bigOf(int i)
+QString bigOf(int Row)
 {
     // Beyond 2^53: a double would change the last digits.
-    return QString::number(9007199254740993LL + i);
+    return QString::number(9007199254740993LL + Row);
 }
 
-QString amountOf(const OdbcBackend &B, int i)
+QString amountOf(const OdbcBackend &B, int Row)
 {
     // SQLite keeps NUMERIC values as doubles itself.
     return B.Name == QLatin1String("SQLite")
-               ? QStringLiteral("%1.25").arg(i)
-               : QStringLiteral("98765432109876.%1").arg(i, 4, 10, QLatin1Char('0'));
+               ? QStringLiteral("%1.25").arg(Row)
+               : QStringLiteral("98765432109876.%1").arg(Row, 4, 10, QLatin1Char('0'));
 }
 
 QString literal(const QString &Text)

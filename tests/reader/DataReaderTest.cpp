@@ -117,7 +117,6 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
     for (const Case &c : {Case{dsMQ, "The MSMQ source is not available in this build"},
                           Case{dsODBC, "The source kind ODBC is not available in this build"},
                           Case{dsJDBC, "The JDBC source is not available in this build"},
-                          Case{dsEmail, "The POP3 source is not available in this build"},
                           Case{dsNone, "The source kind Unknown is not available in this build"}}) {
         TDataReader reader;
         TReaderConnection conn;
@@ -132,19 +131,19 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
     }
 }
 
-TEST(DataReaderKinds, DatabaseKindNotInThisBuildIsAFailedConnection)
+TEST(DataReaderKinds, DatabaseKindWithoutAClientHereIsAFailedConnection)
 {
     TDataReader reader;
     QStringList log;
     reader.SetOnWriteToLog(
         [&log](const TLogMessage &M) { log << M.Status + QStringLiteral(": ") + M.MessageText; });
     TReaderConnection conn;
-    conn.ConnectionType = dsPostgreSQL;
+    conn.ConnectionType = dsSqlServerCE;
     reader.SetConnection(conn);
     EXPECT_FALSE(reader.ReadData());
-    EXPECT_EQ(log, (QStringList{QStringLiteral("Information: Connection Type is: PostgreSQL"),
-                                QStringLiteral("Error: Could not connect: The source kind PostgreSQL is not "
-                                               "available in this build")}));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("Information: Connection Type is: MS Sql Server Compact Edition"),
+                                QStringLiteral("Error: Could not connect: SQL Server Compact Edition is not "
+                                               "available on this platform")}));
 }
 
 } // namespace

@@ -64,6 +64,7 @@ CREATE USER 'ferrolin'@'127.0.0.1' IDENTIFIED BY '$PASS';
 CREATE USER 'ferrolin'@'localhost' IDENTIFIED BY '$PASS';
 GRANT ALL ON ferrolin.* TO 'ferrolin'@'127.0.0.1';
 GRANT ALL ON ferrolin.* TO 'ferrolin'@'localhost';
+GRANT CREATE USER ON *.* TO 'ferrolin'@'127.0.0.1';
 SQL
 
 set_data_source mariadb "[FerrolinMariaDB]

@@ -2,8 +2,11 @@
 
 #include "TestEnv.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 
 namespace ferrolin::test {
 
@@ -35,6 +38,32 @@ std::optional<ServerInfo> readFacts(const QString &name)
     return info;
 }
 
+// Firebird changes its system tables in every DDL statement, so tests that create tables at the
+// same time in one database fail with update conflicts. Each test process therefore gets a database
+// of its own beside the fixture's (ctest runs one test per process); the stop script removes them.
+std::optional<ServerInfo> ownFirebirdDatabase(ServerInfo Info)
+{
+    const QString path = QFileInfo(Info.database).absolutePath() + QStringLiteral("/ferrolin-") +
+                         QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".fdb");
+    if (!QFileInfo::exists(path)) {
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+        if (!isql.waitForStarted())
+            return Info;
+        const QString sql = QStringLiteral("create database '%1/%2:%3' user '%4' password '%5' "
+                                           "default character set UTF8;\ncommit;\n")
+                                .arg(Info.host)
+                                .arg(Info.port)
+                                .arg(path, Info.user, Info.password);
+        isql.write(sql.toUtf8());
+        isql.closeWriteChannel();
+        if (!isql.waitForFinished(60000) || isql.exitCode() != 0)
+            return Info;
+    }
+    Info.database = path;
+    return Info;
+}
+
 } // namespace
 
 std::optional<ServerInfo> postgresServer()
@@ -47,9 +76,20 @@ std::optional<ServerInfo> mariadbServer()
     return readFacts(QStringLiteral("mariadb"));
 }
 
-std::optional<ServerInfo> serverFacts(const QString &name)
+std::optional<ServerInfo> firebirdServer()
 {
-    return readFacts(name);
+    static const std::optional<ServerInfo> info = [] () -> std::optional<ServerInfo> {
+        const std::optional<ServerInfo> facts = readFacts(QStringLiteral("firebird"));
+        if (!facts)
+            return facts;
+        return ownFirebirdDatabase(*facts);
+    }();
+    return info;
+}
+
+std::optional<ServerInfo> serverFacts(const QString &Name)
+{
+    return readFacts(Name);
 }
 
 QString testCaFile()
@@ -57,11 +97,11 @@ QString testCaFile()
     return serversDir() + QStringLiteral("/test-ca/ca.crt");
 }
 
-QString missingServerText(const char *server)
+QString missingServerText(const char *Server)
 {
     return QStringLiteral("%1: no test server runs (its CTest fixture starts it; see tests/servers, or run "
                           "ctest -R servers_ for the start scripts' output)")
-        .arg(QLatin1String(server));
+        .arg(QLatin1String(Server));
 }
 
 } // namespace ferrolin::test

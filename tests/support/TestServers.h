@@ -24,13 +24,15 @@ struct ServerInfo
 // The running test servers, or nothing when their fixture did not start them.
 std::optional<ServerInfo> postgresServer();
 std::optional<ServerInfo> mariadbServer();
+// Firebird: database is the path of the test database on the server.
+std::optional<ServerInfo> firebirdServer();
 // Any server by the name of its facts file (SERVERS_DIR/NAME.env), such as "dovecot-imaps".
-std::optional<ServerInfo> serverFacts(const QString &name);
+std::optional<ServerInfo> serverFacts(const QString &Name);
 // The certificate authority that signs every TLS test server (tests/servers/test-ca.sh).
 QString testCaFile();
 
 // Text for a test that cannot find its server: why, and how the fixtures start it.
-QString missingServerText(const char *server);
+QString missingServerText(const char *Server);
 
 } // namespace ferrolin::test
 

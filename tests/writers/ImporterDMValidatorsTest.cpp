@@ -102,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValidatorCase{zftFloat, "DOUBLE", 0, 0, false, "123456789012345678", false, true,
                       "1.23456789012346E17", ""},
         ValidatorCase{zftInteger, "INTEGER", 0, 2, false, "12.25", false, true, "12.25", ""},
+        // exact decimals keep every digit
+        ValidatorCase{zftFloat, "NUMERIC", 0, 6, false, " 123456789012345678.123456 ", false, true,
+                      "123456789012345678.123456", ""},
+        ValidatorCase{zftInteger, "BIGINT", 0, 4, false, "12345678901234.5678", false, true,
+                      "12345678901234.5678", ""},
         // integer ranges of the column
         ValidatorCase{zftInteger, "INTEGER", 0, 0, false, "2147483647", false, true, "2147483647", ""},
         ValidatorCase{zftInteger, "INTEGER", 0, 0, false, "2147483648", false, false, "2147483648",
@@ -175,6 +180,11 @@ TEST(ValidatorConversion, FloatsFollowTheRegionalDecimalSeparator)
     EXPECT_DOUBLE_EQ(f.VarValue.toDouble(), 2.5);
     f.StrValue = "2.5";
     EXPECT_THROW(w.ValidateFloat(f), EZelError);
+    // An exact decimal travels on as text with "." as its separator.
+    f.DataType = "DECIMAL";
+    f.StrValue = "-12345678901234567,89";
+    EXPECT_TRUE(w.ValidateFloat(f));
+    EXPECT_EQ(f.VarValue.toString().toStdString(), "-12345678901234567.89");
     SetRegionalSettings(TFormatSettings::fixedEnglish());
 }
 

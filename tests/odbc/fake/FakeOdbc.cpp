@@ -304,9 +304,9 @@ void fake_odbc_fail_attribute(int Attribute)
 
 SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT Type, SQLHANDLE, SQLHANDLE *Out)
 {
-    auto *h = new Handle();
-    h->kind = Type == SQL_HANDLE_ENV ? Kind::Env : Type == SQL_HANDLE_DBC ? Kind::Dbc : Kind::Stmt;
-    *Out = h;
+    auto *handle = new Handle();
+    handle->kind = Type == SQL_HANDLE_ENV ? Kind::Env : Type == SQL_HANDLE_DBC ? Kind::Dbc : Kind::Stmt;
+    *Out = handle;
     return SQL_SUCCESS;
 }
 

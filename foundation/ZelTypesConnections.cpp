@@ -1,42 +1,6 @@
-#include "foundation/ZelTypes.h"
-
-#include <cmath>
+#include "foundation/ZelTypesConnections.h"
 
 namespace ferrolin {
-
-namespace {
-
-constexpr qint64 MSecsPerDay = 86400000;
-
-QDate dateTimeEpoch()
-{
-    return QDate(1899, 12, 30);
-}
-
-} // namespace
-
-TDateTime DateTimeFromQDateTime(const QDateTime &Value)
-{
-    if (!Value.isValid())
-        return 0;
-    const double days = static_cast<double>(dateTimeEpoch().daysTo(Value.date()));
-    const double time = static_cast<double>(Value.time().msecsSinceStartOfDay()) / MSecsPerDay;
-    return days < 0 ? days - time : days + time;
-}
-
-QDateTime QDateTimeFromDateTime(TDateTime Value)
-{
-    if (!std::isfinite(Value))
-        return QDateTime();
-    double whole = std::trunc(Value);
-    qint64 msecs = std::llround(std::fabs(Value - whole) * MSecsPerDay);
-    if (msecs >= MSecsPerDay) {
-        whole += 1;
-        msecs -= MSecsPerDay;
-    }
-    const QDate date = dateTimeEpoch().addDays(static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
-}
 
 TReaderConnection WriterToReaderConnection(const TWriterConnection &Writer, TReaderConnection Reader)
 {

@@ -1,0 +1,37 @@
+#pragma once
+
+// Basic value types: date-time values as the system counts them, SQL time stamps, plain arrays.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QStringList>
+
+namespace ferrolin {
+
+// Days since 1899-12-30; the fraction is the time of day. Before that day the fraction still counts
+// forward from midnight (-1.25 is 1899-12-29 06:00).
+using TDateTime = double;
+
+// Wall-clock date and time of Value (no time-zone shift).
+TDateTime DateTimeFromQDateTime(const QDateTime &Value);
+// Local date and time of Value, rounded to the millisecond.
+QDateTime QDateTimeFromDateTime(TDateTime Value);
+
+// A date and time as the SQL drivers exchange it.
+struct TSQLTimeStamp
+{
+    quint16 Year = 0;
+    quint16 Month = 0;
+    quint16 Day = 0;
+    quint16 Hour = 0;
+    quint16 Minute = 0;
+    quint16 Second = 0;
+    quint32 Fraction = 0;
+
+    bool operator==(const TSQLTimeStamp &) const = default;
+};
+
+using StringArray = QStringList;
+using TCArray = QByteArray;
+
+} // namespace ferrolin

@@ -1,0 +1,271 @@
+#include "platform/dbaccess/DbAccess.h"
+
+#include "platform/dbaccess/DbFirebird.h"
+#include "platform/dbaccess/DbMariaDb.h"
+#include "platform/dbaccess/DbPostgres.h"
+#include "platform/dbaccess/DbSqlite.h"
+
+#include <QHash>
+
+namespace ferrolin {
+
+TDbQuery::~TDbQuery() = default;
+
+void TDbQuery::SetColumns(std::vector<TDbColumn> Columns)
+{
+    FColumns = std::move(Columns);
+    FValues.assign(FColumns.size(), QString());
+    FNulls.assign(FColumns.size(), true);
+}
+
+TDbStatement::~TDbStatement() = default;
+
+void TDbStatement::SetParameters(const QString &Sql, QStringList Names)
+{
+    FSql = Sql;
+    FParamNames = std::move(Names);
+    FParamTexts.assign(static_cast<size_t>(FParamNames.size()), QString());
+}
+
+void TDbStatement::CheckIndex(int Index) const
+{
+    if (Index < 0 || Index >= ParamCount())
+        throw EDbError(QStringLiteral("Parameter %1 is out of range: the statement has %2 parameter(s)")
+                           .arg(Index)
+                           .arg(ParamCount()));
+}
+
+TDbLoader::~TDbLoader() = default;
+
+void TDbLoader::RowFailed(qint64 Tag, const QString &Message)
+{
+    ++FRowsFailed;
+    if (OnRowFailed)
+        OnRowFailed(Tag, Message);
+}
+
+TDbConnection::~TDbConnection() = default;
+
+std::unique_ptr<TDbConnection> TDbConnection::Open(TDbKind Kind, const TDbLogon &Logon)
+{
+    switch (Kind) {
+    case TDbKind::PostgreSQL:
+        return std::make_unique<TPgConnection>(Logon);
+    case TDbKind::MySql:
+        return std::make_unique<TMariaDbConnection>(Logon);
+    case TDbKind::SQLite:
+        return std::make_unique<TSqliteConnection>(Logon);
+    case TDbKind::Firebird:
+        return std::make_unique<TFbConnection>(Logon);
+    }
+    throw EDbError(QStringLiteral("Unknown database kind"));
+}
+
+QString TDbConnection::QuoteName(const QString &Name) const
+{
+    QString quoted = Name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+namespace {
+
+bool IsNameStart(QChar C)
+{
+    return C.isLetter() || C == QLatin1Char('_');
+}
+
+bool IsNamePart(QChar C)
+{
+    return C.isLetterOrNumber() || C == QLatin1Char('_') || C == QLatin1Char('$');
+}
+
+// Index just past a quoted run that starts at Start with the quote Open and ends with Close (a
+// doubled Close stays inside); the text's end when it never closes.
+qsizetype SkipQuoted(const QString &Sql, qsizetype Start, QChar Close)
+{
+    qsizetype i = Start + 1;
+    while (i < Sql.size()) {
+        if (Sql.at(i) == Close) {
+            if (i + 1 < Sql.size() && Sql.at(i + 1) == Close && Close != QLatin1Char(']')) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return Sql.size();
+}
+
+} // namespace
+
+TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style)
+{
+    TParsedStatement result;
+    QHash<QString, int> byName;
+    const auto addMarker = [&](int Param) {
+        result.MarkerParams.push_back(Param);
+        switch (Style) {
+        case TMarkerStyle::Question:
+            result.Text += QLatin1Char('?');
+            break;
+        case TMarkerStyle::Numbered:
+            result.Text += QLatin1Char('?') + QString::number(Param + 1);
+            break;
+        case TMarkerStyle::Dollar:
+            result.Text += QLatin1Char('$') + QString::number(Param + 1);
+            break;
+        }
+    };
+    qsizetype i = 0;
+    const qsizetype n = Sql.size();
+    result.Text.reserve(n);
+    while (i < n) {
+        const QChar c = Sql.at(i);
+        qsizetype end = i + 1;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            end = SkipQuoted(Sql, i, c);
+        } else if (c == QLatin1Char('[')) {
+            end = SkipQuoted(Sql, i, QLatin1Char(']'));
+        } else if (c == QLatin1Char('-') && i + 1 < n && Sql.at(i + 1) == QLatin1Char('-')) {
+            end = Sql.indexOf(QLatin1Char('\n'), i);
+            end = end < 0 ? n : end;
+        } else if (c == QLatin1Char('/') && i + 1 < n && Sql.at(i + 1) == QLatin1Char('*')) {
+            end = Sql.indexOf(QLatin1String("*/"), i + 2);
+            end = end < 0 ? n : end + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && Sql.at(i + 1) == QLatin1Char(':')) {
+            end = i + 2;
+        } else if (c == QLatin1Char(':') && i + 1 < n && IsNameStart(Sql.at(i + 1)) &&
+                   (i == 0 || Sql.at(i - 1) != QLatin1Char(':'))) {
+            end = i + 1;
+            while (end < n && IsNamePart(Sql.at(end)))
+                ++end;
+            const QString name = Sql.mid(i + 1, end - i - 1);
+            const QString key = name.toUpper();
+            auto found = byName.constFind(key);
+            int param;
+            if (found == byName.constEnd()) {
+                param = static_cast<int>(result.Names.size());
+                result.Names << name;
+                byName.insert(key, param);
+            } else {
+                param = found.value();
+            }
+            addMarker(param);
+            i = end;
+            continue;
+        } else if (c == QLatin1Char('?')) {
+            const int param = static_cast<int>(result.Names.size());
+            result.Names << QString::number(param + 1);
+            addMarker(param);
+            i = end;
+            continue;
+        }
+        result.Text += QStringView(Sql).mid(i, end - i);
+        i = end;
+    }
+    return result;
+}
+
+QStringList SplitQualifiedName(const QString &Name)
+{
+    QStringList parts;
+    QString part;
+    QChar close;
+    const QString text = Name.trimmed();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!close.isNull()) {
+            if (c == close) {
+                if (i + 1 < text.size() && text.at(i + 1) == close) {
+                    part += c;
+                    ++i;
+                } else {
+                    close = QChar();
+                }
+            } else {
+                part += c;
+            }
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            close = c;
+        } else if (c == QLatin1Char('[')) {
+            close = QLatin1Char(']');
+        } else if (c == QLatin1Char('.')) {
+            parts << part;
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts << part;
+    return parts;
+}
+
+std::vector<TDbColumn> ChooseLoaderColumns(const std::vector<TDbColumn> &All, const QString &Table,
+                                           const QStringList &Columns, Qt::CaseSensitivity NameCase)
+{
+    if (All.empty())
+        throw EDbError(QStringLiteral("The table %1 does not exist").arg(Table));
+    if (Columns.isEmpty())
+        return All;
+    std::vector<TDbColumn> chosen;
+    for (const QString &name : Columns) {
+        auto it = std::find_if(All.begin(), All.end(),
+                               [&](const TDbColumn &C) { return C.Name.compare(name, NameCase) == 0; });
+        if (it == All.end())
+            throw EDbError(QStringLiteral("The table %1 has no column %2").arg(Table, name));
+        chosen.push_back(*it);
+    }
+    return chosen;
+}
+
+QString TimeStampText(const TSQLTimeStamp &Value)
+{
+    QString text = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                       .arg(Value.Year, 4, 10, QLatin1Char('0'))
+                       .arg(Value.Month, 2, 10, QLatin1Char('0'))
+                       .arg(Value.Day, 2, 10, QLatin1Char('0'))
+                       .arg(Value.Hour, 2, 10, QLatin1Char('0'))
+                       .arg(Value.Minute, 2, 10, QLatin1Char('0'))
+                       .arg(Value.Second, 2, 10, QLatin1Char('0'));
+    if (Value.Fraction != 0)
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(Value.Fraction % 1000, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+TDbValueClass ValueClassOfTypeName(const QString &TypeName)
+{
+    const QString t = TypeName.trimmed().toUpper();
+    const auto is = [&](std::initializer_list<const char *> Names) {
+        for (const char *name : Names)
+            if (t == QLatin1String(name))
+                return true;
+        return false;
+    };
+    if (is({"BIGINT", "INT8", "INT64", "BIGSERIAL", "SERIAL8"}))
+        return TDbValueClass::LargeInt;
+    if (is({"INTEGER", "INT", "INT4", "INT2", "SMALLINT", "TINYINT", "MEDIUMINT", "SERIAL", "SMALLSERIAL",
+            "YEAR"}))
+        return TDbValueClass::Integer;
+    if (is({"NUMERIC", "DECIMAL"}))
+        return TDbValueClass::Numeric;
+    if (is({"REAL", "FLOAT", "FLOAT4", "FLOAT8", "DOUBLE", "DOUBLE PRECISION", "D_FLOAT"}))
+        return TDbValueClass::Float;
+    if (is({"BOOLEAN", "BOOL", "BIT"}))
+        return TDbValueClass::Boolean;
+    if (is({"DATE"}))
+        return TDbValueClass::Date;
+    if (is({"TIME", "TIME WITHOUT TIME ZONE", "TIME WITH TIME ZONE", "TIMETZ"}))
+        return TDbValueClass::Time;
+    if (is({"TIMESTAMP", "DATETIME", "TIMESTAMP WITHOUT TIME ZONE", "TIMESTAMP WITH TIME ZONE",
+            "TIMESTAMPTZ"}))
+        return TDbValueClass::DateTime;
+    if (is({"TEXT", "MEDIUMTEXT", "LONGTEXT", "TINYTEXT", "CLOB", "MEMO"}))
+        return TDbValueClass::Memo;
+    if (is({"BLOB", "BYTEA", "LONGBLOB", "MEDIUMBLOB", "TINYBLOB", "VARBINARY", "BINARY"}))
+        return TDbValueClass::Blob;
+    return TDbValueClass::Text;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,271 @@
+#pragma once
+
+// The database-access layer of the native database targets and sources: one small interface
+// (connection, prepared statement, streaming query, bulk loader, table columns) with one backend per
+// client library: libpq (PostgreSQL), libmariadb (MariaDB and MySQL), libsqlite3 and libfbclient
+// (Firebird 3).
+//
+// Every failure raises EDbError with the server's or the client library's message. Values travel
+// as text with a null flag wherever the server can take text; statements bind typed values where
+// the kind matters (64-bit integers, floating-point numbers, time stamps, blobs). Numbers that must
+// keep every digit (NUMERIC, DECIMAL) are bound as text.
+//
+// Logons are handed to the client libraries as separate parameters, never as a connection text that
+// a password could extend.
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ferrolin {
+
+class EDbError : public EZelError
+{
+public:
+    using EZelError::EZelError;
+};
+
+enum class TDbKind
+{
+    PostgreSQL,
+    MySql,
+    SQLite,
+    Firebird
+};
+
+// Where and as whom to connect. Server and Port are not used by SQLite (Database is its file);
+// Firebird takes Database as the database path or alias on Server (empty Server: a local database
+// through the embedded engine).
+struct TDbLogon
+{
+    QString Server;
+    qint32 Port = 0;
+    QString Database;
+    QString UserName;
+    QString Password;
+    // Seconds; 0 keeps the client library's default.
+    qint32 ConnectTimeout = 0;
+    bool Compress = false;
+    // Encrypted connection. With a CA certificate the server's certificate and host name are
+    // verified; certificate checks are never switched off.
+    bool UseTLS = false;
+    QString SSLCACert;
+    QString SSLCert;
+    QString SSLKey;
+};
+
+// The kind of value a column holds, as the readers and writers need to tell them apart.
+enum class TDbValueClass
+{
+    Integer,  // up to 32 bits
+    LargeInt, // 64 bits
+    Float,
+    Numeric, // exact decimal: travels as text
+    Boolean,
+    Text,
+    Memo, // long text
+    Blob, // bytes
+    Date,
+    Time,
+    DateTime,
+    Other
+};
+
+struct TDbColumn
+{
+    QString Name;
+    // The server's own type name, upper-cased ("INTEGER", "CHARACTER VARYING", "VARCHAR").
+    QString TypeName;
+    TDbValueClass Class = TDbValueClass::Text;
+    qint32 Size = 0;
+    qint32 Precision = 0;
+    qint32 Scale = 0;
+    bool Nullable = true;
+    // The server's own number of the type, where it has one (PostgreSQL's type id).
+    quint32 TypeOid = 0;
+};
+
+// The result rows of a query, read forward only; the values of the current row as text with a null
+// flag (a null value has empty text). The server's rows are fetched in blocks or streamed, never
+// all kept in memory.
+class TDbQuery
+{
+public:
+    virtual ~TDbQuery();
+
+    const std::vector<TDbColumn> &Columns() const { return FColumns; }
+    int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    // Moves to the next row; false after the last one.
+    virtual bool Next() = 0;
+    bool IsNull(int Column) const { return FNulls[static_cast<size_t>(Column)]; }
+    const QString &Text(int Column) const { return FValues[static_cast<size_t>(Column)]; }
+
+protected:
+    void SetColumns(std::vector<TDbColumn> Columns);
+
+    std::vector<TDbColumn> FColumns;
+    std::vector<QString> FValues;
+    std::vector<bool> FNulls;
+};
+
+// A statement prepared once and executed many times. Its parameters are the markers of the text
+// in the order they first appear: "?" (each one a parameter of its own) or ":Name" (the same name
+// is the same parameter). Bound values stay until they are bound again.
+class TDbStatement
+{
+public:
+    virtual ~TDbStatement();
+
+    const QString &Sql() const { return FSql; }
+    int ParamCount() const { return static_cast<int>(FParamNames.size()); }
+    const QString &ParamName(int Index) const { return FParamNames[static_cast<size_t>(Index)]; }
+    // The value last bound to a parameter, as text for error reports ("" for null).
+    const QString &ParamText(int Index) const { return FParamTexts[static_cast<size_t>(Index)]; }
+
+    virtual void BindNull(int Index) = 0;
+    virtual void BindInt64(int Index, qint64 Value) = 0;
+    virtual void BindDouble(int Index, double Value) = 0;
+    // Text, and exact decimal numbers written with "." as their decimal separator.
+    virtual void BindText(int Index, const QString &Value) = 0;
+    // Fraction in milliseconds.
+    virtual void BindTimeStamp(int Index, const TSQLTimeStamp &Value) = 0;
+    virtual void BindBlob(int Index, const QByteArray &Value) = 0;
+
+    // Runs the statement; the number of rows it changed (0 for other statements).
+    virtual qint64 Execute() = 0;
+    // Runs a statement that returns rows (a count, a catalogue query).
+    virtual std::unique_ptr<TDbQuery> Open() = 0;
+
+protected:
+    // Takes the statement text and its parameter names (ParseStatementParameters).
+    void SetParameters(const QString &Sql, QStringList Names);
+    void CheckIndex(int Index) const;
+    void RememberText(int Index, const QString &Text) { FParamTexts[static_cast<size_t>(Index)] = Text; }
+
+    QString FSql;
+    QStringList FParamNames;
+    std::vector<QString> FParamTexts;
+};
+
+// Options of a bulk load.
+struct TDbLoaderOptions
+{
+    // Rows sent to the server at once (PostgreSQL, MariaDB) or written in one transaction (SQLite,
+    // Firebird).
+    int BatchRows = 5000;
+    // PostgreSQL: COPY in text format; otherwise the binary format.
+    bool TextMode = true;
+};
+
+// A bulk load of plain added rows into one table. The caller fills one row at a time, column by
+// column, and ends it with its own tag (the number of the source row). Rows go to the server in
+// batches; when the server refuses a batch, the refused rows are found and reported through
+// OnRowFailed with the server's message, each once, and every other row is still written.
+// RowsWritten counts exactly the rows the server holds.
+class TDbLoader
+{
+public:
+    virtual ~TDbLoader();
+
+    std::function<void(qint64 Tag, const QString &Message)> OnRowFailed;
+
+    const std::vector<TDbColumn> &Columns() const { return FColumns; }
+    int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+    qint64 RowsWritten() const { return FRowsWritten; }
+    qint64 RowsFailed() const { return FRowsFailed; }
+    // Rows ended but not yet sent: their verdict (written, or OnRowFailed) is still to come.
+    virtual qint64 PendingRows() const { return 0; }
+
+    virtual void SetNull(int Column) = 0;
+    // Text in the form the column's type takes as text (numbers with "." as decimal separator,
+    // time stamps as "YYYY-MM-DD HH:NN:SS.ZZZ").
+    virtual void SetText(int Column, const QString &Value) = 0;
+    // Ends the current row; a full batch is sent. Columns not set in the row are null.
+    virtual void EndRow(qint64 Tag) = 0;
+    // Sends the rows still held and ends the load.
+    virtual void Finish() = 0;
+
+protected:
+    void RowFailed(qint64 Tag, const QString &Message);
+
+    std::vector<TDbColumn> FColumns;
+    qint64 FRowsWritten = 0;
+    qint64 FRowsFailed = 0;
+};
+
+class TDbConnection
+{
+public:
+    virtual ~TDbConnection();
+
+    // Connects with a backend of Kind; raises EDbError when the connection fails.
+    static std::unique_ptr<TDbConnection> Open(TDbKind Kind, const TDbLogon &Logon);
+
+    virtual TDbKind Kind() const = 0;
+    // Runs one statement without parameters (scripts, set-up); its text goes to the server as it is.
+    virtual void ExecDirect(const QString &Sql) = 0;
+    virtual std::unique_ptr<TDbStatement> Prepare(const QString &Sql) = 0;
+    // Runs a query with text parameters ("?" or ":Name" markers) and streams its rows.
+    virtual std::unique_ptr<TDbQuery> Query(const QString &Sql,
+                                            const QStringList &Params = QStringList()) = 0;
+
+    // Transactions: without one, every statement takes effect as it runs.
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+
+    // The columns of a table, in their order; Table is written as a statement would name it (quoted
+    // parts and a schema part allowed). Empty when no such table exists.
+    virtual std::vector<TDbColumn> TableColumns(const QString &Table) = 0;
+    // A loader of the named columns of Table (all columns when Columns is empty).
+    virtual std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
+                                                    const TDbLoaderOptions &Options) = 0;
+
+    // A name as the server's SQL quotes it.
+    virtual QString QuoteName(const QString &Name) const;
+    // Seconds a statement may run; 0 for no limit. Applies to the statements that follow.
+    virtual void SetCommandTimeout(int Seconds) = 0;
+};
+
+// The parameter markers of a statement: the text with each marker replaced by the backend's own
+// (TMarkerStyle), the parameter names in order (a "?" marker is named by its 1-based number), and
+// for each marker the index of its parameter. Quoted texts, quoted names and comments are left
+// alone, and so is "::" (a PostgreSQL cast).
+enum class TMarkerStyle
+{
+    Question, // "?", one per marker: the backend binds each marker's parameter
+    Numbered, // "?n", 1-based parameter number
+    Dollar    // "$n", 1-based parameter number
+};
+struct TParsedStatement
+{
+    QString Text;
+    QStringList Names;
+    std::vector<int> MarkerParams;
+};
+TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style);
+
+// The dot-separated parts of a name as a statement writes it, each without its quotes ("" or ``
+// or []) and with doubled quotes made single: "sales"."Order Lines" gives sales and Order Lines.
+QStringList SplitQualifiedName(const QString &Name);
+
+// The columns of a loader: the named ones of All, in the order named (all when Columns is
+// empty); raises EDbError for a missing table (All empty) or column.
+std::vector<TDbColumn> ChooseLoaderColumns(const std::vector<TDbColumn> &All, const QString &Table,
+                                           const QStringList &Columns, Qt::CaseSensitivity NameCase);
+
+// "YYYY-MM-DD HH:NN:SS.ZZZ" (the milliseconds only when not 0).
+QString TimeStampText(const TSQLTimeStamp &Value);
+
+// Upper-cased type names: the value class a writer and reader give them.
+TDbValueClass ValueClassOfTypeName(const QString &TypeName);
+
+} // namespace ferrolin

@@ -1,0 +1,991 @@
+#include "platform/dbaccess/DbFirebird.h"
+
+#include <cstring>
+
+namespace ferrolin {
+
+namespace {
+
+constexpr unsigned short Dialect = SQL_DIALECT_V6;
+constexpr short Utf8CharSet = 4;
+
+// An XSQLDA of N variables, with one data area and one null indicator per variable.
+class TSqlda
+{
+public:
+    explicit TSqlda(int N = 1) { Resize(N); }
+
+    void Resize(int N)
+    {
+        N = qMax(1, N);
+        FMemory.assign(XSQLDA_LENGTH(N), 0);
+        Da()->version = SQLDA_VERSION1;
+        Da()->sqln = static_cast<ISC_SHORT>(N);
+        FData.assign(static_cast<size_t>(N), QByteArray());
+        FNulls.assign(static_cast<size_t>(N), 0);
+    }
+    XSQLDA *Da() { return reinterpret_cast<XSQLDA *>(FMemory.data()); }
+    int Count() { return Da()->sqld; }
+    XSQLVAR &Var(int I) { return Da()->sqlvar[I]; }
+    // Gives variable I a data area of Size bytes and its indicator.
+    char *Area(int I, int Size)
+    {
+        QByteArray &data = FData[static_cast<size_t>(I)];
+        if (data.size() < Size + 8)
+            data.resize(Size + 8);
+        XSQLVAR &v = Var(I);
+        v.sqldata = data.data();
+        v.sqlind = &FNulls[static_cast<size_t>(I)];
+        return data.data();
+    }
+    ISC_SHORT &Null(int I) { return FNulls[static_cast<size_t>(I)]; }
+
+private:
+    std::vector<char> FMemory;
+    std::vector<QByteArray> FData;
+    std::vector<ISC_SHORT> FNulls;
+};
+
+QString DecimalText(qint64 Value, int Scale)
+{
+    if (Scale >= 0)
+        return QString::number(Value);
+    const bool negative = Value < 0;
+    QString digits = QString::number(Value).remove(QLatin1Char('-'));
+    const int places = -Scale;
+    if (digits.size() <= places)
+        digits.prepend(QString(places - digits.size() + 1, QLatin1Char('0')));
+    digits.insert(digits.size() - places, QLatin1Char('.'));
+    return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QString TwoDigits(int V)
+{
+    return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0'));
+}
+
+QString DateText(const ISC_DATE &Date)
+{
+    tm t{};
+    isc_decode_sql_date(&Date, &t);
+    return QStringLiteral("%1-%2-%3")
+        .arg(t.tm_year + 1900, 4, 10, QLatin1Char('0'))
+        .arg(TwoDigits(t.tm_mon + 1), TwoDigits(t.tm_mday));
+}
+
+QString TimeText(const ISC_TIME &Time)
+{
+    const unsigned int units = Time; // 1/10000 s since midnight
+    QString text = QStringLiteral("%1:%2:%3")
+                       .arg(TwoDigits(static_cast<int>(units / 36000000)),
+                            TwoDigits(static_cast<int>(units / 600000 % 60)),
+                            TwoDigits(static_cast<int>(units / 10000 % 60)));
+    const unsigned int millis = units % 10000 / 10;
+    if (millis != 0)
+        text += QStringLiteral(".%1").arg(millis, 3, 10, QLatin1Char('0'));
+    return text;
+}
+
+TDbColumn DescribeVar(const XSQLVAR &V)
+{
+    TDbColumn column;
+    const char *name = V.aliasname_length > 0 ? V.aliasname : V.sqlname;
+    const short length = V.aliasname_length > 0 ? V.aliasname_length : V.sqlname_length;
+    column.Name = QString::fromUtf8(name, length);
+    column.Nullable = (V.sqltype & 1) != 0;
+    column.Scale = -V.sqlscale;
+    column.Size = V.sqllen;
+    const auto set = [&](const char *Type, TDbValueClass Class) {
+        column.TypeName = QLatin1String(Type);
+        column.Class = Class;
+    };
+    const bool scaled = V.sqlscale < 0;
+    switch (V.sqltype & ~1) {
+    case SQL_SHORT:
+        scaled ? set("NUMERIC", TDbValueClass::Numeric) : set("SMALLINT", TDbValueClass::Integer);
+        break;
+    case SQL_LONG:
+        scaled ? set("NUMERIC", TDbValueClass::Numeric) : set("INTEGER", TDbValueClass::Integer);
+        break;
+    case SQL_INT64:
+        scaled ? set("NUMERIC", TDbValueClass::Numeric) : set("BIGINT", TDbValueClass::LargeInt);
+        break;
+    case SQL_FLOAT:
+        set("FLOAT", TDbValueClass::Float);
+        break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        set("DOUBLE PRECISION", TDbValueClass::Float);
+        break;
+    case SQL_TYPE_DATE:
+        set("DATE", TDbValueClass::Date);
+        break;
+    case SQL_TYPE_TIME:
+        set("TIME", TDbValueClass::Time);
+        break;
+    case SQL_TIMESTAMP:
+        set("TIMESTAMP", TDbValueClass::DateTime);
+        break;
+    case SQL_TEXT:
+        set("CHAR", TDbValueClass::Text);
+        column.Size = V.sqllen / 4;
+        break;
+    case SQL_VARYING:
+        set("VARCHAR", TDbValueClass::Text);
+        column.Size = V.sqllen / 4;
+        break;
+    case SQL_BLOB:
+        V.sqlsubtype == 1 ? set("BLOB SUB_TYPE TEXT", TDbValueClass::Memo) : set("BLOB", TDbValueClass::Blob);
+        break;
+    case SQL_BOOLEAN:
+        set("BOOLEAN", TDbValueClass::Boolean);
+        break;
+    default:
+        set("OTHER", TDbValueClass::Other);
+        break;
+    }
+    if (scaled)
+        column.Precision = (V.sqltype & ~1) == SQL_SHORT ? 4 : (V.sqltype & ~1) == SQL_LONG ? 9 : 18;
+    return column;
+}
+
+// A prepared DSQL statement with its input and output descriptions.
+class TFbStmt
+{
+public:
+    TFbStmt(TFbConnection &Connection, const QString &Sql)
+        : FConnection(Connection)
+    {
+        ISC_STATUS_ARRAY status;
+        TFbConnection::Check((isc_dsql_allocate_statement(status, Connection.Database(), &FHandle), status));
+        // A transaction is needed to prepare; the statement outlives it.
+        isc_tr_handle own = 0;
+        isc_tr_handle *tr = Connection.Transaction();
+        if (!*tr) {
+            Connection.Begin(own, true);
+            tr = &own;
+        }
+        const QByteArray text = Sql.toUtf8();
+        isc_dsql_prepare(status, tr, &FHandle,
+                         static_cast<unsigned short>(qMin<qsizetype>(text.size(), 65535)), text.constData(),
+                         Dialect, FOut.Da());
+        const bool failed = status[0] == 1 && status[1] != 0;
+        QString error = failed ? TFbConnection::StatusText(status) : QString();
+        if (own) {
+            ISC_STATUS_ARRAY ignored;
+            isc_commit_transaction(ignored, &own);
+        }
+        if (failed) {
+            Free();
+            throw EDbError(error);
+        }
+        if (FOut.Count() > FOut.Da()->sqln) {
+            FOut.Resize(FOut.Count());
+            TFbConnection::Check((isc_dsql_describe(status, &FHandle, Dialect, FOut.Da()), status));
+        }
+        TFbConnection::Check((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
+        if (FIn.Count() > FIn.Da()->sqln) {
+            FIn.Resize(FIn.Count());
+            TFbConnection::Check((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
+        }
+        FOriginalTypes.resize(static_cast<size_t>(FIn.Count()));
+        for (int i = 0; i < FIn.Count(); ++i) {
+            FOriginalTypes[static_cast<size_t>(i)] = FIn.Var(i);
+            SetNull(i);
+        }
+        PrepareOutput();
+        static const char items[] = {isc_info_sql_stmt_type};
+        char buffer[16] = {};
+        TFbConnection::Check(
+            (isc_dsql_sql_info(status, &FHandle, sizeof items, items, sizeof buffer, buffer), status));
+        if (buffer[0] == isc_info_sql_stmt_type)
+            FType = isc_vax_integer(buffer + 3, static_cast<short>(isc_vax_integer(buffer + 1, 2)));
+    }
+
+    ~TFbStmt() { Free(); }
+
+    TFbConnection &Connection() { return FConnection; }
+    int ParamCount() { return FIn.Count(); }
+    int ColumnCount() { return FOut.Count(); }
+    bool ReturnsRows() const
+    {
+        return FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd;
+    }
+    XSQLVAR &Out(int I) { return FOut.Var(I); }
+    const XSQLVAR &OriginalIn(int I) const { return FOriginalTypes[static_cast<size_t>(I)]; }
+
+    void SetNull(int I)
+    {
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
+        v.sqllen = 0;
+        FIn.Area(I, 2);
+        FIn.Null(I) = -1;
+        FBlobs.erase(I);
+    }
+    void SetInt64(int I, qint64 Value)
+    {
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_INT64 | 1);
+        v.sqlscale = 0;
+        v.sqllen = sizeof(ISC_INT64);
+        std::memcpy(FIn.Area(I, v.sqllen), &Value, sizeof Value);
+        FIn.Null(I) = 0;
+        FBlobs.erase(I);
+    }
+    void SetDouble(int I, double Value)
+    {
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_DOUBLE | 1);
+        v.sqlscale = 0;
+        v.sqllen = sizeof(double);
+        std::memcpy(FIn.Area(I, v.sqllen), &Value, sizeof Value);
+        FIn.Null(I) = 0;
+        FBlobs.erase(I);
+    }
+    // A time stamp in the parameter's own type (a date or time parameter takes its part).
+    void SetTimeStamp(int I, const TSQLTimeStamp &Value)
+    {
+        tm t{};
+        t.tm_year = Value.Year - 1900;
+        t.tm_mon = Value.Month - 1;
+        t.tm_mday = Value.Day;
+        t.tm_hour = Value.Hour;
+        t.tm_min = Value.Minute;
+        t.tm_sec = Value.Second;
+        const ISC_TIME fraction = static_cast<ISC_TIME>(Value.Fraction % 1000) * 10;
+        XSQLVAR &v = FIn.Var(I);
+        v.sqlscale = 0;
+        switch (OriginalIn(I).sqltype & ~1) {
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            isc_encode_sql_date(&t, &d);
+            v.sqltype = static_cast<ISC_SHORT>(SQL_TYPE_DATE | 1);
+            v.sqllen = sizeof d;
+            std::memcpy(FIn.Area(I, v.sqllen), &d, sizeof d);
+            break;
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME d;
+            isc_encode_sql_time(&t, &d);
+            d += fraction;
+            v.sqltype = static_cast<ISC_SHORT>(SQL_TYPE_TIME | 1);
+            v.sqllen = sizeof d;
+            std::memcpy(FIn.Area(I, v.sqllen), &d, sizeof d);
+            break;
+        }
+        default: {
+            ISC_TIMESTAMP d;
+            isc_encode_timestamp(&t, &d);
+            d.timestamp_time += fraction;
+            v.sqltype = static_cast<ISC_SHORT>(SQL_TIMESTAMP | 1);
+            v.sqllen = sizeof d;
+            std::memcpy(FIn.Area(I, v.sqllen), &d, sizeof d);
+            break;
+        }
+        }
+        FIn.Null(I) = 0;
+        FBlobs.erase(I);
+    }
+    // Text for any parameter but a blob: the server converts it to the parameter's type. A date
+    // parameter takes the date of a time stamp text.
+    void SetText(int I, QByteArray Utf8)
+    {
+        const int type = OriginalIn(I).sqltype & ~1;
+        if (type == SQL_BLOB) {
+            SetBlob(I, Utf8);
+            return;
+        }
+        if (type == SQL_TYPE_DATE && Utf8.size() > 10 && (Utf8.at(10) == ' ' || Utf8.at(10) == 'T'))
+            Utf8.truncate(10);
+        XSQLVAR &v = FIn.Var(I);
+        const int length = static_cast<int>(qMin<qsizetype>(Utf8.size(), 32765));
+        v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
+        v.sqlscale = 0;
+        v.sqlsubtype = Utf8CharSet;
+        v.sqllen = static_cast<ISC_SHORT>(length);
+        char *area = FIn.Area(I, length + 2);
+        const ISC_USHORT l = static_cast<ISC_USHORT>(length);
+        std::memcpy(area, &l, 2);
+        std::memcpy(area + 2, Utf8.constData(), static_cast<size_t>(length));
+        FIn.Null(I) = 0;
+        FBlobs.erase(I);
+    }
+    // Bytes for a blob parameter; the blob is created when the statement runs.
+    void SetBlob(int I, const QByteArray &Bytes)
+    {
+        XSQLVAR &v = FIn.Var(I);
+        v.sqltype = static_cast<ISC_SHORT>(SQL_BLOB | 1);
+        v.sqllen = sizeof(ISC_QUAD);
+        v.sqlsubtype = OriginalIn(I).sqlsubtype;
+        FIn.Area(I, sizeof(ISC_QUAD));
+        FIn.Null(I) = 0;
+        FBlobs[I] = Bytes;
+    }
+
+    // Runs the statement in Tr; a procedure's output row goes to the output area.
+    void Execute(isc_tr_handle &Tr)
+    {
+        ISC_STATUS_ARRAY status;
+        for (auto &[Index, Bytes] : FBlobs) {
+            isc_blob_handle blob = 0;
+            ISC_QUAD id{};
+            TFbConnection::Check(
+                (isc_create_blob2(status, FConnection.Database(), &Tr, &blob, &id, 0, nullptr), status));
+            for (qsizetype at = 0; at < Bytes.size(); at += 32768) {
+                const unsigned short piece =
+                    static_cast<unsigned short>(qMin<qsizetype>(Bytes.size() - at, 32768));
+                isc_put_segment(status, &blob, piece, Bytes.constData() + at);
+                if (status[0] == 1 && status[1] != 0) {
+                    ISC_STATUS_ARRAY ignored;
+                    isc_cancel_blob(ignored, &blob);
+                    TFbConnection::Check(status);
+                }
+            }
+            TFbConnection::Check((isc_close_blob(status, &blob), status));
+            std::memcpy(FIn.Var(Index).sqldata, &id, sizeof id);
+        }
+        if (ReturnsRows())
+            isc_dsql_execute(status, &Tr, &FHandle, Dialect, FIn.Da());
+        else
+            isc_dsql_execute2(status, &Tr, &FHandle, Dialect, FIn.Da(),
+                              FOut.Count() > 0 ? FOut.Da() : nullptr);
+        TFbConnection::Check(status);
+    }
+
+    // The rows the last execution changed.
+    qint64 ChangedRows()
+    {
+        static const char items[] = {isc_info_sql_records};
+        char buffer[64] = {};
+        ISC_STATUS_ARRAY status;
+        isc_dsql_sql_info(status, &FHandle, sizeof items, items, sizeof buffer, buffer);
+        if (status[0] == 1 && status[1] != 0)
+            return 0;
+        qint64 count = 0;
+        const char *p = buffer;
+        if (*p != isc_info_sql_records)
+            return 0;
+        p += 3;
+        while (*p != isc_info_end && p < buffer + sizeof buffer - 7) {
+            const char item = *p++;
+            const short length = static_cast<short>(isc_vax_integer(p, 2));
+            p += 2;
+            if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
+                item == isc_info_req_delete_count)
+                count += isc_vax_integer(p, length);
+            p += length;
+        }
+        return count;
+    }
+
+    // Fetches the next row of an open cursor into the output area; false at the end.
+    bool Fetch()
+    {
+        ISC_STATUS_ARRAY status;
+        const ISC_STATUS rc = isc_dsql_fetch(status, &FHandle, Dialect, FOut.Da());
+        if (rc == 100)
+            return false;
+        TFbConnection::Check(status);
+        return true;
+    }
+
+    void CloseCursor()
+    {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &FHandle, DSQL_close);
+    }
+
+    bool OutNull(int I) { return (Out(I).sqltype & 1) && *Out(I).sqlind < 0; }
+
+    // The value of output column I as text.
+    QString OutText(int I, isc_tr_handle &Tr)
+    {
+        const XSQLVAR &v = Out(I);
+        const char *d = v.sqldata;
+        switch (v.sqltype & ~1) {
+        case SQL_TEXT:
+            return QString::fromUtf8(d, v.sqllen);
+        case SQL_VARYING: {
+            ISC_USHORT l;
+            std::memcpy(&l, d, 2);
+            return QString::fromUtf8(d + 2, l);
+        }
+        case SQL_SHORT: {
+            ISC_SHORT x;
+            std::memcpy(&x, d, sizeof x);
+            return DecimalText(x, v.sqlscale);
+        }
+        case SQL_LONG: {
+            ISC_LONG x;
+            std::memcpy(&x, d, sizeof x);
+            return DecimalText(x, v.sqlscale);
+        }
+        case SQL_INT64: {
+            ISC_INT64 x;
+            std::memcpy(&x, d, sizeof x);
+            return DecimalText(x, v.sqlscale);
+        }
+        case SQL_FLOAT: {
+            float x;
+            std::memcpy(&x, d, sizeof x);
+            return QString::number(static_cast<double>(x), 'g', 7);
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double x;
+            std::memcpy(&x, d, sizeof x);
+            return QString::number(x, 'g', 15);
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE x;
+            std::memcpy(&x, d, sizeof x);
+            return DateText(x);
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME x;
+            std::memcpy(&x, d, sizeof x);
+            return TimeText(x);
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP x;
+            std::memcpy(&x, d, sizeof x);
+            return DateText(x.timestamp_date) + QLatin1Char(' ') + TimeText(x.timestamp_time);
+        }
+        case SQL_BOOLEAN:
+            return *d ? QStringLiteral("True") : QStringLiteral("False");
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, d, sizeof id);
+            const QByteArray bytes = ReadBlob(id, Tr);
+            return v.sqlsubtype == 1 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+        }
+        default:
+            return QString();
+        }
+    }
+
+private:
+    void PrepareOutput()
+    {
+        for (int i = 0; i < FOut.Count(); ++i) {
+            XSQLVAR &v = FOut.Var(i);
+            int size = v.sqllen;
+            if ((v.sqltype & ~1) == SQL_VARYING)
+                size += 2;
+            FOut.Area(i, size);
+        }
+    }
+
+    QByteArray ReadBlob(ISC_QUAD Id, isc_tr_handle &Tr)
+    {
+        ISC_STATUS_ARRAY status;
+        isc_blob_handle blob = 0;
+        TFbConnection::Check(
+            (isc_open_blob2(status, FConnection.Database(), &Tr, &blob, &Id, 0, nullptr), status));
+        QByteArray bytes;
+        char buffer[16384];
+        for (;;) {
+            unsigned short got = 0;
+            const ISC_STATUS rc = isc_get_segment(status, &blob, &got, sizeof buffer, buffer);
+            if (rc != 0 && rc != isc_segment)
+                break;
+            bytes.append(buffer, got);
+        }
+        ISC_STATUS_ARRAY ignored;
+        isc_close_blob(ignored, &blob);
+        return bytes;
+    }
+
+    void Free()
+    {
+        if (FHandle) {
+            ISC_STATUS_ARRAY status;
+            isc_dsql_free_statement(status, &FHandle, DSQL_drop);
+            FHandle = 0;
+        }
+    }
+
+    TFbConnection &FConnection;
+    isc_stmt_handle FHandle = 0;
+    TSqlda FIn;
+    TSqlda FOut;
+    std::vector<XSQLVAR> FOriginalTypes;
+    std::map<int, QByteArray> FBlobs;
+    int FType = 0;
+};
+
+// Runs Work in the caller's transaction, or in one of its own committed when Work ends (rolled
+// back when it fails).
+template<typename Work>
+void RunInTransaction(TFbConnection &Connection, Work &&Run)
+{
+    isc_tr_handle *tr = Connection.Transaction();
+    if (*tr) {
+        Run(*tr);
+        return;
+    }
+    isc_tr_handle own = 0;
+    Connection.Begin(own, false);
+    try {
+        Run(own);
+    } catch (...) {
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &own);
+        throw;
+    }
+    ISC_STATUS_ARRAY status;
+    TFbConnection::Check((isc_commit_transaction(status, &own), status));
+}
+
+class TFbQuery : public TDbQuery
+{
+public:
+    // Takes over a statement whose parameters are bound.
+    explicit TFbQuery(std::shared_ptr<TFbStmt> Stmt)
+        : FStmt(std::move(Stmt))
+    {
+        TFbConnection &connection = FStmt->Connection();
+        std::vector<TDbColumn> columns;
+        for (int i = 0; i < FStmt->ColumnCount(); ++i)
+            columns.push_back(DescribeVar(FStmt->Out(i)));
+        SetColumns(std::move(columns));
+        FTr = connection.Transaction();
+        if (!*FTr) {
+            connection.Begin(FOwn, !FStmt->ReturnsRows() ? false : true);
+            FTr = &FOwn;
+        }
+        FStmt->Execute(*FTr);
+        FProcedureRow = !FStmt->ReturnsRows() && FStmt->ColumnCount() > 0;
+        FOpen = FStmt->ReturnsRows();
+    }
+
+    ~TFbQuery() override
+    {
+        if (FOpen)
+            FStmt->CloseCursor();
+        if (FOwn) {
+            ISC_STATUS_ARRAY ignored;
+            isc_commit_transaction(ignored, &FOwn);
+        }
+    }
+
+    bool Next() override
+    {
+        if (FProcedureRow) {
+            // An executed procedure's one output row.
+            FProcedureRow = false;
+            Take();
+            return true;
+        }
+        if (!FOpen)
+            return false;
+        if (!FStmt->Fetch()) {
+            FStmt->CloseCursor();
+            FOpen = false;
+            return false;
+        }
+        Take();
+        return true;
+    }
+
+private:
+    void Take()
+    {
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            FNulls[c] = FStmt->OutNull(i);
+            if (FNulls[c])
+                FValues[c].clear();
+            else
+                FValues[c] = FStmt->OutText(i, *FTr);
+        }
+    }
+
+    std::shared_ptr<TFbStmt> FStmt;
+    isc_tr_handle FOwn = 0;
+    isc_tr_handle *FTr = nullptr;
+    bool FOpen = false;
+    bool FProcedureRow = false;
+};
+
+class TFbStatement : public TDbStatement
+{
+public:
+    TFbStatement(TFbConnection &Connection, const QString &Sql)
+        : FConnection(Connection)
+    {
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        FStmt = std::make_shared<TFbStmt>(Connection, parsed.Text);
+        FMarkerParams = std::move(parsed.MarkerParams);
+        SetParameters(Sql, std::move(parsed.Names));
+    }
+
+    void BindNull(int Index) override
+    {
+        ForMarkers(Index, [&](int M) { FStmt->SetNull(M); });
+        RememberText(Index, QString());
+    }
+    void BindInt64(int Index, qint64 Value) override
+    {
+        ForMarkers(Index, [&](int M) { FStmt->SetInt64(M, Value); });
+        RememberText(Index, QString::number(Value));
+    }
+    void BindDouble(int Index, double Value) override
+    {
+        ForMarkers(Index, [&](int M) { FStmt->SetDouble(M, Value); });
+        RememberText(Index, QString::number(Value, 'g', 17));
+    }
+    void BindText(int Index, const QString &Value) override
+    {
+        const QByteArray bytes = Value.toUtf8();
+        ForMarkers(Index, [&](int M) { FStmt->SetText(M, bytes); });
+        RememberText(Index, Value);
+    }
+    void BindTimeStamp(int Index, const TSQLTimeStamp &Value) override
+    {
+        ForMarkers(Index, [&](int M) { FStmt->SetTimeStamp(M, Value); });
+        RememberText(Index, TimeStampText(Value));
+    }
+    void BindBlob(int Index, const QByteArray &Value) override
+    {
+        ForMarkers(Index, [&](int M) { FStmt->SetBlob(M, Value); });
+        RememberText(Index, QString::fromLatin1(Value.toHex()));
+    }
+
+    qint64 Execute() override
+    {
+        qint64 rows = 0;
+        RunInTransaction(FConnection, [&](isc_tr_handle &Tr) {
+            FStmt->Execute(Tr);
+            rows = FStmt->ChangedRows();
+            if (FStmt->ReturnsRows())
+                FStmt->CloseCursor();
+        });
+        return rows;
+    }
+
+    std::unique_ptr<TDbQuery> Open() override { return std::make_unique<TFbQuery>(FStmt); }
+
+private:
+    template<typename Set>
+    void ForMarkers(int Index, Set &&Apply)
+    {
+        CheckIndex(Index);
+        for (size_t m = 0; m < FMarkerParams.size(); ++m)
+            if (FMarkerParams[m] == Index)
+                Apply(static_cast<int>(m));
+    }
+
+    TFbConnection &FConnection;
+    std::shared_ptr<TFbStmt> FStmt;
+    std::vector<int> FMarkerParams;
+};
+
+// One INSERT prepared once and run per row, in a transaction per batch: a refused row is undone
+// by the server alone (every statement runs behind its own savepoint), so it is reported at once
+// and the batch goes on.
+class TFbLoader : public TDbLoader
+{
+public:
+    TFbLoader(TFbConnection &Connection, const QString &Table, std::vector<TDbColumn> Columns,
+              const TDbLoaderOptions &Options)
+        : FConnection(Connection)
+        , FBatchRows(qMax(1, Options.BatchRows))
+    {
+        FColumns = std::move(Columns);
+        QStringList names;
+        QStringList markers;
+        for (const TDbColumn &column : FColumns) {
+            names << Connection.QuoteName(column.Name);
+            markers << QStringLiteral("?");
+        }
+        FStmt = std::make_unique<TFbStmt>(
+            Connection, QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
+        for (int i = 0; i < ColumnCount(); ++i)
+            FStmt->SetNull(i);
+    }
+
+    ~TFbLoader() override
+    {
+        if (FTr) {
+            ISC_STATUS_ARRAY ignored;
+            isc_rollback_transaction(ignored, &FTr);
+        }
+    }
+
+    void SetNull(int Column) override { FStmt->SetNull(Column); }
+    void SetText(int Column, const QString &Value) override { FStmt->SetText(Column, Value.toUtf8()); }
+
+    void EndRow(qint64 Tag) override
+    {
+        if (!FTr)
+            FConnection.Begin(FTr, false);
+        try {
+            FStmt->Execute(FTr);
+            ++FRowsWritten;
+            ++FBatchWritten;
+        } catch (const EDbError &e) {
+            RowFailed(Tag, e.message());
+        }
+        for (int i = 0; i < ColumnCount(); ++i)
+            FStmt->SetNull(i);
+        if (++FBatchCount >= FBatchRows)
+            CommitBatch();
+    }
+
+    void Finish() override { CommitBatch(); }
+
+private:
+    void CommitBatch()
+    {
+        FBatchCount = 0;
+        if (!FTr)
+            return;
+        ISC_STATUS_ARRAY status;
+        isc_commit_transaction(status, &FTr);
+        const qint64 written = FBatchWritten;
+        FBatchWritten = 0;
+        if (status[0] == 1 && status[1] != 0) {
+            ISC_STATUS_ARRAY ignored;
+            isc_rollback_transaction(ignored, &FTr);
+            FTr = 0;
+            FRowsWritten -= written;
+            TFbConnection::Check(status);
+        }
+        FTr = 0;
+    }
+
+    TFbConnection &FConnection;
+    std::unique_ptr<TFbStmt> FStmt;
+    isc_tr_handle FTr = 0;
+    int FBatchRows;
+    int FBatchCount = 0;
+    qint64 FBatchWritten = 0;
+};
+
+} // namespace
+
+TFbConnection::TFbConnection(const TDbLogon &Logon)
+{
+    QByteArray dpb;
+    dpb.append(static_cast<char>(isc_dpb_version1));
+    const auto add = [&](char Item, const QByteArray &Value) {
+        if (Value.isEmpty())
+            return;
+        dpb.append(Item);
+        dpb.append(static_cast<char>(qMin<qsizetype>(Value.size(), 255)));
+        dpb.append(Value.left(255));
+    };
+    // Each value its own item: a password cannot add an item of its own.
+    add(isc_dpb_user_name, Logon.UserName.toUtf8());
+    add(isc_dpb_password, Logon.Password.toUtf8());
+    add(isc_dpb_lc_ctype, "UTF8");
+    dpb.append(static_cast<char>(isc_dpb_utf8_filename)).append('\0');
+    if (Logon.ConnectTimeout > 0) {
+        dpb.append(static_cast<char>(isc_dpb_connect_timeout)).append('\4');
+        const qint32 seconds = Logon.ConnectTimeout;
+        for (int b = 0; b < 4; ++b)
+            dpb.append(static_cast<char>((seconds >> (8 * b)) & 0xff));
+    }
+    QString name = Logon.Database;
+    if (!Logon.Server.trimmed().isEmpty()) {
+        name = Logon.Server.trimmed() +
+               (Logon.Port > 0 ? QLatin1Char('/') + QString::number(Logon.Port) : QString()) +
+               QLatin1Char(':') + Logon.Database;
+    }
+    if (Logon.Database.trimmed().isEmpty())
+        throw EDbError(QStringLiteral("No Firebird database is given"));
+    const QByteArray path = name.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &FDb,
+                        static_cast<short>(dpb.size()), dpb.constData());
+    if (status[0] == 1 && status[1] != 0) {
+        FDb = 0;
+        throw EDbError(StatusText(status));
+    }
+}
+
+TFbConnection::~TFbConnection()
+{
+    ISC_STATUS_ARRAY status;
+    if (FTransaction)
+        isc_rollback_transaction(status, &FTransaction);
+    if (FDb)
+        isc_detach_database(status, &FDb);
+}
+
+void TFbConnection::Check(const ISC_STATUS *Status)
+{
+    if (Status[0] == 1 && Status[1] != 0)
+        throw EDbError(StatusText(Status));
+}
+
+QString TFbConnection::StatusText(const ISC_STATUS *Status)
+{
+    QStringList lines;
+    const ISC_STATUS *vector = Status;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &vector) > 0)
+        lines << QString::fromUtf8(buffer);
+    return lines.join(QLatin1Char(' '));
+}
+
+QString TFbConnection::StoredName(const QString &Name)
+{
+    const QString written = Name.trimmed();
+    const QString last = SplitQualifiedName(written).last();
+    return written.endsWith(QLatin1Char('"')) ? last : last.toUpper();
+}
+
+void TFbConnection::Begin(isc_tr_handle &Handle, bool ReadOnly)
+{
+    const char tpb[] = {isc_tpb_version3, static_cast<char>(ReadOnly ? isc_tpb_read : isc_tpb_write),
+                        isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+    ISC_STATUS_ARRAY status;
+    isc_start_transaction(status, &Handle, 1, &FDb, static_cast<unsigned short>(sizeof tpb), tpb);
+    Check(status);
+}
+
+void TFbConnection::ExecDirect(const QString &Sql)
+{
+    const QByteArray text = Sql.toUtf8();
+    RunInTransaction(*this, [&](isc_tr_handle &Tr) {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_execute_immediate(status, &FDb, &Tr, 0, text.constData(), Dialect, nullptr);
+        Check(status);
+    });
+}
+
+std::unique_ptr<TDbStatement> TFbConnection::Prepare(const QString &Sql)
+{
+    return std::make_unique<TFbStatement>(*this, Sql);
+}
+
+std::unique_ptr<TDbQuery> TFbConnection::Query(const QString &Sql, const QStringList &Params)
+{
+    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+    auto stmt = std::make_shared<TFbStmt>(*this, parsed.Text);
+    for (size_t m = 0; m < parsed.MarkerParams.size(); ++m) {
+        const int p = parsed.MarkerParams[m];
+        if (p < Params.size())
+            stmt->SetText(static_cast<int>(m), Params.at(p).toUtf8());
+    }
+    return std::make_unique<TFbQuery>(std::move(stmt));
+}
+
+void TFbConnection::StartTransaction()
+{
+    if (FTransaction)
+        throw EDbError(QStringLiteral("A transaction is already open"));
+    Begin(FTransaction, false);
+}
+
+void TFbConnection::Commit()
+{
+    ISC_STATUS_ARRAY status;
+    isc_commit_transaction(status, &FTransaction);
+    if (status[0] == 1 && status[1] != 0) {
+        const QString error = StatusText(status);
+        isc_rollback_transaction(status, &FTransaction);
+        FTransaction = 0;
+        throw EDbError(error);
+    }
+    FTransaction = 0;
+}
+
+void TFbConnection::Rollback()
+{
+    if (!FTransaction)
+        return;
+    ISC_STATUS_ARRAY status;
+    isc_rollback_transaction(status, &FTransaction);
+    FTransaction = 0;
+    Check(status);
+}
+
+std::vector<TDbColumn> TFbConnection::TableColumns(const QString &Table)
+{
+    std::unique_ptr<TDbQuery> q =
+        Query(QStringLiteral("select trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_sub_type, "
+                             "f.rdb$field_scale, coalesce(f.rdb$character_length, f.rdb$field_length), "
+                             "f.rdb$field_precision, rf.rdb$null_flag from rdb$relation_fields rf "
+                             "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                             "where rf.rdb$relation_name = ? order by rf.rdb$field_position"),
+              {StoredName(Table)});
+    std::vector<TDbColumn> columns;
+    while (q->Next()) {
+        TDbColumn column;
+        column.Name = q->Text(0);
+        const int type = q->Text(1).toInt();
+        const int subType = q->Text(2).toInt();
+        const int scale = q->Text(3).toInt();
+        const bool exact =
+            (type == 7 || type == 8 || type == 16) && (subType == 1 || subType == 2 || scale < 0);
+        switch (type) {
+        case 7:
+            column.TypeName = QStringLiteral("SMALLINT");
+            break;
+        case 8:
+            column.TypeName = QStringLiteral("INTEGER");
+            break;
+        case 16:
+            column.TypeName = QStringLiteral("BIGINT");
+            break;
+        case 10:
+            column.TypeName = QStringLiteral("FLOAT");
+            break;
+        case 27:
+            column.TypeName = QStringLiteral("DOUBLE PRECISION");
+            break;
+        case 12:
+            column.TypeName = QStringLiteral("DATE");
+            break;
+        case 13:
+            column.TypeName = QStringLiteral("TIME");
+            break;
+        case 35:
+            column.TypeName = QStringLiteral("TIMESTAMP");
+            break;
+        case 14:
+            column.TypeName = QStringLiteral("CHAR");
+            break;
+        case 37:
+            column.TypeName = QStringLiteral("VARCHAR");
+            break;
+        case 23:
+            column.TypeName = QStringLiteral("BOOLEAN");
+            break;
+        case 261:
+            column.TypeName = subType == 1 ? QStringLiteral("TEXT") : QStringLiteral("BLOB");
+            break;
+        default:
+            column.TypeName = QStringLiteral("OTHER");
+            break;
+        }
+        if (exact)
+            column.TypeName = QStringLiteral("NUMERIC");
+        column.Class = ValueClassOfTypeName(column.TypeName);
+        column.Scale = -scale;
+        column.Size = q->Text(4).toInt();
+        column.Precision = q->Text(5).toInt();
+        column.Nullable = q->IsNull(6);
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+std::unique_ptr<TDbLoader> TFbConnection::CreateLoader(const QString &Table, const QStringList &Columns,
+                                                       const TDbLoaderOptions &Options)
+{
+    return std::make_unique<TFbLoader>(
+        *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
+}
+
+void TFbConnection::SetCommandTimeout(int)
+{
+    // Firebird 3 has no statement time limit of its own.
+}
+
+} // namespace ferrolin

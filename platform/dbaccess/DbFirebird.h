@@ -1,0 +1,53 @@
+#pragma once
+
+// The Firebird 3 backend of the database-access layer (libfbclient, the classic ISC interface).
+// A database on a server is named "server/port:path"; without a server the client's embedded
+// engine opens the file itself. Text travels as UTF-8 (the attachment's character set).
+//
+// Firebird runs every statement in a transaction: without one started by the caller, each
+// statement gets its own, committed when it ends; a query holds a read transaction of its own
+// until it is closed.
+
+#include "platform/dbaccess/DbAccess.h"
+
+#include <ibase.h>
+
+namespace ferrolin {
+
+class TFbConnection : public TDbConnection
+{
+public:
+    explicit TFbConnection(const TDbLogon &Logon);
+    ~TFbConnection() override;
+
+    TDbKind Kind() const override { return TDbKind::Firebird; }
+    void ExecDirect(const QString &Sql) override;
+    std::unique_ptr<TDbStatement> Prepare(const QString &Sql) override;
+    std::unique_ptr<TDbQuery> Query(const QString &Sql, const QStringList &Params) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override { return FTransaction != 0; }
+    std::vector<TDbColumn> TableColumns(const QString &Table) override;
+    std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
+                                            const TDbLoaderOptions &Options) override;
+    void SetCommandTimeout(int Seconds) override;
+
+    isc_db_handle *Database() { return &FDb; }
+    // The caller's transaction, or 0.
+    isc_tr_handle *Transaction() { return &FTransaction; }
+    // Starts a transaction into Handle (read-only for queries that only read).
+    void Begin(isc_tr_handle &Handle, bool ReadOnly);
+    // Raises EDbError with the status vector's messages when it reports a failure.
+    static void Check(const ISC_STATUS *Status);
+    static QString StatusText(const ISC_STATUS *Status);
+    // The name of a table as the catalogue stores it: a quoted name as written, any other
+    // upper-cased (the last part of a qualified name).
+    static QString StoredName(const QString &Name);
+
+private:
+    isc_db_handle FDb = 0;
+    isc_tr_handle FTransaction = 0;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,641 @@
+#include "platform/dbaccess/DbMariaDb.h"
+
+#include "platform/dbaccess/DbMariaDbLoader.h"
+
+#include <mysql.h>
+
+#include <cstring>
+
+namespace ferrolin {
+
+namespace {
+
+// The binary character set number: a string type of it holds bytes.
+constexpr unsigned int BinaryCharset = 63;
+
+TDbColumn DescribeField(const MYSQL_FIELD &Field)
+{
+    TDbColumn column;
+    column.Name = QString::fromUtf8(Field.name, static_cast<qsizetype>(Field.name_length));
+    column.Size = static_cast<qint32>(Field.length);
+    column.Scale = static_cast<qint32>(Field.decimals);
+    column.Nullable = (Field.flags & NOT_NULL_FLAG) == 0;
+    const bool bytes = Field.charsetnr == BinaryCharset;
+    const auto set = [&](const char *Name, TDbValueClass Class) {
+        column.TypeName = QLatin1String(Name);
+        column.Class = Class;
+    };
+    switch (Field.type) {
+    case MYSQL_TYPE_TINY:
+        set("TINYINT", TDbValueClass::Integer);
+        break;
+    case MYSQL_TYPE_SHORT:
+        set("SMALLINT", TDbValueClass::Integer);
+        break;
+    case MYSQL_TYPE_INT24:
+        set("MEDIUMINT", TDbValueClass::Integer);
+        break;
+    case MYSQL_TYPE_LONG:
+        set("INT", (Field.flags & UNSIGNED_FLAG) ? TDbValueClass::LargeInt : TDbValueClass::Integer);
+        break;
+    case MYSQL_TYPE_LONGLONG:
+        set("BIGINT", TDbValueClass::LargeInt);
+        break;
+    case MYSQL_TYPE_YEAR:
+        set("YEAR", TDbValueClass::Integer);
+        break;
+    case MYSQL_TYPE_FLOAT:
+        set("FLOAT", TDbValueClass::Float);
+        break;
+    case MYSQL_TYPE_DOUBLE:
+        set("DOUBLE", TDbValueClass::Float);
+        break;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        set("DECIMAL", TDbValueClass::Numeric);
+        column.Precision = static_cast<qint32>(Field.length) - (Field.decimals > 0 ? 1 : 0) -
+                           ((Field.flags & UNSIGNED_FLAG) ? 0 : 1);
+        break;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+        set("DATE", TDbValueClass::Date);
+        break;
+    case MYSQL_TYPE_TIME:
+        set("TIME", TDbValueClass::Time);
+        break;
+    case MYSQL_TYPE_DATETIME:
+        set("DATETIME", TDbValueClass::DateTime);
+        break;
+    case MYSQL_TYPE_TIMESTAMP:
+        set("TIMESTAMP", TDbValueClass::DateTime);
+        break;
+    case MYSQL_TYPE_BIT:
+        set("BIT", TDbValueClass::Integer);
+        break;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+        if (bytes)
+            set("BLOB", TDbValueClass::Blob);
+        else
+            set("TEXT", TDbValueClass::Memo);
+        break;
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        set(bytes ? "VARBINARY" : "VARCHAR", bytes ? TDbValueClass::Blob : TDbValueClass::Text);
+        break;
+    case MYSQL_TYPE_STRING:
+        set(bytes ? "BINARY" : "CHAR", bytes ? TDbValueClass::Blob : TDbValueClass::Text);
+        break;
+    case MYSQL_TYPE_JSON:
+        set("JSON", TDbValueClass::Memo);
+        break;
+    default:
+        set("OTHER", TDbValueClass::Other);
+        break;
+    }
+    // Lengths are in bytes; text columns count characters (utf8mb4: four bytes each).
+    if (!bytes && (column.Class == TDbValueClass::Text || column.Class == TDbValueClass::Memo) &&
+        Field.charsetnr != BinaryCharset)
+        column.Size = static_cast<qint32>(Field.length / 4 > 0 ? Field.length / 4 : Field.length);
+    return column;
+}
+
+// Rows of a query without parameters, streamed from the server (mysql_use_result).
+class TMariaDbStreamQuery : public TDbQuery
+{
+public:
+    TMariaDbStreamQuery(TMariaDbConnection &Connection, const QString &Sql)
+        : FConnection(Connection)
+    {
+        Connection.CheckUsable();
+        const QByteArray text = Sql.toUtf8();
+        MYSQL *m = Connection.Handle();
+        if (mysql_real_query(m, text.constData(), static_cast<unsigned long>(text.size())) != 0)
+            throw EDbError(Connection.LastError());
+        FResult = mysql_use_result(m);
+        if (!FResult) {
+            if (mysql_field_count(m) != 0)
+                throw EDbError(Connection.LastError());
+            FDone = true;
+            return;
+        }
+        std::vector<TDbColumn> columns;
+        const unsigned int count = mysql_num_fields(FResult);
+        MYSQL_FIELD *fields = mysql_fetch_fields(FResult);
+        for (unsigned int i = 0; i < count; ++i)
+            columns.push_back(DescribeField(fields[i]));
+        SetColumns(std::move(columns));
+    }
+
+    ~TMariaDbStreamQuery() override
+    {
+        if (FResult && !FDone) {
+            // A few rows left (a count's end) are read; a long rest would be read to its end, so
+            // the stream is broken off instead, and with it the connection.
+            int left = 1000;
+            while (left-- > 0 && mysql_fetch_row(FResult)) {
+            }
+            if (left < 0) {
+                mariadb_cancel(FConnection.Handle());
+                FConnection.MarkBroken();
+            }
+        }
+        if (FResult)
+            mysql_free_result(FResult);
+    }
+
+    bool Next() override
+    {
+        if (FDone)
+            return false;
+        MYSQL_ROW row = mysql_fetch_row(FResult);
+        if (!row) {
+            FDone = true;
+            if (mysql_errno(FConnection.Handle()) != 0)
+                throw EDbError(FConnection.LastError());
+            return false;
+        }
+        const unsigned long *lengths = mysql_fetch_lengths(FResult);
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            FNulls[c] = row[i] == nullptr;
+            if (!row[i])
+                FValues[c].clear();
+            else if (FColumns[c].Class == TDbValueClass::Blob)
+                FValues[c] = QString::fromLatin1(row[i], static_cast<qsizetype>(lengths[i]));
+            else
+                FValues[c] = QString::fromUtf8(row[i], static_cast<qsizetype>(lengths[i]));
+        }
+        return true;
+    }
+
+private:
+    TMariaDbConnection &FConnection;
+    MYSQL_RES *FResult = nullptr;
+    bool FDone = false;
+};
+
+// Rows of an executed prepared statement, every value fetched as text.
+class TMariaDbStmtQuery : public TDbQuery
+{
+public:
+    // Takes Stmt over when Owned is set.
+    TMariaDbStmtQuery(TMariaDbConnection &Connection, MYSQL_STMT *Stmt, bool Owned)
+        : FConnection(Connection)
+        , FStmt(Stmt)
+        , FOwned(Owned)
+    {
+        MYSQL_RES *meta = mysql_stmt_result_metadata(Stmt);
+        if (!meta) {
+            FDone = true;
+            return;
+        }
+        std::vector<TDbColumn> columns;
+        const unsigned int count = mysql_num_fields(meta);
+        MYSQL_FIELD *fields = mysql_fetch_fields(meta);
+        for (unsigned int i = 0; i < count; ++i)
+            columns.push_back(DescribeField(fields[i]));
+        mysql_free_result(meta);
+        SetColumns(std::move(columns));
+        FBinds.assign(count, MYSQL_BIND());
+        FBuffers.assign(count, QByteArray(256, '\0'));
+        FLengths.assign(count, 0);
+        FIsNull.assign(count, 0);
+        BindResults();
+        // Small results (the catalogue, a count): kept on the client, so that the connection is
+        // free for the next statement.
+        if (mysql_stmt_store_result(Stmt) != 0)
+            throw EDbError(QString::fromUtf8(mysql_stmt_error(Stmt)));
+    }
+
+    ~TMariaDbStmtQuery() override
+    {
+        mysql_stmt_free_result(FStmt);
+        if (FOwned)
+            mysql_stmt_close(FStmt);
+    }
+
+    bool Next() override
+    {
+        if (FDone)
+            return false;
+        const int rc = mysql_stmt_fetch(FStmt);
+        if (rc == MYSQL_NO_DATA) {
+            FDone = true;
+            return false;
+        }
+        if (rc == 1)
+            throw EDbError(QString::fromUtf8(mysql_stmt_error(FStmt)));
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            FNulls[c] = FIsNull[c] != 0;
+            if (FNulls[c]) {
+                FValues[c].clear();
+                continue;
+            }
+            if (FLengths[c] > static_cast<unsigned long>(FBuffers[c].size())) {
+                // Longer than the buffer: fetch the whole value again into a buffer of its size.
+                FBuffers[c].resize(static_cast<qsizetype>(FLengths[c]));
+                MYSQL_BIND whole = FBinds[c];
+                whole.buffer = FBuffers[c].data();
+                whole.buffer_length = FLengths[c];
+                mysql_stmt_fetch_column(FStmt, &whole, static_cast<unsigned int>(i), 0);
+                BindResults();
+            }
+            const qsizetype length = static_cast<qsizetype>(FLengths[c]);
+            FValues[c] = FColumns[c].Class == TDbValueClass::Blob
+                             ? QString::fromLatin1(FBuffers[c].constData(), length)
+                             : QString::fromUtf8(FBuffers[c].constData(), length);
+        }
+        return true;
+    }
+
+private:
+    void BindResults()
+    {
+        for (size_t c = 0; c < FBinds.size(); ++c) {
+            MYSQL_BIND &b = FBinds[c];
+            std::memset(&b, 0, sizeof b);
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = FBuffers[c].data();
+            b.buffer_length = static_cast<unsigned long>(FBuffers[c].size());
+            b.length = &FLengths[c];
+            b.is_null = &FIsNull[c];
+        }
+        mysql_stmt_bind_result(FStmt, FBinds.data());
+    }
+
+    TMariaDbConnection &FConnection;
+    MYSQL_STMT *FStmt;
+    bool FOwned;
+    bool FDone = false;
+    std::vector<MYSQL_BIND> FBinds;
+    std::vector<QByteArray> FBuffers;
+    std::vector<unsigned long> FLengths;
+    std::vector<my_bool> FIsNull;
+};
+
+class TMariaDbStatement : public TDbStatement
+{
+public:
+    TMariaDbStatement(TMariaDbConnection &Connection, const QString &Sql)
+        : FConnection(Connection)
+    {
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        FStmt = Connection.PrepareRaw(parsed.Text);
+        FMarkerParams = std::move(parsed.MarkerParams);
+        SetParameters(Sql, std::move(parsed.Names));
+        const size_t count = static_cast<size_t>(ParamCount());
+        FValues.assign(count, TValue());
+        FBinds.assign(FMarkerParams.size(), MYSQL_BIND());
+    }
+
+    ~TMariaDbStatement() override { mysql_stmt_close(FStmt); }
+
+    void BindNull(int Index) override
+    {
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_NULL;
+        RememberText(Index, QString());
+    }
+    void BindInt64(int Index, qint64 Number) override
+    {
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_LONGLONG;
+        v.Int = Number;
+        RememberText(Index, QString::number(Number));
+    }
+    void BindDouble(int Index, double Number) override
+    {
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_DOUBLE;
+        v.Double = Number;
+        RememberText(Index, QString::number(Number, 'g', 17));
+    }
+    void BindText(int Index, const QString &Text) override
+    {
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_STRING;
+        v.Bytes = Text.toUtf8();
+        RememberText(Index, Text);
+    }
+    void BindTimeStamp(int Index, const TSQLTimeStamp &Stamp) override
+    {
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_DATETIME;
+        std::memset(&v.Time, 0, sizeof v.Time);
+        v.Time.year = Stamp.Year;
+        v.Time.month = Stamp.Month;
+        v.Time.day = Stamp.Day;
+        v.Time.hour = Stamp.Hour;
+        v.Time.minute = Stamp.Minute;
+        v.Time.second = Stamp.Second;
+        v.Time.second_part = static_cast<unsigned long>(Stamp.Fraction % 1000) * 1000;
+        v.Time.time_type = MYSQL_TIMESTAMP_DATETIME;
+        RememberText(Index, TimeStampText(Stamp));
+    }
+    void BindBlob(int Index, const QByteArray &Bytes) override
+    {
+        TValue &v = Value(Index);
+        v.Type = MYSQL_TYPE_BLOB;
+        v.Bytes = Bytes;
+        RememberText(Index, QString::fromLatin1(Bytes.toHex()));
+    }
+
+    qint64 Execute() override
+    {
+        Run();
+        const my_ulonglong rows = mysql_stmt_affected_rows(FStmt);
+        // A statement that returns rows: take them, so that the statement can run again.
+        mysql_stmt_free_result(FStmt);
+        return rows == static_cast<my_ulonglong>(-1) ? 0 : static_cast<qint64>(rows);
+    }
+
+    std::unique_ptr<TDbQuery> Open() override
+    {
+        Run();
+        return std::make_unique<TMariaDbStmtQuery>(FConnection, FStmt, false);
+    }
+
+private:
+    struct TValue
+    {
+        enum_field_types Type = MYSQL_TYPE_NULL;
+        qint64 Int = 0;
+        double Double = 0;
+        QByteArray Bytes;
+        MYSQL_TIME Time{};
+    };
+
+    TValue &Value(int Index)
+    {
+        CheckIndex(Index);
+        return FValues[static_cast<size_t>(Index)];
+    }
+
+    void Run()
+    {
+        FConnection.CheckUsable();
+        for (size_t m = 0; m < FMarkerParams.size(); ++m) {
+            TValue &v = FValues[static_cast<size_t>(FMarkerParams[m])];
+            MYSQL_BIND &b = FBinds[m];
+            std::memset(&b, 0, sizeof b);
+            b.buffer_type = v.Type;
+            switch (v.Type) {
+            case MYSQL_TYPE_LONGLONG:
+                b.buffer = &v.Int;
+                break;
+            case MYSQL_TYPE_DOUBLE:
+                b.buffer = &v.Double;
+                break;
+            case MYSQL_TYPE_DATETIME:
+                b.buffer = &v.Time;
+                break;
+            case MYSQL_TYPE_STRING:
+            case MYSQL_TYPE_BLOB:
+                b.buffer = v.Bytes.data();
+                b.buffer_length = static_cast<unsigned long>(v.Bytes.size());
+                break;
+            default:
+                break;
+            }
+        }
+        if ((!FBinds.empty() && mysql_stmt_bind_param(FStmt, FBinds.data()) != 0) ||
+            mysql_stmt_execute(FStmt) != 0)
+            throw EDbError(QString::fromUtf8(mysql_stmt_error(FStmt)));
+    }
+
+    TMariaDbConnection &FConnection;
+    MYSQL_STMT *FStmt = nullptr;
+    std::vector<int> FMarkerParams;
+    std::vector<TValue> FValues;
+    std::vector<MYSQL_BIND> FBinds;
+};
+
+} // namespace
+
+TMariaDbConnection::TMariaDbConnection(const TDbLogon &Logon)
+{
+    FMysql = mysql_init(nullptr);
+    if (!FMysql)
+        throw EDbError(QStringLiteral("out of memory"));
+    if (Logon.ConnectTimeout > 0) {
+        const unsigned int seconds = static_cast<unsigned int>(Logon.ConnectTimeout);
+        mysql_optionsv(FMysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+    }
+    mysql_optionsv(FMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // LOAD DATA LOCAL is served only from the loader's own memory (its local-infile callbacks),
+    // never from a file the server names.
+    const unsigned int localInfile = 1;
+    mysql_optionsv(FMysql, MYSQL_OPT_LOCAL_INFILE, &localInfile);
+    if (Logon.Compress)
+        mysql_optionsv(FMysql, MYSQL_OPT_COMPRESS, nullptr);
+    const QByteArray key = Logon.SSLKey.trimmed().toUtf8();
+    const QByteArray cert = Logon.SSLCert.trimmed().toUtf8();
+    const QByteArray ca = Logon.SSLCACert.trimmed().toUtf8();
+    if (Logon.UseTLS) {
+        mysql_ssl_set(FMysql, key.isEmpty() ? nullptr : key.constData(),
+                      cert.isEmpty() ? nullptr : cert.constData(), ca.isEmpty() ? nullptr : ca.constData(),
+                      nullptr, nullptr);
+        const my_bool enforce = 1;
+        mysql_optionsv(FMysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+        if (!ca.isEmpty()) {
+            const my_bool verify = 1;
+            mysql_optionsv(FMysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        }
+    }
+    const QByteArray host =
+        (Logon.Server.trimmed().isEmpty() ? QStringLiteral("localhost") : Logon.Server.trimmed()).toUtf8();
+    const QByteArray user = Logon.UserName.toUtf8();
+    const QByteArray password = Logon.Password.toUtf8();
+    const QByteArray database = Logon.Database.toUtf8();
+    if (!mysql_real_connect(FMysql, host.constData(), user.constData(), password.constData(),
+                            database.isEmpty() ? nullptr : database.constData(),
+                            static_cast<unsigned int>(qMax(0, Logon.Port)), nullptr,
+                            CLIENT_MULTI_STATEMENTS | CLIENT_FOUND_ROWS)) {
+        const QString error = LastError();
+        mysql_close(FMysql);
+        FMysql = nullptr;
+        throw EDbError(error);
+    }
+}
+
+TMariaDbConnection::~TMariaDbConnection()
+{
+    mysql_close(FMysql);
+}
+
+QString TMariaDbConnection::LastError() const
+{
+    return QString::fromUtf8(mysql_error(FMysql));
+}
+
+void TMariaDbConnection::CheckUsable() const
+{
+    if (FBroken)
+        throw EDbError(QStringLiteral("The connection was closed after a query was left before its end"));
+}
+
+void TMariaDbConnection::Run(const QByteArray &Sql)
+{
+    CheckUsable();
+    if (mysql_real_query(FMysql, Sql.constData(), static_cast<unsigned long>(Sql.size())) != 0)
+        throw EDbError(LastError());
+    for (;;) {
+        if (MYSQL_RES *result = mysql_store_result(FMysql))
+            mysql_free_result(result);
+        else if (mysql_field_count(FMysql) != 0)
+            throw EDbError(LastError());
+        const int more = mysql_next_result(FMysql);
+        if (more > 0)
+            throw EDbError(LastError());
+        if (more < 0)
+            break;
+    }
+}
+
+MYSQL_STMT *TMariaDbConnection::PrepareRaw(const QString &Sql)
+{
+    CheckUsable();
+    MYSQL_STMT *stmt = mysql_stmt_init(FMysql);
+    if (!stmt)
+        throw EDbError(LastError());
+    const QByteArray text = Sql.toUtf8();
+    if (mysql_stmt_prepare(stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
+        const QString error = QString::fromUtf8(mysql_stmt_error(stmt));
+        mysql_stmt_close(stmt);
+        throw EDbError(error);
+    }
+    return stmt;
+}
+
+QStringList TMariaDbConnection::Warnings(bool Notes)
+{
+    QStringList list;
+    if (mysql_warning_count(FMysql) == 0)
+        return list;
+    if (mysql_real_query(FMysql, "SHOW WARNINGS", 13) != 0)
+        return list;
+    if (MYSQL_RES *result = mysql_store_result(FMysql)) {
+        while (MYSQL_ROW row = mysql_fetch_row(result)) {
+            const QString level = QString::fromUtf8(row[0] ? row[0] : "");
+            if (!Notes && level == QLatin1String("Note"))
+                continue;
+            list << level + QStringLiteral(": ") + QString::fromUtf8(row[2] ? row[2] : "");
+        }
+        mysql_free_result(result);
+    }
+    return list;
+}
+
+void TMariaDbConnection::ExecDirect(const QString &Sql)
+{
+    Run(Sql.toUtf8());
+}
+
+std::unique_ptr<TDbStatement> TMariaDbConnection::Prepare(const QString &Sql)
+{
+    return std::make_unique<TMariaDbStatement>(*this, Sql);
+}
+
+std::unique_ptr<TDbQuery> TMariaDbConnection::Query(const QString &Sql, const QStringList &Params)
+{
+    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+    if (parsed.Names.isEmpty())
+        return std::make_unique<TMariaDbStreamQuery>(*this, Sql);
+    MYSQL_STMT *stmt = PrepareRaw(parsed.Text);
+    std::vector<QByteArray> values;
+    std::vector<MYSQL_BIND> binds(parsed.MarkerParams.size());
+    for (size_t m = 0; m < parsed.MarkerParams.size(); ++m)
+        values.push_back(Params.value(parsed.MarkerParams[m]).toUtf8());
+    for (size_t m = 0; m < binds.size(); ++m) {
+        MYSQL_BIND &b = binds[m];
+        std::memset(&b, 0, sizeof b);
+        const int p = parsed.MarkerParams[m];
+        b.buffer_type = p < Params.size() ? MYSQL_TYPE_STRING : MYSQL_TYPE_NULL;
+        b.buffer = values[m].data();
+        b.buffer_length = static_cast<unsigned long>(values[m].size());
+    }
+    if (mysql_stmt_bind_param(stmt, binds.data()) != 0 || mysql_stmt_execute(stmt) != 0) {
+        const QString error = QString::fromUtf8(mysql_stmt_error(stmt));
+        mysql_stmt_close(stmt);
+        throw EDbError(error);
+    }
+    return std::make_unique<TMariaDbStmtQuery>(*this, stmt, true);
+}
+
+void TMariaDbConnection::StartTransaction()
+{
+    Run("START TRANSACTION");
+    FInTransaction = true;
+}
+
+void TMariaDbConnection::Commit()
+{
+    FInTransaction = false;
+    Run("COMMIT");
+}
+
+void TMariaDbConnection::Rollback()
+{
+    if (!FInTransaction)
+        return;
+    FInTransaction = false;
+    Run("ROLLBACK");
+}
+
+std::vector<TDbColumn> TMariaDbConnection::TableColumns(const QString &Table)
+{
+    const QStringList parts = SplitQualifiedName(Table);
+    std::unique_ptr<TDbQuery> q =
+        parts.size() > 1
+            ? Query(QStringLiteral("select column_name, data_type, is_nullable, character_maximum_length, "
+                                   "numeric_precision, numeric_scale from information_schema.columns "
+                                   "where table_schema = ? and table_name = ? order by ordinal_position"),
+                    {parts.value(parts.size() - 2), parts.last()})
+            : Query(QStringLiteral(
+                        "select column_name, data_type, is_nullable, character_maximum_length, "
+                        "numeric_precision, numeric_scale from information_schema.columns "
+                        "where table_schema = database() and table_name = ? order by ordinal_position"),
+                    {parts.last()});
+    std::vector<TDbColumn> columns;
+    while (q->Next()) {
+        TDbColumn column;
+        column.Name = q->Text(0);
+        column.TypeName = q->Text(1).toUpper();
+        column.Class = ValueClassOfTypeName(column.TypeName);
+        column.Nullable = q->Text(2) != QLatin1String("NO");
+        column.Size = q->Text(3).toInt();
+        column.Precision = q->Text(4).toInt();
+        column.Scale = q->Text(5).toInt();
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+std::unique_ptr<TDbLoader> TMariaDbConnection::CreateLoader(const QString &Table, const QStringList &Columns,
+                                                            const TDbLoaderOptions &Options)
+{
+    return std::make_unique<TMariaDbLoader>(
+        *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
+}
+
+QString TMariaDbConnection::QuoteName(const QString &Name) const
+{
+    QString quoted = Name;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    return QLatin1Char('`') + quoted + QLatin1Char('`');
+}
+
+void TMariaDbConnection::SetCommandTimeout(int Seconds)
+{
+    // MariaDB's limit for every statement; a server without it (MySQL) keeps its own.
+    try {
+        Run(QByteArray("SET SESSION max_statement_time = ") + QByteArray::number(qMax(0, Seconds)));
+    } catch (const EDbError &) {
+    }
+}
+
+} // namespace ferrolin

@@ -1,0 +1,53 @@
+#pragma once
+
+// The MariaDB and MySQL backend of the database-access layer (libmariadb): prepared statements on
+// the binary protocol, queries without parameters streamed (mysql_use_result), bulk loads through
+// LOAD DATA LOCAL INFILE fed from memory (DbMariaDbLoader).
+
+#include "platform/dbaccess/DbAccess.h"
+
+typedef struct st_mysql MYSQL;
+typedef struct st_mysql_stmt MYSQL_STMT;
+
+namespace ferrolin {
+
+class TMariaDbConnection : public TDbConnection
+{
+public:
+    explicit TMariaDbConnection(const TDbLogon &Logon);
+    ~TMariaDbConnection() override;
+
+    TDbKind Kind() const override { return TDbKind::MySql; }
+    void ExecDirect(const QString &Sql) override;
+    std::unique_ptr<TDbStatement> Prepare(const QString &Sql) override;
+    std::unique_ptr<TDbQuery> Query(const QString &Sql, const QStringList &Params) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override { return FInTransaction; }
+    std::vector<TDbColumn> TableColumns(const QString &Table) override;
+    std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
+                                            const TDbLoaderOptions &Options) override;
+    QString QuoteName(const QString &Name) const override;
+    void SetCommandTimeout(int Seconds) override;
+
+    MYSQL *Handle() const { return FMysql; }
+    QString LastError() const;
+    // Runs Sql (several statements allowed) and takes every result; raises EDbError.
+    void Run(const QByteArray &Sql);
+    // A statement prepared on the server; raises EDbError.
+    MYSQL_STMT *PrepareRaw(const QString &Sql);
+    // The warnings and errors of the last statement, "Level: message" each; notes are left out
+    // unless asked for.
+    QStringList Warnings(bool Notes = false);
+    // A query left before its end broke off the stream: the connection must not be used again.
+    void MarkBroken() { FBroken = true; }
+    void CheckUsable() const;
+
+private:
+    MYSQL *FMysql = nullptr;
+    bool FInTransaction = false;
+    bool FBroken = false;
+};
+
+} // namespace ferrolin

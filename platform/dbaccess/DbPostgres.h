@@ -1,0 +1,47 @@
+#pragma once
+
+// The PostgreSQL backend of the database-access layer (libpq): statements prepared on the server,
+// queries streamed in single-row mode, bulk loads through COPY ... FROM STDIN (DbPostgresCopy).
+
+#include "platform/dbaccess/DbAccess.h"
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace ferrolin {
+
+class TPgConnection : public TDbConnection
+{
+public:
+    explicit TPgConnection(const TDbLogon &Logon);
+    ~TPgConnection() override;
+
+    TDbKind Kind() const override { return TDbKind::PostgreSQL; }
+    void ExecDirect(const QString &Sql) override;
+    std::unique_ptr<TDbStatement> Prepare(const QString &Sql) override;
+    std::unique_ptr<TDbQuery> Query(const QString &Sql, const QStringList &Params) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    std::vector<TDbColumn> TableColumns(const QString &Table) override;
+    std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
+                                            const TDbLoaderOptions &Options) override;
+    void SetCommandTimeout(int Seconds) override;
+
+    PGconn *Handle() const { return FConn; }
+    QString LastError() const;
+    // The next name for a statement prepared on the server.
+    QByteArray NextStatementName();
+    // Raises EDbError with the result's message unless its status is one of the good ones; frees
+    // the result when it raises.
+    void CheckResult(PGresult *Result, bool TuplesToo = true) const;
+    // The type's name and value class by its type id; sizes from the type modifier.
+    static TDbColumn DescribeType(unsigned int Oid, int TypeModifier);
+
+private:
+    PGconn *FConn = nullptr;
+    int FStatementCount = 0;
+};
+
+} // namespace ferrolin

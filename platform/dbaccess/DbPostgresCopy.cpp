@@ -1,0 +1,523 @@
+#include "platform/dbaccess/DbPostgresCopy.h"
+
+#include "platform/dbaccess/DbPostgres.h"
+#include "platform/dbaccess/DbText.h"
+
+#include <QDate>
+#include <QtEndian>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+
+namespace ferrolin {
+
+namespace {
+
+using TEncoding = TPgCopyLoader::TEncoding;
+
+TEncoding EncodingOf(const TDbColumn &Column)
+{
+    switch (Column.TypeOid) {
+    case 16:
+        return TEncoding::Bool;
+    case 17:
+        return TEncoding::Bytea;
+    case 20:
+        return TEncoding::Int8;
+    case 21:
+        return TEncoding::Int2;
+    case 23:
+        return TEncoding::Int4;
+    case 18:   // "char"
+    case 19:   // name
+    case 25:   // text
+    case 114:  // json
+    case 1042: // character
+    case 1043: // character varying
+        return TEncoding::Text;
+    case 700:
+        return TEncoding::Float4;
+    case 701:
+        return TEncoding::Float8;
+    case 1082:
+        return TEncoding::Date;
+    case 1083:
+        return TEncoding::Time;
+    case 1114:
+        return TEncoding::TimeStamp;
+    case 1700:
+        return TEncoding::Numeric;
+    case 2950:
+        return TEncoding::Uuid;
+    case 3802:
+        return TEncoding::Jsonb;
+    default:
+        return TEncoding::None;
+    }
+}
+
+template<typename T>
+void AppendBigEndian(QByteArray &Out, T Value)
+{
+    char bytes[sizeof(T)];
+    qToBigEndian(Value, bytes);
+    Out.append(bytes, sizeof(T));
+}
+
+QString SyntaxError(const char *Type, const QString &Value)
+{
+    return QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(QLatin1String(Type), Value);
+}
+
+const qint64 PgEpochJulianDay = QDate(2000, 1, 1).toJulianDay();
+
+// "YYYY-MM-DD" at the start of Text: days since 2000-01-01; the rest after the date in Rest.
+bool ParseDate(QStringView Text, qint64 &Days, QStringView &Rest)
+{
+    int parts[3] = {0, 0, 0};
+    qsizetype i = 0;
+    for (int p = 0; p < 3; ++p) {
+        const qsizetype start = i;
+        while (i < Text.size() && Text.at(i).isDigit() && i - start < 6)
+            parts[p] = parts[p] * 10 + Text.at(i++).digitValue();
+        if (i == start)
+            return false;
+        if (p < 2) {
+            if (i >= Text.size() || (Text.at(i) != QLatin1Char('-') && Text.at(i) != QLatin1Char('/')))
+                return false;
+            ++i;
+        }
+    }
+    const QDate date(parts[0], parts[1], parts[2]);
+    if (!date.isValid())
+        return false;
+    Days = date.toJulianDay() - PgEpochJulianDay;
+    Rest = Text.mid(i);
+    return true;
+}
+
+// "HH:MM[:SS[.ffffff]]": microseconds since midnight; nothing may follow.
+bool ParseTime(QStringView Text, qint64 &Micros)
+{
+    int parts[3] = {0, 0, 0};
+    qsizetype i = 0;
+    int count = 0;
+    for (int p = 0; p < 3 && i < Text.size(); ++p) {
+        const qsizetype start = i;
+        while (i < Text.size() && Text.at(i).isDigit() && i - start < 2)
+            parts[p] = parts[p] * 10 + Text.at(i++).digitValue();
+        if (i == start)
+            return false;
+        ++count;
+        if (p < 2 && i < Text.size() && Text.at(i) == QLatin1Char(':'))
+            ++i;
+        else
+            break;
+    }
+    if (count < 2 || parts[0] > 24 || parts[1] > 59 || parts[2] > 60)
+        return false;
+    qint64 fraction = 0;
+    if (i < Text.size() && Text.at(i) == QLatin1Char('.')) {
+        ++i;
+        int digits = 0;
+        while (i < Text.size() && Text.at(i).isDigit()) {
+            if (digits < 6) {
+                fraction = fraction * 10 + Text.at(i).digitValue();
+                ++digits;
+            }
+            ++i;
+        }
+        while (digits++ < 6)
+            fraction *= 10;
+    }
+    if (i != Text.size())
+        return false;
+    Micros = ((parts[0] * 60LL + parts[1]) * 60LL + parts[2]) * 1000000LL + fraction;
+    return true;
+}
+
+bool ParseInteger(const QString &Text, qint64 Min, qint64 Max, qint64 &Value)
+{
+    bool ok = false;
+    Value = Text.trimmed().toLongLong(&ok);
+    return ok && Value >= Min && Value <= Max;
+}
+
+// NUMERIC's binary form: base-10000 digits with a weight, a sign and the display scale.
+bool EncodeNumeric(const QString &Value, QByteArray &Out)
+{
+    const QString text = Value.trimmed();
+    if (text.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0) {
+        AppendBigEndian<qint16>(Out, 0);
+        AppendBigEndian<qint16>(Out, 0);
+        AppendBigEndian<quint16>(Out, 0xC000);
+        AppendBigEndian<qint16>(Out, 0);
+        return true;
+    }
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
+        negative = text.at(i++) == QLatin1Char('-');
+    QByteArray digits;
+    qsizetype integerDigits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 128) {
+            digits.append(static_cast<char>(c.unicode()));
+            if (!point)
+                ++integerDigits;
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits.isEmpty())
+        return false;
+    qint64 exponent = 0;
+    if (i < text.size() && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        bool ok = false;
+        exponent = text.mid(i + 1).toLongLong(&ok);
+        if (!ok || std::llabs(exponent) > 1000)
+            return false;
+        i = text.size();
+    }
+    if (i != text.size())
+        return false;
+    const qsizetype fractionDigits = digits.size() - integerDigits;
+    const int displayScale = static_cast<int>(qMax<qint64>(0, fractionDigits - exponent));
+    // The digits with the decimal point after IntegerDigits of them, padded with zeros so that the
+    // point falls on a boundary of the groups of four.
+    integerDigits += exponent;
+    if (integerDigits < 0) {
+        digits.prepend(QByteArray(-integerDigits, '0'));
+        integerDigits = 0;
+    }
+    if (integerDigits > digits.size())
+        digits.append(QByteArray(integerDigits - digits.size(), '0'));
+    const qsizetype leadPad = (4 - integerDigits % 4) % 4;
+    QByteArray padded = QByteArray(leadPad, '0') + digits;
+    const qsizetype integerGroups = (integerDigits + leadPad) / 4;
+    while (padded.size() % 4 != 0)
+        padded.append('0');
+    std::vector<qint16> groups;
+    for (qsizetype g = 0; g < padded.size(); g += 4)
+        groups.push_back(static_cast<qint16>(padded.mid(g, 4).toInt()));
+    qint64 weight = integerGroups - 1;
+    size_t first = 0;
+    while (first < groups.size() && groups[first] == 0) {
+        ++first;
+        --weight;
+    }
+    size_t last = groups.size();
+    while (last > first && groups[last - 1] == 0)
+        --last;
+    if (first == last) {
+        weight = 0;
+        negative = false;
+    }
+    if (weight > 32767 || weight < -32768)
+        return false;
+    AppendBigEndian<qint16>(Out, static_cast<qint16>(last - first));
+    AppendBigEndian<qint16>(Out, static_cast<qint16>(weight));
+    AppendBigEndian<quint16>(Out, negative ? 0x4000 : 0x0000);
+    AppendBigEndian<qint16>(Out, static_cast<qint16>(displayScale));
+    for (size_t g = first; g < last; ++g)
+        AppendBigEndian<qint16>(Out, groups[g]);
+    return true;
+}
+
+QString PrimaryMessage(const PGresult *Result, PGconn *Conn)
+{
+    const char *primary = Result ? PQresultErrorField(Result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    if (!primary)
+        return QString::fromUtf8(Result ? PQresultErrorMessage(Result) : PQerrorMessage(Conn)).trimmed();
+    QString text = QString::fromUtf8(primary);
+    if (const char *detail = PQresultErrorField(Result, PG_DIAG_MESSAGE_DETAIL))
+        text += QLatin1Char(' ') + QString::fromUtf8(detail);
+    return text;
+}
+
+const char BinaryHeader[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
+
+} // namespace
+
+TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, std::vector<TDbColumn> Columns,
+                             const TDbLoaderOptions &Options)
+    : FConnection(Connection)
+    , FBatchRows(qMax(1, Options.BatchRows))
+{
+    FColumns = std::move(Columns);
+    FBinary = !Options.TextMode;
+    for (const TDbColumn &column : FColumns) {
+        FEncodings.push_back(EncodingOf(column));
+        if (FEncodings.back() == TEncoding::None)
+            FBinary = false;
+    }
+    QStringList names;
+    for (const TDbColumn &column : FColumns)
+        names << Connection.QuoteName(column.Name);
+    FCommand = QStringLiteral("COPY %1 (%2) FROM STDIN%3")
+                   .arg(Table, names.join(QLatin1Char(',')),
+                        FBinary ? QStringLiteral(" WITH (FORMAT binary)") : QString())
+                   .toUtf8();
+    FCells.resize(FColumns.size());
+    FNullCells.assign(FColumns.size(), 1);
+    FRowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
+    FTags.reserve(static_cast<size_t>(FBatchRows));
+}
+
+void TPgCopyLoader::SetNull(int Column)
+{
+    FNullCells[static_cast<size_t>(Column)] = 1;
+}
+
+void TPgCopyLoader::SetText(int Column, const QString &Value)
+{
+    const size_t c = static_cast<size_t>(Column);
+    QByteArray &cell = FCells[c];
+    cell.resize(0);
+    FNullCells[c] = 0;
+    if (!FBinary) {
+        AppendTabEscaped(cell, Value);
+        return;
+    }
+    QString error;
+    if (!EncodeBinary(Column, Value, cell, error) && FRowError.isEmpty())
+        FRowError = error;
+}
+
+bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &Out, QString &Error) const
+{
+    qint64 number = 0;
+    switch (FEncodings[static_cast<size_t>(Column)]) {
+    case TEncoding::Text:
+        AppendUtf8(Out, Value);
+        return true;
+    case TEncoding::Jsonb:
+        Out.append('\1');
+        AppendUtf8(Out, Value);
+        return true;
+    case TEncoding::Bool: {
+        const QString t = Value.trimmed().toLower();
+        if (t == QLatin1String("t") || t == QLatin1String("true") || t == QLatin1String("y") ||
+            t == QLatin1String("yes") || t == QLatin1String("on") || t == QLatin1String("1")) {
+            Out.append('\1');
+            return true;
+        }
+        if (t == QLatin1String("f") || t == QLatin1String("false") || t == QLatin1String("n") ||
+            t == QLatin1String("no") || t == QLatin1String("off") || t == QLatin1String("0")) {
+            Out.append('\0');
+            return true;
+        }
+        Error = SyntaxError("boolean", Value);
+        return false;
+    }
+    case TEncoding::Int2:
+        if (!ParseInteger(Value, -32768, 32767, number))
+            break;
+        AppendBigEndian<qint16>(Out, static_cast<qint16>(number));
+        return true;
+    case TEncoding::Int4:
+        if (!ParseInteger(Value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
+                          number))
+            break;
+        AppendBigEndian<qint32>(Out, static_cast<qint32>(number));
+        return true;
+    case TEncoding::Int8:
+        if (!ParseInteger(Value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
+                          number))
+            break;
+        AppendBigEndian<qint64>(Out, number);
+        return true;
+    case TEncoding::Float4:
+    case TEncoding::Float8: {
+        bool ok = false;
+        const double d = Value.trimmed().toDouble(&ok);
+        if (!ok)
+            break;
+        if (FEncodings[static_cast<size_t>(Column)] == TEncoding::Float4) {
+            const float f = static_cast<float>(d);
+            quint32 bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            AppendBigEndian<quint32>(Out, bits);
+        } else {
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            AppendBigEndian<quint64>(Out, bits);
+        }
+        return true;
+    }
+    case TEncoding::Numeric:
+        if (!EncodeNumeric(Value, Out))
+            break;
+        return true;
+    case TEncoding::Date: {
+        QStringView rest;
+        if (!ParseDate(QStringView(Value).trimmed(), number, rest))
+            break;
+        AppendBigEndian<qint32>(Out, static_cast<qint32>(number));
+        return true;
+    }
+    case TEncoding::Time: {
+        if (!ParseTime(QStringView(Value).trimmed(), number))
+            break;
+        AppendBigEndian<qint64>(Out, number);
+        return true;
+    }
+    case TEncoding::TimeStamp: {
+        QStringView rest;
+        qint64 micros = 0;
+        if (!ParseDate(QStringView(Value).trimmed(), number, rest))
+            break;
+        if (!rest.isEmpty()) {
+            if (rest.front() != QLatin1Char(' ') && rest.front() != QLatin1Char('T'))
+                break;
+            if (!ParseTime(rest.mid(1).trimmed(), micros))
+                break;
+        }
+        AppendBigEndian<qint64>(Out, number * 86400000000LL + micros);
+        return true;
+    }
+    case TEncoding::Bytea:
+        if (Value.startsWith(QLatin1String("\\x"))) {
+            const QByteArray hex = Value.mid(2).toLatin1();
+            const QByteArray bytes = QByteArray::fromHex(hex);
+            if (bytes.size() * 2 != hex.size())
+                break;
+            Out.append(bytes);
+        } else {
+            AppendUtf8(Out, Value);
+        }
+        return true;
+    case TEncoding::Uuid: {
+        QString hex = Value.trimmed();
+        hex.remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+        const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+        if (hex.size() != 32 || bytes.size() != 16)
+            break;
+        Out.append(bytes);
+        return true;
+    }
+    case TEncoding::None:
+        break;
+    }
+    Error =
+        SyntaxError(FColumns[static_cast<size_t>(Column)].TypeName.toLower().toLatin1().constData(), Value);
+    return false;
+}
+
+void TPgCopyLoader::EndRow(qint64 Tag)
+{
+    if (!FRowError.isEmpty()) {
+        // A value that has no binary form of its column's type: the server would refuse it too.
+        const QString error = FRowError;
+        FRowError.clear();
+        FNullCells.assign(FColumns.size(), 1);
+        RowFailed(Tag, error);
+        return;
+    }
+    FRowStarts.push_back(FBatch.size());
+    FTags.push_back(Tag);
+    if (FBinary) {
+        AppendBigEndian<qint16>(FBatch, static_cast<qint16>(FColumns.size()));
+        for (size_t c = 0; c < FCells.size(); ++c) {
+            if (FNullCells[c]) {
+                AppendBigEndian<qint32>(FBatch, -1);
+            } else {
+                AppendBigEndian<qint32>(FBatch, static_cast<qint32>(FCells[c].size()));
+                FBatch.append(FCells[c]);
+            }
+        }
+    } else {
+        for (size_t c = 0; c < FCells.size(); ++c) {
+            if (c > 0)
+                FBatch.append('\t');
+            if (FNullCells[c])
+                FBatch.append("\\N", 2);
+            else
+                FBatch.append(FCells[c]);
+        }
+        FBatch.append('\n');
+    }
+    FNullCells.assign(FColumns.size(), 1);
+    if (static_cast<int>(FTags.size()) >= FBatchRows)
+        SendBatch();
+}
+
+void TPgCopyLoader::Finish()
+{
+    SendBatch();
+}
+
+void TPgCopyLoader::SendBatch()
+{
+    if (FTags.empty())
+        return;
+    FRowStarts.push_back(FBatch.size());
+    SendOrSplit(0, FTags.size());
+    FBatch.resize(0);
+    FRowStarts.clear();
+    FTags.clear();
+}
+
+void TPgCopyLoader::SendOrSplit(size_t First, size_t Last)
+{
+    const QString error = SendRows(First, Last);
+    if (error.isEmpty()) {
+        FRowsWritten += static_cast<qint64>(Last - First);
+        return;
+    }
+    if (Last - First == 1) {
+        RowFailed(FTags[First], error);
+        return;
+    }
+    const size_t middle = First + (Last - First) / 2;
+    SendOrSplit(First, middle);
+    SendOrSplit(middle, Last);
+}
+
+QString TPgCopyLoader::SendRows(size_t First, size_t Last)
+{
+    PGconn *conn = FConnection.Handle();
+    PGresult *start = PQexec(conn, FCommand.constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN) {
+        // The command itself is refused (the table, a column, a right): no row can be written.
+        const QString error = QString::fromUtf8(PQresultErrorMessage(start)).trimmed();
+        PQclear(start);
+        throw EDbError(error.isEmpty() ? FConnection.LastError() : error);
+    }
+    PQclear(start);
+    bool sent = true;
+    if (FBinary)
+        sent = PQputCopyData(conn, BinaryHeader, 19) == 1;
+    // In pieces of at most 1 MiB, so that libpq does not copy a whole batch into its own buffer.
+    qsizetype from = FRowStarts[First];
+    const qsizetype to = FRowStarts[Last];
+    while (sent && from < to) {
+        const int piece = static_cast<int>(qMin<qsizetype>(to - from, 1 << 20));
+        sent = PQputCopyData(conn, FBatch.constData() + from, piece) == 1;
+        from += piece;
+    }
+    if (sent && FBinary) {
+        const char trailer[2] = {'\xff', '\xff'};
+        sent = PQputCopyData(conn, trailer, 2) == 1;
+    }
+    if (PQputCopyEnd(conn, sent ? nullptr : "client failed to send the rows") != 1)
+        throw EDbError(FConnection.LastError());
+    QString error;
+    while (PGresult *result = PQgetResult(conn)) {
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
+            error = PrimaryMessage(result, conn);
+        PQclear(result);
+    }
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw EDbError(FConnection.LastError());
+    if (!sent && error.isEmpty())
+        error = FConnection.LastError();
+    return error;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,419 @@
+#include "platform/dbaccess/DbSqlite.h"
+
+#include "platform/dbaccess/DbText.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace ferrolin {
+
+namespace {
+
+QString Message(sqlite3 *Db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(Db));
+}
+
+TDbColumn DescribeColumn(sqlite3_stmt *Stmt, int I)
+{
+    TDbColumn column;
+    column.Name = QString::fromUtf8(sqlite3_column_name(Stmt, I));
+    const char *declared = sqlite3_column_decltype(Stmt, I);
+    QString type = QString::fromUtf8(declared ? declared : "").toUpper();
+    // "VARCHAR(40)": the size in parentheses is the column's length.
+    const qsizetype open = type.indexOf(QLatin1Char('('));
+    if (open > 0) {
+        const QStringList sizes = type.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+        column.Size = sizes.value(0).trimmed().toInt();
+        if (sizes.size() > 1) {
+            column.Precision = column.Size;
+            column.Scale = sizes.value(1).trimmed().toInt();
+        }
+        type = type.left(open).trimmed();
+    }
+    column.TypeName = type;
+    column.Class = ValueClassOfTypeName(type);
+    return column;
+}
+
+// One prepared statement; finalised with its owner.
+struct TStmtHolder
+{
+    sqlite3_stmt *Stmt = nullptr;
+    ~TStmtHolder() { sqlite3_finalize(Stmt); }
+};
+
+// Binds the text parameters of a query or statement and keeps their UTF-8 bytes until the next
+// binding (SQLITE_STATIC: the library reads them when it steps).
+class TSqliteBinder
+{
+public:
+    void Resize(int Count) { FBytes.resize(static_cast<size_t>(Count)); }
+    int BindText(sqlite3_stmt *Stmt, int Index, const QString &Value)
+    {
+        // The buffer of the parameter is reused row after row.
+        QByteArray &bytes = FBytes[static_cast<size_t>(Index)];
+        bytes.resize(0);
+        AppendUtf8(bytes, Value);
+        return sqlite3_bind_text(Stmt, Index + 1, bytes.constData(), static_cast<int>(bytes.size()),
+                                 SQLITE_STATIC);
+    }
+    int BindBlob(sqlite3_stmt *Stmt, int Index, const QByteArray &Value)
+    {
+        QByteArray &bytes = FBytes[static_cast<size_t>(Index)];
+        bytes = Value;
+        return sqlite3_bind_blob(Stmt, Index + 1, bytes.constData(), static_cast<int>(bytes.size()),
+                                 SQLITE_STATIC);
+    }
+
+private:
+    std::vector<QByteArray> FBytes;
+};
+
+class TSqliteQuery : public TDbQuery
+{
+public:
+    TSqliteQuery(TSqliteConnection &Connection, const QString &Sql, const QStringList &Params)
+        : FConnection(Connection)
+    {
+        const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
+        FStmt.Stmt = Connection.PrepareRaw(parsed.Text);
+        FBinder.Resize(static_cast<int>(parsed.Names.size()));
+        for (int i = 0; i < parsed.Names.size(); ++i) {
+            const QString value = Params.value(i);
+            if (i < Params.size() && FBinder.BindText(FStmt.Stmt, i, value) != SQLITE_OK)
+                throw EDbError(Connection.LastError());
+        }
+        std::vector<TDbColumn> columns;
+        const int count = sqlite3_column_count(FStmt.Stmt);
+        for (int i = 0; i < count; ++i)
+            columns.push_back(DescribeColumn(FStmt.Stmt, i));
+        SetColumns(std::move(columns));
+    }
+
+    bool Next() override
+    {
+        const int rc = sqlite3_step(FStmt.Stmt);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            throw EDbError(FConnection.LastError());
+        for (int i = 0; i < ColumnCount(); ++i) {
+            const size_t c = static_cast<size_t>(i);
+            const int type = sqlite3_column_type(FStmt.Stmt, i);
+            FNulls[c] = type == SQLITE_NULL;
+            if (type == SQLITE_NULL) {
+                FValues[c].clear();
+            } else if (type == SQLITE_BLOB) {
+                // Bytes as they are, one character per byte.
+                FValues[c] =
+                    QString::fromLatin1(static_cast<const char *>(sqlite3_column_blob(FStmt.Stmt, i)),
+                                        sqlite3_column_bytes(FStmt.Stmt, i));
+            } else {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(FStmt.Stmt, i));
+                FValues[c] = QString::fromUtf8(text, sqlite3_column_bytes(FStmt.Stmt, i));
+            }
+        }
+        return true;
+    }
+
+private:
+    TSqliteConnection &FConnection;
+    TStmtHolder FStmt;
+    TSqliteBinder FBinder;
+};
+
+class TSqliteStatement : public TDbStatement
+{
+public:
+    TSqliteStatement(TSqliteConnection &Connection, const QString &Sql)
+        : FConnection(Connection)
+    {
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
+        FStmt.Stmt = Connection.PrepareRaw(parsed.Text);
+        SetParameters(Sql, std::move(parsed.Names));
+        FBinder.Resize(ParamCount());
+    }
+
+    void BindNull(int Index) override
+    {
+        Check(Index, sqlite3_bind_null(FStmt.Stmt, Index + 1));
+        RememberText(Index, QString());
+    }
+    void BindInt64(int Index, qint64 Value) override
+    {
+        Check(Index, sqlite3_bind_int64(FStmt.Stmt, Index + 1, Value));
+        RememberText(Index, QString::number(Value));
+    }
+    void BindDouble(int Index, double Value) override
+    {
+        Check(Index, sqlite3_bind_double(FStmt.Stmt, Index + 1, Value));
+        RememberText(Index, QString::number(Value, 'g', 17));
+    }
+    void BindText(int Index, const QString &Value) override
+    {
+        CheckIndex(Index);
+        Check(Index, FBinder.BindText(FStmt.Stmt, Index, Value));
+        RememberText(Index, Value);
+    }
+    void BindTimeStamp(int Index, const TSQLTimeStamp &Value) override
+    {
+        BindText(Index, TimeStampText(Value));
+    }
+    void BindBlob(int Index, const QByteArray &Value) override
+    {
+        CheckIndex(Index);
+        Check(Index, FBinder.BindBlob(FStmt.Stmt, Index, Value));
+        RememberText(Index, QString::fromLatin1(Value.toHex()));
+    }
+
+    qint64 Execute() override
+    {
+        int rc;
+        while ((rc = sqlite3_step(FStmt.Stmt)) == SQLITE_ROW) {
+        }
+        const QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
+        sqlite3_reset(FStmt.Stmt);
+        if (!error.isEmpty())
+            throw EDbError(error);
+        return sqlite3_changes64(FConnection.Handle());
+    }
+
+    std::unique_ptr<TDbQuery> Open() override
+    {
+        // A query of the same text with the values bound as text: SQLite converts them by the
+        // columns' affinity, as it does for the bound values of this statement.
+        QStringList params;
+        for (int i = 0; i < ParamCount(); ++i)
+            params << ParamText(i);
+        return std::make_unique<TSqliteQuery>(FConnection, Sql(), params);
+    }
+
+private:
+    void Check(int Index, int Rc)
+    {
+        CheckIndex(Index);
+        if (Rc != SQLITE_OK)
+            throw EDbError(FConnection.LastError());
+    }
+
+    TSqliteConnection &FConnection;
+    TStmtHolder FStmt;
+    TSqliteBinder FBinder;
+};
+
+// One INSERT prepared once and stepped per row, in transactions of BatchRows rows: a refused row is
+// known at once (the library undoes that statement only), so it is reported and the load goes on.
+class TSqliteLoader : public TDbLoader
+{
+public:
+    TSqliteLoader(TSqliteConnection &Connection, const QString &Table, std::vector<TDbColumn> Columns,
+                  const TDbLoaderOptions &Options)
+        : FConnection(Connection)
+        , FBatchRows(qMax(1, Options.BatchRows))
+    {
+        FColumns = std::move(Columns);
+        QStringList names;
+        QStringList markers;
+        for (const TDbColumn &column : FColumns) {
+            names << Connection.QuoteName(column.Name);
+            markers << QStringLiteral("?");
+        }
+        FStmt.Stmt = Connection.PrepareRaw(
+            QStringLiteral("insert into %1 (%2) values (%3)")
+                .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
+        FBinder.Resize(ColumnCount());
+    }
+
+    ~TSqliteLoader() override
+    {
+        // A load that was never finished keeps nothing of its open batch.
+        if (FInBatch && FConnection.InTransaction())
+            sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
+    }
+
+    void SetNull(int Column) override { sqlite3_bind_null(FStmt.Stmt, Column + 1); }
+    void SetText(int Column, const QString &Value) override { FBinder.BindText(FStmt.Stmt, Column, Value); }
+
+    void EndRow(qint64 Tag) override
+    {
+        if (!FInBatch) {
+            FConnection.StartTransaction();
+            FInBatch = true;
+        }
+        const int rc = sqlite3_step(FStmt.Stmt);
+        if (rc == SQLITE_DONE) {
+            ++FRowsWritten;
+            ++FBatchWritten;
+        }
+        const QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
+        sqlite3_reset(FStmt.Stmt);
+        sqlite3_clear_bindings(FStmt.Stmt);
+        if (!error.isEmpty() && !FConnection.InTransaction()) {
+            // Some failures (a full disk, a lost lock) undo the whole transaction: the batch is
+            // gone, and the load cannot go on as if it were written.
+            FInBatch = false;
+            FRowsWritten -= FBatchWritten;
+            FBatchWritten = 0;
+            FBatchCount = 0;
+            throw EDbError(error);
+        }
+        if (!error.isEmpty())
+            RowFailed(Tag, error);
+        if (++FBatchCount >= FBatchRows)
+            CommitBatch();
+    }
+
+    void Finish() override { CommitBatch(); }
+
+private:
+    void CommitBatch()
+    {
+        if (!FInBatch)
+            return;
+        FInBatch = false;
+        FBatchCount = 0;
+        const qint64 written = FBatchWritten;
+        FBatchWritten = 0;
+        if (sqlite3_exec(FConnection.Handle(), "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const QString error = FConnection.LastError();
+            sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
+            FRowsWritten -= written;
+            throw EDbError(error);
+        }
+    }
+
+    TSqliteConnection &FConnection;
+    TStmtHolder FStmt;
+    TSqliteBinder FBinder;
+    int FBatchRows;
+    int FBatchCount = 0;
+    qint64 FBatchWritten = 0;
+    bool FInBatch = false;
+};
+
+} // namespace
+
+TSqliteConnection::TSqliteConnection(const TDbLogon &Logon)
+{
+    const QString path = Logon.Database;
+    if (path.trimmed().isEmpty())
+        throw EDbError(QStringLiteral("No SQLite database file is given"));
+    if (!QFileInfo::exists(path))
+        throw EDbError(QStringLiteral("The SQLite database file %1 does not exist").arg(path));
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString error = FDb ? Message(FDb) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw EDbError(QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, error));
+    }
+    sqlite3_extended_result_codes(FDb, 1);
+    // Another program holding a lock for a moment is waited for, not reported.
+    sqlite3_busy_timeout(FDb, 10000);
+}
+
+TSqliteConnection::~TSqliteConnection()
+{
+    sqlite3_close_v2(FDb);
+}
+
+QString TSqliteConnection::LastError() const
+{
+    return Message(FDb);
+}
+
+sqlite3_stmt *TSqliteConnection::PrepareRaw(const QString &Sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = Sql.toUtf8();
+    if (sqlite3_prepare_v2(FDb, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throw EDbError(LastError());
+    }
+    if (!stmt)
+        throw EDbError(QStringLiteral("The statement is empty"));
+    return stmt;
+}
+
+void TSqliteConnection::ExecDirect(const QString &Sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(FDb, Sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString text = error ? QString::fromUtf8(error) : LastError();
+        sqlite3_free(error);
+        throw EDbError(text);
+    }
+}
+
+std::unique_ptr<TDbStatement> TSqliteConnection::Prepare(const QString &Sql)
+{
+    return std::make_unique<TSqliteStatement>(*this, Sql);
+}
+
+std::unique_ptr<TDbQuery> TSqliteConnection::Query(const QString &Sql, const QStringList &Params)
+{
+    return std::make_unique<TSqliteQuery>(*this, Sql, Params);
+}
+
+void TSqliteConnection::StartTransaction()
+{
+    ExecDirect(QStringLiteral("begin"));
+}
+
+void TSqliteConnection::Commit()
+{
+    ExecDirect(QStringLiteral("commit"));
+}
+
+void TSqliteConnection::Rollback()
+{
+    if (InTransaction())
+        ExecDirect(QStringLiteral("rollback"));
+}
+
+bool TSqliteConnection::InTransaction() const
+{
+    return sqlite3_get_autocommit(FDb) == 0;
+}
+
+std::vector<TDbColumn> TSqliteConnection::TableColumns(const QString &Table)
+{
+    const QStringList parts = SplitQualifiedName(Table);
+    const bool schema = parts.size() > 1;
+    TSqliteQuery q(*this,
+                   schema ? QStringLiteral("select name, type, \"notnull\" from pragma_table_info(?, ?)")
+                          : QStringLiteral("select name, type, \"notnull\" from pragma_table_info(?)"),
+                   schema ? QStringList{parts.last(), parts.value(parts.size() - 2)}
+                          : QStringList{parts.last()});
+    std::vector<TDbColumn> columns;
+    while (q.Next()) {
+        TDbColumn column;
+        column.Name = q.Text(0);
+        QString type = q.Text(1).toUpper();
+        const qsizetype open = type.indexOf(QLatin1Char('('));
+        if (open > 0)
+            type = type.left(open).trimmed();
+        column.TypeName = type;
+        column.Class = ValueClassOfTypeName(type);
+        column.Nullable = q.Text(2) == QLatin1String("0");
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+std::unique_ptr<TDbLoader> TSqliteConnection::CreateLoader(const QString &Table, const QStringList &Columns,
+                                                           const TDbLoaderOptions &Options)
+{
+    return std::make_unique<TSqliteLoader>(
+        *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
+}
+
+void TSqliteConnection::SetCommandTimeout(int)
+{
+    // A local file: statements are not limited in time.
+}
+
+} // namespace ferrolin

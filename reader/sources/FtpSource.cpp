@@ -1,0 +1,210 @@
+// The FTP directory kind (dsFTP): one row per entry of a remote folder's listing (permissions,
+// size, modification time, name), over plain FTP, FTP over TLS or SFTP as the configuration's TLS
+// value says. Files are listed, never transferred. When TLS is asked for, a server that cannot give
+// it fails the read: nothing, the password least of all, goes in clear.
+
+#include "reader/SourceKind.h"
+
+#include "foundation/FindFile.h"
+#include "foundation/ZelException.h"
+#include "platform/net/FtpClient.h"
+#include "platform/net/FtpListParser.h"
+#include "platform/net/SftpClient.h"
+
+namespace ferrolin {
+
+namespace {
+
+class TFileTransferClients : public TSourceClient
+{
+public:
+    TFtpClient Ftp;
+    TSftpClient Sftp;
+
+    void Close() override
+    {
+        Ftp.Disconnect();
+        Sftp.Disconnect();
+    }
+};
+
+constexpr int SftpSetting = 4;
+
+QString modifiedText(const std::optional<QDateTime> &Modified)
+{
+    return Modified ? Modified->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
+{
+    Value.StrValue = Text;
+    Value.ValueIsNull = NullWhenEmpty && Text.isEmpty();
+}
+
+// Delivers one entry; false when the read is to stop (cancelled, or the row limit reached).
+bool deliverEntry(TSourceReader &Reader, const QString &Permissions, bool PermissionsMayBeNull,
+                  const std::optional<qint64> &Size, const std::optional<QDateTime> &Modified,
+                  const QString &Name)
+{
+    TTrValues &row = Reader.Row();
+    setValue(row[0], Permissions, PermissionsMayBeNull);
+    setValue(row[1], Size ? QString::number(*Size) : QString(), true);
+    setValue(row[2], modifiedText(Modified), true);
+    setValue(row[3], Name, false);
+    Reader.ProcessRecord();
+    Reader.StatusInfo().Position = Reader.CurRecNo();
+    const TReaderConnection &connection = Reader.Connection();
+    if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
+        Reader.LogReadFirst(connection.NoOfRecordsToRead);
+        Reader.Abort();
+        return false;
+    }
+    return !Reader.Aborted();
+}
+
+// Connects Client between the log lines of both protocols; a failure is logged and passed on.
+template<class TClient>
+void connectLogged(TSourceReader &Reader, TClient &Client)
+{
+    Reader.LogInformation(QStringLiteral("Connecting to: ") + Reader.Connection().Server);
+    try {
+        Client.Connect();
+    } catch (...) {
+        Reader.LogError(QStringLiteral("Failed"));
+        throw;
+    }
+    Reader.LogInformation(QStringLiteral("Connected!"));
+}
+
+void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    Client.Host = connection.Server;
+    Client.Port = connection.Port;
+    Client.UserName = connection.UserName;
+    Client.Password = connection.Password;
+    Client.Passive = connection.Passive;
+    Client.DataPort = connection.DataPort;
+    Client.DataPortFrom = connection.DataPortFrom;
+    Client.DataPortTo = connection.DataPortTo;
+    Client.KeepAlive = connection.KeepAlive;
+    if (connection.UseHostCommand)
+        Reader.LogWarning(QStringLiteral("The HOST command is not available here; connecting without it"));
+    // TLS 3 asks for TLS as 2 does: a server without it fails rather than get the password in clear.
+    const struct
+    {
+        int Setting;
+        const char *Line;
+        TFtpClient::TSecurity Security;
+    } protocols[] = {
+        {0, "Using File Transfer Protocol", TFtpClient::TSecurity::None},
+        {1, "FTP over implicit TLS/SSL", TFtpClient::TSecurity::Implicit},
+        {2, "FTP over explicit TLS/SSL Require TLS", TFtpClient::TSecurity::Explicit},
+        {3, "FTP over explicit TLS/SSL", TFtpClient::TSecurity::Explicit},
+    };
+    Client.Security = TFtpClient::TSecurity::None;
+    for (const auto &protocol : protocols) {
+        if (protocol.Setting == connection.TLS) {
+            Reader.LogInformation(QLatin1String(protocol.Line));
+            Client.Security = protocol.Security;
+        }
+    }
+    connectLogged(Reader, Client);
+    Reader.LogInformation(QStringLiteral("Changing Remote directory to: ") + connection.Directory);
+    Client.ChangeDirectory(connection.Directory);
+    Reader.LogInformation(QStringLiteral("Done!"));
+    Reader.LogInformation(QStringLiteral("Getting List of files"));
+    Reader.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
+    std::vector<TFtpListEntry> entries = TFtpListParser::Parse(Client.List(connection.FilesMask));
+    if (entries.empty()) {
+        // A server whose detailed listing gives nothing that can be read: the names alone.
+        for (QByteArray line : Client.ListNames(connection.FilesMask).split('\n')) {
+            line = line.trimmed();
+            if (!line.isEmpty()) {
+                TFtpListEntry entry;
+                entry.Name = QString::fromUtf8(line);
+                entries.push_back(std::move(entry));
+            }
+        }
+    }
+    Reader.StatusInfo().Max = static_cast<qint64>(entries.size());
+    for (const TFtpListEntry &entry : entries)
+        if (!deliverEntry(Reader, entry.Permissions, true, entry.Size, entry.Modified, entry.Name))
+            break;
+    Reader.LogInformation(QStringLiteral("Done!"));
+    Reader.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Reader.CurRecNo()));
+}
+
+void ListSFTPDirectory(TSourceReader &Reader, TSftpClient &Client)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    Reader.LogInformation(QStringLiteral("SSH File Transfer Protocol"));
+    Client.Host = connection.Server;
+    Client.Port = connection.Port;
+    Client.UserName = connection.UserName;
+    Client.Password = connection.Password;
+    Client.KeyFile = connection.SSLKey;
+    connectLogged(Reader, Client);
+    Reader.LogInformation(QStringLiteral("Getting List of files"));
+    Reader.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
+    if (connection.FilesMask.isEmpty())
+        throw EZelError(QStringLiteral("The files mask is empty: give one, such as * for every entry"));
+    const QString mask = connection.FilesMask.toUpper();
+    Client.List(connection.Directory, [&](const TSftpEntry &Entry) {
+        if (Reader.Aborted())
+            return false;
+        if (Entry.Name == QLatin1String(".") || Entry.Name == QLatin1String(".."))
+            return true;
+        if (!TFindFile::MatchesMask(Entry.Name.toUpper(), mask))
+            return true;
+        return deliverEntry(Reader, Entry.LongName.left(10), false, Entry.Size, Entry.Modified, Entry.Name);
+    });
+    Reader.LogInformation(QStringLiteral("Done!"));
+    Reader.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Reader.CurRecNo()));
+}
+
+void ReadFTP(TSourceReader &Reader)
+{
+    TFileTransferClients &clients = Reader.Client<TFileTransferClients>();
+    const char *const names[] = {"[Permissions]", "Size", "[Modified]", "[FileName]"};
+    Reader.SetArraysLength(4);
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QLatin1String(names[i]);
+        Reader.Row()[i].FieldID = i + 1;
+        Reader.Row()[i].FieldName = name;
+        Reader.Row()[i].ValueIsNull = false;
+        Reader.SourceFields()[i].FieldName = name;
+        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        desc.FieldNo = i + 1;
+        desc.FieldName = name;
+        desc.DataType = QStringLiteral("STRING");
+        desc.Length = 100;
+    }
+    Reader.ResetCounters();
+    Reader.SetFirstRecordInFile();
+    Reader.StatusInfo().Source = Reader.Connection().Server;
+    if (Reader.Connection().TLS == SftpSetting)
+        ListSFTPDirectory(Reader, clients.Sftp);
+    else
+        ListFTPDirectory(Reader, clients.Ftp);
+    // Each read connects anew.
+    Reader.ReleaseClient<TFileTransferClients>();
+}
+
+} // namespace
+
+const TSourceKind &FtpSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsFTP;
+        Entry.Drive = TSourceDrive::Once;
+        Entry.Place = TSourcePlace::Server;
+        Entry.StatusPerRow = true;
+        Entry.Read = &ReadFTP;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,144 @@
+// The HL7 listener kind (dsHL7): a TCP listener for HL7 messages in the minimal lower-layer framing.
+// Every message becomes a row of one column, "[Data]", and its sender gets the reply template
+// (ResponseFile, variables replaced after the row went through) as acknowledgement. Connections are
+// served on threads of their own; their messages wait in a queue that the read loop serves, so
+// rows, consumers and log lines stay on the reader's thread.
+
+#include "reader/sources/ListenerKinds.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "platform/net/Hl7Text.h"
+#include "platform/net/MllpListener.h"
+#include "platform/net/NetSettings.h"
+
+#include <QFile>
+
+namespace ferrolin {
+
+namespace {
+
+// The listener, kept by the reader and started anew by each read.
+class THl7Server : public TSourceClient
+{
+public:
+    TMllpListener Listener;
+    // The reply template's bytes as read.
+    QByteArray FTcpResponse;
+
+    void Close() override { Listener.Stop(); }
+};
+
+// The reply to one message, in the message's character set.
+QByteArray GetHL7Response(TSourceReader &Reader, const THl7Server &Server, const QString &Charset)
+{
+    return THl7Text::Encode(Reader.ReplaceVariables(AnsiToString(Server.FTcpResponse)), Charset);
+}
+
+// Delivers one message as a row; its reply.
+QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, const TMllpMessage &Message)
+{
+    bool known = true;
+    const QString charset = THl7Text::CharsetOf(Message.Data, known);
+    if (!known)
+        Reader.LogWarning(
+            QStringLiteral("The character set %1 of an HL7 message from %2 is not known; its text is read "
+                           "in the code page %3")
+                .arg(QString::fromLatin1(THl7Text::HeaderField(Message.Data, 18)), Message.Peer,
+                     AnsiCodePageName()));
+    TTrValue &value = Reader.Row()[0];
+    value.StrValue = THl7Text::Decode(Message.Data, charset);
+    value.ValueIsNull = false;
+    Reader.ProcessRecord();
+    return GetHL7Response(Reader, Server, charset);
+}
+
+void ReadHL7(TSourceReader &Reader)
+{
+    THl7Server &server = Reader.Client<THl7Server>();
+    Reader.SetArraysLength(1);
+    Reader.Row()[0].FieldID = 1;
+    Reader.Row()[0].FieldName = QStringLiteral("[Data]");
+    Reader.Row()[0].ValueIsNull = false;
+    Reader.SourceFields()[0].FieldName = QStringLiteral("[Data]");
+    TODBCFieldDesc &desc = Reader.FieldDescs()[0];
+    desc.FieldNo = 1;
+    desc.FieldName = QStringLiteral("[Data]");
+    desc.DataType = QStringLiteral("STRING");
+    desc.Length = 100;
+    desc.Mandatory = true;
+    Reader.ResetCounters();
+    Reader.SetFirstRecordInFile();
+
+    const TReaderConnection &connection = Reader.Connection();
+    QFile response(connection.ResponseFile);
+    if (connection.ResponseFile.isEmpty() || !response.exists()) {
+        Reader.LogError(QStringLiteral("File not found: ") + connection.ResponseFile);
+        Reader.Abort();
+        Reader.ReleaseClient<THl7Server>();
+        return;
+    }
+    if (!response.open(QIODevice::ReadOnly))
+        throw EZelError(QStringLiteral("Cannot read the response file %1: %2")
+                            .arg(connection.ResponseFile, response.errorString()));
+    server.FTcpResponse = response.readAll();
+    response.close();
+
+    const qint64 maxFrame = NetSettings().MaxHl7Frame;
+    server.Listener.Start(connection.Server, connection.Port, maxFrame);
+    Reader.StatusInfo().Source = connection.Server + QLatin1Char(':') + QString::number(connection.Port);
+    // The listener stops however the loop ends, a failing consumer too.
+    struct TStopOnExit
+    {
+        THl7Server &Server;
+        ~TStopOnExit() { Server.Listener.Stop(); }
+    } stopOnExit{server};
+    for (;;) {
+        // Every message that waits is served before the stop and the limit are looked at.
+        while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
+            const TMllpMessage &message = exchange->Request;
+            if (message.Refused) {
+                Reader.LogWarning(
+                    QStringLiteral("An HL7 message of %1 bytes from %2 was refused: the limit is %3 bytes")
+                        .arg(message.Size)
+                        .arg(message.Peer)
+                        .arg(maxFrame));
+                server.Listener.Answer(exchange,
+                                       THl7Text::Reject(message.Data, QStringLiteral("Message too large")));
+                continue;
+            }
+            if (Reader.Aborted()) {
+                server.Listener.Answer(exchange, QByteArray());
+                continue;
+            }
+            QByteArray reply;
+            try {
+                reply = ProcessHL7Message(Reader, server, message);
+            } catch (...) {
+                server.Listener.Answer(exchange, QByteArray());
+                throw;
+            }
+            server.Listener.Answer(exchange, reply);
+            Reader.StatusInfo().Position = Reader.CurRecNo();
+            if (ListenerLimitReached(Reader)) {
+                // Later messages, on any connection, get neither a row nor an answer.
+                server.Listener.DropMessages = true;
+                Reader.Abort();
+                Reader.LogReadFirst(connection.NoOfTablesToRead);
+                break;
+            }
+        }
+        if (ListenerPassEnds(Reader))
+            break;
+    }
+}
+
+} // namespace
+
+const TSourceKind &Hl7SourceKind()
+{
+    static const TSourceKind Kind = ListenerSourceKind(dsHL7, &ReadHL7, true);
+    return Kind;
+}
+
+} // namespace ferrolin

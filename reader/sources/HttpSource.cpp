@@ -1,0 +1,159 @@
+// The HTTP listener kind (dsHTTP): a small HTTP server whose GET, HEAD and POST requests become rows
+// (path, host, method, query or form fields, and one uploaded file or XML body). The sender learns
+// from the status whether its row was taken: "200 Success", or "400 Failure" when a consumer
+// rejected it. Requests are read on connection threads and wait in a queue that the read loop
+// serves, so rows, consumers and log lines stay on the reader's thread. The listener binds Server,
+// or 127.0.0.1 when no address is named.
+
+#include "reader/sources/ListenerKinds.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "platform/net/HttpListener.h"
+#include "platform/net/NetSettings.h"
+
+namespace ferrolin {
+
+namespace {
+
+class THttpServer : public TSourceClient
+{
+public:
+    THttpListener Listener;
+
+    void Close() override { Listener.Stop(); }
+};
+
+const char *const FieldNames[] = {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"};
+
+void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
+{
+    Value.StrValue = Text;
+    Value.ValueIsNull = NullWhenEmpty && Text.isEmpty();
+}
+
+// Fills the row from one request by the listener's rules.
+void FillRequestRow(TTrValues &Row, const THttpServerRequest &Request)
+{
+    QByteArray target = Request.Target;
+    QByteArray host = Request.Header("Host");
+    // An absolute request target names the host itself.
+    if (target.startsWith("http://") || target.startsWith("https://")) {
+        const qsizetype authority = target.indexOf("//") + 2;
+        qsizetype path = target.indexOf('/', authority);
+        if (path < 0)
+            path = target.size();
+        if (host.isEmpty())
+            host = target.mid(authority, path - authority);
+        target = target.mid(path);
+    }
+    const qsizetype question = target.indexOf('?');
+    const QByteArray path = question < 0 ? target : target.left(question);
+    QByteArray query = question < 0 ? QByteArray() : target.mid(question + 1);
+    const QByteArray override = Request.Header("X-HTTP-Method-Override").trimmed().toUpper();
+    QByteArray fileName;
+    QByteArray fileData;
+    if (Request.IsMultipart) {
+        QByteArray fields;
+        for (const TMultipartPart &part : Request.Parts) {
+            const QByteArray partFile = part.Parameter("filename");
+            if (!partFile.isEmpty()) {
+                fileName = partFile;
+                fileData = part.Content;
+                continue;
+            }
+            if (!fields.isEmpty())
+                fields += '&';
+            fields += part.Parameter("name") + '=' + part.Content;
+        }
+        if (!fields.isEmpty())
+            query = fields;
+    } else if (TMultipartParser::MediaType(Request.Header("Content-Type")) == "text/xml" &&
+               !Request.Body.isEmpty()) {
+        fileName = "Xml";
+        fileData = Request.Body;
+    }
+    setValue(Row[0], AnsiToString(path), false);
+    setValue(Row[1], AnsiToString(host), false);
+    setValue(Row[2], AnsiToString(override.isEmpty() ? Request.Method : override), false);
+    setValue(Row[3], AnsiToString(query), true);
+    setValue(Row[4], AnsiToString(fileName), true);
+    setValue(Row[5], fileName.isEmpty() ? QString() : AnsiToString(fileData), false);
+    Row[5].ValueIsNull = fileName.isEmpty();
+}
+
+// A reason phrase from a message: one line of printable characters.
+QByteArray reasonText(const QString &Message)
+{
+    QByteArray text = Message.toUtf8().simplified();
+    for (char &c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return text.isEmpty() ? QByteArray("Internal Server Error") : text.left(200);
+}
+
+void ReadHTTP(TSourceReader &Reader)
+{
+    THttpServer &server = Reader.Client<THttpServer>();
+    const qsizetype count = std::size(FieldNames);
+    Reader.SetArraysLength(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString name = QLatin1String(FieldNames[i]);
+        Reader.Row()[i].FieldID = static_cast<int>(i + 1);
+        Reader.Row()[i].FieldName = name;
+        Reader.Row()[i].ValueIsNull = false;
+        Reader.SourceFields()[i].FieldName = name;
+        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        desc.FieldNo = static_cast<int>(i + 1);
+        desc.FieldName = name;
+        desc.DataType = QStringLiteral("STRING");
+        desc.Length = 100;
+    }
+    Reader.ResetCounters();
+    Reader.SetFirstRecordInFile();
+
+    const TReaderConnection &connection = Reader.Connection();
+    const TNetSettings &settings = NetSettings();
+    server.Listener.Start(connection.Server, connection.Port,
+                          THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut});
+    Reader.StatusInfo().Source =
+        (connection.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Server) + QLatin1Char(':') +
+        QString::number(server.Listener.BoundPort());
+    // The listener stops however the loop ends, a failing consumer too.
+    struct TStopOnExit
+    {
+        THttpServer &Server;
+        ~TStopOnExit() { Server.Listener.Stop(); }
+    } stopOnExit{server};
+    for (;;) {
+        while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
+            THttpServerAnswer answer{200, "Success"};
+            try {
+                FillRequestRow(Reader.Row(), exchange->Request);
+                Reader.ProcessRecord();
+                if (Reader.RowRejected())
+                    answer = THttpServerAnswer{400, "Failure"};
+            } catch (const EZelError &error) {
+                Reader.LogError(error.message());
+                answer = THttpServerAnswer{500, reasonText(error.message())};
+            } catch (...) {
+                server.Listener.Answer(exchange, THttpServerAnswer{500, "Internal Server Error"});
+                throw;
+            }
+            server.Listener.Answer(exchange, answer);
+            Reader.StatusInfo().Position = Reader.CurRecNo();
+        }
+        if (ListenerPassEnds(Reader))
+            break;
+    }
+}
+
+} // namespace
+
+const TSourceKind &HttpSourceKind()
+{
+    static const TSourceKind Kind = ListenerSourceKind(dsHTTP, &ReadHTTP, false);
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,40 @@
+#include "reader/sources/ListenerKinds.h"
+
+namespace ferrolin {
+
+TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceReader &Reader), bool StatusPerRow)
+{
+    TSourceKind entry;
+    entry.Kind = Kind;
+    entry.Drive = TSourceDrive::Tables;
+    entry.StatusPerRow = StatusPerRow;
+    // Without a table list the listener runs once.
+    entry.Connect = [](TSourceReader &Reader, QString &) {
+        if (Reader.Connection().Tables.trimmed().isEmpty() && !Reader.Connection().UseTablesMask)
+            Reader.Connection().IsTable = false;
+        return true;
+    };
+    entry.Read = Read;
+    return entry;
+}
+
+bool ListenerLimitReached(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    return !connection.ReadAllTables && quint32(Reader.CurRecNo()) >= connection.NoOfTablesToRead;
+}
+
+bool ListenerPassEnds(TSourceReader &Reader)
+{
+    if (Reader.Aborted())
+        return true;
+    Reader.ReportProgress();
+    if (Reader.Aborted())
+        return true;
+    if (!ListenerLimitReached(Reader))
+        return false;
+    Reader.LogReadFirst(Reader.Connection().NoOfTablesToRead);
+    return true;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,228 @@
+#include "reader/sources/MailMessages.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelFileReader.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsIdentifiers.h"
+#include "foundation/ZelToolsStrings.h"
+#include "platform/net/MimeMessage.h"
+
+#include <QFile>
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int MaxAttachments = 10;
+constexpr int FirstAttachmentField = 8;
+
+struct TColumn
+{
+    const char *Name;
+    const char *Type;
+};
+
+constexpr TColumn FixedColumns[] = {
+    {"[EMail No]", "INTEGER"},    {"[UID]", "STRING"},
+    {"[Date Sent]", "Date Time"}, {"[From]", "STRING"},
+    {"[Priority]", "INTEGER"},    {"[Subject]", "STRING"},
+    {"[Message]", "Memo"},        {"[Number of Attachments]", "INTEGER"},
+};
+
+void setValue(TTrValues &Row, int Index, const QString &Value)
+{
+    Row[Index].StrValue = Value;
+    Row[Index].ValueIsNull = false;
+}
+
+void endSession(TSourceReader &Reader, TMailClients &Clients, bool Pop3)
+{
+    if (Pop3)
+        Clients.Pop3.Disconnect();
+    else
+        Clients.Imap.Disconnect();
+    CopyMailProtocolLog(Reader, Clients);
+}
+
+} // namespace
+
+void TMailClients::Close()
+{
+    Pop3.Disconnect();
+    Imap.Disconnect();
+    Trace.Remove();
+}
+
+void SetEmailFieldDefs(TSourceReader &Reader)
+{
+    QStringList names;
+    QStringList types;
+    for (const TColumn &column : FixedColumns) {
+        names << QLatin1String(column.Name);
+        types << QLatin1String(column.Type);
+    }
+    for (int j = 1; j <= MaxAttachments; ++j) {
+        const QString number = QStringLiteral("%1").arg(j, 2, 10, QLatin1Char('0'));
+        names << QStringLiteral("[Attachments Names %1]").arg(number)
+              << QStringLiteral("[Attachment %1]").arg(number);
+        types << QStringLiteral("STRING") << QStringLiteral("Binary");
+    }
+    Reader.SetArraysLength(names.size());
+    TTrValues &row = Reader.Row();
+    TFieldMaps &fields = Reader.SourceFields();
+    TODBCFieldDescs &descs = Reader.FieldDescs();
+    for (int i = 0; i < names.size(); ++i) {
+        const QString name = MakeUniqueColumnName(fields, i, names.at(i));
+        row[i].FieldID = i + 1;
+        row[i].FieldName = name;
+        row[i].ValueIsNull = false;
+        row[i].StrValue.clear();
+        fields[i].FieldName = name;
+        descs[i].FieldNo = i + 1;
+        descs[i].FieldName = name;
+        descs[i].DataType = types.at(i);
+    }
+}
+
+void StartMailProtocolLog(TSourceReader &Reader, TMailClients &Clients, const QString &Suffix)
+{
+    QString error;
+    if (!Clients.Trace.Open(Suffix, error)) {
+        Reader.LogWarning(error);
+        return;
+    }
+    Clients.Trace.SetCredentials(Reader.Connection().UserName, Reader.Connection().Password);
+}
+
+void CopyMailProtocolLog(TSourceReader &Reader, TMailClients &Clients)
+{
+    Clients.Trace.Close();
+    const QString name = Clients.Trace.FileName();
+    if (!name.isEmpty() && QFile::exists(name)) {
+        try {
+            TzelFileReader file(name, 1024 * 1024);
+            file.Encoding = ftUTF8;
+            file.SetLineTerminator(QStringLiteral("{CR}+{LF}"));
+            file.StartReading();
+            while (!file.Eof())
+                Reader.LogInformation(file.ReadLine());
+        } catch (const EZelError &error) {
+            Reader.LogWarning(error.message());
+        }
+    }
+    Clients.Trace.Remove();
+}
+
+void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients)
+{
+    if (Clients.FMessagesOnTheServer <= 0) {
+        Reader.LogError(QStringLiteral("Could not find any Messages to read"));
+        CopyMailProtocolLog(Reader, Clients);
+        return;
+    }
+    Reader.LogInformation(
+        QStringLiteral("There are : %1 Message(s) on the server").arg(Clients.FMessagesOnTheServer));
+}
+
+void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QString &Error)
+{
+    Reader.LogError(QStringLiteral("Could not connect to the Server: ") + Error);
+    Reader.ResetArrays();
+    Clients.FMessagesOnTheServer = 0;
+    CopyMailProtocolLog(Reader, Clients);
+}
+
+void ReadMessages(TSourceReader &Reader)
+{
+    TMailClients &clients = Reader.Client<TMailClients>();
+    const TReaderConnection &connection = Reader.Connection();
+    const bool pop3 = connection.ConnectionType == dsEmail;
+    int count = clients.FMessagesOnTheServer;
+    if (count <= 0) {
+        endSession(Reader, clients, pop3);
+        return;
+    }
+    if (connection.ReadAllTables) {
+        Reader.LogInformation(QStringLiteral("Reading all messages"));
+    } else {
+        count = static_cast<int>(qMin<qint64>(connection.NoOfTablesToRead, count));
+        Reader.LogInformation(
+            QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
+    }
+    Reader.StatusInfo().Max = count;
+    TTrValues &row = Reader.Row();
+    try {
+        // A cancel between two messages ends the read before the next one is fetched.
+        for (int i = 1; i <= count && !Reader.Aborted(); ++i) {
+            Reader.SetLastSource(i == count);
+            QString uid;
+            QByteArray content;
+            if (pop3) {
+                content = clients.Pop3.Retrieve(i);
+                uid = clients.Pop3.Uid(i);
+            } else {
+                TImapClient::TMessage message = clients.Imap.Fetch(i);
+                content = std::move(message.Content);
+                uid = message.Uid;
+            }
+            const TMimeMessage message = TMimeMessage::Parse(content);
+            for (TTrValue &value : row) {
+                value.StrValue.clear();
+                value.ValueIsNull = false;
+            }
+            setValue(row, 0, QString::number(i));
+            setValue(row, 1, uid);
+            setValue(row, 2,
+                     message.Date.isValid() ? message.Date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                            : QString());
+            setValue(row, 3, message.From);
+            setValue(row, 4, QString::number(message.Priority));
+            setValue(row, 5, message.Subject);
+            int attachments = 0;
+            if (!message.HasParts)
+                setValue(row, 6, message.Body);
+            for (const TMimePart &part : message.Parts) {
+                if (part.Kind == TMimePart::TKind::Text) {
+                    setValue(row, 6, part.Text);
+                    continue;
+                }
+                ++attachments;
+                if (attachments == MaxAttachments + 1)
+                    Reader.LogWarning(
+                        QStringLiteral("The number of attachmensts is more than 10, skipping the rest"));
+                if (attachments > MaxAttachments)
+                    continue;
+                const int nameField = FirstAttachmentField + 2 * (attachments - 1);
+                setValue(row, nameField, part.FileName);
+                setValue(row, nameField + 1,
+                         Reader.ReadFiles() ? AnsiToString(part.Content) : QStringLiteral("Binary Data..."));
+            }
+            setValue(row, 7, QString::number(attachments));
+            Reader.StatusInfo().Position = i;
+            Reader.ProcessRecord();
+        }
+    } catch (const EZelError &error) {
+        Reader.LogError(error.message());
+    } catch (...) {
+        // A stop that leaves the read still closes the session and keeps no trace behind.
+        endSession(Reader, clients, pop3);
+        throw;
+    }
+    endSession(Reader, clients, pop3);
+}
+
+TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &Reader))
+{
+    TSourceKind entry;
+    entry.Kind = Kind;
+    entry.Drive = TSourceDrive::Messages;
+    entry.Place = TSourcePlace::Server;
+    entry.StatusPerRow = true;
+    entry.Read = [Connect](TSourceReader &Reader) {
+        Connect(Reader);
+        ReadMessages(Reader);
+    };
+    return entry;
+}
+
+} // namespace ferrolin

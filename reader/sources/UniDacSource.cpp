@@ -1,0 +1,195 @@
+// The native database sources: MariaDB/MySQL (dsMySql), PostgreSQL (dsPostgreSQL), Firebird
+// (dsInterbase), SQLite (dsSqLite) and SQL Server Compact Edition (dsSqlServerCE, which has no
+// client here and fails to connect with "not available on this platform"). One family: they share
+// the connection client and the routine ReadUniDAC, which reads one table or the select statement
+// forward only, streaming its rows (PostgreSQL in single-row mode, MariaDB unbuffered, SQLite
+// step by step, Firebird by fetch), every value as text with its null flag.
+
+#include "reader/SourceKind.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsConnectionStrings.h"
+#include "platform/dbaccess/DbUniConnection.h"
+
+namespace ferrolin {
+
+namespace {
+
+// The family's client: the connection settings and, while a read needs it, the connection.
+class TUniDacClient : public TSourceClient
+{
+public:
+    void Close() override { Connection.reset(); }
+
+    // Connects as Settings says, unless connected.
+    TDbConnection &Db()
+    {
+        if (!Connection)
+            Connection = OpenUniConnection(Settings);
+        return *Connection;
+    }
+
+    TUniConnection Settings;
+    std::unique_ptr<TDbConnection> Connection;
+};
+
+bool ConnectUniDAC(TSourceReader &Reader, QString &Error)
+{
+    TUniDacClient &client = Reader.Client<TUniDacClient>();
+    client.Close();
+    SetupUniConnection(Reader.Connection(), client.Settings);
+    try {
+        client.Db();
+    } catch (const EZelError &e) {
+        Error = e.message();
+        return false;
+    }
+    return true;
+}
+
+// The name of the column's field class as the editor shows it.
+QString FieldClassName(const TDbColumn &Column, bool Unicode)
+{
+    switch (Column.Class) {
+    case TDbValueClass::Integer:
+        return QStringLiteral("INTEGER");
+    case TDbValueClass::LargeInt:
+        return QStringLiteral("LARGEINT");
+    case TDbValueClass::Float:
+        return QStringLiteral("FLOAT");
+    case TDbValueClass::Numeric:
+        return QStringLiteral("FMTBCD");
+    case TDbValueClass::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case TDbValueClass::Memo:
+        return Unicode ? QStringLiteral("WIDEMEMO") : QStringLiteral("MEMO");
+    case TDbValueClass::Blob:
+        return QStringLiteral("BLOB");
+    case TDbValueClass::Date:
+        return QStringLiteral("DATE");
+    case TDbValueClass::Time:
+        return QStringLiteral("TIME");
+    case TDbValueClass::DateTime:
+        return QStringLiteral("DATETIME");
+    case TDbValueClass::Text:
+    case TDbValueClass::Other:
+        break;
+    }
+    return Unicode ? QStringLiteral("WIDESTRING") : QStringLiteral("STRING");
+}
+
+void ReadUniDAC(TSourceReader &Reader)
+{
+    TUniDacClient &client = Reader.Client<TUniDacClient>();
+    TReaderConnection &c = Reader.Connection();
+    Reader.ResetCounters();
+    Reader.SetFirstRecordInFile();
+    if (c.ConnectionType == dsInterbase || c.ConnectionType == dsSqLite || c.ConnectionType == dsSqlServerCE)
+        Reader.LogInformation(QStringLiteral("Database: ") + c.DataBase);
+    TDbConnection &db = client.Db();
+    db.SetCommandTimeout(c.TimeOut);
+    TStatusInfo &status = Reader.StatusInfo();
+    status.Max = 0;
+    if (Reader.CountNumberOfRecords()) {
+        const QString count = Reader.BuildCountStatement();
+        try {
+            std::unique_ptr<TDbQuery> q = db.Query(count);
+            status.Max = q->Next() ? q->Text(0).toInt() : 0;
+            Reader.LogRecordCount(status.Max);
+        } catch (const EZelError &e) {
+            Reader.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
+                              count);
+            Reader.LogError(e.message());
+            status.Max = 0;
+        }
+    }
+    const QString select = Reader.BuildSelectStatement();
+    std::unique_ptr<TDbQuery> q;
+    try {
+        q = db.Query(select);
+    } catch (const EDbError &e) {
+        Reader.LogWarning(select);
+        Reader.LogError(e.message());
+        Reader.ResetArrays();
+        Reader.Abort();
+        throw EZelError(QStringLiteral("Not able to read the data"));
+    }
+    const int n = q->ColumnCount();
+    Reader.SetArraysLength(n);
+    TTrValues &row = Reader.Row();
+    TODBCFieldDescs &descs = Reader.FieldDescs();
+    for (int i = 0; i < n; ++i) {
+        const TDbColumn &column = q->Columns()[size_t(i)];
+        row[size_t(i)].FieldID = i;
+        Reader.SetColumnName(i, column.Name);
+        TODBCFieldDesc &d = descs[size_t(i)];
+        d.FieldNo = i + 1;
+        d.DataType = FieldClassName(column, c.UseUnicode);
+        d.Length = column.Size;
+        d.Precision = column.Precision;
+        d.Scale = column.Scale;
+    }
+    while (q->Next()) {
+        for (int i = 0; i < n; ++i) {
+            TTrValue &v = row[size_t(i)];
+            v.ValueIsNull = q->IsNull(i);
+            v.StrValue = q->Text(i);
+        }
+        Reader.ProcessRecord();
+        status.Position = Reader.CurRecNo();
+        if (Reader.Aborted())
+            break;
+        if (!c.ReadAllData && quint32(Reader.CurRecNo()) >= c.NoOfRecordsToRead) {
+            Reader.LogReadFirst(c.NoOfRecordsToRead);
+            break;
+        }
+    }
+    // The next table connects again.
+    q.reset();
+    client.Close();
+}
+
+TSourceKind UniDacKind(TDataSourceType Type, TSourcePlace Place)
+{
+    TSourceKind entry;
+    entry.Kind = Type;
+    entry.Drive = TSourceDrive::Tables;
+    entry.Place = Place;
+    entry.Connect = &ConnectUniDAC;
+    entry.Read = &ReadUniDAC;
+    return entry;
+}
+
+} // namespace
+
+const TSourceKind &MySqlSourceKind()
+{
+    static const TSourceKind kind = UniDacKind(dsMySql, TSourcePlace::Server);
+    return kind;
+}
+
+const TSourceKind &PostgreSqlSourceKind()
+{
+    static const TSourceKind kind = UniDacKind(dsPostgreSQL, TSourcePlace::Server);
+    return kind;
+}
+
+const TSourceKind &InterbaseSourceKind()
+{
+    static const TSourceKind kind = UniDacKind(dsInterbase, TSourcePlace::SourceFile);
+    return kind;
+}
+
+const TSourceKind &SqLiteSourceKind()
+{
+    static const TSourceKind kind = UniDacKind(dsSqLite, TSourcePlace::SourceFile);
+    return kind;
+}
+
+const TSourceKind &SqlServerCESourceKind()
+{
+    static const TSourceKind kind = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
+    return kind;
+}
+
+} // namespace ferrolin

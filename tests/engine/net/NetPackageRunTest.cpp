@@ -1,0 +1,234 @@
+// Whole package runs from each network source kind (POP3, IMAP4, HL7, HTTP, FTP, SFTP) into a
+// SQLite table through ODBC, as the unattended runner does them.
+
+#include "support/TestEnv.h"
+#include "support/TestMailbox.h"
+#include "support/TestServers.h"
+#include "tests/engine/TestPackage.h"
+#include "tests/platform/net/NetTestSupport.h"
+
+#include "engine/ZELImporter.h"
+#include "foundation/ZelSettings.h"
+#include "platform/net/NetSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+QStringList sqlite(const QString &File, const QString &Sql)
+{
+    QProcess process;
+    process.start(QStringLiteral("sqlite3"), {File});
+    process.write(Sql.toUtf8());
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The 28 columns of a mail message row.
+QStringList mailFields()
+{
+    QStringList fields{"[EMail No]", "[UID]",     "[Date Sent]", "[From]",
+                       "[Priority]", "[Subject]", "[Message]",   "[Number of Attachments]"};
+    for (int i = 1; i <= 10; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        fields << "[Attachments Names " + number + "]"
+               << "[Attachment " + number + "]";
+    }
+    return fields;
+}
+
+} // namespace
+
+class NetPackageRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetRegionalSettings(TFormatSettings::fixedEnglish());
+        FSaved = NetSettings();
+        TNetSettings settings = FSaved;
+        settings.CaFile = testCaFile();
+        settings.KnownHostsFile = serversDir() + QStringLiteral("/sshd/known_hosts");
+        SetNetSettings(settings);
+        Dir = makeTempDir();
+        Database = Dir + QStringLiteral("/target.db");
+    }
+    void TearDown() override { SetNetSettings(FSaved); }
+
+    // Runs a package of source kind Keyword with the kind's source fields Fields (all of them, in
+    // their order, as the editor lists them) whose target table t has one text column per entry of
+    // Columns, mapped to the source field of the same entry in Sources. Configure completes the
+    // source configuration that the package text does not hold.
+    bool Run(const QString &Keyword, const QStringList &Fields, const QStringList &Columns,
+             const QStringList &Sources, const std::function<void(TReaderConnection &)> &Configure)
+    {
+        QStringList definitions;
+        for (const QString &column : Columns)
+            definitions << column + QStringLiteral(" TEXT");
+        sqlite(Database, QStringLiteral("CREATE TABLE t (%1);").arg(definitions.join(", ")));
+        TTestPackage package;
+        package.SourceType = Keyword;
+        package.SourceFields = Fields;
+        package.TargetType = QStringLiteral("ODBC");
+        package.TargetTable = QStringLiteral("t");
+        package.TargetKeys = {QStringLiteral("Server=DRIVER=SQLite3;Database=") + Database};
+        for (qsizetype i = 0; i < Columns.size(); ++i)
+            package.Blocks.emplace_back(Columns.at(i), QStringLiteral("Mapped To"), Sources.at(i));
+        tZELImporter engine;
+        engine.ParseConnection = true;
+        engine.DecodeScript(package.Lines());
+        engine.WriteLog = true;
+        engine.SetLogFile(Dir + QStringLiteral("/run.log"));
+        TReaderConnection connection = engine.RConnection();
+        Configure(connection);
+        engine.SetRConnection(connection);
+        engine.SetWConnection(engine.WConnection());
+        // A listener run that goes wrong ends instead of waiting for ever.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        engine.onProgress = [deadline](TStatusInfo &, bool &Stop) {
+            if (std::chrono::steady_clock::now() > deadline)
+                Stop = true;
+        };
+        QString error;
+        const bool ok = engine.ImportData(error);
+        QFile log(Dir + QStringLiteral("/run.log"));
+        log.open(QIODevice::ReadOnly);
+        RunLog = QString::fromUtf8(log.readAll());
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString() << RunLog.toStdString();
+        Inserted = engine.Inserted();
+        return ok;
+    }
+
+    QStringList Target(const QString &Columns) const
+    {
+        return sqlite(Database, QStringLiteral("SELECT %1 FROM t ORDER BY 1;").arg(Columns));
+    }
+
+    QString Dir;
+    QString Database;
+    QString RunLog;
+    qint64 Inserted = 0;
+
+private:
+    TNetSettings FSaved;
+};
+
+TEST_F(NetPackageRunTest, MailboxesIntoSqlite)
+{
+    for (const auto &[kind, facts] :
+         {std::pair{"POP3", "dovecot-pop3s"}, std::pair{"IMAP4", "dovecot-imap"}}) {
+        FERROLIN_REQUIRE_SERVER(server, serverFacts(QLatin1String(facts)));
+        SCOPED_TRACE(kind);
+        const QString user = QStringLiteral("run-") + QString::fromLatin1(kind).toLower();
+        TTestMailbox mailbox(*server, user);
+        mailbox.Add("From: a@example.org\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\n\r\nfirst\r\n");
+        mailbox.Add("From: b@example.org\r\nSubject: second\r\n\r\nsecond\r\n");
+        QFile::remove(Database);
+        ASSERT_TRUE(Run(QLatin1String(kind), mailFields(), {"no", "subject", "body"},
+                        {"[EMail No]", "[Subject]", "[Message]"}, [&](TReaderConnection &Connection) {
+                            Connection.Server = server->host;
+                            Connection.Port = server->port;
+                            Connection.UserName = user;
+                            Connection.Password = server->password;
+                            Connection.TLS = QLatin1String(kind) == QLatin1String("POP3") ? 2 : 3;
+                            Connection.DataBase = QStringLiteral("INBOX");
+                            Connection.ReadAllTables = true;
+                        }));
+        EXPECT_EQ(Target("no, subject, trim(body, char(13) || char(10))"),
+                  QStringList({QString::fromUtf8("1|Grüße|first"), "2|second|second"}))
+            << RunLog.toStdString();
+        EXPECT_EQ(Inserted, 2) << RunLog.toStdString();
+    }
+}
+
+TEST_F(NetPackageRunTest, Hl7AndHttpListenersIntoSqlite)
+{
+    QFile ack(Dir + QStringLiteral("/ack.hl7"));
+    ASSERT_TRUE(ack.open(QIODevice::WriteOnly));
+    ack.write("MSA|AA");
+    ack.close();
+    const int hl7Port = freePort();
+    std::thread hl7Sender([&] {
+        auto client = connectWhenListening(hl7Port);
+        ASSERT_TRUE(client);
+        client->Send("\x0bMSH|^~\\&|A|B|C|D|1||ADT^A01|1|P|2.5\rPID|1\x1c\r\x0bMSH|^~\\&|A|B|C|D|1||ADT^A01|"
+                     "2|P|2.5\x1c\r");
+        client->ReadUntil("MSA|AA\x1c\r\x0bMSA|AA\x1c\r", 10000);
+    });
+    ASSERT_TRUE(
+        Run(QStringLiteral("HL7"), {"[Data]"}, {"data"}, {"[Data]"}, [&](TReaderConnection &Connection) {
+            Connection.Server = QStringLiteral("127.0.0.1");
+            Connection.Port = hl7Port;
+            Connection.ResponseFile = ack.fileName();
+            Connection.ReadAllTables = false;
+            Connection.NoOfTablesToRead = 2;
+        }));
+    hl7Sender.join();
+    EXPECT_EQ(
+        Target("replace(data, char(13), '/')"),
+        QStringList({"MSH|^~\\&|A|B|C|D|1||ADT^A01|1|P|2.5/PID|1", "MSH|^~\\&|A|B|C|D|1||ADT^A01|2|P|2.5"}));
+
+    QFile::remove(Database);
+    const int httpPort = freePort();
+    std::thread httpSender([&] {
+        for (const char *path : {"/a?x=1", "/b?y=2"}) {
+            auto client = connectWhenListening(httpPort);
+            ASSERT_TRUE(client);
+            client->Send(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: here\r\n\r\n");
+            EXPECT_TRUE(client->ReadAll(10000).startsWith("HTTP/1.1 200 Success"));
+        }
+    });
+    ASSERT_TRUE(Run(QStringLiteral("HTTP"),
+                    {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"}, {"uri", "query"},
+                    {"[URI]", "[Query]"}, [&](TReaderConnection &Connection) {
+                        Connection.Port = httpPort;
+                        Connection.ReadAllTables = false;
+                        Connection.NoOfTablesToRead = 2;
+                    }));
+    httpSender.join();
+    EXPECT_EQ(Target("uri, query"), QStringList({"/a|x=1", "/b|y=2"}));
+}
+
+TEST_F(NetPackageRunTest, FtpAndSftpListingsIntoSqlite)
+{
+    FERROLIN_REQUIRE_SERVER(ftp, serverFacts(QStringLiteral("vsftpd-tls")));
+    FERROLIN_REQUIRE_SERVER(ssh, serverFacts(QStringLiteral("sshd")));
+    for (const auto &[server, tls] : {std::pair{&*ftp, 2}, std::pair{&*ssh, 4}}) {
+        SCOPED_TRACE(tls);
+        const QString folder = server->database + QStringLiteral("/run-listing");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const char *name : {"one.txt", "two.txt"}) {
+            QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("1234");
+        }
+        QFile::remove(Database);
+        ASSERT_TRUE(Run(QStringLiteral("FTP"), {"[Permissions]", "Size", "[Modified]", "[FileName]"},
+                        {"name", "size"}, {"[FileName]", "Size"}, [&](TReaderConnection &Connection) {
+                            Connection.Server = server->host;
+                            Connection.Port = server->port;
+                            Connection.UserName = server->user;
+                            Connection.Password = server->password;
+                            Connection.TLS = tls;
+                            Connection.Directory = tls == 4 ? folder : QStringLiteral("/run-listing");
+                            Connection.FilesMask = QStringLiteral("*.txt");
+                            Connection.SSLKey = serversDir() + QStringLiteral("/sshd/client_key");
+                            Connection.Passive = true;
+                            Connection.ReadAllData = true;
+                        }));
+        EXPECT_EQ(Target("name, size"), QStringList({"one.txt|4", "two.txt|4"}));
+    }
+}

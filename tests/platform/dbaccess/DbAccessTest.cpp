@@ -1,0 +1,272 @@
+// The database-access layer: statement markers, names, and on every backend against its real
+// server: typed binding and text rows, streaming, transactions, the table catalogue, logons.
+#include "DbTestBackend.h"
+
+namespace ferrolin::test {
+namespace {
+
+TEST(DbStatementMarkers, NamedAndPositionalMarkersOutsideQuotesAndComments)
+{
+    struct Case
+    {
+        const char *Sql;
+        TMarkerStyle Style;
+        const char *Text;
+        QStringList Names;
+        std::vector<int> Markers;
+    };
+    const Case cases[] = {
+        {"insert into t (a,b) values (:F1,:F7 )",
+         TMarkerStyle::Dollar,
+         "insert into t (a,b) values ($1,$2 )",
+         {"F1", "F7"},
+         {0, 1}},
+        {"update t set a=:F2 where b=:F1 and c=:f2",
+         TMarkerStyle::Question,
+         "update t set a=? where b=? and c=?",
+         {"F2", "F1"},
+         {0, 1, 0}},
+        {"select ':x', \"a:b\", `c:d`, [e:f], x::int, ? -- :y\n/* :z */ from t",
+         TMarkerStyle::Numbered,
+         "select ':x', \"a:b\", `c:d`, [e:f], x::int, ?1 -- :y\n/* :z */ from t",
+         {"1"},
+         {0}},
+        {"select 'it''s :no', ? , ?",
+         TMarkerStyle::Question,
+         "select 'it''s :no', ? , ?",
+         {"1", "2"},
+         {0, 1}},
+    };
+    for (const Case &c : cases) {
+        const TParsedStatement p = ParseStatementParameters(QString::fromUtf8(c.Sql), c.Style);
+        EXPECT_EQ(p.Text, QString::fromUtf8(c.Text)) << c.Sql;
+        EXPECT_EQ(p.Names, c.Names) << c.Sql;
+        EXPECT_EQ(p.MarkerParams, c.Markers) << c.Sql;
+    }
+}
+
+TEST(DbStatementMarkers, QualifiedNamesLoseTheirQuotes)
+{
+    EXPECT_EQ(SplitQualifiedName(QStringLiteral("\"sales\".\"Order \"\"Lines\"\"\"")),
+              (QStringList{"sales", "Order \"Lines\""}));
+    EXPECT_EQ(SplitQualifiedName(QStringLiteral("[a.b].`c`.d")), (QStringList{"a.b", "c", "d"}));
+    EXPECT_EQ(SplitQualifiedName(QStringLiteral("plain")), QStringList{"plain"});
+}
+
+using DbAccessTest = DbBackendTest;
+
+QString ColumnsOfKind(TDbKind Kind)
+{
+    switch (Kind) {
+    case TDbKind::PostgreSQL:
+        return QStringLiteral("id int primary key, big bigint, num numeric(18,6), dbl double precision, "
+                              "txt varchar(50), dt date, ts timestamp, bin bytea");
+    case TDbKind::MySql:
+        return QStringLiteral("id int primary key, big bigint, num decimal(18,6), dbl double, "
+                              "txt varchar(50), dt date, ts datetime(3), bin blob");
+    case TDbKind::SQLite:
+        return QStringLiteral("id integer primary key, big bigint, num numeric(18,6), dbl double, "
+                              "txt varchar(50), dt date, ts timestamp, bin blob");
+    case TDbKind::Firebird:
+        return QStringLiteral(
+            "id int not null primary key, big bigint, num numeric(18,6), dbl double precision, "
+            "txt varchar(50), dt date, ts timestamp, bin blob");
+    }
+    return QString();
+}
+
+TEST_P(DbAccessTest, TypedValuesAndNullsComeBackAsText)
+{
+    Recreate(QStringLiteral("dba_values"), ColumnsOfKind(Kind()));
+    std::unique_ptr<TDbStatement> insert =
+        Db->Prepare(QStringLiteral("insert into dba_values (id, big, num, dbl, txt, dt, ts, bin) "
+                                   "values (:F1, :F2, :F3, :F4, :F5, :F6, :F7, :F8)"));
+    ASSERT_EQ(insert->ParamCount(), 8);
+    const QString unicode = QStringLiteral("Gr\u00fc\u00dfe \u2713 \U0001D11E 'q' \\ ;");
+    insert->BindInt64(0, 1);
+    insert->BindInt64(1, std::numeric_limits<qint64>::max());
+    insert->BindText(2, QStringLiteral("123456789012.123456"));
+    insert->BindDouble(3, 0.5);
+    insert->BindText(4, unicode);
+    insert->BindTimeStamp(5, TSQLTimeStamp{2024, 2, 29, 0, 0, 0, 0});
+    insert->BindTimeStamp(6, TSQLTimeStamp{2024, 2, 29, 13, 45, 10, 250});
+    insert->BindBlob(7, QByteArray("\0\1AB", 4));
+    EXPECT_EQ(insert->Execute(), 1);
+    EXPECT_EQ(insert->ParamText(1), QStringLiteral("9223372036854775807"));
+    insert->BindInt64(0, 2);
+    for (int i = 1; i < 8; ++i)
+        insert->BindNull(i);
+    insert->Execute();
+
+    std::unique_ptr<TDbQuery> q = Db->Query(QStringLiteral("select * from dba_values order by id"));
+    ASSERT_EQ(q->ColumnCount(), 8);
+    EXPECT_EQ(q->Columns()[1].Class, TDbValueClass::LargeInt);
+    ASSERT_TRUE(q->Next());
+    const bool sqlite = Kind() == TDbKind::SQLite;
+    const QStringList expected = {
+        QStringLiteral("1"),
+        QStringLiteral("9223372036854775807"),
+        // SQLite keeps a numeric column's value as a floating-point number.
+        sqlite ? QStringLiteral("123456789012.123") : QStringLiteral("123456789012.123456"),
+        QStringLiteral("0.5"),
+        unicode,
+        sqlite ? QStringLiteral("2024-02-29 00:00:00") : QStringLiteral("2024-02-29"),
+        Kind() == TDbKind::PostgreSQL ? QStringLiteral("2024-02-29 13:45:10.25")
+                                      : QStringLiteral("2024-02-29 13:45:10.250"),
+        Kind() == TDbKind::PostgreSQL ? QStringLiteral("\\x00014142") : QString::fromLatin1("\0\1AB", 4),
+    };
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(q->IsNull(i)) << i;
+        EXPECT_EQ(q->Text(i), expected[i]) << i;
+    }
+    ASSERT_TRUE(q->Next());
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_TRUE(q->IsNull(i)) << i;
+        EXPECT_TRUE(q->Text(i).isEmpty()) << i;
+    }
+    EXPECT_FALSE(q->Next());
+}
+
+TEST_P(DbAccessTest, EmptyTextIsNotNullAndAQueryLeftEarlyFreesItsRows)
+{
+    Recreate(QStringLiteral("dba_stream"), QStringLiteral("id int, txt varchar(10)"));
+    std::unique_ptr<TDbLoader> loader =
+        Db->CreateLoader(QStringLiteral("dba_stream"), {}, TDbLoaderOptions());
+    for (int i = 1; i <= 3000; ++i) {
+        loader->SetText(0, QString::number(i));
+        loader->SetText(1, QString());
+        loader->EndRow(i);
+    }
+    loader->Finish();
+    loader.reset();
+    {
+        std::unique_ptr<TDbQuery> q = Db->Query(QStringLiteral("select id, txt from dba_stream order by id"));
+        for (int i = 1; i <= 10; ++i) {
+            ASSERT_TRUE(q->Next());
+            EXPECT_EQ(q->Text(0), QString::number(i));
+            EXPECT_FALSE(q->IsNull(1));
+        }
+    }
+    if (Kind() == TDbKind::MySql) {
+        // The stream was broken off with its connection: using it again is a clear error.
+        EXPECT_THROW(Db->Query(QStringLiteral("select 1")), EDbError);
+        return;
+    }
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from dba_stream")), QStringList{"3000"});
+}
+
+TEST_P(DbAccessTest, RollbackKeepsNothingCommitKeepsAll)
+{
+    Recreate(QStringLiteral("dba_tx"), QStringLiteral("id int"));
+    std::unique_ptr<TDbStatement> insert = Db->Prepare(QStringLiteral("insert into dba_tx (id) values (?)"));
+    Db->StartTransaction();
+    EXPECT_TRUE(Db->InTransaction());
+    insert->BindInt64(0, 1);
+    insert->Execute();
+    Db->Rollback();
+    EXPECT_FALSE(Db->InTransaction());
+    Db->StartTransaction();
+    insert->BindInt64(0, 2);
+    insert->Execute();
+    Db->Commit();
+    EXPECT_EQ(Column(QStringLiteral("select id from dba_tx")), QStringList{"2"});
+}
+
+TEST_P(DbAccessTest, RefusedStatementRaisesTheServersMessage)
+{
+    Recreate(QStringLiteral("dba_refused"), QStringLiteral("id int not null primary key"));
+    std::unique_ptr<TDbStatement> insert =
+        Db->Prepare(QStringLiteral("insert into dba_refused (id) values (:F1)"));
+    insert->BindInt64(0, 1);
+    insert->Execute();
+    try {
+        insert->Execute();
+        FAIL() << "a duplicate key was taken";
+    } catch (const EDbError &e) {
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+    // The statement runs again after a failure.
+    insert->BindInt64(0, 2);
+    EXPECT_EQ(insert->Execute(), 1);
+    EXPECT_THROW(Db->Query(QStringLiteral("select nothing from no_such_table")), EDbError);
+}
+
+TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
+{
+    const QString quoted =
+        Kind() == TDbKind::MySql ? QStringLiteral("`dba ta\"ble`") : QStringLiteral("\"dba ta'ble\"");
+    Recreate(quoted, QStringLiteral("id int not null, amount numeric(10,2), note varchar(20)"));
+    const std::vector<TDbColumn> columns = Db->TableColumns(quoted);
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0].Name.toLower(), QStringLiteral("id"));
+    EXPECT_FALSE(columns[0].Nullable);
+    EXPECT_EQ(columns[1].Class, TDbValueClass::Numeric);
+    EXPECT_EQ(columns[2].Class, TDbValueClass::Text);
+    EXPECT_TRUE(Db->TableColumns(QStringLiteral("dba_missing")).empty());
+    // A name that would widen a pasted condition only names a table that does not exist.
+    EXPECT_TRUE(Db->TableColumns(QStringLiteral("x' or '1'='1")).empty());
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, note) values (1, 'z')").arg(quoted));
+    std::unique_ptr<TDbQuery> q = Db->Query(QStringLiteral("select id from %1 where note = ?").arg(quoted),
+                                            {QStringLiteral("b' or 'a'='a")});
+    EXPECT_FALSE(q->Next());
+}
+
+FERROLIN_ALL_DB_KINDS(DbAccessTest);
+
+TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
+{
+    const QString odd = QStringLiteral("a;b'c\\d e=f\"g");
+    QString sqlOdd = odd;
+    {
+        FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+        try {
+            admin->ExecDirect(QStringLiteral("drop role dba_odd"));
+        } catch (const EDbError &) {
+        }
+        admin->ExecDirect(
+            QStringLiteral("create role dba_odd login password '%1'").arg(QString(odd).replace("'", "''")));
+        TDbLogon logon = LogonOf(*pg);
+        logon.UserName = QStringLiteral("dba_odd");
+        logon.Password = odd;
+        EXPECT_NO_THROW(TDbConnection::Open(TDbKind::PostgreSQL, logon));
+        logon.Password = odd + QStringLiteral("x");
+        EXPECT_THROW(TDbConnection::Open(TDbKind::PostgreSQL, logon), EDbError);
+    }
+    {
+        FERROLIN_REQUIRE_SERVER(maria, mariadbServer());
+        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
+        admin->ExecDirect(QStringLiteral("drop user if exists 'dba_odd'@'127.0.0.1'"));
+        QString literal = odd;
+        literal.replace(QLatin1String("\\"), QLatin1String("\\\\"))
+            .replace(QLatin1String("'"), QLatin1String("''"));
+        admin->ExecDirect(
+            QStringLiteral("create user 'dba_odd'@'127.0.0.1' identified by '%1'").arg(literal));
+        TDbLogon logon = LogonOf(*maria);
+        logon.UserName = QStringLiteral("dba_odd");
+        logon.Password = odd;
+        logon.Database.clear();
+        EXPECT_NO_THROW(TDbConnection::Open(TDbKind::MySql, logon));
+        logon.Password = odd + QStringLiteral("x");
+        EXPECT_THROW(TDbConnection::Open(TDbKind::MySql, logon), EDbError);
+    }
+}
+
+TEST(DbLogon, FailuresNameWhatIsWrong)
+{
+    TDbLogon logon;
+    logon.Database = makeTempDir() + QStringLiteral("/missing.db");
+    try {
+        TDbConnection::Open(TDbKind::SQLite, logon);
+        FAIL() << "a missing SQLite file was opened";
+    } catch (const EDbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("missing.db"))) << e.message().toStdString();
+    }
+    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
+    TDbLogon wrong = LogonOf(*fb);
+    wrong.Password = QStringLiteral("wrong");
+    EXPECT_THROW(TDbConnection::Open(TDbKind::Firebird, wrong), EDbError);
+}
+
+} // namespace
+} // namespace ferrolin::test

@@ -1,0 +1,177 @@
+// The bulk loaders against the real servers: batches with refused rows in them, values that the
+// load formats reserve, exact numbers, 64-bit numbers, dates, PostgreSQL in text and binary COPY.
+#include "DbTestBackend.h"
+
+#include "platform/dbaccess/DbPostgresCopy.h"
+
+namespace ferrolin::test {
+namespace {
+
+struct LoaderCase
+{
+    TDbKind Kind;
+    bool TextMode;
+};
+
+void PrintTo(const LoaderCase &C, std::ostream *Out)
+{
+    *Out << DbKindName(C.Kind) << (C.TextMode ? "Text" : "Binary");
+}
+
+class DbLoaderTest : public testing::TestWithParam<LoaderCase>
+{
+protected:
+    void SetUp() override
+    {
+        FERROLIN_REQUIRE_SERVER(info, DbServerFor(GetParam().Kind));
+        Db = TDbConnection::Open(GetParam().Kind, LogonOf(*info));
+        try {
+            Db->ExecDirect(QStringLiteral("drop table ") + Table);
+        } catch (const EDbError &) {
+        }
+        Db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key, n int not null, "
+                                      "v varchar(20), d date, amount numeric(12,2), big bigint)")
+                           .arg(Table));
+    }
+
+    QStringList Rows()
+    {
+        QStringList out;
+        std::unique_ptr<TDbQuery> q =
+            Db->Query(QStringLiteral("select id, n, v, d, amount, big from %1 order by id").arg(Table));
+        while (q->Next()) {
+            QStringList cells;
+            for (int i = 0; i < q->ColumnCount(); ++i)
+                cells << (q->IsNull(i) ? QStringLiteral("<null>") : q->Text(i));
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    std::unique_ptr<TDbConnection> Db;
+    QString Table = TestTable("dba_load");
+};
+
+TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
+{
+    const TDbKind kind = GetParam().Kind;
+    TDbLoaderOptions options;
+    options.BatchRows = 4;
+    options.TextMode = GetParam().TextMode;
+    std::unique_ptr<TDbLoader> loader =
+        Db->CreateLoader(Table, {"id", "n", "v", "d", "amount", "big"}, options);
+    if (kind == TDbKind::PostgreSQL) {
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !GetParam().TextMode);
+    }
+    std::vector<std::pair<qint64, QString>> failed;
+    loader->OnRowFailed = [&](qint64 Tag, const QString &Message) { failed.emplace_back(Tag, Message); };
+    const QString reserved = QStringLiteral("a\tb\\c\nd \u00e9\u20ac");
+    for (int row = 1; row <= 10; ++row) {
+        // Row 9 repeats the key of row 1; row 5 leaves a mandatory column empty; row 7 has a
+        // number that is none (SQLite takes any text in a number column).
+        loader->SetText(0, QString::number(row == 9 ? 1 : row));
+        if (row == 5)
+            loader->SetNull(1);
+        else if (row == 7 && kind != TDbKind::SQLite)
+            loader->SetText(1, QStringLiteral("abc"));
+        else
+            loader->SetText(1, QString::number(row * 10));
+        loader->SetText(2, row == 2 ? reserved : QStringLiteral("r%1").arg(row));
+        if (row == 3) {
+            loader->SetNull(3);
+            loader->SetNull(4);
+        } else {
+            loader->SetText(3, QStringLiteral("2024-01-%1 00:00:00.000").arg(row, 2, 10, QLatin1Char('0')));
+            loader->SetText(4, QStringLiteral("1234567890.%1").arg(row, 2, 10, QLatin1Char('0')));
+        }
+        loader->SetText(5, row == 4 ? QStringLiteral("9223372036854775807") : QStringLiteral("-1"));
+        loader->EndRow(row);
+    }
+    loader->Finish();
+
+    std::vector<qint64> tags;
+    for (const auto &f : failed) {
+        tags.push_back(f.first);
+        EXPECT_FALSE(f.second.isEmpty());
+    }
+    std::sort(tags.begin(), tags.end());
+    const std::vector<qint64> expected =
+        kind == TDbKind::SQLite ? std::vector<qint64>{5, 9} : std::vector<qint64>{5, 7, 9};
+    EXPECT_EQ(tags, expected);
+    EXPECT_EQ(loader->RowsFailed(), static_cast<qint64>(expected.size()));
+    EXPECT_EQ(loader->RowsWritten(), 10 - static_cast<qint64>(expected.size()));
+
+    const QStringList written = Rows();
+    ASSERT_EQ(written.size(), 10 - static_cast<qsizetype>(expected.size()));
+    const QString date2 =
+        kind == TDbKind::SQLite ? QStringLiteral("2024-01-02 00:00:00.000") : QStringLiteral("2024-01-02");
+    // SQLite keeps a numeric column's value as a floating-point number.
+    const QString amount2 =
+        kind == TDbKind::SQLite ? QStringLiteral("1234567890.02") : QStringLiteral("1234567890.02");
+    EXPECT_EQ(written[1], QStringLiteral("2|20|%1|%2|%3|-1").arg(reserved, date2, amount2));
+    EXPECT_EQ(written[2], QStringLiteral("3|30|r3|<null>|<null>|-1"));
+    EXPECT_TRUE(written[3].endsWith(QLatin1String("|9223372036854775807"))) << written[3].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, DbLoaderTest,
+                         testing::Values(LoaderCase{TDbKind::PostgreSQL, true},
+                                         LoaderCase{TDbKind::PostgreSQL, false},
+                                         LoaderCase{TDbKind::MySql, true}, LoaderCase{TDbKind::SQLite, true},
+                                         LoaderCase{TDbKind::Firebird, true}),
+                         [](const testing::TestParamInfo<LoaderCase> &Info) {
+                             return std::string(DbKindName(Info.param.Kind)) +
+                                    (Info.param.TextMode ? "Text" : "Binary");
+                         });
+
+TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
+{
+    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    try {
+        db->ExecDirect(QStringLiteral("drop table dba_binary"));
+    } catch (const EDbError &) {
+    }
+    db->ExecDirect(QStringLiteral("create table dba_binary (k int, num numeric, ts timestamp, t time, "
+                                  "b boolean, f float8, u uuid, j jsonb, raw bytea)"));
+    TDbLoaderOptions options;
+    options.TextMode = false;
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(QStringLiteral("dba_binary"), {}, options);
+    ASSERT_TRUE(static_cast<TPgCopyLoader &>(*loader).Binary());
+    const QStringList numbers = {"0",       "-0.0001", "123456789012345678901234567890.000000001",
+                                 "10000",   "1e3",     "-99990000.5",
+                                 "0.00001", "NaN"};
+    for (int i = 0; i < numbers.size(); ++i) {
+        loader->SetText(0, QString::number(i));
+        loader->SetText(1, numbers[i]);
+        loader->SetText(2, QStringLiteral("2024-02-29 23:59:58.123456"));
+        loader->SetText(3, QStringLiteral("07:08:09.5"));
+        loader->SetText(4, i % 2 ? QStringLiteral("True") : QStringLiteral("f"));
+        loader->SetText(5, QStringLiteral("2.5"));
+        loader->SetText(6, QStringLiteral("{0E984725-C51C-4BF4-9960-E1C80E27ABA0}"));
+        loader->SetText(7, QStringLiteral("{\"a\": [1, 2]}"));
+        loader->SetText(8, QStringLiteral("\\x00ff"));
+        loader->EndRow(i);
+    }
+    loader->Finish();
+    EXPECT_EQ(loader->RowsFailed(), 0);
+    std::unique_ptr<TDbQuery> q =
+        db->Query(QStringLiteral("select num::text, ts::text, t::text, b, f, u::text, "
+                                 "j::text, raw from dba_binary order by k"));
+    const QStringList expected = {"0",       "-0.0001", "123456789012345678901234567890.000000001",
+                                  "10000",   "1000",    "-99990000.5",
+                                  "0.00001", "NaN"};
+    for (int i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(q->Next());
+        EXPECT_EQ(q->Text(0), expected[i]) << i;
+        EXPECT_EQ(q->Text(1), QStringLiteral("2024-02-29 23:59:58.123456"));
+        EXPECT_EQ(q->Text(2), QStringLiteral("07:08:09.5"));
+        EXPECT_EQ(q->Text(3), i % 2 ? QStringLiteral("True") : QStringLiteral("False"));
+        EXPECT_EQ(q->Text(4), QStringLiteral("2.5"));
+        EXPECT_EQ(q->Text(5), QStringLiteral("0e984725-c51c-4bf4-9960-e1c80e27aba0"));
+        EXPECT_EQ(q->Text(6), QStringLiteral("{\"a\": [1, 2]}"));
+        EXPECT_EQ(q->Text(7), QStringLiteral("\\x00ff"));
+    }
+}
+
+} // namespace
+} // namespace ferrolin::test

@@ -1,0 +1,24 @@
+#pragma once
+
+// The Firebird (InterBase) writer: the native writer with Firebird's system tables as its
+// catalogue, and stored procedures run with EXECUTE PROCEDURE.
+
+#include "writers/UnImporterDMUn.h"
+
+namespace ferrolin {
+
+class TIBImporterDM : public TUnImporterDM
+{
+public:
+    // The type name of a field type code of the system tables ("INT64" for 16, "UNKNOWN" for a code
+    // without a name).
+    static QString FieldTypeName(int Code);
+
+protected:
+    QStringList TableKeyColumns(const QString &TableName) override;
+    TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) override;
+    QString ProcedureCall(int Count) override;
+    TZELFieldDefs ProcedureFields(const QString &TableName) override;
+};
+
+} // namespace ferrolin

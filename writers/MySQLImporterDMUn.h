@@ -1,0 +1,21 @@
+#pragma once
+
+// The MariaDB and MySQL writer: the native writer with the server's catalogue (information_schema
+// restricted to the configured database), time stamps bound as text with milliseconds, and stored
+// procedures called with CALL.
+
+#include "writers/UnImporterDMUn.h"
+
+namespace ferrolin {
+
+class TMySQLImporterDM : public TUnImporterDM
+{
+protected:
+    bool AssignTimeStampValue(TZELFieldDef &F) override;
+    QStringList TableKeyColumns(const QString &TableName) override;
+    TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) override;
+    QString ProcedureCall(int Count) override;
+    TZELFieldDefs ProcedureFields(const QString &TableName) override;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,739 @@
+#include "writers/UnImporterDMUn.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsConnectionStrings.h"
+#include "foundation/ZelToolsDates.h"
+#include "foundation/ZelToolsIdentifiers.h"
+#include "foundation/ZelToolsStrings.h"
+#include "platform/dbaccess/DbUniConnection.h"
+#include "writers/WriterKind.h"
+
+namespace ferrolin {
+
+TUnImporterDM::TUnImporterDM() = default;
+
+TUnImporterDM::~TUnImporterDM()
+{
+    FreeLoad();
+}
+
+// --- Connection --------------------------------------------------------------------------------
+
+TDbKind TUnImporterDM::Kind() const
+{
+    switch (FConnection.ConnectionType) {
+    case dtMySql:
+        return TDbKind::MySql;
+    case dtPostgreSQL:
+        return TDbKind::PostgreSQL;
+    case dtInterbase:
+        return TDbKind::Firebird;
+    default:
+        return TDbKind::SQLite;
+    }
+}
+
+TDbConnection &TUnImporterDM::Db()
+{
+    if (!FDb) {
+        // The writer configuration reaches the connection through the settings the reader side
+        // uses, so a target connects exactly as a source of the same kind does.
+        TUniConnection u;
+        SetupUniConnection(WriterToReaderConnection(FConnection), u);
+        FDb = OpenUniConnection(u);
+    }
+    return *FDb;
+}
+
+void TUnImporterDM::Disconnect()
+{
+    FDb.reset();
+}
+
+void TUnImporterDM::FreeLoad()
+{
+    // Statements and the loader belong to the connection: they go first. Rows the loader still
+    // holds were never sent.
+    FUnsentRows = FLoader ? int(FLoader->PendingRows()) : 0;
+    FLoader.reset();
+    FInsert.reset();
+    FUpdate.reset();
+    FDelete.reset();
+    FCount.reset();
+    FProcedure.reset();
+}
+
+// --- Catalogue ---------------------------------------------------------------------------------
+
+TZELFieldDef TUnImporterDM::CatalogueField(int FieldNo, const QString &Name, const QString &DataType)
+{
+    TZELFieldDef f;
+    f.FieldNo = FieldNo;
+    f.FieldName = Name;
+    f.DataType = DataType.toUpper();
+    f.ValFieldType = TypeNameClass(f.DataType);
+    f.IsBlob = IsBlobTypeName(f.DataType);
+    return f;
+}
+
+TZELFieldDefs TUnImporterDM::GetFieldsForTable(const QString &TableName)
+{
+    Disconnect();
+    if (FConnection.TableType == ttStoredProcedure)
+        return GetFieldsForProcedure(TableName);
+    TZELFieldDefs fields;
+    try {
+        const QStringList keys = TableKeyColumns(TableName);
+        fields = TableFields(TableName, keys);
+    } catch (const EZelError &e) {
+        Disconnect();
+        throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
+                        QStringLiteral(" Error: ") + e.message());
+    }
+    Disconnect();
+    return fields;
+}
+
+QStringList TUnImporterDM::TableKeyColumns(const QString &)
+{
+    // SQLite looks the configured target up, whatever name the caller passes.
+    const QStringList parts = SplitQualifiedName(FConnection.TargetTable);
+    const bool schema = parts.size() > 1;
+    std::unique_ptr<TDbQuery> q = Db().Query(
+        schema ? QStringLiteral("select name from pragma_table_info(?, ?) where pk > 0 order by pk")
+               : QStringLiteral("select name from pragma_table_info(?) where pk > 0 order by pk"),
+        schema ? QStringList{parts.last(), parts.value(parts.size() - 2)} : QStringList{parts.last()});
+    QStringList keys;
+    while (q->Next())
+        keys << q->Text(0);
+    return keys;
+}
+
+TZELFieldDefs TUnImporterDM::TableFields(const QString &, const QStringList &Keys)
+{
+    const QStringList parts = SplitQualifiedName(FConnection.TargetTable);
+    const bool schema = parts.size() > 1;
+    std::unique_ptr<TDbQuery> q = Db().Query(
+        schema ? QStringLiteral(
+                     "select name, type, \"notnull\", dflt_value from pragma_table_info(?, ?) order by cid")
+               : QStringLiteral(
+                     "select name, type, \"notnull\", dflt_value from pragma_table_info(?) order by cid"),
+        schema ? QStringList{parts.last(), parts.value(parts.size() - 2)} : QStringList{parts.last()});
+    TZELFieldDefs fields;
+    while (q->Next()) {
+        // A declared type "VARCHAR(40)" or "NUMERIC(10,2)": the name, then length or precision and
+        // scale.
+        QString type = q->Text(1).trimmed();
+        QStringList sizes;
+        const qsizetype open = type.indexOf(QLatin1Char('('));
+        if (open > 0) {
+            sizes = type.mid(open + 1).remove(QLatin1Char(')')).split(QLatin1Char(','));
+            type = type.left(open).trimmed();
+        }
+        TZELFieldDef f = CatalogueField(int(fields.size()) + 1, StripBrackets(q->Text(0)), type);
+        f.Length = sizes.value(0).trimmed().toInt();
+        if (sizes.size() > 1) {
+            f.Precision = f.Length;
+            f.Scale = sizes.value(1).trimmed().toInt();
+        }
+        f.DBDefault = q->Text(3);
+        f.Mandatory = q->Text(2) != QLatin1String("0");
+        f.PK = Keys.contains(f.FieldName, Qt::CaseInsensitive);
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+TZELFieldDefs TUnImporterDM::GetFieldsForProcedure(const QString &TableName)
+{
+    TZELFieldDefs fields = ProcedureFields(TableName);
+    for (TZELFieldDef &f : fields) {
+        f.DBDefault.clear();
+        f.Remark.clear();
+    }
+    return fields;
+}
+
+TZELFieldDefs TUnImporterDM::ParameterFields(TDbQuery &Q)
+{
+    TZELFieldDefs fields;
+    while (Q.Next()) {
+        TZELFieldDef f = CatalogueField(int(fields.size()) + 1, Q.Text(0), Q.Text(1));
+        f.Length = f.Size = Q.Text(2).toInt();
+        f.Precision = Q.Text(3).toInt();
+        if (f.Precision != 0) {
+            f.Scale = Q.Text(4).toInt();
+            f.Size = f.Length = f.Precision;
+        }
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+QString TUnImporterDM::Markers(int Count)
+{
+    QStringList list;
+    for (int i = 0; i < Count; ++i)
+        list << QStringLiteral("?");
+    return list.join(QStringLiteral(", "));
+}
+
+TZELFieldDefs TUnImporterDM::ProcedureFields(const QString &)
+{
+    throw EZelError(QStringLiteral("SQLite has no stored procedures"));
+}
+
+QString TUnImporterDM::ProcedureCall(int)
+{
+    throw EZelError(QStringLiteral("SQLite has no stored procedures"));
+}
+
+// --- Field list and load routines --------------------------------------------------------------
+
+void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
+{
+    TImporterDM::SetFieldsList(FieldsList, TableName);
+    FreeLoad();
+    Db();
+    for (TZELFieldDef &f : FieldsList)
+        f.InsertPID = f.UpdatePID = f.CountPID = f.DeletePID = -1;
+    const bool procedure = FConnection.TableType == ttStoredProcedure;
+    const TTransformationType t = FConnection.TransformationType;
+    if (procedure) {
+        // Field i of the list is parameter i of the procedure.
+        for (size_t i = 0; i < FieldsList.size(); ++i)
+            FieldsList[i].InsertPID = int(i);
+    } else {
+        if (t == ttADDONLY || t == ttADDUPDATE)
+            CountSQL = CreateCountStatement(FieldsList, false);
+        if (t == ttADDUPDATE || t == ttUPDATE)
+            UpdateSQL = CreateUpdateStatement(FieldsList, false);
+        if (t == ttDELETE)
+            DeleteSQL = CreateDeleteStatement(FieldsList, false);
+    }
+    FUseL = t == ttADD && !HasSqlFunctionFields() && !HasMappedBlobs() && !FConnection.UseUserDefinedSQL &&
+            FConnection.ConnectionType != dtSqlServerCE && !procedure;
+    if (FUseL) {
+        BindLoaderColumns(FieldsList);
+    } else if (!procedure && (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)) {
+        int n = 0;
+        InsertSQL = CreateInsertStatement(FieldsList, n, false);
+    }
+    ChooseRoutines(FieldsList);
+}
+
+void TUnImporterDM::BindLoaderColumns(TZELFieldDefs &FieldsList)
+{
+    // Every column that a field fills, whether mapped, calculated or filled by a script, is
+    // loaded; the others are left out of the load.
+    const std::vector<TDbColumn> columns = Db().TableColumns(QuotedTarget());
+    FLoaderColumns.clear();
+    for (const TDbColumn &column : columns) {
+        const bool filled = std::any_of(FieldsList.begin(), FieldsList.end(), [&](const TZELFieldDef &F) {
+            return F.FieldName == column.Name && F.MappingType != fmtNotMapped &&
+                   F.MappingType != fmtSqlFunction;
+        });
+        if (filled)
+            FLoaderColumns.push_back(column);
+    }
+    for (TZELFieldDef &f : FieldsList) {
+        if (f.MappingType == fmtNotMapped || f.MappingType == fmtSqlFunction)
+            continue;
+        for (size_t c = 0; c < FLoaderColumns.size(); ++c) {
+            if (FLoaderColumns[c].Name == f.FieldName)
+                f.InsertPID = int(c);
+        }
+    }
+}
+
+void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
+{
+    const bool procedure = FConnection.TableType == ttStoredProcedure;
+    if (FUseL) {
+        FLoadData = [this] { return LoadLoaderRow(); };
+        FAssignFieldValue = [this](TZELFieldDef &F) {
+            if (!Prepare(F))
+                return false;
+            if (F.InsertPID >= 0 && FLoader) {
+                if (F.VarValue.isNull())
+                    FLoader->SetNull(F.InsertPID);
+                else
+                    FLoader->SetText(F.InsertPID, LoaderText(F));
+            }
+            return true;
+        };
+    } else if (procedure) {
+        FLoadData = [this] { return LoadProcedureRow(); };
+        FAssignFieldValue = [this](TZELFieldDef &F) {
+            return Prepare(F) && BindTo(F, FProcedure.get(), F.InsertPID);
+        };
+    } else {
+        FLoadData = [this] { return LoadInsertRow(); };
+        switch (FConnection.TransformationType) {
+        case ttADD:
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID);
+            };
+            break;
+        case ttADDONLY:
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID) &&
+                       BindTo(F, FCount.get(), F.CountPID);
+            };
+            break;
+        case ttADDUPDATE:
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID) &&
+                       BindTo(F, FCount.get(), F.CountPID) && BindTo(F, FUpdate.get(), F.UpdatePID);
+            };
+            break;
+        case ttUPDATE:
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FUpdate.get(), F.UpdatePID);
+            };
+            break;
+        case ttDELETE:
+            FAssignFieldValue = [this](TZELFieldDef &F) {
+                return Prepare(F) && BindTo(F, FDelete.get(), F.DeletePID);
+            };
+            break;
+        }
+    }
+    for (TZELFieldDef &f : FieldsList) {
+        TValidateField &routine = FAssigmentFunctions[size_t(f.ArrayID)];
+        switch (f.ValFieldType) {
+        case zftString:
+        case zftWideString:
+            routine = [this](TZELFieldDef &Field) { return PrepareTextValue(Field); };
+            break;
+        case zftDate:
+        case zftSmallDateTime:
+        case zftTimeStamp:
+            routine = [this](TZELFieldDef &Field) { return AssignTimeStampValue(Field); };
+            break;
+        case zftTime:
+            routine = [this](TZELFieldDef &Field) { return AssignTimeValue(Field); };
+            break;
+        default:
+            routine = [this](TZELFieldDef &Field) { return PrepareValue(Field); };
+            break;
+        }
+    }
+}
+
+bool TUnImporterDM::AssignFieldValue(TZELFieldDef &F)
+{
+    return FAssignFieldValue ? FAssignFieldValue(F) : ValidateFieldValue(F);
+}
+
+bool TUnImporterDM::Prepare(TZELFieldDef &F)
+{
+    const TValidateField &routine = FAssigmentFunctions[size_t(F.ArrayID)];
+    return routine ? routine(F) : ValidateFieldValue(F);
+}
+
+// --- Values ------------------------------------------------------------------------------------
+
+bool TUnImporterDM::PrepareTextValue(TZELFieldDef &F)
+{
+    if (!ValidateFieldValue(F))
+        return false;
+    F.VarValue = F.ValueIsNull ? QVariant() : QVariant(F.StrValue);
+    return true;
+}
+
+bool TUnImporterDM::PrepareValue(TZELFieldDef &F)
+{
+    if (!ValidateFieldValue(F))
+        return false;
+    // The validator leaves a number it read in VarValue (a 64-bit integer, a double, or the text of
+    // an exact decimal); any other value travels as its text.
+    if (F.StrValue.isEmpty())
+        F.VarValue = QVariant();
+    else if (F.VarValue.isNull())
+        F.VarValue = F.StrValue;
+    return true;
+}
+
+QString TUnImporterDM::DateText(const TSQLTimeStamp &Value)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(Value.Year, 4, 10, QLatin1Char('0'))
+        .arg(Value.Month, 2, 10, QLatin1Char('0'))
+        .arg(Value.Day, 2, 10, QLatin1Char('0'));
+}
+
+QString TUnImporterDM::TimeText(const TSQLTimeStamp &Value)
+{
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(Value.Hour, 2, 10, QLatin1Char('0'))
+        .arg(Value.Minute, 2, 10, QLatin1Char('0'))
+        .arg(Value.Second, 2, 10, QLatin1Char('0'))
+        .arg(Value.Fraction % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString TUnImporterDM::DateTimeText(const TSQLTimeStamp &Value)
+{
+    return DateText(Value) + QLatin1Char(' ') + TimeText(Value);
+}
+
+bool TUnImporterDM::AssignTimeStampValue(TZELFieldDef &F)
+{
+    if (!ValidateFieldValue(F))
+        return false;
+    if (IsEmptyTimeStamp(F.TimeStampValue))
+        F.VarValue = QVariant();
+    else
+        // Only a plain DATE column drops the time: "DATETIME" is of the date class too.
+        F.VarValue =
+            F.DataType == QLatin1String("DATE") ? DateText(F.TimeStampValue) : DateTimeText(F.TimeStampValue);
+    return true;
+}
+
+bool TUnImporterDM::AssignTimeValue(TZELFieldDef &F)
+{
+    if (!ValidateFieldValue(F))
+        return false;
+    F.VarValue = IsEmptyTimeStamp(F.TimeStampValue) ? QVariant() : QVariant(TimeText(F.TimeStampValue));
+    return true;
+}
+
+QString TUnImporterDM::LoaderText(const TZELFieldDef &F)
+{
+    switch (F.VarValue.typeId()) {
+    case QMetaType::Double: {
+        // The validator's text of the number, with "." as the decimal separator.
+        const QChar separator = RegionalSettings().DecimalSeparator;
+        if (separator == QLatin1Char('.'))
+            return F.StrValue;
+        QString text = F.StrValue;
+        return text.replace(separator, QLatin1Char('.'));
+    }
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        return QString::number(F.VarValue.toLongLong());
+    default:
+        return F.VarValue.toString();
+    }
+}
+
+void TUnImporterDM::SetParamValue(TZELFieldDef &F, TDbStatement &Statement, int Index)
+{
+    if (F.VarValue.isNull()) {
+        Statement.BindNull(Index);
+        return;
+    }
+    switch (F.VarValue.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        // Integers keep their 64 bits.
+        Statement.BindInt64(Index, F.VarValue.toLongLong());
+        return;
+    case QMetaType::Double:
+        Statement.BindDouble(Index, F.VarValue.toDouble());
+        return;
+    default:
+        // Text, dates and times as text, exact decimals as their digits.
+        Statement.BindText(Index, F.VarValue.toString());
+        return;
+    }
+}
+
+bool TUnImporterDM::BindTo(TZELFieldDef &F, TDbStatement *Statement, int Index)
+{
+    if (Index >= 0 && Statement && Index < Statement->ParamCount())
+        SetParamValue(F, *Statement, Index);
+    return true;
+}
+
+// --- Rows --------------------------------------------------------------------------------------
+
+bool TUnImporterDM::LoadLoaderRow()
+{
+    ++FCurrentRecord;
+    if (!FLoader)
+        return StatementFailed("Insert", NotPrepared());
+    FCurrentRowFailed = false;
+    try {
+        FLoader->EndRow(SourceRecordNo);
+    } catch (const EZelError &e) {
+        Failed = true;
+        ++Errors;
+        LogLine(QStringLiteral("Error"), e.message());
+        return false;
+    }
+    return !FCurrentRowFailed;
+}
+
+void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
+{
+    Failed = true;
+    ++Errors;
+    LogLine(QStringLiteral("Error"),
+            QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Tag) + Message.trimmed());
+    if (Tag == SourceRecordNo)
+        FCurrentRowFailed = true;
+    else if (onRowRejected)
+        onRowRejected(int(Tag), Message.trimmed());
+}
+
+int TUnImporterDM::PendingRows() const
+{
+    return FLoader ? int(FLoader->PendingRows()) : FUnsentRows;
+}
+
+bool TUnImporterDM::LoadInsertRow()
+{
+    ++FCurrentRecord;
+    if (TakeKeyCheckFailure())
+        return false;
+    if (!FInsert)
+        return StatementFailed("Insert", NotPrepared());
+    return RunStatement(*FInsert);
+}
+
+bool TUnImporterDM::LoadProcedureRow()
+{
+    ++FCurrentRecord;
+    if (!FProcedure)
+        return StatementFailed("Procedure", NotPrepared());
+    return RunStatement(*FProcedure);
+}
+
+bool TUnImporterDM::CheckUpdateKey()
+{
+    if (!FCount) {
+        KeyCheckFailed();
+        return StatementFailed("Count", NotPrepared());
+    }
+    try {
+        BeginGroupedRow();
+        std::unique_ptr<TDbQuery> q = FCount->Open();
+        const bool found = q->Next() && !q->IsNull(0) && q->Text(0).toLongLong() != 0;
+        return found;
+    } catch (const EZelError &e) {
+        KeyCheckFailed();
+        ReportStatementError(*FCount, e.message());
+        return false;
+    }
+}
+
+bool TUnImporterDM::UpdateData()
+{
+    if (TakeKeyCheckFailure())
+        return false;
+    if (!FUpdate)
+        return StatementFailed("Update", NotPrepared());
+    return RunStatement(*FUpdate);
+}
+
+bool TUnImporterDM::DeleteData()
+{
+    if (!FDelete)
+        return StatementFailed("Delete", NotPrepared());
+    return RunStatement(*FDelete);
+}
+
+bool TUnImporterDM::RunStatement(TDbStatement &Statement)
+{
+    try {
+        BeginGroupedRow();
+        Statement.Execute();
+    } catch (const EZelError &e) {
+        return ReportStatementError(Statement, e.message());
+    }
+    if (FGroupStatements && ++FGroupCount >= StatementGroupRows) {
+        try {
+            CommitGroup();
+        } catch (const EZelError &e) {
+            return ReportStatementError(Statement, e.message());
+        }
+    }
+    return true;
+}
+
+bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString &Message)
+{
+    Failed = true;
+    ++Errors;
+    LogLine(QStringLiteral("Error"), Message.trimmed());
+    LogLine(QStringLiteral("Information"), Statement.Sql());
+    for (int i = 0; i < Statement.ParamCount(); ++i)
+        LogLine(QStringLiteral("Information"),
+                Statement.ParamName(i) + QLatin1Char('=') + Statement.ParamText(i));
+    // What the group wrote before the failed row is kept.
+    if (FGroupStatements) {
+        try {
+            CommitGroup();
+        } catch (const EZelError &e) {
+            LogLine(QStringLiteral("Error"), e.message());
+        }
+    }
+    return false;
+}
+
+void TUnImporterDM::LogLine(const QString &Status, const QString &Text)
+{
+    GLM.Status = Status;
+    GLM.MessageText = Text;
+    WriteLogMessage(GLM);
+}
+
+void TUnImporterDM::BeginGroupedRow()
+{
+    if (FGroupStatements && FDb && !FDb->InTransaction()) {
+        FDb->StartTransaction();
+        FGroupCount = 0;
+    }
+}
+
+void TUnImporterDM::CommitGroup()
+{
+    FGroupCount = 0;
+    if (FDb && FDb->InTransaction())
+        FDb->Commit();
+}
+
+// --- Load --------------------------------------------------------------------------------------
+
+bool TUnImporterDM::StartLoad(QString &Error)
+{
+    if (!TImporterDM::StartLoad(Error))
+        return false;
+    FCurrentRecord = 1;
+    Failed = false;
+    try {
+        FreeLoad();
+        Disconnect();
+        Db();
+        ExecuteScript(SqlBefore);
+        TDbConnection &d = Db();
+        FGroupStatements = !FUseL && (Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird);
+        FGroupCount = 0;
+        if (FUseL) {
+            TDbLoaderOptions options;
+            options.BatchRows = LoaderBatchRows;
+            options.TextMode = FConnection.TextMode;
+            QStringList names;
+            for (const TDbColumn &column : FLoaderColumns)
+                names << column.Name;
+            FLoader = d.CreateLoader(QuotedTarget(), names, options);
+            FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
+                LoaderRowFailed(Tag, Message);
+            };
+        } else if (FConnection.TableType == ttStoredProcedure) {
+            FProcedure = d.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
+        } else {
+            const TTransformationType t = FConnection.TransformationType;
+            if (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)
+                FInsert = d.Prepare(InsertSQL);
+            if (t == ttADDONLY || t == ttADDUPDATE)
+                FCount = d.Prepare(CountSQL);
+            if (t == ttADDUPDATE || t == ttUPDATE)
+                FUpdate = d.Prepare(UpdateSQL);
+            if (t == ttDELETE)
+                FDelete = d.Prepare(DeleteSQL);
+        }
+    } catch (const EZelError &e) {
+        ++Errors;
+        Error = e.message().trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool TUnImporterDM::FinishLoad(QString &Error)
+{
+    bool result = TImporterDM::FinishLoad(Error);
+    try {
+        if (FLoader)
+            FLoader->Finish();
+        CommitGroup();
+        if (ExecutionAborted) {
+            // An aborted load keeps what it wrote, runs no SQL after, and is not a success.
+            Error = QStringLiteral("Execution has failed");
+            result = false;
+        } else if (FDb) {
+            ExecuteScript(SqlAfter);
+        }
+        FreeLoad();
+        Disconnect();
+    } catch (const EZelError &e) {
+        ++Errors;
+        FreeLoad();
+        Disconnect();
+        Error = e.message().trimmed();
+        LogLine(QStringLiteral("Error"), QStringLiteral("Execution has failed"));
+        result = false;
+    }
+    return result;
+}
+
+void TUnImporterDM::ExecuteScript(QStringList &Sql)
+{
+    const QString text = ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n")));
+    Sql = text.split(QStringLiteral("\r\n"));
+    if (text.trimmed().isEmpty())
+        return;
+    const QString separator = FConnection.SQL_SEPARATOR.trimmed().toUpper();
+    QStringList chunk;
+    const auto run = [&] {
+        const QString statement = chunk.join(QStringLiteral("\r\n"));
+        chunk.clear();
+        if (!statement.trimmed().isEmpty())
+            Db().ExecDirect(statement);
+    };
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!separator.isEmpty() && line.trimmed().toUpper() == separator)
+            run();
+        else
+            chunk << line;
+    }
+    run();
+}
+
+// --- SQL outside a load ------------------------------------------------------------------------
+
+bool TUnImporterDM::StartSqlScript(QString &Error)
+{
+    try {
+        Db();
+    } catch (const EZelError &e) {
+        ++Errors;
+        Error = e.message().trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool TUnImporterDM::ExecSql(const QString &Sql, QString &ErrorMessage)
+{
+    try {
+        TDbConnection &d = Db();
+        d.SetCommandTimeout(ScriptTimeOut);
+        d.ExecDirect(Sql);
+    } catch (const EZelError &e) {
+        ++Errors;
+        ErrorMessage = e.message().trimmed();
+        return false;
+    }
+    return true;
+}
+
+bool TUnImporterDM::EndSqlScript(QString &)
+{
+    FreeLoad();
+    Disconnect();
+    return true;
+}
+
+const TWriterKind &SQLiteWriterKind()
+{
+    static const TWriterKind kind{dtSqLite, &MakeWriter<TUnImporterDM>};
+    return kind;
+}
+
+} // namespace ferrolin

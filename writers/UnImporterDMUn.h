@@ -1,0 +1,134 @@
+#pragma once
+
+// The writer of the native database targets (SQLite, and through its descendants MariaDB/MySQL,
+// PostgreSQL and Firebird), over the database-access layer (platform/dbaccess). It is the SQLite
+// writer itself and the base of the others, which differ in their catalogue and in how they bind
+// a few kinds of value.
+//
+// A plain add goes through the target's bulk loader: PostgreSQL COPY, MariaDB LOAD DATA from
+// memory, SQLite and Firebird one prepared insert in transactions of a few thousand rows. The
+// PostgreSQL and MariaDB loaders send rows in batches: a row the server refuses is found in its
+// batch and reported through onRowRejected (PendingRows), every other row is written. Every other
+// case (the other transformation types, SQL-function fields, blobs, user-defined SQL, a stored
+// procedure) goes through statements prepared once per load and bound per row. On SQLite and
+// Firebird, where a statement that takes effect alone costs a commit, these rows are grouped into
+// transactions of at most StatementGroupRows rows, committed when a row fails, before the SQL
+// after, at an abort and at the end: what a finished or aborted load has written is what it
+// counted. On PostgreSQL and MariaDB every statement takes effect as it runs.
+
+#include "platform/dbaccess/DbAccess.h"
+#include "writers/ImporterDMUn.h"
+
+#include <QVariant>
+
+#include <memory>
+
+namespace ferrolin {
+
+class TUnImporterDM : public TImporterDM
+{
+public:
+    TUnImporterDM();
+    ~TUnImporterDM() override;
+
+    void ExecuteScript(QStringList &Sql) override;
+    bool AssignFieldValue(TZELFieldDef &F) override;
+    TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
+    bool StartLoad(QString &Error) override;
+    bool CheckUpdateKey() override;
+    bool UpdateData() override;
+    bool DeleteData() override;
+    bool FinishLoad(QString &Error) override;
+    void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
+    bool StartSqlScript(QString &Error) override;
+    bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
+    bool EndSqlScript(QString &Error) override;
+    int PendingRows() const override;
+
+    // The fields of a stored-procedure target: its input parameters, in order.
+    TZELFieldDefs GetFieldsForProcedure(const QString &TableName);
+
+    // The current load goes through the bulk loader.
+    bool UsesLoader() const { return FUseL; }
+
+    // Rows of statement mode committed together on SQLite and Firebird.
+    static constexpr int StatementGroupRows = 1000;
+    // Rows the loader sends or commits at once.
+    static constexpr int LoaderBatchRows = 10000;
+
+protected:
+    // The value preparations of date, time stamp and time fields, and the binding of one prepared
+    // value to a statement parameter; MariaDB binds some kinds its own way.
+    virtual bool AssignTimeStampValue(TZELFieldDef &F);
+    virtual bool AssignTimeValue(TZELFieldDef &F);
+    virtual void SetParamValue(TZELFieldDef &F, TDbStatement &Statement, int Index);
+
+    // The catalogue of the target kind, which each descendant reads its own way: the key column
+    // names and the columns of a table. The base reads SQLite's.
+    virtual QStringList TableKeyColumns(const QString &TableName);
+    virtual TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys);
+    // The statement that calls a stored procedure with Count parameters.
+    virtual QString ProcedureCall(int Count);
+    virtual TZELFieldDefs ProcedureFields(const QString &TableName);
+
+    // The open connection; connects as the configuration says when there is none.
+    TDbConnection &Db();
+    void Disconnect();
+    // The connection's kind (the configuration's target kind).
+    TDbKind Kind() const;
+    // A field definition of a catalogue row: name, type upper-cased, value class and blob flag.
+    static TZELFieldDef CatalogueField(int FieldNo, const QString &Name, const QString &DataType);
+    // The fields of a parameter query's rows: name, type, length, precision and scale.
+    static TZELFieldDefs ParameterFields(TDbQuery &Q);
+    // Count "?" markers separated by commas.
+    static QString Markers(int Count);
+    // Time stamp texts: "YYYY-MM-DD", "HH:NN:SS.ZZZ" and "YYYY-MM-DD HH:NN:SS.ZZZ".
+    static QString DateText(const TSQLTimeStamp &Value);
+    static QString TimeText(const TSQLTimeStamp &Value);
+    static QString DateTimeText(const TSQLTimeStamp &Value);
+
+private:
+    bool PrepareTextValue(TZELFieldDef &F);
+    bool PrepareValue(TZELFieldDef &F);
+    bool Prepare(TZELFieldDef &F);
+    // The prepared value of F as the loader takes it.
+    static QString LoaderText(const TZELFieldDef &F);
+    void BindLoaderColumns(TZELFieldDefs &FieldsList);
+    void ChooseRoutines(TZELFieldDefs &FieldsList);
+    bool BindTo(TZELFieldDef &F, TDbStatement *Statement, int Index);
+
+    bool LoadLoaderRow();
+    bool LoadInsertRow();
+    bool LoadProcedureRow();
+    // Runs a prepared statement of the load; false after the error report.
+    bool RunStatement(TDbStatement &Statement);
+    // The failed statement's report: the message, its text, every parameter "name=value".
+    bool ReportStatementError(TDbStatement &Statement, const QString &Message);
+    void LogLine(const QString &Status, const QString &Text);
+    // A loader row the server refused.
+    void LoaderRowFailed(qint64 Tag, const QString &Message);
+
+    // Statement groups (SQLite, Firebird).
+    void BeginGroupedRow();
+    void CommitGroup();
+
+    void FreeLoad();
+
+    std::unique_ptr<TDbConnection> FDb;
+    bool FUseL = false;
+    std::vector<TDbColumn> FLoaderColumns;
+    std::unique_ptr<TDbLoader> FLoader;
+    std::unique_ptr<TDbStatement> FInsert;
+    std::unique_ptr<TDbStatement> FUpdate;
+    std::unique_ptr<TDbStatement> FDelete;
+    std::unique_ptr<TDbStatement> FCount;
+    std::unique_ptr<TDbStatement> FProcedure;
+    bool FGroupStatements = false;
+    int FGroupCount = 0;
+    // The loader refused the row that is being loaded now.
+    bool FCurrentRowFailed = false;
+    // Rows the last load's loader held unsent when it ended.
+    int FUnsentRows = 0;
+};
+
+} // namespace ferrolin
