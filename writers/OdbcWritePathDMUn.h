@@ -54,6 +54,14 @@ protected:
     SQLHDBC OdbcConnection() const { return FHDBC; }
     SQLHENV OdbcEnvironment() const { return FHENV; }
 
+    // Gives every field the binding types (Length, ODBCDataType, Precision, ValueType, ParamType,
+    // Size) of the catalogue's description of the same name, the exact name first, then without
+    // regard to case. Returns why values could not be bound ("Cannot get list of fields for table
+    // ..."): the catalogue lookup failed (Described false, with its CatalogueError), or a field that
+    // gets values has no description. Empty when nothing is missing.
+    static QString TakeBindingTypes(TZELFieldDefs &Fields, const TODBCFieldDescs &Descs, bool Described,
+                                    const QString &TableName, const QString &CatalogueError);
+
     // The transaction (unless CommitData), the script before and the statements of the
     // transformation type. False with the preparation's text in Error; the script before raises.
     bool PrepareOdbcStatements(QString &Error);

@@ -117,26 +117,7 @@ void TSQLImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tab
                                       QString(), TableName, descs, error)
                 : OdbcTableColumns(FConnection.ServerName, FConnection.Database, FConnection.UserName,
                                    FConnection.Password, TableName, descs, error);
-        if (!described)
-            FFieldsError = QStringLiteral("Cannot get list of fields for table ") + TableName +
-                           QStringLiteral(" Error: ") + error;
-        for (TZELFieldDef &f : FieldsList) {
-            auto d = std::find_if(descs.begin(), descs.end(), [&](const TODBCFieldDesc &C) {
-                return C.FieldName.compare(f.FieldName, Qt::CaseInsensitive) == 0;
-            });
-            if (d != descs.end()) {
-                f.Length = d->Length;
-                f.ODBCDataType = d->ODBCDataType;
-                f.Precision = d->Precision;
-                f.ValueType = d->ValueType;
-                f.ParamType = d->ParamType;
-                f.Size = qint32(d->Size);
-            } else if (described && FFieldsError.isEmpty() && f.MappingType != fmtNotMapped &&
-                       f.MappingType != fmtSqlFunction) {
-                FFieldsError = QStringLiteral("Cannot get list of fields for table ") + TableName +
-                               QStringLiteral(" Error: the target has no column ") + f.FieldName;
-            }
-        }
+        FFieldsError = TakeBindingTypes(FieldsList, descs, described, TableName, error);
     }
     for (TZELFieldDef &f : FieldsList)
         f.InsertPID = f.UpdatePID = f.CountPID = f.DeletePID = -1;

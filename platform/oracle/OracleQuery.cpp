@@ -138,19 +138,26 @@ bool TOracleQuery::StatementValid() const
     return FStatement && FSession.Connected() && FGeneration == FSession.Generation();
 }
 
-void TOracleQuery::ReleaseStatement()
+void TOracleQuery::FreeFields()
 {
-    // A statement of an earlier logon went with its session.
+    // The locators of an earlier logon went with its session.
     if (StatementValid()) {
         for (const auto &field : FFields) {
             for (void *lob : field->Lobs)
                 Oci.OCIDescriptorFree(lob, OCI_DTYPE_LOB);
         }
-        Oci.OCIStmtRelease(FStatement, FSession.Err(), nullptr, 0, OCI_DEFAULT);
     }
-    FStatement = nullptr;
     FFields.clear();
     FDefined = false;
+}
+
+void TOracleQuery::ReleaseStatement()
+{
+    FreeFields();
+    // A statement of an earlier logon went with its session.
+    if (StatementValid())
+        Oci.OCIStmtRelease(FStatement, FSession.Err(), nullptr, 0, OCI_DEFAULT);
+    FStatement = nullptr;
     FEof = true;
     FExhausted = true;
     FRow = FRowsInBuffer = 0;
@@ -169,19 +176,11 @@ void TOracleQuery::CheckStatement(sword Result)
 void TOracleQuery::Prepare()
 {
     FSession.RequireConnected();
-    if (StatementValid()) {
-        // A new execution gets fresh column buffers.
-        for (const auto &field : FFields) {
-            for (void *lob : field->Lobs)
-                Oci.OCIDescriptorFree(lob, OCI_DTYPE_LOB);
-        }
-        FFields.clear();
-        FDefined = false;
+    // A new execution gets fresh column buffers.
+    FreeFields();
+    if (StatementValid())
         return;
-    }
     FStatement = nullptr;
-    FFields.clear();
-    FDefined = false;
     const QByteArray text = FSQL.toUtf8();
     CheckStatement(Oci.OCIStmtPrepare2(FSession.Service(), &FStatement, FSession.Err(),
                                        reinterpret_cast<const OraText *>(text.constData()), ub4(text.size()),

@@ -116,6 +116,7 @@ private:
     void DefineFields();
     void Fetch();
     void CheckStatement(oci::sword Result);
+    void FreeFields();
     void ReleaseStatement();
 
     TOracleSession &FSession;

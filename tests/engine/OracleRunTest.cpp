@@ -52,15 +52,8 @@ protected:
         package.Blocks = {test::TTestBlock("ID", "Mapped To", "ID"),
                           test::TTestBlock("NAME", "Mapped To", "NAME")};
         tZELImporter e;
-        e.ParseConnection = true;
-        e.DecodeScript(package.Lines());
-        e.WriteLog = true;
-        e.SetLogFile(Dir + "/run.log");
-        e.RejectedFile = Dir + "/rejected.tab";
-        e.SetRConnection(e.RConnection());
-        e.CreateWriter();
         QString error;
-        const bool ok = e.ImportData(error);
+        const bool ok = test::RunPackage(e, package.Lines(), Dir, error);
         Counters = QStringLiteral("%1 %2 %3").arg(e.Inserted()).arg(e.Rejected()).arg(e.ErrorCount());
         return ok;
     }

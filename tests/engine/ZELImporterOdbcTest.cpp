@@ -162,15 +162,8 @@ protected:
             package.Blocks.push_back(b);
         }
         tZELImporter e;
-        e.ParseConnection = true;
-        e.DecodeScript(package.Lines());
-        e.WriteLog = true;
-        e.SetLogFile(Dir + "/run.log");
-        e.RejectedFile = Dir + "/rejected.tab";
-        e.SetRConnection(e.RConnection());
-        e.CreateWriter();
         QString error;
-        const bool ok = e.ImportData(error);
+        const bool ok = test::RunPackage(e, package.Lines(), Dir, error);
         LastError = error;
         Counters = QStringLiteral("%1 %2 %3 %4 %5")
                        .arg(e.Inserted())

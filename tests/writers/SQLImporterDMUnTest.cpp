@@ -4,11 +4,8 @@
 
 #include "writers/SQLImporterDMUn.h"
 
+#include "SqlServerWriterFixture.h"
 #include "WriterDriver.h"
-#include "odbc/FakeDriverManager.h"
-#include "odbc/ODBCUnBulkCopy.h"
-
-#include <QRegularExpression>
 
 using namespace ferrolin;
 using test::NullValue;
@@ -16,54 +13,9 @@ using test::TValue;
 
 namespace {
 
-class SqlServerWriter : public test::FakeDriverManagerTest
+class SqlServerWriter : public test::SqlServerWriterTest
 {
 protected:
-    void SetUp() override
-    {
-        FakeDriverManagerTest::SetUp();
-        DetectSqlServerClient();
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
-    }
-    void TearDown() override
-    {
-        BcpUseCount = 0;
-        BcpLibraryHandle = nullptr;
-        BulkPrefixLength = 8;
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
-        FakeDriverManagerTest::TearDown();
-    }
-
-    static TWriterConnection Config(TTransformationType Type = ttADD)
-    {
-        TWriterConnection w;
-        w.ConnectionType = dtSqlServer;
-        w.ServerName = QStringLiteral("db1");
-        w.Database = QStringLiteral("Sales");
-        w.UserName = QStringLiteral("loader");
-        w.Password = QStringLiteral("pw");
-        w.TargetTable = QStringLiteral("dbo.Items");
-        w.TransformationType = Type;
-        return w;
-    }
-
-    static TZELFieldDef Field(int No, const char *Name, TZelFieldType Class, int Length, const char *Type,
-                              TFieldMapingType Mapping = fmtMappedTo)
-    {
-        TZELFieldDef f;
-        f.FieldNo = No;
-        f.FieldName = QLatin1String(Name);
-        f.ValFieldType = Class;
-        f.Length = Length;
-        f.DataType = QLatin1String(Type);
-        f.MappingType = Mapping;
-        return f;
-    }
-
-    QStringList Lines(const char *Prefix)
-    {
-        return callLog().split('\n').filter(QRegularExpression(QStringLiteral("^") + Prefix));
-    }
     // The bulk-copy calls by their attribute numbers: 1500 init ... 1506 bind.
     QStringList BulkCalls()
     {

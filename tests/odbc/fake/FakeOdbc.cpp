@@ -17,6 +17,8 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include "../../support/Utf16Text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -140,31 +142,7 @@ const char *pointerText(const void *P)
 
 std::string utf8(const unsigned char *Bytes, size_t Length)
 {
-    std::string out;
-    for (size_t i = 0; i + 1 < Length; i += 2) {
-        unsigned u = unsigned(Bytes[i]) | unsigned(Bytes[i + 1]) << 8;
-        if (u >= 0xD800 && u < 0xDC00 && i + 3 < Length) {
-            const unsigned low = unsigned(Bytes[i + 2]) | unsigned(Bytes[i + 3]) << 8;
-            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        }
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xF0 | (u >> 18));
-            out += char(0x80 | ((u >> 12) & 0x3F));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
+    return ferrolin::test::Utf16ToUtf8(Bytes, Length);
 }
 
 std::string hex(const unsigned char *Bytes, size_t Length)

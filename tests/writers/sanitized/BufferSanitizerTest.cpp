@@ -3,9 +3,8 @@
 // growing many times), the Oracle writer's array binds and LOBs, and its direct-path cells, which
 // the (sanitized) fake client reads in place when a block is converted.
 
+#include "SqlServerWriterFixture.h"
 #include "WriterDriver.h"
-#include "odbc/FakeDriverManager.h"
-#include "odbc/ODBCUnBulkCopy.h"
 #include "platform/oracle/FakeOciClient.h"
 #include "writers/OracleImporterDmUn.h"
 #include "writers/SQLImporterDMUn.h"
@@ -29,49 +28,20 @@ QString Text(int Row, int Length)
     return text;
 }
 
-class SanitizedBulkCopy : public test::FakeDriverManagerTest
-{
-protected:
-    void SetUp() override
-    {
-        FakeDriverManagerTest::SetUp();
-        DetectSqlServerClient();
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
-    }
-    void TearDown() override
-    {
-        BcpUseCount = 0;
-        BcpLibraryHandle = nullptr;
-        BulkPrefixLength = 8;
-        FakeDriverManagerTest::TearDown();
-    }
-};
+class SanitizedBulkCopy : public test::SqlServerWriterTest
+{};
 
 TEST_F(SanitizedBulkCopy, ValuesLongerThanTheirFirstBufferArriveWhole)
 {
     for (quint32 prefix : {8u, 4u}) {
         call<void (*)()>("fake_odbc_reset")();
         BulkPrefixLength = prefix;
-        TWriterConnection c;
-        c.ConnectionType = dtSqlServer;
-        c.ServerName = QStringLiteral("db1");
-        c.Database = QStringLiteral("Sales");
+        TWriterConnection c = Config();
         c.TargetTable = QStringLiteral("dbo.T");
-        auto field = [](int No, const char *Name, TZelFieldType Class, int Length, const char *Type,
-                        TFieldMapingType Mapping = fmtMappedTo) {
-            TZELFieldDef f;
-            f.FieldNo = No;
-            f.FieldName = QLatin1String(Name);
-            f.ValFieldType = Class;
-            f.Length = Length;
-            f.DataType = QLatin1String(Type);
-            f.MappingType = Mapping;
-            return f;
-        };
-        TZELFieldDefs fields{field(1, "NAME", zftWideString, 41, "NVARCHAR"),
-                             field(2, "STAMP", zftTimeStamp, 0, "DATETIMEOFFSET"),
-                             field(3, "DOC", zftWideString, 0, "NVARCHAR", fmtCalculation),
-                             field(4, "N", zftFloat, 1, "FLOAT")};
+        TZELFieldDefs fields{Field(1, "NAME", zftWideString, 41, "NVARCHAR"),
+                             Field(2, "STAMP", zftTimeStamp, 0, "DATETIMEOFFSET"),
+                             Field(3, "DOC", zftWideString, 0, "NVARCHAR", fmtCalculation),
+                             Field(4, "N", zftFloat, 1, "FLOAT")};
         fields[2].IsBlob = true;
         std::vector<std::vector<TValue>> rows;
         for (int r = 0; r < 40; ++r)

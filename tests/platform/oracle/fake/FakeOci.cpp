@@ -12,6 +12,8 @@
 
 #include "platform/oracle/OciTypes.h"
 
+#include "../../../support/Utf16Text.h"
+
 #include <cstring>
 #include <memory>
 #include <set>
@@ -1149,33 +1151,7 @@ sword OCIDirPathColArrayToStream(OCIDirPathColArray *Columns, const OCIDirPathCt
             } else if (col.Type == SQLT_BIN) {
                 bytes = fakeoci::Hex(bytes);
             } else if (col.Charset == 1000) {
-                std::string utf8;
-                for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-                    unsigned u = unsigned((unsigned char)bytes[i]) | unsigned((unsigned char)bytes[i + 1])
-                                                                         << 8;
-                    if (u >= 0xD800 && u < 0xDC00 && i + 3 < bytes.size()) {
-                        const unsigned low = unsigned((unsigned char)bytes[i + 2]) |
-                                             unsigned((unsigned char)bytes[i + 3]) << 8;
-                        u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                        i += 2;
-                    }
-                    if (u < 0x80) {
-                        utf8 += char(u);
-                    } else if (u < 0x800) {
-                        utf8 += char(0xC0 | (u >> 6));
-                        utf8 += char(0x80 | (u & 0x3F));
-                    } else if (u < 0x10000) {
-                        utf8 += char(0xE0 | (u >> 12));
-                        utf8 += char(0x80 | ((u >> 6) & 0x3F));
-                        utf8 += char(0x80 | (u & 0x3F));
-                    } else {
-                        utf8 += char(0xF0 | (u >> 18));
-                        utf8 += char(0x80 | ((u >> 12) & 0x3F));
-                        utf8 += char(0x80 | ((u >> 6) & 0x3F));
-                        utf8 += char(0x80 | (u & 0x3F));
-                    }
-                }
-                bytes = utf8;
+                bytes = ferrolin::test::Utf16ToUtf8(e.Data, e.Length);
             }
             // Dates and timestamps must follow their format: 19 characters, or 19 and a fraction.
             const std::string format = col.DateFormat.empty() ? c->DateFormat : col.DateFormat;
