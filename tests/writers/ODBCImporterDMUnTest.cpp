@@ -103,15 +103,7 @@ struct Outcome
     int Errors = 0; // the writer's own count of failed statements
     std::vector<TLogMessage> Log;
 
-    QStringList LogTexts(const char *Status) const
-    {
-        QStringList texts;
-        for (const TLogMessage &m : Log) {
-            if (m.Status == QLatin1String(Status))
-                texts << m.MessageText;
-        }
-        return texts;
-    }
+    QStringList LogTexts(const char *Status) const { return test::LogTextsOf(Log, Status); }
 };
 
 using Value = test::TValue;

@@ -26,6 +26,17 @@ struct TValue
 
 inline const TValue NullValue{QString(), true};
 
+// The messages of the log lines of one status ("Error", "Warning", "Information").
+inline QStringList LogTextsOf(const std::vector<TLogMessage> &Log, const char *Status)
+{
+    QStringList texts;
+    for (const TLogMessage &m : Log) {
+        if (m.Status == QLatin1String(Status))
+            texts << m.MessageText;
+    }
+    return texts;
+}
+
 struct TLoadOutcome
 {
     bool Started = false;
@@ -37,15 +48,7 @@ struct TLoadOutcome
     int Written = 0;
     std::vector<TLogMessage> Log;
 
-    QStringList LogTexts(const char *Status) const
-    {
-        QStringList texts;
-        for (const TLogMessage &m : Log) {
-            if (m.Status == QLatin1String(Status))
-                texts << m.MessageText;
-        }
-        return texts;
-    }
+    QStringList LogTexts(const char *Status) const { return LogTextsOf(Log, Status); }
 };
 
 // "YYYY-MM-DD HH:NN:SS.ZZZ" as the engine's date parser leaves it in TimeStampValue.
