@@ -1,5 +1,7 @@
 // Rows per second of the ODBC cursor over 1,000,000 rows of 8 columns, from PostgreSQL and from
-// SQLite, with block fetch (500 rows per driver call) and row by row (DisableBulkFetch).
+// SQLite, with block fetch (500 rows per driver call) and row by row (DisableBulkFetch); and of
+// the whole read driver (ReadData of the ODBC source, block fetch) into a counting consumer, whose
+// own cost is the difference to the cursor's block-fetch figure.
 //
 // PostgreSQL is the test server of tests/servers: start it first, from the build folder:
 //   bash ../tests/servers/pg-start.sh test-servers && ./bin/ODBCReaderBench
@@ -8,6 +10,7 @@
 #include "foundation/ZelTypes.h"
 #include "odbc/ODBCUnStatements.h"
 #include "odbc/ZelODBCReader.h"
+#include "reader/DataReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -98,31 +101,53 @@ void fillSqlite(const TReaderConnection &C)
                  .arg(Rows)});
 }
 
-void readAll(benchmark::State &State, TReaderConnection C, bool DisableBulkFetch)
+// Runs ReadOnce (the rows it read, -1 when it failed) once per iteration and reports the rate.
+template<typename F>
+void measure(benchmark::State &State, F ReadOnce)
 {
-    C.DisableBulkFetch = DisableBulkFetch;
     qint64 rows = 0;
     for (auto _ : State) {
-        TODBCReader reader;
-        reader.setConnection(C);
-        reader.setStatement(Query);
-        if (!reader.Prepare()) {
-            State.SkipWithError("Prepare failed");
-            return;
-        }
-        TTrValues row(reader.FieldDescs.size());
-        qint64 n = 0;
-        while (reader.ReadRecord(row))
-            ++n;
-        reader.Finish();
+        const qint64 n = ReadOnce();
         if (n != Rows) {
-            State.SkipWithError("wrong row count");
+            State.SkipWithError(n < 0 ? "Prepare failed" : "wrong row count");
             return;
         }
         rows += n;
     }
     State.SetItemsProcessed(rows);
     State.counters["rows/s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsRate);
+}
+
+void readAll(benchmark::State &State, TReaderConnection C, bool DisableBulkFetch)
+{
+    C.DisableBulkFetch = DisableBulkFetch;
+    measure(State, [&C]() -> qint64 {
+        TODBCReader reader;
+        reader.setConnection(C);
+        reader.setStatement(Query);
+        if (!reader.Prepare())
+            return -1;
+        TTrValues row(reader.FieldDescs.size());
+        qint64 n = 0;
+        while (reader.ReadRecord(row))
+            ++n;
+        reader.Finish();
+        return n;
+    });
+}
+
+void readThroughDriver(benchmark::State &State, TReaderConnection C)
+{
+    C.SelectStatement = Query;
+    C.ReadAllData = true;
+    measure(State, [&C]() -> qint64 {
+        TDataReader reader;
+        reader.SetConnection(C);
+        qint64 n = 0;
+        reader.onSetData = [&n](const TTrValues &) { ++n; };
+        reader.ReadData();
+        return n;
+    });
 }
 
 } // namespace
@@ -144,6 +169,9 @@ int main(int argc, char **argv)
                                      disable)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(2);
+    benchmark::RegisterBenchmark("SQLite/ReadData", readThroughDriver, sqlite)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
 
     TReaderConnection pg;
     if (postgresConnection(pg)) {
@@ -153,6 +181,9 @@ int main(int argc, char **argv)
                                          pg, disable)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(2);
+        benchmark::RegisterBenchmark("PostgreSQL/ReadData", readThroughDriver, pg)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
     } else {
         std::fprintf(stderr, "no PostgreSQL test server in %s: only SQLite runs\n", qPrintable(serversDir()));
     }

@@ -5,7 +5,8 @@
 #   2. by a whole run of the import engine into SQLite through the "SQLite3" ODBC driver
 #      (build/bin/ferrolin-run): the value on one line, quoted over 50 lines, and on one line into
 #      an INTEGER column, so that the row is rejected (run log and rejected-records file),
-# and the peak resident memory of each process is printed with its ratio to the value's size.
+# and the peak resident memory of each process is printed with its ratio to the value's size, then
+# the size of the run log that reported the rejected row.
 #
 # Usage: bench/long-line-memory.sh [BUILD_DIR]
 set -euo pipefail
@@ -92,3 +93,6 @@ run "quoted over 50 lines" 1 TEXT
 run "one line, the row rejected" 0 INTEGER
 [ "$(stat -c %s "Rejected Records.tab")" -ge $((value_mb * 1000000)) ] ||
     { echo "the rejected row did not reach the rejected-records file whole" >&2; exit 1; }
+# The log quotes the rejected value only in part.
+printf '%-50s %5d KB\n' "run log after the rejected row" "$(( $(stat -c %s Ferl.log) / 1000 ))"
+[ "$(stat -c %s Ferl.log)" -lt 100000 ] || { echo "the run log holds the long value" >&2; exit 1; }

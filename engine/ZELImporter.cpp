@@ -101,6 +101,7 @@ void tZELImporter::CreateWriter()
     }
     Importer.reset();
     Importer = CreateTargetWriter(FWConnection.ConnectionType);
+    // A kind without a writer is reported by the run that needs one (StartImportData), once.
     if (Importer) {
         Importer->SetConnection(FWConnection);
         Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
@@ -108,9 +109,12 @@ void tZELImporter::CreateWriter()
         Importer->onRowRejected = [this](int SourceRecordNo, const QString &Message) {
             RejectPendingRow(SourceRecordNo, Message);
         };
-    } else {
-        InternalSimpleWriteToLog(QStringLiteral("Error"), NoWriterText(FWConnection.ConnectionType));
     }
+    BindWriteStage();
+}
+
+void tZELImporter::BindWriteStage()
+{
     switch (FWConnection.TransformationType) {
     case ttADDONLY:
         FLoadData = &tZELImporter::InsertNewRow;
@@ -152,7 +156,7 @@ void tZELImporter::SetApplicationSourceDataRow(const QString &Value)
 {
     FApplicationSourceDataRow = Value;
     // A stopped run takes no further rows, and a run that never started has no stages.
-    if (FCancel || !FSetDataPart1) {
+    if (!FSetDataPart1 || Stopping()) {
         FCurrentStatus = QStringLiteral("Error");
         FCurrentMessage = QStringLiteral("Execution Aborted");
         return;
@@ -174,10 +178,12 @@ bool tZELImporter::StartImportData(QString &Error)
         return false;
     FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
     FPendingRows.clear();
-    FCurrentBlockNumber = 0;
+    FCurrentBlockNumber = FRolledBack = FNotFound = 0;
+    FWriterErrorsAtRow = FWriterErrorsInFailedWrites = 0;
     FLogOpenFailed = false;
     FCancel = false;
     FAbortLogged = false;
+    FRunFailed = false;
     FLoadStarted = false;
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
@@ -191,9 +197,6 @@ bool tZELImporter::StartImportData(QString &Error)
 
 bool tZELImporter::StartSteps(QString &Error)
 {
-    BuildTargetFields();
-    Importer->SetFieldsList(FTargetFields, FWConnection.TargetTable);
-
     FTimeStart = QDateTime::currentDateTime();
     const TFormatSettings &s = RegionalSettings();
     FStatusInfo = TStatusInfo();
@@ -202,9 +205,24 @@ bool tZELImporter::StartSteps(QString &Error)
                                               s.DateSeparator + QStringLiteral("yyyy HH") + s.TimeSeparator +
                                               QStringLiteral("mm") + s.TimeSeparator + QStringLiteral("ss"));
 
+    // Reading the target's fields is the first step that reaches the target, and may wait for it.
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Starting..."));
+    if (FWConnection.ConnectionType != dtApplication)
+        InternalSimpleWriteToLog(QStringLiteral("Information"),
+                                 QStringLiteral("Connecting to the target to read the fields of ") +
+                                     FWConnection.TargetTable);
+    BuildTargetFields();
+    Importer->SetFieldsList(FTargetFields, FWConnection.TargetTable);
+    // The writer may change the transformation (a procedure is called once per row, as by ADD):
+    // the write stage follows the writer.
+    FWConnection.TransformationType = Importer->Connection().TransformationType;
+    BindWriteStage();
     for (const QString &warning : FFieldWarnings)
         InternalSimpleWriteToLog(QStringLiteral("Warning"), warning);
+    if (!CheckMappedSources(Error)) {
+        InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
+        return false;
+    }
 
     Importer->ErrorLog = LoadErrorFileName();
     const QFileInfo errorLogInfo(Importer->ErrorLog);
@@ -249,6 +267,8 @@ bool tZELImporter::StartSteps(QString &Error)
     DR->SetWriteRejected(WriteRejected);
     DR->SetRejectedFile(RejectedFile);
     DR->WriteReaderName = false;
+    // The written counters are only known once the writer has finished (it may roll back).
+    DR->LogWriterCounts = false;
 
     FHasFilter = FScriptBridge.PrepareFilter(FFilter);
     FHasCalculations = FScriptBridge.PrepareCalculations(FTargetFields);
@@ -274,17 +294,40 @@ bool tZELImporter::StartSteps(QString &Error)
     FLoadStarted = true;
     if (!Importer->StartLoad(Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
+        FRunFailed = true;
         return false;
     }
     LogSqlText(Importer->SqlBefore, false);
     return true;
 }
 
+bool tZELImporter::CheckMappedSources(QString &Error)
+{
+    QStringList missing;
+    for (const TZELFieldDef &TF : FTargetFields) {
+        if (TF.MappingType != fmtMappedTo || TF.MappedToId >= 0)
+            continue;
+        missing << (TF.MappedTo.isEmpty()
+                        ? QStringLiteral("the target field %1 is mapped to no source field").arg(TF.FieldName)
+                        : QStringLiteral("the target field %1 is mapped to the source field %2, which the "
+                                         "package does not have")
+                              .arg(TF.FieldName, TF.MappedTo));
+    }
+    if (missing.isEmpty())
+        return true;
+    Error = missing.join(QStringLiteral("; "));
+    Error[0] = Error.at(0).toUpper();
+    return false;
+}
+
 bool tZELImporter::ImportData(QString &Error)
 {
     bool result = false;
     try {
-        result = StartImportData(Error) && DR->ReadData();
+        if (StartImportData(Error)) {
+            FReaderRun = true;
+            result = DR->ReadData();
+        }
     } catch (const EZelError &e) {
         Error = e.message();
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
@@ -300,8 +343,15 @@ bool tZELImporter::ImportData(QString &Error)
     if (!result && Error.isEmpty())
         Error = FCurrentStatus == QLatin1String("Error") ? FCurrentMessage
                                                          : QStringLiteral("The source was not read");
+    // Nothing of a failed run is committed as if it had succeeded.
+    FRunFailed = FRunFailed || !result;
     QString finishError;
     const bool finished = FinishImportData(finishError);
+    // A stop requested while the writer was about to finish aborts the run too.
+    if (result && FAbortLogged) {
+        result = false;
+        Error = QStringLiteral("Execution Aborted");
+    }
     if (!finished && Error.isEmpty())
         Error = finishError;
     return result && finished;
@@ -311,8 +361,10 @@ bool tZELImporter::FinishImportData(QString &Error)
 {
     bool result = true;
     if (Importer && FLoadStarted) {
+        // A stop requested after the last row still stops the load.
+        Stopping();
         if (!Importer->ExecutionAborted)
-            Importer->ExecutionAborted = FCancel;
+            Importer->ExecutionAborted = FCancel || FRunFailed;
         if (onPreview && FWConnection.ConnectionType == dtSlemma) {
             FLoadStarted = false;
             CloseLogFile();
@@ -339,20 +391,51 @@ bool tZELImporter::FinishImportData(QString &Error)
         }
         FPendingRows.clear();
         CopyLoadErrorFile();
+        LogLoadOutcome(result);
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
+    FReaderRun = false;
     CloseLogFile();
     return result;
 }
 
+void tZELImporter::LogLoadOutcome(bool Finished)
+{
+    const qint32 written = FInserted + FUpdated + FDeleted;
+    if (Importer->RolledBack) {
+        FRolledBack = written;
+        FInserted = FUpdated = FDeleted = 0;
+        FStatusInfo.Inserted = FStatusInfo.Updated = FStatusInfo.Deleted = QStringLiteral("0");
+    }
+    const QString warning = QStringLiteral("Warning");
+    if (FReaderRun)
+        LogWrittenCounters();
+    if (FRolledBack > 0)
+        InternalSimpleWriteToLog(
+            warning,
+            QStringLiteral("Rolled back: %1 written Record(s) are not in the target").arg(FRolledBack));
+    else if (written > 0 && (Importer->ExecutionAborted || !Finished))
+        InternalSimpleWriteToLog(
+            warning, QStringLiteral("Kept: %1 Record(s) written before the run stopped stay in the target")
+                         .arg(written));
+    if (FNotFound > 0)
+        InternalSimpleWriteToLog(
+            warning, QStringLiteral("Not found: %1 source Record(s) matched no target row").arg(FNotFound));
+}
+
 void tZELImporter::WriteStatistics()
+{
+    LogWrittenCounters();
+    CloseLogFile();
+}
+
+void tZELImporter::LogWrittenCounters()
 {
     const QString info = QStringLiteral("Information");
     InternalSimpleWriteToLog(info, QStringLiteral("Inserted: %1 Record(s)").arg(FInserted));
     InternalSimpleWriteToLog(info, QStringLiteral("Updated: %1 Record(s)").arg(FUpdated));
     InternalSimpleWriteToLog(info, QStringLiteral("Deleted: %1 Record(s)").arg(FDeleted));
     InternalSimpleWriteToLog(info, QStringLiteral("Filtered: %1 Record(s)").arg(FFiltered));
-    CloseLogFile();
 }
 
 void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
@@ -364,10 +447,14 @@ void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
     Value.Deleted = QString::number(FDeleted);
     Value.Updated = QString::number(FUpdated);
     Value.Filtered = QString::number(FFiltered);
-    Value.Errors = QString::number(FErrCount + (Importer ? Importer->Errors : 0));
+    // A failed write is counted once, also when the writer counted it among its own errors.
+    Value.Errors =
+        QString::number(FErrCount + (Importer ? Importer->Errors - FWriterErrorsInFailedWrites : 0));
     FStatusInfo = Value;
     if (onProgress)
         onProgress(FStatusInfo, FCancel);
+    if (Importer)
+        Stopping();
     if (FCancel) {
         DR->AbortExecution = true;
         StopLoad = true;

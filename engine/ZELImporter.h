@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -136,6 +137,10 @@ public:
     qint32 Rejected() const { return FRejectedRecords; }
     qint32 Filtered() const { return FFiltered; }
     qint32 ErrorCount() const { return FErrCount; }
+    // Rows the run wrote that the writer's roll-back undid; the counters of written rows are 0 then.
+    qint32 RolledBack() const { return FRolledBack; }
+    // Update and delete rows that matched no target row.
+    qint32 NotFound() const { return FNotFound; }
     bool Cancelled() const { return FCancel; }
 
     // --- Events --------------------------------------------------------------------------------
@@ -150,6 +155,10 @@ public:
     TWriteToLog onWriteToLog;
     // Called after every progress report so that the host's windows stay responsive.
     std::function<void()> OnProcessMessages;
+    // A stop the host may request from anywhere (a signal handler, another thread) by setting the
+    // flag: before the next row, and before the writer finishes, the run is aborted as by the
+    // abort-on-error rule ("Execution Aborted", the writer finished as aborted).
+    const std::atomic<bool> *StopRequest = nullptr;
 
     // The current target writer; null when the target kind has none.
     std::unique_ptr<TImporterDM> Importer;
@@ -184,6 +193,16 @@ private:
     void SendRowToHost(const QString &Data);
     // Stops the run at once: the reader delivers no more rows, the writer rolls back; logged once.
     void AbortRun();
+    // True once the run is to stop; a stop the host requested aborts it here.
+    bool Stopping();
+    // The write stage of the writer's transformation type.
+    void BindWriteStage();
+    // Every field mapped to a source field names one the package has; else Error says which not.
+    bool CheckMappedSources(QString &Error);
+    // What the target holds after the writer finished (Finished: its FinishLoad succeeded): a
+    // roll-back sets the written counters to 0, a failed run that kept rows says how many.
+    void LogLoadOutcome(bool Finished);
+    void LogWrittenCounters();
 
     // Row stages
     void BindRowEntry();
@@ -198,7 +217,10 @@ private:
     void CheckRow();
     void ApplyAbortOnError();
     void RejectCurrentRow();
+    void WriteRow();
     void FailedWrite();
+    // Counts the rows an update or delete changed; one that changed none matched no target row.
+    void CountChanged(qint32 &Counter);
     void InsertRow();
     // A row that the writer took in a batch and whose batch the target refused it from.
     void RejectPendingRow(int SourceRecordNo, const QString &Message);
@@ -270,8 +292,18 @@ private:
     };
     std::deque<TPendingRow> FPendingRows;
     QDateTime FTimeStart;
+    qint32 FRolledBack = 0;
+    qint32 FNotFound = 0;
+    // The writer's error count before the current row's write, and the part of it that failed
+    // writes caused (those the engine counts itself in FErrCount).
+    int FWriterErrorsAtRow = 0;
+    int FWriterErrorsInFailedWrites = 0;
     bool FCancel = false;
     bool FAbortLogged = false;
+    // The run failed (a start step, the reader, an exception): the writer is finished as aborted.
+    bool FRunFailed = false;
+    // ImportData drives the run: the engine logs the written counters once the writer finished.
+    bool FReaderRun = false;
     // The writer's StartLoad was called in this run, so FinishLoad must follow.
     bool FLoadStarted = false;
     bool FHasFilter = false;

@@ -7,6 +7,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "foundation/ZelToolsStrings.h"
 #include "writers/ImporterDMUn.h"
 
 #include <QDateTime>
@@ -61,6 +62,13 @@ void SetDefault(TZELFieldDef &TF, TFormatStrToDate2 FormatDate)
     SetText(TF, TF.Default);
 }
 
+// Columns whose values the writers take from TimeStampValue.
+bool IsDateColumn(const TZELFieldDef &TF)
+{
+    return TF.ValFieldType == zftDate || TF.ValFieldType == zftSmallDateTime ||
+           TF.ValFieldType == zftTimeStamp;
+}
+
 // The current date and time as the field's value.
 void SetSysdate(TZELFieldDef &TF)
 {
@@ -90,6 +98,11 @@ void tZELImporter::BuildFieldProcessors()
         if (!tf.Format.isEmpty()) {
             p.AssignValueP2 = &tZELImporter::AssignFormattedField;
             p.FormatDate = SelectDateParser(tf);
+        } else if (IsDateColumn(tf)) {
+            // A date column takes its value from the date parts: without a format they are read
+            // in the usual forms, and a text in none of them is an error, not a null.
+            p.AssignValueP2 = &tZELImporter::AssignFormattedField;
+            p.FormatDate = &ParseDateUnmasked;
         } else {
             p.AssignValueP2 = &tZELImporter::AssignField;
         }
@@ -149,7 +162,7 @@ void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QStri
             QStringLiteral("Record/Line:%1 Record rejected : Can't calculate expression%2 for  "
                            "field %3 %4 %5")
                 .arg(FCurRecNo)
-                .arg(TF.Expression, TF.FieldName, TF.DataType, e.message());
+                .arg(TF.Expression, TF.FieldName, TF.DataType, ValueForLog(e.message()));
         if (!ApplyErrorPolicy(TF, reason, nullptr, AssigmentFailed))
             return;
     }
@@ -215,10 +228,17 @@ void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const
             SetText(TF, StrValue);
         } catch (const std::exception &) {
             const QString reason =
-                QStringLiteral("Record/Line:%1 Record rejected : Can't apply format %2 for  "
-                               "field %3(%4) value %5")
-                    .arg(FCurRecNo)
-                    .arg(TF.Format, TF.FieldName, TF.DataType, StrValue);
+                TF.Format.isEmpty()
+                    ? QStringLiteral(
+                          "Record/Line:%1 Record rejected : Can't read a date in value %4 for  field "
+                          "%2(%3): the field has no format, and the value is in none of the forms "
+                          "read without one (such as YYYY-MM-DD HH:NN:SS)")
+                          .arg(FCurRecNo)
+                          .arg(TF.FieldName, TF.DataType, ValueForLog(StrValue))
+                    : QStringLiteral("Record/Line:%1 Record rejected : Can't apply format %2 for  "
+                                     "field %3(%4) value %5")
+                          .arg(FCurRecNo)
+                          .arg(TF.Format, TF.FieldName, TF.DataType, ValueForLog(StrValue));
             if (!ApplyErrorPolicy(TF, reason, formatDate, AssigmentFailed))
                 return;
         }
@@ -272,7 +292,7 @@ void tZELImporter::RejectWriterException(const TZELFieldDef &TF, const QString &
 {
     RejectField(QStringLiteral("Record/Line:%1 Record Rejected: Field: %2 Value: %3 Datatype: %4 Message: %5")
                     .arg(FCurRecNo)
-                    .arg(TF.FieldName, TF.StrValue, TF.DataType, Message),
+                    .arg(TF.FieldName, ValueForLog(TF.StrValue), TF.DataType, Message),
                 AssigmentFailed);
 }
 

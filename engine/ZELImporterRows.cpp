@@ -6,6 +6,8 @@
 #include "reader/DataReader.h"
 #include "writers/ImporterDMUn.h"
 
+#include <algorithm>
+
 namespace ferrolin {
 
 void tZELImporter::BindRowEntry()
@@ -23,7 +25,7 @@ void tZELImporter::BindRowEntry()
 
 void tZELImporter::SetSourceValues(const TTrValues &Value)
 {
-    if (FCancel)
+    if (Stopping())
         return;
     const qsizetype n = std::min(qsizetype(FSourceFields.size()), qsizetype(Value.size()));
     for (qsizetype i = 0; i < n; ++i) {
@@ -37,7 +39,7 @@ void tZELImporter::SetSourceValues(const TTrValues &Value)
 
 void tZELImporter::ProcessRowFast(const TTrValues &Value)
 {
-    if (FCancel)
+    if (Stopping())
         return;
     ++FCurRecNo;
     Importer->SourceRecordNo = FCurRecNo;
@@ -56,7 +58,7 @@ void tZELImporter::ProcessRowFast(const TTrValues &Value)
     else if (FDiscardRow)
         ++FFiltered;
     else
-        (this->*FLoadData)();
+        WriteRow();
     ApplyAbortOnError();
 }
 
@@ -116,7 +118,7 @@ void tZELImporter::ProcessRow()
     else if (FDiscardRow)
         ++FFiltered;
     else
-        (this->*FLoadData)();
+        WriteRow();
     ApplyAbortOnError();
 }
 
@@ -157,10 +159,35 @@ void tZELImporter::AbortRun()
     FCancel = true;
 }
 
+bool tZELImporter::Stopping()
+{
+    if (!FCancel && StopRequest && StopRequest->load(std::memory_order_relaxed))
+        AbortRun();
+    return FCancel;
+}
+
+void tZELImporter::WriteRow()
+{
+    FWriterErrorsAtRow = Importer->Errors;
+    (this->*FLoadData)();
+}
+
 void tZELImporter::FailedWrite()
 {
     ++FErrCount;
+    // The writer may have counted the failure among its own errors too.
+    FWriterErrorsInFailedWrites += std::max(0, Importer->Errors - FWriterErrorsAtRow);
+    FWriterErrorsAtRow = Importer->Errors;
     RejectCurrentRow();
+}
+
+void tZELImporter::CountChanged(qint32 &Counter)
+{
+    const qint64 rows = Importer->RowsAffected;
+    if (rows == 0)
+        ++FNotFound;
+    else
+        Counter += rows < 0 ? 1 : qint32(rows);
 }
 
 void tZELImporter::InsertRow()
@@ -223,7 +250,7 @@ void tZELImporter::InsertOrUpdateRow()
 void tZELImporter::UpdateRow()
 {
     if (Importer->UpdateData())
-        ++FUpdated;
+        CountChanged(FUpdated);
     else
         FailedWrite();
 }
@@ -231,7 +258,7 @@ void tZELImporter::UpdateRow()
 void tZELImporter::DeleteRow()
 {
     if (Importer->DeleteData())
-        ++FDeleted;
+        CountChanged(FDeleted);
     else
         FailedWrite();
 }

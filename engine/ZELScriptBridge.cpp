@@ -1,6 +1,7 @@
 #include "engine/ZELScriptBridge.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsStrings.h"
 
 namespace ferrolin {
 
@@ -67,7 +68,9 @@ bool TZelScriptBridge::EvaluateFilter()
     try {
         return FFilterProgram->Run().toBoolean();
     } catch (const EZelError &e) {
-        throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') + e.message());
+        // The message may quote a source value, which can be huge.
+        throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') +
+                        ValueForLog(e.message()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ZelToolsDates.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <QDate>
 
@@ -47,7 +48,52 @@ struct DateState
 {
     TFormatSettings settings;
     quint16 year = 0;
+    // The masks a text without a mask of its own is read with (ParseDateUnmasked).
+    QStringList unmaskedMasks;
 };
+
+// The regional short date format ("M/d/yyyy", "dd.MM.yy") as a mask whose day and month take one
+// or two digits ("M/D/YYYY", "D.M.YY"); empty for a format with parts a mask cannot express.
+QString regionalDateMask(const QString &Format)
+{
+    QString mask;
+    for (qsizetype i = 0; i < Format.size();) {
+        const QChar c = Format.at(i);
+        qsizetype run = 1;
+        while (i + run < Format.size() && Format.at(i + run) == c)
+            ++run;
+        i += run;
+        if (c == QLatin1Char('d') && run <= 2)
+            mask += QLatin1Char('D');
+        else if (c == QLatin1Char('M'))
+            mask += run <= 2 ? QStringLiteral("M") : QStringLiteral("MMM");
+        else if (c == QLatin1Char('y'))
+            mask += run <= 2 ? QStringLiteral("YY") : QStringLiteral("YYYY");
+        else if (c.isLetter() || c == QLatin1Char('\''))
+            return QString();
+        else
+            mask += QString(run, c);
+    }
+    return mask;
+}
+
+// The ISO form first, then the regional date (with an optional time), then the editor's masks,
+// those with the day and month in the regional order ahead of the others.
+QStringList unmaskedMasksFor(const TFormatSettings &Settings)
+{
+    QStringList masks{QStringLiteral("YYYY-MM-DD HH:NN:SS.FFF")};
+    const QString regionalDate = regionalDateMask(Settings.ShortDateFormat);
+    if (!regionalDate.isEmpty())
+        masks << regionalDate + QStringLiteral(" H:N:S.FFF");
+    const QString order = Settings.ShortDateFormat.toUpper();
+    const bool monthFirst = order.indexOf(QLatin1Char('M')) < order.indexOf(QLatin1Char('D'));
+    QStringList regional, other;
+    for (const QString &mask : DateMaskList().split(QLatin1Char(','))) {
+        const bool maskMonthFirst = mask.indexOf(QLatin1Char('M')) < mask.indexOf(QLatin1Char('D'));
+        (maskMonthFirst == monthFirst ? regional : other) << mask;
+    }
+    return masks + regional + other;
+}
 
 std::optional<DateState> &dateState()
 {
@@ -65,7 +111,8 @@ const DateState &currentDateState()
 
 [[noreturn]] void raiseInvalid(const QString &Str, const QString &Mask)
 {
-    throw EZelError(QStringLiteral("'%1' is not a valid date and/or time (format: %2)").arg(Str, Mask));
+    throw EZelError(
+        QStringLiteral("'%1' is not a valid date and/or time (format: %2)").arg(ValueForLog(Str), Mask));
 }
 
 // Milliseconds of a fraction read as its first (up to three) digits.
@@ -214,6 +261,7 @@ void InitDateSettings(const TFormatSettings &Regional, quint16 Year)
             (*designator)[0] = designator->at(0).toUpper();
     }
     state.year = Year;
+    state.unmaskedMasks = unmaskedMasksFor(state.settings);
     dateState() = std::move(state);
 }
 
@@ -249,25 +297,32 @@ TFormatStrToDate2 SelectDateParser(TZELFieldDef &TF)
     return &ParseDateTimeFixed;
 }
 
-void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
+namespace {
+
+// What the general parser's walk of a text along a mask found.
+struct GeneralWalk
 {
-    // Only a text with small letters is touched, so a shared text is not copied for nothing.
-    if (std::any_of(Str.cbegin(), Str.cend(), [](QChar C) { return upperAscii(C) != C; })) {
-        for (QChar &c : Str)
-            c = upperAscii(c);
-    }
-    for (TDTItem &item : TF.Items)
+    Parts parts;
+    bool failed = false;
+    // The walk read the text to its end (blanks after it aside).
+    bool whole = false;
+};
+
+// The general parser's walk of Str (upper case) along Mask, into Items; the month name and the
+// designator are applied, the year rule and the range check are left to the caller.
+GeneralWalk walkGeneral(const QString &Str, const QString &Mask, DItems &Items)
+{
+    for (TDTItem &item : Items)
         item = TDTItem();
     const TFormatSettings &settings = DateSettings();
-    const QString &mask = TF.Format;
 
     qsizetype t = 0;
     while (t < Str.size() && Str.at(t) == QLatin1Char(' '))
         ++t;
     bool failed = false;
-    for (qsizetype m = 0; !failed && m < mask.size() && t < Str.size(); ++m) {
-        const int letter = letterOf(mask.at(m));
-        QChar mc = mask.at(m) == QLatin1Char(':') ? settings.TimeSeparator : mask.at(m);
+    for (qsizetype m = 0; !failed && m < Mask.size() && t < Str.size(); ++m) {
+        const int letter = letterOf(Mask.at(m));
+        QChar mc = Mask.at(m) == QLatin1Char(':') ? settings.TimeSeparator : Mask.at(m);
         QChar tc = Str.at(t);
         if (isBlank(mc))
             mc = QLatin1Char(' ');
@@ -276,7 +331,7 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
         if (letter < 0) {
             failed = tc != mc;
         } else if (isDigit(tc)) {
-            TDTItem &item = TF.Items[letter];
+            TDTItem &item = Items[letter];
             auto addDigit = [&](QChar Digit) {
                 ++item.digits;
                 item.parsed = true;
@@ -287,13 +342,13 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
                 item.value = quint16(item.value * 10 + digitOf(Digit));
             };
             addDigit(tc);
-            const bool singleLetter = m + 1 >= mask.size() || mask.at(m + 1) != mask.at(m);
+            const bool singleLetter = m + 1 >= Mask.size() || Mask.at(m + 1) != Mask.at(m);
             if (item.digits == 1 && singleLetter && t + 1 < Str.size() && isDigit(Str.at(t + 1))) {
                 addDigit(Str.at(t + 1));
                 ++t;
             }
         } else if (letter == dmlMonth || letter == dmlDesignator) {
-            TF.Items[letter].StrValue.append(tc);
+            Items[letter].StrValue.append(tc);
         } else {
             failed = true;
         }
@@ -301,15 +356,20 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
             ++t;
     }
 
-    Parts p;
+    GeneralWalk walk;
+    walk.failed = failed;
+    while (t < Str.size() && isBlank(Str.at(t)))
+        ++t;
+    walk.whole = !failed && t == Str.size();
+    Parts &p = walk.parts;
     for (int letter = 0; letter < kLetterCount; ++letter) {
-        p.value[letter] = TF.Items[letter].value;
-        p.read[letter] = TF.Items[letter].digits > 0;
-        p.tooLong = p.tooLong || (letter != dmlFraction && TF.Items[letter].digits > 4);
+        p.value[letter] = Items[letter].value;
+        p.read[letter] = Items[letter].digits > 0;
+        p.tooLong = p.tooLong || (letter != dmlFraction && Items[letter].digits > 4);
     }
-    p.value[dmlFraction] = int(fractionMilliseconds(p.value[dmlFraction], TF.Items[dmlFraction].digits));
+    p.value[dmlFraction] = int(fractionMilliseconds(p.value[dmlFraction], Items[dmlFraction].digits));
 
-    const QString &monthText = TF.Items[dmlMonth].StrValue;
+    const QString &monthText = Items[dmlMonth].StrValue;
     if (!monthText.isEmpty()) {
         p.value[dmlMonth] = 13;
         for (int i = 0; i < settings.LongMonthNames.size() && i < 12; ++i) {
@@ -320,7 +380,7 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
         }
         p.read[dmlMonth] = true;
     }
-    const QString &designator = TF.Items[dmlDesignator].StrValue;
+    const QString &designator = Items[dmlDesignator].StrValue;
     if (!designator.isEmpty()) {
         const QChar first = designator.at(0);
         if (!settings.TimePMString.isEmpty() && first == settings.TimePMString.at(0) &&
@@ -330,9 +390,28 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
             p.value[dmlHour] >= 12)
             p.value[dmlHour] -= 12;
     }
+    return walk;
+}
 
+void upperCase(QString &Str)
+{
+    // Only a text with small letters is touched, so a shared text is not copied for nothing.
+    if (std::any_of(Str.cbegin(), Str.cend(), [](QChar C) { return upperAscii(C) != C; })) {
+        for (QChar &c : Str)
+            c = upperAscii(c);
+    }
+}
+
+} // namespace
+
+void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
+{
+    upperCase(Str);
+    const QString &mask = TF.Format;
+    GeneralWalk walk = walkGeneral(Str, mask, TF.Items);
+    Parts &p = walk.parts;
     const auto &items = TF.Items;
-    if (!failed) {
+    if (!walk.failed) {
         if (items[dmlYear].digits > 0 || items[dmlMonth].digits > 0 || items[dmlDay].digits > 0) {
             p.value[dmlYear] = applyYearRule(p.value[dmlYear], items[dmlYear].digits > 0);
             p.read[dmlYear] = true;
@@ -348,6 +427,32 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
     if (!partsInRange(p))
         raiseInvalid(Str, mask);
     storeParts(p, true, true, TF.TimeStampValue);
+}
+
+void ParseDateUnmasked(QString &Str, TZELFieldDef &TF)
+{
+    upperCase(Str);
+    // ISO 8601 writes a "T" between the date and the time, and always ":" between the time's parts.
+    QString iso = Str.trimmed();
+    if (iso.size() > 10 && iso.at(4) == QLatin1Char('-') && iso.at(7) == QLatin1Char('-') &&
+        iso.at(10) == QLatin1Char('T'))
+        iso[10] = QLatin1Char(' ');
+    iso.replace(QLatin1Char(':'), DateSettings().TimeSeparator);
+    const QStringList &masks = currentDateState().unmaskedMasks;
+    for (qsizetype m = 0; m < masks.size(); ++m) {
+        GeneralWalk walk = walkGeneral(m == 0 ? iso : Str, masks.at(m), TF.Items);
+        const auto &items = TF.Items;
+        // A whole date: year, month and day, nothing left over, every part in its range.
+        if (!walk.whole || items[dmlYear].digits == 0 || items[dmlDay].digits == 0 ||
+            !walk.parts.read[dmlMonth])
+            continue;
+        walk.parts.value[dmlYear] = applyYearRule(walk.parts.value[dmlYear], true);
+        if (!partsInRange(walk.parts))
+            continue;
+        storeParts(walk.parts, true, true, TF.TimeStampValue);
+        return;
+    }
+    throw EZelError(QStringLiteral("'%1' is not a valid date and/or time").arg(ValueForLog(Str)));
 }
 
 void ParseDateTimeFixed(QString &Str, TZELFieldDef &TF)

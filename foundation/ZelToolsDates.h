@@ -51,6 +51,14 @@ void ParseDateTimeFixed(QString &Str, TZELFieldDef &TF);
 void ParseDateFixed(QString &Str, TZELFieldDef &TF);
 void ParseTimeFixed(QString &Str, TZELFieldDef &TF);
 
+// A date, or a date and time, of a field without a mask: read whole with the general parser under
+// the first mask that takes all of the text: ISO 8601 first ("2020-12-31", "2020-12-31 10:20:30.5",
+// also with "T" before the time), then the regional short date with an optional time, then the
+// masks of DateMaskList, those in the regional order of day and month first. A text that gives no
+// whole date in range raises EZelError "'%s' is not a valid date and/or time". Upper-cases Str, as
+// ParseDateGeneral does.
+void ParseDateUnmasked(QString &Str, TZELFieldDef &TF);
+
 // Value as it stands as "YYYY-MM-DD HH:NN:SS.ZZZ" (":" is the regional time separator); empty for
 // an invalid time.
 QString DateTimeMsText(const QDateTime &Value);

@@ -74,7 +74,9 @@ QList<TNamePart> ScanQualifiedName(const QString &Name, const QString &Separator
     qsizetype i = 0;
     while (i < Name.size()) {
         const QChar c = Name.at(i);
-        if (c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+        // A quote opens only at the start of a part; inside a name it is one of its characters.
+        if ((c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) &&
+            current.Written.isEmpty()) {
             const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             current.Written += c;
             ++i;

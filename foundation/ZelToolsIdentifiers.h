@@ -32,7 +32,8 @@ struct TNamePart
 };
 
 // The parts of a qualified name split at Separator ("." when empty) outside quotes: double quotes,
-// brackets and backquotes, wherever they open within a part.
+// brackets and backquotes that open a part. A quote character inside a part (my"table) is part
+// of the name.
 QList<TNamePart> ScanQualifiedName(const QString &Name, const QString &Separator);
 
 // Name between StartQuote and EndQuote; an EndQuote inside the name is doubled, so the name can

@@ -195,6 +195,18 @@ QString FormatCount(qint64 Value)
     return Value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+QString ValueForLog(const QString &Value)
+{
+    constexpr qsizetype Longest = 300;
+    if (Value.size() <= Longest)
+        return Value;
+    // A surrogate pair is not cut in half.
+    qsizetype cut = Longest;
+    if (Value.at(cut - 1).isHighSurrogate())
+        --cut;
+    return Value.left(cut) + QStringLiteral("...");
+}
+
 QList<QStringList> SqlScriptChunks(const QString &Script, const QString &Separator)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));

@@ -45,6 +45,10 @@ TZelFieldType TypeNameClass(const QString &TypeName);
 // and the progress record.
 QString FormatCount(qint64 Value);
 
+// A value as a log message quotes it: a value longer than a few hundred characters is cut and ends
+// in "...", so that one huge value cannot swell the run log or the memory a message takes.
+QString ValueForLog(const QString &Value);
+
 // The statements of a SQL script: the runs of lines between separator lines, each run as its lines.
 // A line is a separator line when, trimmed and upper-cased, it equals Separator trimmed and
 // upper-cased, so an empty Separator makes every blank line one. Lines may end in CR LF, LF or CR.

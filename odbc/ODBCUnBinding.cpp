@@ -70,6 +70,7 @@ void bindAll()
     bind(o.SQLDriversW, "SQLDriversW");
     bind(o.SQLMoreResults, "SQLMoreResults");
     bind(o.SQLGetInfoW, "SQLGetInfoW");
+    bind(o.SQLRowCount, "SQLRowCount");
 }
 
 struct TSqlServerClient

@@ -54,6 +54,7 @@ struct TOdbcEntryPoints
     decltype(&::SQLDriversW) SQLDriversW = nullptr;
     decltype(&::SQLMoreResults) SQLMoreResults = nullptr;
     decltype(&::SQLGetInfoW) SQLGetInfoW = nullptr;
+    decltype(&::SQLRowCount) SQLRowCount = nullptr;
 };
 
 // The bound ODBC entry points.
@@ -65,12 +66,12 @@ extern TOdbcEntryPoints Odbc;
 struct TBcpEntryPoints
 {
     int (*bcp_batch)(SQLHDBC Dbc) = nullptr;
-    RETCODE (*bcp_bind)
+    RETCODE(*bcp_bind)
     (SQLHDBC Dbc, const unsigned char *VarAddr, int PrefixLen, int VarLen, const unsigned char *Terminator,
      int TermLen, int VarType, int TableColumn) = nullptr;
     RETCODE (*bcp_control)(SQLHDBC Dbc, int Option, void *Value) = nullptr;
     int (*bcp_done)(SQLHDBC Dbc) = nullptr;
-    RETCODE (*bcp_initA)
+    RETCODE(*bcp_initA)
     (SQLHDBC Dbc, const char *Table, const char *DataFile, const char *ErrorFile, int Direction) = nullptr;
     RETCODE (*bcp_sendrow)(SQLHDBC Dbc) = nullptr;
     // False when the implementation refuses a data-file or load-error file name: they are passed
@@ -108,7 +109,7 @@ extern quint32 BulkPrefixLength;
 extern const QString FreeTdsBulkCopyName;
 const TBcpEntryPoints &FreeTdsBcpEntryPoints();
 
-// Loads the driver manager and binds all 35 entry points; returns at once when loaded. Raises
+// Loads the driver manager and binds all 36 entry points; returns at once when loaded. Raises
 // EZelError with the loader's text, or "Error Getting adress for NAME\r..." for a missing entry
 // point, in which case the library is released again (no half-bound interface stays behind).
 void LoadOdbc();

@@ -369,8 +369,13 @@ bool OdbcOpenQuery(SQLHENV &Env, SQLHDBC &Dbc, SQLHSTMT &Stmt, const QString &Se
                    const QString &Statement, TODBCFieldDescs &FieldDescs, QString &Error, bool BulkFetch,
                    TDataSourceType Kind, qint32 TimeOut)
 {
-    if (!OdbcConnectStmt(ServerOrDsn, Database, UserName, Password, Env, Dbc, Stmt, Error))
-        return false;
+    return OdbcConnectStmt(ServerOrDsn, Database, UserName, Password, Env, Dbc, Stmt, Error) &&
+           OdbcRunQuery(Stmt, Statement, FieldDescs, Error, BulkFetch, Kind, TimeOut);
+}
+
+bool OdbcRunQuery(SQLHSTMT Stmt, const QString &Statement, TODBCFieldDescs &FieldDescs, QString &Error,
+                  bool BulkFetch, TDataSourceType Kind, qint32 TimeOut)
+{
     if (Odbc.SQLSetStmtAttrW(Stmt, SQL_ATTR_CURSOR_TYPE,
                              reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0) != SQL_SUCCESS)
         Error = OdbcFailureText("SQLSetStmtAttr Failed 1:", Stmt, SQL_HANDLE_STMT);

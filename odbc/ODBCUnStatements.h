@@ -41,6 +41,11 @@ bool OdbcOpenQuery(SQLHENV &Env, SQLHDBC &Dbc, SQLHSTMT &Stmt, const QString &Se
                    const QString &Statement, TODBCFieldDescs &FieldDescs, QString &Error, bool BulkFetch,
                    TDataSourceType Kind, qint32 TimeOut);
 
+// OdbcOpenQuery's work after the connection: runs Statement on the statement handle Stmt of an
+// open connection, describes its columns and binds them as OdbcOpenQuery does.
+bool OdbcRunQuery(SQLHSTMT Stmt, const QString &Statement, TODBCFieldDescs &FieldDescs, QString &Error,
+                  bool BulkFetch, TDataSourceType Kind, qint32 TimeOut);
+
 // Describes column ColumnNo of the open result and chooses the C type and buffer size it is
 // fetched with. Character and numeric-text columns are fetched as wide text with room for every
 // character of their declared size; BIGINT, NUMERIC and DECIMAL as text, so no digit is lost.

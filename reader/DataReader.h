@@ -81,6 +81,9 @@ public:
     // Every log message starts with the reader's description; the statistics leave out the
     // writer counts.
     bool WriteReaderName = false;
+    // The statistics name the writer counts of the progress record. A host that logs them itself
+    // once its writer has finished (and may have rolled back) switches this off.
+    bool LogWriterCounts = true;
     // Database routines count the rows before reading them.
     bool CountNumberOfRecords = false;
     // The file-system kind reads file contents.

@@ -93,7 +93,7 @@ bool TDataReader::ReadData()
     if (!IsLookup)
         LogInformation(QStringLiteral("Rejected: ") + FormatCount(FRejectedRecords) +
                        QStringLiteral(" Record(s)"));
-    if (!WriteReaderName && !IsLookup) {
+    if (!WriteReaderName && !IsLookup && LogWriterCounts) {
         LogInformation(QStringLiteral("Inserted: ") + FStatusInfo.Inserted + QStringLiteral(" Record(s)"));
         LogInformation(QStringLiteral("Updated: ") + FStatusInfo.Updated + QStringLiteral(" Record(s)"));
         LogInformation(QStringLiteral("Deleted: ") + FStatusInfo.Deleted + QStringLiteral(" Record(s)"));

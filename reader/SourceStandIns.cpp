@@ -49,11 +49,6 @@ constexpr TSourcePlace Server = TSourcePlace::Server;
 constexpr TSourcePlace Directory = TSourcePlace::Directory;
 
 constexpr TStandIn StandInList[] = {
-    {dsODBC, Tables, Server, "", 0},
-    {dsSqlServer, Tables, Server, "", 0},
-    {dsDbf, Tables, Directory, "", InDirectory},
-    {dsAccess, FileTables, File, "", 0},
-    {dsOleDb, Tables, Server, "The OLE DB source", NoConnection},
     {dsJDBC, Tables, Server, "The JDBC source", 0},
     {dsMQ, Tables, File, "The MSMQ source", 0},
     {dsEventLog, Once, File, "The event log source", 0},

@@ -28,6 +28,8 @@ packages=(
     libbz2-dev libgcrypt20-dev libxml2-dev
     # ODBC driver manager and the drivers the tests use
     unixodbc unixodbc-dev libsqliteodbc odbc-postgresql odbc-mariadb tdsodbc
+    # the Access source's driver (MDBTools: reads .mdb and .accdb files, never writes them)
+    odbc-mdbtools
     # databases for the tests and benchmarks
     sqlite3 libsqlite3-dev postgresql-15 postgresql-client-15 libpq-dev
     mariadb-server mariadb-client
@@ -54,5 +56,12 @@ if [ ${#missing[@]} -gt 0 ]; then
     # Several builds may install at once: wait for the package lock instead of failing.
     apt-get -o DPkg::Lock::Timeout=900 update -q
     apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+fi
+# The Access driver under the name that Access connection strings give it.
+access_driver="Microsoft Access Driver (*.mdb, *.accdb)"
+if ! odbcinst -q -d -n "$access_driver" >/dev/null 2>&1; then
+    multiarch=$(gcc -print-multiarch)
+    printf '[%s]\nDescription=MDBTools (read-only)\nDriver=/usr/lib/%s/odbc/libmdbodbcW.so\n' \
+        "$access_driver" "$multiarch" | odbcinst -i -d -r >/dev/null
 fi
 echo "install-deps: all packages present"

@@ -2,8 +2,12 @@
 // does, without any window. The package's connection keys are read; the run log and the
 // rejected-records file go to the all-users documents folder.
 //
+// SIGTERM and SIGINT stop the run as an abort does: "Execution Aborted" in the run log, the writer
+// finished as aborted (rolled back unless every statement was committed), the files closed, exit 2.
+// A second signal ends the program at once.
+//
 // Exit code: 0 the run succeeded, 1 the package could not be loaded or an exception escaped, 2 the
-// run failed inside the engine.
+// run failed inside the engine or was stopped.
 
 #include "engine/ZELImporter.h"
 #include "engine/ZelPackageText.h"
@@ -17,16 +21,41 @@
 #include <QDir>
 #include <QTextStream>
 
+#include <atomic>
+#include <csignal>
 #include <exception>
 
 using namespace ferrolin;
 
 namespace {
 
+// Set by the signal handler, read by the engine before every row; a lock-free atomic is safe to set
+// from a handler.
+std::atomic<bool> StopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void RequestStop(int)
+{
+    StopRequested.store(true);
+}
+
+// The first SIGTERM or SIGINT asks the run to stop; the handler then gives way to the default, so
+// that a second one ends a run that cannot stop by itself.
+void CatchStopSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
+
 int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
 {
     tZELImporter engine;
     engine.ParseConnection = true;
+    engine.StopRequest = &StopRequested;
     try {
         engine.DecodeScript(LoadPackageFile(CleanFileName(PackageFile)));
         // "UNKNOWN" (or no target line at all): nobody chose where the rows go.
@@ -50,7 +79,7 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
     Out << "Read: " << engine.RecordsRead() << "  Inserted: " << engine.Inserted()
         << "  Updated: " << engine.Updated() << "  Deleted: " << engine.Deleted()
         << "  Rejected: " << engine.Rejected() << "  Filtered: " << engine.Filtered()
-        << "  Errors: " << engine.ErrorCount() << Qt::endl;
+        << "  Errors: " << engine.ErrorCount() << "  Rolled back: " << engine.RolledBack() << Qt::endl;
     Out << "Run log: " << logFile << Qt::endl;
     if (engine.WriteRejected)
         Out << "Rejected records: " << rejectedFile << Qt::endl;
@@ -65,6 +94,7 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
 
 int main(int argc, char **argv)
 {
+    CatchStopSignals();
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -51,6 +51,21 @@ TZelFieldType ValueClass(const QString &DataType, qint16 SqlType)
     }
 }
 
+// How long the SQLite driver waits for a database another connection has locked, unless the
+// configuration or the connection string says otherwise; its own default (100 s for every
+// connection and every statement) looks like a hang.
+constexpr qint32 DefaultBusyTimeOutSeconds = 30;
+
+// A connection string names the SQLite driver and sets no busy time-out ("Timeout=") of its own.
+bool NeedsSqliteBusyTimeOut(const QString &Source)
+{
+    static const QRegularExpression sqliteDriver(QStringLiteral("(^|;)\\s*DRIVER\\s*=\\s*\\{?[^;]*sqlite"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression timeOut(QStringLiteral("(^|;)\\s*TIMEOUT\\s*="),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return sqliteDriver.match(Source).hasMatch() && !timeOut.match(Source).hasMatch();
+}
+
 } // namespace
 
 QString TrimControls(const QString &Text)
@@ -99,8 +114,6 @@ QString TImporterDM::QuotedName(const QString &Name) const
 
 QString TImporterDM::QuotedTarget() const
 {
-    // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
-    // name cannot carry SQL of its own.
     // A procedure's group number (";1" after its name) stays outside the quotes.
     QString target = FConnection.TargetTable;
     QString group;
@@ -110,8 +123,15 @@ QString TImporterDM::QuotedTarget() const
         group = match.captured();
         target.chop(group.size());
     }
+    return QuotedTableName(target) + group;
+}
+
+QString TImporterDM::QuotedTableName(const QString &Name) const
+{
+    // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
+    // name cannot carry SQL of its own.
     QStringList parts;
-    for (const TNamePart &part : ScanQualifiedName(target, QStringLiteral("."))) {
+    for (const TNamePart &part : ScanQualifiedName(Name, QStringLiteral("."))) {
         // An empty part is the default of its place (a SQL Server "db..name").
         if (part.Written.isEmpty() || IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
             IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
@@ -119,7 +139,20 @@ QString TImporterDM::QuotedTarget() const
         else
             parts << QuotedName(part.Written);
     }
-    return parts.join(QLatin1Char('.')) + group;
+    return parts.join(QLatin1Char('.'));
+}
+
+QString TImporterDM::TargetOdbcSource() const
+{
+    QString source = FConnection.ConnectionType == dtODBC ? FConnection.ServerName
+                                                          : WriterOdbcConnectionString(FConnection);
+    if (NeedsSqliteBusyTimeOut(source)) {
+        const qint32 seconds = FConnection.TimeOut > 0 ? FConnection.TimeOut : DefaultBusyTimeOutSeconds;
+        if (!source.trimmed().endsWith(QLatin1Char(';')))
+            source += QLatin1Char(';');
+        source += QStringLiteral("Timeout=") + QString::number(qint64(seconds) * 1000);
+    }
+    return source;
 }
 
 void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
@@ -128,12 +161,11 @@ void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
     QStringList keys;
     // Keys that cannot be read leave every field's PK clear.
     if (FConnection.ConnectionType == dtODBC) {
-        OdbcPrimaryKeys(FConnection.ServerName, FConnection.UserName, FConnection.Password, TableName, keys,
+        OdbcPrimaryKeys(TargetOdbcSource(), FConnection.UserName, FConnection.Password, TableName, keys,
                         error);
     } else if (FConnection.ConnectionType != dtApplication && FConnection.ConnectionType != dtAccess &&
                FConnection.ConnectionType != dtOleDb) {
-        OdbcPrimaryKeys(WriterOdbcConnectionString(FConnection), QString(), QString(), TableName, keys,
-                        error);
+        OdbcPrimaryKeys(TargetOdbcSource(), QString(), QString(), TableName, keys, error);
     }
     PK << keys;
 }
@@ -158,7 +190,7 @@ TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &TableName)
         }
     } else {
         const bool odbc = FConnection.ConnectionType == dtODBC;
-        const QString source = odbc ? FConnection.ServerName : WriterOdbcConnectionString(FConnection);
+        const QString source = TargetOdbcSource();
         const QString user = odbc ? FConnection.UserName : QString();
         const QString password = odbc ? FConnection.Password : QString();
         QString error;
@@ -206,13 +238,29 @@ bool TImporterDM::StartLoad(QString &Error)
 {
     Errors = 0;
     FKeyCount = 0;
+    RowsAffected = -1;
+    RolledBack = false;
     if (FConnection.TransformationType != ttADD) {
+        QStringList unmapped;
         if (FFieldsList) {
-            for (const TZELFieldDef &f : *FFieldsList)
+            for (const TZELFieldDef &f : *FFieldsList) {
                 FKeyCount += f.Key ? 1 : 0;
+                if (f.Key && f.MappingType == fmtNotMapped)
+                    unmapped << f.FieldName;
+            }
         }
         if (FKeyCount == 0) {
             Error = QStringLiteral("No Update Key Field Was specified");
+            return false;
+        }
+        // The statements take their conditions from the mapped keys only: an unmapped key would
+        // widen them, up to every row of the target.
+        if (!unmapped.isEmpty()) {
+            Error = (unmapped.size() == 1 ? QStringLiteral("Key field %1 is not mapped")
+                                          : QStringLiteral("Key fields %1 are not mapped"))
+                        .arg(unmapped.join(QStringLiteral(", "))) +
+                    QStringLiteral(": a key field must be mapped, or the statements would reach rows that "
+                                   "the key does not name");
             return false;
         }
     }

@@ -120,6 +120,14 @@ public:
     int ScriptTimeOut = 0;
     // Failures of the load (failed statements and preparations, caught exceptions); StartLoad resets it.
     int Errors = 0;
+    // Rows the last UpdateData or DeleteData changed in the target; -1 when the writer cannot tell,
+    // and the engine then counts the source row as one. A writer that can tell sets it with every
+    // update and delete, so that a row that matched no target row is not counted as written.
+    qint64 RowsAffected = -1;
+    // FinishLoad undid the load's writes (its transaction was rolled back): nothing the engine
+    // counted as written is in the target. StartLoad clears it; a writer whose statements take
+    // effect at once never sets it.
+    bool RolledBack = false;
 
     // The statement texts of the statement builder; the editor shows them as the starting point of
     // user-defined SQL.
@@ -162,6 +170,14 @@ protected:
     // The target table or procedure: dot-separated parts that are plain identifiers or already
     // properly quoted stay as written; any other part is quoted.
     QString QuotedTarget() const;
+    // The ODBC data source of the target, as the catalogue lookups and an ODBC load connect to it:
+    // ServerName (a data source name or a connection string) for dtODBC, else the writer's
+    // connection string. A connection string of the SQLite driver without a busy time-out of its
+    // own gets one (TimeOut seconds, 30 when TimeOut is 0), so that a database locked by another
+    // connection ends in the driver's "database is locked" instead of a long silent wait.
+    QString TargetOdbcSource() const;
+    // Any table name by the same rule.
+    QString QuotedTableName(const QString &Name) const;
     // The quote a connected driver reports for identifiers, where the configuration could only
     // guess (the double-quote default): the statements are built again with it, in "?" form.
     void UseDriverIdentifierQuote(const QString &Quote);

@@ -5,6 +5,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <QLocale>
 
@@ -18,7 +19,8 @@ namespace {
 
 EZelError InvalidInteger(const QString &Text)
 {
-    return EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid integer value"));
+    return EZelError(QLatin1Char('\'') + ValueForLog(Text) +
+                     QStringLiteral("' is not a valid integer value"));
 }
 
 enum class TIntegerText
@@ -86,7 +88,8 @@ double ZelStrToFloat(const QString &Text)
         ok = parsed.ec == std::errc() && parsed.ptr == end;
     }
     if (!ok || !std::isfinite(value))
-        throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid floating point value"));
+        throw EZelError(QLatin1Char('\'') + ValueForLog(Text) +
+                        QStringLiteral("' is not a valid floating point value"));
     return value;
 }
 
@@ -244,8 +247,9 @@ bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
         throw InvalidInteger(text);
     F.StrValue = kind == TIntegerText::Number ? QString::number(value) : text;
     if (kind == TIntegerText::TooBig || value < Min || value > Max) {
-        ReportRejected(F, QStringLiteral("Value '") + F.StrValue + QStringLiteral("' is too big for type ") +
-                              F.DataType + QStringLiteral(" for  field ") + F.FieldName);
+        ReportRejected(F, QStringLiteral("Value '") + ValueForLog(F.StrValue) +
+                              QStringLiteral("' is too big for type ") + F.DataType +
+                              QStringLiteral(" for  field ") + F.FieldName);
         return false;
     }
     F.VarValue = value;
@@ -275,7 +279,7 @@ bool TImporterDM::ValidateMandatory(TZELFieldDef &F)
 bool TImporterDM::ValidateString(TZELFieldDef &F)
 {
     if (F.Length > 0 && !F.StrValue.isEmpty() && F.StrValue.size() > F.Length) {
-        ReportRejected(F, QStringLiteral("Value '") + F.StrValue +
+        ReportRejected(F, QStringLiteral("Value '") + ValueForLog(F.StrValue) +
                               QStringLiteral("' is too long for field ") + F.FieldName);
         return false;
     }

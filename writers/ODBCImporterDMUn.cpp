@@ -22,10 +22,11 @@ void TODBCImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Ta
     const QString name = CatalogueName(TableName);
     TODBCFieldDescs descs;
     QString error;
+    const QString source = TargetOdbcSource();
     const bool described = FConnection.TableType == ttStoredProcedure
-                               ? OdbcProcedureParams(FConnection.ServerName, QString(), FConnection.UserName,
+                               ? OdbcProcedureParams(source, QString(), FConnection.UserName,
                                                      FConnection.Password, name, descs, error)
-                               : OdbcTableColumns(FConnection.ServerName, QString(), FConnection.UserName,
+                               : OdbcTableColumns(source, QString(), FConnection.UserName,
                                                   FConnection.Password, name, descs, error);
     FFieldsError = TakeBindingTypes(FieldsList, descs, described, TableName, error);
     for (TZELFieldDef &f : FieldsList)
@@ -40,7 +41,7 @@ bool TODBCImporterDM::StartLoad(QString &Error)
         return false;
     Failed = false;
     QString connectError;
-    if (!ConnectOdbc(FConnection.ServerName, FConnection.UserName, FConnection.Password, connectError)) {
+    if (!ConnectOdbc(TargetOdbcSource(), FConnection.UserName, FConnection.Password, connectError)) {
         Error = QStringLiteral("Failed to Connect : ") + connectError;
         return false;
     }
@@ -52,7 +53,30 @@ bool TODBCImporterDM::StartLoad(QString &Error)
     QString infoError;
     UseDriverIdentifierQuote(
         OdbcGetInfoText(OdbcConnection(), SQL_IDENTIFIER_QUOTE_CHAR, infoError).trimmed());
+    const QString dbms = OdbcGetInfoText(OdbcConnection(), SQL_DBMS_NAME, infoError).trimmed();
+    if (dbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
+        WidenSqliteIntegers();
+    // These count the rows an update changed, not those it found: an update that leaves a row as
+    // it was would look like one that found none.
+    FUpdateRowCountMatches = !dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive) &&
+                             !dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive);
     return PrepareOdbcStatements(Error);
+}
+
+// A SQLite INTEGER column holds 64-bit values, while its driver describes it as a 32-bit SQL_INTEGER
+// with decimal digits: such columns are checked and bound as whole 64-bit integers (the validators
+// follow ParamType and Scale).
+void TODBCImporterDM::WidenSqliteIntegers()
+{
+    if (!FFieldsList)
+        return;
+    for (TZELFieldDef &f : *FFieldsList) {
+        if (f.ParamType == SQL_INTEGER && f.ValueType == SQL_C_LONG) {
+            f.ParamType = SQL_BIGINT;
+            f.ValueType = SQL_C_SBIGINT;
+            f.Scale = 0;
+        }
+    }
 }
 
 bool TODBCImporterDM::AssignFieldValue(TZELFieldDef &F)

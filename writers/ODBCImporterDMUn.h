@@ -21,6 +21,8 @@ public:
     static QString CatalogueName(const QString &TableName);
 
 private:
+    void WidenSqliteIntegers();
+
     // Why the binding types of the target could not be found; the load fails with it.
     QString FFieldsError;
 };

@@ -84,7 +84,8 @@ qint64 IntegerValue(const QString &Text, qint64 Min, qint64 Max)
 {
     const qint64 value = ZelStrToInt64(TrimControls(Text));
     if (value < Min || value > Max)
-        throw EZelError(QLatin1Char('\'') + Text + QStringLiteral("' is not a valid integer value"));
+        throw EZelError(QLatin1Char('\'') + ValueForLog(Text) +
+                        QStringLiteral("' is not a valid integer value"));
     return value;
 }
 
@@ -317,7 +318,7 @@ bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
                 }
             } catch (const EZelError &e) {
                 F.ErrorMessage = e.message() + QStringLiteral(" Field: ") + F.FieldName +
-                                 QStringLiteral(" Value: ") + F.StrValue + QLatin1Char(' ') +
+                                 QStringLiteral(" Value: ") + ValueForLog(F.StrValue) + QLatin1Char(' ') +
                                  OdbcErrorText(Stmt, SQL_HANDLE_STMT);
                 return false;
             }
@@ -343,7 +344,7 @@ bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
                                   columnSize, digits, buffer, 0, Indicator(F.BufferLength));
         if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) {
             F.ErrorMessage = QStringLiteral("SQLBindParameter Failed for Field ") + F.FieldName +
-                             QStringLiteral(" Value:") + F.StrValue + QLatin1Char(' ') +
+                             QStringLiteral(" Value:") + ValueForLog(F.StrValue) + QLatin1Char(' ') +
                              OdbcErrorText(Stmt, SQL_HANDLE_STMT);
             return false;
         }
@@ -382,12 +383,24 @@ bool TOdbcWritePathDM::ExecuteInsert()
 
 bool TOdbcWritePathDM::UpdateData()
 {
-    return !TakeKeyCheckFailure() && ExecuteStatement(FUHSMT, "Update");
+    RowsAffected = -1;
+    return !TakeKeyCheckFailure() && ExecuteStatement(FUHSMT, "Update") &&
+           (!FUpdateRowCountMatches || CountRowsAffected(FUHSMT));
 }
 
 bool TOdbcWritePathDM::DeleteData()
 {
-    return ExecuteStatement(FDHSMT, "Delete");
+    RowsAffected = -1;
+    return ExecuteStatement(FDHSMT, "Delete") && CountRowsAffected(FDHSMT);
+}
+
+// A searched update or delete that matched no row succeeds too: the driver's row count tells.
+bool TOdbcWritePathDM::CountRowsAffected(SQLHSTMT Stmt)
+{
+    SQLLEN rows = -1;
+    if (Odbc.SQLRowCount(Stmt, &rows) == SQL_SUCCESS && rows >= 0)
+        RowsAffected = rows;
+    return true;
 }
 
 bool TOdbcWritePathDM::CheckUpdateKey()
@@ -433,14 +446,19 @@ bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
     }
     bool result = !scriptFailed;
     if (FTransaction) {
-        if (!ExecutionAborted && !Failed && !FStartFailed && !scriptFailed) {
-            result = OdbcCommit(FHDBC, Error);
-            Errors += result ? 0 : 1;
-        } else {
+        bool rollBack = ExecutionAborted || Failed || FStartFailed || scriptFailed;
+        if (!rollBack && !OdbcCommit(FHDBC, Error)) {
+            // A commit that failed leaves the transaction open: it is undone, not left to the driver.
+            ++Errors;
+            Error += QLatin1Char(' ');
+            rollBack = true;
+        }
+        if (rollBack) {
             QString rollbackError;
             if (!OdbcRollback(FHDBC, rollbackError))
                 Error += rollbackError;
             Error += QStringLiteral("Transformation was rolled back");
+            RolledBack = true;
             result = false;
         }
     }
@@ -454,8 +472,8 @@ bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
 bool TOdbcWritePathDM::StartSqlScript(QString &Error)
 {
     if (FConnection.ConnectionType == dtODBC)
-        return ConnectOdbc(FConnection.ServerName, FConnection.UserName, FConnection.Password, Error);
-    return ConnectOdbc(WriterOdbcConnectionString(FConnection), QString(), QString(), Error);
+        return ConnectOdbc(TargetOdbcSource(), FConnection.UserName, FConnection.Password, Error);
+    return ConnectOdbc(TargetOdbcSource(), QString(), QString(), Error);
 }
 
 bool TOdbcWritePathDM::ExecSql(const QString &Sql, QString &ErrorMessage)

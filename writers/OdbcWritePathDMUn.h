@@ -71,8 +71,14 @@ protected:
     // Script after (unless aborted), commit or roll back, free the statements, disconnect.
     bool FinishOdbcLoad(QString &Error);
 
+    // The driver's row count of an update is the number of rows the update found, so UpdateData
+    // reports it as RowsAffected; a descendant clears it for a database that counts only the rows
+    // whose values changed. Deletes always report their row count.
+    bool FUpdateRowCountMatches = true;
+
 private:
     bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
+    bool CountRowsAffected(SQLHSTMT Stmt);
     void FreeStatements();
 
     SQLHENV FHENV = nullptr;

@@ -521,25 +521,29 @@ bool TUnImporterDM::CheckUpdateKey()
 
 bool TUnImporterDM::UpdateData()
 {
+    RowsAffected = -1;
     if (TakeKeyCheckFailure())
         return false;
     if (!FUpdate)
         return StatementFailed("Update", NotPrepared());
-    return RunStatement(*FUpdate);
+    return RunStatement(*FUpdate, &RowsAffected);
 }
 
 bool TUnImporterDM::DeleteData()
 {
+    RowsAffected = -1;
     if (!FDelete)
         return StatementFailed("Delete", NotPrepared());
-    return RunStatement(*FDelete);
+    return RunStatement(*FDelete, &RowsAffected);
 }
 
-bool TUnImporterDM::RunStatement(TDbStatement &Statement)
+bool TUnImporterDM::RunStatement(TDbStatement &Statement, qint64 *Rows)
 {
     try {
         BeginGroupedRow();
-        Statement.Execute();
+        const qint64 rows = Statement.Execute();
+        if (Rows)
+            *Rows = rows;
     } catch (const EZelError &e) {
         return ReportStatementError(Statement, e.message());
     }

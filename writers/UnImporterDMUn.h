@@ -100,8 +100,10 @@ private:
     bool LoadLoaderRow();
     bool LoadInsertRow();
     bool LoadProcedureRow();
-    // Runs a prepared statement of the load; false after the error report.
-    bool RunStatement(TDbStatement &Statement);
+    // Runs a prepared statement of the load; false after the error report. Rows, when given,
+    // receives the rows it changed (every backend counts the rows a statement found, MariaDB's
+    // too).
+    bool RunStatement(TDbStatement &Statement, qint64 *Rows = nullptr);
     // The failed statement's report: the message, its text, every parameter "name=value".
     bool ReportStatementError(TDbStatement &Statement, const QString &Message);
     void LogLine(const QString &Status, const QString &Text);

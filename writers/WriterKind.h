@@ -36,6 +36,10 @@
 //   StartLoad (the catalogue lookups may use short connections of their own) and closes everything
 //   at FinishLoad, so that nothing is left open between loads. No global state: two engines may
 //   hold writers of the same kind.
+// - Counting: UpdateData and DeleteData set RowsAffected to the rows they changed when the target can
+//   tell (0 for a row that matched none; the engine then counts it as not found, not as written);
+//   FinishLoad sets RolledBack when it undid the load's writes, so that the engine reports none of
+//   them as written. The base StartLoad clears both and refuses a key field that is not mapped.
 // - Secrets of the configuration (Password and the like) never go into a log line or an error text.
 //
 // A test of a writer kind runs its writer against the real database wherever the database runs here

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace ferrolin::test {
@@ -110,8 +111,9 @@ struct TTestPackage
 };
 
 // Runs the package text Lines as the unattended runner does (its logon keys read), with the run log
-// Dir/run.log and the rejected records Dir/rejected.tab.
-inline bool RunPackage(tZELImporter &Engine, const QStringList &Lines, const QString &Dir, QString &Error)
+// Dir/run.log and the rejected records Dir/rejected.tab. Configure sees the engine once its writer exists.
+inline bool RunPackage(tZELImporter &Engine, const QStringList &Lines, const QString &Dir, QString &Error,
+                       const std::function<void(tZELImporter &)> &Configure = {})
 {
     Engine.ParseConnection = true;
     Engine.DecodeScript(Lines);
@@ -120,6 +122,8 @@ inline bool RunPackage(tZELImporter &Engine, const QStringList &Lines, const QSt
     Engine.RejectedFile = Dir + QStringLiteral("/rejected.tab");
     Engine.SetRConnection(Engine.RConnection());
     Engine.CreateWriter();
+    if (Configure)
+        Configure(Engine);
     return Engine.ImportData(Error);
 }
 

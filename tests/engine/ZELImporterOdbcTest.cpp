@@ -3,183 +3,25 @@
 // every transformation type and the null and error policies, with the target rows, the run log and
 // the rejected-records file checked line by line.
 
-#include "TestPackage.h"
-#include "support/TestEnv.h"
-#include "support/TestServers.h"
+#include "EngineOdbcFixture.h"
 
-#include "engine/ZELImporter.h"
-#include "foundation/ZelSettings.h"
-#include "foundation/ZelToolsDates.h"
 #include "odbc/ODBCUnBinding.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 using namespace ferrolin;
+using namespace ferrolin::test;
 
 namespace {
 
-QString ReadText(const QString &FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-void WriteText(const QString &FileName, const QString &Text)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Text.toUtf8());
-}
-
-// The message column of each run-log line.
-QStringList LogMessages(const QString &FileName)
-{
-    QStringList messages;
-    for (const QString &line : ReadText(FileName).split("\r\n", Qt::SkipEmptyParts)) {
-        const QStringList columns = line.split('\t');
-        EXPECT_EQ(columns.size(), 3) << line.toStdString();
-        messages << columns.last();
-    }
-    return messages;
-}
-
-// A database reached both through ODBC (for the engine) and its own client (to set up and look).
-class TTarget
-{
-public:
-    virtual ~TTarget() = default;
-    virtual QString Server() const = 0;
-    virtual QString User() const { return QString(); }
-    virtual QString Password() const { return QString(); }
-    // Runs SQL with the database's client; the rows of a query, "|" between the columns.
-    virtual QStringList Sql(const QString &Text) const = 0;
-};
-
-QStringList RunClient(const QString &Program, const QStringList &Args, const QString &Input,
-                      const QStringList &Env = {})
-{
-    QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    for (const QString &v : Env)
-        e.insert(v.section('=', 0, 0), v.section('=', 1));
-    p.setProcessEnvironment(e);
-    p.start(Program, Args);
-    p.write(Input.toUtf8());
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-class TSqliteTarget : public TTarget
-{
-public:
-    explicit TSqliteTarget(const QString &Dir)
-        : FFile(Dir + "/target.db")
-    {}
-    QString Server() const override { return "DRIVER=SQLite3;Database=" + FFile; }
-    QStringList Sql(const QString &Text) const override { return RunClient("sqlite3", {FFile}, Text); }
-
-private:
-    QString FFile;
-};
-
-class TPostgresTarget : public TTarget
-{
-public:
-    explicit TPostgresTarget(const test::ServerInfo &S)
-        : FS(S)
-    {}
-    QString Server() const override { return FS.dsn; }
-    QString User() const override { return FS.user; }
-    QString Password() const override { return FS.password; }
-    QStringList Sql(const QString &Text) const override
-    {
-        return RunClient("psql",
-                         {"-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-h", FS.host, "-p",
-                          QString::number(FS.port), "-U", FS.user, "-d", FS.database},
-                         Text, {"PGPASSWORD=" + FS.password});
-    }
-
-private:
-    test::ServerInfo FS;
-};
-
-struct TField
-{
-    TField(QString Name, QString IfNull = "Ignore", QString Default = "", QString Format = "",
-           QString IfError = "Reject", bool Key = false)
-        : Name(Name)
-        , IfNull(IfNull)
-        , Default(Default)
-        , Format(Format)
-        , IfError(IfError)
-        , Key(Key)
-    {}
-    QString Name;
-    QString IfNull;
-    QString Default;
-    QString Format;
-    QString IfError;
-    bool Key;
-};
-
-class EngineOdbcTest : public ::testing::Test
+class EngineOdbcRuns : public EngineOdbcTest
 {
 protected:
-    void SetUp() override
-    {
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
-        InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
-        Dir = test::makeTempDir();
-    }
-
-    // Writes the package and its data and runs it as the unattended runner does.
-    bool Run(const TTarget &Target, const QString &Transformation, const std::vector<TField> &Fields,
-             const QString &Data, bool AbortOnError = false)
-    {
-        WriteText(Dir + "/data.csv", Data);
-        test::TTestPackage package;
-        package.SourceKeys = test::TTestPackage::DelimitedFileKeys(Dir + "/data.csv");
-        package.SourceKeys << "WriteRejected=True"
-                           << QStringLiteral("AbortOnError=%1").arg(AbortOnError ? "True" : "False");
-        package.TargetType = "ODBC";
-        package.TargetTable = "t";
-        package.Transformation = Transformation;
-        package.TargetKeys = {"Server=" + Target.Server(), "UserName=" + Target.User(),
-                              "Password=" + Target.Password(), "RejectedDelimiter=TAB"};
-        for (const TField &f : Fields) {
-            package.SourceFields << f.Name;
-            test::TTestBlock b(f.Name, "Mapped To", f.Name, f.Format, f.Default, f.IfNull, f.IfError);
-            b.Block.Key = f.Key;
-            package.Blocks.push_back(b);
-        }
-        tZELImporter e;
-        QString error;
-        const bool ok = test::RunPackage(e, package.Lines(), Dir, error);
-        LastError = error;
-        Counters = QStringLiteral("%1 %2 %3 %4 %5")
-                       .arg(e.Inserted())
-                       .arg(e.Updated())
-                       .arg(e.Deleted())
-                       .arg(e.Rejected())
-                       .arg(e.ErrorCount());
-        return ok;
-    }
-
-    // The run log's messages between the transformation line and the reader's closing lines.
-    QStringList RowMessages() const
-    {
-        return LogMessages(Dir + "/run.log").filter(QRegularExpression("^Record/Line:"));
-    }
-
     void TransformationTypes(const TTarget &Target)
     {
         struct TCase
@@ -235,28 +77,24 @@ protected:
         EXPECT_TRUE(rows[1].startsWith("Record/Line:4 Record Rejected: Field: qty")) << rows[1].toStdString();
         EXPECT_EQ(ReadText(Dir + "/rejected.tab"),
                   "3\t\tParis\t01/01/2020\t1\r\n4\tGrace\tRome\t02/02/2020\tmany\r\n");
-        const QStringList log = LogMessages(Dir + "/run.log");
+        const QStringList log = Log();
         EXPECT_EQ(log.first(), "Starting...");
         EXPECT_EQ(log.last(), "Import is finished");
     }
-
-    QString Dir;
-    QString Counters;
-    QString LastError;
 };
 
-TEST_F(EngineOdbcTest, SqliteTransformationTypes)
+TEST_F(EngineOdbcRuns, SqliteTransformationTypes)
 {
     TransformationTypes(TSqliteTarget(Dir));
 }
 
-TEST_F(EngineOdbcTest, SqlitePoliciesRunLogAndRejectedRecords)
+TEST_F(EngineOdbcRuns, SqlitePoliciesRunLogAndRejectedRecords)
 {
     Policies(TSqliteTarget(Dir));
 }
 
 // The desktop program runs many packages in one process: the driver manager is loaded once and kept.
-TEST_F(EngineOdbcTest, TheDriverManagerStaysLoadedAfterARun)
+TEST_F(EngineOdbcRuns, TheDriverManagerStaysLoadedAfterARun)
 {
     TSqliteTarget target(Dir);
     target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));");
@@ -267,7 +105,7 @@ TEST_F(EngineOdbcTest, TheDriverManagerStaysLoadedAfterARun)
         dlclose(loaded);
 }
 
-TEST_F(EngineOdbcTest, SqliteAbortOnErrorRollsBack)
+TEST_F(EngineOdbcRuns, SqliteAbortOnErrorRollsBack)
 {
     TSqliteTarget target(Dir);
     target.Sql("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL);");
@@ -278,7 +116,7 @@ TEST_F(EngineOdbcTest, SqliteAbortOnErrorRollsBack)
     EXPECT_EQ(log.last(), "Import is finished");
 }
 
-TEST_F(EngineOdbcTest, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)
+TEST_F(EngineOdbcRuns, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)
 {
     // The open quote swallows the last line: that row reaches neither the target nor the counters
     // of written rows, and its text is in the rejected-records file.
@@ -296,9 +134,9 @@ TEST_F(EngineOdbcTest, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)
     EXPECT_EQ(ReadText(Dir + "/rejected.tab"), "\"2,\"\"open\r\n3,c\"\r\n");
 }
 
-TEST_F(EngineOdbcTest, PostgresTransformationTypesAndPolicies)
+TEST_F(EngineOdbcRuns, PostgresTransformationTypesAndPolicies)
 {
-    FERROLIN_REQUIRE_SERVER(Server, test::postgresServer());
+    FERROLIN_REQUIRE_SERVER(Server, postgresServer());
     TPostgresTarget target(*Server);
     TransformationTypes(target);
     QFile::remove(Dir + "/rejected.tab");

@@ -207,11 +207,13 @@ TEST_F(EngineTest, FieldBlocksTheFirstBlockCountsAndTheLastMatchingSourceField)
         {"A", "Mapped To", "[CITY]"}, {"A", "Mapped To", "[Other]"}, {"B", "Mapped To", "Missing"}};
     TRecordingWriter &writer =
         Prepare(TTestPackage({"[City]", "[CITY]", "[Other]"}, blocks).Lines(), {"A", "B"});
-    ASSERT_TRUE(Push({"c1\tc2\tc3"}));
+    // B names no source field the package has: the run does not start, and says why.
+    EXPECT_FALSE(Push({"c1\tc2\tc3"}));
     EXPECT_EQ(E.TargetFields()[0].MappedToId, 1);
     EXPECT_EQ(E.TargetFields()[1].MappedToId, -1);
-    // B has no source field: it gets no value at all.
-    EXPECT_EQ(writer.Calls.filter("Insert"), QStringList({"Insert c2|"}));
+    EXPECT_EQ(writer.Calls, QStringList({"GetFieldsForTable"}));
+    EXPECT_EQ(Errors(), QStringList({"Error: The target field B is mapped to the source field Missing, which "
+                                     "the package does not have"}));
     EXPECT_EQ(Log.filter("Warning: The package holds 2 field blocks for the target field A;").size(), 1);
 }
 
@@ -264,7 +266,8 @@ TEST_F(EngineTest, AStartLoadFailureStillFinishesTheWriter)
     QString error;
     EXPECT_FALSE(E.ImportData(error));
     EXPECT_EQ(error, "Failed to Connect : nope");
-    EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable", "StartLoad", "Finish aborted=0"}));
+    // A load that did not start is finished as aborted: nothing of it may be committed.
+    EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable", "StartLoad", "Finish aborted=1"}));
     EXPECT_EQ(Log.mid(3),
               QStringList({"Error: Failed to Connect : nope", "Information: Import is finished"}));
 }
@@ -280,7 +283,8 @@ TEST_F(EngineTest, WithoutAWriterOrWhenAStartStepFailsTheWriterIsNeverCalled)
     QString error;
     EXPECT_FALSE(E.ImportData(error));
     EXPECT_EQ(error, "No data writer is available for the target type BDE");
-    EXPECT_EQ(Log.last(), "Information: Import is finished");
+    EXPECT_EQ(Log, QStringList({"Error: No data writer is available for the target type BDE",
+                                "Information: Import is finished"}));
 
     // A filter that does not compile stops the run before the writer starts loading.
     Log.clear();
@@ -545,7 +549,8 @@ TEST_F(EngineTest, ARunLogThatCannotBeCreatedFailsTheRunOnce)
     QString error;
     EXPECT_FALSE(E.ImportData(error));
     EXPECT_TRUE(error.startsWith("Cannot access(Create) log file ")) << error.toStdString();
-    EXPECT_EQ(W->Calls, QStringList({"GetFieldsForTable"}));
+    // The first line of the log comes before the writer is asked for anything.
+    EXPECT_EQ(W->Calls, QStringList());
     EXPECT_EQ(Log.last(), "Information: Import is finished");
 }
 

@@ -123,6 +123,36 @@ TEST_F(DateMasks, ParsesTextsByMask)
         EXPECT_EQ(show(parse(c.text, c.mask)), show(c.expected)) << c.text << " / " << c.mask;
 }
 
+// Without a mask: ISO dates and the editor's masks, read whole, day and month in the regional
+// order first (month first in these settings); anything else is refused.
+TEST_F(DateMasks, ReadsTextsWithoutAMask)
+{
+    const std::pair<const char *, TSQLTimeStamp> read[] = {
+        {"2020-12-31", ts(2020, 12, 31)},
+        {" 2020-12-31 10:20:30 ", ts(2020, 12, 31, 10, 20, 30)},
+        {"2020-12-31T10:20:30.5", ts(2020, 12, 31, 10, 20, 30, 500)},
+        {"2020-12-31 10:20", ts(2020, 12, 31, 10, 20)},
+        {"01/02/2020", ts(2020, 1, 2)},
+        {"13/02/2020", ts(2020, 2, 13)},
+        {"31/12/1999", ts(1999, 12, 31)},
+        {"1/2/20", ts(2020, 1, 2)},
+        {"31-dec-2020", ts(2020, 12, 31)},
+        {"20201231", ts(2020, 12, 31)},
+    };
+    for (const auto &[Text, Expected] : read) {
+        TZELFieldDef field;
+        QString text = QString::fromUtf8(Text);
+        ParseDateUnmasked(text, field);
+        EXPECT_EQ(show(field.TimeStampValue), show(Expected)) << Text;
+    }
+    for (const char *Text :
+         {"not a date", "2020-02-30", "2020-12", "10:20", "31/12/2020 junk", "2020-12-31Z"}) {
+        TZELFieldDef field;
+        QString text = QString::fromUtf8(Text);
+        EXPECT_THROW(ParseDateUnmasked(text, field), EZelError) << Text;
+    }
+}
+
 TEST_F(DateMasks, FractionIsADecimalFractionOfTheSecond)
 {
     struct Case

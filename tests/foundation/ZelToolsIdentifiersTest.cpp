@@ -121,6 +121,7 @@ TEST(ZelToolsIdentifiers, QualifiedNamesSplitOutsideQuotes)
         {"\"a\" ; drop", ".", {"\"a\" ; drop"}, {"a ; drop"}},
         {"cat::tab", "::", {"cat", "tab"}, {"cat", "tab"}},
         {"[unclosed.x", ".", {"[unclosed.x"}, {"unclosed.x"}},
+        {"my\"t.x[1]", ".", {"my\"t", "x[1]"}, {"my\"t", "x[1]"}},
     };
     for (const auto &c : cases) {
         QStringList written, names;

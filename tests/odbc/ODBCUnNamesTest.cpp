@@ -22,6 +22,7 @@ TEST(ODBCNames, QualifiedNamesSplitAndQuotePerPart)
          {QStringLiteral("db"), QStringLiteral("my \"odd\" table")},
          "\"db\".\"my \"\"odd\"\" table\""},
         {"a; DROP TABLE b", {QStringLiteral("a; DROP TABLE b")}, "\"a; DROP TABLE b\""},
+        {"my\"t", {QStringLiteral("my\"t")}, "\"my\"\"t\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -115,9 +115,8 @@ TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
         const char *Message;
     };
     for (const Case &c : {Case{dsMQ, "The MSMQ source is not available in this build"},
-                          Case{dsODBC, "The source kind ODBC is not available in this build"},
                           Case{dsJDBC, "The JDBC source is not available in this build"},
-                          Case{dsNone, "The source kind Unknown is not available in this build"}}) {
+                          Case{dsEventLog, "The event log source is not available in this build"}}) {
         TDataReader reader;
         TReaderConnection conn;
         conn.ConnectionType = c.Kind;

@@ -1,15 +1,23 @@
 // The unattended runner as a user starts it: the sample package of examples/ into SQLite, a package
-// that cannot be loaded, and a run that fails inside the engine, each with its exit code.
+// that cannot be loaded, a run that fails inside the engine and a run stopped by a signal, each with
+// its exit code.
 
 #include "support/TestEnv.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ferrolin;
 
@@ -52,14 +60,38 @@ protected:
         return Run("sqlite3", {"sample.db"}, Text).Output.split('\n', Qt::SkipEmptyParts);
     }
 
+    void CreateSampleTable()
+    {
+        QFile schema(test::sourceDir() + "/examples/customers.sql");
+        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+        Sql(QString::fromUtf8(schema.readAll()));
+    }
+
+    QString ReadFile(const QString &Name) const
+    {
+        QFile file(Dir + "/" + Name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The sample package with its text changed.
+    void EditPackage(const QString &Line, const QString &By)
+    {
+        QFile file(Dir + "/customers.qpk");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        ASSERT_TRUE(text.contains(Line)) << Line.toStdString();
+        text.replace(Line, By);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+
     QString Dir;
 };
 
 TEST_F(FerrolinRunTest, TheSamplePackageLoadsItsRowsAndRejectsOne)
 {
-    QFile schema(test::sourceDir() + "/examples/customers.sql");
-    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-    Sql(QString::fromUtf8(schema.readAll()));
+    CreateSampleTable();
 
     TRun first = Runner("customers.qpk");
     EXPECT_EQ(first.ExitCode, 0) << first.Output.toStdString();
@@ -152,6 +184,80 @@ TEST_F(FerrolinRunTest, ARunThatFailsInsideTheEngineExitsTwo)
     EXPECT_EQ(r.ExitCode, 2) << r.Output.toStdString();
     EXPECT_TRUE(r.Output.contains("the run failed: Cannot get list of fields for table customers"))
         << r.Output.toStdString();
+}
+
+// A run that is rolled back says on its counters line that nothing it wrote stayed.
+TEST_F(FerrolinRunTest, ARolledBackRunExitsTwoAndCountsNothingAsWritten)
+{
+    CreateSampleTable();
+    EditPackage("UPDATE customers SET name = trim(name)", "UPDATE no_such_table SET name = 1");
+    const TRun r = Runner("customers.qpk");
+    EXPECT_EQ(r.ExitCode, 2) << r.Output.toStdString();
+    EXPECT_TRUE(r.Output.contains("Inserted: 0  Updated: 0  Deleted: 0  Rejected: 1  Filtered: 0  Errors: 0  "
+                                  "Rolled back: 4"))
+        << r.Output.toStdString();
+    EXPECT_EQ(Sql("SELECT count(*) FROM customers;"), QStringList({"0"}));
+}
+
+// SIGTERM and SIGINT stop a run between two rows: "Execution Aborted", the load rolled back, the
+// rows rejected so far on disk, the log closed, exit 2. The third row's calculation reads a named
+// pipe, which holds the run until the signal has been sent.
+TEST_F(FerrolinRunTest, ASignalStopsTheRunAndRollsItBack)
+{
+    EditPackage("Field=city\r\nMapping=Mapped To\r\nMappedTo=city\r\nCalculated=\r\n",
+                "Field=city\r\nMapping=Calculated\r\nMappedTo=city\r\nCalculated=FileToString([city])\r\n");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        for (const char *name : {"sample.db", "Ferl.log", "Rejected Records.tab", "gate"})
+            QFile::remove(Dir + "/" + name);
+        CreateSampleTable();
+        const QString gate = Dir + "/gate";
+        ASSERT_EQ(mkfifo(gate.toLocal8Bit().constData(), 0600), 0);
+        QFile data(Dir + "/customers.csv");
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        data.write(("id,name,city,joined,status\r\n1,Ada,,10/12/2015,gold\r\n2,,,10/12/2015,x\r\n"
+                    "3,Grace," +
+                    gate + ",09/12/2006,silver\r\n4,Edsger,,11/05/2002,\r\n")
+                       .toUtf8());
+        data.close();
+
+        QProcess runner;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FERROLIN_COMMON_DOCUMENTS", Dir);
+        runner.setProcessEnvironment(env);
+        runner.setWorkingDirectory(Dir);
+        runner.start(test::binaryDir() + "/bin/ferrolin-run", {"customers.qpk"});
+        ASSERT_TRUE(runner.waitForStarted());
+        // The second row is rejected, and on disk, before the third is read.
+        QDeadlineTimer deadline(60000);
+        while (!ReadFile("Rejected Records.tab").startsWith("2\t") && !deadline.hasExpired() &&
+               runner.state() == QProcess::Running)
+            QThread::msleep(10);
+        ASSERT_TRUE(ReadFile("Rejected Records.tab").startsWith("2\t")) << ReadFile("Ferl.log").toStdString();
+        ASSERT_EQ(::kill(pid_t(runner.processId()), signal), 0);
+        // Opening the pipe's other end lets the third row's calculation finish.
+        int fd = -1;
+        while (fd < 0 && !deadline.hasExpired() && runner.state() == QProcess::Running) {
+            fd = ::open(gate.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                QThread::msleep(10);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        ASSERT_TRUE(runner.waitForFinished(60000));
+        const QString output =
+            QString::fromUtf8(runner.readAllStandardOutput() + runner.readAllStandardError());
+        EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(runner.exitCode(), 2) << output.toStdString();
+        EXPECT_TRUE(output.contains("the run failed: Execution Aborted")) << output.toStdString();
+        EXPECT_TRUE(output.contains("Inserted: 0")) << output.toStdString();
+        EXPECT_EQ(Sql("SELECT count(*) FROM customers;"), QStringList({"0"}));
+        EXPECT_TRUE(ReadFile("Rejected Records.tab").startsWith("2\t"));
+        const QStringList log = ReadFile("Ferl.log").split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(log.filter(QRegularExpression("\tExecution Aborted$")).size(), 1);
+        EXPECT_TRUE(log.last().endsWith("\tImport is finished")) << log.last().toStdString();
+        EXPECT_TRUE(log.filter(QRegularExpression("^Error\t.*\tRecord/Line:4 ")).isEmpty());
+    }
 }
 
 } // namespace

@@ -101,6 +101,8 @@ struct Outcome
     bool Finished = false;
     QString FinishError;
     int Errors = 0; // the writer's own count of failed statements
+    // The rows each update or delete reported as changed, "-1" where the writer cannot tell.
+    QStringList Affected;
     std::vector<TLogMessage> Log;
 
     QStringList LogTexts(const char *Status) const { return test::LogTextsOf(Log, Status); }
@@ -203,6 +205,7 @@ protected:
         result.Rejected = int(r.Rejected.size());
         result.Finished = r.Finished;
         result.FinishError = r.FinishError;
+        result.Affected = r.Affected;
         result.Errors = w.Errors;
         return result;
     }
@@ -366,14 +369,18 @@ TEST_P(OdbcWriter, EveryTransformationType)
     EXPECT_EQ(r.Written, 2);
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
     EXPECT_EQ(Rows(), QStringList({"1|one|n1", "2|two|n2", "3|THREE|u", "4|four|n"}));
-    // Update, also of a key that matches no row.
-    r = Load(Config(ttUPDATE), {Item("1", "ONE", "u"), Item("99", "none", "n")});
-    EXPECT_EQ(r.Written, 2);
+    // Update, also of a key that matches no row and of a row that keeps its values: the row count
+    // tells the first, and is not trusted where the driver counts changed rows only.
+    r = Load(Config(ttUPDATE), {Item("1", "ONE", "u"), Item("99", "none", "n"), Item("2", "two", "n2")});
+    EXPECT_EQ(r.Written, 3);
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
-    // Delete.
-    r = Load(Config(ttDELETE), {Item("2", "", ""), Item("4", "", "")});
-    EXPECT_EQ(r.Written, 2);
+    EXPECT_EQ(r.Affected, GetParam() == std::string("mariadb") ? QStringList({"-1", "-1", "-1"})
+                                                               : QStringList({"1", "0", "1"}));
+    // Delete, also of a key that matches no row.
+    r = Load(Config(ttDELETE), {Item("2", "", ""), Item("4", "", ""), Item("99", "", "")});
+    EXPECT_EQ(r.Written, 3);
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
+    EXPECT_EQ(r.Affected, QStringList({"1", "1", "0"}));
     EXPECT_EQ(Rows(), QStringList({"1|ONE|u", "3|THREE|u"}));
 }
 

@@ -266,7 +266,12 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
                             {"note", fmtNotMapped}});
         ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
         EXPECT_TRUE(l->Row({"3", "THREE"}));
+        EXPECT_EQ(l->Writer->RowsAffected, 1);
         EXPECT_TRUE(l->Row({"99", "none"}));
+        EXPECT_EQ(l->Writer->RowsAffected, 0) << "the row count tells a key that matched no row";
+        // A row whose values stay as they were was found all the same.
+        EXPECT_TRUE(l->Row({"3", "THREE"}));
+        EXPECT_EQ(l->Writer->RowsAffected, 1);
         ASSERT_TRUE(l->Finish());
     }
     {
@@ -279,6 +284,9 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
                             {"note", fmtNotMapped}});
         ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
         EXPECT_TRUE(l->Row({"4"}));
+        EXPECT_EQ(l->Writer->RowsAffected, 1);
+        EXPECT_TRUE(l->Row({"99"}));
+        EXPECT_EQ(l->Writer->RowsAffected, 0);
         ASSERT_TRUE(l->Finish());
     }
     const QStringList after = Rows();

@@ -46,6 +46,8 @@ struct TLoadOutcome
     // Source row numbers (from 1) of the rows that were not written.
     QList<int> Rejected;
     int Written = 0;
+    // The rows each update or delete reported as changed, "-1" where the writer cannot tell.
+    QStringList Affected;
     std::vector<TLogMessage> Log;
 
     QStringList LogTexts(const char *Status) const { return LogTextsOf(Log, Status); }
@@ -127,9 +129,11 @@ inline TLoadOutcome DriveLoad(TImporterDM &W, TZELFieldDefs &Fields, const QStri
                 break;
             case ttUPDATE:
                 done = W.UpdateData();
+                result.Affected << QString::number(W.RowsAffected);
                 break;
             case ttDELETE:
                 done = W.DeleteData();
+                result.Affected << QString::number(W.RowsAffected);
                 break;
             }
         }

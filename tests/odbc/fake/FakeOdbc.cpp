@@ -6,7 +6,8 @@
 // Statements choose the result by their text: "select long" (a 3,000,000-character wide long value
 // and a NULL one), "select baddate" (a date of month 13 and an all-zero timestamp), "select fail"
 // (two diagnostic records), "select rows" (1,234 rows of one INTEGER column, NULL every tenth row,
-// fetched in blocks as the statement attributes ask). The test side reads the call log through
+// fetched in blocks as the statement attributes ask). A connection text holding "FailSilently" is
+// refused without a diagnostic record. The test side reads the call log through
 // fake_odbc_log().
 //
 // For the SQL Server writer it also keeps one described table (fake_odbc_set_table): its columns
@@ -502,8 +503,10 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT S)
 SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC, SQLHWND, SQLWCHAR *In, SQLSMALLINT InLength, SQLWCHAR *,
                                     SQLSMALLINT, SQLSMALLINT *, SQLUSMALLINT)
 {
-    logLine("DriverConnect " + narrow(In, InLength));
-    return SQL_SUCCESS;
+    const std::string text = narrow(In, InLength);
+    logLine("DriverConnect " + text);
+    // A driver that refuses without saying why.
+    return text.find("FailSilently") == std::string::npos ? SQL_SUCCESS : SQL_ERROR;
 }
 
 SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT S, SQLWCHAR *Text, SQLINTEGER Length)
@@ -758,6 +761,11 @@ SQLRETURN SQL_API SQLMoreResults(SQLHSTMT)
 }
 
 SQLRETURN SQL_API SQLGetInfoW(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT *)
+{
+    return SQL_ERROR;
+}
+
+SQLRETURN SQL_API SQLRowCount(SQLHSTMT, SQLLEN *)
 {
     return SQL_ERROR;
 }

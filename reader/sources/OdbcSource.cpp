@@ -1,0 +1,49 @@
+// The ODBC source: a data source name (or a complete connection string) in Server, with UserName
+// and Password. The kinds that have no source of their own reach this entry too; they have no
+// connection on this platform and fail naming their kind.
+
+#include "reader/sources/OdbcSource.h"
+
+#include "foundation/ZelToolsEnums.h"
+#include "odbc/ZelODBCReader.h"
+#include "reader/SourceKind.h"
+#include "reader/impDMun.h"
+#include "reader/sources/CursorRead.h"
+
+namespace ferrolin {
+
+void ReadODBC(TSourceReader &Reader)
+{
+    TODBCReader cursor;
+    ReadThroughCursor(Reader, cursor);
+}
+
+void ListSourceTables(TSourceReader &Reader, QStringList &List)
+{
+    const TReaderConnection &c = Reader.Connection();
+    TimpDM().GetTablesListR(c, List, c.ShowSystemTables, true);
+}
+
+const TSourceKind &OdbcSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Kind = dsODBC;
+        entry.Drive = TSourceDrive::Tables;
+        entry.Place = TSourcePlace::Server;
+        entry.Connect = [](TSourceReader &Reader, QString &Error) {
+            const TDataSourceType type = Reader.Connection().ConnectionType;
+            if (type == dsODBC)
+                return true;
+            Error = QStringLiteral("The source kind ") + DataSourceTypeName(type) +
+                    QStringLiteral(" is not available on this platform");
+            return false;
+        };
+        entry.Read = &ReadODBC;
+        entry.ListTables = &ListSourceTables;
+        return entry;
+    }();
+    return kind;
+}
+
+} // namespace ferrolin
