@@ -164,6 +164,16 @@ void TSourceReader::LogCannotOpenSource(const QString &Error)
     FReader.LogCannotOpenSource(Error);
 }
 
+bool TSourceReader::RecordRejected() const
+{
+    return FReader.FRecordRejected;
+}
+
+void TSourceReader::SetUpdateFrequency(qint32 Rows)
+{
+    FReader.FUpdateFrequency = Rows;
+}
+
 QString TSourceReader::MaskPasswords(const QString &Text) const
 {
     return FReader.MaskPasswords(Text);

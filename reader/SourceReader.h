@@ -77,12 +77,16 @@ public:
     bool Aborted() const;
     // Stops the read, as a cancel does.
     void Abort();
+    // A consumer rejected the row that ProcessRecord delivered last.
+    bool RecordRejected() const;
 
     // --- Progress ------------------------------------------------------------------------------
 
     // The progress record. A database routine sets Max to the counted rows (0 without a count) and
     // Position to CurRecNo() + 1 after each row; ProcessRecord reports every few hundred rows.
     TStatusInfo &StatusInfo();
+    // Rows between two progress reports (600 at the start of a read), for sources with slow rows.
+    void SetUpdateFrequency(qint32 Rows);
 
     // --- Sources that wait for their rows (listeners, mailboxes) -------------------------------
 

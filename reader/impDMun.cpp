@@ -1,5 +1,6 @@
 #include "reader/impDMun.h"
 
+#include "connectors/JDBCApi.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
@@ -388,8 +389,21 @@ void TimpDM::TestRConnection(const TReaderConnection &C)
         NotOnThisPlatform(QStringLiteral("The BDE"));
     case dsSqlServerCE:
         NotOnThisPlatform(QStringLiteral("SQL Server CE"));
+    case dsJDBC: {
+        TJDBCApi api;
+        api.Url = c.Server;
+        api.userName = c.UserName;
+        api.Password = c.Password;
+        if (!api.checkConnection()) {
+            // A driver may quote the address, and with it a password.
+            TDataReader reader;
+            reader.SetConnection(c);
+            const TSourceReader masking(reader);
+            throw EZelError(QStringLiteral("Failed to connect:") + masking.MaskPasswords(api.GetLastError()));
+        }
+        return;
+    }
     case dsOracle:
-    case dsJDBC:
         NotInThisBuild(QStringLiteral("The connection test of the source kind ") +
                        DataSourceTypeName(c.ConnectionType));
     default:

@@ -43,6 +43,10 @@ packages=(
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
     # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
     libzip-dev libfreexl-dev libxlsxwriter-dev python3-xlwt libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
+    # directory and system sources: the journal (and the tool that makes test journals), LDAP with a
+    # test slapd, the JVM of the JDBC bridge with the JDBC drivers of the tests
+    libsystemd-dev systemd-journal-remote libldap-dev slapd ldap-utils openjdk-17-jdk-headless
+    libxerial-sqlite-jdbc-java libh2-java
     # network sources: mail, FTP and SFTP clients, MIME, and their test servers
     libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
 )

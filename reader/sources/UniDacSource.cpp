@@ -6,6 +6,7 @@
 // step by step, Firebird by fetch), every value as text with its null flag.
 
 #include "reader/SourceKind.h"
+#include "reader/sources/OdbcSource.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionStrings.h"
@@ -157,6 +158,7 @@ TSourceKind UniDacKind(TDataSourceType Type, TSourcePlace Place)
     entry.Place = Place;
     entry.Connect = &ConnectUniDAC;
     entry.Read = &ReadUniDAC;
+    entry.ListTables = &ListSourceTables;
     return entry;
 }
 

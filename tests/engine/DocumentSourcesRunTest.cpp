@@ -1,99 +1,18 @@
 // Whole runs from each document source (workbook, XML, JSON, file system, RSS feed) into SQLite
 // through the "SQLite3" ODBC driver, as the unattended runner runs a package.
 
-#include "TestPackage.h"
-#include "support/TestEnv.h"
+#include "SourceRunFixture.h"
 #include "support/TestServers.h"
 #include "support/WorkbookFixture.h"
-
-#include "engine/ZELImporter.h"
-#include "foundation/ZelSettings.h"
-#include "foundation/ZelToolsDates.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-
-#include <gtest/gtest.h>
 
 using namespace ferrolin;
 
 namespace {
 
-struct TSourceCase
-{
-    const char *Kind;
-    QStringList Keys;
-    // Source field of the target columns id and name.
-    QString IdField;
-    QString NameField;
-    QStringList Rows;
-};
+using test::TSourceCase;
 
-class DocumentSourcesRun : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
-        InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
-        Dir = test::makeTempDir();
-    }
-
-    QString Write(const QString &Name, const QByteArray &Bytes) const
-    {
-        const QString path = Dir + "/" + Name;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(Bytes);
-        return path;
-    }
-
-    QStringList Sql(const QString &Text) const
-    {
-        QProcess p;
-        p.start("sqlite3", {Dir + "/target.db"});
-        p.write(Text.toUtf8());
-        p.closeWriteChannel();
-        p.waitForFinished(60000);
-        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    }
-
-    // SourceFields: the source's columns, as the editor lists them in the package.
-    void Run(const TSourceCase &Case, const QStringList &SourceFields)
-    {
-        SCOPED_TRACE(Case.Kind);
-        Sql("DROP TABLE IF EXISTS t; CREATE TABLE t (id VARCHAR(40), name VARCHAR(40));");
-        test::TTestPackage package;
-        package.SourceType = Case.Kind;
-        package.SourceKeys = Case.Keys;
-        package.SourceKeys << "ReadAllData=True"
-                           << "ReadAllTables=True";
-        package.SourceFields = SourceFields;
-        package.TargetType = "ODBC";
-        package.TargetTable = "t";
-        package.TargetKeys = {"Server=DRIVER=SQLite3;Database=" + Dir + "/target.db"};
-        package.Blocks = {test::TTestBlock("id", "Mapped To", Case.IdField),
-                          test::TTestBlock("name", "Mapped To", Case.NameField)};
-        tZELImporter e;
-        e.ParseConnection = true;
-        e.DecodeScript(package.Lines());
-        e.WriteLog = true;
-        e.SetLogFile(Dir + "/run.log");
-        e.SetRConnection(e.RConnection());
-        e.CreateWriter();
-        QString error;
-        const bool ok = e.ImportData(error);
-        QFile log(Dir + "/run.log");
-        log.open(QIODevice::ReadOnly);
-        EXPECT_TRUE(ok) << error.toStdString() << log.readAll().toStdString();
-        EXPECT_EQ(Sql("SELECT id, name FROM t ORDER BY id;"), Case.Rows);
-    }
-
-    QString Dir;
-};
+class DocumentSourcesRun : public test::TSourceRunTest
+{};
 
 TEST_F(DocumentSourcesRun, EachSourceIntoSqlite)
 {

@@ -107,29 +107,6 @@ TEST_F(DataReaderConfig, LogLinesCarryTheReaderNameOnlyWhenAsked)
     EXPECT_FALSE(LoggedStart(QStringLiteral("Information: Reader:{Orders}\tInserted: ")));
 }
 
-TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
-{
-    struct Case
-    {
-        TDataSourceType Kind;
-        const char *Message;
-    };
-    for (const Case &c : {Case{dsMQ, "The MSMQ source is not available in this build"},
-                          Case{dsJDBC, "The JDBC source is not available in this build"},
-                          Case{dsEventLog, "The event log source is not available in this build"}}) {
-        TDataReader reader;
-        TReaderConnection conn;
-        conn.ConnectionType = c.Kind;
-        reader.SetConnection(conn);
-        try {
-            reader.ReadData();
-            ADD_FAILURE() << c.Message;
-        } catch (const EZelError &e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(c.Message));
-        }
-    }
-}
-
 TEST(DataReaderKinds, DatabaseKindWithoutAClientHereIsAFailedConnection)
 {
     TDataReader reader;
@@ -140,9 +117,10 @@ TEST(DataReaderKinds, DatabaseKindWithoutAClientHereIsAFailedConnection)
     conn.ConnectionType = dsSqlServerCE;
     reader.SetConnection(conn);
     EXPECT_FALSE(reader.ReadData());
-    EXPECT_EQ(log, (QStringList{QStringLiteral("Information: Connection Type is: MS Sql Server Compact Edition"),
-                                QStringLiteral("Error: Could not connect: SQL Server Compact Edition is not "
-                                               "available on this platform")}));
+    EXPECT_EQ(log,
+              (QStringList{QStringLiteral("Information: Connection Type is: MS Sql Server Compact Edition"),
+                           QStringLiteral("Error: Could not connect: SQL Server Compact Edition is not "
+                                          "available on this platform")}));
 }
 
 } // namespace

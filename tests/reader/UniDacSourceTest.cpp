@@ -92,6 +92,18 @@ TEST_P(NativeSourceTest, RowLimitCountsAgainForEachTable)
     EXPECT_EQ(Log.count(QStringLiteral("Information: Read first 2 records/lines/messages")), 2);
 }
 
+TEST_P(NativeSourceTest, TablesMaskReadsOnlyTheTablesItMatches)
+{
+    // The mask is matched with case against the names as listed: quoted (SQLite, MariaDB), with
+    // their schema (PostgreSQL), upper case (Firebird).
+    const QString mask = QLatin1Char('*') + TableA + QLatin1Char('*');
+    Source.UseTablesMask = true;
+    Source.TablesMask = Kind() == TDbKind::Firebird ? mask.toUpper() : mask;
+    ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Rows.size(), 5) << Log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Rows.contains(QStringLiteral("1|10|t1")));
+}
+
 TEST_P(NativeSourceTest, ARefusedSelectStatementReadsNoRow)
 {
     Source.IsTable = false;

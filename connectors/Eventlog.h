@@ -1,0 +1,113 @@
+#pragma once
+
+// The event log: one log read record by record, newest to oldest or in any order, with the fields
+// of the current record as properties. Here the log is the systemd journal: the local journal
+// ("Application": every entry, "System": the system's entries only) or the journal files of a
+// path (a .journal file, or a folder of them). Record numbers are the positions of the entries at
+// Open, oldest first from 1, so entries written later do not move them.
+//
+// A record's fields: type from PRIORITY (0-3 "Error", 4 "Warning", 5-7 "Information"), source from
+// SYSLOG_IDENTIFIER (else _COMM), computer from _HOSTNAME, user from _UID, category from
+// SYSLOG_FACILITY, message from MESSAGE, identifier from the first 32 bits of MESSAGE_ID (0 without
+// one), time from the entry's wall-clock time.
+
+#include "foundation/ZelTypesValues.h"
+
+#include <QString>
+
+#include <functional>
+
+struct sd_journal;
+
+namespace ferrolin {
+
+class TEventLog;
+using TEventLogNotify = std::function<void(TEventLog &Sender)>;
+
+class TEventLog
+{
+public:
+    TEventLog();
+    ~TEventLog();
+    TEventLog(const TEventLog &) = delete;
+    TEventLog &operator=(const TEventLog &) = delete;
+
+    // Setting another value closes the log and reopens it when it was open.
+    const QString &Server() const { return FServer; }
+    void SetServer(const QString &Value);
+    const QString &Source() const { return FSource; }
+    void SetSource(const QString &Value);
+    const QString &Log() const { return FLog; }
+    void SetLog(const QString &Value);
+    // Kept; the journal gives no notice of changes.
+    TEventLogNotify OnChangeEventLog;
+
+    // Opens the log named Log; nothing when open. Raises EZelError for a log that does not exist
+    // or cannot be read, and for another computer's log.
+    void Open();
+    void Close();
+    bool Active() const { return FJournal != nullptr; }
+
+    // Reads record n (from OldestRecID to NewerRecID) into the current record; EZelError when it
+    // does not exist (any longer).
+    void ReadEvent(qint32 n);
+
+    qint32 EventCount() const;
+    qint32 GetOldestRecID() const;
+    qint32 GetNewerRecID() const;
+    qint32 OldestRecID() const { return GetOldestRecID(); }
+    qint32 NewerRecID() const { return GetNewerRecID(); }
+
+    // The current record.
+    const QString &EventSource() const { return FEventSource; }
+    const QString &EventComputer() const { return FEventComputer; }
+    quint32 EventID() const { return FEventID; }
+    // The low 16 bits of EventID in decimal.
+    QString EventIDString() const;
+    // "-" without a user, "n/a" when the account cannot be looked up, else "User : " + the name.
+    const QString &EventUser() const { return FEventUser; }
+    const QString &EventMessageText() const { return FEventMessage; }
+    TDateTime EventTime() const { return FEventTime; }
+    qint32 EventCategory() const { return FEventCategory; }
+    qint32 EventType() const { return FEventType; }
+    QString EventTypeString() const;
+    quint32 EventRecordNumber() const { return FRecordNumber; }
+    // Taken from the identifier: bits 30-31 the severity, bit 29 the customer flag, the low 16 bits
+    // the code.
+    QString EventSeverity() const;
+    QString EventCustomer() const;
+    QString Customer() const { return EventCustomer(); }
+    quint32 EventCode() const { return FEventID & 0xFFFF; }
+
+private:
+    void OpenJournal();
+    // Moves the journal to record n from where it stands.
+    bool MoveTo(qint32 n);
+    QString Field(const char *Name) const;
+    void ReadFields();
+    void SetAndReopen(QString &Member, const QString &Value);
+
+    QString FServer;
+    QString FSource;
+    QString FLog = QStringLiteral("Application");
+    sd_journal *FJournal = nullptr;
+    qint32 FCount = 0;
+    // The record the journal stands on (0: before the first).
+    qint32 FPosition = 0;
+
+    QString FEventSource;
+    QString FEventComputer;
+    QString FEventUser;
+    QString FEventMessage;
+    quint32 FEventID = 0;
+    qint32 FEventType = 0;
+    qint32 FEventCategory = 0;
+    TDateTime FEventTime = 0;
+    quint32 FRecordNumber = 0;
+};
+
+// The type text of an event type number ("Error", "Warning", "Information", "Audit Success",
+// "Audit Failure"; empty for any other).
+QString EventTypeText(qint32 Type);
+
+} // namespace ferrolin

@@ -1,0 +1,258 @@
+// The directory component's settings, binding, errors and domain facts.
+
+#include "connectors/NTADS2.h"
+
+#include "foundation/ZelException.h"
+#include "platform/ldap/LdapConnection.h"
+
+#include <QHostInfo>
+
+namespace ferrolin {
+
+namespace {
+
+// A directory failure as the platform numbers it: the LDAP result code in the directory range
+// (0x80072030 for a missing object), "the server is not operational" for a server that cannot be
+// reached, a general failure otherwise.
+quint32 ErrorCode(const std::exception &Error)
+{
+    if (const auto *ldapError = dynamic_cast<const ELdapError *>(&Error))
+        return ldapError->code() >= 0 ? 0x80072010u + quint32(ldapError->code()) : 0x8007203Au;
+    return 0x80004005u;
+}
+
+QString ErrorText(const std::exception &Error)
+{
+    if (const auto *zelError = dynamic_cast<const EZelError *>(&Error))
+        return zelError->message();
+    return QString::fromUtf8(Error.what());
+}
+
+const QStringList ClassAttributes{QStringLiteral("objectClass"), QStringLiteral("structuralObjectClass")};
+
+} // namespace
+
+TNTADS2::TNTADS2()
+{
+    GetInfo();
+}
+
+TNTADS2::~TNTADS2() = default;
+
+void TNTADS2::ClearError()
+{
+    Lasterror = 0;
+    LasterrorS.clear();
+}
+
+void TNTADS2::SetError(quint32 Code, const QString &Text)
+{
+    Lasterror = Code;
+    LasterrorS = Text;
+}
+
+void TNTADS2::RecordFailure(const std::exception &Error)
+{
+    SetError(ErrorCode(Error), ErrorText(Error));
+    // A connection that failed underneath is made anew next time.
+    if (const auto *ldapError = dynamic_cast<const ELdapError *>(&Error); ldapError && ldapError->code() < 0)
+        FConnections.clear();
+}
+
+bool TNTADS2::Run(const std::function<void()> &Operation)
+{
+    try {
+        Operation();
+        return true;
+    } catch (const std::exception &error) {
+        RecordFailure(error);
+        return false;
+    }
+}
+
+void TNTADS2::GetInfo()
+{
+    ClearError();
+    Info.Machine = QHostInfo::localHostName();
+    const QString base = TLdapConnection::DefaultBase();
+    QString domain = base;
+    if (domain.isEmpty())
+        domain = CorrectDomain(QHostInfo::localDomainName());
+    if (domain.isEmpty()) {
+        SetError(999,
+                 QStringLiteral("This computer belongs to no directory domain: name the directory's base in "
+                                "ldap.conf (BASE) or in LDAPBASE"));
+        return;
+    }
+    Info.Domain = domain;
+    Info.Forest = domain;
+    // The short name is the first domain component's value.
+    Info.SDomain = domain.section(QLatin1Char(','), 0, 0).section(QLatin1Char('='), 1).toUpper();
+}
+
+QString TNTADS2::CorrectDomain(const QString &Domain)
+{
+    if (!Domain.contains(QLatin1Char('.')))
+        return Domain;
+    QString corrected = Domain;
+    corrected.replace(QLatin1Char('.'), QStringLiteral(",DC="));
+    return QStringLiteral("DC=") + corrected;
+}
+
+TNTADS2::TPath TNTADS2::ParsePath(const QString &ADSPath) const
+{
+    TPath path;
+    QString rest = ADSPath.trimmed();
+    QString provider = Provider;
+    if (rest.startsWith(Provider, Qt::CaseInsensitive)) {
+        rest = rest.mid(Provider.size());
+    } else if (rest.startsWith(QLatin1String("GC://"), Qt::CaseInsensitive)) {
+        // The global catalogue is the same directory here.
+        provider = rest.left(5);
+        rest = rest.mid(5);
+    } else if (rest.contains(QStringLiteral("://"))) {
+        throw EZelError(
+            QStringLiteral("The directory path %1 names a provider other than %2").arg(ADSPath, Provider));
+    }
+    // "server/DN": a first part without "=" names the server.
+    const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+    if (slash >= 0 && !rest.left(slash).contains(QLatin1Char('='))) {
+        path.Server = rest.left(slash);
+        rest = rest.mid(slash + 1);
+    }
+    path.DN = rest;
+    path.Prefix = provider + (path.Server.isEmpty() ? QString() : path.Server + QLatin1Char('/'));
+    return path;
+}
+
+std::shared_ptr<TLdapConnection> TNTADS2::Connect(const QString &Server)
+{
+    const QString key = Server + QLatin1Char('\n') +
+                        (Logon.Logon ? Logon.Username + QLatin1Char('\n') + Logon.Password : QString());
+    auto found = FConnections.find(key);
+    if (found != FConnections.end())
+        return found->second;
+    auto connection = std::make_shared<TLdapConnection>(Server, Logon.Logon, Logon.Username, Logon.Password);
+    FConnections[key] = connection;
+    return connection;
+}
+
+QString TNTADS2::EntryClass(const TLdapEntry &Entry)
+{
+    QString name = Entry.Text(QStringLiteral("structuralObjectClass"));
+    if (name.isEmpty()) {
+        const QStringList classes = Entry.Texts(QStringLiteral("objectClass"));
+        name = classes.isEmpty() ? QString() : classes.last();
+    }
+    return name.toLower();
+}
+
+TADsRef TNTADS2::OpenObject(const QString &ADSPath)
+{
+    ClearError();
+    TADsRef object;
+    Run([&] {
+        const TPath path = ParsePath(ADSPath);
+        auto connection = Connect(path.Server);
+        const std::optional<TLdapEntry> entry = connection->Read(path.DN, ClassAttributes);
+        if (!entry) {
+            SetError(0x80072030, QStringLiteral("There is no such object in the directory: %1").arg(ADSPath));
+            return;
+        }
+        object = std::make_shared<TADsObject>();
+        object->DN = path.DN;
+        object->PathPrefix = path.Prefix;
+        object->ADsPath = path.Prefix + path.DN;
+        object->Class_ = EntryClass(*entry);
+        object->Connection = connection;
+    });
+    return object;
+}
+
+TADsRef TNTADS2::BindTyped(const QString &ADSPath, const char *Kind, tObjTypes Wanted)
+{
+    TADsRef object = OpenObject(ADSPath);
+    if (object && GetClassIndex(object->Class_) != Wanted) {
+        SetError(0x80004002,
+                 QStringLiteral("The directory object %1 is no %2").arg(ADSPath, QString::fromLatin1(Kind)));
+        return nullptr;
+    }
+    return object;
+}
+
+TADsRef TNTADS2::OpenContainer(const QString &ADSPath)
+{
+    return OpenObject(ADSPath);
+}
+
+TADsRef TNTADS2::OpenUser(const QString &ADSPath)
+{
+    return BindTyped(ADSPath, "user", objUser);
+}
+
+TADsRef TNTADS2::OpenGroup(const QString &ADSPath)
+{
+    return BindTyped(ADSPath, "group", objGroup);
+}
+
+TADsRef TNTADS2::OpenIADS(const QString &ADSPath)
+{
+    return OpenObject(ADSPath);
+}
+
+QString TNTADS2::GetClass(const QString &ADSPath)
+{
+    const TADsRef object = OpenObject(ADSPath);
+    return object ? object->Class_ : QString();
+}
+
+bool TNTADS2::ObjectExists(const QString &ADSPath)
+{
+    return OpenObject(ADSPath) != nullptr;
+}
+
+tObjTypes TNTADS2::GetClassIndex(const QString &Class_)
+{
+    static const std::pair<const char *, tObjTypes> Table[] = {
+        {"CONTAINER", objContainer},
+        {"ORGANIZATIONALUNIT", objOrganizationalUnit},
+        {"COMPUTER", objComputer},
+        {"USER", objUser},
+        {"GROUP", objGroup},
+        {"PRINTER", objPrinter},
+        {"BUILTINDOMAIN", objBuiltinDomain},
+        {"LOSTANDFOUND", objLostandFound},
+        {"NAMESPACE", ObjNameSpace},
+        {"SECRET", objsecret},
+        {"DOMAINPOLICY", objDomainPolicy},
+        {"DFSCONFIGURATION", objDFSConfiguration},
+        {"NTFRSSETTINGS", objnTFRSSettings},
+        {"FILELINKTRACKING", objFileLinkTracking},
+        {"INFRASTRUCTUREUPDATE", objinfrastructureUpdate},
+        {"TRUSTEDDOMAIN", objtrustedDomain},
+        {"FILESHARE", objFileShare},
+        {"FILESERVICE", objFileService},
+        {"SERVICE", objService},
+        {"PRINTQUEUE", objPrintQueue},
+        {"RIDMANAGER", objRidManager},
+        {"RPCCONTAINER", objrpcContainer},
+        {"SAMSERVER", objSamServer},
+        {"DNSZONE", objDNSZone},
+        {"FOREIGNSECURITYPRINCIPAL", objFSecurityPrincipal},
+        {"GROUPPOLICYCONTAINER", objGPolicyContainer},
+        {"DOMAINDNS", objdomainDNS},
+    };
+    const QString name = Class_.toUpper();
+    for (const auto &[text, index] : Table) {
+        if (name == QLatin1String(text))
+            return index;
+    }
+    return objUnknown;
+}
+
+QString TNTADS2::MemberDN(const QString &Member) const
+{
+    return ParsePath(Member).DN;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,224 @@
+// The Active Directory kind (dsActiveDirectory): the users, groups or computers of the directory
+// with a fixed set of attributes each, the groups of every user, or the members of every group.
+
+#include "reader/SourceKind.h"
+
+#include "connectors/NTADS2.h"
+#include "foundation/ZelException.h"
+#include "platform/ldap/LdapEscape.h"
+#include "reader/sources/TypedFieldDef.h"
+
+namespace ferrolin {
+
+namespace {
+
+class TActiveDirectoryClient : public TSourceClient
+{
+public:
+    TNTADS2 Directory;
+};
+
+constexpr const char *UserAttributes[] = {"distinguishedName",
+                                          "cn",
+                                          "sn",
+                                          "instanceType",
+                                          "objectCategory",
+                                          "objectClass",
+                                          "objectSid",
+                                          "sAMAccountName",
+                                          "sAMAccountType",
+                                          "title",
+                                          "initials",
+                                          "Name",
+                                          "givenName",
+                                          "displayName",
+                                          "distinguisedName",
+                                          "UserPrincipalName",
+                                          "description",
+                                          "mail",
+                                          "mailNickname",
+                                          "physicaldeliveryofficename",
+                                          "telephoneNumber",
+                                          "facsimileTelephoneNumber",
+                                          "mobile",
+                                          "pager",
+                                          "company",
+                                          "department",
+                                          "useraccountcontrol",
+                                          "showInAddressBook",
+                                          "publicDelegates",
+                                          "scriptPath",
+                                          "lastLogon",
+                                          "pwdLastSet",
+                                          "whenCreated",
+                                          "whenChanged"};
+constexpr int ExtensionAttributes = 15;
+
+constexpr const char *GroupAttributes[] = {"distinguishedName", "cn",          "groupType",  "instanceType",
+                                           "objectCategory",    "objectClass", "objectSid",  "sAMAccountName",
+                                           "description",       "whenCreated", "whenChanged"};
+
+constexpr const char *ComputerAttributes[] = {
+    "distinguishedName", "cn",          "instanceType",       "objectCategory",  "objectClass", "objectSid",
+    "sAMAccountName",    "description", "useraccountcontrol", "operatingSystem", "lastLogon",   "whenCreated",
+    "whenChanged"};
+
+QString StripProvider(const QString &Path)
+{
+    return Path.startsWith(QLatin1String("LDAP://")) ? Path.mid(7) : Path;
+}
+
+// The columns of an attribute set: each attribute in brackets, type "STRING".
+void DefineAttributeColumns(TSourceReader &Reader, TNTADS2 &Directory, QStringList Attributes)
+{
+    Reader.SetArraysLength(Attributes.size());
+    Directory.Fields = Attributes;
+    for (qsizetype i = 0; i < Attributes.size(); ++i)
+        SetTypedFieldDef(Reader, qint32(i) + 1, QLatin1Char('[') + Attributes[i] + QLatin1Char(']'),
+                         QStringLiteral("STRING"));
+}
+
+template<size_t N>
+QStringList AttributeList(const char *const (&Names)[N])
+{
+    QStringList list;
+    for (const char *name : Names)
+        list << QString::fromLatin1(name);
+    return list;
+}
+
+void ReadActiveDirectory(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    const qint32 source = connection.ADSource;
+    // Any other number would search every object of the directory with no columns to show.
+    if (source < 0 || source > 4)
+        throw EZelError(
+            QStringLiteral("The Active Directory source %1 is none of 0 (users), 1 (groups), 2 "
+                           "(computers), 3 (the groups of every user) and 4 (the members of every group)")
+                .arg(source));
+    TNTADS2 &directory = Reader.Client<TActiveDirectoryClient>().Directory;
+    if (directory.Info.Forest.isEmpty())
+        throw EZelError(QStringLiteral("The directory cannot be read: ") + directory.LasterrorS);
+    Reader.SetUpdateFrequency(20);
+    // Counted from 0 also when the reader read before.
+    Reader.ResetCounters();
+
+    const QString mask = connection.ADUseMask && !connection.ADMask.trimmed().isEmpty() ? connection.ADMask
+                                                                                        : QStringLiteral("*");
+    directory.Search.SearchPath = QStringLiteral("LDAP://") + directory.Info.Forest;
+    directory.Search.SearchSubs = true;
+    // The mask is a name pattern: "*" stays a wildcard, nothing in it can change the filter.
+    directory.Search.SearchFilter = QStringLiteral("CN=") + EscapeFilterValue(mask, true);
+    directory.Logon.Logon = !connection.UserName.trimmed().isEmpty();
+    directory.Logon.Username = directory.Logon.Logon ? connection.UserName : QString();
+    directory.Logon.Password = directory.Logon.Logon ? connection.Password : QString();
+
+    switch (source) {
+    case 0: {
+        Reader.LogInformation(QStringLiteral("Reading List of Users"));
+        directory.Search.ObjectCatagory = QStringLiteral("user");
+        QStringList attributes = AttributeList(UserAttributes);
+        for (int n = 1; n <= ExtensionAttributes; ++n)
+            attributes << QStringLiteral("extensionAttribute%1").arg(n);
+        DefineAttributeColumns(Reader, directory, attributes);
+        break;
+    }
+    case 1:
+        Reader.LogInformation(QStringLiteral("Reading List of Groups"));
+        directory.Search.ObjectCatagory = QStringLiteral("group");
+        DefineAttributeColumns(Reader, directory, AttributeList(GroupAttributes));
+        break;
+    case 2:
+        Reader.LogInformation(QStringLiteral("Reading List of Computers"));
+        directory.Search.ObjectCatagory = QStringLiteral("computer");
+        DefineAttributeColumns(Reader, directory, AttributeList(ComputerAttributes));
+        break;
+    default:
+        Reader.LogInformation(source == 3 ? QStringLiteral("Reading List of Groups user belongs to")
+                                          : QStringLiteral("Reading List of Group(s) Members"));
+        directory.Search.ObjectCatagory = source == 3 ? QStringLiteral("user") : QStringLiteral("group");
+        Reader.SetArraysLength(2);
+        directory.Fields = {QStringLiteral("distinguishedName")};
+        SetTypedFieldDef(Reader, 1, QStringLiteral("[Group]"), QStringLiteral("STRING"));
+        SetTypedFieldDef(Reader, 2, QStringLiteral("[User]"), QStringLiteral("STRING"));
+        break;
+    }
+
+    TTrValues &row = Reader.Row();
+    // Delivers the row; true when the search must end.
+    const auto deliver = [&] {
+        Reader.ProcessRecord();
+        Reader.StatusInfo().Position = Reader.CurRecNo();
+        if (Reader.Aborted())
+            return true;
+        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
+            Reader.LogReadFirst(connection.NoOfRecordsToRead);
+            return true;
+        }
+        return false;
+    };
+    // One row per member path, or one with the column empty when there is none.
+    const auto deliverList = [&](const QStringList &Paths, qsizetype Column, const QString &Owner) {
+        if (directory.Lasterror != 0)
+            Reader.LogWarning(QStringLiteral("The %1 of %2 cannot be read: %3")
+                                  .arg(source == 3 ? QStringLiteral("groups") : QStringLiteral("members"),
+                                       Owner, directory.LasterrorS));
+        if (Paths.isEmpty()) {
+            row[Column].StrValue.clear();
+            return deliver();
+        }
+        for (const QString &path : Paths) {
+            row[Column].StrValue = StripProvider(path);
+            if (deliver())
+                return true;
+        }
+        return false;
+    };
+    directory.OnSearch = [&](TNTADS2 &, const QString &, const QString &, qint64, qint32, bool &Abort) {
+        switch (source) {
+        case 3:
+            row[0].StrValue.clear();
+            row[1].StrValue = directory.Values.value(0);
+            Abort = deliverList(directory.EnumUser(row[1].StrValue), 0, row[1].StrValue);
+            break;
+        case 4:
+            row[0].StrValue = directory.Values.value(0);
+            row[1].StrValue.clear();
+            Abort = deliverList(directory.GetAllusers(row[0].StrValue), 1, row[0].StrValue);
+            break;
+        default:
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i].StrValue = directory.Values.value(qsizetype(i));
+            Abort = deliver();
+        }
+        // A member list that could not be read was logged above; it is no failure of the search.
+        directory.Lasterror = 0;
+        directory.LasterrorS.clear();
+    };
+    Reader.SetFirstRecordInFile();
+    directory.ExecuteSearch(source);
+    directory.OnSearch = nullptr;
+    // A search that fails (no server, a refused log-on, a bad base) fails the read instead of
+    // ending it quietly without rows.
+    if (directory.Lasterror != 0 && Reader.CurRecNo() == 0)
+        throw EZelError(QStringLiteral("The directory cannot be read: ") + directory.LasterrorS);
+    if (directory.Lasterror != 0)
+        Reader.LogError(QStringLiteral("The directory search ended early: ") + directory.LasterrorS);
+}
+
+} // namespace
+
+const TSourceKind &ActiveDirectorySourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsActiveDirectory;
+        Entry.Drive = TSourceDrive::Once;
+        Entry.Read = &ReadActiveDirectory;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

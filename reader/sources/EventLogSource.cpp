@@ -1,0 +1,75 @@
+// The event log kind (dsEventLog): one log, newest record first, one row of ten texts per record.
+
+#include "reader/SourceKind.h"
+
+#include "connectors/Eventlog.h"
+#include "foundation/ZelToolsDates.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr const char *Columns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
+                                   "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
+
+void ReadEventLog(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    Reader.SetArraysLength(std::size(Columns));
+    for (size_t i = 0; i < std::size(Columns); ++i)
+        Reader.Row()[i].FieldName = QString::fromLatin1(Columns[i]);
+    Reader.SetStringFieldDef();
+
+    TEventLog log;
+    log.SetLog(connection.DataBase);
+    log.SetServer(connection.Server);
+    log.Open();
+    const qint32 oldest = log.OldestRecID();
+    const qint32 newest = log.NewerRecID();
+
+    Reader.ResetCounters();
+    TStatusInfo &status = Reader.StatusInfo();
+    status.Source = connection.Server + QLatin1Char(':') + connection.DataBase;
+    status.Max = log.EventCount();
+    Reader.LogRecordCount(log.EventCount());
+    Reader.LogInformation(QStringLiteral("Source Event Log is: ") + status.Source);
+    TTrValues &row = Reader.Row();
+    row[0].StrValue = connection.DataBase;
+    Reader.SetFirstRecordInFile();
+    for (qint32 r = newest; r >= oldest; --r) {
+        log.ReadEvent(r);
+        row[1].StrValue = log.EventIDString();
+        row[2].StrValue = log.EventTypeString();
+        row[3].StrValue = DateTimeMsText(QDateTimeFromDateTime(log.EventTime()));
+        row[4].StrValue = log.EventSource();
+        row[5].StrValue = log.EventComputer();
+        row[6].StrValue = log.EventUser();
+        row[7].StrValue = QString::number(log.EventCategory());
+        row[8].StrValue = QString::number(log.EventRecordNumber());
+        row[9].StrValue = log.EventMessageText();
+        Reader.ProcessRecord();
+        ++status.Position;
+        if (Reader.Aborted())
+            break;
+        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
+            Reader.LogReadFirst(connection.NoOfRecordsToRead);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+const TSourceKind &EventLogSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsEventLog;
+        Entry.Drive = TSourceDrive::Once;
+        Entry.Read = &ReadEventLog;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

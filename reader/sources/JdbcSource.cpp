@@ -1,0 +1,163 @@
+// The JDBC kind (dsJDBC): a table or a select statement read through the JDBC bridge.
+
+#include "reader/SourceKind.h"
+
+#include "connectors/JDBCApi.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsStrings.h"
+
+#include <memory>
+
+namespace ferrolin {
+
+namespace {
+
+class TJdbcClient : public TSourceClient
+{
+public:
+    void Close() override { Api.reset(); }
+
+    std::unique_ptr<TJDBCApi> Api;
+};
+
+TJDBCApi &RecreateJDBC(TSourceReader &Reader)
+{
+    std::unique_ptr<TJDBCApi> &api = Reader.Client<TJdbcClient>().Api;
+    api.reset();
+    api = std::make_unique<TJDBCApi>();
+    const TReaderConnection &connection = Reader.Connection();
+    api->Url = connection.Server;
+    api->userName = connection.UserName;
+    api->Password = connection.Password;
+    return *api;
+}
+
+// A number of the column description; raises for a text that is none.
+qint32 MetaNumber(const StringArray &Meta, qsizetype Index, const QString &Column, const char *What)
+{
+    bool ok = false;
+    const qint32 value = Meta.value(Index).toInt(&ok);
+    if (!ok)
+        throw EZelError(
+            QStringLiteral("The JDBC driver gives the %1 of the column %2 as \"%3\", which is no number")
+                .arg(QString::fromLatin1(What), Column, Meta.value(Index)));
+    return value;
+}
+
+void DefineJdbcColumns(TSourceReader &Reader, const StringArray &Meta, qint32 Count)
+{
+    Reader.SetArraysLength(Count);
+    for (qint32 i = 0; i < Count; ++i) {
+        const qsizetype at = qsizetype(i) * 8;
+        QString name = Meta.value(at);
+        if (!name.startsWith(QLatin1Char('[')))
+            name.prepend(QLatin1Char('['));
+        if (!name.endsWith(QLatin1Char(']')))
+            name.append(QLatin1Char(']'));
+        name = name.toUpper();
+        TTrValue &value = Reader.Row()[i];
+        value.FieldID = i + 1;
+        value.FieldName = name;
+        Reader.SourceFields()[i].FieldName = name;
+        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        desc.FieldNo = i + 1;
+        desc.FieldName = name;
+        desc.DataType = Meta.value(at + 1);
+        desc.Length = MetaNumber(Meta, at + 2, name, "length");
+        desc.Precision = MetaNumber(Meta, at + 3, name, "precision");
+        desc.Scale = MetaNumber(Meta, at + 4, name, "scale");
+        desc.Mandatory = Meta.value(at + 6) == QLatin1String("0");
+    }
+}
+
+void CountJdbcRecords(TSourceReader &Reader, TJDBCApi &Api)
+{
+    const QString statement = Reader.BuildCountStatement();
+    const QString warning =
+        QStringLiteral("Unable to determine number of records in the Data Source: ") + statement;
+    if (!Api.prepareSql(statement)) {
+        Reader.LogWarning(warning);
+        Reader.StatusInfo().Max = 0;
+        return;
+    }
+    if (Api.fetchData()) {
+        const qint64 count = Api.getData().value(0).toLongLong();
+        Reader.StatusInfo().Max = count;
+        Reader.LogRecordCount(count);
+    } else {
+        Reader.LogWarning(warning);
+    }
+    Api.finishFetch();
+}
+
+void ReadJDBC(TSourceReader &Reader)
+{
+    TJdbcClient &client = Reader.Client<TJdbcClient>();
+    TJDBCApi &api = RecreateJDBC(Reader);
+    // The bridge is freed however the read ends.
+    struct TRelease
+    {
+        TJdbcClient &Client;
+        ~TRelease() { Client.Api.reset(); }
+    } release{client};
+    Reader.ResetCounters();
+    if (Reader.CountNumberOfRecords())
+        CountJdbcRecords(Reader, api);
+    if (!api.prepareSql(Reader.BuildSelectStatement()))
+        throw EZelError(QStringLiteral("Not able to read the data") + QLatin1Char('\r') +
+                        Reader.MaskPasswords(api.GetLastError()));
+    const StringArray meta = api.getFieldMetaData();
+    DefineJdbcColumns(Reader, meta, api.getFieldCount());
+    const TReaderConnection &connection = Reader.Connection();
+    Reader.SetFirstRecordInFile();
+    TTrValues &row = Reader.Row();
+    while (api.fetchData()) {
+        const StringArray values = api.getData();
+        for (size_t i = 0; i < row.size(); ++i) {
+            row[i].StrValue = values.value(qsizetype(i));
+            row[i].ValueIsNull = row[i].StrValue.isEmpty();
+        }
+        Reader.ProcessRecord();
+        Reader.StatusInfo().Position = Reader.CurRecNo();
+        if (Reader.Aborted())
+            break;
+        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
+            Reader.LogReadFirst(connection.NoOfRecordsToRead);
+            break;
+        }
+    }
+    api.finishFetch();
+}
+
+// The tables of the database, for a tables mask.
+void ListJdbcTables(TSourceReader &Reader, QStringList &List)
+{
+    TJdbcClient &client = Reader.Client<TJdbcClient>();
+    TJDBCApi &api = RecreateJDBC(Reader);
+    const QString tables = api.GetListOfTables();
+    const QString error = tables.isEmpty() ? api.GetLastError() : QString();
+    client.Api.reset();
+    if (!error.isEmpty())
+        throw EZelError(QStringLiteral("The tables of the JDBC source cannot be listed: ") +
+                        Reader.MaskPasswords(error));
+    List = SplitString(tables, QStringLiteral(";"));
+    List.removeAll(QString());
+}
+
+} // namespace
+
+const TSourceKind &JdbcSourceKind()
+{
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry;
+        Entry.Kind = dsJDBC;
+        Entry.Drive = TSourceDrive::Tables;
+        Entry.Read = &ReadJDBC;
+        Entry.ListTables = &ListJdbcTables;
+        Entry.Place = TSourcePlace::Server;
+        return Entry;
+    }();
+    return Kind;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,103 @@
+// The message queue kind (dsMQ): every message waiting in one queue becomes a row of its label,
+// body, priority, sent and arrival time. A message leaves the queue only once its row has been
+// accepted: a rejected row, a failed run or a cancel leaves it waiting.
+
+#include "reader/sources/MsmqSource.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "reader/sources/TypedFieldDef.h"
+
+namespace ferrolin {
+
+namespace {
+
+// The wait for the next message; a queue silent for this long has been read.
+constexpr int ReceiveTimeoutMs = 1000;
+
+// The system's date and time text; empty for a time the queue does not know.
+QString QueueTimeText(const QDateTime &Time)
+{
+    if (!Time.isValid())
+        return QString();
+    const TFormatSettings &settings = RegionalSettings();
+    return settings.Locale.toString(Time.toLocalTime(),
+                                    settings.ShortDateFormat + QLatin1Char(' ') + settings.LongTimeFormat);
+}
+
+// Text bodies as they are, byte bodies as two hexadecimal digits per byte.
+QString BodyText(const QVariant &Body)
+{
+    if (Body.typeId() == QMetaType::QByteArray)
+        return QString::fromLatin1(Body.toByteArray().toHex().toUpper());
+    return Body.toString();
+}
+
+void SetText(TTrValue &Value, const QString &Text)
+{
+    Value.StrValue = Text;
+    Value.ValueIsNull = Text.isEmpty();
+}
+
+void ReadMSMQ(TSourceReader &Reader, const TMessageQueueOpener &Open)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    Reader.SetArraysLength(5);
+    SetTypedFieldDef(Reader, 1, QStringLiteral("[Label]"), QStringLiteral("STRING"));
+    SetTypedFieldDef(Reader, 2, QStringLiteral("[Body]"), QStringLiteral("STRING"));
+    SetTypedFieldDef(Reader, 3, QStringLiteral("[Priority]"), QStringLiteral("INTEGER"));
+    SetTypedFieldDef(Reader, 4, QStringLiteral("[Sent Time]"), QStringLiteral("DATE"));
+    SetTypedFieldDef(Reader, 5, QStringLiteral("[Arrive Time]"), QStringLiteral("DATE"));
+
+    std::unique_ptr<TMessageQueue> queue = Open(connection.QueueName);
+    if (!queue || !queue->IsOpen())
+        throw EZelError(QStringLiteral("Can't get access to queue:") + connection.QueueName);
+    // The queue is closed however the read ends.
+    struct TCloser
+    {
+        TMessageQueue &Queue;
+        ~TCloser() { Queue.Close(); }
+    } closer{*queue};
+
+    // Counted from 0 also when the reader read before.
+    Reader.ResetCounters();
+    Reader.SetFirstRecordInFile();
+    TTrValues &row = Reader.Row();
+    while (std::optional<TQueueMessage> message = queue->PeekNext(ReceiveTimeoutMs)) {
+        SetText(row[0], message->Label);
+        SetText(row[1], BodyText(message->Body));
+        row[2].StrValue = QString::number(message->Priority);
+        row[2].ValueIsNull = false;
+        SetText(row[3], QueueTimeText(message->SentTime));
+        SetText(row[4], QueueTimeText(message->ArrivedTime));
+        Reader.ProcessRecord();
+        if (!Reader.RecordRejected())
+            queue->ReceiveCurrent();
+        Reader.StatusInfo().Position = Reader.CurRecNo();
+        if (Reader.Aborted())
+            break;
+        if (!connection.ReadAllTables && quint32(Reader.CurRecNo()) >= connection.NoOfTablesToRead) {
+            Reader.LogReadFirst(connection.NoOfTablesToRead);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
+{
+    TSourceKind entry;
+    entry.Kind = dsMQ;
+    entry.Drive = TSourceDrive::Tables;
+    entry.Read = [Open = std::move(Open)](TSourceReader &Reader) { ReadMSMQ(Reader, Open); };
+    return entry;
+}
+
+const TSourceKind &MsmqSourceKind()
+{
+    static const TSourceKind Kind = MsmqSourceKindWith(&OpenMessageQueue);
+    return Kind;
+}
+
+} // namespace ferrolin

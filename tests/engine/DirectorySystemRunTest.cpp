@@ -1,0 +1,64 @@
+// Whole runs from the event log, Active Directory, JDBC and message queue sources into SQLite
+// through the "SQLite3" ODBC driver, as the unattended runner runs a package.
+
+#include "SourceRunFixture.h"
+#include "support/SystemSources.h"
+
+#include "reader/sources/MsmqSource.h"
+
+using namespace ferrolin;
+
+namespace {
+
+class DirectorySystemRun : public test::TSourceRunTest
+{};
+
+TEST_F(DirectorySystemRun, EachSourceIntoSqlite)
+{
+    const QString journal = Dir + "/app.journal";
+    test::WriteJournal(journal, {{1700000000, {"MESSAGE=started", "PRIORITY=6"}},
+                                 {1700000001, {"MESSAGE=Grüße", "PRIORITY=3"}}});
+    Run({"EVENTLOG", {"Database=" + journal}, "[RecNo]", "[Message]", {"1|started", "2|Grüße"}, {}},
+        {"[LogName]", "[ID]", "[Type]", "[DateTime]", "[Source]", "[Computer]", "[User]", "[Category]",
+         "[RecNo]", "[Message]"});
+
+    if (test::UseTestDirectory()) {
+        Run({"ACTIVEDIRECTORY",
+             {"ADSource=4", "ADUseMask=True", "ADMask=Staff"},
+             "[User]",
+             "[Group]",
+             {"cn=Alice Archer,ou=People,dc=ferrolin,dc=test|cn=Staff,ou=Groups,dc=ferrolin,dc=test",
+              "cn=Bob Baker,ou=People,dc=ferrolin,dc=test|cn=Staff,ou=Groups,dc=ferrolin,dc=test",
+              "cn=Carol Cook,ou=People,dc=ferrolin,dc=test|cn=Staff,ou=Groups,dc=ferrolin,dc=test"},
+             {}},
+            {"[Group]", "[User]"});
+    } else {
+        FERROLIN_REQUIRE_SERVER(slapd, test::serverFacts("slapd"));
+    }
+
+    test::UseTestJdbcDrivers();
+    test::MakeSqliteDatabase(Dir + "/source.db", "CREATE TABLE people (id INTEGER, name TEXT);"
+                                                 "INSERT INTO people VALUES (1, 'Ada'), (2, 'Alan');");
+    Run({"JDBC",
+         {"OdbcDsnName=jdbc:sqlite:" + Dir + "/source.db", "SourceIsTable=True", "SourceTables=people"},
+         "[ID]",
+         "[NAME]",
+         {"1|Ada", "2|Alan"},
+         {}},
+        {"[ID]", "[NAME]"});
+
+    auto messages = std::make_shared<std::deque<TQueueMessage>>();
+    messages->push_back({"m1", QString("first"), 3, {}, {}});
+    messages->push_back({"m2", QString("second"), 3, {}, {}});
+    Run({"MSMQ",
+         {"QueueName=.\\private$\\orders"},
+         "[Label]",
+         "[Body]",
+         {"m1|first", "m2|second"},
+         MsmqSourceKindWith(
+             [messages](const QString &) { return std::make_unique<test::TTestQueue>(messages); })},
+        {"[Label]", "[Body]", "[Priority]", "[Sent Time]", "[Arrive Time]"});
+    EXPECT_TRUE(messages->empty());
+}
+
+} // namespace

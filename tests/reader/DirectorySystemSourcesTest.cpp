@@ -1,0 +1,324 @@
+// The event log, Active Directory, JDBC and message queue sources through ReadData: journal files
+// of the test, the test slapd (tests/servers/slapd-start.sh), the SQLite JDBC driver and a queue
+// in memory.
+
+#include "ReaderFixture.h"
+
+#include "foundation/ZelSettings.h"
+#include "reader/impDMun.h"
+#include "reader/sources/MsmqSource.h"
+#include "support/SystemSources.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+class SystemSource : public ReaderTest
+{
+protected:
+    // Reads C; the error text of a read that raised, else empty.
+    QString Read(const TReaderConnection &C)
+    {
+        Rows.clear();
+        Log.clear();
+        Reader.SetConnection(C);
+        try {
+            Reader.ReadData();
+        } catch (const EZelError &error) {
+            return error.message();
+        }
+        return QString();
+    }
+
+    QStringList Column(qsizetype Index) const
+    {
+        QStringList values;
+        for (const SeenRow &row : Rows)
+            values << row.Values.value(Index);
+        return values;
+    }
+};
+
+TEST_F(SystemSource, EventLogNewestFirst)
+{
+    const QString journal = Dir + QStringLiteral("/app.journal");
+    std::vector<TJournalEntry> entries;
+    for (int n = 1; n <= 5; ++n)
+        entries.push_back({1700000000 + n,
+                           {QStringLiteral("MESSAGE=event %1 ü").arg(n), QStringLiteral("PRIORITY=6"),
+                            QStringLiteral("SYSLOG_IDENTIFIER=svc"), QStringLiteral("_UID=0")}});
+    WriteJournal(journal, entries);
+    TReaderConnection c;
+    c.ConnectionType = dsEventLog;
+    c.DataBase = journal;
+    c.ReadAllData = true;
+    ASSERT_EQ(Read(c), QString());
+    ASSERT_EQ(Rows.size(), 5u);
+    EXPECT_EQ(Reader.FReadData[9].FieldName, QStringLiteral("[Message]"));
+    EXPECT_EQ(Column(8), (QStringList{"5", "4", "3", "2", "1"}));
+    EXPECT_EQ(Rows[0].Values, (QStringList{journal, "0", "Information", "2023-11-14 22:13:25.000", "svc", "",
+                                           "User : root", "0", "5", QStringLiteral("event 5 ü")}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 5 Record(s)")));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Source Event Log is: :") + journal));
+
+    c.ReadAllData = false;
+    c.NoOfRecordsToRead = 2;
+    ASSERT_EQ(Read(c), QString());
+    EXPECT_EQ(Column(8), (QStringList{"5", "4"}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 2 records/lines/messages")));
+
+    c.Server = QStringLiteral("fileserver");
+    EXPECT_EQ(Read(c),
+              QStringLiteral("Reading the event log of another computer is not available on this platform"));
+}
+
+class DirectorySource : public SystemSource
+{
+protected:
+    void SetUp() override
+    {
+        if (!UseTestDirectory()) {
+            FERROLIN_REQUIRE_SERVER(slapd, serverFacts(QStringLiteral("slapd")));
+        }
+    }
+
+    static TReaderConnection Source(qint32 Kind, const QString &Mask)
+    {
+        TReaderConnection c;
+        c.ConnectionType = dsActiveDirectory;
+        c.ADSource = Kind;
+        c.ADUseMask = true;
+        c.ADMask = Mask;
+        c.ReadAllData = true;
+        return c;
+    }
+};
+
+TEST_F(DirectorySource, UsersGroupsAndComputers)
+{
+    ASSERT_EQ(Read(Source(0, QStringLiteral("Alice*"))), QString());
+    ASSERT_EQ(Rows.size(), 1u);
+    ASSERT_EQ(Reader.FReadData.size(), 49u);
+    EXPECT_EQ(Reader.FReadData[14].FieldName, QStringLiteral("[distinguisedName]"));
+    EXPECT_EQ(Reader.FReadData[48].FieldName, QStringLiteral("[extensionAttribute15]"));
+    EXPECT_EQ(Reader.FieldDescs[0].DataType, QStringLiteral("STRING"));
+    const QStringList &alice = Rows[0].Values;
+    EXPECT_EQ(alice[0], QStringLiteral("cn=Alice Archer,ou=People,dc=ferrolin,dc=test"));
+    EXPECT_EQ(alice[6], QStringLiteral("01AB0102"));
+    EXPECT_EQ(alice[7], QStringLiteral("alice"));
+    EXPECT_EQ(alice[14], QString());
+    EXPECT_EQ(alice[31], QString());
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Reading List of Users")));
+
+    ASSERT_EQ(Read(Source(1, QStringLiteral("Staff"))), QString());
+    EXPECT_EQ(Column(2), QStringList{QStringLiteral("-2147483646")});
+    ASSERT_EQ(Read(Source(2, QString())), QString());
+    EXPECT_EQ(Column(9), QStringList{QStringLiteral("Debian GNU/Linux server")});
+}
+
+TEST_F(DirectorySource, MembershipRows)
+{
+    ASSERT_EQ(Read(Source(3, QStringLiteral("Alice*"))), QString());
+    EXPECT_EQ(
+        Values(),
+        (QStringList{
+            "cn=Staff,ou=Groups,dc=ferrolin,dc=test|cn=Alice Archer,ou=People,dc=ferrolin,dc=test",
+            "cn=Engineers,ou=Groups,dc=ferrolin,dc=test|cn=Alice Archer,ou=People,dc=ferrolin,dc=test"}));
+    ASSERT_EQ(Read(Source(3, QStringLiteral("Dave*"))), QString());
+    EXPECT_EQ(Values(), QStringList{"|cn=Dave Nogroup,ou=People,dc=ferrolin,dc=test"});
+
+    ASSERT_EQ(Read(Source(4, QStringLiteral("Staff"))), QString());
+    EXPECT_EQ(Column(1), (QStringList{"cn=Alice Archer,ou=People,dc=ferrolin,dc=test",
+                                      "cn=Bob Baker,ou=People,dc=ferrolin,dc=test",
+                                      "cn=Carol Cook,ou=People,dc=ferrolin,dc=test"}));
+    ASSERT_EQ(Read(Source(4, QStringLiteral("Empty"))), QString());
+    EXPECT_EQ(Values(), QStringList{"cn=Empty,ou=Groups,dc=ferrolin,dc=test|"});
+
+    TReaderConnection limited = Source(4, QStringLiteral("Staff"));
+    limited.ReadAllData = false;
+    limited.NoOfRecordsToRead = 2;
+    ASSERT_EQ(Read(limited), QString());
+    EXPECT_EQ(Rows.size(), 2u);
+    EXPECT_EQ(Log.count(QStringLiteral("Information: Read first 2 records/lines/messages")), 1);
+}
+
+TEST_F(DirectorySource, MasksFindOnlyWhatTheyName)
+{
+    // The mask is a name pattern; a filter hidden in it finds nothing.
+    ASSERT_EQ(Read(Source(0, QStringLiteral("*)(objectCategory=*"))), QString());
+    EXPECT_TRUE(Rows.empty());
+    ASSERT_EQ(Read(Source(0, QStringLiteral("Bo*"))), QString());
+    EXPECT_EQ(Column(1), QStringList{QStringLiteral("Bob Baker")});
+    // A blank mask reads every object of the kind.
+    ASSERT_EQ(Read(Source(2, QStringLiteral("  "))), QString());
+    EXPECT_EQ(Rows.size(), 1u);
+}
+
+TEST_F(DirectorySource, FailuresAreReported)
+{
+    EXPECT_TRUE(
+        Read(Source(7, QString())).startsWith(QStringLiteral("The Active Directory source 7 is none of")));
+    EXPECT_TRUE(Rows.empty());
+    TReaderConnection c = Source(0, QStringLiteral("Alice*"));
+    c.UserName = QStringLiteral("cn=Alice Archer,ou=People,dc=ferrolin,dc=test");
+    c.Password = QStringLiteral("wrong");
+    const QString error = Read(c);
+    EXPECT_TRUE(error.contains(QStringLiteral("refused the log-on"))) << error.toStdString();
+    EXPECT_TRUE(Rows.empty());
+    c.Password = serverFacts(QStringLiteral("slapd-ldaps"))->password;
+    EXPECT_EQ(Read(c), QString());
+    EXPECT_EQ(Rows.size(), 1u);
+}
+
+TEST_F(SystemSource, JdbcTablesAndQueries)
+{
+    UseTestJdbcDrivers();
+    const QString db = Dir + QStringLiteral("/s.db");
+    MakeSqliteDatabase(
+        db, QStringLiteral("CREATE TABLE sales (id INTEGER NOT NULL, Name TEXT, \"[Total]\" REAL);"
+                           "INSERT INTO sales VALUES (1, 'Ada', 2.5), (2, '', NULL), (3, 'Grace', 1);"
+                           "CREATE TABLE other (x TEXT);"));
+    TReaderConnection c;
+    c.ConnectionType = dsJDBC;
+    c.Server = QStringLiteral("jdbc:sqlite:") + db;
+    c.IsTable = true;
+    c.Tables = QStringLiteral("sales");
+    c.ReadAllData = true;
+    c.ReadAllTables = true;
+    c.CountRecords = true;
+    ASSERT_EQ(Read(c), QString());
+    EXPECT_EQ(Values(), (QStringList{"1|Ada|2.5", "2|~|~", "3|Grace|1.0"}));
+    EXPECT_EQ(Reader.FReadData[0].FieldName, QStringLiteral("[ID]"));
+    EXPECT_EQ(Reader.FReadData[1].FieldName, QStringLiteral("[NAME]"));
+    EXPECT_EQ(Reader.FReadData[2].FieldName, QStringLiteral("[TOTAL]"));
+    EXPECT_TRUE(Reader.FieldDescs[0].Mandatory);
+    EXPECT_FALSE(Reader.FieldDescs[1].Mandatory);
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 3 Record(s)")));
+
+    // A tables mask lists the tables through the bridge.
+    c.UseTablesMask = true;
+    c.TablesMask = QStringLiteral("oth*");
+    ASSERT_EQ(Read(c), QString());
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Found: 1 Table(s) to read")));
+
+    // A select statement whose count cannot be made only warns.
+    c.UseTablesMask = false;
+    c.IsTable = false;
+    c.SelectStatement = QStringLiteral("SELECT id FROM sales WHERE id > 1 ORDER BY id LIMIT 5");
+    ASSERT_EQ(Read(c), QString());
+    EXPECT_EQ(Values(), (QStringList{"2", "3"}));
+
+    c.ReadAllData = false;
+    c.NoOfRecordsToRead = 1;
+    ASSERT_EQ(Read(c), QString());
+    EXPECT_EQ(Values(), QStringList{"2"});
+
+    // The connection test of the source dialog.
+    TimpDM helper;
+    EXPECT_NO_THROW(helper.TestRConnection(c));
+
+    c.Server = QStringLiteral("jdbc:sqlite:") + Dir + QStringLiteral("/missing/none.db");
+    const QString error = Read(c);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Not able to read the data\r"))) << error.toStdString();
+    EXPECT_GT(error.size(), 27);
+    EXPECT_TRUE(Rows.empty());
+    try {
+        helper.TestRConnection(c);
+        ADD_FAILURE() << "a missing database passed the connection test";
+    } catch (const EZelError &failure) {
+        EXPECT_TRUE(failure.message().startsWith(QStringLiteral("Failed to connect:")));
+        EXPECT_GT(failure.message().size(), 18) << "no reason given";
+    }
+}
+
+class QueueSource : public SystemSource
+{
+protected:
+    QueueSource()
+    {
+        Reader.UseSourceKind(
+            MsmqSourceKindWith([this](const QString &Name) -> std::unique_ptr<TMessageQueue> {
+                OpenedName = Name;
+                return std::make_unique<TTestQueue>(Messages, QueueOpens);
+            }));
+        SetRegionalSettings(TFormatSettings::fixedEnglish());
+    }
+
+    static TReaderConnection Source()
+    {
+        TReaderConnection c;
+        c.ConnectionType = dsMQ;
+        c.QueueName = QStringLiteral("DIRECT=OS:host\\private$\\orders");
+        c.ReadAllTables = true;
+        return c;
+    }
+
+    void Fill(int Count)
+    {
+        for (int n = 1; n <= Count; ++n)
+            Messages->push_back({QStringLiteral("order %1").arg(n), QStringLiteral("body %1").arg(n), n % 8,
+                                 QDateTime(QDate(2024, 3, 1), QTime(10, 0, n), QTimeZone::utc()),
+                                 QDateTime(QDate(2024, 3, 1), QTime(10, 0, n + 1), QTimeZone::utc())});
+    }
+
+    std::shared_ptr<std::deque<TQueueMessage>> Messages = std::make_shared<std::deque<TQueueMessage>>();
+    bool QueueOpens = true;
+    QString OpenedName;
+};
+
+TEST_F(QueueSource, MessagesLeaveTheQueueOnceAccepted)
+{
+    Fill(3);
+    Messages->push_back({QString(), QByteArray("\x01\xAB", 2), 7, QDateTime(), QDateTime()});
+    ASSERT_EQ(Read(Source()), QString());
+    EXPECT_EQ(OpenedName, QStringLiteral("DIRECT=OS:host\\private$\\orders"));
+    ASSERT_EQ(Rows.size(), 4u);
+    EXPECT_EQ(Rows[0].Values,
+              (QStringList{"order 1", "body 1", "1", "3/1/2024 10:00:01 AM", "3/1/2024 10:00:02 AM"}));
+    // No label, a byte body, no times.
+    EXPECT_EQ(Rows[3].Values, (QStringList{"~", "01AB", "7", "~", "~"}));
+    EXPECT_EQ(Reader.FReadData[3].FieldName, QStringLiteral("[Sent Time]"));
+    EXPECT_EQ(Reader.FieldDescs[2].DataType, QStringLiteral("INTEGER"));
+    EXPECT_TRUE(Messages->empty());
+
+    Fill(5);
+    TReaderConnection limited = Source();
+    limited.ReadAllTables = false;
+    limited.NoOfTablesToRead = 2;
+    ASSERT_EQ(Read(limited), QString());
+    EXPECT_EQ(Rows.size(), 2u);
+    EXPECT_EQ(Messages->size(), 3u);
+    EXPECT_EQ(Messages->front().Label, QStringLiteral("order 3"));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 2 records/lines/messages")));
+}
+
+TEST_F(QueueSource, RejectedRowsKeepTheirMessages)
+{
+    Fill(3);
+    RejectAll = true;
+    ASSERT_EQ(Read(Source()), QString());
+    EXPECT_EQ(Rows.size(), 3u);
+    EXPECT_EQ(Messages->size(), 3u);
+}
+
+TEST_F(QueueSource, QueuesThatCannotBeRead)
+{
+    QueueOpens = false;
+    EXPECT_EQ(Read(Source()), QStringLiteral("Can't get access to queue:DIRECT=OS:host\\private$\\orders"));
+    TDataReader platform;
+    TReaderConnection c = Source();
+    platform.SetConnection(c);
+    try {
+        platform.ReadData();
+        ADD_FAILURE() << "the platform's queues were read";
+    } catch (const EZelError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Message queues are not available on this platform"));
+    }
+}
+
+} // namespace
