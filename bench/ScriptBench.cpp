@@ -94,7 +94,7 @@ void BM_CalculationsAndFilter(benchmark::State &State)
             if (!bridge.EvaluateFilter())
                 continue;
             for (int f = 0; f < 3; ++f)
-                targets[f].StrValue = bridge.Calculate(f);
+                bridge.Calculate(f, targets[f].StrValue);
             ++written;
         }
         benchmark::DoNotOptimize(targets[2].StrValue.size());

@@ -2,6 +2,7 @@
 
 #include "editor/ImpEdScriptReader.h"
 #include "editor/ImpEdScriptWriter.h"
+#include "editor/ImpEdSecrets.h"
 #include "engine/ZELImporter.h"
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelException.h"
@@ -122,6 +123,7 @@ void TImpEdModel::UpdateFieldsList()
         row.PK = target.PK;
         row.Mandatory = target.Mandatory;
         row.DBDefault = target.DBDefault;
+        row.Comments = target.Remark;
         row.MappingType = MappingTypeToStr(def.MappingType);
         row.MappedTo = block.MappedTo;
         row.Expression = block.Expression;
@@ -172,7 +174,7 @@ void TImpEdModel::OpenPackageFile(const QString &FileName)
 void TImpEdModel::SavePackageFile(const QString &FileName)
 {
     EncodeScript();
-    ::ferrolin::SavePackageFile(FileName, Script, LineBreak);
+    ::ferrolin::SavePackageFile(FileName, Script, LineBreak, HoldsSecret(Script));
     TemplateFileName = FileName;
 }
 

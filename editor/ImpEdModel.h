@@ -116,7 +116,8 @@ public:
     void SetScript(const QString &Text);
     // Opens a package file: one double quote is removed from each end, the path macro expanded.
     void OpenPackageFile(const QString &FileName);
-    // Encodes the package and saves it (UTF-8 with a byte-order mark, the loaded file's line break).
+    // Encodes the package and saves it (UTF-8 with a byte-order mark, the loaded file's line break);
+    // a package that holds a secret is saved readable by its owner alone.
     void SavePackageFile(const QString &FileName);
 
     // Character positions of data grid column Column (from 1): 7 pixels per character after a margin

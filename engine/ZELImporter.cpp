@@ -66,6 +66,7 @@ tZELImporter::tZELImporter()
         if (OnSetPackageVariable)
             OnSetPackageVariable(Name, Value);
     };
+    FScriptBridge.OnReadParameters = [this] { RefreshRowParameters(); };
 }
 
 tZELImporter::~tZELImporter()
@@ -140,8 +141,15 @@ void tZELImporter::SendRowToHost(const QString &Data)
         onWriteData(Data);
 }
 
+const StringArray &tZELImporter::Parameters()
+{
+    RefreshRowParameters();
+    return FParameters;
+}
+
 void tZELImporter::SetParameter(qint32 ParameterId, const QString &ParameterValue)
 {
+    RefreshRowParameters();
     if (ParameterId >= 0 && ParameterId < FParameters.size())
         FParameters[ParameterId] = ParameterValue;
 }

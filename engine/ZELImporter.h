@@ -94,7 +94,7 @@ public:
     void ReadFieldMapping(TZELFieldDef &TF);
     bool GoodScript() const { return FGoodScript; }
 
-    const StringArray &Parameters() const { return FParameters; }
+    const StringArray &Parameters();
     void SetParameter(qint32 ParameterId, const QString &ParameterValue);
 
     const QString &ApplicationSourceData() const { return FApplicationSourceData; }
@@ -234,6 +234,7 @@ private:
     // Field processors
     void BuildFieldProcessors();
     void SetRowParameters();
+    void RefreshRowParameters();
     bool ProcessFields();
     bool CheckRowFields();
     void CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
@@ -313,6 +314,10 @@ private:
     QStringList FFieldWarnings;
     TStatusInfo FStatusInfo;
     bool FDiscardRow = false;
+    // The row numbers of the parameters, written into FParameters only when someone reads them.
+    qint32 FRowLineNumber = 0;
+    qint32 FRowOutputNumber = 0;
+    bool FRowParametersStale = false;
 
     // The load-error file as it stood before the run: a file left by someone else is not ours.
     bool FErrorLogExisted = false;

@@ -16,12 +16,6 @@ namespace ferrolin {
 
 namespace {
 
-const QString &EmptyText()
-{
-    static const QString empty;
-    return empty;
-}
-
 TSQLTimeStamp TimeStampOf(const QDateTime &Value)
 {
     TSQLTimeStamp t;
@@ -36,10 +30,12 @@ TSQLTimeStamp TimeStampOf(const QDateTime &Value)
     return t;
 }
 
+// Text may be the field's own StrValue (a calculated value already in place).
 void SetText(TZELFieldDef &TF, const QString &Text)
 {
-    TF.StrValue = Text;
-    TF.AnsiStrValue = StringToAnsi(Text);
+    if (&Text != &TF.StrValue)
+        TF.StrValue = Text;
+    StringToAnsi(TF.StrValue, TF.AnsiStrValue);
     TF.ValueIsNull = false;
 }
 
@@ -110,11 +106,23 @@ void tZELImporter::BuildFieldProcessors()
     }
 }
 
+// The numbers are kept as they stand when the field processors start; their texts are made when a
+// script or the host reads them, so rows that never ask for them do not pay for the formatting.
 void tZELImporter::SetRowParameters()
 {
-    FParameters[spLineNumber] = QString::number(FCurRecNo);
+    FRowLineNumber = FCurRecNo;
+    FRowOutputNumber = FCurRecNo - FRejectedRecords - FFiltered;
+    FRowParametersStale = true;
+}
+
+void tZELImporter::RefreshRowParameters()
+{
+    if (!FRowParametersStale)
+        return;
+    FRowParametersStale = false;
+    FParameters[spLineNumber] = QString::number(FRowLineNumber);
     FParameters[spRecordNumber] = FParameters[spLineNumber];
-    FParameters[spOutputRecordNumber] = QString::number(FCurRecNo - FRejectedRecords - FFiltered);
+    FParameters[spOutputRecordNumber] = QString::number(FRowOutputNumber);
 }
 
 bool tZELImporter::ProcessFields()
@@ -123,10 +131,7 @@ bool tZELImporter::ProcessFields()
     bool rejected = false;
     for (qsizetype i = 0; i < qsizetype(FPaObjects.size()) && !rejected && !FDiscardRow; ++i) {
         const TPA &p = FPaObjects[i];
-        const QString &incoming = p.MappedToId >= 0 && p.MappedToId < qsizetype(FSourceFields.size())
-                                      ? FSourceFields[p.MappedToId].Value
-                                      : EmptyText();
-        (this->*p.AssignValue)(i, *p.TF, incoming, rejected);
+        (this->*p.AssignValue)(i, *p.TF, FScriptBridge.SourceText(p.MappedToId), rejected);
     }
     return rejected;
 }
@@ -137,9 +142,7 @@ bool tZELImporter::CheckRowFields()
     bool anyRejected = false;
     for (qsizetype i = 0; i < qsizetype(FPaObjects.size()); ++i) {
         const TPA &p = FPaObjects[i];
-        const QString &incoming = p.MappedToId >= 0 && p.MappedToId < qsizetype(FSourceFields.size())
-                                      ? FSourceFields[p.MappedToId].Value
-                                      : EmptyText();
+        const QString &incoming = FScriptBridge.SourceText(p.MappedToId);
         bool rejected = false;
         (this->*p.AssignValue)(i, *p.TF, incoming, rejected);
         anyRejected = anyRejected || rejected;
@@ -156,7 +159,10 @@ void tZELImporter::CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const Q
 void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QString &, bool &AssigmentFailed)
 {
     try {
-        SetText(TF, FScriptBridge.Calculate(&TF - FTargetFields.data()));
+        // The value goes straight into the field, reusing its text; the second stage validates and
+        // converts it once.
+        FScriptBridge.Calculate(&TF - FTargetFields.data(), TF.StrValue);
+        TF.ValueIsNull = false;
     } catch (const EZelError &e) {
         const QString reason =
             QStringLiteral("Record/Line:%1 Record rejected : Can't calculate expression%2 for  "
@@ -166,8 +172,7 @@ void tZELImporter::CalculateField(qsizetype Index, TZELFieldDef &TF, const QStri
         if (!ApplyErrorPolicy(TF, reason, nullptr, AssigmentFailed))
             return;
     }
-    const QString value = TF.StrValue;
-    (this->*FPaObjects[Index].AssignValueP2)(Index, TF, value, AssigmentFailed);
+    (this->*FPaObjects[Index].AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
 }
 
 bool tZELImporter::ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,

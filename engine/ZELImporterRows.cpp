@@ -10,6 +10,29 @@
 
 namespace ferrolin {
 
+namespace {
+
+// Names the reader's row as the current source values for as long as one row is processed, and
+// never longer, also when a stage raises.
+class TRowScope
+{
+public:
+    TRowScope(TZelScriptBridge &Bridge, const TTrValues &Row)
+        : FBridge(Bridge)
+    {
+        FBridge.SetRow(&Row);
+    }
+    ~TRowScope() { FBridge.SetRow(nullptr); }
+
+    TRowScope(const TRowScope &) = delete;
+    TRowScope &operator=(const TRowScope &) = delete;
+
+private:
+    TZelScriptBridge &FBridge;
+};
+
+} // namespace
+
 void tZELImporter::BindRowEntry()
 {
     const bool fullPath = FHasFilter || FHasCalculations || CheckData || FRConnection.CrossTable;
@@ -27,9 +50,16 @@ void tZELImporter::SetSourceValues(const TTrValues &Value)
 {
     if (Stopping())
         return;
-    const qsizetype n = std::min(qsizetype(FSourceFields.size()), qsizetype(Value.size()));
-    for (qsizetype i = 0; i < n; ++i) {
-        if (Value[i].ValueIsNull)
+    if (!FRConnection.CrossTable) {
+        // The stages read the reader's row in place while it is processed.
+        const TRowScope scope(FScriptBridge, Value);
+        (this->*FOnSetData)();
+        return;
+    }
+    // A cross-table line is rewritten block by block, so it is copied. A field the line lacks is
+    // empty, not the previous line's value.
+    for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i) {
+        if (i >= qsizetype(Value.size()) || Value[i].ValueIsNull)
             FSourceFields[i].Value.clear();
         else
             FSourceFields[i].Value = Value[i].StrValue;

@@ -21,12 +21,6 @@ QString fileNamePart(const QString &Path)
     return Path.mid(cut + 1);
 }
 
-// The text a calculation hands to the field: null and empty give an empty text.
-QString resultText(TScriptValue &&Value)
-{
-    return Value.isNull() ? QString() : std::move(Value).toText();
-}
-
 } // namespace
 
 TZelScriptBridge::TZelScriptBridge(const TFieldMaps &SourceFields, StringArray &Parameters,
@@ -42,12 +36,28 @@ TZelScriptBridge::TZelScriptBridge(const TFieldMaps &SourceFields, StringArray &
     FInterpreter.Host.SourceFieldIndex = [this](const QString &Reference) {
         return SourceFieldIndex(Reference);
     };
+    FInterpreter.Host.SourceFieldTexts = &FSourceTexts;
 }
 
 TZelScriptBridge::~TZelScriptBridge() = default;
 
+void TZelScriptBridge::SetRow(const TTrValues *Row)
+{
+    const size_t n = FSourceFields.size();
+    FSourceTexts.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (!Row)
+            FSourceTexts[i] = &FSourceFields[i].Value;
+        else if (i < Row->size() && !(*Row)[i].ValueIsNull)
+            FSourceTexts[i] = &(*Row)[i].StrValue;
+        else
+            FSourceTexts[i] = &FEmpty;
+    }
+}
+
 bool TZelScriptBridge::PrepareFilter(const QString &Filter)
 {
+    SetRow(nullptr);
     FFilterProgram.reset();
     FFilter = Filter;
     if (Filter.trimmed().isEmpty())
@@ -66,7 +76,8 @@ bool TZelScriptBridge::EvaluateFilter()
     if (!FFilterProgram)
         return true;
     try {
-        return FFilterProgram->Run().toBoolean();
+        FFilterProgram->Run(FFilterResult);
+        return FFilterResult.toBoolean();
     } catch (const EZelError &e) {
         // The message may quote a source value, which can be huge.
         throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') +
@@ -76,6 +87,7 @@ bool TZelScriptBridge::EvaluateFilter()
 
 bool TZelScriptBridge::PrepareCalculations(TZELFieldDefs &TargetFields)
 {
+    SetRow(nullptr);
     FCalculations.clear();
     FCalculations.resize(TargetFields.size());
     bool any = false;
@@ -102,7 +114,7 @@ bool TZelScriptBridge::PrepareCalculations(TZELFieldDefs &TargetFields)
     return any;
 }
 
-QString TZelScriptBridge::Calculate(qsizetype FieldIndex)
+void TZelScriptBridge::Calculate(qsizetype FieldIndex, QString &Text)
 {
     if (FieldIndex < 0 || FieldIndex >= static_cast<qsizetype>(FCalculations.size()))
         throw EZelError(QStringLiteral("No calculation for field %1").arg(FieldIndex));
@@ -110,7 +122,19 @@ QString TZelScriptBridge::Calculate(qsizetype FieldIndex)
     if (!calc.Program)
         throw EZelError(calc.Error.isEmpty() ? QStringLiteral("No calculation for field %1").arg(FieldIndex)
                                              : calc.Error);
-    return resultText(calc.Program->Run());
+    TScriptValue &result = calc.Result;
+    result.giveBuffer(std::move(Text));
+    calc.Program->Run(result);
+    // A number is written into the text the field had, as most calculations end in one.
+    if (result.kind() == svkInteger) {
+        const qint64 number = result.toInteger();
+        ScriptIntegerToText(number, result.textToFill());
+    } else if (result.kind() == svkFloat) {
+        const double number = result.toFloat();
+        ScriptFloatToText(number, result.textToFill());
+    }
+    // Null and empty give an empty text.
+    Text = result.isNull() ? QString() : std::move(result).toText();
 }
 
 void TZelScriptBridge::SourceChanged(const TReaderConnection &Connection)
@@ -158,11 +182,13 @@ const QString &TZelScriptBridge::SourceValue(const TScriptValue &Index) const
     }
     if (i < 0 || i >= static_cast<qint64>(FSourceFields.size()))
         throw EZelError(QStringLiteral("Source field index out of range: %1").arg(i));
-    return FSourceFields[static_cast<size_t>(i)].Value;
+    return SourceText(i);
 }
 
 QString TZelScriptBridge::SystemVariable(const QString &Name) const
 {
+    if (OnReadParameters)
+        OnReadParameters();
     const qsizetype i = FParameterNames.indexOf(Name);
     if (i < 0 || i >= FParameters.size())
         return QString();

@@ -15,19 +15,21 @@
 //
 // How the engine uses it (all on the engine's thread):
 //   - member:  TZelScriptBridge FScriptBridge{FSourceFields, FParameters, SystemParameterNames()};
-//              the bridge reads the source fields' current Value and the parameters by reference,
-//              so they must outlive it; the engine writes each row's values and parameters into
-//              them before it evaluates the row.
+//              the bridge reads the source fields and the parameters by reference, so they must
+//              outlive it. The current source values are the reader's row while SetRow names one
+//              (read in place, never copied), else the source fields' Value.
 //   - hooks:   OnWriteToLog (status, message) -> InternalSimpleWriteToLog; OnGetPackageVariable /
-//              OnSetPackageVariable forward to the host's handlers (leave empty when none).
+//              OnSetPackageVariable forward to the host's handlers (leave empty when none);
+//              OnReadParameters brings the parameters up to date before a script reads one, so
+//              the per-row numbers are written as text only when a script asks for them.
 //   - start:   FHasFilter := PrepareFilter(filter) (raises EZelError "Cannot execute filter ..."
 //              when the filter does not compile, which ends the run);
 //              FHasCalculations := PrepareCalculations(FTargetFields) (sets MappedTo to the
 //              expression as written and Expression to its rewritten form; a calculation that does
 //              not compile is logged once here and then fails on every row).
-//   - per row: FilterRow -> EvaluateFilter(); CalculateField -> TF.StrValue := Calculate(index of TF
-//              in FTargetFields); both raise EZelError (the field's error policy applies) or
-//              EZelAbort when the script calls Abort.
+//   - per row: FilterRow -> EvaluateFilter(); CalculateField -> Calculate(index of TF in
+//              FTargetFields, TF.StrValue); both raise EZelError (the field's error policy applies)
+//              or EZelAbort when the script calls Abort.
 //   - reader:  onSourceChanged -> SourceChanged(reader's current configuration).
 
 #include "foundation/ZelTypes.h"
@@ -57,6 +59,16 @@ public:
     std::function<void(const QString &Status, const QString &Message)> OnWriteToLog;
     TOnGetVariable OnGetPackageVariable;
     TOnSetVariable OnSetPackageVariable;
+    std::function<void()> OnReadParameters;
+
+    // The row whose texts are the current source values, or null for the source fields' Value. The
+    // row must stay unchanged while it is named.
+    void SetRow(const TTrValues *Row);
+    // The current text of source field Index: empty for a null value and for a field the row lacks.
+    const QString &SourceText(qsizetype Index) const
+    {
+        return Index >= 0 && Index < qsizetype(FSourceTexts.size()) ? *FSourceTexts[Index] : FEmpty;
+    }
 
     // False when the filter, trimmed, is empty; otherwise compiles it.
     bool PrepareFilter(const QString &Filter);
@@ -66,8 +78,16 @@ public:
 
     // Compiles every calculated field (mapping "Calculated" or "Script"); true when there is one.
     bool PrepareCalculations(TZELFieldDefs &TargetFields);
-    // The text of the calculation of target field FieldIndex for the current row.
-    QString Calculate(qsizetype FieldIndex);
+    // The text of the calculation of target field FieldIndex for the current row, into Text; the
+    // text Text held is reused when no one else holds it, so calculating every row costs no
+    // allocation where the script's routines can avoid one.
+    void Calculate(qsizetype FieldIndex, QString &Text);
+    QString Calculate(qsizetype FieldIndex)
+    {
+        QString text;
+        Calculate(FieldIndex, text);
+        return text;
+    }
 
     // The reader has opened another file or table.
     void SourceChanged(const TReaderConnection &Connection);
@@ -81,6 +101,8 @@ private:
         std::unique_ptr<TScriptProgram> Program;
         // The compile error, when the expression did not compile.
         QString Error;
+        // The working value of the runs.
+        TScriptValue Result;
     };
 
     TScriptCallback ResolveName(const QString &Name, int ArgCount);
@@ -92,12 +114,16 @@ private:
     void SetParameter(const char *Name, const QString &Value);
 
     const TFieldMaps &FSourceFields;
+    // The current text of every source field, which compiled scripts read in place.
+    std::vector<const QString *> FSourceTexts;
+    const QString FEmpty;
     StringArray &FParameters;
     QStringList FParameterNames;
     TScriptInterpreter FInterpreter;
     TkqHashStrings FVariables;
     QString FFilter;
     std::unique_ptr<TScriptProgram> FFilterProgram;
+    TScriptValue FFilterResult;
     std::vector<TCalculation> FCalculations;
 };
 

@@ -586,11 +586,13 @@ QStringList LoadPackageFile(const QString &FileName, QString *LineBreak)
     return SplitPackageLines(Text);
 }
 
-void SavePackageFile(const QString &FileName, const QStringList &Lines, const QString &LineBreak)
+void SavePackageFile(const QString &FileName, const QStringList &Lines, const QString &LineBreak, bool OwnerOnly)
 {
     QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly) || File.write(EncodePackageLines(Lines, LineBreak)) < 0 ||
-        !File.commit())
+    // The permissions go on the new file before it takes the old one's place.
+    if (!File.open(QIODevice::WriteOnly) ||
+        (OwnerOnly && !File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        File.write(EncodePackageLines(Lines, LineBreak)) < 0 || !File.commit())
         throw EZelError(QStringLiteral("Cannot write package file %1: %2").arg(FileName, File.errorString()));
 }
 

@@ -269,8 +269,10 @@ QByteArray EncodePackageLines(const QStringList &Lines, const QString &LineBreak
 // file's line break. Raises EZelError when the file cannot be read.
 QStringList LoadPackageFile(const QString &FileName, QString *LineBreak = nullptr);
 // Writes a package file in one step: an existing file is replaced only once the new one is complete.
+// With OwnerOnly (a package that holds a secret) the file is readable and writable by its owner alone.
 // Raises EZelError when the file cannot be written.
-void SavePackageFile(const QString &FileName, const QStringList &Lines, const QString &LineBreak);
+void SavePackageFile(const QString &FileName, const QStringList &Lines, const QString &LineBreak,
+                     bool OwnerOnly = false);
 
 // ---------------------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -74,7 +75,14 @@ struct Converters
     // Rebuilt in place: a move-assigned ICU converter of Qt 6.4 stops reporting errors.
     std::optional<QStringDecoder> decoder;
     std::optional<QStringEncoder> encoder;
+    // The code page writes the characters below 128 as their own codes, as nearly all do.
+    bool keepsAscii = false;
 };
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
 
 Converters &converters()
 {
@@ -89,6 +97,13 @@ Converters &converters()
         }
         const QByteArray latin = name.toLatin1();
         local.decoder.emplace(latin.constData(), QStringConverter::Flag::Stateless);
+        local.encoder.emplace(latin.constData(), QStringConverter::Flag::Stateless);
+        QString ascii(0x80, Qt::Uninitialized);
+        for (char16_t c = 0; c < 0x80; ++c)
+            ascii[c] = QChar(c);
+        QByteArray bytes = local.encoder->encode(ascii);
+        local.keepsAscii = !local.encoder->hasError() && bytes == ascii.toLatin1();
+        // A fresh encoder, as an error would stay with this one.
         local.encoder.emplace(latin.constData(), QStringConverter::Flag::Stateless);
         local.generation = generation;
     }
@@ -265,6 +280,21 @@ QByteArray StringToAnsi(const QString &Text)
         i += len;
     }
     return result;
+}
+
+void StringToAnsi(const QString &Text, QByteArray &Result)
+{
+    if (converters().keepsAscii && isAscii(Text)) {
+        // Narrowed into Result's own buffer, which it reuses when it holds it alone.
+        const qsizetype n = Text.size();
+        Result.resize(n);
+        char *out = Result.data();
+        const QChar *in = Text.constData();
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char(in[i].unicode());
+        return;
+    }
+    Result = StringToAnsi(Text);
 }
 
 bool TryStringToAnsi(const QString &Text, QByteArray &Result)

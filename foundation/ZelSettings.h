@@ -76,6 +76,9 @@ bool SetAnsiCodePage(const QString &Name, QString &Error);
 // cannot express become "?", as the platform's conversion does.
 QString AnsiToString(const QByteArray &Bytes);
 QByteArray StringToAnsi(const QString &Text);
+// The same into Result, reusing its buffer for text the code page writes as it stands (ASCII), so
+// a value that changes on every row costs no allocation.
+void StringToAnsi(const QString &Text, QByteArray &Result);
 // As StringToAnsi, but false (and Result unchanged) when a character cannot be expressed.
 bool TryStringToAnsi(const QString &Text, QByteArray &Result);
 

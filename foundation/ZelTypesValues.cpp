@@ -35,7 +35,10 @@ QDateTime QDateTimeFromDateTime(TDateTime Value)
         msecs -= MSecsPerDay;
     }
     const QDate date = dateTimeEpoch().addDays(static_cast<qint64>(whole));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
+    // A value is a wall-clock time of no zone: held as UTC so that no time of day falls into a gap
+    // of the local zone's daylight-saving rules (a local 02:30 on the night clocks skip that hour
+    // would be invalid).
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)), Qt::UTC);
 }
 
 } // namespace ferrolin

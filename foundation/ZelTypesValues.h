@@ -14,7 +14,8 @@ using TDateTime = double;
 
 // Wall-clock date and time of Value (no time-zone shift).
 TDateTime DateTimeFromQDateTime(const QDateTime &Value);
-// Local date and time of Value, rounded to the millisecond.
+// Wall-clock date and time of Value, rounded to the millisecond, as a QDateTime in UTC (no time-zone
+// shift, and valid for every time of day whatever the local zone's daylight-saving rules).
 QDateTime QDateTimeFromDateTime(TDateTime Value);
 
 // A date and time as the SQL drivers exchange it.

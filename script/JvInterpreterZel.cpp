@@ -3,11 +3,14 @@
 #include "script/ZelFuncCharacters.h"
 #include "script/ZelFuncChecksums.h"
 #include "script/ZelFuncConversions.h"
+#include "script/ZelFuncDateArithmetic.h"
+#include "script/ZelFuncDates.h"
 #include "script/ZelFuncEscaping.h"
 #include "script/ZelFuncExcel.h"
 #include "script/ZelFuncFiles.h"
 #include "script/ZelFuncRegex.h"
 #include "script/ZelFuncStrings.h"
+#include "script/ZelFunctionSupport.h"
 
 namespace ferrolin {
 
@@ -21,6 +24,14 @@ void RegisterZelFunctions(TScriptAdapter &Adapter)
     RegisterZelEscapingFunctions(Adapter);
     RegisterZelRegexFunctions(Adapter);
     RegisterZelExcelFunctions(Adapter);
+    RegisterZelDateFunctions(Adapter);
+    RegisterZelDateArithmeticFunctions(Adapter);
+    // Catalogued for the editor, but this program has no objects a calculation could run.
+    AddZelFunction(Adapter, "ExecuteObject", 1, [](TScriptValue &, const TScriptArgs &) {
+        throw EZelError(
+            QStringLiteral("not available: a calculation cannot run transformations, imports, SQL "
+                           "scripts or packages"));
+    });
 }
 
 } // namespace ferrolin

@@ -33,6 +33,7 @@ public:
 
     int Count() const { return FCount; }
     const TScriptValue &operator[](int Index) const { return FValues[Index]; }
+    // A variable parameter, to be changed in place.
     TScriptValue &Var(int Index) const { return FValues[Index]; }
 
 private:

@@ -9,450 +9,6 @@ namespace ferrolin {
 
 namespace {
 
-// --- Expression nodes --------------------------------------------------------------------------
-
-// Runs F; an error without a place gets the place of Where.
-template<typename F>
-auto placed(const TScriptExpr &Where, F &&f) -> decltype(f())
-{
-    try {
-        return f();
-    } catch (const EScriptError &) {
-        throw;
-    } catch (const EZelError &e) {
-        throw EScriptError(e.message(), Where.Line(), Where.Column());
-    }
-}
-
-class TConstExpr : public TScriptExpr
-{
-public:
-    TConstExpr(int Line, int Column, TScriptValue Value)
-        : TScriptExpr(Line, Column)
-        , FValue(std::move(Value))
-    {}
-    TScriptValue Eval(TScriptFrame &) const override { return FValue; }
-
-private:
-    TScriptValue FValue;
-};
-
-class TSlotExpr : public TScriptExpr
-{
-public:
-    TSlotExpr(int Line, int Column, int Slot)
-        : TScriptExpr(Line, Column)
-        , FSlot(Slot)
-    {}
-    TScriptValue Eval(TScriptFrame &Frame) const override { return Frame.Slots[FSlot]; }
-    int Slot() const override { return FSlot; }
-
-private:
-    int FSlot;
-};
-
-using TUnaryOp = TScriptValue (*)(const TScriptValue &);
-using TBinaryOp = TScriptValue (*)(const TScriptValue &, const TScriptValue &);
-
-class TUnaryExpr : public TScriptExpr
-{
-public:
-    TUnaryExpr(int Line, int Column, TUnaryOp Op, TScriptExprPtr Operand)
-        : TScriptExpr(Line, Column)
-        , FOp(Op)
-        , FOperand(std::move(Operand))
-    {}
-    TScriptValue Eval(TScriptFrame &Frame) const override
-    {
-        TScriptValue v = FOperand->Eval(Frame);
-        return placed(*this, [&] { return FOp(v); });
-    }
-
-private:
-    TUnaryOp FOp;
-    TScriptExprPtr FOperand;
-};
-
-class TBinaryExpr : public TScriptExpr
-{
-public:
-    TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right)
-        : TScriptExpr(Line, Column)
-        , FOp(Op)
-        , FLeft(std::move(Left))
-        , FRight(std::move(Right))
-    {}
-    TScriptValue Eval(TScriptFrame &Frame) const override
-    {
-        TScriptValue a = FLeft->Eval(Frame);
-        // Boolean "and" / "or" stop as soon as the left side decides.
-        if (a.kind() == svkBoolean) {
-            if (FOp == ScriptAnd && !a.toBoolean())
-                return false;
-            if (FOp == ScriptOr && a.toBoolean())
-                return true;
-        }
-        TScriptValue b = FRight->Eval(Frame);
-        // Two texts are joined onto the left one, which this node owns, instead of into a third;
-        // a chain of joins then grows one text.
-        if (FOp == ScriptAdd && a.isText() && b.isText()) {
-            a.appendText(b.text());
-            return a;
-        }
-        return placed(*this, [&] { return FOp(a, b); });
-    }
-
-private:
-    TBinaryOp FOp;
-    TScriptExprPtr FLeft;
-    TScriptExprPtr FRight;
-};
-
-class TCompareExpr : public TScriptExpr
-{
-public:
-    TCompareExpr(int Line, int Column, TScriptComparison Op, TScriptExprPtr Left, TScriptExprPtr Right)
-        : TScriptExpr(Line, Column)
-        , FOp(Op)
-        , FLeft(std::move(Left))
-        , FRight(std::move(Right))
-    {}
-    TScriptValue Eval(TScriptFrame &Frame) const override
-    {
-        TScriptValue a = FLeft->Eval(Frame);
-        TScriptValue b = FRight->Eval(Frame);
-        return placed(*this, [&] { return ScriptCompare(a, b, FOp); });
-    }
-
-private:
-    TScriptComparison FOp;
-    TScriptExprPtr FLeft;
-    TScriptExprPtr FRight;
-};
-
-class TCallExpr : public TScriptExpr
-{
-public:
-    TCallExpr(int Line, int Column, const TScriptCallback *Callback, TScriptCallback Owned,
-              std::vector<TScriptExprPtr> Args, quint32 VarParams)
-        : TScriptExpr(Line, Column)
-        , FOwned(std::move(Owned))
-        , FCallback(Callback ? Callback : &FOwned)
-        , FArgs(std::move(Args))
-        , FVarParams(VarParams)
-        , FValues(FArgs.size())
-    {}
-    TScriptValue Eval(TScriptFrame &Frame) const override
-    {
-        const int n = static_cast<int>(FArgs.size());
-        for (int i = 0; i < n; ++i)
-            FValues[i] = FArgs[i]->Eval(Frame);
-        TScriptValue result;
-        placed(*this, [&] { (*FCallback)(result, TScriptArgs(FValues.data(), n)); });
-        if (FVarParams != 0)
-            for (int i = 0; i < n; ++i)
-                if (FVarParams & (1u << i))
-                    Frame.Slots[FArgs[i]->Slot()] = FValues[i];
-        return result;
-    }
-
-private:
-    TScriptCallback FOwned;
-    const TScriptCallback *FCallback;
-    std::vector<TScriptExprPtr> FArgs;
-    quint32 FVarParams;
-    // Reused by every call, so a row's evaluation does not allocate the argument list.
-    mutable std::vector<TScriptValue> FValues;
-};
-
-// --- Statement nodes ---------------------------------------------------------------------------
-
-class TExprStmt : public TScriptStmt
-{
-public:
-    explicit TExprStmt(TScriptExprPtr Expr)
-        : FExpr(std::move(Expr))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        Frame.LastValue = FExpr->Eval(Frame);
-        return sfNormal;
-    }
-
-private:
-    TScriptExprPtr FExpr;
-};
-
-class TAssignStmt : public TScriptStmt
-{
-public:
-    TAssignStmt(int Slot, TScriptSlotType Type, TScriptExprPtr Expr)
-        : FSlot(Slot)
-        , FType(Type)
-        , FExpr(std::move(Expr))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        TScriptValue v = FExpr->Eval(Frame);
-        if (FType != sstVariant) {
-            v = placed(*FExpr, [&] { return ConvertToSlotType(v, FType); });
-        }
-        Frame.Slots[FSlot] = std::move(v);
-        if (FSlot == 0)
-            Frame.ResultAssigned = true;
-        return sfNormal;
-    }
-
-private:
-    int FSlot;
-    TScriptSlotType FType;
-    TScriptExprPtr FExpr;
-};
-
-class TBlockStmt : public TScriptStmt
-{
-public:
-    explicit TBlockStmt(TScriptStmts Body)
-        : FBody(std::move(Body))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override { return ExecScriptStmts(FBody, Frame); }
-
-private:
-    TScriptStmts FBody;
-};
-
-bool conditionOf(const TScriptExpr &Expr, TScriptFrame &Frame)
-{
-    const TScriptValue v = Expr.Eval(Frame);
-    return placed(Expr, [&] { return v.toBoolean(); });
-}
-
-class TIfStmt : public TScriptStmt
-{
-public:
-    TIfStmt(TScriptExprPtr Cond, TScriptStmtPtr Then, TScriptStmtPtr Else)
-        : FCond(std::move(Cond))
-        , FThen(std::move(Then))
-        , FElse(std::move(Else))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        if (conditionOf(*FCond, Frame))
-            return FThen ? FThen->Exec(Frame) : sfNormal;
-        return FElse ? FElse->Exec(Frame) : sfNormal;
-    }
-
-private:
-    TScriptExprPtr FCond;
-    TScriptStmtPtr FThen;
-    TScriptStmtPtr FElse;
-};
-
-// The flow after one pass of a loop body: true when the loop must stop, with Flow what to return.
-bool loopStops(TScriptFlow Body, TScriptFlow &Flow)
-{
-    if (Body == sfBreak) {
-        Flow = sfNormal;
-        return true;
-    }
-    if (Body == sfExit) {
-        Flow = sfExit;
-        return true;
-    }
-    return false;
-}
-
-class TWhileStmt : public TScriptStmt
-{
-public:
-    TWhileStmt(TScriptExprPtr Cond, TScriptStmtPtr Body)
-        : FCond(std::move(Cond))
-        , FBody(std::move(Body))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        TScriptFlow flow = sfNormal;
-        while (conditionOf(*FCond, Frame))
-            if (FBody && loopStops(FBody->Exec(Frame), flow))
-                break;
-        return flow;
-    }
-
-private:
-    TScriptExprPtr FCond;
-    TScriptStmtPtr FBody;
-};
-
-class TRepeatStmt : public TScriptStmt
-{
-public:
-    TRepeatStmt(TScriptStmts Body, TScriptExprPtr Cond)
-        : FBody(std::move(Body))
-        , FCond(std::move(Cond))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        TScriptFlow flow = sfNormal;
-        do {
-            if (loopStops(ExecScriptStmts(FBody, Frame), flow))
-                break;
-        } while (!conditionOf(*FCond, Frame));
-        return flow;
-    }
-
-private:
-    TScriptStmts FBody;
-    TScriptExprPtr FCond;
-};
-
-class TForStmt : public TScriptStmt
-{
-public:
-    TForStmt(int Slot, TScriptExprPtr From, TScriptExprPtr To, bool Down, TScriptStmtPtr Body)
-        : FSlot(Slot)
-        , FFrom(std::move(From))
-        , FTo(std::move(To))
-        , FDown(Down)
-        , FBody(std::move(Body))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        const qint64 from = boundOf(*FFrom, Frame);
-        const qint64 to = boundOf(*FTo, Frame);
-        TScriptFlow flow = sfNormal;
-        for (qint64 i = from; FDown ? i >= to : i <= to; FDown ? --i : ++i) {
-            Frame.Slots[FSlot] = i;
-            if (FSlot == 0)
-                Frame.ResultAssigned = true;
-            if (FBody && loopStops(FBody->Exec(Frame), flow))
-                break;
-        }
-        return flow;
-    }
-
-private:
-    static qint64 boundOf(const TScriptExpr &Expr, TScriptFrame &Frame)
-    {
-        const TScriptValue v = Expr.Eval(Frame);
-        return placed(Expr, [&] { return v.toInteger(); });
-    }
-
-    int FSlot;
-    TScriptExprPtr FFrom;
-    TScriptExprPtr FTo;
-    bool FDown;
-    TScriptStmtPtr FBody;
-};
-
-struct TCaseLabel
-{
-    TScriptExprPtr Low;
-    // Set for a range "Low..High".
-    TScriptExprPtr High;
-};
-
-struct TCaseBranch
-{
-    std::vector<TCaseLabel> Labels;
-    TScriptStmtPtr Body;
-};
-
-class TCaseStmt : public TScriptStmt
-{
-public:
-    TCaseStmt(TScriptExprPtr Selector, std::vector<TCaseBranch> Branches, TScriptStmts Else)
-        : FSelector(std::move(Selector))
-        , FBranches(std::move(Branches))
-        , FElse(std::move(Else))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        const TScriptValue v = FSelector->Eval(Frame);
-        for (const TCaseBranch &b : FBranches)
-            for (const TCaseLabel &l : b.Labels)
-                if (matches(v, l, Frame))
-                    return b.Body ? b.Body->Exec(Frame) : sfNormal;
-        return ExecScriptStmts(FElse, Frame);
-    }
-
-private:
-    bool matches(const TScriptValue &V, const TCaseLabel &L, TScriptFrame &Frame) const
-    {
-        const TScriptValue low = L.Low->Eval(Frame);
-        return placed(*L.Low, [&] {
-            if (!L.High)
-                return ScriptCompare(V, low, scEqual);
-            const TScriptValue high = L.High->Eval(Frame);
-            return ScriptCompare(V, low, scGreaterOrEqual) && ScriptCompare(V, high, scLessOrEqual);
-        });
-    }
-
-    TScriptExprPtr FSelector;
-    std::vector<TCaseBranch> FBranches;
-    TScriptStmts FElse;
-};
-
-class TTryFinallyStmt : public TScriptStmt
-{
-public:
-    TTryFinallyStmt(TScriptStmts Body, TScriptStmts Finally)
-        : FBody(std::move(Body))
-        , FFinally(std::move(Finally))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        TScriptFlow flow = sfNormal;
-        try {
-            flow = ExecScriptStmts(FBody, Frame);
-        } catch (...) {
-            ExecScriptStmts(FFinally, Frame);
-            throw;
-        }
-        const TScriptFlow after = ExecScriptStmts(FFinally, Frame);
-        return after != sfNormal ? after : flow;
-    }
-
-private:
-    TScriptStmts FBody;
-    TScriptStmts FFinally;
-};
-
-class TTryExceptStmt : public TScriptStmt
-{
-public:
-    TTryExceptStmt(TScriptStmts Body, TScriptStmts Handler)
-        : FBody(std::move(Body))
-        , FHandler(std::move(Handler))
-    {}
-    TScriptFlow Exec(TScriptFrame &Frame) const override
-    {
-        try {
-            return ExecScriptStmts(FBody, Frame);
-        } catch (const EZelError &) {
-        } catch (const EZelAbort &) {
-        }
-        return ExecScriptStmts(FHandler, Frame);
-    }
-
-private:
-    TScriptStmts FBody;
-    TScriptStmts FHandler;
-};
-
-class TFlowStmt : public TScriptStmt
-{
-public:
-    explicit TFlowStmt(TScriptFlow Flow)
-        : FFlow(Flow)
-    {}
-    TScriptFlow Exec(TScriptFrame &) const override { return FFlow; }
-
-private:
-    TScriptFlow FFlow;
-};
-
-// --- Parser ------------------------------------------------------------------------------------
-
 struct TSlotInfo
 {
     int Slot;
@@ -895,7 +451,8 @@ private:
             if (IsSymbol(symbol)) {
                 const TScriptToken t = Cur();
                 Next();
-                return std::make_unique<TCompareExpr>(t.Line, t.Column, op, std::move(left), ParseSimple());
+                return FoldConstants(
+                    std::make_unique<TCompareExpr>(t.Line, t.Column, op, std::move(left), ParseSimple()));
             }
         }
         return left;
@@ -939,7 +496,8 @@ private:
         while (TBinaryOp op = AddOperator()) {
             const TScriptToken t = Cur();
             Next();
-            left = std::make_unique<TBinaryExpr>(t.Line, t.Column, op, std::move(left), ParseTerm());
+            left = FoldConstants(
+                std::make_unique<TBinaryExpr>(t.Line, t.Column, op, std::move(left), ParseTerm()));
         }
         return left;
     }
@@ -950,7 +508,8 @@ private:
         while (TBinaryOp op = MulOperator()) {
             const TScriptToken t = Cur();
             Next();
-            left = std::make_unique<TBinaryExpr>(t.Line, t.Column, op, std::move(left), ParseFactor());
+            left = FoldConstants(
+                std::make_unique<TBinaryExpr>(t.Line, t.Column, op, std::move(left), ParseFactor()));
         }
         return left;
     }
@@ -960,11 +519,11 @@ private:
         const TScriptToken t = Cur();
         if (IsKeyword("NOT")) {
             Next();
-            return std::make_unique<TUnaryExpr>(t.Line, t.Column, ScriptNot, ParseFactor());
+            return FoldConstants(std::make_unique<TUnaryExpr>(t.Line, t.Column, ScriptNot, ParseFactor()));
         }
         if (IsSymbol("-")) {
             Next();
-            return std::make_unique<TUnaryExpr>(t.Line, t.Column, ScriptNegate, ParseFactor());
+            return FoldConstants(std::make_unique<TUnaryExpr>(t.Line, t.Column, ScriptNegate, ParseFactor()));
         }
         if (IsSymbol("+")) {
             Next();
@@ -974,8 +533,8 @@ private:
         if (IsSymbol("**")) {
             const TScriptToken op = Cur();
             Next();
-            return std::make_unique<TBinaryExpr>(op.Line, op.Column, ScriptPower, std::move(base),
-                                                 ParseFactor());
+            return FoldConstants(std::make_unique<TBinaryExpr>(op.Line, op.Column, ScriptPower,
+                                                               std::move(base), ParseFactor()));
         }
         return base;
     }
@@ -1102,13 +661,16 @@ private:
         if (index < 0)
             Fail(QStringLiteral("Unknown source field %1").arg(Spelling(T)), T);
         const QString callName = Quoted ? QStringLiteral("GetSFS") : QStringLiteral("GetSFF");
+        FRewrites.emplace_back(T.Start, T.Length,
+                               callName + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'));
+        // The row's text is read in place when the host offers it; otherwise through its calls.
+        if (FHost.SourceFieldTexts)
+            return std::make_unique<TFieldExpr>(T.Line, T.Column, *FHost.SourceFieldTexts, index, Quoted);
         TScriptCallback cb = HostCallback(callName.toUpper(), 1);
         if (!cb)
             Fail(QStringLiteral("Source fields cannot be read here: %1").arg(Spelling(T)), T);
         std::vector<TScriptExprPtr> args;
         args.push_back(std::make_unique<TConstExpr>(T.Line, T.Column, TScriptValue(qint64(index))));
-        FRewrites.emplace_back(T.Start, T.Length,
-                               callName + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'));
         return std::make_unique<TCallExpr>(T.Line, T.Column, nullptr, std::move(cb), std::move(args), 0);
     }
 
@@ -1129,37 +691,6 @@ private:
 
 } // namespace
 
-TScriptFlow ExecScriptStmts(const TScriptStmts &Stmts, TScriptFrame &Frame)
-{
-    for (const TScriptStmtPtr &s : Stmts) {
-        const TScriptFlow flow = s->Exec(Frame);
-        if (flow != sfNormal)
-            return flow;
-    }
-    return sfNormal;
-}
-
-TScriptValue ConvertToSlotType(const TScriptValue &Value, TScriptSlotType Type)
-{
-    if (Value.isNull())
-        return Value;
-    switch (Type) {
-    case sstInteger:
-        return Value.toInteger();
-    case sstFloat:
-        return Value.toFloat();
-    case sstText:
-        return Value.toText();
-    case sstBoolean:
-        return Value.toBoolean();
-    case sstDateTime:
-        return TScriptValue::dateTime(Value.toDateTime());
-    case sstVariant:
-        break;
-    }
-    return Value;
-}
-
 std::unique_ptr<TScriptProgramImpl> CompileScript(const QString &Source, const TScriptAdapter &Adapter,
                                                   const TScriptHost &Host)
 {
@@ -1167,6 +698,9 @@ std::unique_ptr<TScriptProgramImpl> CompileScript(const QString &Source, const T
     program->Source = Source;
     TParser(program->Source, Adapter, Host, *program).ParseProgram();
     program->Frame.Slots = program->SlotDefaults;
+    if (program->Body.size() == 1 && program->SlotDefaults.size() == 1 && program->ConstantInits.empty())
+        if (const auto *statement = dynamic_cast<const TExprStmt *>(program->Body.front().get()))
+            program->SingleExpression = &statement->Expression();
     return program;
 }
 

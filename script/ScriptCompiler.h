@@ -17,6 +17,9 @@ public:
     std::vector<TScriptValue> SlotDefaults;
     std::vector<std::pair<int, TScriptExprPtr>> ConstantInits;
     TScriptFrame Frame;
+    // Set when the script is one expression and declares nothing (most calculations and filters):
+    // a run then only evaluates it.
+    const TScriptExpr *SingleExpression = nullptr;
 };
 
 // Raises EScriptError at the first fault.

@@ -221,10 +221,10 @@ QString dateOrder()
     return order.size() == 3 ? order : QStringLiteral("MDY");
 }
 
-bool isDateSeparator(QChar c)
+bool isDateSeparator(QChar C)
 {
-    return c == RegionalSettings().DateSeparator || c == QLatin1Char('/') || c == QLatin1Char('-') ||
-           c == QLatin1Char('.');
+    return C == RegionalSettings().DateSeparator || C == QLatin1Char('/') || C == QLatin1Char('-') ||
+           C == QLatin1Char('.');
 }
 
 } // namespace
@@ -252,6 +252,43 @@ bool TryEncodeTimeValue(int Hour, int Minute, int Second, int MSec, TDateTime &V
         return false;
     Value = (((Hour * 60.0 + Minute) * 60.0 + Second) * 1000.0 + MSec) / 86400000.0;
     return true;
+}
+
+TDateTime CombineDateTimeValue(TDateTime Date, TDateTime Time)
+{
+    return Date < 0 ? Date - Time : Date + Time;
+}
+
+bool TryIncMonthValue(TDateTime Value, qint64 Months, TDateTime &Result)
+{
+    const QDateTime dt = QDateTimeFromDateTime(Value);
+    // Beyond 120,000 months every date leaves the years 1 to 9999.
+    if (!dt.isValid() || Months < -120000 || Months > 120000)
+        return false;
+    const QDate moved = dt.date().addMonths(static_cast<int>(Months));
+    if (!moved.isValid() || moved.year() < 1 || moved.year() > 9999)
+        return false;
+    Result = DateTimeFromQDateTime(QDateTime(moved, dt.time(), Qt::UTC));
+    return true;
+}
+
+qint64 DateTimeToMilliseconds(TDateTime Value)
+{
+    constexpr double msPerDay = 86400000.0;
+    const double whole = std::trunc(Value);
+    return qint64(whole) * 86400000 + std::llround(std::fabs(Value - whole) * msPerDay);
+}
+
+TDateTime MillisecondsToDateTime(qint64 Milliseconds)
+{
+    constexpr qint64 msPerDay = 86400000;
+    qint64 days = Milliseconds / msPerDay;
+    qint64 ofDay = Milliseconds % msPerDay;
+    if (ofDay < 0) {
+        days -= 1;
+        ofDay += msPerDay;
+    }
+    return CombineDateTimeValue(double(days), double(ofDay) / double(msPerDay));
 }
 
 bool TryStrToDateText(const QString &Text, TDateTime &Value)
@@ -373,7 +410,7 @@ bool TryStrToDateTimeText(const QString &Text, TDateTime &Value)
     }
     if (!TryStrToTimeText(t.mid(blank + 1), time))
         return false;
-    Value = date < 0 ? date - time : date + time;
+    Value = CombineDateTimeValue(date, time);
     return true;
 }
 

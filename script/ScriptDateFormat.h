@@ -26,5 +26,19 @@ bool TryStrToDateTimeText(const QString &Text, TDateTime &Value);
 bool TryEncodeDateValue(int Year, int Month, int Day, TDateTime &Value);
 // The fraction of a day, false unless hour < 24, minute < 60, second < 60 and msec < 1000.
 bool TryEncodeTimeValue(int Hour, int Minute, int Second, int MSec, TDateTime &Value);
+// Date plus time, as a date-time value counts them (before 1899-12-30 the time counts backwards).
+TDateTime CombineDateTimeValue(TDateTime Date, TDateTime Time);
+
+// Value moved by Months calendar months: a day beyond the new month's end becomes its last day and
+// the time of day stays; false when the result leaves the years 1 to 9999.
+bool TryIncMonthValue(TDateTime Value, qint64 Months, TDateTime &Result);
+
+// A date-time value as whole milliseconds since 1899-12-30 00:00 (the time of day to the nearest
+// millisecond), and back.
+qint64 DateTimeToMilliseconds(TDateTime Value);
+TDateTime MillisecondsToDateTime(qint64 Milliseconds);
+
+// Milliseconds of the day 1970-01-01 00:00 as DateTimeToMilliseconds counts them.
+constexpr qint64 UnixEpochMilliseconds = 25569LL * 86400000;
 
 } // namespace ferrolin

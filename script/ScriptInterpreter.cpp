@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace ferrolin {
 
 namespace {
@@ -11,16 +13,21 @@ namespace {
 // The working folder of the running script; empty means the process's own.
 thread_local QString gScriptDir;
 
-// Restores the working folder of an enclosing run when a run ends, however it ends.
+// Starts a run in the process's folder and restores the working folder of an enclosing run when
+// the run ends, however it ends. Runs that never change the folder touch nothing.
 class TScriptDirScope
 {
 public:
     TScriptDirScope()
-        : FSaved(std::move(gScriptDir))
     {
-        gScriptDir.clear();
+        if (!gScriptDir.isEmpty())
+            FSaved = std::exchange(gScriptDir, QString());
     }
-    ~TScriptDirScope() { gScriptDir = std::move(FSaved); }
+    ~TScriptDirScope()
+    {
+        if (!gScriptDir.isEmpty() || !FSaved.isEmpty())
+            gScriptDir = std::move(FSaved);
+    }
 
 private:
     QString FSaved;
@@ -36,18 +43,33 @@ TScriptProgram::~TScriptProgram() = default;
 
 TScriptValue TScriptProgram::Run()
 {
+    TScriptValue result;
+    Run(result);
+    // What the value borrowed from (a constant, the row) may not outlive it.
+    return std::move(result).owned();
+}
+
+void TScriptProgram::Run(TScriptValue &Result)
+{
     TScriptDirScope dirScope;
     TScriptFrame &frame = FImpl->Frame;
+    if (FImpl->SingleExpression) {
+        FImpl->SingleExpression->Eval(frame, Result);
+        return;
+    }
     const size_t n = FImpl->SlotDefaults.size();
     for (size_t i = 0; i < n; ++i)
         frame.Slots[i] = FImpl->SlotDefaults[i];
-    for (const auto &[slot, init] : FImpl->ConstantInits)
-        frame.Slots[slot] = init->Eval(frame);
+    for (const auto &[slot, init] : FImpl->ConstantInits) {
+        TScriptValue value;
+        init->Eval(frame, value);
+        frame.Slots[slot] = std::move(value);
+    }
     frame.ResultAssigned = false;
-    frame.LastValue = TScriptValue();
+    frame.LastValue.clear();
     ExecScriptStmts(FImpl->Body, frame);
     // The next run starts from the defaults again, so the value is handed over, not copied.
-    return std::move(frame.ResultAssigned ? frame.Slots[0] : frame.LastValue);
+    Result = std::move(frame.ResultAssigned ? frame.Slots[0] : frame.LastValue);
 }
 
 const QString &TScriptProgram::Source() const

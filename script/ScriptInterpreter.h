@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ferrolin {
 
@@ -34,6 +35,10 @@ struct TScriptHost
     std::function<TScriptCallback(const QString &UpperName, int ArgCount)> ResolveName;
     // The index of the source field a reference names ("[CITY]", "CITY"), or -1 when there is none.
     std::function<int(const QString &Reference)> SourceFieldIndex;
+    // The current row's text of each source field, by index, kept current by the host; the texts
+    // must stay as they are while a run reads them. When set, references read them in place
+    // instead of calling GETSFF and GETSFS.
+    const std::vector<const QString *> *SourceFieldTexts = nullptr;
 };
 
 class TScriptProgramImpl;
@@ -51,6 +56,10 @@ public:
     // routines starts as the process's own. Raises EScriptError or EZelAbort. A program keeps its
     // working storage between runs, so it is run by one thread at a time.
     TScriptValue Run();
+    // The same into Result, for a host that runs the program on every row: a text result reuses
+    // Result's spare buffer, and it may borrow from the script's constants and from the row the
+    // host named, so the host reads it before either changes.
+    void Run(TScriptValue &Result);
 
     // The script as written, and with every source-field reference written as GetSFF(j) / GetSFS(j).
     const QString &Source() const;

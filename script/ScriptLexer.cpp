@@ -39,7 +39,7 @@ private:
     qsizetype FLineStart = 0;
 
     int Column() const { return static_cast<int>(FPos - FLineStart) + 1; }
-    QChar At(qsizetype i) const { return i < FSrc.size() ? FSrc.at(i) : QChar(); }
+    QChar At(qsizetype I) const { return I < FSrc.size() ? FSrc.at(I) : QChar(); }
     QChar Cur() const { return At(FPos); }
 
     [[noreturn]] void Fail(const QString &Reason, int Line, int Col) const
@@ -89,58 +89,58 @@ private:
             Advance();
     }
 
-    static bool IsNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-    static bool IsNamePart(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+    static bool IsNameStart(QChar C) { return C.isLetter() || C == QLatin1Char('_'); }
+    static bool IsNamePart(QChar C) { return C.isLetterOrNumber() || C == QLatin1Char('_'); }
 
-    void ReadToken(TScriptToken &t)
+    void ReadToken(TScriptToken &T)
     {
         const QChar c = Cur();
         if (IsNameStart(c)) {
             const qsizetype start = FPos;
             while (IsNamePart(Cur()))
                 Advance();
-            t.Kind = stkName;
-            t.Text = FSrc.mid(start, FPos - start).toUpper();
+            T.Kind = stkName;
+            T.Text = FSrc.mid(start, FPos - start).toUpper();
             return;
         }
         if (c.isDigit() || (c == QLatin1Char('$') && IsHexDigit(At(FPos + 1)))) {
-            ReadNumber(t);
+            ReadNumber(T);
             return;
         }
         if (c == QLatin1Char('\'') ||
             (c == QLatin1Char('#') && (At(FPos + 1).isDigit() || At(FPos + 1) == QLatin1Char('$')))) {
-            ReadText(t);
+            ReadText(T);
             return;
         }
         if (c == QLatin1Char('[') || c == QLatin1Char('"')) {
-            ReadFieldRef(t, c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'));
+            ReadFieldRef(T, c == QLatin1Char('[') ? QLatin1Char(']') : QLatin1Char('"'));
             return;
         }
         static const char *const twoChar[] = {":=", "<>", "<=", ">=", "**", ".."};
         for (const char *op : twoChar) {
             if (c == QLatin1Char(op[0]) && At(FPos + 1) == QLatin1Char(op[1])) {
-                t.Kind = stkSymbol;
-                t.Text = QString::fromLatin1(op);
+                T.Kind = stkSymbol;
+                T.Text = QString::fromLatin1(op);
                 Advance();
                 Advance();
                 return;
             }
         }
         if (QStringLiteral("+-*/%=<>(),;:.").contains(c)) {
-            t.Kind = stkSymbol;
-            t.Text = QString(c);
+            T.Kind = stkSymbol;
+            T.Text = QString(c);
             Advance();
             return;
         }
         Fail(QStringLiteral("Invalid character '%1'").arg(c), FLine, Column());
     }
 
-    static bool IsHexDigit(QChar c)
+    static bool IsHexDigit(QChar C)
     {
-        return c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'));
+        return C.isDigit() || (C.toUpper() >= QLatin1Char('A') && C.toUpper() <= QLatin1Char('F'));
     }
 
-    void ReadNumber(TScriptToken &t)
+    void ReadNumber(TScriptToken &T)
     {
         const qsizetype start = FPos;
         if (Cur() == QLatin1Char('$')) {
@@ -148,11 +148,11 @@ private:
             while (IsHexDigit(Cur()))
                 Advance();
             bool ok = false;
-            t.Kind = stkInteger;
-            t.IntValue = static_cast<qint64>(FSrc.mid(start + 1, FPos - start - 1).toULongLong(&ok, 16));
+            T.Kind = stkInteger;
+            T.IntValue = static_cast<qint64>(FSrc.mid(start + 1, FPos - start - 1).toULongLong(&ok, 16));
             if (!ok)
-                Fail(QStringLiteral("Invalid number '%1'").arg(FSrc.mid(start, FPos - start)), t.Line,
-                     t.Column);
+                Fail(QStringLiteral("Invalid number '%1'").arg(FSrc.mid(start, FPos - start)), T.Line,
+                     T.Column);
             return;
         }
         while (Cur().isDigit())
@@ -177,21 +177,21 @@ private:
         const QString text = FSrc.mid(start, FPos - start);
         bool ok = false;
         if (!isFloat) {
-            t.IntValue = text.toLongLong(&ok);
+            T.IntValue = text.toLongLong(&ok);
             if (ok) {
-                t.Kind = stkInteger;
+                T.Kind = stkInteger;
                 return;
             }
         }
-        t.Kind = stkFloat;
-        t.FloatValue = text.toDouble(&ok);
+        T.Kind = stkFloat;
+        T.FloatValue = text.toDouble(&ok);
         if (!ok)
-            Fail(QStringLiteral("Invalid number '%1'").arg(text), t.Line, t.Column);
+            Fail(QStringLiteral("Invalid number '%1'").arg(text), T.Line, T.Column);
     }
 
-    void ReadText(TScriptToken &t)
+    void ReadText(TScriptToken &T)
     {
-        t.Kind = stkText;
+        T.Kind = stkText;
         QString value;
         for (;;) {
             if (Cur() == QLatin1Char('\'')) {
@@ -232,10 +232,10 @@ private:
                 break;
             }
         }
-        t.Text = value;
+        T.Text = value;
     }
 
-    void ReadFieldRef(TScriptToken &t, QChar Close)
+    void ReadFieldRef(TScriptToken &T, QChar Close)
     {
         const int line = FLine, col = Column();
         const bool bracket = Close == QLatin1Char(']');
@@ -249,8 +249,8 @@ private:
                  line, col);
         const QString inner = FSrc.mid(start, FPos - start);
         Advance();
-        t.Kind = bracket ? stkFieldRef : stkQuotedFieldRef;
-        t.Text = bracket ? QLatin1Char('[') + inner + QLatin1Char(']') : inner;
+        T.Kind = bracket ? stkFieldRef : stkQuotedFieldRef;
+        T.Text = bracket ? QLatin1Char('[') + inner + QLatin1Char(']') : inner;
     }
 };
 

@@ -16,4 +16,8 @@ void RegisterStandardDateRoutines(TScriptAdapter &Adapter);
 void RegisterStandardFileRoutines(TScriptAdapter &Adapter);
 void RegisterStandardMathRoutines(TScriptAdapter &Adapter);
 
+// The text of Text with its letters a to z (Upper false: A to Z) changed, into Result: a text with
+// nothing to change is handed on as it is, a changed one is written into Result's own buffer.
+void SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper);
+
 } // namespace ferrolin

@@ -15,61 +15,75 @@ qint64 integerText(const QString &S)
 
 } // namespace
 
-void RegisterStandardConversionRoutines(TScriptAdapter &A)
+void RegisterStandardConversionRoutines(TScriptAdapter &Adapter)
 {
-    const QString SysUtils = QStringLiteral("SysUtils");
-    A.AddFunction(
-        SysUtils, QStringLiteral("IntToStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = QString::number(a[0].toInteger()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("IntToHex"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const qint64 v = a[0].toInteger();
+    const QString sysUtils = QStringLiteral("SysUtils");
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("IntToStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            ScriptIntegerToText(Args[0].toInteger(), Result.textToFill());
+        },
+        1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("IntToHex"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const qint64 v = Args[0].toInteger();
             // Negative values show their two's complement in the width of their type.
             const quint64 bits =
                 (v >= INT32_MIN && v <= INT32_MAX) ? static_cast<quint32>(v) : static_cast<quint64>(v);
-            const int digits = static_cast<int>(std::clamp<qint64>(a[1].toInteger(), 0, 32));
-            R = QString::number(bits, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+            const int digits = static_cast<int>(std::clamp<qint64>(Args[1].toInteger(), 0, 32));
+            Result = QString::number(bits, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("StrToInt"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = integerText(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("StrToIntDef"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            qint64 v = 0;
-            R = ScriptTextToInteger(a[0].toText(), v) ? v : a[1].toInteger();
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("StrToInt"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            Result = integerText(Args[0].textOf(buffer));
+        },
+        1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("StrToIntDef"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            qint64 value = 0;
+            Result = ScriptTextToInteger(Args[0].textOf(buffer), value) ? value : Args[1].toInteger();
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("FloatToStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = ScriptFloatToText(a[0].toFloat()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("StrToFloat"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString s = a[0].toText();
-            double v = 0;
-            if (!ScriptTextToFloat(s, v))
-                ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
-            R = v;
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("FloatToStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            ScriptFloatToText(Args[0].toFloat(), Result.textToFill());
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("DateToStr"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = FormatDateTimeText(QStringLiteral("ddddd"), a[0].toDateTime());
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("StrToFloat"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            const QString &text = Args[0].textOf(buffer);
+            double value = 0;
+            if (!ScriptTextToFloat(text, value))
+                ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+            Result = value;
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("TimeToStr"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = FormatDateTimeText(QStringLiteral("tt"), a[0].toDateTime());
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("DateToStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = FormatDateTimeText(QStringLiteral("ddddd"), Args[0].toDateTime());
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("DateTimeToStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = FormatDateTimeText(QString(), a[0].toDateTime()); },
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("TimeToStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = FormatDateTimeText(QStringLiteral("tt"), Args[0].toDateTime());
+        },
+        1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("DateTimeToStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = FormatDateTimeText(QString(), Args[0].toDateTime());
+        },
         1);
     using TReader = bool (*)(const QString &, TDateTime &);
     const std::pair<const char *, std::pair<TReader, const char *>> readers[] = {
@@ -79,14 +93,14 @@ void RegisterStandardConversionRoutines(TScriptAdapter &A)
     for (const auto &[name, reader] : readers) {
         const TReader read = reader.first;
         const QString message = QString::fromLatin1(reader.second);
-        A.AddFunction(
-            SysUtils, QString::fromLatin1(name),
-            [read, message](TScriptValue &R, const TScriptArgs &a) {
-                const QString s = a[0].toText();
+        Adapter.AddFunction(
+            sysUtils, QString::fromLatin1(name),
+            [read, message](TScriptValue &Result, const TScriptArgs &Args) {
+                const QString s = Args[0].toText();
                 TDateTime v = 0;
                 if (!read(s, v))
                     ScriptArgumentError(message.arg(s));
-                R = TScriptValue::dateTime(v);
+                Result = TScriptValue::dateTime(v);
             },
             1);
     }

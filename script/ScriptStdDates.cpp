@@ -1,8 +1,8 @@
+#include "script/ScriptClock.h"
 #include "script/ScriptDateFormat.h"
 #include "script/ScriptStandardUnits.h"
 
 #include <QDate>
-#include <QDateTime>
 
 #include <cmath>
 
@@ -10,14 +10,9 @@ namespace ferrolin {
 
 namespace {
 
-int intArg(const TScriptArgs &a, int i)
+int intArg(const TScriptArgs &Args, int I)
 {
-    return static_cast<int>(std::clamp<qint64>(a[i].toInteger(), INT32_MIN, INT32_MAX));
-}
-
-TDateTime nowValue()
-{
-    return DateTimeFromQDateTime(QDateTime::currentDateTime());
+    return static_cast<int>(std::clamp<qint64>(Args[I].toInteger(), INT32_MIN, INT32_MAX));
 }
 
 bool isLeapYear(qint64 Year)
@@ -25,78 +20,76 @@ bool isLeapYear(qint64 Year)
     return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
 }
 
-// The day of Value moved by Months calendar months; a day beyond the target month's end becomes
-// its last day; the time of day stays.
 TDateTime incMonth(TDateTime Value, qint64 Months)
 {
-    const QDateTime dt = QDateTimeFromDateTime(Value);
-    if (!dt.isValid())
+    TDateTime moved = 0;
+    if (!TryIncMonthValue(Value, Months, moved))
         ScriptArgumentError(QStringLiteral("Invalid argument to date encode"));
-    const QDate moved = dt.date().addMonths(static_cast<int>(std::clamp<qint64>(Months, -120000, 120000)));
-    if (!moved.isValid() || moved.year() < 1 || moved.year() > 9999)
-        ScriptArgumentError(QStringLiteral("Invalid argument to date encode"));
-    return DateTimeFromQDateTime(QDateTime(moved, dt.time()));
+    return moved;
 }
 
 } // namespace
 
-void RegisterStandardDateRoutines(TScriptAdapter &A)
+void RegisterStandardDateRoutines(TScriptAdapter &Adapter)
 {
-    const QString SysUtils = QStringLiteral("SysUtils");
-    A.AddFunction(
-        SysUtils, QStringLiteral("EncodeDate"),
-        [](TScriptValue &R, const TScriptArgs &a) {
+    const QString sysUtils = QStringLiteral("SysUtils");
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("EncodeDate"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
             TDateTime v = 0;
-            if (!TryEncodeDateValue(intArg(a, 0), intArg(a, 1), intArg(a, 2), v))
+            if (!TryEncodeDateValue(intArg(Args, 0), intArg(Args, 1), intArg(Args, 2), v))
                 ScriptArgumentError(QStringLiteral("Invalid argument to date encode"));
-            R = TScriptValue::dateTime(v);
+            Result = TScriptValue::dateTime(v);
         },
         3);
-    A.AddFunction(
-        SysUtils, QStringLiteral("EncodeTime"),
-        [](TScriptValue &R, const TScriptArgs &a) {
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("EncodeTime"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
             TDateTime v = 0;
-            if (!TryEncodeTimeValue(intArg(a, 0), intArg(a, 1), intArg(a, 2), intArg(a, 3), v))
+            if (!TryEncodeTimeValue(intArg(Args, 0), intArg(Args, 1), intArg(Args, 2), intArg(Args, 3), v))
                 ScriptArgumentError(QStringLiteral("Invalid argument to time encode"));
-            R = TScriptValue::dateTime(v);
+            Result = TScriptValue::dateTime(v);
         },
         4);
-    A.AddFunction(
-        SysUtils, QStringLiteral("DayOfWeek"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QDateTime dt = QDateTimeFromDateTime(a[0].toDateTime());
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("DayOfWeek"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QDateTime dt = QDateTimeFromDateTime(Args[0].toDateTime());
             if (!dt.isValid())
                 ScriptArgumentError(QStringLiteral("Invalid argument to date encode"));
             // Sunday is 1, Saturday 7.
-            R = qint64(dt.date().dayOfWeek() % 7 + 1);
+            Result = qint64(dt.date().dayOfWeek() % 7 + 1);
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("Now"),
-        [](TScriptValue &R, const TScriptArgs &) { R = TScriptValue::dateTime(nowValue()); }, 0);
-    A.AddFunction(
-        SysUtils, QStringLiteral("Date"),
-        [](TScriptValue &R, const TScriptArgs &) { R = TScriptValue::dateTime(std::floor(nowValue())); }, 0);
-    A.AddFunction(
-        SysUtils, QStringLiteral("Time"),
-        [](TScriptValue &R, const TScriptArgs &) {
-            const TDateTime now = nowValue();
-            R = TScriptValue::dateTime(now - std::floor(now));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("Now"),
+        [](TScriptValue &Result, const TScriptArgs &) { Result = TScriptValue::dateTime(ScriptNow()); }, 0);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("Date"),
+        [](TScriptValue &Result, const TScriptArgs &) {
+            Result = TScriptValue::dateTime(std::floor(ScriptNow()));
         },
         0);
-    A.AddFunction(
-        SysUtils, QStringLiteral("IncMonth"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = TScriptValue::dateTime(incMonth(a[0].toDateTime(), a[1].toInteger()));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("Time"),
+        [](TScriptValue &Result, const TScriptArgs &) {
+            const TDateTime now = ScriptNow();
+            Result = TScriptValue::dateTime(now - std::floor(now));
+        },
+        0);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("IncMonth"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = TScriptValue::dateTime(incMonth(Args[0].toDateTime(), Args[1].toInteger()));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("IsLeapYear"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = isLeapYear(a[0].toInteger()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("FormatDateTime"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = FormatDateTimeText(a[0].toText(), a[1].toDateTime());
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("IsLeapYear"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = isLeapYear(Args[0].toInteger()); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("FormatDateTime"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = FormatDateTimeText(Args[0].toText(), Args[1].toDateTime());
         },
         2);
 }

@@ -65,15 +65,15 @@ QString extractDrive(const QString &Name)
     return QString();
 }
 
-QString pathArg(const TScriptArgs &a, int i)
+QString pathArg(const TScriptArgs &Args, int I)
 {
-    return ScriptAbsolutePath(a[i].toText());
+    return ScriptAbsolutePath(Args[I].toText());
 }
 
 // Drive 0 is the folder the script works in; this system has no other drive letters.
-qint64 diskFigure(const TScriptArgs &a, bool Free)
+qint64 diskFigure(const TScriptArgs &Args, bool Free)
 {
-    if (a[0].toInteger() != 0)
+    if (Args[0].toInteger() != 0)
         return -1;
     const QStorageInfo info(ScriptCurrentDir());
     if (!info.isValid())
@@ -83,100 +83,104 @@ qint64 diskFigure(const TScriptArgs &a, bool Free)
 
 } // namespace
 
-void RegisterStandardFileRoutines(TScriptAdapter &A)
+void RegisterStandardFileRoutines(TScriptAdapter &Adapter)
 {
-    const QString SysUtils = QStringLiteral("SysUtils");
-    A.AddFunction(
-        SysUtils, QStringLiteral("FileAge"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QFileInfo info(pathArg(a, 0));
-            R = info.isFile() ? TScriptValue::dateTime(DateTimeFromQDateTime(info.lastModified()))
-                              : TScriptValue(qint64(-1));
+    const QString sysUtils = QStringLiteral("SysUtils");
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("FileAge"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QFileInfo info(pathArg(Args, 0));
+            Result = info.isFile() ? TScriptValue::dateTime(DateTimeFromQDateTime(info.lastModified()))
+                                   : TScriptValue(qint64(-1));
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("FileExists"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = QFileInfo(pathArg(a, 0)).isFile(); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("DeleteFile"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString name = pathArg(a, 0);
-            R = QFileInfo(name).isFile() && QFile::remove(name);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("FileExists"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = QFileInfo(pathArg(Args, 0)).isFile(); },
+        1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("DeleteFile"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QString name = pathArg(Args, 0);
+            Result = QFileInfo(name).isFile() && QFile::remove(name);
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("RenameFile"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = QFile::rename(pathArg(a, 0), pathArg(a, 1)); }, 2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("ChangeFileExt"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString name = a[0].toText();
-            const qsizetype dot = extensionDot(name);
-            R = (dot < 0 ? name : name.left(dot)) + a[1].toText();
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("RenameFile"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = QFile::rename(pathArg(Args, 0), pathArg(Args, 1));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("ExtractFilePath"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = extractPath(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("ExtractFileDir"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = extractDir(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("ExtractFileDrive"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = extractDrive(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("ExtractFileName"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = extractName(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("ExtractFileExt"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString name = a[0].toText();
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("ChangeFileExt"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QString name = Args[0].toText();
             const qsizetype dot = extensionDot(name);
-            R = dot < 0 ? QString() : name.mid(dot);
+            Result = (dot < 0 ? name : name.left(dot)) + Args[1].toText();
+        },
+        2);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("ExtractFilePath"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = extractPath(Args[0].toText()); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("ExtractFileDir"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = extractDir(Args[0].toText()); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("ExtractFileDrive"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = extractDrive(Args[0].toText()); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("ExtractFileName"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = extractName(Args[0].toText()); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("ExtractFileExt"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QString name = Args[0].toText();
+            const qsizetype dot = extensionDot(name);
+            Result = dot < 0 ? QString() : name.mid(dot);
         },
         1);
     for (const char *name : {"ExpandFileName", "ExpandUNCFileName"})
-        A.AddFunction(
-            SysUtils, QString::fromLatin1(name),
-            [](TScriptValue &R, const TScriptArgs &a) { R = pathArg(a, 0); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("ExtractRelativePath"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString base = ScriptAbsolutePath(extractPath(a[0].toText()));
-            R = QDir(base).relativeFilePath(pathArg(a, 1));
+        Adapter.AddFunction(
+            sysUtils, QString::fromLatin1(name),
+            [](TScriptValue &Result, const TScriptArgs &Args) { Result = pathArg(Args, 0); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("ExtractRelativePath"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QString base = ScriptAbsolutePath(extractPath(Args[0].toText()));
+            Result = QDir(base).relativeFilePath(pathArg(Args, 1));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("DiskFree"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = diskFigure(a, true); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("DiskSize"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = diskFigure(a, false); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("GetCurrentDir"),
-        [](TScriptValue &R, const TScriptArgs &) { R = ScriptCurrentDir(); }, 0);
-    A.AddFunction(
-        SysUtils, QStringLiteral("SetCurrentDir"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString dir = pathArg(a, 0);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("DiskFree"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = diskFigure(Args, true); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("DiskSize"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = diskFigure(Args, false); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("GetCurrentDir"),
+        [](TScriptValue &Result, const TScriptArgs &) { Result = ScriptCurrentDir(); }, 0);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("SetCurrentDir"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QString dir = pathArg(Args, 0);
             const bool ok = !dir.isEmpty() && QFileInfo(dir).isDir();
             if (ok)
                 SetScriptCurrentDir(dir);
-            R = ok;
+            Result = ok;
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("CreateDir"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString dir = pathArg(a, 0);
-            R = !dir.isEmpty() && QDir().mkdir(dir);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("CreateDir"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QString dir = pathArg(Args, 0);
+            Result = !dir.isEmpty() && QDir().mkdir(dir);
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("RemoveDir"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const QString dir = pathArg(a, 0);
-            R = !dir.isEmpty() && QDir().rmdir(dir);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("RemoveDir"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const QString dir = pathArg(Args, 0);
+            Result = !dir.isEmpty() && QDir().rmdir(dir);
         },
         1);
 }

@@ -50,66 +50,78 @@ double intPower(double Base, qint64 Exponent)
 
 } // namespace
 
-void RegisterStandardMathRoutines(TScriptAdapter &A)
+void RegisterStandardMathRoutines(TScriptAdapter &Adapter)
 {
-    const QString System = QStringLiteral("System");
-    const QString Math = QStringLiteral("Math");
+    const QString system = QStringLiteral("System");
+    const QString math = QStringLiteral("Math");
 
-    A.AddFunction(
-        System, QStringLiteral("Abs"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            if (a[0].kind() == svkInteger && a[0].toInteger() != INT64_MIN)
-                R = std::abs(a[0].toInteger());
+    Adapter.AddFunction(
+        system, QStringLiteral("Abs"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            if (Args[0].kind() == svkInteger && Args[0].toInteger() != INT64_MIN)
+                Result = std::abs(Args[0].toInteger());
             else
-                R = std::fabs(a[0].toFloat());
+                Result = std::fabs(Args[0].toFloat());
         },
         1);
-    A.AddFunction(
-        System, QStringLiteral("Round"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = ScriptRound(checked(a[0].toFloat())); }, 1);
-    A.AddFunction(
-        System, QStringLiteral("Trunc"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = toIntegerResult(std::trunc(a[0].toFloat())); }, 1);
-    A.AddFunction(
-        Math, QStringLiteral("Floor"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = toIntegerResult(std::floor(a[0].toFloat())); }, 1);
-    A.AddFunction(
-        Math, QStringLiteral("Ceil"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = toIntegerResult(std::ceil(a[0].toFloat())); }, 1);
-    A.AddFunction(
-        Math, QStringLiteral("Max"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            if (bothIntegral(a[0], a[1]))
-                R = std::max(a[0].toInteger(), a[1].toInteger());
+    Adapter.AddFunction(
+        system, QStringLiteral("Round"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = ScriptRound(checked(Args[0].toFloat()));
+        },
+        1);
+    Adapter.AddFunction(
+        system, QStringLiteral("Trunc"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = toIntegerResult(std::trunc(Args[0].toFloat()));
+        },
+        1);
+    Adapter.AddFunction(
+        math, QStringLiteral("Floor"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = toIntegerResult(std::floor(Args[0].toFloat()));
+        },
+        1);
+    Adapter.AddFunction(
+        math, QStringLiteral("Ceil"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = toIntegerResult(std::ceil(Args[0].toFloat()));
+        },
+        1);
+    Adapter.AddFunction(
+        math, QStringLiteral("Max"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            if (bothIntegral(Args[0], Args[1]))
+                Result = std::max(Args[0].toInteger(), Args[1].toInteger());
             else
-                R = std::max(a[0].toFloat(), a[1].toFloat());
+                Result = std::max(Args[0].toFloat(), Args[1].toFloat());
         },
         2);
-    A.AddFunction(
-        Math, QStringLiteral("Min"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            if (bothIntegral(a[0], a[1]))
-                R = std::min(a[0].toInteger(), a[1].toInteger());
+    Adapter.AddFunction(
+        math, QStringLiteral("Min"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            if (bothIntegral(Args[0], Args[1]))
+                Result = std::min(Args[0].toInteger(), Args[1].toInteger());
             else
-                R = std::min(a[0].toFloat(), a[1].toFloat());
+                Result = std::min(Args[0].toFloat(), Args[1].toFloat());
         },
         2);
-    A.AddFunction(
-        System, QStringLiteral("Sqr"),
-        [](TScriptValue &R, const TScriptArgs &a) {
+    Adapter.AddFunction(
+        system, QStringLiteral("Sqr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
             qint64 square = 0;
-            const qint64 i = a[0].kind() == svkInteger ? a[0].toInteger() : 0;
-            if (a[0].kind() == svkInteger && !__builtin_mul_overflow(i, i, &square))
-                R = square;
+            const qint64 i = Args[0].kind() == svkInteger ? Args[0].toInteger() : 0;
+            if (Args[0].kind() == svkInteger && !__builtin_mul_overflow(i, i, &square))
+                Result = square;
             else
-                R = checked(a[0].toFloat() * a[0].toFloat());
+                Result = checked(Args[0].toFloat() * Args[0].toFloat());
         },
         1);
-    A.AddFunction(
-        System, QStringLiteral("PI"), [](TScriptValue &R, const TScriptArgs &) { R = Pi; }, 0);
-    A.AddFunction(
-        Math, QStringLiteral("RandG"),
-        [](TScriptValue &R, const TScriptArgs &a) {
+    Adapter.AddFunction(
+        system, QStringLiteral("PI"), [](TScriptValue &Result, const TScriptArgs &) { Result = Pi; }, 0);
+    Adapter.AddFunction(
+        math, QStringLiteral("RandG"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
             // Marsaglia's polar method: normally distributed around Mean.
             double u = 0, v = 0, s = 0;
             do {
@@ -117,102 +129,105 @@ void RegisterStandardMathRoutines(TScriptAdapter &A)
                 v = QRandomGenerator::global()->generateDouble() * 2 - 1;
                 s = u * u + v * v;
             } while (s >= 1 || s == 0);
-            R = a[0].toFloat() + a[1].toFloat() * u * std::sqrt(-2 * std::log(s) / s);
+            Result = Args[0].toFloat() + Args[1].toFloat() * u * std::sqrt(-2 * std::log(s) / s);
         },
         2);
-    A.AddFunction(
-        Math, QStringLiteral("RandomRange"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const qint64 from = a[0].toInteger(), to = a[1].toInteger();
+    Adapter.AddFunction(
+        math, QStringLiteral("RandomRange"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const qint64 from = Args[0].toInteger(), to = Args[1].toInteger();
             const qint64 low = std::min(from, to), high = std::max(from, to);
-            R = low == high ? low : QRandomGenerator::global()->bounded(low, high);
+            Result = low == high ? low : QRandomGenerator::global()->bounded(low, high);
         },
         2);
 
     using TFloatFunction = double (*)(double);
     const std::pair<const char *, TFloatFunction> unary[] = {
-        {"Sqrt", [](double x) { return std::sqrt(x); }},
-        {"Exp", [](double x) { return std::exp(x); }},
-        {"Ln", [](double x) { return std::log(x); }},
-        {"Sin", [](double x) { return std::sin(x); }},
-        {"Cos", [](double x) { return std::cos(x); }},
-        {"Tan", [](double x) { return std::tan(x); }},
-        {"ArcTan", [](double x) { return std::atan(x); }},
-        {"ArcCos", [](double x) { return std::acos(x); }},
-        {"ArcCosh", [](double x) { return std::acosh(x); }},
-        {"ArcCot", [](double x) { return x == 0 ? Pi / 2 : std::atan(1 / x); }},
-        {"ArcCotH", [](double x) { return std::atanh(1 / x); }},
-        {"ArcCsc", [](double x) { return std::asin(1 / x); }},
-        {"ArcCscH", [](double x) { return std::asinh(1 / x); }},
-        {"ArcSec", [](double x) { return std::acos(1 / x); }},
-        {"ArcSecH", [](double x) { return std::acosh(1 / x); }},
-        {"ArcSin", [](double x) { return std::asin(x); }},
-        {"ArcSinh", [](double x) { return std::asinh(x); }},
-        {"ArcTanh", [](double x) { return std::atanh(x); }},
-        {"Cosecant", [](double x) { return 1 / std::sin(x); }},
-        {"Cosh", [](double x) { return std::cosh(x); }},
-        {"Cot", [](double x) { return 1 / std::tan(x); }},
-        {"Cotan", [](double x) { return 1 / std::tan(x); }},
-        {"CotH", [](double x) { return 1 / std::tanh(x); }},
-        {"Csc", [](double x) { return 1 / std::sin(x); }},
-        {"CscH", [](double x) { return 1 / std::sinh(x); }},
-        {"CycleToDeg", [](double x) { return x * 360; }},
-        {"CycleToGrad", [](double x) { return x * 400; }},
-        {"CycleToRad", [](double x) { return x * 2 * Pi; }},
-        {"DegToCycle", [](double x) { return x / 360; }},
-        {"DegToGrad", [](double x) { return x * 400 / 360; }},
-        {"DegToRad", [](double x) { return x * Pi / 180; }},
-        {"GradToCycle", [](double x) { return x / 400; }},
-        {"GradToDeg", [](double x) { return x * 360 / 400; }},
-        {"GradToRad", [](double x) { return x * Pi / 200; }},
-        {"LnXP1", [](double x) { return std::log1p(x); }},
-        {"Log10", [](double x) { return std::log10(x); }},
-        {"Log2", [](double x) { return std::log2(x); }},
-        {"RadToCycle", [](double x) { return x / (2 * Pi); }},
-        {"RadToDeg", [](double x) { return x * 180 / Pi; }},
-        {"RadToGrad", [](double x) { return x * 200 / Pi; }},
-        {"Sec", [](double x) { return 1 / std::cos(x); }},
-        {"SecH", [](double x) { return 1 / std::cosh(x); }},
-        {"Sinh", [](double x) { return std::sinh(x); }},
-        {"Tanh", [](double x) { return std::tanh(x); }}};
+        {"Sqrt", [](double X) { return std::sqrt(X); }},
+        {"Exp", [](double X) { return std::exp(X); }},
+        {"Ln", [](double X) { return std::log(X); }},
+        {"Sin", [](double X) { return std::sin(X); }},
+        {"Cos", [](double X) { return std::cos(X); }},
+        {"Tan", [](double X) { return std::tan(X); }},
+        {"ArcTan", [](double X) { return std::atan(X); }},
+        {"ArcCos", [](double X) { return std::acos(X); }},
+        {"ArcCosh", [](double X) { return std::acosh(X); }},
+        {"ArcCot", [](double X) { return X == 0 ? Pi / 2 : std::atan(1 / X); }},
+        {"ArcCotH", [](double X) { return std::atanh(1 / X); }},
+        {"ArcCsc", [](double X) { return std::asin(1 / X); }},
+        {"ArcCscH", [](double X) { return std::asinh(1 / X); }},
+        {"ArcSec", [](double X) { return std::acos(1 / X); }},
+        {"ArcSecH", [](double X) { return std::acosh(1 / X); }},
+        {"ArcSin", [](double X) { return std::asin(X); }},
+        {"ArcSinh", [](double X) { return std::asinh(X); }},
+        {"ArcTanh", [](double X) { return std::atanh(X); }},
+        {"Cosecant", [](double X) { return 1 / std::sin(X); }},
+        {"Cosh", [](double X) { return std::cosh(X); }},
+        {"Cot", [](double X) { return 1 / std::tan(X); }},
+        {"Cotan", [](double X) { return 1 / std::tan(X); }},
+        {"CotH", [](double X) { return 1 / std::tanh(X); }},
+        {"Csc", [](double X) { return 1 / std::sin(X); }},
+        {"CscH", [](double X) { return 1 / std::sinh(X); }},
+        {"CycleToDeg", [](double X) { return X * 360; }},
+        {"CycleToGrad", [](double X) { return X * 400; }},
+        {"CycleToRad", [](double X) { return X * 2 * Pi; }},
+        {"DegToCycle", [](double X) { return X / 360; }},
+        {"DegToGrad", [](double X) { return X * 400 / 360; }},
+        {"DegToRad", [](double X) { return X * Pi / 180; }},
+        {"GradToCycle", [](double X) { return X / 400; }},
+        {"GradToDeg", [](double X) { return X * 360 / 400; }},
+        {"GradToRad", [](double X) { return X * Pi / 200; }},
+        {"LnXP1", [](double X) { return std::log1p(X); }},
+        {"Log10", [](double X) { return std::log10(X); }},
+        {"Log2", [](double X) { return std::log2(X); }},
+        {"RadToCycle", [](double X) { return X / (2 * Pi); }},
+        {"RadToDeg", [](double X) { return X * 180 / Pi; }},
+        {"RadToGrad", [](double X) { return X * 200 / Pi; }},
+        {"Sec", [](double X) { return 1 / std::cos(X); }},
+        {"SecH", [](double X) { return 1 / std::cosh(X); }},
+        {"Sinh", [](double X) { return std::sinh(X); }},
+        {"Tanh", [](double X) { return std::tanh(X); }}};
     const QStringList systemNames = {QStringLiteral("Sqrt"), QStringLiteral("Exp"), QStringLiteral("Ln"),
                                      QStringLiteral("Sin"),  QStringLiteral("Cos"), QStringLiteral("ArcTan")};
     for (const auto &[name, fn] : unary) {
         const QString n = QString::fromLatin1(name);
         const TFloatFunction f = fn;
-        A.AddFunction(
-            systemNames.contains(n) ? System : Math, n,
-            [f](TScriptValue &R, const TScriptArgs &a) { R = checked(f(a[0].toFloat())); }, 1);
+        Adapter.AddFunction(
+            systemNames.contains(n) ? system : math, n,
+            [f](TScriptValue &Result, const TScriptArgs &Args) { Result = checked(f(Args[0].toFloat())); },
+            1);
     }
 
-    A.AddFunction(
-        Math, QStringLiteral("Hypot"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = checked(std::hypot(a[0].toFloat(), a[1].toFloat()));
+    Adapter.AddFunction(
+        math, QStringLiteral("Hypot"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = checked(std::hypot(Args[0].toFloat(), Args[1].toFloat()));
         },
         2);
-    A.AddFunction(
-        Math, QStringLiteral("IntPower"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = checked(intPower(a[0].toFloat(), a[1].toInteger()));
+    Adapter.AddFunction(
+        math, QStringLiteral("IntPower"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = checked(intPower(Args[0].toFloat(), Args[1].toInteger()));
         },
         2);
-    A.AddFunction(
-        Math, QStringLiteral("Ldexp"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const int p = static_cast<int>(std::clamp<qint64>(a[1].toInteger(), -100000, 100000));
-            R = checked(std::ldexp(a[0].toFloat(), p));
+    Adapter.AddFunction(
+        math, QStringLiteral("Ldexp"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const int p = static_cast<int>(std::clamp<qint64>(Args[1].toInteger(), -100000, 100000));
+            Result = checked(std::ldexp(Args[0].toFloat(), p));
         },
         2);
-    A.AddFunction(
-        Math, QStringLiteral("LogN"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = checked(std::log(a[1].toFloat()) / std::log(a[0].toFloat()));
+    Adapter.AddFunction(
+        math, QStringLiteral("LogN"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = checked(std::log(Args[1].toFloat()) / std::log(Args[0].toFloat()));
         },
         2);
-    A.AddFunction(
-        Math, QStringLiteral("Power"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = checked(std::pow(a[0].toFloat(), a[1].toFloat())); },
+    Adapter.AddFunction(
+        math, QStringLiteral("Power"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = checked(std::pow(Args[0].toFloat(), Args[1].toFloat()));
+        },
         2);
 }
 

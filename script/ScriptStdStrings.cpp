@@ -11,14 +11,38 @@ int sign(int Value)
     return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
 }
 
+// The text of argument Index as a text value: a text argument as it is (a borrowed text stays
+// borrowed), any other converted.
+void setText(TScriptValue &Result, const TScriptArgs &Args, int Index)
+{
+    if (Args[Index].isText())
+        Result = Args[Index];
+    else
+        Result = Args[Index].toText();
+}
+
+// The part of S from From to To into Result; S itself when that is all of it. Results are written
+// into Result's own buffer, which a call site reuses from row to row.
+void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qsizetype From, qsizetype To)
+{
+    if (From == 0 && To == S.size()) {
+        setText(Result, Args, 0);
+        return;
+    }
+    Result.setText(S.constData() + From, To - From);
+}
+
 // The part of S from the 1-based Index, Count characters long, clipped to the text.
-QString copyOf(const QString &S, qint64 Index, qint64 Count)
+void setCopy(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qint64 Index, qint64 Count)
 {
     if (Index < 1)
         Index = 1;
-    if (Count <= 0 || Index > S.size())
-        return QString();
-    return S.mid(Index - 1, static_cast<qsizetype>(std::min<qint64>(Count, S.size() - Index + 1)));
+    if (Count <= 0 || Index > S.size()) {
+        Result.textToFill().resize(0);
+        return;
+    }
+    const qsizetype from = Index - 1;
+    setPart(Result, Args, S, from, from + static_cast<qsizetype>(std::min<qint64>(Count, S.size() - from)));
 }
 
 qint64 positionOf(const QString &Sub, const QString &S)
@@ -34,47 +58,17 @@ bool isTrimmed(QChar C)
     return C.unicode() <= 32;
 }
 
-QString trimLeft(const QString &S)
+void setTrimmed(TScriptValue &Result, const TScriptArgs &Args, bool Left, bool Right)
 {
-    qsizetype i = 0;
-    while (i < S.size() && isTrimmed(S.at(i)))
-        ++i;
-    return S.mid(i);
-}
-
-QString trimRight(const QString &S)
-{
-    qsizetype n = S.size();
-    while (n > 0 && isTrimmed(S.at(n - 1)))
-        --n;
-    return S.left(n);
-}
-
-// Both ends at once, so a text blank on both sides is copied once.
-QString trimBoth(const QString &S)
-{
-    qsizetype n = S.size();
-    while (n > 0 && isTrimmed(S.at(n - 1)))
+    QString buffer;
+    const QString &s = Args[0].textOf(buffer);
+    qsizetype n = s.size();
+    while (Right && n > 0 && isTrimmed(s.at(n - 1)))
         --n;
     qsizetype i = 0;
-    while (i < n && isTrimmed(S.at(i)))
+    while (Left && i < n && isTrimmed(s.at(i)))
         ++i;
-    return S.mid(i, n - i);
-}
-
-QString asciiCase(const QString &S, bool Upper)
-{
-    const char16_t First = Upper ? u'a' : u'A';
-    const auto changes = [First](QChar C) { return C.unicode() >= First && C.unicode() <= First + 25; };
-    // A text with nothing to change is shared, not copied.
-    const qsizetype start = std::find_if(S.cbegin(), S.cend(), changes) - S.cbegin();
-    if (start == S.size())
-        return S;
-    QString r = S;
-    for (auto c = r.begin() + start; c != r.end(); ++c)
-        if (changes(*c))
-            *c = QChar(static_cast<char16_t>(Upper ? c->unicode() - 32 : c->unicode() + 32));
-    return r;
+    setPart(Result, Args, s, i, n);
 }
 
 QString quoted(const QString &S, QChar Quote)
@@ -113,121 +107,168 @@ QChar quoteOf(const TScriptValue &V)
 
 } // namespace
 
-void RegisterStandardStringRoutines(TScriptAdapter &A)
+void SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
 {
-    const QString System = QStringLiteral("System");
-    const QString SysUtils = QStringLiteral("SysUtils");
-    A.AddFunction(
-        System, QStringLiteral("Length"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = qint64(a[0].toText().size()); }, 1);
-    A.AddFunction(
-        System, QStringLiteral("Copy"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = copyOf(a[0].toText(), a[1].toInteger(), a[2].toInteger());
+    QString buffer;
+    const QString &s = Text.textOf(buffer);
+    const char16_t first = Upper ? u'a' : u'A';
+    // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
+    const auto changes = [first](QChar C) { return char16_t(C.unicode() - first) <= 25; };
+    const QChar *in = s.constData();
+    const qsizetype n = s.size();
+    qsizetype start = 0;
+    while (start < n && !changes(in[start]))
+        ++start;
+    if (start == n) {
+        Result = Text.isText() ? Text : TScriptValue(s);
+        return;
+    }
+    QString &out = Result.textToFill();
+    out.resize(n);
+    QChar *to = out.data();
+    const int shift = Upper ? -32 : 32;
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = changes(in[i]) ? QChar(char16_t(in[i].unicode() + shift)) : in[i];
+}
+
+void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
+{
+    const QString system = QStringLiteral("System");
+    const QString sysUtils = QStringLiteral("SysUtils");
+    Adapter.AddFunction(
+        system, QStringLiteral("Length"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            Result = qint64(Args[0].textOf(buffer).size());
+        },
+        1);
+    Adapter.AddFunction(
+        system, QStringLiteral("Copy"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString buffer;
+            setCopy(Result, Args, Args[0].textOf(buffer), Args[1].toInteger(), Args[2].toInteger());
         },
         3);
-    A.AddFunction(
-        System, QStringLiteral("Pos"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = positionOf(a[0].toText(), a[1].toText()); }, 2);
+    Adapter.AddFunction(
+        system, QStringLiteral("Pos"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString subBuffer, textBuffer;
+            Result = positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer));
+        },
+        2);
     // Delete and Insert change the variable passed to them and also return the new text.
-    A.AddFunction(
-        System, QStringLiteral("Delete"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            QString s = a[0].toText();
-            const qint64 index = a[1].toInteger(), count = a[2].toInteger();
+    Adapter.AddFunction(
+        system, QStringLiteral("Delete"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString s = Args[0].toText();
+            const qint64 index = Args[1].toInteger(), count = Args[2].toInteger();
             if (index >= 1 && index <= s.size() && count > 0)
                 s.remove(index - 1, static_cast<qsizetype>(std::min<qint64>(count, s.size() - index + 1)));
-            a.Var(0) = s;
-            R = s;
+            Args.Var(0) = s;
+            Result = s;
         },
         3, 0x1);
-    A.AddFunction(
-        System, QStringLiteral("Insert"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            QString s = a[1].toText();
-            const qint64 index = std::clamp<qint64>(a[2].toInteger(), 1, s.size() + 1);
-            s.insert(index - 1, a[0].toText());
-            a.Var(1) = s;
-            R = s;
+    Adapter.AddFunction(
+        system, QStringLiteral("Insert"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString s = Args[1].toText();
+            const qint64 index = std::clamp<qint64>(Args[2].toInteger(), 1, s.size() + 1);
+            s.insert(index - 1, Args[0].toText());
+            Args.Var(1) = s;
+            Result = s;
         },
         3, 0x2);
-    A.AddFunction(
-        System, QStringLiteral("SetLength"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            QString s = a[0].toText();
-            const qint64 n = std::max<qint64>(a[1].toInteger(), 0);
+    Adapter.AddFunction(
+        system, QStringLiteral("SetLength"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            QString s = Args[0].toText();
+            const qint64 n = std::max<qint64>(Args[1].toInteger(), 0);
             if (n < s.size())
                 s.truncate(n);
             else
                 s.append(QString(n - s.size(), QChar()));
-            a.Var(0) = s;
-            R = s;
+            Args.Var(0) = s;
+            Result = s;
         },
         2, 0x1);
-    A.AddFunction(
-        System, QStringLiteral("Chr"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const qint64 code = a[0].toInteger();
+    Adapter.AddFunction(
+        system, QStringLiteral("Chr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const qint64 code = Args[0].toInteger();
             if (code < 0 || code > 0xFFFF)
                 ScriptArgumentError(QStringLiteral("Character code out of range: %1").arg(code));
-            R = QString(QChar(static_cast<char16_t>(code)));
+            Result = QString(QChar(static_cast<char16_t>(code)));
         },
         1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("UpperCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = asciiCase(a[0].toText(), true); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("LowerCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = asciiCase(a[0].toText(), false); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiUpperCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().toUpper(); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiLowerCase"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().toLower(); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiCompareStr"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = qint64(sign(QString::localeAwareCompare(a[0].toText(), a[1].toText())));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("UpperCase"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { SetAsciiCase(Result, Args[0], true); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("LowerCase"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { SetAsciiCase(Result, Args[0], false); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiUpperCase"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().toUpper(); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiLowerCase"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().toLower(); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiCompareStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = qint64(sign(QString::localeAwareCompare(Args[0].toText(), Args[1].toText())));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiCompareText"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            R = qint64(sign(QString::localeAwareCompare(a[0].toText().toLower(), a[1].toText().toLower())));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiCompareText"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = qint64(
+                sign(QString::localeAwareCompare(Args[0].toText().toLower(), Args[1].toText().toLower())));
         },
         2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiStrLIComp"),
-        [](TScriptValue &R, const TScriptArgs &a) {
-            const qsizetype n = static_cast<qsizetype>(std::max<qint64>(a[2].toInteger(), 0));
-            R = qint64(sign(a[0].toText().left(n).compare(a[1].toText().left(n), Qt::CaseInsensitive)));
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiStrLIComp"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            const qsizetype n = static_cast<qsizetype>(std::max<qint64>(Args[2].toInteger(), 0));
+            Result =
+                qint64(sign(Args[0].toText().left(n).compare(Args[1].toText().left(n), Qt::CaseInsensitive)));
         },
         3);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiLastChar"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().right(1); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("Trim"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = trimBoth(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("TrimLeft"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = trimLeft(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("TrimRight"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = trimRight(a[0].toText()); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("QuotedStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = quoted(a[0].toText(), QLatin1Char('\'')); }, 1);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiQuotedStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = quoted(a[0].toText(), quoteOf(a[1])); }, 2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiExtractQuotedStr"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = extractQuoted(a[0].toText(), quoteOf(a[1])); }, 2);
-    A.AddFunction(
-        SysUtils, QStringLiteral("AnsiPos"),
-        [](TScriptValue &R, const TScriptArgs &a) { R = positionOf(a[0].toText(), a[1].toText()); }, 2);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiLastChar"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().right(1); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("Trim"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, true, true); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("TrimLeft"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, true, false); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("TrimRight"),
+        [](TScriptValue &Result, const TScriptArgs &Args) { setTrimmed(Result, Args, false, true); }, 1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("QuotedStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = quoted(Args[0].toText(), QLatin1Char('\''));
+        },
+        1);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiQuotedStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = quoted(Args[0].toText(), quoteOf(Args[1]));
+        },
+        2);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiExtractQuotedStr"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = extractQuoted(Args[0].toText(), quoteOf(Args[1]));
+        },
+        2);
+    Adapter.AddFunction(
+        sysUtils, QStringLiteral("AnsiPos"),
+        [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = positionOf(Args[0].toText(), Args[1].toText());
+        },
+        2);
 }
 
 } // namespace ferrolin

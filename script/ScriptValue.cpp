@@ -4,6 +4,7 @@
 #include "foundation/ZelSettings.h"
 #include "script/ScriptDateFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -49,50 +50,50 @@ TOperandClass classOf(const TScriptValue &A, const TScriptValue &B)
 
 using IntOp = bool (*)(qint64, qint64, qint64 *);
 
-TScriptValue arithmetic(const TScriptValue &A, const TScriptValue &B, IntOp intOp,
-                        double (*floatOp)(double, double), bool keepsDate)
+TScriptValue arithmetic(const TScriptValue &A, const TScriptValue &B, IntOp IntOp,
+                        double (*FloatOp)(double, double), bool KeepsDate)
 {
     switch (classOf(A, B)) {
     case ocNull:
         return TScriptValue::null();
     case ocInteger: {
         qint64 r = 0;
-        if (!intOp(A.toInteger(), B.toInteger(), &r))
+        if (!IntOp(A.toInteger(), B.toInteger(), &r))
             return r;
-        return floatOp(static_cast<double>(A.toInteger()), static_cast<double>(B.toInteger()));
+        return FloatOp(static_cast<double>(A.toInteger()), static_cast<double>(B.toInteger()));
     }
     case ocDate: {
-        const double r = floatOp(A.toFloat(), B.toFloat());
-        return keepsDate ? TScriptValue::dateTime(r) : TScriptValue(r);
+        const double r = FloatOp(A.toFloat(), B.toFloat());
+        return KeepsDate ? TScriptValue::dateTime(r) : TScriptValue(r);
     }
     default:
-        return floatOp(A.toFloat(), B.toFloat());
+        return FloatOp(A.toFloat(), B.toFloat());
     }
 }
 
-bool addOverflow(qint64 a, qint64 b, qint64 *r)
+bool addOverflow(qint64 A, qint64 B, qint64 *R)
 {
-    return __builtin_add_overflow(a, b, r);
+    return __builtin_add_overflow(A, B, R);
 }
-bool subOverflow(qint64 a, qint64 b, qint64 *r)
+bool subOverflow(qint64 A, qint64 B, qint64 *R)
 {
-    return __builtin_sub_overflow(a, b, r);
+    return __builtin_sub_overflow(A, B, R);
 }
-bool mulOverflow(qint64 a, qint64 b, qint64 *r)
+bool mulOverflow(qint64 A, qint64 B, qint64 *R)
 {
-    return __builtin_mul_overflow(a, b, r);
+    return __builtin_mul_overflow(A, B, R);
 }
-double addFloat(double a, double b)
+double addFloat(double A, double B)
 {
-    return a + b;
+    return A + B;
 }
-double subFloat(double a, double b)
+double subFloat(double A, double B)
 {
-    return a - b;
+    return A - B;
 }
-double mulFloat(double a, double b)
+double mulFloat(double A, double B)
 {
-    return a * b;
+    return A * B;
 }
 
 void checkIntegerOperands(const TScriptValue &A, const TScriptValue &B)
@@ -121,21 +122,21 @@ bool isBooleanLike(const TScriptValue &V)
     return false;
 }
 
-template<typename BoolOp, typename IntOpT>
-TScriptValue logical(const TScriptValue &A, const TScriptValue &B, BoolOp boolOp, IntOpT intOp)
+template<typename BoolOpT, typename IntOpT>
+TScriptValue logical(const TScriptValue &A, const TScriptValue &B, BoolOpT BoolOp, IntOpT IntOp)
 {
     if (A.isNull() || B.isNull())
         return TScriptValue::null();
     if (isBooleanLike(A) || isBooleanLike(B))
-        return TScriptValue(static_cast<bool>(boolOp(A.toBoolean(), B.toBoolean())));
-    return TScriptValue(static_cast<qint64>(intOp(integerOperand(A), integerOperand(B))));
+        return TScriptValue(static_cast<bool>(BoolOp(A.toBoolean(), B.toBoolean())));
+    return TScriptValue(static_cast<qint64>(IntOp(integerOperand(A), integerOperand(B))));
 }
 
 int compareOrdered(const TScriptValue &A, const TScriptValue &B)
 {
     switch (classOf(A, B)) {
     case ocText:
-        return A.toText().compare(B.toText());
+        return A.text().compare(B.text());
     case ocInteger: {
         const qint64 a = A.toInteger(), b = B.toInteger();
         return a < b ? -1 : (a > b ? 1 : 0);
@@ -164,6 +165,83 @@ TScriptValue TScriptValue::dateTime(TDateTime Value)
     return v;
 }
 
+TScriptValue TScriptValue::borrowedText(const QString &Text)
+{
+    TScriptValue v;
+    v.FKind = svkText;
+    v.FBorrowed = true;
+    v.FData.AsText = &Text;
+    return v;
+}
+
+TScriptValue TScriptValue::owned() &&
+{
+    if (FKind == svkText && FBorrowed) {
+        FText = *FData.AsText;
+        FBorrowed = false;
+    }
+    return std::move(*this);
+}
+
+const QString &TScriptValue::emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+QString &TScriptValue::textToFill()
+{
+    // A buffer grown by one huge value is not kept for the rows after it.
+    constexpr qsizetype largestSpare = 1 << 16;
+    if (!FText.isDetached() || FText.capacity() > largestSpare)
+        FText = QString();
+    FKind = svkText;
+    FBorrowed = false;
+    return FText;
+}
+
+void TScriptValue::setText(const QChar *Data, qsizetype Length)
+{
+    QString &text = textToFill();
+    text.resize(Length);
+    std::copy_n(Data, Length, text.data());
+}
+
+void TScriptValue::giveBuffer(QString &&Buffer)
+{
+    FKind = svkEmpty;
+    FBorrowed = false;
+    FText = std::move(Buffer);
+}
+
+void TScriptValue::appendText(const QString &Text)
+{
+    if (!FBorrowed) {
+        // Grown in place while the buffer has room, as a chain of joins on every row does.
+        const qsizetype size = FText.size();
+        if (FText.isDetached() && FText.capacity() >= size + Text.size()) {
+            FText.resize(size + Text.size());
+            std::copy_n(Text.constData(), Text.size(), FText.data() + size);
+        } else {
+            FText += Text;
+        }
+        return;
+    }
+    const QString &borrowed = *FData.AsText;
+    QString &joined = textToFill();
+    joined.resize(borrowed.size() + Text.size());
+    std::copy_n(Text.constData(), Text.size(),
+                std::copy_n(borrowed.constData(), borrowed.size(), joined.data()));
+}
+
+const QString &TScriptValue::textOf(QString &Buffer) const
+{
+    if (FKind == svkText)
+        return text();
+    Buffer = toText();
+    return Buffer;
+}
+
 QString TScriptValue::kindName(TScriptValueKind Kind)
 {
     switch (Kind) {
@@ -187,7 +265,7 @@ QString TScriptValue::kindName(TScriptValueKind Kind)
 
 QString TScriptValue::toText() &&
 {
-    return FKind == svkText ? std::move(FText) : std::as_const(*this).toText();
+    return ownsText() ? std::move(FText) : std::as_const(*this).toText();
 }
 
 QString TScriptValue::toText() const &
@@ -200,13 +278,13 @@ QString TScriptValue::toText() const &
     case svkBoolean:
         return FData.AsBoolean ? QStringLiteral("True") : QStringLiteral("False");
     case svkInteger:
-        return QString::number(FData.AsInteger);
+        return ScriptIntegerToText(FData.AsInteger);
     case svkFloat:
         return ScriptFloatToText(FData.AsFloat);
     case svkDateTime:
         return FormatDateTimeText(QString(), FData.AsFloat);
     case svkText:
-        return FText;
+        return text();
     }
     return QString();
 }
@@ -227,10 +305,10 @@ qint64 TScriptValue::toInteger() const
         return ScriptRound(FData.AsFloat);
     case svkText: {
         qint64 i = 0;
-        if (ScriptTextToInteger(FText, i))
+        if (ScriptTextToInteger(text(), i))
             return i;
         double d = 0;
-        if (ScriptTextToFloat(FText, d) && std::fabs(d) < 9.2e18)
+        if (ScriptTextToFloat(text(), d) && std::fabs(d) < 9.2e18)
             return ScriptRound(d);
         conversionError(svkText, svkInteger);
     }
@@ -254,10 +332,10 @@ double TScriptValue::toFloat() const
         return FData.AsFloat;
     case svkText: {
         double d = 0;
-        if (ScriptTextToFloat(FText, d))
+        if (ScriptTextToFloat(text(), d))
             return d;
         qint64 i = 0;
-        if (ScriptTextToInteger(FText, i))
+        if (ScriptTextToInteger(text(), i))
             return static_cast<double>(i);
         conversionError(svkText, svkFloat);
     }
@@ -280,7 +358,7 @@ bool TScriptValue::toBoolean() const
     case svkDateTime:
         return FData.AsFloat != 0;
     case svkText: {
-        const QString t = FText.trimmed();
+        const QString t = text().trimmed();
         if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return true;
         if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
@@ -300,7 +378,7 @@ TDateTime TScriptValue::toDateTime() const
 {
     if (FKind == svkText) {
         TDateTime d = 0;
-        if (TryStrToDateTimeText(FText, d))
+        if (TryStrToDateTimeText(text(), d))
             return d;
         conversionError(svkText, svkDateTime);
     }
@@ -309,18 +387,203 @@ TDateTime TScriptValue::toDateTime() const
     return toFloat();
 }
 
-QString ScriptFloatToText(double Value)
+namespace {
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// A plain decimal text: blanks, a sign, digits with at most one decimal separator, blanks.
+struct TPlainDecimal
 {
-    if (std::isnan(Value))
-        return QStringLiteral("NAN");
-    if (std::isinf(Value))
-        return Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    bool Negative = false;
+    quint64 Mantissa = 0;
+    int Digits = 0;
+    // Digits after the separator.
+    int Scale = 0;
+};
+
+// False for any other text (an exponent, "$", no digits, more than 18 digits), which the general
+// readers then take.
+bool readPlainDecimal(const QString &Text, QChar Separator, bool AllowSeparator, TPlainDecimal &Out)
+{
+    const QChar *p = Text.constData();
+    const QChar *end = p + Text.size();
+    while (p < end && p->isSpace())
+        ++p;
+    while (end > p && end[-1].isSpace())
+        --end;
+    bool negative = false;
+    if (p < end && (*p == QLatin1Char('-') || *p == QLatin1Char('+'))) {
+        negative = *p == QLatin1Char('-');
+        ++p;
+    }
+    const char16_t separator = AllowSeparator ? Separator.unicode() : u'0';
+    quint64 mantissa = 0;
+    int digits = 0;
+    const QChar *point = nullptr;
+    for (const QChar *c = p; c < end; ++c) {
+        const char16_t code = c->unicode();
+        if (char16_t(code - u'0') <= 9) {
+            mantissa = mantissa * 10 + (code - u'0');
+            ++digits;
+        } else if (code == separator && !point) {
+            point = c;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 18)
+        return false;
+    Out.Negative = negative;
+    Out.Mantissa = mantissa;
+    Out.Digits = digits;
+    Out.Scale = point ? int(end - point - 1) : 0;
+    return true;
+}
+
+// Writes a decimal number into Text: the digits of Mantissa with a separator Scale digits from the
+// right.
+void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
+{
+    char digits[24];
+    int count = int(std::to_chars(digits, digits + sizeof digits, Mantissa).ptr - digits);
+    const int integerDigits = std::max(count - Scale, 1);
+    const int length = (Negative ? 1 : 0) + integerDigits + (Scale > 0 ? 1 + Scale : 0);
+    Text.resize(length);
+    QChar *out = Text.data();
+    if (Negative)
+        *out++ = QLatin1Char('-');
+    // Leading zeros of a fraction below one ("0.05").
+    const int padding = integerDigits + Scale - count;
+    int next = 0;
+    for (int i = 0; i < integerDigits + Scale; ++i) {
+        if (i == integerDigits)
+            *out++ = Separator;
+        *out++ = QLatin1Char(i < padding ? '0' : digits[next++]);
+    }
+}
+
+// Values with at most four decimals (amounts, quantities) written without the general formatter:
+// when Mantissa / 10^Scale is exactly the double, its digits are those "%.15g" writes.
+bool fixedDecimalText(double Value, QString &Text)
+{
+    const double magnitude = std::fabs(Value);
+    if (!(magnitude < 1e15))
+        return false;
+    for (int scale = 0; scale <= 4; ++scale) {
+        const double scaled = magnitude * kPowersOfTen[scale];
+        // At most 15 digits, which a double holds exactly.
+        if (scaled >= 1e15)
+            return false;
+        if (scaled != std::floor(scaled))
+            continue;
+        quint64 mantissa = quint64(scaled);
+        if (double(mantissa) / kPowersOfTen[scale] != magnitude)
+            return false;
+        // A rounded product can land on a whole number one scale late ("4418.150").
+        while (scale > 0 && mantissa % 10 == 0) {
+            mantissa /= 10;
+            --scale;
+        }
+        const QChar separator = RegionalSettings().DecimalSeparator;
+        decimalText(std::signbit(Value), mantissa, scale, separator.isNull() ? QLatin1Char('.') : separator,
+                    Text);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ScriptIntegerToText(qint64 Value, QString &Text)
+{
+    const bool negative = Value < 0;
+    decimalText(negative, negative ? 0 - quint64(Value) : quint64(Value), 0, QLatin1Char('.'), Text);
+}
+
+QString ScriptIntegerToText(qint64 Value)
+{
+    QString text;
+    ScriptIntegerToText(Value, text);
+    return text;
+}
+
+namespace {
+
+// Value written as the platform's general format with 15 significant digits ("%.15g"): scientific
+// when the decimal exponent is below -4 or 15 or more. Returns the length written into Out.
+int generalFloatText(double Value, char *Out)
+{
+    // The shortest digits that read back as Value are those of "%.15g" whenever there are at most
+    // 15 of them, and finding them is much quicker than rounding to a precision.
+    char sci[48];
+    const auto res = std::to_chars(sci, sci + sizeof sci, Value, std::chars_format::scientific);
+    const char *p = sci;
+    int n = 0;
+    if (*p == '-')
+        Out[n++] = *p++;
+    char digits[24];
+    int count = 0;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p != '.' && count < int(sizeof digits))
+            digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exponent);
+    // Denormal numbers have fewer shortest digits than the precision shows of them.
+    if (count > 15 || (Value != 0 && std::fabs(Value) < std::numeric_limits<double>::min())) {
+        const auto slow = std::to_chars(Out + n, Out + 40, std::fabs(Value), std::chars_format::general, 15);
+        return int(slow.ptr - Out);
+    }
+    if (exponent < -4 || exponent >= 15) {
+        Out[n++] = digits[0];
+        if (count > 1) {
+            Out[n++] = '.';
+            for (int i = 1; i < count; ++i)
+                Out[n++] = digits[i];
+        }
+        Out[n++] = 'e';
+        Out[n++] = exponent < 0 ? '-' : '+';
+        const auto e = std::to_chars(Out + n, Out + n + 8, exponent < 0 ? -exponent : exponent);
+        return int(e.ptr - Out);
+    }
+    if (exponent < 0) {
+        Out[n++] = '0';
+        Out[n++] = '.';
+        for (int i = -1; i > exponent; --i)
+            Out[n++] = '0';
+        for (int i = 0; i < count; ++i)
+            Out[n++] = digits[i];
+        return n;
+    }
+    for (int i = 0; i <= exponent; ++i)
+        Out[n++] = i < count ? digits[i] : '0';
+    if (count > exponent + 1) {
+        Out[n++] = '.';
+        for (int i = exponent + 1; i < count; ++i)
+            Out[n++] = digits[i];
+    }
+    return n;
+}
+
+} // namespace
+
+void ScriptFloatToText(double Value, QString &Text)
+{
+    if (std::isnan(Value)) {
+        Text = QStringLiteral("NAN");
+        return;
+    }
+    if (std::isinf(Value)) {
+        Text = Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return;
+    }
+    if (fixedDecimalText(Value, Text))
+        return;
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::general, 15);
+    const int length = generalFloatText(Value, buf);
     char out[64];
     int n = 0;
     const char sep = RegionalSettings().DecimalSeparator.toLatin1();
-    for (const char *p = buf; p < res.ptr; ++p) {
+    for (const char *p = buf; p < buf + length; ++p) {
         if (*p == 'e') {
             // "1e+20" -> "1E20", "1e-05" -> "1E-5"
             out[n++] = 'E';
@@ -329,15 +592,25 @@ QString ScriptFloatToText(double Value)
                 out[n++] = '-';
             if (*p == '-' || *p == '+')
                 ++p;
-            while (p + 1 < res.ptr && *p == '0')
+            while (p + 1 < buf + length && *p == '0')
                 ++p;
-            while (p < res.ptr)
+            while (p < buf + length)
                 out[n++] = *p++;
             break;
         }
         out[n++] = *p == '.' ? (sep ? sep : '.') : *p;
     }
-    return QString::fromLatin1(out, n);
+    Text.resize(n);
+    QChar *to = Text.data();
+    for (int i = 0; i < n; ++i)
+        to[i] = QLatin1Char(out[i]);
+}
+
+QString ScriptFloatToText(double Value)
+{
+    QString text;
+    ScriptFloatToText(Value, text);
+    return text;
 }
 
 namespace {
@@ -367,6 +640,15 @@ bool latinText(const QString &Text, char *Buf, int Size, int &Length)
 
 bool ScriptTextToFloat(const QString &Text, double &Value)
 {
+    // A plain decimal of at most 15 digits is exactly Mantissa / 10^Scale, both exact doubles, so
+    // one correctly rounded division reads it.
+    const QChar separator = RegionalSettings().DecimalSeparator;
+    TPlainDecimal plain;
+    if (readPlainDecimal(Text, separator, !separator.isNull(), plain) && plain.Digits <= 15) {
+        const double magnitude = double(plain.Mantissa) / kPowersOfTen[plain.Scale];
+        Value = plain.Negative ? -magnitude : magnitude;
+        return true;
+    }
     char buf[128];
     int n = 0;
     if (!latinText(Text, buf, sizeof buf, n))
@@ -394,6 +676,11 @@ bool ScriptTextToFloat(const QString &Text, double &Value)
 
 bool ScriptTextToInteger(const QString &Text, qint64 &Value)
 {
+    TPlainDecimal plain;
+    if (readPlainDecimal(Text, QChar(), false, plain)) {
+        Value = plain.Negative ? -qint64(plain.Mantissa) : qint64(plain.Mantissa);
+        return true;
+    }
     char buf[32];
     int n = 0;
     if (!latinText(Text, buf, sizeof buf, n))
@@ -432,8 +719,37 @@ qint64 ScriptRound(double Value)
     return static_cast<qint64>(r);
 }
 
+namespace {
+
+// The common case of two numbers that are integers or floating-point values (no dates), answered
+// before the general rules: integers that do not overflow stay integers, anything else is a
+// floating-point value. False when the operands are of other kinds or the integers overflow.
+template<typename IntOpT, typename FloatOpT>
+bool plainNumbers(const TScriptValue &A, const TScriptValue &B, IntOpT IntOp, FloatOpT FloatOp,
+                  TScriptValue &Result)
+{
+    const TScriptValueKind a = A.kind(), b = B.kind();
+    if (a == svkInteger && b == svkInteger) {
+        qint64 r = 0;
+        if (IntOp(A.toInteger(), B.toInteger(), &r))
+            return false;
+        Result = r;
+        return true;
+    }
+    if ((a == svkFloat || a == svkInteger) && (b == svkFloat || b == svkInteger)) {
+        Result = FloatOp(A.toFloat(), B.toFloat());
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 TScriptValue ScriptAdd(const TScriptValue &A, const TScriptValue &B)
 {
+    TScriptValue sum;
+    if (plainNumbers(A, B, addOverflow, addFloat, sum))
+        return sum;
     if (A.isEmpty() && B.isEmpty())
         return TScriptValue();
     if (classOf(A, B) == ocText)
@@ -443,6 +759,9 @@ TScriptValue ScriptAdd(const TScriptValue &A, const TScriptValue &B)
 
 TScriptValue ScriptSubtract(const TScriptValue &A, const TScriptValue &B)
 {
+    TScriptValue difference;
+    if (plainNumbers(A, B, subOverflow, subFloat, difference))
+        return difference;
     if (A.kind() == svkDateTime && B.kind() == svkDateTime)
         return A.toFloat() - B.toFloat();
     if (classOf(A, B) == ocText)
@@ -452,6 +771,9 @@ TScriptValue ScriptSubtract(const TScriptValue &A, const TScriptValue &B)
 
 TScriptValue ScriptMultiply(const TScriptValue &A, const TScriptValue &B)
 {
+    TScriptValue product;
+    if (plainNumbers(A, B, mulOverflow, mulFloat, product))
+        return product;
     if (classOf(A, B) == ocText)
         return A.toFloat() * B.toFloat();
     return arithmetic(A, B, mulOverflow, mulFloat, false);
@@ -524,19 +846,19 @@ TScriptValue ScriptShiftRight(const TScriptValue &A, const TScriptValue &B)
 TScriptValue ScriptAnd(const TScriptValue &A, const TScriptValue &B)
 {
     return logical(
-        A, B, [](bool a, bool b) { return a && b; }, [](qint64 a, qint64 b) { return a & b; });
+        A, B, [](bool A, bool B) { return A && B; }, [](qint64 A, qint64 B) { return A & B; });
 }
 
 TScriptValue ScriptOr(const TScriptValue &A, const TScriptValue &B)
 {
     return logical(
-        A, B, [](bool a, bool b) { return a || b; }, [](qint64 a, qint64 b) { return a | b; });
+        A, B, [](bool A, bool B) { return A || B; }, [](qint64 A, qint64 B) { return A | B; });
 }
 
 TScriptValue ScriptXor(const TScriptValue &A, const TScriptValue &B)
 {
     return logical(
-        A, B, [](bool a, bool b) { return a != b; }, [](qint64 a, qint64 b) { return a ^ b; });
+        A, B, [](bool A, bool B) { return A != B; }, [](qint64 A, qint64 B) { return A ^ B; });
 }
 
 TScriptValue ScriptNot(const TScriptValue &A)

@@ -3,6 +3,16 @@
 // The script language's value: a variant that is empty, null, Boolean, a 64-bit integer, a
 // floating-point number, a date-time (days since 1899-12-30) or a UTF-16 text, with the conversions
 // and operators the scripts rely on. A conversion that cannot be made raises EZelError.
+//
+// A value is a small tagged union: numbers, Booleans and dates are held in place, a text either in
+// its own QString or, for the constants of a compiled script and the texts of the current row,
+// borrowed: a pointer to a text that someone else keeps alive, so reading it shares nothing and
+// copies nothing. A value that must outlive the evaluation it came from (a run's result, a value a
+// routine keeps) is taken with toText() or owned().
+//
+// A value that holds no text of its own keeps the text buffer it last had as a spare, and a routine
+// that writes its text result into textToFill() reuses it: the working values of a compiled script
+// then build the same results row after row without allocating.
 
 #include "foundation/ZelTypes.h"
 
@@ -25,6 +35,43 @@ class TScriptValue
 {
 public:
     TScriptValue() = default;
+    // Copying and moving carry the text member only for a text of the value's own; a value keeps
+    // its spare buffer when it receives any other value.
+    TScriptValue(const TScriptValue &Other)
+        : FKind(Other.FKind)
+        , FBorrowed(Other.FBorrowed)
+        , FData(Other.FData)
+    {
+        if (Other.ownsText())
+            FText = Other.FText;
+    }
+    TScriptValue(TScriptValue &&Other) noexcept
+        : FKind(Other.FKind)
+        , FBorrowed(Other.FBorrowed)
+        , FData(Other.FData)
+    {
+        if (Other.ownsText())
+            FText.swap(Other.FText);
+    }
+    TScriptValue &operator=(const TScriptValue &Other)
+    {
+        if (Other.ownsText())
+            FText = Other.FText;
+        FKind = Other.FKind;
+        FBorrowed = Other.FBorrowed;
+        FData = Other.FData;
+        return *this;
+    }
+    TScriptValue &operator=(TScriptValue &&Other) noexcept
+    {
+        if (Other.ownsText())
+            FText.swap(Other.FText);
+        FKind = Other.FKind;
+        FBorrowed = Other.FBorrowed;
+        FData = Other.FData;
+        return *this;
+    }
+    ~TScriptValue() = default;
     TScriptValue(bool Value)
         : FKind(svkBoolean)
     {
@@ -57,6 +104,9 @@ public:
 
     static TScriptValue null();
     static TScriptValue dateTime(TDateTime Value);
+    // A text value that refers to Text instead of holding it: Text must stay unchanged for as long
+    // as the value and its copies are read.
+    static TScriptValue borrowedText(const QString &Text);
 
     TScriptValueKind kind() const { return FKind; }
     bool isEmpty() const { return FKind == svkEmpty; }
@@ -73,22 +123,55 @@ public:
     bool toBoolean() const;
     TDateTime toDateTime() const;
 
+    // The text of a text value without copying it; any other kind converted into Buffer.
+    const QString &textOf(QString &Buffer) const;
+
     // The raw text of a text value (empty for any other kind); no conversion.
-    const QString &text() const { return FText; }
-    // Adds Text to the end of a text value.
-    void appendText(const QString &Text) { FText += Text; }
+    const QString &text() const
+    {
+        if (FKind != svkText)
+            return emptyText();
+        return FBorrowed ? *FData.AsText : FText;
+    }
+    // Adds Text to the end of a text value (a borrowed text is copied first).
+    void appendText(const QString &Text);
+
+    // Makes the value a text of its own and returns that text for a routine to write its result
+    // into; its content is unspecified, so the routine sets it whole (assigns, or resizes and
+    // writes). A buffer the value holds alone is reused.
+    QString &textToFill();
+    // Makes the value a text of its own holding the Length characters at Data.
+    void setText(const QChar *Data, qsizetype Length);
+    // Hands Buffer to the value as its spare, for the next text result to reuse.
+    void giveBuffer(QString &&Buffer);
+
+    // The same value holding its own text, so it no longer depends on what it borrowed from.
+    TScriptValue owned() &&;
+    // Back to the empty value; a text buffer of its own stays as the spare.
+    void clear()
+    {
+        FKind = svkEmpty;
+        FBorrowed = false;
+    }
 
     // The name of a kind as error messages show it.
     static QString kindName(TScriptValueKind Kind);
 
 private:
+    bool ownsText() const { return FKind == svkText && !FBorrowed; }
+    static const QString &emptyText();
+
     TScriptValueKind FKind = svkEmpty;
+    // The text is *FData.AsText; FText, if anything, is the spare.
+    bool FBorrowed = false;
     union
     {
         bool AsBoolean;
         qint64 AsInteger;
         double AsFloat;
+        const QString *AsText;
     } FData = {};
+    // The text of a text value of its own; for any other value a spare buffer (of any content).
     QString FText;
 };
 
@@ -125,6 +208,11 @@ bool ScriptCompare(const TScriptValue &A, const TScriptValue &B, TScriptComparis
 // Number texts in the user's regional settings: up to 15 significant digits, no thousands
 // separators, the exponent written as "E".
 QString ScriptFloatToText(double Value);
+// The decimal text of an integer.
+QString ScriptIntegerToText(qint64 Value);
+// The same into Text, reusing its buffer.
+void ScriptFloatToText(double Value, QString &Text);
+void ScriptIntegerToText(qint64 Value, QString &Text);
 // The text as a number in the user's regional settings (blanks around it allowed); false when it
 // is not one.
 bool ScriptTextToFloat(const QString &Text, double &Value);

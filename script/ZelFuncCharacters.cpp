@@ -111,52 +111,52 @@ bool endsWith(const QString &S, const QString &Suffix)
 
 } // namespace
 
-void RegisterZelCharacterFunctions(TScriptAdapter &A)
+void RegisterZelCharacterFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(A, "DeleteCharacters", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = filtered(a[0].toText(), a[1].toText(), false);
+    AddZelFunction(Adapter, "DeleteCharacters", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = filtered(Args[0].toText(), Args[1].toText(), false);
     });
-    AddZelFunction(A, "KeepCharacters", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = filtered(a[0].toText(), a[1].toText(), true);
+    AddZelFunction(Adapter, "KeepCharacters", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = filtered(Args[0].toText(), Args[1].toText(), true);
     });
-    AddZelFunction(A, "DeleteLeadingCharacters", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = deleteLeading(a[0].toText(), a[1].toText());
+    AddZelFunction(Adapter, "DeleteLeadingCharacters", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = deleteLeading(Args[0].toText(), Args[1].toText());
     });
-    AddZelFunction(A, "DeleteTrailingCharacters", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = deleteTrailing(a[0].toText(), a[1].toText());
+    AddZelFunction(Adapter, "DeleteTrailingCharacters", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = deleteTrailing(Args[0].toText(), Args[1].toText());
     });
     // Index, Count and the length of LeftDelete are integer texts: a fraction is an error.
-    AddZelFunction(A, "Delete", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = deleted(a[0].toText(), ZelIntegerText(a[1]), ZelIntegerText(a[2]));
+    AddZelFunction(Adapter, "Delete", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = deleted(Args[0].toText(), ZelIntegerText(Args[1]), ZelIntegerText(Args[2]));
     });
-    AddZelFunction(A, "LeftDelete", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = leftDelete(a[0].toText(), ZelIntegerText(a[1]));
+    AddZelFunction(Adapter, "LeftDelete", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = leftDelete(Args[0].toText(), ZelIntegerText(Args[1]));
     });
-    AddZelFunction(A, "RightDelete", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = rightDelete(a[0].toText(), a[1].toInteger());
+    AddZelFunction(Adapter, "RightDelete", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = rightDelete(Args[0].toText(), Args[1].toInteger());
     });
-    AddZelFunction(A, "LeftPad", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = ZelPadText(a[0].toText(), a[1].toInteger(), a[2].toText(), true);
+    AddZelFunction(Adapter, "LeftPad", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = ZelPadText(Args[0].toText(), Args[1].toInteger(), Args[2].toText(), true);
     });
-    AddZelFunction(A, "RightPad", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = ZelPadText(a[0].toText(), a[1].toInteger(), a[2].toText(), false);
+    AddZelFunction(Adapter, "RightPad", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = ZelPadText(Args[0].toText(), Args[1].toInteger(), Args[2].toText(), false);
     });
     // The joins are the language's addition: two numbers add up.
-    AddZelFunction(A, "EnsurePrefix", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        const QString s = a[0].toText();
-        R = startsWith(s, a[1].toText()) ? TScriptValue(s) : ScriptAdd(a[1], a[0]);
+    AddZelFunction(Adapter, "EnsurePrefix", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        const QString s = Args[0].toText();
+        Result = startsWith(s, Args[1].toText()) ? TScriptValue(s) : ScriptAdd(Args[1], Args[0]);
     });
-    AddZelFunction(A, "EnsureSuffix", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        const QString s = a[0].toText();
-        R = endsWith(s, a[1].toText()) ? TScriptValue(s) : ScriptAdd(a[0], a[1]);
+    AddZelFunction(Adapter, "EnsureSuffix", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        const QString s = Args[0].toText();
+        Result = endsWith(s, Args[1].toText()) ? TScriptValue(s) : ScriptAdd(Args[0], Args[1]);
     });
-    AddZelFunction(A, "EnsureNoPrefix", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        const QString s = a[0].toText(), prefix = a[1].toText();
-        R = startsWith(s, prefix) ? s.mid(prefix.size()) : s;
+    AddZelFunction(Adapter, "EnsureNoPrefix", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        const QString s = Args[0].toText(), prefix = Args[1].toText();
+        Result = startsWith(s, prefix) ? s.mid(prefix.size()) : s;
     });
-    AddZelFunction(A, "EnsureNoSuffix", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        const QString s = a[0].toText(), suffix = a[1].toText();
-        R = endsWith(s, suffix) ? s.left(s.size() - suffix.size()) : s;
+    AddZelFunction(Adapter, "EnsureNoSuffix", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        const QString s = Args[0].toText(), suffix = Args[1].toText();
+        Result = endsWith(s, suffix) ? s.left(s.size() - suffix.size()) : s;
     });
 }
 

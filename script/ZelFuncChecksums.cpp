@@ -33,21 +33,23 @@ const TChecksumNames &namesOf(TZelChecksum Algorithm)
 
 } // namespace
 
-void RegisterZelChecksumFunctions(TScriptAdapter &A)
+void RegisterZelChecksumFunctions(TScriptAdapter &Adapter)
 {
     for (int i = 0; i < ZelChecksumCount; ++i) {
         const TZelChecksum algorithm = TZelChecksum(i);
-        AddZelFunction(A, namesOf(algorithm).Text.constData(), 2,
-                       [algorithm](TScriptValue &R, const TScriptArgs &a) {
-                           R = ZelChecksumOfBytes(algorithm, StringToAnsi(a[0].toText()), a[1].toInteger());
+        AddZelFunction(Adapter, namesOf(algorithm).Text.constData(), 2,
+                       [algorithm](TScriptValue &Result, const TScriptArgs &Args) {
+                           Result = ZelChecksumOfBytes(algorithm, StringToAnsi(Args[0].toText()),
+                                                       Args[1].toInteger());
                        });
     }
     for (int i = 0; i < ZelChecksumCount; ++i) {
         const TZelChecksum algorithm = TZelChecksum(i);
-        AddZelFunction(
-            A, namesOf(algorithm).File.constData(), 2, [algorithm](TScriptValue &R, const TScriptArgs &a) {
-                R = ZelChecksumOfFile(algorithm, ScriptAbsolutePath(a[0].toText()), a[1].toInteger());
-            });
+        AddZelFunction(Adapter, namesOf(algorithm).File.constData(), 2,
+                       [algorithm](TScriptValue &Result, const TScriptArgs &Args) {
+                           Result = ZelChecksumOfFile(algorithm, ScriptAbsolutePath(Args[0].toText()),
+                                                      Args[1].toInteger());
+                       });
     }
 }
 

@@ -81,30 +81,34 @@ QStringList ZelCommandLine()
     return arguments;
 }
 
-void RegisterZelConversionFunctions(TScriptAdapter &A)
+void RegisterZelConversionFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(A, "Sign", 1, [](TScriptValue &R, const TScriptArgs &a) { R = sign(a[0].toFloat()); });
-    AddZelFunction(A, "StringToNumber", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = numberText(a[0].toText()); });
+    AddZelFunction(Adapter, "Sign", 1,
+                   [](TScriptValue &Result, const TScriptArgs &Args) { Result = sign(Args[0].toFloat()); });
+    AddZelFunction(Adapter, "StringToNumber", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = numberText(Args[0].toText());
+    });
     // IntegerToString writes the number as NumberToString does, fraction and exponent included.
     for (const char *name : {"NumberToString", "IntegerToString"})
-        AddZelFunction(A, name, 1,
-                       [](TScriptValue &R, const TScriptArgs &a) { R = ScriptFloatToText(a[0].toFloat()); });
-    AddZelFunction(A, "StringToInteger", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = integer32Text(a[0]); });
+        AddZelFunction(Adapter, name, 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = ScriptFloatToText(Args[0].toFloat());
+        });
+    AddZelFunction(Adapter, "StringToInteger", 1,
+                   [](TScriptValue &Result, const TScriptArgs &Args) { Result = integer32Text(Args[0]); });
     // Both values have been evaluated before the call; the chosen one keeps its own kind.
-    AddZelFunction(A, "Iif", 3,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toBoolean() ? a[1] : a[2]; });
-    AddZelFunction(A, "StrGetLine", 4, [](TScriptValue &R, const TScriptArgs &a) {
-        R = fieldOf(a[0].toText(), a[1].toInteger(), a[2].toText(), a[3].toText());
+    AddZelFunction(Adapter, "Iif", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = Args[0].toBoolean() ? Args[1] : Args[2];
     });
-    AddZelFunction(A, "GUID", 0, [](TScriptValue &R, const TScriptArgs &) {
-        R = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    AddZelFunction(Adapter, "StrGetLine", 4, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = fieldOf(Args[0].toText(), Args[1].toInteger(), Args[2].toText(), Args[3].toText());
     });
-    AddZelFunction(A, "CommandLineParameter", 1, [](TScriptValue &R, const TScriptArgs &a) {
-        const qint64 n = a[0].toInteger();
+    AddZelFunction(Adapter, "GUID", 0, [](TScriptValue &Result, const TScriptArgs &) {
+        Result = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    });
+    AddZelFunction(Adapter, "CommandLineParameter", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        const qint64 n = Args[0].toInteger();
         const QStringList arguments = ZelCommandLine();
-        R = n >= 0 && n < arguments.size() ? arguments[static_cast<qsizetype>(n)] : QString();
+        Result = n >= 0 && n < arguments.size() ? arguments[static_cast<qsizetype>(n)] : QString();
     });
 }
 

@@ -96,29 +96,32 @@ QString decodeXmlString(QString S)
 
 } // namespace
 
-void RegisterZelEscapingFunctions(TScriptAdapter &A)
+void RegisterZelEscapingFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(A, "EscapeString", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = escaped(a[0].toText()); });
-    AddZelFunction(A, "UnEscapeString", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = unescaped(a[0].toText()); });
+    AddZelFunction(Adapter, "EscapeString", 1,
+                   [](TScriptValue &Result, const TScriptArgs &Args) { Result = escaped(Args[0].toText()); });
+    AddZelFunction(Adapter, "UnEscapeString", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = unescaped(Args[0].toText());
+    });
     // The value is written as it stands: EncodeXMLString escapes it.
-    AddZelFunction(A, "EncodeXMLElement", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = encodeElement(a[0].toText(), a[1].toText());
+    AddZelFunction(Adapter, "EncodeXMLElement", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = encodeElement(Args[0].toText(), Args[1].toText());
     });
-    AddZelFunction(A, "DecodeXMLElement", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = decodeElement(a[0].toText(), a[1].toText());
+    AddZelFunction(Adapter, "DecodeXMLElement", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = decodeElement(Args[0].toText(), Args[1].toText());
     });
-    AddZelFunction(A, "EncodeXMLAttribute", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = encodeAttribute(a[0].toText(), a[1].toText());
+    AddZelFunction(Adapter, "EncodeXMLAttribute", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = encodeAttribute(Args[0].toText(), Args[1].toText());
     });
-    AddZelFunction(A, "DecodeXMLAttribute", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = decodeAttribute(a[0].toText(), a[1].toText());
+    AddZelFunction(Adapter, "DecodeXMLAttribute", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = decodeAttribute(Args[0].toText(), Args[1].toText());
     });
-    AddZelFunction(A, "EncodeXMLString", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = encodeXmlString(a[0].toText()); });
-    AddZelFunction(A, "DecodeXMLString", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = decodeXmlString(a[0].toText()); });
+    AddZelFunction(Adapter, "EncodeXMLString", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = encodeXmlString(Args[0].toText());
+    });
+    AddZelFunction(Adapter, "DecodeXMLString", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = decodeXmlString(Args[0].toText());
+    });
 }
 
 } // namespace ferrolin

@@ -38,12 +38,12 @@ QString GetExcelCellValue(const QString &FileName, const QString &Sheet, const Q
     }
 }
 
-void RegisterZelExcelFunctions(TScriptAdapter &A)
+void RegisterZelExcelFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(A, "GetExcelCellValue", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        const QString name = a[0].toText();
-        R = GetExcelCellValue(name.trimmed().isEmpty() ? name : ScriptAbsolutePath(name), a[1].toText(),
-                              a[2].toText());
+    AddZelFunction(Adapter, "GetExcelCellValue", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        const QString name = Args[0].toText();
+        Result = GetExcelCellValue(name.trimmed().isEmpty() ? name : ScriptAbsolutePath(name),
+                                   Args[1].toText(), Args[2].toText());
     });
 }
 

@@ -242,24 +242,25 @@ bool copyFile(const QString &Source, const QString &Target, bool FailIfExists)
 
 } // namespace
 
-void RegisterZelFileFunctions(TScriptAdapter &A)
+void RegisterZelFileFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(A, "FileSize", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = fileSize(pathArgument(a, 0)); });
-    AddZelFunction(A, "FileLine", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = fileLine(pathArgument(a, 0), a[1].toInteger());
+    AddZelFunction(Adapter, "FileSize", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = fileSize(pathArgument(Args, 0));
+    });
+    AddZelFunction(Adapter, "FileLine", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = fileLine(pathArgument(Args, 0), Args[1].toInteger());
     });
     // Any failure is False, never an error.
-    AddZelFunction(A, "CopyFile", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = copyFile(pathArgument(a, 0), pathArgument(a, 1), a[2].toBoolean());
+    AddZelFunction(Adapter, "CopyFile", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = copyFile(pathArgument(Args, 0), pathArgument(Args, 1), Args[2].toBoolean());
     });
-    AddZelFunction(A, "FileToString", 1, [](TScriptValue &R, const TScriptArgs &a) {
-        const QString name = a[0].toText();
-        R = name.isEmpty() ? QString() : fileToString(ScriptAbsolutePath(name));
+    AddZelFunction(Adapter, "FileToString", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        const QString name = Args[0].toText();
+        Result = name.isEmpty() ? QString() : fileToString(ScriptAbsolutePath(name));
     });
     // Called as a statement: the result is left unset.
-    AddZelFunction(A, "StringToFile", 2, [](TScriptValue &, const TScriptArgs &a) {
-        stringToFile(pathArgument(a, 0), a[1].toText());
+    AddZelFunction(Adapter, "StringToFile", 2, [](TScriptValue &, const TScriptArgs &Args) {
+        stringToFile(pathArgument(Args, 0), Args[1].toText());
     });
 }
 

@@ -113,10 +113,10 @@ bool ZelRegularExpressionMatches(const QString &S, const QString &Expression)
     return cache.Matches(S, Expression);
 }
 
-void RegisterZelRegexFunctions(TScriptAdapter &A)
+void RegisterZelRegexFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(A, "RegularExpression", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = ZelRegularExpressionMatches(a[0].toText(), a[1].toText());
+    AddZelFunction(Adapter, "RegularExpression", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = ZelRegularExpressionMatches(Args[0].toText(), Args[1].toText());
     });
 }
 

@@ -97,39 +97,41 @@ QString properCase(const QString &S)
 
 } // namespace
 
-void RegisterZelStringFunctions(TScriptAdapter &A)
+void RegisterZelStringFunctions(TScriptAdapter &Adapter)
 {
-    AddZelFunction(A, "UpperCase", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = ZelUpperCase(a[0].toText()); });
-    AddZelFunction(A, "LowerCase", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = ZelLowerCase(a[0].toText()); });
-    AddZelFunction(A, "Replace", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = replaced(a[0].toText(), a[1].toText(), a[2].toText());
+    AddZelFunction(Adapter, "UpperCase", 1,
+                   [](TScriptValue &Result, const TScriptArgs &Args) { ZelSetCase(Result, Args[0], true); });
+    AddZelFunction(Adapter, "LowerCase", 1,
+                   [](TScriptValue &Result, const TScriptArgs &Args) { ZelSetCase(Result, Args[0], false); });
+    AddZelFunction(Adapter, "Replace", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = replaced(Args[0].toText(), Args[1].toText(), Args[2].toText());
     });
-    AddZelFunction(A, "SubString", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = subString(a[0].toText(), a[1].toInteger(), a[2].toInteger());
+    AddZelFunction(Adapter, "SubString", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = subString(Args[0].toText(), Args[1].toInteger(), Args[2].toInteger());
     });
-    AddZelFunction(A, "RightString", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = rightString(a[0].toText(), a[1].toInteger());
+    AddZelFunction(Adapter, "RightString", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = rightString(Args[0].toText(), Args[1].toInteger());
     });
-    AddZelFunction(A, "LeftString", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = leftString(a[0].toText(), a[1].toInteger());
+    AddZelFunction(Adapter, "LeftString", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = leftString(Args[0].toText(), Args[1].toInteger());
     });
     // The character comes first, then the text and the length of the result.
-    AddZelFunction(A, "AddCharLeft", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = ZelPadText(a[1].toText(), a[2].toInteger(), a[0].toText(), true);
+    AddZelFunction(Adapter, "AddCharLeft", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = ZelPadText(Args[1].toText(), Args[2].toInteger(), Args[0].toText(), true);
     });
-    AddZelFunction(A, "AddCharRight", 3, [](TScriptValue &R, const TScriptArgs &a) {
-        R = ZelPadText(a[1].toText(), a[2].toInteger(), a[0].toText(), false);
+    AddZelFunction(Adapter, "AddCharRight", 3, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = ZelPadText(Args[1].toText(), Args[2].toInteger(), Args[0].toText(), false);
     });
-    AddZelFunction(A, "MakeString", 2, [](TScriptValue &R, const TScriptArgs &a) {
-        R = makeString(a[0].toText(), a[1].toInteger());
+    AddZelFunction(Adapter, "MakeString", 2, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = makeString(Args[0].toText(), Args[1].toInteger());
     });
-    AddZelFunction(A, "DeleteSpaces", 1,
-                   [](TScriptValue &R, const TScriptArgs &a) { R = deleteSpaces(a[0].toText()); });
+    AddZelFunction(Adapter, "DeleteSpaces", 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+        Result = deleteSpaces(Args[0].toText());
+    });
     for (const char *name : {"ProperCase", "FirstUp"})
-        AddZelFunction(A, name, 1,
-                       [](TScriptValue &R, const TScriptArgs &a) { R = properCase(a[0].toText()); });
+        AddZelFunction(Adapter, name, 1, [](TScriptValue &Result, const TScriptArgs &Args) {
+            Result = properCase(Args[0].toText());
+        });
 }
 
 } // namespace ferrolin

@@ -1,6 +1,9 @@
 #include "script/ZelFunctionSupport.h"
 
 #include "foundation/ZelSettings.h"
+#include "script/ScriptStandardUnits.h"
+
+#include <algorithm>
 
 namespace ferrolin {
 
@@ -24,14 +27,45 @@ qint64 ZelIntegerText(const TScriptValue &Value)
     throw EZelError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
+namespace {
+
+// A text of ASCII characters whose case the locale maps as plain ASCII: every locale but Turkish and
+// Azeri, which map i and I apart. Such a text skips the locale's case mapping, which is costly.
+bool plainAsciiCase(const QString &S)
+{
+    const QLocale::Language language = RegionalSettings().Locale.language();
+    return language != QLocale::Turkish && language != QLocale::Azerbaijani &&
+           std::all_of(S.cbegin(), S.cend(), [](QChar C) { return C.unicode() < 0x80; });
+}
+
+} // namespace
+
 QString ZelUpperCase(const QString &S)
 {
-    return RegionalSettings().Locale.toUpper(S);
+    if (!plainAsciiCase(S))
+        return RegionalSettings().Locale.toUpper(S);
+    TScriptValue upper;
+    SetAsciiCase(upper, TScriptValue::borrowedText(S), true);
+    return std::move(upper).toText();
 }
 
 QString ZelLowerCase(const QString &S)
 {
-    return RegionalSettings().Locale.toLower(S);
+    if (!plainAsciiCase(S))
+        return RegionalSettings().Locale.toLower(S);
+    TScriptValue lower;
+    SetAsciiCase(lower, TScriptValue::borrowedText(S), false);
+    return std::move(lower).toText();
+}
+
+void ZelSetCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
+{
+    QString buffer;
+    const QString &s = Text.textOf(buffer);
+    if (plainAsciiCase(s))
+        SetAsciiCase(Result, Text, Upper);
+    else
+        Result = Upper ? RegionalSettings().Locale.toUpper(s) : RegionalSettings().Locale.toLower(s);
 }
 
 QString ZelPadText(const QString &S, qint64 Length, const QString &Char, bool Left)

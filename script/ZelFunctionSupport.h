@@ -28,8 +28,8 @@ void AddZelFunction(TScriptAdapter &Adapter, const char *Name, int ParamCount, F
         [Name, Fn](TScriptValue &Result, const TScriptArgs &Args) {
             try {
                 Fn(Result, Args);
-            } catch (const EZelError &E) {
-                RaiseZelFunctionError(Name, E);
+            } catch (const EZelError &e) {
+                RaiseZelFunctionError(Name, e);
             }
         },
         ParamCount);
@@ -43,6 +43,8 @@ qint64 ZelIntegerText(const TScriptValue &Value);
 // The text in upper or lower case by the regional settings' locale (all letters, not only A to Z).
 QString ZelUpperCase(const QString &S);
 QString ZelLowerCase(const QString &S);
+// The same for the value Text, into Result, reusing its buffer where it can.
+void ZelSetCase(TScriptValue &Result, const TScriptValue &Text, bool Upper);
 
 // S padded on the left (or right) with the first character of Char until it is Length units long;
 // a longer S comes back unchanged. A Length above ZelMaxTextLength, or padding needed with an

@@ -37,8 +37,9 @@ packages=(
     libmariadb-dev firebird-dev firebird3.0-server firebird3.0-utils
     # benchmark peer of the PostgreSQL loader
     pgloader
-    # script language and its checksum functions
-    libpcre2-dev zlib1g-dev
+    # script language and its checksum functions; the time-zone database of its date functions; the
+    # embedded Python runner
+    libpcre2-dev zlib1g-dev tzdata python3.11-dev
     # web-service clients and their HTTPS test servers
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
     # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
@@ -49,6 +50,8 @@ packages=(
     libxerial-sqlite-jdbc-java libh2-java
     # network sources: mail, FTP and SFTP clients, MIME, and their test servers
     libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
+    # desktop program: text and SQL editors, icons, fonts for offscreen screenshots, support mail
+    libqscintilla2-qt6-dev tango-icon-theme fonts-dejavu-core xdg-utils
 )
 
 missing=()

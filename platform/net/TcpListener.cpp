@@ -2,14 +2,17 @@
 
 #include "foundation/ZelException.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 #include <vector>
@@ -20,6 +23,8 @@ namespace {
 
 // How often a waiting read looks at the stop flag.
 constexpr int PollInterval = 100;
+// How long a stop waits for connections to finish what they are sending.
+constexpr std::chrono::milliseconds StopGrace{2000};
 
 QString peerText(const sockaddr_storage &Address)
 {
@@ -221,6 +226,16 @@ void TTcpListener::Stop()
     ::close(FWakePipe[0]);
     ::close(FWakePipe[1]);
     FWakePipe[0] = FWakePipe[1] = -1;
+    // A connection may still be sending the answer it was just given: readers see the stop within
+    // one poll interval and end on their own, so only one that is stuck sending is cut off.
+    const auto deadline = std::chrono::steady_clock::now() + StopGrace;
+    auto allDone = [this] {
+        std::lock_guard lock(FWorkersMutex);
+        return std::all_of(FWorkers.begin(), FWorkers.end(),
+                           [](const TWorker &Worker) { return Worker.Done.load(); });
+    };
+    while (!allDone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     {
         std::lock_guard lock(FWorkersMutex);
         for (TWorker &worker : FWorkers)

@@ -27,7 +27,7 @@ TEST_F(JvInterpreterZelTest, IifReturnsTheChosenValueWithItsOwnKind)
         TScriptValueKind Kind;
         const char *Text;
     };
-    const TCase Cases[] = {
+    const TCase cases[] = {
         {"Iif(1 < 2, 12, 'no')", svkInteger, "12"},
         {"Iif(False, 'yes', 2.5)", svkFloat, "2.5"},
         {"iif(3, 'yes', 'no')", svkText, "yes"},
@@ -39,19 +39,19 @@ TEST_F(JvInterpreterZelTest, IifReturnsTheChosenValueWithItsOwnKind)
         // The value reaches the caller unconverted: a number still adds as a number.
         {"Iif(True, 2, '') + 3", svkInteger, "5"},
     };
-    for (const TCase &C : Cases) {
-        SCOPED_TRACE(C.Source);
-        const TScriptValue V = Interpreter.Evaluate(QString::fromUtf8(C.Source));
-        EXPECT_EQ(V.kind(), C.Kind);
-        if (V.kind() != svkNull) {
-            EXPECT_EQ(V.toText(), QString::fromUtf8(C.Text));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Source);
+        const TScriptValue v = Interpreter.Evaluate(QString::fromUtf8(c.Source));
+        EXPECT_EQ(v.kind(), c.Kind);
+        if (v.kind() != svkNull) {
+            EXPECT_EQ(v.toText(), QString::fromUtf8(c.Text));
         }
     }
 }
 
 TEST_F(JvInterpreterZelTest, IifEvaluatesEveryArgumentAndNeedsABooleanCondition)
 {
-    const std::pair<const char *, const char *> Cases[] = {
+    const std::pair<const char *, const char *> cases[] = {
         // The value not chosen is still evaluated, and its error ends the call.
         {"Iif(True, 1, 1 div 0)", "Division by zero"},
         {"Iif(False, StrToInt('x'), 2)", "'x' is not a valid integer value"},
@@ -59,13 +59,13 @@ TEST_F(JvInterpreterZelTest, IifEvaluatesEveryArgumentAndNeedsABooleanCondition)
         {"Iif('maybe', 1, 2)", "Iif: Could not convert variant of type (String) into type (Boolean)"},
         {"Iif(True, 1)", "Wrong number of arguments for 'Iif': 3 expected, 2 given"},
     };
-    for (const auto &[Source, Reason] : Cases) {
+    for (const auto &[Source, Reason] : cases) {
         SCOPED_TRACE(Source);
         try {
             Interpreter.Evaluate(QString::fromUtf8(Source));
             ADD_FAILURE() << "no error";
-        } catch (const EScriptError &E) {
-            EXPECT_EQ(E.Reason(), QString::fromUtf8(Reason));
+        } catch (const EScriptError &e) {
+            EXPECT_EQ(e.Reason(), QString::fromUtf8(Reason));
         }
     }
 }

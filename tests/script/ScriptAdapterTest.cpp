@@ -14,15 +14,15 @@ protected:
     {
         Adapter.AddFunction(
             QStringLiteral("SysUtils"), QStringLiteral("UpperCase"),
-            [](TScriptValue &R, const TScriptArgs &) { R = QStringLiteral("standard"); }, 1);
+            [](TScriptValue &Result, const TScriptArgs &) { Result = QStringLiteral("standard"); }, 1);
         Adapter.AddFunction(
             QStringLiteral("ZEL"), QStringLiteral("UpperCase"),
-            [](TScriptValue &R, const TScriptArgs &a) { R = a[0].toText().toUpper(); }, 1);
+            [](TScriptValue &Result, const TScriptArgs &Args) { Result = Args[0].toText().toUpper(); }, 1);
         Adapter.AddFunction(
             QStringLiteral("System"), QStringLiteral("Pick"),
-            [this](TScriptValue &R, const TScriptArgs &a) {
+            [this](TScriptValue &Result, const TScriptArgs &Args) {
                 ++Calls;
-                R = a[0].toBoolean() ? a[1] : a[2];
+                Result = Args[0].toBoolean() ? Args[1] : Args[2];
             },
             3);
         Adapter.AddFunction(

@@ -146,8 +146,8 @@ TEST_F(ScriptInterpreterTest, CatalogueTemplatesCompileAndRun)
 {
     Interpreter.Host.ResolveName = [](const QString &Name, int Count) -> TScriptCallback {
         if (Name == QLatin1String("GETVARIABLE") && Count == 1)
-            return [](TScriptValue &R, const TScriptArgs &a) {
-                R = QStringLiteral("value of ") + a[0].toText();
+            return [](TScriptValue &Result, const TScriptArgs &Args) {
+                Result = QStringLiteral("value of ") + Args[0].toText();
             };
         return TScriptCallback();
     };
@@ -266,13 +266,13 @@ protected:
         Interpreter.Host.ResolveName = [this](const QString &Name, int Count) -> TScriptCallback {
             if ((Name == QLatin1String("GETSFF") || Name == QLatin1String("GETSFS")) && Count == 1) {
                 const bool quoted = Name == QLatin1String("GETSFS");
-                return [this, quoted](TScriptValue &R, const TScriptArgs &a) {
-                    const QString v = Values.at(a[0].toInteger());
-                    R = quoted ? QLatin1Char('"') + v + QLatin1Char('"') : v;
+                return [this, quoted](TScriptValue &Result, const TScriptArgs &Args) {
+                    const QString v = Values.at(Args[0].toInteger());
+                    Result = quoted ? QLatin1Char('"') + v + QLatin1Char('"') : v;
                 };
             }
             if (Name == QLatin1String("ROWNO") && Count == 0)
-                return [this](TScriptValue &R, const TScriptArgs &) { R = qint64(++Calls); };
+                return [this](TScriptValue &Result, const TScriptArgs &) { Result = qint64(++Calls); };
             return TScriptCallback();
         };
     }
@@ -298,6 +298,61 @@ TEST_F(ScriptHostTest, ValuesFollowTheCurrentRow)
     EXPECT_EQ(program->Run().toText(), QStringLiteral("8"));
     Values[0] = QStringLiteral("41");
     EXPECT_EQ(program->Run().toText(), QStringLiteral("42"));
+}
+
+// A host that offers the current row's texts in place, as the engine does.
+class ScriptRowTest : public ScriptHostTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptHostTest::SetUp();
+        Interpreter.Host.SourceFieldTexts = &Texts;
+        SetRow({QStringLiteral("7"), QStringLiteral("Oslo"), QStringLiteral("0150")});
+    }
+
+    void SetRow(const QStringList &Row)
+    {
+        Values = Row;
+        Texts.clear();
+        for (const QString &value : Values)
+            Texts.push_back(&value);
+    }
+
+    std::vector<const QString *> Texts;
+};
+
+TEST_F(ScriptRowTest, ResultsBuiltRowAfterRowHoldNothingOfEarlierRows)
+{
+    auto program = Interpreter.Compile(
+        QStringLiteral("UpperCase([CITY]) + '-' + Copy(ZIP, 2, 2) + Trim(\"[ID]\") + FloatToStr([ID] / 4)"));
+    const std::pair<QStringList, const char *> rows[] = {
+        {{QStringLiteral("10"), QStringLiteral("Springfield"), QStringLiteral("12345")},
+         "SPRINGFIELD-23\"10\"2.5"},
+        {{QStringLiteral("2"), QStringLiteral("Oslo"), QStringLiteral("9")}, "OSLO-\"2\"0.5"},
+        {{QStringLiteral("0"), QStringLiteral(""), QStringLiteral("")}, "-\"0\"0"},
+        {{QStringLiteral("1"), QStringLiteral("lyon"), QStringLiteral("69001")}, "LYON-90\"1\"0.25"},
+    };
+    TScriptValue result;
+    for (const auto &[row, expected] : rows) {
+        SetRow(row);
+        program->Run(result);
+        EXPECT_EQ(result.toText(), QString::fromUtf8(expected));
+    }
+}
+
+TEST_F(ScriptRowTest, AValueARunHandsOutOutlivesTheRowAndTheProgram)
+{
+    TScriptValue field, constant;
+    {
+        auto fieldProgram = Interpreter.Compile(QStringLiteral("[CITY]"));
+        auto constantProgram = Interpreter.Compile(QStringLiteral("'a constant'"));
+        field = fieldProgram->Run();
+        constant = constantProgram->Run();
+    }
+    SetRow({QStringLiteral("8"), QStringLiteral("Bergen"), QStringLiteral("5003")});
+    EXPECT_EQ(field.toText(), QStringLiteral("Oslo"));
+    EXPECT_EQ(constant.toText(), QStringLiteral("a constant"));
 }
 
 TEST_F(ScriptHostTest, HostNamesComeAfterVariablesAndFunctions)

@@ -87,4 +87,17 @@ TEST_F(ZelFunctionTest, StringFunctions)
     });
 }
 
+// Plain letters take the locale's rules as well: Turkish has a dotted capital i and a dotless
+// small one.
+TEST_F(ZelFunctionTest, CaseFollowsTheLocaleAlsoForPlainLetters)
+{
+    TFormatSettings turkish = TFormatSettings::fixedEnglish();
+    turkish.Locale = QLocale(QLocale::Turkish, QLocale::Turkey);
+    SetRegionalSettings(turkish);
+    ExpectResults({
+        {"UpperCase('istanbul')", "İSTANBUL"},
+        {"LowerCase('ISPARTA')", "ısparta"},
+    });
+}
+
 } // namespace

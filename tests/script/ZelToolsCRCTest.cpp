@@ -76,16 +76,16 @@ TEST_F(ZelFunctionTest, ChecksumsCoverEveryByte)
 
 TEST_F(ZelFunctionTest, Ed2kChunksAtTheirEdges)
 {
-    constexpr qsizetype Chunk = 9728000;
+    constexpr qsizetype chunk = 9728000;
     const auto md4 = [](const QByteArray &Data) {
         return QByteArray::fromHex(ZelChecksumOfBytes(zcMD4, Data, 0).toLatin1());
     };
-    const QByteArray chunkDigest = md4(QByteArray(Chunk, '\0'));
+    const QByteArray chunkDigest = md4(QByteArray(chunk, '\0'));
     // Known answers for one whole chunk of zero bytes.
-    EXPECT_EQ(ZelChecksumOfBytes(zcEDonkey, QByteArray(Chunk, '\0'), 0), "d7def262a127cd79096a108e7a9fc138");
-    EXPECT_EQ(ZelChecksumOfBytes(zcEMule, QByteArray(Chunk, '\0'), 0), "fc21d9af828f92a8df64beac3357425d");
+    EXPECT_EQ(ZelChecksumOfBytes(zcEDonkey, QByteArray(chunk, '\0'), 0), "d7def262a127cd79096a108e7a9fc138");
+    EXPECT_EQ(ZelChecksumOfBytes(zcEMule, QByteArray(chunk, '\0'), 0), "fc21d9af828f92a8df64beac3357425d");
     // One byte short: plain MD4 in both forms; one byte more: the digest of both chunk digests.
-    const QByteArray shorter(Chunk - 1, '\0'), longer(Chunk + 1, '\0');
+    const QByteArray shorter(chunk - 1, '\0'), longer(chunk + 1, '\0');
     for (TZelChecksum form : {zcEDonkey, zcEMule}) {
         EXPECT_EQ(ZelChecksumOfBytes(form, shorter, 0), ZelChecksumOfBytes(zcMD4, shorter, 0));
         EXPECT_EQ(ZelChecksumOfBytes(form, longer, 0),
@@ -95,7 +95,7 @@ TEST_F(ZelFunctionTest, Ed2kChunksAtTheirEdges)
     const QString file = test::makeTempDir() + "/zeros.bin";
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QByteArray(Chunk, '\0'));
+    out.write(QByteArray(chunk, '\0'));
     out.close();
     EXPECT_EQ(ZelChecksumOfFile(zcEMule, file, 0), "fc21d9af828f92a8df64beac3357425d");
     EXPECT_EQ(ZelChecksumOfFile(zcEDonkey, file, 0), "d7def262a127cd79096a108e7a9fc138");

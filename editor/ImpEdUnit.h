@@ -1,0 +1,272 @@
+#pragma once
+
+// The package editor frame: the target tool bar and the pages "Target Table" (the mapping table above
+// the source data grid), "SQL" (the statements before and after the rows), "Template" (the package
+// text), "Transformation Log" and "Rejected Records". It holds the package while it is edited and runs
+// it; the package text is the only thing that passes from it to the engine.
+
+#include "editor/ImpEdModel.h"
+#include "editor/ImpEdRecentFiles.h"
+#include "editor/ImpEdSourceSample.h"
+#include "engine/ZelPackageRun.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QSpinBox;
+class QSplitter;
+class QTabWidget;
+class QTableView;
+class QToolBar;
+class QTreeWidget;
+
+namespace ferrolin {
+
+class TImpEdMappingTableModel;
+class TImpEdSourceGridModel;
+class TSqlEditorFrm;
+class TTextEditorFrame;
+class TZelFileNameEdit;
+class TZelFormStorage;
+
+// What became of a Run command.
+struct TRunOutcome
+{
+    // The progress window ran the engine.
+    bool Started = false;
+    TRunExitCode Code = recNotLoaded;
+    // Why the run did not start or how it failed.
+    QString Message;
+    // The counters of the run that ran.
+    QString Counters;
+};
+
+class TImpEdFrm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TImpEdFrm(QWidget *Parent = nullptr);
+    ~TImpEdFrm() override;
+
+    // --- The package ----------------------------------------------------------------------------
+
+    TImpEdModel Model;
+    TImpEdSourceSample Sample;
+
+    // The package text of the editor's current state (encoded into the template lines first).
+    QStringList Script();
+    // Loads a package text handed over by a host or the command line.
+    void SetScript(const QString &Value);
+    const QString &TemplateFileName() const { return Model.TemplateFileName; }
+    // Loads the package file: one double quote off each end, the path macro expanded.
+    void SetTemplateFileName(const QString &Value);
+
+    TReaderConnection GetRConnection();
+    void SetRConnection(const TReaderConnection &Value);
+    TWriterConnection GetWConnection() const { return Model.GetWConnection(); }
+    void SetWConnection(const TWriterConnection &Value);
+
+    // The run log and the rejected-records file; reading proposes the default when the box is empty.
+    QString LogFile();
+    void SetLogFile(const QString &Value);
+    QString RejectedFile();
+    void SetRejectedFile(const QString &Value);
+
+    bool ParseConnection() const { return Model.FParseConnection; }
+    void SetParseConnection(bool Value) { Model.FParseConnection = Value; }
+    bool UpdateTablesList = false;
+    bool ShowSaveToDB() const;
+    void SetShowSaveToDB(bool Value);
+    TSaveToDbEvent onSaveToDb;
+    TWriteData onWriteData;
+    QString ApplicationSourceData;
+    QString ApplicationTargetFields;
+    // A run from the command line: the progress window closes when the run ends.
+    bool CommandLineRun = false;
+
+    // --- Commands -------------------------------------------------------------------------------
+
+    void tbOpenClick();
+    void tbSaveClick();
+    void tbSaveAsClick();
+    // A recent entry (0 to 4) of the Open button's menu.
+    void RecentFileClick(int Index);
+    TRunOutcome ExecuteScript();
+    void tbCheckScriptClick();
+    void SaveToDb();
+    void tbEditFileClick();
+
+    // The recent-file list and the frame's storage ("%FORM_NAME%\", machine-wide).
+    TRecentFiles Recent;
+    void RestoreFormStorage();
+    void SaveFormStorage();
+
+    // The source grid.
+    void LoadBuf();
+    void RefreshSourceFieldNames();
+    void ShowColumnCaptions();
+    void tbAddColumnClick();
+    void tbRemoveColumnClick();
+    void SetGridWidthClick();
+    void AutoFormatGridClick();
+    void SetFirstLineAsFieldsNamesClick();
+    void SetFirstLineAsFieldsNames(int Line);
+    void UseFieldNumbersClick();
+    void SetSourceFieldsCount(int Count);
+    void ClearMappingOfColumn(int Column);
+    void MapCurrentRowToColumn(int MappingRow, int Column);
+
+    // The mapping table.
+    void UpdateFieldsList();
+    void tbRefreshFieldsClick();
+    void MappingTableChanged();
+    void ShowMappingRow();
+
+    // The log and rejected-records pages.
+    void tsLogFileShow();
+    void tbClearLogClick();
+    void tbEditLogClick();
+    void tsRejectedShow();
+    void seRejectedClearClick();
+    // The log handler of the frame's own data reader: errors are shown at once.
+    void WriteToLog(const TLogMessage &LogMessage);
+
+    // --- Widgets --------------------------------------------------------------------------------
+
+    QToolBar *tbTarget = nullptr;
+    QAction *tbTargetProperties = nullptr;
+    QAction *tbSaveAs = nullptr;
+    QAction *tbSaveToDB = nullptr;
+    QAction *tbRefreshFields = nullptr;
+    QAction *tbCheckScript = nullptr;
+    QAction *tbSave = nullptr;
+    QAction *tbOpen = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *tbClearMapping = nullptr;
+    QAction *tbShowMapping = nullptr;
+    QAction *tbRun = nullptr;
+    QAction *tbVersionSeparator = nullptr;
+    QAction *tbVersionControl = nullptr;
+    QAction *tbCheckIn = nullptr;
+    QAction *tbRevert = nullptr;
+    QAction *tbReadOnly = nullptr;
+    QAction *tbSchedule = nullptr;
+    QAction *tbViewExecutionLog = nullptr;
+    QMenu *pmOpen = nullptr;
+    QAction *RecentActions[TRecentFiles::Count] = {};
+
+    QTabWidget *pc = nullptr;
+    QWidget *tsTarget = nullptr;
+    QWidget *tsSql = nullptr;
+    QWidget *tsScript = nullptr;
+    QWidget *tsLog = nullptr;
+    QWidget *tsRejected = nullptr;
+
+    QSplitter *TargetSplitter = nullptr;
+    QTableView *gData = nullptr;
+    TImpEdSourceGridModel *gDataModel = nullptr;
+    QSpinBox *rseRecords = nullptr;
+    TZelFileNameEdit *fe = nullptr;
+    TZelFileNameEdit *de = nullptr;
+    QComboBox *cbTables = nullptr;
+    QToolBar *tbSource = nullptr;
+    QAction *tbSourceProperties = nullptr;
+    QAction *tbSourceRefresh = nullptr;
+    QAction *tbAddColumn = nullptr;
+    QAction *tbRemoveColumn = nullptr;
+    QAction *tbAutomap = nullptr;
+    QAction *tbFilter = nullptr;
+    QAction *tbEditFile = nullptr;
+    QMenu *GridMnu = nullptr;
+
+    QTableView *gFieldsList = nullptr;
+    TImpEdMappingTableModel *FieldsListModel = nullptr;
+    QWidget *pMapping = nullptr;
+    QGroupBox *gbMapping = nullptr;
+    QGroupBox *gb2 = nullptr;
+    QComboBox *cbMappingType = nullptr;
+    QComboBox *cbVariables = nullptr;
+    QLineEdit *dceExpression = nullptr;
+    QComboBox *cbDateFormat = nullptr;
+    QPlainTextEdit *MemoSQLFunction = nullptr;
+    QComboBox *cbIfError = nullptr;
+    QComboBox *cbIfNull = nullptr;
+    QLineEdit *dbeDefault = nullptr;
+    QCheckBox *cbKey = nullptr;
+    QPlainTextEdit *NotesMemo = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+
+    TSqlEditorFrm *seSqlBefore = nullptr;
+    TSqlEditorFrm *seSqlAfter = nullptr;
+    TTextEditorFrame *seScript = nullptr;
+
+    QTreeWidget *lvLog = nullptr;
+    TZelFileNameEdit *feLog = nullptr;
+    QToolBar *tbLog = nullptr;
+    TTextEditorFrame *seRejected = nullptr;
+    TZelFileNameEdit *feRejected = nullptr;
+
+    // Shared with the log view: the request that a loading log stop, and the sign that one loads.
+    bool FStopReadingLogFile = false;
+    bool FLogFileOpen = false;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    // Construction, by page.
+    void BuildTargetToolBar();
+    void BuildTargetPage();
+    QWidget *BuildMappingPanel(QWidget *Parent);
+    QWidget *BuildSourceArea(QWidget *Parent);
+    void BuildSqlPage();
+    void BuildScriptPage();
+    void BuildLogPage();
+    void BuildRejectedPage();
+    void PrepareForm();
+
+    // The model and the windows in step.
+    void ShowPackage(bool WithTemplate);
+    void TakeEditorTexts();
+    void TakeTemplateEdits();
+    void ApplySourceControls();
+    void ApplyTargetControls();
+    void PageChanged(int Index);
+    void tsScriptShow();
+    void tsScriptHide();
+    void AfterRecentChange(const QString &FileName);
+    void RecentMenuAboutToShow();
+    void UpdateRecentMenu();
+    void LoadBufGuarded();
+    void SaveTo(const QString &FileName);
+    void SourceFileChosen(const QString &Name);
+    void TablesChanged(int Index);
+    void ColumnResized(int Column, int OldSize, int NewSize);
+    void GridCellClicked(const QModelIndex &Index);
+    void MappingPanelChanged();
+    void CurrentMappingRowChanged();
+    void ApplyPanelVisibility();
+    void CorrectCalculationsClick();
+    void FindInMappingTable();
+    void ApplyColumnWidths();
+    QString CleanLogFile();
+    QString CleanRejectedFile();
+
+    std::unique_ptr<TZelFormStorage> FStorage;
+    QWidget *FPreviousPage = nullptr;
+    bool FShowingPackage = false;
+    bool FShowingRow = false;
+    bool FScriptRejected = false;
+    bool FApplyingWidths = false;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,229 @@
+// The editor frame's "Transformation Log" and "Rejected Records" pages: the file names with their
+// defaults, the log list, its clear and edit commands, and the rejected-records view.
+
+#include "editor/DMToolsUn.h"
+#include "editor/ImpEdUnit.h"
+#include "editor/TextEditorFrameUn.h"
+#include "editor/ZelFileNameEdit.h"
+#include "editor/ZelPrompts.h"
+#include "editor/ZelShellOpen.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelFileReader.h"
+#include "foundation/ZelToolsFiles.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace ferrolin {
+
+namespace {
+
+// An empty UTF-8 text: the byte-order mark alone.
+void WriteEmptyText(const QString &FileName)
+{
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write("\xEF\xBB\xBF", 3) != 3 || !file.commit())
+        throw EZelError(QStringLiteral("Cannot write file %1: %2").arg(FileName, file.errorString()));
+}
+
+} // namespace
+
+void TImpEdFrm::BuildLogPage()
+{
+    tsLog = new QWidget(pc);
+    auto *layout = new QVBoxLayout(tsLog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tbLog = new QToolBar(tsLog);
+    tbLog->setIconSize(QSize(16, 16));
+    const auto button = [this](const char *Hint, int Image) {
+        QAction *action = tbLog->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
+        action->setToolTip(QString::fromLatin1(Hint));
+        return action;
+    };
+    const auto notThere = [] { ShowNotAvailable(QStringLiteral("Printing")); };
+    connect(button("Print Log", imgPrint), &QAction::triggered, this, notThere);
+    QAction *preview = button("Print Preview", imgPrintPreview);
+    connect(preview, &QAction::triggered, this, notThere);
+    QAction *clear = button("Clear Log", imgClear);
+    connect(clear, &QAction::triggered, this, &TImpEdFrm::tbClearLogClick);
+    connect(button("Edit Log File", imgEdit), &QAction::triggered, this, &TImpEdFrm::tbEditLogClick);
+    feLog = new TZelFileNameEdit(false, tsLog);
+    feLog->setToolTip(QStringLiteral("Import Log"));
+    tbLog->addWidget(feLog);
+    layout->addWidget(tbLog);
+
+    lvLog = new QTreeWidget(tsLog);
+    lvLog->setObjectName(QStringLiteral("lvLog"));
+    lvLog->setColumnCount(4);
+    lvLog->setHeaderLabels({QStringLiteral("Line No"), QStringLiteral("Type"), QStringLiteral("Time"),
+                            QStringLiteral("Description")});
+    lvLog->setRootIsDecorated(false);
+    lvLog->setUniformRowHeights(true);
+    lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvLog->header()->resizeSection(0, 60);
+    lvLog->header()->resizeSection(1, 115);
+    lvLog->header()->resizeSection(2, 150);
+    lvLog->header()->resizeSection(3, 700);
+    lvLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Print"));
+    menu->addAction(preview);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Clear"), this, &TImpEdFrm::tbClearLogClick);
+    connect(lvLog, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &At) { menu->popup(lvLog->viewport()->mapToGlobal(At)); });
+    layout->addWidget(lvLog, 1);
+    connect(feLog, &TZelFileNameEdit::TextChanged, this, [this] {
+        if (pc->currentWidget() == tsLog)
+            tsLogFileShow();
+    });
+    pc->addTab(tsLog, QStringLiteral("Transformation Log"));
+}
+
+void TImpEdFrm::BuildRejectedPage()
+{
+    tsRejected = new QWidget(pc);
+    auto *layout = new QVBoxLayout(tsRejected);
+    layout->setContentsMargins(0, 0, 0, 0);
+    seRejected = new TTextEditorFrame(tsRejected);
+    feRejected = new TZelFileNameEdit(false, tsRejected);
+    feRejected->setToolTip(QStringLiteral("File of rejected Records"));
+    seRejected->tb->addWidget(feRejected);
+    disconnect(seRejected->tbClear, &QAction::triggered, nullptr, nullptr);
+    connect(seRejected->tbClear, &QAction::triggered, this, &TImpEdFrm::seRejectedClearClick);
+    layout->addWidget(seRejected);
+    connect(feRejected, &TZelFileNameEdit::TextChanged, this, [this] {
+        if (pc->currentWidget() == tsRejected)
+            tsRejectedShow();
+    });
+    pc->addTab(tsRejected, QStringLiteral("Rejected Records"));
+}
+
+QString TImpEdFrm::LogFile()
+{
+    if (feLog->Text().isEmpty())
+        feLog->SetText(DefaultRunLogFile());
+    return feLog->Text();
+}
+
+void TImpEdFrm::SetLogFile(const QString &Value)
+{
+    feLog->SetText(Value);
+}
+
+QString TImpEdFrm::RejectedFile()
+{
+    if (feRejected->Text().isEmpty())
+        feRejected->SetText(DefaultRejectedFile());
+    return feRejected->Text();
+}
+
+void TImpEdFrm::SetRejectedFile(const QString &Value)
+{
+    feRejected->SetText(Value);
+}
+
+QString TImpEdFrm::CleanLogFile()
+{
+    return CleanFileName(LogFile());
+}
+
+QString TImpEdFrm::CleanRejectedFile()
+{
+    return CleanFileName(RejectedFile());
+}
+
+void TImpEdFrm::tsLogFileShow()
+{
+    FStopReadingLogFile = false;
+    FLogFileOpen = true;
+    lvLog->clear();
+    const QString name = CleanLogFile();
+    try {
+        if (QFileInfo::exists(name)) {
+            TzelFileReader reader(name, 1048576);
+            reader.Encoding = ftUTF8;
+            reader.SetLineTerminator(QStringLiteral("{CR}+{LF}"));
+            reader.StartReading();
+            QList<QTreeWidgetItem *> pending;
+            int n = 0;
+            while (!reader.Eof() && !FStopReadingLogFile) {
+                ++n;
+                QString line = reader.ReadLine();
+                QString type;
+                QString time;
+                qsizetype tab = line.indexOf(QLatin1Char('\t'));
+                if (tab >= 0) {
+                    type = line.left(tab);
+                    line.remove(0, tab + 1);
+                    tab = line.indexOf(QLatin1Char('\t'));
+                    if (tab >= 0) {
+                        time = line.left(tab);
+                        line.remove(0, tab + 1);
+                    }
+                }
+                auto *item = new QTreeWidgetItem({QString::number(n), type, time, line});
+                item->setIcon(1, dmTools().LogImage(TdmTools::LogImageIndex(type)));
+                pending.append(item);
+                // The page stays usable while a large log loads.
+                if (n % 20 == 0) {
+                    lvLog->addTopLevelItems(pending);
+                    pending.clear();
+                    QCoreApplication::processEvents();
+                }
+            }
+            lvLog->addTopLevelItems(pending);
+        }
+    } catch (const EZelError &) {
+        // A log that cannot be read shows what was read of it.
+    }
+    FLogFileOpen = false;
+}
+
+void TImpEdFrm::tbClearLogClick()
+{
+    FStopReadingLogFile = true;
+    if (FLogFileOpen) {
+        Prompts().ShowInformation(QStringLiteral("Please wait until log is loaded"));
+        return;
+    }
+    lvLog->clear();
+    ShowingErrors([&] { WriteEmptyText(CleanLogFile()); });
+}
+
+void TImpEdFrm::tbEditLogClick()
+{
+    ShellOpen(CleanLogFile());
+}
+
+void TImpEdFrm::tsRejectedShow()
+{
+    seRejected->tbFileSeparator->setVisible(false);
+    seRejected->Clear();
+    const QString name = CleanRejectedFile();
+    if (!QFileInfo::exists(name))
+        return;
+    ShowingErrors([&] { seRejected->LoadFromFile(name); });
+}
+
+void TImpEdFrm::seRejectedClearClick()
+{
+    seRejected->Clear();
+    ShowingErrors([&] { WriteEmptyText(CleanRejectedFile()); });
+}
+
+void TImpEdFrm::WriteToLog(const TLogMessage &LogMessage)
+{
+    if (LogMessage.Status == QLatin1String("Error"))
+        Prompts().ShowError(LogMessage.MessageText);
+}
+
+} // namespace ferrolin

@@ -1,0 +1,391 @@
+// The editor frame's mapping table: the table and its panel, the rebuild from the target's fields,
+// the row write-back and the commands that change every row.
+
+#include "editor/DMToolsUn.h"
+#include "editor/ImpEdMappingCommands.h"
+#include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdSourceGridModel.h"
+#include "editor/ImpEdUnit.h"
+#include "editor/ZelPickListDelegate.h"
+#include "editor/ZelPrompts.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsEnums.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ferrolin {
+
+namespace {
+
+// The mapping types as the panel offers them; the fifth is stored as the script type's text, so that
+// it reads back as what was chosen.
+const QStringList PanelMappingTypes = {QStringLiteral("Not Mapped"), QStringLiteral("Mapped To"),
+                                       QStringLiteral("Calculated"), QStringLiteral("SQL Function"),
+                                       QStringLiteral("SQL Script")};
+const QStringList GridMappingTypes = {QStringLiteral("Not Mapped"), QStringLiteral("Mapped To"),
+                                      QStringLiteral("Calculated"), QStringLiteral("SQL Function")};
+const QStringList IfNullItems = {QStringLiteral("Ignore"), QStringLiteral("Reject"),
+                                 QStringLiteral("Set To Default")};
+const QStringList IfErrorItems = {QStringLiteral("Reject"), QStringLiteral("Set To Null"),
+                                  QStringLiteral("Set To Default")};
+
+QString StoredMappingType(const QString &PanelText)
+{
+    return PanelText == QLatin1String("SQL Script") ? MappingTypeToStr(fmtScript) : PanelText;
+}
+
+QString PanelMappingType(const QString &Stored)
+{
+    if (StrToMappingType(Stored) == fmtScript)
+        return QStringLiteral("SQL Script");
+    for (const QString &item : PanelMappingTypes)
+        if (item.compare(Stored, Qt::CaseInsensitive) == 0)
+            return item;
+    return Stored;
+}
+
+void SelectText(QComboBox *Box, const QString &Text)
+{
+    const int found = Box->findText(Text, Qt::MatchFixedString);
+    if (found >= 0)
+        Box->setCurrentIndex(found);
+    else if (Box->isEditable())
+        Box->setEditText(Text);
+    else
+        Box->setCurrentIndex(-1);
+}
+
+} // namespace
+
+QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
+{
+    gFieldsList->setSortingEnabled(true);
+    gFieldsList->horizontalHeader()->setSortIndicator(TImpEdMappingTableModel::colNo, Qt::AscendingOrder);
+    gFieldsList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gFieldsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    gFieldsList->setDragEnabled(true);
+    gFieldsList->setDragDropMode(QAbstractItemView::DragOnly);
+    gFieldsList->verticalHeader()->hide();
+    gFieldsList->verticalHeader()->setDefaultSectionSize(20);
+    gFieldsList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // The designed widths, widened where a title would be cut.
+    for (int c = 0; c < TImpEdMappingTableModel::colCount; ++c) {
+        const QString title = FieldsListModel->headerData(c, Qt::Horizontal).toString();
+        const int fitting = gFieldsList->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 18;
+        gFieldsList->setColumnWidth(c, std::max(TImpEdMappingTableModel::ColumnWidth(c), fitting));
+    }
+    QPalette titles = gFieldsList->horizontalHeader()->palette();
+    titles.setColor(QPalette::Button, dmTools().PanelColor());
+    gFieldsList->horizontalHeader()->setPalette(titles);
+    const auto delegate = [this](int Column, std::function<QStringList()> Items, bool Editable,
+                                 int MaxLength) {
+        gFieldsList->setItemDelegateForColumn(
+            Column, new TZelPickListDelegate(std::move(Items), Editable, MaxLength, this));
+    };
+    delegate(
+        TImpEdMappingTableModel::colMappedTo, [this] { return Model.SourceFieldNames(); }, true, 0);
+    delegate(
+        TImpEdMappingTableModel::colMappingType, [] { return GridMappingTypes; }, false, 0);
+    delegate(TImpEdMappingTableModel::colExpression, nullptr, true, MaxExpressionLength);
+    delegate(
+        TImpEdMappingTableModel::colDateFormat, [] { return DefaultDateFormats(); }, true, 0);
+    delegate(
+        TImpEdMappingTableModel::colIfNull, [] { return IfNullItems; }, false, 0);
+    delegate(
+        TImpEdMappingTableModel::colIfError, [] { return IfErrorItems; }, false, 0);
+    connect(gFieldsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TImpEdFrm::CurrentMappingRowChanged);
+    connect(FieldsListModel, &TImpEdMappingTableModel::RowEdited, this, [this](int) {
+        ShowColumnCaptions();
+        ShowMappingRow();
+    });
+    connect(FieldsListModel, &QAbstractItemModel::modelReset, this, &TImpEdFrm::CurrentMappingRowChanged);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->addAction(QStringLiteral("Refresh Fields List"), this, &TImpEdFrm::tbRefreshFieldsClick);
+    PopupMenu1->addAction(QStringLiteral("Find"), this, &TImpEdFrm::FindInMappingTable);
+    PopupMenu1->addAction(QStringLiteral("Correct Calculations"), this, &TImpEdFrm::CorrectCalculationsClick);
+    QMenu *ifError = PopupMenu1->addMenu(QStringLiteral("Set If Error for All Fields to"));
+    const std::pair<const char *, const char *> errorItems[] = {
+        {"Reject", "Reject"}, {"Set to Defaut", "Set To Default"}, {"Set To Null", "Set To Null"}};
+    for (const auto &[caption, policy] : errorItems)
+        ifError->addAction(QString::fromLatin1(caption), this, [this, policy = QString::fromLatin1(policy)] {
+            SetIfErrorForAll(Model, policy);
+            MappingTableChanged();
+        });
+    QMenu *ifNull = PopupMenu1->addMenu(QStringLiteral("Set If Null for All Fields  to"));
+    for (const QString &policy : IfNullItems)
+        ifNull->addAction(policy, this, [this, policy] {
+            SetIfNullForAll(Model, policy);
+            MappingTableChanged();
+        });
+    PopupMenu1->addAction(QStringLiteral("Set Default to Database default"), this, [this] {
+        SetDefaultToDatabaseDefault(Model);
+        MappingTableChanged();
+    });
+    gFieldsList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(gFieldsList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { PopupMenu1->popup(gFieldsList->viewport()->mapToGlobal(At)); });
+
+    pMapping = new QWidget(Parent);
+    pMapping->setFixedWidth(279);
+    auto *layout = new QVBoxLayout(pMapping);
+    layout->setContentsMargins(2, 0, 2, 0);
+    auto *top = new QHBoxLayout;
+    top->addStretch(1);
+    auto *close = new QToolButton(pMapping);
+    close->setText(QStringLiteral("x"));
+    close->setAutoRaise(true);
+    top->addWidget(close);
+    layout->addLayout(top);
+    connect(close, &QToolButton::clicked, this, [this] { tbShowMapping->setChecked(false); });
+
+    gbMapping = new QGroupBox(QStringLiteral("Mapping:"), pMapping);
+    auto *mapping = new QVBoxLayout(gbMapping);
+    cbMappingType = new QComboBox(gbMapping);
+    cbMappingType->setToolTip(QStringLiteral("Mapping type"));
+    cbMappingType->addItems(PanelMappingTypes);
+    cbVariables = new QComboBox(gbMapping);
+    cbVariables->setToolTip(QStringLiteral("Source field"));
+    cbVariables->setEditable(true);
+    cbVariables->setInsertPolicy(QComboBox::NoInsert);
+    auto *expressionBox = new QWidget(gbMapping);
+    auto *expression = new QHBoxLayout(expressionBox);
+    expression->setContentsMargins(0, 0, 0, 0);
+    dceExpression = new QLineEdit(expressionBox);
+    dceExpression->setToolTip(QStringLiteral("Calculation"));
+    dceExpression->setMaxLength(MaxExpressionLength);
+    auto *expressionButton = new QToolButton(expressionBox);
+    expressionButton->setText(QStringLiteral("..."));
+    expression->addWidget(dceExpression, 1);
+    expression->addWidget(expressionButton);
+    cbDateFormat = new QComboBox(gbMapping);
+    cbDateFormat->setToolTip(QStringLiteral("Format for date fields"));
+    cbDateFormat->setEditable(true);
+    cbDateFormat->setInsertPolicy(QComboBox::NoInsert);
+    cbDateFormat->addItems(DefaultDateFormats());
+    MemoSQLFunction = new QPlainTextEdit(gbMapping);
+    MemoSQLFunction->setMaximumHeight(80);
+    MemoSQLFunction->hide();
+    mapping->addWidget(cbMappingType);
+    mapping->addWidget(cbVariables);
+    mapping->addWidget(expressionBox);
+    mapping->addWidget(cbDateFormat);
+    mapping->addWidget(MemoSQLFunction);
+    layout->addWidget(gbMapping);
+
+    gb2 = new QGroupBox(QStringLiteral("If Error:"), pMapping);
+    auto *policies = new QFormLayout(gb2);
+    cbIfError = new QComboBox(gb2);
+    cbIfError->setToolTip(QStringLiteral("If Error"));
+    cbIfError->addItems(IfErrorItems);
+    cbIfNull = new QComboBox(gb2);
+    cbIfNull->setToolTip(QStringLiteral("If Null"));
+    cbIfNull->addItems(IfNullItems);
+    dbeDefault = new QLineEdit(gb2);
+    dbeDefault->setToolTip(QStringLiteral("Default"));
+    policies->addRow(cbIfError);
+    policies->addRow(QStringLiteral("If Null:"), cbIfNull);
+    policies->addRow(QStringLiteral("Default:"), dbeDefault);
+    layout->addWidget(gb2);
+
+    cbKey = new QCheckBox(QStringLiteral("Update Key"), pMapping);
+    layout->addWidget(cbKey);
+    auto *notes = new QGroupBox(QStringLiteral("Notes:"), pMapping);
+    auto *notesLayout = new QVBoxLayout(notes);
+    NotesMemo = new QPlainTextEdit(notes);
+    notesLayout->addWidget(NotesMemo);
+    layout->addWidget(notes, 1);
+
+    for (QComboBox *box : {cbMappingType, cbIfError, cbIfNull})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            MappingPanelChanged();
+            ApplyPanelVisibility();
+        });
+    connect(cbVariables, &QComboBox::currentTextChanged, this, &TImpEdFrm::MappingPanelChanged);
+    connect(cbDateFormat, &QComboBox::currentTextChanged, this, &TImpEdFrm::MappingPanelChanged);
+    connect(dceExpression, &QLineEdit::textEdited, this, &TImpEdFrm::MappingPanelChanged);
+    connect(MemoSQLFunction, &QPlainTextEdit::textChanged, this, [this] {
+        if (MemoSQLFunction->hasFocus())
+            MappingPanelChanged();
+    });
+    connect(dbeDefault, &QLineEdit::textEdited, this, &TImpEdFrm::MappingPanelChanged);
+    connect(cbKey, &QCheckBox::clicked, this, &TImpEdFrm::MappingPanelChanged);
+    connect(NotesMemo, &QPlainTextEdit::textChanged, this, [this] {
+        if (NotesMemo->hasFocus())
+            MappingPanelChanged();
+    });
+    connect(expressionButton, &QToolButton::clicked, this,
+            [] { ShowNotAvailable(QStringLiteral("The expression editor")); });
+    cbMappingType->installEventFilter(this);
+    return pMapping;
+}
+
+bool TImpEdFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Leaving the mapping type box with a SQL function for a SQL Server target says that it cannot work.
+    if (Watched == cbMappingType && Event->type() == QEvent::FocusOut &&
+        cbMappingType->currentText() == QLatin1String("SQL Function") &&
+        Model.FWConnection.ConnectionType == dtSqlServer)
+        Prompts().ShowError(QStringLiteral("Using of Sql Functions is not implemented for Ms Sql Server"));
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TImpEdFrm::UpdateFieldsList()
+{
+    ApplyTargetControls();
+    if (Model.FWConnection.ConnectionType == dtNone)
+        return;
+    try {
+        Model.UpdateFieldsList();
+    } catch (...) {
+        FieldsListModel->Reset();
+        throw;
+    }
+    FieldsListModel->Reset();
+    ShowColumnCaptions();
+}
+
+void TImpEdFrm::tbRefreshFieldsClick()
+{
+    try {
+        TakeEditorTexts();
+        Model.EncodeScript();
+        UpdateFieldsList();
+    } catch (const EZelError &) {
+        // As the command always did: a target that cannot be read leaves the table as it is now.
+        FieldsListModel->Reset();
+    }
+}
+
+// Every row may have changed.
+void TImpEdFrm::MappingTableChanged()
+{
+    const QModelIndex current = gFieldsList->currentIndex();
+    FieldsListModel->Reset();
+    if (current.isValid())
+        gFieldsList->setCurrentIndex(FieldsListModel->index(current.row(), current.column()));
+    ShowColumnCaptions();
+    ShowMappingRow();
+}
+
+void TImpEdFrm::CurrentMappingRowChanged()
+{
+    const QModelIndex current = gFieldsList->currentIndex();
+    Model.CurrentRow = current.isValid() ? current.row() : (Model.FieldsList.empty() ? -1 : 0);
+    ShowMappingRow();
+}
+
+// The panel shows the current row.
+void TImpEdFrm::ShowMappingRow()
+{
+    const qsizetype row = Model.CurrentRow;
+    const bool valid = Model.FieldsListOpen && row >= 0 && row < qsizetype(Model.FieldsList.size());
+    FShowingRow = true;
+    const TMappingRow empty;
+    const TMappingRow &r = valid ? Model.FieldsList[size_t(row)] : empty;
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{cbMappingType, cbVariables, dceExpression, cbDateFormat,
+                                          MemoSQLFunction, cbIfError, cbIfNull, dbeDefault, cbKey, NotesMemo})
+        w->blockSignals(true);
+    SelectText(cbMappingType, PanelMappingType(r.MappingType));
+    cbVariables->setEditText(r.MappedTo);
+    dceExpression->setText(r.Expression);
+    cbDateFormat->setEditText(r.DateFormat);
+    MemoSQLFunction->setPlainText(r.Expression);
+    SelectText(cbIfError, r.IfError);
+    SelectText(cbIfNull, r.IfNull);
+    dbeDefault->setText(r.Default);
+    cbKey->setChecked(r.Key);
+    NotesMemo->setPlainText(r.Notes);
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{cbMappingType, cbVariables, dceExpression, cbDateFormat,
+                                          MemoSQLFunction, cbIfError, cbIfNull, dbeDefault, cbKey, NotesMemo})
+        w->blockSignals(false);
+    pMapping->setEnabled(valid);
+    FShowingRow = false;
+    ApplyPanelVisibility();
+}
+
+void TImpEdFrm::ApplyPanelVisibility()
+{
+    const QString t = cbMappingType->currentText();
+    const bool sqlFunction = t.compare(QLatin1String("SQL Function"), Qt::CaseInsensitive) == 0;
+    cbVariables->setVisible(t.compare(QLatin1String("Mapped To"), Qt::CaseInsensitive) == 0);
+    dceExpression->parentWidget()->setVisible(t.compare(QLatin1String("Calculated"), Qt::CaseInsensitive) ==
+                                              0);
+    cbDateFormat->setVisible(!sqlFunction);
+    gb2->setVisible(!sqlFunction);
+    MemoSQLFunction->setVisible(sqlFunction);
+    const qsizetype row = Model.CurrentRow;
+    const bool numbered =
+        row >= 0 && row < qsizetype(Model.FieldsList.size()) && Model.FieldsList[size_t(row)].No != 0;
+    gbMapping->setVisible(numbered || !Model.FieldsListOpen);
+}
+
+// A change in the panel goes into the current row at once, even before the row is left.
+void TImpEdFrm::MappingPanelChanged()
+{
+    if (FShowingRow || FShowingPackage || !Model.FieldsListOpen)
+        return;
+    const qsizetype row = Model.CurrentRow;
+    if (row < 0 || row >= qsizetype(Model.FieldsList.size()))
+        return;
+    TMappingRow &r = Model.FieldsList[size_t(row)];
+    r.MappingType = StoredMappingType(cbMappingType->currentText());
+    r.MappedTo = cbVariables->currentText();
+    r.Expression = StrToMappingType(r.MappingType) == fmtSqlFunction
+                       ? MemoSQLFunction->toPlainText().left(MaxExpressionLength)
+                       : dceExpression->text();
+    r.DateFormat = cbDateFormat->currentText();
+    r.IfError = cbIfError->currentText();
+    r.IfNull = cbIfNull->currentText();
+    r.Default = dbeDefault->text();
+    r.Key = cbKey->isChecked();
+    r.Notes = NotesMemo->toPlainText();
+    WriteBackRow(Model, row);
+    FieldsListModel->RowChanged(int(row));
+    ShowColumnCaptions();
+}
+
+void TImpEdFrm::CorrectCalculationsClick()
+{
+    CorrectCalculations(Model);
+    MappingTableChanged();
+}
+
+void TImpEdFrm::FindInMappingTable()
+{
+    QString text;
+    if (!Prompts().InputText(QStringLiteral("Find"), QStringLiteral("Text to find:"), text) || text.isEmpty())
+        return;
+    const int rows = FieldsListModel->rowCount();
+    const QModelIndex from = gFieldsList->currentIndex();
+    const int start = from.isValid() ? from.row() + 1 : 0;
+    for (int i = 0; i < rows; ++i) {
+        const int row = (start + i) % rows;
+        for (int c = 0; c < TImpEdMappingTableModel::colCount; ++c)
+            if (FieldsListModel->index(row, c).data().toString().contains(text, Qt::CaseInsensitive)) {
+                gFieldsList->setCurrentIndex(FieldsListModel->index(row, c));
+                return;
+            }
+    }
+    Prompts().Beep();
+}
+
+} // namespace ferrolin

@@ -1,0 +1,67 @@
+#pragma once
+
+// The execution log of SQL runs: a table of the executed statements with status, times and messages,
+// and a plain text view of the same.
+
+#include <QDateTime>
+#include <QWidget>
+
+class QMenu;
+class QStandardItemModel;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+
+namespace ferrolin {
+
+class TTextEditorFrame;
+
+class TSqlLogFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The columns of the table.
+    enum TColumn
+    {
+        colNo,
+        colStatus,
+        colTime,
+        colSql,
+        colMessage,
+        colTimeTaken,
+        colCount
+    };
+
+    explicit TSqlLogFrame(QWidget *Parent = nullptr);
+
+    // Appends a row for a statement about to run (status 0, both times now) and its line of text.
+    void SetSQL(const QString &Sql);
+    // Gives the current row its outcome (0 information, 1 warning, 2 error) and its end time.
+    void SetMessage(const QString &TextMessage, int Status);
+    void Clear();
+
+    int RowCount() const;
+    QString Cell(int Row, TColumn Column) const;
+    int Status(int Row) const;
+    // The time between SetSQL and SetMessage, in milliseconds.
+    qint64 TimeTakenMs(int Row) const;
+    QStringList TextLines() const;
+
+    QTableView *gLog = nullptr;
+    TTextEditorFrame *seLog = nullptr;
+    QTabWidget *pager = nullptr;
+    QMenu *GridMenu = nullptr;
+    QMenu *TextMenu = nullptr;
+    QToolButton *CloseButton = nullptr;
+
+private:
+    void SaveLog();
+    void AddTextLine(const QString &Line);
+    void FindInGrid();
+
+    QStandardItemModel *md = nullptr;
+    int FNextNo = 1;
+};
+
+} // namespace ferrolin

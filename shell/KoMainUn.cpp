@@ -1,0 +1,264 @@
+#include "shell/KoMainUn.h"
+
+#include "editor/DMToolsUn.h"
+#include "editor/ImpEdUnit.h"
+#include "editor/ZelFormStorage.h"
+#include "editor/ZelPrompts.h"
+#include "editor/ZelShellOpen.h"
+#include "editor/ZelTEdit.h"
+#include "engine/ZelPackageText.h"
+#include "foundation/VersionInfo.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsFiles.h"
+#include "shell/About.h"
+#include "shell/ZelCommandLinePrompts.h"
+#include "shell/ZelShellSettings.h"
+#include "shell/ZelToolsMAPI.h"
+#include "shell/ZelUpdateCheck.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QProcessEnvironment>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolBar>
+
+namespace ferrolin {
+
+namespace {
+
+QString FileVersion()
+{
+    return GetFileVersionValue(QCoreApplication::applicationFilePath(), QStringLiteral("FileVersion"));
+}
+
+} // namespace
+
+TKoMainFrm::TKoMainFrm(const QStringList &Arguments, QWidget *Parent)
+    : QMainWindow(Parent)
+    , FArguments(Arguments)
+{
+    setObjectName(QStringLiteral("KoMainFrm"));
+    dmTools().SetTheme(2);
+    ZelTEdit1 = new TZelTEdit(this);
+    ZelTEdit1->SetLogFile(QString());
+    ZelTEdit1->SetUpdateTablesList(true);
+    ZelTEdit1->SetParseConnection(true);
+    ZelTEdit1->SetShowSaveToDB(false);
+    setCentralWidget(ZelTEdit1);
+    BuildMenus();
+
+    fs = std::make_unique<TZelFormStorage>(this, QString::fromLatin1(MainWindowStoragePath));
+    fs->Storage = &CurrentUserStorage();
+    fs->KeepSize = true;
+    fs->StoredValues = {QStringLiteral("Action2.Checked")};
+    fs->Restore();
+
+    CheckVersion = std::make_unique<TUpdateCheck>();
+    connect(CheckVersion.get(), &TUpdateCheck::Done, this, &TKoMainFrm::CheckVersionDone);
+
+    TImpEdFrm &editor = ZelTEdit1->Editor();
+    for (QAction *hidden : {editor.tbReadOnly, editor.tbVersionControl, editor.tbCheckIn, editor.tbRevert,
+                            editor.tbVersionSeparator})
+        hidden->setVisible(false);
+
+    TM = new QTimer(this);
+    TM->setSingleShot(true);
+    TM->setInterval(1000);
+    connect(TM, &QTimer::timeout, this, &TKoMainFrm::TMTimer);
+    resize(1280, 860);
+}
+
+TKoMainFrm::~TKoMainFrm()
+{
+    if (FCommandLinePrompts)
+        SetPrompts(nullptr);
+}
+
+void TKoMainFrm::BuildMenus()
+{
+    TImpEdFrm &editor = ZelTEdit1->Editor();
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    OdbcAction = file->addAction(dmTools().Image(imgOdbc), QStringLiteral("ODBC Administrator"), this,
+                                 &TKoMainFrm::OdbcAdministratorClick);
+    OdbcAction->setShortcut(QKeySequence(Qt::Key_F9));
+    file->addSeparator();
+    file->addAction(dmTools().Image(imgOpen), QStringLiteral("Open"), &editor, &TImpEdFrm::tbOpenClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    file->addAction(dmTools().Image(imgSave), QStringLiteral("Save"), &editor, &TImpEdFrm::tbSaveClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addAction(dmTools().Image(imgSaveAs), QStringLiteral("Save As"), &editor,
+                    &TImpEdFrm::tbSaveAsClick);
+    file->addSeparator();
+    // Ctrl+X is Cut in every editor of the window: Exit has a key of its own.
+    ExitAction = file->addAction(dmTools().Image(imgExit), QStringLiteral("Exit"), this, &QWidget::close);
+    ExitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->addAction(dmTools().Image(imgHelp), QStringLiteral("Help"), this,
+                    [this] { OpenWebPage(QStringLiteral("/help/index.html")); })
+        ->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    help->addAction(QStringLiteral("Check for Updates Now"), this, &TKoMainFrm::CheckForUpdatesClick);
+    help->addAction(QStringLiteral("Get Latest Version"), this,
+                    [this] { OpenWebPage(QStringLiteral("/dmdocuments/FerlS.zip")); });
+    Action2 = help->addAction(QStringLiteral("Auto Check for updates"));
+    Action2->setObjectName(QStringLiteral("Action2"));
+    Action2->setCheckable(true);
+    // No download at start unless the user asks for it.
+    Action2->setChecked(false);
+    help->addSeparator();
+    help->addAction(dmTools().Image(imgWeb), QStringLiteral("Visit Support Forum"), this,
+                    [this] { OpenWebPage(QStringLiteral("/forum/index.html")); });
+    help->addAction(dmTools().Image(imgEmail), QStringLiteral("Send Email to support"), this,
+                    &TKoMainFrm::SendEmailClick);
+    help->addSeparator();
+    help->addAction(dmTools().Image(imgAbout), QStringLiteral("About"), this, &TKoMainFrm::AboutClick);
+}
+
+void TKoMainFrm::Start()
+{
+    if (FArguments.size() > 1 && !FArguments.at(1).isEmpty()) {
+        TM->start();
+        return;
+    }
+    if (Action2->isChecked()) {
+        QString error;
+        FUpdateAsked = false;
+        CheckVersion->Start(error);
+    }
+}
+
+void TKoMainFrm::TMTimer()
+{
+    TM->stop();
+    FExitCode = recSucceeded;
+    const QString package = FArguments.at(1);
+    const bool open = FArguments.size() > 2 && FArguments.at(2) == QLatin1String("OPEN");
+    TImpEdFrm &editor = ZelTEdit1->Editor();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!open) {
+        // Nobody may be there to answer a message box: messages go to the error output and the run log.
+        FCommandLinePrompts = std::make_unique<TCommandLinePrompts>([&editor] { return editor.LogFile(); });
+        SetPrompts(FCommandLinePrompts.get());
+    }
+    try {
+        const QStringList lines = LoadRunPackage(package);
+        ZelTEdit1->SetScript(lines.join(QStringLiteral("\r\n")));
+        if (open)
+            return;
+        editor.CommandLineRun = true;
+        const TRunOutcome outcome = ZelTEdit1->ExecuteScript();
+        FExitCode = outcome.Code;
+        if (!outcome.Counters.isEmpty())
+            out << outcome.Counters << Qt::endl;
+        if (outcome.Started && outcome.Code != recSucceeded)
+            err << "ferrolin: the run failed: " << outcome.Message << Qt::endl;
+        else if (!outcome.Started)
+            err << "ferrolin: the package " << package << " was not run: " << outcome.Message << Qt::endl;
+    } catch (const EZelError &e) {
+        err << "ferrolin: package " << package << " not loaded: " << e.message() << Qt::endl;
+        FExitCode = recNotLoaded;
+    } catch (const std::exception &e) {
+        err << "ferrolin: " << e.what() << Qt::endl;
+        FExitCode = recNotLoaded;
+    }
+    editor.CommandLineRun = false;
+    QCoreApplication::exit(FExitCode);
+}
+
+QString TKoMainFrm::OdbcFilesText()
+{
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString userIni =
+        env.value(QStringLiteral("ODBCINI"), QDir::home().filePath(QStringLiteral(".odbc.ini")));
+    const QString systemDir = env.value(QStringLiteral("ODBCSYSINI"), QStringLiteral("/etc"));
+    return QStringLiteral(
+               "ODBC data sources are set up in the files of the unixODBC driver manager:\r\n"
+               "  %1 (your data sources),\r\n"
+               "  %2 (the data sources of every user),\r\n"
+               "  %3 (the installed drivers).\r\n"
+               "Edit them there or with the odbcinst tool; the ODBC data-source dialog is not part of "
+               "this version of the program yet.")
+        .arg(userIni, QDir(systemDir).filePath(QStringLiteral("odbc.ini")),
+             QDir(systemDir).filePath(QStringLiteral("odbcinst.ini")));
+}
+
+void TKoMainFrm::OdbcAdministratorClick()
+{
+    Prompts().ShowInformation(OdbcFilesText());
+}
+
+void TKoMainFrm::OpenWebPage(const QString &Path)
+{
+    const QString site = ShellSetting(ssWebSite);
+    if (site.isEmpty()) {
+        Prompts().ShowInformation(MissingSettingText(ssWebSite, QStringLiteral("web site address")));
+        return;
+    }
+    QString base = site;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    ShellOpen(base + Path);
+}
+
+void TKoMainFrm::CheckForUpdatesClick()
+{
+    QString error;
+    FUpdateAsked = true;
+    if (!CheckVersion->Start(error))
+        Prompts().ShowInformation(error);
+}
+
+void TKoMainFrm::CheckVersionDone(const QString &FileName, const QString &Error)
+{
+    const bool asked = FUpdateAsked;
+    FUpdateAsked = false;
+    if (FileName.isEmpty()) {
+        // A check at start fails silently; one the user asked for says why.
+        if (asked)
+            Prompts().ShowError(QStringLiteral("The update check failed: ") + Error);
+        return;
+    }
+    try {
+        const QStringList lines = LoadPackageFile(CleanFileName(FileName));
+        Prompts().ShowInformation(TUpdateCheck::UpdateMessage(lines, FileVersion()));
+    } catch (const EZelError &e) {
+        if (asked)
+            Prompts().ShowError(e.message());
+    }
+}
+
+QString TKoMainFrm::SupportSubject()
+{
+    return QApplication::applicationDisplayName() + QStringLiteral(" Version: ") + FileVersion() +
+           QStringLiteral(" support request");
+}
+
+void TKoMainFrm::SendEmailClick()
+{
+    if (ShellSetting(ssSupportEmail).isEmpty()) {
+        Prompts().ShowInformation(MissingSettingText(ssSupportEmail, QStringLiteral("support mail address")));
+        return;
+    }
+    SendSupportMail(SupportSubject());
+}
+
+void TKoMainFrm::AboutClick()
+{
+    TAboutFrm about(this);
+    about.exec();
+}
+
+void TKoMainFrm::closeEvent(QCloseEvent *Event)
+{
+    fs->Save();
+    QMainWindow::closeEvent(Event);
+}
+
+} // namespace ferrolin

@@ -1,0 +1,321 @@
+// The package editor frame on the sample package: what its grids show, an edit saved and read back,
+// a run with its progress window, log view and rejected records, the recent files, and the secrets of
+// the template page.
+
+#include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdSourceGridModel.h"
+#include "editor/ImpEdUnit.h"
+#include "editor/SqlEditorUn.h"
+#include "editor/TextEditorFrameUn.h"
+#include "editor/ZelTEdit.h"
+#include "editor/zelProgrUn.h"
+
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+#include "support/SamplePackage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+QByteArray ReadBytes(const QString &Path)
+{
+    QFile file(Path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Path.toStdString();
+    return file.readAll();
+}
+
+void WriteBytes(const QString &Path, const QByteArray &Bytes)
+{
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(Bytes);
+}
+
+// What the progress window showed when its run had ended.
+struct TProgressSeen
+{
+    QStringList StatusLines;
+    QStringList Messages;
+};
+
+class ImpEdFrame : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        Dir = test::CopySamplePackage();
+        // The package names its files relative to the folder it is run in.
+        Previous = QDir::currentPath();
+        QDir::setCurrent(Dir);
+        qputenv("FERROLIN_COMMON_DOCUMENTS", Dir.toUtf8());
+        Edit = std::make_unique<TZelTEdit>();
+        Edit->SetParseConnection(true);
+        Edit->resize(1200, 800);
+    }
+
+    void TearDown() override
+    {
+        Edit.reset();
+        QDir::setCurrent(Previous);
+    }
+
+    TImpEdFrm &Frame() { return Edit->Editor(); }
+
+    // Opens the sample package with one text replaced, saved under Name.
+    void OpenEdited(const QString &Name, const QByteArray &From, const QByteArray &To)
+    {
+        QByteArray text = ReadBytes(Dir + "/customers.qpk");
+        ASSERT_TRUE(text.contains(From));
+        WriteBytes(Dir + "/" + Name, text.replace(From, To));
+        Frame().SetTemplateFileName(Dir + "/" + Name);
+    }
+
+    int MappingRow(const QString &Field)
+    {
+        for (size_t i = 0; i < Frame().Model.FieldsList.size(); ++i)
+            if (Frame().Model.FieldsList[i].Field == Field)
+                return int(i);
+        return -1;
+    }
+
+    // Runs the package; the progress window is read and closed once its run has ended.
+    TRunOutcome Run(TProgressSeen &Seen)
+    {
+        test::OnNextModal(
+            [&Seen](QWidget *Modal) {
+                auto *progress = static_cast<TProgresFrm *>(Modal);
+                for (int i = 0; i < progress->LB->count(); ++i)
+                    Seen.StatusLines.append(progress->LB->item(i)->text());
+                for (int i = 0; i < progress->PList->topLevelItemCount(); ++i)
+                    Seen.Messages.append(progress->PList->topLevelItem(i)->text(2));
+                progress->BtnCancel->click();
+            },
+            [](QWidget *Modal) {
+                auto *progress = qobject_cast<TProgresFrm *>(Modal);
+                return progress && progress->BtnCancel->text() == "Close";
+            });
+        return Frame().ExecuteScript();
+    }
+
+    QString Dir;
+    QString Previous;
+    test::RecordingPrompts Prompts;
+    std::unique_ptr<TZelTEdit> Edit;
+};
+
+TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
+{
+    EXPECT_EQ(Edit->LogFile(), Dir + "/Ferl.log") << "a fresh editor proposes the default log";
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+
+    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line is a sample row";
+    ASSERT_EQ(grid.columnCount(), 6);
+    EXPECT_EQ(grid.index(1, 2).data().toString(), "name");
+    EXPECT_EQ(grid.index(0, 3).data().toString(), "CITY ") << "the target fields mapped to the column";
+    EXPECT_EQ(grid.index(4, 2).data().toString(), "5") << "the column's first character";
+    EXPECT_EQ(grid.index(6, 2).data().toString(), "Ada Lovelace");
+    EXPECT_EQ(grid.index(9, 2).data().toString(), "Hopper, Jr.");
+    EXPECT_EQ(grid.index(6, 0).data().toString(), "2");
+    EXPECT_EQ(grid.index(7, 3).data().toString(), "") << "an empty city";
+
+    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    ASSERT_EQ(table.rowCount(), 5);
+    const int city = MappingRow("city");
+    EXPECT_EQ(table.index(city, TImpEdMappingTableModel::colMappingType).data().toString(), "Mapped To");
+    EXPECT_EQ(table.index(city, TImpEdMappingTableModel::colMappedTo).data().toString(), "city");
+    EXPECT_EQ(table.index(city, TImpEdMappingTableModel::colDefault).data().toString(), "Unknown");
+    EXPECT_EQ(table.index(city, TImpEdMappingTableModel::colIfNull).data().toString(), "Set To Default");
+    EXPECT_EQ(table.index(MappingRow("id"), TImpEdMappingTableModel::colKey).data(Qt::CheckStateRole).toInt(),
+              int(Qt::Checked));
+    EXPECT_EQ(Frame().pc->tabText(0), "Target Table: customers");
+    EXPECT_EQ(Frame().seSqlAfter->Lines(), QStringList({"UPDATE customers SET name = trim(name)"}));
+
+    Frame().tbCheckScriptClick();
+    EXPECT_EQ(Prompts.Informations, QStringList({"No errors have been found"}));
+    // The target kind alone changes none of what a whole writer configuration updates.
+    Edit->SetDataTargetType(dtSalesForce);
+    EXPECT_TRUE(Frame().pc->isTabVisible(Frame().pc->indexOf(Frame().tsSql)));
+    Frame().SetWConnection(Frame().GetWConnection());
+    EXPECT_FALSE(Frame().pc->isTabVisible(Frame().pc->indexOf(Frame().tsSql)));
+}
+
+TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
+{
+    const QByteArray original = ReadBytes(Dir + "/customers.qpk");
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    const int city = MappingRow("city");
+    ASSERT_TRUE(table.setData(table.index(city, TImpEdMappingTableModel::colDefault), "Nowhere"));
+    Frame().tbSaveClick();
+    QByteArray expected = original;
+    expected.replace("Default=Unknown", "Default=Nowhere");
+    EXPECT_EQ(ReadBytes(Dir + "/customers.qpk"), expected);
+
+    Edit.reset();
+    Edit = std::make_unique<TZelTEdit>();
+    Edit->SetParseConnection(true);
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].Default, "Nowhere");
+    // Reading the package text twice without edits gives the same text.
+    EXPECT_EQ(Edit->Script(), Edit->Script());
+}
+
+TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
+{
+    // Without SQL after the rows, the status lines keep the counters when the run has ended.
+    OpenEdited("customers.qpk", "UPDATE customers SET name = trim(name)", "");
+    Frame().pc->setCurrentWidget(Frame().tsLog);
+    EXPECT_EQ(Frame().lvLog->topLevelItemCount(), 0) << "no log yet";
+
+    TProgressSeen seen;
+    const TRunOutcome outcome = Run(seen);
+    EXPECT_TRUE(outcome.Started);
+    EXPECT_EQ(outcome.Code, recSucceeded) << outcome.Message.toStdString();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    ASSERT_EQ(seen.StatusLines.size(), TProgresFrm::StatusLines);
+    EXPECT_EQ(seen.StatusLines[2], "    Target:   customers");
+    // The engine counts the records read less the rejected and filtered ones.
+    EXPECT_EQ(seen.StatusLines[8], "    Records:  4");
+    EXPECT_EQ(seen.StatusLines[9], "    Inserted:  4");
+    EXPECT_EQ(seen.StatusLines[11], "    Updated:  0");
+    EXPECT_EQ(seen.StatusLines[12], "    Rejected:  1");
+    EXPECT_EQ(
+        outcome.Counters,
+        "Read: 5  Inserted: 4  Updated: 0  Deleted: 0  Rejected: 1  Filtered: 0  Errors: 0  Rolled back: 0");
+
+    // The log page, on view during the run, shows the run log line for line.
+    const QStringList lines =
+        QString::fromUtf8(ReadBytes(Dir + "/Ferl.log")).split("\r\n", Qt::SkipEmptyParts);
+    QTreeWidget &view = *Frame().lvLog;
+    ASSERT_EQ(view.topLevelItemCount(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList parts = lines[i].split('\t');
+        QTreeWidgetItem *item = view.topLevelItem(i);
+        EXPECT_EQ(item->text(0), QString::number(i + 1));
+        EXPECT_EQ(item->text(1), parts.value(0));
+        EXPECT_EQ(item->text(2), parts.value(1));
+        EXPECT_EQ(item->text(3), parts.mid(2).join('\t'));
+    }
+    EXPECT_EQ(lines.filter(QRegularExpression("\tInserted: 4 Record\\(s\\)$")).size(), 1);
+    // The progress list shows the same messages, in order.
+    ASSERT_FALSE(seen.Messages.isEmpty());
+    for (int i = 0; i < seen.Messages.size(); ++i)
+        EXPECT_EQ(seen.Messages[i], lines[i].section('\t', 2, -1)) << i;
+
+    Frame().pc->setCurrentWidget(Frame().tsRejected);
+    EXPECT_EQ(Frame().seRejected->Text(), "4\tHopper, Jr.\tArlington\tnot a date\tbronze\r\n");
+    Frame().seRejected->tbClear->trigger();
+    EXPECT_EQ(ReadBytes(Dir + "/Rejected Records.tab"), "\xEF\xBB\xBF");
+}
+
+TEST_F(ImpEdFrame, ARunFromTheCommandLineClosesItsWindowAndReportsAFailure)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    test::Sqlite(Dir + "/sample.db", "drop table customers");
+    Frame().CommandLineRun = true;
+    const TRunOutcome outcome = Frame().ExecuteScript();
+    EXPECT_TRUE(outcome.Started);
+    EXPECT_EQ(outcome.Code, recRunFailed);
+    EXPECT_TRUE(outcome.Message.contains("customers")) << outcome.Message.toStdString();
+}
+
+TEST_F(ImpEdFrame, OpenedPackagesAreRememberedAcrossEditors)
+{
+    const QString second = Dir + "/second.qpk";
+    QFile::copy(Dir + "/customers.qpk", second);
+    for (const QString &name : {Dir + "/customers.qpk", second}) {
+        Prompts.Answers.push_back(name);
+        Frame().tbOpenClick();
+    }
+    Edit.reset();
+    Edit = std::make_unique<TZelTEdit>();
+    Edit->SetParseConnection(true);
+    EXPECT_EQ(Frame().Recent.Entry(0), Dir + "/customers.qpk");
+    EXPECT_EQ(Frame().Recent.Entry(1), second);
+    EXPECT_EQ(Frame().RecentActions[1]->text(), second);
+    Frame().RecentFileClick(1);
+    EXPECT_EQ(Frame().TemplateFileName(), second);
+    QFile::remove(second);
+    Frame().RecentFileClick(1);
+    ASSERT_EQ(Prompts.Errors.size(), 1) << "a recent package gone missing says so";
+    EXPECT_TRUE(Prompts.Errors[0].contains("second.qpk"));
+}
+
+TEST_F(ImpEdFrame, TheTemplatePageMasksSecretsAndSecretPackagesAreSavedPrivately)
+{
+    OpenEdited("secret.qpk", "Password=\r\nPort=0\r\nTimeout=0", "Password=hunter2\r\nPort=0\r\nTimeout=0");
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    const QString shown = Frame().seScript->Text();
+    EXPECT_FALSE(shown.contains("hunter2"));
+    EXPECT_TRUE(shown.contains("Password=********"));
+
+    // An edit elsewhere on the page is taken over; the masked password keeps its value.
+    Frame().seScript->SetText(QString(shown).replace("Default=Unknown", "Default=Elsewhere"));
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    EXPECT_EQ(Frame().Model.FRConnection.Password, "hunter2");
+    ASSERT_GE(MappingRow("city"), 0) << Prompts.Errors.join("\n").toStdString();
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].Default, "Elsewhere");
+
+    Prompts.Answers.push_back(Dir + "/saved.qpk");
+    Frame().tbSaveAsClick();
+    EXPECT_TRUE(ReadBytes(Dir + "/saved.qpk").contains("Password=hunter2"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFile::permissions(Dir + "/saved.qpk") & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(Dir + "/saved.qpk") & QFileDevice::ReadOwner);
+    Prompts.Answers.push_back(Dir + "/plain.qpk");
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    Frame().tbSaveAsClick();
+    EXPECT_TRUE(QFile::permissions(Dir + "/plain.qpk") & QFileDevice::ReadOther);
+}
+
+TEST_F(ImpEdFrame, ATemplateTheReaderRefusesLeavesThePackageAsItWas)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    const QString shown = Frame().seScript->Text();
+    Frame().seScript->SetText(
+        QString(shown).replace("TransformationType=ADDUPDATE", "TransformationType=MERGE"));
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors[0].contains("MERGE is not a known transformation type"));
+    EXPECT_EQ(Frame().Model.FWConnection.TransformationType, ttADDUPDATE);
+    EXPECT_EQ(Frame().FieldsListModel->rowCount(), 5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frame().pc->currentWidget(), Frame().tsScript) << "back to the page, to mend the text";
+    EXPECT_TRUE(Frame().seScript->Text().contains("TransformationType=MERGE"));
+}
+
+TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    const int status = MappingRow("status");
+    QMimeData drag;
+    drag.setData(TImpEdSourceGridModel::MappingRowMimeType, QByteArray::number(status));
+    grid.dropMimeData(&drag, Qt::CopyAction, -1, -1, grid.index(3, 1));
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(status)].MappedTo, "status") << "row 3 maps nothing";
+    grid.dropMimeData(&drag, Qt::CopyAction, -1, -1, grid.index(0, 1));
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(status)].MappedTo, "id");
+    EXPECT_EQ(grid.index(0, 1).data().toString(), "ID STATUS ");
+}
+
+} // namespace
