@@ -2,6 +2,8 @@
 // forward in blocks of 1000 rows through the Oracle client, every value as text with its null flag.
 // The connection's Server names the database (net service name); DataBase is not used.
 
+#include "reader/sources/OracleSource.h"
+
 #include "reader/SourceKind.h"
 
 #include "foundation/ZelException.h"
@@ -24,13 +26,32 @@ public:
     TOracleQuery Query{Session};
 };
 
-// The tables and views of the current user, "OWNER.NAME", a name with a blank in double quotes.
-const char TableListSql[] =
-    "select case when instr(owner, ' ') > 0 then '\"' || owner || '\"' else owner end || '.' || case when "
-    "instr(table_name, ' ') > 0 then '\"' || table_name || '\"' else table_name end from all_tables where "
-    "owner = user union all select case when instr(owner, ' ') > 0 then '\"' || owner || '\"' else owner end "
-    "|| '.' || case when instr(view_name, ' ') > 0 then '\"' || view_name || '\"' else view_name end from "
-    "all_views where owner = user order by 1";
+// A name column as listed: in double quotes when it holds a blank.
+QString Listed(const char *Column)
+{
+    const QString c = QString::fromLatin1(Column);
+    return QStringLiteral("case when instr(%1, ' ') > 0 then '\"' || %1 || '\"' else %1 end").arg(c);
+}
+
+// The tables (and views) or the procedures of the current user, "OWNER.NAME"; a procedure of a
+// package is "OWNER.PACKAGE.NAME".
+QString ObjectListSql(bool Procedures, bool Views)
+{
+    const QString owner = Listed("owner") + QStringLiteral(" || '.' || ");
+    if (Procedures)
+        return QStringLiteral("select ") + owner + Listed("object_name") +
+               QStringLiteral(" from all_procedures where owner = user and procedure_name is null and "
+                              "object_type = 'PROCEDURE' union all select ") +
+               owner + Listed("object_name") + QStringLiteral(" || '.' || ") + Listed("procedure_name") +
+               QStringLiteral(" from all_procedures where owner = user and procedure_name is not null "
+                              "order by 1");
+    QString sql = QStringLiteral("select ") + owner + Listed("table_name") +
+                  QStringLiteral(" from all_tables where owner = user");
+    if (Views)
+        sql += QStringLiteral(" union all select ") + owner + Listed("view_name") +
+               QStringLiteral(" from all_views where owner = user");
+    return sql + QStringLiteral(" order by 1");
+}
 
 QString TypeName(int Code)
 {
@@ -195,17 +216,22 @@ void ReadOracle(TSourceReader &Reader)
     }
 }
 
+void ListObjects(TOracleSession &Session, bool Procedures, bool Views, QStringList &List)
+{
+    TOracleQuery list(Session);
+    list.ReadBuffer = 100;
+    list.SetSQL(ObjectListSql(Procedures, Views));
+    List.clear();
+    for (list.Execute(); !list.Eof(); list.Next())
+        List << list.FieldAsString(0);
+}
+
 void ListOracleTables(TSourceReader &Reader, QStringList &List)
 {
     TOracleClient &client = Reader.Client<TOracleClient>();
     if (!client.Session.Connected())
         LogOn(client.Session, Reader.Connection());
-    TOracleQuery list(client.Session);
-    list.ReadBuffer = 100;
-    list.SetSQL(QString::fromLatin1(TableListSql));
-    List.clear();
-    for (list.Execute(); !list.Eof(); list.Next())
-        List << list.FieldAsString(0);
+    ListObjects(client.Session, false, true, List);
 }
 
 } // namespace
@@ -223,6 +249,26 @@ const TSourceKind &OracleSourceKind()
         return entry;
     }();
     return kind;
+}
+
+void ListOracleObjects(const TReaderConnection &C, bool Procedures, bool Views, QStringList &List)
+{
+    TOracleSession session;
+    LogOn(session, C);
+    try {
+        ListObjects(session, Procedures, Views, List);
+    } catch (...) {
+        List.clear();
+        throw;
+    }
+    session.LogOff();
+}
+
+void TestOracleLogon(const TReaderConnection &C)
+{
+    TOracleSession session;
+    LogOn(session, C);
+    session.LogOff();
 }
 
 } // namespace ferrolin

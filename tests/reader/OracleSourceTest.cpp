@@ -1,11 +1,12 @@
 // The Oracle source against the fake Oracle client (no Oracle server or client runs here): tables
 // and select statements read with their types, nulls and counts, the row limit per table, the tables
-// mask, and the failures of logon, count and select.
+// mask, the failures of logon, count and select, and the metadata helper's lists and logon test.
 
 #include "ReaderFixture.h"
 
 #include "foundation/ZelSettings.h"
 #include "platform/oracle/FakeOciClient.h"
+#include "reader/impDMun.h"
 
 using namespace ferrolin;
 using namespace ferrolin::test;
@@ -145,6 +146,48 @@ TEST(OracleSourceClient, MissingClientIsSaidAtConnect)
     EXPECT_TRUE(log.contains(QStringLiteral("Could not connect: The Oracle client is not installed")))
         << log.join('\n').toStdString();
     OciLibraryName.clear();
+}
+
+TEST_F(OracleSource, MetadataHelperListsObjectsAndTestsTheLogon)
+{
+    Fake.procedure("SCOTT.ADD_ITEM(P_ID NUMBER(9))");
+    Fake.procedure("SCOTT.PKG.ADD_ITEM(P_ID NUMBER(9))");
+    TimpDM dm;
+    QStringList list;
+    // Sessions of other readers may still be open: the helper's own are counted from here.
+    const int open = Fake.openSessions();
+    struct TCase
+    {
+        TTargetTableType Type;
+        bool Views;
+        QStringList Listed;
+        bool ViewsAsked;
+    };
+    for (const TCase &t : {TCase{ttTable, true, {"SCOTT.T1", "SCOTT.T2"}, true},
+                           TCase{ttTable, false, {"SCOTT.T1", "SCOTT.T2"}, false},
+                           TCase{ttStoredProcedure, true, {"SCOTT.ADD_ITEM", "SCOTT.PKG.ADD_ITEM"}, false}}) {
+        const qsizetype before = Fake.log(QStringLiteral("prepare select")).size();
+        Source.TableType = t.Type;
+        dm.GetTablesListR(Source, list, false, t.Views);
+        EXPECT_EQ(list, t.Listed);
+        const QStringList asked = Fake.log(QStringLiteral("prepare select"));
+        ASSERT_EQ(asked.size(), before + 1);
+        EXPECT_EQ(asked.last().contains(QLatin1String("all_views")), t.ViewsAsked)
+            << asked.last().toStdString();
+        EXPECT_EQ(Fake.openSessions(), open);
+    }
+
+    dm.TestRConnection(Source);
+    EXPECT_EQ(Fake.openSessions(), open);
+    Fake.failLogon(1017, "invalid username/password; logon denied");
+    try {
+        dm.TestRConnection(Source);
+        ADD_FAILURE() << "a refused logon passed the test";
+    } catch (const EZelError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+    }
+    list = QStringList{"stale"};
+    EXPECT_THROW(dm.GetTablesListR(Source, list, false, true), EZelError);
 }
 
 } // namespace

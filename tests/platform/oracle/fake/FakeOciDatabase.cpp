@@ -556,6 +556,17 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         }
         return std::nullopt;
     }
+    if (lower.find("all_procedures") != std::string::npos) {
+        Out.Query = true;
+        Out.Columns = {MakeColumn("NAME", "VARCHAR2", 386)};
+        for (auto &[key, t] : FTables) {
+            if (t.Procedure && t.Owner == Upper(User))
+                Out.Rows.push_back({QuoteIfBlank(t.Owner) + "." +
+                                    (t.Package.empty() ? "" : QuoteIfBlank(t.Package) + ".") +
+                                    QuoteIfBlank(t.Name)});
+        }
+        return std::nullopt;
+    }
     if (lower.find("all_tables") != std::string::npos) {
         Out.Query = true;
         Out.Columns = {MakeColumn("NAME", "VARCHAR2", 257)};
