@@ -90,10 +90,10 @@ void TScriptReader::ReadTargetFields()
         return;
     try {
         E.UpdateFieldsList();
-    } catch (const EZelError &Error) {
-        E.ShowError(QStringLiteral("Failed to get list of fields:\r\n") + Error.message());
-    } catch (const std::exception &Error) {
-        E.ShowError(QStringLiteral("Failed to get list of fields:\r\n") + QString::fromUtf8(Error.what()));
+    } catch (const EZelError &error) {
+        E.ShowError(QStringLiteral("Failed to get list of fields:\r\n") + error.message());
+    } catch (const std::exception &error) {
+        E.ShowError(QStringLiteral("Failed to get list of fields:\r\n") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -101,10 +101,10 @@ void TScriptReader::LoadSource()
 {
     try {
         E.LoadBuf();
-    } catch (const EZelError &Error) {
-        E.ShowError(Error.message());
-    } catch (const std::exception &Error) {
-        E.ShowError(QString::fromUtf8(Error.what()));
+    } catch (const EZelError &error) {
+        E.ShowError(error.message());
+    } catch (const std::exception &error) {
+        E.ShowError(QString::fromUtf8(error.what()));
     }
 }
 
@@ -141,8 +141,8 @@ void TScriptReader::Run(const QStringList &AScript)
 void ParseScript(TImpEdModel &Editor, const QStringList &AScript)
 {
     // The script may be the editor's own text view, which the steps after the line pass read again.
-    const QStringList Lines = AScript;
-    TScriptReader(Editor).Run(Lines);
+    const QStringList lines = AScript;
+    TScriptReader(Editor).Run(lines);
 }
 
 } // namespace ferrolin

@@ -56,45 +56,45 @@ void tZELImporter::BuildTargetFields()
 {
     FFieldWarnings.clear();
     FTargetFields = Importer->GetFieldsForTable(FWConnection.TargetTable);
-    for (TZELFieldDef &TF : FTargetFields) {
-        ReadFieldMapping(TF);
-        TF.MappedToId = -1;
-        TF.StrValue.clear();
-        TF.AnsiStrValue.clear();
-        TF.ErrorMessage.clear();
+    for (TZELFieldDef &tf : FTargetFields) {
+        ReadFieldMapping(tf);
+        tf.MappedToId = -1;
+        tf.StrValue.clear();
+        tf.AnsiStrValue.clear();
+        tf.ErrorMessage.clear();
     }
-    for (TZELFieldDef &TF : FTargetFields)
-        for (qsizetype I = 0; I < qsizetype(FSourceFields.size()); ++I)
-            if (TF.MappedTo.compare(FSourceFields[I].FieldName, Qt::CaseInsensitive) == 0)
-                TF.MappedToId = qint32(I);
+    for (TZELFieldDef &tf : FTargetFields)
+        for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i)
+            if (tf.MappedTo.compare(FSourceFields[i].FieldName, Qt::CaseInsensitive) == 0)
+                tf.MappedToId = qint32(i);
 }
 
 void tZELImporter::ReadFieldMapping(TZELFieldDef &TF)
 {
-    QString Warning;
-    const qsizetype FieldLine = FindPackageFieldBlock(FScript, TF.FieldName, Warning);
-    if (!Warning.isEmpty())
-        FFieldWarnings.append(Warning);
-    if (FieldLine < 0)
+    QString warning;
+    const qsizetype fieldLine = FindPackageFieldBlock(FScript, TF.FieldName, warning);
+    if (!warning.isEmpty())
+        FFieldWarnings.append(warning);
+    if (fieldLine < 0)
         return;
-    TPackageFieldBlock Block;
-    Block.Mapping = MappingTypeToStr(TF.MappingType);
-    Block.MappedTo = TF.MappedTo;
-    Block.Expression = TF.Expression;
-    Block.Format = TF.Format;
-    Block.Default = TF.Default;
-    Block.IfNull = IfNullToStr(TF.IfNull);
-    Block.IfError = OnErrorToStr(TF.IfError);
-    Block.Key = TF.Key;
-    ReadPackageFieldBlock(FScript, FieldLine, Block);
-    TF.MappingType = StrToMappingType(Block.Mapping);
-    TF.MappedTo = Block.MappedTo;
-    TF.Expression = Block.Expression;
-    TF.Format = Block.Format;
-    TF.Default = Block.Default;
-    TF.IfNull = StrToIfNull(Block.IfNull.toUpper());
-    TF.IfError = StrToOnError(Block.IfError.toUpper());
-    TF.Key = Block.Key;
+    TPackageFieldBlock block;
+    block.Mapping = MappingTypeToStr(TF.MappingType);
+    block.MappedTo = TF.MappedTo;
+    block.Expression = TF.Expression;
+    block.Format = TF.Format;
+    block.Default = TF.Default;
+    block.IfNull = IfNullToStr(TF.IfNull);
+    block.IfError = OnErrorToStr(TF.IfError);
+    block.Key = TF.Key;
+    ReadPackageFieldBlock(FScript, fieldLine, block);
+    TF.MappingType = StrToMappingType(block.Mapping);
+    TF.MappedTo = block.MappedTo;
+    TF.Expression = block.Expression;
+    TF.Format = block.Format;
+    TF.Default = block.Default;
+    TF.IfNull = StrToIfNull(block.IfNull.toUpper());
+    TF.IfError = StrToOnError(block.IfError.toUpper());
+    TF.Key = block.Key;
 }
 
 } // namespace ferrolin

@@ -110,16 +110,16 @@ bool StartsWithKeyword(const QString &Value, const char *Keyword)
 
 bool IsSqlSectionLine(const QString &Line)
 {
-    const QStringView Text = QStringView(Line).trimmed();
-    return Text.compare(QLatin1String(PackageSqlBefore), Qt::CaseInsensitive) == 0 ||
-           Text.compare(QLatin1String(PackageSqlAfter), Qt::CaseInsensitive) == 0;
+    const QStringView text = QStringView(Line).trimmed();
+    return text.compare(QLatin1String(PackageSqlBefore), Qt::CaseInsensitive) == 0 ||
+           text.compare(QLatin1String(PackageSqlAfter), Qt::CaseInsensitive) == 0;
 }
 
 // Whether the key of a key copy (upper case, without "=") is Key (as written, "=" included).
 bool IsKey(const QString &LineKey, const char *Key)
 {
-    const QLatin1String Name(Key, qsizetype(qstrlen(Key)) - 1);
-    return LineKey.compare(Name, Qt::CaseInsensitive) == 0;
+    const QLatin1String name(Key, qsizetype(qstrlen(Key)) - 1);
+    return LineKey.compare(name, Qt::CaseInsensitive) == 0;
 }
 
 // The lines of a field block after its "Field=" line, at offsets 1 to 9.
@@ -153,9 +153,9 @@ constexpr qsizetype FieldBlockRunLines = 8;
 
 bool IsKnownSection(const QString &KeyCopy)
 {
-    for (const char *Section :
+    for (const char *section :
          {PackageDatasource, PackageSourceFields, PackageDataTarget, PackageSqlBefore, PackageSqlAfter})
-        if (KeyCopy.compare(QLatin1String(Section), Qt::CaseInsensitive) == 0)
+        if (KeyCopy.compare(QLatin1String(section), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -174,33 +174,33 @@ bool IsPackageSectionLine(const QString &KeyCopy)
 
 QString PackageLineKey(const QString &KeyCopy)
 {
-    const qsizetype Pos = KeyCopy.indexOf(QLatin1Char('='));
-    return Pos < 0 ? QString() : KeyCopy.left(Pos);
+    const qsizetype pos = KeyCopy.indexOf(QLatin1Char('='));
+    return pos < 0 ? QString() : KeyCopy.left(pos);
 }
 
 QString PackageLineValue(const QString &Line)
 {
-    const qsizetype Pos = Line.indexOf(QLatin1Char('='));
-    return Pos < 0 ? QString() : Line.mid(Pos + 1);
+    const qsizetype pos = Line.indexOf(QLatin1Char('='));
+    return pos < 0 ? QString() : Line.mid(pos + 1);
 }
 
 qint32 PackageIntValue(const QString &KeyCopy)
 {
-    bool Ok = false;
-    const qint32 Value = PackageLineValue(KeyCopy).trimmed().toInt(&Ok, 10);
-    if (!Ok)
+    bool ok = false;
+    const qint32 value = PackageLineValue(KeyCopy).trimmed().toInt(&ok, 10);
+    if (!ok)
         RaiseNumberError(KeyCopy);
-    return Value;
+    return value;
 }
 
 quint32 PackageUIntValue(const QString &KeyCopy)
 {
-    bool Ok = false;
-    const QString Text = PackageLineValue(KeyCopy).trimmed();
-    const quint32 Value = Text.toUInt(&Ok, 10);
-    if (!Ok || Text.startsWith(QLatin1Char('-')))
+    bool ok = false;
+    const QString text = PackageLineValue(KeyCopy).trimmed();
+    const quint32 value = text.toUInt(&ok, 10);
+    if (!ok || text.startsWith(QLatin1Char('-')))
         RaiseNumberError(KeyCopy);
-    return Value;
+    return value;
 }
 
 void RaisePackageOrdinalError(const QString &KeyCopy)
@@ -211,11 +211,11 @@ void RaisePackageOrdinalError(const QString &KeyCopy)
 
 bool ReadPackageFlag(const QString &KeyCopy, bool Exact, bool &Value)
 {
-    const QString Text = PackageLineValue(KeyCopy);
-    for (const bool Word : {true, false}) {
-        const QString Expected = Word ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        if (Exact ? Text == Expected : Text.startsWith(Expected)) {
-            Value = Word;
+    const QString text = PackageLineValue(KeyCopy);
+    for (const bool word : {true, false}) {
+        const QString expected = word ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        if (Exact ? text == expected : text.startsWith(expected)) {
+            Value = word;
             return true;
         }
     }
@@ -224,40 +224,40 @@ bool ReadPackageFlag(const QString &KeyCopy, bool Exact, bool &Value)
 
 QStringList SplitPackageLines(const QString &Text)
 {
-    QStringList Lines;
-    qsizetype Start = 0;
-    const qsizetype Size = Text.size();
-    for (qsizetype I = 0; I < Size; ++I) {
-        const QChar C = Text.at(I);
-        if (C != QLatin1Char('\r') && C != QLatin1Char('\n'))
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = Text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = Text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
             continue;
-        Lines.append(Text.mid(Start, I - Start));
-        if (C == QLatin1Char('\r') && I + 1 < Size && Text.at(I + 1) == QLatin1Char('\n'))
-            ++I;
-        Start = I + 1;
+        lines.append(Text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < size && Text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
     }
-    if (Start < Size)
-        Lines.append(Text.mid(Start));
-    return Lines;
+    if (start < size)
+        lines.append(Text.mid(start));
+    return lines;
 }
 
 QString PackageLineBreakOf(const QString &Text)
 {
-    for (qsizetype I = 0; I < Text.size(); ++I) {
-        if (Text.at(I) == QLatin1Char('\n'))
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text.at(i) == QLatin1Char('\n'))
             return QStringLiteral("\n");
-        if (Text.at(I) == QLatin1Char('\r'))
-            return I + 1 < Text.size() && Text.at(I + 1) == QLatin1Char('\n') ? CRLF : QStringLiteral("\r");
+        if (Text.at(i) == QLatin1Char('\r'))
+            return i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n') ? CRLF : QStringLiteral("\r");
     }
     return CRLF;
 }
 
 QString JoinPackageSelectStatement(const QStringList &Lines)
 {
-    QString Statement;
-    for (const QString &Line : Lines)
-        Statement += Line + CRLF;
-    return Statement;
+    QString statement;
+    for (const QString &line : Lines)
+        statement += line + CRLF;
+    return statement;
 }
 
 QString JoinPackageFilter(const QStringList &Lines)
@@ -267,18 +267,18 @@ QString JoinPackageFilter(const QStringList &Lines)
 
 QString SourceTypeKeyword(TDataSourceType Value)
 {
-    for (const TSourceKeyword &Entry : SourceKeywords)
-        if (Entry.Kind == Value)
-            return QString::fromLatin1(Entry.Keyword);
+    for (const TSourceKeyword &entry : SourceKeywords)
+        if (entry.Kind == Value)
+            return QString::fromLatin1(entry.Keyword);
     return QStringLiteral("TEXT");
 }
 
 bool ReadSourceTypeKeyword(const QString &KeyCopy, TDataSourceType &Value)
 {
-    const QString Text = PackageLineValue(KeyCopy);
-    for (const TSourceKeyword &Entry : SourceKeywords) {
-        if (StartsWithKeyword(Text, Entry.Keyword)) {
-            Value = Entry.Kind;
+    const QString text = PackageLineValue(KeyCopy);
+    for (const TSourceKeyword &entry : SourceKeywords) {
+        if (StartsWithKeyword(text, entry.Keyword)) {
+            Value = entry.Kind;
             return true;
         }
     }
@@ -287,22 +287,22 @@ bool ReadSourceTypeKeyword(const QString &KeyCopy, TDataSourceType &Value)
 
 QString TargetTypeKeyword(TDataTargetType Value)
 {
-    for (const TTargetKeyword &Entry : TargetKeywords)
-        if (Entry.Kind == Value)
-            return QString::fromLatin1(Entry.Keyword);
+    for (const TTargetKeyword &entry : TargetKeywords)
+        if (entry.Kind == Value)
+            return QString::fromLatin1(entry.Keyword);
     return QStringLiteral("UNKNOWN");
 }
 
 bool ReadTargetTypeKeyword(const QString &KeyCopy, bool UnknownIsNone, TDataTargetType &Value)
 {
-    const QString Text = PackageLineValue(KeyCopy);
-    for (const TTargetKeyword &Entry : TargetKeywords) {
-        if (StartsWithKeyword(Text, Entry.Keyword)) {
-            Value = Entry.Kind;
+    const QString text = PackageLineValue(KeyCopy);
+    for (const TTargetKeyword &entry : TargetKeywords) {
+        if (StartsWithKeyword(text, entry.Keyword)) {
+            Value = entry.Kind;
             return true;
         }
     }
-    if (UnknownIsNone && Text.startsWith(QStringLiteral("UNKNOWN"))) {
+    if (UnknownIsNone && text.startsWith(QStringLiteral("UNKNOWN"))) {
         Value = dtNone;
         return true;
     }
@@ -311,23 +311,23 @@ bool ReadTargetTypeKeyword(const QString &KeyCopy, bool UnknownIsNone, TDataTarg
 
 QString TransformationKeyword(TTransformationType Value)
 {
-    for (const TTransformationKeyword &Entry : TransformationKeywords)
-        if (Entry.Kind == Value)
-            return QString::fromLatin1(Entry.Keyword);
+    for (const TTransformationKeyword &entry : TransformationKeywords)
+        if (entry.Kind == Value)
+            return QString::fromLatin1(entry.Keyword);
     return QStringLiteral("ADD");
 }
 
 bool ReadTransformationKeyword(const QString &KeyCopy, TTransformationType &Value)
 {
-    const QString Text = PackageLineValue(KeyCopy);
-    bool Found = false;
-    for (const TTransformationKeyword &Entry : TransformationKeywords) {
-        if (StartsWithKeyword(Text, Entry.Keyword)) {
-            Value = Entry.Kind;
-            Found = true;
+    const QString text = PackageLineValue(KeyCopy);
+    bool found = false;
+    for (const TTransformationKeyword &entry : TransformationKeywords) {
+        if (StartsWithKeyword(text, entry.Keyword)) {
+            Value = entry.Kind;
+            found = true;
         }
     }
-    return Found;
+    return found;
 }
 
 QString PackageSourceFieldLine(const QString &Name, qint32 StartPos, qint32 EndPos)
@@ -337,58 +337,58 @@ QString PackageSourceFieldLine(const QString &Name, qint32 StartPos, qint32 EndP
 
 void ReadPackageSourceFieldLine(const QString &Line, QString &Name, qint32 &StartPos, qint32 &EndPos)
 {
-    const QString Text = Line.trimmed();
-    const qsizetype Comma = Text.lastIndexOf(QLatin1Char(','));
-    const qsizetype Open = Comma < 0 ? -1 : Text.lastIndexOf(QStringLiteral("=["), Comma);
-    bool StartOk = false;
-    bool EndOk = false;
-    if (Open > 0 && Text.startsWith(QLatin1Char(':')) && Text.endsWith(QLatin1Char(']'))) {
-        StartPos = Text.mid(Open + 2, Comma - Open - 2).trimmed().toInt(&StartOk, 10);
-        EndPos = Text.mid(Comma + 1, Text.size() - Comma - 2).trimmed().toInt(&EndOk, 10);
+    const QString text = Line.trimmed();
+    const qsizetype comma = text.lastIndexOf(QLatin1Char(','));
+    const qsizetype open = comma < 0 ? -1 : text.lastIndexOf(QStringLiteral("=["), comma);
+    bool startOk = false;
+    bool endOk = false;
+    if (open > 0 && text.startsWith(QLatin1Char(':')) && text.endsWith(QLatin1Char(']'))) {
+        StartPos = text.mid(open + 2, comma - open - 2).trimmed().toInt(&startOk, 10);
+        EndPos = text.mid(comma + 1, text.size() - comma - 2).trimmed().toInt(&endOk, 10);
     }
-    if (!StartOk || !EndOk)
-        throw EZelError(QStringLiteral("\"%1\" is not a valid source field line").arg(Text));
-    Name = Text.mid(1, Open - 1);
+    if (!startOk || !endOk)
+        throw EZelError(QStringLiteral("\"%1\" is not a valid source field line").arg(text));
+    Name = text.mid(1, open - 1);
 }
 
 qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldName, QString &Warning)
 {
     Warning.clear();
-    const QString Wanted = FieldName.trimmed().toUpper();
-    const QString Exact = FieldName.trimmed();
-    qsizetype First = -1;
-    qsizetype FirstExact = -1;
-    int Matches = 0;
-    int ExactMatches = 0;
-    for (qsizetype I = 0; I < Lines.size(); ++I) {
+    const QString wanted = FieldName.trimmed().toUpper();
+    const QString exact = FieldName.trimmed();
+    qsizetype first = -1;
+    qsizetype firstExact = -1;
+    int matches = 0;
+    int exactMatches = 0;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
         // The SQL blocks end the package's keys: a statement line such as "Field=1" is SQL, not a block.
-        if (IsSqlSectionLine(Lines.at(I)))
+        if (IsSqlSectionLine(Lines.at(i)))
             break;
         // Most lines are no "Field=" lines: skip them without building their key copy.
-        if (!QStringView(Lines.at(I)).trimmed().startsWith(u"FIELD=", Qt::CaseInsensitive))
+        if (!QStringView(Lines.at(i)).trimmed().startsWith(u"FIELD=", Qt::CaseInsensitive))
             continue;
-        const QString KeyCopy = PackageKeyCopy(Lines.at(I));
-        if (PackageLineKey(KeyCopy) != QLatin1String("FIELD") ||
-            PackageLineValue(KeyCopy).trimmed() != Wanted)
+        const QString keyCopy = PackageKeyCopy(Lines.at(i));
+        if (PackageLineKey(keyCopy) != QLatin1String("FIELD") ||
+            PackageLineValue(keyCopy).trimmed() != wanted)
             continue;
-        ++Matches;
-        if (First < 0)
-            First = I;
-        if (PackageLineValue(Lines.at(I)).trimmed() == Exact) {
-            ++ExactMatches;
-            if (FirstExact < 0)
-                FirstExact = I;
+        ++matches;
+        if (first < 0)
+            first = i;
+        if (PackageLineValue(Lines.at(i)).trimmed() == exact) {
+            ++exactMatches;
+            if (firstExact < 0)
+                firstExact = i;
         }
     }
     // Blocks of names that differ only in case belong to different columns: the exact one counts.
-    const qsizetype Chosen = FirstExact >= 0 ? FirstExact : First;
-    if (ExactMatches > 1 || (ExactMatches == 0 && Matches > 1))
+    const qsizetype chosen = firstExact >= 0 ? firstExact : first;
+    if (exactMatches > 1 || (exactMatches == 0 && matches > 1))
         Warning = QStringLiteral("The package holds %1 field blocks for the target field %2; the block at "
                                  "line %3 is used")
-                      .arg(ExactMatches > 1 ? ExactMatches : Matches)
+                      .arg(exactMatches > 1 ? exactMatches : matches)
                       .arg(FieldName)
-                      .arg(Chosen + 1);
-    return Chosen;
+                      .arg(chosen + 1);
+    return chosen;
 }
 
 void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPackageFieldBlock &Block)
@@ -432,60 +432,60 @@ void CheckPackageText(const QStringList &Lines)
     }
     if (!hasText)
         throw EZelError(QStringLiteral("The package text is empty"));
-    for (const auto &[Found, Section] :
+    for (const auto &[found, section] :
          {std::pair{hasSource, PackageDatasource}, {hasTarget, PackageDataTarget}})
-        if (!Found)
+        if (!found)
             throw EZelError(QStringLiteral("The text is not a package: it has no \"%1\" section")
-                                .arg(QLatin1String(Section)));
+                                .arg(QLatin1String(section)));
 }
 
 void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &OnKeyLine,
                         QStringList &SqlBefore, QStringList &SqlAfter)
 {
-    const QString SqlBeforeKey = QString::fromLatin1(PackageSqlBefore).toUpper();
-    const QString SqlAfterKey = QString::fromLatin1(PackageSqlAfter).toUpper();
-    QString Section;
-    qsizetype I = 0;
-    while (I < Lines.size()) {
-        const QString KeyCopy = PackageKeyCopy(Lines.at(I));
-        if (KeyCopy.isEmpty()) {
-            ++I;
+    const QString sqlBeforeKey = QString::fromLatin1(PackageSqlBefore).toUpper();
+    const QString sqlAfterKey = QString::fromLatin1(PackageSqlAfter).toUpper();
+    QString section;
+    qsizetype i = 0;
+    while (i < Lines.size()) {
+        const QString keyCopy = PackageKeyCopy(Lines.at(i));
+        if (keyCopy.isEmpty()) {
+            ++i;
             continue;
         }
-        if (!IsPackageSectionLine(KeyCopy)) {
-            if (PackageLineKey(KeyCopy) == QLatin1String("FIELD") && I + FieldBlockRunLines >= Lines.size())
-                RaiseLineError(I,
+        if (!IsPackageSectionLine(keyCopy)) {
+            if (PackageLineKey(keyCopy) == QLatin1String("FIELD") && i + FieldBlockRunLines >= Lines.size())
+                RaiseLineError(i,
                                QStringLiteral("\"%1\": the package ends inside this field block (%2 of its "
                                               "%3 lines follow it)")
-                                   .arg(Lines.at(I).trimmed())
-                                   .arg(Lines.size() - 1 - I)
+                                   .arg(Lines.at(i).trimmed())
+                                   .arg(Lines.size() - 1 - i)
                                    .arg(FieldBlockRunLines));
             try {
                 if (OnKeyLine)
-                    OnKeyLine(Section, KeyCopy, Lines.at(I));
-            } catch (const EZelError &Error) {
-                RaiseLineError(I, Error.message());
+                    OnKeyLine(section, keyCopy, Lines.at(i));
+            } catch (const EZelError &error) {
+                RaiseLineError(i, error.message());
             }
-            ++I;
+            ++i;
             continue;
         }
         // Every line of the source fields holds "=": one without it is a damaged field, not a section
         // whose word would swallow the fields after it.
-        if (Section == QString::fromLatin1(PackageSourceFields).toUpper() && !IsKnownSection(KeyCopy))
+        if (section == QString::fromLatin1(PackageSourceFields).toUpper() && !IsKnownSection(keyCopy))
             RaiseLineError(
-                I, QStringLiteral("\"%1\" is not a valid source field line").arg(Lines.at(I).trimmed()));
-        Section = KeyCopy;
-        ++I;
-        if (Section != SqlBeforeKey && Section != SqlAfterKey)
+                i, QStringLiteral("\"%1\" is not a valid source field line").arg(Lines.at(i).trimmed()));
+        section = keyCopy;
+        ++i;
+        if (section != sqlBeforeKey && section != sqlAfterKey)
             continue;
-        QStringList &Sql = Section == SqlBeforeKey ? SqlBefore : SqlAfter;
-        for (; I < Lines.size(); ++I) {
-            if (Section == SqlBeforeKey && PackageKeyCopy(Lines.at(I)) == SqlAfterKey)
+        QStringList &sql = section == sqlBeforeKey ? SqlBefore : SqlAfter;
+        for (; i < Lines.size(); ++i) {
+            if (section == sqlBeforeKey && PackageKeyCopy(Lines.at(i)) == sqlAfterKey)
                 break;
-            if (!Lines.at(I).isEmpty())
-                Sql.append(Lines.at(I));
+            if (!Lines.at(i).isEmpty())
+                sql.append(Lines.at(i));
         }
-        Section.clear();
+        section.clear();
     }
 }
 
@@ -519,11 +519,11 @@ void TPackageTextWriter::AddNumber(const char *Key, qint64 Value)
 
 void TPackageTextWriter::AddMultiLine(const char *Key, const QString &Text, bool AtLeastOne)
 {
-    const QStringList Parts = SplitPackageLines(Text);
-    if (Parts.isEmpty() && AtLeastOne)
+    const QStringList parts = SplitPackageLines(Text);
+    if (parts.isEmpty() && AtLeastOne)
         FLines.append(QString::fromLatin1(Key));
-    for (const QString &Part : Parts)
-        FLines.append(QString::fromLatin1(Key) + Part);
+    for (const QString &part : parts)
+        FLines.append(QString::fromLatin1(Key) + part);
 }
 
 void TPackageTextWriter::AddSourceField(const QString &Name, qint32 StartPos, qint32 EndPos)
@@ -561,9 +561,9 @@ QString DecodePackageBytes(const QByteArray &Bytes)
     if (Bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(Bytes.mid(3));
     if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF")) {
-        const bool LittleEndian = Bytes.startsWith("\xFF\xFE");
-        QStringDecoder Decoder(LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        return Decoder.decode(Bytes.mid(2));
+        const bool littleEndian = Bytes.startsWith("\xFF\xFE");
+        QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return decoder.decode(Bytes.mid(2));
     }
     return AnsiToString(Bytes);
 }
@@ -575,25 +575,25 @@ QByteArray EncodePackageLines(const QStringList &Lines, const QString &LineBreak
 
 QStringList LoadPackageFile(const QString &FileName, QString *LineBreak)
 {
-    QFile File(FileName);
-    if (!File.open(QIODevice::ReadOnly))
-        throw EZelError(QStringLiteral("Cannot open package file %1: %2").arg(FileName, File.errorString()));
-    const QString Text = DecodePackageBytes(File.readAll());
-    if (File.error() != QFileDevice::NoError)
-        throw EZelError(QStringLiteral("Cannot read package file %1: %2").arg(FileName, File.errorString()));
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZelError(QStringLiteral("Cannot open package file %1: %2").arg(FileName, file.errorString()));
+    const QString text = DecodePackageBytes(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        throw EZelError(QStringLiteral("Cannot read package file %1: %2").arg(FileName, file.errorString()));
     if (LineBreak)
-        *LineBreak = PackageLineBreakOf(Text);
-    return SplitPackageLines(Text);
+        *LineBreak = PackageLineBreakOf(text);
+    return SplitPackageLines(text);
 }
 
 void SavePackageFile(const QString &FileName, const QStringList &Lines, const QString &LineBreak, bool OwnerOnly)
 {
-    QSaveFile File(FileName);
+    QSaveFile file(FileName);
     // The permissions go on the new file before it takes the old one's place.
-    if (!File.open(QIODevice::WriteOnly) ||
-        (OwnerOnly && !File.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-        File.write(EncodePackageLines(Lines, LineBreak)) < 0 || !File.commit())
-        throw EZelError(QStringLiteral("Cannot write package file %1: %2").arg(FileName, File.errorString()));
+    if (!file.open(QIODevice::WriteOnly) ||
+        (OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        file.write(EncodePackageLines(Lines, LineBreak)) < 0 || !file.commit())
+        throw EZelError(QStringLiteral("Cannot write package file %1: %2").arg(FileName, file.errorString()));
 }
 
 } // namespace ferrolin

@@ -281,10 +281,10 @@ void SavePackageFile(const QString &FileName, const QStringList &Lines, const QS
 template<typename E>
 E PackageOrdinalValue(const QString &KeyCopy)
 {
-    E Value{};
-    if (!OrdinalToEnum(PackageIntValue(KeyCopy), Value))
+    E value{};
+    if (!OrdinalToEnum(PackageIntValue(KeyCopy), value))
         RaisePackageOrdinalError(KeyCopy);
-    return Value;
+    return value;
 }
 
 } // namespace ferrolin

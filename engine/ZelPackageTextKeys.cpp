@@ -420,7 +420,7 @@ constexpr TPackageKey PackageKeyTable[] = {
 
 const TPackageKey *FindKey(TPackageSection Section, const QString &LineKey)
 {
-    static const QHash<QString, const TPackageKey *> Index = [] {
+    static const QHash<QString, const TPackageKey *> keyIndex = [] {
         QHash<QString, const TPackageKey *> index;
         for (const TPackageKey &key : PackageKeyTable)
             index.insert(QString::number(key.Section) + QLatin1Char(':') +
@@ -428,7 +428,7 @@ const TPackageKey *FindKey(TPackageSection Section, const QString &LineKey)
                          &key);
         return index;
     }();
-    return Index.value(QString::number(Section) + QLatin1Char(':') + LineKey);
+    return keyIndex.value(QString::number(Section) + QLatin1Char(':') + LineKey);
 }
 
 } // namespace

@@ -41,12 +41,12 @@ void TDataReader::BuildTextFieldDescs()
 {
     FieldDescs.assign(FReadData.size(), TODBCFieldDesc());
     for (qsizetype i = 0; i < qsizetype(FReadData.size()); ++i) {
-        TODBCFieldDesc &Desc = FieldDescs[i];
-        Desc.FieldNo = qint32(i + 1);
-        Desc.FieldName = FReadData[i].FieldName;
-        Desc.DataType = QStringLiteral("WIDESTRING");
+        TODBCFieldDesc &desc = FieldDescs[i];
+        desc.FieldNo = qint32(i + 1);
+        desc.FieldName = FReadData[i].FieldName;
+        desc.DataType = QStringLiteral("WIDESTRING");
         if (i < qsizetype(FSourceFields.size()))
-            Desc.Length = FSourceFields[i].EndPos - FSourceFields[i].StartPos + 1;
+            desc.Length = FSourceFields[i].EndPos - FSourceFields[i].StartPos + 1;
     }
 }
 
@@ -70,9 +70,9 @@ void TDataReader::ReadText()
             PReadTextLine = &TDataReader::ParseLineMultiDelimiter;
         else
             PReadTextLine = &TDataReader::ParseLineQuoted;
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         FImportFile.reset();
-        LogCannotOpenSource(E.message());
+        LogCannotOpenSource(e.message());
         return;
     }
     if (FReadData.empty()) {
@@ -89,15 +89,15 @@ void TDataReader::ReadText()
     UpdateFilePosition();
     FShortLines = FLongLines = FFirstShortLine = FFirstLongLine = 0;
     try {
-        const bool Header = FConnection.HeaderLines > 0;
-        const bool Footer = FConnection.FooterLines > 0;
+        const bool header = FConnection.HeaderLines > 0;
+        const bool footer = FConnection.FooterLines > 0;
         if (!FConnection.ReadAllData)
             ReadTextLines<true, true, true>();
-        else if (Header && Footer)
+        else if (header && footer)
             ReadTextLines<true, true, false>();
-        else if (Header)
+        else if (header)
             ReadTextLines<true, false, false>();
-        else if (Footer)
+        else if (footer)
             ReadTextLines<false, true, false>();
         else
             ReadTextLines<false, false, false>();
@@ -109,9 +109,9 @@ void TDataReader::ReadText()
     LogFileWarnings();
     FImportFile.reset();
     LogValueCounts();
-    const qint32 Count = FCurRecNo;
+    const qint32 count = FCurRecNo;
     FCurRecNo = 0;
-    LogInformation(QStringLiteral("Read ") + FormatCount(Count) + QStringLiteral(" Line(s)"));
+    LogInformation(QStringLiteral("Read ") + FormatCount(count) + QStringLiteral(" Line(s)"));
 }
 
 // The loop is instantiated per header, footer and limit setting, so a file without them costs no
@@ -119,12 +119,12 @@ void TDataReader::ReadText()
 template<bool SkipHeader, bool SkipFooter, bool Limited>
 void TDataReader::ReadTextLines()
 {
-    TzelFileReader &File = *FImportFile;
-    while (!File.Eof() && !AbortExecution) {
-        File.ReadLine(FImportLine);
-        if (File.IsLastLine())
+    TzelFileReader &file = *FImportFile;
+    while (!file.Eof() && !AbortExecution) {
+        file.ReadLine(FImportLine);
+        if (file.IsLastLine())
             SetLastRecord();
-        if ((!SkipHeader || !File.IsHeaderLine()) && (!SkipFooter || !File.IsFooterLine()))
+        if ((!SkipHeader || !file.IsHeaderLine()) && (!SkipFooter || !file.IsFooterLine()))
             (this->*PReadTextLine)();
         if (Limited && quint32(FCurRecNo) >= FConnection.NoOfRecordsToRead) {
             LogInformation(QStringLiteral("Read first ") + FormatCount(FConnection.NoOfRecordsToRead) +
@@ -148,20 +148,20 @@ void TDataReader::ParseLineSingleDelimiter()
 
 void TDataReader::ParseLineSingleQuote()
 {
-    const TMultilineSplit Split =
+    const TMultilineSplit split =
         SplitQuotedMultiline(FImportLine, Quote.at(0), Delimiter.at(0), FReadData, FNextLine);
-    if (Split.Unterminated) {
+    if (split.Unterminated) {
         // The open value swallowed the rest of the data, so the values ran together: the row is
         // rejected with the text it was made of.
         RejectSourceText(
             FImportLine,
             QStringLiteral("the quoted value that starts in line %1 is not closed before the end "
                            "of the data: ")
-                    .arg(FImportFile->CurrentLine() - Split.LinesJoined) +
+                    .arg(FImportFile->CurrentLine() - split.LinesJoined) +
                 FConnection.SourceFile);
         return;
     }
-    CountValues(Split.Values);
+    CountValues(split.Values);
     ProcessRecord();
 }
 
@@ -179,62 +179,62 @@ void TDataReader::ParseLineQuoted()
 
 void TDataReader::CountValues(TValueCount Values)
 {
-    const qsizetype Fields = FReadData.size();
-    if (Values == Fields || FImportLine.isEmpty())
+    const qsizetype fields = FReadData.size();
+    if (Values == fields || FImportLine.isEmpty())
         return;
-    const qint64 Line = FImportFile ? FImportFile->CurrentLine() : FCurRecNo + 1;
-    if (Values < Fields) {
+    const qint64 line = FImportFile ? FImportFile->CurrentLine() : FCurRecNo + 1;
+    if (Values < fields) {
         if (FShortLines++ == 0)
-            FFirstShortLine = Line;
+            FFirstShortLine = line;
     } else if (FLongLines++ == 0) {
-        FFirstLongLine = Line;
+        FFirstLongLine = line;
     }
 }
 
 void TDataReader::LogFileWarnings()
 {
-    const TzelFileReader &File = *FImportFile;
+    const TzelFileReader &file = *FImportFile;
     // A terminator that never occurs makes the whole file one line, which a header would drop.
-    if (File.CurrentLine() == 1 && File.LineEnd() == eolEOF && HoldsLineBreak(FImportLine))
+    if (file.CurrentLine() == 1 && file.LineEnd() == eolEOF && HoldsLineBreak(FImportLine))
         LogWarning(QStringLiteral("The first line of %1 runs to the end of the file: the line terminator %2 "
                                   "does not occur in it")
                        .arg(FConnection.SourceFile, TerminatorName(FConnection.LineTerminator)));
-    if (File.FirstInvalidLine() > 0)
+    if (file.FirstInvalidLine() > 0)
         LogWarning(QStringLiteral("%1 holds bytes that are not valid UTF-8, the first in line %2; they were "
                                   "read as the replacement character U+FFFD")
                        .arg(FConnection.SourceFile)
-                       .arg(File.FirstInvalidLine()));
+                       .arg(file.FirstInvalidLine()));
 }
 
 void TDataReader::LogValueCounts()
 {
-    const qsizetype Fields = FReadData.size();
+    const qsizetype fields = FReadData.size();
     if (FShortLines > 0)
         LogWarning(
             QStringLiteral("%1 line(s) held fewer values than the %2 source fields, the first in line %3; "
                            "the missing values are null")
                 .arg(FormatCount(FShortLines))
-                .arg(Fields)
+                .arg(fields)
                 .arg(FFirstShortLine));
     if (FLongLines > 0)
         LogWarning(
             QStringLiteral("%1 line(s) held more values than the %2 source fields, the first in line %3; "
                            "the extra values were dropped")
                 .arg(FormatCount(FLongLines))
-                .arg(Fields)
+                .arg(fields)
                 .arg(FFirstLongLine));
 }
 
 void TDataReader::ReadApplicationData()
 {
-    static const QRegularExpression LineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList Lines = FApplicationSourceData.split(LineBreak);
-    if (!FApplicationSourceData.isEmpty() && Lines.last().isEmpty())
-        Lines.removeLast();
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = FApplicationSourceData.split(lineBreak);
+    if (!FApplicationSourceData.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     if (FApplicationSourceData.isEmpty()) {
-        Lines.clear();
+        lines.clear();
         if (SampleRows)
-            Lines << QStringLiteral("Sample data...");
+            lines << QStringLiteral("Sample data...");
         else
             LogWarning(QStringLiteral("The host application handed over no rows"));
     }
@@ -244,12 +244,12 @@ void TDataReader::ReadApplicationData()
     TakeDelimiterAndQuote();
     ResetCounters();
     BuildTextFieldDescs();
-    FStatusInfo.Max = Lines.size();
+    FStatusInfo.Max = lines.size();
     FShortLines = FLongLines = FFirstShortLine = FFirstLongLine = 0;
-    for (qsizetype k = 1; k <= Lines.size(); ++k) {
-        FImportLine = Lines[k - 1];
+    for (qsizetype k = 1; k <= lines.size(); ++k) {
+        FImportLine = lines[k - 1];
         FStatusInfo.Position = k;
-        if (k == Lines.size())
+        if (k == lines.size())
             SetLastRecord();
         CountValues(SplitQuoted(FImportLine, Quote, Delimiter, FReadData));
         ProcessRecord();
@@ -260,9 +260,9 @@ void TDataReader::ReadApplicationData()
         }
     }
     LogValueCounts();
-    const qint32 Count = FCurRecNo;
+    const qint32 count = FCurRecNo;
     FCurRecNo = 0;
-    LogInformation(QStringLiteral("Read ") + FormatCount(Count) + QStringLiteral(" Line(s)"));
+    LogInformation(QStringLiteral("Read ") + FormatCount(count) + QStringLiteral(" Line(s)"));
 }
 
 } // namespace ferrolin

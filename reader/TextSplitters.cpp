@@ -48,21 +48,21 @@ qsizetype FindQuoteDelimiter(QStringView Line, QStringView Quote, QStringView De
 template<typename Separator>
 TValueCount SplitPlain(QStringView Line, Separator Delimiter, qsizetype DL, TTrValues &Row)
 {
-    const qsizetype N = Row.size();
-    if (N == 0)
+    const qsizetype n = Row.size();
+    if (n == 0)
         return 0;
-    const QChar *P = Line.data();
-    const qsizetype Len = Line.size();
+    const QChar *p = Line.data();
+    const qsizetype len = Line.size();
     qsizetype i = 0;
     qsizetype s = 0;
     for (qsizetype m = Line.indexOf(Delimiter); m >= 0; m = Line.indexOf(Delimiter, m + 1)) {
-        SetValue(Row[i], P + s, m - s);
-        if (i == N - 1)
-            return m + DL < Len ? N + 1 : N;
+        SetValue(Row[i], p + s, m - s);
+        if (i == n - 1)
+            return m + DL < len ? n + 1 : n;
         ++i;
         s = m + DL;
     }
-    SetValue(Row[i], P + s, Len - s);
+    SetValue(Row[i], p + s, len - s);
     SetNullFrom(Row, i + 1);
     return i + 1;
 }
@@ -71,17 +71,17 @@ TValueCount SplitPlain(QStringView Line, Separator Delimiter, qsizetype DL, TTrV
 
 void SplitFixedWidth(QStringView Line, const TFieldMaps &Fields, TTrValues &Row)
 {
-    const qsizetype Count = std::min<qsizetype>(Row.size(), Fields.size());
-    const qsizetype Len = Line.size();
-    for (qsizetype i = 0; i < Count; ++i) {
-        const TFieldMap &F = Fields[i];
-        const qsizetype Start = std::max(F.StartPos, 1) - 1;
-        if (F.Length <= 0 || Start >= Len)
+    const qsizetype count = std::min<qsizetype>(Row.size(), Fields.size());
+    const qsizetype len = Line.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const TFieldMap &f = Fields[i];
+        const qsizetype start = std::max(f.StartPos, 1) - 1;
+        if (f.Length <= 0 || start >= len)
             SetNull(Row[i]);
         else
-            SetValue(Row[i], Line.data() + Start, std::min<qsizetype>(F.Length, Len - Start));
+            SetValue(Row[i], Line.data() + start, std::min<qsizetype>(f.Length, len - start));
     }
-    SetNullFrom(Row, Count);
+    SetNullFrom(Row, count);
 }
 
 TValueCount SplitSingleDelimiter(QStringView Line, QChar Delimiter, TTrValues &Row)
@@ -96,62 +96,62 @@ TValueCount SplitMultiDelimiter(QStringView Line, QStringView Delimiter, TTrValu
 
 TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimiter, TTrValues &Row)
 {
-    const qsizetype N = Row.size();
-    if (N == 0)
+    const qsizetype n = Row.size();
+    if (n == 0)
         return 0;
-    const QChar *P = Line.data();
-    const qsizetype Len = Line.size();
-    const qsizetype QL = Quote.size();
-    const qsizetype DL = Delimiter.size();
+    const QChar *p = Line.data();
+    const qsizetype len = Line.size();
+    const qsizetype ql = Quote.size();
+    const qsizetype dl = Delimiter.size();
 
     SetNull(Row[0]);
     qsizetype i = 0;
-    // Quoted: the value being read began with the quote and ends at quote + delimiter.
-    bool Quoted = Line.startsWith(Quote);
-    qsizetype s = Quoted ? QL : 0;
+    // quoted: the value being read began with the quote and ends at quote + delimiter.
+    bool quoted = Line.startsWith(Quote);
+    qsizetype s = quoted ? ql : 0;
     for (;;) {
         const qsizetype m =
-            Quoted ? FindQuoteDelimiter(Line, Quote, Delimiter, s) : Line.indexOf(Delimiter, s);
+            quoted ? FindQuoteDelimiter(Line, Quote, Delimiter, s) : Line.indexOf(Delimiter, s);
         if (m < 0)
             break;
-        if (i >= N)
-            return N + 1;
-        SetValue(Row[i], P + s, m - s);
+        if (i >= n)
+            return n + 1;
+        SetValue(Row[i], p + s, m - s);
         ++i;
-        s = m + (Quoted ? QL : 0) + DL;
-        bool Full = false;
+        s = m + (quoted ? ql : 0) + dl;
+        bool full = false;
         for (;;) {
-            const QStringView Rest = Line.sliced(s);
-            if (Rest.startsWith(Quote)) {
-                Quoted = true;
-                s += QL;
+            const QStringView rest = Line.sliced(s);
+            if (rest.startsWith(Quote)) {
+                quoted = true;
+                s += ql;
                 break;
             }
-            if (Rest.startsWith(Delimiter)) {
-                if (i >= N) {
-                    Full = true;
+            if (rest.startsWith(Delimiter)) {
+                if (i >= n) {
+                    full = true;
                     break;
                 }
                 SetNull(Row[i]);
                 ++i;
-                s += DL;
+                s += dl;
                 continue;
             }
-            Quoted = false;
+            quoted = false;
             break;
         }
-        if (Full || s >= Len - 1)
+        if (full || s >= len - 1)
             break;
     }
-    if (i >= N)
-        return s < Len ? N + 1 : N;
-    if (Len > 0) {
-        qsizetype End = Len;
+    if (i >= n)
+        return s < len ? n + 1 : n;
+    if (len > 0) {
+        qsizetype end = len;
         // A quoted value that runs to the end of the line loses its closing quote only when it
         // ends with one; other characters after an inner quote are data.
-        if (Quoted && Len - s >= QL && Line.sliced(s).endsWith(Quote))
-            End = Len - QL;
-        SetValue(Row[i], P + s, End - s);
+        if (quoted && len - s >= ql && Line.sliced(s).endsWith(Quote))
+            end = len - ql;
+        SetValue(Row[i], p + s, end - s);
     }
     SetNullFrom(Row, i + 1);
     return i + 1;
@@ -160,89 +160,89 @@ TValueCount SplitQuoted(QStringView Line, QStringView Quote, QStringView Delimit
 TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter, TTrValues &Row,
                                      const TNextLine &NextLine)
 {
-    TMultilineSplit Result;
-    const qsizetype N = Row.size();
-    if (N == 0)
-        return Result;
-    qsizetype Len = Line.size();
+    TMultilineSplit result;
+    const qsizetype n = Row.size();
+    if (n == 0)
+        return result;
+    qsizetype len = Line.size();
     qsizetype i = 0;
-    qsizetype Pos = 0;
+    qsizetype pos = 0;
     // The line ends with a delimiter: one more, empty value.
-    bool TrailingEmpty = false;
+    bool trailingEmpty = false;
     // Something other than a lone trailing delimiter follows the last field's value.
-    const auto MoreAfter = [&](qsizetype At) {
-        return At < Len && !(At + 1 == Len && Line.at(At) == Delimiter);
+    const auto moreAfter = [&](qsizetype At) {
+        return At < len && !(At + 1 == len && Line.at(At) == Delimiter);
     };
-    while (Pos < Len) {
-        if (Line.at(Pos) == Quote) {
-            QString &V = Row[i].StrValue;
-            V.resize(0);
-            ++Pos;
+    while (pos < len) {
+        if (Line.at(pos) == Quote) {
+            QString &v = Row[i].StrValue;
+            v.resize(0);
+            ++pos;
             for (;;) {
-                const qsizetype m = Line.indexOf(Quote, Pos);
+                const qsizetype m = Line.indexOf(Quote, pos);
                 if (m < 0) {
-                    V.append(Line.constData() + Pos, Len - Pos);
-                    Pos = Len;
-                    QString Next;
+                    v.append(Line.constData() + pos, len - pos);
+                    pos = len;
+                    QString next;
                     // A caller that cannot tell what ended the line leaves CR LF.
-                    QStringView Break = u"\r\n";
-                    if (!NextLine || !NextLine(Next, Break)) {
-                        Result.Unterminated = true;
+                    QStringView lineBreak = u"\r\n";
+                    if (!NextLine || !NextLine(next, lineBreak)) {
+                        result.Unterminated = true;
                         break;
                     }
                     // Line grows to the record's whole text.
-                    Line.append(Break);
-                    Line.append(Next);
-                    Len = Line.size();
-                    ++Result.LinesJoined;
+                    Line.append(lineBreak);
+                    Line.append(next);
+                    len = Line.size();
+                    ++result.LinesJoined;
                     continue;
                 }
-                V.append(Line.constData() + Pos, m - Pos);
-                if (m + 1 < Len && Line.at(m + 1) == Quote) {
-                    V.append(Quote);
-                    Pos = m + 2;
+                v.append(Line.constData() + pos, m - pos);
+                if (m + 1 < len && Line.at(m + 1) == Quote) {
+                    v.append(Quote);
+                    pos = m + 2;
                     continue;
                 }
-                Pos = m + 1;
+                pos = m + 1;
                 break;
             }
-            Row[i].ValueIsNull = V.isEmpty();
+            Row[i].ValueIsNull = v.isEmpty();
         } else {
-            qsizetype m = Line.indexOf(Delimiter, Pos);
+            qsizetype m = Line.indexOf(Delimiter, pos);
             if (m < 0)
-                m = Len;
-            SetValue(Row[i], Line.constData() + Pos, m - Pos);
-            Pos = m;
+                m = len;
+            SetValue(Row[i], Line.constData() + pos, m - pos);
+            pos = m;
         }
-        if (i == N - 1) {
-            Result.Values = MoreAfter(Pos) ? N + 1 : N;
-            return Result;
+        if (i == n - 1) {
+            result.Values = moreAfter(pos) ? n + 1 : n;
+            return result;
         }
         ++i;
-        if (Pos < Len && Line.at(Pos) == Delimiter) {
-            if (Pos + 1 == Len) {
-                TrailingEmpty = true;
+        if (pos < len && Line.at(pos) == Delimiter) {
+            if (pos + 1 == len) {
+                trailingEmpty = true;
                 break;
             }
-            while (Pos + 1 < Len && Line.at(Pos + 1) == Delimiter) {
+            while (pos + 1 < len && Line.at(pos + 1) == Delimiter) {
                 SetNull(Row[i]);
-                if (i == N - 1) {
-                    Result.Values = MoreAfter(Pos + 1) ? N + 1 : N;
-                    return Result;
+                if (i == n - 1) {
+                    result.Values = moreAfter(pos + 1) ? n + 1 : n;
+                    return result;
                 }
                 ++i;
-                ++Pos;
+                ++pos;
             }
-            ++Pos;
-            TrailingEmpty = Pos == Len;
-            while (Pos < Len && Line.at(Pos).unicode() >= 1 && Line.at(Pos).unicode() <= 31)
-                ++Pos;
+            ++pos;
+            trailingEmpty = pos == len;
+            while (pos < len && Line.at(pos).unicode() >= 1 && Line.at(pos).unicode() <= 31)
+                ++pos;
         }
         // Characters between a closing quote and the next delimiter form a value of their own.
     }
-    Result.Values = i + (TrailingEmpty ? 1 : 0);
+    result.Values = i + (trailingEmpty ? 1 : 0);
     SetNullFrom(Row, i);
-    return Result;
+    return result;
 }
 
 } // namespace ferrolin

@@ -11,11 +11,11 @@ protected:
     // A golden package's lines with one line replaced.
     static QStringList Edited(const char *Name, const QString &Line, const QString &Replacement)
     {
-        QStringList Lines = SplitPackageLines(GoldenText(Name));
-        const qsizetype Index = Lines.indexOf(Line);
-        EXPECT_GE(Index, 0) << Line.toStdString();
-        Lines[Index] = Replacement;
-        return Lines;
+        QStringList lines = SplitPackageLines(GoldenText(Name));
+        const qsizetype index = lines.indexOf(Line);
+        EXPECT_GE(index, 0) << Line.toStdString();
+        lines[index] = Replacement;
+        return lines;
     }
 
     void Read(const QStringList &Lines)
@@ -28,14 +28,14 @@ protected:
 TEST_F(PackageReader, TextSourceIntoSqlite)
 {
     Editor.SetScript(GoldenText("text_to_sqlite.qpk"));
-    const TReaderConnection &R = Editor.FRConnection;
-    const TWriterConnection &W = Editor.FWConnection;
-    EXPECT_EQ(W.Description, QStringLiteral("Orders from a text file"));
-    EXPECT_EQ(R.ConnectionType, dsText);
-    EXPECT_EQ(R.Delimiter, QStringLiteral(","));
-    EXPECT_EQ(R.FileEncoding, ftUTF8);
-    EXPECT_EQ(R.HeaderLines, 1u);
-    EXPECT_EQ(R.SourceFile, QStringLiteral("<CommonDocumentsDir>/orders.csv"));
+    const TReaderConnection &r = Editor.FRConnection;
+    const TWriterConnection &w = Editor.FWConnection;
+    EXPECT_EQ(w.Description, QStringLiteral("Orders from a text file"));
+    EXPECT_EQ(r.ConnectionType, dsText);
+    EXPECT_EQ(r.Delimiter, QStringLiteral(","));
+    EXPECT_EQ(r.FileEncoding, ftUTF8);
+    EXPECT_EQ(r.HeaderLines, 1u);
+    EXPECT_EQ(r.SourceFile, QStringLiteral("<CommonDocumentsDir>/orders.csv"));
     EXPECT_EQ(Editor.FFilter, QStringLiteral("[AMOUNT] > 0"));
     EXPECT_TRUE(Editor.FWriteRejected);
     EXPECT_EQ(Editor.SourceFieldNames(),
@@ -43,23 +43,23 @@ TEST_F(PackageReader, TextSourceIntoSqlite)
                            QStringLiteral("[ORDERED]")}));
     EXPECT_EQ(Editor.ColWidths, (std::vector<int>{TImpEdModel::DefaultColWidth, 76, 146, 76, 146}));
 
-    EXPECT_EQ(W.ConnectionType, dtSqLite);
-    EXPECT_EQ(W.Database, QStringLiteral("/var/lib/ferrolin/orders.db"));
-    EXPECT_EQ(W.TargetFile, W.Database);
-    EXPECT_EQ(W.TransformationType, ttADDUPDATE);
-    EXPECT_EQ(W.SQL_SEPARATOR, QStringLiteral("GO"));
-    EXPECT_EQ(W.BatchSize, 500);
-    EXPECT_TRUE(W.CommitData);
+    EXPECT_EQ(w.ConnectionType, dtSqLite);
+    EXPECT_EQ(w.Database, QStringLiteral("/var/lib/ferrolin/orders.db"));
+    EXPECT_EQ(w.TargetFile, w.Database);
+    EXPECT_EQ(w.TransformationType, ttADDUPDATE);
+    EXPECT_EQ(w.SQL_SEPARATOR, QStringLiteral("GO"));
+    EXPECT_EQ(w.BatchSize, 500);
+    EXPECT_TRUE(w.CommitData);
     EXPECT_EQ(Editor.FRejectedDelimeter, QStringLiteral("TAB"));
 
     ASSERT_EQ(Editor.FieldsList.size(), 4u);
     ASSERT_EQ(Editor.FieldDefs.size(), 4u);
-    const TMappingRow &Customer = Editor.FieldsList[1];
-    EXPECT_EQ(Customer.MappingType, QStringLiteral("Calculated"));
-    EXPECT_EQ(Customer.Expression, QStringLiteral("Concat(Trim([CUSTOMER]), ' ')\r\n+ Upper([CUSTOMER])"));
-    EXPECT_EQ(Customer.Default, QStringLiteral("unknown=none"));
-    EXPECT_EQ(Customer.IfNull, QStringLiteral("Set To Default"));
-    EXPECT_EQ(Customer.Notes, QStringLiteral("trimmed, then upper-cased"));
+    const TMappingRow &customer = Editor.FieldsList[1];
+    EXPECT_EQ(customer.MappingType, QStringLiteral("Calculated"));
+    EXPECT_EQ(customer.Expression, QStringLiteral("Concat(Trim([CUSTOMER]), ' ')\r\n+ Upper([CUSTOMER])"));
+    EXPECT_EQ(customer.Default, QStringLiteral("unknown=none"));
+    EXPECT_EQ(customer.IfNull, QStringLiteral("Set To Default"));
+    EXPECT_EQ(customer.Notes, QStringLiteral("trimmed, then upper-cased"));
     EXPECT_EQ(Editor.FieldsList[3].DateFormat, QStringLiteral("YYYY-MM-DD HH:NN:SS"));
     EXPECT_EQ(Editor.FieldDefs[0].MappingType, fmtMappedTo);
     EXPECT_EQ(Editor.FieldDefs[0].MappedTo, QStringLiteral("[ID]"));
@@ -75,33 +75,33 @@ TEST_F(PackageReader, TextSourceIntoSqlite)
 TEST_F(PackageReader, OdbcSourceIntoProcedure)
 {
     Editor.SetScript(GoldenText("odbc_to_postgres.qpk"));
-    const TReaderConnection &R = Editor.FRConnection;
-    const TWriterConnection &W = Editor.FWConnection;
-    EXPECT_EQ(R.SelectStatement, QStringLiteral("SELECT id, name\r\n  FROM customers\r\n\r\n"
+    const TReaderConnection &r = Editor.FRConnection;
+    const TWriterConnection &w = Editor.FWConnection;
+    EXPECT_EQ(r.SelectStatement, QStringLiteral("SELECT id, name\r\n  FROM customers\r\n\r\n"
                                                 " WHERE region = 'PORT=5' -- Database=other\r\n"));
     // Key texts inside values are not keys.
-    EXPECT_EQ(R.Port, 0);
-    EXPECT_EQ(R.DataBase, QStringLiteral("sales"));
-    EXPECT_EQ(R.Server, QStringLiteral("Sales DSN"));
-    EXPECT_EQ(R.Password, QStringLiteral("secret;word"));
+    EXPECT_EQ(r.Port, 0);
+    EXPECT_EQ(r.DataBase, QStringLiteral("sales"));
+    EXPECT_EQ(r.Server, QStringLiteral("Sales DSN"));
+    EXPECT_EQ(r.Password, QStringLiteral("secret;word"));
     EXPECT_EQ(Editor.FFilter, QStringLiteral("[ID] > 10\r\nand [NAME] <> ''"));
-    EXPECT_EQ(R.Delimiter, QStringLiteral(" "));
-    EXPECT_EQ(R.TLS, 1);
-    EXPECT_EQ(R.NoOfRecordsToRead, 4000000000u);
-    EXPECT_EQ(R.RootNode, QStringLiteral("root,node"));
-    EXPECT_EQ(R.XMLTransformation, QStringLiteral("<xsl:value-of select=\"concat(a, b)\"/>\r\n"));
-    EXPECT_TRUE(R.CrossTable);
+    EXPECT_EQ(r.Delimiter, QStringLiteral(" "));
+    EXPECT_EQ(r.TLS, 1);
+    EXPECT_EQ(r.NoOfRecordsToRead, 4000000000u);
+    EXPECT_EQ(r.RootNode, QStringLiteral("root,node"));
+    EXPECT_EQ(r.XMLTransformation, QStringLiteral("<xsl:value-of select=\"concat(a, b)\"/>\r\n"));
+    EXPECT_TRUE(r.CrossTable);
     EXPECT_TRUE(Editor.FAbortOnError);
     EXPECT_FALSE(Editor.FWriteRejected);
     EXPECT_EQ(Editor.SourceFieldNames(),
               (QStringList{QStringLiteral("[ID]"), QStringLiteral("[A=B,C]"), QString()}));
 
-    EXPECT_EQ(W.Description, QStringLiteral("Customers from ODBC, PORT=1 in a description"));
-    EXPECT_EQ(W.TLS, 1);
-    EXPECT_EQ(W.Port, 5432);
-    EXPECT_EQ(W.Password, QStringLiteral("pg=pass"));
-    EXPECT_EQ(W.TableType, ttStoredProcedure);
-    EXPECT_EQ(W.SqlInsert, QStringLiteral("INSERT INTO customers (id, name)\r\nVALUES (:id, :name)"));
+    EXPECT_EQ(w.Description, QStringLiteral("Customers from ODBC, PORT=1 in a description"));
+    EXPECT_EQ(w.TLS, 1);
+    EXPECT_EQ(w.Port, 5432);
+    EXPECT_EQ(w.Password, QStringLiteral("pg=pass"));
+    EXPECT_EQ(w.TableType, ttStoredProcedure);
+    EXPECT_EQ(w.SqlInsert, QStringLiteral("INSERT INTO customers (id, name)\r\nVALUES (:id, :name)"));
     EXPECT_EQ(Editor.FRejectedQualifier, QStringLiteral("'"));
 
     // p_name and P_Name are different columns: each gets its own block, without a warning.
@@ -116,23 +116,23 @@ TEST_F(PackageReader, OdbcSourceIntoProcedure)
 
 TEST_F(PackageReader, EmptyRejectedDelimiterReadsAsTab)
 {
-    const QStringList Golden = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
+    const QStringList golden = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
     Read(Edited("text_to_sqlite.qpk", QStringLiteral("RejectedDelimiter=TAB"),
                 QStringLiteral("RejectedDelimiter=")));
     EXPECT_EQ(Editor.FRejectedDelimeter, QStringLiteral("TAB"));
     Editor.EncodeScript();
-    EXPECT_EQ(Editor.Script, Golden);
+    EXPECT_EQ(Editor.Script, golden);
 }
 
 // The engine runs the first of two blocks for one target field; the editor shows the same one and
 // says so.
 TEST_F(PackageReader, DuplicateFieldBlockTakesTheFirstAndWarns)
 {
-    QStringList Lines = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
-    const qsizetype SqlBefore = Lines.indexOf(QStringLiteral("SqlBefore"));
-    Lines.insert(SqlBefore - 1, QStringLiteral("Field=id"));
-    Lines.insert(SqlBefore, QStringLiteral("Mapping=Not Mapped"));
-    Read(Lines);
+    QStringList lines = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
+    const qsizetype sqlBefore = lines.indexOf(QStringLiteral("SqlBefore"));
+    lines.insert(sqlBefore - 1, QStringLiteral("Field=id"));
+    lines.insert(sqlBefore, QStringLiteral("Mapping=Not Mapped"));
+    Read(lines);
     EXPECT_EQ(Editor.FieldsList[0].MappingType, QStringLiteral("Mapped To"));
     EXPECT_EQ(Editor.FieldsList[0].MappedTo, QStringLiteral("[ID]"));
     ASSERT_EQ(Log.size(), 1u);
@@ -172,48 +172,48 @@ TEST_F(PackageReader, LogonKeysOnlyWithParseConnection)
 
 TEST_F(PackageReader, HandWrittenLines)
 {
-    QStringList Lines = SplitPackageLines(GoldenText("unknown_lf.qpk"));
-    Lines.replaceInStrings(QStringLiteral("DataSourceType=EXCEL"), QStringLiteral("DataSourceType=SQLITE"));
-    Lines.replaceInStrings(QStringLiteral("Database="), QStringLiteral("  database=/data/src.db"));
-    Lines.replaceInStrings(QStringLiteral("UseUnicode=False"), QStringLiteral("useunicode=true"));
-    Lines.removeAll(QStringLiteral("LineTerminator={CR}+{LF}"));
+    QStringList lines = SplitPackageLines(GoldenText("unknown_lf.qpk"));
+    lines.replaceInStrings(QStringLiteral("DataSourceType=EXCEL"), QStringLiteral("DataSourceType=SQLITE"));
+    lines.replaceInStrings(QStringLiteral("Database="), QStringLiteral("  database=/data/src.db"));
+    lines.replaceInStrings(QStringLiteral("UseUnicode=False"), QStringLiteral("useunicode=true"));
+    lines.removeAll(QStringLiteral("LineTerminator={CR}+{LF}"));
     // A filter as files have always held it: one line, not escaped.
-    const QString OldFilter = QStringLiteral("Filter=Pos('\\n', [PATH]) > 0, 1");
-    Lines.replaceInStrings(QStringLiteral("Filter="), OldFilter);
-    Read(Lines);
-    const TReaderConnection &R = Editor.FRConnection;
-    EXPECT_EQ(R.ConnectionType, dsSqLite);
-    EXPECT_EQ(R.SourceFile, QStringLiteral("/data/src.db"));
-    EXPECT_TRUE(R.UseUnicode);
+    const QString oldFilter = QStringLiteral("Filter=Pos('\\n', [PATH]) > 0, 1");
+    lines.replaceInStrings(QStringLiteral("Filter="), oldFilter);
+    Read(lines);
+    const TReaderConnection &r = Editor.FRConnection;
+    EXPECT_EQ(r.ConnectionType, dsSqLite);
+    EXPECT_EQ(r.SourceFile, QStringLiteral("/data/src.db"));
+    EXPECT_TRUE(r.UseUnicode);
     EXPECT_TRUE(Editor.FWConnection.UseUnicode);
-    EXPECT_EQ(R.LineTerminator, QStringLiteral("{CR}+{LF}"));
+    EXPECT_EQ(r.LineTerminator, QStringLiteral("{CR}+{LF}"));
     EXPECT_EQ(Editor.FWConnection.ConnectionType, dtNone);
-    EXPECT_EQ(Editor.FFilter, OldFilter.mid(7));
+    EXPECT_EQ(Editor.FFilter, oldFilter.mid(7));
     Editor.EncodeScript();
-    EXPECT_TRUE(Editor.Script.contains(OldFilter));
+    EXPECT_TRUE(Editor.Script.contains(oldFilter));
 }
 
 TEST_F(PackageReader, TargetChoosesWhatHappensAfterTheLines)
 {
-    int Dialogs = 0;
-    int Loads = 0;
-    Editor.OnTargetProperties = [&] { ++Dialogs; };
+    int dialogs = 0;
+    int loads = 0;
+    Editor.OnTargetProperties = [&] { ++dialogs; };
     Editor.OnLoadBuf = [&] {
-        ++Loads;
+        ++loads;
         throw EZelError(QStringLiteral("Source File: /data/book.xlsx not found!"));
     };
     Read(SplitPackageLines(GoldenText("unknown_lf.qpk")));
-    EXPECT_EQ(Dialogs, 0);
+    EXPECT_EQ(dialogs, 0);
     EXPECT_FALSE(Editor.FieldsListOpen);
 
     Read(Edited("unknown_lf.qpk", QStringLiteral("DataTargetType=UNKNOWN"),
                 QStringLiteral("DataTargetType=ODBC")));
-    EXPECT_EQ(Dialogs, 1);
+    EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(TargetFieldRequests, 0);
 
     Read(Edited("text_to_sqlite.qpk", QStringLiteral("TargetTable=orders"),
                 QStringLiteral("TargetTable=missing")));
-    EXPECT_EQ(Loads, 3);
+    EXPECT_EQ(loads, 3);
     EXPECT_EQ(Errors, (QStringList{QStringLiteral("Source File: /data/book.xlsx not found!"),
                                    QStringLiteral("Source File: /data/book.xlsx not found!"),
                                    QStringLiteral("Failed to get list of fields:\r\nTable missing not found"),
@@ -222,14 +222,14 @@ TEST_F(PackageReader, TargetChoosesWhatHappensAfterTheLines)
 
 TEST_F(PackageReader, BadNumberStopsAtItsLine)
 {
-    const QStringList Lines =
+    const QStringList lines =
         Edited("text_to_sqlite.qpk", QStringLiteral("HeaderLines=1"), QStringLiteral("HeaderLines=one"));
     try {
-        Read(Lines);
+        Read(lines);
         ADD_FAILURE();
-    } catch (const EZelError &Error) {
-        EXPECT_TRUE(Error.message().contains(QStringLiteral("HEADERLINES=ONE")))
-            << Error.message().toStdString();
+    } catch (const EZelError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("HEADERLINES=ONE")))
+            << error.message().toStdString();
     }
     EXPECT_EQ(Editor.FWConnection.Description, QStringLiteral("Orders from a text file"));
     EXPECT_EQ(Editor.FRConnection.FileEncoding, ftUTF8);
@@ -251,14 +251,14 @@ TEST_F(PackageReader, ReadingReplacesThePreviousPackage)
 
 TEST_F(PackageReader, OpensCleanedFileNames)
 {
-    const QString Dir = makeTempDir();
-    ASSERT_TRUE(QFile::copy(GoldenPath("unknown_lf.qpk"), Dir + QStringLiteral("/book.qpk")));
-    qputenv("FERROLIN_COMMON_DOCUMENTS", Dir.toUtf8());
+    const QString dir = makeTempDir();
+    ASSERT_TRUE(QFile::copy(GoldenPath("unknown_lf.qpk"), dir + QStringLiteral("/book.qpk")));
+    qputenv("FERROLIN_COMMON_DOCUMENTS", dir.toUtf8());
     Editor.OpenPackageFile(QStringLiteral("\"<CommonDocumentsDir>/book.qpk\""));
     qunsetenv("FERROLIN_COMMON_DOCUMENTS");
     EXPECT_EQ(Editor.FRConnection.SourceFile, QStringLiteral("/data/book.xlsx"));
     EXPECT_EQ(Editor.TemplateFileName, QStringLiteral("\"<CommonDocumentsDir>/book.qpk\""));
-    EXPECT_THROW(Editor.OpenPackageFile(Dir + QStringLiteral("/missing.qpk")), EZelError);
+    EXPECT_THROW(Editor.OpenPackageFile(dir + QStringLiteral("/missing.qpk")), EZelError);
 }
 
 } // namespace

@@ -323,9 +323,9 @@ TEST_F(PackageReaders, DamagedPackagesAreRefusedNamingWhatIsWrong)
         try {
             Editor.ParseScript();
             ADD_FAILURE() << "the editor read it";
-        } catch (const EZelError &Error) {
+        } catch (const EZelError &error) {
             for (const QString &part : c.Message)
-                EXPECT_TRUE(Error.message().contains(part)) << Error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(part)) << error.message().toStdString();
             if (c.NoPackage) {
                 EXPECT_EQ(Editor.FRConnection.SourceFile, before);
             }
@@ -334,9 +334,9 @@ TEST_F(PackageReaders, DamagedPackagesAreRefusedNamingWhatIsWrong)
         try {
             engine.DecodeScript(lines);
             ADD_FAILURE() << "the engine read it";
-        } catch (const EZelError &Error) {
+        } catch (const EZelError &error) {
             for (const QString &part : c.Message)
-                EXPECT_TRUE(Error.message().contains(part)) << Error.message().toStdString();
+                EXPECT_TRUE(error.message().contains(part)) << error.message().toStdString();
         }
         EXPECT_FALSE(engine.GoodScript());
     }

@@ -98,12 +98,12 @@ struct TTestPackage
         text.AddLine(QString());
         for (const TTestBlock &block : Blocks)
             text.AddFieldBlock(block.Field, block.Block);
-        for (const auto &[Section, Sql] :
+        for (const auto &[section, sql] :
              {std::pair{PackageSqlBefore, &SqlBefore}, {PackageSqlAfter, &SqlAfter}}) {
             text.AddLine(QString());
-            text.AddLine(Section);
+            text.AddLine(section);
             text.AddLine(QString());
-            for (const QString &line : *Sql)
+            for (const QString &line : *sql)
                 text.AddLine(line);
         }
         return text.lines();

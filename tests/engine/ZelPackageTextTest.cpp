@@ -25,12 +25,12 @@ TEST(ZelPackageText, NumbersAndOrdinalsAreCheckedWithTheLineInTheMessage)
     EXPECT_EQ(PackageIntValue(QStringLiteral("PORT= -12 ")), -12);
     EXPECT_EQ(PackageUIntValue(QStringLiteral("NOOFRECORDSTOREAD=4000000000")), 4000000000u);
     EXPECT_EQ(PackageOrdinalValue<TZelFileEncoding>(QStringLiteral("FILEENCODING=2")), ftUTF8);
-    for (const char *Bad : {"PORT=", "PORT=5X", "PORT=99999999999"}) {
+    for (const char *bad : {"PORT=", "PORT=5X", "PORT=99999999999"}) {
         try {
-            PackageIntValue(QString::fromLatin1(Bad));
-            ADD_FAILURE() << Bad;
-        } catch (const EZelError &Error) {
-            EXPECT_TRUE(Error.message().contains(QString::fromLatin1(Bad))) << Error.message().toStdString();
+            PackageIntValue(QString::fromLatin1(bad));
+            ADD_FAILURE() << bad;
+        } catch (const EZelError &error) {
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(bad))) << error.message().toStdString();
         }
     }
     EXPECT_THROW(PackageUIntValue(QStringLiteral("HEADERLINES=-1")), EZelError);
@@ -39,75 +39,75 @@ TEST(ZelPackageText, NumbersAndOrdinalsAreCheckedWithTheLineInTheMessage)
 
 TEST(ZelPackageText, FlagsMatchExactlyOrByTheirFirstWord)
 {
-    bool Value = true;
-    EXPECT_TRUE(ReadPackageFlag(QStringLiteral("COMPRESS=FALSE"), true, Value));
-    EXPECT_FALSE(Value);
-    EXPECT_FALSE(ReadPackageFlag(QStringLiteral("COMPRESS=TRUEX"), true, Value));
-    EXPECT_FALSE(Value);
-    EXPECT_TRUE(ReadPackageFlag(QStringLiteral("COUNTRECORDS=TRUEX"), false, Value));
-    EXPECT_TRUE(Value);
-    EXPECT_FALSE(ReadPackageFlag(QStringLiteral("COUNTRECORDS=YES"), false, Value));
-    EXPECT_TRUE(Value);
+    bool value = true;
+    EXPECT_TRUE(ReadPackageFlag(QStringLiteral("COMPRESS=FALSE"), true, value));
+    EXPECT_FALSE(value);
+    EXPECT_FALSE(ReadPackageFlag(QStringLiteral("COMPRESS=TRUEX"), true, value));
+    EXPECT_FALSE(value);
+    EXPECT_TRUE(ReadPackageFlag(QStringLiteral("COUNTRECORDS=TRUEX"), false, value));
+    EXPECT_TRUE(value);
+    EXPECT_FALSE(ReadPackageFlag(QStringLiteral("COUNTRECORDS=YES"), false, value));
+    EXPECT_TRUE(value);
 }
 
 TEST(ZelPackageText, KindKeywords)
 {
-    TDataSourceType Source = dsNone;
-    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=SQLSERVERCE"), Source));
-    EXPECT_EQ(Source, dsSqlServerCE);
-    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=CBRIGHTPEARL"), Source));
-    EXPECT_EQ(Source, dsBrightPearl);
-    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=POP3"), Source));
-    EXPECT_EQ(Source, dsEmail);
+    TDataSourceType source = dsNone;
+    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=SQLSERVERCE"), source));
+    EXPECT_EQ(source, dsSqlServerCE);
+    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=CBRIGHTPEARL"), source));
+    EXPECT_EQ(source, dsBrightPearl);
+    EXPECT_TRUE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=POP3"), source));
+    EXPECT_EQ(source, dsEmail);
     // A keyword this program does not know leaves the kind as it was.
-    EXPECT_FALSE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=SMS"), Source));
-    EXPECT_EQ(Source, dsEmail);
+    EXPECT_FALSE(ReadSourceTypeKeyword(QStringLiteral("DATASOURCETYPE=SMS"), source));
+    EXPECT_EQ(source, dsEmail);
     EXPECT_EQ(SourceTypeKeyword(dsODATA), QStringLiteral("ODATA"));
     EXPECT_EQ(SourceTypeKeyword(dsSMS), QStringLiteral("TEXT"));
     EXPECT_EQ(SourceTypeKeyword(dsBrightPearl), QStringLiteral("cBRIGHTPEARL"));
 
-    TDataTargetType Target = dtOracle;
-    EXPECT_FALSE(ReadTargetTypeKeyword(QStringLiteral("DATATARGETTYPE=UNKNOWN"), false, Target));
-    EXPECT_EQ(Target, dtOracle);
-    EXPECT_TRUE(ReadTargetTypeKeyword(QStringLiteral("DATATARGETTYPE=UNKNOWN"), true, Target));
-    EXPECT_EQ(Target, dtNone);
-    EXPECT_TRUE(ReadTargetTypeKeyword(QStringLiteral("DATATARGETTYPE=SQLSERVERCE"), true, Target));
-    EXPECT_EQ(Target, dtSqlServerCE);
+    TDataTargetType target = dtOracle;
+    EXPECT_FALSE(ReadTargetTypeKeyword(QStringLiteral("DATATARGETTYPE=UNKNOWN"), false, target));
+    EXPECT_EQ(target, dtOracle);
+    EXPECT_TRUE(ReadTargetTypeKeyword(QStringLiteral("DATATARGETTYPE=UNKNOWN"), true, target));
+    EXPECT_EQ(target, dtNone);
+    EXPECT_TRUE(ReadTargetTypeKeyword(QStringLiteral("DATATARGETTYPE=SQLSERVERCE"), true, target));
+    EXPECT_EQ(target, dtSqlServerCE);
     EXPECT_EQ(TargetTypeKeyword(dtText), QStringLiteral("UNKNOWN"));
 
-    const std::pair<const char *, TTransformationType> Transformations[] = {{"ADD", ttADD},
+    const std::pair<const char *, TTransformationType> transformations[] = {{"ADD", ttADD},
                                                                             {"ADDONLY", ttADDONLY},
                                                                             {"ADDUPDATE", ttADDUPDATE},
                                                                             {"UPDATE", ttUPDATE},
                                                                             {"DELETE", ttDELETE}};
-    for (const auto &[Keyword, Kind] : Transformations) {
-        TTransformationType Read = ttDELETE;
-        EXPECT_EQ(TransformationKeyword(Kind), QString::fromLatin1(Keyword));
+    for (const auto &[keyword, kind] : transformations) {
+        TTransformationType read = ttDELETE;
+        EXPECT_EQ(TransformationKeyword(kind), QString::fromLatin1(keyword));
         EXPECT_TRUE(ReadTransformationKeyword(
-            QStringLiteral("TRANSFORMATIONTYPE=") + QString::fromLatin1(Keyword), Read));
-        EXPECT_EQ(Read, Kind) << Keyword;
+            QStringLiteral("TRANSFORMATIONTYPE=") + QString::fromLatin1(keyword), read));
+        EXPECT_EQ(read, kind) << keyword;
     }
 }
 
 TEST(ZelPackageText, SourceFieldLinesKeepAnyName)
 {
-    const QString Names[] = {QStringLiteral("[CITY]"), QStringLiteral("City"),    QStringLiteral("a=b"),
+    const QString names[] = {QStringLiteral("[CITY]"), QStringLiteral("City"),    QStringLiteral("a=b"),
                              QStringLiteral("x,y"),    QStringLiteral("p=[1,2]"), QString()};
-    for (const QString &Name : Names) {
-        QString Read = QStringLiteral("?");
-        qint32 Start = 0;
-        qint32 End = 0;
-        ReadPackageSourceFieldLine(PackageSourceFieldLine(Name, 11, 30), Read, Start, End);
-        EXPECT_EQ(Read, Name);
-        EXPECT_EQ(Start, 11);
-        EXPECT_EQ(End, 30);
+    for (const QString &name : names) {
+        QString read = QStringLiteral("?");
+        qint32 start = 0;
+        qint32 end = 0;
+        ReadPackageSourceFieldLine(PackageSourceFieldLine(name, 11, 30), read, start, end);
+        EXPECT_EQ(read, name);
+        EXPECT_EQ(start, 11);
+        EXPECT_EQ(end, 30);
     }
-    QString Name;
-    qint32 Start = 0;
-    qint32 End = 0;
-    for (const char *Bad : {":NAME=[1]", ":NAME=1,2]", ":N=[a,2]", "NAME=[1,2]", ":N=[1,23"})
-        EXPECT_THROW(ReadPackageSourceFieldLine(QString::fromLatin1(Bad), Name, Start, End), EZelError)
-            << Bad;
+    QString name;
+    qint32 start = 0;
+    qint32 end = 0;
+    for (const char *bad : {":NAME=[1]", ":NAME=1,2]", ":N=[a,2]", "NAME=[1,2]", ":N=[1,23"})
+        EXPECT_THROW(ReadPackageSourceFieldLine(QString::fromLatin1(bad), name, start, end), EZelError)
+            << bad;
 }
 
 TEST(ZelPackageText, LineSplittingAndMultiLineValues)
@@ -122,11 +122,11 @@ TEST(ZelPackageText, LineSplittingAndMultiLineValues)
     EXPECT_EQ(PackageLineBreakOf(QStringLiteral("a\rb")), QStringLiteral("\r"));
     EXPECT_EQ(PackageLineBreakOf(QStringLiteral("ab")), QStringLiteral("\r\n"));
 
-    TPackageTextWriter W;
-    W.AddMultiLine("SelectStatement=", QString(), false);
-    W.AddMultiLine("Filter=", QString(), true);
-    W.AddMultiLine("SelectStatement=", QStringLiteral("SELECT a\r\nFROM t\r\n"), false);
-    EXPECT_EQ(W.lines(), (QStringList{QStringLiteral("Filter="), QStringLiteral("SelectStatement=SELECT a"),
+    TPackageTextWriter w;
+    w.AddMultiLine("SelectStatement=", QString(), false);
+    w.AddMultiLine("Filter=", QString(), true);
+    w.AddMultiLine("SelectStatement=", QStringLiteral("SELECT a\r\nFROM t\r\n"), false);
+    EXPECT_EQ(w.lines(), (QStringList{QStringLiteral("Filter="), QStringLiteral("SelectStatement=SELECT a"),
                                       QStringLiteral("SelectStatement=FROM t")}));
     EXPECT_EQ(JoinPackageSelectStatement({QStringLiteral("SELECT a"), QStringLiteral("FROM t")}),
               QStringLiteral("SELECT a\r\nFROM t\r\n"));
@@ -135,121 +135,121 @@ TEST(ZelPackageText, LineSplittingAndMultiLineValues)
 
 TEST(ZelPackageText, WriterRefusesValuesThatWouldForgeLines)
 {
-    TPackageTextWriter W;
-    W.AddEscaped("Calculated=", QStringLiteral("a,\r\nb"));
-    EXPECT_EQ(W.lines().last(), QStringLiteral("Calculated=a\\c\\n\\lb"));
+    TPackageTextWriter w;
+    w.AddEscaped("Calculated=", QStringLiteral("a,\r\nb"));
+    EXPECT_EQ(w.lines().last(), QStringLiteral("Calculated=a\\c\\n\\lb"));
     try {
-        W.AddKey("Default=", QStringLiteral("x\nPort=1"));
+        w.AddKey("Default=", QStringLiteral("x\nPort=1"));
         ADD_FAILURE();
-    } catch (const EZelError &Error) {
-        EXPECT_TRUE(Error.message().contains(QStringLiteral("Default="))) << Error.message().toStdString();
+    } catch (const EZelError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Default="))) << error.message().toStdString();
     }
-    EXPECT_THROW(W.AddSourceField(QStringLiteral("a\rb"), 1, 2), EZelError);
-    EXPECT_EQ(W.lines().size(), 1);
+    EXPECT_THROW(w.AddSourceField(QStringLiteral("a\rb"), 1, 2), EZelError);
+    EXPECT_EQ(w.lines().size(), 1);
 }
 
 TEST(ZelPackageText, LinePassCollectsSqlBlocksOnce)
 {
-    const QStringList Lines = {
+    const QStringList lines = {
         QStringLiteral("Datasource"),   QStringLiteral("Port=1"),
         QStringLiteral(" SqlBefore "),  QString(),
         QStringLiteral("COMMIT"),       QStringLiteral("  "),
         QStringLiteral("Port=2"),       QStringLiteral(" SqlAfter "),
         QStringLiteral("DROP TABLE t"), QStringLiteral("Port=3"),
     };
-    QStringList Seen;
-    QStringList Before;
-    QStringList After;
+    QStringList seen;
+    QStringList before;
+    QStringList after;
     RunPackageLinePass(
-        Lines,
+        lines,
         [&](const QString &Section, const QString &KeyCopy, const QString &) {
-            Seen << Section + ":" + KeyCopy;
+            seen << Section + ":" + KeyCopy;
         },
-        Before, After);
-    EXPECT_EQ(Seen, QStringList{QStringLiteral("DATASOURCE:PORT=1")});
-    EXPECT_EQ(Before,
+        before, after);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("DATASOURCE:PORT=1")});
+    EXPECT_EQ(before,
               (QStringList{QStringLiteral("COMMIT"), QStringLiteral("  "), QStringLiteral("Port=2")}));
-    EXPECT_EQ(After, (QStringList{QStringLiteral("DROP TABLE t"), QStringLiteral("Port=3")}));
+    EXPECT_EQ(after, (QStringList{QStringLiteral("DROP TABLE t"), QStringLiteral("Port=3")}));
 
-    Before.clear();
-    After.clear();
-    RunPackageLinePass({QStringLiteral("SqlBefore"), QStringLiteral("A")}, nullptr, Before, After);
-    EXPECT_EQ(Before, QStringList{QStringLiteral("A")});
-    EXPECT_TRUE(After.isEmpty());
+    before.clear();
+    after.clear();
+    RunPackageLinePass({QStringLiteral("SqlBefore"), QStringLiteral("A")}, nullptr, before, after);
+    EXPECT_EQ(before, QStringList{QStringLiteral("A")});
+    EXPECT_TRUE(after.isEmpty());
 }
 
 TEST(ZelPackageText, FieldBlocks)
 {
-    TPackageTextWriter W;
-    TPackageFieldBlock First;
-    First.Mapping = QStringLiteral("Mapped To");
-    First.MappedTo = QStringLiteral("[A]");
-    First.Expression = QStringLiteral("x,\r\ny");
-    First.Key = true;
-    First.Notes = QStringLiteral("n\\1");
-    W.AddFieldBlock(QStringLiteral("Name"), First);
-    TPackageFieldBlock Second;
-    Second.Mapping = QStringLiteral("Calculated");
-    W.AddFieldBlock(QStringLiteral("name"), Second);
-    W.AddFieldBlock(QStringLiteral(" NAME "), Second);
-    QStringList Lines = W.lines();
-    ASSERT_EQ(Lines.size(), 33);
+    TPackageTextWriter w;
+    TPackageFieldBlock first;
+    first.Mapping = QStringLiteral("Mapped To");
+    first.MappedTo = QStringLiteral("[A]");
+    first.Expression = QStringLiteral("x,\r\ny");
+    first.Key = true;
+    first.Notes = QStringLiteral("n\\1");
+    w.AddFieldBlock(QStringLiteral("Name"), first);
+    TPackageFieldBlock second;
+    second.Mapping = QStringLiteral("Calculated");
+    w.AddFieldBlock(QStringLiteral("name"), second);
+    w.AddFieldBlock(QStringLiteral(" NAME "), second);
+    QStringList lines = w.lines();
+    ASSERT_EQ(lines.size(), 33);
 
-    QString Warning;
-    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("Name"), Warning), 0);
-    EXPECT_TRUE(Warning.isEmpty());
-    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("name"), Warning), 11);
-    EXPECT_TRUE(Warning.isEmpty());
+    QString warning;
+    EXPECT_EQ(FindPackageFieldBlock(lines, QStringLiteral("Name"), warning), 0);
+    EXPECT_TRUE(warning.isEmpty());
+    EXPECT_EQ(FindPackageFieldBlock(lines, QStringLiteral("name"), warning), 11);
+    EXPECT_TRUE(warning.isEmpty());
     // No exact match among three: the first counts, and the duplicate is reported.
-    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("nAme"), Warning), 0);
-    EXPECT_TRUE(Warning.contains(QStringLiteral("3 field blocks"))) << Warning.toStdString();
-    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("Other"), Warning), -1);
+    EXPECT_EQ(FindPackageFieldBlock(lines, QStringLiteral("nAme"), warning), 0);
+    EXPECT_TRUE(warning.contains(QStringLiteral("3 field blocks"))) << warning.toStdString();
+    EXPECT_EQ(FindPackageFieldBlock(lines, QStringLiteral("Other"), warning), -1);
 
-    TPackageFieldBlock Read;
-    ReadPackageFieldBlock(Lines, 0, Read);
-    EXPECT_EQ(Read.Mapping, First.Mapping);
-    EXPECT_EQ(Read.MappedTo, First.MappedTo);
-    EXPECT_EQ(Read.Expression, First.Expression);
-    EXPECT_EQ(Read.Notes, First.Notes);
-    EXPECT_TRUE(Read.Key);
+    TPackageFieldBlock read;
+    ReadPackageFieldBlock(lines, 0, read);
+    EXPECT_EQ(read.Mapping, first.Mapping);
+    EXPECT_EQ(read.MappedTo, first.MappedTo);
+    EXPECT_EQ(read.Expression, first.Expression);
+    EXPECT_EQ(read.Notes, first.Notes);
+    EXPECT_TRUE(read.Key);
 
     // Lines that lack their key, and lines past the end, leave the values as they were.
-    TPackageFieldBlock Kept;
-    Kept.IfError = QStringLiteral("Set To Null");
-    Kept.Key = true;
+    TPackageFieldBlock kept;
+    kept.IfError = QStringLiteral("Set To Null");
+    kept.Key = true;
     ReadPackageFieldBlock(
-        {QStringLiteral("Field=X"), QStringLiteral("Mapping=Script"), QStringLiteral("Oops=1")}, 0, Kept);
-    EXPECT_EQ(Kept.Mapping, QStringLiteral("Script"));
-    EXPECT_EQ(Kept.IfError, QStringLiteral("Set To Null"));
-    EXPECT_TRUE(Kept.Key);
+        {QStringLiteral("Field=X"), QStringLiteral("Mapping=Script"), QStringLiteral("Oops=1")}, 0, kept);
+    EXPECT_EQ(kept.Mapping, QStringLiteral("Script"));
+    EXPECT_EQ(kept.IfError, QStringLiteral("Set To Null"));
+    EXPECT_TRUE(kept.Key);
 }
 
 // Lines of the SQL blocks are statements: one reading "Field=..." is neither a block nor a duplicate.
 TEST(ZelPackageText, FieldBlocksEndAtTheSqlBlocks)
 {
-    TPackageTextWriter W;
-    W.AddFieldBlock(QStringLiteral("ID"), TPackageFieldBlock());
-    QStringList Lines = W.lines();
-    Lines << QStringLiteral(" sqlBefore ") << QStringLiteral("Field=ID") << QStringLiteral("Field=Other");
-    QString Warning;
-    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("ID"), Warning), 0);
-    EXPECT_TRUE(Warning.isEmpty()) << Warning.toStdString();
-    EXPECT_EQ(FindPackageFieldBlock(Lines, QStringLiteral("Other"), Warning), -1);
+    TPackageTextWriter w;
+    w.AddFieldBlock(QStringLiteral("ID"), TPackageFieldBlock());
+    QStringList lines = w.lines();
+    lines << QStringLiteral(" sqlBefore ") << QStringLiteral("Field=ID") << QStringLiteral("Field=Other");
+    QString warning;
+    EXPECT_EQ(FindPackageFieldBlock(lines, QStringLiteral("ID"), warning), 0);
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    EXPECT_EQ(FindPackageFieldBlock(lines, QStringLiteral("Other"), warning), -1);
     EXPECT_EQ(FindPackageFieldBlock({QStringLiteral("SqlAfter"), QStringLiteral("Field=Other")},
-                                    QStringLiteral("Other"), Warning),
+                                    QStringLiteral("Other"), warning),
               -1);
 }
 
 TEST(ZelPackageText, FileBytes)
 {
-    const QString Text = QStringLiteral("Description=Größe\r\nDatasource");
-    EXPECT_EQ(EncodePackageLines(SplitPackageLines(Text), QStringLiteral("\r\n")),
-              QByteArray("\xEF\xBB\xBF") + Text.toUtf8());
-    EXPECT_EQ(DecodePackageBytes(QByteArray("\xEF\xBB\xBF") + Text.toUtf8()), Text);
-    for (const auto Encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
-        QStringEncoder Encoder(Encoding, QStringConverter::Flag::WriteBom);
-        const QByteArray Bytes = Encoder.encode(Text);
-        EXPECT_EQ(DecodePackageBytes(Bytes), Text);
+    const QString text = QStringLiteral("Description=Größe\r\nDatasource");
+    EXPECT_EQ(EncodePackageLines(SplitPackageLines(text), QStringLiteral("\r\n")),
+              QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    EXPECT_EQ(DecodePackageBytes(QByteArray("\xEF\xBB\xBF") + text.toUtf8()), text);
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = encoder.encode(text);
+        EXPECT_EQ(DecodePackageBytes(bytes), text);
     }
     // Without a byte-order mark the bytes are in the 8-bit code page (Windows-1252 here).
     EXPECT_EQ(DecodePackageBytes(QByteArray("Gr\xF6\xDF"

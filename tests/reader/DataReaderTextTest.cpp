@@ -21,10 +21,10 @@ protected:
 
 TEST_F(TextFiles, HeaderAndFooterLinesAreDropped)
 {
-    TReaderConnection C = TextSource(WriteFile(QStringLiteral("a.csv"), "h1\r\nh2\r\n3,x\r\n4,y\r\nf\r\n"));
-    C.HeaderLines = 2;
-    C.FooterLines = 1;
-    ASSERT_TRUE(Read(C, 2));
+    TReaderConnection c = TextSource(WriteFile(QStringLiteral("a.csv"), "h1\r\nh2\r\n3,x\r\n4,y\r\nf\r\n"));
+    c.HeaderLines = 2;
+    c.FooterLines = 1;
+    ASSERT_TRUE(Read(c, 2));
     EXPECT_EQ(Values(), (QStringList{QStringLiteral("3|x"), QStringLiteral("4|y")}));
     EXPECT_EQ(Rows[1].LastFile, 1);
     EXPECT_EQ(Rows[1].Last, 1);
@@ -34,56 +34,56 @@ TEST_F(TextFiles, HeaderAndFooterLinesAreDropped)
 
 TEST_F(TextFiles, EachHeaderFooterCombinationReadsTheSameRows)
 {
-    const QString File = WriteFile(QStringLiteral("a.csv"), "h\r\n1\r\n2\r\n3\r\nf\n");
+    const QString file = WriteFile(QStringLiteral("a.csv"), "h\r\n1\r\n2\r\n3\r\nf\n");
     struct Case
     {
         quint32 Header, Footer;
         bool All;
         const char *Expected;
     };
-    for (const Case &K :
+    for (const Case &k :
          {Case{0, 0, true, "h,1,2,3,f"}, Case{1, 0, true, "1,2,3,f"}, Case{0, 1, true, "h,1,2,3"},
           Case{1, 1, true, "1,2,3"}, Case{1, 1, false, "1,2,3"}}) {
         Rows.clear();
-        TReaderConnection C = TextSource(File);
-        C.HeaderLines = K.Header;
-        C.FooterLines = K.Footer;
-        C.ReadAllData = K.All;
-        C.NoOfRecordsToRead = 100;
-        ASSERT_TRUE(Read(C, 1));
-        EXPECT_EQ(Values().join(QLatin1Char(',')), QString::fromUtf8(K.Expected)) << K.Header << K.Footer;
-        EXPECT_EQ(Rows.back().LastFile, 1) << K.Header << K.Footer;
+        TReaderConnection c = TextSource(file);
+        c.HeaderLines = k.Header;
+        c.FooterLines = k.Footer;
+        c.ReadAllData = k.All;
+        c.NoOfRecordsToRead = 100;
+        ASSERT_TRUE(Read(c, 1));
+        EXPECT_EQ(Values().join(QLatin1Char(',')), QString::fromUtf8(k.Expected)) << k.Header << k.Footer;
+        EXPECT_EQ(Rows.back().LastFile, 1) << k.Header << k.Footer;
     }
 }
 
 TEST_F(TextFiles, RowLimitStopsAndFlagsTheLastRow)
 {
-    QByteArray Ten;
+    QByteArray ten;
     for (int i = 1; i <= 10; ++i)
-        Ten += QByteArray::number(i) + "\r\n";
-    TReaderConnection C = TextSource(WriteFile(QStringLiteral("ten.csv"), Ten));
-    C.ReadAllData = false;
-    C.NoOfRecordsToRead = 3;
-    ASSERT_TRUE(Read(C, 1));
+        ten += QByteArray::number(i) + "\r\n";
+    TReaderConnection c = TextSource(WriteFile(QStringLiteral("ten.csv"), ten));
+    c.ReadAllData = false;
+    c.NoOfRecordsToRead = 3;
+    ASSERT_TRUE(Read(c, 1));
     ASSERT_EQ(Rows.size(), 3u);
     EXPECT_EQ(Rows[2].LastFile, 1);
     EXPECT_EQ(Rows[1].LastFile, 0);
-    const qsizetype First = Log.indexOf(QStringLiteral("Information: Read first 3 lines"));
-    ASSERT_GE(First, 0);
-    EXPECT_EQ(Log.value(First + 1), QStringLiteral("Information: Read 3 Line(s)"));
+    const qsizetype first = Log.indexOf(QStringLiteral("Information: Read first 3 lines"));
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(Log.value(first + 1), QStringLiteral("Information: Read 3 Line(s)"));
 }
 
 TEST_F(TextFiles, FilesMaskAndFileLimit)
 {
-    for (const char *Name : {"in1.csv", "in2.csv", "in3.csv"})
-        WriteFile(QString::fromUtf8(Name), QByteArray(Name) + "\r\n");
+    for (const char *name : {"in1.csv", "in2.csv", "in3.csv"})
+        WriteFile(QString::fromUtf8(name), QByteArray(name) + "\r\n");
     WriteFile(QStringLiteral("other.txt"), "no\r\n");
-    TReaderConnection C = TextSource(Dir + QStringLiteral("/in1.csv"));
-    C.UseFilesMask = true;
-    C.FilesMask = QStringLiteral("in*.csv");
-    C.ReadAllTables = false;
-    C.NoOfTablesToRead = 2;
-    ASSERT_TRUE(Read(C, 1));
+    TReaderConnection c = TextSource(Dir + QStringLiteral("/in1.csv"));
+    c.UseFilesMask = true;
+    c.FilesMask = QStringLiteral("in*.csv");
+    c.ReadAllTables = false;
+    c.NoOfTablesToRead = 2;
+    ASSERT_TRUE(Read(c, 1));
     EXPECT_EQ(Values(), (QStringList{QStringLiteral("in1.csv"), QStringLiteral("in2.csv")}));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Found: 3 files to read")));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Reading first 2 files")));
@@ -96,16 +96,16 @@ TEST_F(TextFiles, FilesMaskAndFileLimit)
 
     Rows.clear();
     Log.clear();
-    C.NoOfTablesToRead = 0;
-    ASSERT_TRUE(Read(C, 1));
+    c.NoOfTablesToRead = 0;
+    ASSERT_TRUE(Read(c, 1));
     EXPECT_EQ(Rows.size(), 3u);
     EXPECT_TRUE(Logged(QStringLiteral("Information: Reading first 3 files")));
 }
 
 TEST_F(TextFiles, MissingFileFailsTheRead)
 {
-    const QString Missing = Dir + QStringLiteral("/missing.csv");
-    EXPECT_FALSE(Read(TextSource(Missing), 1));
+    const QString missing = Dir + QStringLiteral("/missing.csv");
+    EXPECT_FALSE(Read(TextSource(missing), 1));
     EXPECT_TRUE(Logged(QStringLiteral("Error: Could not find any File(s) to read")));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Path: ") + Dir + QLatin1Char('/')));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Mask: missing.csv")));
@@ -124,40 +124,40 @@ TEST_F(TextFiles, FileThatCannotBeOpenedIsLoggedAndGivesNoRows)
 
 TEST_F(TextFiles, EmptyFileIsReported)
 {
-    int NoData = 0;
-    Reader.onNoData = [&](const TTrValues &) { ++NoData; };
+    int noData = 0;
+    Reader.onNoData = [&](const TTrValues &) { ++noData; };
     // A file of no bytes, and one of its byte-order mark alone.
-    for (const QByteArray &Bytes : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
         Rows.clear();
         Log.clear();
-        NoData = 0;
-        const QString File = WriteFile(QStringLiteral("empty.csv"), Bytes);
-        ASSERT_TRUE(Read(TextSource(File), 2));
+        noData = 0;
+        const QString file = WriteFile(QStringLiteral("empty.csv"), bytes);
+        ASSERT_TRUE(Read(TextSource(file), 2));
         EXPECT_TRUE(Rows.empty());
-        EXPECT_EQ(NoData, 1);
-        EXPECT_TRUE(Logged(QStringLiteral("Warning: The source file is empty: ") + File)) << Bytes.size();
+        EXPECT_EQ(noData, 1);
+        EXPECT_TRUE(Logged(QStringLiteral("Warning: The source file is empty: ") + file)) << bytes.size();
     }
 }
 
 TEST_F(TextFiles, HeaderAndFooterCountsBeyondTheFileSkipEveryLine)
 {
     // Counts written as large unsigned numbers (the largest one too) mean every line.
-    const QString File = WriteFile(QStringLiteral("a.csv"), "1\r\n2\r\n3\r\n");
-    for (const bool Header : {true, false}) {
-        for (const quint32 Count : {100u, 2147483648u, 4294967295u}) {
+    const QString file = WriteFile(QStringLiteral("a.csv"), "1\r\n2\r\n3\r\n");
+    for (const bool header : {true, false}) {
+        for (const quint32 count : {100u, 2147483648u, 4294967295u}) {
             Rows.clear();
-            TReaderConnection C = TextSource(File);
-            (Header ? C.HeaderLines : C.FooterLines) = Count;
-            ASSERT_TRUE(Read(C, 1));
-            EXPECT_TRUE(Rows.empty()) << Header << " " << Count;
+            TReaderConnection c = TextSource(file);
+            (header ? c.HeaderLines : c.FooterLines) = count;
+            ASSERT_TRUE(Read(c, 1));
+            EXPECT_TRUE(Rows.empty()) << header << " " << count;
         }
     }
 }
 
 TEST_F(TextFiles, QuotedValuesOverSeveralLines)
 {
-    const QString File = WriteFile(QStringLiteral("q.csv"), "1,'line one\r\nline two',z\r\n2,'it''s',\r\n");
-    ASSERT_TRUE(Read(TextSource(File, QStringLiteral(","), QStringLiteral("'")), 3));
+    const QString file = WriteFile(QStringLiteral("q.csv"), "1,'line one\r\nline two',z\r\n2,'it''s',\r\n");
+    ASSERT_TRUE(Read(TextSource(file, QStringLiteral(","), QStringLiteral("'")), 3));
     EXPECT_EQ(Values(),
               (QStringList{QStringLiteral("1|line one\r\nline two|z"), QStringLiteral("2|it's|~")}));
     EXPECT_EQ(Rows[1].LastFile, 1);
@@ -166,7 +166,7 @@ TEST_F(TextFiles, QuotedValuesOverSeveralLines)
 TEST_F(TextFiles, QuotedValueKeepsTheLineBreaksOfTheFile)
 {
     // The 1 MiB read buffer ends between the CR and the LF inside the value.
-    const QByteArray Long(1048576 - 4, 'x');
+    const QByteArray longValue(1048576 - 4, 'x');
     struct Case
     {
         const char *Name;
@@ -174,7 +174,7 @@ TEST_F(TextFiles, QuotedValueKeepsTheLineBreaksOfTheFile)
         const char *Terminator;
         QString Value;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {"LF file", "1,'a\nb',z\n2,x,y\n", "{CR}+{LF},{LF}", QStringLiteral("a\nb")},
         {"CR LF file", "1,'a\r\nb',z\r\n2,x,y\r\n", "{CR}+{LF},{LF}", QStringLiteral("a\r\nb")},
         {"mixed file, three lines", "1,'a\r\nb\nc',z\n2,x,y\r\n", "{CR}+{LF},{LF}",
@@ -183,24 +183,24 @@ TEST_F(TextFiles, QuotedValueKeepsTheLineBreaksOfTheFile)
         {"CR file", "1,'a\rb',z\r2,x,y\r", "{CR}", QStringLiteral("a\rb")},
         {"lone CR inside a line", "1,'a\rb\r\nc',z\r\n2,x,y\r\n", "{CR}+{LF}", QStringLiteral("a\rb\r\nc")},
         {"doubled quotes at the break", "1,'it''\n''s',z\n2,x,y\n", "{LF}", QStringLiteral("it'\n's")},
-        {"buffer boundary inside the value", "1,'" + Long + "\r\nb',z\r\n2,x,y\r\n", "{CR}+{LF},{LF}",
-         QString::fromLatin1(Long) + QStringLiteral("\r\nb")},
+        {"buffer boundary inside the value", "1,'" + longValue + "\r\nb',z\r\n2,x,y\r\n", "{CR}+{LF},{LF}",
+         QString::fromLatin1(longValue) + QStringLiteral("\r\nb")},
     };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Name);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
         Rows.clear();
-        TReaderConnection Source =
-            TextSource(WriteFile(QStringLiteral("q.csv"), C.Bytes), QStringLiteral(","), QStringLiteral("'"));
-        Source.LineTerminator = QString::fromLatin1(C.Terminator);
-        ASSERT_TRUE(Read(Source, 3));
-        EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|") + C.Value + QStringLiteral("|z"),
+        TReaderConnection source =
+            TextSource(WriteFile(QStringLiteral("q.csv"), c.Bytes), QStringLiteral(","), QStringLiteral("'"));
+        source.LineTerminator = QString::fromLatin1(c.Terminator);
+        ASSERT_TRUE(Read(source, 3));
+        EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|") + c.Value + QStringLiteral("|z"),
                                          QStringLiteral("2|x|y")}));
     }
 }
 
 TEST_F(TextFiles, QuoteNotClosedBeforeTheEndRejectsItsRow)
 {
-    const QString Rejected = Dir + QStringLiteral("/rejected.tab");
+    const QString rejected = Dir + QStringLiteral("/rejected.tab");
     struct Case
     {
         QByteArray Bytes;
@@ -209,7 +209,7 @@ TEST_F(TextFiles, QuoteNotClosedBeforeTheEndRejectsItsRow)
         int OpenLine;
         QByteArray Written;
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {"1,a\r\n2,'open\r\nrest\r\n", 0, {QStringLiteral("1|a")}, 2, "'2,''open\r\nrest'\r\n"},
         {"1,'open", 0, {}, 1, "'1,''open'\r\n"},
         // The footer ends the data; as a line is joined before it is known to be a footer line, the
@@ -220,35 +220,35 @@ TEST_F(TextFiles, QuoteNotClosedBeforeTheEndRejectsItsRow)
          2,
          "'2,''open\r\nrest\r\nfooter'\r\n"},
     };
-    int BadRecords = 0;
-    Reader.onBadRecord = [&BadRecords] { ++BadRecords; };
+    int badRecords = 0;
+    Reader.onBadRecord = [&badRecords] { ++badRecords; };
     Reader.SetWriteRejected(true);
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Bytes.constData());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Bytes.constData());
         Rows.clear();
         Log.clear();
-        BadRecords = 0;
-        QFile::remove(Rejected);
-        Reader.SetRejectedFile(Rejected);
-        const QString File = WriteFile(QStringLiteral("q.csv"), C.Bytes);
-        TReaderConnection Source = TextSource(File, QStringLiteral(","), QStringLiteral("'"));
-        Source.FooterLines = C.FooterLines;
-        Source.RQuote = QStringLiteral("'");
-        Source.RDelimiter = QStringLiteral("TAB");
-        ASSERT_TRUE(Read(Source, 2));
-        EXPECT_EQ(Values(), C.Delivered);
-        EXPECT_EQ(BadRecords, 1);
-        const QString Number = QString::number(C.Delivered.size() + 1);
-        EXPECT_TRUE(Logged(QStringLiteral("Error: Record/Line:") + Number +
+        badRecords = 0;
+        QFile::remove(rejected);
+        Reader.SetRejectedFile(rejected);
+        const QString file = WriteFile(QStringLiteral("q.csv"), c.Bytes);
+        TReaderConnection source = TextSource(file, QStringLiteral(","), QStringLiteral("'"));
+        source.FooterLines = c.FooterLines;
+        source.RQuote = QStringLiteral("'");
+        source.RDelimiter = QStringLiteral("TAB");
+        ASSERT_TRUE(Read(source, 2));
+        EXPECT_EQ(Values(), c.Delivered);
+        EXPECT_EQ(badRecords, 1);
+        const QString number = QString::number(c.Delivered.size() + 1);
+        EXPECT_TRUE(Logged(QStringLiteral("Error: Record/Line:") + number +
                            QStringLiteral(" Record Rejected: the quoted value that starts in line %1 is not "
                                           "closed before the end of the data: ")
-                               .arg(C.OpenLine) +
-                           File));
-        EXPECT_TRUE(Logged(QStringLiteral("Information: Read ") + Number + QStringLiteral(" Line(s)")));
+                               .arg(c.OpenLine) +
+                           file));
+        EXPECT_TRUE(Logged(QStringLiteral("Information: Read ") + number + QStringLiteral(" Line(s)")));
         EXPECT_TRUE(Logged(QStringLiteral("Information: Rejected: 1 Record(s)")));
-        QFile Written(Rejected);
-        ASSERT_TRUE(Written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(Written.readAll(), C.Written);
+        QFile written(rejected);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), c.Written);
     }
 }
 
@@ -260,7 +260,7 @@ TEST_F(TextFiles, TerminatorThatNeverOccursIsReported)
         const char *Terminator;
         const char *Named; // empty: no warning
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {"h\ra\rb\r", "{CR}+{LF}", "{CR}+{LF}"},
         {"h\ra\rb", "{CR}+{LF},{LF}", "{CR}+{LF},{LF}"},
         {"h\na\n", "", "\"\" (the NUL byte)"},
@@ -271,19 +271,19 @@ TEST_F(TextFiles, TerminatorThatNeverOccursIsReported)
         {"h\r\n", "{CR}+{LF}", ""},
         {"h\0a\nb\0", "", ""},
     };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Bytes.toHex().constData());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Bytes.toHex().constData());
         Log.clear();
-        const QString File = WriteFile(QStringLiteral("t.csv"), C.Bytes);
-        TReaderConnection Source = TextSource(File);
-        Source.LineTerminator = QString::fromLatin1(C.Terminator);
-        Source.HeaderLines = 1;
-        ASSERT_TRUE(Read(Source, 1));
-        const QString Warning = QStringLiteral("Warning: The first line of ") + File +
+        const QString file = WriteFile(QStringLiteral("t.csv"), c.Bytes);
+        TReaderConnection source = TextSource(file);
+        source.LineTerminator = QString::fromLatin1(c.Terminator);
+        source.HeaderLines = 1;
+        ASSERT_TRUE(Read(source, 1));
+        const QString warning = QStringLiteral("Warning: The first line of ") + file +
                                 QStringLiteral(" runs to the end of the file: the line terminator ") +
-                                QString::fromUtf8(C.Named) + QStringLiteral(" does not occur in it");
-        EXPECT_EQ(Logged(Warning), *C.Named != 0) << Log.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(LoggedStart(QStringLiteral("Warning: The first line of")), *C.Named != 0);
+                                QString::fromUtf8(c.Named) + QStringLiteral(" does not occur in it");
+        EXPECT_EQ(Logged(warning), *c.Named != 0) << Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(LoggedStart(QStringLiteral("Warning: The first line of")), *c.Named != 0);
     }
 }
 
@@ -295,7 +295,7 @@ TEST_F(TextFiles, InvalidUtf8IsReportedOncePerFile)
         TZelFileEncoding Encoding;
         int FirstLine; // 0: no warning
     };
-    const Case Cases[] = {
+    const Case cases[] = {
         {"ok\r\nM\xFCller\r\nbad\xC3\r\n", ftUTF8, 2},
         {"\xFF\r\nok\r\n", ftUTF8, 1},
         {"\xEF\xBB\xBFok\r\nok\r\n\xE2\x82\r\n", ftAuto, 3},
@@ -303,32 +303,32 @@ TEST_F(TextFiles, InvalidUtf8IsReportedOncePerFile)
         // The 8-bit code page has no invalid bytes.
         {"M\xFCller\r\n", ftAsci, 0},
     };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Bytes.toHex().constData());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Bytes.toHex().constData());
         Log.clear();
-        const QString File = WriteFile(QStringLiteral("u.csv"), C.Bytes);
-        TReaderConnection Source = TextSource(File);
-        Source.FileEncoding = C.Encoding;
-        ASSERT_TRUE(Read(Source, 1));
-        const QStringList Warnings = Log.filter(QStringLiteral("not valid UTF-8"));
-        if (C.FirstLine == 0) {
-            EXPECT_TRUE(Warnings.isEmpty());
+        const QString file = WriteFile(QStringLiteral("u.csv"), c.Bytes);
+        TReaderConnection source = TextSource(file);
+        source.FileEncoding = c.Encoding;
+        ASSERT_TRUE(Read(source, 1));
+        const QStringList warnings = Log.filter(QStringLiteral("not valid UTF-8"));
+        if (c.FirstLine == 0) {
+            EXPECT_TRUE(warnings.isEmpty());
             continue;
         }
-        EXPECT_EQ(Warnings,
-                  QStringList{QStringLiteral("Warning: ") + File +
+        EXPECT_EQ(warnings,
+                  QStringList{QStringLiteral("Warning: ") + file +
                               QStringLiteral(" holds bytes that are not valid UTF-8, the first in line "
                                              "%1; they were read as the replacement character U+FFFD")
-                                  .arg(C.FirstLine)});
+                                  .arg(c.FirstLine)});
     }
     EXPECT_EQ(Rows[1].Values, QStringList{QStringLiteral("M\uFFFDller")});
 }
 
 TEST_F(TextFiles, LinesWithFewerOrMoreValuesAreReportedOnce)
 {
-    const QString File =
+    const QString file =
         WriteFile(QStringLiteral("n.csv"), "1,2,3\r\n1,2\r\n\r\n1,2,3,4\r\n1\r\n1,2,3,4,5\r\n");
-    ASSERT_TRUE(Read(TextSource(File), 3));
+    ASSERT_TRUE(Read(TextSource(file), 3));
     EXPECT_EQ(Rows.size(), 6u);
     EXPECT_EQ(Values()[3], QStringLiteral("1|2|3"));
     EXPECT_TRUE(
@@ -341,18 +341,18 @@ TEST_F(TextFiles, LinesWithFewerOrMoreValuesAreReportedOnce)
 
 TEST_F(TextFiles, FixedWidthAndEncodings)
 {
-    const QString File = WriteFile(QStringLiteral("f.txt"), "\xEF\xBB\xBF"
+    const QString file = WriteFile(QStringLiteral("f.txt"), "\xEF\xBB\xBF"
                                                             "abcM\xC3\xBCller\r\nxy\r\n");
-    TReaderConnection C = TextSource(File);
-    C.Delimited = false;
-    C.FileEncoding = ftAuto;
-    TFieldMaps F = Fields(2);
-    F[0].StartPos = 1;
-    F[0].EndPos = 3;
-    F[1].StartPos = 4;
-    F[1].EndPos = 9;
-    Reader.SetConnection(C);
-    Reader.SetSourceFields(F);
+    TReaderConnection c = TextSource(file);
+    c.Delimited = false;
+    c.FileEncoding = ftAuto;
+    TFieldMaps f = Fields(2);
+    f[0].StartPos = 1;
+    f[0].EndPos = 3;
+    f[1].StartPos = 4;
+    f[1].EndPos = 9;
+    Reader.SetConnection(c);
+    Reader.SetSourceFields(f);
     ASSERT_TRUE(Reader.ReadData());
     EXPECT_EQ(Values(), (QStringList{QStringLiteral("abc|M\u00fcller"), QStringLiteral("xy|~")}));
     EXPECT_EQ(Reader.FieldDescs[1].Length, 6);
@@ -361,18 +361,18 @@ TEST_F(TextFiles, FixedWidthAndEncodings)
 
 TEST_F(TextFiles, ProgressPositionIsAScaleOfTheFile)
 {
-    QByteArray Lines;
+    QByteArray lines;
     for (int i = 0; i < 1000; ++i)
-        Lines += "0123456789\r\n";
-    std::vector<qint64> Positions;
+        lines += "0123456789\r\n";
+    std::vector<qint64> positions;
     Reader.onProgress = [&](TStatusInfo &S, bool &) {
         EXPECT_EQ(S.Max, 10000);
-        Positions.push_back(S.Position);
+        positions.push_back(S.Position);
     };
-    ASSERT_TRUE(Read(TextSource(WriteFile(QStringLiteral("p.csv"), Lines)), 1));
-    ASSERT_EQ(Positions.size(), 2u);
-    EXPECT_EQ(Positions[0], 6000);
-    EXPECT_EQ(Positions[1], 10000);
+    ASSERT_TRUE(Read(TextSource(WriteFile(QStringLiteral("p.csv"), lines)), 1));
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0], 6000);
+    EXPECT_EQ(positions[1], 10000);
     // A text row is not the last because the row count reaches the scale.
     EXPECT_EQ(Reader.StatusInfo().Source, Dir + QStringLiteral("/p.csv"));
 }
@@ -382,10 +382,10 @@ class HostRows : public ReaderTest
 protected:
     HostRows()
     {
-        TReaderConnection C;
-        C.ConnectionType = dsApplication;
-        C.ReadAllData = true;
-        Configure(C, 2);
+        TReaderConnection c;
+        c.ConnectionType = dsApplication;
+        c.ReadAllData = true;
+        Configure(c, 2);
     }
 };
 

@@ -11,23 +11,23 @@ namespace {
 // A row as text: values joined by "|", a null value shown as "~".
 std::string Show(const TTrValues &Row)
 {
-    QStringList Parts;
-    for (const TTrValue &V : Row) {
-        EXPECT_EQ(V.ValueIsNull, V.StrValue.isEmpty()) << "null flag of " << V.StrValue.toStdString();
-        Parts << (V.ValueIsNull ? QStringLiteral("~") : V.StrValue);
+    QStringList parts;
+    for (const TTrValue &v : Row) {
+        EXPECT_EQ(v.ValueIsNull, v.StrValue.isEmpty()) << "null flag of " << v.StrValue.toStdString();
+        parts << (v.ValueIsNull ? QStringLiteral("~") : v.StrValue);
     }
-    return Parts.join(QLatin1Char('|')).toStdString();
+    return parts.join(QLatin1Char('|')).toStdString();
 }
 
 // A row that still holds values of an earlier line, so a splitter that forgets a field shows it.
 TTrValues DirtyRow(int Fields)
 {
-    TTrValues Row(Fields);
-    for (TTrValue &V : Row) {
-        V.StrValue = QStringLiteral("old");
-        V.ValueIsNull = false;
+    TTrValues row(Fields);
+    for (TTrValue &v : row) {
+        v.StrValue = QStringLiteral("old");
+        v.ValueIsNull = false;
     }
-    return Row;
+    return row;
 }
 
 struct SplitCase
@@ -48,16 +48,16 @@ std::ostream &operator<<(std::ostream &Out, const SplitCase &C)
 // Runs the splitter that the text source would choose for this delimiter and quote.
 TValueCount Split(const SplitCase &C, TTrValues &Row)
 {
-    const QString Line = QString::fromUtf8(C.Line);
-    const QString D = QString::fromUtf8(C.Delimiter);
-    const QString Q = QString::fromUtf8(C.Quote);
-    if (Q.isEmpty())
-        return D.size() == 1 ? SplitSingleDelimiter(Line, D.at(0), Row) : SplitMultiDelimiter(Line, D, Row);
-    if (Q.size() == 1 && D.size() == 1) {
-        QString Text = Line;
-        return SplitQuotedMultiline(Text, Q.at(0), D.at(0), Row, {}).Values;
+    const QString line = QString::fromUtf8(C.Line);
+    const QString d = QString::fromUtf8(C.Delimiter);
+    const QString q = QString::fromUtf8(C.Quote);
+    if (q.isEmpty())
+        return d.size() == 1 ? SplitSingleDelimiter(line, d.at(0), Row) : SplitMultiDelimiter(line, d, Row);
+    if (q.size() == 1 && d.size() == 1) {
+        QString text = line;
+        return SplitQuotedMultiline(text, q.at(0), d.at(0), Row, {}).Values;
     }
-    return SplitQuoted(Line, Q, D, Row);
+    return SplitQuoted(line, q, d, Row);
 }
 
 class DelimitedSplit : public testing::TestWithParam<SplitCase>
@@ -65,11 +65,11 @@ class DelimitedSplit : public testing::TestWithParam<SplitCase>
 
 TEST_P(DelimitedSplit, FillsEveryField)
 {
-    const SplitCase &C = GetParam();
-    TTrValues Row = DirtyRow(C.Fields);
-    const TValueCount Values = Split(C, Row);
-    EXPECT_EQ(Show(Row), C.Expected);
-    EXPECT_EQ(Values, C.Values);
+    const SplitCase &c = GetParam();
+    TTrValues row = DirtyRow(c.Fields);
+    const TValueCount values = Split(c, row);
+    EXPECT_EQ(Show(row), c.Expected);
+    EXPECT_EQ(values, c.Values);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,32 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FixedWidthSplit, TakesCharactersByPosition)
 {
-    TFieldMaps Fields(2);
-    Fields[0].StartPos = 1;
-    Fields[0].EndPos = 3;
-    Fields[1].StartPos = 4;
-    Fields[1].EndPos = 6;
-    for (TFieldMap &F : Fields)
-        F.Length = F.EndPos - F.StartPos + 1;
-    const std::pair<const char *, const char *> Cases[] = {
+    TFieldMaps fields(2);
+    fields[0].StartPos = 1;
+    fields[0].EndPos = 3;
+    fields[1].StartPos = 4;
+    fields[1].EndPos = 6;
+    for (TFieldMap &f : fields)
+        f.Length = f.EndPos - f.StartPos + 1;
+    const std::pair<const char *, const char *> cases[] = {
         {"abcdef", "abc|def"}, {"abcd", "abc|d"}, {"ab", "ab|~"}, {"  x   ", "  x|   "}, {"", "~|~"}};
-    for (const auto &[Line, Expected] : Cases) {
-        TTrValues Row = DirtyRow(2);
-        SplitFixedWidth(QString::fromUtf8(Line), Fields, Row);
-        EXPECT_EQ(Show(Row), Expected) << Line;
+    for (const auto &[line, expected] : cases) {
+        TTrValues row = DirtyRow(2);
+        SplitFixedWidth(QString::fromUtf8(line), fields, row);
+        EXPECT_EQ(Show(row), expected) << line;
     }
 }
 
 TEST(FixedWidthSplit, StartBelowOneKeepsTheLength)
 {
-    TFieldMaps Fields(2);
-    Fields[0].StartPos = -1;
-    Fields[0].Length = 3;
-    Fields[1].StartPos = 5;
-    Fields[1].Length = 0;
-    TTrValues Row = DirtyRow(2);
-    SplitFixedWidth(u"abcdef", Fields, Row);
-    EXPECT_EQ(Show(Row), "abc|~");
+    TFieldMaps fields(2);
+    fields[0].StartPos = -1;
+    fields[0].Length = 3;
+    fields[1].StartPos = 5;
+    fields[1].Length = 0;
+    TTrValues row = DirtyRow(2);
+    SplitFixedWidth(u"abcdef", fields, row);
+    EXPECT_EQ(Show(row), "abc|~");
 }
 
 // The lines that follow a line with an open quoted value, and the line ends before them (CR LF
@@ -162,69 +162,69 @@ struct LineFeed
 
 TEST(MultilineSplit, JoinsLinesOfAnOpenQuotedValue)
 {
-    LineFeed Feed({QStringLiteral("line two',z"), QStringLiteral("next,row")});
-    QString Line = QStringLiteral("'line one");
-    TTrValues Row = DirtyRow(2);
-    const TMultilineSplit R = SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());
-    EXPECT_EQ(Show(Row), "line one\r\nline two|z");
-    EXPECT_EQ(R.LinesJoined, 1);
-    EXPECT_FALSE(R.Unterminated);
-    EXPECT_EQ(Feed.Lines, QStringList{QStringLiteral("next,row")});
-    EXPECT_EQ(Line, QStringLiteral("'line one\r\nline two',z"));
+    LineFeed feed({QStringLiteral("line two',z"), QStringLiteral("next,row")});
+    QString line = QStringLiteral("'line one");
+    TTrValues row = DirtyRow(2);
+    const TMultilineSplit r = SplitQuotedMultiline(line, u'\'', u',', row, feed.Next());
+    EXPECT_EQ(Show(row), "line one\r\nline two|z");
+    EXPECT_EQ(r.LinesJoined, 1);
+    EXPECT_FALSE(r.Unterminated);
+    EXPECT_EQ(feed.Lines, QStringList{QStringLiteral("next,row")});
+    EXPECT_EQ(line, QStringLiteral("'line one\r\nline two',z"));
 }
 
 TEST(MultilineSplit, KeepsValuesBeforeTheJoinedOneAndEachLineEnd)
 {
-    LineFeed Feed({QString(), QStringLiteral("c'',d'")}, {QStringLiteral("\n"), QStringLiteral("\r")});
-    QString Line = QStringLiteral("a,'b");
-    TTrValues Row = DirtyRow(3);
-    SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());
-    EXPECT_EQ(Show(Row), "a|b\n\rc',d|~");
+    LineFeed feed({QString(), QStringLiteral("c'',d'")}, {QStringLiteral("\n"), QStringLiteral("\r")});
+    QString line = QStringLiteral("a,'b");
+    TTrValues row = DirtyRow(3);
+    SplitQuotedMultiline(line, u'\'', u',', row, feed.Next());
+    EXPECT_EQ(Show(row), "a|b\n\rc',d|~");
     // The record's whole text, the values before the open one included.
-    EXPECT_EQ(Line, QStringLiteral("a,'b\n\rc'',d'"));
+    EXPECT_EQ(line, QStringLiteral("a,'b\n\rc'',d'"));
 }
 
 TEST(MultilineSplit, ValueOpenedAtTheEndOfALineContinues)
 {
     // A lone opening quote, and a doubled quote at the end of a line, leave the value open.
-    LineFeed Feed({QStringLiteral("x''"), QStringLiteral("y',z")});
-    QString Line = QStringLiteral("a,'");
-    TTrValues Row = DirtyRow(3);
-    SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());
-    EXPECT_EQ(Show(Row), "a|\r\nx'\r\ny|z");
+    LineFeed feed({QStringLiteral("x''"), QStringLiteral("y',z")});
+    QString line = QStringLiteral("a,'");
+    TTrValues row = DirtyRow(3);
+    SplitQuotedMultiline(line, u'\'', u',', row, feed.Next());
+    EXPECT_EQ(Show(row), "a|\r\nx'\r\ny|z");
 }
 
 TEST(MultilineSplit, UnterminatedValueRunsToTheEnd)
 {
-    LineFeed Feed({QStringLiteral("more")});
-    QString Line = QStringLiteral("1,'open");
-    TTrValues Row = DirtyRow(3);
-    const TMultilineSplit R = SplitQuotedMultiline(Line, u'\'', u',', Row, Feed.Next());
-    EXPECT_EQ(Show(Row), "1|open\r\nmore|~");
-    EXPECT_TRUE(R.Unterminated);
-    EXPECT_EQ(R.LinesJoined, 1);
-    EXPECT_EQ(Feed.Asked, 2);
+    LineFeed feed({QStringLiteral("more")});
+    QString line = QStringLiteral("1,'open");
+    TTrValues row = DirtyRow(3);
+    const TMultilineSplit r = SplitQuotedMultiline(line, u'\'', u',', row, feed.Next());
+    EXPECT_EQ(Show(row), "1|open\r\nmore|~");
+    EXPECT_TRUE(r.Unterminated);
+    EXPECT_EQ(r.LinesJoined, 1);
+    EXPECT_EQ(feed.Asked, 2);
 }
 
 TEST(Splitters, ReuseTheRowsStrings)
 {
-    TTrValues Row = DirtyRow(3);
-    SplitSingleDelimiter(u"aaaaaaaa,bbbbbbbb,cccccccc", u',', Row);
-    const QChar *Before = Row[1].StrValue.constData();
-    SplitSingleDelimiter(u"x,y,z", u',', Row);
-    EXPECT_EQ(Row[1].StrValue.constData(), Before);
-    EXPECT_EQ(Show(Row), "x|y|z");
+    TTrValues row = DirtyRow(3);
+    SplitSingleDelimiter(u"aaaaaaaa,bbbbbbbb,cccccccc", u',', row);
+    const QChar *before = row[1].StrValue.constData();
+    SplitSingleDelimiter(u"x,y,z", u',', row);
+    EXPECT_EQ(row[1].StrValue.constData(), before);
+    EXPECT_EQ(Show(row), "x|y|z");
 }
 
 TEST(Splitters, RowWithoutFieldsStaysEmpty)
 {
-    TTrValues Row;
-    QString Line = QStringLiteral("'a',b");
-    EXPECT_EQ(SplitSingleDelimiter(u"a,b", u',', Row), 0);
-    EXPECT_EQ(SplitMultiDelimiter(u"a||b", u"||", Row), 0);
-    EXPECT_EQ(SplitQuoted(u"a;b", u"''", u";", Row), 0);
-    EXPECT_EQ(SplitQuotedMultiline(Line, u'\'', u',', Row, {}).Values, 0);
-    EXPECT_TRUE(Row.empty());
+    TTrValues row;
+    QString line = QStringLiteral("'a',b");
+    EXPECT_EQ(SplitSingleDelimiter(u"a,b", u',', row), 0);
+    EXPECT_EQ(SplitMultiDelimiter(u"a||b", u"||", row), 0);
+    EXPECT_EQ(SplitQuoted(u"a;b", u"''", u";", row), 0);
+    EXPECT_EQ(SplitQuotedMultiline(line, u'\'', u',', row, {}).Values, 0);
+    EXPECT_TRUE(row.empty());
 }
 
 } // namespace
