@@ -186,6 +186,7 @@ bool tZELImporter::StartImportData(QString &Error)
         return false;
     FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
     FPendingRows.clear();
+    FSpareRows.clear();
     FCurrentBlockNumber = FRolledBack = FNotFound = 0;
     FWriterErrorsAtRow = FWriterErrorsInFailedWrites = 0;
     FLogOpenFailed = false;
@@ -398,6 +399,7 @@ bool tZELImporter::FinishImportData(QString &Error)
             RejectPendingRow(Row.RecordNo, Error);
         }
         FPendingRows.clear();
+        FSpareRows.clear();
         CopyLoadErrorFile();
         LogLoadOutcome(result);
     }

@@ -222,6 +222,8 @@ private:
     // Counts the rows an update or delete changed; one that changed none matched no target row.
     void CountChanged(qint32 &Counter);
     void InsertRow();
+    // Keeps the current row among the pending rows, with a copy of its source values.
+    void HoldPendingRow();
     // A row that the writer took in a batch and whose batch the target refused it from.
     void RejectPendingRow(int SourceRecordNo, const QString &Message);
     // Counts as inserted the rows that have left the writer's Pending open verdicts.
@@ -292,6 +294,8 @@ private:
         bool Rejected = false;
     };
     std::deque<TPendingRow> FPendingRows;
+    // Rows of settled pending rows, kept for the next ones so that their texts are reused.
+    std::vector<TTrValues> FSpareRows;
     QDateTime FTimeStart;
     qint32 FRolledBack = 0;
     qint32 FNotFound = 0;
@@ -309,6 +313,8 @@ private:
     bool FLoadStarted = false;
     bool FHasFilter = false;
     bool FHasCalculations = false;
+    // The writer reads the fields' 8-bit code page texts, so the field processors make them.
+    bool FAnsiValues = true;
     TZELFieldDefs FTargetFields;
     // Doubtful field blocks found while the target fields were built, logged once the run has started.
     QStringList FFieldWarnings;

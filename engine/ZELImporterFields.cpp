@@ -12,6 +12,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace ferrolin {
 
 namespace {
@@ -30,12 +32,25 @@ TSQLTimeStamp TimeStampOf(const QDateTime &Value)
     return t;
 }
 
-// Text may be the field's own StrValue (a calculated value already in place).
-void SetText(TZELFieldDef &TF, const QString &Text)
+// Text may be the field's own StrValue (a calculated value already in place). Ansi: the writer reads
+// the value in the 8-bit code page too.
+void SetText(TZELFieldDef &TF, const QString &Text, bool Ansi)
 {
-    if (&Text != &TF.StrValue)
-        TF.StrValue = Text;
-    StringToAnsi(TF.StrValue, TF.AnsiStrValue);
+    // The converted value of the previous row is gone with it; holding it would also keep the
+    // field's text shared.
+    TF.VarValue.clear();
+    if (&Text != &TF.StrValue) {
+        if (Text.isEmpty()) {
+            TF.StrValue = Text;
+        } else {
+            // Copied into the field's own buffer rather than shared: the reader overwrites its row
+            // in place, and a text shared with it would make both allocate anew with every row.
+            TF.StrValue.resize(Text.size());
+            std::copy(Text.cbegin(), Text.cend(), TF.StrValue.data());
+        }
+    }
+    if (Ansi)
+        StringToAnsi(TF.StrValue, TF.AnsiStrValue);
     TF.ValueIsNull = false;
 }
 
@@ -43,19 +58,20 @@ void SetNull(TZELFieldDef &TF)
 {
     TF.StrValue.clear();
     TF.AnsiStrValue.clear();
+    TF.VarValue.clear();
     TF.ValueIsNull = true;
     TF.TimeStampValue = TSQLTimeStamp();
 }
 
 // The field's default as its value; a formatted field reads it with its format first, which sets its
 // date parts.
-void SetDefault(TZELFieldDef &TF, TFormatStrToDate2 FormatDate)
+void SetDefault(TZELFieldDef &TF, TFormatStrToDate2 FormatDate, bool Ansi)
 {
     if (FormatDate) {
         QString Default = TF.Default;
         FormatDate(Default, TF);
     }
-    SetText(TF, TF.Default);
+    SetText(TF, TF.Default, Ansi);
 }
 
 // Columns whose values the writers take from TimeStampValue.
@@ -66,17 +82,18 @@ bool IsDateColumn(const TZELFieldDef &TF)
 }
 
 // The current date and time as the field's value.
-void SetSysdate(TZELFieldDef &TF)
+void SetSysdate(TZELFieldDef &TF, bool Ansi)
 {
     const QDateTime now = QDateTime::currentDateTime();
     TF.TimeStampValue = TimeStampOf(now);
-    SetText(TF, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    SetText(TF, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), Ansi);
 }
 
 } // namespace
 
 void tZELImporter::BuildFieldProcessors()
 {
+    FAnsiValues = Importer->UsesAnsiValues();
     FPaObjects.clear();
     for (TZELFieldDef &tf : FTargetFields) {
         TPA p;
@@ -183,10 +200,10 @@ bool tZELImporter::ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFo
         SetNull(TF);
         return true;
     case oeSetToDefault:
-        SetDefault(TF, FormatDate);
+        SetDefault(TF, FormatDate, FAnsiValues);
         return true;
     case oeSetToSysdate:
-        SetSysdate(TF);
+        SetSysdate(TF, FAnsiValues);
         return true;
     case oeDiscard:
         FDiscardRow = true;
@@ -230,7 +247,7 @@ void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const
         try {
             QString value = StrValue;
             formatDate(value, TF);
-            SetText(TF, StrValue);
+            SetText(TF, StrValue, FAnsiValues);
         } catch (const std::exception &) {
             const QString reason =
                 TF.Format.isEmpty()
@@ -248,7 +265,7 @@ void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const
                 return;
         }
     } else if (TF.IfNull == inDefault) {
-        SetDefault(TF, formatDate);
+        SetDefault(TF, formatDate, FAnsiValues);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
         RejectNull(TF, AssigmentFailed);
         return;
@@ -261,9 +278,9 @@ void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const
 void tZELImporter::AssignField(qsizetype, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed)
 {
     if (!StrValue.isEmpty()) {
-        SetText(TF, StrValue);
+        SetText(TF, StrValue, FAnsiValues);
     } else if (TF.IfNull == inDefault) {
-        SetText(TF, TF.Default);
+        SetText(TF, TF.Default, FAnsiValues);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
         RejectNull(TF, AssigmentFailed);
         return;

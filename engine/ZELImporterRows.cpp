@@ -31,6 +31,23 @@ private:
     TZelScriptBridge &FBridge;
 };
 
+// Copies the values character by character into Target's own texts, which a recycled row already
+// holds: a text shared with the reader's row would make the reader allocate anew for every value
+// of the next row.
+void CopyRowValues(const TTrValues &Source, TTrValues &Target)
+{
+    Target.resize(Source.size());
+    for (size_t i = 0; i < Source.size(); ++i) {
+        const TTrValue &from = Source[i];
+        TTrValue &to = Target[i];
+        to.FieldID = from.FieldID;
+        to.FieldName = from.FieldName;
+        to.ValueIsNull = from.ValueIsNull;
+        to.StrValue.resize(from.StrValue.size());
+        std::copy(from.StrValue.cbegin(), from.StrValue.cend(), to.StrValue.data());
+    }
+}
+
 } // namespace
 
 void tZELImporter::BindRowEntry()
@@ -231,10 +248,21 @@ void tZELImporter::InsertRow()
     // its source values, and counts as inserted only once the target holds it.
     const int Pending = Importer->PendingRows();
     if (Pending > 0)
-        FPendingRows.push_back(TPendingRow{FCurRecNo, DR->CurrentRow(), false});
+        HoldPendingRow();
     else
         ++FInserted;
     SettlePendingRows(Pending);
+}
+
+void tZELImporter::HoldPendingRow()
+{
+    TPendingRow pending{FCurRecNo, {}, false};
+    if (!FSpareRows.empty()) {
+        pending.Row = std::move(FSpareRows.back());
+        FSpareRows.pop_back();
+    }
+    CopyRowValues(DR->CurrentRow(), pending.Row);
+    FPendingRows.push_back(std::move(pending));
 }
 
 void tZELImporter::RejectPendingRow(int SourceRecordNo, const QString &)
@@ -259,6 +287,7 @@ void tZELImporter::SettlePendingRows(int Pending)
     while (qsizetype(FPendingRows.size()) > qMax(0, Pending)) {
         if (!FPendingRows.front().Rejected)
             ++FInserted;
+        FSpareRows.push_back(std::move(FPendingRows.front().Row));
         FPendingRows.pop_front();
     }
 }

@@ -68,7 +68,7 @@ bool NeedsSqliteBusyTimeOut(const QString &Source)
 
 } // namespace
 
-QString TrimControls(const QString &Text)
+QStringView TrimmedControls(QStringView Text)
 {
     qsizetype first = 0;
     qsizetype last = Text.size();
@@ -76,7 +76,13 @@ QString TrimControls(const QString &Text)
         ++first;
     while (last > first && Text.at(last - 1).unicode() <= 32)
         --last;
-    return Text.mid(first, last - first);
+    return Text.sliced(first, last - first);
+}
+
+QString TrimControls(const QString &Text)
+{
+    const QStringView trimmed = TrimmedControls(Text);
+    return trimmed.size() == Text.size() ? Text : trimmed.toString();
 }
 
 TImporterDM::TImporterDM() = default;

@@ -26,11 +26,13 @@ namespace ferrolin {
 // Text without leading and trailing blanks and control characters (codes up to 32); a non-breaking
 // space stays.
 QString TrimControls(const QString &Text);
+// The same part of Text, without a copy.
+QStringView TrimmedControls(QStringView Text);
 
 // Numbers as the writers read them: optional sign and decimal digits (64 bits); a decimal number with
 // the regional decimal separator and no thousands separators. Any other text raises EZelError.
-qint64 ZelStrToInt64(const QString &Text);
-double ZelStrToFloat(const QString &Text);
+qint64 ZelStrToInt64(QStringView Text);
+double ZelStrToFloat(QStringView Text);
 
 class TImporterDM
 {
@@ -108,6 +110,9 @@ public:
     // target refuses is reported through onRowRejected with its SourceRecordNo and the target's
     // message, once, before it leaves the pending rows. Every other row that leaves them is written.
     virtual int PendingRows() const { return 0; }
+    // The writer reads the values of its fields in the 8-bit code page (AnsiStrValue) as well as
+    // their text; the engine converts every value for such a writer only.
+    virtual bool UsesAnsiValues() const { return true; }
     std::function<void(int SourceRecordNo, const QString &Message)> onRowRejected;
 
     // Set by the import engine around a load.

@@ -8,7 +8,9 @@
 #include "foundation/ZelToolsStrings.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -31,30 +33,62 @@ enum class TIntegerText
 };
 
 // Optional sign and decimal digits only; more digits than 64 bits hold are too big.
-TIntegerText ParseInt64(const QString &Text, qint64 &Value)
+TIntegerText ParseInt64(QStringView Text, qint64 &Value)
 {
     qsizetype i = 0;
-    if (i < Text.size() && (Text.at(i) == QLatin1Char('+') || Text.at(i) == QLatin1Char('-')))
+    const bool negative = i < Text.size() && Text.at(i) == QLatin1Char('-');
+    if (i < Text.size() && (negative || Text.at(i) == QLatin1Char('+')))
         ++i;
     if (i == Text.size())
         return TIntegerText::NotANumber;
-    for (qsizetype j = i; j < Text.size(); ++j) {
-        if (Text.at(j).unicode() < '0' || Text.at(j).unicode() > '9')
+    // The magnitude is gathered unsigned, so that the most negative value fits.
+    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
+                                   : quint64(std::numeric_limits<qint64>::max());
+    quint64 magnitude = 0;
+    bool tooBig = false;
+    for (; i < Text.size(); ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (c < '0' || c > '9')
             return TIntegerText::NotANumber;
+        const unsigned digit = c - '0';
+        if (magnitude > (limit - digit) / 10)
+            tooBig = true;
+        else
+            magnitude = magnitude * 10 + digit;
     }
-    bool ok = false;
-    Value = Text.toLongLong(&ok);
-    return ok ? TIntegerText::Number : TIntegerText::TooBig;
+    if (tooBig)
+        return TIntegerText::TooBig;
+    Value = negative ? qint64(0 - magnitude) : qint64(magnitude);
+    return TIntegerText::Number;
+}
+
+// True when Text is what QString::number gives for its integer: no plus sign, no leading zeros,
+// not "-0".
+bool IsCanonicalIntegerText(QStringView Text)
+{
+    const qsizetype first = Text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    if (Text.startsWith(QLatin1Char('+')))
+        return false;
+    if (Text.at(first) == QLatin1Char('0'))
+        return Text.size() == 1;
+    return true;
+}
+
+// Sets Field to Text; nothing to do when Text is the whole of Field already.
+void SetStrValue(QString &Field, QStringView Text)
+{
+    if (Text.size() != Field.size() || Text.data() != Field.constData())
+        Field = Text.toString();
 }
 
 } // namespace
 
 // A decimal number written with the regional decimal separator and no thousands separators.
-double ZelStrToFloat(const QString &Text)
+double ZelStrToFloat(QStringView Text)
 {
     const QChar separator = RegionalSettings().DecimalSeparator;
-    QString plain;
-    plain.reserve(Text.size());
+    // The number in the form from_chars reads; most numbers fit the buffer on the stack.
+    QVarLengthArray<char, 64> plain;
     bool digits = false;
     bool point = false;
     bool exponent = false;
@@ -63,17 +97,17 @@ double ZelStrToFloat(const QString &Text)
         const QChar c = Text.at(i);
         if (c.unicode() >= '0' && c.unicode() <= '9') {
             digits = true;
-            plain += c;
+            plain.append(char(c.unicode()));
         } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) &&
-                   (i == 0 || plain.endsWith(QLatin1Char('E')))) {
-            plain += c;
+                   (i == 0 || (!plain.isEmpty() && plain.back() == 'E'))) {
+            plain.append(char(c.unicode()));
         } else if (c == separator && !point && !exponent) {
             point = true;
-            plain += QLatin1Char('.');
+            plain.append('.');
         } else if ((c == QLatin1Char('e') || c == QLatin1Char('E')) && digits && !exponent) {
             exponent = true;
             digits = false;
-            plain += QLatin1Char('E');
+            plain.append('E');
         } else {
             valid = false;
         }
@@ -81,23 +115,21 @@ double ZelStrToFloat(const QString &Text)
     bool ok = false;
     double value = 0.0;
     if (valid && digits) {
-        // plain holds only ASCII digits, signs, "." and "E".
-        const QByteArray ascii = plain.toLatin1();
-        const char *end = ascii.constData() + ascii.size();
-        const auto parsed = std::from_chars(ascii.constData() + (ascii.startsWith('+') ? 1 : 0), end, value);
+        const char *end = plain.constData() + plain.size();
+        const auto parsed = std::from_chars(plain.constData() + (plain.front() == '+' ? 1 : 0), end, value);
         ok = parsed.ec == std::errc() && parsed.ptr == end;
     }
     if (!ok || !std::isfinite(value))
-        throw EZelError(QLatin1Char('\'') + ValueForLog(Text) +
+        throw EZelError(QLatin1Char('\'') + ValueForLog(Text.toString()) +
                         QStringLiteral("' is not a valid floating point value"));
     return value;
 }
 
-qint64 ZelStrToInt64(const QString &Text)
+qint64 ZelStrToInt64(QStringView Text)
 {
     qint64 value = 0;
     if (ParseInt64(Text, value) != TIntegerText::Number)
-        throw InvalidInteger(Text);
+        throw InvalidInteger(Text.toString());
     return value;
 }
 
@@ -108,7 +140,7 @@ namespace {
 // True when Text is what FloatText gives for its value: an optional minus, at most 15 significant
 // digits, at most 15 integer digits without leading zeros, no trailing zeros after the regional
 // decimal separator, and not below 0.00001; so the formatting can be skipped.
-bool IsCanonicalFloatText(const QString &Text)
+bool IsCanonicalFloatText(QStringView Text)
 {
     const QChar separator = RegionalSettings().DecimalSeparator;
     const auto isDigit = [&Text](qsizetype At) {
@@ -145,19 +177,95 @@ bool IsCanonicalFloatText(const QString &Text)
 // Columns of exact decimal numbers: NUMERIC, DECIMAL and money types, and integers with a scale.
 bool IsExactDecimal(const TZELFieldDef &F)
 {
-    static const QStringList names = {"NUMERIC",    "DECIMAL",  "DEC", "MONEY",
-                                      "SMALLMONEY", "CURRENCY", "BCD", "FMTBCD"};
-    return names.contains(F.DataType) || (F.Scale > 0 && F.ValFieldType == zftInteger);
+    if (F.Scale > 0 && F.ValFieldType == zftInteger)
+        return true;
+    for (const char *name :
+         {"NUMERIC", "DECIMAL", "DEC", "MONEY", "SMALLMONEY", "CURRENCY", "BCD", "FMTBCD"}) {
+        if (F.DataType == QLatin1String(name))
+            return true;
+    }
+    return false;
 }
 
 // A number that ZelStrToFloat accepts, with "." as its decimal separator and no plus sign.
-QString PlainDecimalText(const QString &Text)
+QString PlainDecimalText(QStringView Text)
 {
-    QString plain = Text;
+    QString plain = Text.toString();
     plain.replace(RegionalSettings().DecimalSeparator, QLatin1Char('.'));
     if (plain.startsWith(QLatin1Char('+')))
         plain.remove(0, 1);
     return plain;
+}
+
+// The general text form (as FloatText gives it) of a plain decimal text: an optional minus, digits and
+// at most one regional decimal separator, with at most 15 significant and 15 integer digits and not
+// below 0.00001. A double keeps 15 significant digits, so that form is the text with its leading
+// integer zeros and trailing fraction zeros dropped, and no formatting is needed. False for any
+// other text.
+bool TrimmedDecimalText(QStringView Text, QString &Out)
+{
+    const QChar separator = RegionalSettings().DecimalSeparator;
+    const auto isDigit = [&Text](qsizetype At) {
+        return Text.at(At).unicode() >= '0' && Text.at(At).unicode() <= '9';
+    };
+    const bool negative = Text.startsWith(QLatin1Char('-'));
+    qsizetype i = negative ? 1 : 0;
+    const qsizetype integerStart = i;
+    while (i < Text.size() && isDigit(i))
+        ++i;
+    const qsizetype integerEnd = i;
+    qsizetype fractionStart = i;
+    if (i < Text.size()) {
+        if (Text.at(i) != separator)
+            return false;
+        fractionStart = ++i;
+        while (i < Text.size() && isDigit(i))
+            ++i;
+        if (i != Text.size())
+            return false;
+    }
+    qsizetype fractionEnd = Text.size();
+    if (integerEnd == integerStart && fractionEnd == fractionStart)
+        return false;
+    qsizetype first = integerStart;
+    while (first < integerEnd && Text.at(first) == QLatin1Char('0'))
+        ++first;
+    while (fractionEnd > fractionStart && Text.at(fractionEnd - 1) == QLatin1Char('0'))
+        --fractionEnd;
+    const qsizetype integerDigits = integerEnd - first;
+    const qsizetype fractionDigits = fractionEnd - fractionStart;
+    if (integerDigits > 15)
+        return false;
+    if (integerDigits == 0) {
+        if (fractionDigits == 0) {
+            Out = QStringLiteral("0");
+            return true;
+        }
+        qsizetype zeros = 0;
+        while (Text.at(fractionStart + zeros) == QLatin1Char('0'))
+            ++zeros;
+        if (zeros >= 5 || fractionDigits - zeros > 15)
+            return false;
+    } else if (integerDigits + fractionDigits > 15) {
+        return false;
+    }
+    // At most "-" + 15 digits + separator + 19 digits.
+    QChar form[40];
+    qsizetype n = 0;
+    if (negative)
+        form[n++] = QLatin1Char('-');
+    if (integerDigits == 0)
+        form[n++] = QLatin1Char('0');
+    for (qsizetype k = first; k < integerEnd; ++k)
+        form[n++] = Text.at(k);
+    if (fractionDigits > 0) {
+        form[n++] = separator;
+        for (qsizetype k = fractionStart; k < fractionEnd; ++k)
+            form[n++] = Text.at(k);
+    }
+    Out.resize(n);
+    std::copy(form, form + n, Out.data());
+    return true;
 }
 
 QString FloatText(double Value)
@@ -199,9 +307,12 @@ QString FloatText(double Value)
 // The integer range of a 32-bit column, or of a 64-bit one.
 bool IsInt64Column(const TZELFieldDef &F)
 {
-    const QString type = F.DataType.toUpper();
-    return type == QLatin1String("BIGINT") || type == QLatin1String("INT64") ||
-           type == QLatin1String("INT8") || F.ParamType == -5;
+    // Called for every value: the length rules out most types before a comparison without case.
+    const auto is = [&F](QLatin1String Name) {
+        return F.DataType.size() == Name.size() && F.DataType.compare(Name, Qt::CaseInsensitive) == 0;
+    };
+    return is(QLatin1String("BIGINT")) || is(QLatin1String("INT64")) || is(QLatin1String("INT8")) ||
+           F.ParamType == -5;
 }
 
 constexpr qint64 Int32Min = std::numeric_limits<qint32>::min();
@@ -235,7 +346,7 @@ bool TImporterDM::MandatoryPresent(const TZELFieldDef &F)
 // so that "1 5" is refused instead of becoming 15.
 bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
 {
-    const QString text = TrimControls(F.StrValue);
+    const QStringView text = TrimmedControls(F.StrValue);
     if (text.isEmpty()) {
         F.StrValue.clear();
         F.VarValue = QVariant();
@@ -244,8 +355,11 @@ bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
     qint64 value = 0;
     const TIntegerText kind = ParseInt64(text, value);
     if (kind == TIntegerText::NotANumber)
-        throw InvalidInteger(text);
-    F.StrValue = kind == TIntegerText::Number ? QString::number(value) : text;
+        throw InvalidInteger(text.toString());
+    if (kind == TIntegerText::Number && !IsCanonicalIntegerText(text))
+        F.StrValue = QString::number(value);
+    else
+        SetStrValue(F.StrValue, text);
     if (kind == TIntegerText::TooBig || value < Min || value > Max) {
         ReportRejected(F, QStringLiteral("Value '") + ValueForLog(F.StrValue) +
                               QStringLiteral("' is too big for type ") + F.DataType +
@@ -293,7 +407,7 @@ bool TImporterDM::ValidateStringM(TZELFieldDef &F)
 
 bool TImporterDM::ValidateFloat(TZELFieldDef &F)
 {
-    const QString text = TrimControls(F.StrValue);
+    const QStringView text = TrimmedControls(F.StrValue);
     if (text.isEmpty()) {
         F.StrValue.clear();
         F.VarValue = QVariant();
@@ -302,19 +416,20 @@ bool TImporterDM::ValidateFloat(TZELFieldDef &F)
     const double value = ZelStrToFloat(text);
     if (IsCanonicalFloatText(text)) {
         // The text is already the general form of its value.
+        SetStrValue(F.StrValue, text);
         F.VarValue = value;
-        F.StrValue = text;
         return true;
     }
     if (IsExactDecimal(F)) {
         // Every digit is kept: a double holds only 15 of them. The value travels on as text with
         // "." as its decimal separator.
-        F.StrValue = text;
         F.VarValue = PlainDecimalText(text);
+        SetStrValue(F.StrValue, text);
         return true;
     }
     F.VarValue = value;
-    F.StrValue = FloatText(value);
+    if (!TrimmedDecimalText(text, F.StrValue))
+        F.StrValue = FloatText(value);
     return true;
 }
 

@@ -412,7 +412,8 @@ QString TUnImporterDM::LoaderText(const TZELFieldDef &F)
     }
     case QMetaType::LongLong:
     case QMetaType::Int:
-        return QString::number(F.VarValue.toLongLong());
+        // The validator's text of the integer is its plain decimal form.
+        return F.StrValue;
     default:
         return F.VarValue.toString();
     }
@@ -455,14 +456,17 @@ bool TUnImporterDM::LoadLoaderRow()
     if (!FLoader)
         return StatementFailed("Insert", NotPrepared());
     FCurrentRowFailed = false;
+    FEndingRow = true;
     try {
         FLoader->EndRow(SourceRecordNo);
     } catch (const EZelError &e) {
+        FEndingRow = false;
         Failed = true;
         ++Errors;
         LogLine(QStringLiteral("Error"), e.message());
         return false;
     }
+    FEndingRow = false;
     return !FCurrentRowFailed;
 }
 
@@ -472,7 +476,10 @@ void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
     ++Errors;
     LogLine(QStringLiteral("Error"),
             QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Tag) + Message.trimmed());
-    if (Tag == SourceRecordNo)
+    // Only while the row is being ended is a refusal of its number the verdict on the current row;
+    // at the end of the load SourceRecordNo still names the last row, which waits among the
+    // pending rows like the others.
+    if (FEndingRow && Tag == SourceRecordNo)
         FCurrentRowFailed = true;
     else if (onRowRejected)
         onRowRejected(int(Tag), Message.trimmed());

@@ -7,9 +7,9 @@
 //
 // A plain add goes through the target's bulk loader: PostgreSQL COPY, MariaDB LOAD DATA from
 // memory, SQLite and Firebird one prepared insert in transactions of a few thousand rows. The
-// PostgreSQL and MariaDB loaders send rows in batches: a row the server refuses is found in its
-// batch and reported through onRowRejected (PendingRows), every other row is written. Every other
-// case (the other transformation types, SQL-function fields, blobs, user-defined SQL, a stored
+// PostgreSQL, MariaDB and SQLite loaders write rows in batches: a row the target refuses is found
+// in its batch and reported through onRowRejected (PendingRows), every other row is written. Every
+// other case (the other transformation types, SQL-function fields, blobs, user-defined SQL, a stored
 // procedure) goes through statements prepared once per load and bound per row. On SQLite and
 // Firebird, where a statement that takes effect alone costs a commit, these rows are grouped into
 // transactions of at most StatementGroupRows rows, committed when a row fails, before the SQL
@@ -44,6 +44,8 @@ public:
     bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
     int PendingRows() const override;
+    // The database-access layer takes the text itself.
+    bool UsesAnsiValues() const override { return false; }
 
     // The fields of a stored-procedure target: its input parameters, in order.
     TZELFieldDefs GetFieldsForProcedure(const QString &TableName);
@@ -129,6 +131,8 @@ private:
     int FGroupCount = 0;
     // The loader refused the row that is being loaded now.
     bool FCurrentRowFailed = false;
+    // The loader is ending the current row (LoadLoaderRow).
+    bool FEndingRow = false;
     // Rows the last load's loader held unsent when it ended.
     int FUnsentRows = 0;
 };

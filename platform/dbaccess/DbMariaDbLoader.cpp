@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbMariaDbLoader.h"
 
+#include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbMariaDb.h"
 #include "platform/dbaccess/DbText.h"
 
@@ -110,6 +111,9 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
 
 TMariaDbLoader::~TMariaDbLoader()
 {
+    // A load still running reads this loader's rows; its outcome no longer counts.
+    if (FLoading.valid())
+        FLoading.wait();
     mysql_set_local_infile_default(FConnection.Handle());
 }
 
@@ -128,52 +132,66 @@ void TMariaDbLoader::SetText(int Column, const QString &Value)
 
 void TMariaDbLoader::EndRow(qint64 Tag)
 {
-    FRowStarts.push_back(FBatch.size());
-    FTags.push_back(Tag);
+    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    FFilling.Tags.push_back(Tag);
+    QByteArray &out = FFilling.Bytes;
     for (size_t c = 0; c < FCells.size(); ++c) {
         if (c > 0)
-            FBatch.append('\t');
+            out.append('\t');
         if (FNullCells[c])
-            FBatch.append("\\N", 2);
+            out.append("\\N", 2);
         else
-            FBatch.append(FCells[c]);
+            out.append(FCells[c]);
     }
-    FBatch.append('\n');
+    out.append('\n');
     FNullCells.assign(FColumns.size(), 1);
-    if (static_cast<int>(FTags.size()) >= FBatchRows)
+    if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
         SendBatch();
 }
 
 void TMariaDbLoader::Finish()
 {
     SendBatch();
+    CollectSent();
 }
 
 void TMariaDbLoader::SendBatch()
 {
-    if (FTags.empty())
+    if (FFilling.Tags.empty())
         return;
-    FRowStarts.push_back(FBatch.size());
-    if (LoadBatch())
-        FRowsWritten += static_cast<qint64>(FTags.size());
-    else
-        InsertOneByOne();
-    FBatch.resize(0);
-    FRowStarts.clear();
-    FTags.clear();
+    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    CollectSent();
+    std::swap(FFilling, FSent);
+    FFilling.Bytes.resize(0);
+    FFilling.RowStarts.clear();
+    FFilling.Tags.clear();
+    FSentOpen = true;
+    FLoading = RunInBackground([this] { return LoadBatch(FSent); });
 }
 
-bool TMariaDbLoader::LoadBatch()
+void TMariaDbLoader::CollectSent()
+{
+    if (!FLoading.valid())
+        return;
+    // A load that raised leaves its rows open: they are not known to be written.
+    if (FLoading.get())
+        FRowsWritten += static_cast<qint64>(FSent.Tags.size());
+    else
+        InsertOneByOne(FSent);
+    FSentOpen = false;
+}
+
+bool TMariaDbLoader::LoadBatch(const TBatch &Batch)
 {
     MYSQL *m = FConnection.Handle();
     FConnection.StartTransaction();
-    FFeed = FBatch.constData();
-    FFeedLeft = FBatch.size();
+    FFeed = Batch.Bytes.constData();
+    FFeedLeft = Batch.Bytes.size();
     bool taken =
         mysql_real_query(m, FLoadCommand.constData(), static_cast<unsigned long>(FLoadCommand.size())) == 0;
     if (taken) {
         const my_ulonglong rows = mysql_affected_rows(m);
-        taken = rows == static_cast<my_ulonglong>(FTags.size()) && FConnection.Warnings().isEmpty();
+        taken = rows == static_cast<my_ulonglong>(Batch.Tags.size()) && FConnection.Warnings().isEmpty();
     } else if (mysql_errno(m) == CR_SERVER_LOST || mysql_errno(m) == CR_SERVER_GONE_ERROR) {
         throw EDbError(FConnection.LastError());
     }
@@ -185,16 +203,16 @@ bool TMariaDbLoader::LoadBatch()
     return false;
 }
 
-void TMariaDbLoader::InsertOneByOne()
+void TMariaDbLoader::InsertOneByOne(const TBatch &Batch)
 {
     MYSQL *m = FConnection.Handle();
     std::vector<QByteArray> cells;
     std::vector<char> nulls;
     qint64 written = 0;
     FConnection.StartTransaction();
-    for (size_t r = 0; r < FTags.size(); ++r) {
-        SplitLoadLine(FBatch.constData() + FRowStarts[r], FBatch.constData() + FRowStarts[r + 1], cells,
-                      nulls);
+    for (size_t r = 0; r < Batch.Tags.size(); ++r) {
+        SplitLoadLine(Batch.Bytes.constData() + Batch.RowStarts[r],
+                      Batch.Bytes.constData() + Batch.RowStarts[r + 1], cells, nulls);
         QByteArray sql = FInsertStart;
         for (size_t c = 0; c < FColumns.size(); ++c) {
             if (c > 0)
@@ -224,7 +242,7 @@ void TMariaDbLoader::InsertOneByOne()
             ++written;
         } else {
             FConnection.ExecDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ferrolin_row"));
-            RowFailed(FTags[r], error);
+            RowFailed(Batch.Tags[r], error);
         }
     }
     FConnection.Commit();

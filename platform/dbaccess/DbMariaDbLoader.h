@@ -6,8 +6,12 @@
 // row (it cannot stop the stream), so a batch with warnings or with fewer rows than were sent is
 // rolled back and its rows are inserted one by one, each behind a savepoint: a row that the
 // server refuses or changes is reported with its message and left out, the others are written.
+// A batch is loaded on a thread of its own while the next one is built; the connection serves only
+// that load until its verdict is taken, before the next batch goes out.
 
 #include "platform/dbaccess/DbAccess.h"
+
+#include <future>
 
 namespace ferrolin {
 
@@ -24,17 +28,31 @@ public:
     void SetText(int Column, const QString &Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override { return static_cast<qint64>(FTags.size()); }
+    qint64 PendingRows() const override
+    {
+        return static_cast<qint64>(FFilling.Tags.size() + (FSentOpen ? FSent.Tags.size() : 0));
+    }
 
     // The rows being sent, read by the local-infile callbacks.
     const char *FFeed = nullptr;
     qsizetype FFeedLeft = 0;
 
 private:
+    // Encoded lines one after the other, where each starts (and where the last ends) and its tag.
+    struct TBatch
+    {
+        QByteArray Bytes;
+        std::vector<qsizetype> RowStarts;
+        std::vector<qint64> Tags;
+    };
+
+    // Takes the verdict of the batch being loaded, then starts loading the one being filled.
     void SendBatch();
+    // Waits for the batch being loaded; a batch that was not taken whole is inserted row by row.
+    void CollectSent();
     // One LOAD DATA of the whole batch; true when the server took every row unchanged.
-    bool LoadBatch();
-    void InsertOneByOne();
+    bool LoadBatch(const TBatch &Batch);
+    void InsertOneByOne(const TBatch &Batch);
 
     TMariaDbConnection &FConnection;
     QByteArray FLoadCommand;
@@ -42,9 +60,11 @@ private:
     int FBatchRows;
     std::vector<QByteArray> FCells;
     std::vector<char> FNullCells;
-    QByteArray FBatch;
-    std::vector<qsizetype> FRowStarts;
-    std::vector<qint64> FTags;
+    // The batch being filled, and the one sent last, whose verdict is open while FSentOpen.
+    TBatch FFilling;
+    TBatch FSent;
+    bool FSentOpen = false;
+    std::future<bool> FLoading;
 };
 
 } // namespace ferrolin

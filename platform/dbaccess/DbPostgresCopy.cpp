@@ -4,11 +4,14 @@
 #include "platform/dbaccess/DbText.h"
 
 #include <QDate>
+#include <QVarLengthArray>
 #include <QtEndian>
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace ferrolin {
 
@@ -140,8 +143,28 @@ bool ParseTime(QStringView Text, qint64 &Micros)
 bool ParseInteger(const QString &Text, qint64 Min, qint64 Max, qint64 &Value)
 {
     bool ok = false;
-    Value = Text.trimmed().toLongLong(&ok);
+    Value = QStringView(Text).trimmed().toLongLong(&ok);
     return ok && Value >= Min && Value <= Max;
+}
+
+// A number in the C form ("-1.5", "2E-7", "inf", "nan"), read without the locale machinery of
+// QString::toDouble, which costs more than the rest of a row.
+bool ParseDouble(QStringView Text, double &Value)
+{
+    // from_chars takes no plus sign.
+    if (Text.startsWith(QLatin1Char('+')))
+        Text = Text.sliced(1);
+    if (Text.isEmpty() || Text.startsWith(QLatin1Char('+')))
+        return false;
+    QVarLengthArray<char, 64> ascii;
+    for (const QChar c : Text) {
+        if (c.unicode() >= 128)
+            return false;
+        ascii.append(char(c.unicode()));
+    }
+    const char *end = ascii.constData() + ascii.size();
+    const auto parsed = std::from_chars(ascii.constData(), end, Value);
+    return parsed.ec == std::errc() && parsed.ptr == end;
 }
 
 // NUMERIC's binary form: base-10000 digits with a weight, a sign and the display scale.
@@ -240,6 +263,12 @@ QString PrimaryMessage(const PGresult *Result, PGconn *Conn)
     return text;
 }
 
+void DrainResults(PGconn *Conn)
+{
+    while (PGresult *result = PQgetResult(Conn))
+        PQclear(result);
+}
+
 const char BinaryHeader[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
 
 } // namespace
@@ -265,8 +294,10 @@ TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, st
                    .toUtf8();
     FCells.resize(FColumns.size());
     FNullCells.assign(FColumns.size(), 1);
-    FRowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
-    FTags.reserve(static_cast<size_t>(FBatchRows));
+    for (TBatch *batch : {&FFilling, &FSent}) {
+        batch->RowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
+        batch->Tags.reserve(static_cast<size_t>(FBatchRows));
+    }
 }
 
 void TPgCopyLoader::SetNull(int Column)
@@ -334,9 +365,8 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
         return true;
     case TEncoding::Float4:
     case TEncoding::Float8: {
-        bool ok = false;
-        const double d = Value.trimmed().toDouble(&ok);
-        if (!ok)
+        double d = 0;
+        if (!ParseDouble(QStringView(Value).trimmed(), d))
             break;
         if (FEncodings[static_cast<size_t>(Column)] == TEncoding::Float4) {
             const float f = static_cast<float>(d);
@@ -419,59 +449,103 @@ void TPgCopyLoader::EndRow(qint64 Tag)
         RowFailed(Tag, error);
         return;
     }
-    FRowStarts.push_back(FBatch.size());
-    FTags.push_back(Tag);
+    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    FFilling.Tags.push_back(Tag);
+    // The row's size first, then its bytes through a pointer: the batch buffer keeps its room from
+    // batch to batch.
+    qsizetype size = FBinary ? 2 : qMax<qsizetype>(1, qsizetype(FCells.size()));
+    for (size_t c = 0; c < FCells.size(); ++c)
+        size += FNullCells[c] ? (FBinary ? 4 : 2) : (FBinary ? 4 : 0) + FCells[c].size();
+    const qsizetype start = FFilling.Bytes.size();
+    FFilling.Bytes.resize(start + size);
+    char *out = FFilling.Bytes.data() + start;
+    const auto put = [&out](const char *Bytes, qsizetype Length) {
+        std::memcpy(out, Bytes, size_t(Length));
+        out += Length;
+    };
     if (FBinary) {
-        AppendBigEndian<qint16>(FBatch, static_cast<qint16>(FColumns.size()));
+        qToBigEndian<qint16>(static_cast<qint16>(FColumns.size()), out);
+        out += 2;
         for (size_t c = 0; c < FCells.size(); ++c) {
-            if (FNullCells[c]) {
-                AppendBigEndian<qint32>(FBatch, -1);
-            } else {
-                AppendBigEndian<qint32>(FBatch, static_cast<qint32>(FCells[c].size()));
-                FBatch.append(FCells[c]);
-            }
+            qToBigEndian<qint32>(FNullCells[c] ? -1 : static_cast<qint32>(FCells[c].size()), out);
+            out += 4;
+            if (!FNullCells[c])
+                put(FCells[c].constData(), FCells[c].size());
         }
     } else {
         for (size_t c = 0; c < FCells.size(); ++c) {
             if (c > 0)
-                FBatch.append('\t');
+                *out++ = '\t';
             if (FNullCells[c])
-                FBatch.append("\\N", 2);
+                put("\\N", 2);
             else
-                FBatch.append(FCells[c]);
+                put(FCells[c].constData(), FCells[c].size());
         }
-        FBatch.append('\n');
+        *out++ = '\n';
     }
     FNullCells.assign(FColumns.size(), 1);
-    if (static_cast<int>(FTags.size()) >= FBatchRows)
+    if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
         SendBatch();
+}
+
+TPgCopyLoader::~TPgCopyLoader()
+{
+    // A load that ends without Finish (its connection failed) leaves the verdict of the batch in
+    // flight unread; its rows count as never written.
+    if (FInFlight)
+        DrainResults(FConnection.Handle());
 }
 
 void TPgCopyLoader::Finish()
 {
     SendBatch();
+    CollectSent();
 }
 
 void TPgCopyLoader::SendBatch()
 {
-    if (FTags.empty())
+    if (FFilling.Tags.empty())
         return;
-    FRowStarts.push_back(FBatch.size());
-    SendOrSplit(0, FTags.size());
-    FBatch.resize(0);
-    FRowStarts.clear();
-    FTags.clear();
+    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    // The server reads the previous batch while this one was built; its verdict comes first, so
+    // that the rows are written and reported in their order.
+    CollectSent();
+    // A batch that cannot be sent stays the one being filled: its rows are still pending.
+    StartRows(FFilling, 0, FFilling.Tags.size());
+    std::swap(FFilling, FSent);
+    FInFlight = true;
+    FFilling.Bytes.resize(0);
+    FFilling.RowStarts.clear();
+    FFilling.Tags.clear();
+}
+
+void TPgCopyLoader::CollectSent()
+{
+    if (!FInFlight)
+        return;
+    // A failure on the way leaves the batch in flight: its rows are not known to be written.
+    const QString error = FinishRows();
+    if (error.isEmpty())
+        FRowsWritten += static_cast<qint64>(FSent.Tags.size());
+    else
+        SplitRefused(0, FSent.Tags.size(), error);
+    FInFlight = false;
 }
 
 void TPgCopyLoader::SendOrSplit(size_t First, size_t Last)
 {
-    const QString error = SendRows(First, Last);
-    if (error.isEmpty()) {
+    StartRows(FSent, First, Last);
+    const QString error = FinishRows();
+    if (error.isEmpty())
         FRowsWritten += static_cast<qint64>(Last - First);
-        return;
-    }
+    else
+        SplitRefused(First, Last, error);
+}
+
+void TPgCopyLoader::SplitRefused(size_t First, size_t Last, const QString &Error)
+{
     if (Last - First == 1) {
-        RowFailed(FTags[First], error);
+        RowFailed(FSent.Tags[First], Error);
         return;
     }
     const size_t middle = First + (Last - First) / 2;
@@ -479,7 +553,7 @@ void TPgCopyLoader::SendOrSplit(size_t First, size_t Last)
     SendOrSplit(middle, Last);
 }
 
-QString TPgCopyLoader::SendRows(size_t First, size_t Last)
+void TPgCopyLoader::StartRows(const TBatch &Batch, size_t First, size_t Last)
 {
     PGconn *conn = FConnection.Handle();
     PGresult *start = PQexec(conn, FCommand.constData());
@@ -494,19 +568,26 @@ QString TPgCopyLoader::SendRows(size_t First, size_t Last)
     if (FBinary)
         sent = PQputCopyData(conn, BinaryHeader, 19) == 1;
     // In pieces of at most 1 MiB, so that libpq does not copy a whole batch into its own buffer.
-    qsizetype from = FRowStarts[First];
-    const qsizetype to = FRowStarts[Last];
+    qsizetype from = Batch.RowStarts[First];
+    const qsizetype to = Batch.RowStarts[Last];
     while (sent && from < to) {
         const int piece = static_cast<int>(qMin<qsizetype>(to - from, 1 << 20));
-        sent = PQputCopyData(conn, FBatch.constData() + from, piece) == 1;
+        sent = PQputCopyData(conn, Batch.Bytes.constData() + from, piece) == 1;
         from += piece;
     }
     if (sent && FBinary) {
         const char trailer[2] = {'\xff', '\xff'};
         sent = PQputCopyData(conn, trailer, 2) == 1;
     }
+    // The end of the data goes out now; the server's verdict is read by FinishRows.
     if (PQputCopyEnd(conn, sent ? nullptr : "client failed to send the rows") != 1)
         throw EDbError(FConnection.LastError());
+    FSendFailed = !sent;
+}
+
+QString TPgCopyLoader::FinishRows()
+{
+    PGconn *conn = FConnection.Handle();
     QString error;
     while (PGresult *result = PQgetResult(conn)) {
         if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
@@ -515,7 +596,7 @@ QString TPgCopyLoader::SendRows(size_t First, size_t Last)
     }
     if (PQstatus(conn) != CONNECTION_OK)
         throw EDbError(FConnection.LastError());
-    if (!sent && error.isEmpty())
+    if (FSendFailed && error.isEmpty())
         error = FConnection.LastError();
     return error;
 }

@@ -3,7 +3,8 @@
 // The PostgreSQL bulk loader: rows streamed with COPY ... FROM STDIN, in text format or in binary
 // format, one COPY per batch. COPY is all or nothing: when the server refuses a batch, the batch
 // is split in halves and each half sent again, down to the single rows that the server refuses,
-// which are reported with its message; the rest is written.
+// which are reported with its message; the rest is written. One batch is in flight while the next
+// is built, so that the server reads rows while the program prepares more.
 //
 // The binary format covers the common column types (Boolean, integers, floating-point and numeric
 // numbers, text, dates, times, time stamps without time zone, bytea, uuid); a table with a column
@@ -20,6 +21,7 @@ class TPgCopyLoader : public TDbLoader
 public:
     TPgCopyLoader(TPgConnection &Connection, const QString &Table, std::vector<TDbColumn> Columns,
                   const TDbLoaderOptions &Options);
+    ~TPgCopyLoader() override;
 
     // True when the rows travel in the binary format (asked for, and every column's type has a
     // binary form here).
@@ -29,7 +31,10 @@ public:
     void SetText(int Column, const QString &Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override { return static_cast<qint64>(FTags.size()); }
+    qint64 PendingRows() const override
+    {
+        return static_cast<qint64>(FFilling.Tags.size() + (FInFlight ? FSent.Tags.size() : 0));
+    }
 
     // Kinds of binary encoding, by column.
     enum class TEncoding : quint8
@@ -52,12 +57,28 @@ public:
     };
 
 private:
+    // Encoded rows one after the other, where each starts (and where the last ends) and its tag.
+    struct TBatch
+    {
+        QByteArray Bytes;
+        std::vector<qsizetype> RowStarts;
+        std::vector<qint64> Tags;
+    };
+
+    // Waits for the verdict of the batch in flight, sends the one being filled and leaves it in
+    // flight.
     void SendBatch();
-    // Sends rows First .. Last - 1 of the batch as one COPY; the server's message when it refuses
-    // them, else empty.
-    QString SendRows(size_t First, size_t Last);
-    // Sends the rows, halving the range where the server refuses it.
+    // The verdict of the batch in flight: written, or split until the refused rows are found.
+    void CollectSent();
+    // Sends rows First .. Last - 1 of Batch as one COPY, without waiting for the verdict.
+    void StartRows(const TBatch &Batch, size_t First, size_t Last);
+    // The verdict of the COPY that StartRows sent: the server's message when it refused the rows,
+    // else empty.
+    QString FinishRows();
+    // Sends rows of the sent batch and waits for the verdict, halving the range where the server
+    // refuses it.
     void SendOrSplit(size_t First, size_t Last);
+    void SplitRefused(size_t First, size_t Last, const QString &Error);
     bool EncodeBinary(int Column, const QString &Value, QByteArray &Out, QString &Error) const;
 
     TPgConnection &FConnection;
@@ -69,10 +90,12 @@ private:
     std::vector<QByteArray> FCells;
     std::vector<char> FNullCells;
     QString FRowError;
-    // The batch: the encoded rows one after the other, where each starts and its tag.
-    QByteArray FBatch;
-    std::vector<qsizetype> FRowStarts;
-    std::vector<qint64> FTags;
+    // The batch being filled, and the one sent last, whose verdict is open while FInFlight.
+    TBatch FFilling;
+    TBatch FSent;
+    bool FInFlight = false;
+    // The rows of the last COPY could not all be sent.
+    bool FSendFailed = false;
 };
 
 } // namespace ferrolin

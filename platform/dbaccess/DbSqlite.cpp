@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbSqlite.h"
 
+#include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbText.h"
 
 #include <QFileInfo>
@@ -203,8 +204,11 @@ private:
     TSqliteBinder FBinder;
 };
 
-// One INSERT prepared once and stepped per row, in transactions of BatchRows rows: a refused row is
-// known at once (the library undoes that statement only), so it is reported and the load goes on.
+// One INSERT prepared once and stepped per row, in transactions of BatchRows rows. The rows of a
+// batch are gathered as UTF-8 cells and written on a thread of their own while the next batch is
+// gathered, so that the library's work and the program's preparation of rows overlap. A refused row
+// (the library undoes that statement only) is reported when the batch's verdict is taken, before
+// the next batch is written, and the load goes on; until then the batch's rows are pending.
 class TSqliteLoader : public TDbLoader
 {
 public:
@@ -223,74 +227,151 @@ public:
         FStmt.Stmt = Connection.PrepareRaw(
             QStringLiteral("insert into %1 (%2) values (%3)")
                 .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
-        FBinder.Resize(ColumnCount());
+        FCells.resize(FColumns.size());
+        FNullCells.assign(FColumns.size(), 1);
     }
 
     ~TSqliteLoader() override
     {
-        // A load that was never finished keeps nothing of its open batch.
-        if (FInBatch && FConnection.InTransaction())
+        // A batch still being written reads this loader's rows; a load that was never finished
+        // keeps nothing of its open transaction.
+        if (FWriting.valid())
+            FWriting.wait();
+        if (FConnection.InTransaction())
             sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
     }
 
-    void SetNull(int Column) override { sqlite3_bind_null(FStmt.Stmt, Column + 1); }
-    void SetText(int Column, const QString &Value) override { FBinder.BindText(FStmt.Stmt, Column, Value); }
+    qint64 PendingRows() const override
+    {
+        return static_cast<qint64>(FFilling.Tags.size() + (FSentOpen ? FSent.Tags.size() : 0));
+    }
+
+    void SetNull(int Column) override { FNullCells[static_cast<size_t>(Column)] = 1; }
+    void SetText(int Column, const QString &Value) override
+    {
+        const size_t c = static_cast<size_t>(Column);
+        FCells[c].resize(0);
+        AppendUtf8(FCells[c], Value);
+        FNullCells[c] = 0;
+    }
 
     void EndRow(qint64 Tag) override
     {
-        if (!FInBatch) {
-            FConnection.StartTransaction();
-            FInBatch = true;
+        for (size_t c = 0; c < FCells.size(); ++c) {
+            if (FNullCells[c]) {
+                FFilling.Cells.push_back(TCell{0, -1});
+            } else {
+                FFilling.Cells.push_back(TCell{FFilling.Bytes.size(), static_cast<int>(FCells[c].size())});
+                FFilling.Bytes.append(FCells[c]);
+            }
         }
-        const int rc = sqlite3_step(FStmt.Stmt);
-        if (rc == SQLITE_DONE) {
-            ++FRowsWritten;
-            ++FBatchWritten;
-        }
-        const QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
-        sqlite3_reset(FStmt.Stmt);
-        sqlite3_clear_bindings(FStmt.Stmt);
-        if (!error.isEmpty() && !FConnection.InTransaction()) {
-            // Some failures (a full disk, a lost lock) undo the whole transaction: the batch is
-            // gone, and the load cannot go on as if it were written.
-            FInBatch = false;
-            FRowsWritten -= FBatchWritten;
-            FBatchWritten = 0;
-            FBatchCount = 0;
-            throw EDbError(error);
-        }
-        if (!error.isEmpty())
-            RowFailed(Tag, error);
-        if (++FBatchCount >= FBatchRows)
-            CommitBatch();
+        FNullCells.assign(FColumns.size(), 1);
+        FFilling.Tags.push_back(Tag);
+        if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
+            SendBatch();
     }
 
-    void Finish() override { CommitBatch(); }
+    void Finish() override
+    {
+        SendBatch();
+        CollectSent();
+    }
 
 private:
-    void CommitBatch()
+    // A cell of a batch: where its bytes start and how many there are; -1 for null.
+    struct TCell
     {
-        if (!FInBatch)
+        qsizetype Offset;
+        int Length;
+    };
+
+    struct TBatch
+    {
+        QByteArray Bytes;
+        std::vector<TCell> Cells;
+        std::vector<qint64> Tags;
+        // The outcome of writing it: the rows written, and each refused row with the message.
+        qint64 Written = 0;
+        std::vector<std::pair<qint64, QString>> Refused;
+    };
+
+    void SendBatch()
+    {
+        if (FFilling.Tags.empty())
             return;
-        FInBatch = false;
-        FBatchCount = 0;
-        const qint64 written = FBatchWritten;
-        FBatchWritten = 0;
-        if (sqlite3_exec(FConnection.Handle(), "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        CollectSent();
+        std::swap(FFilling, FSent);
+        FFilling.Bytes.resize(0);
+        FFilling.Cells.clear();
+        FFilling.Tags.clear();
+        FSentOpen = true;
+        FWriting = RunInBackground([this] { WriteBatch(FSent); });
+    }
+
+    // The verdict of the batch being written. A batch that raised leaves its rows pending: they
+    // are not known to be written.
+    void CollectSent()
+    {
+        if (!FWriting.valid())
+            return;
+        FWriting.get();
+        FRowsWritten += FSent.Written;
+        for (const auto &[tag, message] : FSent.Refused)
+            RowFailed(tag, message);
+        FSentOpen = false;
+    }
+
+    // Runs on the writing thread: touches nothing but Batch, the statement and the connection.
+    void WriteBatch(TBatch &Batch)
+    {
+        Batch.Written = 0;
+        Batch.Refused.clear();
+        sqlite3 *db = FConnection.Handle();
+        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw EDbError(FConnection.LastError());
+        const size_t columns = FColumns.size();
+        for (size_t r = 0; r < Batch.Tags.size(); ++r) {
+            for (size_t c = 0; c < columns; ++c) {
+                const TCell &cell = Batch.Cells[r * columns + c];
+                const int index = static_cast<int>(c) + 1;
+                if (cell.Length < 0)
+                    sqlite3_bind_null(FStmt.Stmt, index);
+                else
+                    sqlite3_bind_text(FStmt.Stmt, index, Batch.Bytes.constData() + cell.Offset, cell.Length,
+                                      SQLITE_STATIC);
+            }
+            const int rc = sqlite3_step(FStmt.Stmt);
+            const QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
+            sqlite3_reset(FStmt.Stmt);
+            sqlite3_clear_bindings(FStmt.Stmt);
+            if (error.isEmpty()) {
+                ++Batch.Written;
+            } else if (!FConnection.InTransaction()) {
+                // Some failures (a full disk, a lost lock) undo the whole transaction: the batch
+                // is gone, and the load cannot go on as if it were written.
+                throw EDbError(error);
+            } else {
+                Batch.Refused.emplace_back(Batch.Tags[r], error);
+            }
+        }
+        if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const QString error = FConnection.LastError();
-            sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
-            FRowsWritten -= written;
+            sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
             throw EDbError(error);
         }
     }
 
     TSqliteConnection &FConnection;
     TStmtHolder FStmt;
-    TSqliteBinder FBinder;
     int FBatchRows;
-    int FBatchCount = 0;
-    qint64 FBatchWritten = 0;
-    bool FInBatch = false;
+    // The current row: one UTF-8 cell per column, with a null flag.
+    std::vector<QByteArray> FCells;
+    std::vector<char> FNullCells;
+    // The batch being filled, and the one handed to the writing thread, open while FSentOpen.
+    TBatch FFilling;
+    TBatch FSent;
+    bool FSentOpen = false;
+    std::future<void> FWriting;
 };
 
 } // namespace
@@ -302,7 +383,10 @@ TSqliteConnection::TSqliteConnection(const TDbLogon &Logon)
         throw EDbError(QStringLiteral("No SQLite database file is given"));
     if (!QFileInfo::exists(path))
         throw EDbError(QStringLiteral("The SQLite database file %1 does not exist").arg(path));
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr);
+    // A connection serves one thread at a time, so the library's own lock around every call (taken
+    // several times per loaded row) is left out.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString error = FDb ? Message(FDb) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(FDb);

@@ -9,16 +9,27 @@
 
 namespace ferrolin {
 
+// EscapeAscii(C, To) writes the escape of C at To and returns its length (at most 3 bytes), or 0
+// when C stands as it is.
 template<typename Escape>
 void AppendUtf8(QByteArray &Out, QStringView Value, Escape &&EscapeAscii)
 {
+    // Room for the longest form first (3 bytes per UTF-16 unit covers every character and every
+    // escape), so that the loop writes through a pointer; the buffer keeps its capacity row after
+    // row, so a reused buffer stops allocating.
+    const qsizetype start = Out.size();
+    Out.resize(start + Value.size() * 3);
+    char *o = Out.data() + start;
     const char16_t *p = Value.utf16();
     const char16_t *end = p + Value.size();
     while (p < end) {
         char32_t c = *p++;
         if (c < 0x80) {
-            if (!EscapeAscii(Out, static_cast<char>(c)))
-                Out.append(static_cast<char>(c));
+            const int escaped = EscapeAscii(static_cast<char>(c), o);
+            if (escaped > 0)
+                o += escaped;
+            else
+                *o++ = static_cast<char>(c);
             continue;
         }
         if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
@@ -26,50 +37,55 @@ void AppendUtf8(QByteArray &Out, QStringView Value, Escape &&EscapeAscii)
         else if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD; // a lone surrogate has no UTF-8 form
         if (c < 0x800) {
-            Out.append(static_cast<char>(0xC0 | (c >> 6)));
-            Out.append(static_cast<char>(0x80 | (c & 0x3F)));
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            Out.append(static_cast<char>(0xE0 | (c >> 12)));
-            Out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            Out.append(static_cast<char>(0x80 | (c & 0x3F)));
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            Out.append(static_cast<char>(0xF0 | (c >> 18)));
-            Out.append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            Out.append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            Out.append(static_cast<char>(0x80 | (c & 0x3F)));
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
+    Out.resize(o - Out.constData());
 }
 
 inline void AppendUtf8(QByteArray &Out, QStringView Value)
 {
-    AppendUtf8(Out, Value, [](QByteArray &, char) { return false; });
+    AppendUtf8(Out, Value, [](char, char *) { return 0; });
 }
 
 // Text for the tab-separated load formats (PostgreSQL COPY, MariaDB LOAD DATA): backslash, tab,
 // line feed, carriage return and NUL written as their backslash escapes.
 inline void AppendTabEscaped(QByteArray &Out, QStringView Value)
 {
-    AppendUtf8(Out, Value, [](QByteArray &O, char C) {
+    AppendUtf8(Out, Value, [](char C, char *To) {
+        char letter;
         switch (C) {
         case '\\':
-            O.append("\\\\", 2);
-            return true;
+            letter = '\\';
+            break;
         case '\t':
-            O.append("\\t", 2);
-            return true;
+            letter = 't';
+            break;
         case '\n':
-            O.append("\\n", 2);
-            return true;
+            letter = 'n';
+            break;
         case '\r':
-            O.append("\\r", 2);
-            return true;
+            letter = 'r';
+            break;
         case '\0':
-            O.append("\\0", 2);
-            return true;
+            letter = '0';
+            break;
         default:
-            return false;
+            return 0;
         }
+        To[0] = '\\';
+        To[1] = letter;
+        return 2;
     });
 }
 

@@ -305,20 +305,22 @@ TEST_P(NativeWriterTest, ARefusedRowIsReportedAndTheOthersAreWritten)
     ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
     int refused = 0;
     for (int row = 1; row <= 7; ++row) {
-        // Row 4 repeats the key of row 2.
-        if (!l->Row({QString::number(row == 4 ? 2 : row), QStringLiteral("r%1").arg(row)}))
+        // Row 4 repeats the key of row 2, and the last row that of row 3: its refusal comes when
+        // the load ends, while the writer's row number still names it.
+        const int key = row == 4 ? 2 : row == 7 ? 3 : row;
+        if (!l->Row({QString::number(key), QStringLiteral("r%1").arg(row)}))
             ++refused;
     }
     ASSERT_TRUE(l->Finish()) << l->FinishError.toStdString();
-    // The batching loaders give their verdict later, the others at once: row 4 either way, once.
-    if (Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::MySql) {
+    // The batching loaders give their verdict later, the others at once: each refused row once.
+    if (Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::MySql || Kind() == TDbKind::SQLite) {
         EXPECT_EQ(refused, 0);
-        EXPECT_EQ(l->Deferred, std::vector<int>{4});
+        EXPECT_EQ(l->Deferred, (std::vector<int>{4, 7}));
     } else {
-        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(refused, 2);
         EXPECT_TRUE(l->Deferred.empty());
     }
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Plain)), QStringList{"6"});
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Plain)), QStringList{"5"});
     EXPECT_TRUE(l->Log.join(QLatin1Char('\n')).contains(QLatin1String("Record/Line:4 Record Rejected: ")))
         << l->Log.join(QLatin1Char('\n')).toStdString();
 }

@@ -2,6 +2,8 @@
 // server: typed binding and text rows, streaming, transactions, the table catalogue, logons.
 #include "DbTestBackend.h"
 
+#include "platform/dbaccess/DbText.h"
+
 namespace ferrolin::test {
 namespace {
 
@@ -51,6 +53,33 @@ TEST(DbStatementMarkers, QualifiedNamesLoseTheirQuotes)
               (QStringList{"sales", "Order \"Lines\""}));
     EXPECT_EQ(SplitQualifiedName(QStringLiteral("[a.b].`c`.d")), (QStringList{"a.b", "c", "d"}));
     EXPECT_EQ(SplitQualifiedName(QStringLiteral("plain")), QStringList{"plain"});
+}
+
+TEST(DbLoadText, Utf8AndTabEscapesAppendToWhatTheBufferHolds)
+{
+    struct Case
+    {
+        QString Value;
+        QByteArray Utf8;
+        QByteArray Escaped;
+    };
+    const Case cases[] = {
+        {QStringLiteral("plain"), "plain", "plain"},
+        {QStringLiteral("a\\b\tc\nd\re"), "a\\b\tc\nd\re", "a\\\\b\\tc\\nd\\re"},
+        {QString(QChar(u'\0')) + QStringLiteral("x"), QByteArray("\0x", 2), "\\0x"},
+        {QStringLiteral("\u00e9\u20ac"), "\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"},
+        {QString::fromUtf8("\xf0\x9f\x98\x80"), "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {QString(QChar(0xD800)) + QStringLiteral("\t"), "\xef\xbf\xbd\t", "\xef\xbf\xbd\\t"},
+        {QString(), "", ""},
+    };
+    for (const Case &c : cases) {
+        QByteArray utf8("[");
+        AppendUtf8(utf8, c.Value);
+        EXPECT_EQ(utf8, "[" + c.Utf8) << c.Value.toStdString();
+        QByteArray escaped("[");
+        AppendTabEscaped(escaped, c.Value);
+        EXPECT_EQ(escaped, "[" + c.Escaped) << c.Value.toStdString();
+    }
 }
 
 using DbAccessTest = DbBackendTest;
