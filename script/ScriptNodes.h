@@ -58,7 +58,8 @@ public:
     virtual void Eval(TScriptFrame &Frame, TScriptValue &Out) const = 0;
     // The slot of a variable reference, -1 for any other expression.
     virtual int Slot() const { return -1; }
-    // The value of a constant expression, null for any other.
+    // The value of a constant expression as it is handed out (a text borrowed from the node), null
+    // for any other. It lives as long as the node.
     virtual const TScriptValue *Constant() const { return nullptr; }
     // An operator whose operands are all constants.
     virtual bool Foldable() const { return false; }
@@ -78,7 +79,7 @@ class TConstExpr : public TScriptExpr
 public:
     TConstExpr(int Line, int Column, TScriptValue Value);
     void Eval(TScriptFrame &, TScriptValue &Out) const override { Out = FBorrowed; }
-    const TScriptValue *Constant() const override { return &FValue; }
+    const TScriptValue *Constant() const override { return &FBorrowed; }
 
 private:
     TScriptValue FValue;
@@ -122,6 +123,30 @@ private:
 using TUnaryOp = TScriptValue (*)(const TScriptValue &);
 using TBinaryOp = TScriptValue (*)(const TScriptValue &, const TScriptValue &);
 
+// The right operand of an operator: a constant is read where it is, anything else is evaluated
+// into the operator's working value.
+class TScriptOperand
+{
+public:
+    explicit TScriptOperand(TScriptExprPtr Expr)
+        : FExpr(std::move(Expr))
+        , FConstant(FExpr->Constant())
+    {}
+    const TScriptValue &Eval(TScriptFrame &Frame) const
+    {
+        if (FConstant)
+            return *FConstant;
+        FExpr->Eval(Frame, FValue);
+        return FValue;
+    }
+    const TScriptExpr &Expr() const { return *FExpr; }
+
+private:
+    TScriptExprPtr FExpr;
+    const TScriptValue *FConstant;
+    mutable TScriptValue FValue;
+};
+
 class TUnaryExpr : public TScriptExpr
 {
 public:
@@ -141,20 +166,30 @@ private:
 class TBinaryExpr : public TScriptExpr
 {
 public:
-    TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right)
-        : TScriptExpr(Line, Column)
-        , FOp(Op)
-        , FLeft(std::move(Left))
-        , FRight(std::move(Right))
-    {}
+    TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right);
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft->Constant() && FRight->Constant(); }
+    bool Foldable() const override { return FLeft->Constant() && FRight.Expr().Constant(); }
 
 private:
+    // The operators that have a quick path for plain numbers (and Booleans, for "and" / "or").
+    enum TQuickOp
+    {
+        qoNone,
+        qoAdd,
+        qoSubtract,
+        qoMultiply,
+        qoDivide,
+        qoAnd,
+        qoOr
+    };
+    // The result of the common cases computed in place: numbers of kind integer or floating-point,
+    // a number meeting a text, two Booleans. False when the general rules must decide.
+    bool Quick(TScriptValue &Out, const TScriptValue &Right) const;
+
     TBinaryOp FOp;
+    TQuickOp FQuick;
     TScriptExprPtr FLeft;
-    TScriptExprPtr FRight;
-    mutable TScriptValue FRightValue;
+    TScriptOperand FRight;
 };
 
 class TCompareExpr : public TScriptExpr
@@ -167,13 +202,12 @@ public:
         , FRight(std::move(Right))
     {}
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft->Constant() && FRight->Constant(); }
+    bool Foldable() const override { return FLeft->Constant() && FRight.Expr().Constant(); }
 
 private:
     TScriptComparison FOp;
     TScriptExprPtr FLeft;
-    TScriptExprPtr FRight;
-    mutable TScriptValue FRightValue;
+    TScriptOperand FRight;
 };
 
 class TCallExpr : public TScriptExpr
@@ -188,6 +222,8 @@ private:
     TScriptCallback FOwned;
     const TScriptCallback *FCallback;
     std::vector<TScriptExprPtr> FArgs;
+    // The arguments evaluated on every call; a constant argument is placed in its slot once.
+    std::vector<std::pair<const TScriptExpr *, size_t>> FEvaluated;
     quint32 FVarParams;
     // The argument slots of this call site, reused by every call.
     mutable std::vector<TScriptValue> FValues;

@@ -107,28 +107,40 @@ QChar quoteOf(const TScriptValue &V)
 
 } // namespace
 
-void SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
+bool SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper, bool AsciiOnly)
 {
     QString buffer;
     const QString &s = Text.textOf(buffer);
     const char16_t first = Upper ? u'a' : u'A';
     // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
-    const auto changes = [first](QChar C) { return char16_t(C.unicode() - first) <= 25; };
+    const auto changes = [first](char16_t C) { return char16_t(C - first) <= 25; };
+    // The bits that only characters beyond ASCII have, when they must be found.
+    const char16_t beyondAscii = AsciiOnly ? 0xFF80 : 0;
     const QChar *in = s.constData();
     const qsizetype n = s.size();
     qsizetype start = 0;
-    while (start < n && !changes(in[start]))
-        ++start;
+    for (; start < n; ++start) {
+        const char16_t c = in[start].unicode();
+        if (c & beyondAscii)
+            return false;
+        if (changes(c))
+            break;
+    }
     if (start == n) {
         Result = Text.isText() ? Text : TScriptValue(s);
-        return;
+        return true;
     }
     QString &out = Result.textToFill();
     out.resize(n);
-    QChar *to = out.data();
+    QChar *to = std::copy_n(in, start, out.data());
     const int shift = Upper ? -32 : 32;
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = changes(in[i]) ? QChar(char16_t(in[i].unicode() + shift)) : in[i];
+    for (qsizetype i = start; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        if (c & beyondAscii)
+            return false;
+        *to++ = QChar(changes(c) ? char16_t(c + shift) : c);
+    }
+    return true;
 }
 
 void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
@@ -139,7 +151,7 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
         system, QStringLiteral("Length"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString buffer;
-            Result = qint64(Args[0].textOf(buffer).size());
+            Result.setInteger(Args[0].textOf(buffer).size());
         },
         1);
     Adapter.AddFunction(
@@ -153,7 +165,7 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
         system, QStringLiteral("Pos"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString subBuffer, textBuffer;
-            Result = positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer));
+            Result.setInteger(positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer)));
         },
         2);
     // Delete and Insert change the variable passed to them and also return the new text.

@@ -165,15 +165,6 @@ TScriptValue TScriptValue::dateTime(TDateTime Value)
     return v;
 }
 
-TScriptValue TScriptValue::borrowedText(const QString &Text)
-{
-    TScriptValue v;
-    v.FKind = svkText;
-    v.FBorrowed = true;
-    v.FData.AsText = &Text;
-    return v;
-}
-
 TScriptValue TScriptValue::owned() &&
 {
     if (FKind == svkText && FBorrowed) {
@@ -899,21 +890,7 @@ bool ScriptCompare(const TScriptValue &A, const TScriptValue &B, TScriptComparis
         c = (A.toBoolean() ? 1 : 0) - (B.toBoolean() ? 1 : 0);
     else
         c = compareOrdered(A, B);
-    switch (Op) {
-    case scEqual:
-        return c == 0;
-    case scNotEqual:
-        return c != 0;
-    case scLess:
-        return c < 0;
-    case scGreater:
-        return c > 0;
-    case scLessOrEqual:
-        return c <= 0;
-    case scGreaterOrEqual:
-        return c >= 0;
-    }
-    return false;
+    return ScriptOrderHolds(c, Op);
 }
 
 } // namespace ferrolin

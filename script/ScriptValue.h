@@ -106,7 +106,12 @@ public:
     static TScriptValue dateTime(TDateTime Value);
     // A text value that refers to Text instead of holding it: Text must stay unchanged for as long
     // as the value and its copies are read.
-    static TScriptValue borrowedText(const QString &Text);
+    static TScriptValue borrowedText(const QString &Text)
+    {
+        TScriptValue v;
+        v.borrowText(Text);
+        return v;
+    }
 
     TScriptValueKind kind() const { return FKind; }
     bool isEmpty() const { return FKind == svkEmpty; }
@@ -144,6 +149,32 @@ public:
     void setText(const QChar *Data, qsizetype Length);
     // Hands Buffer to the value as its spare, for the next text result to reuse.
     void giveBuffer(QString &&Buffer);
+    // The value becomes a number, a Boolean or a borrowed text in place; a text buffer of its own
+    // stays as the spare.
+    void setInteger(qint64 Value)
+    {
+        FKind = svkInteger;
+        FBorrowed = false;
+        FData.AsInteger = Value;
+    }
+    void setFloat(double Value)
+    {
+        FKind = svkFloat;
+        FBorrowed = false;
+        FData.AsFloat = Value;
+    }
+    void setBoolean(bool Value)
+    {
+        FKind = svkBoolean;
+        FBorrowed = false;
+        FData.AsBoolean = Value;
+    }
+    void borrowText(const QString &Text)
+    {
+        FKind = svkText;
+        FBorrowed = true;
+        FData.AsText = &Text;
+    }
 
     // The same value holding its own text, so it no longer depends on what it borrowed from.
     TScriptValue owned() &&;
@@ -204,6 +235,25 @@ enum TScriptComparison : int
 
 // Null equals only null and sorts before every other value.
 bool ScriptCompare(const TScriptValue &A, const TScriptValue &B, TScriptComparison Op);
+// Whether an order (negative, zero, positive: A before, equal to, after B) satisfies Op.
+inline bool ScriptOrderHolds(int Order, TScriptComparison Op)
+{
+    switch (Op) {
+    case scEqual:
+        return Order == 0;
+    case scNotEqual:
+        return Order != 0;
+    case scLess:
+        return Order < 0;
+    case scGreater:
+        return Order > 0;
+    case scLessOrEqual:
+        return Order <= 0;
+    case scGreaterOrEqual:
+        return Order >= 0;
+    }
+    return false;
+}
 
 // Number texts in the user's regional settings: up to 15 significant digits, no thousands
 // separators, the exponent written as "E".
