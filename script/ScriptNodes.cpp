@@ -115,6 +115,8 @@ bool isPlainNumber(TScriptValueKind Kind)
 bool TBinaryExpr::Quick(TScriptValue &Out, const TScriptValue &Right) const
 {
     const TScriptValueKind a = Out.kind(), b = Right.kind();
+    if (FQuick == qoNone)
+        return false;
     if (FQuick == qoAnd || FQuick == qoOr) {
         // The left side did not decide, so the right one does.
         if (a != svkBoolean || b != svkBoolean)
@@ -122,25 +124,31 @@ bool TBinaryExpr::Quick(TScriptValue &Out, const TScriptValue &Right) const
         Out.setBoolean(Right.toBoolean());
         return true;
     }
-    if (FQuick == qoNone)
+    double x = 0, y = 0;
+    if (isPlainNumber(a) && isPlainNumber(b)) {
+        if (a == svkInteger && b == svkInteger && FQuick != qoDivide) {
+            const qint64 i = Out.toInteger(), j = Right.toInteger();
+            qint64 r = 0;
+            const bool overflow = FQuick == qoAdd        ? __builtin_add_overflow(i, j, &r)
+                                  : FQuick == qoSubtract ? __builtin_sub_overflow(i, j, &r)
+                                                         : __builtin_mul_overflow(i, j, &r);
+            // An overflow gives a floating-point value under the general rules.
+            if (overflow)
+                return false;
+            Out.setInteger(r);
+            return true;
+        }
+        x = Out.toFloat();
+        y = Right.toFloat();
+    } else if ((isPlainNumber(a) && b == svkText) || (a == svkText && isPlainNumber(b))) {
+        // A number meeting a text reads the text as a number.
+        placed(*this, [&] {
+            x = Out.toFloat();
+            y = Right.toFloat();
+        });
+    } else {
         return false;
-    if (a == svkInteger && b == svkInteger && FQuick != qoDivide) {
-        const qint64 x = Out.toInteger(), y = Right.toInteger();
-        qint64 r = 0;
-        const bool overflow = FQuick == qoAdd        ? __builtin_add_overflow(x, y, &r)
-                              : FQuick == qoSubtract ? __builtin_sub_overflow(x, y, &r)
-                                                     : __builtin_mul_overflow(x, y, &r);
-        // An overflow gives a floating-point value under the general rules.
-        if (overflow)
-            return false;
-        Out.setInteger(r);
-        return true;
     }
-    // Numbers, or a number and a text read as a number, are computed as floating-point values.
-    if (!(isPlainNumber(a) && (isPlainNumber(b) || b == svkText)) && !(a == svkText && isPlainNumber(b)))
-        return false;
-    const double x = placed(*this, [&] { return Out.toFloat(); });
-    const double y = placed(*this, [&] { return Right.toFloat(); });
     switch (FQuick) {
     case qoAdd:
         Out.setFloat(x + y);
@@ -151,14 +159,12 @@ bool TBinaryExpr::Quick(TScriptValue &Out, const TScriptValue &Right) const
     case qoMultiply:
         Out.setFloat(x * y);
         return true;
-    case qoDivide:
+    default:
         // The general rules raise the error of a division by zero.
         if (y == 0)
             return false;
         Out.setFloat(x / y);
         return true;
-    default:
-        return false;
     }
 }
 

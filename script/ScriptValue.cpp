@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -280,7 +281,7 @@ QString TScriptValue::toText() const &
     return QString();
 }
 
-qint64 TScriptValue::toInteger() const
+qint64 TScriptValue::otherToInteger() const
 {
     switch (FKind) {
     case svkEmpty:
@@ -309,7 +310,7 @@ qint64 TScriptValue::toInteger() const
     conversionError(FKind, svkInteger);
 }
 
-double TScriptValue::toFloat() const
+double TScriptValue::otherToFloat() const
 {
     switch (FKind) {
     case svkEmpty:
@@ -432,25 +433,25 @@ bool readPlainDecimal(const QString &Text, QChar Separator, bool AllowSeparator,
 }
 
 // Writes a decimal number into Text: the digits of Mantissa with a separator Scale digits from the
-// right.
+// right, and a zero before a separator that would lead ("0.05").
 void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
 {
-    char digits[24];
-    int count = int(std::to_chars(digits, digits + sizeof digits, Mantissa).ptr - digits);
-    const int integerDigits = std::max(count - Scale, 1);
-    const int length = (Negative ? 1 : 0) + integerDigits + (Scale > 0 ? 1 + Scale : 0);
-    Text.resize(length);
-    QChar *out = Text.data();
+    // Written from the right end of the buffer.
+    char16_t digits[48];
+    char16_t *const end = digits + std::size(digits);
+    char16_t *p = end;
+    int written = 0;
+    do {
+        if (written == Scale && Scale > 0)
+            *--p = Separator.unicode();
+        *--p = char16_t(u'0' + Mantissa % 10);
+        Mantissa /= 10;
+        ++written;
+    } while (Mantissa != 0 || written <= Scale);
     if (Negative)
-        *out++ = QLatin1Char('-');
-    // Leading zeros of a fraction below one ("0.05").
-    const int padding = integerDigits + Scale - count;
-    int next = 0;
-    for (int i = 0; i < integerDigits + Scale; ++i) {
-        if (i == integerDigits)
-            *out++ = Separator;
-        *out++ = QLatin1Char(i < padding ? '0' : digits[next++]);
-    }
+        *--p = u'-';
+    Text.resize(end - p);
+    std::copy(p, end, Text.data());
 }
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:
@@ -465,7 +466,8 @@ bool fixedDecimalText(double Value, QString &Text)
         // At most 15 digits, which a double holds exactly.
         if (scaled >= 1e15)
             return false;
-        if (scaled != std::floor(scaled))
+        // Below 10^15 the truncated value is exact, and cheaper to find than the floor.
+        if (scaled != static_cast<double>(static_cast<qint64>(scaled)))
             continue;
         quint64 mantissa = quint64(scaled);
         if (double(mantissa) / kPowersOfTen[scale] != magnitude)
@@ -703,6 +705,15 @@ bool ScriptTextToInteger(const QString &Text, qint64 &Value)
 
 qint64 ScriptRound(double Value)
 {
+    // Below 2^52 the whole part and the fraction are exact doubles, so the fraction decides.
+    if (std::fabs(Value) < 4503599627370496.0) {
+        const qint64 whole = static_cast<qint64>(Value);
+        const double fraction = std::fabs(Value - static_cast<double>(whole));
+        // Halves go to the even neighbour.
+        if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0))
+            return Value < 0 ? whole - 1 : whole + 1;
+        return whole;
+    }
     // Halves go to the even neighbour.
     const double r = std::round(Value);
     if (std::fabs(Value - std::trunc(Value)) == 0.5)

@@ -123,8 +123,13 @@ public:
     QString toText() const &;
     // A text value hands its text over instead of sharing it.
     QString toText() &&;
-    qint64 toInteger() const;
-    double toFloat() const;
+    qint64 toInteger() const { return FKind == svkInteger ? FData.AsInteger : otherToInteger(); }
+    double toFloat() const
+    {
+        if (FKind == svkFloat || FKind == svkDateTime)
+            return FData.AsFloat;
+        return FKind == svkInteger ? static_cast<double>(FData.AsInteger) : otherToFloat();
+    }
     bool toBoolean() const;
     TDateTime toDateTime() const;
 
@@ -190,6 +195,9 @@ public:
 
 private:
     bool ownsText() const { return FKind == svkText && !FBorrowed; }
+    // The conversions of the kinds that are not numbers already.
+    qint64 otherToInteger() const;
+    double otherToFloat() const;
     static const QString &emptyText();
 
     TScriptValueKind FKind = svkEmpty;
