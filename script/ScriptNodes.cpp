@@ -46,10 +46,15 @@ TConstExpr::TConstExpr(int Line, int Column, TScriptValue Value)
     , FBorrowed(FValue.isText() ? TScriptValue::borrowedText(FValue.text()) : FValue)
 {}
 
-void TFieldExpr::Eval(TScriptFrame &, TScriptValue &Out) const
+const QString &TFieldExpr::Missing()
 {
     static const QString empty;
-    const QString &text = FIndex < FTexts.size() ? *FTexts[FIndex] : empty;
+    return empty;
+}
+
+void TFieldExpr::Eval(TScriptFrame &, TScriptValue &Out) const
+{
+    const QString &text = Text();
     if (!FQuoted) {
         Out.borrowText(text);
         return;
@@ -83,7 +88,7 @@ TBinaryExpr::TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left
 
 void TBinaryExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
 {
-    FLeft->Eval(Frame, Out);
+    FLeft.EvalInto(Frame, Out);
     // Boolean "and" / "or" stop as soon as the left side decides.
     if (Out.kind() == svkBoolean) {
         if (FQuick == qoAnd && !Out.toBoolean())
@@ -91,7 +96,7 @@ void TBinaryExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
         if (FQuick == qoOr && Out.toBoolean())
             return;
     }
-    const TScriptValue &right = FRight.Eval(Frame);
+    const TScriptValue &right = FRight.Eval(Frame, FRightValue);
     // Two texts are joined onto the left one, which Out holds, instead of into a third; a chain of
     // joins then grows one text.
     if (FQuick == qoAdd && Out.isText() && right.isText()) {
@@ -170,8 +175,8 @@ bool TBinaryExpr::Quick(TScriptValue &Out, const TScriptValue &Right) const
 
 void TCompareExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
 {
-    FLeft->Eval(Frame, Out);
-    const TScriptValue &right = FRight.Eval(Frame);
+    FLeft.EvalInto(Frame, Out);
+    const TScriptValue &right = FRight.Eval(Frame, FRightValue);
     // Integers, floating-point values and texts of the same kind are ordered directly; any other
     // pair follows the general rules.
     const TScriptValueKind a = Out.kind(), b = right.kind();
@@ -193,24 +198,25 @@ TCallExpr::TCallExpr(int Line, int Column, const TScriptCallback *Callback, TScr
     : TScriptExpr(Line, Column)
     , FOwned(std::move(Owned))
     , FCallback(Callback ? Callback : &FOwned)
-    , FArgs(std::move(Args))
     , FVarParams(VarParams)
-    , FValues(FArgs.size())
+    , FValues(Args.size())
 {
     // Routines change only their variable parameters, which are never constants, so a constant
     // stays in its slot from call to call.
-    for (size_t i = 0; i < FArgs.size(); ++i) {
-        if (const TScriptValue *constant = FArgs[i]->Constant())
+    FArgs.reserve(Args.size());
+    for (size_t i = 0; i < Args.size(); ++i) {
+        FArgs.emplace_back(std::move(Args[i]));
+        if (const TScriptValue *constant = FArgs[i].Constant())
             FValues[i] = *constant;
         else
-            FEvaluated.emplace_back(FArgs[i].get(), i);
+            FEvaluated.push_back(i);
     }
 }
 
 void TCallExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
 {
-    for (const auto &[arg, slot] : FEvaluated)
-        arg->Eval(Frame, FValues[slot]);
+    for (const size_t i : FEvaluated)
+        FArgs[i].EvalInto(Frame, FValues[i]);
     // A routine that sets no result leaves the empty value, not what the slot held before.
     Out.clear();
     const int n = static_cast<int>(FValues.size());
@@ -218,7 +224,7 @@ void TCallExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
     if (FVarParams != 0)
         for (int i = 0; i < n; ++i)
             if (FVarParams & (1u << i))
-                Frame.Slots[FArgs[i]->Slot()] = FValues[i];
+                Frame.Slots[FArgs[i].Expr().Slot()] = FValues[i];
 }
 
 TScriptExprPtr FoldConstants(TScriptExprPtr Node)

@@ -45,6 +45,8 @@ enum TScriptFlow : int
     sfExit
 };
 
+class TFieldExpr;
+
 class TScriptExpr
 {
 public:
@@ -63,6 +65,8 @@ public:
     virtual const TScriptValue *Constant() const { return nullptr; }
     // An operator whose operands are all constants.
     virtual bool Foldable() const { return false; }
+    // The node as a reference to the text of a source field ([NAME]), null for any other.
+    virtual const TFieldExpr *PlainField() const { return nullptr; }
 
     int Line() const { return FLine; }
     int Column() const { return FColumn; }
@@ -113,8 +117,13 @@ public:
         , FQuoted(Quoted)
     {}
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
+    const TFieldExpr *PlainField() const override { return FQuoted ? nullptr : this; }
+    // The field's text in the current row.
+    const QString &Text() const { return FIndex < FTexts.size() ? *FTexts[FIndex] : Missing(); }
 
 private:
+    static const QString &Missing();
+
     const std::vector<const QString *> &FTexts;
     size_t FIndex;
     bool FQuoted;
@@ -123,28 +132,40 @@ private:
 using TUnaryOp = TScriptValue (*)(const TScriptValue &);
 using TBinaryOp = TScriptValue (*)(const TScriptValue &, const TScriptValue &);
 
-// The right operand of an operator: a constant is read where it is, anything else is evaluated
-// into the operator's working value.
+// An operand of an operator or an argument of a call, read the quickest way its kind allows: a
+// constant where it is, a source-field reference as the row's text, anything else evaluated. The
+// two common kinds then cost no virtual call.
 class TScriptOperand
 {
 public:
     explicit TScriptOperand(TScriptExprPtr Expr)
         : FExpr(std::move(Expr))
         , FConstant(FExpr->Constant())
+        , FField(FExpr->PlainField())
     {}
-    const TScriptValue &Eval(TScriptFrame &Frame) const
+    // The value in Value, or the constant itself.
+    const TScriptValue &Eval(TScriptFrame &Frame, TScriptValue &Value) const
     {
         if (FConstant)
             return *FConstant;
-        FExpr->Eval(Frame, FValue);
-        return FValue;
+        EvalInto(Frame, Value);
+        return Value;
+    }
+    // The value always in Value.
+    void EvalInto(TScriptFrame &Frame, TScriptValue &Value) const
+    {
+        if (FField)
+            Value.borrowText(FField->Text());
+        else
+            FExpr->Eval(Frame, Value);
     }
     const TScriptExpr &Expr() const { return *FExpr; }
+    const TScriptValue *Constant() const { return FConstant; }
 
 private:
     TScriptExprPtr FExpr;
     const TScriptValue *FConstant;
-    mutable TScriptValue FValue;
+    const TFieldExpr *FField;
 };
 
 class TUnaryExpr : public TScriptExpr
@@ -168,7 +189,7 @@ class TBinaryExpr : public TScriptExpr
 public:
     TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right);
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft->Constant() && FRight.Expr().Constant(); }
+    bool Foldable() const override { return FLeft.Constant() && FRight.Constant(); }
 
 private:
     // The operators that have a quick path for plain numbers (and Booleans, for "and" / "or").
@@ -188,8 +209,9 @@ private:
 
     TBinaryOp FOp;
     TQuickOp FQuick;
-    TScriptExprPtr FLeft;
+    TScriptOperand FLeft;
     TScriptOperand FRight;
+    mutable TScriptValue FRightValue;
 };
 
 class TCompareExpr : public TScriptExpr
@@ -202,12 +224,13 @@ public:
         , FRight(std::move(Right))
     {}
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft->Constant() && FRight.Expr().Constant(); }
+    bool Foldable() const override { return FLeft.Constant() && FRight.Constant(); }
 
 private:
     TScriptComparison FOp;
-    TScriptExprPtr FLeft;
+    TScriptOperand FLeft;
     TScriptOperand FRight;
+    mutable TScriptValue FRightValue;
 };
 
 class TCallExpr : public TScriptExpr
@@ -221,9 +244,9 @@ public:
 private:
     TScriptCallback FOwned;
     const TScriptCallback *FCallback;
-    std::vector<TScriptExprPtr> FArgs;
+    std::vector<TScriptOperand> FArgs;
     // The arguments evaluated on every call; a constant argument is placed in its slot once.
-    std::vector<std::pair<const TScriptExpr *, size_t>> FEvaluated;
+    std::vector<size_t> FEvaluated;
     quint32 FVarParams;
     // The argument slots of this call site, reused by every call.
     mutable std::vector<TScriptValue> FValues;
