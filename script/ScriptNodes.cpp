@@ -129,47 +129,56 @@ bool TBinaryExpr::Quick(TScriptValue &Out, const TScriptValue &Right) const
         Out.setBoolean(Right.toBoolean());
         return true;
     }
+    if (!isPlainNumber(a) || !isPlainNumber(b))
+        return QuickNumberAndText(Out, Right);
+    if (a == svkInteger && b == svkInteger && FQuick != qoDivide) {
+        const qint64 i = Out.toInteger(), j = Right.toInteger();
+        qint64 r = 0;
+        const bool overflow = FQuick == qoAdd        ? __builtin_add_overflow(i, j, &r)
+                              : FQuick == qoSubtract ? __builtin_sub_overflow(i, j, &r)
+                                                     : __builtin_mul_overflow(i, j, &r);
+        // An overflow gives a floating-point value under the general rules.
+        if (overflow)
+            return false;
+        Out.setInteger(r);
+        return true;
+    }
+    return QuickFloat(Out, Out.toFloat(), Right.toFloat());
+}
+
+bool TBinaryExpr::QuickNumberAndText(TScriptValue &Out, const TScriptValue &Right) const
+{
+    const TScriptValueKind a = Out.kind(), b = Right.kind();
+    if (!(isPlainNumber(a) && b == svkText) && !(a == svkText && isPlainNumber(b)))
+        return false;
     double x = 0, y = 0;
-    if (isPlainNumber(a) && isPlainNumber(b)) {
-        if (a == svkInteger && b == svkInteger && FQuick != qoDivide) {
-            const qint64 i = Out.toInteger(), j = Right.toInteger();
-            qint64 r = 0;
-            const bool overflow = FQuick == qoAdd        ? __builtin_add_overflow(i, j, &r)
-                                  : FQuick == qoSubtract ? __builtin_sub_overflow(i, j, &r)
-                                                         : __builtin_mul_overflow(i, j, &r);
-            // An overflow gives a floating-point value under the general rules.
-            if (overflow)
-                return false;
-            Out.setInteger(r);
-            return true;
-        }
+    placed(*this, [&] {
         x = Out.toFloat();
         y = Right.toFloat();
-    } else if ((isPlainNumber(a) && b == svkText) || (a == svkText && isPlainNumber(b))) {
-        // A number meeting a text reads the text as a number.
-        placed(*this, [&] {
-            x = Out.toFloat();
-            y = Right.toFloat();
-        });
-    } else {
-        return false;
-    }
+    });
+    return QuickFloat(Out, x, y);
+}
+
+bool TBinaryExpr::QuickFloat(TScriptValue &Out, double X, double Y) const
+{
     switch (FQuick) {
     case qoAdd:
-        Out.setFloat(x + y);
+        Out.setFloat(X + Y);
         return true;
     case qoSubtract:
-        Out.setFloat(x - y);
+        Out.setFloat(X - Y);
         return true;
     case qoMultiply:
-        Out.setFloat(x * y);
+        Out.setFloat(X * Y);
+        return true;
+    case qoDivide:
+        // The general rules raise the error of a division by zero.
+        if (Y == 0)
+            return false;
+        Out.setFloat(X / Y);
         return true;
     default:
-        // The general rules raise the error of a division by zero.
-        if (y == 0)
-            return false;
-        Out.setFloat(x / y);
-        return true;
+        return false;
     }
 }
 

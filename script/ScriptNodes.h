@@ -119,7 +119,13 @@ public:
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
     const TFieldExpr *PlainField() const override { return FQuoted ? nullptr : this; }
     // The field's text in the current row.
-    const QString &Text() const { return FIndex < FTexts.size() ? *FTexts[FIndex] : Missing(); }
+    const QString &Text() const { return TextOf(FTexts, FIndex); }
+    static const QString &TextOf(const std::vector<const QString *> &Texts, size_t Index)
+    {
+        return Index < Texts.size() ? *Texts[Index] : Missing();
+    }
+    const std::vector<const QString *> &Texts() const { return FTexts; }
+    size_t Index() const { return FIndex; }
 
 private:
     static const QString &Missing();
@@ -141,8 +147,12 @@ public:
     explicit TScriptOperand(TScriptExprPtr Expr)
         : FExpr(std::move(Expr))
         , FConstant(FExpr->Constant())
-        , FField(FExpr->PlainField())
-    {}
+    {
+        if (const TFieldExpr *field = FExpr->PlainField()) {
+            FFieldTexts = &field->Texts();
+            FFieldIndex = field->Index();
+        }
+    }
     // The value in Value, or the constant itself.
     const TScriptValue &Eval(TScriptFrame &Frame, TScriptValue &Value) const
     {
@@ -154,8 +164,8 @@ public:
     // The value always in Value.
     void EvalInto(TScriptFrame &Frame, TScriptValue &Value) const
     {
-        if (FField)
-            Value.borrowText(FField->Text());
+        if (FFieldTexts)
+            Value.borrowText(TFieldExpr::TextOf(*FFieldTexts, FFieldIndex));
         else
             FExpr->Eval(Frame, Value);
     }
@@ -165,7 +175,9 @@ public:
 private:
     TScriptExprPtr FExpr;
     const TScriptValue *FConstant;
-    const TFieldExpr *FField;
+    // Set for a source-field reference: the row's texts and the field's index among them.
+    const std::vector<const QString *> *FFieldTexts = nullptr;
+    size_t FFieldIndex = 0;
 };
 
 class TUnaryExpr : public TScriptExpr
@@ -206,6 +218,10 @@ private:
     // The result of the common cases computed in place: numbers of kind integer or floating-point,
     // a number meeting a text, two Booleans. False when the general rules must decide.
     bool Quick(TScriptValue &Out, const TScriptValue &Right) const;
+    // The floating-point result of x and y, false for a division by zero.
+    bool QuickFloat(TScriptValue &Out, double X, double Y) const;
+    // A number meeting a text, which is read as a number.
+    bool QuickNumberAndText(TScriptValue &Out, const TScriptValue &Right) const;
 
     TBinaryOp FOp;
     TQuickOp FQuick;

@@ -49,6 +49,9 @@ qint64 positionOf(const QString &Sub, const QString &S)
 {
     if (Sub.isEmpty())
         return 0;
+    // One character is looked for as a character, which is quicker.
+    if (Sub.size() == 1)
+        return S.indexOf(Sub.front()) + 1;
     return S.indexOf(Sub) + 1;
 }
 
@@ -114,33 +117,29 @@ bool SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper, bo
     const char16_t first = Upper ? u'a' : u'A';
     // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
     const auto changes = [first](char16_t C) { return char16_t(C - first) <= 25; };
-    // The bits that only characters beyond ASCII have, when they must be found.
-    const char16_t beyondAscii = AsciiOnly ? 0xFF80 : 0;
     const QChar *in = s.constData();
     const qsizetype n = s.size();
+    // The bits of all characters together show whether one is beyond ASCII.
+    char16_t bits = 0;
     qsizetype start = 0;
-    for (; start < n; ++start) {
-        const char16_t c = in[start].unicode();
-        if (c & beyondAscii)
-            return false;
-        if (changes(c))
-            break;
-    }
+    for (; start < n && !changes(in[start].unicode()); ++start)
+        bits |= in[start].unicode();
     if (start == n) {
+        if (AsciiOnly && bits >= 0x80)
+            return false;
         Result = Text.isText() ? Text : TScriptValue(s);
         return true;
     }
     QString &out = Result.textToFill();
     out.resize(n);
     QChar *to = std::copy_n(in, start, out.data());
-    const int shift = Upper ? -32 : 32;
+    const char16_t shift = Upper ? char16_t(-32) : char16_t(32);
     for (qsizetype i = start; i < n; ++i) {
         const char16_t c = in[i].unicode();
-        if (c & beyondAscii)
-            return false;
-        *to++ = QChar(changes(c) ? char16_t(c + shift) : c);
+        bits |= c;
+        to[i - start] = QChar(char16_t(c + (changes(c) ? shift : 0)));
     }
-    return true;
+    return !AsciiOnly || bits < 0x80;
 }
 
 void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
