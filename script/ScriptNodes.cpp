@@ -60,8 +60,7 @@ void TFieldExpr::Eval(TScriptFrame &, TScriptValue &Out) const
         return;
     }
     QString &quoted = Out.textToFill();
-    quoted.resize(text.size() + 2);
-    QChar *to = quoted.data();
+    QChar *to = ScriptTextOfLength(quoted, text.size() + 2);
     to[0] = to[text.size() + 1] = QLatin1Char('"');
     std::copy_n(text.constData(), text.size(), to + 1);
 }

@@ -131,8 +131,7 @@ bool SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper, bo
         return true;
     }
     QString &out = Result.textToFill();
-    out.resize(n);
-    QChar *to = std::copy_n(in, start, out.data());
+    QChar *to = std::copy_n(in, start, ScriptTextOfLength(out, n));
     const char16_t shift = Upper ? char16_t(-32) : char16_t(32);
     for (qsizetype i = start; i < n; ++i) {
         const char16_t c = in[i].unicode();

@@ -195,8 +195,7 @@ QString &TScriptValue::textToFill()
 void TScriptValue::setText(const QChar *Data, qsizetype Length)
 {
     QString &text = textToFill();
-    text.resize(Length);
-    std::copy_n(Data, Length, text.data());
+    std::copy_n(Data, Length, ScriptTextOfLength(text, Length));
 }
 
 void TScriptValue::giveBuffer(QString &&Buffer)
@@ -221,9 +220,9 @@ void TScriptValue::appendText(const QString &Text)
     }
     const QString &borrowed = *FData.AsText;
     QString &joined = textToFill();
-    joined.resize(borrowed.size() + Text.size());
     std::copy_n(Text.constData(), Text.size(),
-                std::copy_n(borrowed.constData(), borrowed.size(), joined.data()));
+                std::copy_n(borrowed.constData(), borrowed.size(),
+                            ScriptTextOfLength(joined, borrowed.size() + Text.size())));
 }
 
 const QString &TScriptValue::textOf(QString &Buffer) const
@@ -450,8 +449,7 @@ void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QS
     } while (Mantissa != 0 || written <= Scale);
     if (Negative)
         *--p = u'-';
-    Text.resize(end - p);
-    std::copy(p, end, Text.data());
+    std::copy(p, end, ScriptTextOfLength(Text, end - p));
 }
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:
@@ -593,8 +591,7 @@ void ScriptFloatToText(double Value, QString &Text)
         }
         out[n++] = *p == '.' ? (sep ? sep : '.') : *p;
     }
-    Text.resize(n);
-    QChar *to = Text.data();
+    QChar *to = ScriptTextOfLength(Text, n);
     for (int i = 0; i < n; ++i)
         to[i] = QLatin1Char(out[i]);
 }

@@ -214,6 +214,16 @@ private:
     QString FText;
 };
 
+// The characters of Text, Length of them, for a routine to overwrite. A text of that length
+// already keeps its size, which saves the resize that texts of the same length on every row would
+// otherwise cost.
+inline QChar *ScriptTextOfLength(QString &Text, qsizetype Length)
+{
+    if (Text.size() != Length)
+        Text.resize(Length);
+    return Text.data();
+}
+
 // Operators of the language. Null in arithmetic gives null; a text meeting a number is read as a
 // number; two texts are joined by "+".
 TScriptValue ScriptAdd(const TScriptValue &A, const TScriptValue &B);
