@@ -435,18 +435,33 @@ bool readPlainDecimal(const QString &Text, QChar Separator, bool AllowSeparator,
 // right, and a zero before a separator that would lead ("0.05").
 void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
 {
-    // Written from the right end of the buffer.
+    // Written from the right end of the buffer: the fraction digit by digit, the whole part two
+    // digits at a time, which halves its divisions.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char16_t digits[48];
     char16_t *const end = digits + std::size(digits);
     char16_t *p = end;
-    int written = 0;
-    do {
-        if (written == Scale && Scale > 0)
-            *--p = Separator.unicode();
+    for (int i = 0; i < Scale; ++i) {
         *--p = char16_t(u'0' + Mantissa % 10);
         Mantissa /= 10;
-        ++written;
-    } while (Mantissa != 0 || written <= Scale);
+    }
+    if (Scale > 0)
+        *--p = Separator.unicode();
+    while (Mantissa >= 100) {
+        const char *pair = pairs + 2 * (Mantissa % 100);
+        Mantissa /= 100;
+        *--p = char16_t(pair[1]);
+        *--p = char16_t(pair[0]);
+    }
+    if (Mantissa >= 10) {
+        *--p = char16_t(pairs[2 * Mantissa + 1]);
+        *--p = char16_t(pairs[2 * Mantissa]);
+    } else {
+        *--p = char16_t(u'0' + Mantissa);
+    }
     if (Negative)
         *--p = u'-';
     std::copy(p, end, ScriptTextOfLength(Text, end - p));
