@@ -22,7 +22,6 @@
 //            return kind;
 //        }
 // 2. Add one line to reader/SourceKinds.def: FERROLIN_SOURCE_KIND(XmlSourceKind)
-// 3. Delete the kind's stand-in line in reader/SourceStandIns.cpp (the table's entry wins anyway).
 // Nothing else changes: no switch, no header of TDataReader. A kind that needs a library of its
 // own adds it to reader/CMakeLists.txt.
 //
@@ -127,8 +126,7 @@ struct TSourceKind
     bool StatusPerRow = false;
 };
 
-// The entry of Kind: the table's, else its stand-in (a kind not built yet, which fails naming
-// itself), else the ODBC entry, through which every other kind reads.
+// The entry of Kind: the table's, else the ODBC entry, through which every other kind reads.
 const TSourceKind &SourceKindOf(TDataSourceType Kind);
 
 } // namespace ferrolin

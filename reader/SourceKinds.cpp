@@ -8,10 +8,6 @@ namespace ferrolin {
 #include "reader/SourceKinds.def"
 #undef FERROLIN_SOURCE_KIND
 
-// The stand-in of a kind that this build does not contain yet (SourceStandIns.cpp); null for a
-// kind without one.
-const TSourceKind *StandInSourceKind(TDataSourceType Kind);
-
 namespace {
 
 using TSourceKindEntry = const TSourceKind &(*)();
@@ -29,7 +25,7 @@ const TSourceKind *BuiltSourceKind(TDataSourceType Kind)
         if (candidate.Kind == Kind)
             return &candidate;
     }
-    return StandInSourceKind(Kind);
+    return nullptr;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/dbaccess/DbUniConnection.h"
 #include "platform/dbf/DbfReader.h"
 #include "reader/DataReader.h"
+#include "reader/sources/OracleSource.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -333,7 +334,8 @@ void TimpDM::GetTablesListR(const TReaderConnection &C, QStringList &TablesList,
             NotOnThisPlatform(QStringLiteral("SQL Server CE"));
         break;
     case dsOracle:
-        NotInThisBuild(QStringLiteral("The Oracle table list"));
+        ListOracleObjects(c, procedures, ShowViews, TablesList);
+        break;
     case dsOleDb:
         ListOleDbTables(c, TablesList, ShowSystemTables, ShowViews);
         break;
@@ -404,8 +406,8 @@ void TimpDM::TestRConnection(const TReaderConnection &C)
         return;
     }
     case dsOracle:
-        NotInThisBuild(QStringLiteral("The connection test of the source kind ") +
-                       DataSourceTypeName(c.ConnectionType));
+        TestOracleLogon(c);
+        return;
     default:
         throw EZelError(QStringLiteral("The source kind ") + DataSourceTypeName(c.ConnectionType) +
                         QStringLiteral(" has no database connection to test"));

@@ -114,7 +114,16 @@ QString TImporterDM::QuotedName(const QString &Name) const
 
 QString TImporterDM::QuotedTarget() const
 {
-    return QuotedTableName(FConnection.TargetTable);
+    // A procedure's group number (";1" after its name) stays outside the quotes.
+    QString target = FConnection.TargetTable;
+    QString group;
+    static const QRegularExpression groupNumber(QStringLiteral(";\\d+$"));
+    const QRegularExpressionMatch match = groupNumber.match(target);
+    if (FConnection.TableType == ttStoredProcedure && match.hasMatch()) {
+        group = match.captured();
+        target.chop(group.size());
+    }
+    return QuotedTableName(target) + group;
 }
 
 QString TImporterDM::QuotedTableName(const QString &Name) const
@@ -123,7 +132,8 @@ QString TImporterDM::QuotedTableName(const QString &Name) const
     // name cannot carry SQL of its own.
     QStringList parts;
     for (const TNamePart &part : ScanQualifiedName(Name, QStringLiteral("."))) {
-        if (IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
+        // An empty part is the default of its place (a SQL Server "db..name").
+        if (part.Written.isEmpty() || IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
             IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
             parts << part.Written;
         else

@@ -28,32 +28,9 @@ void TODBCImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Ta
                                                      FConnection.Password, name, descs, error)
                                : OdbcTableColumns(source, QString(), FConnection.UserName,
                                                   FConnection.Password, name, descs, error);
-    if (!described)
-        FFieldsError = QStringLiteral("Cannot get list of fields for table ") + TableName +
-                       QStringLiteral(" Error: ") + error;
-
-    // Binding types are matched by name, so a field list in another order than the catalogue's
-    // cannot bind a value with another column's type.
-    for (TZELFieldDef &f : FieldsList) {
-        auto d = std::find_if(descs.begin(), descs.end(),
-                              [&](const TODBCFieldDesc &C) { return C.FieldName == f.FieldName; });
-        if (d == descs.end())
-            d = std::find_if(descs.begin(), descs.end(), [&](const TODBCFieldDesc &C) {
-                return C.FieldName.compare(f.FieldName, Qt::CaseInsensitive) == 0;
-            });
-        if (d != descs.end()) {
-            f.Length = d->Length;
-            f.ODBCDataType = d->ODBCDataType;
-            f.ValueType = d->ValueType;
-            f.ParamType = d->ParamType;
-            f.Size = qint32(d->Size);
-        } else if (described && FFieldsError.isEmpty() && f.MappingType != fmtNotMapped &&
-                   f.MappingType != fmtSqlFunction) {
-            FFieldsError = QStringLiteral("Cannot get list of fields for table ") + TableName +
-                           QStringLiteral(" Error: the target has no column ") + f.FieldName;
-        }
+    FFieldsError = TakeBindingTypes(FieldsList, descs, described, TableName, error);
+    for (TZELFieldDef &f : FieldsList)
         f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
-    }
     int n = 0;
     CreateStatements(FieldsList, n, true);
 }

@@ -9,6 +9,7 @@
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsDates.h"
 #include "foundation/ZelToolsStrings.h"
+#include "odbc/ODBCUnBulkCopy.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
 
@@ -117,6 +118,42 @@ bool TOdbcWritePathDM::ConnectOdbc(const QString &Source, const QString &User, c
                                    QString &Error)
 {
     return OdbcConnect(FHENV, FHDBC, Source, User, Password, Error);
+}
+
+bool TOdbcWritePathDM::ConnectBulkCopy(const QString &UserName, const QString &Password,
+                                       const QString &Database, const QString &Server, QString &Error)
+{
+    return BcpConnect(UserName, Password, Database, Server, FHENV, FHDBC, Error);
+}
+
+QString TOdbcWritePathDM::TakeBindingTypes(TZELFieldDefs &Fields, const TODBCFieldDescs &Descs,
+                                           bool Described, const QString &TableName,
+                                           const QString &CatalogueError)
+{
+    const QString prefix =
+        QStringLiteral("Cannot get list of fields for table ") + TableName + QStringLiteral(" Error: ");
+    QString error = Described ? QString() : prefix + CatalogueError;
+    // By name, so a field list in another order than the catalogue's cannot bind a value with
+    // another column's type.
+    for (TZELFieldDef &f : Fields) {
+        auto d = std::find_if(Descs.begin(), Descs.end(),
+                              [&](const TODBCFieldDesc &C) { return C.FieldName == f.FieldName; });
+        if (d == Descs.end())
+            d = std::find_if(Descs.begin(), Descs.end(), [&](const TODBCFieldDesc &C) {
+                return C.FieldName.compare(f.FieldName, Qt::CaseInsensitive) == 0;
+            });
+        if (d != Descs.end()) {
+            f.Length = d->Length;
+            f.ODBCDataType = d->ODBCDataType;
+            f.Precision = d->Precision;
+            f.ValueType = d->ValueType;
+            f.ParamType = d->ParamType;
+            f.Size = qint32(d->Size);
+        } else if (error.isEmpty() && f.MappingType != fmtNotMapped && f.MappingType != fmtSqlFunction) {
+            error = prefix + QStringLiteral("the target has no column ") + f.FieldName;
+        }
+    }
+    return error;
 }
 
 void TOdbcWritePathDM::Disconnect()

@@ -45,9 +45,22 @@ protected:
     // Connects the load's environment and connection: Source is a data source name with User and
     // Password, or a connection string with both empty. False with the driver's text in Error.
     bool ConnectOdbc(const QString &Source, const QString &User, const QString &Password, QString &Error);
+    // Connects them to a SQL Server, with bulk copy enabled on the connection.
+    bool ConnectBulkCopy(const QString &UserName, const QString &Password, const QString &Database,
+                         const QString &Server, QString &Error);
+    // Closes the connection (a descendant that ends its load without FinishOdbcLoad).
+    void Disconnect();
     // The open connection; null before ConnectOdbc and after the load's end.
     SQLHDBC OdbcConnection() const { return FHDBC; }
     SQLHENV OdbcEnvironment() const { return FHENV; }
+
+    // Gives every field the binding types (Length, ODBCDataType, Precision, ValueType, ParamType,
+    // Size) of the catalogue's description of the same name, the exact name first, then without
+    // regard to case. Returns why values could not be bound ("Cannot get list of fields for table
+    // ..."): the catalogue lookup failed (Described false, with its CatalogueError), or a field that
+    // gets values has no description. Empty when nothing is missing.
+    static QString TakeBindingTypes(TZELFieldDefs &Fields, const TODBCFieldDescs &Descs, bool Described,
+                                    const QString &TableName, const QString &CatalogueError);
 
     // The transaction (unless CommitData), the script before and the statements of the
     // transformation type. False with the preparation's text in Error; the script before raises.
@@ -67,7 +80,6 @@ private:
     bool ExecuteStatement(SQLHSTMT Stmt, const char *Name);
     bool CountRowsAffected(SQLHSTMT Stmt);
     void FreeStatements();
-    void Disconnect();
 
     SQLHENV FHENV = nullptr;
     SQLHDBC FHDBC = nullptr;

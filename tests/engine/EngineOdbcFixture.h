@@ -173,18 +173,12 @@ protected:
         if (Edit)
             Edit(package);
         tZELImporter e;
-        e.ParseConnection = true;
-        e.DecodeScript(package.Lines());
-        e.WriteLog = true;
-        e.SetLogFile(Dir + "/run.log");
-        e.RejectedFile = Dir + "/rejected.tab";
-        e.SetRConnection(e.RConnection());
-        e.CreateWriter();
-        e.onProgress = [this](TStatusInfo &Value, bool &) { ProgressErrors = Value.Errors; };
-        if (Configure)
-            Configure(e);
         QString error;
-        const bool ok = e.ImportData(error);
+        const bool ok = RunPackage(e, package.Lines(), Dir, error, [&](tZELImporter &Engine) {
+            Engine.onProgress = [this](TStatusInfo &Value, bool &) { ProgressErrors = Value.Errors; };
+            if (Configure)
+                Configure(Engine);
+        });
         LastError = error;
         Counters = QStringLiteral("%1 %2 %3 %4 %5")
                        .arg(e.Inserted())

@@ -5,10 +5,12 @@
 // before and after the rows. Keys a test gives are written as they stand, so a test can also hand the
 // engine lines that the editor would never write.
 
+#include "engine/ZELImporter.h"
 #include "engine/ZelPackageText.h"
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace ferrolin::test {
@@ -107,5 +109,22 @@ struct TTestPackage
         return text.lines();
     }
 };
+
+// Runs the package text Lines as the unattended runner does (its logon keys read), with the run log
+// Dir/run.log and the rejected records Dir/rejected.tab. Configure sees the engine once its writer exists.
+inline bool RunPackage(tZELImporter &Engine, const QStringList &Lines, const QString &Dir, QString &Error,
+                       const std::function<void(tZELImporter &)> &Configure = {})
+{
+    Engine.ParseConnection = true;
+    Engine.DecodeScript(Lines);
+    Engine.WriteLog = true;
+    Engine.SetLogFile(Dir + QStringLiteral("/run.log"));
+    Engine.RejectedFile = Dir + QStringLiteral("/rejected.tab");
+    Engine.SetRConnection(Engine.RConnection());
+    Engine.CreateWriter();
+    if (Configure)
+        Configure(Engine);
+    return Engine.ImportData(Error);
+}
 
 } // namespace ferrolin::test

@@ -107,22 +107,6 @@ TEST_F(DataReaderConfig, LogLinesCarryTheReaderNameOnlyWhenAsked)
     EXPECT_FALSE(LoggedStart(QStringLiteral("Information: Reader:{Orders}\tInserted: ")));
 }
 
-TEST(DataReaderKinds, KindsNotInThisBuildFailNamingTheKind)
-{
-    // The one stand-in left: its connection fails, naming the kind.
-    TDataReader reader;
-    QStringList log;
-    reader.SetOnWriteToLog(
-        [&log](const TLogMessage &M) { log << M.Status + QStringLiteral(": ") + M.MessageText; });
-    TReaderConnection conn;
-    conn.ConnectionType = dsOracle;
-    reader.SetConnection(conn);
-    EXPECT_FALSE(reader.ReadData());
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("Error: Could not connect: The Oracle source is not available in this build")))
-        << log.join(QLatin1Char('\n')).toStdString();
-}
-
 TEST(DataReaderKinds, DatabaseKindWithoutAClientHereIsAFailedConnection)
 {
     TDataReader reader;

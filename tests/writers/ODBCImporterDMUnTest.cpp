@@ -2,6 +2,8 @@
 
 #include "writers/ODBCImporterDMUn.h"
 
+#include "WriterDriver.h"
+
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "odbc/ODBCUnCatalogue.h"
@@ -103,41 +105,11 @@ struct Outcome
     QStringList Affected;
     std::vector<TLogMessage> Log;
 
-    QStringList LogTexts(const char *Status) const
-    {
-        QStringList texts;
-        for (const TLogMessage &m : Log) {
-            if (m.Status == QLatin1String(Status))
-                texts << m.MessageText;
-        }
-        return texts;
-    }
+    QStringList LogTexts(const char *Status) const { return test::LogTextsOf(Log, Status); }
 };
 
-// One source value: text, or null when Null is set.
-struct Value
-{
-    QString Text;
-    bool Null = false;
-};
-
-const Value Null{QString(), true};
-
-// A timestamp "YYYY-MM-DD HH:NN:SS.ZZZ" as the engine's date parser leaves it in TimeStampValue.
-TSQLTimeStamp Stamp(const QString &Text)
-{
-    TSQLTimeStamp t;
-    if (Text.size() < 19)
-        return t;
-    t.Year = quint16(Text.mid(0, 4).toUInt());
-    t.Month = quint16(Text.mid(5, 2).toUInt());
-    t.Day = quint16(Text.mid(8, 2).toUInt());
-    t.Hour = quint16(Text.mid(11, 2).toUInt());
-    t.Minute = quint16(Text.mid(14, 2).toUInt());
-    t.Second = quint16(Text.mid(17, 2).toUInt());
-    t.Fraction = Text.size() > 20 ? Text.mid(20).toUInt() : 0;
-    return t;
-}
+using Value = test::TValue;
+const Value Null = test::NullValue;
 
 class OdbcWriter : public testing::TestWithParam<const char *>
 {
@@ -214,10 +186,8 @@ protected:
     Outcome Load(TWriterConnection Config, const std::vector<std::vector<Value>> &Rows,
                  std::function<void(TImporterDM &, TZELFieldDefs &)> Prepare = {}, int AbortAfter = -1)
     {
-        Outcome result;
         TODBCImporterDM w;
         w.SetConnection(Config);
-        w.onWriteToLog = [&](const TLogMessage &M) { result.Log.push_back(M); };
         // The scripts name the table "wt_items"; the package's variables put this test's table there.
         w.OnReplaceVariables = [this](const QString &Text) {
             return QString(Text).replace("wt_items", Table);
@@ -225,66 +195,17 @@ protected:
         TZELFieldDefs fields = MappedFields(w);
         if (Prepare)
             Prepare(w, fields);
-        w.SetFieldsList(fields, Config.TargetTable);
-        QString error;
-        bool started = false;
-        try {
-            started = w.StartLoad(error);
-        } catch (const EZelError &e) {
-            error = e.message();
-        }
-        if (!started)
-            result.Log.push_back({QStringLiteral("Error"), {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, error});
-        for (size_t r = 0; started && r < Rows.size(); ++r) {
-            if (int(r) == AbortAfter) {
-                w.ExecutionAborted = true;
-                break;
-            }
-            w.SourceRecordNo = int(r + 1);
-            bool accepted = true;
-            for (size_t i = 0; i < fields.size() && accepted; ++i) {
-                TZELFieldDef &f = fields[i];
-                const Value &v = i < Rows[r].size() ? Rows[r][i] : Null;
-                f.StrValue = v.Text;
-                f.ValueIsNull = v.Null;
-                f.AnsiStrValue = StringToAnsi(v.Text);
-                f.TimeStampValue = Stamp(v.Text);
-                f.ErrorMessage.clear();
-                try {
-                    accepted = w.AssignFieldValue(f);
-                } catch (const EZelError &e) {
-                    accepted = false;
-                    f.ErrorMessage = e.message();
-                }
-                if (!accepted && !f.ErrorMessage.isEmpty())
-                    result.Log.push_back(
-                        {QStringLiteral("Error"), {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, f.ErrorMessage});
-            }
-            bool done = false;
-            if (accepted) {
-                switch (w.Connection().TransformationType) {
-                case ttADD:
-                    done = w.LoadData();
-                    break;
-                case ttADDONLY:
-                    done = w.CheckUpdateKey() || w.LoadData();
-                    break;
-                case ttADDUPDATE:
-                    done = w.CheckUpdateKey() ? w.UpdateData() : w.LoadData();
-                    break;
-                case ttUPDATE:
-                    done = w.UpdateData();
-                    result.Affected << QString::number(w.RowsAffected);
-                    break;
-                case ttDELETE:
-                    done = w.DeleteData();
-                    result.Affected << QString::number(w.RowsAffected);
-                    break;
-                }
-            }
-            done ? ++result.Written : ++result.Rejected;
-        }
-        result.Finished = w.FinishLoad(result.FinishError);
+        const test::TLoadOutcome r = test::DriveLoad(w, fields, Config.TargetTable, Rows, AbortAfter);
+        Outcome result;
+        result.Log = r.Log;
+        if (!r.Started)
+            result.Log.push_back(
+                {QStringLiteral("Error"), {}, {}, {}, {}, 0, {}, {}, {}, {}, {}, {}, r.StartError});
+        result.Written = r.Written;
+        result.Rejected = int(r.Rejected.size());
+        result.Finished = r.Finished;
+        result.FinishError = r.FinishError;
+        result.Affected = r.Affected;
         result.Errors = w.Errors;
         return result;
     }
@@ -526,7 +447,7 @@ TEST_P(OdbcWriter, TimesGoOutAsText)
     fields[0].StrValue = QStringLiteral("1");
     fields[1].StrValue = QStringLiteral("13:45:07");
     fields[1].AnsiStrValue = "13:45:07";
-    fields[1].TimeStampValue = Stamp(QStringLiteral("1899-12-30 13:45:07"));
+    fields[1].TimeStampValue = test::StampOf(QStringLiteral("1899-12-30 13:45:07"));
     ASSERT_TRUE(w.AssignFieldValue(fields[0]) && w.AssignFieldValue(fields[1]))
         << fields[1].ErrorMessage.toStdString();
     EXPECT_TRUE(w.LoadData());

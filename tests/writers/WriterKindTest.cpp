@@ -1,5 +1,7 @@
 #include "writers/WriterKind.h"
 #include "writers/ODBCImporterDMUn.h"
+#include "writers/OracleImporterDmUn.h"
+#include "writers/SQLImporterDMUn.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +11,12 @@ namespace {
 
 TEST(WriterKinds, EachKindCreatesItsOwnWriter)
 {
-    // dtApplication is served by the base itself, dtODBC by the ODBC writer; the others have none.
+    // dtApplication is served by the base itself, the database kinds by their writers; some have none.
     EXPECT_EQ(typeid(*CreateTargetWriter(dtApplication)), typeid(TImporterDM));
     EXPECT_EQ(typeid(*CreateTargetWriter(dtODBC)), typeid(TODBCImporterDM));
-    for (TDataTargetType kind : {dtNone, dtBDE, dtOracle, TDataTargetType(999)})
+    EXPECT_EQ(typeid(*CreateTargetWriter(dtOracle)), typeid(TOracleImporterDm));
+    EXPECT_EQ(typeid(*CreateTargetWriter(dtSqlServer)), typeid(TSQLImporterDM));
+    for (TDataTargetType kind : {dtNone, dtBDE, TDataTargetType(999)})
         EXPECT_EQ(CreateTargetWriter(kind), nullptr) << kind;
     // Every call gives a writer of its own.
     EXPECT_NE(CreateTargetWriter(dtODBC), CreateTargetWriter(dtODBC));

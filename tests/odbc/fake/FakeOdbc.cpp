@@ -9,10 +9,19 @@
 // fetched in blocks as the statement attributes ask). A connection text holding "FailSilently" is
 // refused without a diagnostic record. The test side reads the call log through
 // fake_odbc_log().
+//
+// For the SQL Server writer it also keeps one described table (fake_odbc_set_table): its columns
+// answer "select * from NAME where 1=2" and SQLColumnsW; prepared statements run with their bound
+// parameters written into the log (a parameter "fail" makes the execution fail); and the bulk-copy
+// attributes of FreeTDS log the bytes of every bound column at each row sent.
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include "../../support/Utf16Text.h"
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,6 +49,21 @@ struct Column
     std::string TypeName;
 };
 
+struct BoundColumn
+{
+    SQLSMALLINT CType = 0;
+    SQLPOINTER Value = nullptr;
+    SQLLEN Capacity = 0;
+    SQLLEN *Indicator = nullptr;
+};
+
+struct Parameter
+{
+    SQLSMALLINT CType = 0;
+    SQLPOINTER Value = nullptr;
+    SQLLEN *Indicator = nullptr;
+};
+
 struct Handle
 {
     Kind kind;
@@ -52,6 +76,9 @@ struct Handle
     bool nullDone = false;
     SQLPOINTER bound[4] = {};
     SQLLEN *boundIndicator[4] = {};
+    BoundColumn boundColumns[20];
+    std::vector<Parameter> parameters;
+    std::string prepared;
     // Row-wise block fetch.
     SQLULEN arraySize = 1;
     SQLULEN bindType = 0;
@@ -62,6 +89,19 @@ struct Handle
 std::string callLog;
 std::vector<std::string> drivers = {"SQLite3", "FreeTDS"};
 int failAttribute = 0;
+int failAttributeCall = 0;
+std::vector<int> attributeCalls(2000, 0);
+// The described table: its name and columns.
+std::string tableName;
+std::vector<Column> tableColumns;
+// The bulk-copy bindings by table column: address, prefix width, type.
+struct BcpBinding
+{
+    const unsigned char *Address = nullptr;
+    int PrefixLength = 0;
+    int Type = 0;
+};
+std::vector<std::pair<int, BcpBinding>> bcpBindings;
 constexpr size_t LongLength = 3000000;
 
 void logLine(const std::string &Line)
@@ -101,6 +141,87 @@ const char *pointerText(const void *P)
     return P ? "set" : "null";
 }
 
+std::string utf8(const unsigned char *Bytes, size_t Length)
+{
+    return ferrolin::test::Utf16ToUtf8(Bytes, Length);
+}
+
+std::string hex(const unsigned char *Bytes, size_t Length)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < Length; ++i) {
+        out += digits[Bytes[i] >> 4];
+        out += digits[Bytes[i] & 15];
+    }
+    return out;
+}
+
+// "BcpRow COLUMN=TYPE:LENGTH:VALUE ...": what the server would receive for the row, read from the
+// bound buffers as the client reads them (the length prefix, then that many bytes).
+std::string bcpRow()
+{
+    std::string line = "BcpRow";
+    for (const auto &[column, b] : bcpBindings) {
+        long long length = 0;
+        if (b.PrefixLength == 4) {
+            int v = 0;
+            std::memcpy(&v, b.Address, 4);
+            length = v;
+        } else {
+            std::memcpy(&length, b.Address, 8);
+        }
+        line += " " + std::to_string(column) + "=" + std::to_string(b.Type) + ":";
+        if (length < 0) {
+            line += "NULL";
+            continue;
+        }
+        const unsigned char *data = b.Address + b.PrefixLength;
+        line += std::to_string(length) + ":";
+        if (b.Type == 239 || b.Type == 99 || b.Type == 231)
+            line += utf8(data, size_t(length));
+        else if (b.Type == 47 || b.Type == 35)
+            line += std::string(reinterpret_cast<const char *>(data), size_t(length));
+        else
+            line += hex(data, size_t(length));
+    }
+    return line;
+}
+
+// A bound parameter's value as text.
+std::string parameterText(const Parameter &P)
+{
+    if (P.Indicator && *P.Indicator == SQL_NULL_DATA)
+        return "NULL";
+    switch (P.CType) {
+    case SQL_C_WCHAR:
+        return utf8(static_cast<const unsigned char *>(P.Value), size_t(P.Indicator ? *P.Indicator : 0));
+    case SQL_C_CHAR:
+        return std::string(static_cast<const char *>(P.Value), size_t(P.Indicator ? *P.Indicator : 0));
+    case SQL_C_LONG:
+        return std::to_string(*static_cast<const SQLINTEGER *>(P.Value));
+    case SQL_C_SBIGINT:
+        return std::to_string(*static_cast<const long long *>(P.Value));
+    case SQL_C_SHORT:
+        return std::to_string(*static_cast<const SQLSMALLINT *>(P.Value));
+    case SQL_C_DOUBLE: {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%g", *static_cast<const double *>(P.Value));
+        return buffer;
+    }
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP: {
+        const auto *t = static_cast<const SQL_TIMESTAMP_STRUCT *>(P.Value);
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%09u", t->year, t->month, t->day,
+                      t->hour, t->minute, t->second, t->fraction);
+        return buffer;
+    }
+    default:
+        return "?" + std::to_string(P.CType);
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -115,6 +236,39 @@ void fake_odbc_reset()
     callLog.clear();
     drivers = {"SQLite3", "FreeTDS"};
     failAttribute = 0;
+    failAttributeCall = 0;
+    std::fill(attributeCalls.begin(), attributeCalls.end(), 0);
+    tableName.clear();
+    tableColumns.clear();
+    bcpBindings.clear();
+}
+
+// Only the Call-th use (from 1) of Attribute fails.
+void fake_odbc_fail_attribute_call(int Attribute, int Call)
+{
+    failAttribute = Attribute;
+    failAttributeCall = Call;
+}
+
+// Spec: "NAME:SQLTYPE:SIZE:TYPENAME,..." for the table Name.
+void fake_odbc_set_table(const char *Name, const char *Spec)
+{
+    tableName = Name;
+    tableColumns.clear();
+    std::string spec = Spec;
+    size_t start = 0;
+    while (start < spec.size()) {
+        size_t end = spec.find(',', start);
+        if (end == std::string::npos)
+            end = spec.size();
+        const std::string item = spec.substr(start, end - start);
+        const size_t a = item.find(':');
+        const size_t b = item.find(':', a + 1);
+        const size_t c = item.find(':', b + 1);
+        tableColumns.push_back({item.substr(0, a), SQLSMALLINT(std::stoi(item.substr(a + 1, b - a - 1))),
+                                SQLULEN(std::stoul(item.substr(b + 1, c - b - 1))), item.substr(c + 1)});
+        start = end + 1;
+    }
 }
 
 void fake_odbc_set_drivers(const char *const *Names, int Count)
@@ -211,6 +365,17 @@ SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC H, SQLINTEGER Attribute, SQLPOINTER
     case 1506: {
         const auto *p = static_cast<const Bind *>(Value);
         line += " prefix=" + std::to_string(p->PrefixLen) + " column=" + std::to_string(p->TableColumn);
+        bool replaced = false;
+        for (auto &[column, binding] : bcpBindings) {
+            if (column == p->TableColumn) {
+                binding = {p->VarAddr, p->PrefixLen, p->VarType};
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            bcpBindings.push_back({p->TableColumn, {p->VarAddr, p->PrefixLen, p->VarType}});
+        std::sort(bcpBindings.begin(), bcpBindings.end(),
+                  [](const auto &A, const auto &B) { return A.first < B.first; });
         break;
     }
     default:
@@ -218,7 +383,13 @@ SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC H, SQLINTEGER Attribute, SQLPOINTER
         break;
     }
     logLine(line);
-    if (Attribute == failAttribute) {
+    if (Attribute == 1500)
+        bcpBindings.clear();
+    if (Attribute == 1503)
+        logLine(bcpRow());
+    const int call =
+        Attribute >= 0 && Attribute < int(attributeCalls.size()) ? ++attributeCalls[size_t(Attribute)] : 0;
+    if (Attribute == failAttribute && (failAttributeCall == 0 || call == failAttributeCall)) {
         cast(H)->diags = {{"HY000", "refused"}};
         return SQL_ERROR;
     }
@@ -250,13 +421,15 @@ SQLRETURN SQL_API SQLProceduresW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, 
     return SQL_ERROR;
 }
 
-SQLRETURN SQL_API SQLBindCol(SQLHSTMT H, SQLUSMALLINT Column, SQLSMALLINT, SQLPOINTER Value, SQLLEN,
-                             SQLLEN *Indicator)
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT H, SQLUSMALLINT Column, SQLSMALLINT CType, SQLPOINTER Value,
+                             SQLLEN Capacity, SQLLEN *Indicator)
 {
     if (Column >= 1 && Column <= 4) {
         cast(H)->bound[Column - 1] = Value;
         cast(H)->boundIndicator[Column - 1] = Indicator;
     }
+    if (Column >= 1 && Column <= 20)
+        cast(H)->boundColumns[Column - 1] = {CType, Value, Capacity, Indicator};
     return SQL_SUCCESS;
 }
 
@@ -278,9 +451,40 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT S)
             *h->rowsFetched = n;
         return n == 0 ? SQL_NO_DATA : SQL_SUCCESS;
     }
+    if (h->scenario == "columns") {
+        if (h->nextRow > int(tableColumns.size()))
+            return SQL_NO_DATA;
+        const Column &c = tableColumns[size_t(h->nextRow - 1)];
+        ++h->nextRow;
+        for (int k = 0; k < 20; ++k) {
+            BoundColumn &b = h->boundColumns[k];
+            if (!b.Value)
+                continue;
+            const int column = k + 1;
+            if (b.CType == SQL_C_WCHAR) {
+                const std::string text = column == 4 ? c.Name : column == 6 ? c.TypeName : std::string();
+                widen(text, static_cast<SQLWCHAR *>(b.Value), SQLSMALLINT(b.Capacity / 2), nullptr);
+                if (b.Indicator)
+                    *b.Indicator = SQLLEN(text.size() * 2);
+            } else if (b.CType == SQL_C_SSHORT || b.CType == SQL_C_SHORT) {
+                const SQLSMALLINT v = column == 5 ? c.Type : column == 11 ? SQL_NULLABLE : 0;
+                std::memcpy(b.Value, &v, sizeof v);
+            } else {
+                const SQLINTEGER v = column == 7 || column == 8 ? SQLINTEGER(c.Size) : 0;
+                std::memcpy(b.Value, &v, sizeof v);
+            }
+        }
+        return SQL_SUCCESS;
+    }
     if (h->rowsLeft <= 0)
         return SQL_NO_DATA;
     --h->rowsLeft;
+    if (h->scenario == "count" && h->boundColumns[0].Value) {
+        const double zero = 0;
+        std::memcpy(h->boundColumns[0].Value, &zero, sizeof zero);
+        if (h->boundColumns[0].Indicator)
+            *h->boundColumns[0].Indicator = sizeof zero;
+    }
     if (h->scenario == "baddate") {
         const SQL_DATE_STRUCT date{2023, 13, 45};
         const SQL_TIMESTAMP_STRUCT stamp{0, 0, 0, 0, 0, 0, 0};
@@ -321,6 +525,11 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT S, SQLWCHAR *Text, SQLINTEGER Length)
     } else if (sql == "select rows") {
         h->scenario = "rows";
         h->columns = {{"N", SQL_INTEGER, 10, "integer"}};
+    } else if (!tableName.empty() && sql == "select * from " + tableName + " where 1=2") {
+        h->scenario = "describe";
+        h->columns = tableColumns;
+    } else if (sql.rfind("exec ", 0) == 0) {
+        h->scenario = "script";
     } else {
         h->diags = {{"42000", "first problem"}, {"HY000", " second problem "}};
         return SQL_ERROR;
@@ -351,6 +560,10 @@ SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT S, SQLUSMALLINT Column, SQLUSMALLINT
     const Handle *h = cast(S);
     if (Field == SQL_DESC_COUNT) {
         *Number = SQLLEN(h->columns.size());
+        return SQL_SUCCESS;
+    }
+    if (Field == SQL_DESC_CATALOG_NAME || Field == SQL_DESC_SCHEMA_NAME || Field == SQL_DESC_TABLE_NAME) {
+        widen(std::string(), static_cast<SQLWCHAR *>(Text), SQLSMALLINT(Capacity / 2), Length);
         return SQL_SUCCESS;
     }
     if (Field == SQL_DESC_TYPE_NAME) {
@@ -407,20 +620,47 @@ SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
     return SQL_ERROR;
 }
 
-SQLRETURN SQL_API SQLPrepareW(SQLHSTMT, SQLWCHAR *, SQLINTEGER)
+SQLRETURN SQL_API SQLPrepareW(SQLHSTMT S, SQLWCHAR *Text, SQLINTEGER Length)
 {
-    return SQL_ERROR;
+    Handle *h = cast(S);
+    h->prepared = narrow(Text, Length);
+    h->parameters.clear();
+    logLine("Prepare " + h->prepared);
+    return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLExecute(SQLHSTMT)
+SQLRETURN SQL_API SQLExecute(SQLHSTMT S)
 {
-    return SQL_ERROR;
+    Handle *h = cast(S);
+    std::string line = "Execute " + h->prepared;
+    bool fail = false;
+    for (size_t i = 0; i < h->parameters.size(); ++i) {
+        const std::string text = parameterText(h->parameters[i]);
+        fail = fail || text == "fail";
+        line += (i ? "|" : " [") + text;
+    }
+    logLine(line + (h->parameters.empty() ? "" : "]"));
+    if (fail) {
+        h->diags = {{"23000", "refused value"}};
+        return SQL_ERROR;
+    }
+    // A count finds no row: its one row holds 0.
+    if (h->prepared.rfind("select count(*)", 0) == 0) {
+        h->scenario = "count";
+        h->rowsLeft = 1;
+    }
+    return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLBindParameter(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLSMALLINT, SQLULEN,
-                                   SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN *)
+SQLRETURN SQL_API SQLBindParameter(SQLHSTMT S, SQLUSMALLINT Number, SQLSMALLINT, SQLSMALLINT CType,
+                                   SQLSMALLINT, SQLULEN, SQLSMALLINT, SQLPOINTER Value, SQLLEN,
+                                   SQLLEN *Indicator)
 {
-    return SQL_ERROR;
+    Handle *h = cast(S);
+    if (h->parameters.size() < Number)
+        h->parameters.resize(Number);
+    h->parameters[Number - 1] = {CType, Value, Indicator};
+    return SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT, SQLUSMALLINT)
@@ -465,8 +705,9 @@ SQLRETURN SQL_API SQLSetPos(SQLHSTMT, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT)
 }
 #endif
 
-SQLRETURN SQL_API SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT)
+SQLRETURN SQL_API SQLEndTran(SQLSMALLINT, SQLHANDLE, SQLSMALLINT Completion)
 {
+    logLine(Completion == SQL_COMMIT ? "EndTran commit" : "EndTran rollback");
     return SQL_SUCCESS;
 }
 
@@ -480,10 +721,17 @@ SQLRETURN SQL_API SQLPutData(SQLHSTMT, SQLPOINTER, SQLLEN)
     return SQL_ERROR;
 }
 
-SQLRETURN SQL_API SQLColumnsW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
-                              SQLSMALLINT, SQLWCHAR *, SQLSMALLINT)
+SQLRETURN SQL_API SQLColumnsW(SQLHSTMT S, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *Table,
+                              SQLSMALLINT TableLength, SQLWCHAR *, SQLSMALLINT)
 {
-    return SQL_ERROR;
+    Handle *h = cast(S);
+    // The catalogue asks for the last part of a qualified name.
+    const std::string table = tableName.substr(tableName.rfind('.') + 1);
+    if (tableName.empty() || narrow(Table, TableLength) != table)
+        return SQL_ERROR;
+    h->scenario = "columns";
+    h->nextRow = 1;
+    return SQL_SUCCESS;
 }
 
 SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *, SQLSMALLINT, SQLWCHAR *,
