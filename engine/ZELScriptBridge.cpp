@@ -3,6 +3,8 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
 
+#include <algorithm>
+
 namespace ferrolin {
 
 namespace {
@@ -45,14 +47,19 @@ void TZelScriptBridge::SetRow(const TTrValues *Row)
 {
     const size_t n = FSourceFields.size();
     FSourceTexts.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (!Row)
+    if (!Row) {
+        for (size_t i = 0; i < n; ++i)
             FSourceTexts[i] = &FSourceFields[i].Value;
-        else if (i < Row->size() && !(*Row)[i].ValueIsNull)
-            FSourceTexts[i] = &(*Row)[i].StrValue;
-        else
-            FSourceTexts[i] = &FEmpty;
+        return;
     }
+    // Called on every row: the fields the row holds, then those it lacks.
+    const size_t inRow = std::min(n, Row->size());
+    for (size_t i = 0; i < inRow; ++i) {
+        const TTrValue &value = (*Row)[i];
+        FSourceTexts[i] = value.ValueIsNull ? &FEmpty : &value.StrValue;
+    }
+    for (size_t i = inRow; i < n; ++i)
+        FSourceTexts[i] = &FEmpty;
 }
 
 bool TZelScriptBridge::PrepareFilter(const QString &Filter)

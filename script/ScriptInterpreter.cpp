@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 #include <utility>
 
 namespace ferrolin {
@@ -12,6 +14,9 @@ namespace {
 
 // The working folder of the running script; empty means the process's own.
 thread_local QString gScriptDir;
+// Set once any script has changed its folder: until then no run needs to look at gScriptDir, whose
+// thread-local lookup is a cost on every row.
+std::atomic<bool> gScriptDirUsed{false};
 
 // Starts a run in the process's folder and restores the working folder of an enclosing run when
 // the run ends, however it ends. Runs that never change the folder touch nothing.
@@ -19,17 +24,22 @@ class TScriptDirScope
 {
 public:
     TScriptDirScope()
+        : FActive(gScriptDirUsed.load(std::memory_order_relaxed))
     {
-        if (!gScriptDir.isEmpty())
+        if (FActive && !gScriptDir.isEmpty())
             FSaved = std::exchange(gScriptDir, QString());
     }
     ~TScriptDirScope()
     {
-        if (!gScriptDir.isEmpty() || !FSaved.isEmpty())
+        // A run that made the first change of any script activates the scope only afterwards, so it
+        // is checked again here.
+        if ((FActive || gScriptDirUsed.load(std::memory_order_relaxed)) &&
+            (!gScriptDir.isEmpty() || !FSaved.isEmpty()))
             gScriptDir = std::move(FSaved);
     }
 
 private:
+    bool FActive;
     QString FSaved;
 };
 
@@ -103,6 +113,7 @@ QString ScriptCurrentDir()
 
 void SetScriptCurrentDir(const QString &Dir)
 {
+    gScriptDirUsed.store(true, std::memory_order_relaxed);
     gScriptDir = QDir::cleanPath(QDir(ScriptCurrentDir()).absoluteFilePath(Dir));
 }
 

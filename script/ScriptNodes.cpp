@@ -46,17 +46,21 @@ TConstExpr::TConstExpr(int Line, int Column, TScriptValue Value)
     , FBorrowed(FValue.isText() ? TScriptValue::borrowedText(FValue.text()) : FValue)
 {}
 
-void TFieldExpr::Eval(TScriptFrame &, TScriptValue &Out) const
+const QString &TFieldExpr::Missing()
 {
     static const QString empty;
-    const QString &text = FIndex < FTexts.size() ? *FTexts[FIndex] : empty;
+    return empty;
+}
+
+void TFieldExpr::Eval(TScriptFrame &, TScriptValue &Out) const
+{
+    const QString &text = Text();
     if (!FQuoted) {
-        Out = TScriptValue::borrowedText(text);
+        Out.borrowText(text);
         return;
     }
     QString &quoted = Out.textToFill();
-    quoted.resize(text.size() + 2);
-    QChar *to = quoted.data();
+    QChar *to = ScriptTextOfLength(quoted, text.size() + 2);
     to[0] = to[text.size() + 1] = QLatin1Char('"');
     std::copy_n(text.constData(), text.size(), to + 1);
 }
@@ -67,31 +71,134 @@ void TUnaryExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
     Out = placed(*this, [&] { return FOp(Out); });
 }
 
+TBinaryExpr::TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right)
+    : TScriptExpr(Line, Column)
+    , FOp(Op)
+    , FQuick(Op == ScriptAdd        ? qoAdd
+             : Op == ScriptSubtract ? qoSubtract
+             : Op == ScriptMultiply ? qoMultiply
+             : Op == ScriptDivide   ? qoDivide
+             : Op == ScriptAnd      ? qoAnd
+             : Op == ScriptOr       ? qoOr
+                                    : qoNone)
+    , FLeft(std::move(Left))
+    , FRight(std::move(Right))
+{}
+
 void TBinaryExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
 {
-    FLeft->Eval(Frame, Out);
+    FLeft.EvalInto(Frame, Out);
     // Boolean "and" / "or" stop as soon as the left side decides.
     if (Out.kind() == svkBoolean) {
-        if (FOp == ScriptAnd && !Out.toBoolean())
+        if (FQuick == qoAnd && !Out.toBoolean())
             return;
-        if (FOp == ScriptOr && Out.toBoolean())
+        if (FQuick == qoOr && Out.toBoolean())
             return;
     }
-    FRight->Eval(Frame, FRightValue);
+    const TScriptValue &right = FRight.Eval(Frame, FRightValue);
     // Two texts are joined onto the left one, which Out holds, instead of into a third; a chain of
     // joins then grows one text.
-    if (FOp == ScriptAdd && Out.isText() && FRightValue.isText()) {
-        Out.appendText(FRightValue.text());
+    if (FQuick == qoAdd && Out.isText() && right.isText()) {
+        Out.appendText(right.text());
         return;
     }
-    Out = placed(*this, [&] { return FOp(Out, FRightValue); });
+    if (Quick(Out, right))
+        return;
+    Out = placed(*this, [&] { return FOp(Out, right); });
+}
+
+namespace {
+
+bool isPlainNumber(TScriptValueKind Kind)
+{
+    return Kind == svkInteger || Kind == svkFloat;
+}
+
+} // namespace
+
+bool TBinaryExpr::Quick(TScriptValue &Out, const TScriptValue &Right) const
+{
+    const TScriptValueKind a = Out.kind(), b = Right.kind();
+    if (FQuick == qoNone)
+        return false;
+    if (FQuick == qoAnd || FQuick == qoOr) {
+        // The left side did not decide, so the right one does.
+        if (a != svkBoolean || b != svkBoolean)
+            return false;
+        Out.setBoolean(Right.toBoolean());
+        return true;
+    }
+    if (!isPlainNumber(a) || !isPlainNumber(b))
+        return QuickNumberAndText(Out, Right);
+    if (a == svkInteger && b == svkInteger && FQuick != qoDivide) {
+        const qint64 i = Out.toInteger(), j = Right.toInteger();
+        qint64 r = 0;
+        const bool overflow = FQuick == qoAdd        ? __builtin_add_overflow(i, j, &r)
+                              : FQuick == qoSubtract ? __builtin_sub_overflow(i, j, &r)
+                                                     : __builtin_mul_overflow(i, j, &r);
+        // An overflow gives a floating-point value under the general rules.
+        if (overflow)
+            return false;
+        Out.setInteger(r);
+        return true;
+    }
+    return QuickFloat(Out, Out.toFloat(), Right.toFloat());
+}
+
+bool TBinaryExpr::QuickNumberAndText(TScriptValue &Out, const TScriptValue &Right) const
+{
+    const TScriptValueKind a = Out.kind(), b = Right.kind();
+    if (!(isPlainNumber(a) && b == svkText) && !(a == svkText && isPlainNumber(b)))
+        return false;
+    double x = 0, y = 0;
+    placed(*this, [&] {
+        x = Out.toFloat();
+        y = Right.toFloat();
+    });
+    return QuickFloat(Out, x, y);
+}
+
+bool TBinaryExpr::QuickFloat(TScriptValue &Out, double X, double Y) const
+{
+    switch (FQuick) {
+    case qoAdd:
+        Out.setFloat(X + Y);
+        return true;
+    case qoSubtract:
+        Out.setFloat(X - Y);
+        return true;
+    case qoMultiply:
+        Out.setFloat(X * Y);
+        return true;
+    case qoDivide:
+        // The general rules raise the error of a division by zero.
+        if (Y == 0)
+            return false;
+        Out.setFloat(X / Y);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TCompareExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
 {
-    FLeft->Eval(Frame, Out);
-    FRight->Eval(Frame, FRightValue);
-    Out = placed(*this, [&] { return ScriptCompare(Out, FRightValue, FOp); });
+    FLeft.EvalInto(Frame, Out);
+    const TScriptValue &right = FRight.Eval(Frame, FRightValue);
+    // Integers, floating-point values and texts of the same kind are ordered directly; any other
+    // pair follows the general rules.
+    const TScriptValueKind a = Out.kind(), b = right.kind();
+    if (a == svkInteger && b == svkInteger) {
+        const qint64 x = Out.toInteger(), y = right.toInteger();
+        Out.setBoolean(ScriptOrderHolds(x < y ? -1 : (x > y ? 1 : 0), FOp));
+    } else if (isPlainNumber(a) && isPlainNumber(b)) {
+        const double x = Out.toFloat(), y = right.toFloat();
+        Out.setBoolean(ScriptOrderHolds(x < y ? -1 : (x > y ? 1 : 0), FOp));
+    } else if (a == svkText && b == svkText) {
+        Out.setBoolean(ScriptOrderHolds(Out.text().compare(right.text()), FOp));
+    } else {
+        Out = placed(*this, [&] { return ScriptCompare(Out, right, FOp); });
+    }
 }
 
 TCallExpr::TCallExpr(int Line, int Column, const TScriptCallback *Callback, TScriptCallback Owned,
@@ -99,23 +206,33 @@ TCallExpr::TCallExpr(int Line, int Column, const TScriptCallback *Callback, TScr
     : TScriptExpr(Line, Column)
     , FOwned(std::move(Owned))
     , FCallback(Callback ? Callback : &FOwned)
-    , FArgs(std::move(Args))
     , FVarParams(VarParams)
-    , FValues(FArgs.size())
-{}
+    , FValues(Args.size())
+{
+    // Routines change only their variable parameters, which are never constants, so a constant
+    // stays in its slot from call to call.
+    FArgs.reserve(Args.size());
+    for (size_t i = 0; i < Args.size(); ++i) {
+        FArgs.emplace_back(std::move(Args[i]));
+        if (const TScriptValue *constant = FArgs[i].Constant())
+            FValues[i] = *constant;
+        else
+            FEvaluated.push_back(i);
+    }
+}
 
 void TCallExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
 {
-    const int n = static_cast<int>(FArgs.size());
-    for (int i = 0; i < n; ++i)
-        FArgs[i]->Eval(Frame, FValues[i]);
+    for (const size_t i : FEvaluated)
+        FArgs[i].EvalInto(Frame, FValues[i]);
     // A routine that sets no result leaves the empty value, not what the slot held before.
     Out.clear();
+    const int n = static_cast<int>(FValues.size());
     placed(*this, [&] { (*FCallback)(Out, TScriptArgs(FValues.data(), n)); });
     if (FVarParams != 0)
         for (int i = 0; i < n; ++i)
             if (FVarParams & (1u << i))
-                Frame.Slots[FArgs[i]->Slot()] = FValues[i];
+                Frame.Slots[FArgs[i].Expr().Slot()] = FValues[i];
 }
 
 TScriptExprPtr FoldConstants(TScriptExprPtr Node)

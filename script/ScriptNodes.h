@@ -45,6 +45,8 @@ enum TScriptFlow : int
     sfExit
 };
 
+class TFieldExpr;
+
 class TScriptExpr
 {
 public:
@@ -58,10 +60,13 @@ public:
     virtual void Eval(TScriptFrame &Frame, TScriptValue &Out) const = 0;
     // The slot of a variable reference, -1 for any other expression.
     virtual int Slot() const { return -1; }
-    // The value of a constant expression, null for any other.
+    // The value of a constant expression as it is handed out (a text borrowed from the node), null
+    // for any other. It lives as long as the node.
     virtual const TScriptValue *Constant() const { return nullptr; }
     // An operator whose operands are all constants.
     virtual bool Foldable() const { return false; }
+    // The node as a reference to the text of a source field ([NAME]), null for any other.
+    virtual const TFieldExpr *PlainField() const { return nullptr; }
 
     int Line() const { return FLine; }
     int Column() const { return FColumn; }
@@ -78,7 +83,7 @@ class TConstExpr : public TScriptExpr
 public:
     TConstExpr(int Line, int Column, TScriptValue Value);
     void Eval(TScriptFrame &, TScriptValue &Out) const override { Out = FBorrowed; }
-    const TScriptValue *Constant() const override { return &FValue; }
+    const TScriptValue *Constant() const override { return &FBorrowed; }
 
 private:
     TScriptValue FValue;
@@ -112,8 +117,19 @@ public:
         , FQuoted(Quoted)
     {}
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
+    const TFieldExpr *PlainField() const override { return FQuoted ? nullptr : this; }
+    // The field's text in the current row.
+    const QString &Text() const { return TextOf(FTexts, FIndex); }
+    static const QString &TextOf(const std::vector<const QString *> &Texts, size_t Index)
+    {
+        return Index < Texts.size() ? *Texts[Index] : Missing();
+    }
+    const std::vector<const QString *> &Texts() const { return FTexts; }
+    size_t Index() const { return FIndex; }
 
 private:
+    static const QString &Missing();
+
     const std::vector<const QString *> &FTexts;
     size_t FIndex;
     bool FQuoted;
@@ -121,6 +137,48 @@ private:
 
 using TUnaryOp = TScriptValue (*)(const TScriptValue &);
 using TBinaryOp = TScriptValue (*)(const TScriptValue &, const TScriptValue &);
+
+// An operand of an operator or an argument of a call, read the quickest way its kind allows: a
+// constant where it is, a source-field reference as the row's text, anything else evaluated. The
+// two common kinds then cost no virtual call.
+class TScriptOperand
+{
+public:
+    explicit TScriptOperand(TScriptExprPtr Expr)
+        : FExpr(std::move(Expr))
+        , FConstant(FExpr->Constant())
+    {
+        if (const TFieldExpr *field = FExpr->PlainField()) {
+            FFieldTexts = &field->Texts();
+            FFieldIndex = field->Index();
+        }
+    }
+    // The value in Value, or the constant itself.
+    const TScriptValue &Eval(TScriptFrame &Frame, TScriptValue &Value) const
+    {
+        if (FConstant)
+            return *FConstant;
+        EvalInto(Frame, Value);
+        return Value;
+    }
+    // The value always in Value.
+    void EvalInto(TScriptFrame &Frame, TScriptValue &Value) const
+    {
+        if (FFieldTexts)
+            Value.borrowText(TFieldExpr::TextOf(*FFieldTexts, FFieldIndex));
+        else
+            FExpr->Eval(Frame, Value);
+    }
+    const TScriptExpr &Expr() const { return *FExpr; }
+    const TScriptValue *Constant() const { return FConstant; }
+
+private:
+    TScriptExprPtr FExpr;
+    const TScriptValue *FConstant;
+    // Set for a source-field reference: the row's texts and the field's index among them.
+    const std::vector<const QString *> *FFieldTexts = nullptr;
+    size_t FFieldIndex = 0;
+};
 
 class TUnaryExpr : public TScriptExpr
 {
@@ -141,19 +199,34 @@ private:
 class TBinaryExpr : public TScriptExpr
 {
 public:
-    TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right)
-        : TScriptExpr(Line, Column)
-        , FOp(Op)
-        , FLeft(std::move(Left))
-        , FRight(std::move(Right))
-    {}
+    TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right);
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft->Constant() && FRight->Constant(); }
+    bool Foldable() const override { return FLeft.Constant() && FRight.Constant(); }
 
 private:
+    // The operators that have a quick path for plain numbers (and Booleans, for "and" / "or").
+    enum TQuickOp
+    {
+        qoNone,
+        qoAdd,
+        qoSubtract,
+        qoMultiply,
+        qoDivide,
+        qoAnd,
+        qoOr
+    };
+    // The result of the common cases computed in place: numbers of kind integer or floating-point,
+    // a number meeting a text, two Booleans. False when the general rules must decide.
+    bool Quick(TScriptValue &Out, const TScriptValue &Right) const;
+    // The floating-point result of x and y, false for a division by zero.
+    bool QuickFloat(TScriptValue &Out, double X, double Y) const;
+    // A number meeting a text, which is read as a number.
+    bool QuickNumberAndText(TScriptValue &Out, const TScriptValue &Right) const;
+
     TBinaryOp FOp;
-    TScriptExprPtr FLeft;
-    TScriptExprPtr FRight;
+    TQuickOp FQuick;
+    TScriptOperand FLeft;
+    TScriptOperand FRight;
     mutable TScriptValue FRightValue;
 };
 
@@ -167,12 +240,12 @@ public:
         , FRight(std::move(Right))
     {}
     void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft->Constant() && FRight->Constant(); }
+    bool Foldable() const override { return FLeft.Constant() && FRight.Constant(); }
 
 private:
     TScriptComparison FOp;
-    TScriptExprPtr FLeft;
-    TScriptExprPtr FRight;
+    TScriptOperand FLeft;
+    TScriptOperand FRight;
     mutable TScriptValue FRightValue;
 };
 
@@ -187,7 +260,9 @@ public:
 private:
     TScriptCallback FOwned;
     const TScriptCallback *FCallback;
-    std::vector<TScriptExprPtr> FArgs;
+    std::vector<TScriptOperand> FArgs;
+    // The arguments evaluated on every call; a constant argument is placed in its slot once.
+    std::vector<size_t> FEvaluated;
     quint32 FVarParams;
     // The argument slots of this call site, reused by every call.
     mutable std::vector<TScriptValue> FValues;

@@ -18,6 +18,8 @@ void RegisterStandardMathRoutines(TScriptAdapter &Adapter);
 
 // The text of Text with its letters a to z (Upper false: A to Z) changed, into Result: a text with
 // nothing to change is handed on as it is, a changed one is written into Result's own buffer.
-void SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper);
+// With AsciiOnly, a text holding a character beyond ASCII gives false and leaves Result
+// unspecified, for the caller to map it otherwise; the same pass checks and changes the text.
+bool SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper, bool AsciiOnly = false);
 
 } // namespace ferrolin

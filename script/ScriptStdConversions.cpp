@@ -39,7 +39,7 @@ void RegisterStandardConversionRoutines(TScriptAdapter &Adapter)
         sysUtils, QStringLiteral("StrToInt"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString buffer;
-            Result = integerText(Args[0].textOf(buffer));
+            Result.setInteger(integerText(Args[0].textOf(buffer)));
         },
         1);
     Adapter.AddFunction(
@@ -64,7 +64,7 @@ void RegisterStandardConversionRoutines(TScriptAdapter &Adapter)
             double value = 0;
             if (!ScriptTextToFloat(text, value))
                 ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-            Result = value;
+            Result.setFloat(value);
         },
         1);
     Adapter.AddFunction(

@@ -67,7 +67,7 @@ void RegisterStandardMathRoutines(TScriptAdapter &Adapter)
     Adapter.AddFunction(
         system, QStringLiteral("Round"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            Result = ScriptRound(checked(Args[0].toFloat()));
+            Result.setInteger(ScriptRound(checked(Args[0].toFloat())));
         },
         1);
     Adapter.AddFunction(

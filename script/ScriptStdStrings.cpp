@@ -49,6 +49,9 @@ qint64 positionOf(const QString &Sub, const QString &S)
 {
     if (Sub.isEmpty())
         return 0;
+    // One character is looked for as a character, which is quicker.
+    if (Sub.size() == 1)
+        return S.indexOf(Sub.front()) + 1;
     return S.indexOf(Sub) + 1;
 }
 
@@ -107,28 +110,35 @@ QChar quoteOf(const TScriptValue &V)
 
 } // namespace
 
-void SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
+bool SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper, bool AsciiOnly)
 {
     QString buffer;
     const QString &s = Text.textOf(buffer);
     const char16_t first = Upper ? u'a' : u'A';
     // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
-    const auto changes = [first](QChar C) { return char16_t(C.unicode() - first) <= 25; };
+    const auto changes = [first](char16_t C) { return char16_t(C - first) <= 25; };
     const QChar *in = s.constData();
     const qsizetype n = s.size();
+    // The bits of all characters together show whether one is beyond ASCII.
+    char16_t bits = 0;
     qsizetype start = 0;
-    while (start < n && !changes(in[start]))
-        ++start;
+    for (; start < n && !changes(in[start].unicode()); ++start)
+        bits |= in[start].unicode();
     if (start == n) {
+        if (AsciiOnly && bits >= 0x80)
+            return false;
         Result = Text.isText() ? Text : TScriptValue(s);
-        return;
+        return true;
     }
     QString &out = Result.textToFill();
-    out.resize(n);
-    QChar *to = out.data();
-    const int shift = Upper ? -32 : 32;
-    for (qsizetype i = 0; i < n; ++i)
-        to[i] = changes(in[i]) ? QChar(char16_t(in[i].unicode() + shift)) : in[i];
+    QChar *to = std::copy_n(in, start, ScriptTextOfLength(out, n));
+    const char16_t shift = Upper ? char16_t(-32) : char16_t(32);
+    for (qsizetype i = start; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        bits |= c;
+        to[i - start] = QChar(char16_t(c + (changes(c) ? shift : 0)));
+    }
+    return !AsciiOnly || bits < 0x80;
 }
 
 void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
@@ -139,7 +149,7 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
         system, QStringLiteral("Length"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString buffer;
-            Result = qint64(Args[0].textOf(buffer).size());
+            Result.setInteger(Args[0].textOf(buffer).size());
         },
         1);
     Adapter.AddFunction(
@@ -153,7 +163,7 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
         system, QStringLiteral("Pos"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             QString subBuffer, textBuffer;
-            Result = positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer));
+            Result.setInteger(positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer)));
         },
         2);
     // Delete and Insert change the variable passed to them and also return the new text.

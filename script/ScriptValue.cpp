@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -165,15 +166,6 @@ TScriptValue TScriptValue::dateTime(TDateTime Value)
     return v;
 }
 
-TScriptValue TScriptValue::borrowedText(const QString &Text)
-{
-    TScriptValue v;
-    v.FKind = svkText;
-    v.FBorrowed = true;
-    v.FData.AsText = &Text;
-    return v;
-}
-
 TScriptValue TScriptValue::owned() &&
 {
     if (FKind == svkText && FBorrowed) {
@@ -203,8 +195,7 @@ QString &TScriptValue::textToFill()
 void TScriptValue::setText(const QChar *Data, qsizetype Length)
 {
     QString &text = textToFill();
-    text.resize(Length);
-    std::copy_n(Data, Length, text.data());
+    std::copy_n(Data, Length, ScriptTextOfLength(text, Length));
 }
 
 void TScriptValue::giveBuffer(QString &&Buffer)
@@ -229,9 +220,9 @@ void TScriptValue::appendText(const QString &Text)
     }
     const QString &borrowed = *FData.AsText;
     QString &joined = textToFill();
-    joined.resize(borrowed.size() + Text.size());
     std::copy_n(Text.constData(), Text.size(),
-                std::copy_n(borrowed.constData(), borrowed.size(), joined.data()));
+                std::copy_n(borrowed.constData(), borrowed.size(),
+                            ScriptTextOfLength(joined, borrowed.size() + Text.size())));
 }
 
 const QString &TScriptValue::textOf(QString &Buffer) const
@@ -289,7 +280,7 @@ QString TScriptValue::toText() const &
     return QString();
 }
 
-qint64 TScriptValue::toInteger() const
+qint64 TScriptValue::otherToInteger() const
 {
     switch (FKind) {
     case svkEmpty:
@@ -318,7 +309,7 @@ qint64 TScriptValue::toInteger() const
     conversionError(FKind, svkInteger);
 }
 
-double TScriptValue::toFloat() const
+double TScriptValue::otherToFloat() const
 {
     switch (FKind) {
     case svkEmpty:
@@ -441,25 +432,39 @@ bool readPlainDecimal(const QString &Text, QChar Separator, bool AllowSeparator,
 }
 
 // Writes a decimal number into Text: the digits of Mantissa with a separator Scale digits from the
-// right.
+// right, and a zero before a separator that would lead ("0.05").
 void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
 {
-    char digits[24];
-    int count = int(std::to_chars(digits, digits + sizeof digits, Mantissa).ptr - digits);
-    const int integerDigits = std::max(count - Scale, 1);
-    const int length = (Negative ? 1 : 0) + integerDigits + (Scale > 0 ? 1 + Scale : 0);
-    Text.resize(length);
-    QChar *out = Text.data();
-    if (Negative)
-        *out++ = QLatin1Char('-');
-    // Leading zeros of a fraction below one ("0.05").
-    const int padding = integerDigits + Scale - count;
-    int next = 0;
-    for (int i = 0; i < integerDigits + Scale; ++i) {
-        if (i == integerDigits)
-            *out++ = Separator;
-        *out++ = QLatin1Char(i < padding ? '0' : digits[next++]);
+    // Written from the right end of the buffer: the fraction digit by digit, the whole part two
+    // digits at a time, which halves its divisions.
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char16_t digits[48];
+    char16_t *const end = digits + std::size(digits);
+    char16_t *p = end;
+    for (int i = 0; i < Scale; ++i) {
+        *--p = char16_t(u'0' + Mantissa % 10);
+        Mantissa /= 10;
     }
+    if (Scale > 0)
+        *--p = Separator.unicode();
+    while (Mantissa >= 100) {
+        const char *pair = pairs + 2 * (Mantissa % 100);
+        Mantissa /= 100;
+        *--p = char16_t(pair[1]);
+        *--p = char16_t(pair[0]);
+    }
+    if (Mantissa >= 10) {
+        *--p = char16_t(pairs[2 * Mantissa + 1]);
+        *--p = char16_t(pairs[2 * Mantissa]);
+    } else {
+        *--p = char16_t(u'0' + Mantissa);
+    }
+    if (Negative)
+        *--p = u'-';
+    std::copy(p, end, ScriptTextOfLength(Text, end - p));
 }
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:
@@ -474,7 +479,8 @@ bool fixedDecimalText(double Value, QString &Text)
         // At most 15 digits, which a double holds exactly.
         if (scaled >= 1e15)
             return false;
-        if (scaled != std::floor(scaled))
+        // Below 10^15 the truncated value is exact, and cheaper to find than the floor.
+        if (scaled != static_cast<double>(static_cast<qint64>(scaled)))
             continue;
         quint64 mantissa = quint64(scaled);
         if (double(mantissa) / kPowersOfTen[scale] != magnitude)
@@ -600,8 +606,7 @@ void ScriptFloatToText(double Value, QString &Text)
         }
         out[n++] = *p == '.' ? (sep ? sep : '.') : *p;
     }
-    Text.resize(n);
-    QChar *to = Text.data();
+    QChar *to = ScriptTextOfLength(Text, n);
     for (int i = 0; i < n; ++i)
         to[i] = QLatin1Char(out[i]);
 }
@@ -712,6 +717,15 @@ bool ScriptTextToInteger(const QString &Text, qint64 &Value)
 
 qint64 ScriptRound(double Value)
 {
+    // Below 2^52 the whole part and the fraction are exact doubles, so the fraction decides.
+    if (std::fabs(Value) < 4503599627370496.0) {
+        const qint64 whole = static_cast<qint64>(Value);
+        const double fraction = std::fabs(Value - static_cast<double>(whole));
+        // Halves go to the even neighbour.
+        if (fraction > 0.5 || (fraction == 0.5 && whole % 2 != 0))
+            return Value < 0 ? whole - 1 : whole + 1;
+        return whole;
+    }
     // Halves go to the even neighbour.
     const double r = std::round(Value);
     if (std::fabs(Value - std::trunc(Value)) == 0.5)
@@ -899,21 +913,7 @@ bool ScriptCompare(const TScriptValue &A, const TScriptValue &B, TScriptComparis
         c = (A.toBoolean() ? 1 : 0) - (B.toBoolean() ? 1 : 0);
     else
         c = compareOrdered(A, B);
-    switch (Op) {
-    case scEqual:
-        return c == 0;
-    case scNotEqual:
-        return c != 0;
-    case scLess:
-        return c < 0;
-    case scGreater:
-        return c > 0;
-    case scLessOrEqual:
-        return c <= 0;
-    case scGreaterOrEqual:
-        return c >= 0;
-    }
-    return false;
+    return ScriptOrderHolds(c, Op);
 }
 
 } // namespace ferrolin

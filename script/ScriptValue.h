@@ -106,7 +106,12 @@ public:
     static TScriptValue dateTime(TDateTime Value);
     // A text value that refers to Text instead of holding it: Text must stay unchanged for as long
     // as the value and its copies are read.
-    static TScriptValue borrowedText(const QString &Text);
+    static TScriptValue borrowedText(const QString &Text)
+    {
+        TScriptValue v;
+        v.borrowText(Text);
+        return v;
+    }
 
     TScriptValueKind kind() const { return FKind; }
     bool isEmpty() const { return FKind == svkEmpty; }
@@ -118,8 +123,13 @@ public:
     QString toText() const &;
     // A text value hands its text over instead of sharing it.
     QString toText() &&;
-    qint64 toInteger() const;
-    double toFloat() const;
+    qint64 toInteger() const { return FKind == svkInteger ? FData.AsInteger : otherToInteger(); }
+    double toFloat() const
+    {
+        if (FKind == svkFloat || FKind == svkDateTime)
+            return FData.AsFloat;
+        return FKind == svkInteger ? static_cast<double>(FData.AsInteger) : otherToFloat();
+    }
     bool toBoolean() const;
     TDateTime toDateTime() const;
 
@@ -144,6 +154,32 @@ public:
     void setText(const QChar *Data, qsizetype Length);
     // Hands Buffer to the value as its spare, for the next text result to reuse.
     void giveBuffer(QString &&Buffer);
+    // The value becomes a number, a Boolean or a borrowed text in place; a text buffer of its own
+    // stays as the spare.
+    void setInteger(qint64 Value)
+    {
+        FKind = svkInteger;
+        FBorrowed = false;
+        FData.AsInteger = Value;
+    }
+    void setFloat(double Value)
+    {
+        FKind = svkFloat;
+        FBorrowed = false;
+        FData.AsFloat = Value;
+    }
+    void setBoolean(bool Value)
+    {
+        FKind = svkBoolean;
+        FBorrowed = false;
+        FData.AsBoolean = Value;
+    }
+    void borrowText(const QString &Text)
+    {
+        FKind = svkText;
+        FBorrowed = true;
+        FData.AsText = &Text;
+    }
 
     // The same value holding its own text, so it no longer depends on what it borrowed from.
     TScriptValue owned() &&;
@@ -159,6 +195,9 @@ public:
 
 private:
     bool ownsText() const { return FKind == svkText && !FBorrowed; }
+    // The conversions of the kinds that are not numbers already.
+    qint64 otherToInteger() const;
+    double otherToFloat() const;
     static const QString &emptyText();
 
     TScriptValueKind FKind = svkEmpty;
@@ -174,6 +213,16 @@ private:
     // The text of a text value of its own; for any other value a spare buffer (of any content).
     QString FText;
 };
+
+// The characters of Text, Length of them, for a routine to overwrite. A text of that length
+// already keeps its size, which saves the resize that texts of the same length on every row would
+// otherwise cost.
+inline QChar *ScriptTextOfLength(QString &Text, qsizetype Length)
+{
+    if (Text.size() != Length)
+        Text.resize(Length);
+    return Text.data();
+}
 
 // Operators of the language. Null in arithmetic gives null; a text meeting a number is read as a
 // number; two texts are joined by "+".
@@ -204,6 +253,25 @@ enum TScriptComparison : int
 
 // Null equals only null and sorts before every other value.
 bool ScriptCompare(const TScriptValue &A, const TScriptValue &B, TScriptComparison Op);
+// Whether an order (negative, zero, positive: A before, equal to, after B) satisfies Op.
+inline bool ScriptOrderHolds(int Order, TScriptComparison Op)
+{
+    switch (Op) {
+    case scEqual:
+        return Order == 0;
+    case scNotEqual:
+        return Order != 0;
+    case scLess:
+        return Order < 0;
+    case scGreater:
+        return Order > 0;
+    case scLessOrEqual:
+        return Order <= 0;
+    case scGreaterOrEqual:
+        return Order >= 0;
+    }
+    return false;
+}
 
 // Number texts in the user's regional settings: up to 15 significant digits, no thousands
 // separators, the exponent written as "E".

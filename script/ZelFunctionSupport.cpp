@@ -29,43 +29,39 @@ qint64 ZelIntegerText(const TScriptValue &Value)
 
 namespace {
 
-// A text of ASCII characters whose case the locale maps as plain ASCII: every locale but Turkish and
-// Azeri, which map i and I apart. Such a text skips the locale's case mapping, which is costly.
-bool plainAsciiCase(const QString &S)
+// A locale that maps the case of ASCII letters as plain ASCII: every locale but Turkish and Azeri,
+// which map i and I apart. ASCII texts then skip the locale's case mapping, which is costly.
+bool plainAsciiLocale()
 {
     const QLocale::Language language = RegionalSettings().Locale.language();
-    return language != QLocale::Turkish && language != QLocale::Azerbaijani &&
-           std::all_of(S.cbegin(), S.cend(), [](QChar C) { return C.unicode() < 0x80; });
+    return language != QLocale::Turkish && language != QLocale::Azerbaijani;
 }
 
 } // namespace
 
 QString ZelUpperCase(const QString &S)
 {
-    if (!plainAsciiCase(S))
-        return RegionalSettings().Locale.toUpper(S);
     TScriptValue upper;
-    SetAsciiCase(upper, TScriptValue::borrowedText(S), true);
-    return std::move(upper).toText();
+    if (plainAsciiLocale() && SetAsciiCase(upper, TScriptValue::borrowedText(S), true, true))
+        return std::move(upper).toText();
+    return RegionalSettings().Locale.toUpper(S);
 }
 
 QString ZelLowerCase(const QString &S)
 {
-    if (!plainAsciiCase(S))
-        return RegionalSettings().Locale.toLower(S);
     TScriptValue lower;
-    SetAsciiCase(lower, TScriptValue::borrowedText(S), false);
-    return std::move(lower).toText();
+    if (plainAsciiLocale() && SetAsciiCase(lower, TScriptValue::borrowedText(S), false, true))
+        return std::move(lower).toText();
+    return RegionalSettings().Locale.toLower(S);
 }
 
 void ZelSetCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
 {
+    if (plainAsciiLocale() && SetAsciiCase(Result, Text, Upper, true))
+        return;
     QString buffer;
     const QString &s = Text.textOf(buffer);
-    if (plainAsciiCase(s))
-        SetAsciiCase(Result, Text, Upper);
-    else
-        Result = Upper ? RegionalSettings().Locale.toUpper(s) : RegionalSettings().Locale.toLower(s);
+    Result = Upper ? RegionalSettings().Locale.toUpper(s) : RegionalSettings().Locale.toLower(s);
 }
 
 QString ZelPadText(const QString &S, qint64 Length, const QString &Char, bool Left)
