@@ -214,8 +214,13 @@ void SetRegionalSettings(const TFormatSettings &Settings)
 QString CommonDocumentsDir()
 {
     QString dir = qEnvironmentVariable("FERROLIN_COMMON_DOCUMENTS");
-    if (dir.isEmpty())
+    if (dir.isEmpty()) {
         dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        // Run logs and rejected-records files go here by default, and a new account may not have
+        // its documents folder yet.
+        if (!dir.isEmpty())
+            QDir().mkpath(dir);
+    }
     dir = QDir::cleanPath(dir);
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
         dir.chop(1);

@@ -2,7 +2,10 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,24 @@ TEST_F(CommonDocumentsEnv, EnvironmentVariableWinsAndLosesItsTrailingSlash)
     qunsetenv("FERROLIN_COMMON_DOCUMENTS");
     EXPECT_EQ(CommonDocumentsDir(),
               QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+}
+
+TEST_F(CommonDocumentsEnv, TheDefaultFolderIsMadeWhenMissing)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("FERROLIN_COMMON_DOCUMENTS");
+    const QString dir = CommonDocumentsDir();
+    qputenv("HOME", savedHome);
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    EXPECT_EQ(dir, home.path() + QStringLiteral("/Documents"));
+    EXPECT_TRUE(QFileInfo(dir).isDir());
 }
 
 TEST_F(CommonDocumentsEnv, ExpandPathMacrosReplacesEveryExactOccurrence)
