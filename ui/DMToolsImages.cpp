@@ -1,7 +1,7 @@
 // The pictures of the shared image list, from the Tango icon theme that the system installs, each
 // index given the icon whose meaning fits it; the images of connection kinds and repository entries.
 
-#include "editor/DMToolsUn.h"
+#include "ui/DMToolsUn.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 // A base dialog whose client area is a page control with one page.
 
-#include "editor/DgUn.h"
+#include "ui/DgUn.h"
 
 class QTabWidget;
 

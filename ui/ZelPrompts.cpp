@@ -1,4 +1,4 @@
-#include "editor/ZelPrompts.h"
+#include "ui/ZelPrompts.h"
 
 #include "foundation/ZelException.h"
 

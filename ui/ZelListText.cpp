@@ -1,4 +1,4 @@
-#include "editor/ZelListText.h"
+#include "ui/ZelListText.h"
 
 namespace ferrolin {
 

@@ -1,4 +1,4 @@
-#include "editor/DlgPCUn.h"
+#include "ui/DlgPCUn.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>

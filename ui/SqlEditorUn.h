@@ -3,8 +3,8 @@
 // A text editor that also runs its text as an SQL script against a target, batch by batch between
 // separator lines, and shows each batch and its outcome in its execution log.
 
-#include "editor/TextEditorFrameUn.h"
 #include "foundation/ZelTypes.h"
+#include "ui/TextEditorFrameUn.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 // The base dialogs' keyboard and closing rules, the compact tool bars, and the find and replace
 // dialogs' histories and stored options.
 
-#include "editor/DefDlgUn.h"
-#include "editor/DgUn.h"
-#include "editor/ZelFormStorage.h"
-#include "editor/ZelTBU.h"
-#include "editor/dlgReplaceText.h"
+#include "ui/DefDlgUn.h"
+#include "ui/DgUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelTBU.h"
+#include "ui/dlgReplaceText.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"

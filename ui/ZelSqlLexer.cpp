@@ -1,6 +1,6 @@
-#include "editor/ZelSqlLexer.h"
+#include "ui/ZelSqlLexer.h"
 
-#include "editor/DMToolsUn.h"
+#include "ui/DMToolsUn.h"
 
 namespace ferrolin {
 

@@ -1,4 +1,4 @@
-#include "editor/ZelTBU.h"
+#include "ui/ZelTBU.h"
 
 #include <QToolBar>
 #include <QWidget>

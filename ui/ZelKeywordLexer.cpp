@@ -1,6 +1,6 @@
-#include "editor/ZelKeywordLexer.h"
+#include "ui/ZelKeywordLexer.h"
 
-#include "editor/DMToolsUn.h"
+#include "ui/DMToolsUn.h"
 
 #include <Qsci/qsciscintilla.h>
 

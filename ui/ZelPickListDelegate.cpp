@@ -1,4 +1,4 @@
-#include "editor/ZelPickListDelegate.h"
+#include "ui/ZelPickListDelegate.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 // A syntax-highlighting text editor under a tool bar of file, print, clipboard, undo, search and
 // completion commands. Windows embed it for package texts, scripts, statements and rejected records.
 
-#include "editor/DMToolsUn.h"
+#include "ui/DMToolsUn.h"
 
 #include <QStringConverter>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "editor/ZelFormStorage.h"
+#include "ui/ZelFormStorage.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,11 +1,11 @@
-#include "editor/SqlLogFrameUn.h"
+#include "ui/SqlLogFrameUn.h"
 
-#include "editor/DMToolsUn.h"
-#include "editor/TextEditorFrameUn.h"
-#include "editor/ZelPrompts.h"
-#include "editor/ZelSqlLexer.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnvironment.h"
+#include "ui/DMToolsUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelSqlLexer.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,7 +1,7 @@
-#include "editor/DgUn.h"
+#include "ui/DgUn.h"
 
-#include "editor/ZelFormStorage.h"
-#include "editor/ZelTBU.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelTBU.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "editor/dlgSearchText.h"
+#include "ui/dlgSearchText.h"
 
-#include "editor/ZelFormStorage.h"
+#include "ui/ZelFormStorage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

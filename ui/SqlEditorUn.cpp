@@ -1,8 +1,8 @@
-#include "editor/SqlEditorUn.h"
+#include "ui/SqlEditorUn.h"
 
-#include "editor/SqlLogFrameUn.h"
-#include "editor/ZelSqlLexer.h"
 #include "foundation/ZelSettings.h"
+#include "ui/SqlLogFrameUn.h"
+#include "ui/ZelSqlLexer.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
 

@@ -1,9 +1,9 @@
-#include "editor/TextEditorFrameUn.h"
+#include "ui/TextEditorFrameUn.h"
 
-#include "editor/ZelPrompts.h"
-#include "editor/ZelTBU.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelTBU.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>

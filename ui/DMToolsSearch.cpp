@@ -1,10 +1,10 @@
 // The search and replace commands of the text editors: the dialog that asks for the text and the
 // options, and the search that the dialog, Find Next and Find Previous run.
 
-#include "editor/DMToolsUn.h"
-#include "editor/ZelFormStorage.h"
-#include "editor/ZelPrompts.h"
-#include "editor/dlgReplaceText.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelPrompts.h"
+#include "ui/dlgReplaceText.h"
 
 #include <Qsci/qsciscintilla.h>
 

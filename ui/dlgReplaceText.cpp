@@ -1,6 +1,6 @@
-#include "editor/dlgReplaceText.h"
+#include "ui/dlgReplaceText.h"
 
-#include "editor/ZelFormStorage.h"
+#include "ui/ZelFormStorage.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

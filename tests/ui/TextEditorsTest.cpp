@@ -1,10 +1,10 @@
 // The text and SQL editor frames: find and replace, the SQL script run batch by batch against a real
 // SQLite database through its ODBC driver, and the SQL log.
 
-#include "editor/DMToolsUn.h"
-#include "editor/SqlEditorUn.h"
-#include "editor/SqlLogFrameUn.h"
-#include "editor/dlgReplaceText.h"
+#include "ui/DMToolsUn.h"
+#include "ui/SqlEditorUn.h"
+#include "ui/SqlLogFrameUn.h"
+#include "ui/dlgReplaceText.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"

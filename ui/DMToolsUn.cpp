@@ -1,4 +1,4 @@
-#include "editor/DMToolsUn.h"
+#include "ui/DMToolsUn.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qscilexersql.h>

@@ -1,4 +1,4 @@
-#include "editor/DefDlgUn.h"
+#include "ui/DefDlgUn.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -2,7 +2,7 @@
 
 // The search dialog with the replacement text and its history.
 
-#include "editor/dlgSearchText.h"
+#include "ui/dlgSearchText.h"
 
 namespace ferrolin {
 

@@ -1,7 +1,7 @@
-#include "editor/ZelFileNameEdit.h"
+#include "ui/ZelFileNameEdit.h"
 
-#include "editor/DMToolsUn.h"
-#include "editor/ZelPrompts.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelPrompts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

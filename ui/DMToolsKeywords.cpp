@@ -1,7 +1,7 @@
 // The key-word lists of the SQL highlighter per dialect, of the calculation language and of Python,
 // and the completion lists built from them.
 
-#include "editor/DMToolsUn.h"
+#include "ui/DMToolsUn.h"
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscilexerpython.h>

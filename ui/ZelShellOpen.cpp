@@ -1,6 +1,6 @@
-#include "editor/ZelShellOpen.h"
+#include "ui/ZelShellOpen.h"
 
-#include "editor/ZelPrompts.h"
+#include "ui/ZelPrompts.h"
 
 #include <QFileInfo>
 #include <QUrl>
