@@ -5,10 +5,10 @@
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/ImpEdUnit.h"
-#include "editor/SqlEditorUn.h"
-#include "editor/TextEditorFrameUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
+#include "ui/SqlEditorUn.h"
+#include "ui/TextEditorFrameUn.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
