@@ -10,6 +10,7 @@
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -375,6 +376,18 @@ TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
     grid.dropMimeData(&drag, Qt::CopyAction, -1, -1, grid.index(0, 1));
     EXPECT_EQ(Frame().Model.FieldsList[size_t(status)].MappedTo, "id");
     EXPECT_EQ(grid.index(0, 1).data().toString(), "ID STATUS ");
+}
+
+TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
+{
+    test::EnsureApplication();
+    TProgresFrm progress;
+    ASSERT_TRUE(test::ShowForKeys(&progress));
+    // Shown for the keys only: no run starts.
+    progress.Timer1->stop();
+    const QList<QWidget *> shown = test::VisualOrder(&progress);
+    EXPECT_EQ(test::WidgetNames(shown), QStringList({"QTreeWidget", "cbClosed", "cbClear", "Cancel"}));
+    EXPECT_EQ(test::WidgetNames(test::TabChain(&progress, shown.first())), test::WidgetNames(shown));
 }
 
 } // namespace
