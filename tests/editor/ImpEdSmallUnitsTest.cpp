@@ -4,7 +4,7 @@
 #include "editor/ImpEdMappingCommands.h"
 #include "editor/ImpEdRecentFiles.h"
 #include "editor/ImpEdSecrets.h"
-#include "editor/ZelListText.h"
+#include "ui/ZelListText.h"
 
 #include <gtest/gtest.h>
 
