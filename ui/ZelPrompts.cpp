@@ -84,6 +84,22 @@ void TDialogPrompts::ShowInformation(const QString &Message)
     QMessageBox::information(Owner(), QApplication::applicationDisplayName(), Message);
 }
 
+TSaveChoice TDialogPrompts::AskSaveChanges(const QString &Message)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), Message,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Owner());
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return scSave;
+    case QMessageBox::Discard:
+        return scDiscard;
+    default:
+        return scCancel;
+    }
+}
+
 bool TDialogPrompts::InputText(const QString &Caption, const QString &Prompt, QString &Value)
 {
     bool ok = false;

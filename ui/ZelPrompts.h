@@ -14,6 +14,14 @@ class QWidget;
 
 namespace ferrolin {
 
+// The answers to the question whether a changed document is saved.
+enum TSaveChoice : int
+{
+    scSave,
+    scDiscard,
+    scCancel
+};
+
 class TPrompts
 {
 public:
@@ -23,6 +31,8 @@ public:
     // confirmations.
     virtual void ShowError(const QString &Message) = 0;
     virtual void ShowInformation(const QString &Message) = 0;
+    // The question whether a changed document is saved before it is closed: Save, Discard or Cancel.
+    virtual TSaveChoice AskSaveChanges(const QString &Message) = 0;
     // An input box; false when it was cancelled. Value holds the default and receives the answer.
     virtual bool InputText(const QString &Caption, const QString &Prompt, QString &Value) = 0;
     // File dialogs with a filter in the "Text|*.ext|Other|*.*" form; an empty name when cancelled.
@@ -46,6 +56,7 @@ class TDialogPrompts : public TPrompts
 public:
     void ShowError(const QString &Message) override;
     void ShowInformation(const QString &Message) override;
+    TSaveChoice AskSaveChanges(const QString &Message) override;
     bool InputText(const QString &Caption, const QString &Prompt, QString &Value) override;
     QString OpenFileName(const QString &Filter, const QString &Folder) override;
     QString SaveFileName(const QString &Filter, const QString &DefaultSuffix) override;

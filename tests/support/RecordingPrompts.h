@@ -20,6 +20,15 @@ public:
 
     void ShowError(const QString &Message) override { Errors.append(Message); }
     void ShowInformation(const QString &Message) override { Informations.append(Message); }
+    TSaveChoice AskSaveChanges(const QString &Message) override
+    {
+        Questions.append(Message);
+        if (SaveChoices.empty())
+            return scCancel;
+        const TSaveChoice choice = SaveChoices.front();
+        SaveChoices.pop_front();
+        return choice;
+    }
     bool InputText(const QString &Caption, const QString &, QString &Value) override
     {
         Inputs.append(Caption);
@@ -41,6 +50,9 @@ public:
 
     // Answers of the input boxes and file dialogs, in order; none left means Cancel.
     std::deque<QString> Answers;
+    // Answers of the save questions, in order; none left means Cancel.
+    std::deque<TSaveChoice> SaveChoices;
+    QStringList Questions;
     QStringList Errors;
     QStringList Informations;
     QStringList Inputs;
