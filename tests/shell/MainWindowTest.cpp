@@ -4,12 +4,14 @@
 
 #include "editor/ImpEdUnit.h"
 #include "editor/ZelTEdit.h"
+#include "shell/About.h"
 #include "shell/KoMainUn.h"
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
 
 #include "support/FakeHttpsServer.h"
+#include "support/FocusOrder.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -164,6 +166,17 @@ TEST_F(MainWindow, APackageFollowedByOpenIsLoadedForEditing)
     TImpEdFrm &editor = window.ZelTEdit1->Editor();
     EXPECT_EQ(editor.Model.FWConnection.TargetTable, "customers");
     EXPECT_EQ(editor.TemplateFileName(), "") << "a package from the command line is saved under a new name";
+}
+
+TEST_F(MainWindow, TheAboutBoxOpensOnItsCloseButton)
+{
+    SetShellSetting(ssWebSite, "https://ferrolin.example.org");
+    SetShellSetting(ssInfoEmail, "info@example.org");
+    TAboutFrm about;
+    ASSERT_TRUE(test::ShowForKeys(&about));
+    const QList<QWidget *> shown = test::VisualOrder(&about);
+    EXPECT_EQ(test::WidgetNames(shown), QStringList({"Close"}));
+    EXPECT_EQ(test::WidgetNames(test::TabChain(&about, shown.first())), test::WidgetNames(shown));
 }
 
 } // namespace
