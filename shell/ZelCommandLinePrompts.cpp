@@ -61,6 +61,28 @@ QString TCommandLinePrompts::DirectoryName(const QString &)
     return QString();
 }
 
+bool TCommandLinePrompts::Confirm(const QString &Message, bool)
+{
+    Report(QStringLiteral("Warning"),
+           Message + QStringLiteral(" (answered No in a run from the command line)"));
+    return false;
+}
+
+bool TCommandLinePrompts::ChooseSaveFile(TSaveFileChoice &)
+{
+    return false;
+}
+
+bool TCommandLinePrompts::ChoosePrinter(QPrinter &)
+{
+    return false;
+}
+
+bool TCommandLinePrompts::SetupPrinter(QPrinter &)
+{
+    return false;
+}
+
 bool TCommandLinePrompts::OpenUrl(const QUrl &)
 {
     return false;

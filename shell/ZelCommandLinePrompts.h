@@ -23,6 +23,10 @@ public:
     QString OpenFileName(const QString &Filter, const QString &Folder) override;
     QString SaveFileName(const QString &Filter, const QString &DefaultSuffix) override;
     QString DirectoryName(const QString &Folder) override;
+    bool Confirm(const QString &Message, bool OkCancel) override;
+    bool ChooseSaveFile(TSaveFileChoice &Choice) override;
+    bool ChoosePrinter(QPrinter &Printer) override;
+    bool SetupPrinter(QPrinter &Printer) override;
     bool OpenUrl(const QUrl &Url) override;
     void Beep() override;
 
