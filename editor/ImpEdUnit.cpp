@@ -526,11 +526,11 @@ bool TImpEdFrm::QuerySaveChanges()
                              : QStringLiteral("The package ") + Model.TemplateFileName;
     switch (Prompts().AskSaveChanges(
         name + QStringLiteral(" has been changed.\nDo you want to save the changes?"))) {
-    case scSave:
+    case saSave:
         tbSaveClick();
         // A save that was cancelled or failed keeps the window open.
         return !Modified();
-    case scDiscard:
+    case saDiscard:
         return true;
     default:
         return false;

@@ -35,9 +35,9 @@ void TCommandLinePrompts::ShowInformation(const QString &Message)
     Report(QStringLiteral("Information"), Message);
 }
 
-TSaveChoice TCommandLinePrompts::AskSaveChanges(const QString &)
+TSaveAnswer TCommandLinePrompts::AskSaveChanges(const QString &)
 {
-    return scDiscard;
+    return saDiscard;
 }
 
 bool TCommandLinePrompts::InputText(const QString &Caption, const QString &, QString &)

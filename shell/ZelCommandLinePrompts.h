@@ -18,7 +18,7 @@ public:
 
     void ShowError(const QString &Message) override;
     void ShowInformation(const QString &Message) override;
-    TSaveChoice AskSaveChanges(const QString &Message) override;
+    TSaveAnswer AskSaveChanges(const QString &Message) override;
     bool InputText(const QString &Caption, const QString &Prompt, QString &Value) override;
     QString OpenFileName(const QString &Filter, const QString &Folder) override;
     QString SaveFileName(const QString &Filter, const QString &DefaultSuffix) override;

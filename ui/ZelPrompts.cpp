@@ -131,7 +131,7 @@ void TDialogPrompts::ShowInformation(const QString &Message)
     QMessageBox::information(Owner(), QApplication::applicationDisplayName(), Message);
 }
 
-TSaveChoice TDialogPrompts::AskSaveChanges(const QString &Message)
+TSaveAnswer TDialogPrompts::AskSaveChanges(const QString &Message)
 {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), Message,
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Owner());
@@ -139,11 +139,11 @@ TSaveChoice TDialogPrompts::AskSaveChanges(const QString &Message)
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Save:
-        return scSave;
+        return saSave;
     case QMessageBox::Discard:
-        return scDiscard;
+        return saDiscard;
     default:
-        return scCancel;
+        return saCancel;
     }
 }
 

@@ -252,7 +252,7 @@ TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
     TImpEdMappingTableModel &table = *Frame().FieldsListModel;
     ASSERT_TRUE(table.setData(table.index(MappingRow("city"), TImpEdMappingTableModel::colIfNull), "Reject"));
     EXPECT_TRUE(Frame().Modified());
-    Prompts.SaveChoices = {scCancel, scDiscard, scSave};
+    Prompts.SaveAnswers = {saCancel, saDiscard, saSave};
     EXPECT_FALSE(Frame().QuerySaveChanges()) << "Cancel keeps the window open";
     EXPECT_TRUE(Frame().QuerySaveChanges()) << "Discard closes it";
     EXPECT_EQ(ReadBytes(file), original);
@@ -276,7 +276,7 @@ TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
     Frame().SetScript(QString::fromUtf8(original.mid(3)));
     EXPECT_FALSE(Frame().Modified());
     Frame().seSqlAfter->SetLines({"SELECT 1"});
-    Prompts.SaveChoices = {scSave};
+    Prompts.SaveAnswers = {saSave};
     EXPECT_FALSE(Frame().QuerySaveChanges());
     EXPECT_EQ(Prompts.Questions.last(), "The package has been changed.\nDo you want to save the changes?");
 }

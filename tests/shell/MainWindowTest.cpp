@@ -191,12 +191,12 @@ TEST_F(MainWindow, ExitAsksToSaveAChangedPackageButARunFromTheCommandLineNever)
         EXPECT_TRUE(window.close()) << "nothing changed";
         EXPECT_TRUE(Prompts.Questions.isEmpty());
         window.ZelTEdit1->Editor().seSqlAfter->SetLines({"SELECT 2"});
-        Prompts.SaveChoices = {scCancel};
+        Prompts.SaveAnswers = {saCancel};
         EXPECT_FALSE(window.close()) << "Cancel keeps the window";
-        Prompts.SaveChoices = {scDiscard};
+        Prompts.SaveAnswers = {saDiscard};
         window.ExitAction->trigger();
         EXPECT_EQ(Prompts.Questions.size(), 2) << "Exit asks the same";
-        EXPECT_TRUE(Prompts.SaveChoices.empty());
+        EXPECT_TRUE(Prompts.SaveAnswers.empty());
     }
     Prompts.Questions.clear();
     TKoMainFrm run({"ferrolin", dir + "/customers.qpk"});

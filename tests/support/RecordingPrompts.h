@@ -22,14 +22,14 @@ public:
 
     void ShowError(const QString &Message) override { Errors.append(Message); }
     void ShowInformation(const QString &Message) override { Informations.append(Message); }
-    TSaveChoice AskSaveChanges(const QString &Message) override
+    TSaveAnswer AskSaveChanges(const QString &Message) override
     {
         Questions.append(Message);
-        if (SaveChoices.empty())
-            return scCancel;
-        const TSaveChoice choice = SaveChoices.front();
-        SaveChoices.pop_front();
-        return choice;
+        if (SaveAnswers.empty())
+            return saCancel;
+        const TSaveAnswer answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return answer;
     }
     bool InputText(const QString &Caption, const QString &, QString &Value) override
     {
@@ -93,7 +93,7 @@ public:
     // Answers of the input boxes and file dialogs, in order; none left means Cancel.
     std::deque<QString> Answers;
     // Answers of the save questions, in order; none left means Cancel.
-    std::deque<TSaveChoice> SaveChoices;
+    std::deque<TSaveAnswer> SaveAnswers;
     QStringList Questions;
     QStringList Errors;
     QStringList Informations;
