@@ -65,6 +65,22 @@ set_list=${set_list%,}
 # set_from PREFIX: "code=PREFIX.code, ..." for every column but the key.
 set_from() { printf "${set_list//%s/$1}"; }
 
+# keyed_engine NAME COUNT SUM HALF: the engine's add or update, update and delete of the keyed rows
+# (packages NAME-ADDUPDATE.qpk and so on; COUNT and SUM: the keyed table's row count and checksum,
+# HALF: the table refilled with half of the keys). The add or update's checksum goes to keyed_sum;
+# the table is refilled at the end, for the native statements.
+keyed_engine() {
+    local name=$1 count=$2 sum=$3 half=$4
+    $half
+    measure "$name-addupdate" "$runner" "$name-ADDUPDATE.qpk"
+    check_count "$($count)" "the $name add or update" "$upsert_rows"
+    keyed_sum=$($sum keyed)
+    measure "$name-update" "$runner" "$name-UPDATE.qpk"
+    measure "$name-delete" "$runner" "$name-DELETE.qpk"
+    check_count "$($count)" "the $name delete" 0
+    $half
+}
+
 make_data "$rows" data.csv
 make_data $((rows / 10)) small.csv
 # The keyed rows: the first UPSERT_ROWS rows; the target holds every other one of them (even ids)
@@ -97,14 +113,9 @@ sqlite_half() { sqlite3 keyed.db "DELETE FROM keyed" ".mode csv" ".import --skip
 for t in ADDUPDATE UPDATE DELETE; do
     make_package sqlite-$t.qpk keyed.csv SQLITE "" 0 "$work/keyed.db" "" "" keyed $t
 done
-sqlite_half
-measure sqlite-addupdate "$runner" sqlite-ADDUPDATE.qpk
-check_count "$(sqlite3 keyed.db 'SELECT count(*) FROM keyed')" "the SQLite add or update" "$upsert_rows"
-sqlite_upsert_sum=$(sqlite_sum keyed.db keyed)
-measure sqlite-update "$runner" sqlite-UPDATE.qpk
-measure sqlite-delete "$runner" sqlite-DELETE.qpk
-check_count "$(sqlite3 keyed.db 'SELECT count(*) FROM keyed')" "the SQLite delete" 0
-sqlite_half
+sqlite_count() { sqlite3 keyed.db 'SELECT count(*) FROM keyed'; }
+sqlite_keyed_sum() { sqlite_sum keyed.db "$1"; }
+keyed_engine sqlite sqlite_count sqlite_keyed_sum sqlite_half
 # stage_sql FILE STATEMENT: the staging table filled by .import, then the statement, in one transaction.
 sqlite_stage() {
     printf '%s\n' "DELETE FROM stage;" ".mode csv" "BEGIN;" ".import --skip 1 keyed.csv stage" "$2" "COMMIT;" > "$1"
@@ -113,7 +124,7 @@ sqlite_stage merge.sql "INSERT INTO keyed SELECT * FROM stage WHERE true ON CONF
 sqlite_stage update.sql "UPDATE keyed SET $(set_from stage) FROM stage WHERE keyed.id = stage.id;"
 sqlite_stage delete.sql "DELETE FROM keyed WHERE id IN (SELECT id FROM stage);"
 measure sqlite-merge sqlite3 keyed.db ".read merge.sql"
-same_table "add or update SQLite" "$(sqlite_sum keyed.db keyed)" "$sqlite_upsert_sum"
+same_table "add or update SQLite" "$(sqlite_sum keyed.db keyed)" "$keyed_sum"
 measure sqlite-update-native sqlite3 keyed.db ".read update.sql"
 measure sqlite-delete-native sqlite3 keyed.db ".read delete.sql"
 check_count "$(sqlite3 keyed.db 'SELECT count(*) FROM keyed')" "the SQLite native delete" 0
@@ -160,14 +171,8 @@ make_package pg-small.qpk keyed-small.csv POSTGRESQL "$pg_host" "$pg_port" "$pg_
     "$pg_password" public.keyed ADDUPDATE
 pg_half half-small.csv
 measure pg-addupdate-small "$runner" pg-small.qpk
-pg_half
-measure pg-addupdate "$runner" pg-ADDUPDATE.qpk
-check_count "$(pg -At -c 'SELECT count(*) FROM keyed')" "the PostgreSQL add or update" "$upsert_rows"
-pg_upsert_sum=$(pg_sum keyed)
-measure pg-update "$runner" pg-UPDATE.qpk
-measure pg-delete "$runner" pg-DELETE.qpk
-check_count "$(pg -At -c 'SELECT count(*) FROM keyed')" "the PostgreSQL delete" 0
-pg_half
+pg_count() { pg -At -c 'SELECT count(*) FROM keyed'; }
+keyed_engine pg pg_count pg_sum pg_half
 # pg_stage FILE STATEMENT: a staging table filled by \copy, then the statement, in one transaction.
 pg_stage() {
     printf '%s\n' "BEGIN;" "CREATE TEMP TABLE stage (LIKE keyed) ON COMMIT DROP;" \
@@ -178,7 +183,7 @@ pg_stage pg-update.sql "UPDATE keyed SET $(set_from stage) FROM stage WHERE keye
 pg_stage pg-delete.sql "DELETE FROM keyed USING stage WHERE keyed.id = stage.id;"
 pgf() { measure "$1" psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" -d "$pg_database" -f "$2"; }
 pgf pg-merge pg-merge.sql
-same_table "add or update PostgreSQL" "$(pg_sum keyed)" "$pg_upsert_sum"
+same_table "add or update PostgreSQL" "$(pg_sum keyed)" "$keyed_sum"
 pgf pg-update-native pg-update.sql
 pgf pg-delete-native pg-delete.sql
 check_count "$(pg -At -c 'SELECT count(*) FROM keyed')" "the PostgreSQL native delete" 0
@@ -215,17 +220,11 @@ my_half() { "${myl[@]}" -e "TRUNCATE keyed; $(infile half.csv keyed)"; }
 for t in ADDUPDATE UPDATE DELETE; do
     make_package my-$t.qpk keyed.csv MYSQL "$my_host" "$my_port" "$my_database" "$my_user" "$my_password" keyed $t
 done
-my_half
-measure my-addupdate "$runner" my-ADDUPDATE.qpk
-check_count "$(my -N -e 'SELECT count(*) FROM keyed')" "the MariaDB add or update" "$upsert_rows"
-my_upsert_sum=$(my_sum keyed)
-measure my-update "$runner" my-UPDATE.qpk
-measure my-delete "$runner" my-DELETE.qpk
-check_count "$(my -N -e 'SELECT count(*) FROM keyed')" "the MariaDB delete" 0
-my_half
+my_count() { my -N -e 'SELECT count(*) FROM keyed'; }
+keyed_engine my my_count my_sum my_half
 my_stage() { echo "CREATE TEMPORARY TABLE stage LIKE keyed; $(infile keyed.csv stage); START TRANSACTION; $1; COMMIT"; }
 measure my-merge "${myl[@]}" -e "$(my_stage "INSERT INTO keyed SELECT * FROM stage ON DUPLICATE KEY UPDATE $(set_from VALUES | sed 's/VALUES\.\([a-z]*\)/VALUES(\1)/g')")"
-same_table "add or update MariaDB" "$(my_sum keyed)" "$my_upsert_sum"
+same_table "add or update MariaDB" "$(my_sum keyed)" "$keyed_sum"
 measure my-update-native "${myl[@]}" -e "$(my_stage "UPDATE keyed JOIN stage ON keyed.id = stage.id SET $(set_from stage | sed 's/\([a-z]*\)=/keyed.\1=/g')")"
 measure my-delete-native "${myl[@]}" -e "$(my_stage "DELETE keyed FROM keyed JOIN stage ON keyed.id = stage.id")"
 check_count "$(my -N -e 'SELECT count(*) FROM keyed')" "the MariaDB native delete" 0

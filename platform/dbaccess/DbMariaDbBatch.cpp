@@ -19,7 +19,7 @@ namespace ferrolin {
 namespace {
 
 // A text of one batch stays well below the server's default packet limit (16 MiB).
-constexpr qsizetype MaxBatchBytes = 4 * 1024 * 1024;
+constexpr qsizetype MaxBatchBytes = 32 * 1024;
 
 class TMariaDbBatch : public TDbRowBatch
 {
