@@ -3,25 +3,25 @@
 
 #include "editor/ImpEdUnit.h"
 
-#include "editor/DMToolsUn.h"
 #include "editor/ImpEdMappingCheck.h"
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdSecrets.h"
 #include "editor/ImpEdSourceGridModel.h"
-#include "editor/SqlEditorUn.h"
-#include "editor/TextEditorFrameUn.h"
-#include "editor/ZelFileNameEdit.h"
-#include "editor/ZelFormStorage.h"
-#include "editor/ZelKeywordLexer.h"
-#include "editor/ZelPrompts.h"
-#include "editor/ZelShellOpen.h"
-#include "editor/ZelTBU.h"
 #include "editor/zelProgrUn.h"
 #include "engine/ZELImporter.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionText.h"
 #include "foundation/ZelToolsFiles.h"
+#include "ui/DMToolsUn.h"
+#include "ui/SqlEditorUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFileNameEdit.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelKeywordLexer.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
+#include "ui/ZelTBU.h"
 #include "writers/ImporterDMUn.h"
 
 #include <QAction>
@@ -210,9 +210,15 @@ void TImpEdFrm::BuildScriptPage()
 
 QStringList TImpEdFrm::Script()
 {
+    EncodeScript();
+    return Model.Script;
+}
+
+void TImpEdFrm::EncodeScript()
+{
     TakeEditorTexts();
     Model.EncodeScript();
-    return Model.Script;
+    ShowTemplate();
 }
 
 void TImpEdFrm::SetScript(const QString &Value)
@@ -298,13 +304,16 @@ void TImpEdFrm::TakeEditorTexts()
         TakeTemplateEdits();
 }
 
-// A package text edited on the template page is read back into the editor.
+// A package text edited on the template page is read back into the editor. Only a text the user
+// changed is: what the page shows unchanged may be older than the package, which Save, Run and the
+// other commands encode anew while the page is out of view.
 void TImpEdFrm::TakeTemplateEdits()
 {
-    const QStringList previous = Model.Script;
-    const QStringList edited = RestoreSecrets(seScript->Lines(), previous);
-    if (edited == previous)
+    const QStringList shown = seScript->Lines();
+    if (shown == FShownTemplate)
         return;
+    const QStringList previous = Model.Script;
+    const QStringList edited = RestoreSecrets(shown, FShownScript);
     try {
         Model.Script = edited;
         Model.ParseScript();
@@ -317,7 +326,24 @@ void TImpEdFrm::TakeTemplateEdits()
         ShowPackage(false);
         throw;
     }
+    FShownTemplate = shown;
+    FShownScript = edited;
     ShowPackage(false);
+}
+
+// The template page shows the package text the model holds now.
+void TImpEdFrm::ShowTemplate()
+{
+    const QStringList shown = MaskSecrets(Model.Script);
+    // An unchanged text is left alone, so the caret stays where the user put it.
+    if (seScript->Lines() != shown) {
+        const bool showing = FShowingPackage;
+        FShowingPackage = true;
+        seScript->SetLines(shown);
+        FShowingPackage = showing;
+    }
+    FShownTemplate = shown;
+    FShownScript = Model.Script;
 }
 
 // Shows the package that the model holds now in every window; the template page keeps its text
@@ -341,8 +367,8 @@ void TImpEdFrm::ShowPackage(bool WithTemplate)
     ShowColumnCaptions();
     RefreshSourceFieldNames();
     CurrentMappingRowChanged();
-    if (WithTemplate && pc->currentWidget() == tsScript)
-        seScript->SetLines(MaskSecrets(Model.Script));
+    if (WithTemplate)
+        ShowTemplate();
     FShowingPackage = false;
 }
 
@@ -398,8 +424,7 @@ void TImpEdFrm::SaveTo(const QString &FileName)
     try {
         TakeEditorTexts();
         Model.SavePackageFile(FileName);
-        if (pc->currentWidget() == tsScript)
-            seScript->SetLines(MaskSecrets(Model.Script));
+        ShowTemplate();
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         throw;
@@ -482,13 +507,7 @@ void TImpEdFrm::tsScriptShow()
         FScriptRejected = false;
         return;
     }
-    ShowingErrors([&] {
-        TakeEditorTexts();
-        Model.EncodeScript();
-    });
-    FShowingPackage = true;
-    seScript->SetLines(MaskSecrets(Model.Script));
-    FShowingPackage = false;
+    ShowingErrors([&] { EncodeScript(); });
 }
 
 void TImpEdFrm::tsScriptHide()
@@ -522,8 +541,7 @@ TRunOutcome TImpEdFrm::ExecuteScript()
         return outcome;
     }
     try {
-        TakeEditorTexts();
-        Model.EncodeScript();
+        EncodeScript();
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         outcome.Message = e.message();

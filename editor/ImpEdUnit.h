@@ -236,8 +236,11 @@ private:
 
     // The model and the windows in step.
     void ShowPackage(bool WithTemplate);
+    // The editor's state into the package text, which the template page then shows.
+    void EncodeScript();
     void TakeEditorTexts();
     void TakeTemplateEdits();
+    void ShowTemplate();
     void ApplySourceControls();
     void ApplyTargetControls();
     void PageChanged(int Index);
@@ -263,6 +266,10 @@ private:
 
     std::unique_ptr<TZelFormStorage> FStorage;
     QWidget *FPreviousPage = nullptr;
+    // What the template page was last given to show, and the package text it was made from: a page
+    // text that differs from it is the user's edit.
+    QStringList FShownTemplate;
+    QStringList FShownScript;
     bool FShowingPackage = false;
     bool FShowingRow = false;
     bool FScriptRejected = false;

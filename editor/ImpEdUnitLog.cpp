@@ -1,15 +1,15 @@
 // The editor frame's "Transformation Log" and "Rejected Records" pages: the file names with their
 // defaults, the log list, its clear and edit commands, and the rejected-records view.
 
-#include "editor/DMToolsUn.h"
 #include "editor/ImpEdUnit.h"
-#include "editor/TextEditorFrameUn.h"
-#include "editor/ZelFileNameEdit.h"
-#include "editor/ZelPrompts.h"
-#include "editor/ZelShellOpen.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelToolsFiles.h"
+#include "ui/DMToolsUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFileNameEdit.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
 
 #include <QAction>
 #include <QCoreApplication>

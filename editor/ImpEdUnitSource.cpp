@@ -1,16 +1,16 @@
 // The editor frame's source data grid: the sample of the source, its columns and their commands, the
 // source file, folder and table controls.
 
-#include "editor/DMToolsUn.h"
 #include "editor/ImpEdMappingCommands.h"
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/ImpEdUnit.h"
-#include "editor/ZelFileNameEdit.h"
-#include "editor/ZelListText.h"
-#include "editor/ZelPrompts.h"
 #include "foundation/ZelException.h"
 #include "reader/DataReader.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelFileNameEdit.h"
+#include "ui/ZelListText.h"
+#include "ui/ZelPrompts.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "editor/zelProgrUn.h"
 
-#include "editor/DMToolsUn.h"
-#include "editor/ZelFormStorage.h"
 #include "engine/ZELImporter.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelFormStorage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

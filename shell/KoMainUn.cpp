@@ -1,10 +1,6 @@
 #include "shell/KoMainUn.h"
 
-#include "editor/DMToolsUn.h"
 #include "editor/ImpEdUnit.h"
-#include "editor/ZelFormStorage.h"
-#include "editor/ZelPrompts.h"
-#include "editor/ZelShellOpen.h"
 #include "editor/ZelTEdit.h"
 #include "engine/ZelPackageText.h"
 #include "foundation/VersionInfo.h"
@@ -15,6 +11,10 @@
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // The prompts of a run from the command line: nobody is there to click a message box away, so every
 // message goes to the error output and into the run log, and every question is answered with Cancel.
 
-#include "editor/ZelPrompts.h"
+#include "ui/ZelPrompts.h"
 
 #include <functional>
 

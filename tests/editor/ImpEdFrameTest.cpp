@@ -5,10 +5,10 @@
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/ImpEdUnit.h"
-#include "editor/SqlEditorUn.h"
-#include "editor/TextEditorFrameUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
+#include "ui/SqlEditorUn.h"
+#include "ui/TextEditorFrameUn.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
@@ -175,6 +175,65 @@ TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
     EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].Default, "Nowhere");
     // Reading the package text twice without edits gives the same text.
     EXPECT_EQ(Edit->Script(), Edit->Script());
+}
+
+// The value of one line of a field's block in a package file ("IfNull=" of the block "Field=city").
+QString BlockValue(const QByteArray &Package, const QString &Field, const QString &Key)
+{
+    const QStringList lines = QString::fromUtf8(Package).split("\r\n");
+    const qsizetype at = lines.indexOf("Field=" + Field);
+    for (qsizetype i = at + 1; at >= 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+        if (lines[i].startsWith(Key + "="))
+            return lines[i].mid(Key.size() + 1);
+    return "(none)";
+}
+
+// Save and Run encode the package while the template page is out of view; a later visit to the page
+// must neither take its older text back nor lose the edit on the next save.
+TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
+{
+    const QString file = Dir + "/customers.qpk";
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "after a run" : "after a save");
+        // As the program opens a package: on the template page.
+        Frame().pc->setCurrentWidget(Frame().tsScript);
+        Frame().SetTemplateFileName(file);
+        ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+
+        Frame().pc->setCurrentWidget(Frame().tsTarget);
+        TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+        const int city = MappingRow("city");
+        const QString ifNull = run ? "Ignore" : "Reject";
+        ASSERT_TRUE(table.setData(table.index(city, TImpEdMappingTableModel::colIfNull), ifNull));
+        Frame().pc->setCurrentWidget(Frame().tsSql);
+        const QString sql = run ? "SELECT 3" : "SELECT 2";
+        Frame().seSqlAfter->SetLines({sql});
+        if (run) {
+            TProgressSeen seen;
+            const TRunOutcome outcome = Run(seen);
+            ASSERT_TRUE(outcome.Started) << outcome.Message.toStdString();
+        } else {
+            Frame().tbSaveClick();
+            EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), ifNull);
+        }
+
+        Frame().pc->setCurrentWidget(Frame().tsScript);
+        EXPECT_TRUE(Frame().seScript->Text().contains("Field=city\nMapping=Mapped To\nMappedTo=city\n"
+                                                      "Calculated=\nFormat=\nDefault=Unknown\nIfNull=" +
+                                                      ifNull + "\n"))
+            << "the page shows the package as it is now";
+        EXPECT_TRUE(Frame().seScript->Text().contains("SqlAfter\n\n" + sql + "\n"));
+        Frame().pc->setCurrentWidget(Frame().tsTarget);
+        EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].IfNull, ifNull);
+        Frame().pc->setCurrentWidget(Frame().tsSql);
+        EXPECT_EQ(Frame().seSqlAfter->Lines(), QStringList({sql}));
+
+        Frame().tbSaveClick();
+        const QByteArray saved = ReadBytes(file);
+        EXPECT_EQ(BlockValue(saved, "city", "IfNull"), ifNull);
+        EXPECT_TRUE(saved.endsWith("SqlAfter\r\n\r\n" + sql.toUtf8()));
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    }
 }
 
 TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)

@@ -3,7 +3,7 @@
 // Prompts that record what the program would have shown and give prepared answers, so window tests
 // never block on a dialog.
 
-#include "editor/ZelPrompts.h"
+#include "ui/ZelPrompts.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,0 +1,217 @@
+// The base dialogs' keyboard and closing rules, the compact tool bars, and the find and replace
+// dialogs' histories and stored options.
+
+#include "ui/DefDlgUn.h"
+#include "ui/DgUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelTBU.h"
+#include "ui/dlgReplaceText.h"
+
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class Dialogs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+};
+
+// A dialog whose OK action accepts only when its line box holds text.
+class TCheckingDialog : public TDlgFrm
+{
+public:
+    TCheckingDialog()
+    {
+        auto *layout = new QVBoxLayout(Panel2);
+        Line = new QLineEdit(Panel2);
+        Memo = new QPlainTextEdit(Panel2);
+        layout->addWidget(Line);
+        layout->addWidget(Memo);
+    }
+    QLineEdit *Line;
+    QPlainTextEdit *Memo;
+    int OkRuns = 0;
+
+protected:
+    void OKBtnClick() override
+    {
+        ++OkRuns;
+        if (!Line->text().isEmpty())
+            accept();
+    }
+};
+
+int RunWithKeys(QDialog &Dialog, QWidget *Focus, Qt::Key Key)
+{
+    test::OnNextModal([Focus, Key](QWidget *) {
+        Focus->setFocus();
+        QTest::keyClick(Focus, Key);
+        // A dialog still open after the key is closed, so exec returns.
+        if (QApplication::activeModalWidget())
+            static_cast<QDialog *>(QApplication::activeModalWidget())->done(42);
+    });
+    return Dialog.exec();
+}
+
+TEST_F(Dialogs, EnterRunsTheOkActionExceptInAMultiLineBox)
+{
+    {
+        TCheckingDialog dialog;
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Memo, Qt::Key_Return), 42) << "a multi-line box keeps its Enter";
+        EXPECT_EQ(dialog.OkRuns, 0);
+        EXPECT_EQ(dialog.Memo->toPlainText(), "\n");
+    }
+    {
+        TCheckingDialog dialog;
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Line, Qt::Key_Return), 42) << "the OK action refused";
+        EXPECT_EQ(dialog.OkRuns, 1);
+    }
+    {
+        TCheckingDialog dialog;
+        dialog.Line->setText("x");
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Line, Qt::Key_Enter), int(QDialog::Accepted));
+    }
+    {
+        TDlgFrm plain;
+        auto *line = new QLineEdit(plain.Panel2);
+        EXPECT_EQ(RunWithKeys(plain, line, Qt::Key_Return), int(QDialog::Accepted))
+            << "no OK action of its own";
+    }
+    {
+        TCheckingDialog dialog;
+        dialog.Line->setText("x");
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Line, Qt::Key_Escape), int(QDialog::Rejected));
+        EXPECT_EQ(dialog.OkRuns, 0);
+    }
+}
+
+class TCountingDefDialog : public TDefDlgFrm
+{
+public:
+    int Cancels = 0;
+    int Oks = 0;
+
+protected:
+    void OKBtnClick(QObject *Sender) override
+    {
+        ++Oks;
+        TDefDlgFrm::OKBtnClick(Sender);
+    }
+    void CancelBtnClick(QObject *Sender) override
+    {
+        ++Cancels;
+        TDefDlgFrm::CancelBtnClick(Sender);
+    }
+};
+
+TEST_F(Dialogs, TheCancelActionRunsOnceHoweverTheDialogIsLeftButByOk)
+{
+    const auto leave = [](const std::function<void(TCountingDefDialog &)> &How) {
+        auto dialog = std::make_unique<TCountingDefDialog>();
+        TCountingDefDialog &d = *dialog;
+        test::OnNextModal([&d, How](QWidget *) { How(d); });
+        d.exec();
+        return std::pair{d.Cancels, d.Oks};
+    };
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { QTest::keyClick(&D, Qt::Key_Escape); }), std::pair(1, 0));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.close(); }), std::pair(1, 0));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.CancelBtn->click(); }), std::pair(1, 0));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.OKBtn->click(); }), std::pair(0, 1));
+}
+
+TEST_F(Dialogs, DialogsWithTheDefaultStorageShareOnePosition)
+{
+    {
+        TDlgFrm first;
+        test::OnNextModal([&first](QWidget *) {
+            first.move(123, 77);
+            first.reject();
+        });
+        first.exec();
+    }
+    TCheckingDialog second;
+    test::OnNextModal([&second](QWidget *) { second.reject(); });
+    second.exec();
+    EXPECT_EQ(second.pos(), QPoint(123, 77));
+}
+
+TEST_F(Dialogs, ToolBarsGetOneCompactHeight)
+{
+    QWidget frame;
+    auto *dock = new QWidget(&frame);
+    dock->setProperty(ToolBarDockProperty, true);
+    dock->setFixedHeight(80);
+    auto *bar = new QToolBar(dock);
+    bar->setFixedHeight(60);
+    QAction *action = bar->addAction("Run");
+    bar->addSeparator();
+    CompactToolBars(&frame);
+    EXPECT_EQ(dock->height(), 30);
+    EXPECT_EQ(bar->height(), 28);
+    EXPECT_EQ(bar->widgetForAction(action)->height(), 24);
+}
+
+TEST_F(Dialogs, SearchHistoryKeepsTheNewestFirstAndTheStoreRestoresOptions)
+{
+    TAppRegistryStorage &storage = CurrentUserStorage();
+    const auto search = [&storage](const QString &Text, bool Ok, bool CaseSensitive) {
+        TTextReplaceDialog dialog;
+        dialog.SetStorage(&storage);
+        dialog.SetSearchText(Text);
+        dialog.SetReplaceText(Text + "!");
+        test::OnNextModal([&dialog, Ok, CaseSensitive, Text](QWidget *) {
+            dialog.SetSearchText(Text);
+            dialog.SetSearchCaseSensitive(CaseSensitive);
+            Ok ? dialog.accept() : dialog.reject();
+        });
+        dialog.exec();
+        return std::pair{dialog.SearchTextHistory(), dialog.ReplaceTextHistory()};
+    };
+    search("abc", true, true);
+    search("xyz", true, true);
+    EXPECT_EQ(search("abc", true, true).first, "abc\r\nxyz");
+    EXPECT_EQ(search("", true, true).first, "abc\r\nxyz") << "an empty text changes no list";
+    EXPECT_EQ(search("zzz", false, true).first, "abc\r\nxyz") << "Cancel leaves the lists";
+
+    // A new dialog opens with what was stored, whatever the opener set.
+    {
+        TTextSearchDialog first;
+        first.SetStorage(&storage);
+        test::OnNextModal([&first](QWidget *) {
+            first.SetSearchCaseSensitive(true);
+            first.accept();
+        });
+        first.exec();
+    }
+    TTextSearchDialog next;
+    next.SetStorage(&storage);
+    next.SetSearchCaseSensitive(false);
+    next.SetSearchText("set by the opener");
+    test::OnNextModal([&next](QWidget *) { next.reject(); });
+    next.exec();
+    EXPECT_TRUE(next.SearchCaseSensitive());
+
+    TTextSearchDialog twelve;
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many.append(QString::number(i));
+    twelve.SetSearchTextHistory(many.join("\n"));
+    EXPECT_EQ(twelve.SearchTextHistory().split("\r\n").size(), 10);
+}
+
+} // namespace
