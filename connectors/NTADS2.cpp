@@ -136,6 +136,17 @@ void TNTADS2::GetInfo()
 
 void TNTADS2::ReadDirectoryFacts(TLdapConnection &Connection, const TLdapEntry &Root)
 {
+    // The server's object lies in its site: CN=server,CN=Servers,CN=site,CN=Sites,... (read
+    // first: a Windows directory shows its root entry to anybody, its domain object only after a
+    // log-on).
+    if (const auto server = ParseDn(Root.Text(QStringLiteral("serverName")))) {
+        for (size_t i = 0; i + 1 < server->size(); ++i) {
+            if ((*server)[i + 1].Value.compare(QLatin1String("Sites"), Qt::CaseInsensitive) == 0) {
+                Info.Site = (*server)[i].Value;
+                break;
+            }
+        }
+    }
     const QString roleOwner = QStringLiteral("fSMORoleOwner");
     // The domain object names the owner of the PDC role and whether the domain is in mixed mode.
     if (const std::optional<TLdapEntry> domain =
@@ -147,15 +158,6 @@ void TNTADS2::ReadDirectoryFacts(TLdapConnection &Connection, const TLdapEntry &
     if (!schema.isEmpty()) {
         if (const std::optional<TLdapEntry> entry = Connection.Read(schema, {roleOwner}))
             Info.Schema = entry->Text(roleOwner);
-    }
-    // The server's object lies in its site: CN=server,CN=Servers,CN=site,CN=Sites,...
-    if (const auto server = ParseDn(Root.Text(QStringLiteral("serverName")))) {
-        for (size_t i = 0; i + 1 < server->size(); ++i) {
-            if ((*server)[i + 1].Value.compare(QLatin1String("Sites"), Qt::CaseInsensitive) == 0) {
-                Info.Site = (*server)[i].Value;
-                break;
-            }
-        }
     }
     // Who the server takes the log-on for; an anonymous connection is nobody.
     if (Logon.Logon) {
