@@ -5,6 +5,7 @@
 
 #include "editor/ImpEdMappingCheck.h"
 #include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdScriptWriter.h"
 #include "editor/ImpEdSecrets.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/zelProgrUn.h"
@@ -106,6 +107,7 @@ void TImpEdFrm::PrepareForm()
     FLogFileOpen = false;
     ShowPackage(true);
     pc->setCurrentWidget(tsScript);
+    MarkUnmodified();
 }
 
 void TImpEdFrm::BuildTargetToolBar()
@@ -231,6 +233,7 @@ void TImpEdFrm::SetScript(const QString &Value)
         throw;
     }
     ShowPackage(true);
+    MarkUnmodified();
 }
 
 void TImpEdFrm::SetTemplateFileName(const QString &Value)
@@ -242,6 +245,7 @@ void TImpEdFrm::SetTemplateFileName(const QString &Value)
         throw;
     }
     ShowPackage(true);
+    MarkUnmodified();
 }
 
 TReaderConnection TImpEdFrm::GetRConnection()
@@ -425,6 +429,7 @@ void TImpEdFrm::SaveTo(const QString &FileName)
         TakeEditorTexts();
         Model.SavePackageFile(FileName);
         ShowTemplate();
+        FSavedScript = Model.Script;
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         throw;
@@ -481,6 +486,55 @@ void TImpEdFrm::tbEditFileClick()
 {
     const QString target = fe->isVisibleTo(this) ? fe->Text() : de->Text();
     ShellOpen(CleanFileName(target));
+}
+
+// The package is measured by its encoded text, so what the encoding does not keep (the sample, the
+// grid's scroll position) is no change.
+void TImpEdFrm::MarkUnmodified()
+{
+    try {
+        ::ferrolin::EncodeScript(Model, FSavedScript);
+    } catch (const EZelError &) {
+        FSavedScript.clear();
+    }
+}
+
+bool TImpEdFrm::Modified()
+{
+    // A text typed on the template page and not taken back yet is a change, also one the package
+    // reader refused.
+    if (seScript->Lines() != FShownTemplate)
+        return true;
+    Model.SqlBefore = seSqlBefore->Lines();
+    Model.SqlAfter = seSqlAfter->Lines();
+    QStringList now;
+    try {
+        ::ferrolin::EncodeScript(Model, now);
+    } catch (const EZelError &) {
+        return true;
+    }
+    return now != FSavedScript;
+}
+
+bool TImpEdFrm::QuerySaveChanges()
+{
+    if (!Modified())
+        return true;
+    // A package handed over as text (a new one, one from the command line) has no file name yet.
+    const QString name = Model.TemplateFileName.isEmpty()
+                             ? QStringLiteral("The package")
+                             : QStringLiteral("The package ") + Model.TemplateFileName;
+    switch (Prompts().AskSaveChanges(
+        name + QStringLiteral(" has been changed.\nDo you want to save the changes?"))) {
+    case saSave:
+        tbSaveClick();
+        // A save that was cancelled or failed keeps the window open.
+        return !Modified();
+    case saDiscard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // --- Template page ------------------------------------------------------------------------------

@@ -104,6 +104,11 @@ public:
     void tbCheckScriptClick();
     void SaveToDb();
     void tbEditFileClick();
+    // The package differs from what was last opened or saved (a new package: from how it started).
+    bool Modified();
+    // Before the window closes: a changed package is saved, discarded or kept open as the user
+    // answers. False when the window must stay open.
+    bool QuerySaveChanges();
 
     // The recent-file list and the frame's storage ("%FORM_NAME%\", machine-wide).
     TRecentFiles Recent;
@@ -241,6 +246,8 @@ private:
     void TakeEditorTexts();
     void TakeTemplateEdits();
     void ShowTemplate();
+    // What is now opened or saved: the measure of Modified.
+    void MarkUnmodified();
     void ApplySourceControls();
     void ApplyTargetControls();
     void PageChanged(int Index);
@@ -270,6 +277,7 @@ private:
     // text that differs from it is the user's edit.
     QStringList FShownTemplate;
     QStringList FShownScript;
+    QStringList FSavedScript;
     bool FShowingPackage = false;
     bool FShowingRow = false;
     bool FScriptRejected = false;

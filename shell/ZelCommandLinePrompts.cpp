@@ -35,6 +35,11 @@ void TCommandLinePrompts::ShowInformation(const QString &Message)
     Report(QStringLiteral("Information"), Message);
 }
 
+TSaveAnswer TCommandLinePrompts::AskSaveChanges(const QString &)
+{
+    return saDiscard;
+}
+
 bool TCommandLinePrompts::InputText(const QString &Caption, const QString &, QString &)
 {
     Report(QStringLiteral("Warning"), Caption + QStringLiteral(": no answer in a run from the command line"));

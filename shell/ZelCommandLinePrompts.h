@@ -1,7 +1,8 @@
 #pragma once
 
 // The prompts of a run from the command line: nobody is there to click a message box away, so every
-// message goes to the error output and into the run log, and every question is answered with Cancel.
+// message goes to the error output and into the run log, every input box and file dialog is
+// answered with Cancel, and a changed package is left unsaved.
 
 #include "ui/ZelPrompts.h"
 
@@ -17,6 +18,7 @@ public:
 
     void ShowError(const QString &Message) override;
     void ShowInformation(const QString &Message) override;
+    TSaveAnswer AskSaveChanges(const QString &Message) override;
     bool InputText(const QString &Caption, const QString &Prompt, QString &Value) override;
     QString OpenFileName(const QString &Filter, const QString &Folder) override;
     QString SaveFileName(const QString &Filter, const QString &DefaultSuffix) override;

@@ -131,6 +131,22 @@ void TDialogPrompts::ShowInformation(const QString &Message)
     QMessageBox::information(Owner(), QApplication::applicationDisplayName(), Message);
 }
 
+TSaveAnswer TDialogPrompts::AskSaveChanges(const QString &Message)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), Message,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Owner());
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return saSave;
+    case QMessageBox::Discard:
+        return saDiscard;
+    default:
+        return saCancel;
+    }
+}
+
 bool TDialogPrompts::InputText(const QString &Caption, const QString &Prompt, QString &Value)
 {
     bool ok = false;

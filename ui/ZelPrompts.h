@@ -15,6 +15,14 @@ class QWidget;
 
 namespace ferrolin {
 
+// The answers to the question whether a changed document is saved.
+enum TSaveAnswer : int
+{
+    saSave,
+    saDiscard,
+    saCancel
+};
+
 // A save dialog that also says which of its filters was chosen: the export dialog.
 struct TSaveFileChoice
 {
@@ -39,6 +47,8 @@ public:
     // confirmations.
     virtual void ShowError(const QString &Message) = 0;
     virtual void ShowInformation(const QString &Message) = 0;
+    // The question whether a changed document is saved before it is closed: Save, Discard or Cancel.
+    virtual TSaveAnswer AskSaveChanges(const QString &Message) = 0;
     // An input box; false when it was cancelled. Value holds the default and receives the answer.
     virtual bool InputText(const QString &Caption, const QString &Prompt, QString &Value) = 0;
     // File dialogs with a filter in the "Text|*.ext|Other|*.*" form; an empty name when cancelled.
@@ -70,6 +80,7 @@ class TDialogPrompts : public TPrompts
 public:
     void ShowError(const QString &Message) override;
     void ShowInformation(const QString &Message) override;
+    TSaveAnswer AskSaveChanges(const QString &Message) override;
     bool InputText(const QString &Caption, const QString &Prompt, QString &Value) override;
     QString OpenFileName(const QString &Filter, const QString &Folder) override;
     QString SaveFileName(const QString &Filter, const QString &DefaultSuffix) override;

@@ -9,6 +9,7 @@
 #include "editor/zelProgrUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFileNameEdit.h"
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -235,6 +237,85 @@ TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
         EXPECT_TRUE(saved.endsWith("SqlAfter\r\n\r\n" + sql.toUtf8()));
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     }
+}
+
+TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
+{
+    const QString file = Dir + "/customers.qpk";
+    const QByteArray original = ReadBytes(file);
+    EXPECT_FALSE(Frame().Modified()) << "a new package as it starts";
+    Frame().SetTemplateFileName(file);
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    EXPECT_FALSE(Frame().Modified()) << "opened and looked at";
+    EXPECT_TRUE(Frame().QuerySaveChanges());
+    EXPECT_TRUE(Prompts.Questions.isEmpty()) << "an unchanged package is closed without a question";
+
+    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    ASSERT_TRUE(table.setData(table.index(MappingRow("city"), TImpEdMappingTableModel::colIfNull), "Reject"));
+    EXPECT_TRUE(Frame().Modified());
+    Prompts.SaveAnswers = {saCancel, saDiscard, saSave};
+    EXPECT_FALSE(Frame().QuerySaveChanges()) << "Cancel keeps the window open";
+    EXPECT_TRUE(Frame().QuerySaveChanges()) << "Discard closes it";
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_TRUE(Frame().QuerySaveChanges()) << "Save saves, then closes";
+    EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), "Reject");
+    EXPECT_FALSE(Frame().Modified());
+    ASSERT_EQ(Prompts.Questions.size(), 3);
+    EXPECT_EQ(Prompts.Questions[0],
+              "The package " + file + " has been changed.\nDo you want to save the changes?");
+
+    // An SQL edit and a text typed on the template page are changes too.
+    Frame().seSqlBefore->SetLines({"DELETE FROM customers"});
+    EXPECT_TRUE(Frame().Modified());
+    Frame().tbSaveClick();
+    EXPECT_FALSE(Frame().Modified());
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    Frame().seScript->SetText(Frame().seScript->Text().replace("Default=Unknown", "Default=Elsewhere"));
+    EXPECT_TRUE(Frame().Modified());
+
+    // A new package has no name yet: a Save whose file dialog is cancelled keeps the window open.
+    Frame().SetScript(QString::fromUtf8(original.mid(3)));
+    EXPECT_FALSE(Frame().Modified());
+    Frame().seSqlAfter->SetLines({"SELECT 1"});
+    Prompts.SaveAnswers = {saSave};
+    EXPECT_FALSE(Frame().QuerySaveChanges());
+    EXPECT_EQ(Prompts.Questions.last(), "The package has been changed.\nDo you want to save the changes?");
+}
+
+TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
+{
+    // The source file's browse button, as a user picks the file.
+    Prompts.Answers.push_back(Dir + "/customers.csv");
+    Frame().fe->Button->click();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";
+    ASSERT_EQ(grid.columnCount(), 5) << "four columns";
+    EXPECT_EQ(grid.index(5, 1).data().toString(), "id");
+    EXPECT_EQ(grid.index(6, 2).data().toString(), "Ada Lovelace");
+    EXPECT_EQ(grid.index(9, 2).data().toString(), "Hopper, Jr.") << "a quoted comma";
+    EXPECT_EQ(grid.index(10, 4).data().toString(), "11/05/2002");
+
+    Prompts.Answers.push_back("1");
+    Frame().SetFirstLineAsFieldsNamesClick();
+    EXPECT_EQ(Frame().Model.SourceFieldNames(), QStringList({"[ID]", "[NAME]", "[CITY]", "[JOINED]"}));
+    const QStringList script = Frame().Script();
+    for (const char *line : {"DataSourceType=TEXT", "Delimited=True", "Delimiter=,", "Quote=\"",
+                             "LineTerminator={CR}+{LF},{LF}", ":[JOINED]=[27,36]"})
+        EXPECT_TRUE(script.contains(line)) << line << "\n" << script.join("\n").toStdString();
+}
+
+TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)
+{
+    OpenEdited("nofields.qpk",
+               ":id=[1,4]\r\n:name=[5,24]\r\n:city=[25,40]\r\n:joined=[41,50]\r\n:status=[51,58]\r\n", "");
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_EQ(Prompts.Errors[0],
+              "No source fields are defined for ./customers.csv: add them as columns of the package editor's "
+              "source grid "
+              "(\"Add New Column\" or \"Set number of fields\"), then name them with \"Set "
+              "First Line As Field's Names\"");
 }
 
 TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)

@@ -22,6 +22,15 @@ public:
 
     void ShowError(const QString &Message) override { Errors.append(Message); }
     void ShowInformation(const QString &Message) override { Informations.append(Message); }
+    TSaveAnswer AskSaveChanges(const QString &Message) override
+    {
+        Questions.append(Message);
+        if (SaveAnswers.empty())
+            return saCancel;
+        const TSaveAnswer answer = SaveAnswers.front();
+        SaveAnswers.pop_front();
+        return answer;
+    }
     bool InputText(const QString &Caption, const QString &, QString &Value) override
     {
         Inputs.append(Caption);
@@ -83,6 +92,9 @@ public:
 
     // Answers of the input boxes and file dialogs, in order; none left means Cancel.
     std::deque<QString> Answers;
+    // Answers of the save questions, in order; none left means Cancel.
+    std::deque<TSaveAnswer> SaveAnswers;
+    QStringList Questions;
     QStringList Errors;
     QStringList Informations;
     QStringList Inputs;
