@@ -15,6 +15,7 @@
 #include "script/ZelIL.h"
 #include "ui/TextEditorFrameUn.h"
 
+#include "SampleEditorFixture.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -44,31 +45,9 @@ using namespace ferrolin;
 
 namespace {
 
-class HelperDialogs : public ::testing::Test
+class HelperDialogs : public test::SampleEditorFixture
 {
 protected:
-    static void SetUpTestSuite() { test::EnsureApplication(); }
-
-    void SetUp() override
-    {
-        Dir = test::CopySamplePackage();
-        Previous = QDir::currentPath();
-        QDir::setCurrent(Dir);
-        qputenv("FERROLIN_COMMON_DOCUMENTS", Dir.toUtf8());
-        Edit = std::make_unique<TZelTEdit>();
-        Edit->SetParseConnection(true);
-        Frame().SetTemplateFileName(Dir + "/customers.qpk");
-        ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
-    }
-
-    void TearDown() override
-    {
-        Edit.reset();
-        QDir::setCurrent(Previous);
-    }
-
-    TImpEdFrm &Frame() { return Edit->Editor(); }
-
     int MappingRow(const QString &Field)
     {
         for (size_t i = 0; i < Frame().Model.FieldsList.size(); ++i)
@@ -76,11 +55,6 @@ protected:
                 return int(i);
         return -1;
     }
-
-    QString Dir;
-    QString Previous;
-    test::RecordingPrompts Prompts;
-    std::unique_ptr<TZelTEdit> Edit;
 };
 
 void Choose(QListWidget *List, const QString &Text)

@@ -4,9 +4,7 @@
 #include "editor/ImpEdUnit.h"
 #include "editor/ZelTEdit.h"
 
-#include "support/QtTestApplication.h"
-#include "support/RecordingPrompts.h"
-#include "support/SamplePackage.h"
+#include "SampleEditorFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,34 +15,18 @@ using namespace ferrolin;
 
 namespace {
 
-class HostSteps : public ::testing::Test
+class HostSteps : public test::SampleEditorFixture
 {
 protected:
-    static void SetUpTestSuite() { test::EnsureApplication(); }
-
     void SetUp() override
     {
-        Dir = test::CopySamplePackage();
-        Previous = QDir::currentPath();
-        QDir::setCurrent(Dir);
-        qputenv("FERROLIN_COMMON_DOCUMENTS", Dir.toUtf8());
-        Edit = std::make_unique<TZelTEdit>();
-        Edit->SetParseConnection(true);
-        Frame().SetTemplateFileName(Dir + "/customers.qpk");
+        SampleEditorFixture::SetUp();
         // The host's rows take the place of the delimited file.
         TReaderConnection reader = Frame().GetRConnection();
         reader.ConnectionType = dsApplication;
         Frame().SetRConnection(reader);
         Frame().SetApplicationSourceFields("id\tname\tcity\tjoined\tstatus");
     }
-
-    void TearDown() override
-    {
-        Edit.reset();
-        QDir::setCurrent(Previous);
-    }
-
-    TImpEdFrm &Frame() { return Edit->Editor(); }
 
     QStringList Rows() { return test::Sqlite(Dir + "/sample.db", "select * from customers order by id"); }
 
@@ -53,11 +35,6 @@ protected:
         QFile log(Dir + "/Ferl.log");
         return log.open(QIODevice::ReadOnly) ? int(log.readAll().count("\tImport is finished")) : 0;
     }
-
-    QString Dir;
-    QString Previous;
-    test::RecordingPrompts Prompts;
-    std::unique_ptr<TZelTEdit> Edit;
 };
 
 TEST_F(HostSteps, RowsPushedOneByOneReachTheTable)
