@@ -173,6 +173,7 @@ TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
     PL->setHorizontalHeaderLabels(
         {QStringLiteral("No"), QStringLiteral("Parameter Name"), QStringLiteral("Test Value")});
     PL->verticalHeader()->hide();
+    PL->verticalHeader()->setDefaultSectionSize(20);
     PL->horizontalHeader()->setStretchLastSection(true);
     PL->setColumnWidth(colNo, 40);
     PL->setColumnWidth(colName, 150);

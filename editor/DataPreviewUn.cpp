@@ -245,9 +245,13 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Parent)
     connect(sg->selectionModel(), &QItemSelectionModel::currentChanged, sg->viewport(),
             [this] { sg->viewport()->update(); });
     connect(sgModel, &QAbstractItemModel::modelReset, this, [this] {
+        // The designed widths, widened where this font would cut a caption.
         const int widths[FixedCols] = {29, 45, 35, 51};
+        const char *const captions[FixedCols] = {"000", "Line No", "Block", "Rejected"};
         for (int c = 0; c < FixedCols; ++c)
-            sg->setColumnWidth(c, widths[c]);
+            sg->setColumnWidth(
+                c, std::max(widths[c],
+                            sg->fontMetrics().horizontalAdvance(QString::fromLatin1(captions[c])) + 10));
     });
     connect(tbRefresh, &QToolButton::clicked, this, &TDataPreviewFrm::RunPreview);
 
