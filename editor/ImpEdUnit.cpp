@@ -5,6 +5,7 @@
 
 #include "editor/ImpEdMappingCheck.h"
 #include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdScriptWriter.h"
 #include "editor/ImpEdSecrets.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/zelProgrUn.h"
@@ -110,6 +111,7 @@ void TImpEdFrm::PrepareForm()
     FLogFileOpen = false;
     ShowPackage(true);
     pc->setCurrentWidget(tsScript);
+    MarkUnmodified();
 }
 
 void TImpEdFrm::BuildTargetToolBar()
@@ -213,9 +215,15 @@ void TImpEdFrm::BuildScriptPage()
 
 QStringList TImpEdFrm::Script()
 {
+    EncodeScript();
+    return Model.Script;
+}
+
+void TImpEdFrm::EncodeScript()
+{
     TakeEditorTexts();
     Model.EncodeScript();
-    return Model.Script;
+    ShowTemplate();
 }
 
 void TImpEdFrm::SetScript(const QString &Value)
@@ -228,6 +236,7 @@ void TImpEdFrm::SetScript(const QString &Value)
         throw;
     }
     ShowPackage(true);
+    MarkUnmodified();
 }
 
 void TImpEdFrm::SetTemplateFileName(const QString &Value)
@@ -239,6 +248,7 @@ void TImpEdFrm::SetTemplateFileName(const QString &Value)
         throw;
     }
     ShowPackage(true);
+    MarkUnmodified();
 }
 
 TReaderConnection TImpEdFrm::GetRConnection()
@@ -301,13 +311,16 @@ void TImpEdFrm::TakeEditorTexts()
         TakeTemplateEdits();
 }
 
-// A package text edited on the template page is read back into the editor.
+// A package text edited on the template page is read back into the editor. Only a text the user
+// changed is: what the page shows unchanged may be older than the package, which Save, Run and the
+// other commands encode anew while the page is out of view.
 void TImpEdFrm::TakeTemplateEdits()
 {
-    const QStringList previous = Model.Script;
-    const QStringList edited = RestoreSecrets(seScript->Lines(), previous);
-    if (edited == previous)
+    const QStringList shown = seScript->Lines();
+    if (shown == FShownTemplate)
         return;
+    const QStringList previous = Model.Script;
+    const QStringList edited = RestoreSecrets(shown, FShownScript);
     try {
         Model.Script = edited;
         Model.ParseScript();
@@ -320,7 +333,24 @@ void TImpEdFrm::TakeTemplateEdits()
         ShowPackage(false);
         throw;
     }
+    FShownTemplate = shown;
+    FShownScript = edited;
     ShowPackage(false);
+}
+
+// The template page shows the package text the model holds now.
+void TImpEdFrm::ShowTemplate()
+{
+    const QStringList shown = MaskSecrets(Model.Script);
+    // An unchanged text is left alone, so the caret stays where the user put it.
+    if (seScript->Lines() != shown) {
+        const bool showing = FShowingPackage;
+        FShowingPackage = true;
+        seScript->SetLines(shown);
+        FShowingPackage = showing;
+    }
+    FShownTemplate = shown;
+    FShownScript = Model.Script;
 }
 
 // Shows the package that the model holds now in every window; the template page keeps its text
@@ -344,8 +374,8 @@ void TImpEdFrm::ShowPackage(bool WithTemplate)
     ShowColumnCaptions();
     RefreshSourceFieldNames();
     CurrentMappingRowChanged();
-    if (WithTemplate && pc->currentWidget() == tsScript)
-        seScript->SetLines(MaskSecrets(Model.Script));
+    if (WithTemplate)
+        ShowTemplate();
     FShowingPackage = false;
 }
 
@@ -401,8 +431,8 @@ void TImpEdFrm::SaveTo(const QString &FileName)
     try {
         TakeEditorTexts();
         Model.SavePackageFile(FileName);
-        if (pc->currentWidget() == tsScript)
-            seScript->SetLines(MaskSecrets(Model.Script));
+        ShowTemplate();
+        FSavedScript = Model.Script;
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         throw;
@@ -461,6 +491,55 @@ void TImpEdFrm::tbEditFileClick()
     ShellOpen(CleanFileName(target));
 }
 
+// The package is measured by its encoded text, so what the encoding does not keep (the sample, the
+// grid's scroll position) is no change.
+void TImpEdFrm::MarkUnmodified()
+{
+    try {
+        ::ferrolin::EncodeScript(Model, FSavedScript);
+    } catch (const EZelError &) {
+        FSavedScript.clear();
+    }
+}
+
+bool TImpEdFrm::Modified()
+{
+    // A text typed on the template page and not taken back yet is a change, also one the package
+    // reader refused.
+    if (seScript->Lines() != FShownTemplate)
+        return true;
+    Model.SqlBefore = seSqlBefore->Lines();
+    Model.SqlAfter = seSqlAfter->Lines();
+    QStringList now;
+    try {
+        ::ferrolin::EncodeScript(Model, now);
+    } catch (const EZelError &) {
+        return true;
+    }
+    return now != FSavedScript;
+}
+
+bool TImpEdFrm::QuerySaveChanges()
+{
+    if (!Modified())
+        return true;
+    // A package handed over as text (a new one, one from the command line) has no file name yet.
+    const QString name = Model.TemplateFileName.isEmpty()
+                             ? QStringLiteral("The package")
+                             : QStringLiteral("The package ") + Model.TemplateFileName;
+    switch (Prompts().AskSaveChanges(
+        name + QStringLiteral(" has been changed.\nDo you want to save the changes?"))) {
+    case saSave:
+        tbSaveClick();
+        // A save that was cancelled or failed keeps the window open.
+        return !Modified();
+    case saDiscard:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // --- Template page ------------------------------------------------------------------------------
 
 void TImpEdFrm::PageChanged(int)
@@ -485,13 +564,7 @@ void TImpEdFrm::tsScriptShow()
         FScriptRejected = false;
         return;
     }
-    ShowingErrors([&] {
-        TakeEditorTexts();
-        Model.EncodeScript();
-    });
-    FShowingPackage = true;
-    seScript->SetLines(MaskSecrets(Model.Script));
-    FShowingPackage = false;
+    ShowingErrors([&] { EncodeScript(); });
 }
 
 void TImpEdFrm::tsScriptHide()
@@ -525,8 +598,7 @@ TRunOutcome TImpEdFrm::ExecuteScript()
         return outcome;
     }
     try {
-        TakeEditorTexts();
-        Model.EncodeScript();
+        EncodeScript();
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         outcome.Message = e.message();

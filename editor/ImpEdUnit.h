@@ -105,6 +105,11 @@ public:
     void tbCheckScriptClick();
     void SaveToDb();
     void tbEditFileClick();
+    // The package differs from what was last opened or saved (a new package: from how it started).
+    bool Modified();
+    // Before the window closes: a changed package is saved, discarded or kept open as the user
+    // answers. False when the window must stay open.
+    bool QuerySaveChanges();
 
     // The recent-file list and the frame's storage ("%FORM_NAME%\", machine-wide).
     TRecentFiles Recent;
@@ -269,8 +274,13 @@ private:
 
     // The model and the windows in step.
     void ShowPackage(bool WithTemplate);
+    // The editor's state into the package text, which the template page then shows.
+    void EncodeScript();
     void TakeEditorTexts();
     void TakeTemplateEdits();
+    void ShowTemplate();
+    // What is now opened or saved: the measure of Modified.
+    void MarkUnmodified();
     void ApplySourceControls();
     void ApplyTargetControls();
     void PageChanged(int Index);
@@ -307,6 +317,11 @@ private:
     QString FCurrentStatus;
     QString FCurrentMessage;
     QWidget *FPreviousPage = nullptr;
+    // What the template page was last given to show, and the package text it was made from: a page
+    // text that differs from it is the user's edit.
+    QStringList FShownTemplate;
+    QStringList FShownScript;
+    QStringList FSavedScript;
     bool FShowingPackage = false;
     bool FShowingRow = false;
     bool FScriptRejected = false;

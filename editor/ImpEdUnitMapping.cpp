@@ -263,8 +263,7 @@ void TImpEdFrm::UpdateFieldsList()
 void TImpEdFrm::tbRefreshFieldsClick()
 {
     try {
-        TakeEditorTexts();
-        Model.EncodeScript();
+        EncodeScript();
         UpdateFieldsList();
     } catch (const EZelError &) {
         // As the command always did: a target that cannot be read leaves the table as it is now.

@@ -110,6 +110,9 @@ void tZELImporter::CreateWriter()
         Importer->onRowRejected = [this](int SourceRecordNo, const QString &Message) {
             RejectPendingRow(SourceRecordNo, Message);
         };
+        Importer->onRowWritten = [this](int SourceRecordNo, TRowWrite Write, qint64 Rows) {
+            PendingRowWritten(SourceRecordNo, Write, Rows);
+        };
     }
     BindWriteStage();
 }

@@ -7,6 +7,7 @@
 // editors, and the image of a connection kind or repository entry.
 
 #include "foundation/ZelTypes.h"
+#include "ui/ZelPrompts.h"
 
 #include <QColor>
 #include <QIcon>
@@ -19,8 +20,11 @@
 class QsciLexer;
 class QsciScintilla;
 class QObject;
+class QTableView;
 
 namespace ferrolin {
+
+struct TGridView;
 
 // Indexes into the shared image list that the windows use by number.
 enum TImageIndex : int
@@ -182,6 +186,11 @@ public:
     // Applies the colours to a highlighter of the program.
     void ColorLexer(QsciLexer &Lexer) const;
 
+    // Grid export: asks for a file and a format (the dialog keeps its last name and choice), writes
+    // what the grid shows and offers to open the file.
+    void ExportGrid(QTableView &Grid);
+    void ExportGrid(const TGridView &Grid);
+
 private:
     void StylersChanged();
 
@@ -195,6 +204,7 @@ private:
     QStringList FGeneralKeywords;
     mutable QList<QIcon> FImages;
     mutable QList<QIcon> FLogImages;
+    TSaveFileChoice FExportChoice;
 };
 
 // The one module, created by the program's start before any window.

@@ -10,6 +10,7 @@
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -177,6 +178,109 @@ TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
     EXPECT_EQ(Edit->Script(), Edit->Script());
 }
 
+// The value of one line of a field's block in a package file ("IfNull=" of the block "Field=city").
+QString BlockValue(const QByteArray &Package, const QString &Field, const QString &Key)
+{
+    const QStringList lines = QString::fromUtf8(Package).split("\r\n");
+    const qsizetype at = lines.indexOf("Field=" + Field);
+    for (qsizetype i = at + 1; at >= 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+        if (lines[i].startsWith(Key + "="))
+            return lines[i].mid(Key.size() + 1);
+    return "(none)";
+}
+
+// Save and Run encode the package while the template page is out of view; a later visit to the page
+// must neither take its older text back nor lose the edit on the next save.
+TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
+{
+    const QString file = Dir + "/customers.qpk";
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "after a run" : "after a save");
+        // As the program opens a package: on the template page.
+        Frame().pc->setCurrentWidget(Frame().tsScript);
+        Frame().SetTemplateFileName(file);
+        ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+
+        Frame().pc->setCurrentWidget(Frame().tsTarget);
+        TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+        const int city = MappingRow("city");
+        const QString ifNull = run ? "Ignore" : "Reject";
+        ASSERT_TRUE(table.setData(table.index(city, TImpEdMappingTableModel::colIfNull), ifNull));
+        Frame().pc->setCurrentWidget(Frame().tsSql);
+        const QString sql = run ? "SELECT 3" : "SELECT 2";
+        Frame().seSqlAfter->SetLines({sql});
+        if (run) {
+            TProgressSeen seen;
+            const TRunOutcome outcome = Run(seen);
+            ASSERT_TRUE(outcome.Started) << outcome.Message.toStdString();
+        } else {
+            Frame().tbSaveClick();
+            EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), ifNull);
+        }
+
+        Frame().pc->setCurrentWidget(Frame().tsScript);
+        EXPECT_TRUE(Frame().seScript->Text().contains("Field=city\nMapping=Mapped To\nMappedTo=city\n"
+                                                      "Calculated=\nFormat=\nDefault=Unknown\nIfNull=" +
+                                                      ifNull + "\n"))
+            << "the page shows the package as it is now";
+        EXPECT_TRUE(Frame().seScript->Text().contains("SqlAfter\n\n" + sql + "\n"));
+        Frame().pc->setCurrentWidget(Frame().tsTarget);
+        EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].IfNull, ifNull);
+        Frame().pc->setCurrentWidget(Frame().tsSql);
+        EXPECT_EQ(Frame().seSqlAfter->Lines(), QStringList({sql}));
+
+        Frame().tbSaveClick();
+        const QByteArray saved = ReadBytes(file);
+        EXPECT_EQ(BlockValue(saved, "city", "IfNull"), ifNull);
+        EXPECT_TRUE(saved.endsWith("SqlAfter\r\n\r\n" + sql.toUtf8()));
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    }
+}
+
+TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
+{
+    const QString file = Dir + "/customers.qpk";
+    const QByteArray original = ReadBytes(file);
+    EXPECT_FALSE(Frame().Modified()) << "a new package as it starts";
+    Frame().SetTemplateFileName(file);
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    EXPECT_FALSE(Frame().Modified()) << "opened and looked at";
+    EXPECT_TRUE(Frame().QuerySaveChanges());
+    EXPECT_TRUE(Prompts.Questions.isEmpty()) << "an unchanged package is closed without a question";
+
+    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    ASSERT_TRUE(table.setData(table.index(MappingRow("city"), TImpEdMappingTableModel::colIfNull), "Reject"));
+    EXPECT_TRUE(Frame().Modified());
+    Prompts.SaveAnswers = {saCancel, saDiscard, saSave};
+    EXPECT_FALSE(Frame().QuerySaveChanges()) << "Cancel keeps the window open";
+    EXPECT_TRUE(Frame().QuerySaveChanges()) << "Discard closes it";
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_TRUE(Frame().QuerySaveChanges()) << "Save saves, then closes";
+    EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), "Reject");
+    EXPECT_FALSE(Frame().Modified());
+    ASSERT_EQ(Prompts.Questions.size(), 3);
+    EXPECT_EQ(Prompts.Questions[0],
+              "The package " + file + " has been changed.\nDo you want to save the changes?");
+
+    // An SQL edit and a text typed on the template page are changes too.
+    Frame().seSqlBefore->SetLines({"DELETE FROM customers"});
+    EXPECT_TRUE(Frame().Modified());
+    Frame().tbSaveClick();
+    EXPECT_FALSE(Frame().Modified());
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    Frame().seScript->SetText(Frame().seScript->Text().replace("Default=Unknown", "Default=Elsewhere"));
+    EXPECT_TRUE(Frame().Modified());
+
+    // A new package has no name yet: a Save whose file dialog is cancelled keeps the window open.
+    Frame().SetScript(QString::fromUtf8(original.mid(3)));
+    EXPECT_FALSE(Frame().Modified());
+    Frame().seSqlAfter->SetLines({"SELECT 1"});
+    Prompts.SaveAnswers = {saSave};
+    EXPECT_FALSE(Frame().QuerySaveChanges());
+    EXPECT_EQ(Prompts.Questions.last(), "The package has been changed.\nDo you want to save the changes?");
+}
+
 TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
 {
     // Without SQL after the rows, the status lines keep the counters when the run has ended.
@@ -316,6 +420,18 @@ TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
     grid.dropMimeData(&drag, Qt::CopyAction, -1, -1, grid.index(0, 1));
     EXPECT_EQ(Frame().Model.FieldsList[size_t(status)].MappedTo, "id");
     EXPECT_EQ(grid.index(0, 1).data().toString(), "ID STATUS ");
+}
+
+TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
+{
+    test::EnsureApplication();
+    TProgresFrm progress;
+    ASSERT_TRUE(test::ShowForKeys(&progress));
+    // Shown for the keys only: no run starts.
+    progress.Timer1->stop();
+    const QList<QWidget *> shown = test::VisualOrder(&progress);
+    EXPECT_EQ(test::WidgetNames(shown), QStringList({"QTreeWidget", "cbClosed", "cbClear", "Cancel"}));
+    EXPECT_EQ(test::WidgetNames(test::TabChain(&progress, shown.first())), test::WidgetNames(shown));
 }
 
 } // namespace
