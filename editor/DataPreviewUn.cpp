@@ -6,12 +6,14 @@
 #include "ui/ZelFormStorage.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -160,8 +162,8 @@ public:
     {
         Painter->save();
         const QRect cell = Option.rect;
-        if (Index.column() >= TDataPreviewFrm::FixedCols && FView->currentIndex().isValid() &&
-            Index.row() == FView->currentIndex().row()) {
+        if (Index.column() >= TDataPreviewFrm::FixedCols && Index.row() >= TDataPreviewFrm::FixedRows &&
+            FView->currentIndex().isValid() && Index.row() == FView->currentIndex().row()) {
             Painter->fillRect(cell, TDataPreviewFrm::SelectedColor());
         } else {
             QLinearGradient gradient(cell.topLeft(), cell.bottomLeft());
@@ -216,7 +218,6 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Parent)
     rseRecords->setToolTip(QStringLiteral("Records to Show"));
     rseRecords->setRange(1, 1000000);
     rseRecords->setValue(100);
-    rseRecords->installEventFilter(this);
     top->addWidget(rseRecords);
     tbRefresh = new QToolButton(Panel2);
     tbRefresh->setIcon(dmTools().Image(imgRefresh));
@@ -254,6 +255,15 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Parent)
                             sg->fontMetrics().horizontalAdvance(QString::fromLatin1(captions[c])) + 10));
     });
     connect(tbRefresh, &QToolButton::clicked, this, &TDataPreviewFrm::RunPreview);
+    // The rows as shown, header rows included, go to a file through the shared grid export.
+    sg->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto *menu = new QMenu(this);
+    menu->addAction(dmTools().Image(imgExcel), QStringLiteral("Export"), this, [this] {
+        if (!FRunning)
+            dmTools().ExportGrid(*sg);
+    });
+    connect(sg, &QWidget::customContextMenuRequested, this,
+            [this, menu](const QPoint &At) { menu->popup(sg->viewport()->mapToGlobal(At)); });
 
     CancelBtn->hide();
     resize(900, 520);
@@ -282,18 +292,17 @@ void TDataPreviewFrm::showEvent(QShowEvent *Event)
     }
 }
 
-bool TDataPreviewFrm::eventFilter(QObject *Watched, QEvent *Event)
+void TDataPreviewFrm::keyPressEvent(QKeyEvent *Event)
 {
     // Enter in "Records to Show" shows that many records instead of closing the window.
-    if (Watched == rseRecords && Event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(Event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            rseRecords->interpretText();
-            RunPreview();
-            return true;
-        }
+    const bool enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
+    QWidget *focus = QApplication::focusWidget();
+    if (enter && focus && (focus == rseRecords || rseRecords->isAncestorOf(focus))) {
+        rseRecords->interpretText();
+        RunPreview();
+        return;
     }
-    return TDlgFrm::eventFilter(Watched, Event);
+    TDlgFrm::keyPressEvent(Event);
 }
 
 void TDataPreviewFrm::done(int Result)

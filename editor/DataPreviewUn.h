@@ -55,7 +55,7 @@ public:
 protected:
     void showEvent(QShowEvent *Event) override;
     void done(int Result) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
 
 private:
     void ZELImpPreview(const TZELFieldDefs &Data, bool &StopLoad, bool Rejected, qint32 RecNo, qint32 Step);

@@ -8,14 +8,12 @@
 #include "editor/ImpEdMappingCheck.h"
 #include "editor/ImpEdMappingCommands.h"
 #include "editor/ImpEdMappingTableModel.h"
-#include "editor/ImpEdSecrets.h"
 #include "editor/ImpEdUnit.h"
 #include "engine/ZELImporter.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsTableScript.h"
 #include "reader/DataReader.h"
-#include "ui/TextEditorFrameUn.h"
 #include "ui/ZelPrompts.h"
 
 #include <QCheckBox>
@@ -95,7 +93,7 @@ void TImpEdFrm::AutoMapDataClick()
     if (!dialog.AutoMap(Model.FieldDefs, Model.FSourceFields))
         return;
     ApplyAutoMap(Model, dialog.Rows(), dialog.cbSetDateFormat->isChecked());
-    ShowingErrors([&] { Model.EncodeScript(); });
+    ShowingErrors([&] { EncodeScript(); });
     RefreshSourceFieldNames();
     MappingTableChanged();
 }
@@ -128,14 +126,11 @@ void TImpEdFrm::tbDataPreviewClick()
     if (!Model.FieldsListOpen)
         return;
     try {
-        TakeEditorTexts();
-        Model.EncodeScript();
+        EncodeScript();
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         return;
     }
-    if (pc->currentWidget() == tsScript)
-        seScript->SetLines(MaskSecrets(Model.Script));
     const TMappingCheck check = CheckMappings(Model, false);
     if (!check.Passed) {
         if (!check.Message.isEmpty())

@@ -2,15 +2,11 @@
 // with the rows the host pushes.
 
 #include "editor/ImpEdMappingCheck.h"
-#include "editor/ImpEdSecrets.h"
 #include "editor/ImpEdUnit.h"
 #include "editor/zelProgrUn.h"
 #include "engine/ZELImporter.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
-#include "ui/TextEditorFrameUn.h"
-
-#include <QTabWidget>
 
 namespace ferrolin {
 
@@ -36,15 +32,11 @@ bool TImpEdFrm::PrepareHostRun()
         return false;
     }
     try {
-        TakeEditorTexts();
-        Model.EncodeScript();
+        EncodeScript();
     } catch (const EZelError &e) {
         SetCurrent(QStringLiteral("Error"), e.message());
         return false;
     }
-    // The template page on view shows what runs, so that the next look at it takes no stale text.
-    if (pc->currentWidget() == tsScript)
-        seScript->SetLines(MaskSecrets(Model.Script));
     // No one may be there to click a message box away: the check's findings are the run's message.
     const TMappingCheck check = CheckMappings(Model, true);
     if (!check.Passed) {
