@@ -29,13 +29,19 @@ TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection, const QStr
 } // namespace
 
 TImpEdModel::TImpEdModel()
-    : ColWidths{DefaultColWidth}
+    : ColWidths(std::begin(NewColWidths), std::end(NewColWidths))
     , LineBreak(QStringLiteral("\r\n"))
 {
     FRConnection.ReadAllTables = true;
     FRConnection.ReadAllData = true;
     FRConnection.ConnectionType = dsText;
     FRConnection.IsTable = true;
+    // The usual delimited text: comma and double quote, lines ended by CR LF as the package format's
+    // default has it, or by LF as the text files of this system are.
+    FRConnection.Delimited = true;
+    FRConnection.Delimiter = QStringLiteral(",");
+    FRConnection.Quote = QStringLiteral("\"");
+    FRConnection.LineTerminator = QStringLiteral("{CR}+{LF},{LF}");
     FWConnection.ConnectionType = dtODBC;
 }
 

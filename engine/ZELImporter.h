@@ -358,6 +358,8 @@ private:
     TLogMessage GLM;
     QString FCurrentMessage;
     QString FCurrentStatus;
+    // The last error line of the run: what a read that failed without raising reported.
+    QString FLastErrorMessage;
 
     std::unique_ptr<TDataReader> DR;
     // The filter, the calculations and the names scripts reach; reads FSourceFields and FParameters.

@@ -291,6 +291,37 @@ void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
     if (FUseL) {
         FLoadData = [this] { return LoadLoaderRow(); };
         FAssignFieldValue = [this](TZELFieldDef &F) {
+            // Text and number fields go to the loader from their text, without a prepared value.
+            switch (F.ValFieldType) {
+            case zftString:
+            case zftWideString:
+                if (!ValidateFieldValue(F))
+                    return false;
+                if (F.InsertPID >= 0 && FLoader) {
+                    if (F.ValueIsNull)
+                        FLoader->SetNull(F.InsertPID);
+                    else
+                        FLoader->SetText(F.InsertPID, F.StrValue);
+                }
+                return true;
+            case zftDate:
+            case zftSmallDateTime:
+            case zftTimeStamp:
+            case zftTime:
+                break;
+            default:
+                if (!ValidateFieldValue(F))
+                    return false;
+                if (F.InsertPID >= 0 && FLoader) {
+                    if (F.StrValue.isEmpty())
+                        FLoader->SetNull(F.InsertPID);
+                    else if (F.VarValue.isNull())
+                        FLoader->SetText(F.InsertPID, F.StrValue);
+                    else
+                        FLoader->SetText(F.InsertPID, LoaderText(F));
+                }
+                return true;
+            }
             if (!Prepare(F))
                 return false;
             if (F.InsertPID >= 0 && FLoader) {

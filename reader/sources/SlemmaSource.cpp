@@ -46,6 +46,7 @@ const TSourceKind &SlemmaSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsSlemma;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Tables;
         Entry.Read = &ReadSlemma;
         return Entry;

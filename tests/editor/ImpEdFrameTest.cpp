@@ -9,6 +9,7 @@
 #include "editor/zelProgrUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFileNameEdit.h"
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -279,6 +281,41 @@ TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
     Prompts.SaveAnswers = {saSave};
     EXPECT_FALSE(Frame().QuerySaveChanges());
     EXPECT_EQ(Prompts.Questions.last(), "The package has been changed.\nDo you want to save the changes?");
+}
+
+TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
+{
+    // The source file's browse button, as a user picks the file.
+    Prompts.Answers.push_back(Dir + "/customers.csv");
+    Frame().fe->Button->click();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";
+    ASSERT_EQ(grid.columnCount(), 5) << "four columns";
+    EXPECT_EQ(grid.index(5, 1).data().toString(), "id");
+    EXPECT_EQ(grid.index(6, 2).data().toString(), "Ada Lovelace");
+    EXPECT_EQ(grid.index(9, 2).data().toString(), "Hopper, Jr.") << "a quoted comma";
+    EXPECT_EQ(grid.index(10, 4).data().toString(), "11/05/2002");
+
+    Prompts.Answers.push_back("1");
+    Frame().SetFirstLineAsFieldsNamesClick();
+    EXPECT_EQ(Frame().Model.SourceFieldNames(), QStringList({"[ID]", "[NAME]", "[CITY]", "[JOINED]"}));
+    const QStringList script = Frame().Script();
+    for (const char *line : {"DataSourceType=TEXT", "Delimited=True", "Delimiter=,", "Quote=\"",
+                             "LineTerminator={CR}+{LF},{LF}", ":[JOINED]=[27,36]"})
+        EXPECT_TRUE(script.contains(line)) << line << "\n" << script.join("\n").toStdString();
+}
+
+TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)
+{
+    OpenEdited("nofields.qpk",
+               ":id=[1,4]\r\n:name=[5,24]\r\n:city=[25,40]\r\n:joined=[41,50]\r\n:status=[51,58]\r\n", "");
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_EQ(Prompts.Errors[0],
+              "No source fields are defined for ./customers.csv: add them as columns of the package editor's "
+              "source grid "
+              "(\"Add New Column\" or \"Set number of fields\"), then name them with \"Set "
+              "First Line As Field's Names\"");
 }
 
 TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)

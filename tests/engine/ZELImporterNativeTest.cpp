@@ -69,9 +69,10 @@ protected:
         w.AddKey("Database=", DbDatabaseText(Kind(), Server));
         w.AddKey("UserName=", Server.user);
         w.AddKey("Password=", Server.password);
-        w.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
-                                 : Kind() == TDbKind::Firebird ? Table.toUpper()
-                                                               : Table);
+        w.AddKey("TargetTable=", !TargetTable.isEmpty()          ? TargetTable
+                                 : Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
+                                 : Kind() == TDbKind::Firebird   ? Table.toUpper()
+                                                                 : Table);
         w.AddKey("TransformationType=", Transformation);
         w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
         for (const char *name : {"id", "name"}) {
@@ -119,6 +120,8 @@ protected:
     }
 
     QString Table = TestTable("dbe");
+    // The target as the package names it; empty: the table as each kind names it.
+    QString TargetTable;
     QString Dir;
     QString Counters;
     QString Written;
@@ -214,6 +217,18 @@ TEST_P(NativeRunTest, ACancelledAddOrUpdateCountsWhatTheTargetHolds)
     const QString inserted = Counters.section(QLatin1Char(' '), 0, 0);
     EXPECT_NE(inserted, QStringLiteral("5000"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted});
+}
+
+// A PostgreSQL table named without its schema has no fields: the log says once how to name it.
+TEST_P(NativeRunTest, APostgresTableWithoutItsSchemaIsExplained)
+{
+    TargetTable = Kind() == TDbKind::Firebird ? Table.toUpper() : Table;
+    Run(QStringLiteral("1,a\r\n2,b\r\n"));
+    const QString hint = QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table "
+                                        "(public.%1)")
+                             .arg(TargetTable);
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/run.log")).count(hint), Kind() == TDbKind::PostgreSQL ? 1 : 0)
+        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
 }
 
 FERROLIN_ALL_DB_KINDS(NativeRunTest);
