@@ -48,10 +48,21 @@ void TImpEdFrm::BuildLogPage()
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };
-    const auto notThere = [] { ShowNotAvailable(QStringLiteral("Printing")); };
-    connect(button("Print Log", imgPrint), &QAction::triggered, this, notThere);
+    // The log file is printed as text, from an editor that is never shown.
+    const auto printLog = [this](bool Preview) {
+        ShowingErrors([&] {
+            const QString name = CleanLogFile();
+            TTextEditorFrame smLog;
+            smLog.LoadFromFile(name);
+            if (Preview)
+                dmTools().PreviewSynEdit(*smLog.smEditor, name);
+            else
+                dmTools().PrintSynEdit(*smLog.smEditor, name);
+        });
+    };
+    connect(button("Print Log", imgPrint), &QAction::triggered, this, [printLog] { printLog(false); });
     QAction *preview = button("Print Preview", imgPrintPreview);
-    connect(preview, &QAction::triggered, this, notThere);
+    connect(preview, &QAction::triggered, this, [printLog] { printLog(true); });
     QAction *clear = button("Clear Log", imgClear);
     connect(clear, &QAction::triggered, this, &TImpEdFrm::tbClearLogClick);
     connect(button("Edit Log File", imgEdit), &QAction::triggered, this, &TImpEdFrm::tbEditLogClick);

@@ -149,7 +149,10 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     gData->verticalHeader()->setDefaultSectionSize(20);
     gData->setAcceptDrops(true);
     gData->setDragDropMode(QAbstractItemView::DropOnly);
-    gData->setDropIndicatorShown(false);
+    // A table takes a drag on the cell under the mouse, which the indicator outlines: without it the
+    // view takes a drag only over an empty area of the grid, and a mapping row dropped on a column
+    // never lands.
+    gData->setDropIndicatorShown(true);
     gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Column widths stand for characters at 7 pixels each: the grid's font is sized to match.
     QFont gridFont = gData->font();

@@ -15,6 +15,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPointer>
+
+#include <memory>
 #include <vector>
 
 class QsciLexer;
@@ -25,6 +28,8 @@ class QTableView;
 namespace ferrolin {
 
 struct TGridView;
+class TZelTextPrinter;
+class TzelPreviewFormEh;
 
 // Indexes into the shared image list that the windows use by number.
 enum TImageIndex : int
@@ -191,6 +196,25 @@ public:
     void ExportGrid(QTableView &Grid);
     void ExportGrid(const TGridView &Grid);
 
+    // Printing. A grid prints in landscape, with its title, after the print dialog (or, without a
+    // printer, the choice of a PDF file); the text printer's orientation stays as it was. Its
+    // preview opens beside the other windows and is freed when closed. A text prints with the
+    // standard header and footer after the print dialog; its preview is modal.
+    void PrintGrid(QTableView &Grid, const QString &Title);
+    void PrintGrid(const TGridView &Grid, const QString &Title);
+    void PrintPreviewGrid(QTableView &Grid, const QString &Title);
+    void PrintPreviewGrid(const TGridView &Grid, const QString &Title, QWidget *Owner);
+    void PrintSynEdit(QsciScintilla &Se, const QString &Title);
+    void PreviewSynEdit(QsciScintilla &Se, const QString &Title);
+    // The text printer, made on first use and kept with its settings for the process.
+    TZelTextPrinter &SynEditPrint();
+    // The header and footer of text prints.
+    void SetPrintHeaderFooter();
+    // The newest grid preview while it is open.
+    TzelPreviewFormEh *CurrentGridPreview() const;
+    // The Setup button of a grid preview (null: the newest): the printer set-up, then the pages again.
+    void PreviewPrinterSetup(TzelPreviewFormEh *Form = nullptr);
+
 private:
     void StylersChanged();
 
@@ -205,6 +229,8 @@ private:
     mutable QList<QIcon> FImages;
     mutable QList<QIcon> FLogImages;
     TSaveFileChoice FExportChoice;
+    std::shared_ptr<TZelTextPrinter> FSynEditPrint;
+    QPointer<TzelPreviewFormEh> FCurrentGridPreview;
 };
 
 // The one module, created by the program's start before any window.

@@ -17,15 +17,20 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -457,6 +462,75 @@ TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
     grid.dropMimeData(&drag, Qt::CopyAction, -1, -1, grid.index(0, 1));
     EXPECT_EQ(Frame().Model.FieldsList[size_t(status)].MappedTo, "id");
     EXPECT_EQ(grid.index(0, 1).data().toString(), "ID STATUS ");
+}
+
+// Drags mapping row Row with the mouse and drops it at At (a point of the source grid's viewport). The
+// mouse goes down on the row's field name and moves past the drag distance, so the mapping view
+// starts its drag; the offscreen platform's drag manager does not move, so the drag's enter, move
+// and drop are sent to the window at the drop point, as the drag manager of a desktop sends them.
+void DragMappingRow(TImpEdFrm &Frame, int Row, QPoint At)
+{
+    QTableView &from = *Frame.gFieldsList;
+    // The view makes its drag as a child of its own, which the platform deletes once the drag is over.
+    const auto started = [&from]() -> QDrag * {
+        const QList<QDrag *> drags = from.findChildren<QDrag *>(QString(), Qt::FindDirectChildrenOnly);
+        return drags.isEmpty() ? nullptr : drags.last();
+    };
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QPoint start =
+        from.visualRect(Frame.FieldsListModel->index(Row, TImpEdMappingTableModel::colField)).center();
+    QTest::mousePress(from.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 3 && !started(); ++step)
+        QTest::mouseMove(from.viewport(), start + QPoint(0, step * QApplication::startDragDistance()));
+    QTest::mouseRelease(from.viewport(), Qt::LeftButton, Qt::NoModifier,
+                        start + QPoint(0, 3 * QApplication::startDragDistance()));
+    ASSERT_TRUE(started()) << "the mapping table starts a drag";
+    QDrag &drag = *started();
+    EXPECT_EQ(drag.mimeData()->data(TImpEdSourceGridModel::MappingRowMimeType), QByteArray::number(Row));
+
+    QWidget *window = Frame.window();
+    const QPoint point = Frame.gData->viewport()->mapTo(window, At);
+    QWindow *handle = window->windowHandle();
+    QDragEnterEvent enter(point, drag.supportedActions(), drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(point, drag.supportedActions(), drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted()) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QCoreApplication::sendEvent(handle, &move);
+    ASSERT_TRUE(move.isAccepted()) << "the source grid takes the drag";
+    QDropEvent drop(QPointF(point), drag.supportedActions(), drag.mimeData(), Qt::NoButton, Qt::NoModifier);
+    drop.setDropAction(move.dropAction());
+    QCoreApplication::sendEvent(handle, &drop);
+}
+
+// A mapping row dragged with the mouse onto the top caption of a source column maps the row to it,
+// wherever in the cell it lands; dropped lower in the grid it maps nothing.
+TEST_F(ImpEdFrame, AMappingRowDraggedWithTheMouseOntoAColumnMapsIt)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    QTableView &grid = *Frame().gData;
+    const int status = MappingRow("status");
+    const auto cell = [&grid](int Row, int Column) {
+        return grid.visualRect(grid.model()->index(Row, Column));
+    };
+    const auto mappedTo = [this, status] { return Frame().Model.FieldsList[size_t(status)].MappedTo; };
+
+    DragMappingRow(Frame(), status, cell(3, 1).center());
+    EXPECT_EQ(mappedTo(), "status") << "a caption row below the top maps nothing";
+    DragMappingRow(Frame(), status, cell(0, 1).center());
+    EXPECT_EQ(mappedTo(), "id");
+    EXPECT_EQ(Frame().gDataModel->index(0, 1).data().toString(), "ID STATUS ");
+    EXPECT_EQ(Frame().cbVariables->currentText(), "id") << "the mapping panel shows the row as it is now";
+    for (const QPoint at : {cell(0, 2).topLeft() + QPoint(3, 1), cell(0, 3).bottomLeft() + QPoint(3, -1)}) {
+        DragMappingRow(Frame(), status, at);
+        EXPECT_NE(mappedTo(), "id") << "the edges of the cell take the drop too";
+    }
+    EXPECT_EQ(mappedTo(), "city");
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
 TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)

@@ -1,19 +1,26 @@
 // Pictures of the main window with the sample package on each editor page, of the progress window
-// after the sample run, and of the log and rejected-records views, written into build/screenshots.
+// after the sample run, of the log and rejected-records views, and of the print previews of a
+// text and of a grid, written into build/screenshots.
 
 #include "editor/ImpEdUnit.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
 #include "shell/KoMainUn.h"
+#include "ui/DMToolsUn.h"
+#include "ui/SePrintPreviewUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/zelPrvFrmEh.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -66,6 +73,63 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     shoot(editor.tsLog, "main-transformation-log");
     shoot(editor.tsRejected, "main-rejected-records");
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+    QDir::setCurrent(previous);
+}
+
+TEST(Screenshots, ThePrintPreviews)
+{
+    test::EnsureApplication();
+    test::RecordingPrompts prompts;
+    const QString dir = test::CopySamplePackage();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir);
+    const QString out = QStringLiteral(FERROLIN_SCREENSHOTS_DIR);
+    QDir().mkpath(out);
+
+    TKoMainFrm window({"ferrolin"});
+    window.resize(1280, 860);
+    window.show();
+    TImpEdFrm &editor = window.ZelTEdit1->Editor();
+    editor.SetTemplateFileName(dir + "/customers.qpk");
+    editor.pc->setCurrentWidget(editor.tsScript);
+    QCoreApplication::processEvents();
+    bool shot = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *form = qobject_cast<TSePrintPreviewFrm *>(Modal);
+        ASSERT_NE(form, nullptr);
+        // The offscreen screen does not maximise.
+        form->resize(1100, 820);
+        QCoreApplication::processEvents();
+        shot = form->grab().save(out + "/print-preview-text.png");
+        form->close();
+    });
+    editor.seScript->tbPreview->trigger();
+    EXPECT_TRUE(shot);
+
+    // The sample's target rows as a grid.
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({"id", "name", "city", "status", "joined"});
+    const char *rows[][5] = {{"1", "Ada Lovelace", "London", "active", "2024-01-15"},
+                             {"2", "Alan Turing", "Manchester", "active", "2024-02-01"},
+                             {"3", "Grace Hopper", "Arlington", "inactive", "2024-03-10"}};
+    for (const auto &row : rows) {
+        QList<QStandardItem *> items;
+        for (const char *value : row)
+            items.append(new QStandardItem(QString::fromUtf8(value)));
+        model.appendRow(items);
+    }
+    QTableView grid;
+    grid.setModel(&model);
+    grid.resize(700, 300);
+    dmTools().PrintPreviewGrid(grid, "Customers");
+    TzelPreviewFormEh *preview = dmTools().CurrentGridPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->resize(1100, 820);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->grab().save(out + "/print-preview-grid.png"));
+    preview->close();
+    EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+    EXPECT_TRUE(prompts.Informations.isEmpty()) << prompts.Informations.join("\n").toStdString();
     QDir::setCurrent(previous);
 }
 
