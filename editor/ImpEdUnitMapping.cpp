@@ -230,8 +230,7 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
         if (NotesMemo->hasFocus())
             MappingPanelChanged();
     });
-    connect(expressionButton, &QToolButton::clicked, this,
-            [] { ShowNotAvailable(QStringLiteral("The expression editor")); });
+    connect(expressionButton, &QToolButton::clicked, this, &TImpEdFrm::dceExpressionButtonClick);
     cbMappingType->installEventFilter(this);
     return pMapping;
 }

@@ -167,7 +167,7 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     GridMnu = new QMenu(this);
     GridMnu->addAction(tbSourceProperties);
     GridMnu->addAction(QStringLiteral("Generate Table Creation Script"), this,
-                       [] { ShowNotAvailable(QStringLiteral("Generating a table creation script")); });
+                       &TImpEdFrm::Generatetablecreationscript1Click);
     GridMnu->addSeparator();
     GridMnu->addAction(tbAddColumn);
     GridMnu->addAction(tbRemoveColumn);
@@ -192,9 +192,8 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     connect(tbSourceRefresh, &QAction::triggered, this, &TImpEdFrm::LoadBufGuarded);
     connect(tbAddColumn, &QAction::triggered, this, &TImpEdFrm::tbAddColumnClick);
     connect(tbRemoveColumn, &QAction::triggered, this, &TImpEdFrm::tbRemoveColumnClick);
-    connect(tbAutomap, &QAction::triggered, this, [] { ShowNotAvailable(QStringLiteral("Auto mapping")); });
-    connect(tbFilter, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The expression editor")); });
+    connect(tbAutomap, &QAction::triggered, this, &TImpEdFrm::AutoMapDataClick);
+    connect(tbFilter, &QAction::triggered, this, &TImpEdFrm::tbFilterClick);
     connect(tbEditFile, &QAction::triggered, this, &TImpEdFrm::tbEditFileClick);
     connect(rseRecords, &QSpinBox::editingFinished, this, &TImpEdFrm::LoadBufGuarded);
     connect(fe, &TZelFileNameEdit::AfterDialog, this, &TImpEdFrm::SourceFileChosen);
