@@ -8,8 +8,10 @@
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
+#include "workbench/OdbcAdminUn.h"
 
 #include "support/FakeHttpsServer.h"
+#include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -60,13 +62,16 @@ TEST_F(MainWindow, ExitHasAKeyOfItsOwnAndCtrlXStaysCut)
     EXPECT_FALSE(window.ZelTEdit1->Editor().tbCheckIn->isVisible());
 }
 
-TEST_F(MainWindow, TheOdbcAdministratorNamesTheDriverManagersFiles)
+TEST_F(MainWindow, TheOdbcAdministratorOpensTheDataSourceDialog)
 {
     TKoMainFrm window({"ferrolin"});
+    bool opened = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        opened = qobject_cast<TOdbcAdminFrm *>(Modal) != nullptr;
+        static_cast<QDialog *>(Modal)->reject();
+    });
     window.OdbcAction->trigger();
-    ASSERT_EQ(Prompts.Informations.size(), 1);
-    EXPECT_TRUE(Prompts.Informations[0].contains("odbcinst.ini"));
-    EXPECT_TRUE(Prompts.Informations[0].contains(qEnvironmentVariable("ODBCINI")));
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(MainWindow, NothingIsDownloadedAtStartUnlessAskedFor)
