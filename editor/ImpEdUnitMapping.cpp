@@ -230,8 +230,7 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
         if (NotesMemo->hasFocus())
             MappingPanelChanged();
     });
-    connect(expressionButton, &QToolButton::clicked, this,
-            [] { ShowNotAvailable(QStringLiteral("The expression editor")); });
+    connect(expressionButton, &QToolButton::clicked, this, &TImpEdFrm::dceExpressionButtonClick);
     cbMappingType->installEventFilter(this);
     return pMapping;
 }
@@ -264,8 +263,7 @@ void TImpEdFrm::UpdateFieldsList()
 void TImpEdFrm::tbRefreshFieldsClick()
 {
     try {
-        TakeEditorTexts();
-        Model.EncodeScript();
+        EncodeScript();
         UpdateFieldsList();
     } catch (const EZelError &) {
         // As the command always did: a target that cannot be read leaves the table as it is now.
