@@ -69,6 +69,8 @@ TConnectionAttributesGrid::TConnectionAttributesGrid(QWidget *Parent)
     Grid->setColumnWidth(colKeyword, 140);
     Grid->setItemDelegate(new TPasswordDelegate(Grid));
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the grid for the next field; arrows move between cells.
+    Grid->setTabKeyNavigation(false);
     layout->addWidget(Grid, 1);
     auto *buttons = new QHBoxLayout;
     AddBtn = new QPushButton(QStringLiteral("Add"), this);

@@ -53,6 +53,7 @@ TODBCDlgFrm::TODBCDlgFrm(QWidget *Parent)
     mConnectionString = new QPlainTextEdit(Panel2);
     mConnectionString->setObjectName(QStringLiteral("mConnectionString"));
     mConnectionString->setFixedHeight(80);
+    mConnectionString->setTabChangesFocus(true);
     stringLabel->setBuddy(mConnectionString);
     layout->addWidget(driversLabel);
     layout->addWidget(lbDrivers, 1);

@@ -7,6 +7,7 @@
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -176,6 +177,28 @@ TEST_F(OdbcDialogs, TheOleDbEditorWritesEachValueQuoted)
     editor.Attributes->SetValue(QStringLiteral("User ID"), QStringLiteral("o'neil"));
     EXPECT_EQ(editor.ConnectionText(),
               QStringLiteral("Provider=MSDASQL;Data Source=Sales;Password=\"a;b\";User ID=\"o'neil\""));
+}
+
+// Each dialog opens on its first field and Tab walks it in the order its fields are shown.
+TEST_F(OdbcDialogs, TabWalksEachDialogInTheOrderItsFieldsAreShown)
+{
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<TOdbcDsnDlgFrm>(QStringList{"SQLite3"}, QStringList()));
+    dialogs.push_back(std::make_unique<TODBCDlgFrm>());
+    auto grid = std::make_unique<TConnectionTextDlgFrm>(TConnectionTextDlgFrm::csOdbc);
+    grid->SetConnectionText(QStringLiteral("DATABASE=x;UID=me"));
+    dialogs.push_back(std::move(grid));
+    dialogs.push_back(std::make_unique<TOdbcAdminFrm>());
+    for (const std::unique_ptr<QDialog> &dialog : dialogs) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+        const QList<QWidget *> shown = test::VisualOrder(dialog.get());
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_EQ(test::WidgetNames({QApplication::focusWidget()}), test::WidgetNames({shown.first()}))
+            << "it opens on its first field";
+        EXPECT_EQ(test::WidgetNames(test::TabChain(dialog.get(), shown.first())), test::WidgetNames(shown));
+        dialog->hide();
+    }
 }
 
 } // namespace
