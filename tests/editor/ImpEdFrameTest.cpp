@@ -17,6 +17,7 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDrag>
@@ -29,6 +30,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -533,6 +535,54 @@ TEST_F(ImpEdFrame, AMappingRowDraggedWithTheMouseOntoAColumnMapsIt)
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
+// The tooltip that hovering over a cell of View shows; empty when none shows.
+QString ToolTipOf(QAbstractItemView &View, const QModelIndex &Index)
+{
+    QToolTip::hideText();
+    QCoreApplication::sendPostedEvents();
+    const QPoint at = View.visualRect(Index).center();
+    QHelpEvent event(QEvent::ToolTip, at, View.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(View.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// What Ctrl+C puts on the clipboard while the rows are selected.
+QString CopyOf(QTreeWidget &View, const QList<QTreeWidgetItem *> &Rows)
+{
+    QGuiApplication::clipboard()->clear();
+    View.clearSelection();
+    for (QTreeWidgetItem *row : Rows)
+        row->setSelected(true);
+    View.setFocus();
+    QTest::keyClick(&View, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+}
+
+TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
+{
+    QString message = "Reader:{customers}\tThe value of field [JOINED] is not a date:";
+    for (int i = 0; i < 60; ++i)
+        message += " not a date";
+    WriteBytes(Dir + "/Ferl.log",
+               "\xEF\xBB\xBFInformation\t2024-05-01 10:00:00.000\tStarted\r\nWarning\t2024-05-01 "
+               "10:00:01.000\t" +
+                   message.toUtf8() + "\r\n");
+    Frame().SetLogFile(Dir + "/Ferl.log");
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    Frame().pc->setCurrentWidget(Frame().tsLog);
+    QTreeWidget &log = *Frame().lvLog;
+    ASSERT_EQ(log.topLevelItemCount(), 2);
+    const QModelIndex shortText = log.model()->index(0, 3);
+    const QModelIndex cut = log.model()->index(1, 3);
+    EXPECT_EQ(cut.data().toString(), message);
+    EXPECT_EQ(ToolTipOf(log, shortText), "") << "a text shown whole has no tooltip";
+    EXPECT_EQ(ToolTipOf(log, cut), message);
+    EXPECT_EQ(CopyOf(log, {log.topLevelItem(1)}), "2\tWarning\t2024-05-01 10:00:01.000\t" + message);
+    EXPECT_EQ(CopyOf(log, {log.topLevelItem(1), log.topLevelItem(0)}),
+              "1\tInformation\t2024-05-01 10:00:00.000\tStarted\n2\tWarning\t2024-05-01 10:00:01.000\t" +
+                  message);
+}
+
 TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
 {
     test::EnsureApplication();
@@ -543,6 +593,22 @@ TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
     const QList<QWidget *> shown = test::VisualOrder(&progress);
     EXPECT_EQ(test::WidgetNames(shown), QStringList({"QTreeWidget", "cbClosed", "cbClear", "Cancel"}));
     EXPECT_EQ(test::WidgetNames(test::TabChain(&progress, shown.first())), test::WidgetNames(shown));
+}
+
+TEST(ProgressWindow, AMessageCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
+{
+    test::EnsureApplication();
+    TProgresFrm progress;
+    ASSERT_TRUE(test::ShowForKeys(&progress));
+    progress.Timer1->stop();
+    TLogMessage message;
+    message.Status = "Error";
+    message.MessageText = "Cannot connect to the target: " + QString(300, 'x');
+    progress.WriteToLog(message);
+    QTreeWidget &list = *progress.PList;
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(ToolTipOf(list, list.model()->index(0, 2)), message.MessageText);
+    EXPECT_EQ(CopyOf(list, {list.topLevelItem(0)}), "0\tError\t" + message.MessageText);
 }
 
 } // namespace
