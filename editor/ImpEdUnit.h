@@ -150,6 +150,8 @@ public:
 
     // The expression editor for the current row's calculation, and for the package filter.
     void dceExpressionButtonClick();
+    // The expression editor on a calculation's text; true with the edited text after OK.
+    bool EditCalculation(QString &Text);
     void tbFilterClick();
     void AutoMapDataClick();
     // Maps without a dialog, by position or by name; date and time fields get DateFormat.

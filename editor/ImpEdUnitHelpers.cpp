@@ -53,19 +53,30 @@ QString TrimBlanksAndBreaks(const QString &Text)
 
 } // namespace
 
+bool TImpEdFrm::EditCalculation(QString &Text)
+{
+    if (!Model.FieldsListOpen)
+        return false;
+    TExpressionFrm editor(this);
+    editor.SetFunctionTypes(CalculationFunctionTypes());
+    for (int i = 0; i < cbVariables->count(); ++i)
+        editor.lbVariables->addItem(cbVariables->itemText(i));
+    editor.SetText(Text);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    Text = TrimBlanksAndBreaks(editor.Text()).left(MaxExpressionLength);
+    return true;
+}
+
 void TImpEdFrm::dceExpressionButtonClick()
 {
     const qsizetype row = Model.CurrentRow;
     if (!Model.FieldsListOpen || row < 0 || row >= qsizetype(Model.FieldsList.size()))
         return;
-    TExpressionFrm editor(this);
-    editor.SetFunctionTypes(CalculationFunctionTypes());
-    for (int i = 0; i < cbVariables->count(); ++i)
-        editor.lbVariables->addItem(cbVariables->itemText(i));
-    editor.SetText(Model.FieldsList[size_t(row)].Expression);
-    if (editor.exec() != QDialog::Accepted)
+    QString text = Model.FieldsList[size_t(row)].Expression;
+    if (!EditCalculation(text))
         return;
-    Model.FieldsList[size_t(row)].Expression = TrimBlanksAndBreaks(editor.Text()).left(MaxExpressionLength);
+    Model.FieldsList[size_t(row)].Expression = text;
     WriteBackRow(Model, row);
     FieldsListModel->RowChanged(int(row));
     ShowMappingRow();

@@ -8,6 +8,7 @@
 #include "editor/ExEdUn.h"
 #include "editor/ImpEdAutoMap.h"
 #include "editor/ImpEdMappingCheck.h"
+#include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdUnit.h"
 #include "editor/XSLTTransDlgUn.h"
 #include "editor/ZelTEdit.h"
@@ -25,12 +26,14 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,7 +41,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +129,32 @@ TEST_F(HelperDialogs, TheCalculationEllipsisEditsTheExpressionWithFunctionsField
     EXPECT_TRUE(snippet.contains('\n')) << "a template spans lines";
     // OK takes the text trimmed of blanks and line breaks.
     EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Expression, "UpperCase(name)=");
+}
+
+TEST_F(HelperDialogs, TheCalculationColumnsEllipsisOpensTheEditorOnTheCell)
+{
+    const int city = MappingRow("city");
+    Edit->resize(1200, 800);
+    Edit->show();
+    const QModelIndex cell = Frame().FieldsListModel->index(city, TImpEdMappingTableModel::colExpression);
+    Frame().gFieldsList->setCurrentIndex(cell);
+    Frame().gFieldsList->edit(cell);
+    auto *box = Frame().gFieldsList->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(box, nullptr);
+    box->setText("Trim(city)");
+    ASSERT_EQ(box->actions().size(), 1);
+    QString seen;
+    test::OnNextModal([&seen](QWidget *Modal) {
+        auto *editor = static_cast<TExpressionFrm *>(Modal);
+        seen = editor->Text();
+        editor->SetText("UpperCase(city)\n");
+        editor->OKBtn->click();
+    });
+    box->actions().constFirst()->trigger();
+    for (int i = 0; i < 100 && Frame().Model.FieldsList[size_t(city)].Expression != "UpperCase(city)"; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(seen, "Trim(city)") << "the editor starts from what the box held";
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Expression, "UpperCase(city)");
 }
 
 TEST_F(HelperDialogs, ACalculationTestBindsItsValuesAsNamesWithoutTouchingTheScript)
@@ -316,6 +347,16 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
     });
     Frame().AutoMapDataClick();
     EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].MappedTo, "status");
+
+    // The one-call mapping names the columns after the header line and takes the first match.
+    Frame().SimpleAutoMap("DD/MM/YYYY", false, true);
+    for (const TMappingRow &row : Frame().Model.FieldsList) {
+        EXPECT_EQ(row.MappedTo, "[" + row.Field.toUpper() + "]");
+        EXPECT_EQ(row.Key, row.PK) << row.Field.toStdString();
+    }
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("joined"))].DateFormat, "DD/MM/YYYY");
+    const TMappingCheck simple = CheckMappings(Frame().Model, true);
+    EXPECT_TRUE(simple.Passed) << simple.Message.toStdString();
 }
 
 TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
@@ -337,6 +378,12 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
         [&](QWidget *Modal) {
             auto *preview = static_cast<TDataPreviewFrm *>(Modal);
             firstRun = rowsOf(preview);
+            // The current row's value cells are light blue: red 10, green 202, blue 240.
+            const QModelIndex cell = preview->sg->model()->index(TDataPreviewFrm::FixedRows + 1, 5);
+            preview->sg->setCurrentIndex(cell);
+            const QRect rect = preview->sg->visualRect(cell);
+            const QImage shown = preview->sg->viewport()->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(rect.right() - 3, rect.center().y()), QColor(10, 202, 240));
             shownFirst = preview->rseRecords->value();
             preview->rseRecords->setValue(3);
             preview->RunPreview();
