@@ -64,6 +64,8 @@ public:
     const TScriptFunction *FindFunction(const QString &Name) const;
 
     qsizetype Count() const { return static_cast<qsizetype>(FFunctions.size()); }
+    // Every registration in the order made.
+    const std::deque<TScriptFunction> &Functions() const { return FFunctions; }
 
 private:
     // A deque keeps the entries in place, so compiled scripts may point at them.
