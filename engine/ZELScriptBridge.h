@@ -67,7 +67,7 @@ public:
     // The current text of source field Index: empty for a null value and for a field the row lacks.
     const QString &SourceText(qsizetype Index) const
     {
-        return Index >= 0 && Index < qsizetype(FSourceTexts.size()) ? *FSourceTexts[Index] : FEmpty;
+        return Index >= 0 && Index < qsizetype(FSourceValues.size()) ? FSourceValues[Index].text() : FEmpty;
     }
 
     // False when the filter, trimmed, is empty; otherwise compiles it.
@@ -101,8 +101,6 @@ private:
         std::unique_ptr<TScriptProgram> Program;
         // The compile error, when the expression did not compile.
         QString Error;
-        // The working value of the runs.
-        TScriptValue Result;
     };
 
     TScriptCallback ResolveName(const QString &Name, int ArgCount);
@@ -114,8 +112,9 @@ private:
     void SetParameter(const char *Name, const QString &Value);
 
     const TFieldMaps &FSourceFields;
-    // The current text of every source field, which compiled scripts read in place.
-    std::vector<const QString *> FSourceTexts;
+    // The current text of every source field, borrowed from the row or the source fields, which
+    // compiled scripts read in place.
+    std::vector<TScriptValue> FSourceValues;
     const QString FEmpty;
     StringArray &FParameters;
     QStringList FParameterNames;
@@ -123,7 +122,6 @@ private:
     TkqHashStrings FVariables;
     QString FFilter;
     std::unique_ptr<TScriptProgram> FFilterProgram;
-    TScriptValue FFilterResult;
     std::vector<TCalculation> FCalculations;
 };
 

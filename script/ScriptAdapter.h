@@ -26,18 +26,20 @@ namespace ferrolin {
 class TScriptArgs
 {
 public:
-    TScriptArgs(TScriptValue *Values, int Count)
+    // The arguments are read where they are (constants, variables, the row, working values).
+    TScriptArgs(const TScriptValue *const *Values, int Count)
         : FValues(Values)
         , FCount(Count)
     {}
 
     int Count() const { return FCount; }
-    const TScriptValue &operator[](int Index) const { return FValues[Index]; }
-    // A variable parameter, to be changed in place.
-    TScriptValue &Var(int Index) const { return FValues[Index]; }
+    const TScriptValue &operator[](int Index) const { return *FValues[Index]; }
+    // A variable parameter, to be changed in place: the interpreter passes a working value of its
+    // own for each one, and writes it back into the variable after the call.
+    TScriptValue &Var(int Index) const { return const_cast<TScriptValue &>(*FValues[Index]); }
 
 private:
-    TScriptValue *FValues;
+    const TScriptValue *const *FValues;
     int FCount;
 };
 

@@ -62,24 +62,42 @@ TScriptValue TScriptProgram::Run()
 void TScriptProgram::Run(TScriptValue &Result)
 {
     TScriptDirScope dirScope;
-    TScriptFrame &frame = FImpl->Frame;
-    if (FImpl->SingleExpression) {
-        FImpl->SingleExpression->Eval(frame, Result);
+    if (const TScriptCode *code = FImpl->SingleExpression) {
+        code->Run();
+        code->TakeValue(Result);
         return;
     }
+    RunStatements();
+    // The next run starts from the defaults again, so the value is handed over, not copied.
+    TScriptFrame &frame = FImpl->Frame;
+    Result = std::move(frame.ResultAssigned ? frame.Slots[0] : frame.LastValue);
+}
+
+const TScriptValue &TScriptProgram::Evaluate()
+{
+    TScriptDirScope dirScope;
+    if (const TScriptCode *code = FImpl->SingleExpression) {
+        code->Run();
+        return code->Value();
+    }
+    RunStatements();
+    TScriptFrame &frame = FImpl->Frame;
+    return frame.ResultAssigned ? frame.Slots[0] : frame.LastValue;
+}
+
+void TScriptProgram::RunStatements()
+{
+    TScriptFrame &frame = FImpl->Frame;
     const size_t n = FImpl->SlotDefaults.size();
     for (size_t i = 0; i < n; ++i)
         frame.Slots[i] = FImpl->SlotDefaults[i];
     for (const auto &[slot, init] : FImpl->ConstantInits) {
-        TScriptValue value;
-        init->Eval(frame, value);
-        frame.Slots[slot] = std::move(value);
+        init.Run();
+        init.TakeValue(frame.Slots[slot]);
     }
     frame.ResultAssigned = false;
     frame.LastValue.clear();
     ExecScriptStmts(FImpl->Body, frame);
-    // The next run starts from the defaults again, so the value is handed over, not copied.
-    Result = std::move(frame.ResultAssigned ? frame.Slots[0] : frame.LastValue);
 }
 
 const QString &TScriptProgram::Source() const

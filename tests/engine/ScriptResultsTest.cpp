@@ -191,7 +191,7 @@ protected:
                     return i;
             return -1;
         };
-        Interpreter.Host.SourceFieldTexts = &FTexts;
+        Interpreter.Host.SourceFieldValues = &FTexts;
         SetRow(0);
     }
 
@@ -208,11 +208,9 @@ protected:
 
     void SetRow(int Row)
     {
-        FRow.resize(4);
-        FTexts.clear();
         for (int i = 0; i < 4; ++i) {
             FRow[i] = QString::fromUtf8(Rows[Row][i]);
-            FTexts.push_back(&FRow[i]);
+            FTexts[i].borrowText(FRow[i]);
         }
     }
 
@@ -309,8 +307,9 @@ private:
     QString FSavedDir;
     QString FFolder;
     TFieldMaps FFields;
-    std::vector<QString> FRow;
-    std::vector<const QString *> FTexts;
+    std::vector<QString> FRow = std::vector<QString>(4);
+    // In place from before the first script is compiled, as programs point at them.
+    std::vector<TScriptValue> FTexts = std::vector<TScriptValue>(4);
 };
 
 TEST_F(ScriptResultsTest, EveryResultIsTheRecordedOne)
