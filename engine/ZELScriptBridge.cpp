@@ -130,29 +130,8 @@ void TZelScriptBridge::Calculate(qsizetype FieldIndex, QString &Text)
     if (!calc.Program)
         throw EZelError(calc.Error.isEmpty() ? QStringLiteral("No calculation for field %1").arg(FieldIndex)
                                              : calc.Error);
-    const TScriptValue &result = calc.Program->Evaluate();
-    // The text goes into the one the field had, as do numbers, in which most calculations end.
-    switch (result.kind()) {
-    case svkText: {
-        const QString &text = result.text();
-        std::copy_n(text.constData(), text.size(), ScriptTextOfLength(Text, text.size()));
-        break;
-    }
-    case svkInteger:
-        ScriptIntegerToText(result.toInteger(), Text);
-        break;
-    case svkFloat:
-        ScriptFloatToText(result.toFloat(), Text);
-        break;
-    // Null and empty give an empty text.
-    case svkNull:
-    case svkEmpty:
-        Text = QString();
-        break;
-    default:
-        Text = result.toText();
-        break;
-    }
+    // The value is built in the text the field had, as are numbers, in which most calculations end.
+    calc.Program->RunText(Text);
 }
 
 void TZelScriptBridge::SourceChanged(const TReaderConnection &Connection)

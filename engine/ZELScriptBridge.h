@@ -16,8 +16,10 @@
 // How the engine uses it (all on the engine's thread):
 //   - member:  TZelScriptBridge FScriptBridge{FSourceFields, FParameters, SystemParameterNames()};
 //              the bridge reads the source fields and the parameters by reference, so they must
-//              outlive it. The current source values are the reader's row while SetRow names one
-//              (read in place, never copied), else the source fields' Value.
+//              outlive it. The current source values are the reader's row once SetRow names one
+//              (read in place, never copied), else the source fields' Value; a row stays named
+//              until SetRow names another or null, so stages that run on the source fields name
+//              null first.
 //   - hooks:   OnWriteToLog (status, message) -> InternalSimpleWriteToLog; OnGetPackageVariable /
 //              OnSetPackageVariable forward to the host's handlers (leave empty when none);
 //              OnReadParameters brings the parameters up to date before a script reads one, so
@@ -61,8 +63,9 @@ public:
     TOnSetVariable OnSetPackageVariable;
     std::function<void()> OnReadParameters;
 
-    // The row whose texts are the current source values, or null for the source fields' Value. The
-    // row must stay unchanged while it is named.
+    // The row whose texts are the current source values, or null for the source fields' Value,
+    // until the next call. Scripts and SourceText read the row in place, so it must not change
+    // while they run.
     void SetRow(const TTrValues *Row);
     // The current text of source field Index: empty for a null value and for a field the row lacks.
     const QString &SourceText(qsizetype Index) const

@@ -31,19 +31,9 @@ TScriptCode::TScriptCode(std::vector<TScriptStep> Steps, TScriptPlace Value, int
     , FColumn(Column)
 {}
 
-void TScriptCode::RunSteps() const
+void TScriptCode::RaisePlaced(const EZelError &Error, const TScriptStep &Step)
 {
-    const TScriptStep *step = FSteps.data();
-    const TScriptStep *const end = step + FSteps.size();
-    try {
-        do
-            step = step->Handler(*step);
-        while (step != end);
-    } catch (const EScriptError &) {
-        throw;
-    } catch (const EZelError &e) {
-        throw EScriptError(e.message(), step->Line, step->Column);
-    }
+    throw EScriptError(Error.message(), Step.Line, Step.Column);
 }
 
 TScriptCodeBuilder::TScriptCodeBuilder(TScriptStore &Store, std::vector<TScriptValue> &Slots)
@@ -100,6 +90,21 @@ const TScriptStep *callStep(const TScriptStep &Step)
     // A routine that sets no result leaves the empty value, not what the value held before.
     Step.Out->clear();
     (*Step.Callback)(*Step.Out, TScriptArgs(Step.Args.data(), int(Step.Args.size())));
+    return following(Step);
+}
+
+const TScriptStep *routineStep(const TScriptStep &Step)
+{
+    Step.Out->clear();
+    Step.Routine(*Step.Out, TScriptArgs(Step.Args.data(), int(Step.Args.size())));
+    return following(Step);
+}
+
+const TScriptStep *namingRoutineStep(const TScriptStep &Step)
+{
+    Step.Out->clear();
+    CallScriptRoutine(Step.Routine, Step.ErrorName, *Step.Out,
+                      TScriptArgs(Step.Args.data(), int(Step.Args.size())));
     return following(Step);
 }
 
@@ -279,6 +284,11 @@ namespace ScriptSteps {
 TScriptStepHandler Call(bool WritesBack)
 {
     return WritesBack ? callWritingBackStep : callStep;
+}
+
+TScriptStepHandler Routine(bool Names)
+{
+    return Names ? namingRoutineStep : routineStep;
 }
 
 TScriptStepHandler Unary()

@@ -13,6 +13,7 @@
 // thread at a time, and never inside its own run.
 
 #include "script/ScriptAdapter.h"
+#include "script/ScriptError.h"
 #include "script/ScriptValue.h"
 
 #include <deque>
@@ -36,6 +37,8 @@ struct TScriptStep
     const TScriptValue *B = nullptr;
     // What the step applies: one of them, by its handler.
     const TScriptCallback *Callback = nullptr;
+    TScriptRoutine Routine = nullptr;
+    const char *ErrorName = nullptr;
     TBinaryOp Binary = nullptr;
     TUnaryOp Unary = nullptr;
     // A call's arguments.
@@ -84,8 +87,19 @@ public:
     // Raises what a step raises; an EZelError without a place gets the step's.
     void Run() const
     {
-        if (!FSteps.empty())
-            RunSteps();
+        if (FSteps.empty())
+            return;
+        const TScriptStep *step = FSteps.data();
+        const TScriptStep *const end = step + FSteps.size();
+        try {
+            do
+                step = step->Handler(*step);
+            while (step != end);
+        } catch (const EScriptError &) {
+            throw;
+        } catch (const EZelError &e) {
+            RaisePlaced(e, *step);
+        }
     }
     // The value the last run left.
     const TScriptValue &Value() const { return *FValue.Value; }
@@ -98,12 +112,14 @@ public:
         else
             Target = *FValue.Value;
     }
+    // The working value the value is in, or null when it is a constant, variable or source field.
+    TScriptValue *Working() const { return FValue.Working; }
     // Where the expression starts, for errors of what is done with its value.
     int Line() const { return FLine; }
     int Column() const { return FColumn; }
 
 private:
-    void RunSteps() const;
+    [[noreturn]] static void RaisePlaced(const EZelError &Error, const TScriptStep &Step);
 
     std::vector<TScriptStep> FSteps;
     TScriptPlace FValue{nullptr, nullptr};
@@ -150,6 +166,8 @@ private:
 namespace ScriptSteps {
 
 TScriptStepHandler Call(bool WritesBack);
+// A call of a plain routine, which names errors with ErrorName when Names is set.
+TScriptStepHandler Routine(bool Names);
 TScriptStepHandler Unary();
 // The step of a binary operator, with the quick paths that operator has.
 TScriptStepHandler Binary(TBinaryOp Op);

@@ -626,12 +626,10 @@ private:
         const TScriptFunction *fn = FAdapter.FindFunction(t.Text);
         if (fn && fn->ParamCount == count) {
             CheckVarArguments(*fn, args, t);
-            return std::make_unique<TCallExpr>(t.Line, t.Column, &fn->Callback, TScriptCallback(),
-                                               std::move(args), fn->VarParams);
+            return std::make_unique<TCallExpr>(t.Line, t.Column, fn, TScriptCallback(), std::move(args));
         }
         if (TScriptCallback hosted = HostCallback(t.Text, count))
-            return std::make_unique<TCallExpr>(t.Line, t.Column, nullptr, std::move(hosted), std::move(args),
-                                               0);
+            return std::make_unique<TCallExpr>(t.Line, t.Column, nullptr, std::move(hosted), std::move(args));
         if (fn)
             Fail(QStringLiteral("Wrong number of arguments for %1: %2 expected, %3 given")
                      .arg(Spelling(t))
@@ -682,7 +680,7 @@ private:
             Fail(QStringLiteral("Source fields cannot be read here: %1").arg(Spelling(T)), T);
         std::vector<TScriptExprPtr> args;
         args.push_back(std::make_unique<TConstExpr>(T.Line, T.Column, TScriptValue(qint64(index))));
-        return std::make_unique<TCallExpr>(T.Line, T.Column, nullptr, std::move(cb), std::move(args), 0);
+        return std::make_unique<TCallExpr>(T.Line, T.Column, nullptr, std::move(cb), std::move(args));
     }
 
     const TScriptValue &FieldValue(size_t Index) const

@@ -19,26 +19,36 @@ thread_local QString gScriptDir;
 std::atomic<bool> gScriptDirUsed{false};
 
 // Starts a run in the process's folder and restores the working folder of an enclosing run when
-// the run ends, however it ends. Runs that never change the folder touch nothing.
+// the run ends, however it ends. Runs that never change the folder touch nothing but one flag.
 class TScriptDirScope
 {
 public:
     TScriptDirScope()
         : FActive(gScriptDirUsed.load(std::memory_order_relaxed))
     {
-        if (FActive && !gScriptDir.isEmpty())
-            FSaved = std::exchange(gScriptDir, QString());
+        if (FActive)
+            Enter();
     }
     ~TScriptDirScope()
     {
         // A run that made the first change of any script activates the scope only afterwards, so it
         // is checked again here.
-        if ((FActive || gScriptDirUsed.load(std::memory_order_relaxed)) &&
-            (!gScriptDir.isEmpty() || !FSaved.isEmpty()))
-            gScriptDir = std::move(FSaved);
+        if (FActive || gScriptDirUsed.load(std::memory_order_relaxed))
+            Leave();
     }
 
 private:
+    Q_NEVER_INLINE void Enter()
+    {
+        if (!gScriptDir.isEmpty())
+            FSaved = std::exchange(gScriptDir, QString());
+    }
+    Q_NEVER_INLINE void Leave()
+    {
+        if (!gScriptDir.isEmpty() || !FSaved.isEmpty())
+            gScriptDir = std::move(FSaved);
+    }
+
     bool FActive;
     QString FSaved;
 };
@@ -81,7 +91,62 @@ const TScriptValue &TScriptProgram::Evaluate()
         return code->Value();
     }
     RunStatements();
-    TScriptFrame &frame = FImpl->Frame;
+    return StatementsValue();
+}
+
+namespace {
+
+void writeText(const TScriptValue &Value, QString &Text)
+{
+    switch (Value.kind()) {
+    case svkText: {
+        const QString &text = Value.text();
+        std::copy_n(text.constData(), text.size(), ScriptTextOfLength(Text, text.size()));
+        break;
+    }
+    case svkInteger:
+        ScriptIntegerToText(Value.toInteger(), Text);
+        break;
+    case svkFloat:
+        ScriptFloatToText(Value.toFloat(), Text);
+        break;
+    case svkNull:
+    case svkEmpty:
+        Text = QString();
+        break;
+    default:
+        Text = Value.toText();
+        break;
+    }
+}
+
+} // namespace
+
+void TScriptProgram::RunText(QString &Text)
+{
+    TScriptDirScope dirScope;
+    const TScriptCode *code = FImpl->SingleExpression;
+    TScriptValue *working = code ? code->Working() : nullptr;
+    if (!working) {
+        if (code)
+            code->Run();
+        else
+            RunStatements();
+        writeText(code ? code->Value() : StatementsValue(), Text);
+        return;
+    }
+    // The value's own text is built in Text's buffer and comes back the same way.
+    working->exchangeBuffer(Text);
+    code->Run();
+    if (working->ownsText())
+        working->exchangeBuffer(Text);
+    else
+        writeText(*working, Text);
+}
+
+const TScriptValue &TScriptProgram::StatementsValue() const
+{
+    const TScriptFrame &frame = FImpl->Frame;
     return frame.ResultAssigned ? frame.Slots[0] : frame.LastValue;
 }
 

@@ -65,6 +65,10 @@ public:
     // The same with the value read where the run left it: it stays as it is until the next run,
     // and it may borrow from the script's constants and from the row the host named.
     const TScriptValue &Evaluate();
+    // The same with the value as a text in Text, which a calculation wants: numbers as
+    // ScriptIntegerToText and ScriptFloatToText write them, null and empty as an empty text. The
+    // value is built in Text's buffer where the script allows, so a run on every row reuses it.
+    void RunText(QString &Text);
 
     // The script as written, and with every source-field reference written as GetSFF(j) / GetSFS(j).
     const QString &Source() const;
@@ -72,6 +76,7 @@ public:
 
 private:
     void RunStatements();
+    const TScriptValue &StatementsValue() const;
 
     std::unique_ptr<TScriptProgramImpl> FImpl;
 };

@@ -134,8 +134,14 @@ TScriptPlace TCallExpr::Lower(TScriptCodeBuilder &Builder) const
         if (FVarParams & (1u << i))
             writeBack.emplace_back(Builder.SlotToChange(FArgs[i]->Slot()), arg.Value);
     }
-    TScriptStep &step = Builder.Add(ScriptSteps::Call(!writeBack.empty()), *this);
-    step.Callback = FCallback ? FCallback : Builder.Store().Callback(FOwned);
+    // A plain routine is called directly.
+    const TScriptRoutine routine = FFunction && writeBack.empty() ? FFunction->Routine : nullptr;
+    TScriptStep &step = Builder.Add(routine ? ScriptSteps::Routine(FFunction->ErrorName != nullptr)
+                                            : ScriptSteps::Call(!writeBack.empty()),
+                                    *this);
+    step.Callback = FFunction ? &FFunction->Callback : Builder.Store().Callback(FOwned);
+    step.Routine = routine;
+    step.ErrorName = routine ? FFunction->ErrorName : nullptr;
     step.Args = std::move(args);
     step.WriteBack = std::move(writeBack);
     step.Out = Builder.Store().WorkingValue();

@@ -173,21 +173,21 @@ private:
 class TCallExpr : public TScriptExpr
 {
 public:
-    // Callback points at a registered function, or is null and Owned is the host's callback.
-    TCallExpr(int Line, int Column, const TScriptCallback *Callback, TScriptCallback Owned,
-              std::vector<TScriptExprPtr> Args, quint32 VarParams)
+    // Function is a registered function, or null and Owned is the host's callback.
+    TCallExpr(int Line, int Column, const TScriptFunction *Function, TScriptCallback Owned,
+              std::vector<TScriptExprPtr> Args)
         : TScriptExpr(Line, Column)
         , FOwned(std::move(Owned))
-        , FCallback(Callback)
+        , FFunction(Function)
         , FArgs(std::move(Args))
-        , FVarParams(VarParams)
+        , FVarParams(Function ? Function->VarParams : 0)
     {}
     TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
     bool ChangesVariables() const override;
 
 private:
     TScriptCallback FOwned;
-    const TScriptCallback *FCallback;
+    const TScriptFunction *FFunction;
     std::vector<TScriptExprPtr> FArgs;
     quint32 FVarParams;
 };
