@@ -1,9 +1,9 @@
 #include "editor/ImpEdSourceGridModel.h"
 
-#include "editor/DMToolsUn.h"
 #include "editor/ImpEdMappingCommands.h"
 #include "editor/ImpEdModel.h"
 #include "editor/ImpEdSourceSample.h"
+#include "ui/DMToolsUn.h"
 
 #include <QBrush>
 #include <QFont>

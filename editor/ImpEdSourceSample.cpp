@@ -1,10 +1,10 @@
 #include "editor/ImpEdSourceSample.h"
 
 #include "editor/ImpEdModel.h"
-#include "editor/ZelListText.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
 #include "reader/DataReader.h"
+#include "ui/ZelListText.h"
 
 #include <QFileInfo>
 

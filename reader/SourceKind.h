@@ -124,6 +124,10 @@ struct TSourceKind
     bool ReadsSheets = false;
     // Every row is followed by a progress report (file system, mail, HL7, FTP: slow rows).
     bool StatusPerRow = false;
+    // The kind names its columns itself, the same for every source of the kind or as the service
+    // gives them (directory, mail, event log, listeners, service objects): a package's source fields
+    // take them by name (TDataReader::MatchSourceFieldsByName).
+    bool FixedColumnNames = false;
 };
 
 // The entry of Kind: the table's, else the ODBC entry, through which every other kind reads.

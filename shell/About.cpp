@@ -1,10 +1,10 @@
 #include "shell/About.h"
 
-#include "editor/DMToolsUn.h"
-#include "editor/ZelPrompts.h"
-#include "editor/ZelShellOpen.h"
 #include "foundation/VersionInfo.h"
 #include "shell/ZelShellSettings.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,10 +1,6 @@
 #include "shell/KoMainUn.h"
 
-#include "editor/DMToolsUn.h"
 #include "editor/ImpEdUnit.h"
-#include "editor/ZelFormStorage.h"
-#include "editor/ZelPrompts.h"
-#include "editor/ZelShellOpen.h"
 #include "editor/ZelTEdit.h"
 #include "engine/ZelPackageText.h"
 #include "foundation/VersionInfo.h"
@@ -15,6 +11,11 @@
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
+#include "workbench/OdbcAdminUn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QProcessEnvironment>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -172,26 +172,9 @@ void TKoMainFrm::TMTimer()
     QCoreApplication::exit(FExitCode);
 }
 
-QString TKoMainFrm::OdbcFilesText()
-{
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString userIni =
-        env.value(QStringLiteral("ODBCINI"), QDir::home().filePath(QStringLiteral(".odbc.ini")));
-    const QString systemDir = env.value(QStringLiteral("ODBCSYSINI"), QStringLiteral("/etc"));
-    return QStringLiteral(
-               "ODBC data sources are set up in the files of the unixODBC driver manager:\r\n"
-               "  %1 (your data sources),\r\n"
-               "  %2 (the data sources of every user),\r\n"
-               "  %3 (the installed drivers).\r\n"
-               "Edit them there or with the odbcinst tool; the ODBC data-source dialog is not part of "
-               "this version of the program yet.")
-        .arg(userIni, QDir(systemDir).filePath(QStringLiteral("odbc.ini")),
-             QDir(systemDir).filePath(QStringLiteral("odbcinst.ini")));
-}
-
 void TKoMainFrm::OdbcAdministratorClick()
 {
-    Prompts().ShowInformation(OdbcFilesText());
+    ShowOdbcAdministrator(this);
 }
 
 void TKoMainFrm::OpenWebPage(const QString &Path)
@@ -255,8 +238,19 @@ void TKoMainFrm::AboutClick()
     about.exec();
 }
 
+bool TKoMainFrm::CommandLineRun() const
+{
+    return FArguments.size() > 1 && !FArguments.at(1).isEmpty() &&
+           !(FArguments.size() > 2 && FArguments.at(2) == QLatin1String("OPEN"));
+}
+
 void TKoMainFrm::closeEvent(QCloseEvent *Event)
 {
+    // Nobody may be there to answer during a run from the command line, which saves nothing.
+    if (!CommandLineRun() && !ZelTEdit1->Editor().QuerySaveChanges()) {
+        Event->ignore();
+        return;
+    }
     fs->Save();
     QMainWindow::closeEvent(Event);
 }

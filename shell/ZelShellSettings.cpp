@@ -1,6 +1,6 @@
 #include "shell/ZelShellSettings.h"
 
-#include "editor/ZelFormStorage.h"
+#include "ui/ZelFormStorage.h"
 
 namespace ferrolin {
 

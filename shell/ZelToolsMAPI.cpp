@@ -1,7 +1,7 @@
 #include "shell/ZelToolsMAPI.h"
 
-#include "editor/ZelPrompts.h"
 #include "shell/ZelShellSettings.h"
+#include "ui/ZelPrompts.h"
 
 #include <QFileInfo>
 #include <QProcess>

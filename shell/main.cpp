@@ -4,13 +4,13 @@
 // hidden while the package runs. SIGTERM and SIGINT stop a run from the command line as they stop
 // ferrolin-run.
 
-#include "editor/DMToolsUn.h"
 #include "engine/ZelPackageRun.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnvironment.h"
 #include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnBinding.h"
 #include "shell/KoMainUn.h"
+#include "ui/DMToolsUn.h"
 
 #include <QApplication>
 #include <QTextStream>

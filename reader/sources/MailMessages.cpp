@@ -127,6 +127,8 @@ void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients)
 void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QString &Error)
 {
     Reader.LogError(QStringLiteral("Could not connect to the Server: ") + Error);
+    // A mailbox that cannot be reached is a failed read, not an empty one.
+    Reader.FailRead();
     Reader.ResetArrays();
     Clients.FMessagesOnTheServer = 0;
     CopyMailProtocolLog(Reader, Clients);
@@ -146,8 +148,7 @@ void ReadMessages(TSourceReader &Reader)
         Reader.LogInformation(QStringLiteral("Reading all messages"));
     } else {
         count = static_cast<int>(qMin<qint64>(connection.NoOfTablesToRead, count));
-        Reader.LogInformation(
-            QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
+        Reader.LogInformation(QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
     }
     Reader.StatusInfo().Max = count;
     TTrValues &row = Reader.Row();
@@ -202,7 +203,9 @@ void ReadMessages(TSourceReader &Reader)
             Reader.ProcessRecord();
         }
     } catch (const EZelError &error) {
+        // The messages after the failure are not read: the read has failed.
         Reader.LogError(error.message());
+        Reader.FailRead();
     } catch (...) {
         // A stop that leaves the read still closes the session and keeps no trace behind.
         endSession(Reader, clients, pop3);
@@ -215,6 +218,7 @@ TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &
 {
     TSourceKind entry;
     entry.Kind = Kind;
+    entry.FixedColumnNames = true;
     entry.Drive = TSourceDrive::Messages;
     entry.Place = TSourcePlace::Server;
     entry.StatusPerRow = true;

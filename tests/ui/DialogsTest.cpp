@@ -1,0 +1,298 @@
+// The base dialogs' keyboard and closing rules, the compact tool bars, and the find and replace
+// dialogs' histories and stored options.
+
+#include "ui/DMToolsUn.h"
+#include "ui/DefDlgUn.h"
+#include "ui/DgUn.h"
+#include "ui/DlgPCUn.h"
+#include "ui/SePrintPreviewUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelTBU.h"
+#include "ui/ZelTextPrinter.h"
+#include "ui/dlgReplaceText.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include "support/FocusOrder.h"
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class Dialogs : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+};
+
+// A dialog whose OK action accepts only when its line box holds text.
+class TCheckingDialog : public TDlgFrm
+{
+public:
+    TCheckingDialog()
+    {
+        auto *layout = new QVBoxLayout(Panel2);
+        Line = new QLineEdit(Panel2);
+        Memo = new QPlainTextEdit(Panel2);
+        layout->addWidget(Line);
+        layout->addWidget(Memo);
+    }
+    QLineEdit *Line;
+    QPlainTextEdit *Memo;
+    int OkRuns = 0;
+
+protected:
+    void OKBtnClick() override
+    {
+        ++OkRuns;
+        if (!Line->text().isEmpty())
+            accept();
+    }
+};
+
+int RunWithKeys(QDialog &Dialog, QWidget *Focus, Qt::Key Key)
+{
+    test::OnNextModal([Focus, Key](QWidget *) {
+        Focus->setFocus();
+        QTest::keyClick(Focus, Key);
+        // A dialog still open after the key is closed, so exec returns.
+        if (QApplication::activeModalWidget())
+            static_cast<QDialog *>(QApplication::activeModalWidget())->done(42);
+    });
+    return Dialog.exec();
+}
+
+TEST_F(Dialogs, EnterRunsTheOkActionExceptInAMultiLineBox)
+{
+    {
+        TCheckingDialog dialog;
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Memo, Qt::Key_Return), 42) << "a multi-line box keeps its Enter";
+        EXPECT_EQ(dialog.OkRuns, 0);
+        EXPECT_EQ(dialog.Memo->toPlainText(), "\n");
+    }
+    {
+        TCheckingDialog dialog;
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Line, Qt::Key_Return), 42) << "the OK action refused";
+        EXPECT_EQ(dialog.OkRuns, 1);
+    }
+    {
+        TCheckingDialog dialog;
+        dialog.Line->setText("x");
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Line, Qt::Key_Enter), int(QDialog::Accepted));
+    }
+    {
+        TDlgFrm plain;
+        auto *line = new QLineEdit(plain.Panel2);
+        EXPECT_EQ(RunWithKeys(plain, line, Qt::Key_Return), int(QDialog::Accepted))
+            << "no OK action of its own";
+    }
+    {
+        TCheckingDialog dialog;
+        dialog.Line->setText("x");
+        EXPECT_EQ(RunWithKeys(dialog, dialog.Line, Qt::Key_Escape), int(QDialog::Rejected));
+        EXPECT_EQ(dialog.OkRuns, 0);
+    }
+}
+
+class TCountingDefDialog : public TDefDlgFrm
+{
+public:
+    int Cancels = 0;
+    int Oks = 0;
+
+protected:
+    void OKBtnClick(QObject *Sender) override
+    {
+        ++Oks;
+        TDefDlgFrm::OKBtnClick(Sender);
+    }
+    void CancelBtnClick(QObject *Sender) override
+    {
+        ++Cancels;
+        TDefDlgFrm::CancelBtnClick(Sender);
+    }
+};
+
+TEST_F(Dialogs, TheCancelActionRunsOnceHoweverTheDialogIsLeftButByOk)
+{
+    const auto leave = [](const std::function<void(TCountingDefDialog &)> &How) {
+        auto dialog = std::make_unique<TCountingDefDialog>();
+        TCountingDefDialog &d = *dialog;
+        test::OnNextModal([&d, How](QWidget *) { How(d); });
+        d.exec();
+        return std::pair{d.Cancels, d.Oks};
+    };
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { QTest::keyClick(&D, Qt::Key_Escape); }), std::pair(1, 0));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.close(); }), std::pair(1, 0));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.CancelBtn->click(); }), std::pair(1, 0));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.OKBtn->click(); }), std::pair(0, 1));
+}
+
+TEST_F(Dialogs, DialogsWithTheDefaultStorageShareOnePosition)
+{
+    {
+        TDlgFrm first;
+        test::OnNextModal([&first](QWidget *) {
+            first.move(123, 77);
+            first.reject();
+        });
+        first.exec();
+    }
+    TCheckingDialog second;
+    test::OnNextModal([&second](QWidget *) { second.reject(); });
+    second.exec();
+    EXPECT_EQ(second.pos(), QPoint(123, 77));
+}
+
+TEST_F(Dialogs, ToolBarsGetOneCompactHeight)
+{
+    QWidget frame;
+    auto *dock = new QWidget(&frame);
+    dock->setProperty(ToolBarDockProperty, true);
+    dock->setFixedHeight(80);
+    auto *bar = new QToolBar(dock);
+    bar->setFixedHeight(60);
+    QAction *action = bar->addAction("Run");
+    bar->addSeparator();
+    CompactToolBars(&frame);
+    EXPECT_EQ(dock->height(), 30);
+    EXPECT_EQ(bar->height(), 28);
+    EXPECT_EQ(bar->widgetForAction(action)->height(), 24);
+}
+
+TEST_F(Dialogs, SearchHistoryKeepsTheNewestFirstAndTheStoreRestoresOptions)
+{
+    TAppRegistryStorage &storage = CurrentUserStorage();
+    const auto search = [&storage](const QString &Text, bool Ok, bool CaseSensitive) {
+        TTextReplaceDialog dialog;
+        dialog.SetStorage(&storage);
+        dialog.SetSearchText(Text);
+        dialog.SetReplaceText(Text + "!");
+        test::OnNextModal([&dialog, Ok, CaseSensitive, Text](QWidget *) {
+            dialog.SetSearchText(Text);
+            dialog.SetSearchCaseSensitive(CaseSensitive);
+            Ok ? dialog.accept() : dialog.reject();
+        });
+        dialog.exec();
+        return std::pair{dialog.SearchTextHistory(), dialog.ReplaceTextHistory()};
+    };
+    search("abc", true, true);
+    search("xyz", true, true);
+    EXPECT_EQ(search("abc", true, true).first, "abc\r\nxyz");
+    EXPECT_EQ(search("", true, true).first, "abc\r\nxyz") << "an empty text changes no list";
+    EXPECT_EQ(search("zzz", false, true).first, "abc\r\nxyz") << "Cancel leaves the lists";
+
+    // A new dialog opens with what was stored, whatever the opener set.
+    {
+        TTextSearchDialog first;
+        first.SetStorage(&storage);
+        test::OnNextModal([&first](QWidget *) {
+            first.SetSearchCaseSensitive(true);
+            first.accept();
+        });
+        first.exec();
+    }
+    TTextSearchDialog next;
+    next.SetStorage(&storage);
+    next.SetSearchCaseSensitive(false);
+    next.SetSearchText("set by the opener");
+    test::OnNextModal([&next](QWidget *) { next.reject(); });
+    next.exec();
+    EXPECT_TRUE(next.SearchCaseSensitive());
+
+    TTextSearchDialog twelve;
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many.append(QString::number(i));
+    twelve.SetSearchTextHistory(many.join("\n"));
+    EXPECT_EQ(twelve.SearchTextHistory().split("\r\n").size(), 10);
+}
+
+// A form of fields in a dialog's client area, as descendants of the base dialogs build them.
+void AddFields(QWidget *Area, const QString &Prefix)
+{
+    auto *form = new QFormLayout(Area);
+    for (const char *name : {"first", "second"}) {
+        auto *line = new QLineEdit(Area);
+        line->setObjectName(Prefix + name);
+        form->addRow(QString::fromLatin1(name), line);
+    }
+    auto *check = new QCheckBox(QStringLiteral("an option"), Area);
+    check->setObjectName(Prefix + "option");
+    form->addRow(check);
+}
+
+// Every dialog opens on its first field, and Tab walks it in the order its fields are read on screen,
+// the buttons last.
+TEST_F(Dialogs, TabWalksEveryDialogInTheOrderItsFieldsAreShown)
+{
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<TTextSearchDialog>());
+    dialogs.push_back(std::make_unique<TTextReplaceDialog>());
+    auto plain = std::make_unique<TDlgFrm>();
+    AddFields(plain->Panel2, "plain ");
+    dialogs.push_back(std::move(plain));
+    auto paged = std::make_unique<TDlgPCFrm>();
+    AddFields(paged->TS1, "paged ");
+    dialogs.push_back(std::move(paged));
+    auto pictured = std::make_unique<TDefDlgFrm>();
+    AddFields(pictured->TabSheet1, "pictured ");
+    dialogs.push_back(std::move(pictured));
+    QsciScintilla text;
+    text.setText("first\nsecond\n");
+    TZelTextPrinter printer;
+    dialogs.push_back(std::make_unique<TSePrintPreviewFrm>(printer, text));
+    for (const std::unique_ptr<QDialog> &dialog : dialogs) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+        const QList<QWidget *> shown = test::VisualOrder(dialog.get());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(test::WidgetNames({test::GroupStop(QApplication::focusWidget())}),
+                  test::WidgetNames({shown.first()}))
+            << "it opens on its first field";
+        EXPECT_EQ(test::WidgetNames(test::TabChain(dialog.get(), shown.first())), test::WidgetNames(shown));
+        dialog->hide();
+    }
+}
+
+// The replacement is typed where the user expects it: the search text, Tab, the replacement, Enter.
+TEST_F(Dialogs, TheReplacementTypedAfterTabIsWhatReplaces)
+{
+    QsciScintilla editor;
+    editor.setText("UPDATE customers SET name = trim(name)");
+    SearchSettings() = TSearchSettings();
+    test::OnNextModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TTextReplaceDialog *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetSearchText(QString());
+        dialog->SetReplaceText(QString());
+        dialog->cbSearchText->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), "trim");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "TRIM");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (QApplication::activeModalWidget() == dialog)
+            dialog->reject();
+    });
+    ShowEditorSearchDialog(true, editor);
+    EXPECT_EQ(SearchSettings().ReplacementText, "TRIM");
+    EXPECT_EQ(editor.text(), "UPDATE customers SET name = TRIM(name)");
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "ui/SqlEditorUn.h"
+
+#include "foundation/ZelSettings.h"
+#include "ui/SqlLogFrameUn.h"
+#include "ui/ZelSqlLexer.h"
+#include "writers/ImporterDMUn.h"
+#include "writers/WriterKind.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ferrolin {
+
+TSqlEditorFrm::TSqlEditorFrm(QWidget *Parent)
+    : TTextEditorFrame(Parent)
+{
+    FileFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
+    DefaultExtension = QStringLiteral("sql");
+    SetLexer(new TZelSqlLexer(this));
+
+    // The editor and the log share the frame below the tool bar.
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    layout->removeWidget(smEditor);
+    Spliter = new QSplitter(Qt::Vertical, this);
+    Spliter->addWidget(smEditor);
+    LogPanel = new TSqlLogFrame(Spliter);
+    Spliter->addWidget(LogPanel);
+    Spliter->setStretchFactor(0, 3);
+    Spliter->setStretchFactor(1, 1);
+    layout->addWidget(Spliter, 1);
+
+    tbRun->setVisible(true);
+    tbShowLog->setVisible(true);
+    connect(tbShowLog, &QAction::triggered, this, &TSqlEditorFrm::ShowLog);
+    connect(this, &TTextEditorFrame::RunClicked, this, &TSqlEditorFrm::tbRunClick);
+    connect(LogPanel->CloseButton, &QAbstractButton::clicked, this, [this] {
+        tbShowLog->setChecked(false);
+        ShowLog();
+    });
+}
+
+TSqlEditorFrm::~TSqlEditorFrm()
+{
+    if (FWriter && FConnected) {
+        QString error;
+        FWriter->EndSqlScript(error);
+    }
+}
+
+void TSqlEditorFrm::SetConnection(const TWriterConnection &Value)
+{
+    if (FWriter && FConnected) {
+        QString error;
+        FWriter->EndSqlScript(error);
+    }
+    FWriter.reset();
+    FConnected = false;
+    FConnection = Value;
+}
+
+void TSqlEditorFrm::RefreshHighlighter()
+{
+    // The highlighter reads its key words when it is set.
+    smEditor->setLexer(Lexer());
+}
+
+void TSqlEditorFrm::ShowLog()
+{
+    LogPanel->setVisible(tbShowLog->isChecked());
+}
+
+bool TSqlEditorFrm::RunBatch(QStringList &Batch)
+{
+    const QString sql = Batch.join(QStringLiteral("\r\n"));
+    Batch.clear();
+    if (sql.trimmed().isEmpty())
+        return true;
+    QCoreApplication::processEvents();
+    LogPanel->SetSQL(sql);
+    QString error;
+    bool ok = true;
+    if (!FWriter) {
+        FWriter = CreateTargetWriter(FConnection.ConnectionType);
+        if (FWriter)
+            FWriter->SetConnection(FConnection);
+    }
+    if (!FWriter) {
+        error = QStringLiteral("The target type of the package has no database to run SQL on");
+        ok = false;
+    } else if (!FConnected) {
+        // The connection opens with the first batch and stays open.
+        ok = FWriter->StartSqlScript(error);
+        FConnected = ok;
+    }
+    if (ok)
+        ok = FWriter->ExecSql(sql, error);
+    if (ok)
+        LogPanel->SetMessage(QStringLiteral("OK"), 0);
+    else
+        LogPanel->SetMessage(error, 2);
+    return ok;
+}
+
+void TSqlEditorFrm::tbRunClick()
+{
+    if (!tbShowLog->isChecked()) {
+        tbShowLog->setChecked(true);
+        ShowLog();
+    }
+    const QString separator = FConnection.SQL_SEPARATOR.trimmed();
+    const QStringList lines = Lines();
+    QStringList batch;
+    for (int i = 0; i < lines.size(); ++i) {
+        smEditor->setCursorPosition(i, 0);
+        QCoreApplication::processEvents();
+        if (lines.at(i).toUpper().trimmed() != separator) {
+            batch.append(lines.at(i));
+            continue;
+        }
+        if (!RunBatch(batch) && tbStop->isChecked())
+            return;
+    }
+    // Only the batch after the last separator line gets the path macro expanded.
+    for (QString &line : batch)
+        line = ExpandPathMacros(line);
+    RunBatch(batch);
+}
+
+} // namespace ferrolin

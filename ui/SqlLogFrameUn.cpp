@@ -1,0 +1,222 @@
+#include "ui/SqlLogFrameUn.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsEnvironment.h"
+#include "ui/DMToolsUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelSqlLexer.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ferrolin {
+
+namespace {
+
+constexpr int TimeRole = Qt::UserRole + 1;
+
+} // namespace
+
+TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
+    : QWidget(Parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QWidget(this);
+    auto *captionLayout = new QHBoxLayout(caption);
+    captionLayout->setContentsMargins(4, 2, 2, 2);
+    auto *title = new QLabel(QStringLiteral("<b>Execution Log</b>"), caption);
+    captionLayout->addWidget(title, 1);
+    CloseButton = new QToolButton(caption);
+    CloseButton->setText(QStringLiteral("x"));
+    CloseButton->setAutoRaise(true);
+    captionLayout->addWidget(CloseButton);
+    caption->setAutoFillBackground(true);
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::Window, dmTools().PanelColor());
+    caption->setPalette(palette);
+    layout->addWidget(caption);
+
+    pager = new QTabWidget(this);
+    pager->setTabPosition(QTabWidget::South);
+    md = new QStandardItemModel(0, colCount, this);
+    md->setHorizontalHeaderLabels({QStringLiteral("N:"), QStringLiteral("Status"), QStringLiteral("Time"),
+                                   QStringLiteral("SQL"), QStringLiteral("Message"),
+                                   QStringLiteral("TimeTaken")});
+    gLog = new QTableView(pager);
+    gLog->setModel(md);
+    gLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gLog->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gLog->setSortingEnabled(true);
+    gLog->horizontalHeader()->setStretchLastSection(true);
+    gLog->verticalHeader()->hide();
+    QFont font = gLog->font();
+    font.setPointSize(GridFontSize + 1);
+    gLog->setFont(font);
+    gLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    pager->addTab(gLog, QStringLiteral("Table"));
+
+    seLog = new TTextEditorFrame(pager);
+    seLog->adp->hide();
+    seLog->smEditor->setEdgeColumn(400);
+    seLog->smEditor->setReadOnly(false);
+    seLog->SetLexer(new TZelSqlLexer(seLog));
+    pager->addTab(seLog, QStringLiteral("SQL"));
+    layout->addWidget(pager, 1);
+
+    GridMenu = new QMenu(this);
+    QAction *find = GridMenu->addAction(QStringLiteral("Find"), this, &TSqlLogFrame::FindInGrid);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    GridMenu->addSeparator();
+    GridMenu->addAction(QStringLiteral("Print"), this,
+                        [this] { dmTools().PrintGrid(*gLog, QStringLiteral("Execution Log")); });
+    GridMenu->addAction(QStringLiteral("Print Preview"), this,
+                        [this] { dmTools().PrintPreviewGrid(*gLog, QStringLiteral("Execution Log")); });
+    GridMenu->addSeparator();
+    GridMenu->addAction(QStringLiteral("Clear"), this, &TSqlLogFrame::Clear);
+    connect(gLog, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { GridMenu->popup(gLog->viewport()->mapToGlobal(At)); });
+
+    // The text view's own menu replaces the editor's.
+    TextMenu = new QMenu(this);
+    QsciScintilla *text = seLog->smEditor;
+    TextMenu->addAction(QStringLiteral("Cut"), text, &QsciScintilla::cut)->setShortcut(QKeySequence::Cut);
+    TextMenu->addAction(QStringLiteral("Copy"), text, &QsciScintilla::copy)->setShortcut(QKeySequence::Copy);
+    TextMenu->addAction(QStringLiteral("Paste"), text, &QsciScintilla::paste)
+        ->setShortcut(QKeySequence::Paste);
+    TextMenu->addSeparator();
+    TextMenu->addAction(QStringLiteral("Search"), seLog->tbSearch, &QAction::trigger)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    TextMenu->addAction(QStringLiteral("Repeat Search"), seLog->tbRepeat, &QAction::trigger);
+    TextMenu->addAction(QStringLiteral("Replace"), seLog->tbReplace, &QAction::trigger)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    TextMenu->addSeparator();
+    TextMenu->addAction(QStringLiteral("Print"), this, [this] {
+        dmTools().PrintSynEdit(*seLog->smEditor, QStringLiteral("Sql Script Error Log"));
+    });
+    TextMenu->addAction(QStringLiteral("Print Preview"), this, [this] {
+        dmTools().PreviewSynEdit(*seLog->smEditor, QStringLiteral("Execution Log"));
+    });
+    TextMenu->addSeparator();
+    TextMenu->addAction(QStringLiteral("Clear"), seLog, &TTextEditorFrame::Clear);
+    TextMenu->addSeparator();
+    TextMenu->addAction(QStringLiteral("Save Log"), this, &TSqlLogFrame::SaveLog);
+    disconnect(text, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    connect(text, &QWidget::customContextMenuRequested, this,
+            [this, text](const QPoint &At) { TextMenu->popup(text->mapToGlobal(At)); });
+}
+
+void TSqlLogFrame::AddTextLine(const QString &Line)
+{
+    QStringList lines = seLog->Lines();
+    lines.append(Line.trimmed());
+    seLog->SetLines(lines);
+}
+
+void TSqlLogFrame::SetSQL(const QString &Sql)
+{
+    const QTime now = QTime::currentTime();
+    QList<QStandardItem *> row;
+    for (int c = 0; c < colCount; ++c)
+        row.append(new QStandardItem);
+    row[colNo]->setData(FNextNo++, Qt::DisplayRole);
+    row[colStatus]->setData(0, Qt::UserRole);
+    row[colStatus]->setIcon(dmTools().LogImage(0));
+    row[colTime]->setText(now.toString(QStringLiteral("HH:mm:ss")));
+    row[colTime]->setData(now, TimeRole);
+    row[colSql]->setText(Sql);
+    row[colTimeTaken]->setData(now, TimeRole);
+    row[colTimeTaken]->setText(QTime(0, 0).toString(QStringLiteral("HH:mm:ss")));
+    md->appendRow(row);
+    gLog->scrollToBottom();
+    AddTextLine(Sql);
+}
+
+void TSqlLogFrame::SetMessage(const QString &TextMessage, int Status)
+{
+    const int row = md->rowCount() - 1;
+    if (row < 0)
+        return;
+    const QTime end = QTime::currentTime();
+    md->item(row, colMessage)->setText(TextMessage);
+    md->item(row, colStatus)->setData(Status, Qt::UserRole);
+    md->item(row, colStatus)->setIcon(dmTools().LogImage(Status));
+    const QTime start = md->item(row, colTime)->data(TimeRole).toTime();
+    md->item(row, colTimeTaken)->setData(end, TimeRole);
+    md->item(row, colTimeTaken)
+        ->setText(QTime(0, 0).addMSecs(start.msecsTo(end)).toString(QStringLiteral("HH:mm:ss")));
+    AddTextLine(TextMessage);
+}
+
+void TSqlLogFrame::Clear()
+{
+    seLog->Clear();
+    md->removeRows(0, md->rowCount());
+}
+
+int TSqlLogFrame::RowCount() const
+{
+    return md->rowCount();
+}
+
+QString TSqlLogFrame::Cell(int Row, TColumn Column) const
+{
+    return md->item(Row, Column)->text();
+}
+
+int TSqlLogFrame::Status(int Row) const
+{
+    return md->item(Row, colStatus)->data(Qt::UserRole).toInt();
+}
+
+qint64 TSqlLogFrame::TimeTakenMs(int Row) const
+{
+    return md->item(Row, colTime)
+        ->data(TimeRole)
+        .toTime()
+        .msecsTo(md->item(Row, colTimeTaken)->data(TimeRole).toTime());
+}
+
+QStringList TSqlLogFrame::TextLines() const
+{
+    return seLog->Lines();
+}
+
+void TSqlLogFrame::SaveLog()
+{
+    const QString name = Prompts().SaveFileName(QStringLiteral("All files (*.*)|*.*"), QString());
+    if (name.isEmpty())
+        return;
+    ShowingErrors([&] { seLog->SaveToFile(name); });
+}
+
+void TSqlLogFrame::FindInGrid()
+{
+    QString text;
+    if (!Prompts().InputText(QStringLiteral("Find"), QStringLiteral("Text to find:"), text) || text.isEmpty())
+        return;
+    const QModelIndex from = gLog->currentIndex();
+    const int start = from.isValid() ? from.row() + 1 : 0;
+    for (int i = 0; i < md->rowCount(); ++i) {
+        const int row = (start + i) % md->rowCount();
+        for (int c = 0; c < colCount; ++c)
+            if (md->item(row, c)->text().contains(text, Qt::CaseInsensitive)) {
+                gLog->setCurrentIndex(md->index(row, c));
+                return;
+            }
+    }
+    Prompts().Beep();
+}
+
+} // namespace ferrolin

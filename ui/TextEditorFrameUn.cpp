@@ -1,0 +1,391 @@
+#include "ui/TextEditorFrameUn.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelTBU.h"
+
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace ferrolin {
+
+namespace {
+
+// A token of the completion list ends at any of these.
+const QString TokenEnds = QStringLiteral("()[]. ");
+
+// "\image{N}text" as the editor's list shows it: "text?N".
+QString ListEntry(const QString &Item)
+{
+    static const QLatin1String mark("\\image{");
+    if (!Item.startsWith(mark))
+        return Item;
+    const qsizetype close = Item.indexOf(QLatin1Char('}'));
+    if (close < 0)
+        return Item;
+    return Item.mid(close + 1) + QLatin1Char('?') + Item.mid(mark.size(), close - mark.size());
+}
+
+// The text an item shows, without its picture mark.
+QString ItemText(const QString &Item)
+{
+    if (!Item.startsWith(QLatin1String("\\image{")))
+        return Item;
+    return Item.mid(Item.indexOf(QLatin1Char('}')) + 1);
+}
+
+} // namespace
+
+TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
+    : QWidget(Parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    adp = new QWidget(this);
+    adp->setProperty(ToolBarDockProperty, true);
+    auto *dock = new QVBoxLayout(adp);
+    dock->setContentsMargins(0, 0, 0, 0);
+    tb = new QToolBar(adp);
+    tb->setIconSize(QSize(16, 16));
+    dock->addWidget(tb);
+    layout->addWidget(adp);
+
+    smEditor = new QsciScintilla(this);
+    smEditor->setUtf8(true);
+    smEditor->setMarginType(0, QsciScintilla::NumberMargin);
+    smEditor->setMarginWidth(0, QStringLiteral("00000"));
+    smEditor->setAutoIndent(true);
+    smEditor->setTabIndents(true);
+    smEditor->setBackspaceUnindents(true);
+    smEditor->setIndentationsUseTabs(false);
+    smEditor->setEdgeColumn(500);
+    smEditor->setEdgeMode(QsciScintilla::EdgeLine);
+    smEditor->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+    smEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int image : {imgKeyword, imgTable, imgFunction})
+        smEditor->registerImage(image, dmTools().Image(image).pixmap(16, 16));
+    layout->addWidget(smEditor, 1);
+
+    tbOpen = AddButton(QStringLiteral("Open"), QStringLiteral("Open File"), imgOpen);
+    tbSave = AddButton(QStringLiteral("Save"), QStringLiteral("Save File"), imgSave);
+    tbFileSeparator = tb->addSeparator();
+    tbPrint = AddButton(QStringLiteral("Print"), QStringLiteral("Print File"), imgPrint);
+    tbPreview = AddButton(QStringLiteral("Preview"), QStringLiteral("Print Preview"), imgPrintPreview);
+    tb->addSeparator();
+    tbCut = AddButton(QStringLiteral("Cut"), QStringLiteral("Cut"), imgCut);
+    tbCopy = AddButton(QStringLiteral("Copy"), QStringLiteral("Copy"), imgCopy);
+    tbPaste = AddButton(QStringLiteral("Paste"), QStringLiteral("Paste"), imgPaste);
+    tbUndo = AddButton(QStringLiteral("Undo"), QStringLiteral("Undo"), imgUndo);
+    tbRedo = AddButton(QStringLiteral("Redo"), QStringLiteral("Redo"), imgRedo);
+    tbClear = AddButton(QStringLiteral("Clear"), QStringLiteral("Clear"), imgClear);
+    tbAutoComplete =
+        AddButton(QStringLiteral("Auto Compl..."), QStringLiteral("Enable Auto Complete"), imgKeyword);
+    tbAutoComplete->setCheckable(true);
+    tbAutoComplete->setVisible(false);
+    tb->addSeparator();
+    tbSearch = AddButton(QStringLiteral("Search"), QStringLiteral("Search"), imgSearch);
+    tbRepeat = AddButton(QStringLiteral("Repeat"), QStringLiteral("Repeat Search"), imgSearchNext);
+    tbPrevious = AddButton(QStringLiteral("Previous"), QStringLiteral("Find Previous"), imgSearchPrevious);
+    tbReplace = AddButton(QStringLiteral("Replace"), QStringLiteral("Replace"), imgReplace);
+    tb->addSeparator();
+    tbRun = AddButton(QStringLiteral("Run"), QStringLiteral("Run Script"), imgRun);
+    tbSQL = AddButton(QStringLiteral("SQL"), QStringLiteral("SQL Builder"), imgSqlBuilder);
+    tbCalc = AddButton(QString(), QString(), imgCalculation);
+    tbStop = AddButton(QStringLiteral("Stop"), QStringLiteral("Stop on Error"), imgStopOnError);
+    tbShowLog = AddButton(QStringLiteral("Show Log"), QStringLiteral("Show Log"), imgLog);
+    tbEmail = AddButton(QStringLiteral("Email"), QStringLiteral("Email"), imgEmail);
+    tbEdit = AddButton(QStringLiteral("Edit"), QStringLiteral("Edit"), imgEdit);
+    tbStop->setCheckable(true);
+    tbStop->setChecked(true);
+    tbShowLog->setCheckable(true);
+    tbShowLog->setChecked(true);
+    for (QAction *hidden : {tbRun, tbSQL, tbCalc, tbStop, tbShowLog, tbEmail, tbEdit})
+        hidden->setVisible(false);
+
+    connect(tbOpen, &QAction::triggered, this, &TTextEditorFrame::OpenClick);
+    connect(tbSave, &QAction::triggered, this, &TTextEditorFrame::SaveClick);
+    const auto print = [this] { dmTools().PrintSynEdit(*smEditor, PageCaption()); };
+    const auto preview = [this] { dmTools().PreviewSynEdit(*smEditor, PageCaption()); };
+    connect(tbPrint, &QAction::triggered, this, print);
+    connect(tbPreview, &QAction::triggered, this, preview);
+    connect(tbCut, &QAction::triggered, smEditor, &QsciScintilla::cut);
+    connect(tbCopy, &QAction::triggered, smEditor, &QsciScintilla::copy);
+    connect(tbPaste, &QAction::triggered, smEditor, &QsciScintilla::paste);
+    connect(tbUndo, &QAction::triggered, smEditor, &QsciScintilla::undo);
+    connect(tbRedo, &QAction::triggered, smEditor, &QsciScintilla::redo);
+    connect(tbClear, &QAction::triggered, this, &TTextEditorFrame::Clear);
+    connect(tbAutoComplete, &QAction::toggled, this, &TTextEditorFrame::AutoCompleteToggled);
+    connect(tbSearch, &QAction::triggered, this, [this] { ShowEditorSearchDialog(false, *smEditor); });
+    connect(tbRepeat, &QAction::triggered, this, [this] { RunEditorSearch(false, false, *smEditor); });
+    connect(tbPrevious, &QAction::triggered, this, [this] { RunEditorSearch(false, true, *smEditor); });
+    connect(tbReplace, &QAction::triggered, this, [this] { ShowEditorSearchDialog(true, *smEditor); });
+    connect(tbRun, &QAction::triggered, this, &TTextEditorFrame::RunClicked);
+
+    // The context menu; its clipboard and undo keys are the editor's own, the search keys the frame's.
+    pmSe = new QMenu(this);
+    pmSe->addAction(QStringLiteral("Open"), this, &TTextEditorFrame::OpenClick);
+    pmSe->addAction(QStringLiteral("Save As"), this, &TTextEditorFrame::SaveClick);
+    pmSe->addSeparator();
+    pmSe->addAction(QStringLiteral("Print"), this, print);
+    pmSe->addAction(QStringLiteral("Print Preview"), this, preview);
+    pmSe->addSeparator();
+    const auto item = [this](const char *Caption, QAction *Button, const QKeySequence &Keys) {
+        QAction *action = pmSe->addAction(QString::fromLatin1(Caption), Button, &QAction::trigger);
+        action->setShortcut(Keys);
+        return action;
+    };
+    item("Cut", tbCut, QKeySequence(Qt::CTRL | Qt::Key_X));
+    item("Copy", tbCopy, QKeySequence(Qt::CTRL | Qt::Key_C));
+    item("Paste", tbPaste, QKeySequence(Qt::CTRL | Qt::Key_V));
+    item("Undo", tbUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    item("Redo", tbRedo, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    pmSe->addSeparator();
+    for (QAction *action : {item("Search", tbSearch, QKeySequence(Qt::CTRL | Qt::Key_F)),
+                            item("Repeat Search", tbRepeat, QKeySequence(Qt::Key_F3)),
+                            item("Replace", tbReplace, QKeySequence(Qt::CTRL | Qt::Key_R))}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    connect(smEditor, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { pmSe->popup(smEditor->mapToGlobal(At)); });
+
+    // Completion: Ctrl+Space, or a trigger character typed while it is switched on.
+    auto *complete = new QAction(this);
+    complete->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Space));
+    complete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(complete);
+    connect(complete, &QAction::triggered, this, [this] {
+        if (tbAutoComplete->isChecked())
+            ShowCompletion();
+    });
+    FCompletionTimer = new QTimer(this);
+    FCompletionTimer->setSingleShot(true);
+    FCompletionTimer->setInterval(300);
+    connect(FCompletionTimer, &QTimer::timeout, this, &TTextEditorFrame::ShowCompletion);
+    connect(smEditor, &QsciScintilla::SCN_CHARADDED, this, &TTextEditorFrame::CharAdded);
+    connect(smEditor, &QsciScintilla::userListActivated, this, &TTextEditorFrame::UserListActivated);
+
+    SetUseLargeIcons(LargeToolBarIcons);
+}
+
+TTextEditorFrame::~TTextEditorFrame() = default;
+
+QAction *TTextEditorFrame::AddButton(const QString &Caption, const QString &Hint, int Image)
+{
+    QAction *action = tb->addAction(dmTools().Image(Image), Caption);
+    action->setToolTip(Hint);
+    return action;
+}
+
+QStringList TTextEditorFrame::Lines() const
+{
+    QString text = smEditor->text();
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    // A text that ends with a line break has no further line.
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TTextEditorFrame::SetLines(const QStringList &Value)
+{
+    SetText(Value.isEmpty() ? QString() : Value.join(QStringLiteral("\n")) + QLatin1Char('\n'));
+}
+
+QString TTextEditorFrame::Text() const
+{
+    return smEditor->text();
+}
+
+void TTextEditorFrame::SetText(const QString &Value)
+{
+    smEditor->setText(Value);
+}
+
+void TTextEditorFrame::Clear()
+{
+    smEditor->clear();
+}
+
+void TTextEditorFrame::SetLexer(QsciLexer *Lexer)
+{
+    if (Lexer == FLexer)
+        return;
+    QsciLexer *old = FLexer;
+    FLexer = Lexer;
+    if (FLexer) {
+        FLexer->setParent(this);
+        FLexer->setDefaultFont(smEditor->font());
+        FLexer->setFont(smEditor->font());
+    }
+    smEditor->setLexer(FLexer);
+    delete old;
+}
+
+void TTextEditorFrame::SetUseLargeIcons(bool Value)
+{
+    FUseLargeIcons = Value;
+    tb->setToolButtonStyle(Value ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    tb->setIconSize(Value ? QSize(32, 32) : QSize(16, 16));
+    adp->setFixedHeight(Value ? 60 : 30);
+    tb->setFixedHeight(Value ? 58 : 28);
+}
+
+QString TTextEditorFrame::PageCaption() const
+{
+    // The nearest tab page that holds the frame.
+    for (const QWidget *page = this; page->parentWidget(); page = page->parentWidget())
+        if (auto *tabs = qobject_cast<const QTabWidget *>(page->parentWidget()->parentWidget())) {
+            const int index = tabs->indexOf(const_cast<QWidget *>(page));
+            if (index >= 0)
+                return tabs->tabText(index).remove(QLatin1Char('&'));
+        }
+    return QString();
+}
+
+void TTextEditorFrame::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    CompactToolBars(this);
+}
+
+void TTextEditorFrame::LoadFromFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZelError(QStringLiteral("Cannot open file %1: %2").arg(FileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    FEncodingBom = true;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        FEncoding = QStringConverter::Utf8;
+        SetText(QString::fromUtf8(bytes.mid(3)));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        FEncoding = bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+        QStringDecoder decode(*FEncoding);
+        SetText(decode(bytes.mid(2)));
+    } else {
+        FEncoding.reset();
+        FEncodingBom = false;
+        SetText(AnsiToString(bytes));
+    }
+}
+
+void TTextEditorFrame::SaveToFile(const QString &FileName)
+{
+    const QString text = Text();
+    QByteArray bytes;
+    if (FEncoding) {
+        QStringEncoder encode(*FEncoding, QStringConverter::Flag::WriteBom);
+        bytes = encode(text);
+    } else if (!TryStringToAnsi(text, bytes)) {
+        // 8-bit text would turn what the code page lacks into "?": such a text is kept whole.
+        QStringEncoder encode(QStringConverter::Utf8, QStringConverter::Flag::WriteBom);
+        bytes = encode(text);
+    }
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+        throw EZelError(QStringLiteral("Cannot write file %1: %2").arg(FileName, file.errorString()));
+}
+
+void TTextEditorFrame::OpenClick()
+{
+    const QString name = Prompts().OpenFileName(
+        FileFilter.isEmpty() ? QStringLiteral("All Files|*.*") : FileFilter, QString());
+    if (name.isEmpty())
+        return;
+    ShowingErrors([&] { LoadFromFile(name); });
+}
+
+void TTextEditorFrame::SaveClick()
+{
+    const QString name = Prompts().SaveFileName(
+        FileFilter.isEmpty() ? QStringLiteral("All Files|*.*") : FileFilter, DefaultExtension);
+    if (name.isEmpty())
+        return;
+    ShowingErrors([&] { SaveToFile(name); });
+}
+
+void TTextEditorFrame::AutoCompleteToggled(bool On)
+{
+    if (!On) {
+        FCompletionTimer->stop();
+        smEditor->cancelList();
+    }
+}
+
+void TTextEditorFrame::CharAdded(int Character)
+{
+    if (!tbAutoComplete->isChecked() || Character <= 0 || Character > 0xFFFF)
+        return;
+    if (scp.TriggerChars.contains(QChar(Character).toLower()))
+        FCompletionTimer->start();
+}
+
+QString TTextEditorFrame::WordBeforeCaret(int *Start) const
+{
+    int line = 0;
+    int index = 0;
+    smEditor->getCursorPosition(&line, &index);
+    const QString text = smEditor->text(line).left(index);
+    qsizetype from = text.size();
+    while (from > 0 && !TokenEnds.contains(text.at(from - 1)))
+        --from;
+    if (Start)
+        *Start = int(from);
+    return text.mid(from);
+}
+
+void TTextEditorFrame::ShowCompletion()
+{
+    const QString word = WordBeforeCaret(nullptr);
+    QStringList entries;
+    FShownItems.clear();
+    FShownInserts.clear();
+    for (qsizetype i = 0; i < scp.ItemList.size() && i < scp.InsertList.size(); ++i) {
+        if (scp.InsertList.at(i).isEmpty())
+            continue;
+        if (!word.isEmpty() && !ItemText(scp.ItemList.at(i)).startsWith(word, Qt::CaseInsensitive))
+            continue;
+        entries.append(ListEntry(scp.ItemList.at(i)));
+        FShownItems.append(ItemText(scp.ItemList.at(i)));
+        FShownInserts.append(scp.InsertList.at(i));
+    }
+    if (!entries.isEmpty())
+        smEditor->showUserList(1, entries);
+}
+
+void TTextEditorFrame::UserListActivated(int, const QString &Item)
+{
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < FShownItems.size(); ++i)
+        if (FShownItems.at(i) == Item) {
+            found = i;
+            break;
+        }
+    if (found < 0)
+        return;
+    int start = 0;
+    int line = 0;
+    int index = 0;
+    WordBeforeCaret(&start);
+    smEditor->getCursorPosition(&line, &index);
+    smEditor->setSelection(line, start, line, index);
+    smEditor->replaceSelectedText(FShownInserts.at(found));
+}
+
+} // namespace ferrolin
