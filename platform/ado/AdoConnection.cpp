@@ -36,7 +36,7 @@ QString ColumnText(SQLHSTMT Stmt, SQLUSMALLINT Column)
 
 } // namespace
 
-std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &ConnectionString)
+std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &ConnectionString, bool KeepKeyCase)
 {
     std::vector<std::pair<QString, QString>> attributes;
     const QString &s = ConnectionString;
@@ -49,7 +49,8 @@ std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &Connecti
             i = semi < 0 ? s.size() : semi + 1;
             continue;
         }
-        const QString key = s.mid(i, eq - i).trimmed().toLower();
+        const QString written = s.mid(i, eq - i).trimmed();
+        const QString key = KeepKeyCase ? written : written.toLower();
         qsizetype j = eq + 1;
         while (j < s.size() && s[j].isSpace())
             ++j;

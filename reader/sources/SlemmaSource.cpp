@@ -48,6 +48,13 @@ const TSourceKind &SlemmaSourceKind()
         Entry.Kind = dsSlemma;
         Entry.Drive = TSourceDrive::Tables;
         Entry.Read = &ReadSlemma;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Slemma");
+        form.Order = 28;
+        form.Page = TSourcePage::Slemma;
+        form.Show({scUpdateList});
+        form.Hide({scSourceIs});
+        form.ListsOnLoad = true;
         return Entry;
     }();
     return Kind;
