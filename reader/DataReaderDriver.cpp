@@ -278,8 +278,11 @@ void TDataReader::ReadTables()
         }
         if (!listed.isEmpty() && FConnection.TablesMask.isEmpty())
             throw EZelError(QStringLiteral("The tables mask is empty"));
+        // Table names are matched without regard to case, as the reader dialog shows the tables a
+        // mask chooses.
         for (const QString &name : std::as_const(listed)) {
-            if (FConnection.TablesMask == QStringLiteral("*") || WildcardMatch(name, FConnection.TablesMask))
+            if (FConnection.TablesMask == QStringLiteral("*") ||
+                WildcardMatch(name, FConnection.TablesMask, Qt::CaseInsensitive))
                 FTablesBuffer << name;
         }
         if (FTablesBuffer.isEmpty()) {

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +31,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -520,6 +522,472 @@ TEST_F(ReaderDialog, EveryKindIsSavedAsWrittenByHandAndReopensWithItsValues)
         EXPECT_TRUE(shown.KindButton(row.Kind)->isChecked());
         EXPECT_TRUE(shown.Connection() == made);
     }
+}
+
+struct TCheckCase
+{
+    const char *Name;
+    std::function<void(TReaderConnection &)> Set;
+    QString Message;
+    // The tab shown: 0 "General", 1 the connection tab, 2 "Source Data".
+    int Tab;
+};
+
+TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
+{
+    const auto kind = [](TDataSourceType Kind, const QString &Tables = "t") {
+        return [Kind, Tables](TReaderConnection &C) {
+            C.ConnectionType = Kind;
+            C.Description = "d";
+            C.IsTable = true;
+            C.Tables = Tables;
+        };
+    };
+    const std::vector<TCheckCase> cases = {
+        {"description of blanks", [](TReaderConnection &C) { C.Description = "   "; },
+         "Please provide the Description", 0},
+        {"no table", kind(dsODBC, ""), "Please provide Source table name", 2},
+        {"statement of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsODBC)(C);
+             C.IsTable = false;
+             C.SelectStatement = " \r\n ";
+         },
+         "Please provide Source Select Statement", 2},
+        {"DSN of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsODBC)(C);
+             C.Server = "  ";
+         },
+         "Please provide ODBC DSN Name", 1},
+        {"MySQL host", kind(dsMySql), "Please provide Server/Host name", 1},
+        {"MySQL database",
+         [&](TReaderConnection &C) {
+             kind(dsMySql)(C);
+             C.Server = "h";
+         },
+         "Please provide Server Database name", 1},
+        {"SQLite file", kind(dsSqLite), "Please provide Server Database name", 1},
+        {"Oracle", kind(dsOracle), "Please provide Oracle TNS name", 1},
+        {"DBF folder", kind(dsDbf), "Please provide Source Directory name", 1},
+        {"file system folder", kind(dsFileSystem), "Please provide Source Directory name", 1},
+        {"Excel file of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsExcel)(C);
+             C.SourceFile = " ";
+         },
+         "Please provide Source Excel file name", 1},
+        {"JSON file", kind(dsJson), "Please provide Source JSON file name", 1},
+        {"Access file", kind(dsAccess), "Please provide Source Access Database Name", 1},
+        {"QVX file", kind(dsQVX), "Please provide Source QVX File Name", 1},
+        {"QVD file", kind(dsQVD), "Please provide Source QVD File Name", 1},
+        {"RSS address", kind(dsRSS), "Please provide URL", 1},
+        {"OData address", kind(dsODATA), "Please provide URL", 1},
+        {"XML file", kind(dsXML), "Please provide XML file name", 1},
+        {"XML record tag",
+         [&](TReaderConnection &C) {
+             kind(dsXML)(C);
+             C.SourceFile = "/none.xml";
+             C.XMLTableTag = "t";
+         },
+         "Please provide XML record tag", 1},
+        {"XML table tag",
+         [&](TReaderConnection &C) {
+             kind(dsXML)(C);
+             C.SourceFile = "/none.xml";
+             C.XMLRecordTag = "r";
+         },
+         "Please provide XML table tag", 1},
+        {"event log computer", kind(dsEventLog), "Please provide computer name", 1},
+        {"event log type",
+         [&](TReaderConnection &C) {
+             kind(dsEventLog)(C);
+             C.Server = "here";
+             C.DataBase = "";
+         },
+         "Please provide log type", 1},
+        {"Google spreadsheet", kind(dsGoogleSpreadsheet, ""), "Please provide Google Spreadsheet name", 1},
+        {"OLE DB text", kind(dsOleDb), "Please provide source connection string", 1},
+        {"JDBC text", kind(dsJDBC), "Please provide source connection string", 1},
+        {"BDE driver", kind(dsBDE), "Please provide Driver Name", 1},
+        {"Salesforce two tables", kind(dsSalesForce, "a;b"), "Please select just one table", 2},
+        {"POP3 host of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsEmail)(C);
+             C.Server = "\t ";
+         },
+         "Please provide Server/Host name", 1},
+    };
+    for (const TCheckCase &row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReaderConnection c;
+        c.ConnectionType = dsText;
+        row.Set(c);
+        TReaderPropFrm dialog;
+        dialog.SetConnection(c);
+        dialog.show();
+        Prompts.Errors.clear();
+        dialog.OKBtn->click();
+        ASSERT_FALSE(Prompts.Errors.isEmpty());
+        EXPECT_EQ(Prompts.Errors.last(), row.Message);
+        QWidget *tabs[] = {dialog.tsGeneral, dialog.tsODBC, dialog.tsSourceData};
+        EXPECT_EQ(dialog.PageControl1->currentWidget(), tabs[row.Tab]);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+
+    // Salesforce reads one statement as well as one table.
+    TReaderConnection salesforce;
+    kind(dsSalesForce, "a;b")(salesforce);
+    salesforce.IsTable = false;
+    salesforce.SelectStatement = "select Id from Account";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(salesforce);
+    dialog.show();
+    Prompts.Errors.clear();
+    dialog.OKBtn->click();
+    EXPECT_EQ(Prompts.Errors, QStringList());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
+{
+    for (TDataSourceType kind : {dsNone, dsSMTP, dsTDE, dsSugarCRM}) {
+        SCOPED_TRACE(int(kind));
+        TReaderConnection c;
+        c.ConnectionType = kind;
+        c.Server = "kept";
+        const TReaderConnection made = MadeInDialog(c, [](TReaderPropFrm &D) {
+            for (QRadioButton *button : D.gbDataSourceType->findChildren<QRadioButton *>())
+                EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
+        });
+        EXPECT_EQ(made.ConnectionType, kind);
+        EXPECT_EQ(made.Server, "kept");
+    }
+
+    // The editor's Data Source Options keep it too.
+    TZelTEdit edit;
+    TReaderConnection none = TImpEdModel().GetRConnection();
+    none.ConnectionType = dsNone;
+    edit.Editor().SetRConnection(none);
+    test::OnNextModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TReaderPropFrm *>(Modal);
+        EXPECT_EQ(dialog->windowTitle(), "Data Source Options");
+        EXPECT_FALSE(dialog->eDescription->isVisible());
+        EXPECT_FALSE(dialog->PageControl1->isTabVisible(dialog->PageControl1->indexOf(dialog->tsRejected)));
+        for (TDataSourceType listener : {dsHL7, dsHTTP, dsFTP, dsMQ, dsEmail, dsImap})
+            EXPECT_FALSE(dialog->KindButton(listener)->isEnabled());
+        EXPECT_TRUE(dialog->KindButton(dsODBC)->isEnabled());
+        dialog->OKBtn->click();
+    });
+    edit.Editor().tbSourcePropertiesClick();
+    EXPECT_EQ(edit.Editor().GetRConnection().ConnectionType, dsNone);
+}
+
+TEST_F(ReaderDialog, ListsAreQuotedWhereAnEntryHoldsQuotesBlanksOrTheSeparator)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsODBC;
+    c.Tables = "plain;\"my \"\"big\"\" table\";\"a;b\"";
+    c.Table = "PLAIN";
+    c.LineTerminator = "{LF},{CR}+{LF}";
+    c.BDEParameters = "\"PATH=/my data\",\"USER NAME=x\"\"y\",LEVEL=7";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    ASSERT_EQ(dialog.lbSourceTables->count(), 3);
+    EXPECT_EQ(dialog.lbSourceTables->item(1)->text(), "my \"big\" table");
+    ASSERT_EQ(dialog.gBDEParameters->rowCount(), 3);
+    EXPECT_EQ(dialog.gBDEParameters->item(1, 0)->text(), "USER NAME");
+    EXPECT_EQ(dialog.gBDEParameters->item(1, 1)->text(), "x\"y");
+    const TReaderConnection back = dialog.Connection();
+    // The chosen tables are kept sorted; the table read first keeps its name.
+    EXPECT_EQ(back.Tables, "\"a;b\";\"my \"\"big\"\" table\";plain");
+    EXPECT_EQ(back.Table, "PLAIN");
+    EXPECT_EQ(back.LineTerminator, c.LineTerminator);
+    EXPECT_EQ(back.BDEParameters, c.BDEParameters);
+
+    // An entry that names no table is dropped; a name of blanks only is a name.
+    c.Tables = "a;;b";
+    dialog.SetConnection(c);
+    EXPECT_EQ(dialog.Connection().Tables, "a;b");
+    EXPECT_EQ(dialog.Connection().Table, "a");
+}
+
+TEST_F(ReaderDialog, TlsIsStoredOnlyWhereTheKindShowsIt)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsEmail;
+    c.TLS = 2;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.show();
+    EXPECT_EQ(dialog.cbEncryption->currentText(), "Implicit TLS");
+    EXPECT_EQ(dialog.Connection().TLS, 2);
+    // The POP3 choice does not travel into another kind.
+    dialog.KindButton(dsODBC)->click();
+    EXPECT_EQ(dialog.Connection().TLS, 0);
+    dialog.KindButton(dsMySql)->click();
+    dialog.cbUseSSL->setChecked(false);
+    EXPECT_EQ(dialog.Connection().TLS, 0);
+    dialog.cbUseSSL->setChecked(true);
+    EXPECT_EQ(dialog.Connection().TLS, 1);
+    c.ConnectionType = dsFTP;
+    c.TLS = 4;
+    dialog.SetConnection(c);
+    EXPECT_EQ(dialog.cbServerType->currentIndex(), 4);
+    EXPECT_EQ(dialog.Connection().TLS, 4);
+}
+
+TEST_F(ReaderDialog, FtpDataPortsFollowTheChosenButton)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsFTP;
+    c.DataPort = 2000;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    EXPECT_TRUE(dialog.rbDataPortOne->isChecked());
+    // Both a port and a range: none of the buttons, the numbers unchanged.
+    c.DataPortFrom = 3000;
+    c.DataPortTo = 3010;
+    dialog.SetConnection(c);
+    EXPECT_FALSE(dialog.rbDataPortAuto->isChecked() || dialog.rbDataPortOne->isChecked() ||
+                 dialog.rbDataPortRange->isChecked());
+    TReaderConnection back = dialog.Connection();
+    EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(2000, 3000, 3010));
+    dialog.rbDataPortRange->click();
+    EXPECT_FALSE(dialog.seDataPort->isEnabled());
+    back = dialog.Connection();
+    EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(0, 3000, 3010));
+    dialog.rbDataPortAuto->click();
+    back = dialog.Connection();
+    EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(0, 0, 0));
+}
+
+TEST_F(ReaderDialog, AMalformedXmlSourceIsReportedAndTheDialogShown)
+{
+    const QString file = Dir + "/broken.xml";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<orders><order><id>1</id></orders>");
+    out.close();
+    TReaderConnection c;
+    c.ConnectionType = dsXML;
+    c.SourceFile = file;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.show();
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors[0].contains("broken.xml")) << Prompts.Errors[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A file that parses lists its element names in both tag lists.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write("<orders><order><id>1</id><dc:x xmlns:dc='u'/></order></orders>");
+    out.close();
+    dialog.UpdateTablesList();
+    EXPECT_EQ(dialog.cbTableTag->count(), 4);
+    EXPECT_EQ(dialog.cbRecordTag->findText("dc:x"), dialog.cbTableTag->findText("dc:x"));
+    EXPECT_GE(dialog.cbRecordTag->findText("order"), 0);
+    EXPECT_EQ(Prompts.Errors.size(), 1);
+}
+
+TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndIgnoresCaseAsTheSearch)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsODBC;
+    c.IsTable = true;
+    c.Tables = "Orders";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.lb->addItems({"T1", "t2", "Orders", "Tx3"});
+    dialog.eSearch->setText("t?");
+    EXPECT_EQ(dialog.lbAlTables->count(), 3) << "T1, t2 and Tx3 hold a t before one more character";
+    dialog.eSearch->clear();
+    dialog.cbUseTablesMask->click();
+    QTest::keyClicks(dialog.eTablesMask, "t?");
+    QStringList chosen;
+    for (int i = 0; i < dialog.lbSourceTables->count(); ++i)
+        chosen << dialog.lbSourceTables->item(i)->text();
+    EXPECT_EQ(chosen, QStringList({"T1", "t2"}));
+    // Switched off, the mask gives the hand-picked tables back.
+    dialog.cbUseTablesMask->click();
+    ASSERT_EQ(dialog.lbSourceTables->count(), 1);
+    EXPECT_EQ(dialog.lbSourceTables->item(0)->text(), "Orders");
+}
+
+TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
+{
+    TReaderConnection c = TImpEdModel().GetRConnection();
+    c.ConnectionType = dsGoogleSpreadsheet;
+    c.Table = c.Tables = "Sales=abc";
+    c.Security_Token = "1//refresh-token";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    EXPECT_EQ(dialog.eSecurityToken->echoMode(), QLineEdit::Password);
+    QStringList saved;
+    SavedAndReopened(dialog.Connection(), Dir + "/google.qpk", saved);
+    struct stat info = {};
+    ASSERT_EQ(stat(QFile::encodeName(Dir + "/google.qpk").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    TZelTEdit edit;
+    edit.Editor().SetTemplateFileName(Dir + "/google.qpk");
+    const QString shown = edit.Editor().seScript->Text();
+    EXPECT_TRUE(shown.contains("Security_Token=********"));
+    EXPECT_FALSE(shown.contains("refresh-token"));
+}
+
+TEST_F(ReaderDialog, AConnectionTextGridWritesWhatTheOleDbLayerReads)
+{
+    const QString text =
+        "Provider=MSDASQL;Data Source=Sales;Extended Properties=\"DRIVER={SQLite3};Database=a b.db\"";
+    test::OnNextModal([](QWidget *Modal) {
+        auto *grid = qobject_cast<TZelConnectionTextDlg *>(Modal);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->gAttributes->item(5, 1)->text(), "DRIVER={SQLite3};Database=a b.db");
+        grid->gAttributes->item(3, 1)->setText("pa;ss\"word");
+        grid->OKBtn->click();
+    });
+    TReaderConnection c;
+    c.ConnectionType = dsOleDb;
+    c.Server = text;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.show();
+    dialog.tbBuildConnection->trigger();
+    const QString built = dialog.Connection().Server;
+    EXPECT_EQ(built, "Provider=MSDASQL;Data Source=Sales;Password=\"pa;ss\"\"word\";Extended "
+                     "Properties=\"DRIVER={SQLite3};Database=a b.db\"");
+    EXPECT_EQ(SplitConnectionText(built).value(2).second, "pa;ss\"word");
+}
+
+// Packages made in the dialog run as the ones written by hand do.
+class ReaderDialogRun : public ReaderDialog
+{
+protected:
+    void SetUp() override { Dir = test::CopySamplePackage(); }
+
+    // Runs Package in a fresh copy of the sample folder; the exit code and the target rows.
+    std::pair<int, QStringList> RunCopy(const QString &Package)
+    {
+        const QString dir = test::CopySamplePackage();
+        for (const QString &name : QDir(Dir).entryList(QDir::Files))
+            QFile::copy(Dir + "/" + name, dir + "/" + name);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FERROLIN_COMMON_DOCUMENTS", dir);
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(dir);
+        run.start(test::binaryDir() + "/bin/ferrolin-run", {Package});
+        EXPECT_TRUE(run.waitForFinished(120000));
+        return {run.exitCode(), test::Sqlite(dir + "/sample.db", "select * from customers order by id")};
+    }
+
+    // The sample package opened in the editor with its reader set up anew in the dialog.
+    void MakeInEditor(const QString &Saved, const std::function<void(TReaderPropFrm &)> &Action)
+    {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(Dir);
+        TZelTEdit edit;
+        edit.SetParseConnection(true);
+        edit.Editor().SetTemplateFileName(Dir + "/customers.qpk");
+        edit.Editor().SetRConnection(TImpEdModel().GetRConnection());
+        test::OnNextModal([&](QWidget *Modal) {
+            auto &dialog = *qobject_cast<TReaderPropFrm *>(Modal);
+            Action(dialog);
+            dialog.OKBtn->click();
+        });
+        edit.Editor().tbSourcePropertiesClick();
+        Prepared(edit.Editor());
+        edit.Editor().Model.SavePackageFile(Dir + "/" + Saved);
+        QDir::setCurrent(previous);
+    }
+
+    std::function<void(TImpEdFrm &)> Prepared = [](TImpEdFrm &) {};
+};
+
+TEST_F(ReaderDialogRun, ADelimitedTextSource)
+{
+    Prepared = [](TImpEdFrm &Editor) {
+        // The file is chosen in the editor's source panel.
+        Editor.fe->SetText("customers.csv");
+        emit Editor.fe->EditingFinished();
+    };
+    MakeInEditor("made.qpk", [](TReaderPropFrm &D) {
+        D.rbDelimited->click();
+        D.cbDelimiter->setEditText(",");
+        D.cbQuote->setEditText("\"");
+        D.cbFileEncoding->setCurrentIndex(2);
+        D.seHeader->setValue(1);
+        D.lbTerminators->setCurrentRow(3);
+        D.btnAddTerminator->click();
+    });
+    const auto byHand = RunCopy("customers.qpk");
+    const auto made = RunCopy("made.qpk");
+    EXPECT_EQ(byHand.first, 0);
+    EXPECT_EQ(made.first, byHand.first);
+    EXPECT_EQ(made.second, byHand.second);
+    EXPECT_EQ(made.second.size(), 4) << made.second.join("\n").toStdString();
+}
+
+TEST_F(ReaderDialogRun, ASQLiteSource)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3",
+                 {Dir + "/source.db", "create table people (id, name, city, joined, status);"
+                                      "insert into people values (1, 'Ada Lovelace', 'London', "
+                                      "'10/12/2015', 'gold'), (2, 'Alan Turing', null, "
+                                      "'23/06/2012', null), (3, null, 'Paris', '01/01/2001', 'x');"});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    QFile sample(test::sourceDir() + "/examples/customers.qpk");
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(sample.readAll());
+    // Written by hand: the same target and mappings, the rows from the table people.
+    for (const auto &[from, to] :
+         std::vector<std::pair<QString, QString>>{{"DataSourceType=TEXT", "DataSourceType=SQLITE"},
+                                                  {"\r\nDatabase=\r\n", "\r\nDatabase=source.db\r\n"},
+                                                  {"SourceTable=\r\n", "SourceTable=people\r\n"},
+                                                  {"SourceTables=\r\n", "SourceTables=people\r\n"},
+                                                  {"SourceIsTable=False", "SourceIsTable=True"},
+                                                  {"SourceFile=customers.csv", "SourceFile=source.db"},
+                                                  {":id=", ":[ID]="},
+                                                  {":name=", ":[NAME]="},
+                                                  {":city=", ":[CITY]="},
+                                                  {":joined=", ":[JOINED]="},
+                                                  {":status=", ":[STATUS]="},
+                                                  {"MappedTo=id\r\n", "MappedTo=[ID]\r\n"},
+                                                  {"MappedTo=name\r\n", "MappedTo=[NAME]\r\n"},
+                                                  {"MappedTo=city\r\n", "MappedTo=[CITY]\r\n"},
+                                                  {"MappedTo=joined\r\n", "MappedTo=[JOINED]\r\n"},
+                                                  {"MappedTo=status\r\n", "MappedTo=[STATUS]\r\n"}}) {
+        ASSERT_TRUE(text.contains(from)) << from.toStdString();
+        text.replace(from, to);
+    }
+    QFile byHandFile(Dir + "/byhand.qpk");
+    ASSERT_TRUE(byHandFile.open(QIODevice::WriteOnly));
+    byHandFile.write(text.toUtf8());
+    byHandFile.close();
+
+    Prepared = [](TImpEdFrm &Editor) {
+        // The mappings are made anew to the source's columns.
+        for (TMappingRow &row : Editor.Model.FieldsList)
+            row.MappedTo = "[" + row.Field.toUpper() + "]";
+    };
+    MakeInEditor("made.qpk", [this](TReaderPropFrm &D) {
+        D.KindButton(dsSqLite)->click();
+        D.fe->SetText(Dir + "/source.db");
+        D.tbUpdateList->trigger();
+        EXPECT_EQ(Prompts.Informations.value(0), "Done!");
+        ASSERT_EQ(D.lbAlTables->count(), 1);
+        D.lbAlTables->setCurrentRow(0);
+        D.btnAddTable->click();
+    });
+    EXPECT_EQ(Prompts.Errors, QStringList());
+    const auto byHand = RunCopy("byhand.qpk");
+    const auto made = RunCopy("made.qpk");
+    EXPECT_EQ(byHand.first, 0);
+    EXPECT_EQ(made.first, byHand.first);
+    EXPECT_EQ(made.second, byHand.second);
+    EXPECT_EQ(made.second.size(), 2) << made.second.join("\n").toStdString();
 }
 
 } // namespace

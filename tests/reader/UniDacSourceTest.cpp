@@ -94,11 +94,11 @@ TEST_P(NativeSourceTest, RowLimitCountsAgainForEachTable)
 
 TEST_P(NativeSourceTest, TablesMaskReadsOnlyTheTablesItMatches)
 {
-    // The mask is matched with case against the names as listed: quoted (SQLite, MariaDB), with
-    // their schema (PostgreSQL), upper case (Firebird).
+    // The mask is matched without regard to case against the names as listed: quoted (SQLite,
+    // MariaDB), with their schema (PostgreSQL), upper case (Firebird).
     const QString mask = QLatin1Char('*') + TableA + QLatin1Char('*');
     Source.UseTablesMask = true;
-    Source.TablesMask = Kind() == TDbKind::Firebird ? mask.toUpper() : mask;
+    Source.TablesMask = Kind() == TDbKind::Firebird ? mask : mask.toUpper();
     ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Rows.size(), 5) << Log.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(Rows.contains(QStringLiteral("1|10|t1")));
