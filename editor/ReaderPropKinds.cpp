@@ -113,6 +113,10 @@ void TReaderPropFrm::cbDataProviderChange()
         // A typed host name: nothing to drop down.
         ReplaceItems(cbServer, {}, false);
     }
+    cbServer->setStyleSheet(shows(scServerDropDown)
+                                ? QString()
+                                : QStringLiteral("QComboBox::drop-down { width: 0px; border: 0px; }"
+                                                 "QComboBox::down-arrow { image: none; }"));
     if (!form.DatabaseItems.isEmpty()) {
         ReplaceItems(cbDatabase, form.DatabaseItems, true);
         cbDatabase->setEditText(FConnection.DataBase);

@@ -721,12 +721,14 @@ void TReaderPropFrm::BuildTextTab()
         lbSelectedTerminators = new QListWidget(terminators);
         lbSelectedTerminators->addItems(Terminators);
         auto *buttons = new QVBoxLayout;
+        buttons->addStretch(1);
         btnAddTerminator = new QPushButton(QStringLiteral(">"), terminators);
         btnRemoveTerminator = new QPushButton(QStringLiteral("<"), terminators);
         for (QPushButton *button : {btnAddTerminator, btnRemoveTerminator}) {
             button->setFixedWidth(36);
             buttons->addWidget(button);
         }
+        buttons->addStretch(1);
         row->addWidget(lbTerminators, 1);
         row->addLayout(buttons);
         row->addWidget(lbSelectedTerminators, 1);
