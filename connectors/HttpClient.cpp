@@ -240,7 +240,7 @@ THttpResponse THttpClient::Send(const THttpRequest &Request)
     char *contentType = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType)
         response.ContentType = contentType;
-    if (response.Status >= 400) {
+    if (response.Status >= 400 && !Request.AcceptErrorStatus) {
         QString text = QString::fromUtf8(response.StatusLine);
         const QString body = QString::fromUtf8(response.Body.left(1000)).trimmed();
         if (!body.isEmpty())

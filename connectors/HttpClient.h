@@ -36,6 +36,9 @@ struct THttpRequest
     bool FollowRedirects = false;
     // Plain http is allowed only for a request that carries no credentials (Authentication off).
     bool AllowPlainHttp = false;
+    // A status of 400 or above comes back as the reply instead of raising, for a caller that acts
+    // on it (an expired token answered with 401).
+    bool AcceptErrorStatus = false;
     // HTTP basic authentication, sent with the first request.
     bool BasicAuthentication = false;
     QString UserName;
@@ -64,7 +67,7 @@ public:
 
     // Sends the request and returns the reply. EZelError when the request cannot be sent (naming
     // the transport's reason) or the server answers with a status of 400 or above (the status line
-    // followed by the start of the reply body).
+    // followed by the start of the reply body) unless the request accepts that.
     THttpResponse Send(const THttpRequest &Request);
 
     // Keep the cookies the server sets for later requests of this client.

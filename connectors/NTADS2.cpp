@@ -4,6 +4,7 @@
 
 #include "foundation/ZelException.h"
 #include "platform/ldap/LdapConnection.h"
+#include "platform/ldap/LdapEscape.h"
 
 #include <QHostInfo>
 
@@ -29,6 +30,11 @@ QString ErrorText(const std::exception &Error)
 }
 
 const QStringList ClassAttributes{QStringLiteral("objectClass"), QStringLiteral("structuralObjectClass")};
+
+// What the root entry tells of the directory: its naming contexts and the server's own object.
+const QStringList RootAttributes{QStringLiteral("defaultNamingContext"),
+                                 QStringLiteral("rootDomainNamingContext"), QStringLiteral("namingContexts"),
+                                 QStringLiteral("schemaNamingContext"), QStringLiteral("serverName")};
 
 } // namespace
 
@@ -70,24 +76,97 @@ bool TNTADS2::Run(const std::function<void()> &Operation)
     }
 }
 
+void TNTADS2::SetDomain(const QString &Domain, const QString &Forest)
+{
+    Info.Domain = Domain;
+    Info.Forest = Forest;
+    // The short name is the first domain component's value.
+    Info.SDomain = Domain.section(QLatin1Char(','), 0, 0).section(QLatin1Char('='), 1).toUpper();
+}
+
 void TNTADS2::GetInfo()
 {
     ClearError();
+    Info = tInfo();
     Info.Machine = QHostInfo::localHostName();
     const QString base = TLdapConnection::DefaultBase();
-    QString domain = base;
-    if (domain.isEmpty())
-        domain = CorrectDomain(QHostInfo::localDomainName());
-    if (domain.isEmpty()) {
+    if (!base.isEmpty())
+        SetDomain(base, base);
+    // The first failure ends the reading; what was read by then stays.
+    QString failure;
+    const auto attempt = [&](const std::function<void()> &Step) {
+        if (!failure.isEmpty())
+            return;
+        try {
+            Step();
+        } catch (const std::exception &error) {
+            RecordFailure(error);
+            failure = LasterrorS;
+        }
+    };
+    std::shared_ptr<TLdapConnection> connection;
+    std::optional<TLdapEntry> root;
+    attempt([&] {
+        connection = Connect(QString());
+        root = connection->Read(QString(), RootAttributes);
+    });
+    if (Info.Domain.isEmpty() && root) {
+        const QString domain = root->Text(QStringLiteral("defaultNamingContext")).isEmpty()
+                                   ? root->Text(QStringLiteral("namingContexts"))
+                                   : root->Text(QStringLiteral("defaultNamingContext"));
+        const QString forest = root->Text(QStringLiteral("rootDomainNamingContext"));
+        SetDomain(domain, forest.isEmpty() ? domain : forest);
+    }
+    if (Info.Domain.isEmpty()) {
+        const QString domain = CorrectDomain(QHostInfo::localDomainName());
+        SetDomain(domain, domain);
+    }
+    if (Info.Domain.isEmpty()) {
         SetError(999,
                  QStringLiteral("This computer belongs to no directory domain: name the directory's base in "
-                                "ldap.conf (BASE) or in LDAPBASE"));
+                                "ldap.conf (BASE) or in LDAPBASE") +
+                     (failure.isEmpty() ? QString() : QStringLiteral(" (") + failure + QLatin1Char(')')));
         return;
     }
-    Info.Domain = domain;
-    Info.Forest = domain;
-    // The short name is the first domain component's value.
-    Info.SDomain = domain.section(QLatin1Char(','), 0, 0).section(QLatin1Char('='), 1).toUpper();
+    if (root)
+        attempt([&] { ReadDirectoryFacts(*connection, *root); });
+    if (!failure.isEmpty())
+        SetError(999, failure);
+}
+
+void TNTADS2::ReadDirectoryFacts(TLdapConnection &Connection, const TLdapEntry &Root)
+{
+    // The server's object lies in its site: CN=server,CN=Servers,CN=site,CN=Sites,... (read
+    // first: a Windows directory shows its root entry to anybody, its domain object only after a
+    // log-on).
+    if (const auto server = ParseDn(Root.Text(QStringLiteral("serverName")))) {
+        for (size_t i = 0; i + 1 < server->size(); ++i) {
+            if ((*server)[i + 1].Value.compare(QLatin1String("Sites"), Qt::CaseInsensitive) == 0) {
+                Info.Site = (*server)[i].Value;
+                break;
+            }
+        }
+    }
+    const QString roleOwner = QStringLiteral("fSMORoleOwner");
+    // The domain object names the owner of the PDC role and whether the domain is in mixed mode.
+    if (const std::optional<TLdapEntry> domain =
+            Connection.Read(Info.Domain, {roleOwner, QStringLiteral("nTMixedDomain")})) {
+        Info.PDCEmulator = domain->Text(roleOwner);
+        Info.Native = domain->Text(QStringLiteral("nTMixedDomain")) == QLatin1String("0");
+    }
+    const QString schema = Root.Text(QStringLiteral("schemaNamingContext"));
+    if (!schema.isEmpty()) {
+        if (const std::optional<TLdapEntry> entry = Connection.Read(schema, {roleOwner}))
+            Info.Schema = entry->Text(roleOwner);
+    }
+    // Who the server takes the log-on for; an anonymous connection is nobody.
+    if (Logon.Logon) {
+        const QString identity = Connection.WhoAmI();
+        if (identity.startsWith(QLatin1String("dn:")))
+            Info.Username = identity.mid(3);
+        else if (identity.startsWith(QLatin1String("u:")))
+            Info.Username = TranslateName(identity.mid(2), nfDownLevelName, nfDistinguishedName);
+    }
 }
 
 QString TNTADS2::CorrectDomain(const QString &Domain)

@@ -8,12 +8,12 @@
 // same server) followed by an optional "server[:port]/" and a distinguished name; without a server
 // the configured one is used (ldap.conf URI, or LDAPURI). The connection is always protected (TLS
 // or the local socket), so a log-on never sends its password in the clear. The domain facts come
-// from the configured base (ldap.conf BASE, or LDAPBASE), else from this computer's DNS domain.
+// from the configured base (ldap.conf BASE, or LDAPBASE), else from the server's root entry, else
+// from this computer's DNS domain; the role owners, the mode and the site from the directory where
+// it keeps them (a Windows directory does, other LDAP servers do not).
 //
 // Failures are kept as a code (Lasterror) and a text (LasterrorS); operations answer with their
 // result (none, false, an empty list) and raise only where stated.
-//
-// Name translation between name formats has no LDAP counterpart and is not offered.
 
 #include "foundation/ZelTypesValues.h"
 
@@ -68,6 +68,23 @@ enum tgroup
     gtGlobal,
     gtDomain,
     gtUniversal
+};
+
+// The name formats NameTranslate reads and writes, numbered as the platform numbers them.
+enum TNameFormat : qint32
+{
+    // "CN=Ann Lee,OU=People,DC=corp,DC=example"
+    nfDistinguishedName = 1,
+    // "corp.example/People/Ann Lee" ("/" and "\" inside a name with "\" before them)
+    nfCanonicalName = 2,
+    // "CORP\ann" (the account name after the domain's short name)
+    nfDownLevelName = 3,
+    // Input only: one of the others, told apart by its form.
+    nfUnknownName = 8,
+    // "ann@corp.example"
+    nfUserPrincipalName = 9,
+    // A canonical name with a line break in place of its last "/".
+    nfCanonicalNameEx = 10
 };
 
 struct tInfo
@@ -228,6 +245,11 @@ public:
     QStringList GetServerlist(const QString &ADSPath);
     QStringList GetDomains(const QString &path, bool ShortName);
     QStringList locateobjects(const QString &ojbClass, const QString &Filter);
+    // InName of format FromType in format ToType (TNameFormat); empty, with Lasterror and
+    // LasterrorS, when the name is not found, is found more than once, has no name of that format,
+    // or a format is none of TNameFormat. Between distinguished and canonical names the result
+    // follows from the name; the other formats take one search of the directory.
+    QString NameTranslate(const QString &InName, qint32 FromType, qint32 ToType);
     // Finding a domain controller of a site is not offered: an empty text.
     QString LocateDCinSite(const QString &ADSite, const QString &Domain);
     static QString ToDotname(const QString &Path);
@@ -257,6 +279,14 @@ private:
     rObjData ObjectData(const TADsObject &Object, const TLdapEntry &Entry) const;
     // The most specific class of an entry, lower-cased.
     static QString EntryClass(const TLdapEntry &Entry);
+    void SetDomain(const QString &Domain, const QString &Forest);
+    // The directory's own facts beside its root entry: the role owners, the mode, the site of the
+    // server and the logged-on user.
+    void ReadDirectoryFacts(TLdapConnection &Connection, const TLdapEntry &Root);
+    // NameTranslate without the error handling: raises EZelError.
+    QString TranslateName(QString InName, qint32 FromType, qint32 ToType);
+    // The short (down-level) name of the domain that holds the object DN.
+    QString DomainShortName(const QString &DN) const;
     // The operation, with its failure recorded: true when it did not raise.
     bool Run(const std::function<void()> &Operation);
 

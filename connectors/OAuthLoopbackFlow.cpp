@@ -23,6 +23,14 @@ struct TOAuthLoopbackFlow::TImpl
     bool Cancelled = false;
 };
 
+void SetClientAuthentication(THttpRequest &Request, const QString &ClientId, const QString &ClientSecret)
+{
+    // RFC 6749 2.3.1: both form-encoded before they are joined.
+    Request.BasicAuthentication = true;
+    Request.UserName = QString::fromLatin1(QUrl::toPercentEncoding(ClientId));
+    Request.Password = QString::fromLatin1(QUrl::toPercentEncoding(ClientSecret));
+}
+
 QString RandomUrlSafeText(int Bytes)
 {
     QByteArray data(Bytes, Qt::Uninitialized);
@@ -51,11 +59,17 @@ TOAuthLoopbackFlow::TOAuthLoopbackFlow()
 TOAuthLoopbackFlow::~TOAuthLoopbackFlow() = default;
 
 QString TOAuthLoopbackFlow::Start(const QString &AuthorizationEndpoint,
-                                  const QList<QPair<QString, QString>> &Parameters, bool UsePkce)
+                                  const QList<QPair<QString, QString>> &Parameters, bool UsePkce,
+                                  quint16 Port)
 {
-    FImpl->Handler = std::make_unique<QOAuthHttpServerReplyHandler>(QHostAddress(QHostAddress::LocalHost), 0);
+    FImpl->Handler =
+        std::make_unique<QOAuthHttpServerReplyHandler>(QHostAddress(QHostAddress::LocalHost), Port);
     if (!FImpl->Handler->isListening())
-        throw EZelError(QStringLiteral("The sign-in could not open a port on 127.0.0.1 for the answer"));
+        throw EZelError(Port == 0
+                            ? QStringLiteral("The sign-in could not open a port on 127.0.0.1 for the answer")
+                            : QStringLiteral("The sign-in could not open the port %1 on 127.0.0.1 for the "
+                                             "answer: another program uses it")
+                                  .arg(Port));
     FImpl->Handler->setCallbackText(QStringLiteral("The sign-in is complete. You may close this window."));
     QObject::connect(FImpl->Handler.get(), &QAbstractOAuthReplyHandler::callbackReceived,
                      FImpl->Handler.get(), [impl = FImpl.get()](const QVariantMap &values) {
@@ -68,7 +82,8 @@ QString TOAuthLoopbackFlow::Start(const QString &AuthorizationEndpoint,
     FImpl->Cancelled = false;
     FState = RandomUrlSafeText(24);
     QList<QPair<QString, QString>> parameters = Parameters;
-    parameters.append({QStringLiteral("redirect_uri"), RedirectUri()});
+    FRedirectUri = FImpl->Handler->callback();
+    parameters.append({QStringLiteral("redirect_uri"), FRedirectUri});
     parameters.append({QStringLiteral("state"), FState});
     FVerifier.clear();
     if (UsePkce) {
@@ -80,11 +95,6 @@ QString TOAuthLoopbackFlow::Start(const QString &AuthorizationEndpoint,
         parameters.append({QStringLiteral("code_challenge_method"), QStringLiteral("S256")});
     }
     return AuthorizationEndpoint + QLatin1Char('?') + QString::fromLatin1(FormEncode(parameters));
-}
-
-QString TOAuthLoopbackFlow::RedirectUri() const
-{
-    return FImpl->Handler ? FImpl->Handler->callback() : QString();
 }
 
 void TOAuthLoopbackFlow::Cancel()
@@ -124,7 +134,8 @@ QString TOAuthLoopbackFlow::WaitForCode(int TimeoutMs)
 }
 
 TOAuthTokens TOAuthLoopbackFlow::ExchangeCode(const QString &TokenEndpoint, const QString &ClientId,
-                                              const QString &ClientSecret, const QString &Code)
+                                              const QString &ClientSecret, const QString &Code,
+                                              bool SecretInBasicAuthentication)
 {
     THttpRequest request;
     request.Method = "POST";
@@ -135,8 +146,11 @@ TOAuthTokens TOAuthLoopbackFlow::ExchangeCode(const QString &TokenEndpoint, cons
         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
         {QStringLiteral("code"), Code},
         {QStringLiteral("redirect_uri"), RedirectUri()},
-        {QStringLiteral("client_id"), ClientId},
-        {QStringLiteral("client_secret"), ClientSecret}};
+        {QStringLiteral("client_id"), ClientId}};
+    if (!SecretInBasicAuthentication)
+        fields.append({QStringLiteral("client_secret"), ClientSecret});
+    else if (!ClientSecret.isEmpty())
+        SetClientAuthentication(request, ClientId, ClientSecret);
     if (!FVerifier.isEmpty())
         fields.append({QStringLiteral("code_verifier"), FVerifier});
     request.Body = FormEncode(fields);

@@ -15,26 +15,33 @@ namespace ferrolin {
 namespace {
 
 // The target's fields as the writer of a temporary import engine lists them.
-TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection)
+TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection, const QString &ApplicationTargetFields)
 {
     tZELImporter engine;
     engine.SetWConnection(Connection);
     if (!engine.Importer)
         throw EZelError(QStringLiteral("No data writer is available for the target type %1")
                             .arg(int(Connection.ConnectionType)));
+    engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
     return engine.Importer->GetFieldsForTable(engine.WConnection().TargetTable);
 }
 
 } // namespace
 
 TImpEdModel::TImpEdModel()
-    : ColWidths{DefaultColWidth}
+    : ColWidths(std::begin(NewColWidths), std::end(NewColWidths))
     , LineBreak(QStringLiteral("\r\n"))
 {
     FRConnection.ReadAllTables = true;
     FRConnection.ReadAllData = true;
     FRConnection.ConnectionType = dsText;
     FRConnection.IsTable = true;
+    // The usual delimited text: comma and double quote, lines ended by CR LF as the package format's
+    // default has it, or by LF as the text files of this system are.
+    FRConnection.Delimited = true;
+    FRConnection.Delimiter = QStringLiteral(",");
+    FRConnection.Quote = QStringLiteral("\"");
+    FRConnection.LineTerminator = QStringLiteral("{CR}+{LF},{LF}");
     FWConnection.ConnectionType = dtODBC;
 }
 
@@ -92,8 +99,9 @@ void TImpEdModel::UpdateFieldsList()
 {
     if (FWConnection.ConnectionType == dtNone)
         return;
-    const TZELFieldDefs fields =
-        OnGetTargetFields ? OnGetTargetFields(FWConnection) : EngineTargetFields(FWConnection);
+    const TZELFieldDefs fields = OnGetTargetFields
+                                     ? OnGetTargetFields(FWConnection)
+                                     : EngineTargetFields(FWConnection, ApplicationTargetFields);
     FieldsList.clear();
     FieldDefs.clear();
     for (const TZELFieldDef &target : fields) {

@@ -46,7 +46,11 @@ class TImpEdModel
 public:
     // Width of a data grid column that has not been sized.
     static constexpr int DefaultColWidth = 64;
+    // The data grid of a new package: the row numbers and four data columns.
+    static constexpr int NewColWidths[] = {30, 64, 64, 67, 76};
 
+    // A new package: a delimited text source (comma, double quote, lines ended by CR LF or LF) in
+    // four columns, so that a file picked for it shows its lines; an ODBC target.
     TImpEdModel();
 
     TWriterConnection FWConnection;
@@ -58,6 +62,8 @@ public:
     QString FRejectedQualifier;
     TFieldMaps FSourceFields;
     TZELFieldDefs FieldDefs;
+    // The host target's field names, TAB-separated, which describe a host-application target.
+    QString ApplicationTargetFields;
     // When set, reading a package also takes its logon data (server, user, password and the like).
     bool FParseConnection = false;
 

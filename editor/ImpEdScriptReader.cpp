@@ -63,6 +63,9 @@ void TScriptReader::Reset()
     R.ReadAllTables = true;
     R.CrossTable = false;
     R.UseQueryAll = false;
+    // A text that names no line terminator has the package format's own, not the one of the package
+    // edited before (a new package's also takes LF).
+    R.LineTerminator.clear();
     if (E.FParseConnection)
         R.ConnectionType = dsNone;
 }

@@ -13,7 +13,7 @@ namespace {
 bool IsSecretKey(const QString &Key)
 {
     return Key == QLatin1String("PASSWORD") || Key == QLatin1String("CLIENT_SECRET") ||
-           Key == QLatin1String("SECURITY_TOKEN");
+           Key == QLatin1String("SECURITY_TOKEN") || Key == QLatin1String("PROXYPASS");
 }
 
 // Keys whose value may be a connection string with a password attribute.

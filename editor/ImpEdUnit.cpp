@@ -5,6 +5,7 @@
 
 #include "editor/ImpEdMappingCheck.h"
 #include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdScriptWriter.h"
 #include "editor/ImpEdSecrets.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/zelProgrUn.h"
@@ -95,7 +96,11 @@ TImpEdFrm::TImpEdFrm(QWidget *Parent)
     PrepareForm();
 }
 
-TImpEdFrm::~TImpEdFrm() = default;
+TImpEdFrm::~TImpEdFrm()
+{
+    // A host's step run that was never finished is finished now, so its open load is not lost.
+    FinishUnfinishedStepRun();
+}
 
 void TImpEdFrm::PrepareForm()
 {
@@ -106,6 +111,7 @@ void TImpEdFrm::PrepareForm()
     FLogFileOpen = false;
     ShowPackage(true);
     pc->setCurrentWidget(tsScript);
+    MarkUnmodified();
 }
 
 void TImpEdFrm::BuildTargetToolBar()
@@ -161,8 +167,7 @@ void TImpEdFrm::BuildTargetToolBar()
     connect(tbCheckScript, &QAction::triggered, this, &TImpEdFrm::tbCheckScriptClick);
     connect(tbSave, &QAction::triggered, this, &TImpEdFrm::tbSaveClick);
     connect(tbOpen, &QAction::triggered, this, &TImpEdFrm::tbOpenClick);
-    connect(tbPreview, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The data preview")); });
+    connect(tbPreview, &QAction::triggered, this, &TImpEdFrm::tbDataPreviewClick);
     connect(tbShowMapping, &QAction::toggled, this, [this](bool On) { pMapping->setVisible(On); });
     connect(tbRun, &QAction::triggered, this, [this] { ExecuteScript(); });
 }
@@ -210,9 +215,15 @@ void TImpEdFrm::BuildScriptPage()
 
 QStringList TImpEdFrm::Script()
 {
+    EncodeScript();
+    return Model.Script;
+}
+
+void TImpEdFrm::EncodeScript()
+{
     TakeEditorTexts();
     Model.EncodeScript();
-    return Model.Script;
+    ShowTemplate();
 }
 
 void TImpEdFrm::SetScript(const QString &Value)
@@ -225,6 +236,7 @@ void TImpEdFrm::SetScript(const QString &Value)
         throw;
     }
     ShowPackage(true);
+    MarkUnmodified();
 }
 
 void TImpEdFrm::SetTemplateFileName(const QString &Value)
@@ -236,6 +248,7 @@ void TImpEdFrm::SetTemplateFileName(const QString &Value)
         throw;
     }
     ShowPackage(true);
+    MarkUnmodified();
 }
 
 TReaderConnection TImpEdFrm::GetRConnection()
@@ -298,13 +311,16 @@ void TImpEdFrm::TakeEditorTexts()
         TakeTemplateEdits();
 }
 
-// A package text edited on the template page is read back into the editor.
+// A package text edited on the template page is read back into the editor. Only a text the user
+// changed is: what the page shows unchanged may be older than the package, which Save, Run and the
+// other commands encode anew while the page is out of view.
 void TImpEdFrm::TakeTemplateEdits()
 {
-    const QStringList previous = Model.Script;
-    const QStringList edited = RestoreSecrets(seScript->Lines(), previous);
-    if (edited == previous)
+    const QStringList shown = seScript->Lines();
+    if (shown == FShownTemplate)
         return;
+    const QStringList previous = Model.Script;
+    const QStringList edited = RestoreSecrets(shown, FShownScript);
     try {
         Model.Script = edited;
         Model.ParseScript();
@@ -317,7 +333,24 @@ void TImpEdFrm::TakeTemplateEdits()
         ShowPackage(false);
         throw;
     }
+    FShownTemplate = shown;
+    FShownScript = edited;
     ShowPackage(false);
+}
+
+// The template page shows the package text the model holds now.
+void TImpEdFrm::ShowTemplate()
+{
+    const QStringList shown = MaskSecrets(Model.Script);
+    // An unchanged text is left alone, so the caret stays where the user put it.
+    if (seScript->Lines() != shown) {
+        const bool showing = FShowingPackage;
+        FShowingPackage = true;
+        seScript->SetLines(shown);
+        FShowingPackage = showing;
+    }
+    FShownTemplate = shown;
+    FShownScript = Model.Script;
 }
 
 // Shows the package that the model holds now in every window; the template page keeps its text
@@ -341,8 +374,8 @@ void TImpEdFrm::ShowPackage(bool WithTemplate)
     ShowColumnCaptions();
     RefreshSourceFieldNames();
     CurrentMappingRowChanged();
-    if (WithTemplate && pc->currentWidget() == tsScript)
-        seScript->SetLines(MaskSecrets(Model.Script));
+    if (WithTemplate)
+        ShowTemplate();
     FShowingPackage = false;
 }
 
@@ -398,8 +431,8 @@ void TImpEdFrm::SaveTo(const QString &FileName)
     try {
         TakeEditorTexts();
         Model.SavePackageFile(FileName);
-        if (pc->currentWidget() == tsScript)
-            seScript->SetLines(MaskSecrets(Model.Script));
+        ShowTemplate();
+        FSavedScript = Model.Script;
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         throw;
@@ -458,6 +491,55 @@ void TImpEdFrm::tbEditFileClick()
     ShellOpen(CleanFileName(target));
 }
 
+// The package is measured by its encoded text, so what the encoding does not keep (the sample, the
+// grid's scroll position) is no change.
+void TImpEdFrm::MarkUnmodified()
+{
+    try {
+        ::ferrolin::EncodeScript(Model, FSavedScript);
+    } catch (const EZelError &) {
+        FSavedScript.clear();
+    }
+}
+
+bool TImpEdFrm::Modified()
+{
+    // A text typed on the template page and not taken back yet is a change, also one the package
+    // reader refused.
+    if (seScript->Lines() != FShownTemplate)
+        return true;
+    Model.SqlBefore = seSqlBefore->Lines();
+    Model.SqlAfter = seSqlAfter->Lines();
+    QStringList now;
+    try {
+        ::ferrolin::EncodeScript(Model, now);
+    } catch (const EZelError &) {
+        return true;
+    }
+    return now != FSavedScript;
+}
+
+bool TImpEdFrm::QuerySaveChanges()
+{
+    if (!Modified())
+        return true;
+    // A package handed over as text (a new one, one from the command line) has no file name yet.
+    const QString name = Model.TemplateFileName.isEmpty()
+                             ? QStringLiteral("The package")
+                             : QStringLiteral("The package ") + Model.TemplateFileName;
+    switch (Prompts().AskSaveChanges(
+        name + QStringLiteral(" has been changed.\nDo you want to save the changes?"))) {
+    case saSave:
+        tbSaveClick();
+        // A save that was cancelled or failed keeps the window open.
+        return !Modified();
+    case saDiscard:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // --- Template page ------------------------------------------------------------------------------
 
 void TImpEdFrm::PageChanged(int)
@@ -482,13 +564,7 @@ void TImpEdFrm::tsScriptShow()
         FScriptRejected = false;
         return;
     }
-    ShowingErrors([&] {
-        TakeEditorTexts();
-        Model.EncodeScript();
-    });
-    FShowingPackage = true;
-    seScript->SetLines(MaskSecrets(Model.Script));
-    FShowingPackage = false;
+    ShowingErrors([&] { EncodeScript(); });
 }
 
 void TImpEdFrm::tsScriptHide()
@@ -522,8 +598,7 @@ TRunOutcome TImpEdFrm::ExecuteScript()
         return outcome;
     }
     try {
-        TakeEditorTexts();
-        Model.EncodeScript();
+        EncodeScript();
     } catch (const EZelError &e) {
         Prompts().ShowError(e.message());
         outcome.Message = e.message();
@@ -546,22 +621,7 @@ TRunOutcome TImpEdFrm::ExecuteScript()
         tbClearLogClick();
     tZELImporter &engine = progress->ZELImp();
     try {
-        engine.DecodeScript(Model.Script);
-        engine.SetLogFile(LogFile());
-        engine.WriteRejected = Model.FWriteRejected;
-        engine.AbortOnError = Model.FAbortOnError;
-        engine.WriteLog = true;
-        engine.RejectedFile = RejectedFile();
-        // The rejected-row delimiter and quote are the target's settings, kept apart from the source's.
-        TReaderConnection reader = Model.GetRConnection();
-        reader.RDelimiter = Model.FRejectedDelimeter;
-        reader.RQuote = Model.FRejectedQualifier;
-        engine.SetRConnection(reader);
-        engine.SetWConnection(Model.GetWConnection());
-        engine.SetApplicationSourceData(ApplicationSourceData);
-        if (engine.Importer)
-            engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
-        engine.onWriteData = onWriteData;
+        ConfigureRunEngine(engine);
         // A run from the command line stops as an abort does when the program is asked to end.
         if (CommandLineRun)
             engine.StopRequest = &StopRequested();
@@ -582,6 +642,26 @@ TRunOutcome TImpEdFrm::ExecuteScript()
     if (pc->currentWidget() == tsLog)
         tsLogFileShow();
     return outcome;
+}
+
+void TImpEdFrm::ConfigureRunEngine(tZELImporter &Engine)
+{
+    Engine.DecodeScript(Model.Script);
+    Engine.SetLogFile(LogFile());
+    Engine.WriteRejected = Model.FWriteRejected;
+    Engine.AbortOnError = Model.FAbortOnError;
+    Engine.WriteLog = true;
+    Engine.RejectedFile = RejectedFile();
+    // The rejected-row delimiter and quote are the target's settings, kept apart from the source's.
+    TReaderConnection reader = Model.GetRConnection();
+    reader.RDelimiter = Model.FRejectedDelimeter;
+    reader.RQuote = Model.FRejectedQualifier;
+    Engine.SetRConnection(reader);
+    Engine.SetWConnection(Model.GetWConnection());
+    Engine.SetApplicationSourceData(ApplicationSourceData);
+    if (Engine.Importer)
+        Engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
+    Engine.onWriteData = onWriteData;
 }
 
 void TImpEdFrm::tbCheckScriptClick()

@@ -7,6 +7,8 @@
 #include "foundation/ZelToolsFiles.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelCopyRows.h"
+#include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
@@ -48,10 +50,21 @@ void TImpEdFrm::BuildLogPage()
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };
-    const auto notThere = [] { ShowNotAvailable(QStringLiteral("Printing")); };
-    connect(button("Print Log", imgPrint), &QAction::triggered, this, notThere);
+    // The log file is printed as text, from an editor that is never shown.
+    const auto printLog = [this](bool Preview) {
+        ShowingErrors([&] {
+            const QString name = CleanLogFile();
+            TTextEditorFrame smLog;
+            smLog.LoadFromFile(name);
+            if (Preview)
+                dmTools().PreviewSynEdit(*smLog.smEditor, name);
+            else
+                dmTools().PrintSynEdit(*smLog.smEditor, name);
+        });
+    };
+    connect(button("Print Log", imgPrint), &QAction::triggered, this, [printLog] { printLog(false); });
     QAction *preview = button("Print Preview", imgPrintPreview);
-    connect(preview, &QAction::triggered, this, notThere);
+    connect(preview, &QAction::triggered, this, [printLog] { printLog(true); });
     QAction *clear = button("Clear Log", imgClear);
     connect(clear, &QAction::triggered, this, &TImpEdFrm::tbClearLogClick);
     connect(button("Edit Log File", imgEdit), &QAction::triggered, this, &TImpEdFrm::tbEditLogClick);
@@ -72,8 +85,13 @@ void TImpEdFrm::BuildLogPage()
     lvLog->header()->resizeSection(1, 115);
     lvLog->header()->resizeSection(2, 150);
     lvLog->header()->resizeSection(3, 700);
+    // A description cut at the column's width shows whole in its tooltip and in the copy.
+    lvLog->setItemDelegate(new TZelCutTextDelegate(lvLog));
+    lvLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvLog->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *menu = new QMenu(this);
+    menu->addAction(AddCopyRowsAction(lvLog));
+    menu->addSeparator();
     menu->addAction(QStringLiteral("Print"));
     menu->addAction(preview);
     menu->addSeparator();

@@ -153,7 +153,10 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     gData->verticalHeader()->setDefaultSectionSize(20);
     gData->setAcceptDrops(true);
     gData->setDragDropMode(QAbstractItemView::DropOnly);
-    gData->setDropIndicatorShown(false);
+    // A table takes a drag on the cell under the mouse, which the indicator outlines: without it the
+    // view takes a drag only over an empty area of the grid, and a mapping row dropped on a column
+    // never lands.
+    gData->setDropIndicatorShown(true);
     gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Column widths stand for characters at 7 pixels each: the grid's font is sized to match.
     QFont gridFont = gData->font();
@@ -168,7 +171,7 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     GridMnu = new QMenu(this);
     GridMnu->addAction(tbSourceProperties);
     GridMnu->addAction(QStringLiteral("Generate Table Creation Script"), this,
-                       [] { ShowNotAvailable(QStringLiteral("Generating a table creation script")); });
+                       &TImpEdFrm::Generatetablecreationscript1Click);
     GridMnu->addSeparator();
     GridMnu->addAction(tbAddColumn);
     GridMnu->addAction(tbRemoveColumn);
@@ -192,9 +195,8 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     connect(tbSourceRefresh, &QAction::triggered, this, &TImpEdFrm::LoadBufGuarded);
     connect(tbAddColumn, &QAction::triggered, this, &TImpEdFrm::tbAddColumnClick);
     connect(tbRemoveColumn, &QAction::triggered, this, &TImpEdFrm::tbRemoveColumnClick);
-    connect(tbAutomap, &QAction::triggered, this, [] { ShowNotAvailable(QStringLiteral("Auto mapping")); });
-    connect(tbFilter, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The expression editor")); });
+    connect(tbAutomap, &QAction::triggered, this, &TImpEdFrm::AutoMapDataClick);
+    connect(tbFilter, &QAction::triggered, this, &TImpEdFrm::tbFilterClick);
     connect(tbEditFile, &QAction::triggered, this, &TImpEdFrm::tbEditFileClick);
     connect(rseRecords, &QSpinBox::editingFinished, this, &TImpEdFrm::LoadBufGuarded);
     connect(fe, &TZelFileNameEdit::AfterDialog, this, &TImpEdFrm::SourceFileChosen);

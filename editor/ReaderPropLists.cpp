@@ -4,6 +4,8 @@
 
 #include "editor/ReaderPropUn.h"
 
+#include "editor/XSLTTransDlgUn.h"
+
 #include "connectors/GoogleRestDMUn.h"
 #include "connectors/SlemmaRestDMUn.h"
 #include "foundation/ZelException.h"
@@ -11,6 +13,7 @@
 #include "foundation/ZelToolsFiles.h"
 #include "foundation/ZelToolsStrings.h"
 #include "platform/xml/XmlDocument.h"
+#include "reader/DataReader.h"
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelConnectionTextDlg.h"
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -244,7 +248,7 @@ void TReaderPropFrm::ApplyTablesMask()
     lbSourceTables->clear();
     for (int i = 0; i < lbAlTables->count(); ++i) {
         const QString name = lbAlTables->item(i)->text();
-        if (WildcardMatch(name, eTablesMask->text(), Qt::CaseInsensitive))
+        if (TablesMaskMatches(name, eTablesMask->text()))
             lbSourceTables->addItem(name);
     }
 }
@@ -303,7 +307,7 @@ void TReaderPropFrm::BrowseDataClick()
         ShellOpen(ExpandPathMacros(CleanFileName(de->Text())));
         return;
     case dsXML:
-        ShowNotAvailable(QStringLiteral("The XML editor"));
+        EditXmlTransformation();
         UpdateTablesList();
         return;
     default:
@@ -312,6 +316,21 @@ void TReaderPropFrm::BrowseDataClick()
     if (lb->count() == 0 && !UpdateTablesList())
         return;
     ShowNotAvailable(QStringLiteral("The table browser"));
+}
+
+void TReaderPropFrm::EditXmlTransformation()
+{
+    TXSLTTransDlgFrm editor(this);
+    editor.setWindowTitle(QStringLiteral("Xml Editor"));
+    editor.PageControl1->setTabVisible(editor.PageControl1->indexOf(editor.TS1), false);
+    editor.PageControl1->setTabVisible(editor.PageControl1->indexOf(editor.tsParameters), false);
+    editor.SetXslt(FConnection.XMLTransformation.trimmed());
+    editor.PageControl1->setCurrentWidget(editor.TabSheet1);
+    const QString file = ExpandPathMacros(CleanFileName(fe->Text()));
+    if (QFileInfo(file).isFile())
+        ShowingErrors([&] { editor.seTestFrm->LoadFromFile(file); });
+    if (editor.exec() == QDialog::Accepted)
+        FConnection.XMLTransformation = editor.Xslt().trimmed();
 }
 
 void TReaderPropFrm::BuildSqlClick()

@@ -325,6 +325,8 @@ private:
     void BuildConnectionClick();
     void BrowseDataClick();
     void BuildSqlClick();
+    // The XML editor: the source file beside the transformation, which OK keeps.
+    void EditXmlTransformation();
     void TransformXmlClick();
     void GoogleAuthorizeClick();
     void SlemmaAuthorizeClick();

@@ -110,6 +110,9 @@ void tZELImporter::CreateWriter()
         Importer->onRowRejected = [this](int SourceRecordNo, const QString &Message) {
             RejectPendingRow(SourceRecordNo, Message);
         };
+        Importer->onRowWritten = [this](int SourceRecordNo, TRowWrite Write, qint64 Rows) {
+            PendingRowWritten(SourceRecordNo, Write, Rows);
+        };
     }
     BindWriteStage();
 }
@@ -185,6 +188,7 @@ bool tZELImporter::StartImportData(QString &Error)
     if (!FGoodScript)
         return false;
     FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
+    FLastErrorMessage.clear();
     FPendingRows.clear();
     FSpareRows.clear();
     FCurrentBlockNumber = FRolledBack = FNotFound = 0;
@@ -221,6 +225,14 @@ bool tZELImporter::StartSteps(QString &Error)
                                  QStringLiteral("Connecting to the target to read the fields of ") +
                                      FWConnection.TargetTable);
     BuildTargetFields();
+    // The PostgreSQL writer finds a table only by its schema and name; without the schema every
+    // row would be refused for its first mandatory column, with nothing saying why.
+    if (FTargetFields.empty() && FWConnection.ConnectionType == dtPostgreSQL &&
+        !FWConnection.TargetTable.contains(QLatin1Char('.')))
+        InternalSimpleWriteToLog(
+            QStringLiteral("Warning"),
+            QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table (public.%1)")
+                .arg(FWConnection.TargetTable));
     Importer->SetFieldsList(FTargetFields, FWConnection.TargetTable);
     // The writer may change the transformation (a procedure is called once per row, as by ADD):
     // the write stage follows the writer.
@@ -272,6 +284,9 @@ bool tZELImporter::StartSteps(QString &Error)
 
     DR->SetConnection(FRConnection);
     DR->SetSourceFields(FSourceFields);
+    // The field processors take the package's source fields by position: sources that name their
+    // columns themselves deliver them in the package's order.
+    DR->MatchSourceFieldsByName = true;
     DR->FStatusInfo = FStatusInfo;
     DR->SetWriteRejected(WriteRejected);
     DR->SetRejectedFile(RejectedFile);
@@ -350,8 +365,7 @@ bool tZELImporter::ImportData(QString &Error)
         Error = QStringLiteral("Execution Aborted");
     }
     if (!result && Error.isEmpty())
-        Error = FCurrentStatus == QLatin1String("Error") ? FCurrentMessage
-                                                         : QStringLiteral("The source was not read");
+        Error = !FLastErrorMessage.isEmpty() ? FLastErrorMessage : QStringLiteral("The source was not read");
     // Nothing of a failed run is committed as if it had succeeded.
     FRunFailed = FRunFailed || !result;
     QString finishError;

@@ -10,6 +10,7 @@
 
 #include "engine/ZELScriptBridge.h"
 #include "foundation/ZelTypes.h"
+#include "writers/RowWrite.h"
 
 #include <QDateTime>
 #include <QString>
@@ -219,14 +220,22 @@ private:
     void RejectCurrentRow();
     void WriteRow();
     void FailedWrite();
-    // Counts the rows an update or delete changed; one that changed none matched no target row.
-    void CountChanged(qint32 &Counter);
     void InsertRow();
+    // Counts the current row, which the writer accepted as Write; one whose verdict is still to
+    // come waits among the pending rows.
+    void RowAccepted(TRowWrite Write);
+    // Counts the rows an update or delete changed (Rows; -1 counts as one); one that changed none
+    // matched no target row.
+    void CountWrite(TRowWrite Write, qint64 Rows);
     // Keeps the current row among the pending rows, with a copy of its source values.
-    void HoldPendingRow();
+    void HoldPendingRow(TRowWrite Write);
+    struct TPendingRow;
+    TPendingRow *FindPendingRow(int SourceRecordNo);
     // A row that the writer took in a batch and whose batch the target refused it from.
     void RejectPendingRow(int SourceRecordNo, const QString &Message);
-    // Counts as inserted the rows that have left the writer's Pending open verdicts.
+    // What a pending row did, once its batch told.
+    void PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64 Rows);
+    // Counts the rows that have left the writer's Pending open verdicts.
     void SettlePendingRows(int Pending);
     void InsertNewRow();
     void InsertOrUpdateRow();
@@ -292,6 +301,9 @@ private:
         qint32 RecordNo = 0;
         TTrValues Row;
         bool Rejected = false;
+        TRowWrite Write = TRowWrite::Inserted;
+        // Target rows it changed; -1 counts as one.
+        qint64 Rows = -1;
     };
     std::deque<TPendingRow> FPendingRows;
     // Rows of settled pending rows, kept for the next ones so that their texts are reused.
@@ -346,6 +358,8 @@ private:
     TLogMessage GLM;
     QString FCurrentMessage;
     QString FCurrentStatus;
+    // The last error line of the run: what a read that failed without raising reported.
+    QString FLastErrorMessage;
 
     std::unique_ptr<TDataReader> DR;
     // The filter, the calculations and the names scripts reach; reads FSourceFields and FParameters.

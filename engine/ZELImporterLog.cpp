@@ -43,6 +43,8 @@ void tZELImporter::WriteToLog(const TLogMessage &LogMessage)
         onWriteToLog(LogMessage);
     FCurrentStatus = LogMessage.Status;
     FCurrentMessage = LogMessage.MessageText;
+    if (FCurrentStatus == QLatin1String("Error"))
+        FLastErrorMessage = FCurrentMessage;
     if (!WriteLog)
         return;
     // A log that cannot be opened is reported once, by the message that tried; the messages that

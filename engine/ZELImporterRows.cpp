@@ -228,13 +228,29 @@ void tZELImporter::FailedWrite()
     RejectCurrentRow();
 }
 
-void tZELImporter::CountChanged(qint32 &Counter)
+void tZELImporter::CountWrite(TRowWrite Write, qint64 Rows)
 {
-    const qint64 rows = Importer->RowsAffected;
-    if (rows == 0)
+    if (Write == TRowWrite::Inserted) {
+        ++FInserted;
+        return;
+    }
+    qint32 &counter = Write == TRowWrite::Updated ? FUpdated : FDeleted;
+    if (Rows == 0)
         ++FNotFound;
     else
-        Counter += rows < 0 ? 1 : qint32(rows);
+        counter += Rows < 0 ? 1 : qint32(Rows);
+}
+
+void tZELImporter::RowAccepted(TRowWrite Write)
+{
+    // A writer that sends rows in batches gives its verdict on this row later: the row waits with
+    // its source values, and counts only once the target holds it.
+    const int Pending = Importer->PendingRows();
+    if (Pending > 0)
+        HoldPendingRow(Write);
+    else
+        CountWrite(Write, Write == TRowWrite::Inserted ? -1 : Importer->RowsAffected);
+    SettlePendingRows(Pending);
 }
 
 void tZELImporter::InsertRow()
@@ -244,19 +260,12 @@ void tZELImporter::InsertRow()
         SettlePendingRows(Importer->PendingRows());
         return;
     }
-    // A writer that sends rows in batches gives its verdict on this row later: the row waits with
-    // its source values, and counts as inserted only once the target holds it.
-    const int Pending = Importer->PendingRows();
-    if (Pending > 0)
-        HoldPendingRow();
-    else
-        ++FInserted;
-    SettlePendingRows(Pending);
+    RowAccepted(TRowWrite::Inserted);
 }
 
-void tZELImporter::HoldPendingRow()
+void tZELImporter::HoldPendingRow(TRowWrite Write)
 {
-    TPendingRow pending{FCurRecNo, {}, false};
+    TPendingRow pending{FCurRecNo, {}, false, Write, -1};
     if (!FSpareRows.empty()) {
         pending.Row = std::move(FSpareRows.back());
         FSpareRows.pop_back();
@@ -265,29 +274,42 @@ void tZELImporter::HoldPendingRow()
     FPendingRows.push_back(std::move(pending));
 }
 
+tZELImporter::TPendingRow *tZELImporter::FindPendingRow(int SourceRecordNo)
+{
+    // Pending rows are in source order.
+    const auto It = std::lower_bound(FPendingRows.begin(), FPendingRows.end(), SourceRecordNo,
+                                     [](const TPendingRow &Row, int No) { return Row.RecordNo < No; });
+    return It != FPendingRows.end() && It->RecordNo == SourceRecordNo ? &*It : nullptr;
+}
+
 void tZELImporter::RejectPendingRow(int SourceRecordNo, const QString &)
 {
     // The writer has logged the target's message with the row's number.
-    for (auto It = FPendingRows.rbegin(); It != FPendingRows.rend(); ++It) {
-        if (It->RecordNo != SourceRecordNo)
-            continue;
-        if (!It->Rejected) {
-            It->Rejected = true;
-            DR->WriteRejectedRow(It->Row);
-            ++FErrCount;
-            ++FRejectedRecords;
-            ApplyAbortOnError();
-        }
+    TPendingRow *row = FindPendingRow(SourceRecordNo);
+    if (!row || row->Rejected)
         return;
+    row->Rejected = true;
+    DR->WriteRejectedRow(row->Row);
+    ++FErrCount;
+    ++FRejectedRecords;
+    ApplyAbortOnError();
+}
+
+void tZELImporter::PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64 Rows)
+{
+    if (TPendingRow *row = FindPendingRow(SourceRecordNo)) {
+        row->Write = Write;
+        row->Rows = Rows;
     }
 }
 
 void tZELImporter::SettlePendingRows(int Pending)
 {
     while (qsizetype(FPendingRows.size()) > qMax(0, Pending)) {
-        if (!FPendingRows.front().Rejected)
-            ++FInserted;
-        FSpareRows.push_back(std::move(FPendingRows.front().Row));
+        TPendingRow &row = FPendingRows.front();
+        if (!row.Rejected)
+            CountWrite(row.Write, row.Rows);
+        FSpareRows.push_back(std::move(row.Row));
         FPendingRows.pop_front();
     }
 }
@@ -309,7 +331,7 @@ void tZELImporter::InsertOrUpdateRow()
 void tZELImporter::UpdateRow()
 {
     if (Importer->UpdateData())
-        CountChanged(FUpdated);
+        RowAccepted(TRowWrite::Updated);
     else
         FailedWrite();
 }
@@ -317,7 +339,7 @@ void tZELImporter::UpdateRow()
 void tZELImporter::DeleteRow()
 {
     if (Importer->DeleteData())
-        CountChanged(FDeleted);
+        RowAccepted(TRowWrite::Deleted);
     else
         FailedWrite();
 }

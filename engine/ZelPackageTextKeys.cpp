@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <map>
+#include <set>
 #include <type_traits>
 
 namespace ferrolin {
@@ -20,8 +21,11 @@ struct TPackageReading
 {
     TPackageRecords Records;
     TPackageReaderKind Reader;
+    bool ParseConnection;
     // The lines of the multi-line values read so far.
     std::map<const TPackageKey *, QStringList> Lines;
+    // The keys written only where they differ from the default that the text carried.
+    std::set<const TPackageKey *> Seen;
 };
 
 // One key line being read: the key it matched, its key copy and its value as stored.
@@ -147,6 +151,63 @@ constexpr TValue Tls()
             }};
 }
 
+// The TLS modes that "USESSL=" cannot carry (2 to 4: implicit TLS, required STARTTLS, explicit FTPS,
+// SFTP) have a key of their own, written after it only for those modes; it wins over "USESSL="
+// wherever it stands. A mode no source knows would connect without protection: refused.
+template<auto Member>
+constexpr TValue TlsMode()
+{
+    return {pvSigned,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                const qint32 mode = FieldOf<Member>(Records);
+                if (mode != 0 && mode != 1)
+                    Out.AddNumber(Key, mode);
+            },
+            [](const TPackageKeyLine &Line) {
+                const qint32 mode = PackageIntValue(Line.KeyCopy);
+                if (mode < 0 || mode > 4)
+                    throw EZelError(
+                        QStringLiteral("\"%1\": %2 is not a TLS mode (0 to 4)").arg(Line.KeyCopy).arg(mode));
+                Line.Reading.Lines[&Line.Key] = QStringList{QString::number(mode)};
+            },
+            [](TPackageReading &Reading, const TPackageKey &Key) {
+                if (const auto found = Reading.Lines.find(&Key); found != Reading.Lines.end())
+                    FieldOf<Member>(Reading.Records) = found->second.last().toInt();
+            }};
+}
+
+template<auto Member>
+bool HoldsDefault(const P &Records)
+{
+    using C = typename TMemberOf<decltype(Member)>::Class;
+    static const C fresh{};
+    return FieldOf<Member>(Records) == fresh.*Member;
+}
+
+// A setting that packages of older versions do not carry: written only where it differs from a new
+// configuration's value, so those packages keep their text; a text without it gives that value back,
+// so nothing of the package read before stays behind.
+template<auto Member, TValue (*Form)()>
+constexpr TValue Optional()
+{
+    return {Form().Kind,
+            [](TPackageTextWriter &Out, const char *Key, const P &Records) {
+                if (!HoldsDefault<Member>(Records))
+                    Form().Write(Out, Key, Records);
+            },
+            [](const TPackageKeyLine &Line) {
+                Line.Reading.Seen.insert(&Line.Key);
+                Form().Read(Line);
+            },
+            [](TPackageReading &Reading, const TPackageKey &Key) {
+                using C = typename TMemberOf<decltype(Member)>::Class;
+                if (!Reading.Seen.count(&Key) &&
+                    PackageKeyIsRead(Key, Reading.Reader, Reading.ParseConnection,
+                                     Reading.Records.Reader->ConnectionType))
+                    FieldOf<Member>(Reading.Records) = C{}.*Member;
+            }};
+}
+
 template<auto Member>
 constexpr TValue Number()
 {
@@ -173,6 +234,24 @@ constexpr TValue Ordinal()
             Out.AddNumber(Key, int(FieldOf<Member>(Records)));
         },
         [](const TPackageKeyLine &Line) { FieldOf<Member>(Line) = PackageOrdinalValue<E>(Line.KeyCopy); }};
+}
+
+template<auto Member>
+constexpr TValue OptionalText()
+{
+    return Optional<Member, &Text<Member>>();
+}
+
+template<auto Member>
+constexpr TValue OptionalFlag()
+{
+    return Optional<Member, &ExactFlag<Member>>();
+}
+
+template<auto Member>
+constexpr TValue OptionalNumber()
+{
+    return Optional<Member, &Number<Member>>();
 }
 
 // The statement separator is read from the key copy, so it comes back trimmed and upper-cased.
@@ -371,12 +450,32 @@ constexpr TPackageKey PackageKeyTable[] = {
     Key(psSource, "Compress=", krLogon, ExactFlag<&R::Compress>()),
     Key(psSource, "UseUnicode=", krLogon, ExactFlag<&R::UseUnicode>()),
     Key(psSource, "USESSL=", krLogon, Tls<&R::TLS>()),
+    Key(psSource, "TLS=", krLogon, TlsMode<&R::TLS>()),
     Key(psSource, "SSLCACert=", krLogon, Text<&R::SSLCACert>()),
     Key(psSource, "SSLCert=", krLogon, Text<&R::SSLCert>()),
     Key(psSource, "SSLKey=", krLogon, Text<&R::SSLKey>()),
     Key(psSource, "ADSource=", krBoth, Number<&R::ADSource>()),
     Key(psSource, "ADUseMask=", krBoth, Flag<&R::ADUseMask>()),
     Key(psSource, "ADMask=", krBoth, Text<&R::ADMask>()),
+    // The settings of the reader dialog that the keys above do not carry. Their names hold no other
+    // key of the section, so a reader that finds keys anywhere in a line takes none of them for it.
+    Key(psSource, "ReaderName=", krBoth, OptionalText<&R::Description>()),
+    Key(psSource, "RIncludeReaderName=", krBoth, OptionalFlag<&R::RIncludeReaderName>()),
+    Key(psSource, "DataPortNumber=", krBoth, OptionalNumber<&R::DataPort>()),
+    Key(psSource, "DataPortFrom=", krBoth, OptionalNumber<&R::DataPortFrom>()),
+    Key(psSource, "DataPortTo=", krBoth, OptionalNumber<&R::DataPortTo>()),
+    Key(psSource, "Passive=", krBoth, OptionalFlag<&R::Passive>()),
+    Key(psSource, "KeepAlive=", krBoth, OptionalFlag<&R::KeepAlive>()),
+    Key(psSource, "UseHostCommand=", krBoth, OptionalFlag<&R::UseHostCommand>()),
+    Key(psSource, "AutoLogin=", krBoth, OptionalFlag<&R::AutoLogin>()),
+    Key(psSource, "GoogleSpreadSheetNo=", krBoth, OptionalNumber<&R::GoogleSpreadSheetNo>()),
+    Key(psSource, "ResponseFile=", krBoth, OptionalText<&R::ResponseFile>()),
+    Key(psSource, "BasicAuthentication=", krBoth, OptionalFlag<&R::BasicAuthentication>()),
+    Key(psSource, "ProxyServer=", krLogon, OptionalText<&R::ProxyServer>()),
+    Key(psSource, "ProxyPortNumber=", krLogon, OptionalNumber<&R::ProxyPort>()),
+    Key(psSource, "ProxyUser=", krLogon, OptionalText<&R::ProxyUserName>()),
+    Key(psSource, "ProxyPass=", krLogon, OptionalText<&R::ProxyPassword>()),
+    Key(psSource, "ReduceMemory=", krBoth, OptionalFlag<&R::ReduceMemory>()),
 
     Key(psTarget, "DataTargetType=", krBoth, TargetKind()),
     Key(psTarget, "TargetConnectionID=", krBoth, Number<&W::ConnectionID>()),
@@ -465,7 +564,7 @@ void ReadPackageText(const QStringList &Lines, TPackageReaderKind Reader, bool P
                      const TPackageRecords &Records, const TPackageSourceFieldEvent &OnSourceField,
                      QStringList &SqlBefore, QStringList &SqlAfter)
 {
-    TPackageReading reading{Records, Reader, {}};
+    TPackageReading reading{Records, Reader, ParseConnection, {}, {}};
     const QString sourceSection = QString::fromLatin1(PackageDatasource).toUpper();
     const QString fieldsSection = QString::fromLatin1(PackageSourceFields).toUpper();
     const QString targetSection = QString::fromLatin1(PackageDataTarget).toUpper();

@@ -129,6 +129,10 @@ void TDataReader::TakeDelimiterAndQuote()
 
 void TDataReader::SetSourceFields(const TFieldMaps &Value)
 {
+    FGivenFieldNames.clear();
+    for (const TFieldMap &field : Value)
+        FGivenFieldNames << field.FieldName;
+    FFieldsMatched = false;
     FSourceFields = Value;
     FReadData.resize(FSourceFields.size());
     for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i) {
@@ -144,6 +148,7 @@ void TDataReader::SetSourceFields(const TFieldMaps &Value)
 
 void TDataReader::SetArraysLength(qsizetype Count)
 {
+    FFieldsMatched = false;
     FReadData.resize(Count);
     FSourceFields.resize(Count);
     FieldDescs.resize(Count);
@@ -151,6 +156,7 @@ void TDataReader::SetArraysLength(qsizetype Count)
 
 void TDataReader::ResetArrays()
 {
+    FFieldsMatched = false;
     FReadData.clear();
     FSourceFields.clear();
     FieldDescs.clear();

@@ -30,6 +30,11 @@
 
 namespace ferrolin {
 
+// Whether a tables mask chooses a listed table. The names come quoted as the source's SQL needs
+// them; the user writes a mask for the names as shown, and masks written for the quoted form keep
+// working. Letter case does not count. The reader dialog shows what a mask chooses by this rule.
+bool TablesMaskMatches(const QString &Name, const QString &Mask);
+
 class TDataReader : public TTrO
 {
 public:
@@ -93,6 +98,11 @@ public:
     // The reader feeds the editor's sample grid: host-application data that is empty shows one
     // placeholder row. A run leaves it off, so the placeholder never reaches a target.
     bool SampleRows = false;
+    // For the kinds whose columns have fixed names, each field of the source field list takes the
+    // column of its name (brackets and letter case aside) and rows are delivered in the list's order;
+    // a field the source does not have fails the read, naming it. Without it (the editor's sample
+    // grid) rows come in the source's own order.
+    bool MatchSourceFieldsByName = false;
 
     // The progress record; the engine copies its own into it before a run.
     TStatusInfo FStatusInfo;
@@ -128,7 +138,7 @@ public:
     // Marks the current row as rejected; consumers call it from their row handler.
     void SetRejectRecord() { FRecordRejected = true; }
     // The row being delivered.
-    const TTrValues &CurrentRow() const { return FReadData; }
+    const TTrValues &CurrentRow() const { return FFieldColumns.empty() ? FReadData : FMatchedRow; }
     // Counts Row as rejected and writes it to the rejected-records file as a rejected current row
     // is written: for a consumer that learns only after the delivery that a row was refused (a
     // writer that sends rows in batches).
@@ -205,6 +215,12 @@ private:
     // Rate, interval, texts, time left and the progress event.
     void UpdateStatus();
     void NoDataCheck();
+    // The current row as the consumers see it: the source's row, or the fields of the source field
+    // list taken from it by name (MatchSourceFieldsByName).
+    const TTrValues &DeliveredRow();
+    // Finds the column of each field of the source field list; raises EZelError naming the first
+    // field the source does not have, after failing the read.
+    void MatchFieldColumns();
     // The files loop of the file kinds: the kind's routine per file, or the tables of each file.
     bool ReadSourceFiles(bool TablesOfEachFile);
     bool ReadFileSystem();
@@ -289,6 +305,13 @@ private:
 
     // The result of the running ReadData; the table loop clears it.
     bool FReadResult = true;
+    // The names of the source field list as given, before a routine names the source's own columns.
+    QStringList FGivenFieldNames;
+    // Whether the columns defined last have been matched with them, and, when rows go out in the
+    // list's order, each field's column and the row in that order.
+    bool FFieldsMatched = false;
+    std::vector<qsizetype> FFieldColumns;
+    TTrValues FMatchedRow;
     // Lines of the current text file with fewer or more values than fields, and the first of each.
     qint64 FShortLines = 0;
     qint64 FLongLines = 0;

@@ -36,9 +36,10 @@ void TDataReader::ProcessRecord()
     else if (FCurRecNo == 2 && FConnection.LastRecordFile != 1)
         SetMiddleRecord();
     FRecordRejected = false;
+    const TTrValues &row = DeliveredRow();
     if (onSetData)
-        onSetData(FReadData);
-    TTrO::SetData(FReadData);
+        onSetData(row);
+    TTrO::SetData(row);
     if (FRecordRejected)
         WriteRejectedRecord();
     // The first-row flags describe the row just delivered only.
@@ -92,7 +93,77 @@ void TDataReader::CreateRejectedFile()
 
 void TDataReader::WriteRejectedRecord()
 {
-    WriteRejectedRow(FReadData);
+    WriteRejectedRow(CurrentRow());
+}
+
+namespace {
+
+// A column name as the user sees it: without its brackets.
+QStringView BareColumnName(const QString &Name)
+{
+    QStringView bare = QStringView(Name).trimmed();
+    if (bare.size() >= 2 && bare.startsWith(QLatin1Char('[')) && bare.endsWith(QLatin1Char(']')))
+        bare = bare.mid(1, bare.size() - 2);
+    return bare;
+}
+
+} // namespace
+
+const TTrValues &TDataReader::DeliveredRow()
+{
+    if (!FFieldsMatched)
+        MatchFieldColumns();
+    if (FFieldColumns.empty())
+        return FReadData;
+    for (size_t k = 0; k < FFieldColumns.size(); ++k) {
+        const TTrValue &from = FReadData[size_t(FFieldColumns[k])];
+        FMatchedRow[k].StrValue = from.StrValue;
+        FMatchedRow[k].ValueIsNull = from.ValueIsNull;
+    }
+    return FMatchedRow;
+}
+
+void TDataReader::MatchFieldColumns()
+{
+    FFieldsMatched = true;
+    FFieldColumns.clear();
+    if (!MatchSourceFieldsByName || !FSourceKind || !FSourceKind->FixedColumnNames ||
+        FGivenFieldNames.isEmpty())
+        return;
+    std::vector<qsizetype> columns;
+    bool sameOrder = qsizetype(FGivenFieldNames.size()) == qsizetype(FReadData.size());
+    for (qsizetype k = 0; k < FGivenFieldNames.size(); ++k) {
+        const QStringView wanted = BareColumnName(FGivenFieldNames[k]);
+        qsizetype found = -1;
+        for (qsizetype j = 0; j < qsizetype(FReadData.size()) && found < 0; ++j)
+            if (!wanted.isEmpty() &&
+                BareColumnName(FReadData[size_t(j)].FieldName).compare(wanted, Qt::CaseInsensitive) == 0)
+                found = j;
+        if (found < 0) {
+            QStringList names;
+            for (const TTrValue &value : FReadData)
+                names << value.FieldName;
+            FReadResult = false;
+            AbortExecution = true;
+            throw EZelError(
+                (wanted.isEmpty()
+                     ? QStringLiteral("The source field %1 of the package has no name").arg(k + 1)
+                     : QStringLiteral("The source field %1 of the package is not a column of this "
+                                      "source")
+                           .arg(FGivenFieldNames[k])) +
+                QStringLiteral(" (its columns: %1)").arg(names.join(QStringLiteral(", "))));
+        }
+        sameOrder = sameOrder && found == k;
+        columns.push_back(found);
+    }
+    if (sameOrder)
+        return;
+    FFieldColumns = std::move(columns);
+    FMatchedRow.assign(FFieldColumns.size(), TTrValue());
+    for (size_t k = 0; k < FFieldColumns.size(); ++k) {
+        FMatchedRow[k].FieldID = qint32(k + 1);
+        FMatchedRow[k].FieldName = FGivenFieldNames[qsizetype(k)];
+    }
 }
 
 void TDataReader::WriteRejectedRow(const TTrValues &Row)

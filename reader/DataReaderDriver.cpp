@@ -16,6 +16,50 @@ namespace ferrolin {
 
 namespace {
 
+// A listed table name without the quotes of its parts: "ORDERS", `orders`, [Order Lines] and
+// public."Orders" become ORDERS, orders, Order Lines and public.Orders.
+QString ListedNameAsShown(const QString &Name)
+{
+    QString shown;
+    shown.reserve(Name.size());
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const QChar open = Name.at(i);
+        if (open != QLatin1Char('"') && open != QLatin1Char('`') && open != QLatin1Char('[')) {
+            shown += open;
+            continue;
+        }
+        // A quoted part, in which a doubled closing quote stands for one.
+        const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open;
+        QString part;
+        qsizetype j = i + 1;
+        for (; j < Name.size(); ++j) {
+            if (Name.at(j) != close) {
+                part += Name.at(j);
+            } else if (j + 1 < Name.size() && Name.at(j + 1) == close) {
+                part += close;
+                ++j;
+            } else {
+                break;
+            }
+        }
+        if (j >= Name.size())
+            return Name; // an opening quote without its end: the name as listed
+        shown += part;
+        i = j;
+    }
+    return shown;
+}
+
+} // namespace
+
+bool TablesMaskMatches(const QString &Name, const QString &Mask)
+{
+    return Mask == QStringLiteral("*") || WildcardMatch(Name, Mask, Qt::CaseInsensitive) ||
+           WildcardMatch(ListedNameAsShown(Name), Mask, Qt::CaseInsensitive);
+}
+
+namespace {
+
 // Elapsed days as hours, minutes and seconds; hours run past 24.
 QString FormatDuration(TDateTime Days)
 {
@@ -278,11 +322,8 @@ void TDataReader::ReadTables()
         }
         if (!listed.isEmpty() && FConnection.TablesMask.isEmpty())
             throw EZelError(QStringLiteral("The tables mask is empty"));
-        // Table names are matched without regard to case, as the reader dialog shows the tables a
-        // mask chooses.
         for (const QString &name : std::as_const(listed)) {
-            if (FConnection.TablesMask == QStringLiteral("*") ||
-                WildcardMatch(name, FConnection.TablesMask, Qt::CaseInsensitive))
+            if (TablesMaskMatches(name, FConnection.TablesMask))
                 FTablesBuffer << name;
         }
         if (FTablesBuffer.isEmpty()) {
@@ -328,7 +369,7 @@ void TDataReader::ReadTables()
 void TDataReader::NoDataCheck()
 {
     if (FCurRecNo < 1 && onNoData)
-        onNoData(FReadData);
+        onNoData(DeliveredRow());
 }
 
 void TDataReader::UpdateStatus()

@@ -77,7 +77,10 @@ void TDataReader::ReadText()
     }
     if (FReadData.empty()) {
         FImportFile.reset();
-        LogError(QStringLiteral("No source fields are defined for ") + FConnection.SourceFile);
+        LogError(QStringLiteral("No source fields are defined for ") + FConnection.SourceFile +
+                 QStringLiteral(
+                     ": add them as columns of the package editor's source grid (\"Add New Column\" or "
+                     "\"Set number of fields\"), then name them with \"Set First Line As Field's Names\""));
         return;
     }
     // Also a file that holds nothing but its byte-order mark.

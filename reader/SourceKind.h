@@ -278,6 +278,10 @@ struct TSourceKind
     bool StatusPerRow = false;
     // What the reader properties dialog shows for the kind.
     TSourceForm Form;
+    // The kind names its columns itself, the same for every source of the kind or as the service
+    // gives them (directory, mail, event log, listeners, service objects): a package's source fields
+    // take them by name (TDataReader::MatchSourceFieldsByName).
+    bool FixedColumnNames = false;
 };
 
 // The kinds with an entry of their own, in the table's order.

@@ -99,6 +99,17 @@ void TSourceReader::Abort()
     FReader.AbortExecution = true;
 }
 
+void TSourceReader::FailRead()
+{
+    FReader.AbortExecution = true;
+    FReader.FReadResult = false;
+}
+
+void TSourceReader::MatchSourceFields()
+{
+    FReader.DeliveredRow();
+}
+
 TStatusInfo &TSourceReader::StatusInfo()
 {
     return FReader.FStatusInfo;

@@ -221,6 +221,33 @@ QString dateOrder()
     return order.size() == 3 ? order : QStringLiteral("MDY");
 }
 
+// The longest run of the year letter in a Qt date format.
+int yearDigits(const QString &Format)
+{
+    int longest = 0;
+    for (qsizetype i = 0; i < Format.size();) {
+        qsizetype n = 0;
+        while (i + n < Format.size() && Format.at(i + n) == QLatin1Char('y'))
+            ++n;
+        longest = std::max<int>(longest, int(n));
+        i += std::max<qsizetype>(n, 1);
+    }
+    return longest;
+}
+
+// A date in the regional short date format itself, as DateToStr writes it: for the formats that the
+// numbers alone do not give (month names, words, several separators). Two-digit years follow the
+// century window, as they do when the numbers are read.
+bool readRegionalDate(const QString &Text, TDateTime &Value)
+{
+    const TFormatSettings &fs = RegionalSettings();
+    const QDate date = fs.Locale.toDate(Text, fs.ShortDateFormat);
+    if (!date.isValid())
+        return false;
+    const int year = yearDigits(fs.ShortDateFormat) <= 2 ? expandYear(date.year() % 100, true) : date.year();
+    return TryEncodeDateValue(year, date.month(), date.day(), Value);
+}
+
 bool isDateSeparator(QChar C)
 {
     return C == RegionalSettings().DateSeparator || C == QLatin1Char('/') || C == QLatin1Char('-') ||
@@ -291,9 +318,11 @@ TDateTime MillisecondsToDateTime(qint64 Milliseconds)
     return CombineDateTimeValue(double(days), double(ofDay) / double(msPerDay));
 }
 
-bool TryStrToDateText(const QString &Text, TDateTime &Value)
+namespace {
+
+// Day, month and year as numbers in the order of the regional short date format.
+bool tryNumericDate(const QString &t, TDateTime &Value)
 {
-    const QString t = Text.trimmed();
     QList<int> numbers;
     QList<int> digits;
     qsizetype i = 0;
@@ -335,6 +364,14 @@ bool TryStrToDateText(const QString &Text, TDateTime &Value)
         d = dm.startsWith(QLatin1Char('M')) ? numbers[1] : numbers[0];
     }
     return TryEncodeDateValue(y, m, d, Value);
+}
+
+} // namespace
+
+bool TryStrToDateText(const QString &Text, TDateTime &Value)
+{
+    const QString t = Text.trimmed();
+    return tryNumericDate(t, Value) || readRegionalDate(t, Value);
 }
 
 bool TryStrToTimeText(const QString &Text, TDateTime &Value)
@@ -389,29 +426,24 @@ bool TryStrToTimeText(const QString &Text, TDateTime &Value)
 bool TryStrToDateTimeText(const QString &Text, TDateTime &Value)
 {
     const QString t = Text.trimmed();
-    const qsizetype blank = t.indexOf(QLatin1Char(' '));
     TDateTime date = 0, time = 0;
-    if (blank < 0) {
-        if (TryStrToDateText(t, date)) {
-            Value = date;
-            return true;
-        }
-        if (TryStrToTimeText(t, time)) {
-            Value = time;
-            return true;
-        }
-        return false;
+    if (TryStrToDateText(t, date)) {
+        Value = date;
+        return true;
     }
-    if (!TryStrToDateText(t.left(blank), date)) {
-        if (!TryStrToTimeText(t, time))
-            return false;
+    if (TryStrToTimeText(t, time)) {
         Value = time;
         return true;
     }
-    if (!TryStrToTimeText(t.mid(blank + 1), time))
-        return false;
-    Value = CombineDateTimeValue(date, time);
-    return true;
+    // A date followed by a time; the date may hold blanks itself ("5 Jan 2024 10:20:30").
+    for (qsizetype blank = t.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = t.indexOf(QLatin1Char(' '), blank + 1)) {
+        if (TryStrToDateText(t.left(blank), date) && TryStrToTimeText(t.mid(blank + 1), time)) {
+            Value = CombineDateTimeValue(date, time);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace ferrolin

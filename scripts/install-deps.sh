@@ -52,6 +52,8 @@ packages=(
     libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
     # desktop program: text and SQL editors, icons, fonts for offscreen screenshots, support mail
     libqscintilla2-qt6-dev tango-icon-theme fonts-dejavu-core xdg-utils
+    # the text of printed PDF pages, read back by the printing tests
+    poppler-utils
 )
 
 missing=()

@@ -255,8 +255,19 @@ void TKoMainFrm::AboutClick()
     about.exec();
 }
 
+bool TKoMainFrm::CommandLineRun() const
+{
+    return FArguments.size() > 1 && !FArguments.at(1).isEmpty() &&
+           !(FArguments.size() > 2 && FArguments.at(2) == QLatin1String("OPEN"));
+}
+
 void TKoMainFrm::closeEvent(QCloseEvent *Event)
 {
+    // Nobody may be there to answer during a run from the command line, which saves nothing.
+    if (!CommandLineRun() && !ZelTEdit1->Editor().QuerySaveChanges()) {
+        Event->ignore();
+        return;
+    }
     fs->Save();
     QMainWindow::closeEvent(Event);
 }

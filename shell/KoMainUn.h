@@ -59,10 +59,14 @@ public:
     static QString SupportSubject();
 
 protected:
+    // Exit and the window's close button: a changed package is saved, discarded or kept open as the
+    // user answers, except in a run from the command line.
     void closeEvent(QCloseEvent *Event) override;
 
 private:
     void BuildMenus();
+    // A package given on the command line to be run, not opened.
+    bool CommandLineRun() const;
     void CheckVersionDone(const QString &FileName, const QString &Error);
 
     QStringList FArguments;

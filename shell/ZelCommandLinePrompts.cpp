@@ -35,6 +35,11 @@ void TCommandLinePrompts::ShowInformation(const QString &Message)
     Report(QStringLiteral("Information"), Message);
 }
 
+TSaveAnswer TCommandLinePrompts::AskSaveChanges(const QString &)
+{
+    return saDiscard;
+}
+
 bool TCommandLinePrompts::InputText(const QString &Caption, const QString &, QString &)
 {
     Report(QStringLiteral("Warning"), Caption + QStringLiteral(": no answer in a run from the command line"));
@@ -54,6 +59,28 @@ QString TCommandLinePrompts::SaveFileName(const QString &, const QString &)
 QString TCommandLinePrompts::DirectoryName(const QString &)
 {
     return QString();
+}
+
+bool TCommandLinePrompts::Confirm(const QString &Message, bool)
+{
+    Report(QStringLiteral("Warning"),
+           Message + QStringLiteral(" (answered No in a run from the command line)"));
+    return false;
+}
+
+bool TCommandLinePrompts::ChooseSaveFile(TSaveFileChoice &)
+{
+    return false;
+}
+
+bool TCommandLinePrompts::ChoosePrinter(QPrinter &)
+{
+    return false;
+}
+
+bool TCommandLinePrompts::SetupPrinter(QPrinter &)
+{
+    return false;
 }
 
 bool TCommandLinePrompts::OpenUrl(const QUrl &)

@@ -7,6 +7,7 @@
 // editors, and the image of a connection kind or repository entry.
 
 #include "foundation/ZelTypes.h"
+#include "ui/ZelPrompts.h"
 
 #include <QColor>
 #include <QIcon>
@@ -14,13 +15,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPointer>
+
+#include <memory>
 #include <vector>
 
 class QsciLexer;
 class QsciScintilla;
 class QObject;
+class QTableView;
 
 namespace ferrolin {
+
+struct TGridView;
+class TZelTextPrinter;
+class TzelPreviewFormEh;
 
 // Indexes into the shared image list that the windows use by number.
 enum TImageIndex : int
@@ -182,6 +191,41 @@ public:
     // Applies the colours to a highlighter of the program.
     void ColorLexer(QsciLexer &Lexer) const;
 
+    // Grid export: asks for a file and a format (the dialog keeps its last name and choice), writes
+    // what the grid shows and offers to open the file.
+    void ExportGrid(QTableView &Grid);
+    void ExportGrid(const TGridView &Grid);
+
+    // Grid tools. OptimizeGrid fits every column to its contents, none wider than half the grid.
+    // SetMRUGrid gives every cell editor a completion list of its column's values, or takes it away.
+    // DeleteGridSelection deletes the selected rows (or clears a selected block of cells), else the
+    // current row, after asking; DuplicateRecord inserts a copy of the current row below it and
+    // starts editing it, each value the model refuses left empty. Both work on any model that can
+    // remove or insert rows; a model that cannot is left as it is.
+    void OptimizeGrid(QTableView &Grid);
+    void SetMRUGrid(bool Active, QTableView &Grid);
+    void DeleteGridSelection(QTableView &Grid);
+    void DuplicateRecord(QTableView &Grid);
+
+    // Printing. A grid prints in landscape, with its title, after the print dialog (or, without a
+    // printer, the choice of a PDF file); the text printer's orientation stays as it was. Its
+    // preview opens beside the other windows and is freed when closed. A text prints with the
+    // standard header and footer after the print dialog; its preview is modal.
+    void PrintGrid(QTableView &Grid, const QString &Title);
+    void PrintGrid(const TGridView &Grid, const QString &Title);
+    void PrintPreviewGrid(QTableView &Grid, const QString &Title);
+    void PrintPreviewGrid(const TGridView &Grid, const QString &Title, QWidget *Owner);
+    void PrintSynEdit(QsciScintilla &Se, const QString &Title);
+    void PreviewSynEdit(QsciScintilla &Se, const QString &Title);
+    // The text printer, made on first use and kept with its settings for the process.
+    TZelTextPrinter &SynEditPrint();
+    // The header and footer of text prints.
+    void SetPrintHeaderFooter();
+    // The newest grid preview while it is open.
+    TzelPreviewFormEh *CurrentGridPreview() const;
+    // The Setup button of a grid preview (null: the newest): the printer set-up, then the pages again.
+    void PreviewPrinterSetup(TzelPreviewFormEh *Form = nullptr);
+
 private:
     void StylersChanged();
 
@@ -195,6 +239,9 @@ private:
     QStringList FGeneralKeywords;
     mutable QList<QIcon> FImages;
     mutable QList<QIcon> FLogImages;
+    TSaveFileChoice FExportChoice;
+    std::shared_ptr<TZelTextPrinter> FSynEditPrint;
+    QPointer<TzelPreviewFormEh> FCurrentGridPreview;
 };
 
 // The one module, created by the program's start before any window.

@@ -1,5 +1,7 @@
 #include "ui/DefDlgUn.h"
 
+#include "ui/DgUn.h"
+
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -59,6 +61,15 @@ void TDefDlgFrm::CancelBtnClick(QObject *Sender)
         BtnClicked = true;
     if (Sender == CancelBtn)
         QDialog::reject();
+}
+
+void TDefDlgFrm::showEvent(QShowEvent *Event)
+{
+    if (!FShown) {
+        FShown = true;
+        FocusFirstField(this, {OKBtn, CancelBtn});
+    }
+    QDialog::showEvent(Event);
 }
 
 void TDefDlgFrm::keyPressEvent(QKeyEvent *Event)

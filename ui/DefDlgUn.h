@@ -32,12 +32,14 @@ protected:
     virtual void OKBtnClick(QObject *Sender);
     virtual void CancelBtnClick(QObject *Sender);
 
+    void showEvent(QShowEvent *Event) override;
     void keyPressEvent(QKeyEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
     void reject() override;
 
 private:
     void LeftWithoutButton();
+    bool FShown = false;
 };
 
 } // namespace ferrolin

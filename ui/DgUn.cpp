@@ -10,6 +10,22 @@
 
 namespace ferrolin {
 
+void FocusFirstField(QWidget *Dialog, const QList<QWidget *> &Buttons)
+{
+    QWidget *focus = Dialog->focusWidget();
+    if (Buttons.isEmpty() || (focus && !Buttons.contains(focus)))
+        return;
+    // The fields follow the buttons in the focus chain, which Tab walks round.
+    QWidget *start = Buttons.constLast();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (!Buttons.contains(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+            w->isVisibleTo(Dialog)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 TDlgFrm::TDlgFrm(QWidget *Parent)
     : QDialog(Parent)
 {
@@ -60,6 +76,7 @@ void TDlgFrm::showEvent(QShowEvent *Event)
     if (!FRestored) {
         FRestored = true;
         fs->Restore();
+        FocusFirstField(this, {OKBtn, CancelBtn});
     }
     CompactToolBars(this);
     QDialog::showEvent(Event);

@@ -5,6 +5,7 @@
 // one), and its tool bars get the compact height when it is shown.
 
 #include <QDialog>
+#include <QList>
 
 #include <memory>
 
@@ -13,6 +14,11 @@ class QPushButton;
 namespace ferrolin {
 
 class TZelFormStorage;
+
+// Descendants build their fields after the button bar, so the buttons come first in the focus chain
+// that Tab walks round: a dialog opens with the focus on its first field rather than on OK, unless
+// it has put the focus elsewhere itself.
+void FocusFirstField(QWidget *Dialog, const QList<QWidget *> &Buttons);
 
 class TDlgFrm : public QDialog
 {

@@ -75,13 +75,14 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     pager->addTab(seLog, QStringLiteral("SQL"));
     layout->addWidget(pager, 1);
 
-    const auto notThere = [] { ShowNotAvailable(QStringLiteral("Printing")); };
     GridMenu = new QMenu(this);
     QAction *find = GridMenu->addAction(QStringLiteral("Find"), this, &TSqlLogFrame::FindInGrid);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     GridMenu->addSeparator();
-    GridMenu->addAction(QStringLiteral("Print"), this, notThere);
-    GridMenu->addAction(QStringLiteral("Print Preview"), this, notThere);
+    GridMenu->addAction(QStringLiteral("Print"), this,
+                        [this] { dmTools().PrintGrid(*gLog, QStringLiteral("Execution Log")); });
+    GridMenu->addAction(QStringLiteral("Print Preview"), this,
+                        [this] { dmTools().PrintPreviewGrid(*gLog, QStringLiteral("Execution Log")); });
     GridMenu->addSeparator();
     GridMenu->addAction(QStringLiteral("Clear"), this, &TSqlLogFrame::Clear);
     connect(gLog, &QWidget::customContextMenuRequested, this,
@@ -101,8 +102,12 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     TextMenu->addAction(QStringLiteral("Replace"), seLog->tbReplace, &QAction::trigger)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     TextMenu->addSeparator();
-    TextMenu->addAction(QStringLiteral("Print"), this, notThere);
-    TextMenu->addAction(QStringLiteral("Print Preview"), this, notThere);
+    TextMenu->addAction(QStringLiteral("Print"), this, [this] {
+        dmTools().PrintSynEdit(*seLog->smEditor, QStringLiteral("Sql Script Error Log"));
+    });
+    TextMenu->addAction(QStringLiteral("Print Preview"), this, [this] {
+        dmTools().PreviewSynEdit(*seLog->smEditor, QStringLiteral("Execution Log"));
+    });
     TextMenu->addSeparator();
     TextMenu->addAction(QStringLiteral("Clear"), seLog, &TTextEditorFrame::Clear);
     TextMenu->addSeparator();

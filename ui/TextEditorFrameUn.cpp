@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -118,9 +119,10 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
 
     connect(tbOpen, &QAction::triggered, this, &TTextEditorFrame::OpenClick);
     connect(tbSave, &QAction::triggered, this, &TTextEditorFrame::SaveClick);
-    const auto notThere = [] { ShowNotAvailable(QStringLiteral("Printing")); };
-    connect(tbPrint, &QAction::triggered, this, notThere);
-    connect(tbPreview, &QAction::triggered, this, notThere);
+    const auto print = [this] { dmTools().PrintSynEdit(*smEditor, PageCaption()); };
+    const auto preview = [this] { dmTools().PreviewSynEdit(*smEditor, PageCaption()); };
+    connect(tbPrint, &QAction::triggered, this, print);
+    connect(tbPreview, &QAction::triggered, this, preview);
     connect(tbCut, &QAction::triggered, smEditor, &QsciScintilla::cut);
     connect(tbCopy, &QAction::triggered, smEditor, &QsciScintilla::copy);
     connect(tbPaste, &QAction::triggered, smEditor, &QsciScintilla::paste);
@@ -139,8 +141,8 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
     pmSe->addAction(QStringLiteral("Open"), this, &TTextEditorFrame::OpenClick);
     pmSe->addAction(QStringLiteral("Save As"), this, &TTextEditorFrame::SaveClick);
     pmSe->addSeparator();
-    pmSe->addAction(QStringLiteral("Print"), this, notThere);
-    pmSe->addAction(QStringLiteral("Print Preview"), this, notThere);
+    pmSe->addAction(QStringLiteral("Print"), this, print);
+    pmSe->addAction(QStringLiteral("Print Preview"), this, preview);
     pmSe->addSeparator();
     const auto item = [this](const char *Caption, QAction *Button, const QKeySequence &Keys) {
         QAction *action = pmSe->addAction(QString::fromLatin1(Caption), Button, &QAction::trigger);
@@ -242,6 +244,18 @@ void TTextEditorFrame::SetUseLargeIcons(bool Value)
     tb->setIconSize(Value ? QSize(32, 32) : QSize(16, 16));
     adp->setFixedHeight(Value ? 60 : 30);
     tb->setFixedHeight(Value ? 58 : 28);
+}
+
+QString TTextEditorFrame::PageCaption() const
+{
+    // The nearest tab page that holds the frame.
+    for (const QWidget *page = this; page->parentWidget(); page = page->parentWidget())
+        if (auto *tabs = qobject_cast<const QTabWidget *>(page->parentWidget()->parentWidget())) {
+            const int index = tabs->indexOf(const_cast<QWidget *>(page));
+            if (index >= 0)
+                return tabs->tabText(index).remove(QLatin1Char('&'));
+        }
+    return QString();
 }
 
 void TTextEditorFrame::resizeEvent(QResizeEvent *Event)

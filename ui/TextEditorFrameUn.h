@@ -83,6 +83,9 @@ public:
     // Shows the completion list for the word before the caret.
     void ShowCompletion();
 
+    // The caption of the tab page that holds the frame, the title of its prints; empty outside one.
+    QString PageCaption() const;
+
 signals:
     // The frame's Run button.
     void RunClicked();

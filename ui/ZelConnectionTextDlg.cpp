@@ -55,15 +55,15 @@ private:
 
 } // namespace
 
-TConnectionAttributes SplitConnectionText(const QString &Text)
+TConnectionTextAttributes SplitConnectionText(const QString &Text)
 {
-    TConnectionAttributes attributes;
+    TConnectionTextAttributes attributes;
     for (const auto &[name, value] : OleDbAttributes(Text, true))
         attributes.append({name, value});
     return attributes;
 }
 
-QString JoinConnectionText(const TConnectionAttributes &Attributes)
+QString JoinConnectionText(const TConnectionTextAttributes &Attributes)
 {
     QStringList parts;
     for (const auto &[name, value] : Attributes) {
@@ -98,7 +98,7 @@ TZelConnectionTextDlg::TZelConnectionTextDlg(QWidget *Parent)
 
 void TZelConnectionTextDlg::SetText(const QString &Value)
 {
-    TConnectionAttributes rows;
+    TConnectionTextAttributes rows;
     for (const char *known : KnownAttributes)
         rows.append({QString::fromLatin1(known), QString()});
     for (const auto &[name, value] : SplitConnectionText(Value)) {
@@ -121,7 +121,7 @@ void TZelConnectionTextDlg::SetText(const QString &Value)
 
 QString TZelConnectionTextDlg::Text() const
 {
-    TConnectionAttributes rows;
+    TConnectionTextAttributes rows;
     for (int i = 0; i < gAttributes->rowCount(); ++i) {
         const QTableWidgetItem *name = gAttributes->item(i, 0);
         const QTableWidgetItem *value = gAttributes->item(i, 1);

@@ -14,13 +14,13 @@ class QTableWidget;
 
 namespace ferrolin {
 
-using TConnectionAttributes = QList<QPair<QString, QString>>;
+using TConnectionTextAttributes = QList<QPair<QString, QString>>;
 
 // The attributes of a connection text, names as written.
-TConnectionAttributes SplitConnectionText(const QString &Text);
+TConnectionTextAttributes SplitConnectionText(const QString &Text);
 // The text of Attributes: attributes without a value are left out; a value holding ";" or a quote, or
 // with blanks at either end, is written in double quotes with its double quotes doubled.
-QString JoinConnectionText(const TConnectionAttributes &Attributes);
+QString JoinConnectionText(const TConnectionTextAttributes &Attributes);
 
 class TZelConnectionTextDlg : public TDlgFrm
 {

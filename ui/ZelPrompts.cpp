@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QStringList>
 
 namespace ferrolin {
@@ -58,6 +63,48 @@ QString DialogFilter(const QString &Filter)
     return filters.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// The patterns of each filter of a "Text|*.ext|Other|*.*" filter.
+QList<QStringList> FilterPatterns(const QString &Filter)
+{
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    QList<QStringList> patterns;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        patterns.append(parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts));
+    return patterns;
+}
+
+} // namespace
+
+int FilterIndexOf(const QString &Filter, const QString &FileName)
+{
+    const QList<QStringList> filters = FilterPatterns(Filter);
+    const QString name = QFileInfo(FileName).fileName();
+    int any = -1;
+    for (int i = 0; i < filters.size(); ++i)
+        for (const QString &pattern : filters.at(i)) {
+            if (pattern.trimmed() == QLatin1String("*.*")) {
+                if (any < 0)
+                    any = i;
+            } else if (QDir::match(pattern.trimmed(), name)) {
+                return i;
+            }
+        }
+    return any;
+}
+
+QString FilterSuffix(const QString &Filter, int Index)
+{
+    const QList<QStringList> filters = FilterPatterns(Filter);
+    if (Index < 0 || Index >= filters.size() || filters.at(Index).isEmpty())
+        return QString();
+    const QString pattern = filters.at(Index).constFirst().trimmed();
+    if (!pattern.startsWith(QLatin1String("*.")) || pattern == QLatin1String("*.*"))
+        return QString();
+    return pattern.mid(2);
+}
+
 bool ShowingErrors(const std::function<void()> &Action)
 {
     try {
@@ -82,6 +129,22 @@ void TDialogPrompts::ShowError(const QString &Message)
 void TDialogPrompts::ShowInformation(const QString &Message)
 {
     QMessageBox::information(Owner(), QApplication::applicationDisplayName(), Message);
+}
+
+TSaveAnswer TDialogPrompts::AskSaveChanges(const QString &Message)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), Message,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, Owner());
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return saSave;
+    case QMessageBox::Discard:
+        return saDiscard;
+    default:
+        return saCancel;
+    }
 }
 
 bool TDialogPrompts::InputText(const QString &Caption, const QString &Prompt, QString &Value)
@@ -111,6 +174,52 @@ QString TDialogPrompts::SaveFileName(const QString &Filter, const QString &Defau
 QString TDialogPrompts::DirectoryName(const QString &Folder)
 {
     return QFileDialog::getExistingDirectory(Owner(), QString(), Folder);
+}
+
+bool TDialogPrompts::Confirm(const QString &Message, bool OkCancel)
+{
+    const QMessageBox::StandardButtons buttons =
+        OkCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No;
+    const QMessageBox::StandardButton yes = OkCancel ? QMessageBox::Ok : QMessageBox::Yes;
+    return QMessageBox::question(Owner(), QApplication::applicationDisplayName(), Message, buttons, yes) ==
+           yes;
+}
+
+bool TDialogPrompts::ChooseSaveFile(TSaveFileChoice &Choice)
+{
+    QFileDialog dialog(Owner(), QString(), Choice.FileName, DialogFilter(Choice.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A remark beside the file types needs the dialog's own widgets, not the desktop's.
+    if (!Choice.Note.isEmpty()) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setLabelText(QFileDialog::FileType, Choice.Note);
+    }
+    const QStringList filters = dialog.nameFilters();
+    if (Choice.FilterIndex >= 0 && Choice.FilterIndex < filters.size())
+        dialog.selectNameFilter(filters.at(Choice.FilterIndex));
+    const QString suffix = FilterSuffix(Choice.Filter, Choice.FilterIndex);
+    dialog.setDefaultSuffix(suffix.isEmpty() ? Choice.DefaultSuffix : suffix);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &Selected) {
+        const QString chosen = FilterSuffix(Choice.Filter, int(filters.indexOf(Selected)));
+        dialog.setDefaultSuffix(chosen.isEmpty() ? Choice.DefaultSuffix : chosen);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    Choice.FileName = dialog.selectedFiles().constFirst();
+    Choice.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter()));
+    return true;
+}
+
+bool TDialogPrompts::ChoosePrinter(QPrinter &Printer)
+{
+    QPrintDialog dialog(&Printer, Owner());
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool TDialogPrompts::SetupPrinter(QPrinter &Printer)
+{
+    QPageSetupDialog dialog(&Printer, Owner());
+    return dialog.exec() == QDialog::Accepted;
 }
 
 bool TDialogPrompts::OpenUrl(const QUrl &Url)

@@ -2,6 +2,7 @@
 
 #include "ui/ZelFormStorage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,6 +23,9 @@ TTextReplaceDialog::TTextReplaceDialog(QWidget *Parent)
     row->addWidget(label);
     row->addWidget(cbReplaceText, 1);
     FTextRows->addLayout(row);
+    // The row is built after the options: Tab goes from the search text to it, then to the options.
+    setTabOrder(cbSearchText, cbReplaceText);
+    setTabOrder(cbReplaceText, cbSearchCaseSensitive);
     JvFormStorage1->StoredValues = {
         QStringLiteral("cbReplaceText.Text"),         QStringLiteral("cbReplaceText.Items"),
         QStringLiteral("cbReplaceText.ItemIndex"),    QStringLiteral("cbSearchCaseSensitive.Checked"),

@@ -14,6 +14,7 @@
 // (WriterKind.h says how).
 
 #include "foundation/ZelTypes.h"
+#include "writers/RowWrite.h"
 
 #include <QString>
 #include <QStringList>
@@ -104,12 +105,17 @@ public:
     TWriteData onWriteData;
     TOnReplaceVariables OnReplaceVariables;
 
-    // Rows that a writer takes in batches: LoadData accepts a row, and the target's verdict on it
-    // comes when its batch is sent. PendingRows is the number of the last accepted rows whose
-    // verdict is still open (0 for a writer that writes every row at once); a row of them that the
-    // target refuses is reported through onRowRejected with its SourceRecordNo and the target's
-    // message, once, before it leaves the pending rows. Every other row that leaves them is written.
+    // Rows that a writer takes in batches: LoadData (or UpdateData, DeleteData) accepts a row, and
+    // the target's verdict on it comes when its batch is sent. PendingRows is the number of the
+    // last accepted rows whose verdict is still open (0 for a writer that writes every row at
+    // once); a row of them that the target refuses is reported through onRowRejected with its
+    // SourceRecordNo and the target's message, once, before it leaves the pending rows. Every
+    // other row that leaves them is written: as the operation that accepted it says (inserted,
+    // updated or deleted, as one row), unless onRowWritten said otherwise before it left.
     virtual int PendingRows() const { return 0; }
+    // What a pending row did in the target, once its batch told: inserted, or updated or deleted
+    // Rows target rows (0: it matched none).
+    std::function<void(int SourceRecordNo, TRowWrite Write, qint64 Rows)> onRowWritten;
     // The writer reads the values of its fields in the 8-bit code page (AnsiStrValue) as well as
     // their text; the engine converts every value for such a writer only.
     virtual bool UsesAnsiValues() const { return true; }

@@ -60,6 +60,17 @@ TZELFieldDefs TMySQLImporterDM::ProcedureFields(const QString &TableName)
     return ParameterFields(*q);
 }
 
+QStringList TMySQLImporterDM::AddOrUpdateStatements()
+{
+    // The insert runs when the update found no row (the connection counts the rows found).
+    QString columns;
+    QString values;
+    InsertLists(columns, values);
+    return {UpdateSQL, QStringLiteral("insert into ") + QuotedTarget() + QStringLiteral(" (") + columns +
+                           QStringLiteral(") select ") + values +
+                           QStringLiteral(" from dual where row_count() = 0")};
+}
+
 QString TMySQLImporterDM::ProcedureCall(int Count)
 {
     return QStringLiteral("CALL ") + QuotedTarget() + QLatin1Char('(') + Markers(Count) + QLatin1Char(')');

@@ -16,6 +16,7 @@ protected:
     TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) override;
     QString ProcedureCall(int Count) override;
     TZELFieldDefs ProcedureFields(const QString &TableName) override;
+    QStringList AddOrUpdateStatements() override;
 };
 
 } // namespace ferrolin

@@ -85,6 +85,19 @@ TZELFieldDefs TPGImporterDM::ProcedureFields(const QString &TableName)
     return ParameterFields(*q);
 }
 
+QStringList TPGImporterDM::AddOrUpdateStatements()
+{
+    // One statement decides: the update, then the insert when the update found no row. Every
+    // parameter stands in the update first, which gives it its column's type.
+    QString columns;
+    QString values;
+    InsertLists(columns, values);
+    return {QStringLiteral("with u as (") + UpdateSQL + QStringLiteral(" returning 1), i as (insert into ") +
+            QuotedTarget() + QStringLiteral(" (") + columns + QStringLiteral(") select ") + values +
+            QStringLiteral(" where not exists (select 1 from u) returning 1) "
+                           "select (select count(*) from u), (select count(*) from i)")};
+}
+
 QString TPGImporterDM::ProcedureCall(int Count)
 {
     // A procedure is called; a function is selected from.

@@ -14,6 +14,7 @@ protected:
     TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) override;
     QString ProcedureCall(int Count) override;
     TZELFieldDefs ProcedureFields(const QString &TableName) override;
+    QStringList AddOrUpdateStatements() override;
 
 private:
     // Schema and table of a name: split at the dots outside quotes, quotes removed, exactly two

@@ -55,8 +55,9 @@ void TUnImporterDM::FreeLoad()
 {
     // Statements and the loader belong to the connection: they go first. Rows the loader still
     // holds were never sent.
-    FUnsentRows = FLoader ? int(FLoader->PendingRows()) : 0;
+    FUnsentRows = FLoader ? int(FLoader->PendingRows()) : FBatch ? int(FBatch->PendingRows()) : 0;
     FLoader.reset();
+    FBatch.reset();
     FInsert.reset();
     FUpdate.reset();
     FDelete.reset();
@@ -189,6 +190,43 @@ QString TUnImporterDM::ProcedureCall(int)
     throw EZelError(QStringLiteral("SQLite has no stored procedures"));
 }
 
+QStringList TUnImporterDM::KeyedBatchStatements(TTransformationType Type)
+{
+    switch (Type) {
+    case ttADDUPDATE:
+        return AddOrUpdateStatements();
+    case ttUPDATE:
+        return {UpdateSQL};
+    case ttDELETE:
+        return {DeleteSQL};
+    default:
+        return {};
+    }
+}
+
+QStringList TUnImporterDM::AddOrUpdateStatements()
+{
+    return QStringList();
+}
+
+void TUnImporterDM::InsertLists(QString &Columns, QString &Values) const
+{
+    // As the generated insert names them.
+    QStringList columns;
+    QStringList values;
+    if (FFieldsList) {
+        for (const TZELFieldDef &f : *FFieldsList) {
+            if (f.MappingType == fmtNotMapped)
+                continue;
+            columns << QuotedName(f.FieldName);
+            values << (f.MappingType == fmtSqlFunction ? f.Expression
+                                                       : QStringLiteral(":F") + QString::number(f.FieldNo));
+        }
+    }
+    Columns = columns.join(QLatin1Char(','));
+    Values = values.join(QLatin1Char(','));
+}
+
 // --- Field list and load routines --------------------------------------------------------------
 
 void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
@@ -253,6 +291,37 @@ void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
     if (FUseL) {
         FLoadData = [this] { return LoadLoaderRow(); };
         FAssignFieldValue = [this](TZELFieldDef &F) {
+            // Text and number fields go to the loader from their text, without a prepared value.
+            switch (F.ValFieldType) {
+            case zftString:
+            case zftWideString:
+                if (!ValidateFieldValue(F))
+                    return false;
+                if (F.InsertPID >= 0 && FLoader) {
+                    if (F.ValueIsNull)
+                        FLoader->SetNull(F.InsertPID);
+                    else
+                        FLoader->SetText(F.InsertPID, F.StrValue);
+                }
+                return true;
+            case zftDate:
+            case zftSmallDateTime:
+            case zftTimeStamp:
+            case zftTime:
+                break;
+            default:
+                if (!ValidateFieldValue(F))
+                    return false;
+                if (F.InsertPID >= 0 && FLoader) {
+                    if (F.StrValue.isEmpty())
+                        FLoader->SetNull(F.InsertPID);
+                    else if (F.VarValue.isNull())
+                        FLoader->SetText(F.InsertPID, F.StrValue);
+                    else
+                        FLoader->SetText(F.InsertPID, LoaderText(F));
+                }
+                return true;
+            }
             if (!Prepare(F))
                 return false;
             if (F.InsertPID >= 0 && FLoader) {
@@ -284,18 +353,22 @@ void TUnImporterDM::ChooseRoutines(TZELFieldDefs &FieldsList)
             break;
         case ttADDUPDATE:
             FAssignFieldValue = [this](TZELFieldDef &F) {
+                if (FBatch)
+                    return Prepare(F) && BindTo(F, FBatch.get(), BatchParam(F));
                 return Prepare(F) && BindTo(F, FInsert.get(), F.InsertPID) &&
                        BindTo(F, FCount.get(), F.CountPID) && BindTo(F, FUpdate.get(), F.UpdatePID);
             };
             break;
         case ttUPDATE:
             FAssignFieldValue = [this](TZELFieldDef &F) {
-                return Prepare(F) && BindTo(F, FUpdate.get(), F.UpdatePID);
+                return Prepare(F) && (FBatch ? BindTo(F, FBatch.get(), BatchParam(F))
+                                             : BindTo(F, FUpdate.get(), F.UpdatePID));
             };
             break;
         case ttDELETE:
             FAssignFieldValue = [this](TZELFieldDef &F) {
-                return Prepare(F) && BindTo(F, FDelete.get(), F.DeletePID);
+                return Prepare(F) && (FBatch ? BindTo(F, FBatch.get(), BatchParam(F))
+                                             : BindTo(F, FDelete.get(), F.DeletePID));
             };
             break;
         }
@@ -487,7 +560,7 @@ void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
 
 int TUnImporterDM::PendingRows() const
 {
-    return FLoader ? int(FLoader->PendingRows()) : FUnsentRows;
+    return FLoader ? int(FLoader->PendingRows()) : FBatch ? int(FBatch->PendingRows()) : FUnsentRows;
 }
 
 bool TUnImporterDM::LoadInsertRow()
@@ -495,6 +568,8 @@ bool TUnImporterDM::LoadInsertRow()
     ++FCurrentRecord;
     if (TakeKeyCheckFailure())
         return false;
+    if (FBatch)
+        return AddBatchRow();
     if (!FInsert)
         return StatementFailed("Insert", NotPrepared());
     return RunStatement(*FInsert);
@@ -510,6 +585,22 @@ bool TUnImporterDM::LoadProcedureRow()
 
 bool TUnImporterDM::CheckUpdateKey()
 {
+    // A batched row decides on the server when its batch runs; its verdict says which it did.
+    if (FBatch)
+        return false;
+    if (FUpdateFirst) {
+        // The update finds the rows the count would count, and updates them.
+        if (!FUpdate) {
+            KeyCheckFailed();
+            return StatementFailed("Update", NotPrepared());
+        }
+        FUpdatedByCheck = -1;
+        if (!RunStatement(*FUpdate, &FUpdatedByCheck)) {
+            KeyCheckFailed();
+            return false;
+        }
+        return FUpdatedByCheck > 0;
+    }
     if (!FCount) {
         KeyCheckFailed();
         return StatementFailed("Count", NotPrepared());
@@ -531,6 +622,12 @@ bool TUnImporterDM::UpdateData()
     RowsAffected = -1;
     if (TakeKeyCheckFailure())
         return false;
+    if (FBatch)
+        return AddBatchRow();
+    if (FUpdateFirst) {
+        RowsAffected = FUpdatedByCheck;
+        return true;
+    }
     if (!FUpdate)
         return StatementFailed("Update", NotPrepared());
     return RunStatement(*FUpdate, &RowsAffected);
@@ -539,6 +636,8 @@ bool TUnImporterDM::UpdateData()
 bool TUnImporterDM::DeleteData()
 {
     RowsAffected = -1;
+    if (FBatch)
+        return AddBatchRow();
     if (!FDelete)
         return StatementFailed("Delete", NotPrepared());
     return RunStatement(*FDelete, &RowsAffected);
@@ -606,6 +705,84 @@ void TUnImporterDM::CommitGroup()
         FDb->Commit();
 }
 
+// --- Batched keyed rows ------------------------------------------------------------------------
+
+void TUnImporterDM::StartBatch(TDbConnection &Db)
+{
+    const TTransformationType t = FConnection.TransformationType;
+    const QStringList statements = KeyedBatchStatements(t);
+    if (statements.isEmpty())
+        return;
+    FBatch = Db.PrepareBatch(statements, KeyedBatchRows);
+    if (!FBatch)
+        return;
+    // A load that stops at its first error writes nothing after the refused row.
+    FBatch->StopAtFailure = AbortOnError;
+    FBatch->OnRowDone = [this](qint64 Tag, const std::vector<qint64> &Counts) { BatchRowDone(Tag, Counts); };
+    FBatch->OnRowFailed = [this](qint64 Tag, const QString &Message, const QStringList &Values) {
+        BatchRowFailed(Tag, Message, Values);
+    };
+    FBatchParams.assign(FFieldsList ? FFieldsList->size() : 0, -1);
+    for (size_t i = 0; i < FBatchParams.size(); ++i) {
+        const QString name = QStringLiteral("F") + QString::number((*FFieldsList)[i].FieldNo);
+        for (int p = 0; p < FBatch->ParamCount(); ++p)
+            if (FBatch->ParamName(p).compare(name, Qt::CaseInsensitive) == 0)
+                FBatchParams[i] = p;
+    }
+}
+
+int TUnImporterDM::BatchParam(const TZELFieldDef &F) const
+{
+    return F.ArrayID >= 0 && size_t(F.ArrayID) < FBatchParams.size() ? FBatchParams[size_t(F.ArrayID)] : -1;
+}
+
+bool TUnImporterDM::AddBatchRow()
+{
+    try {
+        FBatch->Add(SourceRecordNo);
+    } catch (const EZelError &e) {
+        Failed = true;
+        ++Errors;
+        LogLine(QStringLiteral("Error"), e.message().trimmed());
+        return false;
+    }
+    return true;
+}
+
+void TUnImporterDM::BatchRowDone(qint64 Tag, const std::vector<qint64> &Counts)
+{
+    if (!onRowWritten)
+        return;
+    const qint64 first = Counts.empty() ? -1 : Counts.front();
+    switch (FConnection.TransformationType) {
+    case ttADDUPDATE:
+        if (Counts.size() > 1 && Counts[1] > 0)
+            onRowWritten(int(Tag), TRowWrite::Inserted, Counts[1]);
+        else
+            onRowWritten(int(Tag), TRowWrite::Updated, first);
+        break;
+    case ttDELETE:
+        onRowWritten(int(Tag), TRowWrite::Deleted, first);
+        break;
+    default:
+        onRowWritten(int(Tag), TRowWrite::Updated, first);
+        break;
+    }
+}
+
+void TUnImporterDM::BatchRowFailed(qint64 Tag, const QString &Message, const QStringList &Values)
+{
+    Failed = true;
+    ++Errors;
+    LogLine(QStringLiteral("Error"),
+            QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Tag) + Message.trimmed());
+    LogLine(QStringLiteral("Information"), FBatch->Sql());
+    for (int i = 0; i < FBatch->ParamCount() && i < Values.size(); ++i)
+        LogLine(QStringLiteral("Information"), FBatch->ParamName(i) + QLatin1Char('=') + Values[i]);
+    if (onRowRejected)
+        onRowRejected(int(Tag), Message.trimmed());
+}
+
 // --- Load --------------------------------------------------------------------------------------
 
 bool TUnImporterDM::StartLoad(QString &Error)
@@ -622,6 +799,7 @@ bool TUnImporterDM::StartLoad(QString &Error)
         TDbConnection &d = Db();
         FGroupStatements = !FUseL && (Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird);
         FGroupCount = 0;
+        FUpdateFirst = false;
         if (FUseL) {
             TDbLoaderOptions options;
             options.BatchRows = LoaderBatchRows;
@@ -637,13 +815,19 @@ bool TUnImporterDM::StartLoad(QString &Error)
             FProcedure = d.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
         } else {
             const TTransformationType t = FConnection.TransformationType;
-            if (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)
+            if (!FConnection.UseUserDefinedSQL)
+                StartBatch(d);
+            FUpdateFirst =
+                !FBatch && t == ttADDUPDATE && Kind() == TDbKind::SQLite && !FConnection.UseUserDefinedSQL;
+            if (FBatch) {
+                // The batch runs every statement of the row.
+            } else if (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)
                 FInsert = d.Prepare(InsertSQL);
-            if (t == ttADDONLY || t == ttADDUPDATE)
+            if (!FBatch && !FUpdateFirst && (t == ttADDONLY || t == ttADDUPDATE))
                 FCount = d.Prepare(CountSQL);
-            if (t == ttADDUPDATE || t == ttUPDATE)
+            if (!FBatch && (t == ttADDUPDATE || t == ttUPDATE))
                 FUpdate = d.Prepare(UpdateSQL);
-            if (t == ttDELETE)
+            if (!FBatch && t == ttDELETE)
                 FDelete = d.Prepare(DeleteSQL);
         }
     } catch (const EZelError &e) {
@@ -660,6 +844,8 @@ bool TUnImporterDM::FinishLoad(QString &Error)
     try {
         if (FLoader)
             FLoader->Finish();
+        if (FBatch)
+            FBatch->Finish();
         CommitGroup();
         if (ExecutionAborted) {
             // An aborted load keeps what it wrote, runs no SQL after, and is not a success.

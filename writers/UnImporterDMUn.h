@@ -14,7 +14,12 @@
 // Firebird, where a statement that takes effect alone costs a commit, these rows are grouped into
 // transactions of at most StatementGroupRows rows, committed when a row fails, before the SQL
 // after, at an abort and at the end: what a finished or aborted load has written is what it
-// counted. On PostgreSQL and MariaDB every statement takes effect as it runs.
+// counted. On PostgreSQL and MariaDB, add or update, update and delete by the generated
+// statements go in batches of KeyedBatchRows rows without a round trip per row (TDbBatch): each
+// row runs in source order and decides by its key on the server, in one statement (add or update:
+// the update, and the insert when the update found no row), so a row sees what the rows before it
+// wrote; a refused row is undone alone and rejected, and rows count once their batch is committed.
+// There other statements take effect as they run.
 
 #include "platform/dbaccess/DbAccess.h"
 #include "writers/ImporterDMUn.h"
@@ -55,6 +60,8 @@ public:
 
     // Rows of statement mode committed together on SQLite and Firebird.
     static constexpr int StatementGroupRows = 1000;
+    // Rows of add or update, update and delete sent at once to PostgreSQL and MariaDB.
+    static constexpr int KeyedBatchRows = 2000;
     // Rows the loader sends or commits at once.
     static constexpr int LoaderBatchRows = 10000;
 
@@ -71,6 +78,15 @@ protected:
     virtual TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys);
     // The statement that calls a stored procedure with Count parameters.
     virtual QString ProcedureCall(int Count);
+    // The statements a batched row of the transformation type runs, with the generated
+    // statements' markers: the update, the delete, or for add or update those of the kind. Empty
+    // where rows are not batched.
+    QStringList KeyedBatchStatements(TTransformationType Type);
+    // Add or update in one row of statements: the update, and the insert of a row the update did
+    // not find; the counts they give are the rows updated, then the rows inserted.
+    virtual QStringList AddOrUpdateStatements();
+    // The generated insert's column list and value list (":F" markers and SQL functions).
+    void InsertLists(QString &Columns, QString &Values) const;
     virtual TZELFieldDefs ProcedureFields(const QString &TableName);
 
     // The open connection; connects as the configuration says when there is none.
@@ -116,6 +132,14 @@ private:
     void BeginGroupedRow();
     void CommitGroup();
 
+    // Batched keyed rows.
+    void StartBatch(TDbConnection &Db);
+    bool AddBatchRow();
+    void BatchRowDone(qint64 Tag, const std::vector<qint64> &Counts);
+    void BatchRowFailed(qint64 Tag, const QString &Message, const QStringList &Values);
+    // The field's parameter in the batch, or -1.
+    int BatchParam(const TZELFieldDef &F) const;
+
     void FreeLoad();
 
     std::unique_ptr<TDbConnection> FDb;
@@ -127,6 +151,11 @@ private:
     std::unique_ptr<TDbStatement> FDelete;
     std::unique_ptr<TDbStatement> FCount;
     std::unique_ptr<TDbStatement> FProcedure;
+    std::unique_ptr<TDbBatch> FBatch;
+    std::vector<int> FBatchParams;
+    // Add or update on SQLite: the update runs first and tells whether the key exists.
+    bool FUpdateFirst = false;
+    qint64 FUpdatedByCheck = -1;
     bool FGroupStatements = false;
     int FGroupCount = 0;
     // The loader refused the row that is being loaded now.

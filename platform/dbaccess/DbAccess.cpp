@@ -35,6 +35,16 @@ void TDbStatement::CheckIndex(int Index) const
                            .arg(ParamCount()));
 }
 
+qint64 TDbBatch::Execute()
+{
+    throw EDbError(QStringLiteral("A batch of rows runs its rows when they are added"));
+}
+
+std::unique_ptr<TDbQuery> TDbBatch::Open()
+{
+    throw EDbError(QStringLiteral("A batch of rows returns no rows"));
+}
+
 TDbLoader::~TDbLoader() = default;
 
 void TDbLoader::RowFailed(qint64 Tag, const QString &Message)
@@ -59,6 +69,11 @@ std::unique_ptr<TDbConnection> TDbConnection::Open(TDbKind Kind, const TDbLogon 
         return std::make_unique<TFbConnection>(Logon);
     }
     throw EDbError(QStringLiteral("Unknown database kind"));
+}
+
+std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int)
+{
+    return nullptr;
 }
 
 QString TDbConnection::QuoteName(const QString &Name) const
@@ -106,6 +121,7 @@ TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style
     QHash<QString, int> byName;
     const auto addMarker = [&](int Param) {
         result.MarkerParams.push_back(Param);
+        result.MarkerOffsets.push_back(result.Text.size());
         switch (Style) {
         case TMarkerStyle::Question:
             result.Text += QLatin1Char('?');

@@ -154,6 +154,35 @@ protected:
     std::vector<QString> FParamTexts;
 };
 
+// Rows of one statement run in batches, without a round trip per row: the caller binds a row's
+// values and adds the row with its own tag (the number of the source row); the row's values are
+// taken then. A batch runs in one transaction, its rows in the order added, so a row sees what
+// the rows before it wrote. Every row's verdict comes in that order once its batch is committed:
+// OnRowDone with the row's counts (for each statement of the row, the rows it changed, or the
+// integers of the first row it returned), or OnRowFailed with the server's message and the row's
+// values as text (ParamText's form). A refused row is undone alone: the other rows of its batch
+// are written. A row's verdict never comes while the row is being added.
+class TDbBatch : public TDbStatement
+{
+public:
+    std::function<void(qint64 Tag, const std::vector<qint64> &Counts)> OnRowDone;
+    std::function<void(qint64 Tag, const QString &Message, const QStringList &Values)> OnRowFailed;
+    // After a refused row, the rows that follow it are held back and never sent (a load that
+    // stops at its first error writes nothing after it).
+    bool StopAtFailure = false;
+
+    // Takes the bound values as the next row; a full batch is run first.
+    virtual void Add(qint64 Tag) = 0;
+    // Runs the rows still held (unless held back after a failure) and commits.
+    virtual void Finish() = 0;
+    // Rows added whose verdict is still to come.
+    virtual qint64 PendingRows() const = 0;
+
+    // A batch only takes rows.
+    qint64 Execute() override;
+    std::unique_ptr<TDbQuery> Open() override;
+};
+
 // Options of a bulk load.
 struct TDbLoaderOptions
 {
@@ -229,6 +258,12 @@ public:
     virtual std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                                     const TDbLoaderOptions &Options) = 0;
 
+    // A batch that runs Statements for every row, the statements' markers naming the row's
+    // parameters (the same name in two statements is one parameter), BatchRows rows to a
+    // transaction. Null where the backend runs rows one at a time (SQLite and Firebird, which
+    // have no round trip to save).
+    virtual std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows);
+
     // A name as the server's SQL quotes it.
     virtual QString QuoteName(const QString &Name) const;
     // Seconds a statement may run; 0 for no limit. Applies to the statements that follow.
@@ -250,6 +285,8 @@ struct TParsedStatement
     QString Text;
     QStringList Names;
     std::vector<int> MarkerParams;
+    // Where each marker stands in Text.
+    std::vector<qsizetype> MarkerOffsets;
 };
 TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style);
 

@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbMariaDb.h"
 
+#include "platform/dbaccess/DbMariaDbBatch.h"
 #include "platform/dbaccess/DbMariaDbLoader.h"
 
 #include <mysql.h>
@@ -564,6 +565,11 @@ std::unique_ptr<TDbQuery> TMariaDbConnection::Query(const QString &Sql, const QS
         throw EDbError(error);
     }
     return std::make_unique<TMariaDbStmtQuery>(*this, stmt, true);
+}
+
+std::unique_ptr<TDbBatch> TMariaDbConnection::PrepareBatch(const QStringList &Statements, int BatchRows)
+{
+    return CreateMariaDbBatch(*this, Statements, BatchRows);
 }
 
 void TMariaDbConnection::StartTransaction()

@@ -30,6 +30,8 @@ public:
                                             const TDbLoaderOptions &Options) override;
     QString QuoteName(const QString &Name) const override;
     void SetCommandTimeout(int Seconds) override;
+    // The rows' statements as multi-statement texts (DbMariaDbBatch).
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
 
     MYSQL *Handle() const { return FMysql; }
     QString LastError() const;

@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbPostgres.h"
 
+#include "platform/dbaccess/DbPostgresBatch.h"
 #include "platform/dbaccess/DbPostgresCopy.h"
 
 #include <libpq-fe.h>
@@ -413,6 +414,13 @@ std::unique_ptr<TDbLoader> TPgConnection::CreateLoader(const QString &Table, con
 {
     return std::make_unique<TPgCopyLoader>(
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseSensitive), Options);
+}
+
+std::unique_ptr<TDbBatch> TPgConnection::PrepareBatch(const QStringList &Statements, int BatchRows)
+{
+    if (Statements.size() != 1)
+        throw EDbError(QStringLiteral("A PostgreSQL batch runs one statement per row"));
+    return CreatePgBatch(*this, Statements.front(), BatchRows);
 }
 
 void TPgConnection::SetCommandTimeout(int Seconds)

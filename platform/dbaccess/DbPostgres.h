@@ -28,6 +28,8 @@ public:
     std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                             const TDbLoaderOptions &Options) override;
     void SetCommandTimeout(int Seconds) override;
+    // One statement per row, pipelined (DbPostgresBatch).
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
 
     PGconn *Handle() const { return FConn; }
     QString LastError() const;

@@ -391,6 +391,17 @@ bool TLdapConnection::Compare(const QString &DN, const QString &Attribute, const
     Fail(code, QStringLiteral("The attribute %1 of %2 cannot be compared").arg(Attribute, DN));
 }
 
+QString TLdapConnection::WhoAmI()
+{
+    berval *identity = nullptr;
+    Check(ldap_whoami_s(FLdap, &identity, nullptr, nullptr),
+          QStringLiteral("The directory server %1 does not say who is logged on").arg(FServer));
+    const QString text =
+        identity ? QString::fromUtf8(identity->bv_val, qsizetype(identity->bv_len)) : QString();
+    ber_bvfree(identity);
+    return text;
+}
+
 void TLdapConnection::SetPassword(const QString &DN, const QString &Old, const QString &New)
 {
     QByteArray dn = DN.toUtf8();

@@ -84,6 +84,9 @@ public:
     void Delete(const QString &DN);
     void Rename(const QString &DN, const QString &NewRdn, const QString &NewSuperior);
     bool Compare(const QString &DN, const QString &Attribute, const QString &Value);
+    // The identity the server knows this connection by ("Who am I?", RFC 4532): "dn:" followed by
+    // a distinguished name, "u:" followed by a user name, or empty for an anonymous connection.
+    QString WhoAmI();
     // The password modify operation (RFC 3062); Old may be empty for an administrator.
     void SetPassword(const QString &DN, const QString &Old, const QString &New);
 

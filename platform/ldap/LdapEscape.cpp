@@ -1,5 +1,7 @@
 #include "platform/ldap/LdapEscape.h"
 
+#include <ldap.h>
+
 namespace ferrolin {
 
 QString EscapeFilterValue(const QString &Value, bool KeepWildcards)
@@ -45,6 +47,22 @@ QString EscapeDnValue(const QString &Value)
             escaped += c;
     }
     return escaped;
+}
+
+std::optional<std::vector<TDnComponent>> ParseDn(const QString &DN)
+{
+    const QByteArray text = DN.toUtf8();
+    LDAPDN dn = nullptr;
+    if (ldap_str2dn(text.constData(), &dn, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS)
+        return std::nullopt;
+    std::vector<TDnComponent> components;
+    for (LDAPRDN *rdn = dn; rdn && *rdn; ++rdn) {
+        const LDAPAVA *ava = (*rdn)[0];
+        components.push_back({QString::fromUtf8(ava->la_attr.bv_val, qsizetype(ava->la_attr.bv_len)),
+                              QString::fromUtf8(ava->la_value.bv_val, qsizetype(ava->la_value.bv_len))});
+    }
+    ldap_dnfree(dn);
+    return components;
 }
 
 } // namespace ferrolin

@@ -60,6 +60,73 @@ QString lastError(xmlParserCtxtPtr Context)
     return QString::fromUtf8(error->message).trimmed() + QStringLiteral(" (line %1)").arg(error->line);
 }
 
+// The text that the entities of a document may add in all; more is refused as an entity bomb.
+constexpr qint64 MaxEntityText = 16 * 1024 * 1024;
+
+qint64 textSize(const xmlNode *Nodes)
+{
+    qint64 size = 0;
+    for (const xmlNode *node = Nodes; node; node = node->next) {
+        if ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content)
+            size += qint64(xmlStrlen(node->content));
+        else if (node->type == XML_ELEMENT_NODE)
+            size += textSize(node->children);
+    }
+    return size;
+}
+
+// Replaces every entity reference below Parent: one to a general entity of the document's own
+// subset by a copy of the entity's content (its own references replaced in turn), any other one (an
+// external entity, which is never read) by nothing. Neighbouring texts become one text, so the
+// element reads as it would with the entities written out.
+void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, const QString &Name)
+{
+    bool replaced = false;
+    for (xmlNodePtr node = Parent->children; node;) {
+        xmlNodePtr next = node->next;
+        if (node->type == XML_ELEMENT_NODE) {
+            substituteEntities(Document, node, Added, Name);
+        } else if (node->type == XML_ENTITY_REF_NODE) {
+            const xmlEntity *entity = xmlGetDocEntity(Document, node->name);
+            if (entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY && Document->intSubset &&
+                entity->parent == Document->intSubset && entity->children) {
+                // The copy grows in a holder of its own, so that its references are replaced before
+                // it takes the reference's place.
+                xmlNodePtr holder = xmlNewDocNode(Document, nullptr, BAD_CAST "entity", nullptr);
+                xmlAddChildList(holder, xmlDocCopyNodeList(Document, entity->children));
+                Added += textSize(holder->children);
+                if (Added <= MaxEntityText)
+                    substituteEntities(Document, holder, Added, Name);
+                if (Added > MaxEntityText) {
+                    xmlFreeNode(holder);
+                    throw EZelError(
+                        QStringLiteral("The XML document \"%1\" cannot be read: its entities expand to "
+                                       "more than %2 MiB of text")
+                            .arg(Name)
+                            .arg(MaxEntityText / (1024 * 1024)));
+                }
+                while (xmlNodePtr child = holder->children) {
+                    xmlUnlinkNode(child);
+                    xmlAddPrevSibling(node, child);
+                }
+                xmlFreeNode(holder);
+            }
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
+            replaced = true;
+        }
+        node = next;
+    }
+    if (!replaced)
+        return;
+    for (xmlNodePtr node = Parent->children; node && node->next;) {
+        if (node->type == XML_TEXT_NODE && node->next->type == XML_TEXT_NODE)
+            xmlTextMerge(node, node->next);
+        else
+            node = node->next;
+    }
+}
+
 // Collects the messages libxslt reports while a stylesheet is parsed or applied.
 void collectXsltMessage(void *Context, const char *Format, ...)
 {
@@ -120,6 +187,13 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
     if (!document)
         throw EZelError(
             QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(Name, lastError(context.get())));
+    try {
+        qint64 added = 0;
+        substituteEntities(document, reinterpret_cast<xmlNodePtr>(document), added, Name);
+    } catch (...) {
+        xmlFreeDoc(document);
+        throw;
+    }
     if (FDocument)
         xmlFreeDoc(FDocument);
     FDocument = document;

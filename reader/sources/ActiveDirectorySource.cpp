@@ -214,6 +214,7 @@ const TSourceKind &ActiveDirectorySourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsActiveDirectory;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadActiveDirectory;
         TSourceForm &form = Entry.Form;

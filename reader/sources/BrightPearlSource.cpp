@@ -62,6 +62,7 @@ const TSourceKind &BrightPearlSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsBrightPearl;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadBrightPearl;
         TSourceForm &form = Entry.Form;

@@ -65,6 +65,7 @@ const TSourceKind &EventLogSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsEventLog;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadEventLog;
         TSourceForm &form = Entry.Form;

@@ -145,6 +145,7 @@ const TSourceKind &FileSystemSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsFileSystem;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::FileSystem;
         Entry.Place = TSourcePlace::Directory;
         Entry.FilesInDirectory = true;

@@ -198,6 +198,7 @@ const TSourceKind &FtpSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsFTP;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Place = TSourcePlace::Server;
         Entry.StatusPerRow = true;

@@ -73,8 +73,10 @@ void ReadHL7(TSourceReader &Reader)
     const TReaderConnection &connection = Reader.Connection();
     QFile response(connection.ResponseFile);
     if (connection.ResponseFile.isEmpty() || !response.exists()) {
+        // Without its reply no sender would learn that its message arrived: nothing is listened to,
+        // and the read has failed.
         Reader.LogError(QStringLiteral("File not found: ") + connection.ResponseFile);
-        Reader.Abort();
+        Reader.FailRead();
         Reader.ReleaseClient<THl7Server>();
         return;
     }
@@ -83,6 +85,7 @@ void ReadHL7(TSourceReader &Reader)
                             .arg(connection.ResponseFile, response.errorString()));
     server.FTcpResponse = response.readAll();
     response.close();
+    Reader.MatchSourceFields();
 
     const qint64 maxFrame = NetSettings().MaxHl7Frame;
     server.Listener.Start(connection.Server, connection.Port, maxFrame);

@@ -12,6 +12,8 @@
 #include "platform/net/HttpListener.h"
 #include "platform/net/NetSettings.h"
 
+#include <QStringDecoder>
+
 namespace ferrolin {
 
 namespace {
@@ -32,9 +34,48 @@ void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
     Value.ValueIsNull = NullWhenEmpty && Text.isEmpty();
 }
 
-// Fills the row from one request by the listener's rules.
-void FillRequestRow(TTrValues &Row, const THttpServerRequest &Request)
+// Text of a request body in the character set it names; without one, UTF-8 when the bytes are
+// valid UTF-8, else the 8-bit code page (Windows-1252 unless configured otherwise). A set that is not
+// known is read by the same rule and kept in Unknown.
+class TRequestText
 {
+public:
+    explicit TRequestText(const QByteArray &Charset)
+        : FCharset(Charset.trimmed())
+    {}
+
+    // Body text; a part of a form may name a set of its own.
+    QString Body(const QByteArray &Bytes, const QByteArray &PartCharset = QByteArray())
+    {
+        const QByteArray charset = PartCharset.trimmed().isEmpty() ? FCharset : PartCharset.trimmed();
+        if (!charset.isEmpty()) {
+            QStringDecoder named(charset.constData());
+            if (named.isValid())
+                return named.decode(Bytes);
+            Unknown = charset;
+        }
+        return Plain(Bytes);
+    }
+
+    // Text without a named set: the request line, header values, form field names.
+    static QString Plain(const QByteArray &Bytes)
+    {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(Bytes);
+        return utf8.hasError() ? AnsiToString(Bytes) : text;
+    }
+
+    QByteArray Unknown;
+
+private:
+    QByteArray FCharset;
+};
+
+// Fills the row from one request by the listener's rules.
+void FillRequestRow(TSourceReader &Reader, TTrValues &Row, const THttpServerRequest &Request)
+{
+    TRequestText text(
+        TMultipartParser::HeaderParameter(Request.Header("Content-Type"), "charset").value_or(QByteArray()));
     QByteArray target = Request.Target;
     QByteArray host = Request.Header("Host");
     // An absolute request target names the host itself.
@@ -51,34 +92,39 @@ void FillRequestRow(TTrValues &Row, const THttpServerRequest &Request)
     const QByteArray path = question < 0 ? target : target.left(question);
     QByteArray query = question < 0 ? QByteArray() : target.mid(question + 1);
     const QByteArray override = Request.Header("X-HTTP-Method-Override").trimmed().toUpper();
-    QByteArray fileName;
-    QByteArray fileData;
+    QString queryText = TRequestText::Plain(query);
+    QString fileName;
+    QString fileData;
     if (Request.IsMultipart) {
-        QByteArray fields;
+        QStringList fields;
         for (const TMultipartPart &part : Request.Parts) {
             const QByteArray partFile = part.Parameter("filename");
             if (!partFile.isEmpty()) {
-                fileName = partFile;
-                fileData = part.Content;
+                fileName = TRequestText::Plain(partFile);
+                fileData = text.Body(part.Content, part.Parameter("charset"));
                 continue;
             }
-            if (!fields.isEmpty())
-                fields += '&';
-            fields += part.Parameter("name") + '=' + part.Content;
+            fields << TRequestText::Plain(part.Parameter("name")) + QLatin1Char('=') +
+                          text.Body(part.Content, part.Parameter("charset"));
         }
         if (!fields.isEmpty())
-            query = fields;
+            queryText = fields.join(QLatin1Char('&'));
     } else if (TMultipartParser::MediaType(Request.Header("Content-Type")) == "text/xml" &&
                !Request.Body.isEmpty()) {
-        fileName = "Xml";
-        fileData = Request.Body;
+        fileName = QStringLiteral("Xml");
+        fileData = text.Body(Request.Body);
     }
-    setValue(Row[0], AnsiToString(path), false);
-    setValue(Row[1], AnsiToString(host), false);
-    setValue(Row[2], AnsiToString(override.isEmpty() ? Request.Method : override), false);
-    setValue(Row[3], AnsiToString(query), true);
-    setValue(Row[4], AnsiToString(fileName), true);
-    setValue(Row[5], fileName.isEmpty() ? QString() : AnsiToString(fileData), false);
+    if (!text.Unknown.isEmpty())
+        Reader.LogWarning(
+            QStringLiteral("The character set %1 of an HTTP request from %2 is not known; its text is "
+                           "read as UTF-8 or, where it is no UTF-8, in the code page %3")
+                .arg(QString::fromLatin1(text.Unknown), Request.Peer, AnsiCodePageName()));
+    setValue(Row[0], TRequestText::Plain(path), false);
+    setValue(Row[1], TRequestText::Plain(host), false);
+    setValue(Row[2], TRequestText::Plain(override.isEmpty() ? Request.Method : override), false);
+    setValue(Row[3], queryText, true);
+    setValue(Row[4], fileName, true);
+    setValue(Row[5], fileData, false);
     Row[5].ValueIsNull = fileName.isEmpty();
 }
 
@@ -111,6 +157,7 @@ void ReadHTTP(TSourceReader &Reader)
     }
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
+    Reader.MatchSourceFields();
 
     const TReaderConnection &connection = Reader.Connection();
     const TNetSettings &settings = NetSettings();
@@ -129,7 +176,7 @@ void ReadHTTP(TSourceReader &Reader)
         while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
             THttpServerAnswer answer{200, "Success"};
             try {
-                FillRequestRow(Reader.Row(), exchange->Request);
+                FillRequestRow(Reader, Reader.Row(), exchange->Request);
                 Reader.ProcessRecord();
                 if (Reader.RowRejected())
                     answer = THttpServerAnswer{400, "Failure"};

@@ -6,6 +6,7 @@ TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceReader 
 {
     TSourceKind entry;
     entry.Kind = Kind;
+    entry.FixedColumnNames = true;
     entry.Drive = TSourceDrive::Tables;
     entry.StatusPerRow = StatusPerRow;
     // Without a table list the listener runs once.

@@ -146,8 +146,7 @@ void ReadMessages(TSourceReader &Reader)
         Reader.LogInformation(QStringLiteral("Reading all messages"));
     } else {
         count = static_cast<int>(qMin<qint64>(connection.NoOfTablesToRead, count));
-        Reader.LogInformation(
-            QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
+        Reader.LogInformation(QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
     }
     Reader.StatusInfo().Max = count;
     TTrValues &row = Reader.Row();
@@ -215,6 +214,7 @@ TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &
 {
     TSourceKind entry;
     entry.Kind = Kind;
+    entry.FixedColumnNames = true;
     entry.Drive = TSourceDrive::Messages;
     entry.Place = TSourcePlace::Server;
     entry.StatusPerRow = true;

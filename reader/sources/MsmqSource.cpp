@@ -89,6 +89,7 @@ TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
 {
     TSourceKind entry;
     entry.Kind = dsMQ;
+    entry.FixedColumnNames = true;
     entry.Drive = TSourceDrive::Tables;
     entry.Read = [Open = std::move(Open)](TSourceReader &Reader) { ReadMSMQ(Reader, Open); };
     return entry;

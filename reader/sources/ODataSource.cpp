@@ -59,6 +59,7 @@ const TSourceKind &ODataSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsODATA;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Tables;
         Entry.Read = &ReadOData;
         Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {

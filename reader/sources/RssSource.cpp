@@ -133,6 +133,7 @@ const TSourceKind &RssSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsRSS;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadRSS;
         Entry.ProbeColumns = [](TSourceReader &) { return 7; };

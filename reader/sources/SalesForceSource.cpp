@@ -61,6 +61,7 @@ const TSourceKind &SalesForceSourceKind()
     static const TSourceKind Kind = [] {
         TSourceKind Entry;
         Entry.Kind = dsSalesForce;
+        Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Tables;
         Entry.Read = &ReadSalesForce;
         Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ldap.h>
+
 #include <unistd.h>
 
 using namespace ferrolin;
@@ -22,6 +24,9 @@ namespace {
 const QString Base = QStringLiteral("dc=ferrolin,dc=test");
 const QString Alice = QStringLiteral("cn=Alice Archer,ou=People,dc=ferrolin,dc=test");
 const QString Staff = QStringLiteral("LDAP://cn=Staff,ou=Groups,dc=ferrolin,dc=test");
+
+// A name format the component does not translate (the platform's display name).
+constexpr qint32 nfDisplayNameForTests = 4;
 
 class Directory : public testing::Test
 {
@@ -87,11 +92,115 @@ TEST(DirectoryTexts, NamesPathsAndEscapes)
         EXPECT_EQ(EscapeDnValue(QString::fromUtf8(value)), QString::fromUtf8(escaped)) << value;
 }
 
-TEST_F(Directory, DomainFactsFromTheConfiguredBase)
+TEST_F(Directory, DomainFactsFromTheConfiguredBaseAndTheDirectory)
 {
+    const QString owner =
+        QStringLiteral("cn=NTDS Settings,cn=%1,cn=Servers,cn=Harbour,cn=Sites,cn=Configuration,") + Base;
     EXPECT_EQ(Ads->Info.Forest, Base);
     EXPECT_EQ(Ads->Info.SDomain, QStringLiteral("FERROLIN"));
-    EXPECT_EQ(Ads->Lasterror, 0u);
+    EXPECT_EQ(Ads->Info.PDCEmulator, owner.arg(QStringLiteral("DC1")));
+    EXPECT_EQ(Ads->Info.Schema, owner.arg(QStringLiteral("DC2")));
+    EXPECT_TRUE(Ads->Info.Native);
+    EXPECT_EQ(Ads->Info.Site, QStringLiteral("Harbour"));
+    // Anonymous: nobody is logged on.
+    EXPECT_EQ(Ads->Info.Username, QString());
+    EXPECT_EQ(Ads->Lasterror, 0u) << Ads->LasterrorS.toStdString();
+
+    const std::optional<ServerInfo> ldaps = serverFacts(QStringLiteral("slapd-ldaps"));
+    ASSERT_TRUE(ldaps);
+    Ads->Logon = {ldaps->user, ldaps->password, true};
+    Ads->GetInfo();
+    EXPECT_EQ(Ads->Info.Username, Alice);
+    EXPECT_EQ(Ads->Lasterror, 0u) << Ads->LasterrorS.toStdString();
+
+    // Without a configured base the directory's root entry names the domain.
+    ASSERT_EQ(ldap_set_option(nullptr, LDAP_OPT_DEFBASE, nullptr), LDAP_OPT_SUCCESS);
+    TNTADS2 unconfigured;
+    ldap_set_option(nullptr, LDAP_OPT_DEFBASE, Base.toUtf8().constData());
+    EXPECT_EQ(unconfigured.Info.Domain, Base);
+    EXPECT_EQ(unconfigured.Info.Forest, Base);
+    EXPECT_EQ(unconfigured.Lasterror, 0u) << unconfigured.LasterrorS.toStdString();
+}
+
+TEST_F(Directory, NameTranslations)
+{
+    const QString bob = QStringLiteral("cn=Bob Baker,ou=People,dc=ferrolin,dc=test");
+    const struct
+    {
+        const char *name;
+        qint32 from, to;
+        QString expected;
+    } translations[] = {
+        {"cn=Alice Archer,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfCanonicalName,
+         QStringLiteral("ferrolin.test/People/Alice Archer")},
+        {"cn=Alice Archer,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfCanonicalNameEx,
+         QStringLiteral("ferrolin.test/People\nAlice Archer")},
+        {"ferrolin.test/People/Alice Archer", nfCanonicalName, nfDistinguishedName, Alice},
+        {"ferrolin.test/people\nALICE ARCHER", nfCanonicalNameEx, nfDistinguishedName, Alice},
+        // The kind of each name comes from the directory: Configuration is no organisational unit.
+        {"ferrolin.test/Configuration/Schema", nfCanonicalName, nfDistinguishedName,
+         QStringLiteral("cn=Schema,cn=Configuration,dc=ferrolin,dc=test")},
+        {"dc=ferrolin,dc=test", nfDistinguishedName, nfCanonicalName, QStringLiteral("ferrolin.test/")},
+        {"ferrolin.test/", nfCanonicalName, nfDistinguishedName, Base},
+        {"FERROLIN\\alice", nfDownLevelName, nfDistinguishedName, Alice},
+        {"ferrolin/alice", nfDownLevelName, nfUserPrincipalName, QStringLiteral("alice@ferrolin.test")},
+        {"cn=Bob Baker,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfDownLevelName,
+         QStringLiteral("FERROLIN\\bob")},
+        {"alice@ferrolin.test", nfUserPrincipalName, nfCanonicalName,
+         QStringLiteral("ferrolin.test/People/Alice Archer")},
+        {"cn=Alice Archer,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfUserPrincipalName,
+         QStringLiteral("alice@ferrolin.test")},
+        {"FERROLIN/bob", nfUnknownName, nfDistinguishedName, bob},
+        {"ferrolin.test/People/Bob Baker", nfUnknownName, nfDistinguishedName, bob},
+        {"alice@ferrolin.test", nfUnknownName, nfDownLevelName, QStringLiteral("FERROLIN\\alice")},
+    };
+    for (const auto &t : translations) {
+        EXPECT_EQ(Ads->NameTranslate(QString::fromUtf8(t.name), t.from, t.to), t.expected)
+            << t.name << " " << t.from << ">" << t.to << ": " << Ads->LasterrorS.toStdString();
+        EXPECT_EQ(Ads->Lasterror, 0u) << t.name;
+    }
+
+    const struct
+    {
+        const char *name;
+        qint32 from, to;
+        quint32 code;
+    } failures[] = {
+        {"FERROLIN\\nobody", nfDownLevelName, nfDistinguishedName, 0x80072116},
+        {"OTHER\\alice", nfDownLevelName, nfDistinguishedName, 0x80072116},
+        {"ferrolin.test/People/Nobody", nfCanonicalName, nfDistinguishedName, 0x80072116},
+        {"nowhere.test/People/Alice Archer", nfCanonicalName, nfDistinguishedName, 0x80072116},
+        {"team@ferrolin.test", nfUserPrincipalName, nfDistinguishedName, 0x80072117},
+        {"cn=Bob Baker,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfUserPrincipalName, 0x80072118},
+        {"ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfDownLevelName, 0x80072118},
+        {"cn=x,o=Example", nfDistinguishedName, nfCanonicalName, 0x8007211A},
+        {"alice", nfDistinguishedName, nfCanonicalName, 0x8007211A},
+        {"Alice Archer", nfDisplayNameForTests, nfDistinguishedName, 0x80070057},
+    };
+    for (const auto &f : failures) {
+        EXPECT_EQ(Ads->NameTranslate(QString::fromUtf8(f.name), f.from, f.to), QString()) << f.name;
+        EXPECT_EQ(Ads->Lasterror, f.code) << f.name << ": " << Ads->LasterrorS.toStdString();
+        EXPECT_FALSE(Ads->LasterrorS.isEmpty()) << f.name;
+    }
+
+    // "/", "\\" and "," inside a name survive both ways through the server's own spelling.
+    Ads->Logon = {QStringLiteral("cn=admin,") + Base, serverFacts(QStringLiteral("slapd"))->password, true};
+    const QString name = Unique(QStringLiteral("Lee/Ann\\Jr, "));
+    ASSERT_TRUE(Ads->CreateUser(QStringLiteral("LDAP://ou=Scratch,") + Base, name, QString(),
+                                QStringLiteral("S3cret!")))
+        << Ads->LasterrorS.toStdString();
+    const QString dn = QStringLiteral("CN=") + EscapeDnValue(name) + QStringLiteral(",ou=Scratch,") + Base;
+    const QString canonical = Ads->NameTranslate(dn, nfDistinguishedName, nfCanonicalName);
+    EXPECT_EQ(canonical, QStringLiteral("ferrolin.test/Scratch/") +
+                             QString(name)
+                                 .replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+                                 .replace(QStringLiteral("/"), QStringLiteral("\\/")));
+    const QString back = Ads->NameTranslate(canonical, nfCanonicalName, nfDistinguishedName);
+    EXPECT_EQ(Ads->NameTranslate(back, nfDistinguishedName, nfDownLevelName),
+              QStringLiteral("FERROLIN\\") + name)
+        << back.toStdString();
+    EXPECT_TRUE(Ads->DeleteObject(QStringLiteral("LDAP://ou=Scratch,") + Base, QStringLiteral("user"),
+                                  QStringLiteral("CN=") + EscapeDnValue(name)));
 }
 
 TEST_F(Directory, PagedSearchOverThousandsOfEntries)

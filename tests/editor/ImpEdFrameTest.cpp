@@ -9,20 +9,30 @@
 #include "editor/zelProgrUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFileNameEdit.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +187,144 @@ TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
     EXPECT_EQ(Edit->Script(), Edit->Script());
 }
 
+// The value of one line of a field's block in a package file ("IfNull=" of the block "Field=city").
+QString BlockValue(const QByteArray &Package, const QString &Field, const QString &Key)
+{
+    const QStringList lines = QString::fromUtf8(Package).split("\r\n");
+    const qsizetype at = lines.indexOf("Field=" + Field);
+    for (qsizetype i = at + 1; at >= 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+        if (lines[i].startsWith(Key + "="))
+            return lines[i].mid(Key.size() + 1);
+    return "(none)";
+}
+
+// Save and Run encode the package while the template page is out of view; a later visit to the page
+// must neither take its older text back nor lose the edit on the next save.
+TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
+{
+    const QString file = Dir + "/customers.qpk";
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "after a run" : "after a save");
+        // As the program opens a package: on the template page.
+        Frame().pc->setCurrentWidget(Frame().tsScript);
+        Frame().SetTemplateFileName(file);
+        ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+
+        Frame().pc->setCurrentWidget(Frame().tsTarget);
+        TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+        const int city = MappingRow("city");
+        const QString ifNull = run ? "Ignore" : "Reject";
+        ASSERT_TRUE(table.setData(table.index(city, TImpEdMappingTableModel::colIfNull), ifNull));
+        Frame().pc->setCurrentWidget(Frame().tsSql);
+        const QString sql = run ? "SELECT 3" : "SELECT 2";
+        Frame().seSqlAfter->SetLines({sql});
+        if (run) {
+            TProgressSeen seen;
+            const TRunOutcome outcome = Run(seen);
+            ASSERT_TRUE(outcome.Started) << outcome.Message.toStdString();
+        } else {
+            Frame().tbSaveClick();
+            EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), ifNull);
+        }
+
+        Frame().pc->setCurrentWidget(Frame().tsScript);
+        EXPECT_TRUE(Frame().seScript->Text().contains("Field=city\nMapping=Mapped To\nMappedTo=city\n"
+                                                      "Calculated=\nFormat=\nDefault=Unknown\nIfNull=" +
+                                                      ifNull + "\n"))
+            << "the page shows the package as it is now";
+        EXPECT_TRUE(Frame().seScript->Text().contains("SqlAfter\n\n" + sql + "\n"));
+        Frame().pc->setCurrentWidget(Frame().tsTarget);
+        EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].IfNull, ifNull);
+        Frame().pc->setCurrentWidget(Frame().tsSql);
+        EXPECT_EQ(Frame().seSqlAfter->Lines(), QStringList({sql}));
+
+        Frame().tbSaveClick();
+        const QByteArray saved = ReadBytes(file);
+        EXPECT_EQ(BlockValue(saved, "city", "IfNull"), ifNull);
+        EXPECT_TRUE(saved.endsWith("SqlAfter\r\n\r\n" + sql.toUtf8()));
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    }
+}
+
+TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
+{
+    const QString file = Dir + "/customers.qpk";
+    const QByteArray original = ReadBytes(file);
+    EXPECT_FALSE(Frame().Modified()) << "a new package as it starts";
+    Frame().SetTemplateFileName(file);
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    EXPECT_FALSE(Frame().Modified()) << "opened and looked at";
+    EXPECT_TRUE(Frame().QuerySaveChanges());
+    EXPECT_TRUE(Prompts.Questions.isEmpty()) << "an unchanged package is closed without a question";
+
+    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    ASSERT_TRUE(table.setData(table.index(MappingRow("city"), TImpEdMappingTableModel::colIfNull), "Reject"));
+    EXPECT_TRUE(Frame().Modified());
+    Prompts.SaveAnswers = {saCancel, saDiscard, saSave};
+    EXPECT_FALSE(Frame().QuerySaveChanges()) << "Cancel keeps the window open";
+    EXPECT_TRUE(Frame().QuerySaveChanges()) << "Discard closes it";
+    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_TRUE(Frame().QuerySaveChanges()) << "Save saves, then closes";
+    EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), "Reject");
+    EXPECT_FALSE(Frame().Modified());
+    ASSERT_EQ(Prompts.Questions.size(), 3);
+    EXPECT_EQ(Prompts.Questions[0],
+              "The package " + file + " has been changed.\nDo you want to save the changes?");
+
+    // An SQL edit and a text typed on the template page are changes too.
+    Frame().seSqlBefore->SetLines({"DELETE FROM customers"});
+    EXPECT_TRUE(Frame().Modified());
+    Frame().tbSaveClick();
+    EXPECT_FALSE(Frame().Modified());
+    Frame().pc->setCurrentWidget(Frame().tsScript);
+    Frame().seScript->SetText(Frame().seScript->Text().replace("Default=Unknown", "Default=Elsewhere"));
+    EXPECT_TRUE(Frame().Modified());
+
+    // A new package has no name yet: a Save whose file dialog is cancelled keeps the window open.
+    Frame().SetScript(QString::fromUtf8(original.mid(3)));
+    EXPECT_FALSE(Frame().Modified());
+    Frame().seSqlAfter->SetLines({"SELECT 1"});
+    Prompts.SaveAnswers = {saSave};
+    EXPECT_FALSE(Frame().QuerySaveChanges());
+    EXPECT_EQ(Prompts.Questions.last(), "The package has been changed.\nDo you want to save the changes?");
+}
+
+TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
+{
+    // The source file's browse button, as a user picks the file.
+    Prompts.Answers.push_back(Dir + "/customers.csv");
+    Frame().fe->Button->click();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";
+    ASSERT_EQ(grid.columnCount(), 5) << "four columns";
+    EXPECT_EQ(grid.index(5, 1).data().toString(), "id");
+    EXPECT_EQ(grid.index(6, 2).data().toString(), "Ada Lovelace");
+    EXPECT_EQ(grid.index(9, 2).data().toString(), "Hopper, Jr.") << "a quoted comma";
+    EXPECT_EQ(grid.index(10, 4).data().toString(), "11/05/2002");
+
+    Prompts.Answers.push_back("1");
+    Frame().SetFirstLineAsFieldsNamesClick();
+    EXPECT_EQ(Frame().Model.SourceFieldNames(), QStringList({"[ID]", "[NAME]", "[CITY]", "[JOINED]"}));
+    const QStringList script = Frame().Script();
+    for (const char *line : {"DataSourceType=TEXT", "Delimited=True", "Delimiter=,", "Quote=\"",
+                             "LineTerminator={CR}+{LF},{LF}", ":[JOINED]=[27,36]"})
+        EXPECT_TRUE(script.contains(line)) << line << "\n" << script.join("\n").toStdString();
+}
+
+TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)
+{
+    OpenEdited("nofields.qpk",
+               ":id=[1,4]\r\n:name=[5,24]\r\n:city=[25,40]\r\n:joined=[41,50]\r\n:status=[51,58]\r\n", "");
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_EQ(Prompts.Errors[0],
+              "No source fields are defined for ./customers.csv: add them as columns of the package editor's "
+              "source grid "
+              "(\"Add New Column\" or \"Set number of fields\"), then name them with \"Set "
+              "First Line As Field's Names\"");
+}
+
 TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
 {
     // Without SQL after the rows, the status lines keep the counters when the run has ended.
@@ -316,6 +464,151 @@ TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
     grid.dropMimeData(&drag, Qt::CopyAction, -1, -1, grid.index(0, 1));
     EXPECT_EQ(Frame().Model.FieldsList[size_t(status)].MappedTo, "id");
     EXPECT_EQ(grid.index(0, 1).data().toString(), "ID STATUS ");
+}
+
+// Drags mapping row Row with the mouse and drops it at At (a point of the source grid's viewport). The
+// mouse goes down on the row's field name and moves past the drag distance, so the mapping view
+// starts its drag; the offscreen platform's drag manager does not move, so the drag's enter, move
+// and drop are sent to the window at the drop point, as the drag manager of a desktop sends them.
+void DragMappingRow(TImpEdFrm &Frame, int Row, QPoint At)
+{
+    QTableView &from = *Frame.gFieldsList;
+    // The view makes its drag as a child of its own, which the platform deletes once the drag is over.
+    const auto started = [&from]() -> QDrag * {
+        const QList<QDrag *> drags = from.findChildren<QDrag *>(QString(), Qt::FindDirectChildrenOnly);
+        return drags.isEmpty() ? nullptr : drags.last();
+    };
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QPoint start =
+        from.visualRect(Frame.FieldsListModel->index(Row, TImpEdMappingTableModel::colField)).center();
+    QTest::mousePress(from.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 3 && !started(); ++step)
+        QTest::mouseMove(from.viewport(), start + QPoint(0, step * QApplication::startDragDistance()));
+    QTest::mouseRelease(from.viewport(), Qt::LeftButton, Qt::NoModifier,
+                        start + QPoint(0, 3 * QApplication::startDragDistance()));
+    ASSERT_TRUE(started()) << "the mapping table starts a drag";
+    QDrag &drag = *started();
+    EXPECT_EQ(drag.mimeData()->data(TImpEdSourceGridModel::MappingRowMimeType), QByteArray::number(Row));
+
+    QWidget *window = Frame.window();
+    const QPoint point = Frame.gData->viewport()->mapTo(window, At);
+    QWindow *handle = window->windowHandle();
+    QDragEnterEvent enter(point, drag.supportedActions(), drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(point, drag.supportedActions(), drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted()) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QCoreApplication::sendEvent(handle, &move);
+    ASSERT_TRUE(move.isAccepted()) << "the source grid takes the drag";
+    QDropEvent drop(QPointF(point), drag.supportedActions(), drag.mimeData(), Qt::NoButton, Qt::NoModifier);
+    drop.setDropAction(move.dropAction());
+    QCoreApplication::sendEvent(handle, &drop);
+}
+
+// A mapping row dragged with the mouse onto the top caption of a source column maps the row to it,
+// wherever in the cell it lands; dropped lower in the grid it maps nothing.
+TEST_F(ImpEdFrame, AMappingRowDraggedWithTheMouseOntoAColumnMapsIt)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    QTableView &grid = *Frame().gData;
+    const int status = MappingRow("status");
+    const auto cell = [&grid](int Row, int Column) {
+        return grid.visualRect(grid.model()->index(Row, Column));
+    };
+    const auto mappedTo = [this, status] { return Frame().Model.FieldsList[size_t(status)].MappedTo; };
+
+    DragMappingRow(Frame(), status, cell(3, 1).center());
+    EXPECT_EQ(mappedTo(), "status") << "a caption row below the top maps nothing";
+    DragMappingRow(Frame(), status, cell(0, 1).center());
+    EXPECT_EQ(mappedTo(), "id");
+    EXPECT_EQ(Frame().gDataModel->index(0, 1).data().toString(), "ID STATUS ");
+    EXPECT_EQ(Frame().cbVariables->currentText(), "id") << "the mapping panel shows the row as it is now";
+    for (const QPoint at : {cell(0, 2).topLeft() + QPoint(3, 1), cell(0, 3).bottomLeft() + QPoint(3, -1)}) {
+        DragMappingRow(Frame(), status, at);
+        EXPECT_NE(mappedTo(), "id") << "the edges of the cell take the drop too";
+    }
+    EXPECT_EQ(mappedTo(), "city");
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+// The tooltip that hovering over a cell of View shows; empty when none shows.
+QString ToolTipOf(QAbstractItemView &View, const QModelIndex &Index)
+{
+    QToolTip::hideText();
+    QCoreApplication::sendPostedEvents();
+    const QPoint at = View.visualRect(Index).center();
+    QHelpEvent event(QEvent::ToolTip, at, View.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(View.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// What Ctrl+C puts on the clipboard while the rows are selected.
+QString CopyOf(QTreeWidget &View, const QList<QTreeWidgetItem *> &Rows)
+{
+    QGuiApplication::clipboard()->clear();
+    View.clearSelection();
+    for (QTreeWidgetItem *row : Rows)
+        row->setSelected(true);
+    View.setFocus();
+    QTest::keyClick(&View, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+}
+
+TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
+{
+    QString message = "Reader:{customers}\tThe value of field [JOINED] is not a date:";
+    for (int i = 0; i < 60; ++i)
+        message += " not a date";
+    WriteBytes(Dir + "/Ferl.log",
+               "\xEF\xBB\xBFInformation\t2024-05-01 10:00:00.000\tStarted\r\nWarning\t2024-05-01 "
+               "10:00:01.000\t" +
+                   message.toUtf8() + "\r\n");
+    Frame().SetLogFile(Dir + "/Ferl.log");
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    Frame().pc->setCurrentWidget(Frame().tsLog);
+    QTreeWidget &log = *Frame().lvLog;
+    ASSERT_EQ(log.topLevelItemCount(), 2);
+    const QModelIndex shortText = log.model()->index(0, 3);
+    const QModelIndex cut = log.model()->index(1, 3);
+    EXPECT_EQ(cut.data().toString(), message);
+    EXPECT_EQ(ToolTipOf(log, shortText), "") << "a text shown whole has no tooltip";
+    EXPECT_EQ(ToolTipOf(log, cut), message);
+    EXPECT_EQ(CopyOf(log, {log.topLevelItem(1)}), "2\tWarning\t2024-05-01 10:00:01.000\t" + message);
+    EXPECT_EQ(CopyOf(log, {log.topLevelItem(1), log.topLevelItem(0)}),
+              "1\tInformation\t2024-05-01 10:00:00.000\tStarted\n2\tWarning\t2024-05-01 10:00:01.000\t" +
+                  message);
+}
+
+TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
+{
+    test::EnsureApplication();
+    TProgresFrm progress;
+    ASSERT_TRUE(test::ShowForKeys(&progress));
+    // Shown for the keys only: no run starts.
+    progress.Timer1->stop();
+    const QList<QWidget *> shown = test::VisualOrder(&progress);
+    EXPECT_EQ(test::WidgetNames(shown), QStringList({"QTreeWidget", "cbClosed", "cbClear", "Cancel"}));
+    EXPECT_EQ(test::WidgetNames(test::TabChain(&progress, shown.first())), test::WidgetNames(shown));
+}
+
+TEST(ProgressWindow, AMessageCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
+{
+    test::EnsureApplication();
+    TProgresFrm progress;
+    ASSERT_TRUE(test::ShowForKeys(&progress));
+    progress.Timer1->stop();
+    TLogMessage message;
+    message.Status = "Error";
+    message.MessageText = "Cannot connect to the target: " + QString(300, 'x');
+    progress.WriteToLog(message);
+    QTreeWidget &list = *progress.PList;
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(ToolTipOf(list, list.model()->index(0, 2)), message.MessageText);
+    EXPECT_EQ(CopyOf(list, {list.topLevelItem(0)}), "0\tError\t" + message.MessageText);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(PackageReader, TextSourceIntoSqlite)
     EXPECT_EQ(Editor.SourceFieldNames(),
               (QStringList{QStringLiteral("[ID]"), QStringLiteral("[CUSTOMER]"), QStringLiteral("[AMOUNT]"),
                            QStringLiteral("[ORDERED]")}));
-    EXPECT_EQ(Editor.ColWidths, (std::vector<int>{TImpEdModel::DefaultColWidth, 76, 146, 76, 146}));
+    EXPECT_EQ(Editor.ColWidths, (std::vector<int>{TImpEdModel::NewColWidths[0], 76, 146, 76, 146}));
 
     EXPECT_EQ(w.ConnectionType, dtSqLite);
     EXPECT_EQ(w.Database, QStringLiteral("/var/lib/ferrolin/orders.db"));

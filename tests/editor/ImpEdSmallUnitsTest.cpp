@@ -43,6 +43,7 @@ TEST(ImpEdSecrets, SecretsAreMaskedAndComeBackUnlessChanged)
         "Password=s3cret",
         "Client_Secret=",
         "Security_Token=tok",
+        "ProxyPass=pp",
         "OdbcDsnName=DRIVER={PostgreSQL Unicode};UID=joe;PWD={a;b};Server=h",
         "Server=DRIVER=SQLite3;Database=sample.db",
         "Notes=Password=kept as text",
@@ -50,6 +51,7 @@ TEST(ImpEdSecrets, SecretsAreMaskedAndComeBackUnlessChanged)
     };
     const QStringList shown = MaskSecrets(real);
     EXPECT_EQ(shown, QStringList({"Password=********", "Client_Secret=", "Security_Token=********",
+                                  "ProxyPass=********",
                                   "OdbcDsnName=DRIVER={PostgreSQL Unicode};UID=joe;PWD=********;Server=h",
                                   "Server=DRIVER=SQLite3;Database=sample.db", "Notes=Password=kept as text",
                                   "Password=********"}));
@@ -64,7 +66,7 @@ TEST(ImpEdSecrets, SecretsAreMaskedAndComeBackUnlessChanged)
     expected[0] = "Password=new";
     expected.insert(2, "Description=added");
     // The unchanged masked lines take their real lines in order: the last one gets the second secret.
-    expected[7] = "Password=s3cret";
+    expected[8] = "Password=s3cret";
     EXPECT_EQ(RestoreSecrets(edited, real), expected);
 }
 

@@ -127,6 +127,38 @@ INSTANTIATE_TEST_SUITE_P(Packages, GoldenPackage, ::testing::ValuesIn(GoldenFile
 class PackageReaders : public EditorFixture
 {};
 
+// The settings of the reader dialog that only the newer keys carry, set apart from a new
+// configuration's values; Seed varies them from case to case.
+void SetDialogOnlySettings(TReaderConnection &C, int Seed)
+{
+    C.TLS = 1 + Seed % 4; // 1 through "USESSL=", 2 to 4 through "TLS="
+    C.Description = QStringLiteral("reader %1").arg(Seed);
+    C.RIncludeReaderName = true;
+    C.DataPort = 2000 + Seed;
+    C.DataPortFrom = 50000;
+    C.DataPortTo = 50010 + Seed;
+    C.Passive = true;
+    C.KeepAlive = Seed % 2 == 0;
+    C.UseHostCommand = true;
+    C.AutoLogin = Seed % 2 == 1;
+    C.GoogleSpreadSheetNo = Seed + 1;
+    C.ResponseFile = QStringLiteral("/srv/ack %1.hl7").arg(Seed);
+    C.BasicAuthentication = true;
+    C.ProxyServer = QStringLiteral("proxy.example");
+    C.ProxyPort = 3128;
+    C.ProxyUserName = QStringLiteral("pu");
+    C.ProxyPassword = QStringLiteral("p=w;%1").arg(Seed);
+    C.ReduceMemory = true;
+}
+
+auto DialogOnlySettings(const TReaderConnection &C)
+{
+    return std::make_tuple(C.TLS, C.Description, C.RIncludeReaderName, C.DataPort, C.DataPortFrom,
+                           C.DataPortTo, C.Passive, C.KeepAlive, C.UseHostCommand, C.AutoLogin,
+                           C.GoogleSpreadSheetNo, C.ResponseFile, C.BasicAuthentication, C.ProxyServer,
+                           C.ProxyPort, C.ProxyUserName, C.ProxyPassword, C.ReduceMemory);
+}
+
 // Every source kind the reader dialog offers and every target kind the writer dialog can choose (and
 // BDE and the host application, which a package may name) comes back from both readers.
 TEST_F(PackageReaders, EveryKindADialogCanChooseSurvivesSavingAndReopening)
@@ -179,6 +211,7 @@ TEST_F(PackageReaders, EveryKindADialogCanChooseSurvivesSavingAndReopening)
         TImpEdModel saved;
         saved.FRConnection.ConnectionType = source;
         saved.FWConnection.ConnectionType = target;
+        SetDialogOnlySettings(saved.FRConnection, int(i));
         saved.EncodeScript();
 
         TImpEdModel editor;
@@ -187,13 +220,104 @@ TEST_F(PackageReaders, EveryKindADialogCanChooseSurvivesSavingAndReopening)
         editor.ParseScript();
         EXPECT_EQ(editor.FRConnection.ConnectionType, source);
         EXPECT_EQ(editor.FWConnection.ConnectionType, target);
+        EXPECT_EQ(DialogOnlySettings(editor.FRConnection), DialogOnlySettings(saved.FRConnection));
 
         tZELImporter engine;
         engine.ParseConnection = true;
         engine.DecodeScript(saved.Script);
         EXPECT_EQ(engine.RConnection().ConnectionType, source);
         EXPECT_EQ(engine.WConnection().ConnectionType, target);
+        EXPECT_EQ(DialogOnlySettings(engine.RConnection()), DialogOnlySettings(saved.FRConnection));
     }
+}
+
+// "USESSL=" stays as it always was, so older programs read the packages; the modes it cannot carry
+// follow in "TLS=", which wins wherever it stands. The newer keys are written only where they differ
+// from a new configuration, and a text without them gives that configuration's values back.
+TEST_F(PackageReaders, TlsModesAndTheNewerKeys)
+{
+    const QStringList golden = SplitPackageLines(GoldenText("text_to_sqlite.qpk"));
+    // The lines of the source section that begin with Start.
+    const auto linesOf = [](const TImpEdModel &Model, const QString &Start) {
+        const qsizetype fields = Model.Script.indexOf(QLatin1String(PackageSourceFields));
+        return Model.Script.mid(0, fields).filter(QRegularExpression(QStringLiteral("^") + Start));
+    };
+    const struct
+    {
+        qint32 Tls;
+        QStringList Lines;
+    } modes[] = {{0, {"USESSL=False"}},
+                 {1, {"USESSL=True"}},
+                 {2, {"USESSL=False", "TLS=2"}},
+                 {3, {"USESSL=False", "TLS=3"}},
+                 {4, {"USESSL=False", "TLS=4"}}};
+    for (const auto &m : modes) {
+        SCOPED_TRACE(m.Tls);
+        TImpEdModel saved;
+        saved.FRConnection.ConnectionType = dsFTP;
+        saved.FRConnection.TLS = m.Tls;
+        saved.EncodeScript();
+        EXPECT_EQ(linesOf(saved, QStringLiteral("(USESSL|TLS)=")), m.Lines);
+        Editor.FRConnection.TLS = 9;
+        Editor.Script = saved.Script;
+        Editor.ParseScript();
+        EXPECT_EQ(Editor.FRConnection.TLS, m.Tls);
+    }
+
+    // A default configuration writes none of the newer keys: the golden packages keep their bytes.
+    TImpEdModel plain;
+    plain.EncodeScript();
+    EXPECT_TRUE(linesOf(plain, QStringLiteral("(TLS|ReaderName|DataPort|Passive|Proxy|ResponseFile|"
+                                              "ReduceMemory|GoogleSpreadSheetNo)"))
+                    .isEmpty());
+
+    // Hand-written: "TLS=" ahead of "USESSL=" still wins; a text without the newer keys gives the
+    // defaults back to a reader that held other values; with connection parsing off, the TLS mode and
+    // the proxy stay as the host set them.
+    const qsizetype timeout = golden.indexOf(QRegularExpression(QStringLiteral("Timeout=.*")));
+    ASSERT_GT(timeout, 0);
+    QStringList handWritten = golden;
+    handWritten.insert(timeout, QStringLiteral(" tls=3"));
+    handWritten.insert(timeout, QStringLiteral("ResponseFile=/r.hl7"));
+    for (const bool parse : {true, false}) {
+        SCOPED_TRACE(parse);
+        TReaderConnection held;
+        SetDialogOnlySettings(held, 1);
+        for (const bool tlsLine : {true, false}) {
+            const QStringList &text = tlsLine ? handWritten : golden;
+            Editor.FParseConnection = parse;
+            Editor.FRConnection = held;
+            Editor.Script = text;
+            Editor.ParseScript();
+            tZELImporter engine;
+            engine.ParseConnection = parse;
+            engine.SetRConnection(held);
+            engine.DecodeScript(text);
+            for (const TReaderConnection &read : {Editor.FRConnection, engine.RConnection()}) {
+                EXPECT_EQ(read.TLS, parse ? (tlsLine ? 3 : 0) : held.TLS);
+                EXPECT_EQ(read.ProxyPassword, parse ? QString() : held.ProxyPassword);
+                EXPECT_EQ(read.ResponseFile, tlsLine ? QStringLiteral("/r.hl7") : QString());
+                EXPECT_FALSE(read.ReduceMemory);
+                EXPECT_EQ(read.Description, QString());
+            }
+        }
+    }
+
+    // A mode no source knows is refused, naming the line.
+    QStringList unknown = golden;
+    unknown.insert(timeout, QStringLiteral("TLS=7"));
+    Editor.FParseConnection = true;
+    Editor.Script = unknown;
+    EXPECT_THROW(
+        try { Editor.ParseScript(); } catch (const EZelError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"TLS=7\": 7 is not a TLS mode (0 to 4)")))
+                << e.message().toStdString();
+            throw;
+        },
+        EZelError);
+    tZELImporter engine;
+    engine.ParseConnection = true;
+    EXPECT_THROW(engine.DecodeScript(unknown), EZelError);
 }
 
 // Packages written before the new keywords read as they always did: "TEXT" is a text source, and a

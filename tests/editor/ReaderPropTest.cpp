@@ -4,6 +4,7 @@
 
 #include "editor/ImpEdUnit.h"
 #include "editor/ReaderPropUn.h"
+#include "editor/XSLTTransDlgUn.h"
 #include "editor/ZelTEdit.h"
 #include "engine/ZelPackageText.h"
 #include "reader/SourceKind.h"
@@ -72,9 +73,9 @@ AccessVersion=0
 ReadFileContent=False
 HasRootNode=False
 RootNode=
-Delimited=False
-Delimiter= 
-Quote= 
+Delimited=True
+Delimiter=,
+Quote="
 CrossTable=False
 UseQueryAll=False
 FirstField=1
@@ -91,7 +92,7 @@ SEARCHINSUBDIRECTORIES=False
 AbortOnError=False
 WriteRejected=False
 FileMask=
-LineTerminator={CR}+{LF}
+LineTerminator={CR}+{LF},{LF}
 ReadAllData=True
 ReadAllTables=True
 NoOfTablesToRead=1
@@ -173,8 +174,8 @@ const std::vector<TKindCase> &KindCases()
              D.eTextMask->setText("*.csv");
              D.cbTextSubdirectories->setChecked(true);
          },
-         {"Delimited=True", "Delimiter=;", "Quote=\"", "FileEncoding=2", "HeaderLines=1", "FileUseMask=True",
-          "FileMask=*.csv", "SEARCHINSUBDIRECTORIES=True"}},
+         {"Delimiter=;", "Quote=\"", "FileEncoding=2", "HeaderLines=1", "FileUseMask=True", "FileMask=*.csv",
+          "SEARCHINSUBDIRECTORIES=True"}},
         {dsXML,
          [](TReaderPropFrm &D) {
              D.fe->SetText("/data/orders.xml");
@@ -196,8 +197,11 @@ const std::vector<TKindCase> &KindCases()
          [](TReaderPropFrm &D) { D.fe->SetText("/data/t.qvx"); },
          {"DataSourceType=QVX", "SourceFile=/data/t.qvx"}},
         {dsQVD,
-         [](TReaderPropFrm &D) { D.fe->SetText("/data/t.qvd"); },
-         {"DataSourceType=QVD", "SourceFile=/data/t.qvd"}},
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/t.qvd");
+             D.cbReduceMemory->setChecked(true);
+         },
+         {"DataSourceType=QVD", "SourceFile=/data/t.qvd", "ADMask=\nReduceMemory=True"}},
         {dsEventLog,
          [](TReaderPropFrm &D) {
              D.cbServer->setEditText("localhost");
@@ -324,32 +328,39 @@ const std::vector<TKindCase> &KindCases()
              D.sePort->setValue(1110);
              D.eUserName->setText("mail");
              D.ePassword->setText("secret");
+             D.cbEncryption->setCurrentIndex(2);
          },
-         {"DataSourceType=POP3", "OdbcDsnName=127.0.0.1", "Port=1110", "UserName=mail", "Password=secret"},
+         {"DataSourceType=POP3", "OdbcDsnName=127.0.0.1", "Port=1110", "UserName=mail", "Password=secret",
+          "USESSL=False\nTLS=2"},
          [](TReaderConnection &C) { C.ConnectionType = dsEmail; }},
         {dsImap,
          [](TReaderPropFrm &D) {
              D.cbServer->setEditText("127.0.0.1");
              D.sePort->setValue(1143);
              D.cbDatabase->setEditText("INBOX");
+             D.cbEncryption->setCurrentIndex(3);
          },
-         {"DataSourceType=IMAP4", "OdbcDsnName=127.0.0.1", "Port=1143", "Database=INBOX"},
+         {"DataSourceType=IMAP4", "OdbcDsnName=127.0.0.1", "Port=1143", "Database=INBOX",
+          "USESSL=False\nTLS=3"},
          [](TReaderConnection &C) { C.ConnectionType = dsImap; }},
         {dsHL7,
          [](TReaderPropFrm &D) {
              D.cbServer->setEditText("127.0.0.1");
              D.sePort->setValue(2575);
+             D.feResponseFile->SetText("/data/ack.hl7");
          },
-         {"DataSourceType=HL7", "OdbcDsnName=127.0.0.1", "Port=2575"},
+         {"DataSourceType=HL7", "OdbcDsnName=127.0.0.1", "Port=2575", "ADMask=\nResponseFile=/data/ack.hl7"},
          [](TReaderConnection &C) { C.ConnectionType = dsHL7; }},
         {dsGoogleSpreadsheet,
          [](TReaderPropFrm &D) {
              D.cbSpreadsheet->setEditText("Sales=abc123");
              D.eGoogleClientId->setText("id");
              D.eGoogleClientSecret->setText("secret");
+             D.seSheetNo->setValue(2);
          },
          {"DataSourceType=GOOGLESPREADSHEET", "Client_id=id", "Client_Secret=secret",
-          "Security_Token=refresh", "SourceTable=Sales=abc123", "SourceTables=Sales=abc123"},
+          "Security_Token=refresh", "SourceTable=Sales=abc123", "SourceTables=Sales=abc123",
+          "ADMask=\nGoogleSpreadSheetNo=2"},
          [](TReaderConnection &C) { C.Security_Token = "refresh"; }},
         {dsActiveDirectory,
          [](TReaderPropFrm &D) {
@@ -371,9 +382,15 @@ const std::vector<TKindCase> &KindCases()
              D.eFtpDirectory->setText("/in");
              D.eFtpMask->setText("*.csv");
              D.eUserName->setText("ftp");
+             D.cbServerType->setCurrentIndex(4);
+             D.rbDataPortOne->click();
+             D.seDataPort->setValue(2000);
+             D.cbPassive->setChecked(true);
+             D.cbKeepAlive->setChecked(true);
          },
          {"DataSourceType=FTP", "OdbcDsnName=127.0.0.1", "Port=2121", "Directory=/in", "FileMask=*.csv",
-          "UserName=ftp"},
+          "UserName=ftp", "USESSL=False\nTLS=4",
+          "ADMask=\nDataPortNumber=2000\nPassive=True\nKeepAlive=True"},
          [](TReaderConnection &C) { C.ConnectionType = dsFTP; }},
         {dsRSS,
          [](TReaderPropFrm &D) { D.eUrl->setText("https://127.0.0.1:1/feed.xml"); },
@@ -404,10 +421,17 @@ const std::vector<TKindCase> &KindCases()
          [](TReaderPropFrm &D) {
              D.eUrl->setText("https://127.0.0.1:1/odata/");
              D.eUserName->setText("reader");
+             D.cbBasicAuthentication->setChecked(true);
+             D.eProxyServer->setText("proxy.local");
+             D.seProxyPort->setValue(3128);
+             D.eProxyUserName->setText("pu");
+             D.eProxyPassword->setText("pp");
              Pick(D, {"Products"});
          },
          {"DataSourceType=ODATA", "SourceFile=https://127.0.0.1:1/odata/", "UserName=reader",
-          "SourceTable=Products", "SourceTables=Products"}},
+          "SourceTable=Products", "SourceTables=Products",
+          "ADMask=\nBasicAuthentication=True\nProxyServer=proxy.local\nProxyPortNumber=3128\nProxyUser="
+          "pu\nProxyPass=pp"}},
         {dsMQ,
          [](TReaderPropFrm &D) { D.eQueueName->setText(".\\private$\\orders"); },
          {"DataSourceType=MSMQ", "QueueName=.\\private$\\orders"},
@@ -788,6 +812,24 @@ TEST_F(ReaderDialog, AMalformedXmlSourceIsReportedAndTheDialogShown)
     EXPECT_EQ(dialog.cbRecordTag->findText("dc:x"), dialog.cbTableTag->findText("dc:x"));
     EXPECT_GE(dialog.cbRecordTag->findText("order"), 0);
     EXPECT_EQ(Prompts.Errors.size(), 1);
+
+    // "Browse Data" opens the XML editor on the file; its transformation is kept and the tags
+    // listed are those of the transformed document.
+    const QString xslt = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                         "<xsl:template match='/'><t><r><n/></r></t></xsl:template></xsl:stylesheet>";
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *editor = qobject_cast<TXSLTTransDlgFrm *>(Modal);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->windowTitle(), "Xml Editor");
+        EXPECT_TRUE(editor->TestXml().contains("<orders>"));
+        editor->SetXslt(xslt);
+        editor->OKBtn->click();
+    });
+    dialog.cbTransformXML->setChecked(true);
+    dialog.tbBrowseData->trigger();
+    EXPECT_EQ(dialog.Connection().XMLTransformation, xslt);
+    EXPECT_EQ(dialog.cbTableTag->count(), 3);
+    EXPECT_GE(dialog.cbTableTag->findText("n"), 0);
 }
 
 TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndIgnoresCaseAsTheSearch)

@@ -61,4 +61,60 @@ TEST_F(DirectorySystemRun, EachSourceIntoSqlite)
     EXPECT_TRUE(messages->empty());
 }
 
+// A package may list a few of the columns of a source that names its columns itself, in any order:
+// each field takes the column of its name; a name the source does not have refuses the run.
+TEST_F(DirectorySystemRun, FixedColumnsAreTakenByName)
+{
+    const QString journal = Dir + "/app.journal";
+    test::WriteJournal(journal, {{1700000000, {"MESSAGE=started", "PRIORITY=6"}},
+                                 {1700000001, {"MESSAGE=stopped", "PRIORITY=3"}}});
+    const QStringList logged = {"1|started", "2|stopped"};
+    const struct
+    {
+        const char *What;
+        QStringList Fields;
+        QString Id;
+        QString Name;
+        QString Refused;
+    } cases[] = {
+        {"the fields in another order", {"[Message]", "[Type]", "[RecNo]"}, "[RecNo]", "[Message]", {}},
+        {"without brackets, in other letter case", {"MESSAGE", "recno"}, "recno", "MESSAGE", {}},
+        {"a field the source does not have",
+         {"[RecNo]", "[Mesage]"},
+         "[RecNo]",
+         "[Mesage]",
+         "The source field [Mesage] of the package is not a column of this source (its columns: [LogName], "
+         "[ID],"},
+        {"a field without a name",
+         {"[RecNo]", "", "[Message]"},
+         "[RecNo]",
+         "[Message]",
+         "The source field 2 of the package has no name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Run({"EVENTLOG",
+             {"Database=" + journal},
+             c.Id,
+             c.Name,
+             c.Refused.isEmpty() ? logged : QStringList(),
+             {},
+             c.Refused},
+            c.Fields);
+    }
+
+    // Six of the directory's user columns.
+    if (test::UseTestDirectory()) {
+        Run({"ACTIVEDIRECTORY",
+             {"ADSource=0", "ADUseMask=True", "ADMask=*r*"},
+             "[sAMAccountName]",
+             "[mail]",
+             {"alice|alice@ferrolin.test", "bob|", "carol|", "dave|"},
+             {}},
+            {"[mail]", "[sn]", "[givenName]", "[sAMAccountName]", "[cn]", "[description]"});
+    } else {
+        FERROLIN_REQUIRE_SERVER(slapd, test::serverFacts("slapd"));
+    }
+}
+
 } // namespace

@@ -31,6 +31,8 @@ struct TSourceCase
     QStringList Rows;
     // A source of the test's own for the engine's reader.
     std::optional<TSourceKind> Source = std::nullopt;
+    // The run is refused with an error that holds this text, and writes nothing.
+    QString Refused = QString();
 };
 
 class TSourceRunTest : public ::testing::Test
@@ -93,7 +95,12 @@ protected:
         const bool ok = e.ImportData(error);
         QFile log(Dir + "/run.log");
         log.open(QIODevice::ReadOnly);
-        EXPECT_TRUE(ok) << error.toStdString() << log.readAll().toStdString();
+        if (Case.Refused.isEmpty()) {
+            EXPECT_TRUE(ok) << error.toStdString() << log.readAll().toStdString();
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(error.contains(Case.Refused)) << error.toStdString();
+        }
         EXPECT_EQ(Sql("SELECT id, name FROM t ORDER BY id;"), Case.Rows);
     }
 

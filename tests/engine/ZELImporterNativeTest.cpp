@@ -1,6 +1,9 @@
 // Whole runs of the import engine into the native database targets (SQLite, PostgreSQL, MariaDB,
 // Firebird): a refused row in the middle of a loader batch is rejected with its source values and
 // the rest is loaded, each row counted once; a cancelled run keeps what it wrote and is a failure.
+// Add or update, update and delete by key (in batches on PostgreSQL and MariaDB): each row in
+// source order, a row that repeats an earlier key sees it, a refused row is rejected alone, and the
+// counters say what the target holds.
 
 #include "engine/ZELImporter.h"
 #include "engine/ZelPackageText.h"
@@ -30,11 +33,15 @@ protected:
         SetRegionalSettings(TFormatSettings::fixedEnglish());
         InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
         Dir = makeTempDir();
-        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
+        // The server refuses the name "bad" (and one too long).
+        Recreate(Table,
+                 QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad')"));
     }
 
-    // Loads the rows (id,name lines after a header) with a plain add; the engine's result.
-    bool Run(const QString &Data, const std::function<void(tZELImporter &)> &Hook = {})
+    // Loads the rows (id,name lines after a header) with a plain add, or the transformation
+    // named with id as its key; the engine's result.
+    bool Run(const QString &Data, const std::function<void(tZELImporter &)> &Hook = {},
+             const QString &Transformation = QStringLiteral("ADD"))
     {
         QFile file(Dir + QStringLiteral("/data.csv"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -62,10 +69,11 @@ protected:
         w.AddKey("Database=", DbDatabaseText(Kind(), Server));
         w.AddKey("UserName=", Server.user);
         w.AddKey("Password=", Server.password);
-        w.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
-                                 : Kind() == TDbKind::Firebird ? Table.toUpper()
-                                                               : Table);
-        w.AddKey("TransformationType=", QStringLiteral("ADD"));
+        w.AddKey("TargetTable=", !TargetTable.isEmpty()          ? TargetTable
+                                 : Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
+                                 : Kind() == TDbKind::Firebird   ? Table.toUpper()
+                                                                 : Table);
+        w.AddKey("TransformationType=", Transformation);
         w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
         for (const char *name : {"id", "name"}) {
             TPackageFieldBlock b;
@@ -73,6 +81,7 @@ protected:
             b.MappedTo = QString::fromLatin1(name);
             b.IfNull = QStringLiteral("Ignore");
             b.IfError = QStringLiteral("Reject");
+            b.Key = Transformation != QLatin1String("ADD") && QLatin1String(name) == QLatin1String("id");
             w.AddFieldBlock(Kind() == TDbKind::Firebird ? QString::fromLatin1(name).toUpper()
                                                         : QString::fromLatin1(name),
                             b);
@@ -90,12 +99,32 @@ protected:
         QString error;
         const bool ok = e.ImportData(error);
         Counters = QStringLiteral("%1 %2").arg(e.Inserted()).arg(e.Rejected());
+        Written = QStringLiteral("inserted %1 updated %2 deleted %3 not found %4 rejected %5")
+                      .arg(e.Inserted())
+                      .arg(e.Updated())
+                      .arg(e.Deleted())
+                      .arg(e.NotFound())
+                      .arg(e.Rejected());
         return ok;
     }
 
+    // The target's rows, "id name" ordered by id.
+    QStringList Rows()
+    {
+        QStringList rows;
+        std::unique_ptr<TDbQuery> q =
+            Db->Query(QStringLiteral("select id, name from %1 order by id").arg(Table));
+        while (q->Next())
+            rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
+        return rows;
+    }
+
     QString Table = TestTable("dbe");
+    // The target as the package names it; empty: the table as each kind names it.
+    QString TargetTable;
     QString Dir;
     QString Counters;
+    QString Written;
 };
 
 TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
@@ -124,6 +153,82 @@ TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
     const QString inserted = Counters.section(QLatin1Char(' '), 0, 0);
     EXPECT_NE(inserted, QStringLiteral("1500"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted});
+}
+
+TEST_P(NativeRunTest, AddOrUpdateDecidesEachRowInSourceOrder)
+{
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (1, 'a')").arg(Table));
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (2, 'b')").arg(Table));
+    // Key 5 comes twice: the second row finds the first and updates it. Row 4 is refused in the
+    // middle of its batch, alone; row 2 comes back to key 1.
+    const QString data = QStringLiteral("1,x\r\n5,y\r\n5,z\r\n7,bad\r\n2,w\r\n1,x2\r\n8,q\r\n");
+    EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
+        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+    EXPECT_EQ(Written, QStringLiteral("inserted 2 updated 4 deleted 0 not found 0 rejected 1"));
+    EXPECT_EQ(Rows(), (QStringList{"1 x2", "2 w", "5 z", "8 q"}));
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("7\tbad\r\n"));
+    // A row refused in a batch is named, as its verdict comes after later rows.
+    if (Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::MySql) {
+        EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/run.log"))
+                        .contains(QLatin1String("Record/Line:4 Record Rejected: ")));
+    }
+}
+
+TEST_P(NativeRunTest, UpdateAndDeleteCountWhatTheyFound)
+{
+    for (int id = 1; id <= 4; ++id)
+        Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (%2, 'n%2')").arg(Table).arg(id));
+    // Row 2 is refused, row 3 names no target row.
+    EXPECT_TRUE(Run(QStringLiteral("1,u1\r\n2,bad\r\n9,u9\r\n3,u3\r\n"), {}, QStringLiteral("UPDATE")));
+    EXPECT_EQ(Written, QStringLiteral("inserted 0 updated 2 deleted 0 not found 1 rejected 1"));
+    EXPECT_EQ(Rows(), (QStringList{"1 u1", "2 n2", "3 u3", "4 n4"}));
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("2\tbad\r\n"));
+    EXPECT_TRUE(Run(QStringLiteral("1,x\r\n9,x\r\n4,x\r\n4,x\r\n"), {}, QStringLiteral("DELETE")));
+    EXPECT_EQ(Written, QStringLiteral("inserted 0 updated 0 deleted 2 not found 2 rejected 0"));
+    EXPECT_EQ(Rows(), (QStringList{"2 n2", "3 u3"}));
+}
+
+TEST_P(NativeRunTest, AnAddOrUpdateThatStopsAtItsFirstErrorWritesNothingAfterIt)
+{
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (1, 'a')").arg(Table));
+    QString data;
+    for (int row = 1; row <= 50; ++row)
+        data += QStringLiteral("%1,%2\r\n")
+                    .arg(row)
+                    .arg(row == 20 ? QStringLiteral("bad") : QStringLiteral("n%1").arg(row));
+    EXPECT_FALSE(Run(
+        data, [](tZELImporter &E) { E.AbortOnError = true; }, QStringLiteral("ADDUPDATE")));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"19"});
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 1").arg(Table)), QStringList{"n1"});
+    // What the counters say is what the target holds; the row refused is rejected.
+    EXPECT_TRUE(Written.startsWith(QLatin1String("inserted 18 updated 1 "))) << Written.toStdString();
+    EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/rejected.tab")).startsWith(QLatin1String("20\tbad\r\n")));
+}
+
+TEST_P(NativeRunTest, ACancelledAddOrUpdateCountsWhatTheTargetHolds)
+{
+    QString data;
+    for (int row = 1; row <= 5000; ++row)
+        data += QStringLiteral("%1,n%2\r\n").arg(row).arg(row);
+    const bool ok = Run(
+        data, [](tZELImporter &E) { E.onProgress = [](TStatusInfo &, bool &Stop) { Stop = true; }; },
+        QStringLiteral("ADDUPDATE"));
+    EXPECT_FALSE(ok);
+    const QString inserted = Counters.section(QLatin1Char(' '), 0, 0);
+    EXPECT_NE(inserted, QStringLiteral("5000"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted});
+}
+
+// A PostgreSQL table named without its schema has no fields: the log says once how to name it.
+TEST_P(NativeRunTest, APostgresTableWithoutItsSchemaIsExplained)
+{
+    TargetTable = Kind() == TDbKind::Firebird ? Table.toUpper() : Table;
+    Run(QStringLiteral("1,a\r\n2,b\r\n"));
+    const QString hint = QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table "
+                                        "(public.%1)")
+                             .arg(TargetTable);
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/run.log")).count(hint), Kind() == TDbKind::PostgreSQL ? 1 : 0)
+        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
 }
 
 FERROLIN_ALL_DB_KINDS(NativeRunTest);

@@ -94,14 +94,26 @@ TEST_P(NativeSourceTest, RowLimitCountsAgainForEachTable)
 
 TEST_P(NativeSourceTest, TablesMaskReadsOnlyTheTablesItMatches)
 {
-    // The mask is matched without regard to case against the names as listed: quoted (SQLite,
-    // MariaDB), with their schema (PostgreSQL), upper case (Firebird).
-    const QString mask = QLatin1Char('*') + TableA + QLatin1Char('*');
-    Source.UseTablesMask = true;
-    Source.TablesMask = Kind() == TDbKind::Firebird ? mask : mask.toUpper();
-    ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Rows.size(), 5) << Log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(Rows.contains(QStringLiteral("1|10|t1")));
+    // The mask is matched without regard to case against the names as listed (quoted for SQLite and
+    // MariaDB, with their schema for PostgreSQL, upper case for Firebird) and as the user sees them,
+    // unquoted.
+    const QString name = Kind() == TDbKind::Firebird     ? TableA.toUpper()
+                         : Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + TableA
+                                                         : TableA;
+    const QString quoted = Kind() == TDbKind::SQLite  ? QLatin1Char('"') + name + QLatin1Char('"')
+                           : Kind() == TDbKind::MySql ? QLatin1Char('`') + name + QLatin1Char('`')
+                                                      : name;
+    for (const QString &mask : {QLatin1Char('*') + name.mid(1) + QLatin1Char('*'), name, quoted,
+                                name.left(name.size() - 2) + QStringLiteral("??"),
+                                name.toLower() == name ? name.toUpper() : name.toLower()}) {
+        SCOPED_TRACE(mask.toStdString());
+        Rows.clear();
+        Source.UseTablesMask = true;
+        Source.TablesMask = mask;
+        ASSERT_TRUE(Read()) << Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Rows.size(), 5) << Log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(Rows.contains(QStringLiteral("1|10|t1")));
+    }
 }
 
 TEST_P(NativeSourceTest, ARefusedSelectStatementReadsNoRow)

@@ -137,9 +137,7 @@ TEST_F(DocumentSource, XmlReadsNothingFromOutside)
                                 "\"><!ENTITY a \"AAAA\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                                 "<Orders><Order><Id>&x;</Id><Qty>q&b;</Qty></Order></Orders>";
     ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("ent.xml"), entities), true)));
-    ASSERT_EQ(Rows.size(), 1u);
-    EXPECT_FALSE(Values().first().contains(QStringLiteral("TOPSECRET")));
-    EXPECT_FALSE(Values().first().contains(QStringLiteral("AAAA")));
+    EXPECT_EQ(Values(), QStringList{"~|qAAAAAAAAAAAAAAAA"});
 
     // A stylesheet may not write files.
     const QString target = Dir + QStringLiteral("/written.txt");
@@ -159,6 +157,59 @@ TEST_F(DocumentSource, XmlReadsNothingFromOutside)
     // A file that is no XML fails the read.
     Reader.SetConnection(Xml(WriteFile(QStringLiteral("bad.xml"), "<Orders><Order>"), true));
     EXPECT_THROW(Reader.ReadData(), EZelError);
+}
+
+// The entities that the document declares itself are written out, as every XML reader does; an
+// external one is never read; entities that expand beyond all measure are refused.
+TEST_F(DocumentSource, XmlInternalEntitiesAreSubstituted)
+{
+    const QByteArray big(1024 * 1024, 'x');
+    QByteArray bomb = "<!ENTITY m \"" + big + "\">";
+    bomb += "<!ENTITY t \"" + QByteArray("&m;").repeated(20) + "\">";
+    const struct
+    {
+        const char *What;
+        QByteArray Subset;
+        QByteArray Record;
+        QStringList Values;
+        QString Refused;
+    } cases[] = {
+        {"in and between texts", "<!ENTITY e \"E\">", "<Id>x&e;y</Id><Qty>&e;</Qty>", {"xEy|E"}, {}},
+        {"entities in entities, characters",
+         "<!ENTITY a \"AA\"><!ENTITY b \"&a;-&#65;\">",
+         "<Id>&b;</Id><Qty>1&lt;2&b;</Qty>",
+         {"AA-A|1<2AA-A"},
+         {}},
+        {"an external entity",
+         "<!ENTITY x SYSTEM \"file:///etc/hostname\"><!ENTITY y \"&x;\">",
+         "<Id>1&x;2</Id><Qty>&y;</Qty>",
+         {"12|~"},
+         {}},
+        {"a reference loop",
+         "<!ENTITY a \"&b;\"><!ENTITY b \"&a;\">",
+         "<Id>&a;</Id>",
+         {},
+         "entity reference loop"},
+        {"more than 16 MiB", bomb, "<Id>&t;</Id>", {}, "its entities expand to more than 16 MiB of text"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        const QString file =
+            WriteFile(QStringLiteral("e.xml"), "<?xml version=\"1.0\"?><!DOCTYPE Orders [" + c.Subset +
+                                                   "]><Orders><Order>" + c.Record + "</Order></Orders>");
+        if (c.Refused.isEmpty()) {
+            ASSERT_TRUE(Read(Xml(file, true)));
+            EXPECT_EQ(Values(), c.Values);
+            continue;
+        }
+        try {
+            Read(Xml(file, true));
+            ADD_FAILURE() << "read";
+        } catch (const EZelError &e) {
+            EXPECT_TRUE(e.message().contains(c.Refused)) << e.message().toStdString();
+        }
+    }
 }
 
 TEST_F(DocumentSource, JsonValuesKeepTheirText)

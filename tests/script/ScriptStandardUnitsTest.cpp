@@ -183,6 +183,32 @@ TEST_F(ScriptStandardUnitsTest, DateRoutines)
     });
 }
 
+// The date routines read what their writing counterparts write, in the C locale (the default of a
+// Debian machine), in one with day-first dates and two-digit years, and in the machine's own.
+TEST_F(ScriptStandardUnitsTest, DatesReadBackWhatTheyWriteInEveryLocale)
+{
+    const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany), QLocale::system()};
+    const char *const values[] = {"EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 9, 0)",
+                                  "EncodeDate(2031, 12, 1)",
+                                  "EncodeDate(1999, 12, 31) + EncodeTime(23, 59, 59, 0)"};
+    for (const QLocale &locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        SetRegionalSettings(TFormatSettings::fromLocale(locale));
+        for (const char *value : values) {
+            const QString d = QString::fromLatin1(value);
+            SCOPED_TRACE(Text(QStringLiteral("DateTimeToStr(%1)").arg(d)).toStdString());
+            try {
+                EXPECT_EQ(Text(QStringLiteral("StrToDate(DateToStr(%1)) = Trunc(%1)").arg(d)),
+                          QStringLiteral("True"));
+                EXPECT_EQ(Text(QStringLiteral("StrToDateTime(DateTimeToStr(%1)) = %1").arg(d)),
+                          QStringLiteral("True"));
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+}
+
 TEST_F(ScriptStandardUnitsTest, MathRoutines)
 {
     ExpectAll({

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts an OpenLDAP slapd for the directory tests on 127.0.0.1: StartTLS on one free port, ldaps
-# on another (certificates of the test authority, test-ca.sh), with the schema and entries of
-# ldap/, 2,500 bulk users and the memberof overlay.
+# on another (certificates of the test authority, test-ca.sh), with the schema, entries and root
+# entry of ldap/, 2,500 bulk users and the memberof overlay.
 # Usage: slapd-start.sh SERVERS_DIR. Writes SERVERS_DIR/slapd.env (StartTLS port, the
 # administrator and its password, the base) and SERVERS_DIR/slapd-ldaps.env (ldaps port, the user
 # Alice and her password, the base).
@@ -46,6 +46,7 @@ TLSCACertificateFile $CA/ca.crt
 TLSCertificateFile $CA/server.crt
 TLSCertificateKeyFile $CA/server.key
 sizelimit unlimited
+rootDSE $HERE/ldap/rootdse.ldif
 
 database mdb
 suffix "$BASE"

@@ -4,12 +4,15 @@
 
 #include "editor/ImpEdUnit.h"
 #include "editor/ZelTEdit.h"
+#include "shell/About.h"
 #include "shell/KoMainUn.h"
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
+#include "ui/SqlEditorUn.h"
 
 #include "support/FakeHttpsServer.h"
+#include "support/FocusOrder.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -164,6 +167,42 @@ TEST_F(MainWindow, APackageFollowedByOpenIsLoadedForEditing)
     TImpEdFrm &editor = window.ZelTEdit1->Editor();
     EXPECT_EQ(editor.Model.FWConnection.TargetTable, "customers");
     EXPECT_EQ(editor.TemplateFileName(), "") << "a package from the command line is saved under a new name";
+}
+
+TEST_F(MainWindow, TheAboutBoxOpensOnItsCloseButton)
+{
+    SetShellSetting(ssWebSite, "https://ferrolin.example.org");
+    SetShellSetting(ssInfoEmail, "info@example.org");
+    TAboutFrm about;
+    ASSERT_TRUE(test::ShowForKeys(&about));
+    const QList<QWidget *> shown = test::VisualOrder(&about);
+    EXPECT_EQ(test::WidgetNames(shown), QStringList({"Close"}));
+    EXPECT_EQ(test::WidgetNames(test::TabChain(&about, shown.first())), test::WidgetNames(shown));
+}
+
+TEST_F(MainWindow, ExitAsksToSaveAChangedPackageButARunFromTheCommandLineNever)
+{
+    const QString dir = test::makeTempDir();
+    for (const char *name : {"customers.qpk", "customers.csv"})
+        ASSERT_TRUE(QFile::copy(test::sourceDir() + "/examples/" + name, dir + "/" + name));
+    {
+        TKoMainFrm window({"ferrolin", dir + "/customers.qpk", "OPEN"});
+        window.TMTimer();
+        EXPECT_TRUE(window.close()) << "nothing changed";
+        EXPECT_TRUE(Prompts.Questions.isEmpty());
+        window.ZelTEdit1->Editor().seSqlAfter->SetLines({"SELECT 2"});
+        Prompts.SaveAnswers = {saCancel};
+        EXPECT_FALSE(window.close()) << "Cancel keeps the window";
+        Prompts.SaveAnswers = {saDiscard};
+        window.ExitAction->trigger();
+        EXPECT_EQ(Prompts.Questions.size(), 2) << "Exit asks the same";
+        EXPECT_TRUE(Prompts.SaveAnswers.empty());
+    }
+    Prompts.Questions.clear();
+    TKoMainFrm run({"ferrolin", dir + "/customers.qpk"});
+    run.ZelTEdit1->Editor().seSqlAfter->SetLines({"SELECT 3"});
+    EXPECT_TRUE(run.close());
+    EXPECT_TRUE(Prompts.Questions.isEmpty());
 }
 
 } // namespace

@@ -1,25 +1,39 @@
 // Pictures of the main window with the sample package on each editor page, of the progress window
-// after the sample run, and of the log and rejected-records views, written into build/screenshots.
+// after the sample run, of the log and rejected-records views, of the print previews of a text and
+// of a grid, and of the editor's helper dialogs, written into build/screenshots.
 
+#include "editor/AutoMapUn.h"
+#include "editor/CalculationPropUn.h"
+#include "editor/DataPreviewUn.h"
+#include "editor/ExEdUn.h"
 #include "editor/ImpEdUnit.h"
 #include "editor/ReaderPropUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
 #include "shell/KoMainUn.h"
+#include "ui/DMToolsUn.h"
+#include "ui/SePrintPreviewUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/zelPrvFrmEh.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -71,6 +85,62 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     EXPECT_EQ(outcome.Code, recSucceeded) << outcome.Message.toStdString();
     shoot(editor.tsLog, "main-transformation-log");
     shoot(editor.tsRejected, "main-rejected-records");
+
+    // The helper dialogs, each as the command that needs it opens it.
+    const auto grabModal = [&out](const char *Name) {
+        return [&out, Name](QWidget *Modal) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Modal->grab().save(out + "/" + QString::fromLatin1(Name) + ".png"));
+        };
+    };
+    editor.pc->setCurrentWidget(editor.tsTarget);
+    editor.gFieldsList->selectRow(2);
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *expression = static_cast<TExpressionFrm *>(Modal);
+        expression->SetText("Trim([city]) + ', ' + UpperCase([status])");
+        expression->lbFormulas->setCurrentRow(3);
+        grabModal("expression-editor")(Modal);
+        expression->CancelBtn->click();
+    });
+    editor.dceExpressionButtonClick();
+
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *automap = static_cast<TAutoMapFrm *>(Modal);
+        automap->rbFieldNumbers->setChecked(true);
+        automap->GoButton->click();
+        grabModal("auto-map")(Modal);
+        automap->CancelBtn->click();
+    });
+    editor.AutoMapDataClick();
+
+    test::OnNextModal(
+        [&](QWidget *Modal) {
+            static_cast<TDataPreviewFrm *>(Modal)->sg->setCurrentIndex(
+                static_cast<TDataPreviewFrm *>(Modal)->sg->model()->index(TDataPreviewFrm::FixedRows + 1, 5));
+            grabModal("data-preview")(Modal);
+            static_cast<TDataPreviewFrm *>(Modal)->OKBtn->click();
+        },
+        [](QWidget *Modal) {
+            auto *preview = qobject_cast<TDataPreviewFrm *>(Modal);
+            return preview && preview->lbStatus->text().contains("records shown");
+        });
+    editor.tbDataPreviewClick();
+
+    TCalculationPropFrm calculation(&window);
+    calculation.Parameters = {"[PRICE]", "[QUANTITY]"};
+    calculation.TestValues = {"12.50", "3"};
+    calculation.AddParameters();
+    calculation.se->SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
+    calculation.show();
+    calculation.PageControl1->setCurrentWidget(calculation.TabSheet1);
+    calculation.RunBtnClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calculation.grab().save(out + "/calculation-test.png"));
+    calculation.PageControl1->setCurrentWidget(calculation.tsParameters);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calculation.grab().save(out + "/calculation-parameters.png"));
+    calculation.reject();
+
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
 
     // The reader dialog on a text, a database, an Excel and a mail source, each on its connection
@@ -112,6 +182,63 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     mail.UserName = "reader";
     mail.Password = "secret";
     reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
+    QDir::setCurrent(previous);
+}
+
+TEST(Screenshots, ThePrintPreviews)
+{
+    test::EnsureApplication();
+    test::RecordingPrompts prompts;
+    const QString dir = test::CopySamplePackage();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir);
+    const QString out = QStringLiteral(FERROLIN_SCREENSHOTS_DIR);
+    QDir().mkpath(out);
+
+    TKoMainFrm window({"ferrolin"});
+    window.resize(1280, 860);
+    window.show();
+    TImpEdFrm &editor = window.ZelTEdit1->Editor();
+    editor.SetTemplateFileName(dir + "/customers.qpk");
+    editor.pc->setCurrentWidget(editor.tsScript);
+    QCoreApplication::processEvents();
+    bool shot = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *form = qobject_cast<TSePrintPreviewFrm *>(Modal);
+        ASSERT_NE(form, nullptr);
+        // The offscreen screen does not maximise.
+        form->resize(1100, 820);
+        QCoreApplication::processEvents();
+        shot = form->grab().save(out + "/print-preview-text.png");
+        form->close();
+    });
+    editor.seScript->tbPreview->trigger();
+    EXPECT_TRUE(shot);
+
+    // The sample's target rows as a grid.
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({"id", "name", "city", "status", "joined"});
+    const char *rows[][5] = {{"1", "Ada Lovelace", "London", "active", "2024-01-15"},
+                             {"2", "Alan Turing", "Manchester", "active", "2024-02-01"},
+                             {"3", "Grace Hopper", "Arlington", "inactive", "2024-03-10"}};
+    for (const auto &row : rows) {
+        QList<QStandardItem *> items;
+        for (const char *value : row)
+            items.append(new QStandardItem(QString::fromUtf8(value)));
+        model.appendRow(items);
+    }
+    QTableView grid;
+    grid.setModel(&model);
+    grid.resize(700, 300);
+    dmTools().PrintPreviewGrid(grid, "Customers");
+    TzelPreviewFormEh *preview = dmTools().CurrentGridPreview();
+    ASSERT_NE(preview, nullptr);
+    preview->resize(1100, 820);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(preview->grab().save(out + "/print-preview-grid.png"));
+    preview->close();
+    EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+    EXPECT_TRUE(prompts.Informations.isEmpty()) << prompts.Informations.join("\n").toStdString();
     QDir::setCurrent(previous);
 }
 

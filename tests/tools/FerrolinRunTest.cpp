@@ -177,13 +177,41 @@ TEST_F(FerrolinRunTest, ADamagedPackageIsNotLoaded)
     }
 }
 
-TEST_F(FerrolinRunTest, ARunThatFailsInsideTheEngineExitsTwo)
+TEST_F(FerrolinRunTest, RunsThatFailInsideTheEngineExitTwo)
 {
-    // No target table: the writer cannot list its fields.
-    const TRun r = Runner("customers.qpk");
-    EXPECT_EQ(r.ExitCode, 2) << r.Output.toStdString();
-    EXPECT_TRUE(r.Output.contains("the run failed: Cannot get list of fields for table customers"))
-        << r.Output.toStdString();
+    const struct
+    {
+        const char *What;
+        bool Table;
+        QList<std::pair<QString, QString>> Edits;
+        QString Message;
+    } cases[] = {
+        {"no target table: the writer cannot list its fields",
+         false,
+         {},
+         "the run failed: Cannot get list of fields for table customers"},
+        {"an HL7 listener without its response file",
+         true,
+         {{"DataSourceType=TEXT", "DataSourceType=HL7"}, {"ADMask=", "ADMask=\r\nResponseFile=missing.hl7"}},
+         "the run failed: File not found: missing.hl7"},
+        {"a source with fixed columns that has none of the package's",
+         true,
+         {{"DataSourceType=TEXT", "DataSourceType=FILESYSTEM"}, {"Directory=", "Directory=" + Dir}},
+         "the run failed: The source field id of the package is not a column of this source (its columns: "
+         "[Directory], [File Name],"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        if (c.Table)
+            CreateSampleTable();
+        for (const auto &[line, by] : c.Edits)
+            EditPackage(line, by);
+        const TRun r = Runner("customers.qpk");
+        EXPECT_EQ(r.ExitCode, 2) << r.Output.toStdString();
+        EXPECT_TRUE(r.Output.contains(c.Message)) << r.Output.toStdString();
+        EXPECT_TRUE(r.Output.contains("Inserted: 0")) << r.Output.toStdString();
+    }
 }
 
 // A run that is rolled back says on its counters line that nothing it wrote stayed.

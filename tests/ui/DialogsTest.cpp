@@ -1,19 +1,27 @@
 // The base dialogs' keyboard and closing rules, the compact tool bars, and the find and replace
 // dialogs' histories and stored options.
 
+#include "ui/DMToolsUn.h"
 #include "ui/DefDlgUn.h"
 #include "ui/DgUn.h"
+#include "ui/DlgPCUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelTBU.h"
 #include "ui/dlgReplaceText.h"
 
+#include <Qsci/qsciscintilla.h>
+
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -212,6 +220,72 @@ TEST_F(Dialogs, SearchHistoryKeepsTheNewestFirstAndTheStoreRestoresOptions)
         many.append(QString::number(i));
     twelve.SetSearchTextHistory(many.join("\n"));
     EXPECT_EQ(twelve.SearchTextHistory().split("\r\n").size(), 10);
+}
+
+// A form of fields in a dialog's client area, as descendants of the base dialogs build them.
+void AddFields(QWidget *Area, const QString &Prefix)
+{
+    auto *form = new QFormLayout(Area);
+    for (const char *name : {"first", "second"}) {
+        auto *line = new QLineEdit(Area);
+        line->setObjectName(Prefix + name);
+        form->addRow(QString::fromLatin1(name), line);
+    }
+    auto *check = new QCheckBox(QStringLiteral("an option"), Area);
+    check->setObjectName(Prefix + "option");
+    form->addRow(check);
+}
+
+// Every dialog opens on its first field, and Tab walks it in the order its fields are read on screen,
+// the buttons last.
+TEST_F(Dialogs, TabWalksEveryDialogInTheOrderItsFieldsAreShown)
+{
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<TTextSearchDialog>());
+    dialogs.push_back(std::make_unique<TTextReplaceDialog>());
+    auto plain = std::make_unique<TDlgFrm>();
+    AddFields(plain->Panel2, "plain ");
+    dialogs.push_back(std::move(plain));
+    auto paged = std::make_unique<TDlgPCFrm>();
+    AddFields(paged->TS1, "paged ");
+    dialogs.push_back(std::move(paged));
+    auto pictured = std::make_unique<TDefDlgFrm>();
+    AddFields(pictured->TabSheet1, "pictured ");
+    dialogs.push_back(std::move(pictured));
+    for (const std::unique_ptr<QDialog> &dialog : dialogs) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+        const QList<QWidget *> shown = test::VisualOrder(dialog.get());
+        ASSERT_GE(shown.size(), 3);
+        EXPECT_EQ(test::WidgetNames({QApplication::focusWidget()}), test::WidgetNames({shown.first()}))
+            << "it opens on its first field";
+        EXPECT_EQ(test::WidgetNames(test::TabChain(dialog.get(), shown.first())), test::WidgetNames(shown));
+        dialog->hide();
+    }
+}
+
+// The replacement is typed where the user expects it: the search text, Tab, the replacement, Enter.
+TEST_F(Dialogs, TheReplacementTypedAfterTabIsWhatReplaces)
+{
+    QsciScintilla editor;
+    editor.setText("UPDATE customers SET name = trim(name)");
+    SearchSettings() = TSearchSettings();
+    test::OnNextModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TTextReplaceDialog *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetSearchText(QString());
+        dialog->SetReplaceText(QString());
+        dialog->cbSearchText->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), "trim");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), "TRIM");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (QApplication::activeModalWidget() == dialog)
+            dialog->reject();
+    });
+    ShowEditorSearchDialog(true, editor);
+    EXPECT_EQ(SearchSettings().ReplacementText, "TRIM");
+    EXPECT_EQ(editor.text(), "UPDATE customers SET name = TRIM(name)");
 }
 
 } // namespace

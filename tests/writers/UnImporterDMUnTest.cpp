@@ -63,6 +63,9 @@ public:
             Log << M.Status + QStringLiteral(": ") + M.MessageText;
         };
         Writer->onRowRejected = [this](int Row, const QString &) { Deferred.push_back(Row); };
+        Writer->onRowWritten = [this](int Row, TRowWrite Write, qint64 Rows) {
+            Written[Row] = {Write, Rows};
+        };
     }
 
     // Fields of the catalogue, mapped directly unless named in Mappings; Keys are the keys.
@@ -117,19 +120,40 @@ public:
                 return false;
             }
         }
+        bool written = false;
         switch (Writer->Connection().TransformationType) {
         case ttADD:
-            return Writer->LoadData();
+            written = Writer->LoadData();
+            break;
         case ttADDONLY:
-            return Writer->CheckUpdateKey() ? true : Writer->LoadData();
+            written = Writer->CheckUpdateKey() ? true : Writer->LoadData();
+            break;
         case ttADDUPDATE:
-            return Writer->CheckUpdateKey() ? Writer->UpdateData() : Writer->LoadData();
+            if (Writer->CheckUpdateKey()) {
+                written = Writer->UpdateData();
+                Written[RowNo] = {TRowWrite::Updated, Writer->RowsAffected};
+            } else {
+                written = Writer->LoadData();
+                Written[RowNo] = {TRowWrite::Inserted, 1};
+            }
+            break;
         case ttUPDATE:
-            return Writer->UpdateData();
+            written = Writer->UpdateData();
+            Written[RowNo] = {TRowWrite::Updated, Writer->RowsAffected};
+            break;
         case ttDELETE:
-            return Writer->DeleteData();
+            written = Writer->DeleteData();
+            Written[RowNo] = {TRowWrite::Deleted, Writer->RowsAffected};
+            break;
         }
-        return false;
+        return written;
+    }
+
+    // What row No did in the target: told at once, or once its batch ran (onRowWritten).
+    std::pair<TRowWrite, qint64> Verdict(int No) const
+    {
+        const auto found = Written.find(No);
+        return found == Written.end() ? std::pair{TRowWrite::Inserted, qint64(-2)} : found->second;
     }
 
     bool Finish()
@@ -146,6 +170,7 @@ public:
     TZELFieldDefs Fields;
     QStringList Log;
     std::vector<int> Deferred;
+    std::map<int, std::pair<TRowWrite, qint64>> Written;
     QString StartError;
     QString FinishError;
     int RowNo = 0;
@@ -255,6 +280,8 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
         EXPECT_TRUE(l->Row({"2", "two", "2", "2.25", "<null>", "<null>", "n2"}));
         EXPECT_TRUE(l->Row({"5", "five", "5", "5", "<null>", "<null>", "n5"}));
         ASSERT_TRUE(l->Finish());
+        EXPECT_EQ(l->Verdict(1), std::pair(TRowWrite::Updated, qint64(1)));
+        EXPECT_EQ(l->Verdict(2).first, TRowWrite::Inserted);
     }
     {
         // Update: row 3's name; a key that is missing changes nothing.
@@ -266,13 +293,13 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
                             {"note", fmtNotMapped}});
         ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
         EXPECT_TRUE(l->Row({"3", "THREE"}));
-        EXPECT_EQ(l->Writer->RowsAffected, 1);
         EXPECT_TRUE(l->Row({"99", "none"}));
-        EXPECT_EQ(l->Writer->RowsAffected, 0) << "the row count tells a key that matched no row";
         // A row whose values stay as they were was found all the same.
         EXPECT_TRUE(l->Row({"3", "THREE"}));
-        EXPECT_EQ(l->Writer->RowsAffected, 1);
         ASSERT_TRUE(l->Finish());
+        EXPECT_EQ(l->Verdict(1).second, 1);
+        EXPECT_EQ(l->Verdict(2).second, 0) << "the row count tells a key that matched no row";
+        EXPECT_EQ(l->Verdict(3).second, 1);
     }
     {
         std::unique_ptr<Load> l = NewLoad(ttDELETE);
@@ -284,10 +311,10 @@ TEST_P(NativeWriterTest, EveryTransformationTypeWritesWhatItCounts)
                             {"note", fmtNotMapped}});
         ASSERT_TRUE(l->Start()) << l->StartError.toStdString();
         EXPECT_TRUE(l->Row({"4"}));
-        EXPECT_EQ(l->Writer->RowsAffected, 1);
         EXPECT_TRUE(l->Row({"99"}));
-        EXPECT_EQ(l->Writer->RowsAffected, 0);
         ASSERT_TRUE(l->Finish());
+        EXPECT_EQ(l->Verdict(1), std::pair(TRowWrite::Deleted, qint64(1)));
+        EXPECT_EQ(l->Verdict(2), std::pair(TRowWrite::Deleted, qint64(0)));
     }
     const QStringList after = Rows();
     ASSERT_EQ(after.size(), 4);

@@ -94,6 +94,10 @@ TEST_F(GoogleRestDMUnTest, GrantsAccessThroughTheLoopbackWithStateAndPkce)
     EXPECT_TRUE(browser.signInAddress.contains(QLatin1String("code_challenge_method=S256")));
     EXPECT_TRUE(browser.signInAddress.contains(QLatin1String("redirect_uri=http%3A%2F%2F127.0.0.1%3A")));
     EXPECT_FALSE(browser.signInAddress.contains(QLatin1String("csecret")));
+    // The token request repeats the redirect address of the sign-in, as the service checks.
+    const FakeRequest exchange = server.requests().back();
+    EXPECT_EQ(QUrlQuery(QString::fromUtf8(exchange.body)).queryItemValue("redirect_uri", QUrl::FullyDecoded),
+              browser.redirect);
 
     FakeBrowser intruder;
     EXPECT_THROW(google.GrantAccess([&](const QString &address) {

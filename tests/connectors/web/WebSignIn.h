@@ -34,7 +34,7 @@ public:
         const QUrlQuery query(QUrl(address).query());
         state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
         challenge = query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded);
-        const QString redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
+        redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
         const QString answer = redirect + QStringLiteral("?code=") +
                                QString::fromLatin1(QUrl::toPercentEncoding(code)) +
                                QStringLiteral("&state=") + (wrongState.isEmpty() ? state : wrongState);
@@ -57,6 +57,7 @@ public:
     QString signInAddress;
     QString state;
     QString challenge;
+    QString redirect;
 
 private:
     std::thread worker;

@@ -102,16 +102,67 @@ TEST_F(ListenerSourceTest, Hl7MessagesAreRowsAndRepliesByCharacterSet)
     EXPECT_TRUE(Logged("Information: Read first 3 records/lines/messages"));
 }
 
-TEST_F(ListenerSourceTest, Hl7WithoutResponseFileDoesNotListen)
+TEST_F(ListenerSourceTest, Hl7WithoutResponseFileFailsWithoutListening)
 {
     TReaderConnection connection;
     connection.ConnectionType = dsHL7;
     connection.Port = Port;
     connection.ResponseFile = Dir + QStringLiteral("/missing.hl7");
-    Read(connection);
+    EXPECT_FALSE(Read(connection));
     EXPECT_TRUE(Logged("Error: File not found: " + connection.ResponseFile));
     EXPECT_TRUE(Reader.Cancel());
     EXPECT_FALSE(TTestClient(Port).Connected());
+}
+
+// A body is read in the character set its request names; without one, as UTF-8 when it is valid
+// UTF-8, else in the 8-bit code page (Windows-1252).
+TEST_F(ListenerSourceTest, HttpBodiesFollowTheirCharacterSet)
+{
+    const auto xml = [](const QByteArray &ContentType, const QByteArray &Body) {
+        return "POST /x HTTP/1.1\r\nHost: h\r\nContent-Type: " + ContentType +
+               "\r\nContent-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body;
+    };
+    const QByteArray form = "--B\r\nContent-Disposition: form-data; name=\"n\"\r\n\r\n\xc3\xa9\r\n"
+                            "--B\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
+                            "Content-Type: text/plain; charset=windows-1252\r\n\r\n\x80\r\n--B--\r\n";
+    const struct
+    {
+        QByteArray Request;
+        QString Query;
+        QString Data;
+    } cases[] = {
+        {xml("text/xml; charset=utf-8", "\xc3\xa9\xe2\x82\xac"), "<null>", "\u00e9\u20ac"},
+        {xml("text/xml; charset=\"ISO-8859-1\"", "\xe9"), "<null>", "\u00e9"},
+        {xml("text/xml", "\xc3\xa9\xe2\x82\xac"), "<null>", "\u00e9\u20ac"},
+        {xml("text/xml", "\x80\xe9"), "<null>", "\u20ac\u00e9"},
+        {xml("text/xml; charset=x-no-such-set", "\xc3\xa9"), "<null>", "\u00e9"},
+        {"POST /f?q=\xc3\xa9 HTTP/1.1\r\nHost: h\r\nContent-Type: multipart/form-data; boundary=B\r\n"
+         "Content-Length: " +
+             QByteArray::number(form.size()) + "\r\n\r\n" + form,
+         "n=\u00e9", "\u20ac"},
+    };
+    TReaderConnection connection;
+    connection.ConnectionType = dsHTTP;
+    connection.Port = Port;
+    connection.NoOfTablesToRead = quint32(std::size(cases));
+    std::thread sender([&] {
+        for (const auto &c : cases) {
+            auto client = connectWhenListening(Port);
+            ASSERT_TRUE(client);
+            client->Send(c.Request);
+            client->ReadAll(10000);
+        }
+    });
+    EXPECT_TRUE(Read(connection));
+    sender.join();
+    ASSERT_EQ(Rows.size(), std::size(cases)) << Log.join('\n').toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Request.left(80).constData());
+        EXPECT_EQ(Value(i, "[Query]"), cases[i].Query);
+        EXPECT_EQ(Value(i, "[FileData]"), cases[i].Data);
+    }
+    EXPECT_EQ(Log.filter(QStringLiteral("The character set x-no-such-set of an HTTP request from")).size(), 1)
+        << Log.join('\n').toStdString();
 }
 
 TEST_F(ListenerSourceTest, HttpRequestsAreRowsAndAnswers)

@@ -4,6 +4,8 @@
 #include "NetSourceFixture.h"
 #include "support/TestMailbox.h"
 
+#include "reader/impDMun.h"
+
 #include <QDir>
 
 using namespace ferrolin;
@@ -117,6 +119,34 @@ TEST_F(MailSourceTest, MessagesBecomeRowsOnBothKinds)
         EXPECT_FALSE(Log.filter(QStringLiteral("Sent ")).isEmpty());
         EXPECT_TRUE(Log.filter(server->password).isEmpty());
         EXPECT_TRUE(traceFiles().isEmpty());
+    }
+}
+
+// The metadata helper lists the mailboxes of an IMAP4 account, names in UTF-8 included.
+TEST_F(MailSourceTest, TheMailboxListComesFromTheServer)
+{
+    for (const auto &[name, tls] : {std::pair{"dovecot-imap", 3}, std::pair{"dovecot-imaps", 2}}) {
+        FERROLIN_REQUIRE_SERVER(server, serverFacts(QLatin1String(name)));
+        SCOPED_TRACE(name);
+        const QString user = QStringLiteral("reader-mailboxes-%1").arg(tls);
+        TTestMailbox mailbox(*server, user);
+        // A Maildir++ folder, its name in IMAP's modified UTF-7.
+        for (const char *sub : {"", "/cur", "/new", "/tmp"})
+            QDir().mkpath(server->database + QLatin1Char('/') + user +
+                          QStringLiteral("/Maildir/.Entw&APw-rfe") + QLatin1String(sub));
+        TimpDM dm;
+        QStringList boxes;
+        QString error;
+        EXPECT_TRUE(dm.GetListOfDataBasesR(mailConnection(*server, dsImap, user, tls), boxes, error));
+        boxes.sort();
+        EXPECT_EQ(boxes, (QStringList{QString::fromUtf8("Entwürfe"), QStringLiteral("INBOX")}));
+
+        // A refused log-on is an error (the server delays it: tried once).
+        if (tls == 3) {
+            TReaderConnection wrong = mailConnection(*server, dsImap, user, tls);
+            wrong.Password = QStringLiteral("wrong");
+            EXPECT_THROW(dm.GetListOfDataBasesR(wrong, boxes, error), EZelError);
+        }
     }
 }
 

@@ -1,0 +1,187 @@
+#include "platform/dbaccess/DbBatch.h"
+
+namespace ferrolin {
+
+namespace {
+
+// Rows of a failing batch run again in batches of this many rows at first.
+constexpr qsizetype RetryRows = 16;
+
+} // namespace
+
+TDbRowBatch::TDbRowBatch(const QString &Sql, QStringList Names, int BatchRows)
+    : FBatchRows(qMax(1, BatchRows))
+    , FLimit(FBatchRows)
+{
+    SetParameters(Sql, std::move(Names));
+    FValues.assign(static_cast<size_t>(ParamCount()), TValue());
+}
+
+TDbRowBatch::TValue &TDbRowBatch::Slot(int Index)
+{
+    CheckIndex(Index);
+    TValue &v = FValues[static_cast<size_t>(Index)];
+    v.Bytes.clear();
+    return v;
+}
+
+void TDbRowBatch::BindNull(int Index)
+{
+    Slot(Index).Kind = TValue::TKind::Null;
+    RememberText(Index, QString());
+}
+
+void TDbRowBatch::BindInt64(int Index, qint64 Value)
+{
+    TValue &v = Slot(Index);
+    v.Kind = TValue::TKind::Int;
+    v.Int = Value;
+    RememberText(Index, QString::number(Value));
+}
+
+void TDbRowBatch::BindDouble(int Index, double Value)
+{
+    TValue &v = Slot(Index);
+    v.Kind = TValue::TKind::Double;
+    v.Double = Value;
+    RememberText(Index, QString::number(Value, 'g', 17));
+}
+
+void TDbRowBatch::BindText(int Index, const QString &Value)
+{
+    TValue &v = Slot(Index);
+    v.Kind = TValue::TKind::Text;
+    v.Bytes = Value.toUtf8();
+    RememberText(Index, Value);
+}
+
+void TDbRowBatch::BindTimeStamp(int Index, const TSQLTimeStamp &Value)
+{
+    TValue &v = Slot(Index);
+    v.Kind = TValue::TKind::Stamp;
+    v.Stamp = Value;
+    RememberText(Index, TimeStampText(Value));
+}
+
+void TDbRowBatch::BindBlob(int Index, const QByteArray &Value)
+{
+    TValue &v = Slot(Index);
+    v.Kind = TValue::TKind::Blob;
+    v.Bytes = Value;
+    RememberText(Index, QString::fromLatin1(Value.toHex()));
+}
+
+QByteArray TDbRowBatch::ValueText(const TValue &Value)
+{
+    switch (Value.Kind) {
+    case TValue::TKind::Int:
+        return QByteArray::number(Value.Int);
+    case TValue::TKind::Double:
+        return QByteArray::number(Value.Double, 'g', 17);
+    case TValue::TKind::Stamp:
+        return TimeStampText(Value.Stamp).toUtf8();
+    case TValue::TKind::Text:
+    case TValue::TKind::Blob:
+        return Value.Bytes;
+    case TValue::TKind::Null:
+        break;
+    }
+    return QByteArray();
+}
+
+void TDbRowBatch::Add(qint64 Tag)
+{
+    // A full batch runs before the next row joins: a row's verdict never comes while it is added.
+    if (!FStopped && !FWaiting.empty() && (qsizetype(FWaiting.size()) >= FLimit || Full()))
+        RunWaiting();
+    TRow row{Tag, FValues};
+    if (FStopped) {
+        FHeld.push_back(std::move(row));
+        return;
+    }
+    FWaiting.push_back(std::move(row));
+    Added(FWaiting.back());
+}
+
+void TDbRowBatch::Finish()
+{
+    if (!FWaiting.empty())
+        RunWaiting();
+}
+
+void TDbRowBatch::RunWaiting()
+{
+    struct TItem
+    {
+        TRow Row;
+        bool Refused = false;
+        QString Message;
+    };
+    std::deque<TItem> work;
+    std::deque<TRow> rows;
+    rows.swap(FWaiting);
+    for (;;) {
+        const TRun run = Run(rows);
+        // The verdicts of the rows written; what is left goes before the rest of the work.
+        const qsizetype n = qsizetype(rows.size());
+        for (qsizetype i = 0; i < run.Committed && i < n; ++i)
+            if (OnRowDone)
+                OnRowDone(rows[size_t(i)].Tag, run.Counts[size_t(i)]);
+        std::deque<TItem> left;
+        if (run.Committed >= n) {
+            FLimit = qMin(FBatchRows, FLimit * 2);
+        } else if (run.FailedAt < 0) {
+            // The commit was refused: no row can be told from the others, so each runs alone.
+            for (qsizetype i = run.Committed; i < n; ++i)
+                left.push_back(TItem{std::move(rows[size_t(i)]), n - run.Committed == 1, run.Message});
+            FLimit = 1;
+        } else {
+            for (qsizetype i = run.Committed; i < n; ++i)
+                left.push_back(TItem{std::move(rows[size_t(i)]), i == run.FailedAt,
+                                     i == run.FailedAt ? run.Message : QString()});
+            FLimit = qMin(FLimit, RetryRows);
+        }
+        while (!left.empty()) {
+            work.push_front(std::move(left.back()));
+            left.pop_back();
+        }
+        rows.clear();
+        while (!work.empty() && work.front().Refused) {
+            Report(work.front().Row, work.front().Message);
+            work.pop_front();
+            if (StopAtFailure) {
+                FStopped = true;
+                for (TItem &item : work)
+                    FHeld.push_back(std::move(item.Row));
+                return;
+            }
+        }
+        if (work.empty())
+            return;
+        // The rows before a refused one had passed: they run again as one batch.
+        qsizetype take = 0;
+        while (take < qsizetype(work.size()) && !work[size_t(take)].Refused)
+            ++take;
+        if (take == qsizetype(work.size()))
+            take = qMin(take, FLimit);
+        for (qsizetype i = 0; i < take; ++i) {
+            rows.push_back(std::move(work.front().Row));
+            work.pop_front();
+            Added(rows.back());
+        }
+    }
+}
+
+void TDbRowBatch::Report(const TRow &Row, const QString &Message)
+{
+    if (!OnRowFailed)
+        return;
+    QStringList values;
+    for (const TValue &v : Row.Values)
+        values << (v.Kind == TValue::TKind::Blob   ? QString::fromLatin1(v.Bytes.toHex())
+                   : v.Kind == TValue::TKind::Null ? QString()
+                                                   : QString::fromUtf8(ValueText(v)));
+    OnRowFailed(Row.Tag, Message, values);
+}
+
+} // namespace ferrolin

@@ -1,0 +1,90 @@
+#pragma once
+
+// The part of a batch of rows (TDbBatch) that every backend shares: the bound values, the rows
+// waiting for their verdict, and what is done when the server refuses a row: the rows before it
+// that the server has undone run again as a batch of their own, the refused row is reported, and
+// the rows after it follow in smaller batches, which grow back once batches pass.
+
+#include "platform/dbaccess/DbAccess.h"
+
+#include <deque>
+
+namespace ferrolin {
+
+class TDbRowBatch : public TDbBatch
+{
+public:
+    // A bound value.
+    struct TValue
+    {
+        enum class TKind : char
+        {
+            Null,
+            Int,
+            Double,
+            Text, // Bytes: UTF-8
+            Stamp,
+            Blob
+        };
+        TKind Kind = TKind::Null;
+        qint64 Int = 0;
+        double Double = 0;
+        QByteArray Bytes;
+        TSQLTimeStamp Stamp{};
+    };
+    struct TRow
+    {
+        qint64 Tag = 0;
+        std::vector<TValue> Values;
+    };
+    // What the server made of rows run in one transaction: the first Committed rows are written
+    // (Counts has theirs); FailedAt is the row it refused (-1: none, or the commit failed with
+    // Message, and no row can be told from the others), and every row from Committed on that is
+    // not the refused one has to run again.
+    struct TRun
+    {
+        qsizetype Committed = 0;
+        std::vector<std::vector<qint64>> Counts;
+        qsizetype FailedAt = -1;
+        QString Message;
+    };
+
+    void BindNull(int Index) override;
+    void BindInt64(int Index, qint64 Value) override;
+    void BindDouble(int Index, double Value) override;
+    void BindText(int Index, const QString &Value) override;
+    void BindTimeStamp(int Index, const TSQLTimeStamp &Value) override;
+    void BindBlob(int Index, const QByteArray &Value) override;
+
+    void Add(qint64 Tag) override;
+    void Finish() override;
+    qint64 PendingRows() const override { return qint64(FWaiting.size() + FHeld.size()); }
+
+protected:
+    TDbRowBatch(const QString &Sql, QStringList Names, int BatchRows);
+
+    // Runs Rows in one transaction. Raises EDbError when the connection cannot go on.
+    virtual TRun Run(const std::deque<TRow> &Rows) = 0;
+    // A row was added to the rows waiting (a backend that sends rows as they come sends it).
+    virtual void Added(const TRow &) {}
+    // The rows waiting make a batch before their number does (their size).
+    virtual bool Full() const { return false; }
+
+    // A value's text as the server reads it (numbers with "." as decimal separator).
+    static QByteArray ValueText(const TValue &Value);
+
+private:
+    TValue &Slot(int Index);
+    void RunWaiting();
+    void Report(const TRow &Row, const QString &Message);
+
+    qsizetype FBatchRows;
+    // Rows of the next batch: smaller after a failure.
+    qsizetype FLimit;
+    std::vector<TValue> FValues;
+    std::deque<TRow> FWaiting;
+    std::deque<TRow> FHeld;
+    bool FStopped = false;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,202 @@
+// The grid export: what each format writes of a grid's visible columns (typed workbook cells read
+// back with the program's own workbook reader), and that a failed export keeps the file it was to
+// replace.
+
+#include "platform/workbook/Workbook.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelGridExport.h"
+
+#include "foundation/ZelSettings.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTime>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ferrolin;
+
+namespace {
+
+const QString Quoted = QStringLiteral("He said \"hi\"");
+const QString NonLatin = QStringLiteral("Łódź 東京 Ωμέγα");
+
+class GridExport : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        SetRegionalSettings(TFormatSettings::fixedEnglish());
+        Dir = test::makeTempDir();
+        Model.setHorizontalHeaderLabels({"Name", "Count", "Secret", "Day", "At", "When", "Ok"});
+        AddRow({Quoted, 42, "hidden", QDate(2024, 3, 5), QTime(13, 45, 30),
+                QDateTime(QDate(2024, 3, 5), QTime(6, 7, 8)), true});
+        AddRow({NonLatin, -7, "hidden", QDate(1999, 12, 31), QTime(0, 0, 1),
+                QDateTime(QDate(2000, 1, 1), QTime(0, 0)), false});
+        View.setModel(&Model);
+        View.setColumnHidden(2, true);
+    }
+
+    void AddRow(const QVariantList &Values)
+    {
+        QList<QStandardItem *> items;
+        for (const QVariant &value : Values) {
+            auto *item = new QStandardItem;
+            item->setData(value, Qt::DisplayRole);
+            items.append(item);
+        }
+        Model.appendRow(items);
+    }
+
+    // Runs the export command with the save dialog answering FileName.
+    void Export(const QString &FileName)
+    {
+        Prompts.Answers.push_back(FileName);
+        dmTools().ExportGrid(View);
+    }
+
+    static QByteArray Read(const QString &FileName)
+    {
+        QFile file(FileName);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << FileName.toStdString();
+        return file.readAll();
+    }
+
+    test::RecordingPrompts Prompts;
+    QString Dir;
+    QStandardItemModel Model;
+    QTableView View;
+};
+
+TEST_F(GridExport, EachFormatWritesTheVisibleColumnsOfEveryRow)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Expected;
+    };
+    const TCase cases[] = {
+        {"grid.csv", bom +
+                         "\"Name\",\"Count\",\"Day\",\"At\",\"When\",\"Ok\"\r\n"
+                         "\"He said \"\"hi\"\"\",\"42\",\"3/5/2024\",\"1:45:30 PM\",\"3/5/2024 6:07:08 "
+                         "AM\",\"True\"\r\n\"" +
+                         NonLatin.toUtf8() +
+                         "\",\"-7\",\"12/31/1999\",\"12:00:01 AM\",\"1/1/2000 12:00:00 AM\",\"False\"\r\n"},
+        {"grid.tab",
+         bom +
+             "\"Name\"\t\"Count\"\t\"Day\"\t\"At\"\t\"When\"\t\"Ok\"\r\n"
+             "\"He said \"\"hi\"\"\"\t\"42\"\t\"3/5/2024\"\t\"1:45:30 PM\"\t\"3/5/2024 6:07:08 "
+             "AM\"\t\"True\"\r\n\"" +
+             NonLatin.toUtf8() +
+             "\"\t\"-7\"\t\"12/31/1999\"\t\"12:00:01 AM\"\t\"1/1/2000 12:00:00 AM\"\t\"False\"\r\n"},
+    };
+    for (const TCase &c : cases) {
+        const QString file = Dir + "/" + c.Name;
+        Export(file);
+        EXPECT_EQ(Read(file), c.Expected) << c.Name;
+    }
+    // A comma export after a tab export uses the comma again.
+    Export(Dir + "/again.csv");
+    EXPECT_EQ(Read(Dir + "/again.csv"), cases[0].Expected);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    ASSERT_EQ(Prompts.Confirmations.size(), 3);
+    EXPECT_EQ(Prompts.Confirmations.at(0),
+              "File is saved.\nWould you like to open file \"" + Dir + "/grid.csv\" ?");
+    EXPECT_TRUE(Prompts.Opened.isEmpty());
+
+    // The markup formats: every value escaped, the hidden column left out.
+    Export(Dir + "/grid.html");
+    const QString html = QString::fromUtf8(Read(Dir + "/grid.html"));
+    EXPECT_TRUE(html.contains("<th>Name</th><th>Count</th><th>Day</th>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<td>He said &quot;hi&quot;</td><td>42</td>"));
+    EXPECT_TRUE(html.contains("<td>" + NonLatin + "</td>"));
+    EXPECT_FALSE(html.contains("hidden"));
+    Model.setData(Model.index(0, 0), "<b>{x}\\</b>");
+    Export(Dir + "/grid.rtf");
+    const QByteArray rtf = Read(Dir + "/grid.rtf");
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_TRUE(rtf.contains(" <b>\\{x\\}\\\\</b>\\cell")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\u321?\\u243?d\\u378?")) << rtf.constData();
+    EXPECT_FALSE(rtf.contains("hidden"));
+    Export(Dir + "/again.html");
+    EXPECT_FALSE(Read(Dir + "/again.html").contains("<b>"));
+}
+
+TEST_F(GridExport, AWorkbookHoldsEachValueInTheCellTypeOfItsKind)
+{
+    const QString file = Dir + "/grid.xlsx";
+    Prompts.ConfirmAnswers.push_back(true);
+    Export(file);
+    ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    ASSERT_EQ(Prompts.Opened.size(), 1);
+    EXPECT_EQ(Prompts.Opened.at(0).toLocalFile(), file);
+
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+    std::map<int, std::vector<TWorkbookCell>> rows;
+    book->ReadRows(1, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+        rows[Row] = Cells;
+        return true;
+    });
+    ASSERT_EQ(rows.size(), 3u);
+    const auto texts = [&](int Row) {
+        QStringList shown;
+        for (const TWorkbookCell &cell : rows[Row])
+            shown << book->DisplayText(cell);
+        return shown.join("|");
+    };
+    EXPECT_EQ(texts(1), "Name|Count|Day|At|When|Ok");
+    EXPECT_EQ(texts(2), Quoted + "|42|05/03/2024|13:45:30|05/03/2024 06:07:08|True");
+    EXPECT_EQ(texts(3), NonLatin + "|-7|31/12/1999|00:00:01|01/01/2000 00:00:00|False");
+    const std::vector<TWorkbookCell> &first = rows[2];
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first[1].Kind, TCellKind::Number);
+    EXPECT_EQ(first[2].Kind, TCellKind::Number);
+    EXPECT_DOUBLE_EQ(first[2].Number, 45356.0);
+    EXPECT_EQ(first[3].Kind, TCellKind::Number);
+    EXPECT_NEAR(first[3].Number, (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-9);
+    EXPECT_NEAR(first[4].Number, 45356.0 + (6 * 3600 + 7 * 60 + 8) / 86400.0, 1e-9);
+    EXPECT_EQ(first[5].Kind, TCellKind::Text);
+}
+
+TEST_F(GridExport, AFailedExportKeepsTheFileItWasToReplace)
+{
+    const QString file = Dir + "/kept.xlsx";
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier export");
+    }
+    // More text than a workbook cell holds.
+    Model.setData(Model.index(1, 0), QString(40000, QLatin1Char('x')));
+    Export(file);
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors.at(0).contains("row 3, column 1")) << Prompts.Errors.at(0).toStdString();
+    EXPECT_TRUE(Prompts.Confirmations.isEmpty());
+    EXPECT_EQ(Read(file), "the earlier export");
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.xlsx"});
+
+    // No old-format workbook is written under its name.
+    Export(Dir + "/old.xls");
+    ASSERT_EQ(Prompts.Errors.size(), 2);
+    EXPECT_TRUE(Prompts.Errors.at(1).contains("(*.xls) cannot be written"));
+    EXPECT_FALSE(QFile::exists(Dir + "/old.xls"));
+    EXPECT_TRUE(Prompts.SaveChoices.back().Note.contains("xlsx"));
+
+    // Cancelling the dialog writes nothing and asks nothing more.
+    dmTools().ExportGrid(View);
+    EXPECT_EQ(Prompts.Errors.size(), 2);
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.xlsx"});
+}
+
+} // namespace
