@@ -42,7 +42,8 @@ namespace ferrolin {
 
 namespace {
 
-// Names of the lists compare without regard to letter case, and so do the search and the mask.
+// A name is not chosen twice in another letter case. The search and the mask match names as the run
+// matches a tables mask: letter case counts.
 bool ListHas(const QListWidget *List, const QString &Name)
 {
     for (int i = 0; i < List->count(); ++i)
@@ -214,7 +215,7 @@ void TReaderPropFrm::IncrementalSearch()
     lbAlTables->clear();
     for (int i = 0; i < lb->count(); ++i) {
         const QString name = lb->item(i)->text();
-        if (WildcardMatch(name, pattern, Qt::CaseInsensitive))
+        if (WildcardMatch(name, pattern))
             lbAlTables->addItem(name);
     }
 }

@@ -54,8 +54,8 @@ QString ListedNameAsShown(const QString &Name)
 
 bool TablesMaskMatches(const QString &Name, const QString &Mask)
 {
-    return Mask == QStringLiteral("*") || WildcardMatch(Name, Mask, Qt::CaseInsensitive) ||
-           WildcardMatch(ListedNameAsShown(Name), Mask, Qt::CaseInsensitive);
+    return Mask == QStringLiteral("*") || WildcardMatch(Name, Mask) ||
+           WildcardMatch(ListedNameAsShown(Name), Mask);
 }
 
 namespace {

@@ -832,7 +832,7 @@ TEST_F(ReaderDialog, AMalformedXmlSourceIsReportedAndTheDialogShown)
     EXPECT_GE(dialog.cbTableTag->findText("n"), 0);
 }
 
-TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndIgnoresCaseAsTheSearch)
+TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndChoosesAsTheRunWill)
 {
     TReaderConnection c;
     c.ConnectionType = dsODBC;
@@ -842,14 +842,16 @@ TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndIgnoresCaseAsTheS
     dialog.SetConnection(c);
     dialog.lb->addItems({"T1", "t2", "Orders", "Tx3"});
     dialog.eSearch->setText("t?");
-    EXPECT_EQ(dialog.lbAlTables->count(), 3) << "T1, t2 and Tx3 hold a t before one more character";
+    ASSERT_EQ(dialog.lbAlTables->count(), 1) << "only t2 holds a small t before one more character";
+    EXPECT_EQ(dialog.lbAlTables->item(0)->text(), "t2");
     dialog.eSearch->clear();
     dialog.cbUseTablesMask->click();
     QTest::keyClicks(dialog.eTablesMask, "t?");
     QStringList chosen;
     for (int i = 0; i < dialog.lbSourceTables->count(); ++i)
         chosen << dialog.lbSourceTables->item(i)->text();
-    EXPECT_EQ(chosen, QStringList({"T1", "t2"}));
+    // What the run will read: letter case counts there, so it does here, as in the search.
+    EXPECT_EQ(chosen, QStringList({"t2"}));
     // Switched off, the mask gives the hand-picked tables back.
     dialog.cbUseTablesMask->click();
     ASSERT_EQ(dialog.lbSourceTables->count(), 1);

@@ -94,9 +94,8 @@ TEST_P(NativeSourceTest, RowLimitCountsAgainForEachTable)
 
 TEST_P(NativeSourceTest, TablesMaskReadsOnlyTheTablesItMatches)
 {
-    // The mask is matched without regard to case against the names as listed (quoted for SQLite and
-    // MariaDB, with their schema for PostgreSQL, upper case for Firebird) and as the user sees them,
-    // unquoted.
+    // The mask is matched with case against the names as listed (quoted for SQLite and MariaDB,
+    // with their schema for PostgreSQL, upper case for Firebird) and as the user sees them, unquoted.
     const QString name = Kind() == TDbKind::Firebird     ? TableA.toUpper()
                          : Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + TableA
                                                          : TableA;
@@ -104,8 +103,7 @@ TEST_P(NativeSourceTest, TablesMaskReadsOnlyTheTablesItMatches)
                            : Kind() == TDbKind::MySql ? QLatin1Char('`') + name + QLatin1Char('`')
                                                       : name;
     for (const QString &mask : {QLatin1Char('*') + name.mid(1) + QLatin1Char('*'), name, quoted,
-                                name.left(name.size() - 2) + QStringLiteral("??"),
-                                name.toLower() == name ? name.toUpper() : name.toLower()}) {
+                                name.left(name.size() - 2) + QStringLiteral("??")}) {
         SCOPED_TRACE(mask.toStdString());
         Rows.clear();
         Source.UseTablesMask = true;
