@@ -16,10 +16,12 @@
 #include "reader/DataReader.h"
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
-#include "ui/ZelConnectionTextDlg.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
+#include "workbench/ConnectionTextDlgUn.h"
+#include "workbench/ODBCDlgUn.h"
+#include "workbench/OdbcAdminUn.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -284,18 +286,18 @@ void TReaderPropFrm::RefreshDatabasesClick()
 
 void TReaderPropFrm::OdbcAdministratorClick()
 {
-    ShowNotAvailable(QStringLiteral("The ODBC data-source dialog"));
+    ShowOdbcAdministrator(this);
+    // A data source added there is offered at once.
+    if (Form().ServerList == QLatin1String("ODBC"))
+        LoadServerList(Form().ServerList);
 }
 
 void TReaderPropFrm::BuildConnectionClick()
 {
-    if (FConnection.ConnectionType == dsODBC) {
-        ShowNotAvailable(QStringLiteral("The ODBC connection builder"));
-        return;
-    }
-    QString text = mConnectionString->toPlainText();
-    if (EditConnectionText(this, text))
-        mConnectionString->setPlainText(text);
+    if (FConnection.ConnectionType == dsODBC)
+        cbServer->setEditText(ShowOdbcConnectionBuilder(cbServer->currentText(), this));
+    else
+        mConnectionString->setPlainText(ShowOleDbConnectionEditor(mConnectionString->toPlainText(), this));
 }
 
 void TReaderPropFrm::BrowseDataClick()

@@ -29,10 +29,8 @@ struct TOdbcLogon
 };
 
 // The attributes of an OLE DB connection string: "Key=Value" pairs separated by ";", values
-// optionally in double or single quotes (the quote doubled inside them); keys in lower case unless
-// KeepKeyCase.
-std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &ConnectionString,
-                                                         bool KeepKeyCase = false);
+// optionally in double or single quotes (the quote doubled inside them); keys in lower case.
+std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &ConnectionString);
 
 // The ODBC logon of ConnectionString; false with Error for another provider or no data source.
 bool OleDbToOdbcLogon(const QString &ConnectionString, TOdbcLogon &Logon, QString &Error);

@@ -19,6 +19,7 @@ void ConnectIMAP(TSourceReader &Reader)
         const int count = clients.Imap.Examine(connection.DataBase);
         if (count < 0) {
             Reader.LogError(QStringLiteral("Could not select mailbox:") + connection.DataBase);
+            Reader.FailRead();
             clients.FMessagesOnTheServer = 0;
             CopyMailProtocolLog(Reader, clients);
             return;

@@ -7,10 +7,11 @@
 #include "editor/XSLTTransDlgUn.h"
 #include "editor/ZelTEdit.h"
 #include "engine/ZelPackageText.h"
+#include "platform/ado/AdoConnection.h"
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
-#include "ui/ZelConnectionTextDlg.h"
 #include "ui/ZelFileNameEdit.h"
+#include "workbench/ConnectionTextDlgUn.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
@@ -880,15 +881,15 @@ TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
     EXPECT_FALSE(shown.contains("refresh-token"));
 }
 
-TEST_F(ReaderDialog, AConnectionTextGridWritesWhatTheOleDbLayerReads)
+TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
 {
     const QString text =
         "Provider=MSDASQL;Data Source=Sales;Extended Properties=\"DRIVER={SQLite3};Database=a b.db\"";
     test::OnNextModal([](QWidget *Modal) {
-        auto *grid = qobject_cast<TZelConnectionTextDlg *>(Modal);
+        auto *grid = qobject_cast<TConnectionTextDlgFrm *>(Modal);
         ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(grid->gAttributes->item(5, 1)->text(), "DRIVER={SQLite3};Database=a b.db");
-        grid->gAttributes->item(3, 1)->setText("pa;ss\"word");
+        EXPECT_EQ(grid->Attributes->Value("Extended Properties"), "DRIVER={SQLite3};Database=a b.db");
+        grid->Attributes->SetValue("Password", "pa;ss\"word");
         grid->OKBtn->click();
     });
     TReaderConnection c;
@@ -898,10 +899,14 @@ TEST_F(ReaderDialog, AConnectionTextGridWritesWhatTheOleDbLayerReads)
     dialog.SetConnection(c);
     dialog.show();
     dialog.tbBuildConnection->trigger();
-    const QString built = dialog.Connection().Server;
-    EXPECT_EQ(built, "Provider=MSDASQL;Data Source=Sales;Password=\"pa;ss\"\"word\";Extended "
-                     "Properties=\"DRIVER={SQLite3};Database=a b.db\"");
-    EXPECT_EQ(SplitConnectionText(built).value(2).second, "pa;ss\"word");
+    // What the OLE DB layer reads from the text built.
+    TOdbcLogon logon;
+    QString error;
+    ASSERT_TRUE(OleDbToOdbcLogon(dialog.Connection().Server, logon, error)) << error.toStdString();
+    EXPECT_EQ(logon.Dsn, "Sales");
+    EXPECT_EQ(logon.Password, "pa;ss\"word");
+    EXPECT_TRUE(logon.ConnectionString.startsWith("DRIVER={SQLite3};Database=a b.db"))
+        << logon.ConnectionString.toStdString();
 }
 
 // Packages made in the dialog run as the ones written by hand do.

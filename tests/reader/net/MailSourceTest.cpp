@@ -190,20 +190,22 @@ TEST_F(MailSourceTest, FailuresAreLoggedAndLeaveNoTrace)
     {
         TReaderConnection Connection;
         const char *Logged;
+        // An empty mailbox is read; one that cannot be reached fails the read.
+        bool Read;
     };
     TReaderConnection wrongPassword = mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0);
     wrongPassword.Password = QStringLiteral("wrong");
     TReaderConnection noMailbox = mailConnection(*imap, dsImap, QStringLiteral("reader-mail-empty"), 0);
     noMailbox.DataBase = QStringLiteral("Missing");
     const TCase cases[] = {
-        {wrongPassword, "Error: Could not connect to the Server: "},
+        {wrongPassword, "Error: Could not connect to the Server: ", false},
         {mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0),
-         "Error: Could not find any Messages to read"},
-        {noMailbox, "Error: Could not select mailbox:Missing"},
+         "Error: Could not find any Messages to read", true},
+        {noMailbox, "Error: Could not select mailbox:Missing", false},
     };
     for (const TCase &c : cases) {
         Log.clear();
-        Read(c.Connection);
+        EXPECT_EQ(Read(c.Connection), c.Read) << c.Logged;
         EXPECT_TRUE(Rows.empty());
         EXPECT_FALSE(Log.filter(QString::fromLatin1(c.Logged)).isEmpty()) << Log.join('\n').toStdString();
         EXPECT_TRUE(Log.filter(QStringLiteral("wrong")).filter(QStringLiteral("PASS")).isEmpty());
