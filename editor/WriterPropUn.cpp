@@ -311,6 +311,7 @@ QWidget *TWriterPropFrm::BuildServerBlocks()
     server->addWidget(cbDatabase, 1, 1);
     server->addWidget(btnRefreshDatabases, 1, 2);
     server->setColumnStretch(1, 1);
+    server->setRowStretch(2, 1);
     connect(btnRefreshDatabases, &QToolButton::clicked, this, &TWriterPropFrm::cbDataBaseClick);
     pcConnection->addWidget(tsServer);
 
@@ -847,7 +848,13 @@ void TWriterPropFrm::ApplyLayout(const TWriterDialogKind *Kind, const TWriterCon
     pcConnection->setCurrentWidget(block);
     pcConnection->setFixedHeight(qMax(k.BlockHeight, 0));
     lServer->setText(QString::fromLatin1(k.ServerLabel));
-    cbServer->setEditable(true);
+    // A host name is typed: its box shows no list arrow.
+    cbServer->setStyleSheet(k.PlainServerBox ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }")
+                                             : QString());
+    // The refresh button lists databases beside their box, or refreshes the server's own list.
+    auto *serverGrid = static_cast<QGridLayout *>(tsServer->layout());
+    serverGrid->removeWidget(btnRefreshDatabases);
+    serverGrid->addWidget(btnRefreshDatabases, k.DatabaseBox ? 1 : 0, 2);
     lDatabase->setVisible(k.DatabaseBox);
     cbDatabase->setVisible(k.DatabaseBox);
     feDatabase->Filter = QString::fromLatin1(k.FileFilter);
