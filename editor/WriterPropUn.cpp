@@ -4,6 +4,7 @@
 #include "foundation/ZelException.h"
 #include "ui/DMToolsUn.h"
 #include "ui/SqlEditorUn.h"
+#include "ui/SqlLogFrameUn.h"
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
@@ -1095,7 +1096,10 @@ bool TWriterPropFrm::EditInOwnEditor(const QString &Caption, QString &Sql)
     dialog.setWindowTitle(Caption);
     auto *layout = new QVBoxLayout(dialog.Panel2);
     auto *editor = new TSqlEditorFrm(dialog.Panel2);
+    // Only the text is edited here: the statement is not run.
     editor->tbRun->setVisible(false);
+    editor->tbShowLog->setVisible(false);
+    editor->LogPanel->setVisible(false);
     editor->SetText(Sql);
     layout->addWidget(editor);
     dialog.resize(600, 400);
