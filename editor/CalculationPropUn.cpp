@@ -105,13 +105,13 @@ TScriptValue RunCalculationTest(bool Python, const QString &Script, const QStrin
     }
     RegisterScriptFunctions();
     TScriptInterpreter interpreter;
-    std::vector<const QString *> texts;
-    for (const QString &value : values)
-        texts.push_back(&value);
+    std::vector<TScriptValue> texts(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        texts[size_t(i)].borrowText(values.at(i));
     interpreter.Host.SourceFieldIndex = [&Names](const QString &Reference) {
         return ParameterIndex(Names, Reference);
     };
-    interpreter.Host.SourceFieldTexts = &texts;
+    interpreter.Host.SourceFieldValues = &texts;
     interpreter.Host.ResolveName = Unanswered;
     return interpreter.Evaluate(Script);
 }

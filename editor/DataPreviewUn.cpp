@@ -15,6 +15,7 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -344,6 +345,8 @@ void TDataPreviewFrm::RunPreview()
     FProgressShown = -1;
     FWanted = rseRecords->value();
     sgModel->Clear();
+    // The controls that are off while the run reads give the focus back when they are on again.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     tbRefresh->setEnabled(false);
     rseRecords->setEnabled(false);
     lbStatus->setText(QStringLiteral("Reading the source..."));
@@ -358,6 +361,8 @@ void TDataPreviewFrm::RunPreview()
     rseRecords->setValue(std::max(RowsShown(), rseRecords->minimum()));
     rseRecords->setEnabled(true);
     tbRefresh->setEnabled(true);
+    if (focus && focus->isEnabled() && focus->window() == this)
+        focus->setFocus();
     lbStatus->setText(
         FRunError.isEmpty()
             ? QStringLiteral("%1 records shown").arg(RowsShown())

@@ -90,6 +90,8 @@ TExpressionFrm::TExpressionFrm(QWidget *Parent)
     JvIncSearch->setInsertPolicy(QComboBox::InsertAtTop);
     JvIncSearch->setToolTip(QStringLiteral("Incremental Search"));
     JvIncSearch->lineEdit()->setPlaceholderText(QStringLiteral("Incremental Search"));
+    // The search box stands above the list it searches, and Tab reaches it first.
+    setTabOrder(JvIncSearch, lbFormulas);
     lists->addWidget(Caption("Categories:", this), 0, 0);
     lists->addWidget(Caption("Fields:", this), 0, 1);
     lists->addWidget(lbl, 0, 2);

@@ -117,6 +117,7 @@ public:
     void SaveFormStorage();
 
     // The source grid.
+    void tbSourcePropertiesClick();
     void LoadBuf();
     void RefreshSourceFieldNames();
     void ShowColumnCaptions();

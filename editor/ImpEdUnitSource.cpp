@@ -5,8 +5,10 @@
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/ImpEdUnit.h"
+#include "editor/ReaderPropUn.h"
 #include "foundation/ZelException.h"
 #include "reader/DataReader.h"
+#include "reader/SourceKind.h"
 #include "ui/DMToolsUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelListText.h"
@@ -17,10 +19,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -187,8 +191,7 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     connect(gData, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { GridMnu->popup(gData->viewport()->mapToGlobal(At)); });
 
-    connect(tbSourceProperties, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The data source options dialog")); });
+    connect(tbSourceProperties, &QAction::triggered, this, &TImpEdFrm::tbSourcePropertiesClick);
     connect(tbSourceRefresh, &QAction::triggered, this, &TImpEdFrm::LoadBufGuarded);
     connect(tbAddColumn, &QAction::triggered, this, &TImpEdFrm::tbAddColumnClick);
     connect(tbRemoveColumn, &QAction::triggered, this, &TImpEdFrm::tbRemoveColumnClick);
@@ -249,6 +252,26 @@ void TImpEdFrm::ApplySourceControls()
         }
     }
     fe->Filter = FileFilterOf(kind);
+}
+
+void TImpEdFrm::tbSourcePropertiesClick()
+{
+    TReaderPropFrm dialog(this);
+    dialog.DescriptionIsMandatory = false;
+    dialog.SetConnection(GetRConnection());
+    dialog.DisableEditorKinds();
+    dialog.PageControl1->setTabVisible(dialog.PageControl1->indexOf(dialog.tsRejected), false);
+    dialog.eDescription->hide();
+    dialog.lDescription->hide();
+    dialog.setWindowTitle(QStringLiteral("Data Source Options"));
+    const TDataSourceType kind = Model.FRConnection.ConnectionType;
+    // The editor's own refresh keeps quiet about a source it cannot reach.
+    if (UpdateTablesList && SourceKindOf(kind).Kind == kind && SourceKindOf(kind).Form.EditorListsOnLoad)
+        dialog.UpdateTablesList(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetRConnection(dialog.Connection());
+    LoadBufGuarded();
 }
 
 void TImpEdFrm::SourceFileChosen(const QString &Name)

@@ -94,6 +94,17 @@ const TSourceKind &GoogleSpreadsheetSourceKind()
         Entry.Read = &ReadGoogleSpreadsheet;
         Entry.ProbeColumns = &EstimateGoogleColumns;
         Entry.ListTables = &ListSpreadsheets;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Google Spreadsheet");
+        form.Order = 23;
+        form.Page = TSourcePage::Google;
+        form.PageHeight = 115;
+        form.Show({scLinesToSkip, scUpdateList});
+        form.Hide({scSourceIs});
+        form.ChoosesTables = true;
+        form.LinesToSkipTop = 270;
+        form.ListsOnLoad = true;
+        form.Check(TSourceCheckField::Table, QStringLiteral("Please provide Google Spreadsheet name"));
         return Entry;
     }();
     return Kind;

@@ -105,6 +105,15 @@ const TSourceKind &QvxSourceKind()
         Entry.Read = &ReadQVX;
         Entry.ProbeColumns = &EstimateQVXColumns;
         Entry.ListTables = &ListQVXTables;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("QlikView QVX File");
+        form.Order = 4;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 115;
+        form.Show({scFileMask});
+        form.Hide({scUserName});
+        form.FileFilter = QStringLiteral("QlikView QVX files|*.qvx|All files (*.*)|*.*");
+        form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source QVX File Name"));
         return Entry;
     }();
     return Kind;

@@ -71,6 +71,13 @@ const TSourceKind &SlemmaSourceKind()
         Entry.Read = &ReadSlemma;
         Entry.ProbeColumns = &EstimateSlemmaColumns;
         Entry.ListTables = &ListSlemmaObjects;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Slemma");
+        form.Order = 28;
+        form.Page = TSourcePage::Slemma;
+        form.Show({scUpdateList});
+        form.Hide({scSourceIs});
+        form.ListsOnLoad = true;
         return Entry;
     }();
     return Kind;

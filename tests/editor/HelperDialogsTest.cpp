@@ -17,6 +17,7 @@
 #include "ui/TextEditorFrameUn.h"
 
 #include "SampleEditorFixture.h"
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -432,6 +433,29 @@ TEST_F(HelperDialogs, TheTableCreationScriptGoesToTheClipboard)
     const QString script = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(script.startsWith("create table TableName")) << script.toStdString();
     EXPECT_TRUE(script.contains("status")) << script.toStdString();
+}
+
+// Every helper dialog opens on its first field, and Tab walks it in the order its fields are read on
+// screen, the buttons last.
+TEST_F(HelperDialogs, TabWalksEveryHelperDialogInTheOrderItsFieldsAreShown)
+{
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<TAutoMapFrm>());
+    dialogs.push_back(std::make_unique<TCalculationPropFrm>());
+    dialogs.push_back(std::make_unique<TXSLTTransDlgFrm>());
+    dialogs.push_back(std::make_unique<TDataPreviewFrm>());
+    dialogs.push_back(std::make_unique<TExpressionFrm>());
+    for (const std::unique_ptr<QDialog> &dialog : dialogs) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+        const QList<QWidget *> shown = test::VisualOrder(dialog.get());
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(test::WidgetNames({test::GroupStop(QApplication::focusWidget())}),
+                  test::WidgetNames({shown.first()}))
+            << "it opens on its first field";
+        EXPECT_EQ(test::WidgetNames(test::TabChain(dialog.get(), shown.first())), test::WidgetNames(shown));
+        dialog->hide();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "editor/DataPreviewUn.h"
 #include "editor/ExEdUn.h"
 #include "editor/ImpEdUnit.h"
+#include "editor/ReaderPropUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
 #include "shell/KoMainUn.h"
@@ -23,12 +24,15 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -138,6 +142,46 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     calculation.reject();
 
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+
+    // The reader dialog on a text, a database, an Excel and a mail source, each on its connection
+    // (or text) tab and on the general tab for the first.
+    const auto reader = [&](const TReaderConnection &Connection, QWidget *TReaderPropFrm::*Tab,
+                            const char *Name) {
+        TReaderPropFrm dialog;
+        dialog.SetConnection(Connection);
+        dialog.show();
+        dialog.PageControl1->setCurrentWidget(dialog.*Tab);
+        QCoreApplication::processEvents();
+        const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
+        EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
+    };
+    TReaderConnection text = editor.GetRConnection();
+    reader(text, &TReaderPropFrm::tsGeneral, "reader-general");
+    reader(text, &TReaderPropFrm::tsText, "reader-text");
+    TReaderConnection database;
+    database.ConnectionType = dsSqLite;
+    database.DataBase = dir + "/sample.db";
+    database.IsTable = true;
+    database.Tables = "\"\"\"customers\"\"\"";
+    database.ShowSystemTables = true;
+    reader(database, &TReaderPropFrm::tsODBC, "reader-database");
+    reader(database, &TReaderPropFrm::tsSourceData, "reader-database-tables");
+    TReaderConnection excel;
+    excel.ConnectionType = dsExcel;
+    excel.SourceFile = dir + "/book.xlsx";
+    excel.HeaderLines = 1;
+    excel.IsTable = true;
+    excel.Tables = "Sheet1";
+    reader(excel, &TReaderPropFrm::tsODBC, "reader-excel");
+    TReaderConnection mail;
+    mail.ConnectionType = dsImap;
+    mail.Server = "mail.example.com";
+    mail.Port = 993;
+    mail.TLS = 2;
+    mail.DataBase = "INBOX";
+    mail.UserName = "reader";
+    mail.Password = "secret";
+    reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
     QDir::setCurrent(previous);
 }
 
