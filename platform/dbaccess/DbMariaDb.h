@@ -31,7 +31,8 @@ public:
     QString QuoteName(const QString &Name) const override;
     void SetCommandTimeout(int Seconds) override;
     // The rows' statements as multi-statement texts (DbMariaDbBatch).
-    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                           const TDbKeyedRows &Keyed) override;
 
     MYSQL *Handle() const { return FMysql; }
     QString LastError() const;

@@ -29,7 +29,8 @@ public:
                                             const TDbLoaderOptions &Options) override;
     void SetCommandTimeout(int Seconds) override;
     // One statement per row, pipelined (DbPostgresBatch).
-    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                           const TDbKeyedRows &Keyed) override;
 
     PGconn *Handle() const { return FConn; }
     QString LastError() const;
