@@ -6,12 +6,6 @@ namespace ferrolin {
 
 namespace {
 
-bool IsDateType(const QString &DataType)
-{
-    return DataType.contains(QLatin1String("DATE")) || DataType.contains(QLatin1String("TIME")) ||
-           DataType == QLatin1String("D");
-}
-
 bool NamesSourceField(const TImpEdModel &Editor, const QString &Name)
 {
     for (const TFieldMap &field : Editor.FSourceFields)
@@ -21,6 +15,13 @@ bool NamesSourceField(const TImpEdModel &Editor, const QString &Name)
 }
 
 } // namespace
+
+bool NeedsDateFormat(const QString &DataType)
+{
+    const QString type = DataType.toUpper();
+    return type.contains(QLatin1String("DATE")) || type.contains(QLatin1String("TIME")) ||
+           type == QLatin1String("D");
+}
 
 TMappingCheck CheckMappings(const TImpEdModel &Editor, bool Full)
 {
@@ -65,10 +66,10 @@ TMappingCheck CheckMappings(const TImpEdModel &Editor, bool Full)
         if (type == QLatin1String("CALCULATED") && row.Expression.trimmed().isEmpty())
             errors += QStringLiteral("Target field: ") + field +
                       QStringLiteral(" must have calculation assigned") + crlf;
-        if (!notMapped && row.DateFormat.trimmed().isEmpty() && IsDateType(row.DataType))
+        if (!notMapped && row.DateFormat.trimmed().isEmpty() && NeedsDateFormat(row.DataType))
             errors += QStringLiteral("Target field: ") + field +
                       QStringLiteral(" must have format assigned") + crlf;
-        if (!notMapped && !row.DateFormat.isEmpty() && !IsDateType(row.DataType))
+        if (!notMapped && !row.DateFormat.isEmpty() && !NeedsDateFormat(row.DataType))
             errors += QStringLiteral("Target field: ") + field +
                       QStringLiteral(" must not have format assigned") + crlf;
         if (notMapped && row.Key && w.TransformationType != ttADD)

@@ -16,6 +16,11 @@ struct TMappingCheck
     QString Message;
 };
 
+// Whether a target field of this type takes a date format: its type, upper-cased, holds "DATE" or
+// "TIME" or is "D". The check and the auto-mapping commands share this one rule, so a field that
+// auto-mapping gave a format is one the check wants a format for.
+bool NeedsDateFormat(const QString &DataType);
+
 // Full mode (run, check script) fails on any error; quick mode (data preview) only when nothing is
 // mapped.
 TMappingCheck CheckMappings(const TImpEdModel &Editor, bool Full);

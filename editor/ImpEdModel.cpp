@@ -15,13 +15,14 @@ namespace ferrolin {
 namespace {
 
 // The target's fields as the writer of a temporary import engine lists them.
-TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection)
+TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection, const QString &ApplicationTargetFields)
 {
     tZELImporter engine;
     engine.SetWConnection(Connection);
     if (!engine.Importer)
         throw EZelError(QStringLiteral("No data writer is available for the target type %1")
                             .arg(int(Connection.ConnectionType)));
+    engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
     return engine.Importer->GetFieldsForTable(engine.WConnection().TargetTable);
 }
 
@@ -98,8 +99,9 @@ void TImpEdModel::UpdateFieldsList()
 {
     if (FWConnection.ConnectionType == dtNone)
         return;
-    const TZELFieldDefs fields =
-        OnGetTargetFields ? OnGetTargetFields(FWConnection) : EngineTargetFields(FWConnection);
+    const TZELFieldDefs fields = OnGetTargetFields
+                                     ? OnGetTargetFields(FWConnection)
+                                     : EngineTargetFields(FWConnection, ApplicationTargetFields);
     FieldsList.clear();
     FieldDefs.clear();
     for (const TZELFieldDef &target : fields) {

@@ -62,6 +62,8 @@ public:
     QString FRejectedQualifier;
     TFieldMaps FSourceFields;
     TZELFieldDefs FieldDefs;
+    // The host target's field names, TAB-separated, which describe a host-application target.
+    QString ApplicationTargetFields;
     // When set, reading a package also takes its logon data (server, user, password and the like).
     bool FParseConnection = false;
 

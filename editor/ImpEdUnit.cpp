@@ -96,7 +96,11 @@ TImpEdFrm::TImpEdFrm(QWidget *Parent)
     PrepareForm();
 }
 
-TImpEdFrm::~TImpEdFrm() = default;
+TImpEdFrm::~TImpEdFrm()
+{
+    // A host's step run that was never finished is finished now, so its open load is not lost.
+    FinishUnfinishedStepRun();
+}
 
 void TImpEdFrm::PrepareForm()
 {
@@ -163,8 +167,7 @@ void TImpEdFrm::BuildTargetToolBar()
     connect(tbCheckScript, &QAction::triggered, this, &TImpEdFrm::tbCheckScriptClick);
     connect(tbSave, &QAction::triggered, this, &TImpEdFrm::tbSaveClick);
     connect(tbOpen, &QAction::triggered, this, &TImpEdFrm::tbOpenClick);
-    connect(tbPreview, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The data preview")); });
+    connect(tbPreview, &QAction::triggered, this, &TImpEdFrm::tbDataPreviewClick);
     connect(tbShowMapping, &QAction::toggled, this, [this](bool On) { pMapping->setVisible(On); });
     connect(tbRun, &QAction::triggered, this, [this] { ExecuteScript(); });
 }
@@ -618,22 +621,7 @@ TRunOutcome TImpEdFrm::ExecuteScript()
         tbClearLogClick();
     tZELImporter &engine = progress->ZELImp();
     try {
-        engine.DecodeScript(Model.Script);
-        engine.SetLogFile(LogFile());
-        engine.WriteRejected = Model.FWriteRejected;
-        engine.AbortOnError = Model.FAbortOnError;
-        engine.WriteLog = true;
-        engine.RejectedFile = RejectedFile();
-        // The rejected-row delimiter and quote are the target's settings, kept apart from the source's.
-        TReaderConnection reader = Model.GetRConnection();
-        reader.RDelimiter = Model.FRejectedDelimeter;
-        reader.RQuote = Model.FRejectedQualifier;
-        engine.SetRConnection(reader);
-        engine.SetWConnection(Model.GetWConnection());
-        engine.SetApplicationSourceData(ApplicationSourceData);
-        if (engine.Importer)
-            engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
-        engine.onWriteData = onWriteData;
+        ConfigureRunEngine(engine);
         // A run from the command line stops as an abort does when the program is asked to end.
         if (CommandLineRun)
             engine.StopRequest = &StopRequested();
@@ -654,6 +642,26 @@ TRunOutcome TImpEdFrm::ExecuteScript()
     if (pc->currentWidget() == tsLog)
         tsLogFileShow();
     return outcome;
+}
+
+void TImpEdFrm::ConfigureRunEngine(tZELImporter &Engine)
+{
+    Engine.DecodeScript(Model.Script);
+    Engine.SetLogFile(LogFile());
+    Engine.WriteRejected = Model.FWriteRejected;
+    Engine.AbortOnError = Model.FAbortOnError;
+    Engine.WriteLog = true;
+    Engine.RejectedFile = RejectedFile();
+    // The rejected-row delimiter and quote are the target's settings, kept apart from the source's.
+    TReaderConnection reader = Model.GetRConnection();
+    reader.RDelimiter = Model.FRejectedDelimeter;
+    reader.RQuote = Model.FRejectedQualifier;
+    Engine.SetRConnection(reader);
+    Engine.SetWConnection(Model.GetWConnection());
+    Engine.SetApplicationSourceData(ApplicationSourceData);
+    if (Engine.Importer)
+        Engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
+    Engine.onWriteData = onWriteData;
 }
 
 void TImpEdFrm::tbCheckScriptClick()

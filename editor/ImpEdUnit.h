@@ -36,6 +36,7 @@ class TSqlEditorFrm;
 class TTextEditorFrame;
 class TZelFileNameEdit;
 class TZelFormStorage;
+class tZELImporter;
 
 // What became of a Run command.
 struct TRunOutcome
@@ -116,6 +117,7 @@ public:
     void SaveFormStorage();
 
     // The source grid.
+    void tbSourcePropertiesClick();
     void LoadBuf();
     void RefreshSourceFieldNames();
     void ShowColumnCaptions();
@@ -144,6 +146,40 @@ public:
     void seRejectedClearClick();
     // The log handler of the frame's own data reader: errors are shown at once.
     void WriteToLog(const TLogMessage &LogMessage);
+
+    // --- Helper dialogs (ImpEdUnitHelpers.cpp) ------------------------------------------------
+
+    // The expression editor for the current row's calculation, and for the package filter.
+    void dceExpressionButtonClick();
+    // The expression editor on a calculation's text; true with the edited text after OK.
+    bool EditCalculation(QString &Text);
+    void tbFilterClick();
+    void AutoMapDataClick();
+    // Maps without a dialog, by position or by name; date and time fields get DateFormat.
+    void SimpleAutoMap(const QString &DateFormat, bool Position, bool SetUpdateKey);
+    void tbDataPreviewClick();
+    // "Generate Table Creation Script": the statement for the sample's columns, on the clipboard.
+    void Generatetablecreationscript1Click();
+
+    // --- The host's steps (ImpEdUnitHost.cpp) ---------------------------------------------------
+
+    // The Run command without any window or message box; false when it did not run or failed,
+    // with the reason in CurrentMessage.
+    bool ExecuteSilent();
+    // A run driven row by row: StartImport, one SetApplicationSourceDataRow per row (read
+    // CurrentStatus and CurrentMessage after each), FinishImport. A failure leaves its reason in
+    // CurrentMessage with the status "Error".
+    bool StartImport();
+    void SetApplicationSourceDataRow(const QString &Value);
+    const QString &ApplicationSourceDataRow() const { return FApplicationSourceDataRow; }
+    bool FinishImport();
+    // The source fields as the host names them: TAB-separated, a name with a TAB in double quotes.
+    QString ApplicationSourceFields() const;
+    void SetApplicationSourceFields(const QString &Value);
+    // The host target's fields, TAB-separated; empty means the source's.
+    void SetApplicationTargetFields(const QString &Value);
+    const QString &CurrentStatus() const { return FCurrentStatus; }
+    const QString &CurrentMessage() const { return FCurrentMessage; }
 
     // --- Widgets --------------------------------------------------------------------------------
 
@@ -271,7 +307,18 @@ private:
     QString CleanLogFile();
     QString CleanRejectedFile();
 
+    // Decodes the package into Engine and gives it the editor's run settings, as the Run command does.
+    void ConfigureRunEngine(tZELImporter &Engine);
+    void FinishUnfinishedStepRun();
+    // What the silent and the step runs check first, without any message box.
+    bool PrepareHostRun();
+    void SetCurrent(const QString &Status, const QString &Message);
+
     std::unique_ptr<TZelFormStorage> FStorage;
+    std::unique_ptr<tZELImporter> FZELI;
+    QString FApplicationSourceDataRow;
+    QString FCurrentStatus;
+    QString FCurrentMessage;
     QWidget *FPreviousPage = nullptr;
     // What the template page was last given to show, and the package text it was made from: a page
     // text that differs from it is the user's edit.

@@ -7,6 +7,8 @@
 #include "foundation/ZelToolsFiles.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelCopyRows.h"
+#include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
@@ -83,8 +85,13 @@ void TImpEdFrm::BuildLogPage()
     lvLog->header()->resizeSection(1, 115);
     lvLog->header()->resizeSection(2, 150);
     lvLog->header()->resizeSection(3, 700);
+    // A description cut at the column's width shows whole in its tooltip and in the copy.
+    lvLog->setItemDelegate(new TZelCutTextDelegate(lvLog));
+    lvLog->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvLog->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *menu = new QMenu(this);
+    menu->addAction(AddCopyRowsAction(lvLog));
+    menu->addSeparator();
     menu->addAction(QStringLiteral("Print"));
     menu->addAction(preview);
     menu->addSeparator();

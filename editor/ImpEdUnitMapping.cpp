@@ -102,6 +102,9 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
     delegate(
         TImpEdMappingTableModel::colMappingType, [] { return GridMappingTypes; }, false, 0);
     delegate(TImpEdMappingTableModel::colExpression, nullptr, true, MaxExpressionLength);
+    static_cast<TZelPickListDelegate *>(
+        gFieldsList->itemDelegateForColumn(TImpEdMappingTableModel::colExpression))
+        ->SetEllipsis([this](QString &Text) { return EditCalculation(Text); });
     delegate(
         TImpEdMappingTableModel::colDateFormat, [] { return DefaultDateFormats(); }, true, 0);
     delegate(
@@ -230,8 +233,7 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
         if (NotesMemo->hasFocus())
             MappingPanelChanged();
     });
-    connect(expressionButton, &QToolButton::clicked, this,
-            [] { ShowNotAvailable(QStringLiteral("The expression editor")); });
+    connect(expressionButton, &QToolButton::clicked, this, &TImpEdFrm::dceExpressionButtonClick);
     cbMappingType->installEventFilter(this);
     return pMapping;
 }

@@ -5,8 +5,10 @@
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/ImpEdUnit.h"
+#include "editor/ReaderPropUn.h"
 #include "foundation/ZelException.h"
 #include "reader/DataReader.h"
+#include "reader/SourceKind.h"
 #include "ui/DMToolsUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelListText.h"
@@ -17,10 +19,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -149,7 +153,10 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     gData->verticalHeader()->setDefaultSectionSize(20);
     gData->setAcceptDrops(true);
     gData->setDragDropMode(QAbstractItemView::DropOnly);
-    gData->setDropIndicatorShown(false);
+    // A table takes a drag on the cell under the mouse, which the indicator outlines: without it the
+    // view takes a drag only over an empty area of the grid, and a mapping row dropped on a column
+    // never lands.
+    gData->setDropIndicatorShown(true);
     gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Column widths stand for characters at 7 pixels each: the grid's font is sized to match.
     QFont gridFont = gData->font();
@@ -164,7 +171,7 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     GridMnu = new QMenu(this);
     GridMnu->addAction(tbSourceProperties);
     GridMnu->addAction(QStringLiteral("Generate Table Creation Script"), this,
-                       [] { ShowNotAvailable(QStringLiteral("Generating a table creation script")); });
+                       &TImpEdFrm::Generatetablecreationscript1Click);
     GridMnu->addSeparator();
     GridMnu->addAction(tbAddColumn);
     GridMnu->addAction(tbRemoveColumn);
@@ -184,14 +191,12 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     connect(gData, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { GridMnu->popup(gData->viewport()->mapToGlobal(At)); });
 
-    connect(tbSourceProperties, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The data source options dialog")); });
+    connect(tbSourceProperties, &QAction::triggered, this, &TImpEdFrm::tbSourcePropertiesClick);
     connect(tbSourceRefresh, &QAction::triggered, this, &TImpEdFrm::LoadBufGuarded);
     connect(tbAddColumn, &QAction::triggered, this, &TImpEdFrm::tbAddColumnClick);
     connect(tbRemoveColumn, &QAction::triggered, this, &TImpEdFrm::tbRemoveColumnClick);
-    connect(tbAutomap, &QAction::triggered, this, [] { ShowNotAvailable(QStringLiteral("Auto mapping")); });
-    connect(tbFilter, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The expression editor")); });
+    connect(tbAutomap, &QAction::triggered, this, &TImpEdFrm::AutoMapDataClick);
+    connect(tbFilter, &QAction::triggered, this, &TImpEdFrm::tbFilterClick);
     connect(tbEditFile, &QAction::triggered, this, &TImpEdFrm::tbEditFileClick);
     connect(rseRecords, &QSpinBox::editingFinished, this, &TImpEdFrm::LoadBufGuarded);
     connect(fe, &TZelFileNameEdit::AfterDialog, this, &TImpEdFrm::SourceFileChosen);
@@ -247,6 +252,26 @@ void TImpEdFrm::ApplySourceControls()
         }
     }
     fe->Filter = FileFilterOf(kind);
+}
+
+void TImpEdFrm::tbSourcePropertiesClick()
+{
+    TReaderPropFrm dialog(this);
+    dialog.DescriptionIsMandatory = false;
+    dialog.SetConnection(GetRConnection());
+    dialog.DisableEditorKinds();
+    dialog.PageControl1->setTabVisible(dialog.PageControl1->indexOf(dialog.tsRejected), false);
+    dialog.eDescription->hide();
+    dialog.lDescription->hide();
+    dialog.setWindowTitle(QStringLiteral("Data Source Options"));
+    const TDataSourceType kind = Model.FRConnection.ConnectionType;
+    // The editor's own refresh keeps quiet about a source it cannot reach.
+    if (UpdateTablesList && SourceKindOf(kind).Kind == kind && SourceKindOf(kind).Form.EditorListsOnLoad)
+        dialog.UpdateTablesList(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetRConnection(dialog.Connection());
+    LoadBufGuarded();
 }
 
 void TImpEdFrm::SourceFileChosen(const QString &Name)

@@ -2,6 +2,8 @@
 
 #include "engine/ZELImporter.h"
 #include "ui/DMToolsUn.h"
+#include "ui/ZelCopyRows.h"
+#include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelFormStorage.h"
 
 #include <QCheckBox>
@@ -76,6 +78,11 @@ TProgresFrm::TProgresFrm(QWidget *Parent)
     PList->header()->resizeSection(0, 60);
     PList->header()->resizeSection(1, 115);
     PList->header()->resizeSection(2, 505);
+    // A message cut at the column's width shows whole in its tooltip and in the copy.
+    PList->setItemDelegate(new TZelCutTextDelegate(PList));
+    PList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    PList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    AddCopyRowsAction(PList);
     lists->addWidget(PList, 1);
     layout->addLayout(lists, 1);
     pb = new QProgressBar(this);

@@ -47,6 +47,8 @@ public:
     TRunExitCode Result() const { return FResult; }
     const QString &ErrorText() const { return FErrorText; }
     bool Cancelled() const;
+    // Lists one log message of the run (the first ones only).
+    void WriteToLog(const TLogMessage &LogMessage);
 
     QListWidget *LB = nullptr;
     QTreeWidget *PList = nullptr;
@@ -63,7 +65,6 @@ protected:
 
 private:
     void ZELImpProgress(TStatusInfo &Value, bool &StopLoad);
-    void WriteToLog(const TLogMessage &LogMessage);
     void BtnCancelClick();
     void SetStatusLines(const QStringList &Lines);
     void SetStatusLine(int Line, const QString &Text);

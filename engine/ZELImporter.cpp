@@ -175,6 +175,7 @@ void tZELImporter::SetApplicationSourceDataRow(const QString &Value)
     const StringArray parts = SplitQuotedString(Value, QStringLiteral("\t"), QStringLiteral("\""));
     for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i)
         FSourceFields[i].Value = i < parts.size() ? parts.at(i) : QString();
+    FScriptBridge.SetRow(nullptr);
     FCurrentStatus = QStringLiteral("OK");
     FCurrentMessage.clear();
     CallSetDataPart1();

@@ -261,12 +261,15 @@ void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const
                                      "field %3(%4) value %5")
                           .arg(FCurRecNo)
                           .arg(TF.Format, TF.FieldName, TF.DataType, ValueForLog(StrValue));
+            // A rejected row shows the value that failed, not the one of the row before.
+            TF.StrValue = StrValue;
             if (!ApplyErrorPolicy(TF, reason, formatDate, AssigmentFailed))
                 return;
         }
     } else if (TF.IfNull == inDefault) {
         SetDefault(TF, formatDate, FAnsiValues);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
+        SetNull(TF);
         RejectNull(TF, AssigmentFailed);
         return;
     } else {
@@ -282,6 +285,7 @@ void tZELImporter::AssignField(qsizetype, TZELFieldDef &TF, const QString &StrVa
     } else if (TF.IfNull == inDefault) {
         SetText(TF, TF.Default, FAnsiValues);
     } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
+        SetNull(TF);
         RejectNull(TF, AssigmentFailed);
         return;
     } else {

@@ -12,25 +12,6 @@ namespace ferrolin {
 
 namespace {
 
-// Names the reader's row as the current source values for as long as one row is processed, and
-// never longer, also when a stage raises.
-class TRowScope
-{
-public:
-    TRowScope(TZelScriptBridge &Bridge, const TTrValues &Row)
-        : FBridge(Bridge)
-    {
-        FBridge.SetRow(&Row);
-    }
-    ~TRowScope() { FBridge.SetRow(nullptr); }
-
-    TRowScope(const TRowScope &) = delete;
-    TRowScope &operator=(const TRowScope &) = delete;
-
-private:
-    TZelScriptBridge &FBridge;
-};
-
 // Copies the values character by character into Target's own texts, which a recycled row already
 // holds: a text shared with the reader's row would make the reader allocate anew for every value
 // of the next row.
@@ -68,13 +49,16 @@ void tZELImporter::SetSourceValues(const TTrValues &Value)
     if (Stopping())
         return;
     if (!FRConnection.CrossTable) {
-        // The stages read the reader's row in place while it is processed.
-        const TRowScope scope(FScriptBridge, Value);
+        // The stages read the reader's row in place. It stays named until the next row, as
+        // naming the source fields after every row would cost as much again; the stages that run
+        // on the source fields name them first.
+        FScriptBridge.SetRow(&Value);
         (this->*FOnSetData)();
         return;
     }
     // A cross-table line is rewritten block by block, so it is copied. A field the line lacks is
     // empty, not the previous line's value.
+    FScriptBridge.SetRow(nullptr);
     for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i) {
         if (i >= qsizetype(Value.size()) || Value[i].ValueIsNull)
             FSourceFields[i].Value.clear();

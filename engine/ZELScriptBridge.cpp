@@ -38,34 +38,36 @@ TZelScriptBridge::TZelScriptBridge(const TFieldMaps &SourceFields, StringArray &
     FInterpreter.Host.SourceFieldIndex = [this](const QString &Reference) {
         return SourceFieldIndex(Reference);
     };
-    FInterpreter.Host.SourceFieldTexts = &FSourceTexts;
+    FInterpreter.Host.SourceFieldValues = &FSourceValues;
 }
 
 TZelScriptBridge::~TZelScriptBridge() = default;
 
 void TZelScriptBridge::SetRow(const TTrValues *Row)
 {
+    // The size is set once: compiled scripts point at the values.
     const size_t n = FSourceFields.size();
-    FSourceTexts.resize(n);
+    if (FSourceValues.size() != n)
+        FSourceValues.resize(n);
     if (!Row) {
         for (size_t i = 0; i < n; ++i)
-            FSourceTexts[i] = &FSourceFields[i].Value;
+            FSourceValues[i].borrowText(FSourceFields[i].Value);
         return;
     }
     // Called on every row: the fields the row holds, then those it lacks.
     const size_t inRow = std::min(n, Row->size());
     for (size_t i = 0; i < inRow; ++i) {
         const TTrValue &value = (*Row)[i];
-        FSourceTexts[i] = value.ValueIsNull ? &FEmpty : &value.StrValue;
+        FSourceValues[i].borrowText(value.ValueIsNull ? FEmpty : value.StrValue);
     }
     for (size_t i = inRow; i < n; ++i)
-        FSourceTexts[i] = &FEmpty;
+        FSourceValues[i].borrowText(FEmpty);
 }
 
 bool TZelScriptBridge::PrepareFilter(const QString &Filter)
 {
-    SetRow(nullptr);
     FFilterProgram.reset();
+    SetRow(nullptr);
     FFilter = Filter;
     if (Filter.trimmed().isEmpty())
         return false;
@@ -83,8 +85,7 @@ bool TZelScriptBridge::EvaluateFilter()
     if (!FFilterProgram)
         return true;
     try {
-        FFilterProgram->Run(FFilterResult);
-        return FFilterResult.toBoolean();
+        return FFilterProgram->Evaluate().toBoolean();
     } catch (const EZelError &e) {
         // The message may quote a source value, which can be huge.
         throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') +
@@ -94,8 +95,8 @@ bool TZelScriptBridge::EvaluateFilter()
 
 bool TZelScriptBridge::PrepareCalculations(TZELFieldDefs &TargetFields)
 {
-    SetRow(nullptr);
     FCalculations.clear();
+    SetRow(nullptr);
     FCalculations.resize(TargetFields.size());
     bool any = false;
     for (size_t i = 0; i < TargetFields.size(); ++i) {
@@ -129,19 +130,8 @@ void TZelScriptBridge::Calculate(qsizetype FieldIndex, QString &Text)
     if (!calc.Program)
         throw EZelError(calc.Error.isEmpty() ? QStringLiteral("No calculation for field %1").arg(FieldIndex)
                                              : calc.Error);
-    TScriptValue &result = calc.Result;
-    result.giveBuffer(std::move(Text));
-    calc.Program->Run(result);
-    // A number is written into the text the field had, as most calculations end in one.
-    if (result.kind() == svkInteger) {
-        const qint64 number = result.toInteger();
-        ScriptIntegerToText(number, result.textToFill());
-    } else if (result.kind() == svkFloat) {
-        const double number = result.toFloat();
-        ScriptFloatToText(number, result.textToFill());
-    }
-    // Null and empty give an empty text.
-    Text = result.isNull() ? QString() : std::move(result).toText();
+    // The value is built in the text the field had, as are numbers, in which most calculations end.
+    calc.Program->RunText(Text);
 }
 
 void TZelScriptBridge::SourceChanged(const TReaderConnection &Connection)

@@ -16,8 +16,10 @@
 // How the engine uses it (all on the engine's thread):
 //   - member:  TZelScriptBridge FScriptBridge{FSourceFields, FParameters, SystemParameterNames()};
 //              the bridge reads the source fields and the parameters by reference, so they must
-//              outlive it. The current source values are the reader's row while SetRow names one
-//              (read in place, never copied), else the source fields' Value.
+//              outlive it. The current source values are the reader's row once SetRow names one
+//              (read in place, never copied), else the source fields' Value; a row stays named
+//              until SetRow names another or null, so stages that run on the source fields name
+//              null first.
 //   - hooks:   OnWriteToLog (status, message) -> InternalSimpleWriteToLog; OnGetPackageVariable /
 //              OnSetPackageVariable forward to the host's handlers (leave empty when none);
 //              OnReadParameters brings the parameters up to date before a script reads one, so
@@ -61,13 +63,14 @@ public:
     TOnSetVariable OnSetPackageVariable;
     std::function<void()> OnReadParameters;
 
-    // The row whose texts are the current source values, or null for the source fields' Value. The
-    // row must stay unchanged while it is named.
+    // The row whose texts are the current source values, or null for the source fields' Value,
+    // until the next call. Scripts and SourceText read the row in place, so it must not change
+    // while they run.
     void SetRow(const TTrValues *Row);
     // The current text of source field Index: empty for a null value and for a field the row lacks.
     const QString &SourceText(qsizetype Index) const
     {
-        return Index >= 0 && Index < qsizetype(FSourceTexts.size()) ? *FSourceTexts[Index] : FEmpty;
+        return Index >= 0 && Index < qsizetype(FSourceValues.size()) ? FSourceValues[Index].text() : FEmpty;
     }
 
     // False when the filter, trimmed, is empty; otherwise compiles it.
@@ -101,8 +104,6 @@ private:
         std::unique_ptr<TScriptProgram> Program;
         // The compile error, when the expression did not compile.
         QString Error;
-        // The working value of the runs.
-        TScriptValue Result;
     };
 
     TScriptCallback ResolveName(const QString &Name, int ArgCount);
@@ -114,8 +115,9 @@ private:
     void SetParameter(const char *Name, const QString &Value);
 
     const TFieldMaps &FSourceFields;
-    // The current text of every source field, which compiled scripts read in place.
-    std::vector<const QString *> FSourceTexts;
+    // The current text of every source field, borrowed from the row or the source fields, which
+    // compiled scripts read in place.
+    std::vector<TScriptValue> FSourceValues;
     const QString FEmpty;
     StringArray &FParameters;
     QStringList FParameterNames;
@@ -123,7 +125,6 @@ private:
     TkqHashStrings FVariables;
     QString FFilter;
     std::unique_ptr<TScriptProgram> FFilterProgram;
-    TScriptValue FFilterResult;
     std::vector<TCalculation> FCalculations;
 };
 

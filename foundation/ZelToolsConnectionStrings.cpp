@@ -226,6 +226,95 @@ QString OleDbConnectionValue(const QString &Value)
     return OleDbQuotedValue(Value);
 }
 
+namespace {
+
+// The end of a value that starts at From: a brace-enclosed ODBC value ends at its single closing
+// brace, a quoted OLE DB value at its single closing quote, a plain value at the next ";". Value
+// receives the value without its enclosing marks; the result is where the next pair starts.
+qsizetype readValue(const QString &S, qsizetype From, bool Odbc, QString &Value)
+{
+    qsizetype j = From;
+    while (j < S.size() && S[j].isSpace())
+        ++j;
+    const QChar open = j < S.size() ? S[j] : QChar();
+    const bool braced = Odbc && open == u'{';
+    const bool quoted = !Odbc && (open == u'"' || open == u'\'');
+    if (!braced && !quoted) {
+        const qsizetype end = S.indexOf(QLatin1Char(';'), From);
+        Value = S.mid(From, end < 0 ? -1 : end - From).trimmed();
+        return end < 0 ? S.size() : end + 1;
+    }
+    const QChar close = braced ? QChar(u'}') : open;
+    Value.clear();
+    ++j;
+    while (j < S.size()) {
+        if (S[j] == close) {
+            if (j + 1 < S.size() && S[j + 1] == close) {
+                Value += close;
+                j += 2;
+                continue;
+            }
+            ++j;
+            break;
+        }
+        Value += S[j++];
+    }
+    const qsizetype end = S.indexOf(QLatin1Char(';'), j);
+    return end < 0 ? S.size() : end + 1;
+}
+
+TConnectionAttributes connectionAttributes(const QString &S, bool Odbc)
+{
+    TConnectionAttributes attributes;
+    qsizetype i = 0;
+    while (i < S.size()) {
+        const qsizetype eq = S.indexOf(QLatin1Char('='), i);
+        const qsizetype semi = S.indexOf(QLatin1Char(';'), i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            // A part without "=" names nothing.
+            i = semi < 0 ? S.size() : semi + 1;
+            continue;
+        }
+        const QString key = S.mid(i, eq - i).trimmed();
+        QString value;
+        i = readValue(S, eq + 1, Odbc, value);
+        if (!key.isEmpty())
+            attributes.emplace_back(key, value);
+    }
+    return attributes;
+}
+
+QString connectionText(const TConnectionAttributes &Attributes, QString (*Quote)(const QString &))
+{
+    QStringList parts;
+    for (const auto &[key, value] : Attributes)
+        if (!key.trimmed().isEmpty())
+            parts.append(key.trimmed() + QLatin1Char('=') + Quote(value));
+    return parts.join(QLatin1Char(';'));
+}
+
+} // namespace
+
+TConnectionAttributes OdbcConnectionAttributes(const QString &ConnectionString)
+{
+    return connectionAttributes(ConnectionString, true);
+}
+
+TConnectionAttributes OleDbConnectionAttributes(const QString &ConnectionString)
+{
+    return connectionAttributes(ConnectionString, false);
+}
+
+QString OdbcConnectionText(const TConnectionAttributes &Attributes)
+{
+    return connectionText(Attributes, &OdbcConnectionValue);
+}
+
+QString OleDbConnectionText(const TConnectionAttributes &Attributes)
+{
+    return connectionText(Attributes, &OleDbConnectionValue);
+}
+
 QString MaskConnectionPasswords(const QString &Text)
 {
     // A value in braces ends at a single "}" ("}}" is one brace of the value), a quoted one at a

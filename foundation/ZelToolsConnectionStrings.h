@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace ferrolin {
 
@@ -28,6 +30,17 @@ QString OdbcAttribute(const QString &Key, const QString &Value);
 QString OleDbConnectionValue(const QString &Value);
 // A value always in double quotes, inner double quotes doubled (the extended properties).
 QString OleDbQuotedValue(const QString &Value);
+
+// The "Key=Value" pairs of a connection string, keys and values as written (case kept, blanks
+// around a key or a plain value trimmed, parts without "=" passed over). ODBC values may stand in
+// braces with "}}" for a brace of the value; OLE DB values in double or single quotes with the quote
+// doubled. What OdbcAttribute and OleDbConnectionValue write reads back to the same pairs.
+using TConnectionAttributes = std::vector<std::pair<QString, QString>>;
+TConnectionAttributes OdbcConnectionAttributes(const QString &ConnectionString);
+TConnectionAttributes OleDbConnectionAttributes(const QString &ConnectionString);
+// The pairs joined by ";" with each value quoted for its kind; pairs with an empty key are left out.
+QString OdbcConnectionText(const TConnectionAttributes &Attributes);
+QString OleDbConnectionText(const TConnectionAttributes &Attributes);
 
 // Text (a connection string or a message holding one) with the value of every "PWD=" and
 // "Password=" attribute replaced by "*****", braced and quoted values included; for messages that

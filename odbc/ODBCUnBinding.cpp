@@ -2,6 +2,8 @@
 
 #include "foundation/ZelException.h"
 
+#include <QScopeGuard>
+
 #include <dlfcn.h>
 
 #include <array>
@@ -179,7 +181,7 @@ QString OdbcFailureText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT Handle
     return QLatin1String(Prefix) + OdbcErrorText(Handle, HandleType);
 }
 
-bool OdbcListDrivers(QStringList &List, QString &Error)
+bool OdbcListDriversWithAttributes(std::vector<TOdbcDriver> &List, QString &Error)
 {
     List.clear();
     LoadOdbc();
@@ -189,6 +191,7 @@ bool OdbcListDrivers(QStringList &List, QString &Error)
                 OdbcErrorText(env, SQL_HANDLE_ENV);
         return false;
     }
+    const auto freeEnv = qScopeGuard([&] { Odbc.SQLFreeHandle(SQL_HANDLE_ENV, env); });
     if (Odbc.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) !=
         SQL_SUCCESS) {
         Error =
@@ -197,25 +200,50 @@ bool OdbcListDrivers(QStringList &List, QString &Error)
         return false;
     }
     SQLWCHAR description[1024];
-    SQLWCHAR attributes[1024];
+    SQLWCHAR attributes[4096];
     SQLSMALLINT descriptionLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
     for (;;) {
+        // A driver with more attributes than the buffer holds comes back with a notice, not an end.
+        attributes[0] = attributes[1] = 0;
         const SQLRETURN rc = Odbc.SQLDriversW(env, direction, description, 1024, &descriptionLength,
-                                              attributes, 1024, &attributesLength);
-        if (rc != SQL_SUCCESS) {
+                                              attributes, 4096, &attributesLength);
+        if (!OdbcSucceeded(rc)) {
             if (direction == SQL_FETCH_FIRST) {
                 Error = QStringLiteral("SQLDrivers Failed:") + OdbcErrorText(env, SQL_HANDLE_ENV);
                 return false;
             }
             break;
         }
-        List.append(FromSqlW(description));
+        description[1023] = 0;
+        attributes[4094] = attributes[4095] = 0;
+        TOdbcDriver driver;
+        driver.Name = FromSqlW(description);
+        // "Key=Value" entries, each ended by a null character, the list by a second one.
+        const SQLWCHAR *entry = attributes;
+        const SQLWCHAR *end = attributes + 4095;
+        while (entry < end && *entry) {
+            const QString text = FromSqlW(entry);
+            const qsizetype eq = text.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                driver.Attributes.emplace_back(text.left(eq), text.mid(eq + 1));
+            entry += text.size() + 1;
+        }
+        List.push_back(std::move(driver));
         direction = SQL_FETCH_NEXT;
     }
-    Odbc.SQLFreeHandle(SQL_HANDLE_ENV, env);
     return true;
+}
+
+bool OdbcListDrivers(QStringList &List, QString &Error)
+{
+    List.clear();
+    std::vector<TOdbcDriver> drivers;
+    const bool listed = OdbcListDriversWithAttributes(drivers, Error);
+    for (const TOdbcDriver &driver : drivers)
+        List.append(driver.Name);
+    return listed;
 }
 
 void DetectSqlServerClientFrom(const QStringList &InstalledDrivers)

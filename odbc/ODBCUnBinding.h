@@ -135,6 +135,14 @@ inline bool OdbcSucceeded(SQLRETURN Result)
 
 // The descriptions of the installed drivers.
 bool OdbcListDrivers(QStringList &List, QString &Error);
+// One installed driver: its name and the attributes the driver manager keeps for it (the keys of
+// its section in odbcinst.ini: Driver, Setup, Description...).
+struct TOdbcDriver
+{
+    QString Name;
+    TConnectionAttributes Attributes;
+};
+bool OdbcListDriversWithAttributes(std::vector<TOdbcDriver> &List, QString &Error);
 
 // Chooses the SQL Server driver clause, bulk-copy implementation and prefix length from the
 // installed drivers.

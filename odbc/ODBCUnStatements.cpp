@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace ferrolin {
 
@@ -188,6 +189,38 @@ bool OdbcConnectStmt(const QString &ServerOrDsn, const QString &Database, const 
         return false;
     }
     return true;
+}
+
+bool OdbcCompleteConnectionString(const QString &In, QString &Out, QString &Error)
+{
+    // A completed string longer than the buffer is reported with its whole length: connect once
+    // more with a buffer of that size rather than read past the first one.
+    SQLSMALLINT capacity = 1024;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SQLHENV env = SQL_NULL_HENV;
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        if (!OdbcAllocEnvDbc(env, dbc, Error)) {
+            OdbcDisconnect(env, dbc);
+            return false;
+        }
+        std::vector<SQLWCHAR> out(size_t(capacity) + 1, 0);
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = Odbc.SQLDriverConnectW(dbc, nullptr, ToSqlW(In), SQL_NTS, out.data(), capacity,
+                                                    &outLength, SQL_DRIVER_NOPROMPT);
+        if (!OdbcSucceeded(rc)) {
+            Error = OdbcFailureText("SQLDriverConnect Failed:", dbc, SQL_HANDLE_DBC);
+            OdbcDisconnect(env, dbc);
+            return false;
+        }
+        OdbcDisconnect(env, dbc);
+        if (outLength < capacity) {
+            Out = FromSqlW(out.data(), qMax<SQLSMALLINT>(outLength, 0));
+            return true;
+        }
+        capacity = SQLSMALLINT(qMin<int>(outLength + 1, 32767));
+    }
+    Error = QStringLiteral("SQLDriverConnect Failed: the completed connection string is too long");
+    return false;
 }
 
 void OdbcDisconnect(SQLHENV &Env, SQLHDBC &Dbc)

@@ -29,6 +29,11 @@ bool OdbcConnectStmt(const QString &ServerOrDsn, const QString &Database, const 
 // Disconnects and frees the connection and the environment; the handles become null.
 void OdbcDisconnect(SQLHENV &Env, SQLHDBC &Dbc);
 
+// Connects with the connection string In without letting the driver prompt, and gives back the
+// completed string the driver reports (read whole, however long), then disconnects. False with
+// Error (the driver's diagnostics) when the connection cannot be made.
+bool OdbcCompleteConnectionString(const QString &In, QString &Out, QString &Error);
+
 bool OdbcPrepare(SQLHENV Env, SQLHDBC Dbc, SQLHSTMT &Stmt, const QString &Sql, QString &Error);
 
 // Runs one text on a statement of its own; statements that affect nothing succeed.

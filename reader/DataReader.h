@@ -30,6 +30,11 @@
 
 namespace ferrolin {
 
+// Whether a tables mask chooses a listed table. The names come quoted as the source's SQL needs
+// them; the user writes a mask for the names as shown, and masks written for the quoted form keep
+// working. Letter case counts. The reader dialog shows what a mask chooses by this same rule.
+bool TablesMaskMatches(const QString &Name, const QString &Mask);
+
 class TDataReader : public TTrO
 {
 public:

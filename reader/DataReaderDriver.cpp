@@ -50,6 +50,16 @@ QString ListedNameAsShown(const QString &Name)
     return shown;
 }
 
+} // namespace
+
+bool TablesMaskMatches(const QString &Name, const QString &Mask)
+{
+    return Mask == QStringLiteral("*") || WildcardMatch(Name, Mask) ||
+           WildcardMatch(ListedNameAsShown(Name), Mask);
+}
+
+namespace {
+
 // Elapsed days as hours, minutes and seconds; hours run past 24.
 QString FormatDuration(TDateTime Days)
 {
@@ -313,11 +323,7 @@ void TDataReader::ReadTables()
         if (!listed.isEmpty() && FConnection.TablesMask.isEmpty())
             throw EZelError(QStringLiteral("The tables mask is empty"));
         for (const QString &name : std::as_const(listed)) {
-            // The names come quoted as the source's SQL needs them; the user writes a mask for the
-            // names as shown, and masks written for the quoted form keep working.
-            if (FConnection.TablesMask == QStringLiteral("*") ||
-                WildcardMatch(name, FConnection.TablesMask) ||
-                WildcardMatch(ListedNameAsShown(name), FConnection.TablesMask))
+            if (TablesMaskMatches(name, FConnection.TablesMask))
                 FTablesBuffer << name;
         }
         if (FTablesBuffer.isEmpty()) {

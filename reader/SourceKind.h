@@ -1,8 +1,9 @@
 #pragma once
 
 // The source kind table: for every source kind (TDataSourceType) how the reader connects to it,
-// reads it, probes its columns and walks its files or tables. The read driver (ReadData) and the
-// column-count probe look the configured kind up here and know no kind themselves.
+// reads it, probes its columns and walks its files or tables, and what the reader properties
+// dialog shows for it (Form). The read driver (ReadData), the column-count probe and the dialog look
+// the configured kind up here and know no kind themselves.
 //
 // Adding a source kind
 // --------------------
@@ -22,6 +23,8 @@
 //            return kind;
 //        }
 // 2. Add one line to reader/SourceKinds.def: FERROLIN_SOURCE_KIND(XmlSourceKind)
+//    The entry's Form says what the reader properties dialog shows for the kind: its button, its
+//    connection page, the controls besides it and what OK insists on (see TSourceForm).
 // Nothing else changes: no switch, no header of TDataReader. A kind that needs a library of its
 // own adds it to reader/CMakeLists.txt.
 //
@@ -81,7 +84,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <bitset>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 namespace ferrolin {
 
@@ -104,6 +110,152 @@ enum class TSourcePlace
     Directory
 };
 
+// The connection page of the reader properties dialog that a kind fills in.
+enum class TSourcePage
+{
+    File,
+    Directory,
+    ConnectionString,
+    Server,
+    Google,
+    Url,
+    SalesForce,
+    BDE,
+    Queue,
+    Slemma,
+    ActiveDirectory,
+    FTP
+};
+
+// The controls and tabs of the reader properties dialog that not every kind shows. Values are read
+// and stored only through controls the kind shows, so a value typed for one kind never travels
+// into another.
+enum TSourceControl : int
+{
+    scConnectionTab,
+    scSourceDataTab,
+    scTextTab,
+    scRestrictionsTab,
+    scSourceIs,       // "Source Is:" tables or select statement
+    scPerTableLimit,  // "and from every file or table:"
+    scLogon,          // user name and password
+    scUserName,       // the user name within the logon panel
+    scEncryption,     // the mail kinds' TLS choice
+    scServer,         // the server label and combo
+    scServerDropDown, // the server combo lists names (else a typed host name)
+    scDatabase,       // the database label, combo and its refresh button
+    scPort,           // the server page's port
+    scResponseFile,   // the server page's response file
+    scDisableBulkFetch,
+    scTimeout, // time-out and record count
+    scSsl,     // "Use SSL", the three certificate files and the server page's "Use Unicode"
+    scCompression,
+    scFileUnicode, // the file page's "Use Unicode"
+    scBrightPearl, // "Email:" and "Search String:"
+    scProxy,       // the proxy panel and basic authentication
+    scFileSubdirectories,
+    scDirectorySubdirectories,
+    scFileMask,      // the file page's files mask
+    scDirectoryMask, // the directory page's files mask
+    scAccessVersion,
+    scXmlTags, // the tag lists, "Transform XML", "Ignore Tags"
+    scReduceMemory,
+    scRootNode,
+    scReadFileContent,
+    scLinesToSkip,
+    scDataPorts,       // the FTP data-port panel
+    scBuildConnection, // "Build Connection String"
+    scUpdateList,      // "Update Tables/Tags/Sheets List"
+    scBrowseData,
+    scBuildSql, // the select statement editor's query builder button
+    scShowSystemTables,
+    scSourceControlCount
+};
+
+using TSourceControls = std::bitset<scSourceControlCount>;
+
+// What the dialog's OK button insists on for a kind, checked in the entry's order.
+enum class TSourceCheckField
+{
+    Tables,          // with "Table(s)": at least one table chosen
+    SelectStatement, // with "Select Statement": a statement
+    Server,
+    DataBase,
+    Directory,
+    SourceFile,
+    XMLRecordTag,
+    XMLTableTag,
+    Table,
+    BDEDriver,
+    OneTable // with "Table(s)": not more than one table
+};
+
+struct TSourceCheck
+{
+    TSourceCheckField Field;
+    QString Message;
+};
+
+// The reader properties dialog's facts about a kind.
+struct TSourceForm
+{
+    // The caption of the kind's button; a kind without one has no button.
+    QString Caption;
+    // The button's place in the group, counted column by column.
+    int Order = 0;
+    // The button exists but is never shown (kinds a host sets).
+    bool Hidden = false;
+    // Why this build cannot read the kind; the button is then disabled with this as its tooltip.
+    QString Unavailable;
+    // The package editor disables the button (listeners and mailboxes are set up elsewhere); a
+    // package of the kind still opens on its page.
+    bool EditorDisables = false;
+
+    TSourcePage Page = TSourcePage::Server;
+    // The height of the connection page.
+    int PageHeight = 135;
+    TSourceControls Shows = DefaultShows();
+
+    QString ServerLabel;
+    QString DatabaseLabel = QStringLiteral("Database:");
+    QString UserLabel = QStringLiteral("User Name:");
+    // The names of the server combo: a list kind of TimpDM::GetServersList ("ODBC", "ORACLE", ...),
+    // fixed names, or this computer's name.
+    QString ServerList;
+    QStringList ServerItems;
+    bool ServerIsThisComputer = false;
+    QStringList DatabaseItems;
+    QString FileFilter = QStringLiteral("All files (*.*)|*.*");
+    // The file-name edit holds the database (SQLite, Firebird, SQL Server CE).
+    bool DatabaseIsFile = false;
+    // Choosing the kind checks "Table(s)": the kind has no select statement.
+    bool ChoosesTables = false;
+    // "Lines to Skip:" stands on the connection tab at this height; 0 keeps it on the Text tab.
+    int LinesToSkipTop = 0;
+    // The dialog refreshes the kind's list when a connection is loaded, and the package editor does
+    // when its table-list option is on.
+    bool ListsOnLoad = false;
+    bool EditorListsOnLoad = false;
+    std::vector<TSourceCheck> Checks;
+
+    bool Shown(TSourceControl Control) const { return Shows[size_t(Control)]; }
+    void Show(std::initializer_list<TSourceControl> Controls)
+    {
+        for (TSourceControl control : Controls)
+            Shows.set(size_t(control));
+    }
+    void Hide(std::initializer_list<TSourceControl> Controls)
+    {
+        for (TSourceControl control : Controls)
+            Shows.reset(size_t(control));
+    }
+    // The controls that every kind shows unless its entry hides them.
+    static TSourceControls DefaultShows();
+    // The checks of a kind that reads tables or a select statement ("Source Data" shown).
+    void CheckTablesOrSelect();
+    void Check(TSourceCheckField Field, const QString &Message) { Checks.push_back({Field, Message}); }
+};
+
 struct TSourceKind
 {
     TDataSourceType Kind = dsNone;
@@ -124,11 +276,16 @@ struct TSourceKind
     bool ReadsSheets = false;
     // Every row is followed by a progress report (file system, mail, HL7, FTP: slow rows).
     bool StatusPerRow = false;
+    // What the reader properties dialog shows for the kind.
+    TSourceForm Form;
     // The kind names its columns itself, the same for every source of the kind or as the service
     // gives them (directory, mail, event log, listeners, service objects): a package's source fields
     // take them by name (TDataReader::MatchSourceFieldsByName).
     bool FixedColumnNames = false;
 };
+
+// The kinds with an entry of their own, in the table's order.
+std::vector<const TSourceKind *> SourceKindEntries();
 
 // The entry of Kind: the table's, else the ODBC entry, through which every other kind reads.
 const TSourceKind &SourceKindOf(TDataSourceType Kind);

@@ -30,6 +30,31 @@ const TSourceKind *BuiltSourceKind(TDataSourceType Kind)
 
 } // namespace
 
+TSourceControls TSourceForm::DefaultShows()
+{
+    TSourceControls shows;
+    for (TSourceControl control :
+         {scConnectionTab, scRestrictionsTab, scSourceIs, scPerTableLimit, scUserName, scServer,
+          scServerDropDown, scFileSubdirectories, scDirectorySubdirectories, scBuildSql, scShowSystemTables})
+        shows.set(size_t(control));
+    return shows;
+}
+
+void TSourceForm::CheckTablesOrSelect()
+{
+    Show({scSourceDataTab});
+    Check(TSourceCheckField::Tables, QStringLiteral("Please provide Source table name"));
+    Check(TSourceCheckField::SelectStatement, QStringLiteral("Please provide Source Select Statement"));
+}
+
+std::vector<const TSourceKind *> SourceKindEntries()
+{
+    std::vector<const TSourceKind *> entries;
+    for (TSourceKindEntry entry : SourceKinds)
+        entries.push_back(&entry());
+    return entries;
+}
+
 const TSourceKind &SourceKindOf(TDataSourceType Kind)
 {
     if (const TSourceKind *entry = BuiltSourceKind(Kind))

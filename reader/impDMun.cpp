@@ -13,6 +13,7 @@
 #include "platform/ado/AdoConnection.h"
 #include "platform/dbaccess/DbUniConnection.h"
 #include "platform/dbf/DbfReader.h"
+#include "platform/net/ImapClient.h"
 #include "reader/DataReader.h"
 #include "reader/sources/OracleSource.h"
 
@@ -30,11 +31,6 @@ QStringList &SqlServerNames()
 {
     static QStringList names;
     return names;
-}
-
-[[noreturn]] void NotInThisBuild(const QString &What)
-{
-    throw EZelError(What + QStringLiteral(" is not available in this build"));
 }
 
 [[noreturn]] void NotOnThisPlatform(const QString &What)
@@ -273,8 +269,23 @@ bool TimpDM::GetListOfDataBasesR(const TReaderConnection &C, QStringList &aList,
                             QStringLiteral("product"),       QStringLiteral("product-type"),
                             QStringLiteral("goods-in-note"), QStringLiteral("goods-out-note")};
         break;
-    case dsImap:
-        NotInThisBuild(QStringLiteral("The mailbox list"));
+    case dsImap: {
+        TImapClient imap;
+        imap.Host = C.Server;
+        imap.Port = C.Port;
+        imap.UserName = C.UserName;
+        imap.Password = C.Password;
+        imap.Tls = MailTlsFromSetting(C.TLS);
+        // The session ends however the listing ends.
+        struct TLogOut
+        {
+            TImapClient &Client;
+            ~TLogOut() { Client.Disconnect(); }
+        } logOut{imap};
+        imap.Connect();
+        aList = imap.ListMailboxes();
+        break;
+    }
     default:
         break;
     }

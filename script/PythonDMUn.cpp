@@ -333,6 +333,28 @@ void TPythonDM::Execute(const QString &Script)
     run(FNamespace->Dict, text.toUtf8(), scriptFileName);
 }
 
+void TPythonDM::SetName(const QString &Name, const QString &Value)
+{
+    TPythonLock lock;
+    const QByteArray name = Name.toUtf8();
+    PyObject *key = PyUnicode_FromStringAndSize(name.constData(), name.size());
+    const bool identifier = key && PyUnicode_IsIdentifier(key) == 1;
+    if (!identifier) {
+        PyErr_Clear();
+        Py_XDECREF(key);
+        throw EZelError(QStringLiteral("%1 is not a name a Python script can use").arg(Name));
+    }
+    const QByteArray text = Value.toUtf8();
+    PyObject *value = PyUnicode_FromStringAndSize(text.constData(), text.size());
+    const int stored = value ? PyDict_SetItem(FNamespace->Dict, key, value) : -1;
+    Py_XDECREF(value);
+    Py_DECREF(key);
+    if (stored != 0) {
+        PyErr_Clear();
+        throw EZelError(QStringLiteral("Python could not bind the name %1").arg(Name));
+    }
+}
+
 TScriptValue TPythonDM::ResultValue() const
 {
     TPythonLock lock;

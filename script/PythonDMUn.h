@@ -40,6 +40,10 @@ public:
     // EScriptError with Python's message, and the line and column of the script it arose at.
     void Execute(const QString &Script);
 
+    // Binds the identifier Name in the runner's namespace to the text Value, so a script reads it
+    // as a variable. EZelError when Name is no Python identifier.
+    void SetName(const QString &Name, const QString &Value);
+
     // The current Result.Value: None as null, Booleans, integers, floating-point numbers and texts
     // as themselves, any other object as its text.
     TScriptValue ResultValue() const;

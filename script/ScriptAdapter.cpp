@@ -18,6 +18,25 @@ const QString &zelUnit()
 
 } // namespace
 
+void RaiseScriptFunctionError(const char *Name, const EZelError &Error)
+{
+    throw EZelError(QStringLiteral("%1: %2").arg(QLatin1String(Name), Error.message()));
+}
+
+void TScriptAdapter::AddRoutine(const QString &UnitName, const QString &Name, TScriptRoutine Routine,
+                                int ParamCount, quint32 VarParams, const char *ErrorName)
+{
+    AddFunction(
+        UnitName, Name,
+        [Routine, ErrorName](TScriptValue &Result, const TScriptArgs &Args) {
+            CallScriptRoutine(Routine, ErrorName, Result, Args);
+        },
+        ParamCount, VarParams);
+    TScriptFunction &added = FFunctions.back();
+    added.Routine = Routine;
+    added.ErrorName = ErrorName;
+}
+
 void TScriptAdapter::AddFunction(const QString &UnitName, const QString &Name, TScriptCallback Callback,
                                  int ParamCount, quint32 VarParams)
 {

@@ -11,6 +11,7 @@
 // the callback reads its arguments by position and leaves the call's value in the result slot. An
 // EZelError raised by a callback ends the evaluation with its message.
 
+#include "foundation/ZelException.h"
 #include "script/ScriptValue.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <type_traits>
 
 namespace ferrolin {
 
@@ -26,22 +28,26 @@ namespace ferrolin {
 class TScriptArgs
 {
 public:
-    TScriptArgs(TScriptValue *Values, int Count)
+    // The arguments are read where they are (constants, variables, the row, working values).
+    TScriptArgs(const TScriptValue *const *Values, int Count)
         : FValues(Values)
         , FCount(Count)
     {}
 
     int Count() const { return FCount; }
-    const TScriptValue &operator[](int Index) const { return FValues[Index]; }
-    // A variable parameter, to be changed in place.
-    TScriptValue &Var(int Index) const { return FValues[Index]; }
+    const TScriptValue &operator[](int Index) const { return *FValues[Index]; }
+    // A variable parameter, to be changed in place: the interpreter passes a working value of its
+    // own for each one, and writes it back into the variable after the call.
+    TScriptValue &Var(int Index) const { return const_cast<TScriptValue &>(*FValues[Index]); }
 
 private:
-    TScriptValue *FValues;
+    const TScriptValue *const *FValues;
     int FCount;
 };
 
 using TScriptCallback = std::function<void(TScriptValue &Result, const TScriptArgs &Args)>;
+// A function that keeps no state of its own: compiled calls reach it directly.
+using TScriptRoutine = void (*)(TScriptValue &Result, const TScriptArgs &Args);
 
 struct TScriptFunction
 {
@@ -51,7 +57,30 @@ struct TScriptFunction
     int ParamCount = 0;
     // Bit i set: parameter i is a variable parameter (the argument must be a variable).
     quint32 VarParams = 0;
+    // Set for a plain routine, which Callback calls too.
+    TScriptRoutine Routine = nullptr;
+    // Set when an EZelError the routine raises reaches the script with this name in front.
+    const char *ErrorName = nullptr;
 };
+
+// Raises Error again with Name in front of its message.
+[[noreturn]] void RaiseScriptFunctionError(const char *Name, const EZelError &Error);
+
+// Calls Routine as its registration says: with ErrorName set, an EZelError it raises gets that
+// name in front.
+inline void CallScriptRoutine(TScriptRoutine Routine, const char *ErrorName, TScriptValue &Result,
+                              const TScriptArgs &Args)
+{
+    if (!ErrorName) {
+        Routine(Result, Args);
+        return;
+    }
+    try {
+        Routine(Result, Args);
+    } catch (const EZelError &e) {
+        RaiseScriptFunctionError(ErrorName, e);
+    }
+}
 
 class TScriptAdapter
 {
@@ -59,11 +88,23 @@ public:
     // Adds one registration; a later registration of the same unit and name replaces nothing.
     void AddFunction(const QString &UnitName, const QString &Name, TScriptCallback Callback, int ParamCount,
                      quint32 VarParams = 0);
+    // The same for a plain routine (a function or a lambda without captures).
+    void AddRoutine(const QString &UnitName, const QString &Name, TScriptRoutine Routine, int ParamCount,
+                    quint32 VarParams = 0, const char *ErrorName = nullptr);
+    template<typename F>
+    requires std::is_convertible_v<F, TScriptRoutine>
+    void AddFunction(const QString &UnitName, const QString &Name, F Routine, int ParamCount,
+                     quint32 VarParams = 0)
+    {
+        AddRoutine(UnitName, Name, Routine, ParamCount, VarParams);
+    }
 
     // The function a call of Name reaches, or null when none is registered.
     const TScriptFunction *FindFunction(const QString &Name) const;
 
     qsizetype Count() const { return static_cast<qsizetype>(FFunctions.size()); }
+    // Every registration in the order made.
+    const std::deque<TScriptFunction> &Functions() const { return FFunctions; }
 
 private:
     // A deque keeps the entries in place, so compiled scripts may point at them.

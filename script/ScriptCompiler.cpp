@@ -26,6 +26,7 @@ public:
         , FAdapter(Adapter)
         , FHost(Host)
         , FProgram(Program)
+        , FBuilder(Program.Store, Program.Frame.Slots)
     {
         FProgram.SlotDefaults.push_back(TScriptValue());
         FSlots.insert(QStringLiteral("RESULT"), TSlotInfo{0, sstVariant, false});
@@ -39,6 +40,10 @@ public:
             else
                 ParseConstSection();
         }
+        // Every variable is declared now, so the steps can point at the slots.
+        FProgram.Frame.Slots = FProgram.SlotDefaults;
+        for (auto &[slot, value] : FConstantValues)
+            FProgram.ConstantInits.emplace_back(slot, Code(std::move(value)));
         FProgram.Body = ParseStatementList();
         if (IsSymbol("."))
             Next();
@@ -54,6 +59,9 @@ private:
     const TScriptAdapter &FAdapter;
     const TScriptHost &FHost;
     TScriptProgramImpl &FProgram;
+    TScriptCodeBuilder FBuilder;
+    // The constants' expressions, built once every slot is known.
+    std::vector<std::pair<int, TScriptExprPtr>> FConstantValues;
     QHash<QString, TSlotInfo> FSlots;
     int FLoopDepth = 0;
     // Source-field references: start, length and the call written in their place.
@@ -230,7 +238,7 @@ private:
             TScriptExprPtr value = ParseExpression();
             ExpectSymbol(";");
             const int slot = AddSlot(name, type, true, TScriptValue());
-            FProgram.ConstantInits.emplace_back(slot, std::move(value));
+            FConstantValues.emplace_back(slot, std::move(value));
         }
     }
 
@@ -299,8 +307,10 @@ private:
             if (Peek().Kind == stkSymbol && Peek().Text == QLatin1String(":="))
                 return ParseAssignment();
         }
-        return std::make_unique<TExprStmt>(ParseExpression());
+        return std::make_unique<TExprStmt>(Code(ParseExpression()));
     }
+
+    TScriptCode Code(TScriptExprPtr Expr) { return FBuilder.Build(*Expr); }
 
     const TSlotInfo &AssignableSlot(const TScriptToken &Name)
     {
@@ -318,13 +328,13 @@ private:
         const TSlotInfo slot = AssignableSlot(name);
         Next();
         ExpectSymbol(":=");
-        return std::make_unique<TAssignStmt>(slot.Slot, slot.Type, ParseExpression());
+        return std::make_unique<TAssignStmt>(slot.Slot, slot.Type, Code(ParseExpression()));
     }
 
     TScriptStmtPtr ParseIf()
     {
         Next();
-        TScriptExprPtr cond = ParseExpression();
+        TScriptCode cond = Code(ParseExpression());
         ExpectKeyword("THEN");
         TScriptStmtPtr then = ParseStatement();
         TScriptStmtPtr otherwise;
@@ -346,7 +356,7 @@ private:
     TScriptStmtPtr ParseWhile()
     {
         Next();
-        TScriptExprPtr cond = ParseExpression();
+        TScriptCode cond = Code(ParseExpression());
         ExpectKeyword("DO");
         return std::make_unique<TWhileStmt>(std::move(cond), ParseLoopBody());
     }
@@ -358,7 +368,7 @@ private:
         TScriptStmts body = ParseStatementList();
         --FLoopDepth;
         ExpectKeyword("UNTIL");
-        return std::make_unique<TRepeatStmt>(std::move(body), ParseExpression());
+        return std::make_unique<TRepeatStmt>(std::move(body), Code(ParseExpression()));
     }
 
     TScriptStmtPtr ParseFor()
@@ -369,14 +379,14 @@ private:
         const TSlotInfo slot = AssignableSlot(Cur());
         Next();
         ExpectSymbol(":=");
-        TScriptExprPtr from = ParseExpression();
+        TScriptCode from = Code(ParseExpression());
         bool down = false;
         if (IsKeyword("DOWNTO"))
             down = true;
         else if (!IsKeyword("TO"))
             FailExpected(QStringLiteral("TO or DOWNTO"));
         Next();
-        TScriptExprPtr to = ParseExpression();
+        TScriptCode to = Code(ParseExpression());
         ExpectKeyword("DO");
         return std::make_unique<TForStmt>(slot.Slot, std::move(from), std::move(to), down, ParseLoopBody());
     }
@@ -384,7 +394,7 @@ private:
     TScriptStmtPtr ParseCase()
     {
         Next();
-        TScriptExprPtr selector = ParseExpression();
+        TScriptCode selector = Code(ParseExpression());
         ExpectKeyword("OF");
         std::vector<TCaseBranch> branches;
         TScriptStmts otherwise;
@@ -399,10 +409,11 @@ private:
             TCaseBranch branch;
             for (;;) {
                 TCaseLabel label;
-                label.Low = ParseExpression();
+                label.Low = Code(ParseExpression());
                 if (IsSymbol("..")) {
                     Next();
-                    label.High = ParseExpression();
+                    label.IsRange = true;
+                    label.High = Code(ParseExpression());
                 }
                 branch.Labels.push_back(std::move(label));
                 if (!IsSymbol(","))
@@ -615,12 +626,10 @@ private:
         const TScriptFunction *fn = FAdapter.FindFunction(t.Text);
         if (fn && fn->ParamCount == count) {
             CheckVarArguments(*fn, args, t);
-            return std::make_unique<TCallExpr>(t.Line, t.Column, &fn->Callback, TScriptCallback(),
-                                               std::move(args), fn->VarParams);
+            return std::make_unique<TCallExpr>(t.Line, t.Column, fn, TScriptCallback(), std::move(args));
         }
         if (TScriptCallback hosted = HostCallback(t.Text, count))
-            return std::make_unique<TCallExpr>(t.Line, t.Column, nullptr, std::move(hosted), std::move(args),
-                                               0);
+            return std::make_unique<TCallExpr>(t.Line, t.Column, nullptr, std::move(hosted), std::move(args));
         if (fn)
             Fail(QStringLiteral("Wrong number of arguments for %1: %2 expected, %3 given")
                      .arg(Spelling(t))
@@ -664,14 +673,21 @@ private:
         FRewrites.emplace_back(T.Start, T.Length,
                                callName + QLatin1Char('(') + QString::number(index) + QLatin1Char(')'));
         // The row's text is read in place when the host offers it; otherwise through its calls.
-        if (FHost.SourceFieldTexts)
-            return std::make_unique<TFieldExpr>(T.Line, T.Column, *FHost.SourceFieldTexts, index, Quoted);
+        if (FHost.SourceFieldValues)
+            return std::make_unique<TFieldExpr>(T.Line, T.Column, FieldValue(size_t(index)), Quoted);
         TScriptCallback cb = HostCallback(callName.toUpper(), 1);
         if (!cb)
             Fail(QStringLiteral("Source fields cannot be read here: %1").arg(Spelling(T)), T);
         std::vector<TScriptExprPtr> args;
         args.push_back(std::make_unique<TConstExpr>(T.Line, T.Column, TScriptValue(qint64(index))));
-        return std::make_unique<TCallExpr>(T.Line, T.Column, nullptr, std::move(cb), std::move(args), 0);
+        return std::make_unique<TCallExpr>(T.Line, T.Column, nullptr, std::move(cb), std::move(args));
+    }
+
+    const TScriptValue &FieldValue(size_t Index) const
+    {
+        static const QString empty;
+        static const TScriptValue missing = TScriptValue::borrowedText(empty);
+        return Index < FHost.SourceFieldValues->size() ? (*FHost.SourceFieldValues)[Index] : missing;
     }
 
     void BuildRewrittenSource()
@@ -697,10 +713,9 @@ std::unique_ptr<TScriptProgramImpl> CompileScript(const QString &Source, const T
     auto program = std::make_unique<TScriptProgramImpl>();
     program->Source = Source;
     TParser(program->Source, Adapter, Host, *program).ParseProgram();
-    program->Frame.Slots = program->SlotDefaults;
     if (program->Body.size() == 1 && program->SlotDefaults.size() == 1 && program->ConstantInits.empty())
         if (const auto *statement = dynamic_cast<const TExprStmt *>(program->Body.front().get()))
-            program->SingleExpression = &statement->Expression();
+            program->SingleExpression = &statement->Code();
     return program;
 }
 

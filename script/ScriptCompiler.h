@@ -12,14 +12,16 @@ class TScriptProgramImpl
 public:
     QString Source;
     QString RewrittenSource;
+    // The constants and working values of every code below.
+    TScriptStore Store;
     TScriptStmts Body;
     // Slot 0 is Result; every slot starts a run with its default (constants with their value).
     std::vector<TScriptValue> SlotDefaults;
-    std::vector<std::pair<int, TScriptExprPtr>> ConstantInits;
+    std::vector<std::pair<int, TScriptCode>> ConstantInits;
     TScriptFrame Frame;
     // Set when the script is one expression and declares nothing (most calculations and filters):
-    // a run then only evaluates it.
-    const TScriptExpr *SingleExpression = nullptr;
+    // a run then only runs its code.
+    const TScriptCode *SingleExpression = nullptr;
 };
 
 // Raises EScriptError at the first fault.

@@ -19,26 +19,36 @@ thread_local QString gScriptDir;
 std::atomic<bool> gScriptDirUsed{false};
 
 // Starts a run in the process's folder and restores the working folder of an enclosing run when
-// the run ends, however it ends. Runs that never change the folder touch nothing.
+// the run ends, however it ends. Runs that never change the folder touch nothing but one flag.
 class TScriptDirScope
 {
 public:
     TScriptDirScope()
         : FActive(gScriptDirUsed.load(std::memory_order_relaxed))
     {
-        if (FActive && !gScriptDir.isEmpty())
-            FSaved = std::exchange(gScriptDir, QString());
+        if (FActive)
+            Enter();
     }
     ~TScriptDirScope()
     {
         // A run that made the first change of any script activates the scope only afterwards, so it
         // is checked again here.
-        if ((FActive || gScriptDirUsed.load(std::memory_order_relaxed)) &&
-            (!gScriptDir.isEmpty() || !FSaved.isEmpty()))
-            gScriptDir = std::move(FSaved);
+        if (FActive || gScriptDirUsed.load(std::memory_order_relaxed))
+            Leave();
     }
 
 private:
+    Q_NEVER_INLINE void Enter()
+    {
+        if (!gScriptDir.isEmpty())
+            FSaved = std::exchange(gScriptDir, QString());
+    }
+    Q_NEVER_INLINE void Leave()
+    {
+        if (!gScriptDir.isEmpty() || !FSaved.isEmpty())
+            gScriptDir = std::move(FSaved);
+    }
+
     bool FActive;
     QString FSaved;
 };
@@ -62,24 +72,97 @@ TScriptValue TScriptProgram::Run()
 void TScriptProgram::Run(TScriptValue &Result)
 {
     TScriptDirScope dirScope;
-    TScriptFrame &frame = FImpl->Frame;
-    if (FImpl->SingleExpression) {
-        FImpl->SingleExpression->Eval(frame, Result);
+    if (const TScriptCode *code = FImpl->SingleExpression) {
+        code->Run();
+        code->TakeValue(Result);
         return;
     }
+    RunStatements();
+    // The next run starts from the defaults again, so the value is handed over, not copied.
+    TScriptFrame &frame = FImpl->Frame;
+    Result = std::move(frame.ResultAssigned ? frame.Slots[0] : frame.LastValue);
+}
+
+const TScriptValue &TScriptProgram::Evaluate()
+{
+    TScriptDirScope dirScope;
+    if (const TScriptCode *code = FImpl->SingleExpression) {
+        code->Run();
+        return code->Value();
+    }
+    RunStatements();
+    return StatementsValue();
+}
+
+namespace {
+
+void writeText(const TScriptValue &Value, QString &Text)
+{
+    switch (Value.kind()) {
+    case svkText: {
+        const QString &text = Value.text();
+        std::copy_n(text.constData(), text.size(), ScriptTextOfLength(Text, text.size()));
+        break;
+    }
+    case svkInteger:
+        ScriptIntegerToText(Value.toInteger(), Text);
+        break;
+    case svkFloat:
+        ScriptFloatToText(Value.toFloat(), Text);
+        break;
+    case svkNull:
+    case svkEmpty:
+        Text = QString();
+        break;
+    default:
+        Text = Value.toText();
+        break;
+    }
+}
+
+} // namespace
+
+void TScriptProgram::RunText(QString &Text)
+{
+    TScriptDirScope dirScope;
+    const TScriptCode *code = FImpl->SingleExpression;
+    TScriptValue *working = code ? code->Working() : nullptr;
+    if (!working) {
+        if (code)
+            code->Run();
+        else
+            RunStatements();
+        writeText(code ? code->Value() : StatementsValue(), Text);
+        return;
+    }
+    // The value's own text is built in Text's buffer and comes back the same way.
+    working->exchangeBuffer(Text);
+    code->Run();
+    if (working->ownsText())
+        working->exchangeBuffer(Text);
+    else
+        writeText(*working, Text);
+}
+
+const TScriptValue &TScriptProgram::StatementsValue() const
+{
+    const TScriptFrame &frame = FImpl->Frame;
+    return frame.ResultAssigned ? frame.Slots[0] : frame.LastValue;
+}
+
+void TScriptProgram::RunStatements()
+{
+    TScriptFrame &frame = FImpl->Frame;
     const size_t n = FImpl->SlotDefaults.size();
     for (size_t i = 0; i < n; ++i)
         frame.Slots[i] = FImpl->SlotDefaults[i];
     for (const auto &[slot, init] : FImpl->ConstantInits) {
-        TScriptValue value;
-        init->Eval(frame, value);
-        frame.Slots[slot] = std::move(value);
+        init.Run();
+        init.TakeValue(frame.Slots[slot]);
     }
     frame.ResultAssigned = false;
     frame.LastValue.clear();
     ExecScriptStmts(FImpl->Body, frame);
-    // The next run starts from the defaults again, so the value is handed over, not copied.
-    Result = std::move(frame.ResultAssigned ? frame.Slots[0] : frame.LastValue);
 }
 
 const QString &TScriptProgram::Source() const

@@ -35,10 +35,12 @@ struct TScriptHost
     std::function<TScriptCallback(const QString &UpperName, int ArgCount)> ResolveName;
     // The index of the source field a reference names ("[CITY]", "CITY"), or -1 when there is none.
     std::function<int(const QString &Reference)> SourceFieldIndex;
-    // The current row's text of each source field, by index, kept current by the host; the texts
-    // must stay as they are while a run reads them. When set, references read them in place
-    // instead of calling GETSFF and GETSFS.
-    const std::vector<const QString *> *SourceFieldTexts = nullptr;
+    // The current row's text of each source field, by index, as a text value (usually borrowed
+    // from the row) that the host keeps current; the texts must stay as they are while a run reads
+    // them. The vector has its final size before a script is compiled and keeps it for as long as
+    // the compiled program lives, as programs point at its values. When set, references read them
+    // in place instead of calling GETSFF and GETSFS.
+    const std::vector<TScriptValue> *SourceFieldValues = nullptr;
 };
 
 class TScriptProgramImpl;
@@ -60,12 +62,22 @@ public:
     // Result's spare buffer, and it may borrow from the script's constants and from the row the
     // host named, so the host reads it before either changes.
     void Run(TScriptValue &Result);
+    // The same with the value read where the run left it: it stays as it is until the next run,
+    // and it may borrow from the script's constants and from the row the host named.
+    const TScriptValue &Evaluate();
+    // The same with the value as a text in Text, which a calculation wants: numbers as
+    // ScriptIntegerToText and ScriptFloatToText write them, null and empty as an empty text. The
+    // value is built in Text's buffer where the script allows, so a run on every row reuses it.
+    void RunText(QString &Text);
 
     // The script as written, and with every source-field reference written as GetSFF(j) / GetSFS(j).
     const QString &Source() const;
     const QString &RewrittenSource() const;
 
 private:
+    void RunStatements();
+    const TScriptValue &StatementsValue() const;
+
     std::unique_ptr<TScriptProgramImpl> FImpl;
 };
 

@@ -10,8 +10,8 @@ namespace ferrolin {
 namespace {
 
 // Runs Action; an error without a place gets the place of Where.
-template<typename TAction>
-auto placed(const TScriptExpr &Where, TAction &&Action) -> decltype(Action())
+template<typename TWhere, typename TAction>
+auto placed(const TWhere &Where, TAction &&Action) -> decltype(Action())
 {
     try {
         return Action();
@@ -43,210 +43,125 @@ bool loopStops(TScriptFlow Body, TScriptFlow &Flow)
 TConstExpr::TConstExpr(int Line, int Column, TScriptValue Value)
     : TScriptExpr(Line, Column)
     , FValue(std::move(Value).owned())
-    , FBorrowed(FValue.isText() ? TScriptValue::borrowedText(FValue.text()) : FValue)
 {}
 
-const QString &TFieldExpr::Missing()
+TScriptPlace TConstExpr::Lower(TScriptCodeBuilder &Builder) const
 {
-    static const QString empty;
-    return empty;
+    return TScriptPlace{Builder.Store().Constant(FValue), nullptr};
 }
 
-void TFieldExpr::Eval(TScriptFrame &, TScriptValue &Out) const
+TScriptPlace TSlotExpr::Lower(TScriptCodeBuilder &Builder) const
 {
-    const QString &text = Text();
-    if (!FQuoted) {
-        Out.borrowText(text);
-        return;
-    }
-    QString &quoted = Out.textToFill();
-    QChar *to = ScriptTextOfLength(quoted, text.size() + 2);
-    to[0] = to[text.size() + 1] = QLatin1Char('"');
-    std::copy_n(text.constData(), text.size(), to + 1);
+    // A routine further on may change the variable, so its value is taken here.
+    if (Builder.CopiesVariables())
+        return Builder.CopyOf(Builder.Slot(FSlot), *this);
+    return TScriptPlace{Builder.Slot(FSlot), nullptr};
 }
 
-void TUnaryExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
+TScriptPlace TFieldExpr::Lower(TScriptCodeBuilder &Builder) const
 {
-    FOperand->Eval(Frame, Out);
-    Out = placed(*this, [&] { return FOp(Out); });
+    if (!FQuoted)
+        return TScriptPlace{&FValue, nullptr};
+    TScriptStep &step = Builder.Add(ScriptSteps::Quoted(), *this);
+    step.A = &FValue;
+    step.Out = Builder.Store().WorkingValue();
+    return TScriptPlace{step.Out, step.Out};
 }
 
-TBinaryExpr::TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right)
-    : TScriptExpr(Line, Column)
-    , FOp(Op)
-    , FQuick(Op == ScriptAdd        ? qoAdd
-             : Op == ScriptSubtract ? qoSubtract
-             : Op == ScriptMultiply ? qoMultiply
-             : Op == ScriptDivide   ? qoDivide
-             : Op == ScriptAnd      ? qoAnd
-             : Op == ScriptOr       ? qoOr
-                                    : qoNone)
-    , FLeft(std::move(Left))
-    , FRight(std::move(Right))
-{}
-
-void TBinaryExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
+TScriptPlace TUnaryExpr::Lower(TScriptCodeBuilder &Builder) const
 {
-    FLeft.EvalInto(Frame, Out);
+    const TScriptPlace operand = FOperand->Lower(Builder);
+    TScriptStep &step = Builder.Add(ScriptSteps::Unary(), *this);
+    step.Unary = FOp;
+    step.A = operand.Value;
+    step.Out = Builder.ResultFor(operand);
+    return TScriptPlace{step.Out, step.Out};
+}
+
+TScriptPlace TBinaryExpr::Lower(TScriptCodeBuilder &Builder) const
+{
+    const TScriptPlace left = FLeft->Lower(Builder);
+    TScriptValue *out = Builder.ResultFor(left);
     // Boolean "and" / "or" stop as soon as the left side decides.
-    if (Out.kind() == svkBoolean) {
-        if (FQuick == qoAnd && !Out.toBoolean())
-            return;
-        if (FQuick == qoOr && Out.toBoolean())
-            return;
+    size_t decide = 0;
+    const TScriptStepHandler decides = ScriptSteps::Decide(FOp);
+    if (decides) {
+        decide = Builder.StepCount();
+        TScriptStep &step = Builder.Add(decides, *this);
+        step.A = left.Value;
+        step.Out = out;
     }
-    const TScriptValue &right = FRight.Eval(Frame, FRightValue);
-    // Two texts are joined onto the left one, which Out holds, instead of into a third; a chain of
-    // joins then grows one text.
-    if (FQuick == qoAdd && Out.isText() && right.isText()) {
-        Out.appendText(right.text());
-        return;
-    }
-    if (Quick(Out, right))
-        return;
-    Out = placed(*this, [&] { return FOp(Out, right); });
+    const TScriptPlace right = FRight->Lower(Builder);
+    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp), *this);
+    step.Binary = FOp;
+    step.A = left.Value;
+    step.B = right.Value;
+    step.Out = out;
+    if (decides)
+        Builder.StepAt(decide).Jump = int(Builder.StepCount() - decide);
+    return TScriptPlace{out, out};
 }
 
-namespace {
-
-bool isPlainNumber(TScriptValueKind Kind)
+TScriptPlace TCompareExpr::Lower(TScriptCodeBuilder &Builder) const
 {
-    return Kind == svkInteger || Kind == svkFloat;
+    const TScriptPlace left = FLeft->Lower(Builder);
+    const TScriptPlace right = FRight->Lower(Builder);
+    TScriptStep &step = Builder.Add(ScriptSteps::Compare(FOp), *this);
+    step.A = left.Value;
+    step.B = right.Value;
+    step.Out = Builder.ResultFor(left);
+    return TScriptPlace{step.Out, step.Out};
 }
 
-} // namespace
-
-bool TBinaryExpr::Quick(TScriptValue &Out, const TScriptValue &Right) const
+bool TCallExpr::ChangesVariables() const
 {
-    const TScriptValueKind a = Out.kind(), b = Right.kind();
-    if (FQuick == qoNone)
-        return false;
-    if (FQuick == qoAnd || FQuick == qoOr) {
-        // The left side did not decide, so the right one does.
-        if (a != svkBoolean || b != svkBoolean)
-            return false;
-        Out.setBoolean(Right.toBoolean());
-        return true;
-    }
-    if (!isPlainNumber(a) || !isPlainNumber(b))
-        return QuickNumberAndText(Out, Right);
-    if (a == svkInteger && b == svkInteger && FQuick != qoDivide) {
-        const qint64 i = Out.toInteger(), j = Right.toInteger();
-        qint64 r = 0;
-        const bool overflow = FQuick == qoAdd        ? __builtin_add_overflow(i, j, &r)
-                              : FQuick == qoSubtract ? __builtin_sub_overflow(i, j, &r)
-                                                     : __builtin_mul_overflow(i, j, &r);
-        // An overflow gives a floating-point value under the general rules.
-        if (overflow)
-            return false;
-        Out.setInteger(r);
-        return true;
-    }
-    return QuickFloat(Out, Out.toFloat(), Right.toFloat());
-}
-
-bool TBinaryExpr::QuickNumberAndText(TScriptValue &Out, const TScriptValue &Right) const
-{
-    const TScriptValueKind a = Out.kind(), b = Right.kind();
-    if (!(isPlainNumber(a) && b == svkText) && !(a == svkText && isPlainNumber(b)))
-        return false;
-    double x = 0, y = 0;
-    placed(*this, [&] {
-        x = Out.toFloat();
-        y = Right.toFloat();
-    });
-    return QuickFloat(Out, x, y);
-}
-
-bool TBinaryExpr::QuickFloat(TScriptValue &Out, double X, double Y) const
-{
-    switch (FQuick) {
-    case qoAdd:
-        Out.setFloat(X + Y);
-        return true;
-    case qoSubtract:
-        Out.setFloat(X - Y);
-        return true;
-    case qoMultiply:
-        Out.setFloat(X * Y);
-        return true;
-    case qoDivide:
-        // The general rules raise the error of a division by zero.
-        if (Y == 0)
-            return false;
-        Out.setFloat(X / Y);
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TCompareExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
-{
-    FLeft.EvalInto(Frame, Out);
-    const TScriptValue &right = FRight.Eval(Frame, FRightValue);
-    // Integers, floating-point values and texts of the same kind are ordered directly; any other
-    // pair follows the general rules.
-    const TScriptValueKind a = Out.kind(), b = right.kind();
-    if (a == svkInteger && b == svkInteger) {
-        const qint64 x = Out.toInteger(), y = right.toInteger();
-        Out.setBoolean(ScriptOrderHolds(x < y ? -1 : (x > y ? 1 : 0), FOp));
-    } else if (isPlainNumber(a) && isPlainNumber(b)) {
-        const double x = Out.toFloat(), y = right.toFloat();
-        Out.setBoolean(ScriptOrderHolds(x < y ? -1 : (x > y ? 1 : 0), FOp));
-    } else if (a == svkText && b == svkText) {
-        Out.setBoolean(ScriptOrderHolds(Out.text().compare(right.text()), FOp));
-    } else {
-        Out = placed(*this, [&] { return ScriptCompare(Out, right, FOp); });
-    }
-}
-
-TCallExpr::TCallExpr(int Line, int Column, const TScriptCallback *Callback, TScriptCallback Owned,
-                     std::vector<TScriptExprPtr> Args, quint32 VarParams)
-    : TScriptExpr(Line, Column)
-    , FOwned(std::move(Owned))
-    , FCallback(Callback ? Callback : &FOwned)
-    , FVarParams(VarParams)
-    , FValues(Args.size())
-{
-    // Routines change only their variable parameters, which are never constants, so a constant
-    // stays in its slot from call to call.
-    FArgs.reserve(Args.size());
-    for (size_t i = 0; i < Args.size(); ++i) {
-        FArgs.emplace_back(std::move(Args[i]));
-        if (const TScriptValue *constant = FArgs[i].Constant())
-            FValues[i] = *constant;
-        else
-            FEvaluated.push_back(i);
-    }
-}
-
-void TCallExpr::Eval(TScriptFrame &Frame, TScriptValue &Out) const
-{
-    for (const size_t i : FEvaluated)
-        FArgs[i].EvalInto(Frame, FValues[i]);
-    // A routine that sets no result leaves the empty value, not what the slot held before.
-    Out.clear();
-    const int n = static_cast<int>(FValues.size());
-    placed(*this, [&] { (*FCallback)(Out, TScriptArgs(FValues.data(), n)); });
     if (FVarParams != 0)
-        for (int i = 0; i < n; ++i)
-            if (FVarParams & (1u << i))
-                Frame.Slots[FArgs[i].Expr().Slot()] = FValues[i];
+        return true;
+    return std::any_of(FArgs.begin(), FArgs.end(),
+                       [](const TScriptExprPtr &A) { return A->ChangesVariables(); });
+}
+
+TScriptPlace TCallExpr::Lower(TScriptCodeBuilder &Builder) const
+{
+    std::vector<const TScriptValue *> args;
+    std::vector<std::pair<TScriptValue *, const TScriptValue *>> writeBack;
+    args.reserve(FArgs.size());
+    for (size_t i = 0; i < FArgs.size(); ++i) {
+        const TScriptPlace arg = FArgs[i]->Lower(Builder);
+        args.push_back(arg.Value);
+        // A variable parameter is changed in a copy, which goes back into the variable after the
+        // call.
+        if (FVarParams & (1u << i))
+            writeBack.emplace_back(Builder.SlotToChange(FArgs[i]->Slot()), arg.Value);
+    }
+    // A plain routine is called directly.
+    const TScriptRoutine routine = FFunction && writeBack.empty() ? FFunction->Routine : nullptr;
+    TScriptStep &step = Builder.Add(routine ? ScriptSteps::Routine(FFunction->ErrorName != nullptr)
+                                            : ScriptSteps::Call(!writeBack.empty()),
+                                    *this);
+    step.Callback = FFunction ? &FFunction->Callback : Builder.Store().Callback(FOwned);
+    step.Routine = routine;
+    step.ErrorName = routine ? FFunction->ErrorName : nullptr;
+    step.Args = std::move(args);
+    step.WriteBack = std::move(writeBack);
+    step.Out = Builder.Store().WorkingValue();
+    return TScriptPlace{step.Out, step.Out};
 }
 
 TScriptExprPtr FoldConstants(TScriptExprPtr Node)
 {
     if (!Node->Foldable())
         return Node;
-    TScriptFrame frame;
-    TScriptValue value;
+    TScriptStore store;
+    std::vector<TScriptValue> noSlots;
+    TScriptCodeBuilder builder(store, noSlots);
     try {
-        Node->Eval(frame, value);
+        const TScriptCode code = builder.Build(*Node);
+        code.Run();
+        return std::make_unique<TConstExpr>(Node->Line(), Node->Column(), TScriptValue(code.Value()));
     } catch (const EZelError &) {
         return Node;
     }
-    return std::make_unique<TConstExpr>(Node->Line(), Node->Column(), std::move(value));
 }
 
 // --- Statements --------------------------------------------------------------------------------
@@ -284,30 +199,33 @@ TScriptValue ConvertToSlotType(const TScriptValue &Value, TScriptSlotType Type)
 
 TScriptFlow TExprStmt::Exec(TScriptFrame &Frame) const
 {
-    FExpr->Eval(Frame, Frame.LastValue);
+    FCode.Run();
+    FCode.TakeValue(Frame.LastValue);
     return sfNormal;
 }
 
 TScriptFlow TAssignStmt::Exec(TScriptFrame &Frame) const
 {
-    FExpr->Eval(Frame, FValue);
+    FCode.Run();
+    // The new value is computed apart from the variable, which the expression may read itself.
     if (FType != sstVariant)
-        FValue = placed(*FExpr, [&] { return ConvertToSlotType(FValue, FType); });
-    Frame.Slots[FSlot] = std::move(FValue);
+        Frame.Slots[FSlot] = placed(FCode, [&] { return ConvertToSlotType(FCode.Value(), FType); });
+    else
+        FCode.TakeValue(Frame.Slots[FSlot]);
     if (FSlot == 0)
         Frame.ResultAssigned = true;
     return sfNormal;
 }
 
-bool TScriptCondition::Holds(TScriptFrame &Frame) const
+bool TScriptCondition::Holds() const
 {
-    FExpr->Eval(Frame, FValue);
-    return placed(*FExpr, [&] { return FValue.toBoolean(); });
+    FCode.Run();
+    return placed(FCode, [&] { return FCode.Value().toBoolean(); });
 }
 
 TScriptFlow TIfStmt::Exec(TScriptFrame &Frame) const
 {
-    if (FCond.Holds(Frame))
+    if (FCond.Holds())
         return FThen ? FThen->Exec(Frame) : sfNormal;
     return FElse ? FElse->Exec(Frame) : sfNormal;
 }
@@ -315,7 +233,7 @@ TScriptFlow TIfStmt::Exec(TScriptFrame &Frame) const
 TScriptFlow TWhileStmt::Exec(TScriptFrame &Frame) const
 {
     TScriptFlow flow = sfNormal;
-    while (FCond.Holds(Frame))
+    while (FCond.Holds())
         if (FBody && loopStops(FBody->Exec(Frame), flow))
             break;
     return flow;
@@ -327,20 +245,20 @@ TScriptFlow TRepeatStmt::Exec(TScriptFrame &Frame) const
     do {
         if (loopStops(ExecScriptStmts(FBody, Frame), flow))
             break;
-    } while (!FCond.Holds(Frame));
+    } while (!FCond.Holds());
     return flow;
 }
 
-qint64 TForStmt::BoundOf(const TScriptExpr &Expr, TScriptFrame &Frame) const
+qint64 TForStmt::BoundOf(const TScriptCode &Code)
 {
-    Expr.Eval(Frame, FBound);
-    return placed(Expr, [&] { return FBound.toInteger(); });
+    Code.Run();
+    return placed(Code, [&] { return Code.Value().toInteger(); });
 }
 
 TScriptFlow TForStmt::Exec(TScriptFrame &Frame) const
 {
-    const qint64 from = BoundOf(*FFrom, Frame);
-    const qint64 to = BoundOf(*FTo, Frame);
+    const qint64 from = BoundOf(FFrom);
+    const qint64 to = BoundOf(FTo);
     TScriptFlow flow = sfNormal;
     for (qint64 i = from; FDown ? i >= to : i <= to; FDown ? --i : ++i) {
         Frame.Slots[FSlot] = i;
@@ -352,25 +270,28 @@ TScriptFlow TForStmt::Exec(TScriptFrame &Frame) const
     return flow;
 }
 
-bool TCaseStmt::Matches(const TCaseLabel &Label, TScriptFrame &Frame) const
+bool TCaseStmt::Matches(const TCaseLabel &Label, const TScriptValue &Selector) const
 {
-    Label.Low->Eval(Frame, FLow);
-    if (Label.High)
-        Label.High->Eval(Frame, FHigh);
-    return placed(*Label.Low, [&] {
-        if (!Label.High)
-            return ScriptCompare(FSelectorValue, FLow, scEqual);
-        return ScriptCompare(FSelectorValue, FLow, scGreaterOrEqual) &&
-               ScriptCompare(FSelectorValue, FHigh, scLessOrEqual);
+    Label.Low.Run();
+    if (!Label.IsRange)
+        return placed(Label.Low, [&] { return ScriptCompare(Selector, Label.Low.Value(), scEqual); });
+    // The low end is kept apart while the high one is computed.
+    TScriptValue low;
+    Label.Low.TakeValue(low);
+    Label.High.Run();
+    return placed(Label.Low, [&] {
+        return ScriptCompare(Selector, low, scGreaterOrEqual) &&
+               ScriptCompare(Selector, Label.High.Value(), scLessOrEqual);
     });
 }
 
 TScriptFlow TCaseStmt::Exec(TScriptFrame &Frame) const
 {
-    FSelector->Eval(Frame, FSelectorValue);
+    FSelector.Run();
+    FSelector.TakeValue(FSelectorValue);
     for (const TCaseBranch &branch : FBranches)
         for (const TCaseLabel &label : branch.Labels)
-            if (Matches(label, Frame))
+            if (Matches(label, FSelectorValue))
                 return branch.Body ? branch.Body->Exec(Frame) : sfNormal;
     return ExecScriptStmts(FElse, Frame);
 }

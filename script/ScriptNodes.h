@@ -1,16 +1,14 @@
 #pragma once
 
-// The compiled form of a script: a tree of expression and statement nodes whose names are already
-// bound to variable slots and function callbacks. Internal to the interpreter.
+// A parsed script: expression nodes whose names are already bound to variable slots, source fields
+// and function callbacks, which the compiler turns into steps (script/ScriptCode), and the
+// statements that run those steps. Internal to the interpreter.
 //
-// An expression evaluates into a value its caller owns (Eval(Frame, Out)), so a value is built
-// once where it is needed instead of being returned and copied on every level. Every node keeps
-// the working values of its operands and arguments from one evaluation to the next, so evaluating
-// a compiled script does not allocate for numbers, Booleans, constants and source-field
-// references; constants and source-field texts are borrowed, never shared or copied. A program is
-// therefore run by one thread at a time, and a node is never evaluated inside its own evaluation.
+// A program keeps the working values of its steps from one run to the next, so it is run by one
+// thread at a time.
 
 #include "script/ScriptAdapter.h"
+#include "script/ScriptCode.h"
 #include "script/ScriptValue.h"
 
 #include <functional>
@@ -45,8 +43,6 @@ enum TScriptFlow : int
     sfExit
 };
 
-class TFieldExpr;
-
 class TScriptExpr
 {
 public:
@@ -56,17 +52,16 @@ public:
     {}
     virtual ~TScriptExpr() = default;
 
-    // Out receives the value; it is never a variable's own slot.
-    virtual void Eval(TScriptFrame &Frame, TScriptValue &Out) const = 0;
+    // Adds the steps that compute the node's value and says where the value will be.
+    virtual TScriptPlace Lower(TScriptCodeBuilder &Builder) const = 0;
     // The slot of a variable reference, -1 for any other expression.
     virtual int Slot() const { return -1; }
-    // The value of a constant expression as it is handed out (a text borrowed from the node), null
-    // for any other. It lives as long as the node.
+    // The value of a constant expression, null for any other.
     virtual const TScriptValue *Constant() const { return nullptr; }
     // An operator whose operands are all constants.
     virtual bool Foldable() const { return false; }
-    // The node as a reference to the text of a source field ([NAME]), null for any other.
-    virtual const TFieldExpr *PlainField() const { return nullptr; }
+    // Whether the expression calls a routine that changes a variable passed to it.
+    virtual bool ChangesVariables() const { return false; }
 
     int Line() const { return FLine; }
     int Column() const { return FColumn; }
@@ -82,13 +77,11 @@ class TConstExpr : public TScriptExpr
 {
 public:
     TConstExpr(int Line, int Column, TScriptValue Value);
-    void Eval(TScriptFrame &, TScriptValue &Out) const override { Out = FBorrowed; }
-    const TScriptValue *Constant() const override { return &FBorrowed; }
+    TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
+    const TScriptValue *Constant() const override { return &FValue; }
 
 private:
     TScriptValue FValue;
-    // FValue as handed out: its text borrowed from FValue.
-    TScriptValue FBorrowed;
 };
 
 class TSlotExpr : public TScriptExpr
@@ -98,7 +91,7 @@ public:
         : TScriptExpr(Line, Column)
         , FSlot(Slot)
     {}
-    void Eval(TScriptFrame &Frame, TScriptValue &Out) const override { Out = Frame.Slots[FSlot]; }
+    TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
     int Slot() const override { return FSlot; }
 
 private:
@@ -106,78 +99,20 @@ private:
 };
 
 // The text of the host's current row for one source field, as a value ([NAME]) or enclosed in
-// double quotes ("NAME").
+// double quotes ("NAME"): Value is the host's value of the field, which it keeps current.
 class TFieldExpr : public TScriptExpr
 {
 public:
-    TFieldExpr(int Line, int Column, const std::vector<const QString *> &Texts, int Index, bool Quoted)
+    TFieldExpr(int Line, int Column, const TScriptValue &Value, bool Quoted)
         : TScriptExpr(Line, Column)
-        , FTexts(Texts)
-        , FIndex(Index)
+        , FValue(Value)
         , FQuoted(Quoted)
     {}
-    void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    const TFieldExpr *PlainField() const override { return FQuoted ? nullptr : this; }
-    // The field's text in the current row.
-    const QString &Text() const { return TextOf(FTexts, FIndex); }
-    static const QString &TextOf(const std::vector<const QString *> &Texts, size_t Index)
-    {
-        return Index < Texts.size() ? *Texts[Index] : Missing();
-    }
-    const std::vector<const QString *> &Texts() const { return FTexts; }
-    size_t Index() const { return FIndex; }
+    TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
 
 private:
-    static const QString &Missing();
-
-    const std::vector<const QString *> &FTexts;
-    size_t FIndex;
+    const TScriptValue &FValue;
     bool FQuoted;
-};
-
-using TUnaryOp = TScriptValue (*)(const TScriptValue &);
-using TBinaryOp = TScriptValue (*)(const TScriptValue &, const TScriptValue &);
-
-// An operand of an operator or an argument of a call, read the quickest way its kind allows: a
-// constant where it is, a source-field reference as the row's text, anything else evaluated. The
-// two common kinds then cost no virtual call.
-class TScriptOperand
-{
-public:
-    explicit TScriptOperand(TScriptExprPtr Expr)
-        : FExpr(std::move(Expr))
-        , FConstant(FExpr->Constant())
-    {
-        if (const TFieldExpr *field = FExpr->PlainField()) {
-            FFieldTexts = &field->Texts();
-            FFieldIndex = field->Index();
-        }
-    }
-    // The value in Value, or the constant itself.
-    const TScriptValue &Eval(TScriptFrame &Frame, TScriptValue &Value) const
-    {
-        if (FConstant)
-            return *FConstant;
-        EvalInto(Frame, Value);
-        return Value;
-    }
-    // The value always in Value.
-    void EvalInto(TScriptFrame &Frame, TScriptValue &Value) const
-    {
-        if (FFieldTexts)
-            Value.borrowText(TFieldExpr::TextOf(*FFieldTexts, FFieldIndex));
-        else
-            FExpr->Eval(Frame, Value);
-    }
-    const TScriptExpr &Expr() const { return *FExpr; }
-    const TScriptValue *Constant() const { return FConstant; }
-
-private:
-    TScriptExprPtr FExpr;
-    const TScriptValue *FConstant;
-    // Set for a source-field reference: the row's texts and the field's index among them.
-    const std::vector<const QString *> *FFieldTexts = nullptr;
-    size_t FFieldIndex = 0;
 };
 
 class TUnaryExpr : public TScriptExpr
@@ -188,8 +123,9 @@ public:
         , FOp(Op)
         , FOperand(std::move(Operand))
     {}
-    void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
+    TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
     bool Foldable() const override { return FOperand->Constant(); }
+    bool ChangesVariables() const override { return FOperand->ChangesVariables(); }
 
 private:
     TUnaryOp FOp;
@@ -199,35 +135,20 @@ private:
 class TBinaryExpr : public TScriptExpr
 {
 public:
-    TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right);
-    void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft.Constant() && FRight.Constant(); }
+    TBinaryExpr(int Line, int Column, TBinaryOp Op, TScriptExprPtr Left, TScriptExprPtr Right)
+        : TScriptExpr(Line, Column)
+        , FOp(Op)
+        , FLeft(std::move(Left))
+        , FRight(std::move(Right))
+    {}
+    TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
+    bool Foldable() const override { return FLeft->Constant() && FRight->Constant(); }
+    bool ChangesVariables() const override { return FLeft->ChangesVariables() || FRight->ChangesVariables(); }
 
 private:
-    // The operators that have a quick path for plain numbers (and Booleans, for "and" / "or").
-    enum TQuickOp
-    {
-        qoNone,
-        qoAdd,
-        qoSubtract,
-        qoMultiply,
-        qoDivide,
-        qoAnd,
-        qoOr
-    };
-    // The result of the common cases computed in place: numbers of kind integer or floating-point,
-    // a number meeting a text, two Booleans. False when the general rules must decide.
-    bool Quick(TScriptValue &Out, const TScriptValue &Right) const;
-    // The floating-point result of x and y, false for a division by zero.
-    bool QuickFloat(TScriptValue &Out, double X, double Y) const;
-    // A number meeting a text, which is read as a number.
-    bool QuickNumberAndText(TScriptValue &Out, const TScriptValue &Right) const;
-
     TBinaryOp FOp;
-    TQuickOp FQuick;
-    TScriptOperand FLeft;
-    TScriptOperand FRight;
-    mutable TScriptValue FRightValue;
+    TScriptExprPtr FLeft;
+    TScriptExprPtr FRight;
 };
 
 class TCompareExpr : public TScriptExpr
@@ -239,33 +160,36 @@ public:
         , FLeft(std::move(Left))
         , FRight(std::move(Right))
     {}
-    void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
-    bool Foldable() const override { return FLeft.Constant() && FRight.Constant(); }
+    TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
+    bool Foldable() const override { return FLeft->Constant() && FRight->Constant(); }
+    bool ChangesVariables() const override { return FLeft->ChangesVariables() || FRight->ChangesVariables(); }
 
 private:
     TScriptComparison FOp;
-    TScriptOperand FLeft;
-    TScriptOperand FRight;
-    mutable TScriptValue FRightValue;
+    TScriptExprPtr FLeft;
+    TScriptExprPtr FRight;
 };
 
 class TCallExpr : public TScriptExpr
 {
 public:
-    // Callback points at a registered function, or is null and Owned is the host's callback.
-    TCallExpr(int Line, int Column, const TScriptCallback *Callback, TScriptCallback Owned,
-              std::vector<TScriptExprPtr> Args, quint32 VarParams);
-    void Eval(TScriptFrame &Frame, TScriptValue &Out) const override;
+    // Function is a registered function, or null and Owned is the host's callback.
+    TCallExpr(int Line, int Column, const TScriptFunction *Function, TScriptCallback Owned,
+              std::vector<TScriptExprPtr> Args)
+        : TScriptExpr(Line, Column)
+        , FOwned(std::move(Owned))
+        , FFunction(Function)
+        , FArgs(std::move(Args))
+        , FVarParams(Function ? Function->VarParams : 0)
+    {}
+    TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
+    bool ChangesVariables() const override;
 
 private:
     TScriptCallback FOwned;
-    const TScriptCallback *FCallback;
-    std::vector<TScriptOperand> FArgs;
-    // The arguments evaluated on every call; a constant argument is placed in its slot once.
-    std::vector<size_t> FEvaluated;
+    const TScriptFunction *FFunction;
+    std::vector<TScriptExprPtr> FArgs;
     quint32 FVarParams;
-    // The argument slots of this call site, reused by every call.
-    mutable std::vector<TScriptValue> FValues;
 };
 
 // The value of Node computed now when it is an operator on constants; Node itself when it is not,
@@ -291,32 +215,30 @@ TScriptValue ConvertToSlotType(const TScriptValue &Value, TScriptSlotType Type);
 class TExprStmt : public TScriptStmt
 {
 public:
-    explicit TExprStmt(TScriptExprPtr Expr)
-        : FExpr(std::move(Expr))
+    explicit TExprStmt(TScriptCode Code)
+        : FCode(std::move(Code))
     {}
     TScriptFlow Exec(TScriptFrame &Frame) const override;
-    const TScriptExpr &Expression() const { return *FExpr; }
+    const TScriptCode &Code() const { return FCode; }
 
 private:
-    TScriptExprPtr FExpr;
+    TScriptCode FCode;
 };
 
 class TAssignStmt : public TScriptStmt
 {
 public:
-    TAssignStmt(int Slot, TScriptSlotType Type, TScriptExprPtr Expr)
+    TAssignStmt(int Slot, TScriptSlotType Type, TScriptCode Code)
         : FSlot(Slot)
         , FType(Type)
-        , FExpr(std::move(Expr))
+        , FCode(std::move(Code))
     {}
     TScriptFlow Exec(TScriptFrame &Frame) const override;
 
 private:
     int FSlot;
     TScriptSlotType FType;
-    TScriptExprPtr FExpr;
-    // The new value is computed apart, because the expression may read the variable itself.
-    mutable TScriptValue FValue;
+    TScriptCode FCode;
 };
 
 class TBlockStmt : public TScriptStmt
@@ -331,24 +253,23 @@ private:
     TScriptStmts FBody;
 };
 
-// A condition of a statement: its expression and the working value it is evaluated into.
+// A condition of a statement: the code of its expression, whose value is read as a Boolean.
 class TScriptCondition
 {
 public:
-    explicit TScriptCondition(TScriptExprPtr Expr)
-        : FExpr(std::move(Expr))
+    explicit TScriptCondition(TScriptCode Code)
+        : FCode(std::move(Code))
     {}
-    bool Holds(TScriptFrame &Frame) const;
+    bool Holds() const;
 
 private:
-    TScriptExprPtr FExpr;
-    mutable TScriptValue FValue;
+    TScriptCode FCode;
 };
 
 class TIfStmt : public TScriptStmt
 {
 public:
-    TIfStmt(TScriptExprPtr Cond, TScriptStmtPtr Then, TScriptStmtPtr Else)
+    TIfStmt(TScriptCode Cond, TScriptStmtPtr Then, TScriptStmtPtr Else)
         : FCond(std::move(Cond))
         , FThen(std::move(Then))
         , FElse(std::move(Else))
@@ -364,7 +285,7 @@ private:
 class TWhileStmt : public TScriptStmt
 {
 public:
-    TWhileStmt(TScriptExprPtr Cond, TScriptStmtPtr Body)
+    TWhileStmt(TScriptCode Cond, TScriptStmtPtr Body)
         : FCond(std::move(Cond))
         , FBody(std::move(Body))
     {}
@@ -378,7 +299,7 @@ private:
 class TRepeatStmt : public TScriptStmt
 {
 public:
-    TRepeatStmt(TScriptStmts Body, TScriptExprPtr Cond)
+    TRepeatStmt(TScriptStmts Body, TScriptCode Cond)
         : FBody(std::move(Body))
         , FCond(std::move(Cond))
     {}
@@ -392,7 +313,7 @@ private:
 class TForStmt : public TScriptStmt
 {
 public:
-    TForStmt(int Slot, TScriptExprPtr From, TScriptExprPtr To, bool Down, TScriptStmtPtr Body)
+    TForStmt(int Slot, TScriptCode From, TScriptCode To, bool Down, TScriptStmtPtr Body)
         : FSlot(Slot)
         , FFrom(std::move(From))
         , FTo(std::move(To))
@@ -402,21 +323,21 @@ public:
     TScriptFlow Exec(TScriptFrame &Frame) const override;
 
 private:
-    qint64 BoundOf(const TScriptExpr &Expr, TScriptFrame &Frame) const;
+    static qint64 BoundOf(const TScriptCode &Code);
 
     int FSlot;
-    TScriptExprPtr FFrom;
-    TScriptExprPtr FTo;
+    TScriptCode FFrom;
+    TScriptCode FTo;
     bool FDown;
     TScriptStmtPtr FBody;
-    mutable TScriptValue FBound;
 };
 
 struct TCaseLabel
 {
-    TScriptExprPtr Low;
+    TScriptCode Low;
     // Set for a range "Low..High".
-    TScriptExprPtr High;
+    bool IsRange = false;
+    TScriptCode High;
 };
 
 struct TCaseBranch
@@ -428,7 +349,7 @@ struct TCaseBranch
 class TCaseStmt : public TScriptStmt
 {
 public:
-    TCaseStmt(TScriptExprPtr Selector, std::vector<TCaseBranch> Branches, TScriptStmts Else)
+    TCaseStmt(TScriptCode Selector, std::vector<TCaseBranch> Branches, TScriptStmts Else)
         : FSelector(std::move(Selector))
         , FBranches(std::move(Branches))
         , FElse(std::move(Else))
@@ -436,14 +357,13 @@ public:
     TScriptFlow Exec(TScriptFrame &Frame) const override;
 
 private:
-    bool Matches(const TCaseLabel &Label, TScriptFrame &Frame) const;
+    bool Matches(const TCaseLabel &Label, const TScriptValue &Selector) const;
 
-    TScriptExprPtr FSelector;
+    TScriptCode FSelector;
     std::vector<TCaseBranch> FBranches;
     TScriptStmts FElse;
+    // The selector's value, kept apart from the labels' steps.
     mutable TScriptValue FSelectorValue;
-    mutable TScriptValue FLow;
-    mutable TScriptValue FHigh;
 };
 
 class TTryFinallyStmt : public TScriptStmt

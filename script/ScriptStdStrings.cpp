@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace ferrolin {
 
 namespace {
@@ -49,9 +53,18 @@ qint64 positionOf(const QString &Sub, const QString &S)
 {
     if (Sub.isEmpty())
         return 0;
-    // One character is looked for as a character, which is quicker.
-    if (Sub.size() == 1)
-        return S.indexOf(Sub.front()) + 1;
+    // One character is looked for as a character, which is quicker, and in a short text by hand.
+    if (Sub.size() == 1) {
+        const QChar c = Sub.front();
+        if (S.size() <= 16) {
+            const QChar *s = S.constData();
+            for (qsizetype i = 0; i < S.size(); ++i)
+                if (s[i] == c)
+                    return i + 1;
+            return 0;
+        }
+        return S.indexOf(c) + 1;
+    }
     return S.indexOf(Sub) + 1;
 }
 
@@ -110,35 +123,88 @@ QChar quoteOf(const TScriptValue &V)
 
 } // namespace
 
-bool SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper, bool AsciiOnly)
+namespace {
+
+template<bool Upper>
+bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly)
 {
     QString buffer;
     const QString &s = Text.textOf(buffer);
-    const char16_t first = Upper ? u'a' : u'A';
+    constexpr char16_t first = Upper ? u'a' : u'A';
+    constexpr char16_t shift = Upper ? char16_t(-32) : char16_t(32);
     // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
-    const auto changes = [first](char16_t C) { return char16_t(C - first) <= 25; };
-    const QChar *in = s.constData();
+    const auto changes = [](char16_t C) { return char16_t(C - first) <= 25; };
+    const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
     const qsizetype n = s.size();
     // The bits of all characters together show whether one is beyond ASCII.
     char16_t bits = 0;
     qsizetype start = 0;
-    for (; start < n && !changes(in[start].unicode()); ++start)
-        bits |= in[start].unicode();
+#ifdef __SSE2__
+    // Eight characters at a time: a letter to change is one whose distance from the first letter,
+    // less 25 with saturation, is zero.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wideBits = zero;
+    const auto letters = [zero](__m128i V) {
+        return _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(V, _mm_set1_epi16(short(first))), _mm_set1_epi16(25)), zero);
+    };
+    const auto load = [](const char16_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
+    for (; start + 8 <= n; start += 8) {
+        const __m128i v = load(in + start);
+        if (_mm_movemask_epi8(letters(v)) != 0)
+            break;
+        wideBits = _mm_or_si128(wideBits, v);
+    }
+#endif
+    for (; start < n && !changes(in[start]); ++start)
+        bits |= in[start];
+    if (start < n) {
+        QString &out = Result.textToFill();
+        char16_t *to = reinterpret_cast<char16_t *>(ScriptTextOfLength(out, n));
+        std::copy_n(in, start, to);
+        qsizetype i = start;
+#ifdef __SSE2__
+        if (n >= 8) {
+            const auto convert = [&](qsizetype At) {
+                const __m128i v = load(in + At);
+                wideBits = _mm_or_si128(wideBits, v);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(to + At),
+                                 _mm_add_epi16(v, _mm_and_si128(letters(v), _mm_set1_epi16(short(shift)))));
+            };
+            for (; i + 8 <= n; i += 8)
+                convert(i);
+            // The last characters as the last eight, again: characters that do not change stay as
+            // they are, so converting some twice does no harm.
+            if (i < n)
+                convert(n - 8);
+            i = n;
+        }
+#endif
+        for (; i < n; ++i) {
+            const char16_t c = in[i];
+            bits |= c;
+            to[i] = char16_t(c + (changes(c) ? shift : 0));
+        }
+    }
+#ifdef __SSE2__
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(wideBits, _mm_set1_epi16(short(0xFF80))), zero)) !=
+        0xFFFF)
+        bits |= 0x80;
+#endif
     if (start == n) {
         if (AsciiOnly && bits >= 0x80)
             return false;
         Result = Text.isText() ? Text : TScriptValue(s);
         return true;
     }
-    QString &out = Result.textToFill();
-    QChar *to = std::copy_n(in, start, ScriptTextOfLength(out, n));
-    const char16_t shift = Upper ? char16_t(-32) : char16_t(32);
-    for (qsizetype i = start; i < n; ++i) {
-        const char16_t c = in[i].unicode();
-        bits |= c;
-        to[i - start] = QChar(char16_t(c + (changes(c) ? shift : 0)));
-    }
     return !AsciiOnly || bits < 0x80;
+}
+
+} // namespace
+
+bool SetAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool Upper, bool AsciiOnly)
+{
+    return Upper ? setAsciiCase<true>(Result, Text, AsciiOnly) : setAsciiCase<false>(Result, Text, AsciiOnly);
 }
 
 void RegisterStandardStringRoutines(TScriptAdapter &Adapter)

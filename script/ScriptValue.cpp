@@ -181,15 +181,9 @@ const QString &TScriptValue::emptyText()
     return empty;
 }
 
-QString &TScriptValue::textToFill()
+void TScriptValue::dropSpare()
 {
-    // A buffer grown by one huge value is not kept for the rows after it.
-    constexpr qsizetype largestSpare = 1 << 16;
-    if (!FText.isDetached() || FText.capacity() > largestSpare)
-        FText = QString();
-    FKind = svkText;
-    FBorrowed = false;
-    return FText;
+    FText = QString();
 }
 
 void TScriptValue::setText(const QChar *Data, qsizetype Length)
@@ -225,10 +219,8 @@ void TScriptValue::appendText(const QString &Text)
                             ScriptTextOfLength(joined, borrowed.size() + Text.size())));
 }
 
-const QString &TScriptValue::textOf(QString &Buffer) const
+const QString &TScriptValue::otherTextOf(QString &Buffer) const
 {
-    if (FKind == svkText)
-        return text();
     Buffer = toText();
     return Buffer;
 }
@@ -336,7 +328,7 @@ double TScriptValue::otherToFloat() const
     conversionError(FKind, svkFloat);
 }
 
-bool TScriptValue::toBoolean() const
+bool TScriptValue::otherToBoolean() const
 {
     switch (FKind) {
     case svkEmpty:
@@ -391,6 +383,35 @@ struct TPlainDecimal
     // Digits after the separator.
     int Scale = 0;
 };
+
+// The common form of a number text, read first: decimal digits with at most one separator (when
+// Separator is not 0), nothing around them, at most 15 digits.
+bool readDigits(const QString &Text, char16_t Separator, TPlainDecimal &Out)
+{
+    const qsizetype n = Text.size();
+    if (n == 0 || n > 16)
+        return false;
+    const char16_t *p = reinterpret_cast<const char16_t *>(Text.constData());
+    quint64 mantissa = 0;
+    qsizetype point = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned digit = unsigned(p[i]) - u'0';
+        if (digit <= 9)
+            mantissa = mantissa * 10 + digit;
+        else if (p[i] == Separator && Separator != 0 && point < 0)
+            point = i;
+        else
+            return false;
+    }
+    const int digits = int(point < 0 ? n : n - 1);
+    if (digits == 0 || digits > 15)
+        return false;
+    Out.Negative = false;
+    Out.Mantissa = mantissa;
+    Out.Digits = digits;
+    Out.Scale = point < 0 ? 0 : int(n - point - 1);
+    return true;
+}
 
 // False for any other text (an exponent, "$", no digits, more than 18 digits), which the general
 // readers then take.
@@ -649,7 +670,8 @@ bool ScriptTextToFloat(const QString &Text, double &Value)
     // one correctly rounded division reads it.
     const QChar separator = RegionalSettings().DecimalSeparator;
     TPlainDecimal plain;
-    if (readPlainDecimal(Text, separator, !separator.isNull(), plain) && plain.Digits <= 15) {
+    if (readDigits(Text, separator.unicode(), plain) ||
+        (readPlainDecimal(Text, separator, !separator.isNull(), plain) && plain.Digits <= 15)) {
         const double magnitude = double(plain.Mantissa) / kPowersOfTen[plain.Scale];
         Value = plain.Negative ? -magnitude : magnitude;
         return true;
@@ -682,7 +704,7 @@ bool ScriptTextToFloat(const QString &Text, double &Value)
 bool ScriptTextToInteger(const QString &Text, qint64 &Value)
 {
     TPlainDecimal plain;
-    if (readPlainDecimal(Text, QChar(), false, plain)) {
+    if (readDigits(Text, 0, plain) || readPlainDecimal(Text, QChar(), false, plain)) {
         Value = plain.Negative ? -qint64(plain.Mantissa) : qint64(plain.Mantissa);
         return true;
     }

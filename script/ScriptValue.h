@@ -130,11 +130,16 @@ public:
             return FData.AsFloat;
         return FKind == svkInteger ? static_cast<double>(FData.AsInteger) : otherToFloat();
     }
-    bool toBoolean() const;
+    bool toBoolean() const { return FKind == svkBoolean ? FData.AsBoolean : otherToBoolean(); }
     TDateTime toDateTime() const;
 
     // The text of a text value without copying it; any other kind converted into Buffer.
-    const QString &textOf(QString &Buffer) const;
+    const QString &textOf(QString &Buffer) const
+    {
+        if (FKind == svkText)
+            return text();
+        return otherTextOf(Buffer);
+    }
 
     // The raw text of a text value (empty for any other kind); no conversion.
     const QString &text() const
@@ -149,11 +154,30 @@ public:
     // Makes the value a text of its own and returns that text for a routine to write its result
     // into; its content is unspecified, so the routine sets it whole (assigns, or resizes and
     // writes). A buffer the value holds alone is reused.
-    QString &textToFill();
+    QString &textToFill()
+    {
+        // A buffer grown by one huge value is not kept for the rows after it.
+        constexpr qsizetype largestSpare = 1 << 16;
+        if (!FText.isDetached() || FText.capacity() > largestSpare)
+            dropSpare();
+        FKind = svkText;
+        FBorrowed = false;
+        return FText;
+    }
     // Makes the value a text of its own holding the Length characters at Data.
     void setText(const QChar *Data, qsizetype Length);
     // Hands Buffer to the value as its spare, for the next text result to reuse.
     void giveBuffer(QString &&Buffer);
+    // The value becomes empty, and its text buffer (its own text or its spare) and Buffer change
+    // places.
+    void exchangeBuffer(QString &Buffer)
+    {
+        FKind = svkEmpty;
+        FBorrowed = false;
+        FText.swap(Buffer);
+    }
+    // A text value that holds its text itself, not borrowed.
+    bool ownsText() const { return FKind == svkText && !FBorrowed; }
     // The value becomes a number, a Boolean or a borrowed text in place; a text buffer of its own
     // stays as the spare.
     void setInteger(qint64 Value)
@@ -194,10 +218,12 @@ public:
     static QString kindName(TScriptValueKind Kind);
 
 private:
-    bool ownsText() const { return FKind == svkText && !FBorrowed; }
     // The conversions of the kinds that are not numbers already.
     qint64 otherToInteger() const;
     double otherToFloat() const;
+    const QString &otherTextOf(QString &Buffer) const;
+    bool otherToBoolean() const;
+    void dropSpare();
     static const QString &emptyText();
 
     TScriptValueKind FKind = svkEmpty;

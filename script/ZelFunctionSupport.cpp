@@ -7,11 +7,6 @@
 
 namespace ferrolin {
 
-void RaiseZelFunctionError(const char *Name, const EZelError &Error)
-{
-    throw EZelError(QStringLiteral("%1: %2").arg(QLatin1String(Name), Error.message()));
-}
-
 qint64 ZelIntegerText(const TScriptValue &Value)
 {
     const QString text = Value.toText();

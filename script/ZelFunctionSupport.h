@@ -15,24 +15,26 @@ namespace ferrolin {
 // beyond it comes from a faulty calculation and would only exhaust memory.
 constexpr qint64 ZelMaxTextLength = 16 * 1024 * 1024;
 
-// Raises Error again with the function's name in front of its message.
-[[noreturn]] void RaiseZelFunctionError(const char *Name, const EZelError &Error);
-
 // Registers Fn under the unit name "ZEL". An error raised inside the call (an argument of the
 // wrong kind, a file that cannot be read) reaches the script with the function's name in front.
+// Name must stay as it is for the life of the process.
 template<typename F>
 void AddZelFunction(TScriptAdapter &Adapter, const char *Name, int ParamCount, F Fn)
 {
-    Adapter.AddFunction(
-        QStringLiteral("ZEL"), QString::fromLatin1(Name),
-        [Name, Fn](TScriptValue &Result, const TScriptArgs &Args) {
-            try {
-                Fn(Result, Args);
-            } catch (const EZelError &e) {
-                RaiseZelFunctionError(Name, e);
-            }
-        },
-        ParamCount);
+    if constexpr (std::is_convertible_v<F, TScriptRoutine>) {
+        Adapter.AddRoutine(QStringLiteral("ZEL"), QString::fromLatin1(Name), Fn, ParamCount, 0, Name);
+    } else {
+        Adapter.AddFunction(
+            QStringLiteral("ZEL"), QString::fromLatin1(Name),
+            [Name, Fn](TScriptValue &Result, const TScriptArgs &Args) {
+                try {
+                    Fn(Result, Args);
+                } catch (const EZelError &e) {
+                    RaiseScriptFunctionError(Name, e);
+                }
+            },
+            ParamCount);
+    }
 }
 
 // The value's text read as an integer: an optional sign and decimal digits, or a hexadecimal

@@ -15,6 +15,7 @@
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
+#include "workbench/OdbcAdminUn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QProcessEnvironment>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -172,26 +172,9 @@ void TKoMainFrm::TMTimer()
     QCoreApplication::exit(FExitCode);
 }
 
-QString TKoMainFrm::OdbcFilesText()
-{
-    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString userIni =
-        env.value(QStringLiteral("ODBCINI"), QDir::home().filePath(QStringLiteral(".odbc.ini")));
-    const QString systemDir = env.value(QStringLiteral("ODBCSYSINI"), QStringLiteral("/etc"));
-    return QStringLiteral(
-               "ODBC data sources are set up in the files of the unixODBC driver manager:\r\n"
-               "  %1 (your data sources),\r\n"
-               "  %2 (the data sources of every user),\r\n"
-               "  %3 (the installed drivers).\r\n"
-               "Edit them there or with the odbcinst tool; the ODBC data-source dialog is not part of "
-               "this version of the program yet.")
-        .arg(userIni, QDir(systemDir).filePath(QStringLiteral("odbc.ini")),
-             QDir(systemDir).filePath(QStringLiteral("odbcinst.ini")));
-}
-
 void TKoMainFrm::OdbcAdministratorClick()
 {
-    Prompts().ShowInformation(OdbcFilesText());
+    ShowOdbcAdministrator(this);
 }
 
 void TKoMainFrm::OpenWebPage(const QString &Path)

@@ -53,8 +53,6 @@ public:
     QAction *OdbcAction = nullptr;
     std::unique_ptr<TUpdateCheck> CheckVersion;
 
-    // The message of the ODBC administrator command.
-    static QString OdbcFilesText();
     // The subject of a support request.
     static QString SupportSubject();
 

@@ -196,6 +196,17 @@ public:
     void ExportGrid(QTableView &Grid);
     void ExportGrid(const TGridView &Grid);
 
+    // Grid tools. OptimizeGrid fits every column to its contents, none wider than half the grid.
+    // SetMRUGrid gives every cell editor a completion list of its column's values, or takes it away.
+    // DeleteGridSelection deletes the selected rows (or clears a selected block of cells), else the
+    // current row, after asking; DuplicateRecord inserts a copy of the current row below it and
+    // starts editing it, each value the model refuses left empty. Both work on any model that can
+    // remove or insert rows; a model that cannot is left as it is.
+    void OptimizeGrid(QTableView &Grid);
+    void SetMRUGrid(bool Active, QTableView &Grid);
+    void DeleteGridSelection(QTableView &Grid);
+    void DuplicateRecord(QTableView &Grid);
+
     // Printing. A grid prints in landscape, with its title, after the print dialog (or, without a
     // printer, the choice of a PDF file); the text printer's orientation stays as it was. Its
     // preview opens beside the other windows and is freed when closed. A text prints with the

@@ -1,7 +1,13 @@
 #include "ui/ZelPickListDelegate.h"
 
+#include "ui/DMToolsUn.h"
+
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTimer>
 
 namespace ferrolin {
 
@@ -14,11 +20,30 @@ TZelPickListDelegate::TZelPickListDelegate(std::function<QStringList()> Items, b
 {}
 
 QWidget *TZelPickListDelegate::createEditor(QWidget *Parent, const QStyleOptionViewItem &,
-                                            const QModelIndex &) const
+                                            const QModelIndex &Index) const
 {
     if (FMaxLength > 0) {
         auto *edit = new QLineEdit(Parent);
         edit->setMaxLength(FMaxLength);
+        if (FEllipsis) {
+            QAction *more = edit->addAction(dmTools().Image(imgCalculation), QLineEdit::TrailingPosition);
+            more->setToolTip(QStringLiteral("..."));
+            auto *self = const_cast<TZelPickListDelegate *>(this);
+            const QPersistentModelIndex cell(Index);
+            QPointer<QAbstractItemModel> model(const_cast<QAbstractItemModel *>(Index.model()));
+            connect(more, &QAction::triggered, self, [self, edit, cell, model] {
+                // The box hands its text over and closes first; the dialog then works on the cell.
+                emit self->commitData(edit);
+                emit self->closeEditor(edit);
+                QTimer::singleShot(0, self, [self, cell, model] {
+                    if (!model || !cell.isValid())
+                        return;
+                    QString text = cell.data(Qt::EditRole).toString();
+                    if (self->FEllipsis(text))
+                        model->setData(cell, text.left(self->FMaxLength), Qt::EditRole);
+                });
+            });
+        }
         return edit;
     }
     auto *combo = new QComboBox(Parent);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Cell editors of the mapping table: a pick list (chosen only from its items, or also typed), or a
-// text box that takes at most a given number of characters.
+// text box that takes at most a given number of characters, optionally with a button for a dialog.
 
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -19,6 +19,10 @@ public:
     // box of at most MaxLength characters.
     TZelPickListDelegate(std::function<QStringList()> Items, bool Editable, int MaxLength, QObject *Parent);
 
+    // Gives the text box a button at its end that hands the cell's text to Ellipsis (a dialog); when
+    // that returns true, the text it leaves becomes the cell's.
+    void SetEllipsis(std::function<bool(QString &Text)> Value) { FEllipsis = std::move(Value); }
+
     QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option,
                           const QModelIndex &Index) const override;
     void setEditorData(QWidget *Editor, const QModelIndex &Index) const override;
@@ -28,6 +32,7 @@ private:
     std::function<QStringList()> FItems;
     bool FEditable;
     int FMaxLength;
+    std::function<bool(QString &Text)> FEllipsis;
 };
 
 } // namespace ferrolin

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -108,6 +109,9 @@ void TzelPreviewFormEh::PaintPages(QPrinter *Target)
     if (shown)
         PreviewEh1->show();
     FProducing = false;
+    // A print to the printer reports no change of the preview: the buttons, and a close asked for
+    // meanwhile, follow once it is done.
+    QTimer::singleShot(0, this, &TzelPreviewFormEh::PreviewChanged);
 }
 
 void TzelPreviewFormEh::Abort()

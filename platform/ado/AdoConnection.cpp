@@ -38,46 +38,9 @@ QString ColumnText(SQLHSTMT Stmt, SQLUSMALLINT Column)
 
 std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &ConnectionString)
 {
-    std::vector<std::pair<QString, QString>> attributes;
-    const QString &s = ConnectionString;
-    qsizetype i = 0;
-    while (i < s.size()) {
-        const qsizetype eq = s.indexOf(QLatin1Char('='), i);
-        const qsizetype semi = s.indexOf(QLatin1Char(';'), i);
-        if (eq < 0 || (semi >= 0 && semi < eq)) {
-            // A part without "=" names nothing.
-            i = semi < 0 ? s.size() : semi + 1;
-            continue;
-        }
-        const QString key = s.mid(i, eq - i).trimmed().toLower();
-        qsizetype j = eq + 1;
-        while (j < s.size() && s[j].isSpace())
-            ++j;
-        QString value;
-        if (j < s.size() && (s[j] == u'"' || s[j] == u'\'')) {
-            const QChar quote = s[j++];
-            while (j < s.size()) {
-                if (s[j] == quote) {
-                    if (j + 1 < s.size() && s[j + 1] == quote) {
-                        value += quote;
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                value += s[j++];
-            }
-            const qsizetype end = s.indexOf(QLatin1Char(';'), j);
-            i = end < 0 ? s.size() : end + 1;
-        } else {
-            const qsizetype end = s.indexOf(QLatin1Char(';'), j);
-            value = s.mid(j, end < 0 ? -1 : end - j).trimmed();
-            i = end < 0 ? s.size() : end + 1;
-        }
-        if (!key.isEmpty())
-            attributes.emplace_back(key, value);
-    }
+    TConnectionAttributes attributes = OleDbConnectionAttributes(ConnectionString);
+    for (auto &attribute : attributes)
+        attribute.first = attribute.first.toLower();
     return attributes;
 }
 

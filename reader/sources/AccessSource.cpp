@@ -15,6 +15,18 @@ const TSourceKind &AccessSourceKind()
         entry.Place = TSourcePlace::SourceFile;
         entry.Read = &ReadODBC;
         entry.ListTables = &ListSourceTables;
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Access Database(s)");
+        form.Order = 7;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 115;
+        form.Show({scAccessVersion, scFileMask, scTimeout, scLogon, scUpdateList, scBrowseData});
+        form.FileFilter = QStringLiteral("Access Databases|*.mdb;*.accdb|All files (*.*)|*.*");
+        form.ListsOnLoad = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::SourceFile,
+                   QStringLiteral("Please provide Source Access Database Name"));
         return entry;
     }();
     return kind;

@@ -217,6 +217,13 @@ const TSourceKind &ActiveDirectorySourceKind()
         Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadActiveDirectory;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Active Directory");
+        form.Order = 24;
+        form.Page = TSourcePage::ActiveDirectory;
+        form.PageHeight = 190;
+        form.Show({scLogon});
+        form.Hide({scSourceIs});
         return Entry;
     }();
     return Kind;

@@ -12,6 +12,11 @@ const TSourceKind &ApplicationSourceKind()
         entry.Kind = dsApplication;
         entry.Drive = TSourceDrive::Once;
         entry.Read = [](TSourceReader &Reader) { Reader.ReadApplicationData(); };
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Application");
+        form.Order = 37;
+        form.Hide({scConnectionTab, scRestrictionsTab});
+        form.Hidden = true;
         return entry;
     }();
     return kind;

@@ -65,6 +65,16 @@ const TSourceKind &BrightPearlSourceKind()
         Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadBrightPearl;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Bright Pearl");
+        form.Order = 34;
+        form.PageHeight = 115;
+        form.Show({scBrightPearl, scLogon, scDatabase});
+        form.ServerLabel = QStringLiteral("Datacentre:");
+        form.ServerItems = {QStringLiteral("eu1"), QStringLiteral("eu2"), QStringLiteral("usw"),
+                            QStringLiteral("use")};
+        form.DatabaseLabel = QStringLiteral("Service:");
+        form.UserLabel = QStringLiteral("Account:");
         return Entry;
     }();
     return Kind;

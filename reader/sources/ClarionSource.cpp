@@ -108,6 +108,17 @@ const TSourceKind &ClarionSourceKind()
         Entry.ListTables = &ListClarionTables;
         Entry.Place = TSourcePlace::Directory;
         Entry.FilesInDirectory = true;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Clarion");
+        form.Order = 35;
+        form.Page = TSourcePage::Directory;
+        form.PageHeight = 90;
+        form.Show({scUpdateList});
+        form.Hide({scDirectorySubdirectories, scSourceIs});
+        form.ChoosesTables = true;
+        form.ListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::Directory, QStringLiteral("Please provide Source Directory name"));
         return Entry;
     }();
     return Kind;

@@ -28,6 +28,17 @@ const TSourceKind &DbfSourceKind()
         entry.FilesInDirectory = true;
         entry.Read = &ReadDbf;
         entry.ListTables = &ListSourceTables;
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("DBF File(s)");
+        form.Order = 8;
+        form.Page = TSourcePage::Directory;
+        form.PageHeight = 90;
+        form.Show({scTimeout, scUpdateList, scBrowseData});
+        form.Hide({scDirectorySubdirectories});
+        form.ListsOnLoad = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::Directory, QStringLiteral("Please provide Source Directory name"));
         return entry;
     }();
     return kind;

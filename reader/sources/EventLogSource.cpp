@@ -68,6 +68,18 @@ const TSourceKind &EventLogSourceKind()
         Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadEventLog;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Windows Event Log");
+        form.Order = 6;
+        form.PageHeight = 70;
+        form.Show({scDatabase});
+        form.ServerLabel = QStringLiteral("Computer:");
+        form.ServerIsThisComputer = true;
+        form.DatabaseLabel = QStringLiteral("Log:");
+        form.DatabaseItems = {QStringLiteral("Application"), QStringLiteral("Security"),
+                              QStringLiteral("Setup"), QStringLiteral("System")};
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide computer name"));
+        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide log type"));
         return Entry;
     }();
     return Kind;

@@ -152,6 +152,14 @@ const TSourceKind &FileSystemSourceKind()
         Entry.StatusPerRow = true;
         Entry.Connect = &SetFileSystemFieldDefs;
         Entry.Read = &ReadFileSystemEntry;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("File System");
+        form.Order = 19;
+        form.Page = TSourcePage::Directory;
+        form.PageHeight = 115;
+        form.Show({scReadFileContent, scDirectoryMask, scBrowseData});
+        form.Hide({scPerTableLimit, scSourceIs});
+        form.Check(TSourceCheckField::Directory, QStringLiteral("Please provide Source Directory name"));
         return Entry;
     }();
     return Kind;

@@ -203,6 +203,13 @@ const TSourceKind &FtpSourceKind()
         Entry.Place = TSourcePlace::Server;
         Entry.StatusPerRow = true;
         Entry.Read = &ReadFTP;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("FTP Directory List");
+        form.Order = 26;
+        form.Page = TSourcePage::FTP;
+        form.PageHeight = 180;
+        form.Show({scDataPorts, scLogon});
+        form.EditorDisables = true;
         return Entry;
     }();
     return Kind;

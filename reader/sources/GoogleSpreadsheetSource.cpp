@@ -19,32 +19,63 @@ struct TRemoveFile
     ~TRemoveFile() { QFile::remove(Name); }
 };
 
+TGoogleDM &SignedInGoogle(const TReaderConnection &Connection)
+{
+    TGoogleDM &google = GoogleDM();
+    google.SetClient_ID(Connection.Client_id);
+    google.SetClient_Secret(Connection.Client_Secret);
+    google.SetRefreshToken(Connection.Security_Token);
+    return google;
+}
+
+// Downloads the worksheet of the configured spreadsheet ("title=key", or the key) into File and
+// points the connection at it as a tab-separated UTF-8 text.
+void DownloadToTextFile(TSourceReader &Reader, const TRemoveFile &File)
+{
+    TReaderConnection &connection = Reader.Connection();
+    const qsizetype eq = connection.Table.indexOf(QLatin1Char('='));
+    const QString key = eq < 0 ? connection.Table : connection.Table.mid(eq + 1, 1000);
+    SignedInGoogle(connection);
+    const QString text = DownloadWorksheet(key, connection.GoogleSpreadSheetNo);
+    QFile out(File.Name);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0 || !out.flush())
+        throw EZelError(QStringLiteral("The worksheet could not be written to the temporary file ") +
+                        File.Name);
+    out.close();
+    connection.SourceFile = File.Name;
+    connection.Delimited = true;
+    connection.Delimiter = QStringLiteral("\t");
+    connection.LineTerminator = QStringLiteral("{LF}");
+    connection.FileEncoding = ftUTF8;
+}
+
 void ReadGoogleSpreadsheet(TSourceReader &Reader)
 {
     TReaderConnection &connection = Reader.Connection();
     Reader.LogInformation(QStringLiteral("Spreadsheet Name: ") + connection.Table);
     Reader.LogInformation(QStringLiteral("Spreadsheet Number: ") +
                           QString::number(connection.GoogleSpreadSheetNo));
-    const qsizetype eq = connection.Table.indexOf(QLatin1Char('='));
-    const QString key = eq < 0 ? connection.Table : connection.Table.mid(eq + 1, 1000);
-    TGoogleDM &google = GoogleDM();
-    google.SetClient_ID(connection.Client_id);
-    google.SetClient_Secret(connection.Client_Secret);
-    google.SetRefreshToken(connection.Security_Token);
-    const QString text = DownloadWorksheet(key, connection.GoogleSpreadSheetNo);
-
-    TRemoveFile file{GetTempFileWithExt(QStringLiteral(".tab"))};
-    QFile out(file.Name);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text.toUtf8()) < 0 || !out.flush())
-        throw EZelError(QStringLiteral("The worksheet could not be written to the temporary file ") +
-                        file.Name);
-    out.close();
-    connection.SourceFile = file.Name;
-    connection.Delimited = true;
-    connection.Delimiter = QStringLiteral("\t");
-    connection.LineTerminator = QStringLiteral("{LF}");
-    connection.FileEncoding = ftUTF8;
+    const TRemoveFile file{GetTempFileWithExt(QStringLiteral(".tab"))};
+    DownloadToTextFile(Reader, file);
     Reader.ReadText();
+}
+
+// The columns of the worksheet's first lines, counted as those of a text file.
+int EstimateGoogleColumns(TSourceReader &Reader)
+{
+    const TRemoveFile file{GetTempFileWithExt(QStringLiteral(".tab"))};
+    DownloadToTextFile(Reader, file);
+    return Reader.EstimateTextColumns();
+}
+
+// One "title=key" entry per spreadsheet of the account.
+void ListSpreadsheets(TSourceReader &Reader, QStringList &List)
+{
+    SignedInGoogle(Reader.Connection());
+    const StringArray sheets = GetSpreadsheetList();
+    List.clear();
+    for (qsizetype i = 0; i + 2 < sheets.size(); i += 3)
+        List << sheets[i] + QLatin1Char('=') + sheets[i + 2];
 }
 
 } // namespace
@@ -61,6 +92,19 @@ const TSourceKind &GoogleSpreadsheetSourceKind()
             return true;
         };
         Entry.Read = &ReadGoogleSpreadsheet;
+        Entry.ProbeColumns = &EstimateGoogleColumns;
+        Entry.ListTables = &ListSpreadsheets;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Google Spreadsheet");
+        form.Order = 23;
+        form.Page = TSourcePage::Google;
+        form.PageHeight = 115;
+        form.Show({scLinesToSkip, scUpdateList});
+        form.Hide({scSourceIs});
+        form.ChoosesTables = true;
+        form.LinesToSkipTop = 270;
+        form.ListsOnLoad = true;
+        form.Check(TSourceCheckField::Table, QStringLiteral("Please provide Google Spreadsheet name"));
         return Entry;
     }();
     return Kind;

@@ -140,7 +140,18 @@ void ReadHL7(TSourceReader &Reader)
 
 const TSourceKind &Hl7SourceKind()
 {
-    static const TSourceKind Kind = ListenerSourceKind(dsHL7, &ReadHL7, true);
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry = ListenerSourceKind(dsHL7, &ReadHL7, true);
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("HL7");
+        form.Order = 22;
+        form.PageHeight = 98;
+        form.Show({scPort, scResponseFile});
+        form.Hide({scPerTableLimit, scSourceIs});
+        form.ServerLabel = QStringLiteral("Host Name:");
+        form.EditorDisables = true;
+        return Entry;
+    }();
     return Kind;
 }
 

@@ -199,7 +199,17 @@ void ReadHTTP(TSourceReader &Reader)
 
 const TSourceKind &HttpSourceKind()
 {
-    static const TSourceKind Kind = ListenerSourceKind(dsHTTP, &ReadHTTP, false);
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry = ListenerSourceKind(dsHTTP, &ReadHTTP, false);
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("HTTP");
+        form.Order = 25;
+        form.PageHeight = 115;
+        form.Show({scPort});
+        form.Hide({scServer, scServerDropDown, scPerTableLimit, scSourceIs});
+        form.EditorDisables = true;
+        return Entry;
+    }();
     return Kind;
 }
 

@@ -19,6 +19,7 @@ void ConnectIMAP(TSourceReader &Reader)
         const int count = clients.Imap.Examine(connection.DataBase);
         if (count < 0) {
             Reader.LogError(QStringLiteral("Could not select mailbox:") + connection.DataBase);
+            Reader.FailRead();
             clients.FMessagesOnTheServer = 0;
             CopyMailProtocolLog(Reader, clients);
             return;
@@ -35,7 +36,20 @@ void ConnectIMAP(TSourceReader &Reader)
 
 const TSourceKind &ImapSourceKind()
 {
-    static const TSourceKind Kind = MailSourceKind(dsImap, &ConnectIMAP);
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry = MailSourceKind(dsImap, &ConnectIMAP);
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("IMAP4");
+        form.Order = 21;
+        form.PageHeight = 90;
+        form.Show({scPort, scEncryption, scLogon, scDatabase});
+        form.Hide({scServerDropDown, scPerTableLimit, scSourceIs});
+        form.ServerLabel = QStringLiteral("Host Name:");
+        form.DatabaseLabel = QStringLiteral("Folder:");
+        form.EditorDisables = true;
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide Server/Host name"));
+        return Entry;
+    }();
     return Kind;
 }
 

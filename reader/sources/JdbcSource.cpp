@@ -155,6 +155,14 @@ const TSourceKind &JdbcSourceKind()
         Entry.Read = &ReadJDBC;
         Entry.ListTables = &ListJdbcTables;
         Entry.Place = TSourcePlace::Server;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("JDBC");
+        form.Order = 10;
+        form.Page = TSourcePage::ConnectionString;
+        form.Show({scSourceDataTab, scLogon, scUpdateList});
+        form.Hide({scBuildSql, scShowSystemTables});
+        form.ListsOnLoad = true;
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide source connection string"));
         return Entry;
     }();
     return Kind;

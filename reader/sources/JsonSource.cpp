@@ -72,6 +72,14 @@ const TSourceKind &JsonSourceKind()
         Entry.Kind = dsJson;
         Entry.Drive = TSourceDrive::Files;
         Entry.Read = &ReadJSON;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Json");
+        form.Order = 33;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 167;
+        form.Show({scRootNode, scFileMask});
+        form.FileFilter = QStringLiteral("JSON files|*.json|All files (*.*)|*.*");
+        form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source JSON file name"));
         return Entry;
     }();
     return Kind;

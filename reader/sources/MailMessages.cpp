@@ -127,6 +127,8 @@ void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients)
 void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QString &Error)
 {
     Reader.LogError(QStringLiteral("Could not connect to the Server: ") + Error);
+    // A mailbox that cannot be reached is a failed read, not an empty one.
+    Reader.FailRead();
     Reader.ResetArrays();
     Clients.FMessagesOnTheServer = 0;
     CopyMailProtocolLog(Reader, Clients);
@@ -201,7 +203,9 @@ void ReadMessages(TSourceReader &Reader)
             Reader.ProcessRecord();
         }
     } catch (const EZelError &error) {
+        // The messages after the failure are not read: the read has failed.
         Reader.LogError(error.message());
+        Reader.FailRead();
     } catch (...) {
         // A stop that leaves the read still closes the session and keeps no trace behind.
         endSession(Reader, clients, pop3);

@@ -97,7 +97,18 @@ TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
 
 const TSourceKind &MsmqSourceKind()
 {
-    static const TSourceKind Kind = MsmqSourceKindWith(&OpenMessageQueue);
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry = MsmqSourceKindWith(&OpenMessageQueue);
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("MS MQ");
+        form.Order = 31;
+        form.Page = TSourcePage::Queue;
+        form.PageHeight = 70;
+        form.Hide({scBuildSql, scPerTableLimit});
+        form.Unavailable = QStringLiteral("Message queues are not available on this platform");
+        form.EditorDisables = true;
+        return Entry;
+    }();
     return Kind;
 }
 

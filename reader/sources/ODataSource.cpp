@@ -65,6 +65,14 @@ const TSourceKind &ODataSourceKind()
         Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
             List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("ODATA");
+        form.Order = 30;
+        form.Page = TSourcePage::Url;
+        form.PageHeight = 70;
+        form.Show({scSourceDataTab, scProxy, scLogon, scUpdateList});
+        form.Hide({scBuildSql});
+        form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide URL"));
         return Entry;
     }();
     return Kind;

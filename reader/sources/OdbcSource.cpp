@@ -41,6 +41,17 @@ const TSourceKind &OdbcSourceKind()
         };
         entry.Read = &ReadODBC;
         entry.ListTables = &ListSourceTables;
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("ODBC");
+        form.Order = 9;
+        form.PageHeight = 70;
+        form.Show({scDisableBulkFetch, scBuildConnection, scTimeout, scLogon, scUpdateList, scBrowseData});
+        form.ServerLabel = QStringLiteral("Data Source:");
+        form.ServerList = QStringLiteral("ODBC");
+        form.ListsOnLoad = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide ODBC DSN Name"));
         return entry;
     }();
     return kind;

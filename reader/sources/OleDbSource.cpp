@@ -131,6 +131,15 @@ const TSourceKind &OleDbSourceKind()
         entry.Connect = &ConnectADO;
         entry.Read = &ReadADO;
         entry.ListTables = &ListSourceTables;
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Ole DB");
+        form.Order = 11;
+        form.Page = TSourcePage::ConnectionString;
+        form.Show({scBuildConnection, scTimeout, scUpdateList, scBrowseData});
+        form.ServerLabel = QStringLiteral("Connection:");
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide source connection string"));
         return entry;
     }();
     return kind;

@@ -246,6 +246,17 @@ const TSourceKind &OracleSourceKind()
         entry.Connect = &ConnectOracle;
         entry.Read = &ReadOracle;
         entry.ListTables = &ListOracleTables;
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Oracle");
+        form.Order = 14;
+        form.PageHeight = 60;
+        form.Show({scLogon, scUpdateList, scBrowseData});
+        form.ServerLabel = QStringLiteral("Tns Name:");
+        form.ServerList = QStringLiteral("ORACLE");
+        form.ListsOnLoad = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide Oracle TNS name"));
         return entry;
     }();
     return kind;

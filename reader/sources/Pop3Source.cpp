@@ -25,7 +25,19 @@ void ConnectPOP3(TSourceReader &Reader)
 
 const TSourceKind &Pop3SourceKind()
 {
-    static const TSourceKind Kind = MailSourceKind(dsEmail, &ConnectPOP3);
+    static const TSourceKind Kind = [] {
+        TSourceKind Entry = MailSourceKind(dsEmail, &ConnectPOP3);
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("POP3");
+        form.Order = 20;
+        form.PageHeight = 70;
+        form.Show({scPort, scEncryption, scLogon});
+        form.Hide({scServerDropDown, scPerTableLimit, scSourceIs});
+        form.ServerLabel = QStringLiteral("Host Name:");
+        form.EditorDisables = true;
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide Server/Host name"));
+        return Entry;
+    }();
     return Kind;
 }
 

@@ -110,6 +110,15 @@ const TSourceKind &QvdSourceKind()
         Entry.Drive = TSourceDrive::Files;
         Entry.Read = &ReadQVD;
         Entry.ProbeColumns = &EstimateQVDColumns;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("QlikView QVD File");
+        form.Order = 5;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 115;
+        form.Show({scFileMask, scReduceMemory});
+        form.Hide({scUserName});
+        form.FileFilter = QStringLiteral("QlikView QVD files|*.qvd|All files (*.*)|*.*");
+        form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source QVD File Name"));
         return Entry;
     }();
     return Kind;

@@ -81,6 +81,19 @@ int EstimateQVXColumns(TSourceReader &Reader)
     return count;
 }
 
+// The table a QVX file holds: the one its header names.
+void ListQVXTables(TSourceReader &Reader, QStringList &List)
+{
+    List.clear();
+    if (Reader.Connection().SourceFile.isEmpty())
+        return;
+    TQVXFile &file = Reader.Client<TQvxClient>().File;
+    const TQvxStreams streams{file};
+    OpenQvx(Reader, file);
+    List << file.TableName;
+    file.SetNumberOfFields(0);
+}
+
 } // namespace
 
 const TSourceKind &QvxSourceKind()
@@ -91,6 +104,16 @@ const TSourceKind &QvxSourceKind()
         Entry.Drive = TSourceDrive::Files;
         Entry.Read = &ReadQVX;
         Entry.ProbeColumns = &EstimateQVXColumns;
+        Entry.ListTables = &ListQVXTables;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("QlikView QVX File");
+        form.Order = 4;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 115;
+        form.Show({scFileMask});
+        form.Hide({scUserName});
+        form.FileFilter = QStringLiteral("QlikView QVX files|*.qvx|All files (*.*)|*.*");
+        form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source QVX File Name"));
         return Entry;
     }();
     return Kind;

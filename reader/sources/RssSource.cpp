@@ -137,6 +137,13 @@ const TSourceKind &RssSourceKind()
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadRSS;
         Entry.ProbeColumns = [](TSourceReader &) { return 7; };
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("RSS Feed");
+        form.Order = 27;
+        form.Page = TSourcePage::Url;
+        form.PageHeight = 70;
+        form.Show({scBrowseData});
+        form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide URL"));
         return Entry;
     }();
     return Kind;

@@ -67,6 +67,15 @@ const TSourceKind &SalesForceSourceKind()
         Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
             List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Salesforce");
+        form.Order = 29;
+        form.Page = TSourcePage::SalesForce;
+        form.PageHeight = 138;
+        form.Show({scSourceDataTab, scLogon, scUpdateList});
+        form.Hide({scBuildSql, scShowSystemTables});
+        form.ListsOnLoad = true;
+        form.Check(TSourceCheckField::OneTable, QStringLiteral("Please select just one table"));
         return Entry;
     }();
     return Kind;

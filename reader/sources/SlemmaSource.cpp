@@ -9,14 +9,20 @@ namespace ferrolin {
 
 namespace {
 
+TSlemmaRestDM &SignedInSlemma(const TReaderConnection &Connection)
+{
+    TSlemmaRestDM &slemma = SlemmaDM();
+    slemma.App_ID = Connection.Client_id;
+    slemma.Client_Secret = Connection.Client_Secret;
+    slemma.Permanent_Token = Connection.Security_Token;
+    return slemma;
+}
+
 void ReadSlemma(TSourceReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     Reader.LogInformation(QStringLiteral("Datasource Name: ") + connection.Table);
-    TSlemmaRestDM &slemma = SlemmaDM();
-    slemma.App_ID = connection.Client_id;
-    slemma.Client_Secret = connection.Client_Secret;
-    slemma.Permanent_Token = connection.Security_Token;
+    TSlemmaRestDM &slemma = SignedInSlemma(connection);
     slemma.GetData(connection.Table);
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
@@ -39,6 +45,20 @@ void ReadSlemma(TSourceReader &Reader)
     }
 }
 
+// The fields of the object's schema.
+int EstimateSlemmaColumns(TSourceReader &Reader)
+{
+    TSlemmaRestDM &slemma = SignedInSlemma(Reader.Connection());
+    slemma.GetSchemaInfo(Reader.Connection().Table);
+    return int(slemma.Fields.size());
+}
+
+// One "name=key" entry per object the account may read.
+void ListSlemmaObjects(TSourceReader &Reader, QStringList &List)
+{
+    List = SignedInSlemma(Reader.Connection()).GetListOfObjects();
+}
+
 } // namespace
 
 const TSourceKind &SlemmaSourceKind()
@@ -49,6 +69,15 @@ const TSourceKind &SlemmaSourceKind()
         Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Tables;
         Entry.Read = &ReadSlemma;
+        Entry.ProbeColumns = &EstimateSlemmaColumns;
+        Entry.ListTables = &ListSlemmaObjects;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("Slemma");
+        form.Order = 28;
+        form.Page = TSourcePage::Slemma;
+        form.Show({scUpdateList});
+        form.Hide({scSourceIs});
+        form.ListsOnLoad = true;
         return Entry;
     }();
     return Kind;

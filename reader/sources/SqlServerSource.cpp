@@ -15,6 +15,18 @@ const TSourceKind &SqlServerSourceKind()
         entry.Place = TSourcePlace::Server;
         entry.Read = &ReadODBC;
         entry.ListTables = &ListSourceTables;
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("MS SQL Server");
+        form.Order = 12;
+        form.PageHeight = 70;
+        form.Show({scTimeout, scLogon, scDatabase, scUpdateList, scBrowseData});
+        form.ServerLabel = QStringLiteral("Server Name:");
+        form.ServerList = QStringLiteral("SQL SERVER");
+        form.ListsOnLoad = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::Server, QStringLiteral("Please provide Server/Host name"));
+        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
         return entry;
     }();
     return kind;

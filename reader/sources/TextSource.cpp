@@ -13,6 +13,12 @@ const TSourceKind &TextSourceKind()
         entry.Drive = TSourceDrive::Files;
         entry.Read = [](TSourceReader &Reader) { Reader.ReadText(); };
         entry.ProbeColumns = [](TSourceReader &Reader) { return Reader.EstimateTextColumns(); };
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Text File(s)");
+        form.Order = 1;
+        form.Page = TSourcePage::File;
+        form.Show({scTextTab, scLinesToSkip});
+        form.Hide({scConnectionTab, scFileSubdirectories});
         return entry;
     }();
     return kind;

@@ -162,35 +162,105 @@ TSourceKind UniDacKind(TDataSourceType Type, TSourcePlace Place)
     return entry;
 }
 
+// MySQL and PostgreSQL: a typed host with its port, a database, TLS and certificates.
+TSourceKind ServerKind(TDataSourceType Type, const QString &Caption, int Order)
+{
+    TSourceKind entry = UniDacKind(Type, TSourcePlace::Server);
+    TSourceForm &form = entry.Form;
+    form.Caption = Caption;
+    form.Order = Order;
+    form.PageHeight = 98;
+    form.Show({scPort, scTimeout, scSsl, scLogon, scDatabase, scUpdateList, scBrowseData});
+    form.Hide({scServerDropDown});
+    form.ServerLabel = QStringLiteral("Host Name:");
+    form.ListsOnLoad = true;
+    form.EditorListsOnLoad = true;
+    form.CheckTablesOrSelect();
+    form.Check(TSourceCheckField::Server, QStringLiteral("Please provide Server/Host name"));
+    form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
+    return entry;
+}
+
 } // namespace
 
 const TSourceKind &MySqlSourceKind()
 {
-    static const TSourceKind kind = UniDacKind(dsMySql, TSourcePlace::Server);
+    static const TSourceKind kind = [] {
+        TSourceKind entry = ServerKind(dsMySql, QStringLiteral("MySql/MariaDB"), 15);
+        entry.Form.Show({scCompression});
+        return entry;
+    }();
     return kind;
 }
 
 const TSourceKind &PostgreSqlSourceKind()
 {
-    static const TSourceKind kind = UniDacKind(dsPostgreSQL, TSourcePlace::Server);
+    static const TSourceKind kind = ServerKind(dsPostgreSQL, QStringLiteral("PostgreSQL"), 16);
     return kind;
 }
 
 const TSourceKind &InterbaseSourceKind()
 {
-    static const TSourceKind kind = UniDacKind(dsInterbase, TSourcePlace::SourceFile);
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UniDacKind(dsInterbase, TSourcePlace::SourceFile);
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Interbase/Firebird");
+        form.Order = 17;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 70;
+        form.Show({scFileUnicode, scLogon, scUpdateList, scBrowseData});
+        form.Hide({scFileSubdirectories});
+        form.FileFilter =
+            QStringLiteral("Interbase and Firebird Databases|*.gdb;*.ib;*.fdb|All files (*.*)|*.*");
+        form.DatabaseIsFile = true;
+        form.ListsOnLoad = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
+        return entry;
+    }();
     return kind;
 }
 
 const TSourceKind &SqLiteSourceKind()
 {
-    static const TSourceKind kind = UniDacKind(dsSqLite, TSourcePlace::SourceFile);
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UniDacKind(dsSqLite, TSourcePlace::SourceFile);
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("SQLite");
+        form.Order = 18;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 70;
+        form.Show({scFileUnicode, scUpdateList, scBrowseData});
+        form.Hide({scFileSubdirectories});
+        form.DatabaseIsFile = true;
+        form.ListsOnLoad = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
+        return entry;
+    }();
     return kind;
 }
 
 const TSourceKind &SqlServerCESourceKind()
 {
-    static const TSourceKind kind = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("MS SQL Server CE");
+        form.Order = 13;
+        form.Page = TSourcePage::File;
+        form.PageHeight = 60;
+        form.Show({scTimeout, scLogon, scUpdateList, scBrowseData});
+        form.Hide({scUserName, scFileSubdirectories});
+        form.Unavailable = QStringLiteral("SQL Server Compact Edition is not available on this platform");
+        form.DatabaseIsFile = true;
+        form.EditorListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
+        return entry;
+    }();
     return kind;
 }
 

@@ -240,6 +240,16 @@ const TSourceKind &XmlSourceKind()
         Entry.Drive = TSourceDrive::Files;
         Entry.Read = &ReadXML;
         Entry.ProbeColumns = &EstimateXMLColumns;
+        TSourceForm &form = Entry.Form;
+        form.Caption = QStringLiteral("XML File(s)");
+        form.Order = 2;
+        form.Page = TSourcePage::File;
+        form.Show({scXmlTags, scFileMask, scUpdateList, scBrowseData});
+        form.Hide({scSourceIs});
+        form.ListsOnLoad = true;
+        form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide XML file name"));
+        form.Check(TSourceCheckField::XMLRecordTag, QStringLiteral("Please provide XML record tag"));
+        form.Check(TSourceCheckField::XMLTableTag, QStringLiteral("Please provide XML table tag"));
         return Entry;
     }();
     return Kind;

@@ -17,15 +17,22 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -459,6 +466,123 @@ TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
     EXPECT_EQ(grid.index(0, 1).data().toString(), "ID STATUS ");
 }
 
+// Drags mapping row Row with the mouse and drops it at At (a point of the source grid's viewport). The
+// mouse goes down on the row's field name and moves past the drag distance, so the mapping view
+// starts its drag; the offscreen platform's drag manager does not move, so the drag's enter, move
+// and drop are sent to the window at the drop point, as the drag manager of a desktop sends them.
+void DragMappingRow(TImpEdFrm &Frame, int Row, QPoint At)
+{
+    QTableView &from = *Frame.gFieldsList;
+    // The view makes its drag as a child of its own, which the platform deletes once the drag is over.
+    const auto started = [&from]() -> QDrag * {
+        const QList<QDrag *> drags = from.findChildren<QDrag *>(QString(), Qt::FindDirectChildrenOnly);
+        return drags.isEmpty() ? nullptr : drags.last();
+    };
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QPoint start =
+        from.visualRect(Frame.FieldsListModel->index(Row, TImpEdMappingTableModel::colField)).center();
+    QTest::mousePress(from.viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 3 && !started(); ++step)
+        QTest::mouseMove(from.viewport(), start + QPoint(0, step * QApplication::startDragDistance()));
+    QTest::mouseRelease(from.viewport(), Qt::LeftButton, Qt::NoModifier,
+                        start + QPoint(0, 3 * QApplication::startDragDistance()));
+    ASSERT_TRUE(started()) << "the mapping table starts a drag";
+    QDrag &drag = *started();
+    EXPECT_EQ(drag.mimeData()->data(TImpEdSourceGridModel::MappingRowMimeType), QByteArray::number(Row));
+
+    QWidget *window = Frame.window();
+    const QPoint point = Frame.gData->viewport()->mapTo(window, At);
+    QWindow *handle = window->windowHandle();
+    QDragEnterEvent enter(point, drag.supportedActions(), drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &enter);
+    QDragMoveEvent move(point, drag.supportedActions(), drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+    if (enter.isAccepted()) {
+        move.setDropAction(enter.dropAction());
+        move.accept();
+    }
+    QCoreApplication::sendEvent(handle, &move);
+    ASSERT_TRUE(move.isAccepted()) << "the source grid takes the drag";
+    QDropEvent drop(QPointF(point), drag.supportedActions(), drag.mimeData(), Qt::NoButton, Qt::NoModifier);
+    drop.setDropAction(move.dropAction());
+    QCoreApplication::sendEvent(handle, &drop);
+}
+
+// A mapping row dragged with the mouse onto the top caption of a source column maps the row to it,
+// wherever in the cell it lands; dropped lower in the grid it maps nothing.
+TEST_F(ImpEdFrame, AMappingRowDraggedWithTheMouseOntoAColumnMapsIt)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    QTableView &grid = *Frame().gData;
+    const int status = MappingRow("status");
+    const auto cell = [&grid](int Row, int Column) {
+        return grid.visualRect(grid.model()->index(Row, Column));
+    };
+    const auto mappedTo = [this, status] { return Frame().Model.FieldsList[size_t(status)].MappedTo; };
+
+    DragMappingRow(Frame(), status, cell(3, 1).center());
+    EXPECT_EQ(mappedTo(), "status") << "a caption row below the top maps nothing";
+    DragMappingRow(Frame(), status, cell(0, 1).center());
+    EXPECT_EQ(mappedTo(), "id");
+    EXPECT_EQ(Frame().gDataModel->index(0, 1).data().toString(), "ID STATUS ");
+    EXPECT_EQ(Frame().cbVariables->currentText(), "id") << "the mapping panel shows the row as it is now";
+    for (const QPoint at : {cell(0, 2).topLeft() + QPoint(3, 1), cell(0, 3).bottomLeft() + QPoint(3, -1)}) {
+        DragMappingRow(Frame(), status, at);
+        EXPECT_NE(mappedTo(), "id") << "the edges of the cell take the drop too";
+    }
+    EXPECT_EQ(mappedTo(), "city");
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+// The tooltip that hovering over a cell of View shows; empty when none shows.
+QString ToolTipOf(QAbstractItemView &View, const QModelIndex &Index)
+{
+    QToolTip::hideText();
+    QCoreApplication::sendPostedEvents();
+    const QPoint at = View.visualRect(Index).center();
+    QHelpEvent event(QEvent::ToolTip, at, View.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(View.viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// What Ctrl+C puts on the clipboard while the rows are selected.
+QString CopyOf(QTreeWidget &View, const QList<QTreeWidgetItem *> &Rows)
+{
+    QGuiApplication::clipboard()->clear();
+    View.clearSelection();
+    for (QTreeWidgetItem *row : Rows)
+        row->setSelected(true);
+    View.setFocus();
+    QTest::keyClick(&View, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text();
+}
+
+TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
+{
+    QString message = "Reader:{customers}\tThe value of field [JOINED] is not a date:";
+    for (int i = 0; i < 60; ++i)
+        message += " not a date";
+    WriteBytes(Dir + "/Ferl.log",
+               "\xEF\xBB\xBFInformation\t2024-05-01 10:00:00.000\tStarted\r\nWarning\t2024-05-01 "
+               "10:00:01.000\t" +
+                   message.toUtf8() + "\r\n");
+    Frame().SetLogFile(Dir + "/Ferl.log");
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    Frame().pc->setCurrentWidget(Frame().tsLog);
+    QTreeWidget &log = *Frame().lvLog;
+    ASSERT_EQ(log.topLevelItemCount(), 2);
+    const QModelIndex shortText = log.model()->index(0, 3);
+    const QModelIndex cut = log.model()->index(1, 3);
+    EXPECT_EQ(cut.data().toString(), message);
+    EXPECT_EQ(ToolTipOf(log, shortText), "") << "a text shown whole has no tooltip";
+    EXPECT_EQ(ToolTipOf(log, cut), message);
+    EXPECT_EQ(CopyOf(log, {log.topLevelItem(1)}), "2\tWarning\t2024-05-01 10:00:01.000\t" + message);
+    EXPECT_EQ(CopyOf(log, {log.topLevelItem(1), log.topLevelItem(0)}),
+              "1\tInformation\t2024-05-01 10:00:00.000\tStarted\n2\tWarning\t2024-05-01 10:00:01.000\t" +
+                  message);
+}
+
 TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
 {
     test::EnsureApplication();
@@ -469,6 +593,22 @@ TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
     const QList<QWidget *> shown = test::VisualOrder(&progress);
     EXPECT_EQ(test::WidgetNames(shown), QStringList({"QTreeWidget", "cbClosed", "cbClear", "Cancel"}));
     EXPECT_EQ(test::WidgetNames(test::TabChain(&progress, shown.first())), test::WidgetNames(shown));
+}
+
+TEST(ProgressWindow, AMessageCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
+{
+    test::EnsureApplication();
+    TProgresFrm progress;
+    ASSERT_TRUE(test::ShowForKeys(&progress));
+    progress.Timer1->stop();
+    TLogMessage message;
+    message.Status = "Error";
+    message.MessageText = "Cannot connect to the target: " + QString(300, 'x');
+    progress.WriteToLog(message);
+    QTreeWidget &list = *progress.PList;
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(ToolTipOf(list, list.model()->index(0, 2)), message.MessageText);
+    EXPECT_EQ(CopyOf(list, {list.topLevelItem(0)}), "0\tError\t" + message.MessageText);
 }
 
 } // namespace

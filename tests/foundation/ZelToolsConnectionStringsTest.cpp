@@ -54,7 +54,16 @@ TEST_F(ConnectionStringsTest, ValuesThatCouldAddAttributesAreQuoted)
         SCOPED_TRACE(c.Value);
         EXPECT_EQ(OdbcConnectionValue(QString::fromUtf8(c.Value)), QString::fromUtf8(c.Odbc));
         EXPECT_EQ(OleDbConnectionValue(QString::fromUtf8(c.Value)), QString::fromUtf8(c.OleDb));
+        // What is written reads back as the one value it was, the next attribute untouched.
+        const TConnectionAttributes expected{{"Key", QString::fromUtf8(c.Value)}, {"Next", "1"}};
+        EXPECT_EQ(OdbcConnectionAttributes(OdbcConnectionText(expected)), expected);
+        EXPECT_EQ(OleDbConnectionAttributes(OleDbConnectionText(expected)), expected);
     }
+    // Keys keep their case, parts without "=" name nothing, single quotes enclose OLE DB values.
+    EXPECT_EQ(OleDbConnectionAttributes("Provider=MSDASQL; junk ;Data Source='my ''db'';x'"),
+              (TConnectionAttributes{{"Provider", "MSDASQL"}, {"Data Source", "my 'db';x"}}));
+    EXPECT_EQ(OdbcConnectionAttributes("DRIVER={SQLite3};Database= /tmp/a.db ;"),
+              (TConnectionAttributes{{"DRIVER", "SQLite3"}, {"Database", "/tmp/a.db"}}));
 }
 
 TEST_F(ConnectionStringsTest, MaskedTextsKeepEverythingButThePasswords)

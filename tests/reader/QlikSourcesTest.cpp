@@ -3,8 +3,10 @@
 #include "ReaderFixture.h"
 
 #include "connectors/QVDLib.h"
+#include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "reader/impDMun.h"
 #include "support/FormatFixtures.h"
 
 using namespace ferrolin;
@@ -163,6 +165,19 @@ TEST_F(QlikSourcesTest, ColumnCountProbes)
         Reader.SetConnection(Source(c.Kind, c.File));
         EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), c.Columns);
     }
+}
+
+// The table list of a QVX file is the table its header names; a missing file is an error.
+TEST_F(QlikSourcesTest, TheQvxTableListNamesTheHeadersTable)
+{
+    const QString qvx = WriteFile(QStringLiteral("l.qvx"), QvxHeader({ByteField}));
+    TimpDM dm;
+    QStringList tables{QStringLiteral("stale")};
+    dm.GetTablesListR(Source(dsQVX, qvx), tables, false, true);
+    EXPECT_EQ(tables, QStringList{QStringLiteral("T")});
+    EXPECT_THROW(dm.GetTablesListR(Source(dsQVX, Dir + QStringLiteral("/missing.qvx")), tables, false, true),
+                 EZelError);
+    EXPECT_TRUE(tables.isEmpty());
 }
 
 TEST_F(QlikSourcesTest, DamagedFilesEndTheReadWithTheirReason)

@@ -18,7 +18,7 @@ TEST(SourceKinds, EveryKindHasAnEntry)
     }
     EXPECT_EQ(SourceKindOf(dsText).Drive, TSourceDrive::Files);
     EXPECT_EQ(SourceKindOf(dsApplication).Drive, TSourceDrive::Once);
-    EXPECT_EQ(SourceKindOf(dsBDE).Kind, dsODBC);
+    EXPECT_EQ(SourceKindOf(dsNone).Kind, dsODBC);
 }
 
 // A family object that counts what happens to it.

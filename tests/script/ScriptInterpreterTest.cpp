@@ -307,19 +307,19 @@ protected:
     void SetUp() override
     {
         ScriptHostTest::SetUp();
-        Interpreter.Host.SourceFieldTexts = &Texts;
+        Interpreter.Host.SourceFieldValues = &Texts;
         SetRow({QStringLiteral("7"), QStringLiteral("Oslo"), QStringLiteral("0150")});
     }
 
+    // The texts keep their places, as the compiled programs point at them.
     void SetRow(const QStringList &Row)
     {
         Values = Row;
-        Texts.clear();
-        for (const QString &value : Values)
-            Texts.push_back(&value);
+        for (qsizetype i = 0; i < Values.size(); ++i)
+            Texts[size_t(i)].borrowText(Values[i]);
     }
 
-    std::vector<const QString *> Texts;
+    std::vector<TScriptValue> Texts = std::vector<TScriptValue>(3);
 };
 
 TEST_F(ScriptRowTest, ResultsBuiltRowAfterRowHoldNothingOfEarlierRows)

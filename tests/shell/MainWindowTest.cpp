@@ -10,9 +10,11 @@
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
 #include "ui/SqlEditorUn.h"
+#include "workbench/OdbcAdminUn.h"
 
 #include "support/FakeHttpsServer.h"
 #include "support/FocusOrder.h"
+#include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -63,13 +65,16 @@ TEST_F(MainWindow, ExitHasAKeyOfItsOwnAndCtrlXStaysCut)
     EXPECT_FALSE(window.ZelTEdit1->Editor().tbCheckIn->isVisible());
 }
 
-TEST_F(MainWindow, TheOdbcAdministratorNamesTheDriverManagersFiles)
+TEST_F(MainWindow, TheOdbcAdministratorOpensTheDataSourceDialog)
 {
     TKoMainFrm window({"ferrolin"});
+    bool opened = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        opened = qobject_cast<TOdbcAdminFrm *>(Modal) != nullptr;
+        static_cast<QDialog *>(Modal)->reject();
+    });
     window.OdbcAction->trigger();
-    ASSERT_EQ(Prompts.Informations.size(), 1);
-    EXPECT_TRUE(Prompts.Informations[0].contains("odbcinst.ini"));
-    EXPECT_TRUE(Prompts.Informations[0].contains(qEnvironmentVariable("ODBCINI")));
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(MainWindow, NothingIsDownloadedAtStartUnlessAskedFor)

@@ -1,8 +1,13 @@
 // Pictures of the main window with the sample package on each editor page, of the progress window
-// after the sample run, of the log and rejected-records views, and of the print previews of a
-// text and of a grid, written into build/screenshots.
+// after the sample run, of the log and rejected-records views, of the print previews of a text and
+// of a grid, and of the editor's helper dialogs, written into build/screenshots.
 
+#include "editor/AutoMapUn.h"
+#include "editor/CalculationPropUn.h"
+#include "editor/DataPreviewUn.h"
+#include "editor/ExEdUn.h"
 #include "editor/ImpEdUnit.h"
+#include "editor/ReaderPropUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
 #include "query/SqlResultModel.h"
@@ -19,10 +24,18 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -75,7 +88,103 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     EXPECT_EQ(outcome.Code, recSucceeded) << outcome.Message.toStdString();
     shoot(editor.tsLog, "main-transformation-log");
     shoot(editor.tsRejected, "main-rejected-records");
+
+    // The helper dialogs, each as the command that needs it opens it.
+    const auto grabModal = [&out](const char *Name) {
+        return [&out, Name](QWidget *Modal) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(Modal->grab().save(out + "/" + QString::fromLatin1(Name) + ".png"));
+        };
+    };
+    editor.pc->setCurrentWidget(editor.tsTarget);
+    editor.gFieldsList->selectRow(2);
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *expression = static_cast<TExpressionFrm *>(Modal);
+        expression->SetText("Trim([city]) + ', ' + UpperCase([status])");
+        expression->lbFormulas->setCurrentRow(3);
+        grabModal("expression-editor")(Modal);
+        expression->CancelBtn->click();
+    });
+    editor.dceExpressionButtonClick();
+
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *automap = static_cast<TAutoMapFrm *>(Modal);
+        automap->rbFieldNumbers->setChecked(true);
+        automap->GoButton->click();
+        grabModal("auto-map")(Modal);
+        automap->CancelBtn->click();
+    });
+    editor.AutoMapDataClick();
+
+    test::OnNextModal(
+        [&](QWidget *Modal) {
+            static_cast<TDataPreviewFrm *>(Modal)->sg->setCurrentIndex(
+                static_cast<TDataPreviewFrm *>(Modal)->sg->model()->index(TDataPreviewFrm::FixedRows + 1, 5));
+            grabModal("data-preview")(Modal);
+            static_cast<TDataPreviewFrm *>(Modal)->OKBtn->click();
+        },
+        [](QWidget *Modal) {
+            auto *preview = qobject_cast<TDataPreviewFrm *>(Modal);
+            return preview && preview->lbStatus->text().contains("records shown");
+        });
+    editor.tbDataPreviewClick();
+
+    TCalculationPropFrm calculation(&window);
+    calculation.Parameters = {"[PRICE]", "[QUANTITY]"};
+    calculation.TestValues = {"12.50", "3"};
+    calculation.AddParameters();
+    calculation.se->SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
+    calculation.show();
+    calculation.PageControl1->setCurrentWidget(calculation.TabSheet1);
+    calculation.RunBtnClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calculation.grab().save(out + "/calculation-test.png"));
+    calculation.PageControl1->setCurrentWidget(calculation.tsParameters);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calculation.grab().save(out + "/calculation-parameters.png"));
+    calculation.reject();
+
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+
+    // The reader dialog on a text, a database, an Excel and a mail source, each on its connection
+    // (or text) tab and on the general tab for the first.
+    const auto reader = [&](const TReaderConnection &Connection, QWidget *TReaderPropFrm::*Tab,
+                            const char *Name) {
+        TReaderPropFrm dialog;
+        dialog.SetConnection(Connection);
+        dialog.show();
+        dialog.PageControl1->setCurrentWidget(dialog.*Tab);
+        QCoreApplication::processEvents();
+        const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
+        EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
+    };
+    TReaderConnection text = editor.GetRConnection();
+    reader(text, &TReaderPropFrm::tsGeneral, "reader-general");
+    reader(text, &TReaderPropFrm::tsText, "reader-text");
+    TReaderConnection database;
+    database.ConnectionType = dsSqLite;
+    database.DataBase = dir + "/sample.db";
+    database.IsTable = true;
+    database.Tables = "\"\"\"customers\"\"\"";
+    database.ShowSystemTables = true;
+    reader(database, &TReaderPropFrm::tsODBC, "reader-database");
+    reader(database, &TReaderPropFrm::tsSourceData, "reader-database-tables");
+    TReaderConnection excel;
+    excel.ConnectionType = dsExcel;
+    excel.SourceFile = dir + "/book.xlsx";
+    excel.HeaderLines = 1;
+    excel.IsTable = true;
+    excel.Tables = "Sheet1";
+    reader(excel, &TReaderPropFrm::tsODBC, "reader-excel");
+    TReaderConnection mail;
+    mail.ConnectionType = dsImap;
+    mail.Server = "mail.example.com";
+    mail.Port = 993;
+    mail.TLS = 2;
+    mail.DataBase = "INBOX";
+    mail.UserName = "reader";
+    mail.Password = "secret";
+    reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
     QDir::setCurrent(previous);
 }
 

@@ -14,25 +14,30 @@
 
 namespace ferrolin::test {
 
-// A Tab stop: a widget that takes the focus by Tab itself, not through another widget (a line box
-// of a combo box hands its focus to the combo box, a page control to its tab bar).
-inline bool TakesTabFocus(const QWidget *Widget)
-{
-    return (Widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !Widget->focusProxy() &&
-           Widget->isEnabled() && Widget->isVisible();
-}
-
-// Tab stops once in a group of exclusive radio buttons, on the one that is checked.
-inline bool SkippedByTab(const QWidget *Widget)
+// Tab stops once in a group of exclusive radio buttons (the buttons of one parent), on whichever
+// button of it got the focus first: the group is named by its first button.
+inline QWidget *GroupStop(QWidget *Widget)
 {
     const auto *radio = qobject_cast<const QRadioButton *>(Widget);
-    if (!radio || !radio->autoExclusive() || radio->isChecked())
-        return false;
-    for (const QRadioButton *other :
+    if (!radio || !radio->autoExclusive())
+        return Widget;
+    for (QRadioButton *first :
          radio->parentWidget()->findChildren<QRadioButton *>(QString(), Qt::FindDirectChildrenOnly))
-        if (other->autoExclusive() && other->isChecked())
-            return true;
-    return false;
+        if (first->autoExclusive() && first->isVisible() && first->isEnabled())
+            return first;
+    return Widget;
+}
+
+// A Tab stop: a widget that takes the focus by Tab itself, not through another widget (a line box
+// of a combo box hands its focus to the combo box, a page control to its tab bar).
+inline bool TakesTabFocus(QWidget *Widget)
+{
+    if (!Widget->isEnabled() || !Widget->isVisible() || Widget->focusProxy())
+        return false;
+    // A group of radio buttons moves its Tab stop to the button that has the focus.
+    if (qobject_cast<QRadioButton *>(Widget) && static_cast<QRadioButton *>(Widget)->autoExclusive())
+        return GroupStop(Widget) == Widget && (Widget->focusPolicy() & Qt::ClickFocus);
+    return (Widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
 // The widgets of Container that Tab can reach, read as on screen: rows from the top, a row from the
@@ -65,7 +70,7 @@ inline QList<QWidget *> VisualOrder(QWidget *Container)
         std::sort(row.begin(), row.end(), [](const QWidget *A, const QWidget *B) { return A->x() < B->x(); });
         for (QWidget *child : row) {
             // A stop may hold further stops: a page control's tab bar, then the fields of its page.
-            if (TakesTabFocus(child) && !SkippedByTab(child))
+            if (TakesTabFocus(child))
                 order.append(child);
             order.append(VisualOrder(child));
         }
@@ -81,16 +86,31 @@ inline bool ShowForKeys(QWidget *Window)
     return QTest::qWaitForWindowActive(Window);
 }
 
-// Puts the focus on First and presses Tab until the focus comes back to First, stays where it is, or
-// has visited as many widgets as the window holds: the widgets visited, First included.
+// The next Tab stop after Widget in Window's focus chain: where Tab goes from a widget that hands it on.
+inline QWidget *NextTabStop(QWidget *Window, QWidget *Widget)
+{
+    for (QWidget *w = Widget->nextInFocusChain(); w && w != Widget; w = w->nextInFocusChain())
+        if (w != Window && !Widget->isAncestorOf(w) && (TakesTabFocus(w) || GroupStop(w) != w))
+            return w;
+    return Widget;
+}
+
+// Puts the focus on First and presses Tab until the focus comes back to First or has visited as many
+// widgets as the window holds: the widgets visited, First included. A widget that keeps Tab for itself
+// (a text editor takes it as a character, a table moves from cell to cell) is left for the next
+// stop of the focus chain, as the mouse or Ctrl+Tab would leave it.
 inline QList<QWidget *> TabChain(QWidget *Window, QWidget *First)
 {
     First->setFocus(Qt::TabFocusReason);
-    QList<QWidget *> chain{QApplication::focusWidget()};
+    QList<QWidget *> chain{GroupStop(QApplication::focusWidget())};
     const qsizetype limit = Window->findChildren<QWidget *>().size() + 1;
     while (chain.size() <= limit) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget *next = QApplication::focusWidget();
+        QWidget *next = GroupStop(QApplication::focusWidget());
+        if (next == chain.last()) {
+            NextTabStop(Window, QApplication::focusWidget())->setFocus(Qt::TabFocusReason);
+            next = GroupStop(QApplication::focusWidget());
+        }
         if (next == chain.first() || next == chain.last())
             break;
         chain.append(next);

@@ -5,8 +5,10 @@
 #include "ui/DefDlgUn.h"
 #include "ui/DgUn.h"
 #include "ui/DlgPCUn.h"
+#include "ui/SePrintPreviewUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelTBU.h"
+#include "ui/ZelTextPrinter.h"
 #include "ui/dlgReplaceText.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -252,12 +254,17 @@ TEST_F(Dialogs, TabWalksEveryDialogInTheOrderItsFieldsAreShown)
     auto pictured = std::make_unique<TDefDlgFrm>();
     AddFields(pictured->TabSheet1, "pictured ");
     dialogs.push_back(std::move(pictured));
+    QsciScintilla text;
+    text.setText("first\nsecond\n");
+    TZelTextPrinter printer;
+    dialogs.push_back(std::make_unique<TSePrintPreviewFrm>(printer, text));
     for (const std::unique_ptr<QDialog> &dialog : dialogs) {
         SCOPED_TRACE(dialog->metaObject()->className());
         ASSERT_TRUE(test::ShowForKeys(dialog.get()));
         const QList<QWidget *> shown = test::VisualOrder(dialog.get());
-        ASSERT_GE(shown.size(), 3);
-        EXPECT_EQ(test::WidgetNames({QApplication::focusWidget()}), test::WidgetNames({shown.first()}))
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(test::WidgetNames({test::GroupStop(QApplication::focusWidget())}),
+                  test::WidgetNames({shown.first()}))
             << "it opens on its first field";
         EXPECT_EQ(test::WidgetNames(test::TabChain(dialog.get(), shown.first())), test::WidgetNames(shown));
         dialog->hide();

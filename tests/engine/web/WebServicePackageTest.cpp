@@ -8,6 +8,8 @@
 #include "connectors/SlemmaRestDMUn.h"
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
+#include "reader/DataReader.h"
+#include "reader/impDMun.h"
 #include "writers/SlemmaImporterDMUn.h"
 
 #include <QDir>
@@ -82,6 +84,14 @@ FakeResponse Serve(const FakeRequest &r, std::map<QByteArray, QByteArray> &Recor
             "firstResult":1,"lastResult":2,"columns":[{"name":"contactId"},{"name":"firstName"}]}}})");
     if (path == "/oauth2/v3/token")
         return jsonReply(R"({"access_token":"g","expires_in":3600})");
+    if (path == "/feeds/spreadsheets/private/full")
+        return xmlReply(R"(<feed xmlns="http://www.w3.org/2005/Atom"><entry><title>Sales</title>
+            <content src="https://docs.google.com/a"/>
+            <link rel="alternate" href="https://spreadsheets.google.com/feeds/worksheets/0AbCd/private/full"/></entry>
+            <entry><title>Stock</title><content src="https://docs.google.com/b"/>
+            <link rel="alternate" href="https://docs.google.com/ccc?key=0XyZ"/></entry></feed>)");
+    if (r.query() == "s=ObjectService&m=getObjects")
+        return jsonReply(R"([{"Id":42,"Name":"Sales"},{"Id":7,"Name":"Stock"}])");
     if (path == "/spreadsheets/d/0AbCd/export")
         return FakeResponse{200, "text/tab-separated-values", "id\tname\n1\tAnn\n2\tBo\n", {}};
     if (r.query() == "s=SourceService&m=openSchema")
@@ -136,7 +146,8 @@ protected:
     }
 
     FakeHttpsServer server{{"login.salesforce.com", "na1.salesforce.com", "odata.example.com",
-                            "ws-eu1.brightpearl.com", "www.googleapis.com", "docs.google.com", "slemma.com"}};
+                            "ws-eu1.brightpearl.com", "www.googleapis.com", "docs.google.com", "slemma.com",
+                            "spreadsheets.google.com"}};
     std::map<QByteArray, QByteArray> records;
     QString dir, database;
     QStringList log;
@@ -196,6 +207,36 @@ TEST_F(WebServicePackageTest, SourcesIntoSqlite)
         EXPECT_EQ(Target(), c.Rows) << log.join('\n').toStdString();
     }
     // No temporary worksheet file is left behind.
+    EXPECT_TRUE(QDir::temp().entryList({"~~*.tab"}).isEmpty());
+}
+
+// The editor's table lists and column-count probes of the Google and Slemma kinds.
+TEST_F(WebServicePackageTest, ServiceTableListsAndColumnProbes)
+{
+    const struct
+    {
+        TDataSourceType Kind;
+        QStringList Tables;
+        int Columns;
+    } cases[] = {
+        {dsGoogleSpreadsheet, {"Sales=0AbCd", "Stock=0XyZ"}, 2},
+        {dsSlemma, {"Sales=42", "Stock=7"}, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TReaderConnection connection;
+        connection.ConnectionType = c.Kind;
+        connection.Client_id = "c";
+        connection.Client_Secret = "s";
+        connection.Security_Token = "t";
+        connection.Table = "Sales=" + QString(c.Kind == dsSlemma ? "42" : "0AbCd");
+        QStringList tables;
+        TimpDM().GetTablesListR(connection, tables, false, true);
+        EXPECT_EQ(tables, c.Tables);
+        TDataReader reader;
+        reader.SetConnection(connection);
+        EXPECT_EQ(reader.EstimateNumberOfDelimiters(), c.Columns);
+    }
     EXPECT_TRUE(QDir::temp().entryList({"~~*.tab"}).isEmpty());
 }
 

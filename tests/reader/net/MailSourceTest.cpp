@@ -4,6 +4,8 @@
 #include "NetSourceFixture.h"
 #include "support/TestMailbox.h"
 
+#include "reader/impDMun.h"
+
 #include <QDir>
 
 using namespace ferrolin;
@@ -120,6 +122,34 @@ TEST_F(MailSourceTest, MessagesBecomeRowsOnBothKinds)
     }
 }
 
+// The metadata helper lists the mailboxes of an IMAP4 account, names in UTF-8 included.
+TEST_F(MailSourceTest, TheMailboxListComesFromTheServer)
+{
+    for (const auto &[name, tls] : {std::pair{"dovecot-imap", 3}, std::pair{"dovecot-imaps", 2}}) {
+        FERROLIN_REQUIRE_SERVER(server, serverFacts(QLatin1String(name)));
+        SCOPED_TRACE(name);
+        const QString user = QStringLiteral("reader-mailboxes-%1").arg(tls);
+        TTestMailbox mailbox(*server, user);
+        // A Maildir++ folder, its name in IMAP's modified UTF-7.
+        for (const char *sub : {"", "/cur", "/new", "/tmp"})
+            QDir().mkpath(server->database + QLatin1Char('/') + user +
+                          QStringLiteral("/Maildir/.Entw&APw-rfe") + QLatin1String(sub));
+        TimpDM dm;
+        QStringList boxes;
+        QString error;
+        EXPECT_TRUE(dm.GetListOfDataBasesR(mailConnection(*server, dsImap, user, tls), boxes, error));
+        boxes.sort();
+        EXPECT_EQ(boxes, (QStringList{QString::fromUtf8("Entwürfe"), QStringLiteral("INBOX")}));
+
+        // A refused log-on is an error (the server delays it: tried once).
+        if (tls == 3) {
+            TReaderConnection wrong = mailConnection(*server, dsImap, user, tls);
+            wrong.Password = QStringLiteral("wrong");
+            EXPECT_THROW(dm.GetListOfDataBasesR(wrong, boxes, error), EZelError);
+        }
+    }
+}
+
 TEST_F(MailSourceTest, LimitsContentsAndCancel)
 {
     FERROLIN_REQUIRE_SERVER(server, serverFacts(QStringLiteral("dovecot-pop3")));
@@ -160,20 +190,22 @@ TEST_F(MailSourceTest, FailuresAreLoggedAndLeaveNoTrace)
     {
         TReaderConnection Connection;
         const char *Logged;
+        // An empty mailbox is read; one that cannot be reached fails the read.
+        bool Read;
     };
     TReaderConnection wrongPassword = mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0);
     wrongPassword.Password = QStringLiteral("wrong");
     TReaderConnection noMailbox = mailConnection(*imap, dsImap, QStringLiteral("reader-mail-empty"), 0);
     noMailbox.DataBase = QStringLiteral("Missing");
     const TCase cases[] = {
-        {wrongPassword, "Error: Could not connect to the Server: "},
+        {wrongPassword, "Error: Could not connect to the Server: ", false},
         {mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0),
-         "Error: Could not find any Messages to read"},
-        {noMailbox, "Error: Could not select mailbox:Missing"},
+         "Error: Could not find any Messages to read", true},
+        {noMailbox, "Error: Could not select mailbox:Missing", false},
     };
     for (const TCase &c : cases) {
         Log.clear();
-        Read(c.Connection);
+        EXPECT_EQ(Read(c.Connection), c.Read) << c.Logged;
         EXPECT_TRUE(Rows.empty());
         EXPECT_FALSE(Log.filter(QString::fromLatin1(c.Logged)).isEmpty()) << Log.join('\n').toStdString();
         EXPECT_TRUE(Log.filter(QStringLiteral("wrong")).filter(QStringLiteral("PASS")).isEmpty());

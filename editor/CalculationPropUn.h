@@ -1,0 +1,97 @@
+#pragma once
+
+// The calculation dialog: a script in the calculation language or in Python, a list of named
+// parameters with test values, and a Run that tries the script on those values at once. It is also
+// the base of the XSLT test dialog.
+
+#include "script/ScriptValue.h"
+#include "ui/DlgPCUn.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QRadioButton;
+class QTableWidget;
+class QToolBar;
+
+namespace ferrolin {
+
+class TPythonDM;
+class TTextEditorFrame;
+
+// Runs Script once with each parameter bound to its test value, as a package run binds source
+// fields: in the calculation language a parameter is read as [NAME], "NAME" (quoted) or a bare NAME
+// (letter case aside); in Python as a variable named without its brackets, and through
+// GetVariable(name). The script text is never changed. Raises EZelError for a script that fails.
+TScriptValue RunCalculationTest(bool Python, const QString &Script, const QStringList &Names,
+                                const QStringList &Values, TPythonDM *Runner = nullptr);
+
+class TCalculationPropFrm : public TDlgPCFrm
+{
+    Q_OBJECT
+
+public:
+    explicit TCalculationPropFrm(QWidget *Parent = nullptr);
+    ~TCalculationPropFrm() override;
+
+    // The parameters' names and test values, index for index.
+    QStringList Parameters;
+    QStringList TestValues;
+    // Fills the parameter table from Parameters and TestValues; an unnamed parameter is named
+    // "[F001]", "[F002]" and so on by its place.
+    void AddParameters();
+    // Reads the parameter table back, in row order.
+    void UpdateParameters();
+
+    // Page "Properties".
+    QLineEdit *DescriptionEdt = nullptr;
+    QLabel *lbLanguage = nullptr;
+    QComboBox *cbScriptType = nullptr;
+    QGroupBox *gbOnError = nullptr;
+    QRadioButton *rbSetToNull = nullptr;
+    QRadioButton *rbSetToValue = nullptr;
+    QRadioButton *rbSetToNow = nullptr;
+    QRadioButton *rbAbort = nullptr;
+    QLineEdit *DefaultValueEdt = nullptr;
+    QCheckBox *cbWriteToLog = nullptr;
+    // Page "Parameters".
+    QWidget *tsParameters = nullptr;
+    QToolBar *tbParameters = nullptr;
+    QAction *tbAdd = nullptr;
+    QAction *tbPost = nullptr;
+    QAction *tbDelete = nullptr;
+    QTableWidget *PL = nullptr;
+    QListWidget *lbVariables = nullptr;
+    // Page "Editor".
+    QWidget *TabSheet1 = nullptr;
+    TTextEditorFrame *se = nullptr;
+    // The run panel beside OK and Cancel, shown while the editor page is.
+    QWidget *p = nullptr;
+    QPushButton *RunBtn = nullptr;
+    QLineEdit *ResultEdt = nullptr;
+
+    virtual void RunBtnClick();
+    void setbCalcClick();
+    void tbAddClick();
+    void tbPostClick();
+    void tbDeleteClick();
+    void cbScriptTypeChange();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    virtual void PCChange();
+
+private:
+    std::unique_ptr<TPythonDM> FPython;
+};
+
+} // namespace ferrolin

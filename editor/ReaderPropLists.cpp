@@ -1,0 +1,373 @@
+// The data reader properties dialog: the lists of tables, tags, spreadsheets and data objects, the
+// search and the mask over them, moving names between them, and the buttons that open the tools of
+// a source (administrators, connection builders, browsers, the web sign-ins).
+
+#include "editor/ReaderPropUn.h"
+
+#include "editor/XSLTTransDlgUn.h"
+
+#include "connectors/GoogleRestDMUn.h"
+#include "connectors/SlemmaRestDMUn.h"
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsFiles.h"
+#include "foundation/ZelToolsStrings.h"
+#include "platform/xml/XmlDocument.h"
+#include "reader/DataReader.h"
+#include "reader/SourceKind.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFileNameEdit.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
+#include "workbench/ConnectionTextDlgUn.h"
+#include "workbench/ODBCDlgUn.h"
+#include "workbench/OdbcAdminUn.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <functional>
+
+namespace ferrolin {
+
+namespace {
+
+// A name is not chosen twice in another letter case. The search and the mask match names as the run
+// matches a tables mask: letter case counts.
+bool ListHas(const QListWidget *List, const QString &Name)
+{
+    for (int i = 0; i < List->count(); ++i)
+        if (List->item(i)->text().compare(Name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void CollectXmlTagNames(const xmlNode *Node, QStringList &Names)
+{
+    for (const xmlNode *child = Node; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE) {
+            const QString name = TXmlDocument::QualifiedName(child);
+            if (!Names.contains(name))
+                Names.append(name);
+        }
+        if (child->children)
+            CollectXmlTagNames(child->children, Names);
+    }
+}
+
+void SetItems(QComboBox *Combo, const QStringList &Items)
+{
+    const QString text = Combo->currentText();
+    Combo->clear();
+    Combo->addItems(Items);
+    Combo->model()->sort(0);
+    Combo->setEditText(text);
+}
+
+} // namespace
+
+void TReaderPropFrm::ConnectSignals()
+{
+    connect(FKindGroup, &QButtonGroup::idToggled, this, [this](int Id, bool Checked) {
+        if (Checked)
+            KindClicked(TDataSourceType(Id));
+    });
+    for (QRadioButton *button :
+         {rbTables, rbSelect, rbReadAllTables, rbReadFirstTables, rbReadAllData, rbReadFirstRecords})
+        connect(button, &QRadioButton::clicked, this, &TReaderPropFrm::ChooseSourcePage);
+    for (QRadioButton *button : {rbDataPortAuto, rbDataPortOne, rbDataPortRange})
+        connect(button, &QRadioButton::toggled, this, &TReaderPropFrm::ApplyDataPortChoice);
+
+    connect(eSearch, &QLineEdit::textChanged, this, &TReaderPropFrm::IncrementalSearch);
+    connect(cbUseTablesMask, &QCheckBox::clicked, this, &TReaderPropFrm::ApplyTablesMask);
+    connect(eTablesMask, &QLineEdit::textEdited, this, &TReaderPropFrm::ApplyTablesMask);
+    connect(eADMask, &QLineEdit::textEdited, this, &TReaderPropFrm::ApplyTablesMask);
+    const auto addSelected = [this] {
+        if (QListWidgetItem *item = lbAlTables->currentItem())
+            AddChosenTable(item->text());
+    };
+    const auto removeSelected = [this] {
+        delete lbSourceTables->currentItem();
+        if (!MaskChoosesTables())
+            RememberPickedTables();
+    };
+    connect(btnAddTable, &QPushButton::clicked, this, addSelected);
+    connect(lbAlTables, &QListWidget::itemDoubleClicked, this, addSelected);
+    connect(btnRemoveTable, &QPushButton::clicked, this, removeSelected);
+    connect(lbSourceTables, &QListWidget::itemDoubleClicked, this, removeSelected);
+    connect(btnAddAllTables, &QPushButton::clicked, this, [this] {
+        lbSourceTables->clear();
+        for (int i = 0; i < lbAlTables->count(); ++i)
+            lbSourceTables->addItem(lbAlTables->item(i)->text());
+        if (!MaskChoosesTables())
+            RememberPickedTables();
+    });
+    connect(btnRemoveAllTables, &QPushButton::clicked, this, [this] {
+        lbSourceTables->clear();
+        if (!MaskChoosesTables())
+            RememberPickedTables();
+    });
+    const auto addTerminator = [this] {
+        const QListWidgetItem *item = lbTerminators->currentItem();
+        if (item && !ListHas(lbSelectedTerminators, item->text()))
+            lbSelectedTerminators->addItem(item->text());
+    };
+    const auto removeTerminator = [this] { delete lbSelectedTerminators->currentItem(); };
+    connect(btnAddTerminator, &QPushButton::clicked, this, addTerminator);
+    connect(lbTerminators, &QListWidget::itemDoubleClicked, this, addTerminator);
+    connect(btnRemoveTerminator, &QPushButton::clicked, this, removeTerminator);
+    connect(lbSelectedTerminators, &QListWidget::itemDoubleClicked, this, removeTerminator);
+
+    connect(tbUpdateList, &QAction::triggered, this, &TReaderPropFrm::UpdateListClick);
+    connect(tbOdbcAdministrator, &QAction::triggered, this, &TReaderPropFrm::OdbcAdministratorClick);
+    connect(tbBuildConnection, &QAction::triggered, this, &TReaderPropFrm::BuildConnectionClick);
+    connect(tbBrowseData, &QAction::triggered, this, &TReaderPropFrm::BrowseDataClick);
+    connect(seSelect->tbSQL, &QAction::triggered, this, &TReaderPropFrm::BuildSqlClick);
+    connect(btnRefreshDatabases, &QToolButton::clicked, this, &TReaderPropFrm::RefreshDatabasesClick);
+    connect(cbTransformXML, &QCheckBox::clicked, this, &TReaderPropFrm::TransformXmlClick);
+    connect(btnGoogleAuthorize, &QPushButton::clicked, this, &TReaderPropFrm::GoogleAuthorizeClick);
+    connect(btnSlemmaAuthorize, &QPushButton::clicked, this, &TReaderPropFrm::SlemmaAuthorizeClick);
+    connect(btnOpenUrl, &QToolButton::clicked, this, [this] { ShellOpen(eUrl->text()); });
+    connect(cbBDEDriver, &QComboBox::currentTextChanged, this, [this] { gBDEParameters->setRowCount(0); });
+    connect(fe, &TZelFileNameEdit::AfterDialog, this, [this] { UpdateTablesList(); });
+    connect(de, &TZelFileNameEdit::AfterDialog, this, [this] { UpdateTablesList(); });
+}
+
+bool TReaderPropFrm::UpdateTablesList(bool ReportErrors)
+{
+    if (FConnection.ConnectionType == dsXML) {
+        UpdateXmlTags(ReportErrors);
+        return false;
+    }
+    bool listed = true;
+    QStringList names;
+    try {
+        FimpDM.GetTablesListR(Connection(), names, cbShowSystemTables->isChecked(), true);
+    } catch (const EZelError &e) {
+        if (ReportErrors)
+            Prompts().ShowError(e.message());
+        listed = false;
+    } catch (const std::exception &e) {
+        if (ReportErrors)
+            Prompts().ShowError(QString::fromUtf8(e.what()));
+        listed = false;
+    }
+    if (listed) {
+        const TSourcePage page = Form().Page;
+        if (page == TSourcePage::Google) {
+            SetItems(cbSpreadsheet, names);
+        } else if (page == TSourcePage::Slemma) {
+            SetItems(cbSlemmaSource, names);
+        } else {
+            lb->clear();
+            lb->addItems(names);
+        }
+    }
+    IncrementalSearch();
+    ApplyTablesMask();
+    return listed;
+}
+
+bool TReaderPropFrm::UpdateXmlTags(bool ReportErrors)
+{
+    cbTableTag->clear();
+    cbRecordTag->clear();
+    const QString file = ExpandPathMacros(CleanFileName(fe->Text()));
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return true;
+    QStringList names;
+    try {
+        TXmlDocument document;
+        document.LoadFile(file);
+        const TReaderConnection c = Connection();
+        if (c.XMLTransformationType == xttXSLT && !FConnection.XMLTransformation.isEmpty())
+            document.Transform(FConnection.XMLTransformation);
+        if (document.Document())
+            CollectXmlTagNames(document.Document()->children, names);
+    } catch (const EZelError &e) {
+        // A source that does not parse is reported; the dialog stays usable.
+        if (ReportErrors)
+            Prompts().ShowError(e.message());
+        return false;
+    }
+    const QString tableTag = cbTableTag->currentText();
+    const QString recordTag = cbRecordTag->currentText();
+    SetItems(cbTableTag, names);
+    SetItems(cbRecordTag, names);
+    cbTableTag->setEditText(tableTag);
+    cbRecordTag->setEditText(recordTag);
+    return true;
+}
+
+void TReaderPropFrm::IncrementalSearch()
+{
+    const QString pattern = QLatin1Char('*') + eSearch->text() + QLatin1Char('*');
+    lbAlTables->clear();
+    for (int i = 0; i < lb->count(); ++i) {
+        const QString name = lb->item(i)->text();
+        if (WildcardMatch(name, pattern))
+            lbAlTables->addItem(name);
+    }
+}
+
+bool TReaderPropFrm::MaskChoosesTables() const
+{
+    return cbUseTablesMask->isChecked() && !eTablesMask->text().isEmpty();
+}
+
+void TReaderPropFrm::RememberPickedTables()
+{
+    FPickedTables.clear();
+    for (int i = 0; i < lbSourceTables->count(); ++i)
+        FPickedTables.append(lbSourceTables->item(i)->text());
+}
+
+void TReaderPropFrm::ApplyTablesMask()
+{
+    if (!MaskChoosesTables()) {
+        // The mask no longer chooses: the tables picked by hand come back.
+        if (FMaskShown) {
+            lbSourceTables->clear();
+            lbSourceTables->addItems(FPickedTables);
+            FMaskShown = false;
+        }
+        return;
+    }
+    if (!FMaskShown)
+        RememberPickedTables();
+    FMaskShown = true;
+    lbSourceTables->clear();
+    for (int i = 0; i < lbAlTables->count(); ++i) {
+        const QString name = lbAlTables->item(i)->text();
+        if (TablesMaskMatches(name, eTablesMask->text()))
+            lbSourceTables->addItem(name);
+    }
+}
+
+void TReaderPropFrm::AddChosenTable(const QString &Name)
+{
+    if (ListHas(lbSourceTables, Name))
+        return;
+    lbSourceTables->addItem(Name);
+    if (!MaskChoosesTables())
+        RememberPickedTables();
+}
+
+void TReaderPropFrm::UpdateListClick()
+{
+    if (UpdateTablesList())
+        Prompts().ShowInformation(QStringLiteral("Done!"));
+}
+
+void TReaderPropFrm::RefreshDatabasesClick()
+{
+    ShowingErrors([this] {
+        QStringList names;
+        QString error;
+        FimpDM.GetListOfDataBasesR(Connection(), names, error);
+        if (!error.isEmpty())
+            Prompts().ShowError(error);
+        if (FConnection.ConnectionType != dsEventLog)
+            SetItems(cbDatabase, names);
+    });
+}
+
+void TReaderPropFrm::OdbcAdministratorClick()
+{
+    ShowOdbcAdministrator(this);
+    // A data source added there is offered at once.
+    if (Form().ServerList == QLatin1String("ODBC"))
+        LoadServerList(Form().ServerList);
+}
+
+void TReaderPropFrm::BuildConnectionClick()
+{
+    if (FConnection.ConnectionType == dsODBC)
+        cbServer->setEditText(ShowOdbcConnectionBuilder(cbServer->currentText(), this));
+    else
+        mConnectionString->setPlainText(ShowOleDbConnectionEditor(mConnectionString->toPlainText(), this));
+}
+
+void TReaderPropFrm::BrowseDataClick()
+{
+    switch (FConnection.ConnectionType) {
+    case dsRSS:
+        ShellOpen(eUrl->text());
+        return;
+    case dsFileSystem:
+        ShellOpen(ExpandPathMacros(CleanFileName(de->Text())));
+        return;
+    case dsXML:
+        EditXmlTransformation();
+        UpdateTablesList();
+        return;
+    default:
+        break;
+    }
+    if (lb->count() == 0 && !UpdateTablesList())
+        return;
+    ShowNotAvailable(QStringLiteral("The table browser"));
+}
+
+void TReaderPropFrm::EditXmlTransformation()
+{
+    TXSLTTransDlgFrm editor(this);
+    editor.setWindowTitle(QStringLiteral("Xml Editor"));
+    editor.PageControl1->setTabVisible(editor.PageControl1->indexOf(editor.TS1), false);
+    editor.PageControl1->setTabVisible(editor.PageControl1->indexOf(editor.tsParameters), false);
+    editor.SetXslt(FConnection.XMLTransformation.trimmed());
+    editor.PageControl1->setCurrentWidget(editor.TabSheet1);
+    const QString file = ExpandPathMacros(CleanFileName(fe->Text()));
+    if (QFileInfo(file).isFile())
+        ShowingErrors([&] { editor.seTestFrm->LoadFromFile(file); });
+    if (editor.exec() == QDialog::Accepted)
+        FConnection.XMLTransformation = editor.Xslt().trimmed();
+}
+
+void TReaderPropFrm::BuildSqlClick()
+{
+    ShowNotAvailable(QStringLiteral("The query builder"));
+}
+
+void TReaderPropFrm::TransformXmlClick()
+{
+    // A stylesheet that does not fit the file is what the XML editor is for.
+    if (!UpdateXmlTags(false))
+        BrowseDataClick();
+}
+
+void TReaderPropFrm::GoogleAuthorizeClick()
+{
+    ShowingErrors([this] {
+        TGoogleDM &google = GoogleDM();
+        google.SetClient_ID(eGoogleClientId->text());
+        google.SetClient_Secret(eGoogleClientSecret->text());
+        google.GrantAccess([](const QString &Address) { Prompts().OpenUrl(QUrl(Address)); });
+        eSecurityToken->setText(google.RefreshToken());
+    });
+}
+
+void TReaderPropFrm::SlemmaAuthorizeClick()
+{
+    ShowingErrors([this] {
+        TSlemmaRestDM &slemma = SlemmaDM();
+        slemma.App_ID = eAppId->text();
+        slemma.Client_Secret = eSlemmaSecret->text();
+        ePermanentToken->setText(
+            slemma.GetAccessToken([](const QString &Address) { Prompts().OpenUrl(QUrl(Address)); }));
+    });
+}
+
+} // namespace ferrolin

@@ -1,0 +1,47 @@
+#include "editor/ScriptEditorSetup.h"
+
+#include "script/ZelIL.h"
+#include "ui/DMToolsUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelKeywordLexer.h"
+
+#include <Qsci/qscilexerxml.h>
+
+#include <QAction>
+
+namespace ferrolin {
+
+namespace {
+
+void UseGeneralLexer(TTextEditorFrame &Editor)
+{
+    auto *lexer = new TZelKeywordLexer(&Editor);
+    lexer->SetKeywords(dmTools().GeneralKeywords());
+    Editor.SetLexer(lexer);
+    Editor.tbAutoComplete->setChecked(true);
+}
+
+} // namespace
+
+void UseScriptLanguage(TTextEditorFrame &Editor)
+{
+    // The catalogue is the script library's; the tools module is told of it before its lists are made.
+    dmTools().SetFunctionCatalog(FunctionCatalog());
+    dmTools().AssignPascalKeywords(Editor.scp);
+    UseGeneralLexer(Editor);
+}
+
+void UsePythonLanguage(TTextEditorFrame &Editor)
+{
+    dmTools().AssignPythonKeywords(Editor.scp);
+    UseGeneralLexer(Editor);
+}
+
+void UseXmlLanguage(TTextEditorFrame &Editor)
+{
+    auto *lexer = new QsciLexerXML(&Editor);
+    dmTools().ColorLexer(*lexer);
+    Editor.SetLexer(lexer);
+}
+
+} // namespace ferrolin

@@ -1,0 +1,79 @@
+// The kinds that have no reader on this platform (BDE, Twitter, rows entered by the user): each fails
+// at connect naming its kind, and keeps its entry so that a package of the kind opens, shows its
+// settings and is saved as it was.
+
+#include "foundation/ZelToolsEnums.h"
+#include "reader/SourceKind.h"
+#include "reader/sources/OdbcSource.h"
+
+namespace ferrolin {
+
+namespace {
+
+TSourceKind UnavailableKind(TDataSourceType Type)
+{
+    TSourceKind entry;
+    entry.Kind = Type;
+    entry.Drive = TSourceDrive::Tables;
+    entry.Place = TSourcePlace::Server;
+    entry.Connect = [](TSourceReader &Reader, QString &Error) {
+        Error = QStringLiteral("The source kind ") + DataSourceTypeName(Reader.Connection().ConnectionType) +
+                QStringLiteral(" is not available on this platform");
+        return false;
+    };
+    entry.Read = &ReadODBC;
+    return entry;
+}
+
+} // namespace
+
+const TSourceKind &BdeSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UnavailableKind(dsBDE);
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("BDE");
+        form.Order = 36;
+        form.Page = TSourcePage::BDE;
+        form.PageHeight = 512;
+        form.Show({scSourceDataTab, scUpdateList, scBrowseData});
+        form.ServerList = QStringLiteral("BDE");
+        form.Unavailable = QStringLiteral("The source kind BDE is not available on this platform");
+        form.ListsOnLoad = true;
+        form.CheckTablesOrSelect();
+        form.Check(TSourceCheckField::BDEDriver, QStringLiteral("Please provide Driver Name"));
+        return entry;
+    }();
+    return kind;
+}
+
+const TSourceKind &TwitterSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UnavailableKind(dsTwitter);
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Twitter");
+        form.Order = 32;
+        form.Show({scSourceDataTab, scUpdateList, scBrowseData});
+        form.Hide({scConnectionTab});
+        form.Unavailable = QStringLiteral("The source kind Twitter is not available on this platform");
+        return entry;
+    }();
+    return kind;
+}
+
+const TSourceKind &EnteredSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UnavailableKind(dsEntered);
+        TSourceForm &form = entry.Form;
+        form.Caption = QStringLiteral("Entered by the User");
+        form.Order = 38;
+        form.Hide({scConnectionTab});
+        form.Hidden = true;
+        return entry;
+    }();
+    return kind;
+}
+
+} // namespace ferrolin

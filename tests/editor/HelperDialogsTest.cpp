@@ -1,0 +1,461 @@
+// The package editor's helper dialogs on the sample package: the expression editor behind the
+// calculation's ellipsis, the calculation and XSLT tests, auto-mapping, the data preview and the
+// table creation script.
+
+#include "editor/AutoMapUn.h"
+#include "editor/CalculationPropUn.h"
+#include "editor/DataPreviewUn.h"
+#include "editor/ExEdUn.h"
+#include "editor/ImpEdAutoMap.h"
+#include "editor/ImpEdMappingCheck.h"
+#include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdUnit.h"
+#include "editor/XSLTTransDlgUn.h"
+#include "editor/ZelTEdit.h"
+#include "editor/zelProgrUn.h"
+#include "script/ZelIL.h"
+#include "ui/TextEditorFrameUn.h"
+
+#include "SampleEditorFixture.h"
+#include "support/FocusOrder.h"
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+#include "support/SamplePackage.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class HelperDialogs : public test::SampleEditorFixture
+{
+protected:
+    int MappingRow(const QString &Field)
+    {
+        for (size_t i = 0; i < Frame().Model.FieldsList.size(); ++i)
+            if (Frame().Model.FieldsList[i].Field == Field)
+                return int(i);
+        return -1;
+    }
+};
+
+void Choose(QListWidget *List, const QString &Text)
+{
+    const QList<QListWidgetItem *> found = List->findItems(Text, Qt::MatchExactly);
+    ASSERT_FALSE(found.isEmpty()) << Text.toStdString();
+    List->setCurrentItem(found.constFirst());
+}
+
+TEST_F(HelperDialogs, TheCalculationEllipsisEditsTheExpressionWithFunctionsFieldsAndOperators)
+{
+    const int city = MappingRow("city");
+    Frame().Model.CurrentRow = city;
+    QStringList categories, found, foundWild;
+    QString equalsHint, templateText, snippet;
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *editor = qobject_cast<TExpressionFrm *>(Modal);
+        ASSERT_NE(editor, nullptr);
+        for (int i = 0; i < editor->lbTypes->count(); ++i)
+            categories.append(editor->lbTypes->item(i)->text());
+        // The search is the program's wildcard match, in any letter case.
+        editor->JvIncSearch->setEditText("sub");
+        for (int i = 0; i < editor->lbFormulas->count(); ++i)
+            found.append(editor->lbFormulas->item(i)->text());
+        editor->JvIncSearch->setEditText("s?b");
+        for (int i = 0; i < editor->lbFormulas->count(); ++i)
+            foundWild.append(editor->lbFormulas->item(i)->text());
+        editor->JvIncSearch->setEditText("");
+
+        editor->SetText("");
+        Choose(editor->lbFormulas, "UpperCase");
+        editor->lbFormulasDblClick();
+        editor->ExEdt->setCursorPosition(0, 10);
+        Choose(editor->lbVariables, "name");
+        editor->lbVariablesDblClick();
+        editor->ExEdt->setCursorPosition(0, 15);
+        QPushButton *equals = editor->OperatorButtons.at(TExpressionFrm::Operators().indexOf("="));
+        equalsHint = equals->toolTip();
+        equals->click();
+        editor->ExEdt->append("\r\n  ");
+
+        // A template brings its whole snippet.
+        Choose(editor->lbTypes, "Templates");
+        ASSERT_GT(editor->lbFormulas->count(), 0);
+        editor->lbFormulas->setCurrentRow(0);
+        snippet = FunctionCatalog()[size_t(FunctionIndexByName(editor->lbFormulas->item(0)->text()))].Example;
+        const QString before = editor->Text();
+        editor->ExEdt->setCursorPosition(editor->ExEdt->lines() - 1, 0);
+        editor->lbFormulasDblClick();
+        templateText = editor->Text();
+        editor->SetText(before);
+        editor->OKBtn->click();
+    });
+    Frame().dceExpressionButtonClick();
+
+    ASSERT_EQ(categories.size(), 8);
+    EXPECT_EQ(categories.first(), "String Functions");
+    EXPECT_EQ(categories.last(), "Procedures");
+    ASSERT_FALSE(found.isEmpty());
+    for (const QString &name : found)
+        EXPECT_TRUE(name.contains("SUB", Qt::CaseInsensitive)) << name.toStdString();
+    for (const QString &name : found)
+        EXPECT_TRUE(foundWild.contains(name)) << name.toStdString();
+    EXPECT_EQ(equalsHint, "=");
+    EXPECT_TRUE(templateText.contains(snippet)) << templateText.toStdString();
+    EXPECT_TRUE(snippet.contains('\n')) << "a template spans lines";
+    // OK takes the text trimmed of blanks and line breaks.
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Expression, "UpperCase(name)=");
+}
+
+TEST_F(HelperDialogs, TheCalculationColumnsEllipsisOpensTheEditorOnTheCell)
+{
+    const int city = MappingRow("city");
+    Edit->resize(1200, 800);
+    Edit->show();
+    const QModelIndex cell = Frame().FieldsListModel->index(city, TImpEdMappingTableModel::colExpression);
+    Frame().gFieldsList->setCurrentIndex(cell);
+    Frame().gFieldsList->edit(cell);
+    auto *box = Frame().gFieldsList->viewport()->findChild<QLineEdit *>();
+    ASSERT_NE(box, nullptr);
+    box->setText("Trim(city)");
+    ASSERT_EQ(box->actions().size(), 1);
+    QString seen;
+    test::OnNextModal([&seen](QWidget *Modal) {
+        auto *editor = static_cast<TExpressionFrm *>(Modal);
+        seen = editor->Text();
+        editor->SetText("UpperCase(city)\n");
+        editor->OKBtn->click();
+    });
+    box->actions().constFirst()->trigger();
+    for (int i = 0; i < 100 && Frame().Model.FieldsList[size_t(city)].Expression != "UpperCase(city)"; ++i)
+        QTest::qWait(20);
+    EXPECT_EQ(seen, "Trim(city)") << "the editor starts from what the box held";
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Expression, "UpperCase(city)");
+}
+
+TEST_F(HelperDialogs, ACalculationTestBindsItsValuesAsNamesWithoutTouchingTheScript)
+{
+    TCalculationPropFrm dialog;
+    dialog.Parameters = {"Price", "PriceTax", ""};
+    dialog.TestValues = {"O'Brien", "7", "x"};
+    dialog.AddParameters();
+    ASSERT_EQ(dialog.PL->rowCount(), 3);
+    EXPECT_EQ(dialog.PL->item(2, 1)->text(), "[F003]") << "an unnamed parameter is numbered";
+
+    // A quote in a value and a name that starts another change nothing: the script reads values.
+    const QString script = "Price + '|' + PriceTax + '|' + [F003] + '|' + \"[PRICETAX]\"";
+    dialog.se->SetText(script);
+    dialog.RunBtnClick();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    EXPECT_EQ(dialog.ResultEdt->text(), "O'Brien|7|x|\"7\"");
+    EXPECT_EQ(dialog.se->Text(), script);
+
+    dialog.cbScriptType->setCurrentIndex(1);
+    dialog.se->SetText("Result.Value = Price + '|' + GetVariable('[PriceTax]')\n");
+    dialog.RunBtnClick();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    EXPECT_EQ(dialog.ResultEdt->text(), "O'Brien|7");
+
+    // A failing script says why and leaves the last result.
+    dialog.cbScriptType->setCurrentIndex(0);
+    dialog.se->SetText("Price +");
+    dialog.RunBtnClick();
+    EXPECT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_EQ(dialog.ResultEdt->text(), "O'Brien|7");
+
+    // "Delete Selected Records" deletes the selected row, and never the last one left.
+    dialog.PL->setCurrentCell(1, 1);
+    dialog.tbDeleteClick();
+    dialog.UpdateParameters();
+    EXPECT_EQ(dialog.Parameters, QStringList({"Price", "[F003]"}));
+    dialog.PL->setCurrentCell(0, 1);
+    dialog.tbDeleteClick();
+    dialog.tbDeleteClick();
+    dialog.UpdateParameters();
+    EXPECT_EQ(dialog.Parameters, QStringList({"[F003]"}));
+}
+
+TEST_F(HelperDialogs, TransformXmlRunsOnAClickOnlyAndShowsItsResultPage)
+{
+    TXSLTTransDlgFrm dialog;
+    dialog.show();
+    dialog.PageControl1->setCurrentWidget(dialog.TabSheet1);
+    dialog.RunBtn->click();
+    EXPECT_EQ(Prompts.Errors, QStringList({"No XSLT was provided"}));
+
+    dialog.SetXslt("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                   "<xsl:output method=\"text\"/><xsl:template match=\"/\">Hello <xsl:value-of "
+                   "select=\"/a/@who\"/></xsl:template></xsl:stylesheet>");
+    dialog.RunBtn->click();
+    EXPECT_EQ(Prompts.Errors.last(), "No XML was provided");
+    dialog.SetTestXml("<a who=\"Ada\"/>");
+    dialog.RunBtn->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.seResultFrm->Text().isEmpty()) << "the focus alone runs nothing";
+    EXPECT_NE(dialog.PageControl1->currentWidget(), dialog.tsResult);
+    dialog.RunBtn->click();
+    EXPECT_EQ(dialog.seResultFrm->Text(), "Hello Ada");
+    EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsResult);
+    dialog.reject();
+}
+
+TEST(AutoMap, MatchesByPositionAndByNormalisedNames)
+{
+    const auto targets = [](const QStringList &Names, const QStringList &Types = {}) {
+        TZELFieldDefs fields;
+        for (qsizetype i = 0; i < Names.size(); ++i) {
+            TZELFieldDef field;
+            field.FieldName = Names[i];
+            field.DataType = Types.value(i, "VARCHAR");
+            fields.push_back(field);
+        }
+        return fields;
+    };
+    const auto sources = [](const QStringList &Names) {
+        TFieldMaps fields;
+        for (const QString &name : Names) {
+            TFieldMap field;
+            field.FieldName = name;
+            fields.push_back(field);
+        }
+        return fields;
+    };
+    const auto matched = [](const std::vector<TAutoMapRow> &Rows) {
+        QStringList names;
+        for (const TAutoMapRow &row : Rows)
+            names.append(row.SourceField);
+        return names;
+    };
+
+    TAutoMapOptions byPosition;
+    EXPECT_EQ(
+        matched(AutoMatch(targets({"a", "b", "c", "d", "e"}), sources({"[X]", "[Y]", "[Z]"}), byPosition)),
+        QStringList({"[X]", "[Y]", "[Z]", "", ""}));
+
+    struct Case
+    {
+        const char *Target;
+        bool IgnoreCase;
+        bool IgnoreSpecial;
+        const char *Special;
+        const char *Expected;
+    };
+    const Case cases[] = {
+        {"CUSTOMER_ID", false, false, "", "[CUSTOMER_ID]"},
+        {"customer_id", false, false, "", ""},
+        {"customer_id", true, false, "", "[CUSTOMER_ID]"},
+        {"CustomerID", true, false, "", ""},
+        {"CustomerID", true, true, "_", "[CUSTOMER_ID]"},
+        // The characters to ignore are compared in the names' letter case too.
+        {"CUSTOMERID", true, true, "x", "[CUSTOMERXID]"},
+        {"CUSTOMERID", false, true, "x", ""},
+    };
+    for (const Case &c : cases) {
+        TAutoMapOptions byName;
+        byName.ByPosition = false;
+        byName.IgnoreCase = c.IgnoreCase;
+        byName.IgnoreSpecial = c.IgnoreSpecial;
+        byName.SpecialCharacters = c.Special;
+        const auto rows =
+            AutoMatch(targets({c.Target}), sources({"[NAME]", "[CUSTOMER_ID]", "[CUSTOMERXID]"}), byName);
+        EXPECT_EQ(rows.at(0).SourceField, c.Expected) << c.Target << " " << c.Special;
+    }
+
+    // One date rule for the dialog and the check: a "D" field gets the format and then passes.
+    TAutoMapOptions withDates;
+    withDates.SetDateFormat = true;
+    withDates.DateFormat = "DD/MM/YYYY";
+    const TZELFieldDefs dated = targets({"born", "name"}, {"D", "VARCHAR"});
+    const auto rows = AutoMatch(dated, sources({"[BORN]", "[NAME]"}), withDates);
+    EXPECT_EQ(rows.at(0).DateFormat, "DD/MM/YYYY");
+    EXPECT_EQ(rows.at(1).DateFormat, "");
+    TImpEdModel editor;
+    editor.FWConnection.TransformationType = ttADD;
+    editor.FSourceFields = sources({"[BORN]", "[NAME]"});
+    editor.FieldDefs = dated;
+    for (int i = 0; i < 2; ++i) {
+        TMappingRow row;
+        row.No = i + 1;
+        row.Field = dated[size_t(i)].FieldName;
+        row.DataType = dated[size_t(i)].DataType;
+        row.MappingType = "Not Mapped";
+        editor.FieldsList.push_back(row);
+    }
+    editor.FieldsListOpen = true;
+    ApplyAutoMap(editor, rows, true);
+    const TMappingCheck check = CheckMappings(editor, true);
+    EXPECT_TRUE(check.Passed) << check.Message.toStdString();
+    EXPECT_EQ(editor.FieldDefs[0].Format, "DD/MM/YYYY");
+}
+
+TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTheCheck)
+{
+    // Every field unmapped first, so what the dialog maps is all there is.
+    for (TMappingRow &row : Frame().Model.FieldsList) {
+        row.MappingType = "Not Mapped";
+        row.MappedTo.clear();
+    }
+    test::OnNextModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TAutoMapFrm *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->cbDeleteAllObjects->isVisible());
+        dialog->rbFieldNumbers->setChecked(true);
+        dialog->cbSetDateFormat->setChecked(true);
+        dialog->cbDateFormats->setEditText("");
+        dialog->GoButton->click();
+        dialog->OKBtn->click();
+    });
+    Frame().AutoMapDataClick();
+    for (const TMappingRow &row : Frame().Model.FieldsList) {
+        EXPECT_EQ(row.MappingType, "Mapped To") << row.Field.toStdString();
+        EXPECT_EQ(row.MappedTo, row.Field);
+    }
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("joined"))].DateFormat, "DD/MM/YYYY");
+    const TMappingCheck check = CheckMappings(Frame().Model, true);
+    EXPECT_TRUE(check.Passed) << check.Message.toStdString();
+
+    // "Map Now" and then Cancel change nothing.
+    Frame().Model.FieldsList[size_t(MappingRow("city"))].MappedTo = "status";
+    test::OnNextModal([](QWidget *Modal) {
+        auto *dialog = static_cast<TAutoMapFrm *>(Modal);
+        dialog->GoButton->click();
+        dialog->CancelBtn->click();
+    });
+    Frame().AutoMapDataClick();
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].MappedTo, "status");
+
+    // The one-call mapping names the columns after the header line and takes the first match.
+    Frame().SimpleAutoMap("DD/MM/YYYY", false, true);
+    for (const TMappingRow &row : Frame().Model.FieldsList) {
+        EXPECT_EQ(row.MappedTo, "[" + row.Field.toUpper() + "]");
+        EXPECT_EQ(row.Key, row.PK) << row.Field.toStdString();
+    }
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("joined"))].DateFormat, "DD/MM/YYYY");
+    const TMappingCheck simple = CheckMappings(Frame().Model, true);
+    EXPECT_TRUE(simple.Passed) << simple.Message.toStdString();
+}
+
+TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
+{
+    QStringList firstRun, secondRun;
+    int shownFirst = 0, shownSecond = 0;
+    const auto rowsOf = [](TDataPreviewFrm *Preview) {
+        QStringList rows;
+        QAbstractItemModel *model = Preview->sg->model();
+        for (int r = TDataPreviewFrm::FixedRows; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < model->columnCount(); ++c)
+                cells.append(model->index(r, c).data().toString());
+            rows.append(cells.join('|'));
+        }
+        return rows;
+    };
+    test::OnNextModal(
+        [&](QWidget *Modal) {
+            auto *preview = static_cast<TDataPreviewFrm *>(Modal);
+            firstRun = rowsOf(preview);
+            // The current row's value cells are light blue: red 10, green 202, blue 240.
+            const QModelIndex cell = preview->sg->model()->index(TDataPreviewFrm::FixedRows + 1, 5);
+            preview->sg->setCurrentIndex(cell);
+            const QRect rect = preview->sg->visualRect(cell);
+            const QImage shown = preview->sg->viewport()->grab().toImage();
+            EXPECT_EQ(shown.pixelColor(rect.right() - 3, rect.center().y()), QColor(10, 202, 240));
+            shownFirst = preview->rseRecords->value();
+            preview->rseRecords->setValue(3);
+            preview->RunPreview();
+            secondRun = rowsOf(preview);
+            shownSecond = preview->rseRecords->value();
+            EXPECT_EQ(preview->sg->model()->index(1, 4).data().toString(), "id");
+            EXPECT_EQ(preview->sg->model()->index(8, 4).data().toString(), "Null");
+            EXPECT_EQ(preview->RunError(), "");
+            preview->OKBtn->click();
+        },
+        [](QWidget *Modal) {
+            auto *preview = qobject_cast<TDataPreviewFrm *>(Modal);
+            return preview && preview->lbStatus->text().contains("records shown");
+        });
+    Frame().tbDataPreviewClick();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    EXPECT_EQ(shownFirst, 5) << "a five-row source shows five rows";
+    ASSERT_EQ(firstRun.size(), 5);
+    EXPECT_EQ(firstRun[3], "4|0|[ x ]|4|Hopper, Jr.|Arlington|not a date|bronze") << "as processed";
+    EXPECT_EQ(shownSecond, 3);
+    EXPECT_EQ(secondRun, firstRun.mid(0, 3));
+    EXPECT_FALSE(QFile::exists(Dir + "/Ferl.log")) << "the preview writes no run log";
+    EXPECT_FALSE(QFile::exists(Dir + "/Rejected Records.tab"));
+    EXPECT_TRUE(test::Sqlite(Dir + "/sample.db", "select count(*) from customers") == QStringList({"0"}));
+
+    // A run writes what the preview showed.
+    test::OnNextModal([](QWidget *Modal) { static_cast<TProgresFrm *>(Modal)->BtnCancel->click(); },
+                      [](QWidget *Modal) {
+                          auto *progress = qobject_cast<TProgresFrm *>(Modal);
+                          return progress && progress->BtnCancel->text() == "Close";
+                      });
+    EXPECT_EQ(Frame().ExecuteScript().Code, recSucceeded);
+    const QStringList written =
+        test::Sqlite(Dir + "/sample.db", "select id, name, city, status from customers "
+                                         "where id <= 3 order by id");
+    ASSERT_EQ(written.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QStringList cells = secondRun[i].split('|');
+        EXPECT_EQ(written[i], QStringList({cells[3], cells[4], cells[5], cells[7]}).join('|'));
+    }
+}
+
+TEST_F(HelperDialogs, TheTableCreationScriptGoesToTheClipboard)
+{
+    Frame().Generatetablecreationscript1Click();
+    EXPECT_EQ(Prompts.Informations, QStringList({"The script is in the clipboard now"}));
+    const QString script = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(script.startsWith("create table TableName")) << script.toStdString();
+    EXPECT_TRUE(script.contains("status")) << script.toStdString();
+}
+
+// Every helper dialog opens on its first field, and Tab walks it in the order its fields are read on
+// screen, the buttons last.
+TEST_F(HelperDialogs, TabWalksEveryHelperDialogInTheOrderItsFieldsAreShown)
+{
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    dialogs.push_back(std::make_unique<TAutoMapFrm>());
+    dialogs.push_back(std::make_unique<TCalculationPropFrm>());
+    dialogs.push_back(std::make_unique<TXSLTTransDlgFrm>());
+    dialogs.push_back(std::make_unique<TDataPreviewFrm>());
+    dialogs.push_back(std::make_unique<TExpressionFrm>());
+    for (const std::unique_ptr<QDialog> &dialog : dialogs) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+        const QList<QWidget *> shown = test::VisualOrder(dialog.get());
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(test::WidgetNames({test::GroupStop(QApplication::focusWidget())}),
+                  test::WidgetNames({shown.first()}))
+            << "it opens on its first field";
+        EXPECT_EQ(test::WidgetNames(test::TabChain(dialog.get(), shown.first())), test::WidgetNames(shown));
+        dialog->hide();
+    }
+}
+
+} // namespace

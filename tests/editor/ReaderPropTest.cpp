@@ -1,0 +1,1042 @@
+// The data reader properties dialog as the package editor opens it: every source kind set up in
+// it, saved, reopened and compared with a package written by hand; the checks of OK; kinds without
+// a button; list quoting; packages made in the dialog run by the unattended runner.
+
+#include "editor/ImpEdUnit.h"
+#include "editor/ReaderPropUn.h"
+#include "editor/XSLTTransDlgUn.h"
+#include "editor/ZelTEdit.h"
+#include "engine/ZelPackageText.h"
+#include "platform/ado/AdoConnection.h"
+#include "reader/SourceKind.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFileNameEdit.h"
+#include "workbench/ConnectionTextDlgUn.h"
+
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+#include "support/SamplePackage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace ferrolin;
+
+namespace {
+
+// The source section of a new package after the dialog's defaults, as written by hand.
+const char BaseSource[] = R"(DataSourceType=TEXT
+SourceConnectionID=0
+OdbcDsnName=
+Database=
+QueueName=
+UserName=
+Password=
+Port=0
+Timeout=0
+Email=
+BDEDriver=
+BDEParameters=
+Client_id=
+Client_Secret=
+Security_Token=
+Environment=
+SearchString=
+SourceIsTable=True
+SourceTable=
+SourceTables=
+OdbcUseMask=False
+OdbcMask=
+ShowSystemTables=False
+DisableBulkFetch=False
+CountRecords=False
+ExcelVersion=0
+AccessVersion=0
+ReadFileContent=False
+HasRootNode=False
+RootNode=
+Delimited=True
+Delimiter=,
+Quote="
+CrossTable=False
+UseQueryAll=False
+FirstField=1
+Blocks=1
+BlockLength=1
+FileEncoding=0
+HeaderLines=0
+FooterLines=0
+SourceFile=
+Directory=
+Filter=
+FileUseMask=False
+SEARCHINSUBDIRECTORIES=False
+AbortOnError=False
+WriteRejected=False
+FileMask=
+LineTerminator={CR}+{LF},{LF}
+ReadAllData=True
+ReadAllTables=True
+NoOfTablesToRead=1
+NoOfRecordsToRead=1
+XMLTableTag=
+XMLRecordTag=
+XMLTransformationType=0
+XMLTransformation=
+XMLIgnoreTags=False
+Compress=False
+UseUnicode=False
+USESSL=False
+SSLCACert=
+SSLCert=
+SSLKey=
+ADSource=0
+ADUseMask=False
+ADMask=)";
+
+QStringList SourceSection(const QStringList &Lines)
+{
+    const qsizetype from = Lines.indexOf(QStringLiteral("Datasource"));
+    const qsizetype to = Lines.indexOf(QStringLiteral("SourceFields"));
+    return Lines.mid(from + 2, to - from - 3);
+}
+
+// The base text with each "Key=Value" of Lines in place of the line of its key; a value may hold
+// further lines (the select statement after the line it follows).
+QStringList HandWritten(const QStringList &Lines)
+{
+    QStringList text = QString::fromLatin1(BaseSource).split(QLatin1Char('\n'));
+    for (const QString &line : Lines) {
+        const QString key = line.left(line.indexOf(QLatin1Char('=')) + 1);
+        const auto found =
+            std::find_if(text.begin(), text.end(), [&](const QString &L) { return L.startsWith(key); });
+        EXPECT_NE(found, text.end()) << key.toStdString();
+        if (found != text.end())
+            *found = line;
+    }
+    return text.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
+}
+
+// Picks tables as the user does: the names listed, each chosen with ">".
+void Pick(TReaderPropFrm &D, const QStringList &Names)
+{
+    for (const QString &name : Names) {
+        D.lbAlTables->addItem(name);
+        D.lbAlTables->setCurrentItem(D.lbAlTables->findItems(name, Qt::MatchExactly).first());
+        D.btnAddTable->click();
+    }
+}
+
+void Select(TReaderPropFrm &D, const QString &Statement)
+{
+    D.rbSelect->click();
+    D.seSelect->SetText(Statement);
+}
+
+struct TKindCase
+{
+    TDataSourceType Kind;
+    std::function<void(TReaderPropFrm &)> Set;
+    QStringList Expected;
+    // Values the dialog cannot type (tokens of a sign-in, kinds whose button is disabled).
+    std::function<void(TReaderConnection &)> Start = nullptr;
+};
+
+const std::vector<TKindCase> &KindCases()
+{
+    static const std::vector<TKindCase> cases = {
+        {dsText,
+         [](TReaderPropFrm &D) {
+             D.rbDelimited->click();
+             D.cbDelimiter->setEditText(";");
+             D.cbQuote->setEditText("\"");
+             D.cbFileEncoding->setCurrentIndex(2);
+             D.seHeader->setValue(1);
+             D.cbTextUseMask->setChecked(true);
+             D.eTextMask->setText("*.csv");
+             D.cbTextSubdirectories->setChecked(true);
+         },
+         {"Delimiter=;", "Quote=\"", "FileEncoding=2", "HeaderLines=1", "FileUseMask=True", "FileMask=*.csv",
+          "SEARCHINSUBDIRECTORIES=True"}},
+        {dsXML,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/orders.xml");
+             D.cbTableTag->setEditText("orders");
+             D.cbRecordTag->setEditText("order");
+             D.cbIgnoreTags->setChecked(true);
+         },
+         {"DataSourceType=XML", "SourceFile=/data/orders.xml", "XMLTableTag=orders", "XMLRecordTag=order",
+          "XMLIgnoreTags=True"}},
+        {dsExcel,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/book.xlsx");
+             D.seHeader->setValue(1);
+             Pick(D, {"Sheet1"});
+         },
+         {"DataSourceType=EXCEL", "SourceFile=/data/book.xlsx", "HeaderLines=1", "SourceTable=Sheet1",
+          "SourceTables=Sheet1"}},
+        {dsQVX,
+         [](TReaderPropFrm &D) { D.fe->SetText("/data/t.qvx"); },
+         {"DataSourceType=QVX", "SourceFile=/data/t.qvx"}},
+        {dsQVD,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/t.qvd");
+             D.cbReduceMemory->setChecked(true);
+         },
+         {"DataSourceType=QVD", "SourceFile=/data/t.qvd", "ADMask=\nReduceMemory=True"}},
+        {dsEventLog,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("localhost");
+             D.cbDatabase->setEditText("System");
+         },
+         {"DataSourceType=EVENTLOG", "OdbcDsnName=localhost", "Database=System"}},
+        {dsAccess,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/db.mdb");
+             D.cbVersion->setCurrentIndex(1);
+             D.eUserName->setText("admin");
+             Pick(D, {"Orders"});
+         },
+         {"DataSourceType=ACCESS", "SourceFile=/data/db.mdb", "AccessVersion=1", "UserName=admin",
+          "SourceTable=Orders", "SourceTables=Orders"}},
+        {dsDbf,
+         [](TReaderPropFrm &D) {
+             D.de->SetText("/data/dbf");
+             Pick(D, {"orders", "lines"});
+         },
+         {"DataSourceType=DBF", "Directory=/data/dbf", "SourceTable=lines", "SourceTables=lines;orders"}},
+        {dsODBC,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("Sales");
+             D.eUserName->setText("u");
+             D.ePassword->setText("p");
+             Select(D, "  select * from orders\n");
+         },
+         {"DataSourceType=ODBC", "OdbcDsnName=Sales", "UserName=u", "Password=p", "SourceIsTable=False",
+          "RootNode=\nSelectStatement=select * from orders"}},
+        {dsJDBC,
+         [](TReaderPropFrm &D) {
+             D.mConnectionString->setPlainText("jdbc:none://127.0.0.1:1/db");
+             D.eUserName->setText("u");
+             Select(D, "select 1");
+         },
+         {"DataSourceType=JDBC", "OdbcDsnName=jdbc:none://127.0.0.1:1/db", "UserName=u",
+          "SourceIsTable=False", "RootNode=\nSelectStatement=select 1"}},
+        {dsOleDb,
+         [](TReaderPropFrm &D) {
+             D.mConnectionString->setPlainText("Provider=MSDASQL;Data Source=Sales");
+             Pick(D, {"orders"});
+         },
+         {"DataSourceType=OLEDB", "OdbcDsnName=Provider=MSDASQL;Data Source=Sales", "SourceTable=orders",
+          "SourceTables=orders"}},
+        {dsSqlServer,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("127.0.0.1,1");
+             D.cbDatabase->setEditText("sales");
+             D.eUserName->setText("sa");
+             Pick(D, {"dbo.orders"});
+         },
+         {"DataSourceType=SQLSERVER", "OdbcDsnName=127.0.0.1,1", "Database=sales", "UserName=sa",
+          "SourceTable=dbo.orders", "SourceTables=dbo.orders"}},
+        {dsSqlServerCE,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/t.sdf");
+             Pick(D, {"orders"});
+         },
+         {"DataSourceType=SQLSERVERCE", "Database=/data/t.sdf", "SourceFile=/data/t.sdf",
+          "SourceTable=orders", "SourceTables=orders"},
+         [](TReaderConnection &C) { C.ConnectionType = dsSqlServerCE; }},
+        {dsOracle,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("XE");
+             D.eUserName->setText("scott");
+             D.ePassword->setText("tiger");
+             Pick(D, {"EMP"});
+         },
+         {"DataSourceType=ORACLE", "OdbcDsnName=XE", "UserName=scott", "Password=tiger", "SourceTable=EMP",
+          "SourceTables=EMP"}},
+        {dsMySql,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("127.0.0.1");
+             D.sePort->setValue(1);
+             D.cbDatabase->setEditText("shop");
+             D.eUserName->setText("root");
+             D.cbUseSSL->setChecked(true);
+             D.cbCompression->setChecked(true);
+             Pick(D, {"`orders`"});
+         },
+         {"DataSourceType=MYSQL", "OdbcDsnName=127.0.0.1", "Port=1", "Database=shop", "UserName=root",
+          "USESSL=True", "Compress=True", "SourceTable=`orders`", "SourceTables=`orders`"}},
+        {dsPostgreSQL,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("127.0.0.1");
+             D.sePort->setValue(1);
+             D.cbDatabase->setEditText("shop");
+             D.eUserName->setText("postgres");
+             D.cbServerUnicode->setChecked(true);
+             Pick(D, {"public.orders"});
+         },
+         {"DataSourceType=POSTGRESQL", "OdbcDsnName=127.0.0.1", "Port=1", "Database=shop",
+          "UserName=postgres", "UseUnicode=True", "SourceTable=public.orders", "SourceTables=public.orders"}},
+        {dsInterbase,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/shop.fdb");
+             D.eUserName->setText("SYSDBA");
+             D.cbFileUnicode->setChecked(true);
+             Pick(D, {"ORDERS"});
+         },
+         {"DataSourceType=INTERBASE", "Database=/data/shop.fdb", "SourceFile=/data/shop.fdb",
+          "UserName=SYSDBA", "UseUnicode=True", "SourceTable=ORDERS", "SourceTables=ORDERS"}},
+        {dsSqLite,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/shop.db");
+             Pick(D, {"\"order items\""});
+         },
+         {"DataSourceType=SQLITE", "Database=/data/shop.db", "SourceFile=/data/shop.db",
+          "SourceTable=\"order items\"", "SourceTables=\"\"\"order items\"\"\""}},
+        {dsFileSystem,
+         [](TReaderPropFrm &D) {
+             D.de->SetText("/data/in");
+             D.cbDirUseMask->setChecked(true);
+             D.eDirMask->setText("*.txt");
+             D.cbDirSubdirectories->setChecked(true);
+             D.cbReadFileContent->setChecked(true);
+         },
+         {"DataSourceType=FILESYSTEM", "Directory=/data/in", "FileUseMask=True", "FileMask=*.txt",
+          "SEARCHINSUBDIRECTORIES=True", "ReadFileContent=True"}},
+        {dsEmail,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("127.0.0.1");
+             D.sePort->setValue(1110);
+             D.eUserName->setText("mail");
+             D.ePassword->setText("secret");
+             D.cbEncryption->setCurrentIndex(2);
+         },
+         {"DataSourceType=POP3", "OdbcDsnName=127.0.0.1", "Port=1110", "UserName=mail", "Password=secret",
+          "USESSL=False\nTLS=2"},
+         [](TReaderConnection &C) { C.ConnectionType = dsEmail; }},
+        {dsImap,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("127.0.0.1");
+             D.sePort->setValue(1143);
+             D.cbDatabase->setEditText("INBOX");
+             D.cbEncryption->setCurrentIndex(3);
+         },
+         {"DataSourceType=IMAP4", "OdbcDsnName=127.0.0.1", "Port=1143", "Database=INBOX",
+          "USESSL=False\nTLS=3"},
+         [](TReaderConnection &C) { C.ConnectionType = dsImap; }},
+        {dsHL7,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("127.0.0.1");
+             D.sePort->setValue(2575);
+             D.feResponseFile->SetText("/data/ack.hl7");
+         },
+         {"DataSourceType=HL7", "OdbcDsnName=127.0.0.1", "Port=2575", "ADMask=\nResponseFile=/data/ack.hl7"},
+         [](TReaderConnection &C) { C.ConnectionType = dsHL7; }},
+        {dsGoogleSpreadsheet,
+         [](TReaderPropFrm &D) {
+             D.cbSpreadsheet->setEditText("Sales=abc123");
+             D.eGoogleClientId->setText("id");
+             D.eGoogleClientSecret->setText("secret");
+             D.seSheetNo->setValue(2);
+         },
+         {"DataSourceType=GOOGLESPREADSHEET", "Client_id=id", "Client_Secret=secret",
+          "Security_Token=refresh", "SourceTable=Sales=abc123", "SourceTables=Sales=abc123",
+          "ADMask=\nGoogleSpreadSheetNo=2"},
+         [](TReaderConnection &C) { C.Security_Token = "refresh"; }},
+        {dsActiveDirectory,
+         [](TReaderPropFrm &D) {
+             D.cbADUseMask->setChecked(true);
+             D.eADMask->setText("a*");
+             D.rbADSource[1]->click();
+             D.eUserName->setText("cn=admin");
+         },
+         {"DataSourceType=ACTIVEDIRECTORY", "ADSource=1", "ADUseMask=True", "ADMask=a*",
+          "UserName=cn=admin"}},
+        {dsHTTP,
+         [](TReaderPropFrm &D) { D.sePort->setValue(8080); },
+         {"DataSourceType=HTTP", "Port=8080"},
+         [](TReaderConnection &C) { C.ConnectionType = dsHTTP; }},
+        {dsFTP,
+         [](TReaderPropFrm &D) {
+             D.eFtpHost->setText("127.0.0.1");
+             D.seFtpPort->setValue(2121);
+             D.eFtpDirectory->setText("/in");
+             D.eFtpMask->setText("*.csv");
+             D.eUserName->setText("ftp");
+             D.cbServerType->setCurrentIndex(4);
+             D.rbDataPortOne->click();
+             D.seDataPort->setValue(2000);
+             D.cbPassive->setChecked(true);
+             D.cbKeepAlive->setChecked(true);
+         },
+         {"DataSourceType=FTP", "OdbcDsnName=127.0.0.1", "Port=2121", "Directory=/in", "FileMask=*.csv",
+          "UserName=ftp", "USESSL=False\nTLS=4",
+          "ADMask=\nDataPortNumber=2000\nPassive=True\nKeepAlive=True"},
+         [](TReaderConnection &C) { C.ConnectionType = dsFTP; }},
+        {dsRSS,
+         [](TReaderPropFrm &D) { D.eUrl->setText("https://127.0.0.1:1/feed.xml"); },
+         {"DataSourceType=RSS", "SourceFile=https://127.0.0.1:1/feed.xml"}},
+        {dsSlemma,
+         [](TReaderPropFrm &D) { D.cbSlemmaSource->setEditText("Sales=42"); },
+         {"DataSourceType=SLEMMA", "Client_id=app", "Client_Secret=s", "Security_Token=token",
+          "SourceTable=Sales=42", "SourceTables=Sales=42"},
+         [](TReaderConnection &C) {
+             C.Client_id = "app";
+             C.Client_Secret = "s";
+             C.Security_Token = "token";
+         }},
+        {dsSalesForce,
+         [](TReaderPropFrm &D) {
+             D.eConsumerKey->setText("key");
+             D.eConsumerSecret->setText("secret");
+             D.eSecurityToken->setText("tok");
+             D.cbEnvironment->setEditText("https://127.0.0.1:1/services/oauth2/token");
+             D.cbUseQueryAll->setChecked(true);
+             D.eUserName->setText("user@example.com");
+             Pick(D, {"Account"});
+         },
+         {"DataSourceType=SALESFORCE", "Client_id=key", "Client_Secret=secret", "Security_Token=tok",
+          "Environment=https://127.0.0.1:1/services/oauth2/token", "UseQueryAll=True",
+          "UserName=user@example.com", "SourceTable=Account", "SourceTables=Account"}},
+        {dsODATA,
+         [](TReaderPropFrm &D) {
+             D.eUrl->setText("https://127.0.0.1:1/odata/");
+             D.eUserName->setText("reader");
+             D.cbBasicAuthentication->setChecked(true);
+             D.eProxyServer->setText("proxy.local");
+             D.seProxyPort->setValue(3128);
+             D.eProxyUserName->setText("pu");
+             D.eProxyPassword->setText("pp");
+             Pick(D, {"Products"});
+         },
+         {"DataSourceType=ODATA", "SourceFile=https://127.0.0.1:1/odata/", "UserName=reader",
+          "SourceTable=Products", "SourceTables=Products",
+          "ADMask=\nBasicAuthentication=True\nProxyServer=proxy.local\nProxyPortNumber=3128\nProxyUser="
+          "pu\nProxyPass=pp"}},
+        {dsMQ,
+         [](TReaderPropFrm &D) { D.eQueueName->setText(".\\private$\\orders"); },
+         {"DataSourceType=MSMQ", "QueueName=.\\private$\\orders"},
+         [](TReaderConnection &C) { C.ConnectionType = dsMQ; }},
+        {dsTwitter,
+         [](TReaderPropFrm &) {},
+         {"DataSourceType=TWITTER"},
+         [](TReaderConnection &C) { C.ConnectionType = dsTwitter; }},
+        {dsJson,
+         [](TReaderPropFrm &D) {
+             D.fe->SetText("/data/o.json");
+             D.cbHasRootNode->setChecked(true);
+             D.eRootNode->setText("items");
+         },
+         {"DataSourceType=JSON", "SourceFile=/data/o.json", "HasRootNode=True", "RootNode=items"}},
+        {dsBrightPearl,
+         [](TReaderPropFrm &D) {
+             D.cbServer->setEditText("eu1");
+             D.cbDatabase->setEditText("order");
+             D.eUserName->setText("acct");
+             D.eEmail->setText("a@example.com");
+             D.eSearchString->setText("x=1");
+         },
+         {"DataSourceType=cBRIGHTPEARL", "OdbcDsnName=eu1", "Database=order", "UserName=acct",
+          "Email=a@example.com", "SearchString=x=1"}},
+        {dsClarion,
+         [](TReaderPropFrm &D) {
+             D.de->SetText("/data/tps");
+             Pick(D, {"ORDERS"});
+         },
+         {"DataSourceType=CLARION", "Directory=/data/tps", "SourceTable=ORDERS", "SourceTables=ORDERS"}},
+        {dsBDE,
+         [](TReaderPropFrm &D) {
+             D.cbBDEDriver->setEditText("PARADOX");
+             D.gBDEParameters->setRowCount(1);
+             D.gBDEParameters->setItem(0, 0, new QTableWidgetItem("PATH"));
+             D.gBDEParameters->setItem(0, 1, new QTableWidgetItem("/data/db"));
+             Pick(D, {"orders"});
+         },
+         {"DataSourceType=BDE", "BDEDriver=PARADOX", "BDEParameters=PATH=/data/db", "SourceTable=orders",
+          "SourceTables=orders"},
+         [](TReaderConnection &C) { C.ConnectionType = dsBDE; }},
+        {dsApplication,
+         [](TReaderPropFrm &) {},
+         {"DataSourceType=APPLICATION"},
+         [](TReaderConnection &C) { C.ConnectionType = dsApplication; }},
+    };
+    return cases;
+}
+
+class ReaderDialog : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+
+    void SetUp() override { Dir = test::makeTempDir(); }
+
+    // The dialog as the package editor shows it, loaded with Start; Action runs in it while it is
+    // shown, then OK is clicked. The configuration it returned.
+    static TReaderConnection MadeInDialog(const TReaderConnection &Start,
+                                          const std::function<void(TReaderPropFrm &)> &Action)
+    {
+        TReaderPropFrm dialog;
+        dialog.DescriptionIsMandatory = false;
+        dialog.SetConnection(Start);
+        dialog.DisableEditorKinds();
+        dialog.show();
+        Action(dialog);
+        dialog.OKBtn->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        return dialog.Connection();
+    }
+
+    // The package editor's reader configuration saved into File and opened again.
+    static TReaderConnection SavedAndReopened(const TReaderConnection &Connection, const QString &File,
+                                              QStringList &Saved)
+    {
+        TImpEdModel editor;
+        editor.FParseConnection = true;
+        editor.SetRConnection(Connection);
+        editor.SavePackageFile(File);
+        Saved = editor.Script;
+        TImpEdModel reopened;
+        reopened.FParseConnection = true;
+        reopened.OpenPackageFile(File);
+        return reopened.GetRConnection();
+    }
+
+    QString Dir;
+    test::RecordingPrompts Prompts;
+};
+
+TEST_F(ReaderDialog, EveryKindIsSavedAsWrittenByHandAndReopensWithItsValues)
+{
+    for (const TKindCase &row : KindCases()) {
+        SCOPED_TRACE(SourceKindOf(row.Kind).Form.Caption.toStdString());
+        TReaderConnection start = TImpEdModel().GetRConnection();
+        if (row.Start)
+            row.Start(start);
+        const TReaderConnection made = MadeInDialog(start, [&](TReaderPropFrm &D) {
+            if (D.KindButton(row.Kind)->isEnabled())
+                D.KindButton(row.Kind)->click();
+            EXPECT_TRUE(D.KindButton(row.Kind)->isChecked());
+            row.Set(D);
+        });
+        QStringList saved;
+        const TReaderConnection reopened = SavedAndReopened(made, Dir + "/kind.qpk", saved);
+        EXPECT_EQ(SourceSection(saved), HandWritten(row.Expected));
+        TReaderPropFrm shown;
+        shown.SetConnection(reopened);
+        shown.show();
+        EXPECT_TRUE(shown.KindButton(row.Kind)->isChecked());
+        EXPECT_TRUE(shown.Connection() == made);
+    }
+}
+
+struct TCheckCase
+{
+    const char *Name;
+    std::function<void(TReaderConnection &)> Set;
+    QString Message;
+    // The tab shown: 0 "General", 1 the connection tab, 2 "Source Data".
+    int Tab;
+};
+
+TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
+{
+    const auto kind = [](TDataSourceType Kind, const QString &Tables = "t") {
+        return [Kind, Tables](TReaderConnection &C) {
+            C.ConnectionType = Kind;
+            C.Description = "d";
+            C.IsTable = true;
+            C.Tables = Tables;
+        };
+    };
+    const std::vector<TCheckCase> cases = {
+        {"description of blanks", [](TReaderConnection &C) { C.Description = "   "; },
+         "Please provide the Description", 0},
+        {"no table", kind(dsODBC, ""), "Please provide Source table name", 2},
+        {"statement of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsODBC)(C);
+             C.IsTable = false;
+             C.SelectStatement = " \r\n ";
+         },
+         "Please provide Source Select Statement", 2},
+        {"DSN of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsODBC)(C);
+             C.Server = "  ";
+         },
+         "Please provide ODBC DSN Name", 1},
+        {"MySQL host", kind(dsMySql), "Please provide Server/Host name", 1},
+        {"MySQL database",
+         [&](TReaderConnection &C) {
+             kind(dsMySql)(C);
+             C.Server = "h";
+         },
+         "Please provide Server Database name", 1},
+        {"SQLite file", kind(dsSqLite), "Please provide Server Database name", 1},
+        {"Oracle", kind(dsOracle), "Please provide Oracle TNS name", 1},
+        {"DBF folder", kind(dsDbf), "Please provide Source Directory name", 1},
+        {"file system folder", kind(dsFileSystem), "Please provide Source Directory name", 1},
+        {"Excel file of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsExcel)(C);
+             C.SourceFile = " ";
+         },
+         "Please provide Source Excel file name", 1},
+        {"JSON file", kind(dsJson), "Please provide Source JSON file name", 1},
+        {"Access file", kind(dsAccess), "Please provide Source Access Database Name", 1},
+        {"QVX file", kind(dsQVX), "Please provide Source QVX File Name", 1},
+        {"QVD file", kind(dsQVD), "Please provide Source QVD File Name", 1},
+        {"RSS address", kind(dsRSS), "Please provide URL", 1},
+        {"OData address", kind(dsODATA), "Please provide URL", 1},
+        {"XML file", kind(dsXML), "Please provide XML file name", 1},
+        {"XML record tag",
+         [&](TReaderConnection &C) {
+             kind(dsXML)(C);
+             C.SourceFile = "/none.xml";
+             C.XMLTableTag = "t";
+         },
+         "Please provide XML record tag", 1},
+        {"XML table tag",
+         [&](TReaderConnection &C) {
+             kind(dsXML)(C);
+             C.SourceFile = "/none.xml";
+             C.XMLRecordTag = "r";
+         },
+         "Please provide XML table tag", 1},
+        {"event log computer", kind(dsEventLog), "Please provide computer name", 1},
+        {"event log type",
+         [&](TReaderConnection &C) {
+             kind(dsEventLog)(C);
+             C.Server = "here";
+             C.DataBase = "";
+         },
+         "Please provide log type", 1},
+        {"Google spreadsheet", kind(dsGoogleSpreadsheet, ""), "Please provide Google Spreadsheet name", 1},
+        {"OLE DB text", kind(dsOleDb), "Please provide source connection string", 1},
+        {"JDBC text", kind(dsJDBC), "Please provide source connection string", 1},
+        {"BDE driver", kind(dsBDE), "Please provide Driver Name", 1},
+        {"Salesforce two tables", kind(dsSalesForce, "a;b"), "Please select just one table", 2},
+        {"POP3 host of blanks",
+         [&](TReaderConnection &C) {
+             kind(dsEmail)(C);
+             C.Server = "\t ";
+         },
+         "Please provide Server/Host name", 1},
+    };
+    for (const TCheckCase &row : cases) {
+        SCOPED_TRACE(row.Name);
+        TReaderConnection c;
+        c.ConnectionType = dsText;
+        row.Set(c);
+        TReaderPropFrm dialog;
+        dialog.SetConnection(c);
+        dialog.show();
+        Prompts.Errors.clear();
+        dialog.OKBtn->click();
+        ASSERT_FALSE(Prompts.Errors.isEmpty());
+        EXPECT_EQ(Prompts.Errors.last(), row.Message);
+        QWidget *tabs[] = {dialog.tsGeneral, dialog.tsODBC, dialog.tsSourceData};
+        EXPECT_EQ(dialog.PageControl1->currentWidget(), tabs[row.Tab]);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+
+    // Salesforce reads one statement as well as one table.
+    TReaderConnection salesforce;
+    kind(dsSalesForce, "a;b")(salesforce);
+    salesforce.IsTable = false;
+    salesforce.SelectStatement = "select Id from Account";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(salesforce);
+    dialog.show();
+    Prompts.Errors.clear();
+    dialog.OKBtn->click();
+    EXPECT_EQ(Prompts.Errors, QStringList());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
+{
+    for (TDataSourceType kind : {dsNone, dsSMTP, dsTDE, dsSugarCRM}) {
+        SCOPED_TRACE(int(kind));
+        TReaderConnection c;
+        c.ConnectionType = kind;
+        c.Server = "kept";
+        const TReaderConnection made = MadeInDialog(c, [](TReaderPropFrm &D) {
+            for (QRadioButton *button : D.gbDataSourceType->findChildren<QRadioButton *>())
+                EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
+        });
+        EXPECT_EQ(made.ConnectionType, kind);
+        EXPECT_EQ(made.Server, "kept");
+    }
+
+    // The editor's Data Source Options keep it too.
+    TZelTEdit edit;
+    TReaderConnection none = TImpEdModel().GetRConnection();
+    none.ConnectionType = dsNone;
+    edit.Editor().SetRConnection(none);
+    test::OnNextModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TReaderPropFrm *>(Modal);
+        EXPECT_EQ(dialog->windowTitle(), "Data Source Options");
+        EXPECT_FALSE(dialog->eDescription->isVisible());
+        EXPECT_FALSE(dialog->PageControl1->isTabVisible(dialog->PageControl1->indexOf(dialog->tsRejected)));
+        for (TDataSourceType listener : {dsHL7, dsHTTP, dsFTP, dsMQ, dsEmail, dsImap})
+            EXPECT_FALSE(dialog->KindButton(listener)->isEnabled());
+        EXPECT_TRUE(dialog->KindButton(dsODBC)->isEnabled());
+        dialog->OKBtn->click();
+    });
+    edit.Editor().tbSourcePropertiesClick();
+    EXPECT_EQ(edit.Editor().GetRConnection().ConnectionType, dsNone);
+}
+
+TEST_F(ReaderDialog, ListsAreQuotedWhereAnEntryHoldsQuotesBlanksOrTheSeparator)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsODBC;
+    c.Tables = "plain;\"my \"\"big\"\" table\";\"a;b\"";
+    c.Table = "PLAIN";
+    c.LineTerminator = "{LF},{CR}+{LF}";
+    c.BDEParameters = "\"PATH=/my data\",\"USER NAME=x\"\"y\",LEVEL=7";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    ASSERT_EQ(dialog.lbSourceTables->count(), 3);
+    EXPECT_EQ(dialog.lbSourceTables->item(1)->text(), "my \"big\" table");
+    ASSERT_EQ(dialog.gBDEParameters->rowCount(), 3);
+    EXPECT_EQ(dialog.gBDEParameters->item(1, 0)->text(), "USER NAME");
+    EXPECT_EQ(dialog.gBDEParameters->item(1, 1)->text(), "x\"y");
+    const TReaderConnection back = dialog.Connection();
+    // The chosen tables are kept sorted; the table read first keeps its name.
+    EXPECT_EQ(back.Tables, "\"a;b\";\"my \"\"big\"\" table\";plain");
+    EXPECT_EQ(back.Table, "PLAIN");
+    EXPECT_EQ(back.LineTerminator, c.LineTerminator);
+    EXPECT_EQ(back.BDEParameters, c.BDEParameters);
+
+    // An entry that names no table is dropped; a name of blanks only is a name.
+    c.Tables = "a;;b";
+    dialog.SetConnection(c);
+    EXPECT_EQ(dialog.Connection().Tables, "a;b");
+    EXPECT_EQ(dialog.Connection().Table, "a");
+}
+
+TEST_F(ReaderDialog, TlsIsStoredOnlyWhereTheKindShowsIt)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsEmail;
+    c.TLS = 2;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.show();
+    EXPECT_EQ(dialog.cbEncryption->currentText(), "Implicit TLS");
+    EXPECT_EQ(dialog.Connection().TLS, 2);
+    // The POP3 choice does not travel into another kind.
+    dialog.KindButton(dsODBC)->click();
+    EXPECT_EQ(dialog.Connection().TLS, 0);
+    dialog.KindButton(dsMySql)->click();
+    dialog.cbUseSSL->setChecked(false);
+    EXPECT_EQ(dialog.Connection().TLS, 0);
+    dialog.cbUseSSL->setChecked(true);
+    EXPECT_EQ(dialog.Connection().TLS, 1);
+    c.ConnectionType = dsFTP;
+    c.TLS = 4;
+    dialog.SetConnection(c);
+    EXPECT_EQ(dialog.cbServerType->currentIndex(), 4);
+    EXPECT_EQ(dialog.Connection().TLS, 4);
+}
+
+TEST_F(ReaderDialog, FtpDataPortsFollowTheChosenButton)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsFTP;
+    c.DataPort = 2000;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    EXPECT_TRUE(dialog.rbDataPortOne->isChecked());
+    // Both a port and a range: none of the buttons, the numbers unchanged.
+    c.DataPortFrom = 3000;
+    c.DataPortTo = 3010;
+    dialog.SetConnection(c);
+    EXPECT_FALSE(dialog.rbDataPortAuto->isChecked() || dialog.rbDataPortOne->isChecked() ||
+                 dialog.rbDataPortRange->isChecked());
+    TReaderConnection back = dialog.Connection();
+    EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(2000, 3000, 3010));
+    dialog.rbDataPortRange->click();
+    EXPECT_FALSE(dialog.seDataPort->isEnabled());
+    back = dialog.Connection();
+    EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(0, 3000, 3010));
+    dialog.rbDataPortAuto->click();
+    back = dialog.Connection();
+    EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(0, 0, 0));
+}
+
+TEST_F(ReaderDialog, AMalformedXmlSourceIsReportedAndTheDialogShown)
+{
+    const QString file = Dir + "/broken.xml";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<orders><order><id>1</id></orders>");
+    out.close();
+    TReaderConnection c;
+    c.ConnectionType = dsXML;
+    c.SourceFile = file;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.show();
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors[0].contains("broken.xml")) << Prompts.Errors[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+
+    // A file that parses lists its element names in both tag lists.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write("<orders><order><id>1</id><dc:x xmlns:dc='u'/></order></orders>");
+    out.close();
+    dialog.UpdateTablesList();
+    EXPECT_EQ(dialog.cbTableTag->count(), 4);
+    EXPECT_EQ(dialog.cbRecordTag->findText("dc:x"), dialog.cbTableTag->findText("dc:x"));
+    EXPECT_GE(dialog.cbRecordTag->findText("order"), 0);
+    EXPECT_EQ(Prompts.Errors.size(), 1);
+
+    // "Browse Data" opens the XML editor on the file; its transformation is kept and the tags
+    // listed are those of the transformed document.
+    const QString xslt = "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                         "<xsl:template match='/'><t><r><n/></r></t></xsl:template></xsl:stylesheet>";
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *editor = qobject_cast<TXSLTTransDlgFrm *>(Modal);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->windowTitle(), "Xml Editor");
+        EXPECT_TRUE(editor->TestXml().contains("<orders>"));
+        editor->SetXslt(xslt);
+        editor->OKBtn->click();
+    });
+    dialog.cbTransformXML->setChecked(true);
+    dialog.tbBrowseData->trigger();
+    EXPECT_EQ(dialog.Connection().XMLTransformation, xslt);
+    EXPECT_EQ(dialog.cbTableTag->count(), 3);
+    EXPECT_GE(dialog.cbTableTag->findText("n"), 0);
+}
+
+TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndChoosesAsTheRunWill)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsODBC;
+    c.IsTable = true;
+    c.Tables = "Orders";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.lb->addItems({"T1", "t2", "Orders", "Tx3"});
+    dialog.eSearch->setText("t?");
+    ASSERT_EQ(dialog.lbAlTables->count(), 1) << "only t2 holds a small t before one more character";
+    EXPECT_EQ(dialog.lbAlTables->item(0)->text(), "t2");
+    dialog.eSearch->clear();
+    dialog.cbUseTablesMask->click();
+    QTest::keyClicks(dialog.eTablesMask, "t?");
+    QStringList chosen;
+    for (int i = 0; i < dialog.lbSourceTables->count(); ++i)
+        chosen << dialog.lbSourceTables->item(i)->text();
+    // What the run will read: letter case counts there, so it does here, as in the search.
+    EXPECT_EQ(chosen, QStringList({"t2"}));
+    // Switched off, the mask gives the hand-picked tables back.
+    dialog.cbUseTablesMask->click();
+    ASSERT_EQ(dialog.lbSourceTables->count(), 1);
+    EXPECT_EQ(dialog.lbSourceTables->item(0)->text(), "Orders");
+}
+
+TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
+{
+    TReaderConnection c = TImpEdModel().GetRConnection();
+    c.ConnectionType = dsGoogleSpreadsheet;
+    c.Table = c.Tables = "Sales=abc";
+    c.Security_Token = "1//refresh-token";
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    EXPECT_EQ(dialog.eSecurityToken->echoMode(), QLineEdit::Password);
+    QStringList saved;
+    SavedAndReopened(dialog.Connection(), Dir + "/google.qpk", saved);
+    struct stat info = {};
+    ASSERT_EQ(stat(QFile::encodeName(Dir + "/google.qpk").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    TZelTEdit edit;
+    edit.Editor().SetTemplateFileName(Dir + "/google.qpk");
+    const QString shown = edit.Editor().seScript->Text();
+    EXPECT_TRUE(shown.contains("Security_Token=********"));
+    EXPECT_FALSE(shown.contains("refresh-token"));
+}
+
+TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
+{
+    const QString text =
+        "Provider=MSDASQL;Data Source=Sales;Extended Properties=\"DRIVER={SQLite3};Database=a b.db\"";
+    test::OnNextModal([](QWidget *Modal) {
+        auto *grid = qobject_cast<TConnectionTextDlgFrm *>(Modal);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->Attributes->Value("Extended Properties"), "DRIVER={SQLite3};Database=a b.db");
+        grid->Attributes->SetValue("Password", "pa;ss\"word");
+        grid->OKBtn->click();
+    });
+    TReaderConnection c;
+    c.ConnectionType = dsOleDb;
+    c.Server = text;
+    TReaderPropFrm dialog;
+    dialog.SetConnection(c);
+    dialog.show();
+    dialog.tbBuildConnection->trigger();
+    // What the OLE DB layer reads from the text built.
+    TOdbcLogon logon;
+    QString error;
+    ASSERT_TRUE(OleDbToOdbcLogon(dialog.Connection().Server, logon, error)) << error.toStdString();
+    EXPECT_EQ(logon.Dsn, "Sales");
+    EXPECT_EQ(logon.Password, "pa;ss\"word");
+    EXPECT_TRUE(logon.ConnectionString.startsWith("DRIVER={SQLite3};Database=a b.db"))
+        << logon.ConnectionString.toStdString();
+}
+
+// Packages made in the dialog run as the ones written by hand do.
+class ReaderDialogRun : public ReaderDialog
+{
+protected:
+    void SetUp() override { Dir = test::CopySamplePackage(); }
+
+    // Runs Package in a fresh copy of the sample folder; the exit code and the target rows.
+    std::pair<int, QStringList> RunCopy(const QString &Package)
+    {
+        const QString dir = test::CopySamplePackage();
+        for (const QString &name : QDir(Dir).entryList(QDir::Files))
+            QFile::copy(Dir + "/" + name, dir + "/" + name);
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("FERROLIN_COMMON_DOCUMENTS", dir);
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(dir);
+        run.start(test::binaryDir() + "/bin/ferrolin-run", {Package});
+        EXPECT_TRUE(run.waitForFinished(120000));
+        return {run.exitCode(), test::Sqlite(dir + "/sample.db", "select * from customers order by id")};
+    }
+
+    // The sample package opened in the editor with its reader set up anew in the dialog.
+    void MakeInEditor(const QString &Saved, const std::function<void(TReaderPropFrm &)> &Action)
+    {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(Dir);
+        TZelTEdit edit;
+        edit.SetParseConnection(true);
+        edit.Editor().SetTemplateFileName(Dir + "/customers.qpk");
+        edit.Editor().SetRConnection(TImpEdModel().GetRConnection());
+        test::OnNextModal([&](QWidget *Modal) {
+            auto &dialog = *qobject_cast<TReaderPropFrm *>(Modal);
+            Action(dialog);
+            dialog.OKBtn->click();
+        });
+        edit.Editor().tbSourcePropertiesClick();
+        Prepared(edit.Editor());
+        edit.Editor().Model.SavePackageFile(Dir + "/" + Saved);
+        QDir::setCurrent(previous);
+    }
+
+    std::function<void(TImpEdFrm &)> Prepared = [](TImpEdFrm &) {};
+};
+
+TEST_F(ReaderDialogRun, ADelimitedTextSource)
+{
+    Prepared = [](TImpEdFrm &Editor) {
+        // The file is chosen in the editor's source panel.
+        Editor.fe->SetText("customers.csv");
+        emit Editor.fe->EditingFinished();
+    };
+    MakeInEditor("made.qpk", [](TReaderPropFrm &D) {
+        D.rbDelimited->click();
+        D.cbDelimiter->setEditText(",");
+        D.cbQuote->setEditText("\"");
+        D.cbFileEncoding->setCurrentIndex(2);
+        D.seHeader->setValue(1);
+        D.lbTerminators->setCurrentRow(3);
+        D.btnAddTerminator->click();
+    });
+    const auto byHand = RunCopy("customers.qpk");
+    const auto made = RunCopy("made.qpk");
+    EXPECT_EQ(byHand.first, 0);
+    EXPECT_EQ(made.first, byHand.first);
+    EXPECT_EQ(made.second, byHand.second);
+    EXPECT_EQ(made.second.size(), 4) << made.second.join("\n").toStdString();
+}
+
+TEST_F(ReaderDialogRun, ASQLiteSource)
+{
+    QProcess sqlite;
+    sqlite.start("sqlite3",
+                 {Dir + "/source.db", "create table people (id, name, city, joined, status);"
+                                      "insert into people values (1, 'Ada Lovelace', 'London', "
+                                      "'10/12/2015', 'gold'), (2, 'Alan Turing', null, "
+                                      "'23/06/2012', null), (3, null, 'Paris', '01/01/2001', 'x');"});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    QFile sample(test::sourceDir() + "/examples/customers.qpk");
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(sample.readAll());
+    // Written by hand: the same target and mappings, the rows from the table people.
+    for (const auto &[from, to] :
+         std::vector<std::pair<QString, QString>>{{"DataSourceType=TEXT", "DataSourceType=SQLITE"},
+                                                  {"\r\nDatabase=\r\n", "\r\nDatabase=source.db\r\n"},
+                                                  {"SourceTable=\r\n", "SourceTable=people\r\n"},
+                                                  {"SourceTables=\r\n", "SourceTables=people\r\n"},
+                                                  {"SourceIsTable=False", "SourceIsTable=True"},
+                                                  {"SourceFile=customers.csv", "SourceFile=source.db"},
+                                                  {":id=", ":[ID]="},
+                                                  {":name=", ":[NAME]="},
+                                                  {":city=", ":[CITY]="},
+                                                  {":joined=", ":[JOINED]="},
+                                                  {":status=", ":[STATUS]="},
+                                                  {"MappedTo=id\r\n", "MappedTo=[ID]\r\n"},
+                                                  {"MappedTo=name\r\n", "MappedTo=[NAME]\r\n"},
+                                                  {"MappedTo=city\r\n", "MappedTo=[CITY]\r\n"},
+                                                  {"MappedTo=joined\r\n", "MappedTo=[JOINED]\r\n"},
+                                                  {"MappedTo=status\r\n", "MappedTo=[STATUS]\r\n"}}) {
+        ASSERT_TRUE(text.contains(from)) << from.toStdString();
+        text.replace(from, to);
+    }
+    QFile byHandFile(Dir + "/byhand.qpk");
+    ASSERT_TRUE(byHandFile.open(QIODevice::WriteOnly));
+    byHandFile.write(text.toUtf8());
+    byHandFile.close();
+
+    Prepared = [](TImpEdFrm &Editor) {
+        // The mappings are made anew to the source's columns.
+        for (TMappingRow &row : Editor.Model.FieldsList)
+            row.MappedTo = "[" + row.Field.toUpper() + "]";
+    };
+    MakeInEditor("made.qpk", [this](TReaderPropFrm &D) {
+        D.KindButton(dsSqLite)->click();
+        D.fe->SetText(Dir + "/source.db");
+        D.tbUpdateList->trigger();
+        EXPECT_EQ(Prompts.Informations.value(0), "Done!");
+        ASSERT_EQ(D.lbAlTables->count(), 1);
+        D.lbAlTables->setCurrentRow(0);
+        D.btnAddTable->click();
+    });
+    EXPECT_EQ(Prompts.Errors, QStringList());
+    const auto byHand = RunCopy("byhand.qpk");
+    const auto made = RunCopy("made.qpk");
+    EXPECT_EQ(byHand.first, 0);
+    EXPECT_EQ(made.first, byHand.first);
+    EXPECT_EQ(made.second, byHand.second);
+    EXPECT_EQ(made.second.size(), 2) << made.second.join("\n").toStdString();
+}
+
+} // namespace
