@@ -12,7 +12,6 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelGridExport.h"
-#include "ui/ZelPickListDelegate.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 #include "ui/ZelSqlLexer.h"
@@ -38,8 +37,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <set>
 
 namespace ferrolin {
 
@@ -109,7 +106,7 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
                 2);
         }
         if (tbOptimizeWidth->isChecked())
-            OptimizeGrid();
+            dmTools().OptimizeGrid(*grid);
     });
     auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
     f6->setContext(Qt::WidgetWithChildrenShortcut);
@@ -629,7 +626,7 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
         Result->LoadAll = tbLoadAll->isChecked();
         Result->Show(*FSession, std::move(*prepared));
         if (tbOptimizeWidth->isChecked())
-            OptimizeGrid();
+            dmTools().OptimizeGrid(*grid);
         if (Result->LoadAll && Result->canFetchMore(QModelIndex()))
             Result->fetchMore(QModelIndex());
         if (!Result->Target().Editable)
@@ -751,39 +748,15 @@ void TSqlFrm::ApplyToggles()
     Result->SetForcedReadOnly(tbReadOnly->isChecked());
     vgrid->setVisible(tbVertical->isChecked());
     edGridSearch->setVisible(tbIncS->isChecked());
-    if (tbEnableMRU->isChecked())
-        grid->setItemDelegate(new TZelPickListDelegate(
-            [this] {
-                // The values the column holds in the rows read so far.
-                QStringList values;
-                const int column = grid->currentIndex().column();
-                std::set<QString> seen;
-                for (int r = 0; r < Result->rowCount() && values.size() < 200; ++r)
-                    if (!Result->IsNull(r, column) && seen.insert(Result->Text(r, column)).second)
-                        values << Result->Text(r, column);
-                return values;
-            },
-            true, 0, grid));
-    else if (qobject_cast<TZelPickListDelegate *>(grid->itemDelegate()))
-        grid->setItemDelegate(new QStyledItemDelegate(grid));
+    dmTools().SetMRUGrid(tbEnableMRU->isChecked(), *grid);
     if (tbOptimizeWidth->isChecked())
-        OptimizeGrid();
+        dmTools().OptimizeGrid(*grid);
     UpdateGridCommands();
 }
 
 void TSqlFrm::ShowLogPanel()
 {
     LogPanel->setVisible(tbShowLog->isChecked());
-}
-
-void TSqlFrm::OptimizeGrid()
-{
-    grid->resizeColumnsToContents();
-    // No column wider than the grid: a long value gets half its width.
-    const int half = grid->viewport()->width() / 2;
-    for (int c = 0; c < Result->columnCount(); ++c)
-        if (grid->columnWidth(c) > 2 * half)
-            grid->setColumnWidth(c, half);
 }
 
 void TSqlFrm::SearchGrid(const QString &Text)

@@ -181,7 +181,6 @@ private:
     void UpdateGridCommands();
     void CurrentRowChanged(int Current, int Previous);
     void SearchGrid(const QString &Text);
-    void OptimizeGrid();
     void ReportPostError(const QString &Error);
 
     TReaderConnection FConnection;
