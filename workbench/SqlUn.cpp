@@ -891,7 +891,7 @@ void TSqlFrm::NextStatement()
         SetSqlText(sql);
 }
 
-const QStringList &TSqlFrm::FrameStoredValues()
+const QStringList &TSqlFrm::BrowserStoredValues()
 {
     static const QStringList names = {QStringLiteral("SqlPanel.Height"),
                                       QStringLiteral("Panel1.Width"),
@@ -904,12 +904,17 @@ const QStringList &TSqlFrm::FrameStoredValues()
                                       QStringLiteral("tbShowSql.Down"),
                                       QStringLiteral("cbAutoClearLog.Down"),
                                       QStringLiteral("seRecords.Value"),
-                                      QStringLiteral("peSeparator.Text"),
-                                      QStringLiteral("peSeparator.ItemIndex"),
-                                      QStringLiteral("TablesPanel.Height"),
-                                      QStringLiteral("tbAutoComplete.Down"),
-                                      QStringLiteral("tbEnableMRU.Down"),
-                                      QStringLiteral("tbIncS.Down")};
+                                      QStringLiteral("peSeparator.Text")};
+    return names;
+}
+
+const QStringList &TSqlFrm::FrameStoredValues()
+{
+    static const QStringList names =
+        BrowserStoredValues() +
+        QStringList{QStringLiteral("peSeparator.ItemIndex"), QStringLiteral("TablesPanel.Height"),
+                    QStringLiteral("tbAutoComplete.Down"), QStringLiteral("tbEnableMRU.Down"),
+                    QStringLiteral("tbIncS.Down")};
     return names;
 }
 

@@ -94,10 +94,12 @@ public:
     void ShowLogPanel();
     void ApplyToggles();
 
-    // The stored settings of the frame: the listed ones of its names (FrameStoredValues).
+    // The stored settings of the frame: the listed ones of its names (FrameStoredValues), of which
+    // a table browser keeps BrowserStoredValues.
     void RestoreSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names);
     void SaveSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names);
     static const QStringList &FrameStoredValues();
+    static const QStringList &BrowserStoredValues();
 
     TSqlHistory &History() { return FHistory; }
     void ShowHistory();

@@ -32,19 +32,7 @@ TTableBrowserFrm::~TTableBrowserFrm() = default;
 
 const QStringList &TTableBrowserFrm::StoredValues()
 {
-    static const QStringList names = {QStringLiteral("SqlPanel.Height"),
-                                      QStringLiteral("Panel1.Width"),
-                                      QStringLiteral("se.Lines"),
-                                      QStringLiteral("LogPanel.Height"),
-                                      QStringLiteral("tbReadOnly.Down"),
-                                      QStringLiteral("tbOptimizeWidth.Down"),
-                                      QStringLiteral("tbShowConnections.Down"),
-                                      QStringLiteral("tbShowLog.Down"),
-                                      QStringLiteral("tbShowSql.Down"),
-                                      QStringLiteral("cbAutoClearLog.Down"),
-                                      QStringLiteral("seRecords.Value"),
-                                      QStringLiteral("peSeparator.Text")};
-    return names;
+    return TSqlFrm::BrowserStoredValues();
 }
 
 void TTableBrowserFrm::SetConnection(const TReaderConnection &Value)
