@@ -17,6 +17,7 @@
 #include "ui/ZelSqlLexer.h"
 #include "workbench/SqlRecordModel.h"
 #include "workbench/SqlSelectDlgUn.h"
+#include "workbench/fuAQBuilder.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -260,7 +261,7 @@ void TSqlFrm::BuildToolBars()
     connect(tbRunSql, &QAction::triggered, this, &TSqlFrm::RunSql);
     connect(tbRunScript, &QAction::triggered, this, &TSqlFrm::RunScript);
     connect(tbSqlBuild, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The query builder")); });
+            [this] { SetSqlText(BuildSqlWithQueryBuilder(FConnection, SqlText(), this)); });
     connect(tbRefresh, &QAction::triggered, this, &TSqlFrm::Refresh);
     connect(tbAdd, &QAction::triggered, this, &TSqlFrm::AddRecord);
     connect(tbPost, &QAction::triggered, this, &TSqlFrm::PostRecords);

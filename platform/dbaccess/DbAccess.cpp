@@ -71,7 +71,7 @@ std::unique_ptr<TDbConnection> TDbConnection::Open(TDbKind Kind, const TDbLogon 
     throw EDbError(QStringLiteral("Unknown database kind"));
 }
 
-std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int)
+std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int, const TDbKeyedRows &)
 {
     return nullptr;
 }

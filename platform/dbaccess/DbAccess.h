@@ -229,6 +229,33 @@ protected:
     qint64 FRowsFailed = 0;
 };
 
+// What the rows of a batch do, told in terms of the target, so that a backend can run a batch as
+// a whole (a few set-based statements) rather than row by row: the action, the target as a
+// statement names it, and for each parameter of the batch (by name) its column and whether the
+// column is part of the key. Each row still decides by its key in source order, a row sees the
+// rows before it, and a batch the server refuses as a whole runs again row by row, so that
+// exactly the refused row is reported. Columns empty: the rows run row by row.
+struct TDbKeyedRows
+{
+    enum class TAction
+    {
+        AddOrUpdate,
+        Update,
+        Delete
+    };
+    struct TColumn
+    {
+        QString Param;
+        QString Name;
+        bool Key = false;
+    };
+    TAction Action = TAction::AddOrUpdate;
+    QString Table;
+    std::vector<TColumn> Columns;
+    // Rows run as a whole at once.
+    int BatchRows = 5000;
+};
+
 class TDbConnection
 {
 public:
@@ -260,9 +287,11 @@ public:
 
     // A batch that runs Statements for every row, the statements' markers naming the row's
     // parameters (the same name in two statements is one parameter), BatchRows rows to a
-    // transaction. Null where the backend runs rows one at a time (SQLite and Firebird, which
-    // have no round trip to save).
-    virtual std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows);
+    // transaction. Null where the backend runs rows one at a time (Firebird, which has no round
+    // trip to save). With Keyed described, batches run as a whole where the backend can
+    // (TDbKeyedRows); Statements stay the rows' way when a batch cannot.
+    virtual std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                                   const TDbKeyedRows &Keyed);
 
     // A name as the server's SQL quotes it.
     virtual QString QuoteName(const QString &Name) const;

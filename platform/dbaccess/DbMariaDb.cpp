@@ -584,9 +584,10 @@ std::unique_ptr<TDbQuery> TMariaDbConnection::Query(const QString &Sql, const QS
     return std::make_unique<TMariaDbStmtQuery>(*this, stmt, true);
 }
 
-std::unique_ptr<TDbBatch> TMariaDbConnection::PrepareBatch(const QStringList &Statements, int BatchRows)
+std::unique_ptr<TDbBatch> TMariaDbConnection::PrepareBatch(const QStringList &Statements, int BatchRows,
+                                                           const TDbKeyedRows &Keyed)
 {
-    return CreateMariaDbBatch(*this, Statements, BatchRows);
+    return CreateMariaDbBatch(*this, Statements, BatchRows, Keyed);
 }
 
 void TMariaDbConnection::StartTransaction()

@@ -33,7 +33,8 @@ public:
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
     void Cancel() override;
     // The rows' statements as multi-statement texts (DbMariaDbBatch).
-    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                           const TDbKeyedRows &Keyed) override;
 
     MYSQL *Handle() const { return FMysql; }
     QString LastError() const;

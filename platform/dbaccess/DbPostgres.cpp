@@ -434,11 +434,12 @@ std::unique_ptr<TDbLoader> TPgConnection::CreateLoader(const QString &Table, con
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseSensitive), Options);
 }
 
-std::unique_ptr<TDbBatch> TPgConnection::PrepareBatch(const QStringList &Statements, int BatchRows)
+std::unique_ptr<TDbBatch> TPgConnection::PrepareBatch(const QStringList &Statements, int BatchRows,
+                                                      const TDbKeyedRows &Keyed)
 {
     if (Statements.size() != 1)
         throw EDbError(QStringLiteral("A PostgreSQL batch runs one statement per row"));
-    return CreatePgBatch(*this, Statements.front(), BatchRows);
+    return CreatePgBatch(*this, Statements.front(), BatchRows, Keyed);
 }
 
 void TPgConnection::SetCommandTimeout(int Seconds)

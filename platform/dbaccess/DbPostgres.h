@@ -32,7 +32,8 @@ public:
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
     void Cancel() override;
     // One statement per row, pipelined (DbPostgresBatch).
-    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                           const TDbKeyedRows &Keyed) override;
 
     PGconn *Handle() const { return FConn; }
     QString LastError() const;
