@@ -629,12 +629,12 @@ public:
     void BindInt64(int Index, qint64 Value) override
     {
         ForMarkers(Index, [&](int M) { FStmt->SetInt64(M, Value); });
-        RememberText(Index, QString::number(Value));
+        RememberNumber(Index, Value);
     }
     void BindDouble(int Index, double Value) override
     {
         ForMarkers(Index, [&](int M) { FStmt->SetDouble(M, Value); });
-        RememberText(Index, QString::number(Value, 'g', 17));
+        RememberNumber(Index, Value);
     }
     void BindText(int Index, const QString &Value) override
     {

@@ -306,14 +306,14 @@ public:
         TValue &v = Value(Index);
         v.Type = MYSQL_TYPE_LONGLONG;
         v.Int = Number;
-        RememberText(Index, QString::number(Number));
+        RememberNumber(Index, Number);
     }
     void BindDouble(int Index, double Number) override
     {
         TValue &v = Value(Index);
         v.Type = MYSQL_TYPE_DOUBLE;
         v.Double = Number;
-        RememberText(Index, QString::number(Number, 'g', 17));
+        RememberNumber(Index, Number);
     }
     void BindText(int Index, const QString &Text) override
     {
