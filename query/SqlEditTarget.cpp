@@ -50,6 +50,12 @@ TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
     if (!source.SingleTable)
         return ReadOnly(source.Reason);
     const QString table = QuoteTableName(Session.Connection(), source.Table);
+    // A read-only result of one table still names it (the import wizard posts into it).
+    const auto ReadOnly = [&table](const QString &Reason) {
+        TSqlEditTarget target = ferrolin::ReadOnly(Reason);
+        target.Table = table;
+        return target;
+    };
     std::vector<TSqlTableColumn> tableColumns;
     try {
         tableColumns = Session.TableColumns(source.Table);

@@ -17,7 +17,7 @@ struct TSqlEditTarget
 {
     bool Editable = false;
     QString Reason;
-    // The table as the connection's SQL names it.
+    // The table as the connection's SQL names it; empty when the rows are no one table's.
     QString Table;
     // Per result column: its column name in the table (as the server keeps it), empty for a value
     // of no column; whether the database fills it; whether it is Oracle's row address.

@@ -122,6 +122,10 @@ public:
     // Asks the server to stop what runs now; from any thread, and harmless when nothing runs.
     virtual void Cancel() = 0;
 
+    // The database-access layer's connection of a native kind once connected, for tools that work
+    // on it directly (the import wizard); null for the other kinds.
+    virtual TDbConnection *Native() { return nullptr; }
+
 protected:
     explicit TSqlSession(const TReaderConnection &C)
         : FConnection(C)

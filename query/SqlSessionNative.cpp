@@ -269,6 +269,8 @@ public:
             cursorDb->Cancel();
     }
 
+    TDbConnection *Native() override { return FDb.get(); }
+
 private:
     std::shared_ptr<TDbConnection> CursorDb()
     {

@@ -15,6 +15,8 @@
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 #include "ui/ZelSqlLexer.h"
+#include "workbench/DatasetImportWizardUn.h"
+#include "workbench/ImportTargetUn.h"
 #include "workbench/SqlRecordModel.h"
 #include "workbench/SqlSelectDlgUn.h"
 #include "workbench/fuAQBuilder.h"
@@ -270,8 +272,7 @@ void TSqlFrm::BuildToolBars()
     connect(tbPrint, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*grid, QString()); });
     connect(tbPreview, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*grid, QString()); });
     connect(tbExport, &QAction::triggered, this, [this] { dmTools().ExportGrid(*grid); });
-    connect(tbImport, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The data import wizard")); });
+    connect(tbImport, &QAction::triggered, this, &TSqlFrm::ImportData);
     connect(tbExcel, &QAction::triggered, this, &TSqlFrm::ExportToWorkbook);
     connect(tbStop, &QAction::triggered, this, &TSqlFrm::Cancel);
     for (QAction *toggle : {tbShowSql, tbShowConnections, tbShowLog, tbAutoComplete, tbReadOnly, tbIncS,
@@ -867,6 +868,35 @@ void TSqlFrm::ExportToWorkbook()
             QStringLiteral("File is saved.\nWould you like to open file \"%1\" ?").arg(choice.FileName),
             false))
         ShellOpen(choice.FileName);
+}
+
+void TSqlFrm::ImportData()
+{
+    if (!Result->Active() || Busy())
+        return;
+    const QString table = Result->Target().Table;
+    if (table.isEmpty()) {
+        Prompts().ShowError(
+            QStringLiteral("The rows in the grid are no one table's rows: there is no table to "
+                           "import into."));
+        return;
+    }
+    TDbConnection *db = FSession ? FSession->Native() : nullptr;
+    if (!db) {
+        Prompts().ShowError(
+            QStringLiteral("The data import wizard posts into MySQL, PostgreSQL, InterBase/Firebird "
+                           "and SQLite tables."));
+        return;
+    }
+    if (!SettlePendingEdits())
+        return;
+    bool kept = false;
+    ShowingErrors([&] {
+        const std::unique_ptr<TImportTarget> target = CreateTableImportTarget(*db, table);
+        kept = RunDatasetImportWizard(*target, this);
+    });
+    if (kept)
+        Refresh();
 }
 
 void TSqlFrm::ShowHistory()

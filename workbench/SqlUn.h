@@ -87,6 +87,8 @@ public:
     void DeleteRecords();
     void CloneRecord();
     void ExportToWorkbook();
+    // "Import": rows of a workbook sheet into the table of the grid's rows (the import wizard).
+    void ImportData();
     // Before the grid's rows are replaced: edits not written yet are written, dropped or kept
     // (the answer Cancel); false when the user keeps them.
     bool SettlePendingEdits();

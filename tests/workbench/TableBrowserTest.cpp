@@ -11,6 +11,7 @@
 #include "query/SqlSession.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "workbench/DatasetImportWizardUn.h"
 #include "workbench/SqlSelectDlgUn.h"
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
@@ -206,6 +207,16 @@ TEST_P(SqliteWorkbenchTest, AResultWithoutAKeyIsReadOnlyAndSaysSo)
     EXPECT_NE(LastLog(TSqlLogFrame::colMessage).indexOf(QLatin1String("read-only")), -1);
     EXPECT_TRUE(Sql->lbResultState->text().startsWith(QLatin1String("Read-only: ")));
     EXPECT_FALSE(Grid().flags(Grid().index(0, 1)) & Qt::ItemIsEditable);
+
+    // Rows can still be imported into the table.
+    bool wizard = false;
+    OnNextModal([&wizard](QWidget *Modal) {
+        wizard = qobject_cast<TDatasetImportWizardFrm *>(Modal) != nullptr;
+        static_cast<QDialog *>(Modal)->reject();
+    });
+    Sql->tbImport->trigger();
+    EXPECT_TRUE(wizard);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
 TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
