@@ -103,6 +103,11 @@ std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int, 
     return nullptr;
 }
 
+std::unique_ptr<TDbQuery> TDbConnection::QueryText(const QString &Sql)
+{
+    return Query(Sql);
+}
+
 QString TDbConnection::QuoteName(const QString &Name) const
 {
     QString quoted = Name;

@@ -319,6 +319,13 @@ public:
     virtual QString QuoteName(const QString &Name) const;
     // Seconds a statement may run; 0 for no limit. Applies to the statements that follow.
     virtual void SetCommandTimeout(int Seconds) = 0;
+
+    // Runs one statement as it is written (its markers are the server's business, not parameters)
+    // and streams its rows; a statement that returns no rows gives a query without columns.
+    virtual std::unique_ptr<TDbQuery> QueryText(const QString &Sql);
+    // Asks the server to stop the statement that runs on this connection on another thread. Safe
+    // to call from any thread while the connection lives; does nothing when no statement runs.
+    virtual void Cancel() {}
 };
 
 // The parameter markers of a statement: the text with each marker replaced by the backend's own

@@ -983,6 +983,17 @@ std::unique_ptr<TDbLoader> TFbConnection::CreateLoader(const QString &Table, con
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
 }
 
+std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
+{
+    return std::make_unique<TFbQuery>(std::make_shared<TFbStmt>(*this, Sql));
+}
+
+void TFbConnection::Cancel()
+{
+    ISC_STATUS_ARRAY status;
+    fb_cancel_operation(status, &FDb, fb_cancel_raise);
+}
+
 void TFbConnection::SetCommandTimeout(int)
 {
     // Firebird 3 has no statement time limit of its own.

@@ -461,6 +461,23 @@ TMariaDbConnection::TMariaDbConnection(const TDbLogon &Logon)
         FMysql = nullptr;
         throw EDbError(error);
     }
+    FLogon = Logon;
+    FThreadId = mysql_thread_id(FMysql);
+}
+
+std::unique_ptr<TDbQuery> TMariaDbConnection::QueryText(const QString &Sql)
+{
+    return std::make_unique<TMariaDbStreamQuery>(*this, Sql);
+}
+
+void TMariaDbConnection::Cancel()
+{
+    try {
+        TMariaDbConnection other(FLogon);
+        other.Run(QByteArray("KILL QUERY ") + QByteArray::number(qulonglong(FThreadId)));
+    } catch (const EDbError &) {
+        // The statement then runs to its end.
+    }
 }
 
 TMariaDbConnection::~TMariaDbConnection()

@@ -495,6 +495,11 @@ std::unique_ptr<TDbLoader> TSqliteConnection::CreateLoader(const QString &Table,
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
 }
 
+void TSqliteConnection::Cancel()
+{
+    sqlite3_interrupt(FDb);
+}
+
 void TSqliteConnection::SetCommandTimeout(int)
 {
     // A local file: statements are not limited in time.

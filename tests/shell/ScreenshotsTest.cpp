@@ -10,6 +10,7 @@
 #include "editor/ReaderPropUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
+#include "query/SqlResultModel.h"
 #include "shell/KoMainUn.h"
 #include "ui/DMToolsUn.h"
 #include "ui/SePrintPreviewUn.h"
@@ -17,6 +18,8 @@
 #include "ui/zelPrvFrmEh.h"
 #include "workbench/DBConnectionDialogUn.h"
 #include "workbench/DatasetImportWizardUn.h"
+#include "workbench/SqlUn.h"
+#include "workbench/TableBrowserUn.h"
 #include "workbench/fuAQBuilder.h"
 
 #include "support/ModalHelpers.h"
@@ -352,6 +355,57 @@ TEST(Screenshots, TheWorkbenchDialogs)
     connection.cbType->setCurrentText("Oracle Database");
     QCoreApplication::processEvents();
     EXPECT_TRUE(connection.grab().save(out + "/connection-dialog-oracle.png"));
+    EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+}
+
+// The table browser on the sample's SQLite database with a previewed table, a query's result and
+// the log, and the history dialog.
+TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
+{
+    test::EnsureApplication();
+    test::RecordingPrompts prompts;
+    const QString dir = test::CopySamplePackage();
+    const QString db = dir + "/sample.db";
+    test::Sqlite(db, "insert into customers values (1, 'Ada Lovelace', 'London', '2015-12-10', 'gold'), "
+                     "(2, 'Alan Turing', 'Wilmslow', '2012-06-23', 'new'), (3, 'Grace Hopper', 'New York', "
+                     "'2006-12-09', 'silver'), (5, 'Edsger Dijkstra', 'Nuenen', '2002-08-06', 'gold')");
+    test::Sqlite(db, "create table visits (city varchar(40), visited date)");
+    const QString out = QStringLiteral(FERROLIN_SCREENSHOTS_DIR);
+    QDir().mkpath(out);
+
+    TReaderConnection connection;
+    connection.ConnectionType = dsSqLite;
+    connection.DataBase = db;
+    TTableBrowserFrm browser;
+    browser.SetConnection(connection);
+    browser.UpdateTablesList();
+    browser.show();
+    TSqlFrm &sql = *browser.sql;
+    sql.SelectTable("\"customers\"");
+    sql.PreviewTable("\"customers\"");
+    sql.SetSqlText("select city, count(*) as customers\nfrom customers\ngroup by city\nGO\n"
+                   "update customers set status = 'gold' where id = 2");
+    sql.RunScript();
+    sql.PreviewTable("\"customers\"");
+    sql.grid->setCurrentIndex(sql.Result->index(1, 1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/table-browser.png"));
+
+    sql.SetSqlText("select city, count(*) as customers\nfrom customers\ngroup by city");
+    sql.RunSql();
+    sql.tbShowConnections->setChecked(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/workbench-result-and-log.png"));
+
+    bool shot = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        QCoreApplication::processEvents();
+        shot = Modal->grab().save(out + "/sql-history.png");
+        static_cast<QDialog *>(Modal)->reject();
+    });
+    sql.ShowHistory();
+    EXPECT_TRUE(shot);
+    browser.CancelBtn->click();
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
 }
 
