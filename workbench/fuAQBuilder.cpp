@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <Qsci/qsciscintilla.h>
@@ -185,7 +186,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     topLayout->addWidget(lSleep);
     topLayout->addWidget(Diagram, 1);
 
-    auto *grids = new QSplitter(Qt::Horizontal, right);
+    auto *grids = new QTabWidget(right);
+    grids->setObjectName(QStringLiteral("pcGrids"));
     gFields = new QTableWidget(0, 7, grids);
     gFields->setObjectName(QStringLiteral("gFields"));
     gFields->setHorizontalHeaderLabels({QStringLiteral("Output"), QStringLiteral("Column"),
@@ -194,11 +196,12 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
                                         QStringLiteral("Sort Order")});
     gFields->verticalHeader()->setDefaultSectionSize(24);
     gFields->setColumnWidth(fcOutput, 52);
-    gFields->setColumnWidth(fcColumn, 190);
+    gFields->setColumnWidth(fcColumn, 220);
+    gFields->setColumnWidth(fcAlias, 120);
     gFields->setColumnWidth(fcAggregate, 90);
-    gFields->setColumnWidth(fcCriteria, 160);
-    gFields->setColumnWidth(fcSort, 100);
-    gFields->setColumnWidth(fcSortOrder, 76);
+    gFields->setColumnWidth(fcCriteria, 200);
+    gFields->setColumnWidth(fcSort, 110);
+    gFields->horizontalHeader()->setStretchLastSection(true);
     auto *joinsBox = new QWidget(grids);
     auto *joinsLayout = new QVBoxLayout(joinsBox);
     joinsLayout->setContentsMargins(0, 0, 0, 0);
@@ -206,8 +209,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     gJoins->setObjectName(QStringLiteral("gJoins"));
     gJoins->setHorizontalHeaderLabels({QStringLiteral("Join"), QStringLiteral("Type"), QStringLiteral("To")});
     gJoins->verticalHeader()->setDefaultSectionSize(24);
-    gJoins->setColumnWidth(0, 150);
-    gJoins->setColumnWidth(1, 100);
+    gJoins->setColumnWidth(0, 260);
+    gJoins->setColumnWidth(1, 120);
     gJoins->horizontalHeader()->setStretchLastSection(true);
     auto *joinButtons = new QHBoxLayout;
     auto *addJoin = new QPushButton(QStringLiteral("Add Join"), joinsBox);
@@ -219,8 +222,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     joinButtons->addStretch(1);
     joinsLayout->addWidget(gJoins, 1);
     joinsLayout->addLayout(joinButtons);
-    grids->setStretchFactor(0, 3);
-    grids->setStretchFactor(1, 2);
+    grids->addTab(gFields, QStringLiteral("Columns"));
+    grids->addTab(joinsBox, QStringLiteral("Joins"));
 
     editSQL = new TTextEditorFrame(right);
     editSQL->setObjectName(QStringLiteral("editSQL"));
@@ -427,11 +430,11 @@ void TfmAQBuilder::FillTree()
         item->setData(0, NameRole, o.Name);
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
-    if (!anySchema)
-        tvMetadata->expandAll();
-    else if (tvMetadata->topLevelItemCount() == 1)
-        tvMetadata->topLevelItem(0)->setExpanded(true);
-    // Schemas expanded by the calls above must not list their objects' columns yet.
+    // The groups open; an object lists its columns when the user opens it.
+    for (QTreeWidgetItemIterator it(tvMetadata); *it; ++it)
+        if ((*it)->data(0, KindRole).toInt() == nkGroup &&
+            (!anySchema || tvMetadata->topLevelItemCount() == 1 || (*it)->parent()))
+            (*it)->setExpanded(true);
 }
 
 void TfmAQBuilder::ExpandObject(QTreeWidgetItem *Item)
@@ -691,6 +694,7 @@ void TfmAQBuilder::FillFieldsGrid()
         for (QComboBox *combo : {column, aggregate, sort})
             connect(combo, &QComboBox::activated, this, [this, r] { ReadFieldRow(r); });
     }
+    gFields->setCurrentCell(-1, -1);
 }
 
 void TfmAQBuilder::ReadFieldRow(int Row)

@@ -127,7 +127,7 @@ public:
     int ParamCount() const { return static_cast<int>(FParamNames.size()); }
     const QString &ParamName(int Index) const { return FParamNames[static_cast<size_t>(Index)]; }
     // The value last bound to a parameter, as text for error reports ("" for null).
-    const QString &ParamText(int Index) const { return FParamTexts[static_cast<size_t>(Index)]; }
+    const QString &ParamText(int Index) const;
 
     virtual void BindNull(int Index) = 0;
     virtual void BindInt64(int Index, qint64 Value) = 0;
@@ -147,11 +147,33 @@ protected:
     // Takes the statement text and its parameter names (ParseStatementParameters).
     void SetParameters(const QString &Sql, QStringList Names);
     void CheckIndex(int Index) const;
-    void RememberText(int Index, const QString &Text) { FParamTexts[static_cast<size_t>(Index)] = Text; }
+    void RememberText(int Index, const QString &Text)
+    {
+        FParamNumbers[static_cast<size_t>(Index)].Kind = TNumber::None;
+        FParamTexts[static_cast<size_t>(Index)] = Text;
+    }
+    // A number bound: its text is written only when a report asks for it.
+    void RememberNumber(int Index, qint64 Value);
+    void RememberNumber(int Index, double Value);
 
     QString FSql;
     QStringList FParamNames;
-    std::vector<QString> FParamTexts;
+
+private:
+    struct TNumber
+    {
+        enum TKind : char
+        {
+            None,
+            Integer,
+            Float
+        };
+        TKind Kind = None;
+        qint64 Int = 0;
+        double Double = 0;
+    };
+    mutable std::vector<QString> FParamTexts;
+    mutable std::vector<TNumber> FParamNumbers;
 };
 
 // Rows of one statement run in batches, without a round trip per row: the caller binds a row's
@@ -297,6 +319,13 @@ public:
     virtual QString QuoteName(const QString &Name) const;
     // Seconds a statement may run; 0 for no limit. Applies to the statements that follow.
     virtual void SetCommandTimeout(int Seconds) = 0;
+
+    // Runs one statement as it is written (its markers are the server's business, not parameters)
+    // and streams its rows; a statement that returns no rows gives a query without columns.
+    virtual std::unique_ptr<TDbQuery> QueryText(const QString &Sql);
+    // Asks the server to stop the statement that runs on this connection on another thread. Safe
+    // to call from any thread while the connection lives; does nothing when no statement runs.
+    virtual void Cancel() {}
 };
 
 // The parameter markers of a statement: the text with each marker replaced by the backend's own

@@ -38,7 +38,7 @@ void TDbRowBatch::BindInt64(int Index, qint64 Value)
     TValue &v = Slot(Index);
     v.Kind = TValue::TKind::Int;
     v.Int = Value;
-    RememberText(Index, QString::number(Value));
+    RememberNumber(Index, Value);
 }
 
 void TDbRowBatch::BindDouble(int Index, double Value)
@@ -46,7 +46,7 @@ void TDbRowBatch::BindDouble(int Index, double Value)
     TValue &v = Slot(Index);
     v.Kind = TValue::TKind::Double;
     v.Double = Value;
-    RememberText(Index, QString::number(Value, 'g', 17));
+    RememberNumber(Index, Value);
 }
 
 void TDbRowBatch::BindText(int Index, const QString &Value)
