@@ -1,13 +1,15 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "foundation/ZelException.h"
+#include "query/SqlJobRunner.h"
+#include "query/SqlResultModel.h"
+#include "query/SqlScript.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "workbench/QbDiagramUn.h"
-#include "workbench/QbResultModelUn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <optional>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -86,10 +89,12 @@ void selectColumn(QComboBox *Combo, int Table, const QString &Column)
     Combo->setCurrentIndex(-1);
 }
 
-bool startsWithSelect(const QString &Sql)
+// A statement the builder cannot take apart still runs when it only reads: one SELECT (or WITH).
+bool onlyReads(const QString &Sql, TSqlSyntax Syntax)
 {
-    return Sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
-           (Sql.trimmed().size() == 6 || !Sql.trimmed().at(6).isLetterOrNumber());
+    const QString word = FirstSqlWord(Sql, Syntax);
+    return (word == QLatin1String("SELECT") || word == QLatin1String("WITH")) &&
+           SplitSqlStatements(Sql, QStringLiteral(";"), Syntax).size() == 1;
 }
 
 } // namespace
@@ -119,10 +124,8 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
     connect(pc, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index == 1) {
             RunQuery(false);
-        } else if (Result->canFetchMore(QModelIndex())) {
-            // A result still being read holds the connection, which the catalogue needs now.
-            Result->SetRows(nullptr);
-            FLastRun.clear();
+        } else {
+            ReleaseResult();
         }
     });
     resize(1100, 760);
@@ -134,8 +137,10 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
 
 TfmAQBuilder::~TfmAQBuilder()
 {
-    // The rows belong to the provider's connection, which the opener closes after the dialog.
-    Result->SetRows(nullptr);
+    // The rows belong to the provider's session, which the opener closes after the dialog.
+    FRunner->Cancel();
+    FRunner->Wait();
+    Result->Close();
 }
 
 void TfmAQBuilder::BuildQueryPage(QWidget *Page)
@@ -341,16 +346,26 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     layout->addWidget(bar);
     DBGridEh1 = new QTableView(Page);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    Result = new TQbResultModel(this);
+    FRunner = new TSqlJobRunner(this);
+    FRunner->OnCancel = [this] {
+        if (fMetadataProvider)
+            fMetadataProvider->Session().Cancel();
+    };
+    // The workbench's result rows, never written back from here.
+    Result = new TSqlResultModel(*FRunner, this);
+    Result->SetForcedReadOnly(true);
     DBGridEh1->setModel(Result);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
     layout->addWidget(DBGridEh1, 1);
     connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
+    connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
+        if (!Error.isEmpty())
+            Prompts().ShowError(Error);
+    });
     connect(Result, &QAbstractItemModel::rowsInserted, this, [this] {
-        lResult->setText(QString::number(Result->rowCount()) + (Result->canFetchMore(QModelIndex())
-                                                                    ? QStringLiteral("+ rows")
-                                                                    : QStringLiteral(" rows")));
+        lResult->setText(QString::number(Result->rowCount()) +
+                         (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
     });
 }
 
@@ -459,10 +474,7 @@ QStringList TfmAQBuilder::ColumnsOf(const QString &Schema, const QString &Name)
     if (!Online())
         return QStringList();
     QStringList columns;
-    if (Result->canFetchMore(QModelIndex())) {
-        Result->SetRows(nullptr);
-        FLastRun.clear();
-    }
+    ReleaseResult();
     if (ShowingErrors([&] { columns = fMetadataProvider->Columns(Schema, Name); }))
         FColumns.insert(key, columns);
     return columns;
@@ -822,7 +834,7 @@ void TfmAQBuilder::WorkOffline()
         QApplication::restoreOverrideCursor();
         fOfflineModeReady = true;
     }
-    Result->SetRows(nullptr);
+    Result->Close();
     FLastRun.clear();
     if (fMetadataProvider)
         fMetadataProvider->Disconnect();
@@ -834,45 +846,57 @@ void TfmAQBuilder::WorkOffline()
     }
 }
 
+void TfmAQBuilder::ReleaseResult()
+{
+    // A result still being read holds the connection, which the catalogue needs now.
+    if (Result->Active() && !Result->AtEnd()) {
+        Result->Close();
+        FLastRun.clear();
+    }
+}
+
 void TfmAQBuilder::RunQuery(bool Force)
 {
     if (fSQLChanged)
         ApplySqlText();
     const QString sql = Sql().trimmed();
-    if (sql.isEmpty()) {
-        Result->SetRows(nullptr);
-        lResult->setText(QStringLiteral("No statement"));
+    const auto clear = [this](const QString &Text) {
+        Result->Close();
         FLastRun.clear();
-        return;
-    }
-    if (FSleeping && !startsWithSelect(sql)) {
-        Result->SetRows(nullptr);
-        FLastRun.clear();
-        lResult->setText(QString());
+        lResult->setText(Text);
+    };
+    if (sql.isEmpty())
+        return clear(QStringLiteral("No statement"));
+    const TSqlSyntax syntax =
+        fMetadataProvider ? fMetadataProvider->Session().Syntax() : TSqlSyntax::Standard;
+    if (FSleeping && !onlyReads(sql, syntax)) {
+        clear(QString());
         Prompts().ShowError(QStringLiteral("Cannot execute  Non-Select statement."));
         return;
     }
-    if (!Online()) {
-        Result->SetRows(nullptr);
-        FLastRun.clear();
-        lResult->setText(QStringLiteral("Offline: the statement runs with the database connection only"));
-        return;
-    }
+    if (!Online())
+        return clear(QStringLiteral("Offline: the statement runs with the database connection only"));
     if (!Force && sql == FLastRun)
         return;
-    Result->SetRows(nullptr);
-    FLastRun.clear();
-    std::unique_ptr<TQbRows> rows;
-    if (!ShowingErrors([&] { rows = fMetadataProvider->Open(sql); }))
+    clear(QString());
+    std::optional<TSqlResultModel::TPrepared> prepared;
+    TSqlSession &session = fMetadataProvider->Session();
+    const int pageRows = Result->PageRows;
+    if (!ShowingErrors([&] {
+            FRunner->Run([&] {
+                std::unique_ptr<TSqlCursor> cursor = session.Run(sql, true);
+                if (cursor)
+                    prepared = TSqlResultModel::Prepare(session, sql, std::move(cursor), pageRows);
+            });
+        }))
         return;
-    Result->SetRows(std::move(rows));
+    if (!prepared)
+        return clear(QStringLiteral("The statement returned no rows"));
+    Result->Show(session, std::move(*prepared));
     FLastRun = sql;
     ++FRunCount;
-    lResult->setText(QString::number(Result->rowCount()) + (Result->canFetchMore(QModelIndex())
-                                                                ? QStringLiteral("+ rows")
-                                                                : QStringLiteral(" rows")));
-    if (!Result->Error().isEmpty())
-        Prompts().ShowError(Result->Error());
+    lResult->setText(QString::number(Result->rowCount()) +
+                     (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
 }
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
