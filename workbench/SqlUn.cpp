@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,8 +115,10 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
     auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
     f6->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f6, &QShortcut::activated, this, &TSqlFrm::RunSql);
+    tbStop->setEnabled(false);
     ApplyToggles();
     UpdateGridCommands();
+    se->smEditor->setFocus();
 }
 
 TSqlFrm::~TSqlFrm()
@@ -182,8 +185,19 @@ void TSqlFrm::BuildToolBars()
     tbClearLog =
         AddButton(tbSql, QStringLiteral("Clear Log"), QStringLiteral("Clear Log Before Run"), imgClear, true);
     tbClearLog->setObjectName(QStringLiteral("cbAutoClearLog"));
-    tbRunSql = AddButton(tbSql, QStringLiteral("Run SQL"), QStringLiteral("Run Sql (F6)"), imgRun);
-    tbRunScript = AddButton(tbSql, QStringLiteral("Run Script"), QStringLiteral("Run as script"), imgRun);
+    // The two runs show their captions, so that they are told apart.
+    const auto runButton = [this](const QString &Caption, const QString &Hint) {
+        auto *action = new QAction(dmTools().Image(imgRun), Caption, this);
+        action->setToolTip(Hint);
+        auto *button = new QToolButton(tbSql);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        tbSql->addWidget(button);
+        return action;
+    };
+    tbRunSql = runButton(QStringLiteral("Run SQL"), QStringLiteral("Run Sql (F6)"));
+    tbRunScript = runButton(QStringLiteral("Run Script"), QStringLiteral("Run as script"));
     tbGoOn =
         AddButton(tbSql, QStringLiteral("Go On"),
                   QStringLiteral("Run the rest of a script after a failing statement"), imgStopOnError, true);
@@ -371,6 +385,7 @@ void TSqlFrm::BuildPanels()
     titles.setColor(QPalette::Button, dmTools().PanelColor());
     grid->horizontalHeader()->setPalette(titles);
     gridSplitter->addWidget(grid);
+    grid->installEventFilter(this);
     FRecord = new TSqlRecordModel(Result, this);
     vgrid = new QTableView(gridSplitter);
     vgrid->setObjectName(QStringLiteral("vgrid"));
@@ -591,6 +606,7 @@ bool TSqlFrm::SettlePendingEdits()
     case saSave:
         return PostRecords();
     case saDiscard:
+        Result->CancelAllEdits();
         return true;
     default:
         return false;
@@ -782,6 +798,17 @@ void TSqlFrm::CurrentRowChanged(int Current, int Previous)
             ReportPostError(error);
     }
     FRecord->SetRow(Current);
+}
+
+bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == grid && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape &&
+        Result->RowPending(grid->currentIndex().row())) {
+        Result->CancelEdits(grid->currentIndex().row());
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TSqlFrm::ReportPostError(const QString &Error)
