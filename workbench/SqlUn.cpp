@@ -618,7 +618,9 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
     PostStatus(QStringLiteral("Executing"));
     LogPanel->SetSQL(Sql);
     const bool asQuery = OpensAsQuery(Sql, SqlSyntaxOf(FConnection.ConnectionType));
-    const int pageRows = tbLoadAll->isChecked() ? 65535 : qMax(1, seRecords->value());
+    // "Records to Fetch" 0 reads everything, as "Load All" does.
+    const bool loadAll = tbLoadAll->isChecked() || seRecords->value() == 0;
+    const int pageRows = loadAll ? 65535 : seRecords->value();
     std::optional<TSqlResultModel::TPrepared> prepared;
     try {
         TSqlSession &session = *FSession;
@@ -640,8 +642,8 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
     QString message = QStringLiteral("OK.");
     if (prepared) {
         FLastQuery = Sql;
-        Result->PageRows = qMax(1, seRecords->value());
-        Result->LoadAll = tbLoadAll->isChecked();
+        Result->PageRows = pageRows;
+        Result->LoadAll = loadAll;
         Result->Show(*FSession, std::move(*prepared));
         if (tbOptimizeWidth->isChecked())
             dmTools().OptimizeGrid(*grid);
@@ -835,12 +837,19 @@ void TSqlFrm::AddRecord()
     grid->setFocus();
 }
 
+void TSqlFrm::CommitGridEditor()
+{
+    // A cell editor gives its value to the grid when it loses the focus.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != grid && grid->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 bool TSqlFrm::PostRecords()
 {
     if (!Result->Active() || Result->ReadOnly())
         return true;
-    // A cell being edited gives its value first.
-    grid->setCurrentIndex(grid->currentIndex());
+    CommitGridEditor();
     QString error;
     if (Result->PostAll(error))
         return true;
@@ -852,17 +861,26 @@ void TSqlFrm::DeleteRecords()
 {
     if (!Result->Active() || Result->rowCount() == 0 || Result->ReadOnly())
         return;
+    CommitGridEditor();
+    QItemSelectionModel &selection = *grid->selectionModel();
     QList<int> rows;
-    for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
+    for (const QModelIndex &index : selection.selectedRows())
         rows << index.row();
-    if (rows.isEmpty() && grid->currentIndex().isValid())
+    QString question = QStringLiteral("Delete selected records?");
+    if (rows.isEmpty()) {
+        const QModelIndexList cells = selection.selectedIndexes();
+        if (cells.size() > 1) {
+            // A block of cells is cleared, not deleted; the rows are written as they are left.
+            for (const QModelIndex &cell : cells)
+                if (cell.flags() & Qt::ItemIsEditable)
+                    Result->setData(cell, QVariant());
+            return;
+        }
+        if (!grid->currentIndex().isValid())
+            return;
         rows << grid->currentIndex().row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (rows.isEmpty())
-        return;
-    const QString question = rows.size() == 1 ? QStringLiteral("Delete record?")
-                                              : QStringLiteral("Delete %1 records?").arg(rows.size());
+        question = QStringLiteral("Delete record?");
+    }
     if (!Prompts().Confirm(question, true))
         return;
     QString error;

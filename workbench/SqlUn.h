@@ -190,6 +190,7 @@ private:
     void CurrentRowChanged(int Current, int Previous);
     void SearchGrid(const QString &Text);
     void ReportPostError(const QString &Error);
+    void CommitGridEditor();
 
     TReaderConnection FConnection;
     std::unique_ptr<TSqlSession> FSession;

@@ -190,7 +190,7 @@ TEST_P(SqliteWorkbenchTest, GridEditsAreWrittenAndDeletesAsked)
     Sql->DeleteRecords();
     EXPECT_EQ(Grid().rowCount(), 2);
     Sql->DeleteRecords();
-    EXPECT_EQ(Prompts.Confirmations, (QStringList{"Delete record?", "Delete record?"}));
+    EXPECT_EQ(Prompts.Confirmations, (QStringList{"Delete selected records?", "Delete selected records?"}));
     EXPECT_EQ(Grid().rowCount(), 1);
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"1"});
 
