@@ -22,6 +22,7 @@
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
+#include "workbench/fuAQBuilder.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -338,7 +339,7 @@ void TReaderPropFrm::EditXmlTransformation()
 
 void TReaderPropFrm::BuildSqlClick()
 {
-    ShowNotAvailable(QStringLiteral("The query builder"));
+    seSelect->SetText(BuildSqlWithQueryBuilder(Connection(), seSelect->Text(), this));
 }
 
 void TReaderPropFrm::TransformXmlClick()

@@ -175,9 +175,16 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     cbServer->setObjectName(QStringLiteral("cbServer"));
     cbServer->setEditable(true);
     cbServer->setInsertPolicy(QComboBox::NoInsert);
+    // A host name is typed: a plain box, no list to drop down.
+    eHost = new QLineEdit(page);
+    eHost->setObjectName(QStringLiteral("eHost"));
     lServer = label(QStringLiteral("Server Name:"), cbServer, page);
     grid->addWidget(lServer, row, 0);
-    grid->addWidget(cbServer, row++, 1, 1, 2);
+    auto *serverBox = new QHBoxLayout;
+    serverBox->setContentsMargins(0, 0, 0, 0);
+    serverBox->addWidget(cbServer);
+    serverBox->addWidget(eHost);
+    grid->addLayout(serverBox, row++, 1, 1, 2);
     cbDatabase = new QComboBox(page);
     cbDatabase->setObjectName(QStringLiteral("cbDatabase"));
     cbDatabase->setEditable(true);
@@ -203,22 +210,17 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     lConnectAs = label(QStringLiteral("Connect as:"), cbConnectAs, page);
     grid->addWidget(lConnectAs, row, 0);
     grid->addWidget(cbConnectAs, row++, 1, Qt::AlignLeft);
-    pnCredentials = new QWidget(page);
-    auto *credentials = new QGridLayout(pnCredentials);
-    credentials->setContentsMargins(0, 0, 0, 0);
-    credentials->setHorizontalSpacing(8);
-    eUser = new QLineEdit(pnCredentials);
+    eUser = new QLineEdit(page);
     eUser->setObjectName(QStringLiteral("eUser"));
-    ePassword = new QLineEdit(pnCredentials);
+    ePassword = new QLineEdit(page);
     ePassword->setObjectName(QStringLiteral("ePassword"));
     ePassword->setEchoMode(QLineEdit::Password);
-    lUser = label(QStringLiteral("User Name:"), eUser, pnCredentials);
-    lPassword = label(QStringLiteral("Password:"), ePassword, pnCredentials);
-    credentials->addWidget(lUser, 0, 0);
-    credentials->addWidget(eUser, 0, 1);
-    credentials->addWidget(lPassword, 1, 0);
-    credentials->addWidget(ePassword, 1, 1);
-    grid->addWidget(pnCredentials, row++, 0, 1, 3);
+    lUser = label(QStringLiteral("User Name:"), eUser, page);
+    lPassword = label(QStringLiteral("Password:"), ePassword, page);
+    grid->addWidget(lUser, row, 0);
+    grid->addWidget(eUser, row++, 1, 1, 2);
+    grid->addWidget(lPassword, row, 0);
+    grid->addWidget(ePassword, row++, 1, 1, 2);
     gBdeParameters = new QTableWidget(1, 2, page);
     gBdeParameters->setObjectName(QStringLiteral("gBdeParameters"));
     gBdeParameters->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Value")});
@@ -236,16 +238,10 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     checks->addWidget(cbAnsiDriver);
     checks->addStretch(1);
     grid->addLayout(checks, row++, 1, 1, 2);
-    grid->setColumnStretch(1, 1);
-    layout->addLayout(grid);
 
-    pnOptions = new QWidget(page);
-    pnOptions->setObjectName(QStringLiteral("pnOptions"));
-    auto *options = new QGridLayout(pnOptions);
-    options->setContentsMargins(0, 6, 0, 0);
-    options->setHorizontalSpacing(8);
-    const auto fileBox = [this](const char *Name, const char *Hint) {
-        auto *box = new TZelFileNameEdit(false, pnOptions);
+    // The options: the TLS files and the driver switches.
+    const auto fileBox = [page](const char *Name, const char *Hint) {
+        auto *box = new TZelFileNameEdit(false, page);
         box->setObjectName(QString::fromLatin1(Name));
         box->setToolTip(QString::fromLatin1(Hint));
         box->Filter = QStringLiteral("All files (*.*)|*.*");
@@ -254,32 +250,34 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     eSslKey = fileBox("eSslKey", "SSL Key is the pathname to the key file");
     eSslCert = fileBox("eSslCert", "SSL Cert is the pathname to the certificate file.");
     eSslCaCert = fileBox("eSslCaCert", "SSL CACert is the pathname to the certificate authority file");
-    options->addWidget(label(QStringLiteral("SSL Key:"), eSslKey, pnOptions), 0, 0);
-    options->addWidget(eSslKey, 0, 1);
-    options->addWidget(label(QStringLiteral("SSL Cert:"), eSslCert, pnOptions), 1, 0);
-    options->addWidget(eSslCert, 1, 1);
-    options->addWidget(label(QStringLiteral("SSL CA Cert:"), eSslCaCert, pnOptions), 2, 0);
-    options->addWidget(eSslCaCert, 2, 1);
+    const std::pair<const char *, TZelFileNameEdit *> sslBoxes[] = {
+        {"SSL Key:", eSslKey}, {"SSL Cert:", eSslCert}, {"SSL CA Cert:", eSslCaCert}};
+    for (const auto &[caption, box] : sslBoxes) {
+        QLabel *l = label(QString::fromLatin1(caption), box, page);
+        FSslLabels.push_back(l);
+        grid->addWidget(l, row, 0);
+        grid->addWidget(box, row++, 1, 1, 2);
+    }
     auto *flags = new QHBoxLayout;
-    cbCompression = new QCheckBox(QStringLiteral("Use Compression"), pnOptions);
+    cbCompression = new QCheckBox(QStringLiteral("Use Compression"), page);
     cbCompression->setObjectName(QStringLiteral("cbCompression"));
-    cbUnicode = new QCheckBox(QStringLiteral("Use Unicode"), pnOptions);
+    cbUnicode = new QCheckBox(QStringLiteral("Use Unicode"), page);
     cbUnicode->setObjectName(QStringLiteral("cbUnicode"));
-    cbSsl = new QCheckBox(QStringLiteral("Use SSL"), pnOptions);
+    cbSsl = new QCheckBox(QStringLiteral("Use SSL"), page);
     cbSsl->setObjectName(QStringLiteral("cbSsl"));
-    cbTextMode = new QCheckBox(QStringLiteral("Use Text Mode"), pnOptions);
+    cbTextMode = new QCheckBox(QStringLiteral("Use Text Mode"), page);
     cbTextMode->setObjectName(QStringLiteral("cbTextMode"));
     cbTextMode->setToolTip(QStringLiteral("Use Text Mode for Import"));
     for (QCheckBox *box : {cbCompression, cbUnicode, cbSsl, cbTextMode})
         flags->addWidget(box);
     flags->addStretch(1);
-    options->addLayout(flags, 3, 0, 1, 2);
-    seTimeOut = new QSpinBox(pnOptions);
+    grid->addLayout(flags, row++, 1, 1, 2);
+    seTimeOut = new QSpinBox(page);
     seTimeOut->setObjectName(QStringLiteral("seTimeOut"));
     seTimeOut->setRange(0, 86400);
     seTimeOut->hide();
-    options->setColumnStretch(1, 1);
-    layout->addWidget(pnOptions);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
     layout->addStretch(1);
     auto *stamps = new QHBoxLayout;
     lCreated = new QLabel(QStringLiteral("Created"), page);
@@ -303,7 +301,8 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     setTabOrder(eName, mConnectionString);
     setTabOrder(mConnectionString, eFile->Edit);
     setTabOrder(eFile->Edit, cbServer);
-    setTabOrder(cbServer, cbDatabase);
+    setTabOrder(cbServer, eHost);
+    setTabOrder(eHost, cbDatabase);
     setTabOrder(cbDatabase, sePort);
     setTabOrder(sePort, cbConnectAs);
     setTabOrder(cbConnectAs, eUser);
@@ -333,7 +332,12 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
             gBdeParameters->setRowCount(last + 2);
     });
     cbDatabase->lineEdit()->installEventFilter(this);
-    setFixedSize(560, 600);
+    setFixedSize(560, 560);
+}
+
+QString TDBConnectionDlgFrm::ServerText() const
+{
+    return eHost->isVisibleTo(this) ? eHost->text() : cbServer->currentText();
 }
 
 int TDBConnectionDlgFrm::SelectedEntry() const
@@ -366,12 +370,14 @@ void TDBConnectionDlgFrm::ArrangePage()
     static constexpr TEntryPage none{nullptr, false, false, false, false, false, false, false,
                                      false,   false, false, false, false, false, false, false};
     const TEntryPage &p = image < 0 ? none : EntryPages[image];
+    const QString server = ServerText();
     lServer->setText(p.ServerLabel ? QString::fromLatin1(p.ServerLabel) : QStringLiteral("Server Name:"));
-    cbServer->setVisible(p.ServerLabel != nullptr);
     lServer->setVisible(p.ServerLabel != nullptr);
-    // A host name is typed: no list to drop down.
-    cbServer->setStyleSheet(
-        p.PlainServer ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }") : QString());
+    cbServer->setVisible(p.ServerLabel != nullptr && !p.PlainServer);
+    eHost->setVisible(p.ServerLabel != nullptr && p.PlainServer);
+    lServer->setBuddy(p.PlainServer ? static_cast<QWidget *>(eHost) : cbServer);
+    cbServer->setEditText(server);
+    eHost->setText(server);
     mConnectionString->setVisible(p.Memo);
     mConnectionString->setFixedHeight(image == ieJdbc ? 70 : 104);
     eFile->setVisible(p.File);
@@ -389,18 +395,14 @@ void TDBConnectionDlgFrm::ArrangePage()
     lUser->setVisible(p.User);
     ePassword->setVisible(p.Password);
     lPassword->setVisible(p.Password);
-    pnCredentials->setVisible(p.User || p.Password);
-    pnOptions->setVisible(p.Options);
-    for (QWidget *w : pnOptions->findChildren<QWidget *>()) {
-        if (w == seTimeOut || w->parentWidget() != pnOptions)
-            continue;
-        if (qobject_cast<TZelFileNameEdit *>(w) || qobject_cast<QLabel *>(w))
-            w->setVisible(p.Ssl);
-    }
-    cbSsl->setVisible(p.Ssl);
-    cbUnicode->setVisible(p.Unicode);
-    cbCompression->setVisible(p.Compression);
-    cbTextMode->setVisible(p.TextMode);
+    for (QWidget *w : std::initializer_list<QWidget *>{eSslKey, eSslCert, eSslCaCert})
+        w->setVisible(p.Options && p.Ssl);
+    for (QLabel *l : FSslLabels)
+        l->setVisible(p.Options && p.Ssl);
+    cbSsl->setVisible(p.Options && p.Ssl);
+    cbUnicode->setVisible(p.Options && p.Unicode);
+    cbCompression->setVisible(p.Options && p.Compression);
+    cbTextMode->setVisible(p.Options && p.TextMode);
     cbAnsiDriver->setVisible(p.Ansi);
     gBdeParameters->setVisible(p.Bde);
     eFile->Filter =
@@ -422,11 +424,6 @@ void TDBConnectionDlgFrm::ArrangePage()
         servers.sort(Qt::CaseInsensitive);
         cbServer->clear();
         cbServer->addItems(servers);
-        cbServer->setEditText(text);
-    }
-    if (p.PlainServer) {
-        const QString text = cbServer->currentText();
-        cbServer->clear();
         cbServer->setEditText(text);
     }
     setWindowTitle(image < 0 ? QStringLiteral("Properties")
@@ -452,7 +449,7 @@ TReaderConnection TDBConnectionDlgFrm::Connection() const
     else if (image == ieInterbase)
         c.Server.clear();
     else if (image >= 0)
-        c.Server = cbServer->currentText();
+        c.Server = ServerText();
     c.DataBase = databaseInFileBox(image) ? eFile->Text() : cbDatabase->currentText();
     c.AnsiDriver = cbAnsiDriver->isChecked();
     c.UseUnicode = cbUnicode->isVisibleTo(this) && cbUnicode->isChecked();
@@ -465,7 +462,7 @@ TReaderConnection TDBConnectionDlgFrm::Connection() const
     c.SSLCACert = eSslCaCert->Text();
     c.OraConnectAs = ToraConnectAs(std::max(cbConnectAs->currentIndex(), 0));
     if (image == ieBde) {
-        c.BDEDriver = cbServer->currentText();
+        c.BDEDriver = ServerText();
         c.BDEParameters = ListText(BdeLines(), u',');
     }
     return c;
@@ -485,6 +482,7 @@ void TDBConnectionDlgFrm::SetConnection(const TReaderConnection &Value)
     eFile->SetText(Value.SourceFile);
     mConnectionString->setPlainText(Value.Server);
     cbServer->setEditText(Value.ConnectionType == dsBDE ? Value.BDEDriver : Value.Server);
+    eHost->setText(cbServer->currentText());
     if (databaseInFileBox(image))
         eFile->SetText(Value.DataBase);
     else
@@ -585,7 +583,7 @@ void TDBConnectionDlgFrm::OKBtnClick()
         return fail("Please Fill in Connection string");
     if (eName->text().trimmed().isEmpty())
         return fail("Please Fill in Connection Name");
-    if (cbServer->isVisibleTo(this) && cbServer->currentText().trimmed().isEmpty())
+    if ((cbServer->isVisibleTo(this) || eHost->isVisibleTo(this)) && ServerText().trimmed().isEmpty())
         return fail(image == ieBde ? "Please Fill in driver name" : "Please Fill in server name");
     if (image == ieBde && BdeLines().isEmpty())
         return fail("Please Fill in BDE Parameters");

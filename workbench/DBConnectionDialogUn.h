@@ -55,6 +55,7 @@ public:
     TZelFileNameEdit *eFile = nullptr;
     QLabel *lServer = nullptr;
     QComboBox *cbServer = nullptr;
+    QLineEdit *eHost = nullptr;
     QLabel *lDatabase = nullptr;
     QComboBox *cbDatabase = nullptr;
     QToolButton *btRefreshDatabases = nullptr;
@@ -62,7 +63,6 @@ public:
     QSpinBox *sePort = nullptr;
     QLabel *lConnectAs = nullptr;
     QComboBox *cbConnectAs = nullptr;
-    QWidget *pnCredentials = nullptr;
     QLabel *lUser = nullptr;
     QLineEdit *eUser = nullptr;
     QLabel *lPassword = nullptr;
@@ -70,7 +70,6 @@ public:
     QTableWidget *gBdeParameters = nullptr;
     QCheckBox *cbAskForPassword = nullptr;
     QCheckBox *cbAnsiDriver = nullptr;
-    QWidget *pnOptions = nullptr;
     TZelFileNameEdit *eSslKey = nullptr;
     TZelFileNameEdit *eSslCert = nullptr;
     TZelFileNameEdit *eSslCaCert = nullptr;
@@ -107,6 +106,9 @@ private:
     // The parameter grid's lines ("Name=Value").
     QStringList BdeLines() const;
     void SetBdeLines(const QStringList &Lines);
+    // The server box's text, or the host box's where the kind types a host name.
+    QString ServerText() const;
+    std::vector<QLabel *> FSslLabels;
 };
 
 } // namespace ferrolin

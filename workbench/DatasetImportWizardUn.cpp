@@ -126,6 +126,7 @@ TDatasetImportWizardFrm::TDatasetImportWizardFrm(TImportTarget &Target, QWidget 
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->hide();
+    Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->verticalHeader()->setDefaultSectionSize(22);
     lMapping = new QLabel(ready);
     lMapping->setObjectName(QStringLiteral("lMapping"));
@@ -150,11 +151,12 @@ TDatasetImportWizardFrm::TDatasetImportWizardFrm(TImportTarget &Target, QWidget 
     auto *routeLayout = new QVBoxLayout(route);
     for (QWizardPage *p : {welcome, source, sheet, ready}) {
         auto *step = new QLabel(p->title(), route);
+        step->setWordWrap(true);
         FRoute.push_back(step);
         routeLayout->addWidget(step);
     }
     routeLayout->addStretch(1);
-    route->setMinimumWidth(150);
+    route->setFixedWidth(170);
     setSideWidget(route);
     connect(this, &QWizard::currentIdChanged, this, &TDatasetImportWizardFrm::UpdateRouteMap);
     UpdateRouteMap(pgWelcome);

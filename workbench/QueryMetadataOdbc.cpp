@@ -1,4 +1,5 @@
-// The query builder's metadata of the ODBC kinds, through the driver's catalogue functions.
+// The query builder's metadata of the ODBC kinds, through the driver's catalogue functions on a
+// connection of its own; the query runs on the workbench's session.
 #include "workbench/QueryMetadataUn.h"
 
 #include "foundation/ZelException.h"
@@ -65,45 +66,19 @@ SQLWCHAR *nameOrNull(const QString &Name, std::vector<SQLWCHAR> &Buffer)
     return Buffer.data();
 }
 
-class TOdbcRows : public TQbRows
-{
-public:
-    TOdbcRows(SQLHDBC Dbc, const QString &Sql)
-        : FStatement(Dbc)
-    {
-        QString error;
-        if (!OdbcRunQuery(FStatement.Stmt, Sql, FFields, error, false, dsODBC, 0))
-            throw EZelError(error);
-        for (const TODBCFieldDesc &d : FFields)
-            Columns << d.FieldName;
-    }
-    bool Next() override
-    {
-        QString error;
-        if (OdbcColumnText(FStatement.Stmt, FFields, error))
-            return true;
-        if (!error.isEmpty())
-            throw EZelError(error);
-        return false;
-    }
-    QString Text(int Column) const override { return FFields[size_t(Column)].StrValue; }
-    bool IsNull(int Column) const override { return FFields[size_t(Column)].BufferLength == SQL_NULL_DATA; }
-
-private:
-    TOdbcStatement FStatement;
-    TODBCFieldDescs FFields;
-};
-
 class TOdbcMetadataProvider : public TQueryMetadataProvider
 {
 public:
     explicit TOdbcMetadataProvider(const TReaderConnection &C)
         : FConnection(C)
+        , FSession(TSqlSession::Create(C))
     {}
     ~TOdbcMetadataProvider() override { TOdbcMetadataProvider::Disconnect(); }
 
     void Connect() override
     {
+        if (!FSession->Connected())
+            FSession->Connect();
         if (FDbc)
             return;
         QString source = FConnection.Server;
@@ -131,8 +106,10 @@ public:
     {
         if (FDbc || FEnv)
             OdbcDisconnect(FEnv, FDbc);
+        FSession->Disconnect();
     }
-    bool Connected() const override { return FDbc != nullptr; }
+    bool Connected() const override { return FDbc != nullptr && FSession->Connected(); }
+    TSqlSession &Session() override { return *FSession; }
 
     std::vector<TQbObject> Objects() override
     {
@@ -190,11 +167,6 @@ public:
         return keys;
     }
 
-    std::unique_ptr<TQbRows> Open(const QString &Sql) override
-    {
-        return std::make_unique<TOdbcRows>(Dbc(), Sql);
-    }
-
     QString DbmsName() override
     {
         QString error;
@@ -210,6 +182,7 @@ private:
     }
 
     TReaderConnection FConnection;
+    std::unique_ptr<TSqlSession> FSession;
     SQLHENV FEnv = nullptr;
     SQLHDBC FDbc = nullptr;
 };

@@ -4,7 +4,6 @@
 
 namespace ferrolin {
 
-TQbRows::~TQbRows() = default;
 TQueryMetadataProvider::~TQueryMetadataProvider() = default;
 
 std::unique_ptr<TQueryMetadataProvider> CreateMetadataProvider(const TReaderConnection &C)
@@ -15,7 +14,8 @@ std::unique_ptr<TQueryMetadataProvider> CreateMetadataProvider(const TReaderConn
     case dsPostgreSQL:
     case dsInterbase:
     case dsSqLite:
-        return CreateNativeMetadataProvider(c);
+    case dsOracle:
+        return CreateSqlMetadataProvider(c);
     case dsODBC:
     case dsSqlServer:
     case dsAccess:

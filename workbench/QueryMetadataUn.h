@@ -1,13 +1,15 @@
 #pragma once
 
 // What the query builder reads of a connection: its tables and views, their columns and foreign
-// keys through the catalogue, the database's own name (ODBC), and the rows of a query, read
-// forward. One provider per connection kind family: the database-access layer (MySQL, PostgreSQL,
-// InterBase/Firebird, SQLite) and ODBC (ODBC data sources, SQL Server, Access, dBase, Excel and the
-// ODBC provider of OLE DB). A provider is made unconnected; every call on it but Connect needs the
-// connection and raises EZelError with the server's or the driver's message.
+// keys through the catalogue, the database's own name (ODBC), and the workbench's session the query
+// runs on. Two families: the kinds whose catalogue is read with SQL on the session itself (MySQL,
+// PostgreSQL, InterBase/Firebird, SQLite, Oracle), and ODBC (ODBC data sources, SQL Server, Access,
+// dBase, Excel and the ODBC provider of OLE DB), whose catalogue functions need a connection of
+// their own. A provider is made unconnected; every call on it but Connect needs the connection and
+// raises EZelError with the server's or the driver's message.
 
 #include "foundation/ZelTypesConnections.h"
+#include "query/SqlSession.h"
 
 #include <QString>
 #include <QStringList>
@@ -35,18 +37,6 @@ struct TQbForeignKey
     QString RefColumn;
 };
 
-// The rows of a query, read forward.
-class TQbRows
-{
-public:
-    virtual ~TQbRows();
-    QStringList Columns;
-    // The next row; false after the last.
-    virtual bool Next() = 0;
-    virtual QString Text(int Column) const = 0;
-    virtual bool IsNull(int Column) const = 0;
-};
-
 class TQueryMetadataProvider
 {
 public:
@@ -61,8 +51,9 @@ public:
     virtual QStringList Columns(const QString &Schema, const QString &Name) = 0;
     // The foreign keys of the object and those that refer to it; empty where the catalogue has none.
     virtual std::vector<TQbForeignKey> ForeignKeys(const QString &Schema, const QString &Name) = 0;
-    // Runs a query and opens its rows.
-    virtual std::unique_ptr<TQbRows> Open(const QString &Sql) = 0;
+    // The session the query runs on (the workbench's); connected and disconnected with the
+    // provider.
+    virtual TSqlSession &Session() = 0;
     // The database's name as the driver reports it; empty where the kind says it.
     virtual QString DbmsName() { return QString(); }
 };
@@ -72,7 +63,7 @@ public:
 std::unique_ptr<TQueryMetadataProvider> CreateMetadataProvider(const TReaderConnection &C);
 
 // The two families.
-std::unique_ptr<TQueryMetadataProvider> CreateNativeMetadataProvider(const TReaderConnection &C);
+std::unique_ptr<TQueryMetadataProvider> CreateSqlMetadataProvider(const TReaderConnection &C);
 std::unique_ptr<TQueryMetadataProvider> CreateOdbcMetadataProvider(const TReaderConnection &C);
 
 } // namespace ferrolin

@@ -1,13 +1,15 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "foundation/ZelException.h"
+#include "query/SqlJobRunner.h"
+#include "query/SqlResultModel.h"
+#include "query/SqlScript.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "workbench/QbDiagramUn.h"
-#include "workbench/QbResultModelUn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +28,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <optional>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -85,10 +89,12 @@ void selectColumn(QComboBox *Combo, int Table, const QString &Column)
     Combo->setCurrentIndex(-1);
 }
 
-bool startsWithSelect(const QString &Sql)
+// A statement the builder cannot take apart still runs when it only reads: one SELECT (or WITH).
+bool onlyReads(const QString &Sql, TSqlSyntax Syntax)
 {
-    return Sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) &&
-           (Sql.trimmed().size() == 6 || !Sql.trimmed().at(6).isLetterOrNumber());
+    const QString word = FirstSqlWord(Sql, Syntax);
+    return (word == QLatin1String("SELECT") || word == QLatin1String("WITH")) &&
+           SplitSqlStatements(Sql, QStringLiteral(";"), Syntax).size() == 1;
 }
 
 } // namespace
@@ -118,10 +124,8 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
     connect(pc, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index == 1) {
             RunQuery(false);
-        } else if (Result->canFetchMore(QModelIndex())) {
-            // A result still being read holds the connection, which the catalogue needs now.
-            Result->SetRows(nullptr);
-            FLastRun.clear();
+        } else {
+            ReleaseResult();
         }
     });
     resize(1100, 760);
@@ -133,8 +137,10 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
 
 TfmAQBuilder::~TfmAQBuilder()
 {
-    // The rows belong to the provider's connection, which the opener closes after the dialog.
-    Result->SetRows(nullptr);
+    // The rows belong to the provider's session, which the opener closes after the dialog.
+    FRunner->Cancel();
+    FRunner->Wait();
+    Result->Close();
 }
 
 void TfmAQBuilder::BuildQueryPage(QWidget *Page)
@@ -185,7 +191,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     topLayout->addWidget(lSleep);
     topLayout->addWidget(Diagram, 1);
 
-    auto *grids = new QSplitter(Qt::Horizontal, right);
+    auto *grids = new QTabWidget(right);
+    grids->setObjectName(QStringLiteral("pcGrids"));
     gFields = new QTableWidget(0, 7, grids);
     gFields->setObjectName(QStringLiteral("gFields"));
     gFields->setHorizontalHeaderLabels({QStringLiteral("Output"), QStringLiteral("Column"),
@@ -194,11 +201,12 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
                                         QStringLiteral("Sort Order")});
     gFields->verticalHeader()->setDefaultSectionSize(24);
     gFields->setColumnWidth(fcOutput, 52);
-    gFields->setColumnWidth(fcColumn, 190);
+    gFields->setColumnWidth(fcColumn, 220);
+    gFields->setColumnWidth(fcAlias, 120);
     gFields->setColumnWidth(fcAggregate, 90);
-    gFields->setColumnWidth(fcCriteria, 160);
-    gFields->setColumnWidth(fcSort, 100);
-    gFields->setColumnWidth(fcSortOrder, 76);
+    gFields->setColumnWidth(fcCriteria, 200);
+    gFields->setColumnWidth(fcSort, 110);
+    gFields->horizontalHeader()->setStretchLastSection(true);
     auto *joinsBox = new QWidget(grids);
     auto *joinsLayout = new QVBoxLayout(joinsBox);
     joinsLayout->setContentsMargins(0, 0, 0, 0);
@@ -206,8 +214,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     gJoins->setObjectName(QStringLiteral("gJoins"));
     gJoins->setHorizontalHeaderLabels({QStringLiteral("Join"), QStringLiteral("Type"), QStringLiteral("To")});
     gJoins->verticalHeader()->setDefaultSectionSize(24);
-    gJoins->setColumnWidth(0, 150);
-    gJoins->setColumnWidth(1, 100);
+    gJoins->setColumnWidth(0, 260);
+    gJoins->setColumnWidth(1, 120);
     gJoins->horizontalHeader()->setStretchLastSection(true);
     auto *joinButtons = new QHBoxLayout;
     auto *addJoin = new QPushButton(QStringLiteral("Add Join"), joinsBox);
@@ -219,8 +227,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     joinButtons->addStretch(1);
     joinsLayout->addWidget(gJoins, 1);
     joinsLayout->addLayout(joinButtons);
-    grids->setStretchFactor(0, 3);
-    grids->setStretchFactor(1, 2);
+    grids->addTab(gFields, QStringLiteral("Columns"));
+    grids->addTab(joinsBox, QStringLiteral("Joins"));
 
     editSQL = new TTextEditorFrame(right);
     editSQL->setObjectName(QStringLiteral("editSQL"));
@@ -338,16 +346,26 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     layout->addWidget(bar);
     DBGridEh1 = new QTableView(Page);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    Result = new TQbResultModel(this);
+    FRunner = new TSqlJobRunner(this);
+    FRunner->OnCancel = [this] {
+        if (fMetadataProvider)
+            fMetadataProvider->Session().Cancel();
+    };
+    // The workbench's result rows, never written back from here.
+    Result = new TSqlResultModel(*FRunner, this);
+    Result->SetForcedReadOnly(true);
     DBGridEh1->setModel(Result);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
     layout->addWidget(DBGridEh1, 1);
     connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
+    connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
+        if (!Error.isEmpty())
+            Prompts().ShowError(Error);
+    });
     connect(Result, &QAbstractItemModel::rowsInserted, this, [this] {
-        lResult->setText(QString::number(Result->rowCount()) + (Result->canFetchMore(QModelIndex())
-                                                                    ? QStringLiteral("+ rows")
-                                                                    : QStringLiteral(" rows")));
+        lResult->setText(QString::number(Result->rowCount()) +
+                         (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
     });
 }
 
@@ -427,11 +445,11 @@ void TfmAQBuilder::FillTree()
         item->setData(0, NameRole, o.Name);
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
-    if (!anySchema)
-        tvMetadata->expandAll();
-    else if (tvMetadata->topLevelItemCount() == 1)
-        tvMetadata->topLevelItem(0)->setExpanded(true);
-    // Schemas expanded by the calls above must not list their objects' columns yet.
+    // The groups open; an object lists its columns when the user opens it.
+    for (QTreeWidgetItemIterator it(tvMetadata); *it; ++it)
+        if ((*it)->data(0, KindRole).toInt() == nkGroup &&
+            (!anySchema || tvMetadata->topLevelItemCount() == 1 || (*it)->parent()))
+            (*it)->setExpanded(true);
 }
 
 void TfmAQBuilder::ExpandObject(QTreeWidgetItem *Item)
@@ -456,10 +474,7 @@ QStringList TfmAQBuilder::ColumnsOf(const QString &Schema, const QString &Name)
     if (!Online())
         return QStringList();
     QStringList columns;
-    if (Result->canFetchMore(QModelIndex())) {
-        Result->SetRows(nullptr);
-        FLastRun.clear();
-    }
+    ReleaseResult();
     if (ShowingErrors([&] { columns = fMetadataProvider->Columns(Schema, Name); }))
         FColumns.insert(key, columns);
     return columns;
@@ -691,6 +706,7 @@ void TfmAQBuilder::FillFieldsGrid()
         for (QComboBox *combo : {column, aggregate, sort})
             connect(combo, &QComboBox::activated, this, [this, r] { ReadFieldRow(r); });
     }
+    gFields->setCurrentCell(-1, -1);
 }
 
 void TfmAQBuilder::ReadFieldRow(int Row)
@@ -818,7 +834,7 @@ void TfmAQBuilder::WorkOffline()
         QApplication::restoreOverrideCursor();
         fOfflineModeReady = true;
     }
-    Result->SetRows(nullptr);
+    Result->Close();
     FLastRun.clear();
     if (fMetadataProvider)
         fMetadataProvider->Disconnect();
@@ -830,45 +846,57 @@ void TfmAQBuilder::WorkOffline()
     }
 }
 
+void TfmAQBuilder::ReleaseResult()
+{
+    // A result still being read holds the connection, which the catalogue needs now.
+    if (Result->Active() && !Result->AtEnd()) {
+        Result->Close();
+        FLastRun.clear();
+    }
+}
+
 void TfmAQBuilder::RunQuery(bool Force)
 {
     if (fSQLChanged)
         ApplySqlText();
     const QString sql = Sql().trimmed();
-    if (sql.isEmpty()) {
-        Result->SetRows(nullptr);
-        lResult->setText(QStringLiteral("No statement"));
+    const auto clear = [this](const QString &Text) {
+        Result->Close();
         FLastRun.clear();
-        return;
-    }
-    if (FSleeping && !startsWithSelect(sql)) {
-        Result->SetRows(nullptr);
-        FLastRun.clear();
-        lResult->setText(QString());
+        lResult->setText(Text);
+    };
+    if (sql.isEmpty())
+        return clear(QStringLiteral("No statement"));
+    const TSqlSyntax syntax =
+        fMetadataProvider ? fMetadataProvider->Session().Syntax() : TSqlSyntax::Standard;
+    if (FSleeping && !onlyReads(sql, syntax)) {
+        clear(QString());
         Prompts().ShowError(QStringLiteral("Cannot execute  Non-Select statement."));
         return;
     }
-    if (!Online()) {
-        Result->SetRows(nullptr);
-        FLastRun.clear();
-        lResult->setText(QStringLiteral("Offline: the statement runs with the database connection only"));
-        return;
-    }
+    if (!Online())
+        return clear(QStringLiteral("Offline: the statement runs with the database connection only"));
     if (!Force && sql == FLastRun)
         return;
-    Result->SetRows(nullptr);
-    FLastRun.clear();
-    std::unique_ptr<TQbRows> rows;
-    if (!ShowingErrors([&] { rows = fMetadataProvider->Open(sql); }))
+    clear(QString());
+    std::optional<TSqlResultModel::TPrepared> prepared;
+    TSqlSession &session = fMetadataProvider->Session();
+    const int pageRows = Result->PageRows;
+    if (!ShowingErrors([&] {
+            FRunner->Run([&] {
+                std::unique_ptr<TSqlCursor> cursor = session.Run(sql, true);
+                if (cursor)
+                    prepared = TSqlResultModel::Prepare(session, sql, std::move(cursor), pageRows);
+            });
+        }))
         return;
-    Result->SetRows(std::move(rows));
+    if (!prepared)
+        return clear(QStringLiteral("The statement returned no rows"));
+    Result->Show(session, std::move(*prepared));
     FLastRun = sql;
     ++FRunCount;
-    lResult->setText(QString::number(Result->rowCount()) + (Result->canFetchMore(QModelIndex())
-                                                                ? QStringLiteral("+ rows")
-                                                                : QStringLiteral(" rows")));
-    if (!Result->Error().isEmpty())
-        Prompts().ShowError(Result->Error());
+    lResult->setText(QString::number(Result->rowCount()) +
+                     (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
 }
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)

@@ -28,7 +28,8 @@ class QTreeWidgetItem;
 namespace ferrolin {
 
 class TQbDiagram;
-class TQbResultModel;
+class TSqlJobRunner;
+class TSqlResultModel;
 class TTextEditorFrame;
 
 class TfmAQBuilder : public TDlgFrm
@@ -85,7 +86,7 @@ public:
     QLabel *lSleep = nullptr;
     TTextEditorFrame *editSQL = nullptr;
     QTableView *DBGridEh1 = nullptr;
-    TQbResultModel *Result = nullptr;
+    TSqlResultModel *Result = nullptr;
     QLabel *lResult = nullptr;
     QAction *tbRefresh = nullptr;
     // ODBC and OLE DB: the dialect follows the database the driver names once connected.
@@ -111,10 +112,13 @@ private:
     void ShowSleep(const QString &Reason);
     void ShowProperties();
     void LoadOptions();
+    // Closes a result whose rows are still being read: the catalogue needs the connection.
+    void ReleaseResult();
 
     TQuerySyntax FDialect;
     TQueryMetadataProvider *fMetadataProvider;
     TQbQuery FQuery;
+    TSqlJobRunner *FRunner = nullptr;
     bool FSleeping = false;
     bool fSQLChanged = false;
     bool FUpdating = false;

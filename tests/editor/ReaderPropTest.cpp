@@ -875,6 +875,9 @@ TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     TZelTEdit edit;
+    edit.SetParseConnection(true);
+    // The package names no target table: the target dialog that opens for it is cancelled.
+    test::OnNextModal([](QWidget *Modal) { static_cast<QDialog *>(Modal)->reject(); });
     edit.Editor().SetTemplateFileName(Dir + "/google.qpk");
     const QString shown = edit.Editor().seScript->Text();
     EXPECT_TRUE(shown.contains("Security_Token=********"));

@@ -2,7 +2,7 @@
 // driver) and PostgreSQL; the statement it writes for two joined tables runs and gives the rows
 // expected, its text is read back, and what it cannot read puts it to sleep.
 #include "platform/dbaccess/DbAccess.h"
-#include "workbench/QbResultModelUn.h"
+#include "query/SqlResultModel.h"
 #include "workbench/QueryModelUn.h"
 #include "workbench/fuAQBuilder.h"
 
@@ -65,7 +65,7 @@ std::unique_ptr<TQueryMetadataProvider> salesOnSqlite()
     return provider;
 }
 
-std::vector<QStringList> rowsOf(const TQbResultModel &Model)
+std::vector<QStringList> rowsOf(const QAbstractItemModel &Model)
 {
     std::vector<QStringList> rows;
     for (int r = 0; r < Model.rowCount(); ++r) {

@@ -1,49 +1,39 @@
-// The query builder's metadata of the database-access layer's kinds, read from each server's own
-// catalogue with the names bound as parameters.
+// The query builder's metadata of the kinds whose catalogue is read with SQL on the workbench's
+// session: each server's own catalogue, with the names bound as parameters.
 #include "workbench/QueryMetadataUn.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionStrings.h"
-#include "platform/dbaccess/DbUniConnection.h"
 
 namespace ferrolin {
 
 namespace {
 
-class TDbRows : public TQbRows
+// Oracle's own schemas hold no tables a query is built on.
+const QString OracleOwners = QStringLiteral(
+    "owner not in ('SYS', 'SYSTEM', 'XDB', 'MDSYS', 'CTXSYS', 'ORDSYS', 'ORDDATA', 'ORDPLUGINS', 'WMSYS', "
+    "'OUTLN', 'DBSNMP', 'APPQOSSYS', 'OLAPSYS', 'LBACSYS', 'DVSYS', 'AUDSYS', 'OJVMSYS', "
+    "'GSMADMIN_INTERNAL', "
+    "'DBSFWUSER', 'REMOTE_SCHEDULER_AGENT', 'GGSYS', 'ANONYMOUS', 'XS$NULL', 'ORACLE_OCM', "
+    "'SI_INFORMTN_SCHEMA', 'MDDATA', 'SYSBACKUP', 'SYSDG', 'SYSKM', 'SYSRAC', 'DIP', 'GSMUSER', "
+    "'GSMCATUSER')");
+
+class TSqlMetadataProvider : public TQueryMetadataProvider
 {
 public:
-    explicit TDbRows(std::unique_ptr<TDbQuery> Query)
-        : FQuery(std::move(Query))
-    {
-        for (const TDbColumn &c : FQuery->Columns())
-            Columns << c.Name;
-    }
-    bool Next() override { return FQuery->Next(); }
-    QString Text(int Column) const override { return FQuery->Text(Column); }
-    bool IsNull(int Column) const override { return FQuery->IsNull(Column); }
-
-private:
-    std::unique_ptr<TDbQuery> FQuery;
-};
-
-class TNativeMetadataProvider : public TQueryMetadataProvider
-{
-public:
-    explicit TNativeMetadataProvider(const TReaderConnection &C)
+    explicit TSqlMetadataProvider(const TReaderConnection &C)
         : FConnection(C)
+        , FSession(TSqlSession::Create(C))
     {}
 
     void Connect() override
     {
-        if (FDb)
-            return;
-        TUniConnection u;
-        SetupUniConnection(FConnection, u);
-        FDb = OpenUniConnection(u);
+        if (!FSession->Connected())
+            FSession->Connect();
     }
-    void Disconnect() override { FDb.reset(); }
-    bool Connected() const override { return FDb != nullptr; }
+    void Disconnect() override { FSession->Disconnect(); }
+    bool Connected() const override { return FSession->Connected(); }
+    TSqlSession &Session() override { return *FSession; }
 
     std::vector<TQbObject> Objects() override
     {
@@ -97,6 +87,12 @@ public:
             break;
         case dsSqLite:
             rows = Rows(QStringLiteral("select name from pragma_table_info(?) order by cid"), {Name});
+            break;
+        case dsOracle:
+            rows = Rows(
+                QStringLiteral("select column_name from all_tab_columns where owner = ? and table_name = ? "
+                               "order by column_id"),
+                {Schema, Name});
             break;
         default:
             rows = Rows(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where "
@@ -170,40 +166,34 @@ public:
         return keys;
     }
 
-    std::unique_ptr<TQbRows> Open(const QString &Sql) override
-    {
-        return std::make_unique<TDbRows>(Db().Query(Sql));
-    }
-
 private:
-    TDbConnection &Db()
-    {
-        if (!FDb)
-            throw EZelError(QStringLiteral("Not connected to the database"));
-        return *FDb;
-    }
     std::vector<QStringList> Rows(const QString &Sql, const QStringList &Parameters = {})
     {
+        if (!FSession->Connected())
+            throw EZelError(QStringLiteral("Not connected to the database"));
+        const std::unique_ptr<TSqlCommand> command = FSession->Prepare(Sql);
+        for (int i = 0; i < Parameters.size(); ++i)
+            command->BindText(i, Parameters[i], nullptr);
+        const std::unique_ptr<TSqlCursor> cursor = command->Open();
         std::vector<QStringList> rows;
-        const std::unique_ptr<TDbQuery> query = Db().Query(Sql, Parameters);
-        while (query->Next()) {
+        while (cursor && cursor->Next()) {
             QStringList row;
-            for (int i = 0; i < query->ColumnCount(); ++i)
-                row << query->Text(i).trimmed();
+            for (int i = 0; i < cursor->ColumnCount(); ++i)
+                row << cursor->Text(i).trimmed();
             rows.push_back(row);
         }
         return rows;
     }
 
     TReaderConnection FConnection;
-    std::unique_ptr<TDbConnection> FDb;
+    std::unique_ptr<TSqlSession> FSession;
 };
 
 } // namespace
 
-std::unique_ptr<TQueryMetadataProvider> CreateNativeMetadataProvider(const TReaderConnection &C)
+std::unique_ptr<TQueryMetadataProvider> CreateSqlMetadataProvider(const TReaderConnection &C)
 {
-    return std::make_unique<TNativeMetadataProvider>(C);
+    return std::make_unique<TSqlMetadataProvider>(C);
 }
 
 } // namespace ferrolin
