@@ -191,7 +191,7 @@ bool tZELImporter::StartImportData(QString &Error)
     FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
     FLastErrorMessage.clear();
     FPendingRows.clear();
-    FSpareRows.clear();
+    FPendingValues.Clear();
     FCurrentBlockNumber = FRolledBack = FNotFound = 0;
     FWriterErrorsAtRow = FWriterErrorsInFailedWrites = 0;
     FLogOpenFailed = false;
@@ -322,6 +322,7 @@ bool tZELImporter::StartSteps(QString &Error)
         FRunFailed = true;
         return false;
     }
+    BindValueRoutines();
     LogSqlText(Importer->SqlBefore, false);
     return true;
 }
@@ -414,7 +415,7 @@ bool tZELImporter::FinishImportData(QString &Error)
             RejectPendingRow(Row.RecordNo, Error);
         }
         FPendingRows.clear();
-        FSpareRows.clear();
+        FPendingValues.Clear();
         CopyLoadErrorFile();
         LogLoadOutcome(result);
     }

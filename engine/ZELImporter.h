@@ -9,7 +9,9 @@
 // branches on the package's options.
 
 #include "engine/ZELScriptBridge.h"
+#include "engine/ZelRowStore.h"
 #include "foundation/ZelTypes.h"
+#include "writers/ImporterDMUn.h"
 #include "writers/RowWrite.h"
 
 #include <QDateTime>
@@ -183,6 +185,10 @@ private:
         TProcessField AssignValue = nullptr;
         TProcessField AssignValueP2 = nullptr;
         TFormatStrToDate2 FormatDate = nullptr;
+        // The writer's routine that takes the field's value as a view of the source's text, for
+        // a field that the source's value fills as it stands (the rows without filter,
+        // calculations or preview); null for the others.
+        TImporterDM::TValueRoutine WriteValue = nullptr;
     };
 
     // Package reading
@@ -244,6 +250,10 @@ private:
 
     // Field processors
     void BuildFieldProcessors();
+    // The writer's value routines, once its load has started.
+    void BindValueRoutines();
+    // A field's value as a view of the source's text (empty: none) through its value routine.
+    void WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed);
     void SetRowParameters();
     void RefreshRowParameters();
     bool ProcessFields();
@@ -254,7 +264,10 @@ private:
     void AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
                               bool &AssigmentFailed);
     void AssignField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
-    void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed);
+    // Hands TF's value to the writer: through Routine with Text (Null: none) when given, else
+    // through AssignFieldValue with the value TF holds; a refused value rejects the row.
+    void AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed, TImporterDM::TValueRoutine Routine = nullptr,
+                        QStringView Text = {}, bool Null = false);
     // The field's error policy once its value could not be made (Reason says why, FormatDate is the
     // field's date format or null). Null, default and system date give the field a value and return
     // true; reject and abort log Reason as an error, discard drops the row with a warning (neither
@@ -299,15 +312,17 @@ private:
     struct TPendingRow
     {
         qint32 RecordNo = 0;
-        TTrValues Row;
         bool Rejected = false;
         TRowWrite Write = TRowWrite::Inserted;
         // Target rows it changed; -1 counts as one.
         qint64 Rows = -1;
+        // Its source values, in FPendingValues.
+        TZelRowStore::TRef Values;
     };
     std::deque<TPendingRow> FPendingRows;
-    // Rows of settled pending rows, kept for the next ones so that their texts are reused.
-    std::vector<TTrValues> FSpareRows;
+    TZelRowStore FPendingValues;
+    // The row of a pending row the target refused, for the rejected-records file.
+    TTrValues FRefusedRow;
     QDateTime FTimeStart;
     qint32 FRolledBack = 0;
     qint32 FNotFound = 0;

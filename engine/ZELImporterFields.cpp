@@ -294,11 +294,40 @@ void tZELImporter::AssignField(qsizetype, TZELFieldDef &TF, const QString &StrVa
     AssignToWriter(TF, AssigmentFailed);
 }
 
-void tZELImporter::AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed)
+void tZELImporter::BindValueRoutines()
 {
-    TF.ErrorMessage.clear();
+    // Only a writer that reads no 8-bit texts takes values without the field's copy of them.
+    for (TPA &p : FPaObjects)
+        p.WriteValue = !FAnsiValues && p.AssignValue == &tZELImporter::CallFieldProcessor &&
+                               p.AssignValueP2 == &tZELImporter::AssignField
+                           ? Importer->ValueRoutine(*p.TF)
+                           : nullptr;
+}
+
+void tZELImporter::WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed)
+{
+    // As AssignField decides, with the value left where it is.
+    TZELFieldDef &TF = *P.TF;
+    if (!Text.isEmpty()) {
+        AssignToWriter(TF, AssigmentFailed, P.WriteValue, Text, false);
+    } else if (TF.IfNull == inDefault) {
+        AssignToWriter(TF, AssigmentFailed, P.WriteValue, TF.Default, false);
+    } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
+        SetNull(TF);
+        RejectNull(TF, AssigmentFailed);
+    } else {
+        AssignToWriter(TF, AssigmentFailed, P.WriteValue, QStringView(), true);
+    }
+}
+
+void tZELImporter::AssignToWriter(TZELFieldDef &TF, bool &AssigmentFailed, TImporterDM::TValueRoutine Routine,
+                                  QStringView Text, bool Null)
+{
+    // A value routine clears the message itself when it reports through it.
+    if (!Routine)
+        TF.ErrorMessage.clear();
     try {
-        if (Importer->AssignFieldValue(TF))
+        if (Routine ? Routine(*Importer, TF, Text, Null) : Importer->AssignFieldValue(TF))
             return;
         AssigmentFailed = true;
         if (!TF.ErrorMessage.isEmpty())

@@ -10,27 +10,6 @@
 
 namespace ferrolin {
 
-namespace {
-
-// Copies the values character by character into Target's own texts, which a recycled row already
-// holds: a text shared with the reader's row would make the reader allocate anew for every value
-// of the next row.
-void CopyRowValues(const TTrValues &Source, TTrValues &Target)
-{
-    Target.resize(Source.size());
-    for (size_t i = 0; i < Source.size(); ++i) {
-        const TTrValue &from = Source[i];
-        TTrValue &to = Target[i];
-        to.FieldID = from.FieldID;
-        to.FieldName = from.FieldName;
-        to.ValueIsNull = from.ValueIsNull;
-        to.StrValue.resize(from.StrValue.size());
-        std::copy(from.StrValue.cbegin(), from.StrValue.cend(), to.StrValue.data());
-    }
-}
-
-} // namespace
-
 void tZELImporter::BindRowEntry()
 {
     const bool fullPath = FHasFilter || FHasCalculations || CheckData || FRConnection.CrossTable;
@@ -82,7 +61,10 @@ void tZELImporter::ProcessRowFast(const TTrValues &Value)
         const QString &incoming = p.MappedToId < qsizetype(Value.size()) && !Value[p.MappedToId].ValueIsNull
                                       ? Value[p.MappedToId].StrValue
                                       : empty;
-        (this->*p.AssignValueP2)(i, *p.TF, incoming, rejected);
+        if (p.WriteValue)
+            WriteFieldValue(p, incoming, rejected);
+        else
+            (this->*p.AssignValueP2)(i, *p.TF, incoming, rejected);
     }
     if (rejected)
         RejectCurrentRow();
@@ -249,13 +231,7 @@ void tZELImporter::InsertRow()
 
 void tZELImporter::HoldPendingRow(TRowWrite Write)
 {
-    TPendingRow pending{FCurRecNo, {}, false, Write, -1};
-    if (!FSpareRows.empty()) {
-        pending.Row = std::move(FSpareRows.back());
-        FSpareRows.pop_back();
-    }
-    CopyRowValues(DR->CurrentRow(), pending.Row);
-    FPendingRows.push_back(std::move(pending));
+    FPendingRows.push_back(TPendingRow{FCurRecNo, false, Write, -1, FPendingValues.Add(DR->CurrentRow())});
 }
 
 tZELImporter::TPendingRow *tZELImporter::FindPendingRow(int SourceRecordNo)
@@ -273,7 +249,8 @@ void tZELImporter::RejectPendingRow(int SourceRecordNo, const QString &)
     if (!row || row->Rejected)
         return;
     row->Rejected = true;
-    DR->WriteRejectedRow(row->Row);
+    TZelRowStore::Read(row->Values, FRefusedRow);
+    DR->WriteRejectedRow(FRefusedRow);
     ++FErrCount;
     ++FRejectedRecords;
     ApplyAbortOnError();
@@ -289,13 +266,20 @@ void tZELImporter::PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64
 
 void tZELImporter::SettlePendingRows(int Pending)
 {
+    bool settled = false;
     while (qsizetype(FPendingRows.size()) > qMax(0, Pending)) {
         TPendingRow &row = FPendingRows.front();
         if (!row.Rejected)
             CountWrite(row.Write, row.Rows);
-        FSpareRows.push_back(std::move(row.Row));
         FPendingRows.pop_front();
+        settled = true;
     }
+    if (!settled)
+        return;
+    if (FPendingRows.empty())
+        FPendingValues.Clear();
+    else
+        FPendingValues.ReleaseBefore(FPendingRows.front().Values);
 }
 
 void tZELImporter::InsertNewRow()

@@ -235,6 +235,11 @@ bool TImporterDM::AssignFieldValue(TZELFieldDef &F)
     return ValidateFieldValue(F);
 }
 
+TImporterDM::TValueRoutine TImporterDM::ValueRoutine(const TZELFieldDef &)
+{
+    return nullptr;
+}
+
 bool TImporterDM::ValidateFieldValue(TZELFieldDef &F)
 {
     return FValidationFunctions.at(F.ArrayID)(F);
@@ -363,10 +368,12 @@ void TImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
     else
         FLoadData = [this] { return !TakeKeyCheckFailure() && StatementFailed("Insert", NotPrepared()); };
     FValidationFunctions.assign(FieldsList.size(), TValidateField());
+    FValidators.assign(FieldsList.size(), TValidator::Dummy);
     FAssigmentFunctions.assign(FieldsList.size(), TValidateField());
     for (size_t i = 0; i < FieldsList.size(); ++i) {
         TZELFieldDef &f = FieldsList[i];
-        FValidationFunctions[i] = ChooseValidator(f);
+        FValidators[i] = ChooseValidator(f);
+        FValidationFunctions[i] = ValidatorRoutine(FValidators[i]);
         f.Format = f.Format.toUpper();
         f.ArrayID = int(i);
     }

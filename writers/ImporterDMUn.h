@@ -34,6 +34,40 @@ QStringView TrimmedControls(QStringView Text);
 // the regional decimal separator and no thousands separators. Any other text raises EZelError.
 qint64 ZelStrToInt64(QStringView Text);
 double ZelStrToFloat(QStringView Text);
+// What the validators read in a number's text (without the blanks around it), for those who hand
+// the value on without the validators' copy of it.
+// True when Text is already the general text form of its number: an optional minus, at most 15
+// significant digits and at most 15 integer digits without leading zeros, no trailing zeros after
+// the regional decimal separator, not below 0.00001.
+bool IsGeneralFloatText(QStringView Text);
+// The general text form of a plain decimal number (an optional minus, digits and at most one
+// regional decimal separator, at most 15 significant and 15 integer digits, not below 0.00001),
+// written at Out (room for GeneralTextRoom characters); its length, or -1 for any other text.
+constexpr qsizetype GeneralTextRoom = 40;
+qsizetype GeneralDecimalText(QStringView Text, QChar *Out);
+// Text as an integer (an optional sign and decimal digits) within [Min, Max]; Plain tells whether
+// Text is its plain form (no plus sign, no leading zeros, not "-0"). False for any other text.
+bool ReadInteger(QStringView Text, qint64 Min, qint64 Max, qint64 &Value, bool &Plain);
+
+// What a field's validator checks, as it stands for the current load.
+struct TFieldValidation
+{
+    enum class TKind : char
+    {
+        Accept,      // nothing (besides Mandatory)
+        Application, // the host-application target's copy of the field
+        Text,        // at most Length characters
+        Float,       // a decimal number
+        Integer      // an integer within [Min, Max]
+    };
+    TKind Kind = TKind::Accept;
+    // A null value is refused.
+    bool Mandatory = false;
+    // Float: an exact decimal column, which keeps every digit of a text.
+    bool ExactDecimal = false;
+    qint64 Min = 0;
+    qint64 Max = 0;
+};
 
 class TImporterDM
 {
@@ -121,6 +155,17 @@ public:
     virtual bool UsesAnsiValues() const { return true; }
     std::function<void(int SourceRecordNo, const QString &Message)> onRowRejected;
 
+    // The value path: a field's value handed over as a view of its text (Null: the field has
+    // none), without a copy into the field. The routine does what AssignFieldValue does for the
+    // field when its StrValue holds Text, its ValueIsNull is Null and its VarValue is clear. When
+    // it accepts the value it leaves the field's StrValue, VarValue and ErrorMessage as they were;
+    // when it refuses the value or raises, they are set (StrValue holds Text) as AssignFieldValue
+    // would leave them.
+    using TValueRoutine = bool (*)(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);
+    // F's routine for the load that StartLoad began, chosen once; null where F's values go only
+    // through AssignFieldValue.
+    virtual TValueRoutine ValueRoutine(const TZELFieldDef &F);
+
     // Set by the import engine around a load.
     QString ErrorLog;
     int SourceRecordNo = 0;
@@ -163,6 +208,8 @@ protected:
     TLoadData FLoadData;
     // One validator per field, by ArrayID (SetFieldsList chooses them).
     TValidateFields FValidationFunctions;
+    // What F's validator checks (for the load StartLoad began).
+    TFieldValidation FieldValidation(const TZELFieldDef &F) const;
     // One assignment routine per field, by ArrayID; sized by SetFieldsList, filled by descendants.
     TValidateFields FAssigmentFunctions;
     // The per-field routine of a descendant's AssignFieldValue, chosen at StartLoad.
@@ -209,7 +256,28 @@ private:
                           bool BlankBeforeMarker);
     QStringList KeyConditions(TZELFieldDefs &FieldsList, bool ODBC, qint32 TZELFieldDef::*PID, int &Position,
                               bool BlankBeforeMarker);
-    TValidateField ChooseValidator(const TZELFieldDef &F);
+    // The validators, by the member routine each runs.
+    enum class TValidator : char
+    {
+        Dummy,
+        Application,
+        Mandatory,
+        String,
+        StringM,
+        Float,
+        FloatM,
+        Integer,
+        IntegerM,
+        BigInt,
+        BigIntM,
+        SmallInt,
+        SmallIntM,
+        TinyInt,
+        TinyIntM
+    };
+    TValidator ChooseValidator(const TZELFieldDef &F) const;
+    TValidateField ValidatorRoutine(TValidator V);
+    std::vector<TValidator> FValidators;
     void ReportRejected(const TZELFieldDef &F, const QString &Text);
     bool MandatoryPresent(const TZELFieldDef &F);
     bool NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max);

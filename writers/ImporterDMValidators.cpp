@@ -202,7 +202,7 @@ QString PlainDecimalText(QStringView Text)
 // below 0.00001. A double keeps 15 significant digits, so that form is the text with its leading
 // integer zeros and trailing fraction zeros dropped, and no formatting is needed. False for any
 // other text.
-bool TrimmedDecimalText(QStringView Text, QString &Out)
+qsizetype TrimmedDecimalForm(QStringView Text, QChar *Out)
 {
     const QChar separator = RegionalSettings().DecimalSeparator;
     const auto isDigit = [&Text](qsizetype At) {
@@ -217,16 +217,16 @@ bool TrimmedDecimalText(QStringView Text, QString &Out)
     qsizetype fractionStart = i;
     if (i < Text.size()) {
         if (Text.at(i) != separator)
-            return false;
+            return -1;
         fractionStart = ++i;
         while (i < Text.size() && isDigit(i))
             ++i;
         if (i != Text.size())
-            return false;
+            return -1;
     }
     qsizetype fractionEnd = Text.size();
     if (integerEnd == integerStart && fractionEnd == fractionStart)
-        return false;
+        return -1;
     qsizetype first = integerStart;
     while (first < integerEnd && Text.at(first) == QLatin1Char('0'))
         ++first;
@@ -235,22 +235,22 @@ bool TrimmedDecimalText(QStringView Text, QString &Out)
     const qsizetype integerDigits = integerEnd - first;
     const qsizetype fractionDigits = fractionEnd - fractionStart;
     if (integerDigits > 15)
-        return false;
+        return -1;
     if (integerDigits == 0) {
         if (fractionDigits == 0) {
-            Out = QStringLiteral("0");
-            return true;
+            Out[0] = QLatin1Char('0');
+            return 1;
         }
         qsizetype zeros = 0;
         while (Text.at(fractionStart + zeros) == QLatin1Char('0'))
             ++zeros;
         if (zeros >= 5 || fractionDigits - zeros > 15)
-            return false;
+            return -1;
     } else if (integerDigits + fractionDigits > 15) {
-        return false;
+        return -1;
     }
     // At most "-" + 15 digits + separator + 19 digits.
-    QChar form[40];
+    QChar *form = Out;
     qsizetype n = 0;
     if (negative)
         form[n++] = QLatin1Char('-');
@@ -263,6 +263,15 @@ bool TrimmedDecimalText(QStringView Text, QString &Out)
         for (qsizetype k = fractionStart; k < fractionEnd; ++k)
             form[n++] = Text.at(k);
     }
+    return n;
+}
+
+bool TrimmedDecimalText(QStringView Text, QString &Out)
+{
+    QChar form[GeneralTextRoom];
+    const qsizetype n = TrimmedDecimalForm(Text, form);
+    if (n < 0)
+        return false;
     Out.resize(n);
     std::copy(form, form + n, Out.data());
     return true;
@@ -485,39 +494,140 @@ bool TImporterDM::ValidateTinyIntM(TZELFieldDef &F)
     return MandatoryPresent(F) && ValidateTinyInt(F);
 }
 
-TValidateField TImporterDM::ChooseValidator(const TZELFieldDef &F)
+TImporterDM::TValidator TImporterDM::ChooseValidator(const TZELFieldDef &F) const
 {
-    using Validator = bool (TImporterDM::*)(TZELFieldDef &);
-    auto bind = [this](Validator V) {
-        return TValidateField([this, V](TZELFieldDef &Field) { return (this->*V)(Field); });
-    };
     if (FConnection.ConnectionType == dtApplication)
-        return bind(&TImporterDM::ValidateApplicationField);
+        return TValidator::Application;
     if (FConnection.ConnectionType == dtSalesForce && F.Length > 0)
-        return bind(&TImporterDM::ValidateString);
+        return TValidator::String;
     // A default of NULL (as some catalogues report "no default") gives a NOT NULL column no value.
     const bool noDefault = F.DBDefault.isEmpty() ||
                            F.DBDefault.trimmed().compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
     const bool mandatory = F.Mandatory && noDefault && F.MappingType != fmtNotMapped;
     if (F.IsBlob)
-        return bind(mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
+        return mandatory ? TValidator::Mandatory : TValidator::Dummy;
     switch (F.ValFieldType) {
     case zftString:
     case zftWideString:
-        return bind(mandatory ? &TImporterDM::ValidateStringM : &TImporterDM::ValidateString);
+        return mandatory ? TValidator::StringM : TValidator::String;
     case zftFloat:
-        return bind(mandatory ? &TImporterDM::ValidateFloatM : &TImporterDM::ValidateFloat);
+        return mandatory ? TValidator::FloatM : TValidator::Float;
     case zftInteger:
         if (F.DataType == QLatin1String("BIGINT") || F.DataType == QLatin1String("INT64"))
-            return bind(mandatory ? &TImporterDM::ValidateBIGINTM : &TImporterDM::ValidateBIGINT);
-        return bind(mandatory ? &TImporterDM::ValidateIntegerM : &TImporterDM::ValidateInteger);
+            return mandatory ? TValidator::BigIntM : TValidator::BigInt;
+        return mandatory ? TValidator::IntegerM : TValidator::Integer;
     case zftSmallInt:
-        return bind(mandatory ? &TImporterDM::ValidateSmallIntM : &TImporterDM::ValidateSmallInt);
+        return mandatory ? TValidator::SmallIntM : TValidator::SmallInt;
     case zftTinyInt:
-        return bind(mandatory ? &TImporterDM::ValidateTinyIntM : &TImporterDM::ValidateTinyInt);
+        return mandatory ? TValidator::TinyIntM : TValidator::TinyInt;
     default:
-        return bind(mandatory ? &TImporterDM::ValidateMandatory : &TImporterDM::ValidateDummy);
+        return mandatory ? TValidator::Mandatory : TValidator::Dummy;
     }
+}
+
+TValidateField TImporterDM::ValidatorRoutine(TValidator V)
+{
+    using Validator = bool (TImporterDM::*)(TZELFieldDef &);
+    static const Validator routines[] = {
+        &TImporterDM::ValidateDummy,     &TImporterDM::ValidateApplicationField,
+        &TImporterDM::ValidateMandatory, &TImporterDM::ValidateString,
+        &TImporterDM::ValidateStringM,   &TImporterDM::ValidateFloat,
+        &TImporterDM::ValidateFloatM,    &TImporterDM::ValidateInteger,
+        &TImporterDM::ValidateIntegerM,  &TImporterDM::ValidateBIGINT,
+        &TImporterDM::ValidateBIGINTM,   &TImporterDM::ValidateSmallInt,
+        &TImporterDM::ValidateSmallIntM, &TImporterDM::ValidateTinyInt,
+        &TImporterDM::ValidateTinyIntM};
+    const Validator routine = routines[static_cast<int>(V)];
+    return [this, routine](TZELFieldDef &Field) { return (this->*routine)(Field); };
+}
+
+TFieldValidation TImporterDM::FieldValidation(const TZELFieldDef &F) const
+{
+    using K = TFieldValidation::TKind;
+    TFieldValidation v;
+    const auto integer = [&v](qint64 Min, qint64 Max) {
+        v.Kind = K::Integer;
+        v.Min = Min;
+        v.Max = Max;
+    };
+    const auto decimal = [&v, &F] {
+        v.Kind = K::Float;
+        v.ExactDecimal = IsExactDecimal(F);
+    };
+    // As the validators decide with every value: a scaled integer column holds decimals.
+    switch (FValidators.at(size_t(F.ArrayID))) {
+    case TValidator::Dummy:
+        break;
+    case TValidator::Application:
+        v.Kind = K::Application;
+        break;
+    case TValidator::Mandatory:
+        v.Mandatory = true;
+        break;
+    case TValidator::StringM:
+        v.Mandatory = true;
+        [[fallthrough]];
+    case TValidator::String:
+        v.Kind = K::Text;
+        break;
+    case TValidator::FloatM:
+        v.Mandatory = true;
+        [[fallthrough]];
+    case TValidator::Float:
+        decimal();
+        break;
+    case TValidator::IntegerM:
+        v.Mandatory = true;
+        [[fallthrough]];
+    case TValidator::Integer:
+        if (F.Scale > 0)
+            decimal();
+        else if (IsInt64Column(F))
+            integer(Int64Min, Int64Max);
+        else
+            integer(Int32Min, Int32Max);
+        break;
+    case TValidator::BigIntM:
+        v.Mandatory = true;
+        [[fallthrough]];
+    case TValidator::BigInt:
+        if (F.Scale > 0)
+            decimal();
+        else
+            integer(Int64Min, Int64Max);
+        break;
+    case TValidator::SmallIntM:
+        v.Mandatory = true;
+        [[fallthrough]];
+    case TValidator::SmallInt:
+        integer(-32768, 32767);
+        break;
+    case TValidator::TinyIntM:
+        v.Mandatory = true;
+        [[fallthrough]];
+    case TValidator::TinyInt:
+        integer(0, 255);
+        break;
+    }
+    return v;
+}
+
+bool IsGeneralFloatText(QStringView Text)
+{
+    return IsCanonicalFloatText(Text);
+}
+
+qsizetype GeneralDecimalText(QStringView Text, QChar *Out)
+{
+    return TrimmedDecimalForm(Text, Out);
+}
+
+bool ReadInteger(QStringView Text, qint64 Min, qint64 Max, qint64 &Value, bool &Plain)
+{
+    if (ParseInt64(Text, Value) != TIntegerText::Number || Value < Min || Value > Max)
+        return false;
+    Plain = IsCanonicalIntegerText(Text);
+    return true;
 }
 
 } // namespace ferrolin

@@ -63,6 +63,7 @@ void TUnImporterDM::FreeLoad()
     FDelete.reset();
     FCount.reset();
     FProcedure.reset();
+    FValuePlans.clear();
 }
 
 // --- Catalogue ---------------------------------------------------------------------------------
@@ -265,15 +266,19 @@ void TUnImporterDM::BindLoaderColumns(TZELFieldDefs &FieldsList)
 {
     // Every column that a field fills, whether mapped, calculated or filled by a script, is
     // loaded; the others are left out of the load.
+    // The columns go in the order of the fields, which is the order their values come in row
+    // after row.
     const std::vector<TDbColumn> columns = Db().TableColumns(QuotedTarget());
     FLoaderColumns.clear();
-    for (const TDbColumn &column : columns) {
-        const bool filled = std::any_of(FieldsList.begin(), FieldsList.end(), [&](const TZELFieldDef &F) {
-            return F.FieldName == column.Name && F.MappingType != fmtNotMapped &&
-                   F.MappingType != fmtSqlFunction;
-        });
-        if (filled)
-            FLoaderColumns.push_back(column);
+    for (const TZELFieldDef &f : FieldsList) {
+        if (f.MappingType == fmtNotMapped || f.MappingType == fmtSqlFunction)
+            continue;
+        const auto column = std::find_if(columns.begin(), columns.end(),
+                                         [&](const TDbColumn &Column) { return Column.Name == f.FieldName; });
+        const bool listed = std::any_of(FLoaderColumns.begin(), FLoaderColumns.end(),
+                                        [&](const TDbColumn &Column) { return Column.Name == f.FieldName; });
+        if (column != columns.end() && !listed)
+            FLoaderColumns.push_back(*column);
     }
     for (TZELFieldDef &f : FieldsList) {
         if (f.MappingType == fmtNotMapped || f.MappingType == fmtSqlFunction)

@@ -26,6 +26,7 @@
 
 #include <QVariant>
 
+#include <array>
 #include <memory>
 
 namespace ferrolin {
@@ -51,6 +52,9 @@ public:
     int PendingRows() const override;
     // The database-access layer takes the text itself.
     bool UsesAnsiValues() const override { return false; }
+    // Text and number fields of the loader, the batches and the statements: validated from the
+    // view and handed on as such (UnImporterDMValues.cpp).
+    TValueRoutine ValueRoutine(const TZELFieldDef &F) override;
 
     // The fields of a stored-procedure target: its input parameters, in order.
     TZELFieldDefs GetFieldsForProcedure(const QString &TableName);
@@ -143,6 +147,28 @@ private:
     int BatchParam(const TZELFieldDef &F) const;
 
     void FreeLoad();
+
+    // The value routines, one per kind of validation, and where they send a field's values: the
+    // loader's column, or the parameters of the statements (or the batch) of the load.
+    struct TValueTarget
+    {
+        TDbStatement *Statement = nullptr;
+        int Param = -1;
+    };
+    struct TValuePlan
+    {
+        std::array<TValueTarget, 3> Targets;
+        int Count = 0;
+        TFieldValidation Validation;
+    };
+    template<TFieldValidation::TKind Kind, bool Mandatory>
+    static bool LoaderValue(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);
+    template<TFieldValidation::TKind Kind, bool Mandatory>
+    static bool BoundValue(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);
+    // The value through AssignFieldValue, as the field holds it: every value the routines do not
+    // take as it stands (an error to report, a number to write in its general form).
+    static bool FieldValue(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);
+    std::vector<TValuePlan> FValuePlans;
 
     std::unique_ptr<TDbConnection> FDb;
     bool FUseL = false;

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace ferrolin {
 
 TDbQuery::~TDbQuery() = default;
@@ -42,6 +44,26 @@ void TDbStatement::RememberNumber(int Index, double Value)
     n.Double = Value;
 }
 
+void TDbStatement::RememberText(int Index, QStringView Text)
+{
+    FParamNumbers[static_cast<size_t>(Index)].Kind = TNumber::None;
+    // Into the parameter's own text, which keeps its room from row to row.
+    QString &text = FParamTexts[static_cast<size_t>(Index)];
+    text.resize(Text.size());
+    if (!Text.isEmpty())
+        std::copy(Text.begin(), Text.end(), text.data());
+}
+
+void TDbStatement::RememberBound(int Index)
+{
+    FParamNumbers[static_cast<size_t>(Index)].Kind = TNumber::Bound;
+}
+
+QString TDbStatement::BoundText(int) const
+{
+    return QString();
+}
+
 const QString &TDbStatement::ParamText(int Index) const
 {
     TNumber &n = FParamNumbers[static_cast<size_t>(Index)];
@@ -50,6 +72,8 @@ const QString &TDbStatement::ParamText(int Index) const
         text = QString::number(n.Int);
     else if (n.Kind == TNumber::Float)
         text = QString::number(n.Double, 'g', 17);
+    else if (n.Kind == TNumber::Bound)
+        text = BoundText(Index);
     n.Kind = TNumber::None;
     return text;
 }

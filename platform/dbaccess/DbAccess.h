@@ -133,7 +133,7 @@ public:
     virtual void BindInt64(int Index, qint64 Value) = 0;
     virtual void BindDouble(int Index, double Value) = 0;
     // Text, and exact decimal numbers written with "." as their decimal separator.
-    virtual void BindText(int Index, const QString &Value) = 0;
+    virtual void BindText(int Index, QStringView Value) = 0;
     // Fraction in milliseconds.
     virtual void BindTimeStamp(int Index, const TSQLTimeStamp &Value) = 0;
     virtual void BindBlob(int Index, const QByteArray &Value) = 0;
@@ -147,14 +147,13 @@ protected:
     // Takes the statement text and its parameter names (ParseStatementParameters).
     void SetParameters(const QString &Sql, QStringList Names);
     void CheckIndex(int Index) const;
-    void RememberText(int Index, const QString &Text)
-    {
-        FParamNumbers[static_cast<size_t>(Index)].Kind = TNumber::None;
-        FParamTexts[static_cast<size_t>(Index)] = Text;
-    }
+    void RememberText(int Index, QStringView Text);
     // A number bound: its text is written only when a report asks for it.
     void RememberNumber(int Index, qint64 Value);
     void RememberNumber(int Index, double Value);
+    // A value the backend keeps: its text is asked of BoundText only when a report asks for it.
+    void RememberBound(int Index);
+    virtual QString BoundText(int Index) const;
 
     QString FSql;
     QStringList FParamNames;
@@ -166,7 +165,8 @@ private:
         {
             None,
             Integer,
-            Float
+            Float,
+            Bound
         };
         TKind Kind = None;
         qint64 Int = 0;
@@ -216,10 +216,12 @@ struct TDbLoaderOptions
 };
 
 // A bulk load of plain added rows into one table. The caller fills one row at a time, column by
-// column, and ends it with its own tag (the number of the source row). Rows go to the server in
-// batches; when the server refuses a batch, the refused rows are found and reported through
-// OnRowFailed with the server's message, each once, and every other row is still written.
-// RowsWritten counts exactly the rows the server holds.
+// column in the loader's order of columns (a column left out is null), and ends it with its own tag
+// (the number of the source row); each value is encoded into the batch as it is set. Setting a
+// column that is not after the last one set starts the row anew: what a row that was never ended
+// holds is dropped. Rows go to the server in batches; when the server refuses a batch, the refused
+// rows are found and reported through OnRowFailed with the server's message, each once, and every
+// other row is still written. RowsWritten counts exactly the rows the server holds.
 class TDbLoader
 {
 public:
@@ -237,7 +239,14 @@ public:
     virtual void SetNull(int Column) = 0;
     // Text in the form the column's type takes as text (numbers with "." as decimal separator,
     // time stamps as "YYYY-MM-DD HH:NN:SS.ZZZ").
-    virtual void SetText(int Column, const QString &Value) = 0;
+    virtual void SetText(int Column, QStringView Value) = 0;
+    // An integer that the caller has read from Text, its plain decimal form: a loader that sends
+    // numbers in binary form takes Value without reading the text again.
+    virtual void SetInteger(int Column, qint64 Value, QStringView Text)
+    {
+        Q_UNUSED(Value);
+        SetText(Column, Text);
+    }
     // Ends the current row; a full batch is sent. Columns not set in the row are null.
     virtual void EndRow(qint64 Tag) = 0;
     // Sends the rows still held and ends the load.

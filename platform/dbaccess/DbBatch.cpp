@@ -1,5 +1,9 @@
 #include "platform/dbaccess/DbBatch.h"
 
+#include "platform/dbaccess/DbText.h"
+
+#include <cstring>
+
 namespace ferrolin {
 
 namespace {
@@ -23,14 +27,15 @@ TDbRowBatch::TValue &TDbRowBatch::Slot(int Index)
 {
     CheckIndex(Index);
     TValue &v = FValues[static_cast<size_t>(Index)];
-    v.Bytes.clear();
+    // The bytes keep their room for the next text.
+    v.Bytes.resize(0);
     return v;
 }
 
 void TDbRowBatch::BindNull(int Index)
 {
     Slot(Index).Kind = TValue::TKind::Null;
-    RememberText(Index, QString());
+    RememberText(Index, QStringView());
 }
 
 void TDbRowBatch::BindInt64(int Index, qint64 Value)
@@ -49,12 +54,17 @@ void TDbRowBatch::BindDouble(int Index, double Value)
     RememberNumber(Index, Value);
 }
 
-void TDbRowBatch::BindText(int Index, const QString &Value)
+void TDbRowBatch::BindText(int Index, QStringView Value)
 {
     TValue &v = Slot(Index);
     v.Kind = TValue::TKind::Text;
-    v.Bytes = Value.toUtf8();
-    RememberText(Index, Value);
+    AppendUtf8(v.Bytes, Value);
+    RememberBound(Index);
+}
+
+QString TDbRowBatch::BoundText(int Index) const
+{
+    return QString::fromUtf8(FValues[static_cast<size_t>(Index)].Bytes);
 }
 
 void TDbRowBatch::BindTimeStamp(int Index, const TSQLTimeStamp &Value)
@@ -98,7 +108,30 @@ void TDbRowBatch::Add(qint64 Tag)
         (AsWhole() ? qsizetype(FWaiting.size()) >= FWholeRows || FWaitingBytes >= MaxWholeBytes
                    : qsizetype(FWaiting.size()) >= FLimit || Full()))
         RunWaiting();
-    TRow row{Tag, FValues};
+    // The values are copied into the buffers of a row that is done with, so that a row costs no
+    // allocation once the batches run.
+    TRow row;
+    if (!FSpareRows.empty()) {
+        row = std::move(FSpareRows.back());
+        FSpareRows.pop_back();
+    }
+    row.Tag = Tag;
+    row.Values.resize(FValues.size());
+    for (size_t i = 0; i < FValues.size(); ++i) {
+        const TValue &from = FValues[i];
+        TValue &to = row.Values[i];
+        to.Kind = from.Kind;
+        to.Int = from.Int;
+        to.Double = from.Double;
+        to.Stamp = from.Stamp;
+        if (from.Kind == TValue::TKind::Blob) {
+            to.Bytes = from.Bytes;
+        } else {
+            to.Bytes.resize(from.Bytes.size());
+            if (!from.Bytes.isEmpty())
+                std::memcpy(to.Bytes.data(), from.Bytes.constData(), size_t(from.Bytes.size()));
+        }
+    }
     if (AsWhole())
         for (const TValue &v : row.Values)
             FWaitingBytes += v.Bytes.size() + 16;
@@ -151,9 +184,22 @@ void TDbRowBatch::SettleSent()
         for (size_t i = 0; i < rows.size(); ++i)
             if (OnRowDone)
                 OnRowDone(rows[i].Tag, counts[i]);
+        for (TRow &row : rows)
+            Recycle(row);
         return;
     }
     RunRows(rows);
+}
+
+void TDbRowBatch::Recycle(TRow &Row)
+{
+    // A blob's bytes are shared with the value bound, and a moved row has no buffers left.
+    if (Row.Values.empty())
+        return;
+    for (TValue &v : Row.Values)
+        if (v.Kind == TValue::TKind::Blob)
+            v.Bytes = QByteArray();
+    FSpareRows.push_back(std::move(Row));
 }
 
 void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
@@ -179,9 +225,11 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
             const TRun run = Run(rows);
             // The verdicts of the rows written; what is left goes before the rest of the work.
             const qsizetype n = qsizetype(rows.size());
-            for (qsizetype i = 0; i < run.Committed && i < n; ++i)
+            for (qsizetype i = 0; i < run.Committed && i < n; ++i) {
                 if (OnRowDone)
                     OnRowDone(rows[size_t(i)].Tag, run.Counts[size_t(i)]);
+                Recycle(rows[size_t(i)]);
+            }
             std::deque<TItem> left;
             if (run.Committed >= n) {
                 FLimit = qMin(FBatchRows, FLimit * 2);
@@ -204,6 +252,7 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
         }
         while (!work.empty() && work.front().Refused) {
             Report(work.front().Row, work.front().Message);
+            Recycle(work.front().Row);
             work.pop_front();
             if (StopAtFailure) {
                 FStopped = true;

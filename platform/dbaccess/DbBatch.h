@@ -54,7 +54,7 @@ public:
     void BindNull(int Index) override;
     void BindInt64(int Index, qint64 Value) override;
     void BindDouble(int Index, double Value) override;
-    void BindText(int Index, const QString &Value) override;
+    void BindText(int Index, QStringView Value) override;
     void BindTimeStamp(int Index, const TSQLTimeStamp &Value) override;
     void BindBlob(int Index, const QByteArray &Value) override;
 
@@ -87,9 +87,12 @@ protected:
 
     // A value's text as the server reads it (numbers with "." as decimal separator).
     static QByteArray ValueText(const TValue &Value);
+    QString BoundText(int Index) const override;
 
 private:
     TValue &Slot(int Index);
+    // A row whose values are gone (its verdict given) keeps its buffers for a row to come.
+    void Recycle(TRow &Row);
     void RunWaiting();
     void RunRows(std::deque<TRow> &Rows);
     // The verdicts of the batch sent as a whole.
@@ -100,6 +103,7 @@ private:
     // Rows of the next batch: smaller after a failure.
     qsizetype FLimit;
     std::vector<TValue> FValues;
+    std::vector<TRow> FSpareRows;
     std::deque<TRow> FWaiting;
     std::deque<TRow> FHeld;
     std::deque<TRow> FSent;

@@ -636,7 +636,7 @@ public:
         ForMarkers(Index, [&](int M) { FStmt->SetDouble(M, Value); });
         RememberNumber(Index, Value);
     }
-    void BindText(int Index, const QString &Value) override
+    void BindText(int Index, QStringView Value) override
     {
         const QByteArray bytes = Value.toUtf8();
         ForMarkers(Index, [&](int M) { FStmt->SetText(M, bytes); });
@@ -716,7 +716,7 @@ public:
     }
 
     void SetNull(int Column) override { FStmt->SetNull(Column); }
-    void SetText(int Column, const QString &Value) override { FStmt->SetText(Column, Value.toUtf8()); }
+    void SetText(int Column, QStringView Value) override { FStmt->SetText(Column, Value.toUtf8()); }
 
     void EndRow(qint64 Tag) override
     {

@@ -315,7 +315,7 @@ public:
         v.Double = Number;
         RememberNumber(Index, Number);
     }
-    void BindText(int Index, const QString &Text) override
+    void BindText(int Index, QStringView Text) override
     {
         TValue &v = Value(Index);
         v.Type = MYSQL_TYPE_STRING;
@@ -488,6 +488,62 @@ TMariaDbConnection::~TMariaDbConnection()
 QString TMariaDbConnection::LastError() const
 {
     return QString::fromUtf8(mysql_error(FMysql));
+}
+
+namespace {
+
+// The rows of a LOAD DATA LOCAL, read from memory by the client's local-infile callbacks.
+struct TMemoryFeed
+{
+    const char *Data;
+    qsizetype Left;
+};
+
+int FeedInit(void **Data, const char *, void *Feed)
+{
+    *Data = Feed;
+    return 0;
+}
+
+int FeedRead(void *Data, char *Buffer, unsigned int Length)
+{
+    auto *feed = static_cast<TMemoryFeed *>(Data);
+    const qsizetype count = qMin<qsizetype>(feed->Left, static_cast<qsizetype>(Length));
+    std::memcpy(Buffer, feed->Data, static_cast<size_t>(count));
+    feed->Data += count;
+    feed->Left -= count;
+    return static_cast<int>(count);
+}
+
+void FeedEnd(void *) {}
+
+int FeedError(void *, char *Message, unsigned int Length)
+{
+    std::strncpy(Message, "the rows could not be read", Length);
+    if (Length > 0)
+        Message[Length - 1] = '\0';
+    return 2000;
+}
+
+} // namespace
+
+bool TMariaDbConnection::LoadFromMemory(const QByteArray &Statement, const char *Data, qsizetype Size)
+{
+    CheckUsable();
+    TMemoryFeed feed{Data, Size};
+    mysql_set_local_infile_handler(FMysql, FeedInit, FeedRead, FeedEnd, FeedError, &feed);
+    const bool taken =
+        mysql_real_query(FMysql, Statement.constData(), static_cast<unsigned long>(Statement.size())) == 0;
+    mysql_set_local_infile_default(FMysql);
+    return taken;
+}
+
+QByteArray TMariaDbConnection::LocalLoadStatement(const QString &Table, const QString &Columns)
+{
+    return QStringLiteral("LOAD DATA LOCAL INFILE 'ferrolin-rows' INTO TABLE %1 CHARACTER SET utf8mb4 "
+                          "FIELDS TERMINATED BY '\\t' ESCAPED BY '\\\\' LINES TERMINATED BY '\\n' (%2)")
+        .arg(Table, Columns)
+        .toUtf8();
 }
 
 void TMariaDbConnection::CheckUsable() const

@@ -45,6 +45,13 @@ public:
     // The warnings and errors of the last statement, "Level: message" each; notes are left out
     // unless asked for.
     QStringList Warnings(bool Notes = false);
+    // Runs a LOAD DATA LOCAL INFILE statement whose rows are the Size bytes at Data, handed over
+    // through the client's local-infile callbacks (the file name in the statement is never
+    // opened); false when the server refused it (LastError says why).
+    bool LoadFromMemory(const QByteArray &Statement, const char *Data, qsizetype Size);
+    // The LOAD DATA LOCAL statement of LoadFromMemory for the Columns (a list as a statement
+    // writes it) of Table: UTF-8 rows, tab-separated values with backslash escapes, \N for null.
+    static QByteArray LocalLoadStatement(const QString &Table, const QString &Columns);
     // A query left before its end broke off the stream: the connection must not be used again.
     void MarkBroken() { FBroken = true; }
     void CheckUsable() const;

@@ -7,7 +7,9 @@
 //
 // Keyed rows (TDbKeyedRows) run first as a whole: the batch goes into a temporary table made like
 // the target's columns (their types and collations, so the server compares and converts as it
-// does a literal of the row's statement), and a few statements do what the rows do. A round takes
+// does a literal of the row's statement), loaded from memory by LOAD DATA LOCAL (INSERT texts for
+// a batch with bytes, or where the server takes no such load), and a few statements do what the
+// rows do. A round takes
 // the first occurrence of each key not yet taken (the server's own grouping), so a row whose key
 // repeats in the batch runs in a later round and sees the earlier row. Each round counts first
 // the target rows of each row's key (as the row's count would), then updates the rows whose key
@@ -19,6 +21,7 @@
 #include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbBatch.h"
 #include "platform/dbaccess/DbMariaDb.h"
+#include "platform/dbaccess/DbText.h"
 
 #include <mysql.h>
 
@@ -154,6 +157,54 @@ private:
         // The temporary table takes the batch outside the transaction: it is the batch's alone.
         if (!Send("TRUNCATE TABLE " + FStage))
             return false;
+        const TStaged staged = FStageByLoad ? StageByLoad(Rows) : TStaged::NotLoaded;
+        if (staged == TStaged::Refused)
+            return false;
+        if (staged == TStaged::NotLoaded && !StageByInserts(Rows))
+            return false;
+        return RunRounds(Rows, Counts);
+    }
+
+    enum class TStaged
+    {
+        Loaded,
+        // The server took the batch with warnings or short of rows: the rows run row by row.
+        Refused,
+        // Not loaded (a batch with bytes, or the server takes no such load): the INSERT texts fill
+        // the table.
+        NotLoaded
+    };
+
+    // Fills the temporary table with the batch in one LOAD DATA from memory. The load's text form
+    // does not keep bytes; a server that takes no such load gets INSERT texts from now on.
+    TStaged StageByLoad(const std::deque<TRow> &Rows)
+    {
+        FStageRows.Clear();
+        qint64 o = 0;
+        for (const TRow &row : Rows) {
+            AppendNumber(++o);
+            for (const TValue &v : row.Values) {
+                FStageRows.Append('\t');
+                if (!AppendLoadValue(v))
+                    return TStaged::NotLoaded;
+            }
+            FStageRows.Append('\n');
+        }
+        MYSQL *m = FConnection.Handle();
+        if (!FConnection.LoadFromMemory(FStageLoad, FStageRows.Data(), FStageRows.Size())) {
+            if (mysql_ping(m) != 0)
+                throw EDbError(FConnection.LastError());
+            FStageByLoad = false;
+            return Send("TRUNCATE TABLE " + FStage) ? TStaged::NotLoaded : TStaged::Refused;
+        }
+        // The server takes every row of a local load, with a warning where it would refuse one.
+        return mysql_affected_rows(m) == my_ulonglong(Rows.size()) && mysql_warning_count(m) == 0
+                   ? TStaged::Loaded
+                   : TStaged::Refused;
+    }
+
+    bool StageByInserts(const std::deque<TRow> &Rows)
+    {
         qint64 o = 0;
         for (size_t first = 0; first < Rows.size();) {
             FText = FStageInsert;
@@ -172,6 +223,60 @@ private:
                 return false;
             first = row;
         }
+        return true;
+    }
+
+    void AppendNumber(qint64 Value)
+    {
+        char *to = FStageRows.Room(24);
+        FStageRows.SetEnd(std::to_chars(to, to + 24, Value).ptr);
+    }
+
+    // A value in the load's text form: \N for null, text with the backslash escapes.
+    bool AppendLoadValue(const TValue &Value)
+    {
+        switch (Value.Kind) {
+        case TValue::TKind::Null:
+            FStageRows.Append("\\N", 2);
+            return true;
+        case TValue::TKind::Int:
+            AppendNumber(Value.Int);
+            return true;
+        case TValue::TKind::Double: {
+            // The shortest text that reads back as the same number, as the literal of a row.
+            char *to = FStageRows.Room(32);
+            FStageRows.SetEnd(std::to_chars(to, to + 32, Value.Double).ptr);
+            return true;
+        }
+        case TValue::TKind::Blob:
+            return false;
+        case TValue::TKind::Text:
+        case TValue::TKind::Stamp:
+            break;
+        }
+        const QByteArray text = ValueText(Value);
+        char *to = FStageRows.Room(2 * text.size());
+        for (const char c : text) {
+            const char escape = c == '\\'   ? '\\'
+                                : c == '\t' ? 't'
+                                : c == '\n' ? 'n'
+                                : c == '\r' ? 'r'
+                                : c == '\0' ? '0'
+                                            : 0;
+            if (escape) {
+                *to++ = '\\';
+                *to++ = escape;
+            } else {
+                *to++ = c;
+            }
+        }
+        FStageRows.SetEnd(to);
+        return true;
+    }
+
+    // The rounds of statements over the batch in the temporary table.
+    bool RunRounds(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts)
+    {
         std::vector<std::vector<QByteArray>> result;
         if (!Send(FRounds, &result) || result.empty() || result[0].empty())
             return false;
@@ -255,6 +360,8 @@ private:
         }
         FAction = Keyed.Action;
         FStageInsert = "INSERT INTO " + FStage + " (ferrolin_o, " + names.join(", ") + ") VALUES ";
+        FStageLoad = TMariaDbConnection::LocalLoadStatement(
+            QString::fromUtf8(FStage), QStringLiteral("ferrolin_o, ") + QString::fromUtf8(names.join(", ")));
         const QByteArray stage = FStage + " s";
         const QByteArray on = keys.join(" AND ");
         // A row with a null key matches no row and no other row: it needs no round of its own.
@@ -379,6 +486,10 @@ private:
     TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
     QByteArray FStage;
     QByteArray FStageInsert;
+    QByteArray FStageLoad;
+    // The batch in the load's text form, and whether the server takes such loads.
+    TZelGrowBuffer<char> FStageRows;
+    bool FStageByLoad = true;
     QByteArray FRounds;
     QByteArray FRank;
     QByteArray FRound;

@@ -13,32 +13,6 @@ namespace ferrolin {
 
 namespace {
 
-int FeedInit(void **Data, const char *, void *Loader)
-{
-    *Data = Loader;
-    return 0;
-}
-
-int FeedRead(void *Data, char *Buffer, unsigned int Length)
-{
-    auto *loader = static_cast<TMariaDbLoader *>(Data);
-    const qsizetype count = qMin<qsizetype>(loader->FFeedLeft, static_cast<qsizetype>(Length));
-    std::memcpy(Buffer, loader->FFeed, static_cast<size_t>(count));
-    loader->FFeed += count;
-    loader->FFeedLeft -= count;
-    return static_cast<int>(count);
-}
-
-void FeedEnd(void *) {}
-
-int FeedError(void *, char *Message, unsigned int Length)
-{
-    std::strncpy(Message, "the rows could not be read", Length);
-    if (Length > 0)
-        Message[Length - 1] = '\0';
-    return 2000;
-}
-
 // One line of the batch back into its cells (null for "\N").
 void SplitLoadLine(const char *P, const char *End, std::vector<QByteArray> &Cells, std::vector<char> &Nulls)
 {
@@ -98,15 +72,8 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
     for (const TDbColumn &column : FColumns)
         names << Connection.QuoteName(column.Name);
     const QString columnList = names.join(QLatin1Char(','));
-    FLoadCommand =
-        QStringLiteral("LOAD DATA LOCAL INFILE 'ferrolin-rows' INTO TABLE %1 CHARACTER SET utf8mb4 "
-                       "FIELDS TERMINATED BY '\\t' ESCAPED BY '\\\\' LINES TERMINATED BY '\\n' (%2)")
-            .arg(Table, columnList)
-            .toUtf8();
+    FLoadCommand = TMariaDbConnection::LocalLoadStatement(Table, columnList);
     FInsertStart = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(Table, columnList).toUtf8();
-    FCells.resize(FColumns.size());
-    FNullCells.assign(FColumns.size(), 1);
-    mysql_set_local_infile_handler(Connection.Handle(), FeedInit, FeedRead, FeedEnd, FeedError, this);
 }
 
 TMariaDbLoader::~TMariaDbLoader()
@@ -114,37 +81,52 @@ TMariaDbLoader::~TMariaDbLoader()
     // A load still running reads this loader's rows; its outcome no longer counts.
     if (FLoading.valid())
         FLoading.wait();
-    mysql_set_local_infile_default(FConnection.Handle());
+}
+
+void TMariaDbLoader::MoveTo(int Column)
+{
+    TZelGrowBuffer<char> &out = FFilling.Bytes;
+    if (!FRowOpen || Column < FNextColumn) {
+        if (FRowOpen)
+            out.Truncate(FRowStart);
+        else
+            FRowStart = out.Size();
+        FRowOpen = true;
+        FNextColumn = 0;
+    }
+    for (; FNextColumn < Column; ++FNextColumn) {
+        if (FNextColumn > 0)
+            out.Append('\t');
+        out.Append("\\N", 2);
+    }
+    if (Column > 0)
+        out.Append('\t');
+    FNextColumn = Column + 1;
 }
 
 void TMariaDbLoader::SetNull(int Column)
 {
-    FNullCells[static_cast<size_t>(Column)] = 1;
+    MoveTo(Column);
+    FFilling.Bytes.Append("\\N", 2);
 }
 
-void TMariaDbLoader::SetText(int Column, const QString &Value)
+void TMariaDbLoader::SetText(int Column, QStringView Value)
 {
-    const size_t c = static_cast<size_t>(Column);
-    FCells[c].resize(0);
-    AppendTabEscaped(FCells[c], Value);
-    FNullCells[c] = 0;
+    MoveTo(Column);
+    AppendTabEscaped(FFilling.Bytes, Value);
 }
 
 void TMariaDbLoader::EndRow(qint64 Tag)
 {
-    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    // The columns left out are null: a row without any value is a row of nulls.
+    if (!FRowOpen)
+        FRowStart = FFilling.Bytes.Size();
+    if (ColumnCount() > 0 && (!FRowOpen || FNextColumn < ColumnCount()))
+        SetNull(ColumnCount() - 1);
+    FRowOpen = false;
+    FFilling.Bytes.Append('\n');
+    FFilling.RowStarts.push_back(FRowStart);
     FFilling.Tags.push_back(Tag);
-    QByteArray &out = FFilling.Bytes;
-    for (size_t c = 0; c < FCells.size(); ++c) {
-        if (c > 0)
-            out.append('\t');
-        if (FNullCells[c])
-            out.append("\\N", 2);
-        else
-            out.append(FCells[c]);
-    }
-    out.append('\n');
-    FNullCells.assign(FColumns.size(), 1);
     if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
         SendBatch();
 }
@@ -159,10 +141,14 @@ void TMariaDbLoader::SendBatch()
 {
     if (FFilling.Tags.empty())
         return;
-    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    // A row that was never ended is dropped.
+    if (FRowOpen)
+        FFilling.Bytes.Truncate(FRowStart);
+    FRowOpen = false;
+    FFilling.RowStarts.push_back(FFilling.Bytes.Size());
     CollectSent();
     std::swap(FFilling, FSent);
-    FFilling.Bytes.resize(0);
+    FFilling.Bytes.Clear();
     FFilling.RowStarts.clear();
     FFilling.Tags.clear();
     FSentOpen = true;
@@ -185,10 +171,7 @@ bool TMariaDbLoader::LoadBatch(const TBatch &Batch)
 {
     MYSQL *m = FConnection.Handle();
     FConnection.StartTransaction();
-    FFeed = Batch.Bytes.constData();
-    FFeedLeft = Batch.Bytes.size();
-    bool taken =
-        mysql_real_query(m, FLoadCommand.constData(), static_cast<unsigned long>(FLoadCommand.size())) == 0;
+    bool taken = FConnection.LoadFromMemory(FLoadCommand, Batch.Bytes.Data(), Batch.Bytes.Size());
     if (taken) {
         const my_ulonglong rows = mysql_affected_rows(m);
         taken = rows == static_cast<my_ulonglong>(Batch.Tags.size()) && FConnection.Warnings().isEmpty();
@@ -211,8 +194,8 @@ void TMariaDbLoader::InsertOneByOne(const TBatch &Batch)
     qint64 written = 0;
     FConnection.StartTransaction();
     for (size_t r = 0; r < Batch.Tags.size(); ++r) {
-        SplitLoadLine(Batch.Bytes.constData() + Batch.RowStarts[r],
-                      Batch.Bytes.constData() + Batch.RowStarts[r + 1], cells, nulls);
+        SplitLoadLine(Batch.Bytes.Data() + Batch.RowStarts[r], Batch.Bytes.Data() + Batch.RowStarts[r + 1],
+                      cells, nulls);
         QByteArray sql = FInsertStart;
         for (size_t c = 0; c < FColumns.size(); ++c) {
             if (c > 0)

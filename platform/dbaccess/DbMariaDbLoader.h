@@ -9,6 +9,7 @@
 // A batch is loaded on a thread of its own while the next one is built; the connection serves only
 // that load until its verdict is taken, before the next batch goes out.
 
+#include "foundation/ZelGrowBuffer.h"
 #include "platform/dbaccess/DbAccess.h"
 
 #include <future>
@@ -25,7 +26,7 @@ public:
     ~TMariaDbLoader() override;
 
     void SetNull(int Column) override;
-    void SetText(int Column, const QString &Value) override;
+    void SetText(int Column, QStringView Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
     qint64 PendingRows() const override
@@ -33,15 +34,11 @@ public:
         return static_cast<qint64>(FFilling.Tags.size() + (FSentOpen ? FSent.Tags.size() : 0));
     }
 
-    // The rows being sent, read by the local-infile callbacks.
-    const char *FFeed = nullptr;
-    qsizetype FFeedLeft = 0;
-
 private:
     // Encoded lines one after the other, where each starts (and where the last ends) and its tag.
     struct TBatch
     {
-        QByteArray Bytes;
+        TZelGrowBuffer<char> Bytes;
         std::vector<qsizetype> RowStarts;
         std::vector<qint64> Tags;
     };
@@ -53,13 +50,19 @@ private:
     // One LOAD DATA of the whole batch; true when the server took every row unchanged.
     bool LoadBatch(const TBatch &Batch);
     void InsertOneByOne(const TBatch &Batch);
+    // Makes Column the next cell of the row being filled: the row is started (or started anew),
+    // and the columns left out before it are null; the separator before it is written.
+    void MoveTo(int Column);
 
     TMariaDbConnection &FConnection;
     QByteArray FLoadCommand;
     QByteArray FInsertStart;
     int FBatchRows;
-    std::vector<QByteArray> FCells;
-    std::vector<char> FNullCells;
+    // The row being filled, straight in the batch: open since its first value, where it starts
+    // and the column of its next cell.
+    bool FRowOpen = false;
+    qsizetype FRowStart = 0;
+    int FNextColumn = 0;
     // The batch being filled, and the one sent last, whose verdict is open while FSentOpen.
     TBatch FFilling;
     TBatch FSent;

@@ -211,7 +211,7 @@ public:
     }
     void BindInt64(int Index, qint64 Value) override { SetText(Index, QString::number(Value)); }
     void BindDouble(int Index, double Value) override { SetText(Index, QString::number(Value, 'g', 17)); }
-    void BindText(int Index, const QString &Value) override { SetText(Index, Value); }
+    void BindText(int Index, QStringView Value) override { SetText(Index, Value); }
     void BindTimeStamp(int Index, const TSQLTimeStamp &Value) override
     {
         SetText(Index, TimeStampText(Value));
@@ -242,7 +242,7 @@ public:
     }
 
 private:
-    void SetText(int Index, const QString &Value)
+    void SetText(int Index, QStringView Value)
     {
         CheckIndex(Index);
         FParams.SetBytes(Index, Value.toUtf8(), false);

@@ -7,7 +7,9 @@
 //
 // Keyed rows (TDbKeyedRows) run first as a whole: the batch's values go as one array per column
 // (of the column's type, so the server compares and converts as it does a parameter of the row's
-// statement), and one statement per round does what the rows do. A round takes the first
+// statement; in the binary form where every value of the column is already of the column's own
+// kind, so that the server reads no text for it), and one statement per round does what the rows
+// do. A round takes the first
 // occurrence of each key not yet taken (the server's own equality, as its grouping sees it), so a
 // row whose key repeats in the batch runs in a later round and sees the earlier row. Add or update
 // finds the rows whose key exists before it writes (as a count of the key would), updates those
@@ -20,11 +22,14 @@
 #include "platform/dbaccess/DbPostgres.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <libpq-fe.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace ferrolin {
 
@@ -64,6 +69,74 @@ void AppendNumber(QByteArray &Array, T Value)
     char buffer[32];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, Value).ptr;
     Array.append(buffer, end - buffer);
+}
+
+template<typename T>
+void AppendBigEndian(QByteArray &Array, T Value)
+{
+    char bytes[sizeof(T)];
+    qToBigEndian(Value, bytes);
+    Array.append(bytes, sizeof(T));
+}
+
+// The element types whose binary form an array of the batch's values takes, by the value kind
+// each takes in that form (any other value makes the column's array text).
+enum class TBinaryElement : char
+{
+    None,
+    Int2,
+    Int4,
+    Int8,
+    Float8,
+    Text,
+    Bytea
+};
+
+TBinaryElement BinaryElementOf(quint32 TypeOid)
+{
+    switch (TypeOid) {
+    case 20:
+        return TBinaryElement::Int8;
+    case 21:
+        return TBinaryElement::Int2;
+    case 23:
+        return TBinaryElement::Int4;
+    case 701:
+        return TBinaryElement::Float8;
+    case 25:   // text
+    case 1043: // character varying
+        return TBinaryElement::Text;
+    case 17:
+        return TBinaryElement::Bytea;
+    default:
+        return TBinaryElement::None;
+    }
+}
+
+using TValue = TDbRowBatch::TValue;
+
+// Whether Value is one the element takes in its binary form as it is.
+bool TakesBinary(TBinaryElement Element, const TValue &Value)
+{
+    using K = TValue::TKind;
+    switch (Element) {
+    case TBinaryElement::Int2:
+        return Value.Kind == K::Int && Value.Int >= -32768 && Value.Int <= 32767;
+    case TBinaryElement::Int4:
+        return Value.Kind == K::Int && Value.Int >= std::numeric_limits<qint32>::min() &&
+               Value.Int <= std::numeric_limits<qint32>::max();
+    case TBinaryElement::Int8:
+        return Value.Kind == K::Int;
+    case TBinaryElement::Float8:
+        return Value.Kind == K::Double;
+    case TBinaryElement::Text:
+        return Value.Kind == K::Text;
+    case TBinaryElement::Bytea:
+        return Value.Kind == K::Blob;
+    case TBinaryElement::None:
+        break;
+    }
+    return false;
 }
 
 class TPgBatch : public TDbRowBatch
@@ -177,9 +250,13 @@ protected:
         // One array per parameter, then the round.
         const int n = ParamCount();
         FArrays.resize(size_t(n) + 1);
+        FArrayFormats.assign(size_t(n) + 1, 0);
+        FArrayTypes.assign(size_t(n) + 1, 0);
         for (int p = 0; p < n; ++p) {
             QByteArray &a = FArrays[size_t(p)];
             a.clear();
+            if (BinaryArray(Rows, p, a))
+                continue;
             a += '{';
             for (const TRow &row : Rows) {
                 if (a.size() > 1)
@@ -264,20 +341,29 @@ private:
             return;
         QStringList types;
         try {
+            // The name of each column's type, its number and the number of its array type.
             std::unique_ptr<TDbQuery> q = FConnection.Query(
-                QStringLiteral("select a.attname, format_type(a.atttypid, null) from pg_attribute a "
+                QStringLiteral("select a.attname, format_type(a.atttypid, null), a.atttypid::int8, "
+                               "t.typarray::int8 from pg_attribute a join pg_type t on t.oid = a.atttypid "
                                "where a.attrelid = ?::regclass and a.attnum > 0 and not a.attisdropped"),
                 {Keyed.Table});
-            QHash<QString, QString> byName;
+            QHash<QString, QStringList> byName;
             while (q->Next())
-                byName.insert(q->Text(0), q->Text(1));
+                byName.insert(q->Text(0), QStringList{q->Text(1), q->Text(2), q->Text(3)});
             for (const TDbKeyedRows::TColumn *column : columns) {
                 // An array column's values would not stay whole in an array of arrays.
-                if (!byName.contains(column->Name) || byName.value(column->Name).endsWith(QLatin1Char(']')))
+                const QStringList type = byName.value(column->Name);
+                if (type.isEmpty() || type[0].endsWith(QLatin1Char(']')))
                     return;
-                types << byName.value(column->Name);
+                types << type[0];
+                const quint32 oid = type[1].toUInt();
+                const quint32 arrayOid = type[2].toUInt();
+                FElements.push_back(arrayOid != 0 ? BinaryElementOf(oid) : TBinaryElement::None);
+                FElementOids.push_back(oid);
+                FArrayOids.push_back(arrayOid);
             }
         } catch (const EDbError &) {
+            FElements.clear();
             // A target whose columns cannot be read runs row by row.
             return;
         }
@@ -357,6 +443,67 @@ private:
         RunAsWhole(Keyed.BatchRows);
     }
 
+    // The array of parameter P in its binary form (ndim, null flag, element type, length, lower
+    // bound, then each element's length and bytes), when every value of it is one the column's
+    // element type takes in that form.
+    bool BinaryArray(const std::deque<TRow> &Rows, int P, QByteArray &Array)
+    {
+        const TBinaryElement element = FElements[size_t(P)];
+        if (element == TBinaryElement::None)
+            return false;
+        bool nulls = false;
+        for (const TRow &row : Rows) {
+            const TValue &v = row.Values[size_t(P)];
+            if (v.Kind == TValue::TKind::Null)
+                nulls = true;
+            else if (!TakesBinary(element, v))
+                return false;
+        }
+        AppendBigEndian<qint32>(Array, 1);
+        AppendBigEndian<qint32>(Array, nulls ? 1 : 0);
+        AppendBigEndian<quint32>(Array, FElementOids[size_t(P)]);
+        AppendBigEndian<qint32>(Array, qint32(Rows.size()));
+        AppendBigEndian<qint32>(Array, 1);
+        for (const TRow &row : Rows) {
+            const TValue &v = row.Values[size_t(P)];
+            if (v.Kind == TValue::TKind::Null) {
+                AppendBigEndian<qint32>(Array, -1);
+                continue;
+            }
+            switch (element) {
+            case TBinaryElement::Int2:
+                AppendBigEndian<qint32>(Array, 2);
+                AppendBigEndian<qint16>(Array, qint16(v.Int));
+                break;
+            case TBinaryElement::Int4:
+                AppendBigEndian<qint32>(Array, 4);
+                AppendBigEndian<qint32>(Array, qint32(v.Int));
+                break;
+            case TBinaryElement::Int8:
+                AppendBigEndian<qint32>(Array, 8);
+                AppendBigEndian<qint64>(Array, v.Int);
+                break;
+            case TBinaryElement::Float8: {
+                quint64 bits;
+                std::memcpy(&bits, &v.Double, sizeof bits);
+                AppendBigEndian<qint32>(Array, 8);
+                AppendBigEndian<quint64>(Array, bits);
+                break;
+            }
+            case TBinaryElement::Text:
+            case TBinaryElement::Bytea:
+                AppendBigEndian<qint32>(Array, qint32(v.Bytes.size()));
+                Array.append(v.Bytes);
+                break;
+            case TBinaryElement::None:
+                break;
+            }
+        }
+        FArrayFormats[size_t(P)] = 1;
+        FArrayTypes[size_t(P)] = FArrayOids[size_t(P)];
+        return true;
+    }
+
     // Sends the statement of a round over the arrays.
     bool SendRound(int Round)
     {
@@ -368,8 +515,8 @@ private:
             values[i] = FArrays[i].constData();
             lengths[i] = int(FArrays[i].size());
         }
-        if (PQsendQueryParams(FConnection.Handle(), FWhole.constData(), n + 1, nullptr, values.data(),
-                              lengths.data(), nullptr, 0) == 1)
+        if (PQsendQueryParams(FConnection.Handle(), FWhole.constData(), n + 1, FArrayTypes.data(),
+                              values.data(), lengths.data(), FArrayFormats.data(), 0) == 1)
             return true;
         if (PQstatus(FConnection.Handle()) != CONNECTION_OK)
             Fail(FConnection.LastError());
@@ -479,6 +626,13 @@ private:
     TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
     QByteArray FWhole;
     std::vector<QByteArray> FArrays;
+    // Each parameter's element type, its number and that of its array type, and for the arrays
+    // of the batch on its way their format (1: binary) and type (0: the server's choice).
+    std::vector<TBinaryElement> FElements;
+    std::vector<quint32> FElementOids;
+    std::vector<quint32> FArrayOids;
+    std::vector<int> FArrayFormats;
+    std::vector<Oid> FArrayTypes;
     // The first round of a batch is on its way.
     bool FInFlight = false;
 };

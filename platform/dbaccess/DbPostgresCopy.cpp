@@ -61,14 +61,14 @@ TEncoding EncodingOf(const TDbColumn &Column)
 }
 
 template<typename T>
-void AppendBigEndian(QByteArray &Out, T Value)
+void AppendBigEndian(TZelGrowBuffer<char> &Out, T Value)
 {
-    char bytes[sizeof(T)];
-    qToBigEndian(Value, bytes);
-    Out.append(bytes, sizeof(T));
+    char *to = Out.Room(sizeof(T));
+    qToBigEndian(Value, to);
+    Out.SetEnd(to + sizeof(T));
 }
 
-QString SyntaxError(const char *Type, const QString &Value)
+QString SyntaxError(const char *Type, QStringView Value)
 {
     return QStringLiteral("invalid input syntax for type %1: \"%2\"").arg(QLatin1String(Type), Value);
 }
@@ -140,10 +140,10 @@ bool ParseTime(QStringView Text, qint64 &Micros)
     return true;
 }
 
-bool ParseInteger(const QString &Text, qint64 Min, qint64 Max, qint64 &Value)
+bool ParseInteger(QStringView Text, qint64 Min, qint64 Max, qint64 &Value)
 {
     bool ok = false;
-    Value = QStringView(Text).trimmed().toLongLong(&ok);
+    Value = Text.trimmed().toLongLong(&ok);
     return ok && Value >= Min && Value <= Max;
 }
 
@@ -168,9 +168,9 @@ bool ParseDouble(QStringView Text, double &Value)
 }
 
 // NUMERIC's binary form: base-10000 digits with a weight, a sign and the display scale.
-bool EncodeNumeric(const QString &Value, QByteArray &Out)
+bool EncodeNumeric(QStringView Value, TZelGrowBuffer<char> &Out)
 {
-    const QString text = Value.trimmed();
+    const QStringView text = Value.trimmed();
     if (text.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0) {
         AppendBigEndian<qint16>(Out, 0);
         AppendBigEndian<qint16>(Out, 0);
@@ -292,55 +292,122 @@ TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, st
                    .arg(Table, names.join(QLatin1Char(',')),
                         FBinary ? QStringLiteral(" WITH (FORMAT binary)") : QString())
                    .toUtf8();
-    FCells.resize(FColumns.size());
-    FNullCells.assign(FColumns.size(), 1);
     for (TBatch *batch : {&FFilling, &FSent}) {
         batch->RowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
         batch->Tags.reserve(static_cast<size_t>(FBatchRows));
     }
 }
 
+void TPgCopyLoader::StartRow()
+{
+    if (FRowOpen)
+        FFilling.Bytes.Truncate(FRowStart);
+    else
+        FRowStart = FFilling.Bytes.Size();
+    FRowOpen = true;
+    FNextColumn = 0;
+    FRowError.clear();
+    if (FBinary)
+        AppendBigEndian<qint16>(FFilling.Bytes, static_cast<qint16>(FColumns.size()));
+}
+
+void TPgCopyLoader::PutNull()
+{
+    if (FBinary) {
+        AppendBigEndian<qint32>(FFilling.Bytes, -1);
+    } else {
+        char *to = FFilling.Bytes.Room(3);
+        if (FNextColumn > 0)
+            *to++ = '\t';
+        *to++ = '\\';
+        *to++ = 'N';
+        FFilling.Bytes.SetEnd(to);
+    }
+    ++FNextColumn;
+}
+
+void TPgCopyLoader::MoveTo(int Column)
+{
+    if (!FRowOpen || Column < FNextColumn)
+        StartRow();
+    while (FNextColumn < Column)
+        PutNull();
+    FNextColumn = Column + 1;
+}
+
 void TPgCopyLoader::SetNull(int Column)
 {
-    FNullCells[static_cast<size_t>(Column)] = 1;
+    MoveTo(Column);
+    --FNextColumn;
+    PutNull();
 }
 
-void TPgCopyLoader::SetText(int Column, const QString &Value)
+void TPgCopyLoader::SetText(int Column, QStringView Value)
 {
-    const size_t c = static_cast<size_t>(Column);
-    QByteArray &cell = FCells[c];
-    cell.resize(0);
-    FNullCells[c] = 0;
+    MoveTo(Column);
+    TZelGrowBuffer<char> &out = FFilling.Bytes;
     if (!FBinary) {
-        AppendTabEscaped(cell, Value);
+        if (Column > 0)
+            out.Append('\t');
+        AppendTabEscaped(out, Value);
         return;
     }
+    // The cell's length goes before its bytes, once they are written.
+    const qsizetype lengthAt = out.Size();
+    out.SetEnd(out.Room(4) + 4);
     QString error;
-    if (!EncodeBinary(Column, Value, cell, error) && FRowError.isEmpty())
+    if (!EncodeBinary(Column, Value, error) && FRowError.isEmpty())
         FRowError = error;
+    qToBigEndian<qint32>(static_cast<qint32>(out.Size() - lengthAt - 4), out.Data() + lengthAt);
 }
 
-bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &Out, QString &Error) const
+void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
 {
+    const TEncoding encoding = FBinary ? FEncodings[static_cast<size_t>(Column)] : TEncoding::Text;
+    const bool fits = (encoding == TEncoding::Int8) ||
+                      (encoding == TEncoding::Int4 && Value >= std::numeric_limits<qint32>::min() &&
+                       Value <= std::numeric_limits<qint32>::max()) ||
+                      (encoding == TEncoding::Int2 && Value >= -32768 && Value <= 32767);
+    if (!fits) {
+        SetText(Column, Text);
+        return;
+    }
+    MoveTo(Column);
+    TZelGrowBuffer<char> &out = FFilling.Bytes;
+    if (encoding == TEncoding::Int8) {
+        AppendBigEndian<qint32>(out, 8);
+        AppendBigEndian<qint64>(out, Value);
+    } else if (encoding == TEncoding::Int4) {
+        AppendBigEndian<qint32>(out, 4);
+        AppendBigEndian<qint32>(out, static_cast<qint32>(Value));
+    } else {
+        AppendBigEndian<qint32>(out, 2);
+        AppendBigEndian<qint16>(out, static_cast<qint16>(Value));
+    }
+}
+
+bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
+{
+    TZelGrowBuffer<char> &Out = FFilling.Bytes;
     qint64 number = 0;
     switch (FEncodings[static_cast<size_t>(Column)]) {
     case TEncoding::Text:
         AppendUtf8(Out, Value);
         return true;
     case TEncoding::Jsonb:
-        Out.append('\1');
+        Out.Append('\1');
         AppendUtf8(Out, Value);
         return true;
     case TEncoding::Bool: {
-        const QString t = Value.trimmed().toLower();
+        const QString t = Value.trimmed().toString().toLower();
         if (t == QLatin1String("t") || t == QLatin1String("true") || t == QLatin1String("y") ||
             t == QLatin1String("yes") || t == QLatin1String("on") || t == QLatin1String("1")) {
-            Out.append('\1');
+            Out.Append('\1');
             return true;
         }
         if (t == QLatin1String("f") || t == QLatin1String("false") || t == QLatin1String("n") ||
             t == QLatin1String("no") || t == QLatin1String("off") || t == QLatin1String("0")) {
-            Out.append('\0');
+            Out.Append('\0');
             return true;
         }
         Error = SyntaxError("boolean", Value);
@@ -366,7 +433,7 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
     case TEncoding::Float4:
     case TEncoding::Float8: {
         double d = 0;
-        if (!ParseDouble(QStringView(Value).trimmed(), d))
+        if (!ParseDouble(Value.trimmed(), d))
             break;
         if (FEncodings[static_cast<size_t>(Column)] == TEncoding::Float4) {
             const float f = static_cast<float>(d);
@@ -386,13 +453,13 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
         return true;
     case TEncoding::Date: {
         QStringView rest;
-        if (!ParseDate(QStringView(Value).trimmed(), number, rest))
+        if (!ParseDate(Value.trimmed(), number, rest))
             break;
         AppendBigEndian<qint32>(Out, static_cast<qint32>(number));
         return true;
     }
     case TEncoding::Time: {
-        if (!ParseTime(QStringView(Value).trimmed(), number))
+        if (!ParseTime(Value.trimmed(), number))
             break;
         AppendBigEndian<qint64>(Out, number);
         return true;
@@ -400,7 +467,7 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
     case TEncoding::TimeStamp: {
         QStringView rest;
         qint64 micros = 0;
-        if (!ParseDate(QStringView(Value).trimmed(), number, rest))
+        if (!ParseDate(Value.trimmed(), number, rest))
             break;
         if (!rest.isEmpty()) {
             if (rest.front() != QLatin1Char(' ') && rest.front() != QLatin1Char('T'))
@@ -417,18 +484,18 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
             const QByteArray bytes = QByteArray::fromHex(hex);
             if (bytes.size() * 2 != hex.size())
                 break;
-            Out.append(bytes);
+            Out.Append(bytes.constData(), bytes.size());
         } else {
             AppendUtf8(Out, Value);
         }
         return true;
     case TEncoding::Uuid: {
-        QString hex = Value.trimmed();
+        QString hex = Value.trimmed().toString();
         hex.remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));
         const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
         if (hex.size() != 32 || bytes.size() != 16)
             break;
-        Out.append(bytes);
+        Out.Append(bytes.constData(), bytes.size());
         return true;
     }
     case TEncoding::None:
@@ -441,49 +508,23 @@ bool TPgCopyLoader::EncodeBinary(int Column, const QString &Value, QByteArray &O
 
 void TPgCopyLoader::EndRow(qint64 Tag)
 {
+    if (!FRowOpen)
+        StartRow();
+    while (FNextColumn < ColumnCount())
+        PutNull();
+    FRowOpen = false;
     if (!FRowError.isEmpty()) {
         // A value that has no binary form of its column's type: the server would refuse it too.
+        FFilling.Bytes.Truncate(FRowStart);
         const QString error = FRowError;
         FRowError.clear();
-        FNullCells.assign(FColumns.size(), 1);
         RowFailed(Tag, error);
         return;
     }
-    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    if (!FBinary)
+        FFilling.Bytes.Append('\n');
+    FFilling.RowStarts.push_back(FRowStart);
     FFilling.Tags.push_back(Tag);
-    // The row's size first, then its bytes through a pointer: the batch buffer keeps its room from
-    // batch to batch.
-    qsizetype size = FBinary ? 2 : qMax<qsizetype>(1, qsizetype(FCells.size()));
-    for (size_t c = 0; c < FCells.size(); ++c)
-        size += FNullCells[c] ? (FBinary ? 4 : 2) : (FBinary ? 4 : 0) + FCells[c].size();
-    const qsizetype start = FFilling.Bytes.size();
-    FFilling.Bytes.resize(start + size);
-    char *out = FFilling.Bytes.data() + start;
-    const auto put = [&out](const char *Bytes, qsizetype Length) {
-        std::memcpy(out, Bytes, size_t(Length));
-        out += Length;
-    };
-    if (FBinary) {
-        qToBigEndian<qint16>(static_cast<qint16>(FColumns.size()), out);
-        out += 2;
-        for (size_t c = 0; c < FCells.size(); ++c) {
-            qToBigEndian<qint32>(FNullCells[c] ? -1 : static_cast<qint32>(FCells[c].size()), out);
-            out += 4;
-            if (!FNullCells[c])
-                put(FCells[c].constData(), FCells[c].size());
-        }
-    } else {
-        for (size_t c = 0; c < FCells.size(); ++c) {
-            if (c > 0)
-                *out++ = '\t';
-            if (FNullCells[c])
-                put("\\N", 2);
-            else
-                put(FCells[c].constData(), FCells[c].size());
-        }
-        *out++ = '\n';
-    }
-    FNullCells.assign(FColumns.size(), 1);
     if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
         SendBatch();
 }
@@ -506,7 +547,11 @@ void TPgCopyLoader::SendBatch()
 {
     if (FFilling.Tags.empty())
         return;
-    FFilling.RowStarts.push_back(FFilling.Bytes.size());
+    // A row that was never ended is dropped.
+    if (FRowOpen)
+        FFilling.Bytes.Truncate(FRowStart);
+    FRowOpen = false;
+    FFilling.RowStarts.push_back(FFilling.Bytes.Size());
     // The server reads the previous batch while this one was built; its verdict comes first, so
     // that the rows are written and reported in their order.
     CollectSent();
@@ -514,7 +559,7 @@ void TPgCopyLoader::SendBatch()
     StartRows(FFilling, 0, FFilling.Tags.size());
     std::swap(FFilling, FSent);
     FInFlight = true;
-    FFilling.Bytes.resize(0);
+    FFilling.Bytes.Clear();
     FFilling.RowStarts.clear();
     FFilling.Tags.clear();
 }
@@ -572,7 +617,7 @@ void TPgCopyLoader::StartRows(const TBatch &Batch, size_t First, size_t Last)
     const qsizetype to = Batch.RowStarts[Last];
     while (sent && from < to) {
         const int piece = static_cast<int>(qMin<qsizetype>(to - from, 1 << 20));
-        sent = PQputCopyData(conn, Batch.Bytes.constData() + from, piece) == 1;
+        sent = PQputCopyData(conn, Batch.Bytes.Data() + from, piece) == 1;
         from += piece;
     }
     if (sent && FBinary) {

@@ -10,6 +10,7 @@
 // numbers, text, dates, times, time stamps without time zone, bytea, uuid); a table with a column
 // of another type is loaded in text format, which the server takes for every type.
 
+#include "foundation/ZelGrowBuffer.h"
 #include "platform/dbaccess/DbAccess.h"
 
 namespace ferrolin {
@@ -28,7 +29,8 @@ public:
     bool Binary() const { return FBinary; }
 
     void SetNull(int Column) override;
-    void SetText(int Column, const QString &Value) override;
+    void SetText(int Column, QStringView Value) override;
+    void SetInteger(int Column, qint64 Value, QStringView Text) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
     qint64 PendingRows() const override
@@ -60,7 +62,7 @@ private:
     // Encoded rows one after the other, where each starts (and where the last ends) and its tag.
     struct TBatch
     {
-        QByteArray Bytes;
+        TZelGrowBuffer<char> Bytes;
         std::vector<qsizetype> RowStarts;
         std::vector<qint64> Tags;
     };
@@ -79,16 +81,24 @@ private:
     // refuses it.
     void SendOrSplit(size_t First, size_t Last);
     void SplitRefused(size_t First, size_t Last, const QString &Error);
-    bool EncodeBinary(int Column, const QString &Value, QByteArray &Out, QString &Error) const;
+    // Appends Value in the binary form of Column's type; false with Error when it has none.
+    bool EncodeBinary(int Column, QStringView Value, QString &Error);
+    // Makes Column the next cell of the row being filled: the row is started (or started anew), and
+    // the columns left out before it are null.
+    void MoveTo(int Column);
+    void StartRow();
+    void PutNull();
 
     TPgConnection &FConnection;
     QByteArray FCommand;
     bool FBinary = false;
     int FBatchRows;
     std::vector<TEncoding> FEncodings;
-    // The current row: one encoded cell per column, with a null flag.
-    std::vector<QByteArray> FCells;
-    std::vector<char> FNullCells;
+    // The row being filled, straight in the batch: open since its first value, where it starts,
+    // the column of its next cell, and the first value that has no binary form.
+    bool FRowOpen = false;
+    qsizetype FRowStart = 0;
+    int FNextColumn = 0;
     QString FRowError;
     // The batch being filled, and the one sent last, whose verdict is open while FInFlight.
     TBatch FFilling;

@@ -51,7 +51,7 @@ class TSqliteBinder
 {
 public:
     void Resize(int Count) { FBytes.resize(static_cast<size_t>(Count)); }
-    int BindText(sqlite3_stmt *Stmt, int Index, const QString &Value)
+    int BindText(sqlite3_stmt *Stmt, int Index, QStringView Value)
     {
         // The buffer of the parameter is reused row after row.
         QByteArray &bytes = FBytes[static_cast<size_t>(Index)];
@@ -67,6 +67,9 @@ public:
         return sqlite3_bind_blob(Stmt, Index + 1, bytes.constData(), static_cast<int>(bytes.size()),
                                  SQLITE_STATIC);
     }
+
+    // The text last bound to a parameter.
+    QString Text(int Index) const { return QString::fromUtf8(FBytes[static_cast<size_t>(Index)]); }
 
 private:
     std::vector<QByteArray> FBytes;
@@ -152,11 +155,11 @@ public:
         Check(Index, sqlite3_bind_double(FStmt.Stmt, Index + 1, Value));
         RememberNumber(Index, Value);
     }
-    void BindText(int Index, const QString &Value) override
+    void BindText(int Index, QStringView Value) override
     {
         CheckIndex(Index);
         Check(Index, FBinder.BindText(FStmt.Stmt, Index, Value));
-        RememberText(Index, Value);
+        RememberBound(Index);
     }
     void BindTimeStamp(int Index, const TSQLTimeStamp &Value) override
     {
@@ -190,6 +193,9 @@ public:
             params << ParamText(i);
         return std::make_unique<TSqliteQuery>(FConnection, Sql(), params);
     }
+
+protected:
+    QString BoundText(int Index) const override { return FBinder.Text(Index); }
 
 private:
     void Check(int Index, int Rc)
@@ -227,8 +233,6 @@ public:
         FStmt.Stmt = Connection.PrepareRaw(
             QStringLiteral("insert into %1 (%2) values (%3)")
                 .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
-        FCells.resize(FColumns.size());
-        FNullCells.assign(FColumns.size(), 1);
     }
 
     ~TSqliteLoader() override
@@ -246,26 +250,20 @@ public:
         return static_cast<qint64>(FFilling.Tags.size() + (FSentOpen ? FSent.Tags.size() : 0));
     }
 
-    void SetNull(int Column) override { FNullCells[static_cast<size_t>(Column)] = 1; }
-    void SetText(int Column, const QString &Value) override
+    void SetNull(int Column) override { Cell(Column) = TCell{0, -1}; }
+    void SetText(int Column, QStringView Value) override
     {
-        const size_t c = static_cast<size_t>(Column);
-        FCells[c].resize(0);
-        AppendUtf8(FCells[c], Value);
-        FNullCells[c] = 0;
+        TCell &cell = Cell(Column);
+        const qsizetype start = FFilling.Bytes.Size();
+        AppendUtf8(FFilling.Bytes, Value);
+        cell = TCell{start, static_cast<int>(FFilling.Bytes.Size() - start)};
     }
 
     void EndRow(qint64 Tag) override
     {
-        for (size_t c = 0; c < FCells.size(); ++c) {
-            if (FNullCells[c]) {
-                FFilling.Cells.push_back(TCell{0, -1});
-            } else {
-                FFilling.Cells.push_back(TCell{FFilling.Bytes.size(), static_cast<int>(FCells[c].size())});
-                FFilling.Bytes.append(FCells[c]);
-            }
-        }
-        FNullCells.assign(FColumns.size(), 1);
+        if (!FRowOpen)
+            StartRow();
+        FRowOpen = false;
         FFilling.Tags.push_back(Tag);
         if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
             SendBatch();
@@ -287,22 +285,52 @@ private:
 
     struct TBatch
     {
-        QByteArray Bytes;
-        std::vector<TCell> Cells;
+        TZelGrowBuffer<char> Bytes;
+        TZelGrowBuffer<TCell> Cells;
         std::vector<qint64> Tags;
         // The outcome of writing it: the rows written, and each refused row with the message.
         qint64 Written = 0;
         std::vector<std::pair<qint64, QString>> Refused;
     };
 
+    // The cell of Column in the row being filled; a column not after the last one set starts the
+    // row anew.
+    TCell &Cell(int Column)
+    {
+        if (!FRowOpen || Column < FNextColumn)
+            StartRow();
+        FNextColumn = Column + 1;
+        return FFilling.Cells.Data()[FRowCells + Column];
+    }
+
+    // Every cell of the row null; the bytes of a row that was never ended are dropped.
+    void StartRow()
+    {
+        const qsizetype columns = ColumnCount();
+        if (FRowOpen) {
+            FFilling.Bytes.Truncate(FRowBytes);
+        } else {
+            FRowBytes = FFilling.Bytes.Size();
+            FRowCells = FFilling.Cells.Size();
+            FFilling.Cells.SetEnd(FFilling.Cells.Room(columns) + columns);
+        }
+        TCell *cell = FFilling.Cells.Data() + FRowCells;
+        for (qsizetype c = 0; c < columns; ++c)
+            cell[c] = TCell{0, -1};
+        FRowOpen = true;
+        FNextColumn = 0;
+    }
+
     void SendBatch()
     {
         if (FFilling.Tags.empty())
             return;
         CollectSent();
+        // A row that was never ended goes with the batch, whose rows are those with a tag.
+        FRowOpen = false;
         std::swap(FFilling, FSent);
-        FFilling.Bytes.resize(0);
-        FFilling.Cells.clear();
+        FFilling.Bytes.Clear();
+        FFilling.Cells.Clear();
         FFilling.Tags.clear();
         FSentOpen = true;
         FWriting = RunInBackground([this] { WriteBatch(FSent); });
@@ -332,12 +360,12 @@ private:
         const size_t columns = FColumns.size();
         for (size_t r = 0; r < Batch.Tags.size(); ++r) {
             for (size_t c = 0; c < columns; ++c) {
-                const TCell &cell = Batch.Cells[r * columns + c];
+                const TCell &cell = Batch.Cells.Data()[r * columns + c];
                 const int index = static_cast<int>(c) + 1;
                 if (cell.Length < 0)
                     sqlite3_bind_null(FStmt.Stmt, index);
                 else
-                    sqlite3_bind_text(FStmt.Stmt, index, Batch.Bytes.constData() + cell.Offset, cell.Length,
+                    sqlite3_bind_text(FStmt.Stmt, index, Batch.Bytes.Data() + cell.Offset, cell.Length,
                                       SQLITE_STATIC);
             }
             const int rc = sqlite3_step(FStmt.Stmt);
@@ -364,9 +392,12 @@ private:
     TSqliteConnection &FConnection;
     TStmtHolder FStmt;
     int FBatchRows;
-    // The current row: one UTF-8 cell per column, with a null flag.
-    std::vector<QByteArray> FCells;
-    std::vector<char> FNullCells;
+    // The row being filled: open since its first value, where its bytes and cells start, and the
+    // column after the last one set.
+    bool FRowOpen = false;
+    qsizetype FRowBytes = 0;
+    qsizetype FRowCells = 0;
+    int FNextColumn = 0;
     // The batch being filled, and the one handed to the writing thread, open while FSentOpen.
     TBatch FFilling;
     TBatch FSent;

@@ -46,7 +46,7 @@ protected:
     {
         QFile file(Dir + QStringLiteral("/data.csv"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(("id,name\r\n" + Data).toUtf8());
+        file.write((Fields.join(QLatin1Char(',')) + QStringLiteral("\r\n") + Data).toUtf8());
         file.close();
         static const char *const kinds[] = {"POSTGRESQL", "MYSQL", "SQLITE", "INTERBASE"};
         TPackageTextWriter w;
@@ -61,8 +61,8 @@ protected:
         w.AddKey("LineTerminator=", QStringLiteral("{CR}+{LF},{LF}"));
         w.AddFlag("WriteRejected=", true);
         w.AddLine("SourceFields");
-        w.AddSourceField("id", 1, 10);
-        w.AddSourceField("name", 11, 20);
+        for (qsizetype i = 0; i < Fields.size(); ++i)
+            w.AddSourceField(Fields[i], int(i * 10 + 1), int(i * 10 + 10));
         w.AddLine("DataTarget");
         w.AddKey("DataTargetType=", QString::fromLatin1(kinds[int(Kind())]));
         w.AddKey("Server=", Server.host);
@@ -76,16 +76,14 @@ protected:
                                                                  : Table);
         w.AddKey("TransformationType=", Transformation);
         w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
-        for (const char *name : {"id", "name"}) {
+        for (const QString &name : Fields) {
             TPackageFieldBlock b;
             b.Mapping = QStringLiteral("Mapped To");
-            b.MappedTo = QString::fromLatin1(name);
+            b.MappedTo = name;
             b.IfNull = QStringLiteral("Ignore");
             b.IfError = QStringLiteral("Reject");
-            b.Key = Transformation != QLatin1String("ADD") && QLatin1String(name) == QLatin1String("id");
-            w.AddFieldBlock(Kind() == TDbKind::Firebird ? QString::fromLatin1(name).toUpper()
-                                                        : QString::fromLatin1(name),
-                            b);
+            b.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
+            w.AddFieldBlock(Kind() == TDbKind::Firebird ? name.toUpper() : name, b);
         }
         tZELImporter e;
         e.ParseConnection = true;
@@ -121,6 +119,8 @@ protected:
     }
 
     QString Table = TestTable("dbe");
+    // The source fields, each mapped to the column of its name.
+    QStringList Fields{QStringLiteral("id"), QStringLiteral("name")};
     // The target as the package names it; empty: the table as each kind names it.
     QString TargetTable;
     QString Dir;
@@ -289,6 +289,78 @@ TEST_P(NativeRunTest, KeysCompareAsTheServerComparesThem)
     } else {
         EXPECT_EQ(Written, QStringLiteral("inserted 5 updated 0 deleted 0 not found 0 rejected 0"));
         EXPECT_EQ(rows, (QStringList{"- n4", "- n5", "- old null", "ABC n1", "X n3", "abc old", "x n2"}));
+    }
+}
+
+// Values go to the loaders and batches as views of the source's texts, row after row into the same
+// buffers: a value longer or shorter than the one before, nulls, text beyond Latin (a character
+// outside the BMP too) and the characters the load formats escape, numbers written in other forms
+// than their general one, and rows refused by the writer's checks or by the server in between;
+// every loaded row keeps its values and every refused row its source values.
+TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
+{
+    Fields = QStringList{"id", "name", "amount", "qty"};
+    Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad'), "
+                                   "amount double precision, qty int"));
+    const QString text = QStringLiteral("\u03a9\u03bc\u03ad\u03b3\u03b1 \u0416 \u6f22\u5b57 \U0001F600");
+    const QStringList rows = {QStringLiteral("1,a much longer name,1.50,007"),
+                              QStringLiteral("2,b,, 8 "),
+                              QStringLiteral("3,") + text + QStringLiteral(",2.25,"),
+                              QStringLiteral("4,bad,1,1"),
+                              QStringLiteral("5,tab\there back\\slash,-0.001,12"),
+                              QStringLiteral("6,this name is far too long for it,1,1"),
+                              QStringLiteral("7,c,abc,1"),
+                              QStringLiteral("8,,1e3,")};
+    // The target's rows: id, name, amount and qty ("-" for null).
+    const auto target = [this] {
+        QStringList out;
+        std::unique_ptr<TDbQuery> q =
+            Db->Query(QStringLiteral("select id, name, amount, qty from %1 order by id").arg(Table));
+        while (q->Next()) {
+            const auto cell = [&q](int C, bool Number) {
+                return q->IsNull(C) ? QStringLiteral("-")
+                       : Number     ? QString::number(q->Text(C).toDouble())
+                                    : q->Text(C);
+            };
+            out << QStringList{cell(0, true), cell(1, false), cell(2, true), cell(3, true)}.join(
+                QLatin1Char('|'));
+        }
+        return out;
+    };
+    const QStringList loaded = {QStringLiteral("1|a much longer name|1.5|7"), QStringLiteral("2|b|-|8"),
+                                QStringLiteral("3|") + text + QStringLiteral("|2.25|-"),
+                                QStringLiteral("5|tab\there back\\slash|-0.001|12"),
+                                QStringLiteral("8|-|1000|-")};
+    // Refused by the server, and by the writer's checks (these come first where the server's verdict
+    // comes with a batch).
+    const QStringList refused = {QStringLiteral("4\tbad\t1\t1"),
+                                 QStringLiteral("6\tthis name is far too long for it\t1\t1"),
+                                 QStringLiteral("7\tc\tabc\t1")};
+    for (const QString &transformation : {QStringLiteral("ADD"), QStringLiteral("ADDUPDATE")}) {
+        SCOPED_TRACE(transformation.toStdString());
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad'), "
+                                       "amount double precision, qty int"));
+        // Add or update finds rows 1 and 2 and inserts the others.
+        if (transformation == QLatin1String("ADDUPDATE"))
+            for (int id = 1; id <= 2; ++id)
+                Db->ExecDirect(
+                    QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
+        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+        EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), {}, transformation))
+            << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+        EXPECT_EQ(target(), loaded);
+        QStringList rejected =
+            ReadFile(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        rejected.sort();
+        EXPECT_EQ(rejected, refused);
+        EXPECT_EQ(Written, transformation == QLatin1String("ADD")
+                               ? QStringLiteral("inserted 5 updated 0 deleted 0 not found 0 rejected 3")
+                               : QStringLiteral("inserted 3 updated 2 deleted 0 not found 0 rejected 3"));
+        const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+        EXPECT_TRUE(log.contains(QLatin1String("'this name is far too long for it' is too long")))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(QLatin1String("'abc' is not a valid floating point value")))
+            << log.toStdString();
     }
 }
 

@@ -1,0 +1,88 @@
+#include "engine/ZelRowStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ferrolin {
+
+namespace {
+
+// UTF-16 units of a block; a longer row gets a block of its own size.
+constexpr qsizetype BlockUnits = 64 * 1024;
+
+// Each value is two units of length (the null flag in the top bit), then its text.
+constexpr quint32 NullFlag = 0x80000000u;
+
+} // namespace
+
+TZelRowStore::TBlock &TZelRowStore::BlockWithRoom(qsizetype Units)
+{
+    if (!FBlocks.empty() && FBlocks.back().Size - FBlocks.back().Used >= Units)
+        return FBlocks.back();
+    TBlock block;
+    const auto spare =
+        std::find_if(FSpare.begin(), FSpare.end(), [Units](const TBlock &B) { return B.Size >= Units; });
+    if (spare != FSpare.end()) {
+        block = std::move(*spare);
+        FSpare.erase(spare);
+    } else {
+        block.Size = std::max(BlockUnits, Units);
+        block.Data = std::make_unique<char16_t[]>(size_t(block.Size));
+    }
+    block.Used = 0;
+    FBlocks.push_back(std::move(block));
+    return FBlocks.back();
+}
+
+TZelRowStore::TRef TZelRowStore::Add(const TTrValues &Row)
+{
+    qsizetype units = 0;
+    for (const TTrValue &v : Row)
+        units += 2 + v.StrValue.size();
+    TBlock &block = BlockWithRoom(units);
+    char16_t *to = block.Data.get() + block.Used;
+    const TRef ref{FFirst + FBlocks.size() - 1, to, qsizetype(Row.size())};
+    for (const TTrValue &v : Row) {
+        const quint32 head = quint32(v.StrValue.size()) | (v.ValueIsNull ? NullFlag : 0u);
+        *to++ = char16_t(head & 0xFFFF);
+        *to++ = char16_t(head >> 16);
+        std::memcpy(to, v.StrValue.constData(), size_t(v.StrValue.size()) * sizeof(char16_t));
+        to += v.StrValue.size();
+    }
+    block.Used += units;
+    return ref;
+}
+
+void TZelRowStore::Read(const TRef &Ref, TTrValues &Row)
+{
+    Row.resize(size_t(Ref.Count));
+    const char16_t *from = Ref.At;
+    for (TTrValue &v : Row) {
+        const quint32 head = quint32(from[0]) | (quint32(from[1]) << 16);
+        const qsizetype length = qsizetype(head & ~NullFlag);
+        v.StrValue = QString(reinterpret_cast<const QChar *>(from + 2), length);
+        v.ValueIsNull = (head & NullFlag) != 0;
+        from += 2 + length;
+    }
+}
+
+void TZelRowStore::ReleaseBefore(const TRef &First)
+{
+    // The blocks given up stay for new rows: as many as the most rows kept at once took.
+    while (FFirst < First.Block && !FBlocks.empty()) {
+        FSpare.push_back(std::move(FBlocks.front()));
+        FBlocks.pop_front();
+        ++FFirst;
+    }
+}
+
+void TZelRowStore::Clear()
+{
+    while (!FBlocks.empty()) {
+        FSpare.push_back(std::move(FBlocks.front()));
+        FBlocks.pop_front();
+    }
+    FFirst = 0;
+}
+
+} // namespace ferrolin
