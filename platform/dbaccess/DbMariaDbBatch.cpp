@@ -24,6 +24,7 @@
 #include "platform/dbaccess/DbText.h"
 
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <charconv>
 
@@ -154,15 +155,39 @@ private:
     bool Whole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts)
     {
         FConnection.CheckUsable();
-        // The temporary table takes the batch outside the transaction: it is the batch's alone.
-        if (!Send("TRUNCATE TABLE " + FStage))
+        for (;;) {
+            // The temporary table takes the batch outside the transaction: it is the batch's alone.
+            if (!Send("TRUNCATE TABLE " + FStage))
+                return false;
+            FFailure = 0;
+            TStaged staged = FStageByLoad ? StageByLoad(Rows) : TStaged::NotLoaded;
+            if (staged == TStaged::NotLoaded)
+                staged = StageByInserts(Rows) ? TStaged::Loaded : TStaged::Refused;
+            // A batch too large for a table in memory: the table goes to the server's own engine.
+            if (staged == TStaged::Refused && FStageInMemory && FFailure == ER_RECORD_FILE_FULL) {
+                FStageInMemory = false;
+                if (!Send("DROP TEMPORARY TABLE " + FStage) || !CreateStage())
+                    return false;
+                continue;
+            }
+            return staged == TStaged::Loaded && RunRounds(Rows, Counts);
+        }
+    }
+
+    // Creates the temporary table, in memory while FStageInMemory (and in the server's own engine
+    // where its columns cannot be held in memory).
+    bool CreateStage()
+    {
+        MYSQL *m = FConnection.Handle();
+        QByteArray create = FStageCreate;
+        if (!FStageInMemory)
+            create.replace(" ENGINE=MEMORY", "");
+        if (mysql_real_query(m, create.constData(), static_cast<unsigned long>(create.size())) == 0)
+            return true;
+        if (!FStageInMemory)
             return false;
-        const TStaged staged = FStageByLoad ? StageByLoad(Rows) : TStaged::NotLoaded;
-        if (staged == TStaged::Refused)
-            return false;
-        if (staged == TStaged::NotLoaded && !StageByInserts(Rows))
-            return false;
-        return RunRounds(Rows, Counts);
+        FStageInMemory = false;
+        return CreateStage();
     }
 
     enum class TStaged
@@ -192,6 +217,9 @@ private:
         }
         MYSQL *m = FConnection.Handle();
         if (!FConnection.LoadFromMemory(FStageLoad, FStageRows.Data(), FStageRows.Size())) {
+            FFailure = mysql_errno(m);
+            if (FFailure == ER_RECORD_FILE_FULL)
+                return TStaged::Refused;
             if (mysql_ping(m) != 0)
                 throw EDbError(FConnection.LastError());
             FStageByLoad = false;
@@ -346,14 +374,15 @@ private:
         const QByteArray table = Keyed.Table.toUtf8();
         FStage = "ferrolin_stage_" + QByteArray::number(quintptr(this), 16);
         // The target's columns with their types and collations, without its keys, defaults and
-        // triggers.
-        const QByteArray create =
+        // triggers; in memory, which takes the rounds' writes to it for less, where the columns
+        // allow (no blobs, and a batch within the server's size of such tables).
+        FStageCreate =
             "CREATE TEMPORARY TABLE " + FStage +
             " (ferrolin_o INT NOT NULL DEFAULT 0, ferrolin_r INT NOT NULL DEFAULT 1, "
-            "ferrolin_hits BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (ferrolin_o)) SELECT " +
+            "ferrolin_hits BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (ferrolin_o)) ENGINE=MEMORY SELECT " +
             names.join(", ") + " FROM " + table + " LIMIT 0";
-        if (mysql_real_query(FConnection.Handle(), create.constData(),
-                             static_cast<unsigned long>(create.size())) != 0) {
+        FStageInMemory = true;
+        if (!CreateStage()) {
             // A target that cannot be copied so runs row by row.
             FStage.clear();
             return;
@@ -423,6 +452,7 @@ private:
                 return true;
             failed = more > 0;
         }
+        FFailure = mysql_errno(m);
         if (mysql_ping(m) != 0)
             throw EDbError(FConnection.LastError());
         return false;
@@ -485,6 +515,10 @@ private:
     qsizetype FTextBytes = 0;
     TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
     QByteArray FStage;
+    QByteArray FStageCreate;
+    bool FStageInMemory = false;
+    // The server's error number of the statement of the batch that failed last.
+    unsigned int FFailure = 0;
     QByteArray FStageInsert;
     QByteArray FStageLoad;
     // The batch in the load's text form, and whether the server takes such loads.

@@ -298,23 +298,19 @@ protected:
                 return Undo();
             PGresult *r = PQgetResult(c);
             bool done = PQresultStatus(r) == PGRES_TUPLES_OK;
-            // Rows of (what, row, count): 0 the rounds the batch needs, 1 a row whose key exists,
-            // 2 the rows a row changed.
+            // Rows of (what, row, count): 0 the rounds the batch needs, 2 the rows a row changed
+            // (a row of add or update that changed none was inserted).
             for (int t = 0; done && t < PQntuples(r); ++t) {
                 const int what = atoi(PQgetvalue(r, t, 0));
                 const qint64 o = QByteArray(PQgetvalue(r, t, 1)).toLongLong();
                 const qint64 count = QByteArray(PQgetvalue(r, t, 2)).toLongLong();
                 if (what == 0)
                     rounds = int(count);
-                if ((what != 1 && what != 2) || o < 1 || o > qint64(Rows.size()))
+                if (what != 2 || o < 1 || o > qint64(Rows.size()))
                     continue;
-                std::vector<qint64> &counts = Counts[size_t(o - 1)];
-                if (FAction != TDbKeyedRows::TAction::AddOrUpdate)
-                    counts = {count};
-                else if (what == 2)
-                    counts = {count, 0};
-                else if (counts[1] == 1)
-                    counts = {0, 0};
+                Counts[size_t(o - 1)] = FAction == TDbKeyedRows::TAction::AddOrUpdate
+                                            ? std::vector<qint64>{count, 0}
+                                            : std::vector<qint64>{count};
             }
             PQclear(r);
             while (PGresult *more = PQgetResult(c)) {
@@ -405,27 +401,21 @@ private:
                        arrays.join(QStringLiteral(", ")) + QStringLiteral(") with ordinality as v(") +
                        aliases.join(QStringLiteral(", ")) + QStringLiteral(", o))");
         const QString round = QString::number(n + 1);
-        if (Keyed.Action == TDbKeyedRows::TAction::AddOrUpdate)
-            // Whether a row's key exists is read before the statement writes (its snapshot), so
-            // the rows inserted are exactly those whose key a count would not have found.
-            text += QStringLiteral(", b as (select b.*, exists (select 1 from ") + table +
-                    QStringLiteral(" where ") + on + QStringLiteral(") as found from s b where b.r = $") +
-                    round + QStringLiteral("::int)");
-        else
-            text += QStringLiteral(", b as (select * from s where r = $") + round + QStringLiteral("::int)");
-        // Rows of (what, row, count): 0 the rounds the batch needs, 1 a row whose key exists, 2 the
-        // rows a row changed.
+        text += QStringLiteral(", b as (select * from s where r = $") + round + QStringLiteral("::int)");
+        // Rows of (what, row, count): 0 the rounds the batch needs, 2 the rows a row changed.
         const QString rounds = QStringLiteral(" union all select 0, 0, (select max(r) from s)");
         switch (Keyed.Action) {
         case TDbKeyedRows::TAction::AddOrUpdate:
+            // The update finds the rows whose key exists in the statement's snapshot (as a count of
+            // the key would, before anything is written), and only the others are inserted, as the
+            // row's own statement does.
             text += QStringLiteral(", u as (update ") + table + QStringLiteral(" set ") +
-                    sets.join(QStringLiteral(", ")) + QStringLiteral(" from b where b.found and ") + on +
+                    sets.join(QStringLiteral(", ")) + QStringLiteral(" from b where ") + on +
                     QStringLiteral(" returning b.o), i as (insert into ") + Keyed.Table +
                     QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") select ") +
                     picks.join(QStringLiteral(", ")) +
-                    QStringLiteral(" from b where not b.found order by b.o returning 1) "
-                                   "select 1, o, 0::bigint from b where found "
-                                   "union all select 2, o, count(*) from u group by o "
+                    QStringLiteral(" from b where b.o not in (select o from u) order by b.o returning 1) "
+                                   "select 2, o, count(*) from u group by o "
                                    "union all select 3, 0, count(*) from i") +
                     rounds;
             break;

@@ -364,6 +364,24 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
     }
 }
 
+// A batch of wide rows, too large for a table in memory on the server, still runs as a whole.
+TEST_P(NativeRunTest, AddOrUpdateOfWideRowsKeepsEachRowsMeaning)
+{
+    Recreate(Table, QStringLiteral("id int not null primary key, name varchar(2000)"));
+    for (int id = 2; id <= 4000; id += 2)
+        Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
+    QString data;
+    for (int id = 1; id <= 4000; ++id)
+        data += QStringLiteral("%1,w%1\r\n").arg(id);
+    EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
+        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+    EXPECT_EQ(Written, QStringLiteral("inserted 2000 updated 2000 deleted 0 not found 0 rejected 0"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name like 'w%'").arg(Table)),
+              QStringList{"4000"});
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 where id in (2, 3999) order by id").arg(Table)),
+              (QStringList{"w2", "w3999"}));
+}
+
 // A PostgreSQL table named without its schema has no fields: the log says once how to name it.
 TEST_P(NativeRunTest, APostgresTableWithoutItsSchemaIsExplained)
 {
