@@ -290,10 +290,30 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
             WorkOffline();
         tbConnect->setChecked(Online());
     });
+    // A double click adds an object, or a column with its object.
+    tvMetadata->setExpandsOnDoubleClick(false);
     connect(tvMetadata, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
         const int kind = Item->data(0, KindRole).toInt();
-        if (kind == nkObject)
-            AddObject(Item->data(0, SchemaRole).toString(), Item->data(0, NameRole).toString());
+        QTreeWidgetItem *object = kind == nkColumn ? Item->parent() : Item;
+        if (kind == nkGroup || !object)
+            return;
+        const QString schema = object->data(0, SchemaRole).toString();
+        const QString name = object->data(0, NameRole).toString();
+        if (kind == nkObject) {
+            AddObject(schema, name);
+            return;
+        }
+        int table = -1;
+        for (size_t t = 0; t < FQuery.Tables.size() && table < 0; ++t)
+            if (!FQuery.Tables[t].Derived() && FQuery.Tables[t].Schema == schema &&
+                FQuery.Tables[t].Name == name)
+                table = int(t);
+        if (table < 0) {
+            if (!AddObject(schema, name))
+                return;
+            table = int(FQuery.Tables.size()) - 1;
+        }
+        ToggleField(table, Item->text(0));
     });
     connect(tvMetadata, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem *Item) { ExpandObject(Item); });
@@ -363,10 +383,7 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
         if (!Error.isEmpty())
             Prompts().ShowError(Error);
     });
-    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] {
-        lResult->setText(QString::number(Result->rowCount()) +
-                         (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
-    });
+    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] { lResult->setText(RowsText()); });
 }
 
 void TfmAQBuilder::LoadOptions()
@@ -626,8 +643,23 @@ void TfmAQBuilder::QueryChanged(bool Grids)
     FUpdating = false;
 }
 
+namespace {
+
+// The grid's old editors go with the event loop that made them, which is not the dialog's own:
+// hidden now, they cannot show over the new ones meanwhile.
+void hideCellWidgets(QTableWidget *Grid)
+{
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        for (int c = 0; c < Grid->columnCount(); ++c)
+            if (QWidget *w = Grid->cellWidget(r, c))
+                w->hide();
+}
+
+} // namespace
+
 void TfmAQBuilder::FillJoinsGrid()
 {
+    hideCellWidgets(gJoins);
     gJoins->setRowCount(int(FQuery.Joins.size()));
     for (int r = 0; r < int(FQuery.Joins.size()); ++r) {
         const TQbJoin &j = FQuery.Joins[size_t(r)];
@@ -675,6 +707,7 @@ void TfmAQBuilder::ReadJoinRow(int Row)
 
 void TfmAQBuilder::FillFieldsGrid()
 {
+    hideCellWidgets(gFields);
     gFields->setRowCount(int(FQuery.Fields.size()) + 1);
     for (int r = 0; r <= int(FQuery.Fields.size()); ++r) {
         const bool blank = r == int(FQuery.Fields.size());
@@ -798,8 +831,9 @@ void TfmAQBuilder::ShowSleep(const QString &Reason)
 {
     lSleep->setVisible(FSleeping);
     if (FSleeping)
-        lSleep->setText(QStringLiteral("The builder cannot show this statement (") + Reason +
-                        QStringLiteral("); it is kept as written. Changing the query here replaces it."));
+        lSleep->setText(
+            QStringLiteral("Sleep mode: ") + Reason +
+            QStringLiteral(". The statement is kept as written; building a query here replaces it."));
     Diagram->setEnabled(!FSleeping);
     gFields->setEnabled(!FSleeping);
     gJoins->setEnabled(!FSleeping);
@@ -844,6 +878,13 @@ void TfmAQBuilder::WorkOffline()
         Prompts().ShowInformation(
             QStringLiteral("Offline Mode On (Now QueryBuilder works without Database connection)"));
     }
+}
+
+QString TfmAQBuilder::RowsText() const
+{
+    const int rows = Result->rowCount();
+    return QString::number(rows) + (Result->AtEnd() ? QString() : QStringLiteral("+")) +
+           (rows == 1 && Result->AtEnd() ? QStringLiteral(" row") : QStringLiteral(" rows"));
 }
 
 void TfmAQBuilder::ReleaseResult()
@@ -895,8 +936,7 @@ void TfmAQBuilder::RunQuery(bool Force)
     Result->Show(session, std::move(*prepared));
     FLastRun = sql;
     ++FRunCount;
-    lResult->setText(QString::number(Result->rowCount()) +
-                     (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
+    lResult->setText(RowsText());
 }
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)

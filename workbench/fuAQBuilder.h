@@ -114,6 +114,7 @@ private:
     void LoadOptions();
     // Closes a result whose rows are still being read: the catalogue needs the connection.
     void ReleaseResult();
+    QString RowsText() const;
 
     TQuerySyntax FDialect;
     TQueryMetadataProvider *fMetadataProvider;
