@@ -621,6 +621,13 @@ void TSqlResultModel::CancelEdits(int Row)
     emit headerDataChanged(Qt::Vertical, Row, Row);
 }
 
+void TSqlResultModel::CancelAllEdits()
+{
+    for (int r = rowCount() - 1; r >= 0; --r)
+        if (FRows[size_t(r)].State != rsUnchanged || !FRows[size_t(r)].Error.isEmpty())
+            CancelEdits(r);
+}
+
 bool TSqlResultModel::RowPending(int Row) const
 {
     return Row >= 0 && Row < rowCount() && FRows[size_t(Row)].State != rsUnchanged;

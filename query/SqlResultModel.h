@@ -66,8 +66,9 @@ public:
     bool Post(int Row, QString &Error);
     bool PostAll(QString &Error);
     bool DeleteRows(QList<int> Rows, QString &Error);
-    // Drops a row's edits (an added row that was not posted goes).
+    // Drops a row's edits (an added row that was not posted goes), or every row's.
     void CancelEdits(int Row);
+    void CancelAllEdits();
     bool RowPending(int Row) const;
     bool HasPendingEdits() const;
     QString RowError(int Row) const;

@@ -272,13 +272,15 @@ public:
     TDbConnection *Native() override { return FDb.get(); }
 
 private:
+    // The connection results are read over: the last one, unless a result still being read holds
+    // it (or MariaDB broke it off), in which case the next result gets a connection of its own.
     std::shared_ptr<TDbConnection> CursorDb()
     {
-        if (!FCursorDb || *FCursorBroken) {
+        if (!FCursorDb || *FCursorBroken || FCursorDb.use_count() > 1) {
             std::shared_ptr<TDbConnection> db = OpenUniConnection(FUni);
             const std::lock_guard<std::mutex> lock(FLock);
             FCursorDb = std::move(db);
-            *FCursorBroken = false;
+            FCursorBroken = std::make_shared<bool>(false);
         }
         return FCursorDb;
     }

@@ -463,9 +463,11 @@ public:
     }
 
 private:
+    // The connection results are read over: the last one, unless a result still being read holds
+    // it, in which case the next result gets a connection of its own.
     std::shared_ptr<TOdbcLink> CursorLink()
     {
-        if (!FCursorLink) {
+        if (!FCursorLink || FCursorLink.use_count() > 1) {
             auto link = std::make_shared<TOdbcLink>(FConnection);
             const std::lock_guard<std::mutex> lock(FLock);
             FCursorLink = std::move(link);

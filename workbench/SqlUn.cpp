@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,8 +115,10 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
     auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
     f6->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f6, &QShortcut::activated, this, &TSqlFrm::RunSql);
+    tbStop->setEnabled(false);
     ApplyToggles();
     UpdateGridCommands();
+    se->smEditor->setFocus();
 }
 
 TSqlFrm::~TSqlFrm()
@@ -182,8 +185,19 @@ void TSqlFrm::BuildToolBars()
     tbClearLog =
         AddButton(tbSql, QStringLiteral("Clear Log"), QStringLiteral("Clear Log Before Run"), imgClear, true);
     tbClearLog->setObjectName(QStringLiteral("cbAutoClearLog"));
-    tbRunSql = AddButton(tbSql, QStringLiteral("Run SQL"), QStringLiteral("Run Sql (F6)"), imgRun);
-    tbRunScript = AddButton(tbSql, QStringLiteral("Run Script"), QStringLiteral("Run as script"), imgRun);
+    // The two runs show their captions, so that they are told apart.
+    const auto runButton = [this](const QString &Caption, const QString &Hint) {
+        auto *action = new QAction(dmTools().Image(imgRun), Caption, this);
+        action->setToolTip(Hint);
+        auto *button = new QToolButton(tbSql);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        tbSql->addWidget(button);
+        return action;
+    };
+    tbRunSql = runButton(QStringLiteral("Run SQL"), QStringLiteral("Run Sql (F6)"));
+    tbRunScript = runButton(QStringLiteral("Run Script"), QStringLiteral("Run as script"));
     tbGoOn =
         AddButton(tbSql, QStringLiteral("Go On"),
                   QStringLiteral("Run the rest of a script after a failing statement"), imgStopOnError, true);
@@ -371,6 +385,7 @@ void TSqlFrm::BuildPanels()
     titles.setColor(QPalette::Button, dmTools().PanelColor());
     grid->horizontalHeader()->setPalette(titles);
     gridSplitter->addWidget(grid);
+    grid->installEventFilter(this);
     FRecord = new TSqlRecordModel(Result, this);
     vgrid = new QTableView(gridSplitter);
     vgrid->setObjectName(QStringLiteral("vgrid"));
@@ -591,6 +606,7 @@ bool TSqlFrm::SettlePendingEdits()
     case saSave:
         return PostRecords();
     case saDiscard:
+        Result->CancelAllEdits();
         return true;
     default:
         return false;
@@ -602,7 +618,9 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
     PostStatus(QStringLiteral("Executing"));
     LogPanel->SetSQL(Sql);
     const bool asQuery = OpensAsQuery(Sql, SqlSyntaxOf(FConnection.ConnectionType));
-    const int pageRows = tbLoadAll->isChecked() ? 65535 : qMax(1, seRecords->value());
+    // "Records to Fetch" 0 reads everything, as "Load All" does.
+    const bool loadAll = tbLoadAll->isChecked() || seRecords->value() == 0;
+    const int pageRows = loadAll ? 65535 : seRecords->value();
     std::optional<TSqlResultModel::TPrepared> prepared;
     try {
         TSqlSession &session = *FSession;
@@ -624,8 +642,8 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
     QString message = QStringLiteral("OK.");
     if (prepared) {
         FLastQuery = Sql;
-        Result->PageRows = qMax(1, seRecords->value());
-        Result->LoadAll = tbLoadAll->isChecked();
+        Result->PageRows = pageRows;
+        Result->LoadAll = loadAll;
         Result->Show(*FSession, std::move(*prepared));
         if (tbOptimizeWidth->isChecked())
             dmTools().OptimizeGrid(*grid);
@@ -784,6 +802,17 @@ void TSqlFrm::CurrentRowChanged(int Current, int Previous)
     FRecord->SetRow(Current);
 }
 
+bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == grid && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape &&
+        Result->RowPending(grid->currentIndex().row())) {
+        Result->CancelEdits(grid->currentIndex().row());
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
 void TSqlFrm::ReportPostError(const QString &Error)
 {
     LogPanel->SetSQL(QStringLiteral("-- write back to ") + Result->Target().Table);
@@ -808,12 +837,19 @@ void TSqlFrm::AddRecord()
     grid->setFocus();
 }
 
+void TSqlFrm::CommitGridEditor()
+{
+    // A cell editor gives its value to the grid when it loses the focus.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != grid && grid->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
 bool TSqlFrm::PostRecords()
 {
     if (!Result->Active() || Result->ReadOnly())
         return true;
-    // A cell being edited gives its value first.
-    grid->setCurrentIndex(grid->currentIndex());
+    CommitGridEditor();
     QString error;
     if (Result->PostAll(error))
         return true;
@@ -825,17 +861,26 @@ void TSqlFrm::DeleteRecords()
 {
     if (!Result->Active() || Result->rowCount() == 0 || Result->ReadOnly())
         return;
+    CommitGridEditor();
+    QItemSelectionModel &selection = *grid->selectionModel();
     QList<int> rows;
-    for (const QModelIndex &index : grid->selectionModel()->selectedIndexes())
+    for (const QModelIndex &index : selection.selectedRows())
         rows << index.row();
-    if (rows.isEmpty() && grid->currentIndex().isValid())
+    QString question = QStringLiteral("Delete selected records?");
+    if (rows.isEmpty()) {
+        const QModelIndexList cells = selection.selectedIndexes();
+        if (cells.size() > 1) {
+            // A block of cells is cleared, not deleted; the rows are written as they are left.
+            for (const QModelIndex &cell : cells)
+                if (cell.flags() & Qt::ItemIsEditable)
+                    Result->setData(cell, QVariant());
+            return;
+        }
+        if (!grid->currentIndex().isValid())
+            return;
         rows << grid->currentIndex().row();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    if (rows.isEmpty())
-        return;
-    const QString question = rows.size() == 1 ? QStringLiteral("Delete record?")
-                                              : QStringLiteral("Delete %1 records?").arg(rows.size());
+        question = QStringLiteral("Delete record?");
+    }
     if (!Prompts().Confirm(question, true))
         return;
     QString error;

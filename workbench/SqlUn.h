@@ -162,6 +162,10 @@ public:
     QSplitter *RightSplitter = nullptr;
     TSqlResultModel *Result = nullptr;
 
+protected:
+    // Esc on the grid drops the current row's edits that are not written yet.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 signals:
     // Progress texts for a host: "Connecting", "Connected!", "Executing", "OK.", "Error", errors.
     void StatusChanged(const QString &Status);
@@ -186,6 +190,7 @@ private:
     void CurrentRowChanged(int Current, int Previous);
     void SearchGrid(const QString &Text);
     void ReportPostError(const QString &Error);
+    void CommitGridEditor();
 
     TReaderConnection FConnection;
     std::unique_ptr<TSqlSession> FSession;

@@ -1,8 +1,11 @@
 #include "workbench/TableBrowserUn.h"
 
 #include "reader/impDMun.h"
+#include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "workbench/SqlUn.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QKeyEvent>
@@ -86,6 +89,8 @@ void TTableBrowserFrm::showEvent(QShowEvent *Event)
     if (FShownOnce)
         return;
     FShownOnce = true;
+    // The browser opens on its SQL editor.
+    sql->se->smEditor->setFocus();
     if (!RestoreSQL)
         return;
     // The text the opener put in stays; the stored one comes back into an empty editor only.
@@ -112,7 +117,7 @@ void TTableBrowserFrm::done(int Result)
         sql->Cancel();
         return;
     }
-    if (Result == QDialog::Accepted && !sql->SettlePendingEdits())
+    if (!sql->SettlePendingEdits())
         return;
     sql->SaveSettings(LocalMachineStorage(), QStringLiteral("SQL\\"), StoredValues());
     TDlgFrm::done(Result);

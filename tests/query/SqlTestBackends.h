@@ -16,7 +16,8 @@ enum class TSqlBackend
     MariaDB,
     SQLite,
     Firebird,
-    OdbcSQLite
+    OdbcSQLite,
+    OdbcPostgreSQL
 };
 
 inline const char *SqlBackendName(TSqlBackend Backend)
@@ -32,6 +33,8 @@ inline const char *SqlBackendName(TSqlBackend Backend)
         return "Firebird";
     case TSqlBackend::OdbcSQLite:
         return "OdbcSQLite";
+    case TSqlBackend::OdbcPostgreSQL:
+        return "OdbcPostgreSQL";
     }
     return "?";
 }
@@ -44,8 +47,13 @@ inline std::string SqlBackendParamName(const testing::TestParamInfo<TSqlBackend>
 // The connection of a backend; nothing when its server is not running.
 inline std::optional<TReaderConnection> SqlBackendConnection(TSqlBackend Backend)
 {
-    if (Backend == TSqlBackend::OdbcSQLite)
-        return odbcBackend(QStringLiteral("SQLite")).readerConnection();
+    if (Backend == TSqlBackend::OdbcSQLite || Backend == TSqlBackend::OdbcPostgreSQL) {
+        const OdbcBackend odbc =
+            odbcBackend(QString::fromLatin1(Backend == TSqlBackend::OdbcSQLite ? "SQLite" : "PostgreSQL"));
+        if (odbc.Missing)
+            return std::nullopt;
+        return odbc.readerConnection();
+    }
     const TDbKind kind = Backend == TSqlBackend::PostgreSQL ? TDbKind::PostgreSQL
                          : Backend == TSqlBackend::MariaDB  ? TDbKind::MySql
                          : Backend == TSqlBackend::SQLite   ? TDbKind::SQLite
@@ -85,5 +93,6 @@ inline std::optional<TReaderConnection> SqlBackendConnection(TSqlBackend Backend
         AllKinds, Suite,                                                                                     \
         testing::Values(ferrolin::test::TSqlBackend::PostgreSQL, ferrolin::test::TSqlBackend::MariaDB,       \
                         ferrolin::test::TSqlBackend::SQLite, ferrolin::test::TSqlBackend::Firebird,          \
-                        ferrolin::test::TSqlBackend::OdbcSQLite),                                            \
+                        ferrolin::test::TSqlBackend::OdbcSQLite,                                             \
+                        ferrolin::test::TSqlBackend::OdbcPostgreSQL),                                        \
         ferrolin::test::SqlBackendParamName)

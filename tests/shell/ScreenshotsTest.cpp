@@ -8,6 +8,7 @@
 #include "editor/ExEdUn.h"
 #include "editor/ImpEdUnit.h"
 #include "editor/ReaderPropUn.h"
+#include "editor/WriterPropUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
 #include "query/SqlResultModel.h"
@@ -16,8 +17,11 @@
 #include "ui/SePrintPreviewUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/zelPrvFrmEh.h"
+#include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/DBConnectionDialogUn.h"
 #include "workbench/DatasetImportWizardUn.h"
+#include "workbench/ODBCDlgUn.h"
+#include "workbench/OdbcAdminUn.h"
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
 #include "workbench/fuAQBuilder.h"
@@ -40,6 +44,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -193,6 +198,68 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     mail.UserName = "reader";
     mail.Password = "secret";
     reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
+
+    // The writer dialog on an ODBC and a PostgreSQL target, on the kind and the connection pages.
+    const auto writer = [&](const TWriterConnection &Connection, QWidget *TWriterPropFrm::*Page,
+                            const char *Name) {
+        TWriterPropFrm dialog;
+        dialog.SetConnection(Connection);
+        dialog.show();
+        dialog.pc->setCurrentWidget(dialog.*Page);
+        QCoreApplication::processEvents();
+        const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
+        EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
+    };
+    TWriterConnection odbc = editor.GetWConnection();
+    writer(odbc, &TWriterPropFrm::tsConnectionType, "writer-kinds");
+    writer(odbc, &TWriterPropFrm::tsConnection, "writer-odbc");
+    TWriterConnection postgres;
+    postgres.ConnectionType = dtPostgreSQL;
+    postgres.ServerName = "db.example.com";
+    postgres.Port = 5432;
+    postgres.Database = "sales";
+    postgres.UserName = "loader";
+    postgres.Password = "secret";
+    postgres.TargetTable = "public.customers";
+    postgres.TLS = 1;
+    writer(postgres, &TWriterPropFrm::tsConnection, "writer-postgresql");
+    writer(postgres, &TWriterPropFrm::tsTransformation, "writer-transformation");
+
+    // The ODBC data-source dialog and the connection builder with its keyword grid.
+    {
+        // Two data sources of the user's own, in a file of the test's.
+        const QByteArray savedIni = qgetenv("ODBCINI");
+        const QString ini = dir + "/screenshot-odbc.ini";
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Sales]\nDriver = SQLite3\nDescription = The sample's customers\nDatabase = " +
+                   (dir + "/sample.db").toUtf8() +
+                   "\n\n[Warehouse]\nDriver = PostgreSQL Unicode\n"
+                   "Description = Stock and orders\nServername = db.example.com\nDatabase = stock\n");
+        file.close();
+        qputenv("ODBCINI", ini.toUtf8());
+        TOdbcAdminFrm admin;
+        qputenv("ODBCINI", savedIni);
+        admin.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(admin.grab().save(out + "/odbc-data-sources.png"));
+        admin.pc->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(admin.grab().save(out + "/odbc-drivers.png"));
+    }
+    {
+        TODBCDlgFrm builder;
+        builder.mConnectionString->setPlainText("DRIVER={SQLite3};Database=" + dir + "/sample.db");
+        builder.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/odbc-builder.png"));
+        TConnectionTextDlgFrm grid(TConnectionTextDlgFrm::csOdbc);
+        grid.SetFixedPart("DRIVER={PostgreSQL Unicode}");
+        grid.SetConnectionText("SERVER=db.example.com;PORT=5432;DATABASE=sales;UID=loader;PWD=secret");
+        grid.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(grid.grab().save(out + "/odbc-builder-keywords.png"));
+    }
     QDir::setCurrent(previous);
 }
 

@@ -190,9 +190,27 @@ TEST_P(SqliteWorkbenchTest, GridEditsAreWrittenAndDeletesAsked)
     Sql->DeleteRecords();
     EXPECT_EQ(Grid().rowCount(), 2);
     Sql->DeleteRecords();
-    EXPECT_EQ(Prompts.Confirmations, (QStringList{"Delete record?", "Delete record?"}));
+    EXPECT_EQ(Prompts.Confirmations, (QStringList{"Delete selected records?", "Delete selected records?"}));
     EXPECT_EQ(Grid().rowCount(), 1);
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"1"});
+
+    // An edit not written yet is not lost to the next preview: kept, or dropped when the user says so.
+    const QString written = Grid().Text(0, 1);
+    ASSERT_TRUE(Grid().setData(Grid().index(0, 1), QStringLiteral("kept")));
+    Prompts.SaveAnswers = {saCancel, saDiscard};
+    Sql->PreviewTable(Table);
+    EXPECT_EQ(Grid().Text(0, 1), QStringLiteral("kept"));
+    Sql->PreviewTable(Table);
+    EXPECT_EQ(Prompts.Questions.size(), 2);
+    EXPECT_EQ(Grid().Text(0, 1), written);
+    EXPECT_FALSE(Grid().HasPendingEdits());
+    // Esc on the grid drops the edits of the current row.
+    ASSERT_TRUE(Grid().setData(Grid().index(0, 1), QStringLiteral("dropped")));
+    grid.setCurrentIndex(Grid().index(0, 1));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &escape);
+    EXPECT_FALSE(Grid().HasPendingEdits());
+    EXPECT_EQ(Grid().Text(0, 1), written);
 }
 
 TEST_P(SqliteWorkbenchTest, AResultWithoutAKeyIsReadOnlyAndSaysSo)
