@@ -184,6 +184,21 @@ TEST_P(SqlResultTest, ARowAddedWithoutItsKeyGetsTheKeyTheDatabaseGave)
               (QStringList{"1|again", "2|first"}));
 }
 
+TEST_P(SqlResultTest, AStatementThatOpensAsAQueryWithoutRowsRunsAsACommand)
+{
+    if (Kind() == dsMySql || Firebird())
+        GTEST_SKIP() << "no WITH ... DELETE in this dialect";
+    Recreate(QStringLiteral("id int not null primary key"));
+    Exec(QStringLiteral("insert into %1 (id) values (1)").arg(Table));
+    const QString sql =
+        QStringLiteral("/* tidy */ with d as (select 1 as id) delete from %1 where id in (select id "
+                       "from d)")
+            .arg(Table);
+    ASSERT_TRUE(OpensAsQuery(sql, Session->Syntax()));
+    Runner.Run([&] { EXPECT_EQ(Session->Run(sql, true), nullptr); });
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"0"});
+}
+
 TEST_P(SqlResultTest, ResultsWithoutAKnownKeyStayReadOnly)
 {
     Recreate(QStringLiteral("id int, name varchar(20)"));
