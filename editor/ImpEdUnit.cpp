@@ -422,6 +422,9 @@ void TImpEdFrm::RecentMenuAboutToShow()
 
 void TImpEdFrm::tbOpenClick()
 {
+    // Opening another package would drop the changes of this one.
+    if (!QuerySaveChanges())
+        return;
     const QString name = Prompts().OpenFileName(OpenFilter, QString());
     if (name.isEmpty())
         return;
@@ -475,7 +478,7 @@ void TImpEdFrm::tbSaveAsClick()
 void TImpEdFrm::RecentFileClick(int Index)
 {
     const QString name = TRecentFiles::WithoutAccelerators(Recent.Entry(Index));
-    if (name.isEmpty())
+    if (name.isEmpty() || !QuerySaveChanges())
         return;
     // A recent package that cannot be read any more is said so rather than passed over.
     ShowingErrors([&] { SetTemplateFileName(name); });

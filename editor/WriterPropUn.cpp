@@ -3,8 +3,6 @@
 #include "connectors/SlemmaRestDMUn.h"
 #include "foundation/ZelException.h"
 #include "ui/DMToolsUn.h"
-#include "ui/SqlEditorUn.h"
-#include "ui/SqlLogFrameUn.h"
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
@@ -12,6 +10,7 @@
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
+#include "workbench/TableBrowserUn.h"
 #include "writers/ImporterDMUn.h"
 
 #include <QAction>
@@ -135,7 +134,17 @@ TWriterPropFrm::TWriterPropFrm(QWidget *Parent)
         if (page == tsTransformation)
             tsTransformationShow();
     });
-    OnEditStatement = [this](const QString &Caption, QString &Sql) { return EditInOwnEditor(Caption, Sql); };
+    OnEditStatement = [this](const QString &Caption, QString &Sql) {
+        std::unique_ptr<TTableBrowserFrm> browser = PrepareTableBrowser();
+        // The statement just put in stays: the browser's stored text does not come back over it.
+        browser->RestoreSQL = false;
+        browser->SetSqlText(Sql);
+        browser->setWindowTitle(Caption);
+        if (browser->exec() != QDialog::Accepted)
+            return false;
+        Sql = browser->SqlText();
+        return true;
+    };
     resize(620, 560);
     SetConnection(TWriterConnection());
 }
@@ -850,8 +859,8 @@ void TWriterPropFrm::ApplyLayout(const TWriterDialogKind *Kind, const TWriterCon
     pcConnection->setFixedHeight(qMax(k.BlockHeight, 0));
     lServer->setText(QString::fromLatin1(k.ServerLabel));
     // A host name is typed: its box shows no list arrow.
-    cbServer->setStyleSheet(k.PlainServerBox ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }")
-                                             : QString());
+    cbServer->setStyleSheet(
+        k.PlainServerBox ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }") : QString());
     // The refresh button lists databases beside their box, or refreshes the server's own list.
     auto *serverGrid = static_cast<QGridLayout *>(tsServer->layout());
     serverGrid->removeWidget(btnRefreshDatabases);
@@ -1011,9 +1020,36 @@ void TWriterPropFrm::btnOdbcAdminClick()
     FillServers(CheckedKind());
 }
 
+std::unique_ptr<TTableBrowserFrm> TWriterPropFrm::PrepareTableBrowser()
+{
+    const bool procedure = rbProcedure->isChecked();
+    if (cbTarget->count() == 0 && !procedure) {
+        try {
+            UpdateTablesList();
+        } catch (const EZelError &) {
+            // The browser lists what it can; its own refresh shows why.
+        }
+    }
+    auto browser = std::make_unique<TTableBrowserFrm>(this);
+    browser->SetConnection(ExpandReaderConnection(WriterToReaderConnection(ReadControls(CheckedKind()))));
+    if (procedure) {
+        browser->UpdateTablesList();
+    } else {
+        QStringList names;
+        for (int i = 0; i < cbTarget->count(); ++i)
+            names.append(cbTarget->itemText(i));
+        browser->SetTablesList(names);
+    }
+    return browser;
+}
+
 void TWriterPropFrm::btnBrowseDataClick()
 {
-    ShowNotAvailable(QStringLiteral("The table browser"));
+    ShowingErrors([this] {
+        std::unique_ptr<TTableBrowserFrm> browser = PrepareTableBrowser();
+        if (browser->exec() == QDialog::Accepted && !browser->SelectedTable().isEmpty())
+            cbTarget->setCurrentText(browser->SelectedTable());
+    });
 }
 
 void TWriterPropFrm::SlemmaAuthorizeBtnClick()
@@ -1079,7 +1115,12 @@ void TWriterPropFrm::tbEditSQLClick(int Which)
         Prompts().ShowError(error);
         return;
     }
-    if (!OnEditStatement(QString::fromLatin1(StatementCaptions[Which]) + QStringLiteral(" SQL"), text))
+    bool edited = false;
+    ShowingErrors([&] {
+        edited =
+            OnEditStatement(QString::fromLatin1(StatementCaptions[Which]) + QStringLiteral(" SQL"), text);
+    });
+    if (!edited)
         return;
     // A statement edited while "Use user defined SQL" is off is kept for later rather than lost;
     // the writer uses it only once the box is checked.
@@ -1088,25 +1129,6 @@ void TWriterPropFrm::tbEditSQLClick(int Which)
             QStringLiteral("The statement is kept; it is used once \"Use user defined SQL\" "
                            "is checked"));
     setStatement(FConnection, Which, text.trimmed());
-}
-
-bool TWriterPropFrm::EditInOwnEditor(const QString &Caption, QString &Sql)
-{
-    TDlgFrm dialog(this);
-    dialog.setWindowTitle(Caption);
-    auto *layout = new QVBoxLayout(dialog.Panel2);
-    auto *editor = new TSqlEditorFrm(dialog.Panel2);
-    // Only the text is edited here: the statement is not run.
-    editor->tbRun->setVisible(false);
-    editor->tbShowLog->setVisible(false);
-    editor->LogPanel->setVisible(false);
-    editor->SetText(Sql);
-    layout->addWidget(editor);
-    dialog.resize(600, 400);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    Sql = editor->Text();
-    return true;
 }
 
 // --- Show and OK ---------------------------------------------------------------------------------

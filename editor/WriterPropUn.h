@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -35,6 +36,7 @@ class QToolButton;
 
 namespace ferrolin {
 
+class TTableBrowserFrm;
 class TZelDropDownComboBox;
 class TZelFileNameEdit;
 
@@ -61,8 +63,7 @@ public:
     // not blank, else the generated one. False with Error when it cannot be generated: an update,
     // delete or count without a key field would reach every row.
     bool StatementText(int Which, QString &Text, QString &Error);
-    // Edits a statement; true with the edited text on OK. The table browser takes this over; until
-    // then an SQL editor of its own serves.
+    // Edits a statement; true with the edited text on OK. The table browser serves by default.
     std::function<bool(const QString &Caption, QString &Sql)> OnEditStatement;
 
     // Commands.
@@ -203,7 +204,9 @@ private:
     void tsTransformationHide();
     int TransformationIndex() const;
     void SetTransformationIndex(int Index);
-    bool EditInOwnEditor(const QString &Caption, QString &Sql);
+    // The table browser on the target as the controls describe it, holding the target list (or,
+    // for a procedure target, its own list of procedures; EZelError when that fails).
+    std::unique_ptr<TTableBrowserFrm> PrepareTableBrowser();
 
     TimpDM FimpDM;
     TWriterConnection FConnection;

@@ -7,6 +7,8 @@
 #include "editor/ZelTEdit.h"
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
+#include "workbench/SqlUn.h"
+#include "workbench/TableBrowserUn.h"
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
@@ -19,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -384,6 +387,47 @@ TEST_F(WriterProp, StatementsAreGeneratedOnlyWhereAKeyNamesTheRows)
     auto stored = Shown(c);
     ASSERT_TRUE(stored->StatementText(2, text, error));
     EXPECT_EQ(text, "delete\n\nfrom t");
+}
+
+TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarget)
+{
+    const QString dir = test::CopySamplePackage();
+    TWriterConnection c;
+    c.ConnectionType = dtSqLite;
+    c.Database = dir + "/sample.db";
+    auto dialog = Shown(c);
+    TZELFieldDef id;
+    id.FieldName = "id";
+    id.FieldNo = 1;
+    id.MappingType = fmtMappedTo;
+    id.Key = true;
+    dialog->FieldDefs.push_back(id);
+
+    // Browse Data: the target's tables listed, the one chosen becomes the target.
+    test::OnNextModal([](QWidget *Modal) {
+        auto *browser = qobject_cast<TTableBrowserFrm *>(Modal);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_EQ(browser->sql->lbTables->count(), 1);
+        browser->sql->lbTables->setCurrentRow(0);
+        browser->OKBtn->click();
+    });
+    dialog->tbBrowseData->trigger();
+    EXPECT_EQ(dialog->cbTarget->currentText(), "\"customers\"");
+
+    // A statement button: the generated statement in the browser's editor, the edited one kept.
+    test::OnNextModal([](QWidget *Modal) {
+        auto *browser = qobject_cast<TTableBrowserFrm *>(Modal);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->windowTitle(), "Delete SQL");
+        EXPECT_TRUE(browser->SqlText().startsWith("delete", Qt::CaseInsensitive))
+            << browser->SqlText().toStdString();
+        browser->SetSqlText("delete from customers where id = :F1");
+        browser->OKBtn->click();
+    });
+    dialog->cbUserDefinedSQL->setChecked(true);
+    dialog->tbEditSQLClick(2);
+    EXPECT_EQ(dialog->Connection().SqlDelete, "delete from customers where id = :F1");
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
 }
 
 TEST_F(WriterProp, TabWalksThePagesInTheOrderTheirFieldsAreShown)
