@@ -49,7 +49,8 @@ TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
     const TSelectSource source = ParseSelectSource(Sql, Session.Syntax());
     if (!source.SingleTable)
         return ReadOnly(source.Reason);
-    const QString table = QuoteTableName(Session.Connection(), source.Table);
+    const TNameQuotes quotes = Session.Quotes();
+    const QString table = QuoteTableName(Session.Connection(), source.Table, &quotes);
     // A read-only result of one table still names it (the import wizard posts into it).
     const auto ReadOnly = [&table](const QString &Reason) {
         TSqlEditTarget target = ferrolin::ReadOnly(Reason);
