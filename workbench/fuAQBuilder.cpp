@@ -10,6 +10,7 @@
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "workbench/QbDiagramUn.h"
+#include "workbench/SqlRecordModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -359,12 +360,22 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     tbRefresh = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Refresh"));
     tbRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     tbRefresh->setToolTip(QStringLiteral("Run the statement again (F5)"));
+    auto *print = bar->addAction(dmTools().Image(imgPrint), QStringLiteral("Print"));
+    auto *preview = bar->addAction(dmTools().Image(imgPrintPreview), QStringLiteral("Preview"));
+    tbWidth = bar->addAction(dmTools().Image(imgScale), QStringLiteral("Width"));
+    tbWidth->setCheckable(true);
+    tbWidth->setToolTip(QStringLiteral("Fit the columns to their contents"));
+    tbVertical = bar->addAction(dmTools().Image(imgListItem), QStringLiteral("Vertical"));
+    tbVertical->setCheckable(true);
+    tbVertical->setChecked(true);
+    tbVertical->setToolTip(QStringLiteral("Show the current row beside the grid"));
     lResult = new QLabel(bar);
     lResult->setObjectName(QStringLiteral("lResult"));
     bar->addSeparator();
     bar->addWidget(lResult);
     layout->addWidget(bar);
-    DBGridEh1 = new QTableView(Page);
+    auto *splitter = new QSplitter(Qt::Horizontal, Page);
+    DBGridEh1 = new QTableView(splitter);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     FRunner = new TSqlJobRunner(this);
     FRunner->OnCancel = [this] {
@@ -377,7 +388,31 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     DBGridEh1->setModel(Result);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
-    layout->addWidget(DBGridEh1, 1);
+    // The current row on its side, as the workbench shows it.
+    auto *record = new TSqlRecordModel(Result, this);
+    VG = new QTableView(splitter);
+    VG->setObjectName(QStringLiteral("VG"));
+    VG->setModel(record);
+    VG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VG->horizontalHeader()->setStretchLastSection(true);
+    VG->verticalHeader()->setDefaultSectionSize(20);
+    splitter->addWidget(DBGridEh1);
+    splitter->addWidget(VG);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({900, 180});
+    layout->addWidget(splitter, 1);
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [record](const QModelIndex &Current) { record->SetRow(Current.isValid() ? Current.row() : -1); });
+    connect(Result, &QAbstractItemModel::modelReset, this,
+            [this, record] { record->SetRow(Result->rowCount() > 0 ? 0 : -1); });
+    connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
+    connect(tbWidth, &QAction::toggled, this, [this](bool On) {
+        if (On)
+            dmTools().OptimizeGrid(*DBGridEh1);
+    });
+    connect(print, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
+    connect(preview, &QAction::triggered, this,
+            [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
     connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
     connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
         if (!Error.isEmpty())
@@ -934,6 +969,8 @@ void TfmAQBuilder::RunQuery(bool Force)
     if (!prepared)
         return clear(QStringLiteral("The statement returned no rows"));
     Result->Show(session, std::move(*prepared));
+    if (tbWidth->isChecked())
+        dmTools().OptimizeGrid(*DBGridEh1);
     FLastRun = sql;
     ++FRunCount;
     lResult->setText(RowsText());
