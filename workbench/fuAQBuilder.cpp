@@ -662,7 +662,7 @@ void TfmAQBuilder::SetDialect(TQuerySyntax Value)
         QueryChanged(false);
 }
 
-void TfmAQBuilder::QueryChanged(bool Grids)
+void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
 {
     FUpdating = true;
     Diagram->SetQuery(FQuery);
@@ -671,7 +671,7 @@ void TfmAQBuilder::QueryChanged(bool Grids)
         FillFieldsGrid();
     }
     cbDistinct->setChecked(FQuery.Distinct);
-    if (!FSleeping) {
+    if (!FSleeping && Text) {
         editSQL->SetText(GenerateQuerySql(FQuery, FDialect, FQuoteAll));
         fSQLChanged = false;
     }
@@ -835,7 +835,7 @@ void TfmAQBuilder::ApplySqlText()
         FSleeping = false;
         ShowSleep(QString());
         FQuery = TQbQuery();
-        QueryChanged();
+        QueryChanged(true, false);
         return;
     }
     TQbQuery parsed;
@@ -845,10 +845,11 @@ void TfmAQBuilder::ApplySqlText()
         return ColumnsOf(Schema, Name);
     };
     if (ParseQuerySql(sql, FDialect, lookup, parsed, error, position)) {
+        // The statement stays as the user wrote it until the query is changed here.
         FSleeping = false;
         ShowSleep(QString());
         FQuery = parsed;
-        QueryChanged();
+        QueryChanged(true, false);
         return;
     }
     FSleeping = true;

@@ -203,6 +203,7 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
     builder.editSQL->SetText(sql);
     builder.ApplySqlText();
     ASSERT_FALSE(builder.SleepMode()) << builder.lSleep->text().toStdString();
+    EXPECT_EQ(builder.Sql(), sql);
     ASSERT_EQ(builder.Query().Fields.size(), 3u);
     EXPECT_EQ(builder.Query().Fields[1].Column, QStringLiteral("city"));
     EXPECT_EQ(builder.Query().Fields[1].Alias, QStringLiteral("Town"));
