@@ -212,7 +212,8 @@ public:
         }
         Symbol(";");
         if (Cur().Kind != TTokKind::End)
-            return Fail(QStringLiteral("The builder cannot show this part of the statement"));
+            return Fail(QStringLiteral("The builder cannot show \"") +
+                        S.mid(Cur().Start, Cur().End - Cur().Start) + QStringLiteral("\" and what follows"));
         if (!CheckGroups(groups))
             return false;
         Result = std::move(Q);

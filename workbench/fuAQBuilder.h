@@ -89,6 +89,9 @@ public:
     TSqlResultModel *Result = nullptr;
     QLabel *lResult = nullptr;
     QAction *tbRefresh = nullptr;
+    QAction *tbWidth = nullptr;
+    QAction *tbVertical = nullptr;
+    QTableView *VG = nullptr;
     // ODBC and OLE DB: the dialect follows the database the driver names once connected.
     bool DialectFromDbms = false;
 
@@ -114,6 +117,7 @@ private:
     void LoadOptions();
     // Closes a result whose rows are still being read: the catalogue needs the connection.
     void ReleaseResult();
+    QString RowsText() const;
 
     TQuerySyntax FDialect;
     TQueryMetadataProvider *fMetadataProvider;

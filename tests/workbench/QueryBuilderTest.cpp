@@ -11,11 +11,16 @@
 #include "support/RecordingPrompts.h"
 #include "support/TestServers.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFormStorage.h"
 #include <QTabWidget>
 #include <QTableView>
 
@@ -282,6 +287,26 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
     ASSERT_EQ(Prompts.Errors.size(), 1);
     EXPECT_TRUE(Prompts.Errors[0].startsWith(QLatin1String("Cannot connect to the database: ")))
         << Prompts.Errors[0].toStdString();
+}
+
+TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
+    test::OnNextModal([](QWidget *Dialog) {
+        Dialog->findChild<QCheckBox *>(QStringLiteral("cbQuoteAll"))->setChecked(true);
+        static_cast<TDlgFrm *>(Dialog)->OKBtn->click();
+    });
+    builder.tbProperties->trigger();
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM \"customers\""));
+    TAppRegistryStorage &storage = LocalMachineStorage();
+    EXPECT_TRUE(
+        storage.ReadBool(QStringLiteral("QueryBuilder\\"), QStringLiteral("QuoteAllIdentifiers"), false));
+    EXPECT_TRUE(QFile::exists(TAppRegistryStorage::FileName(shLocalMachine)));
+    EXPECT_FALSE(
+        QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("options.ini"))));
+    storage.WriteBool(QStringLiteral("QueryBuilder\\"), QStringLiteral("QuoteAllIdentifiers"), false);
 }
 
 TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
