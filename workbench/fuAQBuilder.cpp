@@ -995,23 +995,26 @@ bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 
 QString BuildSqlWithQueryBuilder(const TReaderConnection &Connection, const QString &Sql, QWidget *Parent)
 {
-    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(Connection);
     bool fromDbms = false;
     TQuerySyntax dialect = QuerySyntaxOfKind(Connection, fromDbms);
-    if (!provider) {
-        Prompts().ShowInformation(
-            QStringLiteral("The query builder has no database connection for this kind of "
-                           "source: it works offline, on the statement only."));
-    } else {
-        try {
+    std::unique_ptr<TQueryMetadataProvider> provider;
+    try {
+        provider = CreateMetadataProvider(Connection);
+        if (!provider) {
+            Prompts().ShowInformation(
+                QStringLiteral("The query builder has no database connection for this kind "
+                               "of source: it works offline, on the statement only."));
+        } else {
             provider->Connect();
             if (fromDbms)
                 dialect = QuerySyntaxOfDbmsName(provider->DbmsName());
-        } catch (const EZelError &e) {
-            Prompts().ShowError(
-                QStringLiteral("Cannot connect to the database: ") + e.message() +
-                QStringLiteral("\nThe query builder works offline; press \"Online\" to connect again."));
         }
+    } catch (const EZelError &e) {
+        Prompts().ShowError(
+            QStringLiteral("Cannot connect to the database: ") + e.message() +
+            (provider ? QStringLiteral("\nThe query builder works offline; press \"Online\" to "
+                                       "connect again.")
+                      : QStringLiteral("\nThe query builder works offline, on the statement only.")));
     }
     TfmAQBuilder dialog(dialect, provider.get(), Parent);
     dialog.DialectFromDbms = fromDbms;
