@@ -346,6 +346,15 @@ TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
                           {qsAccess, "2nd", "[2nd]"}};
     for (const Case &c : cases)
         EXPECT_EQ(QuoteSqlName(c.Dialect, QString::fromUtf8(c.Name)), QString::fromUtf8(c.Written)) << c.Name;
+    // A reserved word the server takes as a name unquoted is read back, and written quoted.
+    TQbQuery query;
+    QString error;
+    qsizetype position = 0;
+    ASSERT_TRUE(
+        ParseQuerySql(QStringLiteral("select date, key from log"), qsSqlite, {}, query, error, position))
+        << error.toStdString();
+    EXPECT_EQ(GenerateQuerySql(query, qsSqlite, false),
+              QStringLiteral("SELECT log.\"date\", log.\"key\"\nFROM log"));
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("Microsoft SQL Server")), qsSqlServer);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("MariaDB")), qsMySql);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("PostgreSQL")), qsPostgreSql);
