@@ -135,9 +135,9 @@ void TScriptProgram::RunText(QString &Text)
         writeText(code ? code->Value() : StatementsValue(), Text);
         return;
     }
-    // The value's own text is built in Text's buffer and comes back the same way.
-    working->exchangeBuffer(Text);
     code->Run();
+    // A text of the value's own changes places with the text Text had, whose buffer the next run
+    // then builds in.
     if (working->ownsText())
         working->exchangeBuffer(Text);
     else

@@ -392,24 +392,25 @@ bool readDigits(const QString &Text, char16_t Separator, TPlainDecimal &Out)
     if (n == 0 || n > 16)
         return false;
     const char16_t *p = reinterpret_cast<const char16_t *>(Text.constData());
+    const char16_t *const end = p + n;
     quint64 mantissa = 0;
-    qsizetype point = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned digit = unsigned(p[i]) - u'0';
-        if (digit <= 9)
+    const auto digits = [&] {
+        for (unsigned digit; p < end && (digit = unsigned(*p) - u'0') <= 9; ++p)
             mantissa = mantissa * 10 + digit;
-        else if (p[i] == Separator && Separator != 0 && point < 0)
-            point = i;
-        else
-            return false;
+    };
+    digits();
+    const char16_t *fraction = nullptr;
+    if (p < end && Separator != 0 && *p == Separator) {
+        fraction = ++p;
+        digits();
     }
-    const int digits = int(point < 0 ? n : n - 1);
-    if (digits == 0 || digits > 15)
+    const int count = int(fraction ? n - 1 : n);
+    if (p != end || count == 0 || count > 15)
         return false;
     Out.Negative = false;
     Out.Mantissa = mantissa;
-    Out.Digits = digits;
-    Out.Scale = point < 0 ? 0 : int(n - point - 1);
+    Out.Digits = count;
+    Out.Scale = fraction ? int(end - fraction) : 0;
     return true;
 }
 
