@@ -101,7 +101,7 @@ void writeText(const TScriptValue &Value, QString &Text)
     switch (Value.kind()) {
     case svkText: {
         const QString &text = Value.text();
-        std::copy_n(text.constData(), text.size(), ScriptTextOfLength(Text, text.size()));
+        ScriptCopyChars(text.constData(), text.size(), ScriptTextOfLength(Text, text.size()));
         break;
     }
     case svkInteger:

@@ -189,7 +189,7 @@ void TScriptValue::dropSpare()
 void TScriptValue::setText(const QChar *Data, qsizetype Length)
 {
     QString &text = textToFill();
-    std::copy_n(Data, Length, ScriptTextOfLength(text, Length));
+    ScriptCopyChars(Data, Length, ScriptTextOfLength(text, Length));
 }
 
 void TScriptValue::giveBuffer(QString &&Buffer)
@@ -206,7 +206,7 @@ void TScriptValue::appendText(const QString &Text)
         const qsizetype size = FText.size();
         if (FText.isDetached() && FText.capacity() >= size + Text.size()) {
             FText.resize(size + Text.size());
-            std::copy_n(Text.constData(), Text.size(), FText.data() + size);
+            ScriptCopyChars(Text.constData(), Text.size(), FText.data() + size);
         } else {
             FText += Text;
         }
@@ -214,9 +214,9 @@ void TScriptValue::appendText(const QString &Text)
     }
     const QString &borrowed = *FData.AsText;
     QString &joined = textToFill();
-    std::copy_n(Text.constData(), Text.size(),
-                std::copy_n(borrowed.constData(), borrowed.size(),
-                            ScriptTextOfLength(joined, borrowed.size() + Text.size())));
+    QChar *to = ScriptTextOfLength(joined, borrowed.size() + Text.size());
+    ScriptCopyChars(borrowed.constData(), borrowed.size(), to);
+    ScriptCopyChars(Text.constData(), Text.size(), to + borrowed.size());
 }
 
 const QString &TScriptValue::otherTextOf(QString &Buffer) const
@@ -486,7 +486,7 @@ void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QS
     }
     if (Negative)
         *--p = u'-';
-    std::copy(p, end, ScriptTextOfLength(Text, end - p));
+    ScriptCopyChars(reinterpret_cast<const QChar *>(p), end - p, ScriptTextOfLength(Text, end - p));
 }
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:
