@@ -20,8 +20,17 @@ void EncodeSourceFields(TPackageTextWriter &W, const TImpEdModel &Editor)
 
 void EncodeFieldBlocks(TPackageTextWriter &W, const TImpEdModel &Editor)
 {
-    if (!Editor.FieldsListOpen)
+    // Until the target's fields are listed (a package read without a target table, or one whose
+    // target could not be reached) the mapping lives in the package text alone: it is carried over
+    // as it was read, so that choosing the target, or saving, keeps it.
+    if (!Editor.FieldsListOpen) {
+        for (const qsizetype line : PackageFieldBlockLines(Editor.Script)) {
+            TPackageFieldBlock block;
+            ReadPackageFieldBlock(Editor.Script, line, block);
+            W.AddFieldBlock(PackageLineValue(Editor.Script.at(line)), block);
+        }
         return;
+    }
     for (const TMappingRow &row : Editor.FieldsList) {
         TPackageFieldBlock block;
         block.Mapping = row.MappingType;

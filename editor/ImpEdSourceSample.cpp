@@ -4,6 +4,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
 #include "reader/DataReader.h"
+#include "reader/SourceKind.h"
 #include "ui/ZelListText.h"
 
 #include <QFileInfo>
@@ -61,7 +62,8 @@ void StoreColumnPositions(TImpEdModel &Editor)
 int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QString &ApplicationSourceData)
 {
     TReaderConnection &r = Editor.FRConnection;
-    if (r.ConnectionType == dsNone)
+    // A listener would wait for its peers with the window frozen: its rows come only in a run.
+    if (r.ConnectionType == dsNone || SourceKindOf(r.ConnectionType).WaitsForPeers)
         return -1;
     if (r.ConnectionType == dsInterbase || r.ConnectionType == dsSqLite || r.ConnectionType == dsSqlServerCE)
         r.SourceFile = r.DataBase;

@@ -107,7 +107,7 @@ void TImpEdFrm::PrepareForm()
     Sample.SetOnWriteToLog([this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); });
     Model.OnLoadBuf = [this] { LoadBuf(); };
     Model.OnShowError = [](const QString &Message) { Prompts().ShowError(Message); };
-    Model.OnTargetProperties = [] { ShowNotAvailable(QStringLiteral("The data target options dialog")); };
+    Model.OnTargetProperties = [this] { FTargetPropertiesPending = true; };
     FLogFileOpen = false;
     ShowPackage(true);
     pc->setCurrentWidget(tsScript);
@@ -159,8 +159,7 @@ void TImpEdFrm::BuildTargetToolBar()
     for (QAction *hidden : {tbReadOnly, tbSchedule, tbViewExecutionLog})
         hidden->setVisible(false);
 
-    connect(tbTargetProperties, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The data target options dialog")); });
+    connect(tbTargetProperties, &QAction::triggered, this, &TImpEdFrm::tbTargetPropertiesClick);
     connect(tbSaveAs, &QAction::triggered, this, &TImpEdFrm::tbSaveAsClick);
     connect(tbSaveToDB, &QAction::triggered, this, &TImpEdFrm::SaveToDb);
     connect(tbRefreshFields, &QAction::triggered, this, &TImpEdFrm::tbRefreshFieldsClick);
@@ -232,11 +231,13 @@ void TImpEdFrm::SetScript(const QString &Value)
     try {
         Model.SetScript(Value);
     } catch (...) {
+        FTargetPropertiesPending = false;
         ShowPackage(true);
         throw;
     }
     ShowPackage(true);
     MarkUnmodified();
+    OpenPendingTargetProperties();
 }
 
 void TImpEdFrm::SetTemplateFileName(const QString &Value)
@@ -244,11 +245,13 @@ void TImpEdFrm::SetTemplateFileName(const QString &Value)
     try {
         Model.OpenPackageFile(Value);
     } catch (...) {
+        FTargetPropertiesPending = false;
         ShowPackage(true);
         throw;
     }
     ShowPackage(true);
     MarkUnmodified();
+    OpenPendingTargetProperties();
 }
 
 TReaderConnection TImpEdFrm::GetRConnection()
@@ -419,6 +422,9 @@ void TImpEdFrm::RecentMenuAboutToShow()
 
 void TImpEdFrm::tbOpenClick()
 {
+    // Opening another package would drop the changes of this one.
+    if (!QuerySaveChanges())
+        return;
     const QString name = Prompts().OpenFileName(OpenFilter, QString());
     if (name.isEmpty())
         return;
@@ -472,7 +478,7 @@ void TImpEdFrm::tbSaveAsClick()
 void TImpEdFrm::RecentFileClick(int Index)
 {
     const QString name = TRecentFiles::WithoutAccelerators(Recent.Entry(Index));
-    if (name.isEmpty())
+    if (name.isEmpty() || !QuerySaveChanges())
         return;
     // A recent package that cannot be read any more is said so rather than passed over.
     ShowingErrors([&] { SetTemplateFileName(name); });

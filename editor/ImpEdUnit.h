@@ -135,6 +135,8 @@ public:
     // The mapping table.
     void UpdateFieldsList();
     void tbRefreshFieldsClick();
+    // "Data Target Options": the writer dialog on the package's target; its result is applied.
+    void tbTargetPropertiesClick();
     void MappingTableChanged();
     void ShowMappingRow();
 
@@ -327,6 +329,10 @@ private:
     QStringList FSavedScript;
     bool FShowingPackage = false;
     bool FShowingRow = false;
+    // A package read without a target table asks for one once it is shown (never in a run from
+    // the command line), not while the package reader is still at work.
+    bool FTargetPropertiesPending = false;
+    void OpenPendingTargetProperties();
     bool FScriptRejected = false;
     bool FApplyingWidths = false;
 };

@@ -99,8 +99,9 @@ void TImpEdFrm::BuildLogPage()
     connect(lvLog, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &At) { menu->popup(lvLog->viewport()->mapToGlobal(At)); });
     layout->addWidget(lvLog, 1);
+    // A name proposed while the log loads (the default for an empty box) must not load it again.
     connect(feLog, &TZelFileNameEdit::TextChanged, this, [this] {
-        if (pc->currentWidget() == tsLog)
+        if (pc->currentWidget() == tsLog && !FLogFileOpen)
             tsLogFileShow();
     });
     pc->addTab(tsLog, QStringLiteral("Transformation Log"));

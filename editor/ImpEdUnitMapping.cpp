@@ -5,6 +5,7 @@
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdSourceGridModel.h"
 #include "editor/ImpEdUnit.h"
+#include "editor/WriterPropUn.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnums.h"
 #include "ui/DMToolsUn.h"
@@ -261,6 +262,48 @@ void TImpEdFrm::UpdateFieldsList()
     }
     FieldsListModel->Reset();
     ShowColumnCaptions();
+}
+
+void TImpEdFrm::tbTargetPropertiesClick()
+{
+    // The rebuild after OK reads the mapping blocks from the package text.
+    if (!ShowingErrors([this] { EncodeScript(); }))
+        return;
+    TWriterPropFrm dialog(this);
+    dialog.DescriptionIsMandatory = false;
+    dialog.SetConnection(Model.FWConnection);
+    dialog.pc->setTabVisible(dialog.pc->indexOf(dialog.tsErrorHandling), true);
+    dialog.setWindowTitle(QStringLiteral("Data target options"));
+    dialog.cbWriteRejected->setChecked(Model.FWriteRejected);
+    dialog.cbAbortOnError->setChecked(Model.FAbortOnError);
+    dialog.FieldDefs = Model.FieldDefs;
+    dialog.cbRDelimiter->setCurrentText(Model.FRejectedDelimeter.isEmpty() ? QStringLiteral("TAB")
+                                                                           : Model.FRejectedDelimeter);
+    dialog.cbRQuote->setCurrentText(Model.FRejectedQualifier);
+    if (Model.FWConnection.ConnectionType != dtNone && UpdateTablesList) {
+        try {
+            dialog.UpdateTablesList();
+        } catch (const EZelError &) {
+            // The list stays empty; the dialog's own buttons show why.
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    SetWConnection(dialog.Connection());
+    ShowingErrors([this] { UpdateFieldsList(); });
+    Model.FWriteRejected = dialog.cbWriteRejected->isChecked();
+    Model.FAbortOnError = dialog.cbAbortOnError->isChecked();
+    Model.FRejectedDelimeter = dialog.cbRDelimiter->currentText();
+    Model.FRejectedQualifier = dialog.cbRQuote->currentText();
+}
+
+void TImpEdFrm::OpenPendingTargetProperties()
+{
+    if (!FTargetPropertiesPending)
+        return;
+    FTargetPropertiesPending = false;
+    if (!CommandLineRun)
+        tbTargetPropertiesClick();
 }
 
 void TImpEdFrm::tbRefreshFieldsClick()

@@ -22,6 +22,8 @@
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
+#include "workbench/TableBrowserUn.h"
+#include "workbench/fuAQBuilder.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -318,7 +320,22 @@ void TReaderPropFrm::BrowseDataClick()
     }
     if (lb->count() == 0 && !UpdateTablesList())
         return;
-    ShowNotAvailable(QStringLiteral("The table browser"));
+    TTableBrowserFrm browser(this);
+    ShowingErrors([&] { browser.SetConnection(ExpandReaderConnection(Connection())); });
+    QStringList names;
+    for (int i = 0; i < lb->count(); ++i)
+        names.append(lb->item(i)->text());
+    browser.SetTablesList(names);
+    browser.SetSqlText(seSelect->Text());
+    if (browser.exec() != QDialog::Accepted)
+        return;
+    if (!browser.SelectedTable().isEmpty()) {
+        lbSourceTables->clear();
+        lbSourceTables->addItem(browser.SelectedTable());
+    }
+    // The select statement changes only for a text the user wrote or confirmed in the browser.
+    if (browser.SqlTextChanged() && !browser.SqlText().trimmed().isEmpty())
+        seSelect->SetText(browser.SqlText());
 }
 
 void TReaderPropFrm::EditXmlTransformation()
@@ -338,7 +355,7 @@ void TReaderPropFrm::EditXmlTransformation()
 
 void TReaderPropFrm::BuildSqlClick()
 {
-    ShowNotAvailable(QStringLiteral("The query builder"));
+    seSelect->SetText(BuildSqlWithQueryBuilder(Connection(), seSelect->Text(), this));
 }
 
 void TReaderPropFrm::TransformXmlClick()

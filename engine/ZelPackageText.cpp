@@ -351,6 +351,19 @@ void ReadPackageSourceFieldLine(const QString &Line, QString &Name, qint32 &Star
     Name = text.mid(1, open - 1);
 }
 
+QList<qsizetype> PackageFieldBlockLines(const QStringList &Lines)
+{
+    QList<qsizetype> found;
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        if (IsSqlSectionLine(Lines.at(i)))
+            break;
+        if (QStringView(Lines.at(i)).trimmed().startsWith(u"FIELD=", Qt::CaseInsensitive) &&
+            PackageLineKey(PackageKeyCopy(Lines.at(i))) == QLatin1String("FIELD"))
+            found.append(i);
+    }
+    return found;
+}
+
 qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldName, QString &Warning)
 {
     Warning.clear();

@@ -111,6 +111,9 @@ struct TPackageFieldBlock
 // otherwise).
 qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldName, QString &Warning);
 
+// The lines of every "Field=" line before the SQL sections, in order.
+QList<qsizetype> PackageFieldBlockLines(const QStringList &Lines);
+
 // Reads the block whose "Field=" line is at FieldLine. A line is read only when it carries its key;
 // what is absent (also past the end of the text) keeps the value Block held.
 void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPackageFieldBlock &Block);

@@ -56,6 +56,7 @@ void bindAll()
     bind(o.SQLGetData, "SQLGetData");
     bind(o.SQLCloseCursor, "SQLCloseCursor");
     bind(o.SQLPrimaryKeysW, "SQLPrimaryKeysW");
+    bind(o.SQLForeignKeysW, "SQLForeignKeysW");
     bind(o.SQLPrepareW, "SQLPrepareW");
     bind(o.SQLExecute, "SQLExecute");
     bind(o.SQLBindParameter, "SQLBindParameter");

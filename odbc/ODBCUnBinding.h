@@ -38,6 +38,7 @@ struct TOdbcEntryPoints
     decltype(&::SQLGetData) SQLGetData = nullptr;
     decltype(&::SQLCloseCursor) SQLCloseCursor = nullptr;
     decltype(&::SQLPrimaryKeysW) SQLPrimaryKeysW = nullptr;
+    decltype(&::SQLForeignKeysW) SQLForeignKeysW = nullptr;
     decltype(&::SQLPrepareW) SQLPrepareW = nullptr;
     decltype(&::SQLExecute) SQLExecute = nullptr;
     decltype(&::SQLBindParameter) SQLBindParameter = nullptr;

@@ -282,6 +282,9 @@ struct TSourceKind
     // gives them (directory, mail, event log, listeners, service objects): a package's source fields
     // take them by name (TDataReader::MatchSourceFieldsByName).
     bool FixedColumnNames = false;
+    // The kind waits for peers to send it rows (the listeners): a read lasts until enough messages
+    // came, so only a run reads it, never a sample.
+    bool WaitsForPeers = false;
 };
 
 // The kinds with an entry of their own, in the table's order.

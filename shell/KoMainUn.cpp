@@ -149,10 +149,11 @@ void TKoMainFrm::TMTimer()
     }
     try {
         const QStringList lines = LoadRunPackage(package);
+        // A run from the command line opens no dialog, not even while the package is read.
+        editor.CommandLineRun = !open;
         ZelTEdit1->SetScript(lines.join(QStringLiteral("\r\n")));
         if (open)
             return;
-        editor.CommandLineRun = true;
         const TRunOutcome outcome = ZelTEdit1->ExecuteScript();
         FExitCode = outcome.Code;
         if (!outcome.Counters.isEmpty())

@@ -211,7 +211,8 @@ void TOdbcAdminFrm::FillDsnList(TDsnPage &Page)
         new QTreeWidgetItem(Page.List, {name, section.Value(QStringLiteral("Driver")),
                                         section.Value(QStringLiteral("Description"))});
     }
-    Page.List->resizeColumnToContents(0);
+    for (int column = 0; column < Page.List->columnCount(); ++column)
+        Page.List->resizeColumnToContents(column);
 }
 
 void TOdbcAdminFrm::FillDrivers()
@@ -236,7 +237,8 @@ void TOdbcAdminFrm::FillDrivers()
             FDrivers.append(driver.Name);
         }
     });
-    lvDrivers->resizeColumnToContents(0);
+    for (int column = 0; column < lvDrivers->columnCount(); ++column)
+        lvDrivers->resizeColumnToContents(column);
 }
 
 QString TOdbcAdminFrm::CurrentName(const TDsnPage &Page) const

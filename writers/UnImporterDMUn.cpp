@@ -713,7 +713,21 @@ void TUnImporterDM::StartBatch(TDbConnection &Db)
     const QStringList statements = KeyedBatchStatements(t);
     if (statements.isEmpty())
         return;
-    FBatch = Db.PrepareBatch(statements, KeyedBatchRows);
+    // Rows of generated statements without SQL functions can run as a whole per batch: an SQL
+    // function would be evaluated once for a whole batch where it is evaluated once per row.
+    TDbKeyedRows keyed;
+    if (!HasSqlFunctionFields() && FFieldsList) {
+        keyed.Action = t == ttADDUPDATE ? TDbKeyedRows::TAction::AddOrUpdate
+                       : t == ttUPDATE  ? TDbKeyedRows::TAction::Update
+                                        : TDbKeyedRows::TAction::Delete;
+        keyed.Table = QuotedTarget();
+        keyed.BatchRows = WholeBatchRows;
+        for (const TZELFieldDef &f : *FFieldsList)
+            if (f.MappingType != fmtNotMapped)
+                keyed.Columns.push_back(
+                    {QStringLiteral("F") + QString::number(f.FieldNo), f.FieldName, f.Key});
+    }
+    FBatch = Db.PrepareBatch(statements, KeyedBatchRows, keyed);
     if (!FBatch)
         return;
     // A load that stops at its first error writes nothing after the refused row.

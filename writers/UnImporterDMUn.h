@@ -59,9 +59,11 @@ public:
     bool UsesLoader() const { return FUseL; }
 
     // Rows of statement mode committed together on SQLite and Firebird.
-    static constexpr int StatementGroupRows = 1000;
+    static constexpr int StatementGroupRows = 10000;
     // Rows of add or update, update and delete sent at once to PostgreSQL and MariaDB.
     static constexpr int KeyedBatchRows = 2000;
+    // Rows of add or update, update and delete that run as a whole where the server can.
+    static constexpr int WholeBatchRows = 5000;
     // Rows the loader sends or commits at once.
     static constexpr int LoaderBatchRows = 10000;
 

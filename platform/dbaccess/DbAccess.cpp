@@ -25,6 +25,33 @@ void TDbStatement::SetParameters(const QString &Sql, QStringList Names)
     FSql = Sql;
     FParamNames = std::move(Names);
     FParamTexts.assign(static_cast<size_t>(FParamNames.size()), QString());
+    FParamNumbers.assign(static_cast<size_t>(FParamNames.size()), TNumber());
+}
+
+void TDbStatement::RememberNumber(int Index, qint64 Value)
+{
+    TNumber &n = FParamNumbers[static_cast<size_t>(Index)];
+    n.Kind = TNumber::Integer;
+    n.Int = Value;
+}
+
+void TDbStatement::RememberNumber(int Index, double Value)
+{
+    TNumber &n = FParamNumbers[static_cast<size_t>(Index)];
+    n.Kind = TNumber::Float;
+    n.Double = Value;
+}
+
+const QString &TDbStatement::ParamText(int Index) const
+{
+    TNumber &n = FParamNumbers[static_cast<size_t>(Index)];
+    QString &text = FParamTexts[static_cast<size_t>(Index)];
+    if (n.Kind == TNumber::Integer)
+        text = QString::number(n.Int);
+    else if (n.Kind == TNumber::Float)
+        text = QString::number(n.Double, 'g', 17);
+    n.Kind = TNumber::None;
+    return text;
 }
 
 void TDbStatement::CheckIndex(int Index) const
@@ -71,9 +98,14 @@ std::unique_ptr<TDbConnection> TDbConnection::Open(TDbKind Kind, const TDbLogon 
     throw EDbError(QStringLiteral("Unknown database kind"));
 }
 
-std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int)
+std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int, const TDbKeyedRows &)
 {
     return nullptr;
+}
+
+std::unique_ptr<TDbQuery> TDbConnection::QueryText(const QString &Sql)
+{
+    return Query(Sql);
 }
 
 QString TDbConnection::QuoteName(const QString &Name) const

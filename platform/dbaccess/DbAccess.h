@@ -127,7 +127,7 @@ public:
     int ParamCount() const { return static_cast<int>(FParamNames.size()); }
     const QString &ParamName(int Index) const { return FParamNames[static_cast<size_t>(Index)]; }
     // The value last bound to a parameter, as text for error reports ("" for null).
-    const QString &ParamText(int Index) const { return FParamTexts[static_cast<size_t>(Index)]; }
+    const QString &ParamText(int Index) const;
 
     virtual void BindNull(int Index) = 0;
     virtual void BindInt64(int Index, qint64 Value) = 0;
@@ -147,11 +147,33 @@ protected:
     // Takes the statement text and its parameter names (ParseStatementParameters).
     void SetParameters(const QString &Sql, QStringList Names);
     void CheckIndex(int Index) const;
-    void RememberText(int Index, const QString &Text) { FParamTexts[static_cast<size_t>(Index)] = Text; }
+    void RememberText(int Index, const QString &Text)
+    {
+        FParamNumbers[static_cast<size_t>(Index)].Kind = TNumber::None;
+        FParamTexts[static_cast<size_t>(Index)] = Text;
+    }
+    // A number bound: its text is written only when a report asks for it.
+    void RememberNumber(int Index, qint64 Value);
+    void RememberNumber(int Index, double Value);
 
     QString FSql;
     QStringList FParamNames;
-    std::vector<QString> FParamTexts;
+
+private:
+    struct TNumber
+    {
+        enum TKind : char
+        {
+            None,
+            Integer,
+            Float
+        };
+        TKind Kind = None;
+        qint64 Int = 0;
+        double Double = 0;
+    };
+    mutable std::vector<QString> FParamTexts;
+    mutable std::vector<TNumber> FParamNumbers;
 };
 
 // Rows of one statement run in batches, without a round trip per row: the caller binds a row's
@@ -229,6 +251,33 @@ protected:
     qint64 FRowsFailed = 0;
 };
 
+// What the rows of a batch do, told in terms of the target, so that a backend can run a batch as
+// a whole (a few set-based statements) rather than row by row: the action, the target as a
+// statement names it, and for each parameter of the batch (by name) its column and whether the
+// column is part of the key. Each row still decides by its key in source order, a row sees the
+// rows before it, and a batch the server refuses as a whole runs again row by row, so that
+// exactly the refused row is reported. Columns empty: the rows run row by row.
+struct TDbKeyedRows
+{
+    enum class TAction
+    {
+        AddOrUpdate,
+        Update,
+        Delete
+    };
+    struct TColumn
+    {
+        QString Param;
+        QString Name;
+        bool Key = false;
+    };
+    TAction Action = TAction::AddOrUpdate;
+    QString Table;
+    std::vector<TColumn> Columns;
+    // Rows run as a whole at once.
+    int BatchRows = 5000;
+};
+
 class TDbConnection
 {
 public:
@@ -260,14 +309,23 @@ public:
 
     // A batch that runs Statements for every row, the statements' markers naming the row's
     // parameters (the same name in two statements is one parameter), BatchRows rows to a
-    // transaction. Null where the backend runs rows one at a time (SQLite and Firebird, which
-    // have no round trip to save).
-    virtual std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows);
+    // transaction. Null where the backend runs rows one at a time (Firebird, which has no round
+    // trip to save). With Keyed described, batches run as a whole where the backend can
+    // (TDbKeyedRows); Statements stay the rows' way when a batch cannot.
+    virtual std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                                   const TDbKeyedRows &Keyed);
 
     // A name as the server's SQL quotes it.
     virtual QString QuoteName(const QString &Name) const;
     // Seconds a statement may run; 0 for no limit. Applies to the statements that follow.
     virtual void SetCommandTimeout(int Seconds) = 0;
+
+    // Runs one statement as it is written (its markers are the server's business, not parameters)
+    // and streams its rows; a statement that returns no rows gives a query without columns.
+    virtual std::unique_ptr<TDbQuery> QueryText(const QString &Sql);
+    // Asks the server to stop the statement that runs on this connection on another thread. Safe
+    // to call from any thread while the connection lives; does nothing when no statement runs.
+    virtual void Cancel() {}
 };
 
 // The parameter markers of a statement: the text with each marker replaced by the backend's own

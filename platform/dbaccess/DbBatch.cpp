@@ -6,6 +6,8 @@ namespace {
 
 // Rows of a failing batch run again in batches of this many rows at first.
 constexpr qsizetype RetryRows = 16;
+// A batch run as a whole holds at most about this many bytes of values.
+constexpr qsizetype MaxWholeBytes = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -36,7 +38,7 @@ void TDbRowBatch::BindInt64(int Index, qint64 Value)
     TValue &v = Slot(Index);
     v.Kind = TValue::TKind::Int;
     v.Int = Value;
-    RememberText(Index, QString::number(Value));
+    RememberNumber(Index, Value);
 }
 
 void TDbRowBatch::BindDouble(int Index, double Value)
@@ -44,7 +46,7 @@ void TDbRowBatch::BindDouble(int Index, double Value)
     TValue &v = Slot(Index);
     v.Kind = TValue::TKind::Double;
     v.Double = Value;
-    RememberText(Index, QString::number(Value, 'g', 17));
+    RememberNumber(Index, Value);
 }
 
 void TDbRowBatch::BindText(int Index, const QString &Value)
@@ -92,24 +94,69 @@ QByteArray TDbRowBatch::ValueText(const TValue &Value)
 void TDbRowBatch::Add(qint64 Tag)
 {
     // A full batch runs before the next row joins: a row's verdict never comes while it is added.
-    if (!FStopped && !FWaiting.empty() && (qsizetype(FWaiting.size()) >= FLimit || Full()))
+    if (!FStopped && !FWaiting.empty() &&
+        (AsWhole() ? qsizetype(FWaiting.size()) >= FWholeRows || FWaitingBytes >= MaxWholeBytes
+                   : qsizetype(FWaiting.size()) >= FLimit || Full()))
         RunWaiting();
     TRow row{Tag, FValues};
+    if (AsWhole())
+        for (const TValue &v : row.Values)
+            FWaitingBytes += v.Bytes.size() + 16;
     if (FStopped) {
         FHeld.push_back(std::move(row));
         return;
     }
     FWaiting.push_back(std::move(row));
-    Added(FWaiting.back());
+    // Rows of a batch run as a whole are sent when it runs.
+    if (!AsWhole())
+        Added(FWaiting.back());
 }
 
 void TDbRowBatch::Finish()
 {
     if (!FWaiting.empty())
         RunWaiting();
+    SettleSent();
 }
 
 void TDbRowBatch::RunWaiting()
+{
+    std::deque<TRow> rows;
+    rows.swap(FWaiting);
+    FWaitingBytes = 0;
+    if (!AsWhole()) {
+        RunRows(rows);
+        return;
+    }
+    // The batch before goes first: its verdicts, and the rows it leaves to run row by row.
+    SettleSent();
+    if (FStopped) {
+        for (TRow &row : rows)
+            FHeld.push_back(std::move(row));
+        return;
+    }
+    FSent.swap(rows);
+    SendWhole(FSent);
+}
+
+void TDbRowBatch::SettleSent()
+{
+    if (FSent.empty())
+        return;
+    std::vector<std::vector<qint64>> counts;
+    const bool whole = RunWhole(FSent, counts);
+    std::deque<TRow> rows;
+    rows.swap(FSent);
+    if (whole) {
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (OnRowDone)
+                OnRowDone(rows[i].Tag, counts[i]);
+        return;
+    }
+    RunRows(rows);
+}
+
+void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
 {
     struct TItem
     {
@@ -119,33 +166,42 @@ void TDbRowBatch::RunWaiting()
     };
     std::deque<TItem> work;
     std::deque<TRow> rows;
-    rows.swap(FWaiting);
+    if (AsWhole()) {
+        // The rows of a batch the server refused as a whole: sent row by row now, as many at once
+        // as a batch of rows takes.
+        for (TRow &row : Rows)
+            work.push_back(TItem{std::move(row), false, QString()});
+    } else {
+        rows.swap(Rows);
+    }
     for (;;) {
-        const TRun run = Run(rows);
-        // The verdicts of the rows written; what is left goes before the rest of the work.
-        const qsizetype n = qsizetype(rows.size());
-        for (qsizetype i = 0; i < run.Committed && i < n; ++i)
-            if (OnRowDone)
-                OnRowDone(rows[size_t(i)].Tag, run.Counts[size_t(i)]);
-        std::deque<TItem> left;
-        if (run.Committed >= n) {
-            FLimit = qMin(FBatchRows, FLimit * 2);
-        } else if (run.FailedAt < 0) {
-            // The commit was refused: no row can be told from the others, so each runs alone.
-            for (qsizetype i = run.Committed; i < n; ++i)
-                left.push_back(TItem{std::move(rows[size_t(i)]), n - run.Committed == 1, run.Message});
-            FLimit = 1;
-        } else {
-            for (qsizetype i = run.Committed; i < n; ++i)
-                left.push_back(TItem{std::move(rows[size_t(i)]), i == run.FailedAt,
-                                     i == run.FailedAt ? run.Message : QString()});
-            FLimit = qMin(FLimit, RetryRows);
+        if (!rows.empty()) {
+            const TRun run = Run(rows);
+            // The verdicts of the rows written; what is left goes before the rest of the work.
+            const qsizetype n = qsizetype(rows.size());
+            for (qsizetype i = 0; i < run.Committed && i < n; ++i)
+                if (OnRowDone)
+                    OnRowDone(rows[size_t(i)].Tag, run.Counts[size_t(i)]);
+            std::deque<TItem> left;
+            if (run.Committed >= n) {
+                FLimit = qMin(FBatchRows, FLimit * 2);
+            } else if (run.FailedAt < 0) {
+                // The commit was refused: no row can be told from the others, so each runs alone.
+                for (qsizetype i = run.Committed; i < n; ++i)
+                    left.push_back(TItem{std::move(rows[size_t(i)]), n - run.Committed == 1, run.Message});
+                FLimit = 1;
+            } else {
+                for (qsizetype i = run.Committed; i < n; ++i)
+                    left.push_back(TItem{std::move(rows[size_t(i)]), i == run.FailedAt,
+                                         i == run.FailedAt ? run.Message : QString()});
+                FLimit = qMin(FLimit, RetryRows);
+            }
+            while (!left.empty()) {
+                work.push_front(std::move(left.back()));
+                left.pop_back();
+            }
+            rows.clear();
         }
-        while (!left.empty()) {
-            work.push_front(std::move(left.back()));
-            left.pop_back();
-        }
-        rows.clear();
         while (!work.empty() && work.front().Refused) {
             Report(work.front().Row, work.front().Message);
             work.pop_front();
@@ -168,8 +224,23 @@ void TDbRowBatch::RunWaiting()
             rows.push_back(std::move(work.front().Row));
             work.pop_front();
             Added(rows.back());
+            if (Full())
+                break;
         }
     }
+}
+
+std::vector<const TDbKeyedRows::TColumn *> TDbRowBatch::KeyedColumns(const TDbKeyedRows &Keyed) const
+{
+    std::vector<const TDbKeyedRows::TColumn *> columns(size_t(ParamCount()), nullptr);
+    for (const TDbKeyedRows::TColumn &column : Keyed.Columns)
+        for (int p = 0; p < ParamCount(); ++p)
+            if (ParamName(p).compare(column.Param, Qt::CaseInsensitive) == 0)
+                columns[size_t(p)] = &column;
+    for (const TDbKeyedRows::TColumn *column : columns)
+        if (!column)
+            return {};
+    return columns;
 }
 
 void TDbRowBatch::Report(const TRow &Row, const QString &Message)

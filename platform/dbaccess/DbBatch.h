@@ -3,7 +3,9 @@
 // The part of a batch of rows (TDbBatch) that every backend shares: the bound values, the rows
 // waiting for their verdict, and what is done when the server refuses a row: the rows before it
 // that the server has undone run again as a batch of their own, the refused row is reported, and
-// the rows after it follow in smaller batches, which grow back once batches pass.
+// the rows after it follow in smaller batches, which grow back once batches pass. A backend that
+// can run a batch as a whole (RunWhole) gets each batch that way first, one batch on its way while
+// the next is built; a batch it cannot run so runs row by row as above.
 
 #include "platform/dbaccess/DbAccess.h"
 
@@ -58,7 +60,7 @@ public:
 
     void Add(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override { return qint64(FWaiting.size() + FHeld.size()); }
+    qint64 PendingRows() const override { return qint64(FWaiting.size() + FHeld.size() + FSent.size()); }
 
 protected:
     TDbRowBatch(const QString &Sql, QStringList Names, int BatchRows);
@@ -69,6 +71,19 @@ protected:
     virtual void Added(const TRow &) {}
     // The rows waiting make a batch before their number does (their size).
     virtual bool Full() const { return false; }
+    // Runs Rows as a whole in one transaction; false when the server refused it (nothing of it
+    // stays written), and the rows then run row by row. Counts: each row's, as Run gives them.
+    // Raises EDbError when the connection cannot go on.
+    virtual bool RunWhole(const std::deque<TRow> &, std::vector<std::vector<qint64>> &) { return false; }
+    // May send Rows to be run as a whole while the next batch is built; RunWhole then takes the
+    // server's answer. Nothing else runs on the connection in between, and Rows stay as they are
+    // until RunWhole has returned.
+    virtual void SendWhole(const std::deque<TRow> &) {}
+    // Batches run as a whole first (RunWhole), of this many rows.
+    void RunAsWhole(int Rows) { FWholeRows = Rows; }
+    bool AsWhole() const { return FWholeRows > 0; }
+    // The column of each parameter; empty when one has none.
+    std::vector<const TDbKeyedRows::TColumn *> KeyedColumns(const TDbKeyedRows &Keyed) const;
 
     // A value's text as the server reads it (numbers with "." as decimal separator).
     static QByteArray ValueText(const TValue &Value);
@@ -76,6 +91,9 @@ protected:
 private:
     TValue &Slot(int Index);
     void RunWaiting();
+    void RunRows(std::deque<TRow> &Rows);
+    // The verdicts of the batch sent as a whole.
+    void SettleSent();
     void Report(const TRow &Row, const QString &Message);
 
     qsizetype FBatchRows;
@@ -84,7 +102,10 @@ private:
     std::vector<TValue> FValues;
     std::deque<TRow> FWaiting;
     std::deque<TRow> FHeld;
+    std::deque<TRow> FSent;
     bool FStopped = false;
+    qsizetype FWholeRows = 0;
+    qsizetype FWaitingBytes = 0;
 };
 
 } // namespace ferrolin

@@ -629,12 +629,12 @@ public:
     void BindInt64(int Index, qint64 Value) override
     {
         ForMarkers(Index, [&](int M) { FStmt->SetInt64(M, Value); });
-        RememberText(Index, QString::number(Value));
+        RememberNumber(Index, Value);
     }
     void BindDouble(int Index, double Value) override
     {
         ForMarkers(Index, [&](int M) { FStmt->SetDouble(M, Value); });
-        RememberText(Index, QString::number(Value, 'g', 17));
+        RememberNumber(Index, Value);
     }
     void BindText(int Index, const QString &Value) override
     {
@@ -981,6 +981,17 @@ std::unique_ptr<TDbLoader> TFbConnection::CreateLoader(const QString &Table, con
 {
     return std::make_unique<TFbLoader>(
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
+}
+
+std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
+{
+    return std::make_unique<TFbQuery>(std::make_shared<TFbStmt>(*this, Sql));
+}
+
+void TFbConnection::Cancel()
+{
+    ISC_STATUS_ARRAY status;
+    fb_cancel_operation(status, &FDb, fb_cancel_raise);
 }
 
 void TFbConnection::SetCommandTimeout(int)

@@ -32,6 +32,8 @@ public:
     std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                             const TDbLoaderOptions &Options) override;
     void SetCommandTimeout(int Seconds) override;
+    std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
+    void Cancel() override;
 
     isc_db_handle *Database() { return &FDb; }
     // The caller's transaction, or 0.

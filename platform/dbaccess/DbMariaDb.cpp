@@ -306,14 +306,14 @@ public:
         TValue &v = Value(Index);
         v.Type = MYSQL_TYPE_LONGLONG;
         v.Int = Number;
-        RememberText(Index, QString::number(Number));
+        RememberNumber(Index, Number);
     }
     void BindDouble(int Index, double Number) override
     {
         TValue &v = Value(Index);
         v.Type = MYSQL_TYPE_DOUBLE;
         v.Double = Number;
-        RememberText(Index, QString::number(Number, 'g', 17));
+        RememberNumber(Index, Number);
     }
     void BindText(int Index, const QString &Text) override
     {
@@ -461,6 +461,23 @@ TMariaDbConnection::TMariaDbConnection(const TDbLogon &Logon)
         FMysql = nullptr;
         throw EDbError(error);
     }
+    FLogon = Logon;
+    FThreadId = mysql_thread_id(FMysql);
+}
+
+std::unique_ptr<TDbQuery> TMariaDbConnection::QueryText(const QString &Sql)
+{
+    return std::make_unique<TMariaDbStreamQuery>(*this, Sql);
+}
+
+void TMariaDbConnection::Cancel()
+{
+    try {
+        TMariaDbConnection other(FLogon);
+        other.Run(QByteArray("KILL QUERY ") + QByteArray::number(qulonglong(FThreadId)));
+    } catch (const EDbError &) {
+        // The statement then runs to its end.
+    }
 }
 
 TMariaDbConnection::~TMariaDbConnection()
@@ -567,9 +584,10 @@ std::unique_ptr<TDbQuery> TMariaDbConnection::Query(const QString &Sql, const QS
     return std::make_unique<TMariaDbStmtQuery>(*this, stmt, true);
 }
 
-std::unique_ptr<TDbBatch> TMariaDbConnection::PrepareBatch(const QStringList &Statements, int BatchRows)
+std::unique_ptr<TDbBatch> TMariaDbConnection::PrepareBatch(const QStringList &Statements, int BatchRows,
+                                                           const TDbKeyedRows &Keyed)
 {
-    return CreateMariaDbBatch(*this, Statements, BatchRows);
+    return CreateMariaDbBatch(*this, Statements, BatchRows, Keyed);
 }
 
 void TMariaDbConnection::StartTransaction()

@@ -30,8 +30,11 @@ public:
                                             const TDbLoaderOptions &Options) override;
     QString QuoteName(const QString &Name) const override;
     void SetCommandTimeout(int Seconds) override;
+    std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
+    void Cancel() override;
     // The rows' statements as multi-statement texts (DbMariaDbBatch).
-    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                           const TDbKeyedRows &Keyed) override;
 
     MYSQL *Handle() const { return FMysql; }
     QString LastError() const;
@@ -48,6 +51,9 @@ public:
 
 private:
     MYSQL *FMysql = nullptr;
+    // What Cancel needs: a second connection stops the statement of this one by its thread id.
+    TDbLogon FLogon;
+    unsigned long FThreadId = 0;
     bool FInTransaction = false;
     bool FBroken = false;
 };

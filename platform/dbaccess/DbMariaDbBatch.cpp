@@ -4,9 +4,19 @@
 // at the first that fails; a failed statement is undone alone (statement rollback), so the rows
 // before it stay and are committed, and the rows after it run again. An error that undid the
 // whole transaction (a deadlock) makes the rows before it run again too (TDbRowBatch).
+//
+// Keyed rows (TDbKeyedRows) run first as a whole: the batch goes into a temporary table made like
+// the target's columns (their types and collations, so the server compares and converts as it
+// does a literal of the row's statement), and a few statements do what the rows do. A round takes
+// the first occurrence of each key not yet taken (the server's own grouping), so a row whose key
+// repeats in the batch runs in a later round and sees the earlier row. Each round counts first
+// the target rows of each row's key (as the row's count would), then updates the rows whose key
+// exists and inserts the others in source order. A batch the temporary table takes with warnings
+// (a value cut or changed), or that the server refuses, is rolled back and runs row by row.
 
 #include "platform/dbaccess/DbMariaDbBatch.h"
 
+#include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbBatch.h"
 #include "platform/dbaccess/DbMariaDb.h"
 
@@ -20,11 +30,16 @@ namespace {
 
 // A text of one batch stays well below the server's default packet limit (16 MiB).
 constexpr qsizetype MaxBatchBytes = 32 * 1024;
+// The temporary table of a batch run as a whole is filled by texts of about this size.
+constexpr qsizetype MaxStageBytes = 1024 * 1024;
+// A batch whose keys repeat more often than this runs row by row.
+constexpr int MaxRounds = 8;
 
 class TMariaDbBatch : public TDbRowBatch
 {
 public:
-    TMariaDbBatch(TMariaDbConnection &Connection, const QStringList &Statements, int BatchRows)
+    TMariaDbBatch(TMariaDbConnection &Connection, const QStringList &Statements, int BatchRows,
+                  const TDbKeyedRows &Keyed)
         : TDbRowBatch(
               Statements.join(QLatin1Char(';')),
               ParseStatementParameters(Statements.join(QLatin1Char(';')), TMarkerStyle::Question).Names,
@@ -40,6 +55,20 @@ public:
         }
         FSegments << parsed.Text.mid(from).toUtf8();
         FMarkerParams = parsed.MarkerParams;
+        PrepareWhole(Keyed);
+    }
+
+    ~TMariaDbBatch() override
+    {
+        if (FWork.valid()) {
+            try {
+                FWork.get();
+            } catch (const EDbError &) {
+                // The load broke off: the batch on its way is dropped.
+            }
+        }
+        if (!FStage.isEmpty() && mysql_ping(FConnection.Handle()) == 0)
+            mysql_query(FConnection.Handle(), ("DROP TEMPORARY TABLE IF EXISTS " + FStage).constData());
     }
 
 protected:
@@ -103,7 +132,201 @@ protected:
         return run;
     }
 
+    // The batch runs on a thread of its own while the next one is built.
+    void SendWhole(const std::deque<TRow> &Rows) override
+    {
+        FWork = RunInBackground([this, &Rows] { return Whole(Rows, FCounts); });
+    }
+
+    bool RunWhole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
+    {
+        if (!FWork.valid())
+            return Whole(Rows, Counts);
+        const bool done = FWork.get();
+        Counts.swap(FCounts);
+        return done;
+    }
+
 private:
+    bool Whole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts)
+    {
+        FConnection.CheckUsable();
+        // The temporary table takes the batch outside the transaction: it is the batch's alone.
+        if (!Send("TRUNCATE TABLE " + FStage))
+            return false;
+        qint64 o = 0;
+        for (size_t first = 0; first < Rows.size();) {
+            FText = FStageInsert;
+            size_t row = first;
+            for (; row < Rows.size() && (row == first || FText.size() < MaxStageBytes); ++row) {
+                if (row > first)
+                    FText += ',';
+                FText += '(' + QByteArray::number(++o);
+                for (int p = 0; p < ParamCount(); ++p) {
+                    FText += ',';
+                    AppendLiteral(Rows[row].Values[size_t(p)]);
+                }
+                FText += ')';
+            }
+            if (!Send(FText) || mysql_warning_count(FConnection.Handle()) != 0)
+                return false;
+            first = row;
+        }
+        std::vector<std::vector<QByteArray>> result;
+        if (!Send(FRounds, &result) || result.empty() || result[0].empty())
+            return false;
+        const int rounds = qMax(1, result[0][0].toInt());
+        if (rounds > MaxRounds)
+            return false;
+        const bool addOrUpdate = FAction == TDbKeyedRows::TAction::AddOrUpdate;
+        Counts.assign(Rows.size(), addOrUpdate ? std::vector<qint64>{0, 1} : std::vector<qint64>{0});
+        try {
+            FConnection.StartTransaction();
+            if (rounds > 1 && !Send(FRank))
+                return Undo();
+            for (int round = 1; round <= rounds; ++round) {
+                result.clear();
+                QByteArray text = FRound;
+                text.replace("ferrolin_round", QByteArray::number(round));
+                if (!Send(text, &result))
+                    return Undo();
+                for (const std::vector<QByteArray> &hit : result) {
+                    const qint64 at = hit.at(0).toLongLong();
+                    const qint64 count = hit.at(1).toLongLong();
+                    if (at >= 1 && at <= qint64(Rows.size()))
+                        Counts[size_t(at - 1)] =
+                            addOrUpdate ? std::vector<qint64>{count, 0} : std::vector<qint64>{count};
+                }
+            }
+            FConnection.Commit();
+        } catch (const EDbError &) {
+            FConnection.CheckUsable();
+            if (mysql_ping(FConnection.Handle()) != 0)
+                throw;
+            return Undo();
+        }
+        return true;
+    }
+
+    // The temporary table and the statements of a batch run as a whole, when the rows can be.
+    void PrepareWhole(const TDbKeyedRows &Keyed)
+    {
+        const int n = ParamCount();
+        if (Keyed.Columns.empty() || n == 0 || FStatements > 2)
+            return;
+        const std::vector<const TDbKeyedRows::TColumn *> columns = KeyedColumns(Keyed);
+        if (columns.empty())
+            return;
+        QByteArrayList names;
+        QByteArrayList keys;
+        QByteArrayList keyNames;
+        QByteArrayList nullKeys;
+        QByteArrayList sets;
+        QByteArrayList picks;
+        for (const TDbKeyedRows::TColumn *column : columns) {
+            const QByteArray name = FConnection.QuoteName(column->Name).toUtf8();
+            names << name;
+            picks << "s." + name;
+            if (column->Key) {
+                keys << "t." + name + " = s." + name;
+                keyNames << "s." + name;
+                nullKeys << "s." + name + " is null";
+            } else {
+                sets << "t." + name + " = s." + name;
+            }
+        }
+        const bool update = Keyed.Action != TDbKeyedRows::TAction::Delete;
+        if (keys.isEmpty() || (update && sets.isEmpty()))
+            return;
+        const QByteArray table = Keyed.Table.toUtf8();
+        FStage = "ferrolin_stage_" + QByteArray::number(quintptr(this), 16);
+        // The target's columns with their types and collations, without its keys, defaults and
+        // triggers.
+        const QByteArray create =
+            "CREATE TEMPORARY TABLE " + FStage +
+            " (ferrolin_o INT NOT NULL DEFAULT 0, ferrolin_r INT NOT NULL DEFAULT 1, "
+            "ferrolin_hits BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (ferrolin_o)) SELECT " +
+            names.join(", ") + " FROM " + table + " LIMIT 0";
+        if (mysql_real_query(FConnection.Handle(), create.constData(),
+                             static_cast<unsigned long>(create.size())) != 0) {
+            // A target that cannot be copied so runs row by row.
+            FStage.clear();
+            return;
+        }
+        FAction = Keyed.Action;
+        FStageInsert = "INSERT INTO " + FStage + " (ferrolin_o, " + names.join(", ") + ") VALUES ";
+        const QByteArray stage = FStage + " s";
+        const QByteArray on = keys.join(" AND ");
+        // A row with a null key matches no row and no other row: it needs no round of its own.
+        FRounds = "SELECT max(c) FROM (SELECT count(*) c FROM " + stage + " WHERE NOT (" +
+                  nullKeys.join(" OR ") + ") GROUP BY " + keyNames.join(", ") + ") d";
+        FRank = "UPDATE " + stage + " JOIN (SELECT s.ferrolin_o, row_number() OVER (PARTITION BY " +
+                keyNames.join(", ") + ", CASE WHEN " + nullKeys.join(" OR ") +
+                " THEN s.ferrolin_o END ORDER BY s.ferrolin_o) AS r FROM " + stage +
+                ") x ON x.ferrolin_o = s.ferrolin_o SET s.ferrolin_r = x.r";
+        const QByteArray inRound = " s.ferrolin_r = ferrolin_round";
+        FRound = "UPDATE " + stage + " SET s.ferrolin_hits = (SELECT count(*) FROM " + table + " t WHERE " +
+                 on + ") WHERE" + inRound + ";";
+        switch (Keyed.Action) {
+        case TDbKeyedRows::TAction::AddOrUpdate:
+            FRound += "UPDATE " + table + " t JOIN " + stage + " ON " + on + " SET " + sets.join(", ") +
+                      " WHERE" + inRound + ";INSERT INTO " + table + " (" + names.join(", ") + ") SELECT " +
+                      picks.join(", ") + " FROM " + stage + " WHERE" + inRound +
+                      " AND s.ferrolin_hits = 0 ORDER BY s.ferrolin_o;";
+            break;
+        case TDbKeyedRows::TAction::Update:
+            FRound += "UPDATE " + table + " t JOIN " + stage + " ON " + on + " SET " + sets.join(", ") +
+                      " WHERE" + inRound + ";";
+            break;
+        case TDbKeyedRows::TAction::Delete:
+            FRound += "DELETE t FROM " + table + " t JOIN " + stage + " ON " + on + " WHERE" + inRound + ";";
+            break;
+        }
+        FRound += "SELECT s.ferrolin_o, s.ferrolin_hits FROM " + stage + " WHERE" + inRound +
+                  " AND s.ferrolin_hits > 0";
+        RunAsWhole(Keyed.BatchRows);
+    }
+
+    // Runs a text of statements; the rows of its last result set go to Rows. False when the server
+    // refused a statement; raises EDbError when the connection is lost.
+    bool Send(const QByteArray &Text, std::vector<std::vector<QByteArray>> *Rows = nullptr)
+    {
+        MYSQL *m = FConnection.Handle();
+        bool failed = mysql_real_query(m, Text.constData(), static_cast<unsigned long>(Text.size())) != 0;
+        while (!failed) {
+            if (MYSQL_RES *result = mysql_store_result(m)) {
+                if (Rows) {
+                    Rows->clear();
+                    const unsigned int fields = mysql_num_fields(result);
+                    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+                        const unsigned long *lengths = mysql_fetch_lengths(result);
+                        std::vector<QByteArray> values;
+                        for (unsigned int f = 0; f < fields; ++f)
+                            values.emplace_back(row[f] ? row[f] : "", row[f] ? qsizetype(lengths[f]) : 0);
+                        Rows->push_back(std::move(values));
+                    }
+                }
+                mysql_free_result(result);
+            } else if (mysql_field_count(m) != 0) {
+                failed = true;
+                break;
+            }
+            const int more = mysql_next_result(m);
+            if (more < 0)
+                return true;
+            failed = more > 0;
+        }
+        if (mysql_ping(m) != 0)
+            throw EDbError(FConnection.LastError());
+        return false;
+    }
+
+    bool Undo()
+    {
+        FConnection.Rollback();
+        return false;
+    }
+
     void AppendRow(const TRow &Row)
     {
         for (size_t m = 0; m < FMarkerParams.size(); ++m) {
@@ -153,14 +376,22 @@ private:
     std::vector<int> FMarkerParams;
     QByteArray FText;
     qsizetype FTextBytes = 0;
+    TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
+    QByteArray FStage;
+    QByteArray FStageInsert;
+    QByteArray FRounds;
+    QByteArray FRank;
+    QByteArray FRound;
+    std::future<bool> FWork;
+    std::vector<std::vector<qint64>> FCounts;
 };
 
 } // namespace
 
 std::unique_ptr<TDbBatch> CreateMariaDbBatch(TMariaDbConnection &Connection, const QStringList &Statements,
-                                             int BatchRows)
+                                             int BatchRows, const TDbKeyedRows &Keyed)
 {
-    return std::make_unique<TMariaDbBatch>(Connection, Statements, BatchRows);
+    return std::make_unique<TMariaDbBatch>(Connection, Statements, BatchRows, Keyed);
 }
 
 } // namespace ferrolin

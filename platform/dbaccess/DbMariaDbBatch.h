@@ -9,6 +9,6 @@ namespace ferrolin {
 class TMariaDbConnection;
 
 std::unique_ptr<TDbBatch> CreateMariaDbBatch(TMariaDbConnection &Connection, const QStringList &Statements,
-                                             int BatchRows);
+                                             int BatchRows, const TDbKeyedRows &Keyed);
 
 } // namespace ferrolin

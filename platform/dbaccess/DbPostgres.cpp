@@ -307,11 +307,29 @@ TPgConnection::TPgConnection(const TDbLogon &Logon)
     PQsetNoticeProcessor(
         FConn, [](void *, const char *) {}, nullptr);
     ExecDirect(QStringLiteral("SET datestyle TO ISO, YMD"));
+    FCancel = PQgetCancel(FConn);
 }
 
 TPgConnection::~TPgConnection()
 {
+    if (FCancel)
+        PQfreeCancel(FCancel);
     PQfinish(FConn);
+}
+
+std::unique_ptr<TDbQuery> TPgConnection::QueryText(const QString &Sql)
+{
+    if (PQsendQuery(FConn, Sql.toUtf8().constData()) != 1)
+        throw EDbError(LastError());
+    return std::make_unique<TPgQuery>(*this);
+}
+
+void TPgConnection::Cancel()
+{
+    if (FCancel) {
+        char buffer[256];
+        PQcancel(FCancel, buffer, sizeof buffer);
+    }
 }
 
 QString TPgConnection::LastError() const
@@ -416,11 +434,12 @@ std::unique_ptr<TDbLoader> TPgConnection::CreateLoader(const QString &Table, con
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseSensitive), Options);
 }
 
-std::unique_ptr<TDbBatch> TPgConnection::PrepareBatch(const QStringList &Statements, int BatchRows)
+std::unique_ptr<TDbBatch> TPgConnection::PrepareBatch(const QStringList &Statements, int BatchRows,
+                                                      const TDbKeyedRows &Keyed)
 {
     if (Statements.size() != 1)
         throw EDbError(QStringLiteral("A PostgreSQL batch runs one statement per row"));
-    return CreatePgBatch(*this, Statements.front(), BatchRows);
+    return CreatePgBatch(*this, Statements.front(), BatchRows, Keyed);
 }
 
 void TPgConnection::SetCommandTimeout(int Seconds)

@@ -7,6 +7,7 @@
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
 
 namespace ferrolin {
 
@@ -28,8 +29,11 @@ public:
     std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                             const TDbLoaderOptions &Options) override;
     void SetCommandTimeout(int Seconds) override;
+    std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
+    void Cancel() override;
     // One statement per row, pipelined (DbPostgresBatch).
-    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows) override;
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                           const TDbKeyedRows &Keyed) override;
 
     PGconn *Handle() const { return FConn; }
     QString LastError() const;
@@ -43,6 +47,8 @@ public:
 
 private:
     PGconn *FConn = nullptr;
+    // Made once connected, so that Cancel reads nothing of the connection another thread uses.
+    PGcancel *FCancel = nullptr;
     int FStatementCount = 0;
 };
 

@@ -8,6 +8,7 @@ namespace ferrolin {
 
 class TPgConnection;
 
-std::unique_ptr<TDbBatch> CreatePgBatch(TPgConnection &Connection, const QString &Sql, int BatchRows);
+std::unique_ptr<TDbBatch> CreatePgBatch(TPgConnection &Connection, const QString &Sql, int BatchRows,
+                                        const TDbKeyedRows &Keyed);
 
 } // namespace ferrolin

@@ -145,12 +145,12 @@ public:
     void BindInt64(int Index, qint64 Value) override
     {
         Check(Index, sqlite3_bind_int64(FStmt.Stmt, Index + 1, Value));
-        RememberText(Index, QString::number(Value));
+        RememberNumber(Index, Value);
     }
     void BindDouble(int Index, double Value) override
     {
         Check(Index, sqlite3_bind_double(FStmt.Stmt, Index + 1, Value));
-        RememberText(Index, QString::number(Value, 'g', 17));
+        RememberNumber(Index, Value);
     }
     void BindText(int Index, const QString &Value) override
     {
@@ -493,6 +493,11 @@ std::unique_ptr<TDbLoader> TSqliteConnection::CreateLoader(const QString &Table,
 {
     return std::make_unique<TSqliteLoader>(
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
+}
+
+void TSqliteConnection::Cancel()
+{
+    sqlite3_interrupt(FDb);
 }
 
 void TSqliteConnection::SetCommandTimeout(int)

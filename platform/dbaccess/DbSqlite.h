@@ -29,6 +29,7 @@ public:
     std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                             const TDbLoaderOptions &Options) override;
     void SetCommandTimeout(int Seconds) override;
+    void Cancel() override;
 
     sqlite3 *Handle() const { return FDb; }
     // The library's message for the last failure on this connection.

@@ -7,6 +7,7 @@ TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceReader 
     TSourceKind entry;
     entry.Kind = Kind;
     entry.FixedColumnNames = true;
+    entry.WaitsForPeers = true;
     entry.Drive = TSourceDrive::Tables;
     entry.StatusPerRow = StatusPerRow;
     // Without a table list the listener runs once.

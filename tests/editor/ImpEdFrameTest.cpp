@@ -288,6 +288,17 @@ TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
     Prompts.SaveAnswers = {saSave};
     EXPECT_FALSE(Frame().QuerySaveChanges());
     EXPECT_EQ(Prompts.Questions.last(), "The package has been changed.\nDo you want to save the changes?");
+
+    // Opening another package asks first; Cancel keeps the changed one without a file dialog.
+    Prompts.SaveAnswers = {saCancel};
+    Prompts.Answers = {file};
+    Frame().tbOpenClick();
+    EXPECT_EQ(Prompts.Answers.size(), 1u) << "no file dialog after Cancel";
+    EXPECT_TRUE(Frame().Modified());
+    Prompts.SaveAnswers = {saDiscard};
+    Frame().tbOpenClick();
+    EXPECT_TRUE(Prompts.Answers.empty());
+    EXPECT_EQ(Frame().TemplateFileName(), file);
 }
 
 TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
@@ -581,6 +592,12 @@ TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
     EXPECT_EQ(CopyOf(log, {log.topLevelItem(1), log.topLevelItem(0)}),
               "1\tInformation\t2024-05-01 10:00:00.000\tStarted\n2\tWarning\t2024-05-01 10:00:01.000\t" +
                   message);
+
+    // An empty name gets the default (the same file here) and the log is listed once.
+    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    Frame().SetLogFile(QString());
+    Frame().pc->setCurrentWidget(Frame().tsLog);
+    EXPECT_EQ(log.topLevelItemCount(), 2);
 }
 
 TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)

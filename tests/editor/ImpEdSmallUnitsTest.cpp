@@ -1,9 +1,11 @@
 // The editor's small units: the recent-file list, the secrets of a shown package text, the quoted
-// list texts of a connection and the date masks.
+// list texts of a connection, the date masks and the sample of a listener.
 
 #include "editor/ImpEdMappingCommands.h"
+#include "editor/ImpEdModel.h"
 #include "editor/ImpEdRecentFiles.h"
 #include "editor/ImpEdSecrets.h"
+#include "editor/ImpEdSourceSample.h"
 #include "ui/ZelListText.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,18 @@ TEST(DefaultDateFormats, TwentyOneMasks)
     EXPECT_EQ(masks.count("YYYYMMDD"), 2);
     EXPECT_EQ(masks.constFirst(), "D/M/YY");
     EXPECT_EQ(masks.constLast(), "YYYY-MM-DD HH:NN:SS.FFF");
+}
+
+// A listener waits for its peers: the sample grid would freeze the window, so it reads none.
+TEST(ImpEdSourceSample, AListenerIsNotStartedForTheSample)
+{
+    for (const TDataSourceType kind : {dsHL7, dsHTTP}) {
+        TImpEdModel editor;
+        editor.FRConnection.ConnectionType = kind;
+        editor.FRConnection.Port = 1;
+        TImpEdSourceSample sample;
+        EXPECT_EQ(sample.Load(editor, 10, QString()), -1) << kind;
+    }
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "workbench/ConnectionTextDlgUn.h"
+#include "workbench/SqlUn.h"
+#include "workbench/TableBrowserUn.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
@@ -875,6 +877,9 @@ TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     TZelTEdit edit;
+    edit.SetParseConnection(true);
+    // The package names no target table: the target dialog that opens for it is cancelled.
+    test::OnNextModal([](QWidget *Modal) { static_cast<QDialog *>(Modal)->reject(); });
     edit.Editor().SetTemplateFileName(Dir + "/google.qpk");
     const QString shown = edit.Editor().seScript->Text();
     EXPECT_TRUE(shown.contains("Security_Token=********"));
@@ -910,6 +915,39 @@ TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
 }
 
 // Packages made in the dialog run as the ones written by hand do.
+TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSelect)
+{
+    const QString dir = test::CopySamplePackage();
+    TReaderConnection c;
+    c.ConnectionType = dsSqLite;
+    c.DataBase = dir + "/sample.db";
+    c.SelectStatement = "select * from customers";
+    const auto browse = [&](const std::function<void(TTableBrowserFrm &)> &Action) {
+        TReaderPropFrm dialog;
+        dialog.DescriptionIsMandatory = false;
+        dialog.SetConnection(c);
+        dialog.show();
+        test::OnNextModal([&](QWidget *Modal) {
+            auto *browser = qobject_cast<TTableBrowserFrm *>(Modal);
+            ASSERT_NE(browser, nullptr);
+            EXPECT_EQ(browser->SqlText(), "select * from customers") << "the opener's text wins";
+            Action(*browser);
+            browser->OKBtn->click();
+        });
+        dialog.tbBrowseData->trigger();
+        return dialog.Connection();
+    };
+    TReaderConnection picked = browse([](TTableBrowserFrm &B) {
+        ASSERT_EQ(B.sql->lbTables->count(), 1);
+        B.sql->lbTables->setCurrentRow(0);
+    });
+    EXPECT_EQ(picked.Tables, "\"\"\"customers\"\"\"");
+    EXPECT_EQ(picked.SelectStatement.trimmed(), "select * from customers");
+    TReaderConnection edited =
+        browse([](TTableBrowserFrm &B) { B.sql->SetSqlText("select id from customers"); });
+    EXPECT_EQ(edited.SelectStatement.trimmed(), "select id from customers");
+}
+
 class ReaderDialogRun : public ReaderDialog
 {
 protected:

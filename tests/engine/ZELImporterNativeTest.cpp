@@ -12,6 +12,7 @@
 #include "platform/dbaccess/DbTestBackend.h"
 
 #include <QFile>
+#include <QMap>
 
 namespace ferrolin::test {
 namespace {
@@ -217,6 +218,78 @@ TEST_P(NativeRunTest, ACancelledAddOrUpdateCountsWhatTheTargetHolds)
     const QString inserted = Counters.section(QLatin1Char(' '), 0, 0);
     EXPECT_NE(inserted, QStringLiteral("5000"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted});
+}
+
+// Batches of thousands of rows: keys that repeat inside a batch (once, and more often than a batch
+// runs rounds), a refused row in the middle of a batch and one in the last, keys present and
+// absent; every row keeps its meaning and the counters say what the target holds.
+TEST_P(NativeRunTest, LargeAddOrUpdateBatchesKeepEachRowsMeaning)
+{
+    for (int id = 2; id <= 200; id += 2)
+        Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
+    QString data;
+    QMap<int, QString> expected;
+    for (int id = 2; id <= 200; id += 2)
+        expected[id] = QStringLiteral("old");
+    int rejected = 0;
+    int inserted = 0;
+    // Batches of 5000 rows: the first has a refused row; in the second keys 5001 to 6000 come twice
+    // and key 7 five times; in the last key 11 comes ten times, and its last but one row is refused.
+    for (int row = 1; row <= 11000; ++row) {
+        const int id = row > 10000 && row % 100 == 0 ? 11
+                       : row % 1000 == 0             ? 7
+                       : row > 9000 && row <= 10000  ? row - 4000
+                                                     : row;
+        const bool bad = row == 3001 || row == 10999;
+        const QString name = bad ? QStringLiteral("bad") : QStringLiteral("r%1").arg(row);
+        data += QStringLiteral("%1,%2\r\n").arg(id).arg(name);
+        if (bad) {
+            ++rejected;
+            continue;
+        }
+        if (!expected.contains(id))
+            ++inserted;
+        expected[id] = name;
+    }
+    EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
+        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+    EXPECT_EQ(Written, QStringLiteral("inserted %1 updated %2 deleted 0 not found 0 rejected %3")
+                           .arg(inserted)
+                           .arg(11000 - rejected - inserted)
+                           .arg(rejected));
+    QStringList rows;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        rows << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3001\tbad\r\n10999\tbad\r\n"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+              QStringList{QString::number(expected.size())});
+}
+
+// Keys compare as the server compares them: MariaDB's default collation takes "ABC" for "abc",
+// inside a batch too; the others tell them apart. A null key matches nothing, not even another
+// null key, so each such row is inserted.
+TEST_P(NativeRunTest, KeysCompareAsTheServerComparesThem)
+{
+    Recreate(Table, Kind() == TDbKind::MySql
+                        ? QStringLiteral("id varchar(10) collate utf8mb4_general_ci, name varchar(20)")
+                        : QStringLiteral("id varchar(10), name varchar(20)"));
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values ('abc', 'old')").arg(Table));
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (null, 'old null')").arg(Table));
+    EXPECT_TRUE(
+        Run(QStringLiteral("ABC,n1\r\nx,n2\r\nX,n3\r\n,n4\r\n,n5\r\n"), {}, QStringLiteral("ADDUPDATE")))
+        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+    QStringList rows = Column(QStringLiteral("select coalesce(id, '-') || ' ' || name from %1").arg(Table));
+    if (Kind() == TDbKind::MySql)
+        rows = Column(QStringLiteral("select concat(coalesce(id, '-'), ' ', name) from %1").arg(Table));
+    rows.sort();
+    if (Kind() == TDbKind::MySql) {
+        EXPECT_EQ(Written, QStringLiteral("inserted 3 updated 2 deleted 0 not found 0 rejected 0"));
+        EXPECT_EQ(rows, (QStringList{"- n4", "- n5", "- old null", "abc n1", "x n3"}));
+    } else {
+        EXPECT_EQ(Written, QStringLiteral("inserted 5 updated 0 deleted 0 not found 0 rejected 0"));
+        EXPECT_EQ(rows, (QStringList{"- n4", "- n5", "- old null", "ABC n1", "X n3", "abc old", "x n2"}));
+    }
 }
 
 // A PostgreSQL table named without its schema has no fields: the log says once how to name it.

@@ -8,18 +8,32 @@
 #include "editor/ExEdUn.h"
 #include "editor/ImpEdUnit.h"
 #include "editor/ReaderPropUn.h"
+#include "editor/WriterPropUn.h"
 #include "editor/ZelTEdit.h"
 #include "editor/zelProgrUn.h"
+#include "query/SqlResultModel.h"
 #include "shell/KoMainUn.h"
 #include "ui/DMToolsUn.h"
 #include "ui/SePrintPreviewUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/zelPrvFrmEh.h"
+#include "workbench/ConnectionTextDlgUn.h"
+#include "workbench/DBConnectionDialogUn.h"
+#include "workbench/DatasetImportWizardUn.h"
+#include "workbench/ODBCDlgUn.h"
+#include "workbench/OdbcAdminUn.h"
+#include "workbench/SqlUn.h"
+#include "workbench/TableBrowserUn.h"
+#include "workbench/fuAQBuilder.h"
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
+#include "support/WorkbookFixture.h"
+
+#include "platform/dbaccess/DbAccess.h"
+#include "ui/ZelFileNameEdit.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -30,12 +44,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +198,68 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     mail.UserName = "reader";
     mail.Password = "secret";
     reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
+
+    // The writer dialog on an ODBC and a PostgreSQL target, on the kind and the connection pages.
+    const auto writer = [&](const TWriterConnection &Connection, QWidget *TWriterPropFrm::*Page,
+                            const char *Name) {
+        TWriterPropFrm dialog;
+        dialog.SetConnection(Connection);
+        dialog.show();
+        dialog.pc->setCurrentWidget(dialog.*Page);
+        QCoreApplication::processEvents();
+        const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
+        EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
+    };
+    TWriterConnection odbc = editor.GetWConnection();
+    writer(odbc, &TWriterPropFrm::tsConnectionType, "writer-kinds");
+    writer(odbc, &TWriterPropFrm::tsConnection, "writer-odbc");
+    TWriterConnection postgres;
+    postgres.ConnectionType = dtPostgreSQL;
+    postgres.ServerName = "db.example.com";
+    postgres.Port = 5432;
+    postgres.Database = "sales";
+    postgres.UserName = "loader";
+    postgres.Password = "secret";
+    postgres.TargetTable = "public.customers";
+    postgres.TLS = 1;
+    writer(postgres, &TWriterPropFrm::tsConnection, "writer-postgresql");
+    writer(postgres, &TWriterPropFrm::tsTransformation, "writer-transformation");
+
+    // The ODBC data-source dialog and the connection builder with its keyword grid.
+    {
+        // Two data sources of the user's own, in a file of the test's.
+        const QByteArray savedIni = qgetenv("ODBCINI");
+        const QString ini = dir + "/screenshot-odbc.ini";
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Sales]\nDriver = SQLite3\nDescription = The sample's customers\nDatabase = " +
+                   (dir + "/sample.db").toUtf8() +
+                   "\n\n[Warehouse]\nDriver = PostgreSQL Unicode\n"
+                   "Description = Stock and orders\nServername = db.example.com\nDatabase = stock\n");
+        file.close();
+        qputenv("ODBCINI", ini.toUtf8());
+        TOdbcAdminFrm admin;
+        qputenv("ODBCINI", savedIni);
+        admin.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(admin.grab().save(out + "/odbc-data-sources.png"));
+        admin.pc->setCurrentIndex(2);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(admin.grab().save(out + "/odbc-drivers.png"));
+    }
+    {
+        TODBCDlgFrm builder;
+        builder.mConnectionString->setPlainText("DRIVER={SQLite3};Database=" + dir + "/sample.db");
+        builder.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/odbc-builder.png"));
+        TConnectionTextDlgFrm grid(TConnectionTextDlgFrm::csOdbc);
+        grid.SetFixedPart("DRIVER={PostgreSQL Unicode}");
+        grid.SetConnectionText("SERVER=db.example.com;PORT=5432;DATABASE=sales;UID=loader;PWD=secret");
+        grid.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(grid.grab().save(out + "/odbc-builder-keywords.png"));
+    }
     QDir::setCurrent(previous);
 }
 
@@ -240,6 +318,160 @@ TEST(Screenshots, ThePrintPreviews)
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
     EXPECT_TRUE(prompts.Informations.isEmpty()) << prompts.Informations.join("\n").toStdString();
     QDir::setCurrent(previous);
+}
+
+// The query builder with two joined tables and its Data page, the import wizard's review page and
+// the database connection dialog.
+TEST(Screenshots, TheWorkbenchDialogs)
+{
+    test::EnsureApplication();
+    test::RecordingPrompts prompts;
+    const QString out = QStringLiteral(FERROLIN_SCREENSHOTS_DIR);
+    QDir().mkpath(out);
+    const QString dir = test::makeTempDir();
+    const QString file = dir + "/sales.db";
+    QFile(file).open(QIODevice::WriteOnly);
+    TDbLogon logon;
+    logon.Database = file;
+    const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::SQLite, logon);
+    for (const char *sql :
+         {"CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT NOT NULL, city TEXT, status TEXT)",
+          "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER REFERENCES customers (id), "
+          "ordered_on DATE, total NUMERIC)",
+          "CREATE VIEW big_orders AS SELECT * FROM orders WHERE total > 100",
+          "INSERT INTO customers VALUES (1, 'Ann Lee', 'Oslo', 'active'), (2, 'Bob Ray', 'Rome', 'active'), "
+          "(3, 'Cid Moe', 'Oslo', 'closed')",
+          "INSERT INTO orders VALUES (10, 1, '2024-03-05', 120.5), (11, 1, '2024-04-01', 80), "
+          "(12, 2, '2024-04-11', 310), (13, 3, '2024-05-20', 45.25)"})
+        db->ExecDirect(QString::fromLatin1(sql));
+
+    TReaderConnection c;
+    c.ConnectionType = dsSqLite;
+    c.DataBase = file;
+    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
+    provider->Connect();
+    {
+        TfmAQBuilder builder(qsSqlite, provider.get());
+        builder.resize(1200, 800);
+        builder.show();
+        builder.AddObject(QString(), "customers");
+        builder.AddObject(QString(), "orders");
+        builder.ToggleField(0, "name");
+        builder.ToggleField(0, "city");
+        builder.ToggleField(1, "ordered_on");
+        builder.ToggleField(1, "total");
+        TQbField total = builder.Query().Fields[3];
+        total.Criteria = "> 50";
+        total.Sort = soDescending;
+        builder.SetField(3, total);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder.png"));
+        builder.pc->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder-data.png"));
+    }
+
+    const QString book = dir + "/orders.xlsx";
+    {
+        test::TTestWorkbook workbook(book);
+        lxw_worksheet *sheet = workbook.AddSheet("Orders");
+        lxw_format *date = workbook.NumberFormat("dd/mm/yyyy");
+        lxw_format *money = workbook.NumberFormat("#,##0.00");
+        worksheet_write_string(sheet, 0, 0, "customer_id", nullptr);
+        worksheet_write_string(sheet, 0, 1, "ordered_on", nullptr);
+        worksheet_write_string(sheet, 0, 2, "total", nullptr);
+        for (int r = 1; r <= 6; ++r) {
+            lxw_datetime d{2024, 6, r * 3, 0, 0, 0};
+            worksheet_write_number(sheet, lxw_row_t(r), 0, (r % 3) + 1, nullptr);
+            worksheet_write_datetime(sheet, lxw_row_t(r), 1, &d, date);
+            worksheet_write_number(sheet, lxw_row_t(r), 2, 1000.0 / r, money);
+        }
+    }
+    {
+        std::unique_ptr<TImportTarget> target = CreateTableImportTarget(*db, "orders");
+        TDatasetImportWizardFrm wizard(*target);
+        wizard.show();
+        wizard.next();
+        wizard.edFileName->SetText(book);
+        wizard.next();
+        wizard.next();
+        wizard.btProcess->click();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(wizard.grab().save(out + "/import-wizard-review.png"));
+        wizard.reject();
+    }
+
+    TDBConnectionDlgFrm connection;
+    TReaderConnection pg;
+    pg.ConnectionType = dsPostgreSQL;
+    pg.Description = "Sales warehouse";
+    pg.Server = "db.example.com";
+    pg.Port = 5432;
+    pg.DataBase = "sales";
+    pg.UserName = "reporter";
+    pg.Password = "secret";
+    pg.TLS = 1;
+    connection.SetConnection(pg);
+    connection.lCreated->setText("Created 2024-05-02 09:14 by ann");
+    connection.lUpdated->setText("Updated 2024-06-11 16:40 by bob");
+    connection.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(connection.grab().save(out + "/connection-dialog.png"));
+    connection.cbType->setCurrentText("Oracle Database");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(connection.grab().save(out + "/connection-dialog-oracle.png"));
+    EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
+}
+
+// The table browser on the sample's SQLite database with a previewed table, a query's result and
+// the log, and the history dialog.
+TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
+{
+    test::EnsureApplication();
+    test::RecordingPrompts prompts;
+    const QString dir = test::CopySamplePackage();
+    const QString db = dir + "/sample.db";
+    test::Sqlite(db, "insert into customers values (1, 'Ada Lovelace', 'London', '2015-12-10', 'gold'), "
+                     "(2, 'Alan Turing', 'Wilmslow', '2012-06-23', 'new'), (3, 'Grace Hopper', 'New York', "
+                     "'2006-12-09', 'silver'), (5, 'Edsger Dijkstra', 'Nuenen', '2002-08-06', 'gold')");
+    test::Sqlite(db, "create table visits (city varchar(40), visited date)");
+    const QString out = QStringLiteral(FERROLIN_SCREENSHOTS_DIR);
+    QDir().mkpath(out);
+
+    TReaderConnection connection;
+    connection.ConnectionType = dsSqLite;
+    connection.DataBase = db;
+    TTableBrowserFrm browser;
+    browser.SetConnection(connection);
+    browser.UpdateTablesList();
+    browser.show();
+    TSqlFrm &sql = *browser.sql;
+    sql.SelectTable("\"customers\"");
+    sql.PreviewTable("\"customers\"");
+    sql.SetSqlText("select city, count(*) as customers\nfrom customers\ngroup by city\nGO\n"
+                   "update customers set status = 'gold' where id = 2");
+    sql.RunScript();
+    sql.PreviewTable("\"customers\"");
+    sql.grid->setCurrentIndex(sql.Result->index(1, 1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/table-browser.png"));
+
+    sql.SetSqlText("select city, count(*) as customers\nfrom customers\ngroup by city");
+    sql.RunSql();
+    sql.tbShowConnections->setChecked(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/workbench-result-and-log.png"));
+
+    bool shot = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        QCoreApplication::processEvents();
+        shot = Modal->grab().save(out + "/sql-history.png");
+        static_cast<QDialog *>(Modal)->reject();
+    });
+    sql.ShowHistory();
+    EXPECT_TRUE(shot);
+    browser.CancelBtn->click();
+    EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+// The statements of an SQL text as the workbench runs them: one scanner that knows quoted texts,
+// quoted names and both comment forms of the connection's dialect, the split at the statement
+// delimiter ("GO" and "/" on a line of their own, ";" anywhere), and the first word of a statement,
+// which says whether it is opened as a query.
+
+#include "foundation/ZelTypesEnumerations.h"
+
+#include <QList>
+#include <QString>
+
+namespace ferrolin {
+
+// What the scanner knows of a dialect's quotes and comments.
+enum class TSqlSyntax
+{
+    Standard,   // '' texts; "", `` and [] names; -- and /* */ comments
+    MySql,      // backslash escapes in '' and "" texts, "--" only before a blank, # comments
+    PostgreSql, // $tag$ texts, E'' texts with backslash escapes
+    SqlServer,  // [] names
+    Oracle
+};
+TSqlSyntax SqlSyntaxOf(TDataSourceType Kind);
+
+enum class TSqlTokenKind
+{
+    Blank,
+    Comment,
+    Word,
+    QuotedName,
+    Text,
+    Symbol
+};
+
+// A token of an SQL text; an unterminated text, name or comment runs to the end.
+struct TSqlToken
+{
+    TSqlTokenKind Kind = TSqlTokenKind::Blank;
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+};
+
+// The tokens of Text, which together cover it whole.
+QList<TSqlToken> ScanSql(const QString &Text, TSqlSyntax Syntax);
+
+// One statement of a script: its text (without the delimiter, trimmed) and where it stands.
+struct TSqlStatement
+{
+    QString Text;
+    // The line (from 0) of its first character in the script.
+    int Line = 0;
+    qsizetype Start = 0;
+    qsizetype End = 0;
+};
+
+// The statements of Script between delimiters found outside texts, names and comments. A delimiter
+// that holds a letter or is "/" stands on a line of its own (blanks and a line comment around it,
+// any letter case); any other delimiter (";") ends a statement wherever it stands. An empty
+// delimiter splits nothing. Parts that hold nothing but blanks and comments are no statements.
+QList<TSqlStatement> SplitSqlStatements(const QString &Script, const QString &Delimiter, TSqlSyntax Syntax);
+
+// The first word of a statement after blanks, comments and opening brackets, upper-cased; empty
+// when the statement starts otherwise.
+QString FirstSqlWord(const QString &Statement, TSqlSyntax Syntax);
+
+// Whether a statement is opened as a query by its first word (SELECT, WITH, VALUES, SHOW, ...);
+// the driver still says whether rows came back.
+bool OpensAsQuery(const QString &Statement, TSqlSyntax Syntax);
+
+} // namespace ferrolin

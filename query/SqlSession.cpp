@@ -1,0 +1,81 @@
+#include "query/SqlSession.h"
+
+#include "foundation/ZelException.h"
+#include "query/SqlSessionKinds.h"
+
+namespace ferrolin {
+
+namespace {
+
+class TBufferedCursor : public TSqlCursor
+{
+public:
+    explicit TBufferedCursor(TSqlCursor &Source)
+    {
+        FColumns = Source.Columns();
+        while (Source.Next()) {
+            TRow row;
+            for (int c = 0; c < Source.ColumnCount(); ++c) {
+                row.Nulls.push_back(Source.IsNull(c));
+                row.Texts.push_back(Source.Text(c));
+            }
+            FRows.push_back(std::move(row));
+        }
+    }
+
+    bool Next() override { return ++FRow < qsizetype(FRows.size()); }
+    bool IsNull(int Column) const override { return FRows[size_t(FRow)].Nulls[size_t(Column)]; }
+    QString Text(int Column) const override { return FRows[size_t(FRow)].Texts[size_t(Column)]; }
+
+private:
+    struct TRow
+    {
+        std::vector<bool> Nulls;
+        std::vector<QString> Texts;
+    };
+    std::vector<TRow> FRows;
+    qsizetype FRow = -1;
+};
+
+} // namespace
+
+TSqlCursor::~TSqlCursor() = default;
+TSqlCommand::~TSqlCommand() = default;
+TSqlSession::~TSqlSession() = default;
+
+std::unique_ptr<TSqlCursor> BufferedCursor(TSqlCursor &Source)
+{
+    return std::make_unique<TBufferedCursor>(Source);
+}
+
+QString SqlUnavailableText(TDataSourceType Kind)
+{
+    switch (Kind) {
+    case dsSqlServerCE:
+        return QStringLiteral("SQL Server Compact Edition is not available on this platform");
+    case dsBDE:
+        return QStringLiteral("The BDE is not available on this platform");
+    default:
+        return QString();
+    }
+}
+
+std::unique_ptr<TSqlSession> TSqlSession::Create(const TReaderConnection &C)
+{
+    const QString unavailable = SqlUnavailableText(C.ConnectionType);
+    if (!unavailable.isEmpty())
+        throw EZelError(unavailable);
+    switch (C.ConnectionType) {
+    case dsMySql:
+    case dsPostgreSQL:
+    case dsInterbase:
+    case dsSqLite:
+        return CreateNativeSession(C);
+    case dsOracle:
+        return CreateOracleSession(C);
+    default:
+        return CreateOdbcSession(C);
+    }
+}
+
+} // namespace ferrolin

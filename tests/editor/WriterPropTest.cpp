@@ -1,0 +1,580 @@
+// The data writer dialog as a user fills it: every target kind set, confirmed, saved into a package,
+// read back and shown again; the OK checks in their order; values kept per kind; the statements
+// generated only where a key names the rows; and a package made in the dialog run by ferrolin-run.
+#include "editor/ImpEdModel.h"
+#include "editor/ImpEdUnit.h"
+#include "editor/WriterPropUn.h"
+#include "editor/ZelTEdit.h"
+#include "ui/ZelDropDownComboBox.h"
+#include "ui/ZelFileNameEdit.h"
+#include "workbench/SqlUn.h"
+#include "workbench/TableBrowserUn.h"
+
+#include "support/FocusOrder.h"
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+#include "support/SamplePackage.h"
+#include "support/TestServers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class WriterProp : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+
+    static void Choose(TWriterPropFrm &Dialog, TDataTargetType Kind)
+    {
+        QRadioButton *button = Dialog.KindButton(Kind);
+        ASSERT_NE(button, nullptr);
+        button->setChecked(true);
+    }
+
+    // The dialog shown, as the checks and the kind changes run on a visible dialog.
+    static std::unique_ptr<TWriterPropFrm> Shown(const TWriterConnection &C = TWriterConnection())
+    {
+        auto dialog = std::make_unique<TWriterPropFrm>();
+        dialog->SetConnection(C);
+        dialog->show();
+        return dialog;
+    }
+
+    test::RecordingPrompts Prompts;
+};
+
+// What each kind's controls were set to, compared field by field.
+void ExpectSameTarget(const TWriterConnection &A, const TWriterConnection &B)
+{
+    EXPECT_EQ(A.ConnectionType, B.ConnectionType);
+    EXPECT_EQ(A.ServerName, B.ServerName);
+    EXPECT_EQ(A.Database, B.Database);
+    EXPECT_EQ(A.UserName, B.UserName);
+    EXPECT_EQ(A.Password, B.Password);
+    EXPECT_EQ(A.Port, B.Port);
+    EXPECT_EQ(A.TargetTable, B.TargetTable);
+    EXPECT_EQ(A.TableType, B.TableType);
+    EXPECT_EQ(A.TransformationType, B.TransformationType);
+    EXPECT_EQ(A.SQL_SEPARATOR, B.SQL_SEPARATOR);
+    EXPECT_EQ(A.TLS, B.TLS);
+    EXPECT_EQ(A.UseUnicode, B.UseUnicode);
+    EXPECT_EQ(A.Compress, B.Compress);
+    EXPECT_EQ(A.TextMode, B.TextMode);
+    EXPECT_EQ(A.SSLCACert, B.SSLCACert);
+    EXPECT_EQ(A.USEDpl, B.USEDpl);
+    EXPECT_EQ(A.CommitData, B.CommitData);
+    EXPECT_EQ(A.BatchSize, B.BatchSize);
+    EXPECT_EQ(A.KeepIdentity, B.KeepIdentity);
+    EXPECT_EQ(A.CheckConstraints, B.CheckConstraints);
+    EXPECT_EQ(A.Environment, B.Environment);
+    EXPECT_EQ(A.Client_id, B.Client_id);
+    EXPECT_EQ(A.Client_Secret, B.Client_Secret);
+    EXPECT_EQ(A.Security_Token, B.Security_Token);
+}
+
+TEST_F(WriterProp, EveryKindIsSetSavedReadBackAndShownAgain)
+{
+    struct Case
+    {
+        TDataTargetType Kind;
+        std::function<void(TWriterPropFrm &)> Fill;
+        // The target section's lines that the hand-written package has.
+        QStringList Lines;
+    };
+    const auto server = [](const char *Server, const char *Database) {
+        return [=](TWriterPropFrm &D) {
+            D.cbServer->setCurrentText(Server);
+            D.cbDatabase->setCurrentText(Database);
+            D.eUser->setText("loader");
+            D.ePassword->setText("p;w'd");
+        };
+    };
+    const Case cases[] = {
+        {dtODBC,
+         [&](TWriterPropFrm &D) {
+             server("SalesDsn", "")(D);
+             D.rbCommitOnce->setChecked(true);
+         },
+         {"DataTargetType=ODBC", "Server=SalesDsn", "UserName=loader", "CommitData=False"}},
+        {dtOleDb,
+         [](TWriterPropFrm &D) { D.mConnectionString->setPlainText("Provider=MSDASQL;Data Source=Sales"); },
+         {"DataTargetType=OLEDB", "Server=Provider=MSDASQL;Data Source=Sales"}},
+        {dtSqLite,
+         [](TWriterPropFrm &D) {
+             D.feDatabase->SetText("/srv/sales.db");
+             D.cbFileUnicode->setChecked(true);
+         },
+         {"DataTargetType=SQLITE", "Database=/srv/sales.db", "UseUnicode=True", "SQL_SEPARATOR=GO"}},
+        {dtSqlServer,
+         [&](TWriterPropFrm &D) {
+             server("db1", "Sales")(D);
+             D.cbKeepIdentity->setChecked(true);
+             D.seBatchSize->setValue(500);
+         },
+         {"DataTargetType=SQLSERVER", "Server=db1", "Database=Sales", "KeepIdentity=True", "BatchSize=500"}},
+        {dtOracle,
+         [&](TWriterPropFrm &D) {
+             server("ORCL", "")(D);
+             D.rbDirectPath->setChecked(true);
+             D.seArraySize->setValue(250);
+             D.cbCommitEveryArray->setChecked(true);
+         },
+         {"DataTargetType=ORACLE", "Server=ORCL", "UseOracleDirectPath=True", "BatchSize=250",
+          "CommitData=True", "SQL_SEPARATOR=/"}},
+        {dtMySql,
+         [&](TWriterPropFrm &D) {
+             server("127.0.0.1", "sales")(D);
+             D.sePort->setValue(3307);
+             D.cbUseSSL->setChecked(true);
+             D.cbUseCompression->setChecked(true);
+             D.feSSLCACert->SetText("/etc/ca.pem");
+         },
+         {"DataTargetType=MYSQL", "Port=3307", "USESSL=True", "Compress=True", "SSLCACert=/etc/ca.pem"}},
+        {dtPostgreSQL,
+         [&](TWriterPropFrm &D) {
+             server("127.0.0.1", "sales")(D);
+             D.sePort->setValue(5433);
+             D.cbUseTextMode->setChecked(true);
+         },
+         {"DataTargetType=POSTGRESQL", "Server=127.0.0.1", "Database=sales", "Port=5433", "TextMode=True"}},
+        {dtInterbase,
+         [](TWriterPropFrm &D) {
+             D.feDatabase->SetText("/srv/sales.fdb");
+             D.eUser->setText("SYSDBA");
+         },
+         {"DataTargetType=INTERBASE", "Database=/srv/sales.fdb", "UserName=SYSDBA"}},
+        {dtSalesForce,
+         [](TWriterPropFrm &D) {
+             D.cbEnvironment->setCurrentText("https://test.salesforce.com");
+             D.eConsumerKey->setText("key");
+             D.eConsumerSecret->setText("secret");
+             D.cbUseBulkAPI->setChecked(true);
+         },
+         {"DataTargetType=SALESFORCE", "Environment=https://test.salesforce.com", "Client_id=key"}},
+        {dtSlemma, [](TWriterPropFrm &D) { D.eSlemmaToken->setText("token"); }, {"DataTargetType=SLEMMA"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        auto dialog = Shown();
+        Choose(*dialog, c.Kind);
+        c.Fill(*dialog);
+        dialog->cbTarget->setCurrentText("sales");
+        const TWriterConnection made = dialog->Connection();
+        EXPECT_EQ(made.ConnectionType, c.Kind);
+
+        // Into a package and back, as the editor saves and opens it.
+        TImpEdModel model;
+        model.FParseConnection = true;
+        model.OnGetTargetFields = [](const TWriterConnection &) { return TZELFieldDefs(); };
+        model.SetWConnection(made);
+        model.EncodeScript();
+        for (const QString &line : c.Lines)
+            EXPECT_TRUE(model.Script.contains(line)) << line.toStdString();
+        TImpEdModel reopened;
+        reopened.FParseConnection = true;
+        reopened.OnGetTargetFields = model.OnGetTargetFields;
+        reopened.SetScript(model.Script.join("\r\n"));
+        ExpectSameTarget(reopened.GetWConnection(), made);
+
+        auto again = Shown(reopened.GetWConnection());
+        ExpectSameTarget(again->Connection(), made);
+        // The package text has no key for the bulk interface; the dialog keeps it while it is open.
+        EXPECT_EQ(Shown(made)->Connection().UseBulkAPI, made.UseBulkAPI);
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+    }
+}
+
+TEST_F(WriterProp, TheChecksRunInOrderNameWhatIsMissingAndKeepTheDialogOpen)
+{
+    struct Case
+    {
+        TDataTargetType Kind;
+        std::function<void(TWriterPropFrm &)> Fill;
+        const char *Message;
+        int Page;
+    };
+    const Case cases[] = {
+        {dtNone, nullptr, "Please provide the Description", 0},
+        {dtNone, [](TWriterPropFrm &D) { D.eDescription->setText("d"); },
+         "Please choose the Data Target Type", 0},
+        {dtODBC, [](TWriterPropFrm &D) { D.eDescription->setText("d"); }, "Please provide table/sheet name",
+         1},
+        {dtODBC,
+         [](TWriterPropFrm &D) {
+             D.eDescription->setText("d");
+             D.cbTarget->setCurrentText("t");
+             D.cbServer->setCurrentText("   ");
+         },
+         "Please provide Server/Host name/DSN Name", 1},
+        {dtOleDb,
+         [](TWriterPropFrm &D) {
+             D.eDescription->setText("d");
+             D.cbTarget->setCurrentText("t");
+         },
+         "Please provide connection string", 1},
+        {dtPostgreSQL,
+         [](TWriterPropFrm &D) {
+             D.eDescription->setText("d");
+             D.cbTarget->setCurrentText("t");
+             D.cbServer->setCurrentText("h");
+         },
+         "Please provide Database name", 1},
+        {dtOracle,
+         [](TWriterPropFrm &D) {
+             D.eDescription->setText("d");
+             D.cbTarget->setCurrentText("t");
+         },
+         "Please provide Oracle TNS name", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Message);
+        Prompts.Errors.clear();
+        auto dialog = Shown();
+        if (c.Kind != dtNone)
+            Choose(*dialog, c.Kind);
+        if (c.Fill)
+            c.Fill(*dialog);
+        dialog->OKBtn->click();
+        EXPECT_EQ(Prompts.Errors, QStringList{c.Message});
+        EXPECT_EQ(dialog->pc->currentIndex(), c.Page);
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    // Salesforce has no checks of its own; the editor does not ask for a description.
+    auto dialog = Shown();
+    dialog->DescriptionIsMandatory = false;
+    Choose(*dialog, dtSalesForce);
+    Prompts.Errors.clear();
+    dialog->OKBtn->click();
+    EXPECT_TRUE(Prompts.Errors.isEmpty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(WriterProp, AKindWithoutAButtonStaysTheKindItWas)
+{
+    TWriterConnection c;
+    c.ConnectionType = dtText;
+    c.Description = "file target";
+    c.TargetFile = "/srv/out.txt";
+    auto dialog = Shown(c);
+    for (QRadioButton *button : dialog->KindButtons)
+        EXPECT_FALSE(button->isChecked());
+    EXPECT_EQ(dialog->Connection().ConnectionType, dtText);
+    EXPECT_EQ(dialog->Connection().TargetFile, "/srv/out.txt");
+    dialog->OKBtn->click();
+    EXPECT_EQ(Prompts.Errors, QStringList{"Please choose the Data Target Type"});
+    // The kinds this build cannot run keep their buttons, disabled, with the reason.
+    EXPECT_FALSE(dialog->KindButton(dtSqlServerCE)->isEnabled());
+    EXPECT_FALSE(dialog->KindButton(dtSqlServerCE)->toolTip().isEmpty());
+    EXPECT_FALSE(dialog->KindButton(dtBDE)->isEnabled());
+}
+
+TEST_F(WriterProp, ValuesTypedForOneKindStayWithIt)
+{
+    auto dialog = Shown();
+    Choose(*dialog, dtODBC);
+    dialog->cbServer->setCurrentText("SalesDsn");
+    dialog->eUser->setText("odbcuser");
+    dialog->cbTarget->setCurrentText("orders");
+    Choose(*dialog, dtSqLite);
+    EXPECT_TRUE(dialog->feDatabase->Text().isEmpty());
+    EXPECT_EQ(dialog->cbDelimiter->currentText(), "GO") << "the new kind's own default";
+    dialog->feDatabase->SetText("/srv/a.db");
+    Choose(*dialog, dtPostgreSQL);
+    EXPECT_TRUE(dialog->cbServer->currentText().isEmpty()) << "the DSN did not become the host";
+    EXPECT_TRUE(dialog->cbDatabase->currentText().isEmpty()) << "the SQLite file did not become the database";
+    EXPECT_TRUE(dialog->eUser->text().isEmpty());
+    Choose(*dialog, dtODBC);
+    EXPECT_EQ(dialog->cbServer->currentText(), "SalesDsn");
+    EXPECT_EQ(dialog->eUser->text(), "odbcuser");
+    EXPECT_EQ(dialog->cbTarget->currentText(), "orders") << "the target stays whatever the kind";
+    Choose(*dialog, dtSqLite);
+    EXPECT_EQ(dialog->feDatabase->Text(), "/srv/a.db");
+    // A kind that takes no procedures checks "a Table".
+    Choose(*dialog, dtODBC);
+    dialog->rbProcedure->setChecked(true);
+    Choose(*dialog, dtSqLite);
+    EXPECT_TRUE(dialog->rbTable->isChecked());
+    EXPECT_FALSE(dialog->rbProcedure->isEnabled());
+}
+
+TEST_F(WriterProp, DirectPathAndCommitAreStoredWhereTheirWriterUsesThem)
+{
+    struct Case
+    {
+        TTransformationType Transformation;
+        bool DirectPath;
+    };
+    for (const Case c :
+         {Case{ttADD, true}, Case{ttADDONLY, false}, Case{ttUPDATE, false}, Case{ttDELETE, false}}) {
+        TWriterConnection oracle;
+        oracle.ConnectionType = dtOracle;
+        oracle.TransformationType = c.Transformation;
+        oracle.USEDpl = true;
+        auto dialog = Shown(oracle);
+        EXPECT_EQ(dialog->Connection().USEDpl, c.DirectPath) << c.Transformation;
+    }
+    // Oracle's "Commit every Array" owns CommitData there; ODBC's commit choice owns it there.
+    auto dialog = Shown();
+    Choose(*dialog, dtOracle);
+    dialog->rbCommitOnce->setChecked(true);
+    dialog->cbCommitEveryArray->setChecked(true);
+    EXPECT_TRUE(dialog->Connection().CommitData);
+    Choose(*dialog, dtODBC);
+    dialog->rbCommitOnce->setChecked(true);
+    EXPECT_FALSE(dialog->Connection().CommitData);
+    dialog->rbCommitEvery->setChecked(true);
+    EXPECT_TRUE(dialog->Connection().CommitData);
+}
+
+TEST_F(WriterProp, StatementsAreGeneratedOnlyWhereAKeyNamesTheRows)
+{
+    TWriterConnection c;
+    c.ConnectionType = dtPostgreSQL;
+    c.TargetTable = "public.customers";
+    auto dialog = Shown(c);
+    for (const char *name : {"id", "name"}) {
+        TZELFieldDef field;
+        field.FieldName = name;
+        field.FieldNo = qint32(dialog->FieldDefs.size()) + 1;
+        field.MappingType = fmtMappedTo;
+        field.MappedTo = name;
+        dialog->FieldDefs.push_back(field);
+    }
+    QString text;
+    QString error;
+    for (int which : {1, 2, 3}) {
+        EXPECT_FALSE(dialog->StatementText(which, text, error));
+        EXPECT_TRUE(error.contains("needs a key")) << error.toStdString();
+    }
+    ASSERT_TRUE(dialog->StatementText(0, text, error));
+    EXPECT_TRUE(text.contains(":F1")) << text.toStdString();
+    dialog->FieldDefs[0].Key = true;
+    ASSERT_TRUE(dialog->StatementText(1, text, error));
+    EXPECT_TRUE(text.contains(":F1") && !text.contains("1=1")) << text.toStdString();
+    // ODBC binds by position.
+    Choose(*dialog, dtODBC);
+    ASSERT_TRUE(dialog->StatementText(2, text, error));
+    EXPECT_TRUE(text.contains("?") && !text.contains(":F")) << text.toStdString();
+
+    // An edited statement is kept, and used once "Use user defined SQL" is checked; a stored
+    // statement comes back as it was, blank lines included.
+    dialog->OnEditStatement = [](const QString &Caption, QString &Sql) {
+        EXPECT_EQ(Caption, "Delete SQL");
+        Sql = "delete from t where id = ?\n\n";
+        return true;
+    };
+    dialog->tbEditSQLClick(2);
+    EXPECT_EQ(Prompts.Informations.size(), 1);
+    EXPECT_EQ(dialog->Connection().SqlDelete, "delete from t where id = ?");
+    EXPECT_FALSE(dialog->Connection().UseUserDefinedSQL);
+    c.SqlDelete = "delete\n\nfrom t";
+    auto stored = Shown(c);
+    ASSERT_TRUE(stored->StatementText(2, text, error));
+    EXPECT_EQ(text, "delete\n\nfrom t");
+}
+
+TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarget)
+{
+    const QString dir = test::CopySamplePackage();
+    TWriterConnection c;
+    c.ConnectionType = dtSqLite;
+    c.Database = dir + "/sample.db";
+    auto dialog = Shown(c);
+    TZELFieldDef id;
+    id.FieldName = "id";
+    id.FieldNo = 1;
+    id.MappingType = fmtMappedTo;
+    id.Key = true;
+    dialog->FieldDefs.push_back(id);
+
+    // Browse Data: the target's tables listed, the one chosen becomes the target.
+    test::OnNextModal([](QWidget *Modal) {
+        auto *browser = qobject_cast<TTableBrowserFrm *>(Modal);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_EQ(browser->sql->lbTables->count(), 1);
+        browser->sql->lbTables->setCurrentRow(0);
+        browser->OKBtn->click();
+    });
+    dialog->tbBrowseData->trigger();
+    EXPECT_EQ(dialog->cbTarget->currentText(), "\"customers\"");
+
+    // A statement button: the generated statement in the browser's editor, the edited one kept.
+    test::OnNextModal([](QWidget *Modal) {
+        auto *browser = qobject_cast<TTableBrowserFrm *>(Modal);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->windowTitle(), "Delete SQL");
+        EXPECT_TRUE(browser->SqlText().startsWith("delete", Qt::CaseInsensitive))
+            << browser->SqlText().toStdString();
+        browser->SetSqlText("delete from customers where id = :F1");
+        browser->OKBtn->click();
+    });
+    dialog->cbUserDefinedSQL->setChecked(true);
+    dialog->tbEditSQLClick(2);
+    EXPECT_EQ(dialog->Connection().SqlDelete, "delete from customers where id = :F1");
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+}
+
+TEST_F(WriterProp, TabWalksThePagesInTheOrderTheirFieldsAreShown)
+{
+    auto dialog = Shown();
+    Choose(*dialog, dtPostgreSQL);
+    ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+    for (QWidget *page : {dialog->tsConnectionType, dialog->tsConnection}) {
+        dialog->pc->setCurrentWidget(page);
+        const QList<QWidget *> shown = test::VisualOrder(page);
+        ASSERT_GE(shown.size(), 2);
+        EXPECT_EQ(test::WidgetNames(test::TabChain(page, shown.first()).mid(0, shown.size())),
+                  test::WidgetNames(shown));
+    }
+}
+
+// A package whose target was set in the dialog runs unattended as one written by hand.
+class WriterPropRun : public WriterProp
+{
+protected:
+    void SetUp() override
+    {
+        Dir = test::CopySamplePackage();
+        Previous = QDir::currentPath();
+        QDir::setCurrent(Dir);
+        qputenv("FERROLIN_COMMON_DOCUMENTS", Dir.toUtf8());
+        Edit = std::make_unique<TZelTEdit>();
+        Edit->SetParseConnection(true);
+    }
+    void TearDown() override
+    {
+        Edit.reset();
+        QDir::setCurrent(Previous);
+    }
+
+    // Opens the sample package with its target taken out, sets the target in the dialog that opens,
+    // saves the package and runs it with ferrolin-run; the run's exit code.
+    int MakeAndRun(const std::function<void(TWriterPropFrm &)> &Fill, const QString &Table = "customers")
+    {
+        QFile file(Dir + "/customers.qpk");
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        text.replace("TargetTable=customers", "TargetTable=");
+        // The statement after the rows names the target too.
+        text.replace("UPDATE customers", "UPDATE " + Table);
+        test::OnNextModal([&](QWidget *Modal) {
+            auto *dialog = qobject_cast<TWriterPropFrm *>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            Fill(*dialog);
+            dialog->OKBtn->click();
+        });
+        Edit->SetScript(text);
+        EXPECT_FALSE(Edit->Editor().Model.FieldsList.empty()) << Prompts.Errors.join('\n').toStdString();
+        Prompts.Answers.push_back(Dir + "/made.qpk");
+        Edit->Editor().tbSaveAsClick();
+        QProcess run;
+        run.setWorkingDirectory(Dir);
+        run.start(test::binaryDir() + "/bin/ferrolin-run", {Dir + "/made.qpk"});
+        EXPECT_TRUE(run.waitForFinished(120000));
+        Output = QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
+        return run.exitCode();
+    }
+
+    // The rows the sample package as written by hand loads.
+    static QStringList HandWrittenRows()
+    {
+        const QString dir = test::CopySamplePackage();
+        QProcess run;
+        run.setWorkingDirectory(dir);
+        run.start(test::binaryDir() + "/bin/ferrolin-run", {dir + "/customers.qpk"});
+        EXPECT_TRUE(run.waitForFinished(120000));
+        const QStringList rows =
+            test::Sqlite(dir + "/sample.db", "select id, name, city from customers order by id");
+        EXPECT_FALSE(rows.isEmpty());
+        return rows;
+    }
+
+    QString Dir;
+    QString Previous;
+    QString Output;
+    std::unique_ptr<TZelTEdit> Edit;
+};
+
+TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoSqlite)
+{
+    const int code = MakeAndRun([&](TWriterPropFrm &D) {
+        Choose(D, dtSqLite);
+        D.feDatabase->SetText(Dir + "/sample.db");
+        D.cbTarget->setCurrentText("customers");
+    });
+    EXPECT_EQ(code, 0) << Output.toStdString();
+    EXPECT_EQ(test::Sqlite(Dir + "/sample.db", "select id, name, city from customers order by id"),
+              HandWrittenRows())
+        << Output.toStdString();
+}
+
+TEST_F(WriterPropRun, APackageWithoutItsTargetKeepsItsMappingWhenTheDialogIsCancelled)
+{
+    QFile file(Dir + "/customers.qpk");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll()).replace("TargetTable=customers", "TargetTable=");
+    const auto blocks = [](const QString &Text) {
+        return Text.mid(Text.indexOf("Field="), Text.indexOf("SqlBefore") - Text.indexOf("Field="));
+    };
+    test::OnNextModal([](QWidget *Modal) { static_cast<TDlgFrm *>(Modal)->CancelBtn->click(); });
+    Edit->SetScript(text);
+    Prompts.Answers.push_back(Dir + "/kept.qpk");
+    Edit->Editor().tbSaveAsClick();
+    QFile kept(Dir + "/kept.qpk");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(blocks(QString::fromUtf8(kept.readAll()).remove(QChar(0xFEFF))), blocks(text));
+}
+
+TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoPostgreSql)
+{
+    FERROLIN_REQUIRE_SERVER(pg, test::postgresServer());
+    const QString table = "writer_dialog_customers";
+    QProcess psql;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPASSWORD", pg->password);
+    psql.setProcessEnvironment(env);
+    psql.start("psql", {"-h", pg->host, "-p", QString::number(pg->port), "-U", pg->user, "-d", pg->database,
+                        "-v", "ON_ERROR_STOP=1", "-c",
+                        "drop table if exists public." + table + "; create table public." + table +
+                            " (id integer primary key, name varchar(40) not null, city varchar(40), "
+                            "joined date, status varchar(10))"});
+    ASSERT_TRUE(psql.waitForFinished(30000));
+    ASSERT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
+    const int code = MakeAndRun(
+        [&](TWriterPropFrm &D) {
+            Choose(D, dtPostgreSQL);
+            D.cbServer->setCurrentText(pg->host);
+            D.sePort->setValue(pg->port);
+            D.cbDatabase->setCurrentText(pg->database);
+            D.eUser->setText(pg->user);
+            D.ePassword->setText(pg->password);
+            D.cbTarget->setCurrentText("public." + table);
+        },
+        "public." + table);
+    EXPECT_EQ(code, 0) << Output.toStdString();
+    psql.start("psql", {"-h", pg->host, "-p", QString::number(pg->port), "-U", pg->user, "-d", pg->database,
+                        "-At", "-c", "select id, name, city from public." + table + " order by id"});
+    ASSERT_TRUE(psql.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(psql.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              HandWrittenRows())
+        << Output.toStdString();
+}
+
+} // namespace

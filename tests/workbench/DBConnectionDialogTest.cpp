@@ -1,0 +1,167 @@
+// The database connection dialog: every field of each kind written and read back, the page each
+// kind shows, the OK checks, the connection test on a real SQLite file and a cancelled ODBC build.
+#include "workbench/DBConnectionDialogUn.h"
+
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+
+#include "ui/ZelFileNameEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class ConnectionDialog : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    test::RecordingPrompts Prompts;
+};
+
+// A record with every field the dialog edits set, and some it does not show.
+TReaderConnection fullRecord(TDataSourceType Kind)
+{
+    TReaderConnection c;
+    c.ConnectionType = Kind;
+    c.Description = QStringLiteral("Sales");
+    c.Server = QStringLiteral("db.example");
+    c.DataBase = QStringLiteral("/data/sales.fdb");
+    c.SourceFile = QStringLiteral("/data/source.txt");
+    c.UserName = QStringLiteral("ann");
+    c.Password = QStringLiteral("p;w\"d");
+    c.Port = 5433;
+    c.AnsiDriver = true;
+    c.UseUnicode = true;
+    c.TLS = 1;
+    c.Compress = true;
+    c.TextMode = true;
+    c.AskForPassword = true;
+    c.SSLKey = QStringLiteral("/k.pem");
+    c.SSLCert = QStringLiteral("/c.pem");
+    c.SSLCACert = QStringLiteral("/ca.pem");
+    c.OraConnectAs = ocaSYSOPER;
+    c.BDEDriver = QStringLiteral("PARADOX");
+    c.BDEParameters = QStringLiteral("PATH=/data,\"NAME=a b\"");
+    // Not on the page: they come back as they went in.
+    c.ConnectionID = 7;
+    c.Tables = QStringLiteral("a;b");
+    c.SelectStatement = QStringLiteral("select 1");
+    c.TimeOut = 30;
+    return c;
+}
+
+TEST_F(ConnectionDialog, EveryFieldOfEachKindComesBack)
+{
+    struct Case
+    {
+        TDataSourceType Kind;
+        bool Unicode; // shown, so read
+    };
+    const Case cases[] = {{dsOracle, false},      {dsSqlServer, false}, {dsODBC, false},  {dsMySql, true},
+                          {dsPostgreSQL, true},   {dsInterbase, true},  {dsOleDb, false}, {dsSqLite, true},
+                          {dsSqlServerCE, false}, {dsJDBC, false},      {dsBDE, false}};
+    TDBConnectionDlgFrm dialog;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Kind);
+        TReaderConnection in = fullRecord(k.Kind);
+        TReaderConnection expected = in;
+        expected.UseUnicode = k.Unicode;
+        if (k.Kind == dsInterbase)
+            expected.Server.clear();
+        if (k.Kind == dsBDE)
+            expected.Server = in.BDEDriver;
+        dialog.SetConnection(in);
+        dialog.ArrangePage();
+        EXPECT_EQ(dialog.Connection(), expected);
+        EXPECT_TRUE(dialog.windowTitle().endsWith(QLatin1String(" connection properties")));
+    }
+
+    // A kind the list does not offer keeps its kind and fields rather than the last entry's.
+    dialog.RemoveKind(dsJDBC);
+    for (const TDataSourceType kind : {dsDbf, dsJDBC}) {
+        const TReaderConnection in = fullRecord(kind);
+        dialog.SetConnection(in);
+        dialog.ArrangePage();
+        EXPECT_EQ(dialog.SelectedEntry(), -1);
+        TReaderConnection expected = in;
+        expected.UseUnicode = false;
+        EXPECT_EQ(dialog.Connection(), expected);
+    }
+}
+
+TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
+{
+    TDBConnectionDlgFrm dialog;
+    const TReaderConnection fresh = dialog.Connection();
+    EXPECT_EQ(fresh.ConnectionType, dsOracle);
+    EXPECT_EQ(fresh.Port, 0);
+    EXPECT_EQ(fresh.TLS, 0);
+    EXPECT_EQ(fresh.OraConnectAs, ocaNormal);
+    EXPECT_TRUE(fresh.Server.isEmpty() && fresh.Description.isEmpty());
+
+    dialog.cbType->setCurrentText(QStringLiteral("MySQL/MariaDB"));
+    EXPECT_EQ(dialog.lServer->text(), QStringLiteral("Host Name:"));
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{dialog.sePort, dialog.cbDatabase, dialog.cbSsl, dialog.eSslKey,
+                                          dialog.cbUnicode, dialog.cbCompression})
+        EXPECT_TRUE(w->isVisibleTo(&dialog)) << w->objectName().toStdString();
+    EXPECT_FALSE(dialog.cbConnectAs->isVisibleTo(&dialog));
+    dialog.cbType->setCurrentText(QStringLiteral("Oracle Database"));
+    EXPECT_EQ(dialog.lServer->text(), QStringLiteral("Tns Name:"));
+    EXPECT_TRUE(dialog.cbConnectAs->isVisibleTo(&dialog));
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{dialog.sePort, dialog.cbDatabase, dialog.cbSsl, dialog.eSslKey,
+                                          dialog.cbUnicode, dialog.cbCompression})
+        EXPECT_FALSE(w->isVisibleTo(&dialog)) << w->objectName().toStdString();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Oracle Database connection properties"));
+
+    dialog.cbType->setCurrentText(QStringLiteral("BDE"));
+    dialog.eName->setText(QStringLiteral("Old tables"));
+    dialog.cbServer->setEditText(QString());
+    dialog.OKBtn->click();
+    dialog.cbType->setCurrentText(QStringLiteral("SQLite"));
+    dialog.OKBtn->click();
+    EXPECT_EQ(Prompts.Errors, (QStringList{QStringLiteral("Please Fill in driver name"),
+                                           QStringLiteral("Please Fill in the Database name")}));
+    EXPECT_EQ(dialog.result(), 0);
+
+    // The test connects to a real database file.
+    const QString file = QDir(test::makeTempDir()).filePath(QStringLiteral("t.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    dialog.eFile->SetText(file);
+    dialog.TestConnection();
+    EXPECT_EQ(Prompts.Informations, QStringList{QStringLiteral("Connected!")});
+    EXPECT_EQ(dialog.Connection().DataBase, file);
+    // Browse Data opens the table browser on it.
+    QString browsed;
+    test::OnNextModal([&browsed](QWidget *Browser) {
+        browsed = Browser->metaObject()->className();
+        static_cast<QDialog *>(Browser)->reject();
+    });
+    ASSERT_TRUE(dialog.tbBrowseData->isEnabled());
+    dialog.tbBrowseData->trigger();
+    EXPECT_EQ(browsed, QStringLiteral("ferrolin::TTableBrowserFrm"))
+        << Prompts.Errors.join(u'\n').toStdString();
+
+    // A cancelled ODBC build leaves the data source as it was.
+    dialog.cbType->setCurrentText(QStringLiteral("ODBC"));
+    dialog.cbServer->setEditText(QStringLiteral("SalesDsn"));
+    test::OnNextModal([](QWidget *Builder) { static_cast<QDialog *>(Builder)->reject(); });
+    dialog.BuildConnectionString();
+    EXPECT_EQ(dialog.cbServer->currentText(), QStringLiteral("SalesDsn"));
+}
+
+} // namespace

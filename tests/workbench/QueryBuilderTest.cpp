@@ -1,0 +1,351 @@
+// The query builder against real databases: SQLite (the database-access layer and the SQLite3 ODBC
+// driver) and PostgreSQL; the statement it writes for two joined tables runs and gives the rows
+// expected, its text is read back, and what it cannot read puts it to sleep.
+#include "platform/dbaccess/DbAccess.h"
+#include "query/SqlResultModel.h"
+#include "workbench/QueryModelUn.h"
+#include "workbench/fuAQBuilder.h"
+
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+#include "support/TestServers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFormStorage.h"
+#include <QTabWidget>
+#include <QTableView>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class QueryBuilder : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    test::RecordingPrompts Prompts;
+};
+
+const QStringList SalesTables{
+    QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40), city VARCHAR(40))"),
+    QStringLiteral("CREATE TABLE \"Order Lines\" (id INTEGER PRIMARY KEY, customer_id INTEGER REFERENCES "
+                   "customers (id), total NUMERIC(10, 2))"),
+    QStringLiteral("INSERT INTO customers VALUES (1, 'Ann', 'Oslo'), (2, 'Bob', 'Rome'), (3, 'Cid', 'Oslo')"),
+    QStringLiteral("INSERT INTO \"Order Lines\" VALUES (10, 1, 5), (11, 1, 50), (12, 2, 20), (13, 3, 70), "
+                   "(14, 2, 9)")};
+
+QString sqliteFile(const QStringList &Statements)
+{
+    const QString file = QDir(test::makeTempDir()).filePath(QStringLiteral("sales.db"));
+    TDbLogon logon;
+    logon.Database = file;
+    QFile(file).open(QIODevice::WriteOnly);
+    const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::SQLite, logon);
+    for (const QString &s : Statements)
+        db->ExecDirect(s);
+    return file;
+}
+
+// The sales tables in a new SQLite file, connected through the database-access layer.
+std::unique_ptr<TQueryMetadataProvider> salesOnSqlite()
+{
+    TReaderConnection c;
+    c.ConnectionType = dsSqLite;
+    c.DataBase = sqliteFile(SalesTables);
+    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
+    provider->Connect();
+    return provider;
+}
+
+std::vector<QStringList> rowsOf(const QAbstractItemModel &Model)
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < Model.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < Model.columnCount(); ++c)
+            row << Model.index(r, c).data().toString();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Customers with their order lines over 10, the largest first: built as a user builds it.
+void buildSalesQuery(TfmAQBuilder &Builder, const QString &Schema)
+{
+    ASSERT_TRUE(Builder.AddObject(Schema, QStringLiteral("customers")));
+    ASSERT_TRUE(Builder.AddObject(Schema, QStringLiteral("Order Lines")));
+    // The foreign key joined the two.
+    ASSERT_EQ(Builder.Query().Joins.size(), 1u);
+    Builder.ToggleField(0, QStringLiteral("name"));
+    Builder.ToggleField(1, QStringLiteral("total"));
+    TQbField total = Builder.Query().Fields[1];
+    total.Criteria = QStringLiteral("> 10");
+    total.Sort = soDescending;
+    Builder.SetField(1, total);
+}
+
+const std::vector<QStringList> ExpectedSales{{QStringLiteral("Cid"), QStringLiteral("70")},
+                                             {QStringLiteral("Ann"), QStringLiteral("50")},
+                                             {QStringLiteral("Bob"), QStringLiteral("20")}};
+
+QStringList numbersTrimmed(QStringList Row)
+{
+    // PostgreSQL shows NUMERIC(10, 2) with its two decimals.
+    Row[1] = QString::number(Row[1].toDouble());
+    return Row;
+}
+
+TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnSqlite)
+{
+    const QString file = sqliteFile(SalesTables);
+    TReaderConnection native;
+    native.ConnectionType = dsSqLite;
+    native.DataBase = file;
+    TReaderConnection odbc;
+    odbc.ConnectionType = dsODBC;
+    odbc.Server = QStringLiteral("DRIVER=SQLite3;Database=") + file;
+    for (const TReaderConnection &c : {native, odbc}) {
+        SCOPED_TRACE(c.ConnectionType);
+        std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
+        ASSERT_TRUE(provider);
+        provider->Connect();
+        // The ODBC driver names its database; that decides the dialect.
+        EXPECT_EQ(QuerySyntaxOfDbmsName(provider->DbmsName()) == qsSqlite || c.ConnectionType == dsSqLite,
+                  true);
+        TfmAQBuilder builder(qsSqlite, provider.get());
+        buildSalesQuery(builder, QString());
+        EXPECT_EQ(
+            builder.Sql(),
+            QStringLiteral("SELECT customers.name, \"Order Lines\".total\n"
+                           "FROM customers\n"
+                           "  INNER JOIN \"Order Lines\" ON customers.id = \"Order Lines\".customer_id\n"
+                           "WHERE \"Order Lines\".total > 10\n"
+                           "ORDER BY \"Order Lines\".total DESC"));
+        builder.pc->setCurrentIndex(1);
+        std::vector<QStringList> rows = rowsOf(*builder.Result);
+        for (QStringList &r : rows)
+            r = numbersTrimmed(r);
+        EXPECT_EQ(rows, ExpectedSales);
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+
+        // Shown again unchanged, the page keeps its rows; the grid cannot edit them.
+        builder.pc->setCurrentIndex(0);
+        builder.pc->setCurrentIndex(1);
+        EXPECT_EQ(builder.RunCount(), 1);
+        EXPECT_FALSE(builder.Result->flags(builder.Result->index(0, 0)) & Qt::ItemIsEditable);
+        EXPECT_EQ(builder.DBGridEh1->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+}
+
+TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
+{
+    FERROLIN_REQUIRE_SERVER(server, test::postgresServer());
+    TDbLogon logon;
+    logon.Server = server->host;
+    logon.Port = server->port;
+    logon.Database = server->database;
+    logon.UserName = server->user;
+    logon.Password = server->password;
+    {
+        const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, logon);
+        db->ExecDirect(QStringLiteral("DROP SCHEMA IF EXISTS qb CASCADE"));
+        db->ExecDirect(QStringLiteral("CREATE SCHEMA qb"));
+        db->ExecDirect(QStringLiteral("SET search_path TO qb"));
+        for (const QString &s : SalesTables)
+            db->ExecDirect(s);
+    }
+    TReaderConnection c;
+    c.ConnectionType = dsPostgreSQL;
+    c.Server = server->host;
+    c.Port = server->port;
+    c.DataBase = server->database;
+    c.UserName = server->user;
+    c.Password = server->password;
+    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
+    provider->Connect();
+    TfmAQBuilder builder(qsPostgreSql, provider.get());
+    buildSalesQuery(builder, QStringLiteral("qb"));
+    EXPECT_TRUE(builder.Sql().contains(QLatin1String("FROM qb.customers\n  INNER JOIN qb.\"Order Lines\" ON "
+                                                     "qb.customers.id = qb.\"Order Lines\".customer_id")))
+        << builder.Sql().toStdString();
+    builder.pc->setCurrentIndex(1);
+    std::vector<QStringList> rows = rowsOf(*builder.Result);
+    for (QStringList &r : rows)
+        r = numbersTrimmed(r);
+    EXPECT_EQ(rows, ExpectedSales);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    buildSalesQuery(builder, QString());
+
+    // The user changes the criterion and adds a column in the text: the grid follows.
+    QString sql = builder.Sql();
+    sql.replace(QStringLiteral("> 10"), QStringLiteral("BETWEEN 10 AND 60"));
+    sql.replace(QStringLiteral("SELECT customers.name"),
+                QStringLiteral("SELECT customers.name, city AS Town"));
+    builder.editSQL->SetText(sql);
+    builder.ApplySqlText();
+    ASSERT_FALSE(builder.SleepMode()) << builder.lSleep->text().toStdString();
+    ASSERT_EQ(builder.Query().Fields.size(), 3u);
+    EXPECT_EQ(builder.Query().Fields[1].Column, QStringLiteral("city"));
+    EXPECT_EQ(builder.Query().Fields[1].Alias, QStringLiteral("Town"));
+    EXPECT_EQ(builder.Query().Fields[2].Criteria, QStringLiteral("BETWEEN 10 AND 60"));
+    EXPECT_EQ(builder.Query().Fields[2].Sort, soDescending);
+    builder.pc->setCurrentIndex(1);
+    EXPECT_EQ(builder.Result->rowCount(), 2);
+
+    // Statements it writes read back to the same statement, in every dialect.
+    for (const TQuerySyntax d : {qsSqlite, qsPostgreSql, qsMySql, qsSqlServer, qsOracle, qsAccess}) {
+        TQbQuery q = builder.Query();
+        q.Tables.push_back(TQbTable{QString(),
+                                    QString(),
+                                    QStringLiteral("SELECT * FROM customers"),
+                                    QStringLiteral("SubQuery1"),
+                                    {}});
+        q.Joins.push_back(TQbJoin{0, QStringLiteral("id"), 2, QStringLiteral("id"), jtLeft});
+        q.Fields.push_back(
+            TQbField{2, QStringLiteral("name"), false, QString(), agCount, QStringLiteral("> 0")});
+        q.Fields[0].Aggregate = agMax;
+        const QString text = GenerateQuerySql(q, d, false);
+        TQbQuery back;
+        QString error;
+        qsizetype position = 0;
+        ASSERT_TRUE(ParseQuerySql(text, d, {}, back, error, position))
+            << text.toStdString() << error.toStdString();
+        EXPECT_EQ(GenerateQuerySql(back, d, false), text);
+    }
+
+    // What it cannot show is kept as written, and does not run unless it is a SELECT.
+    for (const QString &other :
+         {QStringLiteral("SELECT name FROM customers UNION SELECT city FROM customers"),
+          QStringLiteral("SELECT name FROM customers WHERE id = 1 OR id = 2"),
+          QStringLiteral("UPDATE customers SET name = 'x'")}) {
+        builder.editSQL->SetText(other);
+        builder.ApplySqlText();
+        EXPECT_TRUE(builder.SleepMode()) << other.toStdString();
+        EXPECT_EQ(builder.Sql(), other);
+    }
+    builder.pc->setCurrentIndex(0);
+    builder.pc->setCurrentIndex(1);
+    EXPECT_EQ(Prompts.Errors, QStringList{QStringLiteral("Cannot execute  Non-Select statement.")});
+    builder.pc->setCurrentIndex(0);
+    // Building anew asks first; No keeps the statement.
+    EXPECT_FALSE(builder.AddObject(QString(), QStringLiteral("customers")));
+    EXPECT_EQ(Prompts.Confirmations,
+              QStringList{QStringLiteral("Replace Loaded SQL by the new SELECT query?")});
+    Prompts.ConfirmAnswers = {true};
+    EXPECT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
+    EXPECT_FALSE(builder.SleepMode());
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM customers"));
+}
+
+TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    {
+        TfmAQBuilder builder(qsSqlite, provider.get());
+        ASSERT_TRUE(builder.AddDerivedTable(QString(), QStringLiteral("Order Lines")));
+        builder.ToggleField(0, QStringLiteral("total"));
+        EXPECT_EQ(builder.Sql(),
+                  QStringLiteral("SELECT SubQuery1.total\nFROM (SELECT * FROM \"Order Lines\") SubQuery1"));
+        builder.pc->setCurrentIndex(1);
+        EXPECT_EQ(builder.Result->rowCount(), 5);
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    }
+
+    // No server listens there: the builder says so and still edits the statement.
+    TReaderConnection down;
+    down.ConnectionType = dsPostgreSQL;
+    down.Server = QStringLiteral("127.0.0.1");
+    down.Port = 1;
+    down.DataBase = QStringLiteral("none");
+    test::OnNextModal([](QWidget *Dialog) {
+        auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
+        ASSERT_TRUE(builder);
+        EXPECT_FALSE(builder->Online());
+        builder->editSQL->SetText(QStringLiteral("SELECT a FROM t"));
+        builder->accept();
+    });
+    EXPECT_EQ(BuildSqlWithQueryBuilder(down, QStringLiteral("SELECT 1")), QStringLiteral("SELECT a FROM t"));
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_TRUE(Prompts.Errors[0].startsWith(QLatin1String("Cannot connect to the database: ")))
+        << Prompts.Errors[0].toStdString();
+}
+
+TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
+    test::OnNextModal([](QWidget *Dialog) {
+        Dialog->findChild<QCheckBox *>(QStringLiteral("cbQuoteAll"))->setChecked(true);
+        static_cast<TDlgFrm *>(Dialog)->OKBtn->click();
+    });
+    builder.tbProperties->trigger();
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM \"customers\""));
+    TAppRegistryStorage &storage = LocalMachineStorage();
+    EXPECT_TRUE(
+        storage.ReadBool(QStringLiteral("QueryBuilder\\"), QStringLiteral("QuoteAllIdentifiers"), false));
+    EXPECT_TRUE(QFile::exists(TAppRegistryStorage::FileName(shLocalMachine)));
+    EXPECT_FALSE(
+        QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("options.ini"))));
+    storage.WriteBool(QStringLiteral("QueryBuilder\\"), QStringLiteral("QuoteAllIdentifiers"), false);
+}
+
+TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
+{
+    struct Case
+    {
+        TQuerySyntax Dialect;
+        const char *Name;
+        const char *Written;
+    };
+    const Case cases[] = {{qsPostgreSql, "customers", "customers"},
+                          {qsPostgreSql, "Customers", "\"Customers\""},
+                          {qsOracle, "CUSTOMERS", "CUSTOMERS"},
+                          {qsOracle, "customers", "\"customers\""},
+                          {qsMySql, "order", "`order`"},
+                          {qsMySql, "a`b", "`a``b`"},
+                          {qsSqlServer, "Order Lines", "[Order Lines]"},
+                          {qsSqlServer, "a]b", "[a]]b]"},
+                          {qsSqlite, "user", "\"user\""},
+                          {qsAnsi, "Sheet1$", "\"Sheet1$\""},
+                          {qsFirebird, "TOTAL", "TOTAL"},
+                          {qsAccess, "2nd", "[2nd]"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(QuoteSqlName(c.Dialect, QString::fromUtf8(c.Name)), QString::fromUtf8(c.Written)) << c.Name;
+    EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("Microsoft SQL Server")), qsSqlServer);
+    EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("MariaDB")), qsMySql);
+    EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("PostgreSQL")), qsPostgreSql);
+    EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("SQLite")), qsSqlite);
+    EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("EXCEL")), qsAnsi);
+    // The kind decides, not words inside the connection's texts.
+    TReaderConnection c;
+    c.ConnectionType = dsSqlServerCE;
+    c.Password = QStringLiteral("ORACLE-ACCESS-EXCEL");
+    bool fromDbms = true;
+    EXPECT_EQ(QuerySyntaxOfKind(c, fromDbms), qsSqlServer);
+    EXPECT_FALSE(fromDbms);
+    c.ConnectionType = dsODBC;
+    EXPECT_EQ(QuerySyntaxOfKind(c, fromDbms), qsAnsi);
+    EXPECT_TRUE(fromDbms);
+}
+
+} // namespace

@@ -1,0 +1,345 @@
+// The table browser and its SQL workbench as a user meets them, offscreen with recorded prompts:
+// the tables of each database kind listed, previewed and counted (a name with a quote and a blank
+// among them), a statement, a script that stops at its failing statement, the selection alone,
+// edits through the grid, a read-only result that says so, the history after a restart, and the
+// opener's SQL text over the stored one.
+#include "query/SqlTestBackends.h"
+
+#include "foundation/ZelException.h"
+#include "query/SqlNames.h"
+#include "query/SqlResultModel.h"
+#include "query/SqlSession.h"
+#include "ui/SqlLogFrameUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "workbench/DatasetImportWizardUn.h"
+#include "workbench/SqlSelectDlgUn.h"
+#include "workbench/SqlUn.h"
+#include "workbench/TableBrowserUn.h"
+
+#include "support/ModalHelpers.h"
+#include "support/QStringPrinter.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+
+namespace ferrolin::test {
+namespace {
+
+class WorkbenchTest : public testing::TestWithParam<TSqlBackend>
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        FERROLIN_REQUIRE_SQL_BACKEND(connection, GetParam());
+        Connection = *connection;
+        Db = TSqlSession::Create(Connection);
+        Table = TestTable("tb");
+        Exec(QStringLiteral("drop table ") + Table, true);
+        Exec(QStringLiteral("create table %1 (id int not null primary key, name varchar(20))").arg(Table));
+        Exec(QStringLiteral("insert into %1 (id, name) values (1, 'one')").arg(Table));
+        Browser = std::make_unique<TTableBrowserFrm>();
+        Browser->SetConnection(Connection);
+        Sql = Browser->sql;
+    }
+
+    void TearDown() override
+    {
+        Browser.reset();
+        if (Db)
+            for (const QString &table : Dropped << Table)
+                Exec(QStringLiteral("drop table ") + table, true);
+    }
+
+    void Exec(const QString &Statement, bool MayFail = false)
+    {
+        try {
+            Db->Run(Statement, false);
+        } catch (const EZelError &e) {
+            if (!MayFail)
+                ADD_FAILURE() << Statement.toStdString() << ": " << e.message().toStdString();
+        }
+    }
+    QStringList Column(const QString &Query)
+    {
+        QStringList values;
+        std::unique_ptr<TSqlCursor> c = Db->Run(Query, true);
+        while (c && c->Next())
+            values << c->Text(0).trimmed();
+        return values;
+    }
+    // The listed name of a table created under a raw name: its last part names the same table.
+    QString Listed(const QString &Raw)
+    {
+        const QString stored = TableNameParts(Connection, QuoteTableName(Connection, Raw)).constLast().Stored;
+        for (const QString &name : Sql->Tables())
+            if (TableNameParts(Connection, name).constLast().Stored.compare(stored, Qt::CaseInsensitive) == 0)
+                return name;
+        return QString();
+    }
+    TSqlResultModel &Grid() { return *Sql->Result; }
+    QString LastLog(TSqlLogFrame::TColumn Column)
+    {
+        return Sql->LogPanel->Cell(Sql->LogPanel->RowCount() - 1, Column);
+    }
+
+    RecordingPrompts Prompts;
+    TReaderConnection Connection;
+    std::unique_ptr<TSqlSession> Db;
+    std::unique_ptr<TTableBrowserFrm> Browser;
+    TSqlFrm *Sql = nullptr;
+    QString Table;
+    QStringList Dropped;
+};
+
+TEST_P(WorkbenchTest, TablesAreListedPreviewedAndCountedAQuotedNameAmongThem)
+{
+    const QString raw = QStringLiteral("it's a \"t\" ") + Table.right(4);
+    const QString quoted = QuoteTableName(Connection, raw);
+    Dropped << quoted;
+    Exec(QStringLiteral("drop table ") + quoted, true);
+    Exec(QStringLiteral("create table %1 (id int not null primary key, name varchar(20))").arg(quoted));
+    Exec(QStringLiteral("insert into %1 (id, name) values (7, 'seven')").arg(quoted));
+    Browser->UpdateTablesList();
+    const QString plain = Listed(Table);
+    const QString odd = Listed(raw);
+    ASSERT_FALSE(plain.isEmpty()) << Sql->Tables().join(", ").toStdString();
+    ASSERT_FALSE(odd.isEmpty()) << Sql->Tables().join(", ").toStdString();
+
+    for (const QString &name : {plain, odd}) {
+        Sql->SelectTable(name);
+        Sql->PreviewTable(name);
+        EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 0)
+            << LastLog(TSqlLogFrame::colMessage).toStdString();
+        EXPECT_EQ(Grid().rowCount(), 1) << name.toStdString();
+        EXPECT_FALSE(Grid().ReadOnly()) << Grid().Target().Reason.toStdString();
+        // The editor keeps its text; the count goes into it and runs from there.
+        EXPECT_TRUE(Sql->SqlText().isEmpty());
+    }
+    Sql->SetSqlText(TableCountSql(Connection, odd));
+    Sql->RunSql();
+    ASSERT_EQ(Grid().rowCount(), 1);
+    EXPECT_EQ(Grid().Text(0, 0).trimmed(), QStringLiteral("1"));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+TEST_P(WorkbenchTest, AScriptStopsAtItsFailingStatementAndASelectionRunsAlone)
+{
+    Sql->SetSqlText(QStringLiteral("insert into %1 (id, name) values (10, 'a')\nGO\n-- the second one fails\n"
+                                   "insert into no_such_table_here (id) values (1)\nGO\n"
+                                   "insert into %1 (id, name) values (11, 'b')")
+                        .arg(Table));
+    Sql->RunScript();
+    ASSERT_EQ(Sql->LogPanel->RowCount(), 2);
+    EXPECT_EQ(Sql->LogPanel->Status(0), 0);
+    EXPECT_EQ(Sql->LogPanel->Status(1), 2);
+    EXPECT_TRUE(LastLog(TSqlLogFrame::colMessage).startsWith(QLatin1String("Statement 2 of 3 (line 3): ")))
+        << LastLog(TSqlLogFrame::colMessage).toStdString();
+    EXPECT_TRUE(LastLog(TSqlLogFrame::colMessage).endsWith(QLatin1String("The script stopped here.")));
+    EXPECT_EQ(Column(QStringLiteral("select id from %1 order by id").arg(Table)), (QStringList{"1", "10"}));
+
+    // Only the selected statement runs, by either command; Run SQL runs a query into the grid.
+    QsciScintilla &editor = *Sql->se->smEditor;
+    Sql->SetSqlText(QStringLiteral("insert into %1 (id, name) values (20, 'x')\nGO\n"
+                                   "insert into %1 (id, name) values (21, 'y')")
+                        .arg(Table));
+    editor.setSelection(2, 0, 2, editor.lineLength(2));
+    Sql->RunScript();
+    Sql->SetSqlText(QStringLiteral("select name from %1 where id = 21\nGO\nselect 1 from %1").arg(Table));
+    editor.setCursorPosition(0, 3);
+    Sql->RunSql();
+    EXPECT_EQ(Column(QStringLiteral("select id from %1 order by id").arg(Table)),
+              (QStringList{"1", "10", "21"}));
+    ASSERT_EQ(Grid().rowCount(), 1);
+    EXPECT_EQ(Grid().Text(0, 0), QStringLiteral("y"));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+FERROLIN_ALL_SQL_BACKENDS(WorkbenchTest);
+
+class SqliteWorkbenchTest : public WorkbenchTest
+{};
+
+TEST_P(SqliteWorkbenchTest, GridEditsAreWrittenAndDeletesAsked)
+{
+    Sql->PreviewTable(Table);
+    QTableView &grid = *Sql->grid;
+    grid.setCurrentIndex(Grid().index(0, 1));
+    ASSERT_TRUE(Grid().setData(Grid().index(0, 1), QStringLiteral("uno")));
+    Sql->AddRecord();
+    // Leaving the edited row wrote it.
+    EXPECT_EQ(Column(QStringLiteral("select name from %1").arg(Table)), QStringList{"uno"});
+    const int added = grid.currentIndex().row();
+    ASSERT_TRUE(Grid().setData(Grid().index(added, 0), 2));
+    ASSERT_TRUE(Grid().setData(Grid().index(added, 1), QStringLiteral("two")));
+    EXPECT_TRUE(Sql->PostRecords());
+    EXPECT_EQ(Column(QStringLiteral("select id from %1 order by id").arg(Table)), (QStringList{"1", "2"}));
+
+    grid.setCurrentIndex(Grid().index(0, 0));
+    grid.selectRow(0);
+    Prompts.ConfirmAnswers = {false, true};
+    Sql->DeleteRecords();
+    EXPECT_EQ(Grid().rowCount(), 2);
+    Sql->DeleteRecords();
+    EXPECT_EQ(Prompts.Confirmations, (QStringList{"Delete selected records?", "Delete selected records?"}));
+    EXPECT_EQ(Grid().rowCount(), 1);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"1"});
+
+    // An edit not written yet is not lost to the next preview: kept, or dropped when the user says so.
+    const QString written = Grid().Text(0, 1);
+    ASSERT_TRUE(Grid().setData(Grid().index(0, 1), QStringLiteral("kept")));
+    Prompts.SaveAnswers = {saCancel, saDiscard};
+    Sql->PreviewTable(Table);
+    EXPECT_EQ(Grid().Text(0, 1), QStringLiteral("kept"));
+    Sql->PreviewTable(Table);
+    EXPECT_EQ(Prompts.Questions.size(), 2);
+    EXPECT_EQ(Grid().Text(0, 1), written);
+    EXPECT_FALSE(Grid().HasPendingEdits());
+    // Esc on the grid drops the edits of the current row.
+    ASSERT_TRUE(Grid().setData(Grid().index(0, 1), QStringLiteral("dropped")));
+    grid.setCurrentIndex(Grid().index(0, 1));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&grid, &escape);
+    EXPECT_FALSE(Grid().HasPendingEdits());
+    EXPECT_EQ(Grid().Text(0, 1), written);
+}
+
+TEST_P(SqliteWorkbenchTest, AResultWithoutAKeyIsReadOnlyAndSaysSo)
+{
+    const QString keyless = Table + QStringLiteral("_k");
+    Dropped << keyless;
+    Exec(QStringLiteral("create table %1 (a int, b varchar(5))").arg(keyless));
+    Exec(QStringLiteral("insert into %1 values (1, 'x')").arg(keyless));
+    Sql->PreviewTable(keyless);
+    EXPECT_TRUE(Grid().ReadOnly());
+    EXPECT_FALSE(Sql->tbAdd->isEnabled());
+    EXPECT_NE(LastLog(TSqlLogFrame::colMessage).indexOf(QLatin1String("read-only")), -1);
+    EXPECT_TRUE(Sql->lbResultState->text().startsWith(QLatin1String("Read-only: ")));
+    EXPECT_FALSE(Grid().flags(Grid().index(0, 1)) & Qt::ItemIsEditable);
+
+    // Rows can still be imported into the table.
+    bool wizard = false;
+    OnNextModal([&wizard](QWidget *Modal) {
+        wizard = qobject_cast<TDatasetImportWizardFrm *>(Modal) != nullptr;
+        static_cast<QDialog *>(Modal)->reject();
+    });
+    Sql->tbImport->trigger();
+    EXPECT_TRUE(wizard);
+    // And exported to a workbook the user names.
+    const QString workbook = makeTempDir() + QStringLiteral("/rows.xlsx");
+    Prompts.Answers = {workbook};
+    Sql->tbExcel->trigger();
+    EXPECT_TRUE(QFileInfo(workbook).size() > 0);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+TEST_P(SqliteWorkbenchTest, OneConnectionServesTheTableClicksAndAnEmptyEditorPreviewsTheTable)
+{
+    // A temporary table lives as long as its connection.
+    Sql->SetSqlText(QStringLiteral("create temp table wb_session (a int)"));
+    Sql->RunSql();
+    Sql->SelectTable(Table);
+    Sql->PreviewTable(Table);
+    Sql->SetSqlText(QStringLiteral("select count(*) from wb_session"));
+    Sql->RunSql();
+    EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 0)
+        << LastLog(TSqlLogFrame::colMessage).toStdString();
+
+    // A short text of the user's own runs as it is; only an empty editor takes the preview.
+    Sql->SetTables({Table});
+    Sql->SelectTable(Table);
+    Sql->SetSqlText(QStringLiteral("x"));
+    Sql->RunSql();
+    EXPECT_EQ(Sql->SqlText(), QStringLiteral("x"));
+    EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 2);
+    Sql->SetSqlText(QString());
+    Sql->RunSql();
+    EXPECT_EQ(Sql->SqlText(), Sql->TablePreviewSql(Table));
+    EXPECT_EQ(Grid().rowCount(), 1);
+
+    // A kind without SQL here says so.
+    TReaderConnection compact;
+    compact.ConnectionType = dsSqlServerCE;
+    compact.DataBase = QStringLiteral("orders.sdf");
+    Sql->SetConnection(compact);
+    Sql->PreviewTable(QStringLiteral("orders"));
+    EXPECT_EQ(Prompts.Errors, QStringList{"SQL Server Compact Edition is not available on this platform"});
+}
+
+TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
+{
+    Sql->SetSqlText(QStringLiteral("select 'é' as a"));
+    Sql->RunSql();
+    Sql->SetSqlText(QStringLiteral("select 2 as b"));
+    Sql->RunSql();
+    Sql->RunSql();
+    Browser.reset();
+
+    TTableBrowserFrm again;
+    TSqlFrm &sql = *again.sql;
+    ASSERT_GE(sql.History().Entries().size(), 2);
+    EXPECT_EQ(sql.History().Entries().mid(sql.History().Entries().size() - 2),
+              (QStringList{"select 'é' as a", "select 2 as b"}));
+    sql.PreviousStatement();
+    EXPECT_EQ(sql.SqlText(), QStringLiteral("select 'é' as a"));
+    sql.NextStatement();
+    EXPECT_EQ(sql.SqlText(), QStringLiteral("select 2 as b"));
+    OnNextModal([](QWidget *Modal) {
+        auto *dialog = qobject_cast<TSqlSelectFrm *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->SetSelectedIndex(dialog->lbStatements->rowCount() - 2);
+        dialog->OKBtn->click();
+    });
+    sql.ShowHistory();
+    EXPECT_EQ(sql.SqlText(), QStringLiteral("select 'é' as a"));
+
+    // Clearing the history asks first.
+    TSqlSelectFrm dialog(sql.History());
+    Prompts.ConfirmAnswers = {false, true};
+    dialog.tbClear->trigger();
+    EXPECT_FALSE(sql.History().Entries().isEmpty());
+    dialog.tbClear->trigger();
+    EXPECT_TRUE(sql.History().Entries().isEmpty());
+    EXPECT_EQ(Prompts.Confirmations.size(), 2);
+}
+
+TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheBrowserOpen)
+{
+    Browser->SetSqlText(QStringLiteral("select 'first'"));
+    Browser->show();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(Browser.get(), &enter);
+    EXPECT_TRUE(Browser->isVisible());
+    Browser->sql->SetSqlText(QStringLiteral("select 'edited'"));
+    EXPECT_TRUE(Browser->SqlTextChanged());
+    Browser->OKBtn->click();
+    EXPECT_FALSE(Browser->isVisible());
+
+    TTableBrowserFrm second;
+    second.SetSqlText(QStringLiteral("select 'second'"));
+    second.show();
+    EXPECT_EQ(second.SqlText(), QStringLiteral("select 'second'"));
+    EXPECT_FALSE(second.SqlTextChanged());
+    second.CancelBtn->click();
+
+    TTableBrowserFrm third;
+    third.show();
+    EXPECT_EQ(third.SqlText(), QStringLiteral("select 'second'"));
+    third.CancelBtn->click();
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, SqliteWorkbenchTest, testing::Values(TSqlBackend::SQLite),
+                         SqlBackendParamName);
+
+} // namespace
+} // namespace ferrolin::test

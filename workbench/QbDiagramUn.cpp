@@ -1,0 +1,263 @@
+#include "workbench/QbDiagramUn.h"
+
+#include <QBrush>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPen>
+
+#include <functional>
+
+namespace ferrolin {
+
+namespace {
+
+constexpr qreal BoxWidth = 170;
+constexpr qreal TitleHeight = 22;
+constexpr qreal RowHeight = 18;
+
+// A table's box; tells the diagram when it was moved, so the joins follow.
+class TTableBox : public QGraphicsRectItem
+{
+public:
+    TTableBox(qreal Height, std::function<void()> Moved)
+        : QGraphicsRectItem(0, 0, BoxWidth, Height)
+        , FMoved(std::move(Moved))
+    {
+        setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+    }
+    QStringList Columns;
+
+protected:
+    QVariant itemChange(GraphicsItemChange Change, const QVariant &Value) override
+    {
+        if (Change == ItemPositionHasChanged && FMoved)
+            FMoved();
+        return QGraphicsRectItem::itemChange(Change, Value);
+    }
+
+private:
+    std::function<void()> FMoved;
+};
+
+} // namespace
+
+TQbDiagram::TQbDiagram(QWidget *Parent)
+    : QGraphicsView(Parent)
+    , FScene(new QGraphicsScene(this))
+{
+    setScene(FScene);
+    setObjectName(QStringLiteral("QueryDiagram"));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setRenderHint(QPainter::Antialiasing);
+    setMinimumHeight(160);
+}
+
+void TQbDiagram::SetQuery(const TQbQuery &Query)
+{
+    // Keep each box where it was: places follow the tables by caption when one was removed.
+    std::vector<QPointF> places;
+    for (size_t i = 0; i < Query.Tables.size(); ++i) {
+        QPointF place(-1, -1);
+        for (size_t k = 0; k < FQuery.Tables.size() && k < FBoxes.size(); ++k)
+            if (FQuery.Tables[k].Caption() == Query.Tables[i].Caption() && FBoxes[k])
+                place = FBoxes[k]->pos();
+        if (place.x() < 0)
+            place = QPointF(20 + qreal(i) * (BoxWidth + 60), 20 + qreal(i % 2) * 30);
+        places.push_back(place);
+    }
+    FQuery = Query;
+    FPlaces = places;
+    Redraw();
+}
+
+void TQbDiagram::Redraw()
+{
+    FDragLine = nullptr;
+    FJoinItems.clear();
+    FBoxes.clear();
+    FScene->clear();
+    const QPalette pal = palette();
+    for (size_t t = 0; t < FQuery.Tables.size(); ++t) {
+        const QStringList columns = FQuery.KnownColumns(int(t));
+        auto *box = new TTableBox(TitleHeight + RowHeight * qreal(std::max<qsizetype>(columns.size(), 1)) + 4,
+                                  [this] { DrawJoins(); });
+        box->Columns = columns;
+        box->setData(0, int(t));
+        box->setBrush(pal.base());
+        box->setPen(QPen(pal.color(QPalette::Mid)));
+        box->setPos(FPlaces[t]);
+        auto *title = new QGraphicsRectItem(0, 0, BoxWidth, TitleHeight, box);
+        title->setBrush(pal.button());
+        title->setPen(Qt::NoPen);
+        const TQbTable &table = FQuery.Tables[t];
+        QString caption = table.Derived() ? table.Alias + QStringLiteral(" (derived)") : table.Name;
+        if (!table.Alias.isEmpty() && !table.Derived())
+            caption += QStringLiteral(" ") + table.Alias;
+        auto *text = new QGraphicsSimpleTextItem(caption, box);
+        QFont bold = font();
+        bold.setBold(true);
+        text->setFont(bold);
+        text->setPos(6, 3);
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            bool output = false;
+            for (const TQbField &f : FQuery.Fields)
+                output = output || (f.Table == int(t) && f.Output && f.Column == columns[c]);
+            const qreal y = TitleHeight + RowHeight * qreal(c) + 2;
+            auto *mark = new QGraphicsRectItem(6, y + 4, 10, 10, box);
+            mark->setPen(QPen(pal.color(QPalette::Text)));
+            mark->setBrush(output ? pal.highlight() : pal.base());
+            auto *name = new QGraphicsSimpleTextItem(columns[c], box);
+            name->setPos(22, y + 1);
+        }
+        FScene->addItem(box);
+        FBoxes.push_back(box);
+    }
+    DrawJoins();
+}
+
+void TQbDiagram::DrawJoins()
+{
+    for (QGraphicsItem *item : FJoinItems) {
+        FScene->removeItem(item);
+        delete item;
+    }
+    FJoinItems.clear();
+    const auto anchor = [this](int Table, const QString &Column, bool Right) {
+        auto *box = static_cast<TTableBox *>(FBoxes[size_t(Table)]);
+        const qsizetype row = std::max<qsizetype>(box->Columns.indexOf(Column), 0);
+        return box->pos() +
+               QPointF(Right ? BoxWidth : 0, TitleHeight + RowHeight * qreal(row) + RowHeight / 2 + 2);
+    };
+    QPen pen(palette().color(QPalette::Text), 1.5);
+    for (const TQbJoin &j : FQuery.Joins) {
+        if (j.Left >= int(FBoxes.size()) || j.Right >= int(FBoxes.size()))
+            continue;
+        const bool leftFirst = FBoxes[size_t(j.Left)]->pos().x() <= FBoxes[size_t(j.Right)]->pos().x();
+        const QPointF a = anchor(j.Left, j.LeftColumn, leftFirst);
+        const QPointF b = anchor(j.Right, j.RightColumn, !leftFirst);
+        auto *line = FScene->addLine(QLineF(a, b), pen);
+        line->setZValue(-1);
+        FJoinItems.push_back(line);
+        // The outer side of a join: a dot at the table whose rows are all kept.
+        const auto dot = [&](const QPointF &P) {
+            auto *e = FScene->addEllipse(P.x() - 4, P.y() - 4, 8, 8, pen, QBrush(pen.color()));
+            FJoinItems.push_back(e);
+        };
+        if (j.Type == jtLeft || j.Type == jtFull)
+            dot(a);
+        if (j.Type == jtRight || j.Type == jtFull)
+            dot(b);
+    }
+}
+
+QPoint TQbDiagram::ColumnPosition(int Table, const QString &Column) const
+{
+    if (Table < 0 || Table >= int(FBoxes.size()))
+        return QPoint(-1, -1);
+    const auto *box = static_cast<const TTableBox *>(FBoxes[size_t(Table)]);
+    const qsizetype row = box->Columns.indexOf(Column);
+    if (row < 0)
+        return QPoint(-1, -1);
+    return mapFromScene(box->pos() + QPointF(40, TitleHeight + RowHeight * qreal(row) + RowHeight / 2 + 2));
+}
+
+bool TQbDiagram::ColumnAt(const QPoint &Position, int &Table, QString &Column) const
+{
+    const QPointF p = mapToScene(Position);
+    for (int t = int(FBoxes.size()) - 1; t >= 0; --t) {
+        const auto *box = static_cast<const TTableBox *>(FBoxes[size_t(t)]);
+        const QPointF local = p - box->pos();
+        if (!box->rect().contains(local))
+            continue;
+        Table = t;
+        const int row = int((local.y() - TitleHeight - 2) / RowHeight);
+        Column =
+            local.y() >= TitleHeight && row >= 0 && row < box->Columns.size() ? box->Columns[row] : QString();
+        return true;
+    }
+    return false;
+}
+
+int TQbDiagram::SelectedTable() const
+{
+    for (size_t t = 0; t < FBoxes.size(); ++t)
+        if (FBoxes[t]->isSelected())
+            return int(t);
+    return -1;
+}
+
+void TQbDiagram::mousePressEvent(QMouseEvent *Event)
+{
+    int table = -1;
+    QString column;
+    if (Event->button() == Qt::LeftButton && ColumnAt(Event->pos(), table, column) && !column.isEmpty()) {
+        FDragTable = table;
+        FDragColumn = column;
+        FScene->clearSelection();
+        FBoxes[size_t(table)]->setSelected(true);
+        return;
+    }
+    QGraphicsView::mousePressEvent(Event);
+}
+
+void TQbDiagram::mouseMoveEvent(QMouseEvent *Event)
+{
+    if (FDragTable >= 0) {
+        const QPointF from = mapToScene(ColumnPosition(FDragTable, FDragColumn));
+        const QLineF line(from, mapToScene(Event->pos()));
+        if (!FDragLine)
+            FDragLine = FScene->addLine(line, QPen(palette().color(QPalette::Highlight), 1.5, Qt::DashLine));
+        else
+            FDragLine->setLine(line);
+        return;
+    }
+    QGraphicsView::mouseMoveEvent(Event);
+}
+
+void TQbDiagram::mouseReleaseEvent(QMouseEvent *Event)
+{
+    if (FDragTable >= 0) {
+        const int from = FDragTable;
+        const QString fromColumn = FDragColumn;
+        FDragTable = -1;
+        if (FDragLine) {
+            FScene->removeItem(FDragLine);
+            delete FDragLine;
+            FDragLine = nullptr;
+        }
+        int table = -1;
+        QString column;
+        if (ColumnAt(Event->pos(), table, column) && table != from && !column.isEmpty())
+            emit JoinDrawn(TQbJoin{from, fromColumn, table, column, jtInner});
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(Event);
+}
+
+void TQbDiagram::mouseDoubleClickEvent(QMouseEvent *Event)
+{
+    int table = -1;
+    QString column;
+    FDragTable = -1;
+    if (ColumnAt(Event->pos(), table, column) && !column.isEmpty()) {
+        emit ColumnDoubleClicked(table, column);
+        return;
+    }
+    QGraphicsView::mouseDoubleClickEvent(Event);
+}
+
+void TQbDiagram::keyPressEvent(QKeyEvent *Event)
+{
+    if (Event->key() == Qt::Key_Delete && SelectedTable() >= 0) {
+        emit RemoveTableRequested(SelectedTable());
+        return;
+    }
+    QGraphicsView::keyPressEvent(Event);
+}
+
+} // namespace ferrolin

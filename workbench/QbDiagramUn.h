@@ -1,0 +1,61 @@
+#pragma once
+
+// The query builder's diagram: each chosen table as a box listing its columns (those in the
+// statement's output marked), the joins as lines between the joined columns. A double click on a
+// column adds it to the output or takes it out; dragging a column onto a column of another table
+// joins the two; the boxes are moved with the mouse, and Delete removes the selected table.
+
+#include "workbench/QueryModelUn.h"
+
+#include <QGraphicsView>
+#include <QPointF>
+
+#include <vector>
+
+class QGraphicsScene;
+
+namespace ferrolin {
+
+class TQbDiagram : public QGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit TQbDiagram(QWidget *Parent = nullptr);
+
+    // Draws the query; boxes keep their places by table.
+    void SetQuery(const TQbQuery &Query);
+    // Where a column's row of a table's box is, in view coordinates (for tests and the drag).
+    QPoint ColumnPosition(int Table, const QString &Column) const;
+    // The table whose box holds the view point and the column there (empty on the title).
+    bool ColumnAt(const QPoint &Position, int &Table, QString &Column) const;
+    int SelectedTable() const;
+
+signals:
+    void ColumnDoubleClicked(int Table, const QString &Column);
+    void JoinDrawn(const TQbJoin &Join);
+    void RemoveTableRequested(int Table);
+
+protected:
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+    void mouseReleaseEvent(QMouseEvent *Event) override;
+    void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void Redraw();
+    void DrawJoins();
+
+    QGraphicsScene *FScene = nullptr;
+    TQbQuery FQuery;
+    std::vector<QPointF> FPlaces;
+    std::vector<class QGraphicsRectItem *> FBoxes;
+    std::vector<class QGraphicsItem *> FJoinItems;
+    // A join being drawn: from this table's column.
+    int FDragTable = -1;
+    QString FDragColumn;
+    class QGraphicsLineItem *FDragLine = nullptr;
+};
+
+} // namespace ferrolin

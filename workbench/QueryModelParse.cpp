@@ -1,0 +1,673 @@
+// Reading a SELECT statement back into the builder's query.
+#include "workbench/QueryModelUn.h"
+
+#include <QSet>
+
+#include <optional>
+
+namespace ferrolin {
+
+namespace {
+
+enum class TTokKind
+{
+    End,
+    Word,
+    Quoted,
+    Text,
+    Number,
+    Symbol,
+    Comment
+};
+
+struct TTok
+{
+    TTokKind Kind = TTokKind::End;
+    // Word: as written; Quoted: the name without its quotes; Symbol: the symbol.
+    QString Value;
+    qsizetype Start = 0;
+    qsizetype End = 0;
+};
+
+std::vector<TTok> scan(const QString &S, TQuerySyntax Dialect)
+{
+    std::vector<TTok> tokens;
+    const qsizetype n = S.size();
+    qsizetype i = 0;
+    const auto at = [&](qsizetype k) { return k < n ? S.at(k) : QChar(); };
+    // MySQL reads "..." as a text unless told otherwise.
+    const bool doubleQuotedText = Dialect == qsMySql;
+    while (i < n) {
+        const QChar c = S.at(i);
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        TTok t;
+        t.Start = i;
+        if ((c == u'-' && at(i + 1) == u'-') || c == u'#') {
+            if (c == u'#' && Dialect != qsMySql) {
+                t.Kind = TTokKind::Symbol;
+                t.Value = c;
+                i += 1;
+            } else {
+                while (i < n && S.at(i) != u'\n')
+                    ++i;
+                t.Kind = TTokKind::Comment;
+            }
+        } else if (c == u'/' && at(i + 1) == u'*') {
+            const qsizetype end = S.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+            t.Kind = TTokKind::Comment;
+        } else if (c == u'\'' || (c == u'"' && doubleQuotedText)) {
+            ++i;
+            while (i < n) {
+                if (Dialect == qsMySql && S.at(i) == u'\\') {
+                    i += 2;
+                    continue;
+                }
+                if (S.at(i) == c) {
+                    if (at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            i = std::min(i + 1, n);
+            t.Kind = TTokKind::Text;
+        } else if (c == u'"' || c == u'`' || c == u'[') {
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            ++i;
+            QString value;
+            while (i < n) {
+                if (S.at(i) == close) {
+                    if (close != u']' && at(i + 1) == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    if (close == u']' && at(i + 1) == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                value += S.at(i++);
+            }
+            i = std::min(i + 1, n);
+            t.Kind = TTokKind::Quoted;
+            t.Value = value;
+        } else if (c.isLetter() || c == u'_') {
+            while (i < n && (S.at(i).isLetterOrNumber() || S.at(i) == u'_' || S.at(i) == u'$'))
+                ++i;
+            t.Kind = TTokKind::Word;
+            t.Value = S.mid(t.Start, i - t.Start);
+        } else if (c.isDigit() || (c == u'.' && at(i + 1).isDigit())) {
+            while (i < n && (S.at(i).isLetterOrNumber() || S.at(i) == u'.'))
+                ++i;
+            t.Kind = TTokKind::Number;
+        } else {
+            static const QStringList pairs{QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                           QStringLiteral("!="), QStringLiteral("||"), QStringLiteral("::")};
+            const QString two = S.mid(i, 2);
+            t.Kind = TTokKind::Symbol;
+            t.Value = pairs.contains(two) ? two : QString(c);
+            i += t.Value.size();
+        }
+        t.End = i;
+        tokens.push_back(t);
+    }
+    TTok end;
+    end.Start = end.End = n;
+    tokens.push_back(end);
+    return tokens;
+}
+
+// Words that end a table's or a column's name where an alias could follow.
+bool isClauseWord(const QString &Word)
+{
+    static const QSet<QString> words{
+        QStringLiteral("FROM"),  QStringLiteral("WHERE"),  QStringLiteral("GROUP"),
+        QStringLiteral("ORDER"), QStringLiteral("HAVING"), QStringLiteral("JOIN"),
+        QStringLiteral("INNER"), QStringLiteral("LEFT"),   QStringLiteral("RIGHT"),
+        QStringLiteral("FULL"),  QStringLiteral("CROSS"),  QStringLiteral("ON"),
+        QStringLiteral("UNION"), QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"),
+        QStringLiteral("FETCH"), QStringLiteral("FOR"),    QStringLiteral("NATURAL"),
+        QStringLiteral("OUTER"), QStringLiteral("AS"),     QStringLiteral("AND"),
+        QStringLiteral("OR"),    QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+        QStringLiteral("MINUS"), QStringLiteral("WINDOW"), QStringLiteral("USING"),
+        QStringLiteral("ASC"),   QStringLiteral("DESC"),   QStringLiteral("NULLS")};
+    return words.contains(Word.toUpper());
+}
+
+struct TName
+{
+    QString Text;
+    bool Quoted = false;
+};
+
+class TQueryParser
+{
+public:
+    TQueryParser(const QString &Sql, TQuerySyntax Dialect, const TQbColumnsLookup &ColumnsOf)
+        : S(Sql)
+        , D(Dialect)
+        , FColumnsOf(ColumnsOf)
+        , T(scan(Sql, Dialect))
+    {}
+
+    bool Parse(TQbQuery &Result)
+    {
+        for (const TTok &t : T)
+            if (t.Kind == TTokKind::Comment) {
+                P = size_t(&t - T.data());
+                return Fail(QStringLiteral("The builder cannot keep comments"));
+            }
+        if (!Keyword("SELECT"))
+            return Fail(QStringLiteral("The builder reads SELECT statements only"));
+        if (Keyword("DISTINCT"))
+            Q.Distinct = true;
+        // The select list refers to tables named after it: read it once the FROM is known.
+        const size_t listStart = P;
+        int depth = 0;
+        while (Cur().Kind != TTokKind::End && !(depth == 0 && IsKeyword(Cur(), "FROM"))) {
+            depth += IsSymbol(Cur(), "(") ? 1 : IsSymbol(Cur(), ")") ? -1 : 0;
+            ++P;
+        }
+        if (!Keyword("FROM"))
+            return Fail(QStringLiteral("FROM expected"));
+        if (!ParseFrom())
+            return false;
+        const size_t afterFrom = P;
+        P = listStart;
+        if (!ParseSelectList())
+            return false;
+        P = afterFrom;
+        if (Keyword("WHERE") && !ParseConditions(false))
+            return false;
+        std::vector<std::pair<int, QString>> groups;
+        if (IsKeyword(Cur(), "GROUP")) {
+            ++P;
+            if (!Keyword("BY"))
+                return Fail(QStringLiteral("BY expected"));
+            do {
+                int table = -1;
+                QString column;
+                if (!ParseColumnReference(table, column))
+                    return false;
+                groups.emplace_back(table, column);
+            } while (Symbol(","));
+        }
+        if (Keyword("HAVING") && !ParseConditions(true))
+            return false;
+        if (IsKeyword(Cur(), "ORDER")) {
+            ++P;
+            if (!Keyword("BY"))
+                return Fail(QStringLiteral("BY expected"));
+            if (!ParseOrder())
+                return false;
+        }
+        Symbol(";");
+        if (Cur().Kind != TTokKind::End)
+            return Fail(QStringLiteral("The builder cannot show \"") +
+                        S.mid(Cur().Start, Cur().End - Cur().Start) + QStringLiteral("\" and what follows"));
+        if (!CheckGroups(groups))
+            return false;
+        Result = std::move(Q);
+        return true;
+    }
+
+    QString Error;
+    qsizetype ErrorPos = 0;
+
+private:
+    const QString &S;
+    TQuerySyntax D;
+    const TQbColumnsLookup &FColumnsOf;
+    std::vector<TTok> T;
+    size_t P = 0;
+    TQbQuery Q;
+
+    const TTok &Cur() const { return T[std::min(P, T.size() - 1)]; }
+    const TTok &Next() const { return T[std::min(P + 1, T.size() - 1)]; }
+    static bool IsKeyword(const TTok &Tok, const char *Word)
+    {
+        return Tok.Kind == TTokKind::Word && Tok.Value.compare(QLatin1String(Word), Qt::CaseInsensitive) == 0;
+    }
+    static bool IsSymbol(const TTok &Tok, const char *Symbol)
+    {
+        return Tok.Kind == TTokKind::Symbol && Tok.Value == QLatin1String(Symbol);
+    }
+    bool Keyword(const char *Word)
+    {
+        if (!IsKeyword(Cur(), Word))
+            return false;
+        ++P;
+        return true;
+    }
+    bool Symbol(const char *Value)
+    {
+        if (!IsSymbol(Cur(), Value))
+            return false;
+        ++P;
+        return true;
+    }
+    bool Fail(const QString &Message)
+    {
+        Error = Message;
+        ErrorPos = Cur().Start;
+        return false;
+    }
+
+    bool IsNameToken(const TTok &Tok) const
+    {
+        return Tok.Kind == TTokKind::Quoted || (Tok.Kind == TTokKind::Word && !IsQueryKeyword(Tok.Value));
+    }
+    bool ReadName(TName &Name)
+    {
+        if (!IsNameToken(Cur()))
+            return false;
+        Name.Quoted = Cur().Kind == TTokKind::Quoted;
+        Name.Text = Cur().Value;
+        ++P;
+        return true;
+    }
+    // The name as the server keeps it.
+    QString Stored(const TName &Name) const { return Name.Quoted ? Name.Text : FoldUnquoted(D, Name.Text); }
+    static bool Matches(const TName &Name, const QString &StoredName, TQuerySyntax Dialect)
+    {
+        if (Name.Quoted)
+            return Name.Text == StoredName;
+        return FoldUnquoted(Dialect, Name.Text).compare(StoredName, Qt::CaseInsensitive) == 0;
+    }
+    bool ReadQualified(QList<TName> &Parts)
+    {
+        TName part;
+        if (!ReadName(part))
+            return false;
+        Parts << part;
+        while (IsSymbol(Cur(), ".") && IsNameToken(Next())) {
+            ++P;
+            ReadName(part);
+            Parts << part;
+        }
+        return true;
+    }
+    bool ReadAlias(QString &Alias)
+    {
+        const bool as = Keyword("AS");
+        TName name;
+        if (IsNameToken(Cur()) && !(Cur().Kind == TTokKind::Word && isClauseWord(Cur().Value))) {
+            ReadName(name);
+            Alias = Stored(name);
+            return true;
+        }
+        return as ? Fail(QStringLiteral("A name expected after AS")) : true;
+    }
+
+    QString ColumnOf(int Table, const TName &Name) const
+    {
+        for (const QString &c : Q.Tables[size_t(Table)].Columns)
+            if (Matches(Name, c, D))
+                return c;
+        return Stored(Name);
+    }
+
+    bool ParseTableSource()
+    {
+        TQbTable table;
+        if (IsSymbol(Cur(), "(") && IsKeyword(Next(), "SELECT")) {
+            const qsizetype start = Next().Start;
+            int depth = 0;
+            for (;;) {
+                if (Cur().Kind == TTokKind::End)
+                    return Fail(QStringLiteral("The derived table is not closed"));
+                depth += IsSymbol(Cur(), "(") ? 1 : IsSymbol(Cur(), ")") ? -1 : 0;
+                if (depth == 0)
+                    break;
+                ++P;
+            }
+            table.SubQuery = S.mid(start, Cur().Start - start).trimmed();
+            ++P;
+            if (!ReadAlias(table.Alias))
+                return false;
+            if (table.Alias.isEmpty())
+                return Fail(QStringLiteral("A derived table needs a name"));
+            // The columns of "SELECT * FROM object" are those of the object.
+            TQueryParser inner(table.SubQuery, D, FColumnsOf);
+            TQbQuery innerQuery;
+            if (inner.Parse(innerQuery) && innerQuery.Tables.size() == 1 && innerQuery.Fields.empty() &&
+                !innerQuery.Tables[0].Derived())
+                table.Columns = innerQuery.Tables[0].Columns;
+        } else {
+            QList<TName> parts;
+            if (!ReadQualified(parts))
+                return Fail(QStringLiteral("A table name expected"));
+            if (parts.size() > 2)
+                return Fail(QStringLiteral("The builder names tables by schema and name only"));
+            table.Name = Stored(parts.last());
+            if (parts.size() == 2)
+                table.Schema = Stored(parts.first());
+            if (FColumnsOf)
+                table.Columns = FColumnsOf(table.Schema, table.Name);
+            if (!ReadAlias(table.Alias))
+                return false;
+        }
+        Q.Tables.push_back(table);
+        return true;
+    }
+
+    bool ParseFrom()
+    {
+        int open = 0;
+        while (IsSymbol(Cur(), "(") && !IsKeyword(Next(), "SELECT")) {
+            ++open;
+            ++P;
+        }
+        if (!ParseTableSource())
+            return false;
+        for (;;) {
+            if (open > 0 && Symbol(")")) {
+                --open;
+                continue;
+            }
+            if (Symbol(",")) {
+                if (!ParseTableSource())
+                    return false;
+                continue;
+            }
+            std::optional<TQbJoinType> type;
+            bool cross = false;
+            if (Keyword("INNER")) {
+                type = jtInner;
+            } else if (Keyword("LEFT")) {
+                type = jtLeft;
+            } else if (Keyword("RIGHT")) {
+                type = jtRight;
+            } else if (Keyword("FULL")) {
+                type = jtFull;
+            } else if (Keyword("CROSS")) {
+                cross = true;
+            } else if (IsKeyword(Cur(), "JOIN")) {
+                type = jtInner;
+            } else {
+                break;
+            }
+            if (type && *type != jtInner)
+                Keyword("OUTER");
+            if (!Keyword("JOIN"))
+                return Fail(QStringLiteral("JOIN expected"));
+            if (!ParseTableSource())
+                return false;
+            if (cross)
+                continue;
+            if (!Keyword("ON"))
+                return Fail(QStringLiteral("ON expected"));
+            const int later = int(Q.Tables.size()) - 1;
+            do {
+                int a = -1;
+                int b = -1;
+                QString ca;
+                QString cb;
+                if (!ParseColumnReference(a, ca))
+                    return false;
+                if (!Symbol("="))
+                    return Fail(QStringLiteral("The builder joins tables on equal columns only"));
+                if (!ParseColumnReference(b, cb))
+                    return false;
+                if (a == later) {
+                    std::swap(a, b);
+                    std::swap(ca, cb);
+                }
+                if (b != later || a < 0 || a >= later)
+                    return Fail(
+                        QStringLiteral("A join condition must compare the joined table with one before it"));
+                Q.Joins.push_back(TQbJoin{a, ca, b, cb, *type});
+            } while (Keyword("AND"));
+        }
+        if (open != 0)
+            return Fail(QStringLiteral("\")\" expected"));
+        return true;
+    }
+
+    // [schema.]table.column, alias.column or column; Column "*" for "table.*".
+    bool ParseColumnReference(int &Table, QString &Column)
+    {
+        const qsizetype start = Cur().Start;
+        QList<TName> parts;
+        if (!ReadQualified(parts))
+            return Fail(QStringLiteral("A column expected"));
+        bool all = false;
+        if (IsSymbol(Cur(), ".") && IsSymbol(Next(), "*")) {
+            P += 2;
+            all = true;
+        }
+        const TName column = all ? TName{QStringLiteral("*"), true} : parts.takeLast();
+        Table = -1;
+        if (parts.isEmpty()) {
+            if (Q.Tables.size() == 1) {
+                Table = 0;
+            } else {
+                for (size_t i = 0; i < Q.Tables.size(); ++i)
+                    for (const QString &c : Q.Tables[i].Columns)
+                        if (Matches(column, c, D)) {
+                            if (Table >= 0 && Table != int(i)) {
+                                ErrorPos = start;
+                                Error = QStringLiteral("The column ") + column.Text +
+                                        QStringLiteral(" is ambiguous");
+                                return false;
+                            }
+                            Table = int(i);
+                        }
+            }
+        } else {
+            for (size_t i = 0; i < Q.Tables.size() && Table < 0; ++i) {
+                const TQbTable &t = Q.Tables[i];
+                if (parts.size() == 1 && !t.Alias.isEmpty() && Matches(parts[0], t.Alias, D))
+                    Table = int(i);
+                else if (t.Alias.isEmpty() && Matches(parts.last(), t.Name, D) &&
+                         (parts.size() == 1 || Matches(parts.first(), t.Schema, D)))
+                    Table = int(i);
+            }
+        }
+        if (Table < 0) {
+            ErrorPos = start;
+            Error = QStringLiteral("The column ") + S.mid(start, T[P - 1].End - start) +
+                    QStringLiteral(" belongs to no table of the FROM clause");
+            return false;
+        }
+        Column = all ? column.Text : ColumnOf(Table, column);
+        return true;
+    }
+
+    std::optional<TQbAggregate> AggregateAt() const
+    {
+        if (Cur().Kind != TTokKind::Word || !IsSymbol(Next(), "("))
+            return std::nullopt;
+        for (int a = agCount; a <= agMax; ++a)
+            if (Cur().Value.compare(AggregateCaptions()[a], Qt::CaseInsensitive) == 0)
+                return TQbAggregate(a);
+        return std::nullopt;
+    }
+
+    // An aggregate or a plain column, as the grid holds it.
+    bool ParseFieldExpression(TQbField &Field)
+    {
+        if (const std::optional<TQbAggregate> aggregate = AggregateAt()) {
+            Field.Aggregate = *aggregate;
+            P += 2;
+            if (*aggregate == agCount && Symbol("*")) {
+                Field.Table = -1;
+                Field.Column = QStringLiteral("*");
+            } else if (!ParseColumnReference(Field.Table, Field.Column)) {
+                return false;
+            }
+            if (!Symbol(")"))
+                return Fail(QStringLiteral("\")\" expected"));
+            return true;
+        }
+        if (Symbol("*")) {
+            Field.Table = -1;
+            Field.Column = QStringLiteral("*");
+            return true;
+        }
+        return ParseColumnReference(Field.Table, Field.Column);
+    }
+
+    bool ParseSelectList()
+    {
+        do {
+            TQbField field;
+            if (!ParseFieldExpression(field))
+                return false;
+            if (!ReadAlias(field.Alias))
+                return false;
+            // "SELECT *" alone: no grid rows.
+            if (field.Table < 0 && field.Aggregate == agNone && Q.Fields.empty() && IsKeyword(Cur(), "FROM"))
+                return Keyword("FROM");
+            Q.Fields.push_back(field);
+        } while (Symbol(","));
+        if (!Keyword("FROM"))
+            return Fail(QStringLiteral("The builder cannot show this column"));
+        return true;
+    }
+
+    // The conditions of WHERE or HAVING, each "column criteria", joined by AND.
+    bool ParseConditions(bool Having)
+    {
+        for (;;) {
+            TQbField key;
+            if (!ParseFieldExpression(key))
+                return false;
+            if ((key.Aggregate != agNone) != Having)
+                return Fail(Having ? QStringLiteral("HAVING conditions must start with an aggregate")
+                                   : QStringLiteral("An aggregate belongs in HAVING"));
+            const qsizetype start = Cur().Start;
+            int depth = 0;
+            bool between = false;
+            while (Cur().Kind != TTokKind::End) {
+                const TTok &t = Cur();
+                depth += IsSymbol(t, "(") ? 1 : IsSymbol(t, ")") ? -1 : 0;
+                if (depth < 0)
+                    return Fail(QStringLiteral("\"(\" missing"));
+                if (depth == 0 && t.Kind == TTokKind::Word) {
+                    static const QSet<QString> ends{
+                        QStringLiteral("GROUP"),  QStringLiteral("ORDER"),     QStringLiteral("HAVING"),
+                        QStringLiteral("UNION"),  QStringLiteral("LIMIT"),     QStringLiteral("OFFSET"),
+                        QStringLiteral("FETCH"),  QStringLiteral("FOR"),       QStringLiteral("WINDOW"),
+                        QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS")};
+                    if (IsKeyword(t, "OR"))
+                        return Fail(QStringLiteral("The grid joins conditions with AND only"));
+                    if (IsKeyword(t, "BETWEEN"))
+                        between = true;
+                    else if (IsKeyword(t, "AND") && between)
+                        between = false;
+                    else if (IsKeyword(t, "AND") || ends.contains(t.Value.toUpper()))
+                        break;
+                }
+                if (depth == 0 && IsSymbol(t, ";"))
+                    break;
+                ++P;
+            }
+            const qsizetype end = P > 0 ? T[P - 1].End : start;
+            const QString criteria = S.mid(start, end - start).trimmed();
+            if (criteria.isEmpty() || start >= end)
+                return Fail(QStringLiteral("A condition expected"));
+            TQbField *target = nullptr;
+            for (TQbField &f : Q.Fields)
+                if (f.Table == key.Table && f.Column == key.Column && f.Aggregate == key.Aggregate &&
+                    f.Criteria.isEmpty() && (!target || (f.Output && !target->Output)))
+                    target = &f;
+            if (!target) {
+                key.Output = false;
+                Q.Fields.push_back(key);
+                target = &Q.Fields.back();
+            }
+            target->Criteria = criteria;
+            if (!Keyword("AND"))
+                return true;
+        }
+    }
+
+    bool ParseOrder()
+    {
+        int order = 0;
+        do {
+            TQbField key;
+            TQbField *target = nullptr;
+            // An output column's alias.
+            if (IsNameToken(Cur()) && !IsSymbol(Next(), ".") && !IsSymbol(Next(), "(")) {
+                const TName name{Cur().Value, Cur().Kind == TTokKind::Quoted};
+                for (TQbField &f : Q.Fields)
+                    if (!f.Alias.isEmpty() && Matches(name, f.Alias, D) && f.Sort == soNone)
+                        target = &f;
+                if (target)
+                    ++P;
+            }
+            if (!target) {
+                if (!ParseFieldExpression(key))
+                    return false;
+                if (key.Table < 0)
+                    return Fail(QStringLiteral("The builder cannot sort by this"));
+                for (TQbField &f : Q.Fields)
+                    if (f.Table == key.Table && f.Column == key.Column && f.Aggregate == key.Aggregate &&
+                        f.Sort == soNone && (!target || (f.Output && !target->Output)))
+                        target = &f;
+                if (!target) {
+                    key.Output = false;
+                    Q.Fields.push_back(key);
+                    target = &Q.Fields.back();
+                }
+            }
+            target->Sort = soAscending;
+            if (Keyword("DESC"))
+                target->Sort = soDescending;
+            else
+                Keyword("ASC");
+            target->SortOrder = ++order;
+        } while (Symbol(","));
+        return true;
+    }
+
+    // The GROUP BY must be the one the query writes, or the statement would change.
+    bool CheckGroups(const std::vector<std::pair<int, QString>> &Groups)
+    {
+        bool aggregates = false;
+        QSet<QString> expected;
+        for (const TQbField &f : Q.Fields)
+            aggregates = aggregates || f.Aggregate != agNone;
+        for (const TQbField &f : Q.Fields)
+            if (aggregates && f.Aggregate == agNone && f.Table >= 0 && f.Column != QLatin1String("*") &&
+                (f.Output || f.Sort != soNone))
+                expected.insert(QString::number(f.Table) + u'.' + f.Column);
+        QSet<QString> given;
+        for (const auto &[table, column] : Groups)
+            given.insert(QString::number(table) + u'.' + column);
+        if (given != expected) {
+            Error =
+                QStringLiteral("The GROUP BY list must hold exactly the shown columns without an aggregate");
+            ErrorPos = S.size();
+            return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+bool ParseQuerySql(const QString &Sql, TQuerySyntax Dialect, const TQbColumnsLookup &ColumnsOf,
+                   TQbQuery &Query, QString &Error, qsizetype &ErrorPos)
+{
+    TQueryParser parser(Sql, Dialect, ColumnsOf);
+    if (!parser.Parse(Query)) {
+        Error = parser.Error;
+        ErrorPos = parser.ErrorPos;
+        return false;
+    }
+    return true;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,285 @@
+#include "workbench/QueryModelUn.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace ferrolin {
+
+const QStringList &JoinTypeCaptions()
+{
+    static const QStringList captions{QStringLiteral("Inner"), QStringLiteral("Left outer"),
+                                      QStringLiteral("Right outer"), QStringLiteral("Full outer")};
+    return captions;
+}
+
+const QStringList &AggregateCaptions()
+{
+    static const QStringList captions{QString(),
+                                      QStringLiteral("Count"),
+                                      QStringLiteral("Sum"),
+                                      QStringLiteral("Avg"),
+                                      QStringLiteral("Min"),
+                                      QStringLiteral("Max")};
+    return captions;
+}
+
+const QStringList &SortCaptions()
+{
+    static const QStringList captions{QString(), QStringLiteral("Ascending"), QStringLiteral("Descending")};
+    return captions;
+}
+
+namespace {
+
+const char *const AggregateWords[] = {"", "COUNT", "SUM", "AVG", "MIN", "MAX"};
+const char *const JoinWords[] = {"INNER JOIN", "LEFT OUTER JOIN", "RIGHT OUTER JOIN", "FULL OUTER JOIN"};
+
+bool sameName(const QString &A, const QString &B)
+{
+    return A.compare(B, Qt::CaseInsensitive) == 0;
+}
+
+TQbJoinType mirrored(TQbJoinType Type)
+{
+    return Type == jtLeft ? jtRight : Type == jtRight ? jtLeft : Type;
+}
+
+QString fieldReference(const TQbQuery &Query, const TQbField &Field, TQuerySyntax Dialect, bool QuoteAll)
+{
+    if (Field.Table < 0)
+        return QStringLiteral("*");
+    const QString table = TableReference(Query, Field.Table, Dialect, QuoteAll);
+    if (Field.Column == QLatin1String("*"))
+        return table + QStringLiteral(".*");
+    return table + u'.' + QuoteSqlName(Dialect, Field.Column, QuoteAll);
+}
+
+QString fieldExpression(const TQbQuery &Query, const TQbField &Field, TQuerySyntax Dialect, bool QuoteAll)
+{
+    const QString reference = fieldReference(Query, Field, Dialect, QuoteAll);
+    if (Field.Aggregate == agNone)
+        return reference;
+    return QString::fromLatin1(AggregateWords[Field.Aggregate]) + u'(' + reference + u')';
+}
+
+// "> 10" stays; a bare value is compared for equality.
+QString criteriaText(const QString &Criteria)
+{
+    const QString c = Criteria.trimmed();
+    static const QStringList operators{
+        QStringLiteral("="),    QStringLiteral("<"),      QStringLiteral(">"),
+        QStringLiteral("!="),   QStringLiteral("LIKE "),  QStringLiteral("IN "),
+        QStringLiteral("IN("),  QStringLiteral("IS "),    QStringLiteral("BETWEEN "),
+        QStringLiteral("NOT "), QStringLiteral("ILIKE "), QStringLiteral("SIMILAR ")};
+    for (const QString &op : operators)
+        if (c.startsWith(op, Qt::CaseInsensitive))
+            return c;
+    return QStringLiteral("= ") + c;
+}
+
+bool grouping(const TQbQuery &Query)
+{
+    return std::any_of(Query.Fields.begin(), Query.Fields.end(), [](const TQbField &F) {
+        return F.Aggregate != agNone && (F.Output || !F.Criteria.trimmed().isEmpty() || F.Sort != soNone);
+    });
+}
+
+// The fields the GROUP BY lists: every plain column shown or sorted by.
+std::vector<const TQbField *> groupFields(const TQbQuery &Query)
+{
+    std::vector<const TQbField *> fields;
+    if (!grouping(Query))
+        return fields;
+    for (const TQbField &f : Query.Fields)
+        if (f.Aggregate == agNone && f.Table >= 0 && f.Column != QLatin1String("*") &&
+            (f.Output || f.Sort != soNone))
+            fields.push_back(&f);
+    return fields;
+}
+
+std::vector<const TQbField *> sortedFields(const TQbQuery &Query)
+{
+    std::vector<const TQbField *> fields;
+    for (const TQbField &f : Query.Fields)
+        if (f.Sort != soNone)
+            fields.push_back(&f);
+    std::stable_sort(fields.begin(), fields.end(), [](const TQbField *A, const TQbField *B) {
+        const int a = A->SortOrder > 0 ? A->SortOrder : 1 << 30;
+        const int b = B->SortOrder > 0 ? B->SortOrder : 1 << 30;
+        return a < b;
+    });
+    return fields;
+}
+
+} // namespace
+
+int TQbQuery::AddTable(TQbTable Table)
+{
+    if (Table.Alias.isEmpty()) {
+        bool taken = false;
+        for (const TQbTable &t : Tables)
+            taken = taken || sameName(t.Caption(), Table.Name);
+        for (int n = 1; taken; ++n) {
+            Table.Alias = Table.Name + QString::number(n);
+            taken = false;
+            for (const TQbTable &t : Tables)
+                taken = taken || sameName(t.Caption(), Table.Alias);
+        }
+    }
+    Tables.push_back(std::move(Table));
+    return int(Tables.size()) - 1;
+}
+
+void TQbQuery::RemoveTable(int Index)
+{
+    if (Index < 0 || Index >= int(Tables.size()))
+        return;
+    Tables.erase(Tables.begin() + Index);
+    std::erase_if(Joins, [Index](const TQbJoin &J) { return J.Left == Index || J.Right == Index; });
+    for (TQbJoin &j : Joins) {
+        j.Left -= j.Left > Index ? 1 : 0;
+        j.Right -= j.Right > Index ? 1 : 0;
+    }
+    std::erase_if(Fields, [Index](const TQbField &F) { return F.Table == Index; });
+    for (TQbField &f : Fields)
+        f.Table -= f.Table > Index ? 1 : 0;
+}
+
+bool TQbQuery::AddJoin(const TQbJoin &Join)
+{
+    for (const TQbJoin &j : Joins) {
+        const bool same = j.Left == Join.Left && j.Right == Join.Right &&
+                          sameName(j.LeftColumn, Join.LeftColumn) &&
+                          sameName(j.RightColumn, Join.RightColumn);
+        const bool reversed = j.Left == Join.Right && j.Right == Join.Left &&
+                              sameName(j.LeftColumn, Join.RightColumn) &&
+                              sameName(j.RightColumn, Join.LeftColumn);
+        if (same || reversed)
+            return false;
+    }
+    Joins.push_back(Join);
+    return true;
+}
+
+QStringList TQbQuery::KnownColumns(int Index) const
+{
+    QStringList columns = Tables[size_t(Index)].Columns;
+    for (const TQbField &f : Fields)
+        if (f.Table == Index && f.Column != QLatin1String("*") && !columns.contains(f.Column))
+            columns << f.Column;
+    for (const TQbJoin &j : Joins) {
+        if (j.Left == Index && !columns.contains(j.LeftColumn))
+            columns << j.LeftColumn;
+        if (j.Right == Index && !columns.contains(j.RightColumn))
+            columns << j.RightColumn;
+    }
+    return columns;
+}
+
+QString TableReference(const TQbQuery &Query, int Index, TQuerySyntax Dialect, bool QuoteAll)
+{
+    const TQbTable &t = Query.Tables[size_t(Index)];
+    if (!t.Alias.isEmpty())
+        return QuoteSqlName(Dialect, t.Alias, QuoteAll);
+    QString name = QuoteSqlName(Dialect, t.Name, QuoteAll);
+    if (!t.Schema.isEmpty())
+        name = QuoteSqlName(Dialect, t.Schema, QuoteAll) + u'.' + name;
+    return name;
+}
+
+QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool QuoteAll)
+{
+    if (Query.Tables.empty())
+        return QString();
+    const auto source = [&](int Index) {
+        const TQbTable &t = Query.Tables[size_t(Index)];
+        if (t.Derived())
+            return u'(' + t.SubQuery.trimmed() + QStringLiteral(") ") +
+                   QuoteSqlName(Dialect, t.Alias, QuoteAll);
+        QString name = QuoteSqlName(Dialect, t.Name, QuoteAll);
+        if (!t.Schema.isEmpty())
+            name = QuoteSqlName(Dialect, t.Schema, QuoteAll) + u'.' + name;
+        if (!t.Alias.isEmpty())
+            name += u' ' + QuoteSqlName(Dialect, t.Alias, QuoteAll);
+        return name;
+    };
+
+    QStringList items;
+    for (const TQbField &f : Query.Fields) {
+        if (!f.Output)
+            continue;
+        QString item = fieldExpression(Query, f, Dialect, QuoteAll);
+        if (!f.Alias.trimmed().isEmpty())
+            item += QStringLiteral(" AS ") + QuoteSqlName(Dialect, f.Alias.trimmed(), QuoteAll);
+        items << item;
+    }
+    QString sql = QStringLiteral("SELECT ");
+    if (Query.Distinct)
+        sql += QStringLiteral("DISTINCT ");
+    sql += items.isEmpty() ? QStringLiteral("*") : items.join(QStringLiteral(", "));
+
+    // Each join is written with the later of its two tables; Access wants every join but the last
+    // in brackets.
+    const int count = int(Query.Tables.size());
+    const bool access = Dialect == qsAccess;
+    QString from = source(0);
+    for (int k = 1; k < count; ++k) {
+        QStringList conditions;
+        TQbJoinType type = jtInner;
+        for (const TQbJoin &j : Query.Joins) {
+            if (std::max(j.Left, j.Right) != k || j.Left == j.Right)
+                continue;
+            const bool kIsRight = j.Right == k;
+            const int earlier = kIsRight ? j.Left : j.Right;
+            const QString &earlierColumn = kIsRight ? j.LeftColumn : j.RightColumn;
+            const QString &laterColumn = kIsRight ? j.RightColumn : j.LeftColumn;
+            if (conditions.isEmpty())
+                type = kIsRight ? j.Type : mirrored(j.Type);
+            conditions << TableReference(Query, earlier, Dialect, QuoteAll) + u'.' +
+                              QuoteSqlName(Dialect, earlierColumn, QuoteAll) + QStringLiteral(" = ") +
+                              TableReference(Query, k, Dialect, QuoteAll) + u'.' +
+                              QuoteSqlName(Dialect, laterColumn, QuoteAll);
+        }
+        if (conditions.isEmpty()) {
+            from += access ? QStringLiteral(", ") + source(k) : QStringLiteral("\n  CROSS JOIN ") + source(k);
+            continue;
+        }
+        if (access && k > 1)
+            from = u'(' + from + u')';
+        from += QStringLiteral("\n  ") + QString::fromLatin1(JoinWords[type]) + u' ' + source(k) +
+                QStringLiteral(" ON ") + conditions.join(QStringLiteral(" AND "));
+    }
+    sql += QStringLiteral("\nFROM ") + from;
+
+    QStringList where;
+    QStringList having;
+    for (const TQbField &f : Query.Fields) {
+        if (f.Criteria.trimmed().isEmpty() || f.Table < 0)
+            continue;
+        const QString condition =
+            fieldExpression(Query, f, Dialect, QuoteAll) + u' ' + criteriaText(f.Criteria);
+        (f.Aggregate == agNone ? where : having) << condition;
+    }
+    if (!where.isEmpty())
+        sql += QStringLiteral("\nWHERE ") + where.join(QStringLiteral("\n  AND "));
+    QStringList groups;
+    for (const TQbField *f : groupFields(Query)) {
+        const QString reference = fieldReference(Query, *f, Dialect, QuoteAll);
+        if (!groups.contains(reference))
+            groups << reference;
+    }
+    if (!groups.isEmpty())
+        sql += QStringLiteral("\nGROUP BY ") + groups.join(QStringLiteral(", "));
+    if (!having.isEmpty())
+        sql += QStringLiteral("\nHAVING ") + having.join(QStringLiteral("\n  AND "));
+    QStringList orders;
+    for (const TQbField *f : sortedFields(Query))
+        orders << fieldExpression(Query, *f, Dialect, QuoteAll) +
+                      (f->Sort == soDescending ? QStringLiteral(" DESC") : QString());
+    if (!orders.isEmpty())
+        sql += QStringLiteral("\nORDER BY ") + orders.join(QStringLiteral(", "));
+    return sql;
+}
+
+} // namespace ferrolin

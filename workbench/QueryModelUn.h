@@ -1,0 +1,127 @@
+#pragma once
+
+// The query the builder edits: the chosen tables (catalogue objects or derived tables), the joins
+// between them and the column grid (output, alias, aggregate, criteria, sort), the SELECT statement
+// written from it in a connection's dialect, and the way back from a statement to the query. Only
+// statements the query can hold entirely are read back; anything else (unions, other expressions,
+// comments, limits) is refused with the place where reading stopped, so the builder never rewrites a
+// statement into a different one.
+
+#include "workbench/QuerySyntaxUn.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace ferrolin {
+
+struct TQbTable
+{
+    // The catalogue object; a derived table has no Name.
+    QString Schema;
+    QString Name;
+    // A derived table: its SELECT statement, without the brackets.
+    QString SubQuery;
+    // The name the statement refers to the table by; a derived table always has one.
+    QString Alias;
+    // The columns as the catalogue keeps them, for the diagram and for reading statements back.
+    QStringList Columns;
+
+    bool Derived() const { return !SubQuery.isEmpty(); }
+    // What the diagram and the grid call it: the alias, else the name.
+    QString Caption() const { return Alias.isEmpty() ? Name : Alias; }
+};
+
+enum TQbJoinType : int
+{
+    jtInner,
+    jtLeft,
+    jtRight,
+    jtFull
+};
+const QStringList &JoinTypeCaptions();
+
+// Left's column equals Right's column; Type as in "Left LEFT JOIN Right".
+struct TQbJoin
+{
+    int Left = 0;
+    QString LeftColumn;
+    int Right = 0;
+    QString RightColumn;
+    TQbJoinType Type = jtInner;
+
+    bool operator==(const TQbJoin &) const = default;
+};
+
+enum TQbAggregate : int
+{
+    agNone,
+    agCount,
+    agSum,
+    agAvg,
+    agMin,
+    agMax
+};
+const QStringList &AggregateCaptions();
+
+enum TQbSort : int
+{
+    soNone,
+    soAscending,
+    soDescending
+};
+const QStringList &SortCaptions();
+
+// A row of the column grid. Table -1 with Column "*" stands for every column (or COUNT(*)).
+struct TQbField
+{
+    int Table = -1;
+    QString Column;
+    bool Output = true;
+    QString Alias;
+    TQbAggregate Aggregate = agNone;
+    // The condition after the column: "> 10", "= 'Paris'", "LIKE 'A%'", "IS NULL"; a bare value
+    // means "=".
+    QString Criteria;
+    TQbSort Sort = soNone;
+    // The place among the sorted fields, from 1; 0 sorts after those with a place, in grid order.
+    int SortOrder = 0;
+
+    bool operator==(const TQbField &) const = default;
+};
+
+struct TQbQuery
+{
+    bool Distinct = false;
+    std::vector<TQbTable> Tables;
+    std::vector<TQbJoin> Joins;
+    std::vector<TQbField> Fields;
+
+    bool Empty() const { return Tables.empty(); }
+    // Adds a table, with an alias when its name is taken already; its index.
+    int AddTable(TQbTable Table);
+    // Removes a table with its joins and fields.
+    void RemoveTable(int Index);
+    // Adds a join unless the same one exists; false then.
+    bool AddJoin(const TQbJoin &Join);
+    // The columns of table Index as far as they are known: the catalogue's, then those the
+    // fields and joins name.
+    QStringList KnownColumns(int Index) const;
+};
+
+// How the statement names table Index: its alias, else its qualified name.
+QString TableReference(const TQbQuery &Query, int Index, TQuerySyntax Dialect, bool QuoteAll);
+// The SELECT statement of the query; empty for a query without tables.
+QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool QuoteAll);
+
+// The columns of a catalogue object (empty when unknown), for reading statements back.
+using TQbColumnsLookup = std::function<QStringList(const QString &Schema, const QString &Name)>;
+
+// Reads Sql back into Query; false with Error and the position (from 0) where reading stopped.
+// Query is only changed on success.
+bool ParseQuerySql(const QString &Sql, TQuerySyntax Dialect, const TQbColumnsLookup &ColumnsOf,
+                   TQbQuery &Query, QString &Error, qsizetype &ErrorPos);
+
+} // namespace ferrolin

@@ -1,0 +1,1082 @@
+#include "workbench/SqlUn.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsEnvironment.h"
+#include "query/SqlJobRunner.h"
+#include "query/SqlNames.h"
+#include "query/SqlResultModel.h"
+#include "query/SqlScript.h"
+#include "query/SqlSession.h"
+#include "ui/DMToolsUn.h"
+#include "ui/SqlLogFrameUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelGridExport.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
+#include "ui/ZelSqlLexer.h"
+#include "workbench/DatasetImportWizardUn.h"
+#include "workbench/ImportTargetUn.h"
+#include "workbench/SqlRecordModel.h"
+#include "workbench/SqlSelectDlgUn.h"
+#include "workbench/fuAQBuilder.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ferrolin {
+
+namespace {
+
+// A panel with a caption and a close button over its content.
+QWidget *CaptionPanel(const QString &Caption, QWidget *Parent, QToolButton **Close)
+{
+    auto *panel = new QWidget(Parent);
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *caption = new QWidget(panel);
+    auto *captionLayout = new QHBoxLayout(caption);
+    captionLayout->setContentsMargins(4, 2, 2, 2);
+    captionLayout->addWidget(new QLabel(QStringLiteral("<b>") + Caption + QStringLiteral("</b>"), caption),
+                             1);
+    *Close = new QToolButton(caption);
+    (*Close)->setText(QStringLiteral("x"));
+    (*Close)->setAutoRaise(true);
+    captionLayout->addWidget(*Close);
+    caption->setAutoFillBackground(true);
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::Window, dmTools().PanelColor());
+    caption->setPalette(palette);
+    layout->addWidget(caption);
+    return panel;
+}
+
+// The connection's texts that say which database it reaches.
+bool SameDatabase(const TReaderConnection &A, const TReaderConnection &B)
+{
+    return A.ConnectionType == B.ConnectionType && A.Server == B.Server && A.Port == B.Port &&
+           A.DataBase == B.DataBase && A.UserName == B.UserName && A.Password == B.Password &&
+           A.SourceFile == B.SourceFile && A.Directory == B.Directory && A.OraConnectAs == B.OraConnectAs &&
+           A.TLS == B.TLS && A.SSLCACert == B.SSLCACert && A.SSLCert == B.SSLCert && A.SSLKey == B.SSLKey;
+}
+
+} // namespace
+
+TSqlFrm::TSqlFrm(QWidget *Parent)
+    : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("sql"));
+    FRunner = new TSqlJobRunner(this);
+    FRunner->OnCancel = [this] {
+        if (FSession)
+            FSession->Cancel();
+    };
+    Result = new TSqlResultModel(*FRunner, this);
+    BuildToolBars();
+    BuildPanels();
+    BuildMenus();
+
+    connect(FRunner, &TSqlJobRunner::BusyChanged, this, [this](bool Busy) {
+        for (QWidget *w : {static_cast<QWidget *>(tbMain), static_cast<QWidget *>(tbSql),
+                           static_cast<QWidget *>(lbTables)})
+            w->setEnabled(!Busy);
+        tbStop->setEnabled(Busy);
+        UpdateGridCommands();
+    });
+    connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
+        if (!Error.isEmpty()) {
+            LogPanel->SetSQL(FLastQuery);
+            LogPanel->SetMessage(
+                QStringLiteral("The rows after row %1 were not read: %2").arg(Result->rowCount()).arg(Error),
+                2);
+        }
+        if (tbOptimizeWidth->isChecked())
+            dmTools().OptimizeGrid(*grid);
+    });
+    auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
+    f6->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f6, &QShortcut::activated, this, &TSqlFrm::RunSql);
+    tbStop->setEnabled(false);
+    ApplyToggles();
+    UpdateGridCommands();
+    se->smEditor->setFocus();
+}
+
+TSqlFrm::~TSqlFrm()
+{
+    // The worker and the result reach the session: both end before it.
+    FRunner->Cancel();
+    FRunner->Wait();
+    delete Result;
+    Result = nullptr;
+    FSession.reset();
+}
+
+QAction *TSqlFrm::AddButton(QToolBar *Bar, const QString &Caption, const QString &Hint, int Image, bool Check)
+{
+    QAction *action = Bar->addAction(dmTools().Image(Image), Caption);
+    action->setToolTip(Hint);
+    action->setCheckable(Check);
+    return action;
+}
+
+void TSqlFrm::BuildToolBars()
+{
+    tbMain = new QToolBar(this);
+    tbMain->setIconSize(QSize(16, 16));
+    tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbShowSql = AddButton(tbMain, QStringLiteral("SQL"), QStringLiteral("Show Sql Statement"), imgEdit, true);
+    tbShowSql->setObjectName(QStringLiteral("tbShowSql"));
+    tbShowSql->setChecked(true);
+    tbShowConnections = AddButton(tbMain, QStringLiteral("Connect..."), QStringLiteral("Show Connections"),
+                                  imgRepository, true);
+    tbShowConnections->setObjectName(QStringLiteral("tbShowConnections"));
+    tbShowConnections->setChecked(true);
+    tbShowLog = AddButton(tbMain, QStringLiteral("Log"), QStringLiteral("Show Log"), imgLog, true);
+    tbShowLog->setObjectName(QStringLiteral("tbShowLog"));
+    tbShowLog->setChecked(true);
+    tbSystem =
+        AddButton(tbMain, QStringLiteral("System"), QStringLiteral("Show System Tables"), imgTable, true);
+    tbAddTab = AddButton(tbMain, QStringLiteral("Add Tab"), QStringLiteral("Add Tab"), imgAddColumn);
+    tbAutoComplete = AddButton(tbMain, QStringLiteral("Auto Comp.."),
+                               QStringLiteral("Enable SQL Auto Complete"), imgKeyword, true);
+    tbAutoComplete->setObjectName(QStringLiteral("tbAutoComplete"));
+
+    tbSql = new QToolBar(this);
+    tbSql->setIconSize(QSize(16, 16));
+    const auto editorButton = [this](const QString &Caption, const QString &Hint, int Image) {
+        return AddButton(tbSql, Caption, Hint, Image);
+    };
+    QAction *open = editorButton(QStringLiteral("Open"), QStringLiteral("Open"), imgOpen);
+    QAction *save = editorButton(QStringLiteral("Save"), QStringLiteral("Save"), imgSave);
+    QAction *print = editorButton(QStringLiteral("Print"), QStringLiteral("Print"), imgPrint);
+    QAction *preview =
+        editorButton(QStringLiteral("Preview"), QStringLiteral("Print Preview"), imgPrintPreview);
+    tbSql->addSeparator();
+    QAction *cut = editorButton(QStringLiteral("Cut"), QStringLiteral("Cut"), imgCut);
+    QAction *copy = editorButton(QStringLiteral("Copy"), QStringLiteral("Copy"), imgCopy);
+    QAction *paste = editorButton(QStringLiteral("Paste"), QStringLiteral("Paste"), imgPaste);
+    QAction *undo = editorButton(QStringLiteral("Undo"), QStringLiteral("Undo"), imgUndo);
+    QAction *redo = editorButton(QStringLiteral("Redo"), QStringLiteral("Redo"), imgRedo);
+    tbSql->addSeparator();
+    QAction *find = editorButton(QStringLiteral("Find"), QStringLiteral("Search"), imgSearch);
+    QAction *repeat = editorButton(QStringLiteral("Repeat"), QStringLiteral("Repeat Search"), imgSearchNext);
+    QAction *replace = editorButton(QStringLiteral("Replace"), QStringLiteral("Replace"), imgReplace);
+    tbSql->addSeparator();
+    tbClearLog =
+        AddButton(tbSql, QStringLiteral("Clear Log"), QStringLiteral("Clear Log Before Run"), imgClear, true);
+    tbClearLog->setObjectName(QStringLiteral("cbAutoClearLog"));
+    // The two runs show their captions, so that they are told apart.
+    const auto runButton = [this](const QString &Caption, const QString &Hint) {
+        auto *action = new QAction(dmTools().Image(imgRun), Caption, this);
+        action->setToolTip(Hint);
+        auto *button = new QToolButton(tbSql);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        tbSql->addWidget(button);
+        return action;
+    };
+    tbRunSql = runButton(QStringLiteral("Run SQL"), QStringLiteral("Run Sql (F6)"));
+    tbRunScript = runButton(QStringLiteral("Run Script"), QStringLiteral("Run as script"));
+    tbGoOn =
+        AddButton(tbSql, QStringLiteral("Go On"),
+                  QStringLiteral("Run the rest of a script after a failing statement"), imgStopOnError, true);
+    tbSqlBuild =
+        AddButton(tbSql, QStringLiteral("SQL Build..."), QStringLiteral("Sql Builder"), imgSqlBuilder);
+    tbLoadAll = AddButton(tbSql, QStringLiteral("Load All"), QStringLiteral("Load All"), imgRefresh, true);
+    seRecords = new QSpinBox(tbSql);
+    seRecords->setObjectName(QStringLiteral("seRecords"));
+    seRecords->setRange(0, 1000000000);
+    seRecords->setValue(1000);
+    seRecords->setToolTip(QStringLiteral("Records to Fetch"));
+    seRecords->setFixedHeight(22);
+    seRecords->setMinimumWidth(80);
+    QAction *recordsAction = tbSql->addWidget(seRecords);
+    peSeparator = new QComboBox(tbSql);
+    peSeparator->setObjectName(QStringLiteral("peSeparator"));
+    peSeparator->setEditable(true);
+    peSeparator->addItems({QStringLiteral("GO"), QStringLiteral("/"), QStringLiteral(";")});
+    peSeparator->setCurrentIndex(0);
+    peSeparator->setToolTip(QStringLiteral("Sql Statements Delimiter"));
+    peSeparator->setMinimumWidth(60);
+    tbSql->addWidget(peSeparator);
+    connect(tbLoadAll, &QAction::toggled, recordsAction,
+            [recordsAction](bool On) { recordsAction->setVisible(!On); });
+
+    tbGrid = new QToolBar(this);
+    tbGrid->setIconSize(QSize(16, 16));
+    tbRefresh = AddButton(tbGrid, QStringLiteral("Refresh"), QStringLiteral("Refresh"), imgRefresh);
+    tbAdd = AddButton(tbGrid, QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn);
+    tbPost = AddButton(tbGrid, QStringLiteral("Post"), QStringLiteral("Post"), imgCheck);
+    tbDelete = AddButton(tbGrid, QStringLiteral("Delete"), QStringLiteral("Delete Selected Records"),
+                         imgDeleteColumn);
+    tbClone = AddButton(tbGrid, QStringLiteral("Clone"), QStringLiteral("Clone Record"), imgCopy);
+    tbGrid->addSeparator();
+    tbPrint = AddButton(tbGrid, QStringLiteral("Print"), QStringLiteral("Print"), imgPrint);
+    tbPreview = AddButton(tbGrid, QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview);
+    tbExport = AddButton(tbGrid, QStringLiteral("Export"), QStringLiteral("Export Data"), imgSaveAs);
+    tbImport = AddButton(tbGrid, QStringLiteral("Import"), QStringLiteral("Import Data"), imgImport);
+    tbExcel = AddButton(tbGrid, QStringLiteral("Excell"), QStringLiteral("Export To Excel"), imgExcel);
+    tbGrid->addSeparator();
+    tbOptimizeWidth =
+        AddButton(tbGrid, QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
+    tbOptimizeWidth->setObjectName(QStringLiteral("tbOptimizeWidth"));
+    tbReadOnly =
+        AddButton(tbGrid, QStringLiteral("Read Only"), QStringLiteral("Read Only"), imgReadOnly, true);
+    tbReadOnly->setObjectName(QStringLiteral("tbReadOnly"));
+    tbIncS = AddButton(tbGrid, QStringLiteral("Search"), QStringLiteral("Enable Incremental Search"),
+                       imgSearch, true);
+    tbIncS->setObjectName(QStringLiteral("tbIncS"));
+    tbVertical = AddButton(tbGrid, QStringLiteral("Vertical"), QStringLiteral("Show Vertical Grid"),
+                           imgShowMapping, true);
+    tbVertical->setChecked(true);
+    tbEnableMRU =
+        AddButton(tbGrid, QStringLiteral("MRU"), QStringLiteral("Enable MRU List"), imgListItem, true);
+    tbEnableMRU->setObjectName(QStringLiteral("tbEnableMRU"));
+    tbGrid->addSeparator();
+    tbStop = AddButton(tbGrid, QStringLiteral("Stop"), QStringLiteral("Stop the running statement"), imgStop);
+    lbResultState = new QLabel(tbGrid);
+    lbResultState->setContentsMargins(8, 0, 4, 0);
+    tbGrid->addWidget(lbResultState);
+
+    // The editor's commands on the second tool bar act on the editor frame's own buttons.
+    connect(open, &QAction::triggered, this, [this] { se->tbOpen->trigger(); });
+    connect(save, &QAction::triggered, this, [this] { se->tbSave->trigger(); });
+    connect(print, &QAction::triggered, this,
+            [this] { dmTools().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
+    connect(preview, &QAction::triggered, this,
+            [this] { dmTools().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
+    connect(cut, &QAction::triggered, this, [this] { se->tbCut->trigger(); });
+    connect(copy, &QAction::triggered, this, [this] { se->tbCopy->trigger(); });
+    connect(paste, &QAction::triggered, this, [this] { se->tbPaste->trigger(); });
+    connect(undo, &QAction::triggered, this, [this] { se->tbUndo->trigger(); });
+    connect(redo, &QAction::triggered, this, [this] { se->tbRedo->trigger(); });
+    connect(find, &QAction::triggered, this, [this] { se->tbSearch->trigger(); });
+    connect(repeat, &QAction::triggered, this, [this] { se->tbRepeat->trigger(); });
+    connect(replace, &QAction::triggered, this, [this] { se->tbReplace->trigger(); });
+    connect(tbRunSql, &QAction::triggered, this, &TSqlFrm::RunSql);
+    connect(tbRunScript, &QAction::triggered, this, &TSqlFrm::RunScript);
+    connect(tbSqlBuild, &QAction::triggered, this,
+            [this] { SetSqlText(BuildSqlWithQueryBuilder(FConnection, SqlText(), this)); });
+    connect(tbRefresh, &QAction::triggered, this, &TSqlFrm::Refresh);
+    connect(tbAdd, &QAction::triggered, this, &TSqlFrm::AddRecord);
+    connect(tbPost, &QAction::triggered, this, &TSqlFrm::PostRecords);
+    connect(tbDelete, &QAction::triggered, this, &TSqlFrm::DeleteRecords);
+    connect(tbClone, &QAction::triggered, this, &TSqlFrm::CloneRecord);
+    connect(tbPrint, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*grid, QString()); });
+    connect(tbPreview, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*grid, QString()); });
+    connect(tbExport, &QAction::triggered, this, [this] { dmTools().ExportGrid(*grid); });
+    connect(tbImport, &QAction::triggered, this, &TSqlFrm::ImportData);
+    connect(tbExcel, &QAction::triggered, this, &TSqlFrm::ExportToWorkbook);
+    connect(tbStop, &QAction::triggered, this, &TSqlFrm::Cancel);
+    for (QAction *toggle : {tbShowSql, tbShowConnections, tbShowLog, tbAutoComplete, tbReadOnly, tbIncS,
+                            tbVertical, tbEnableMRU, tbOptimizeWidth})
+        connect(toggle, &QAction::toggled, this, &TSqlFrm::ApplyToggles);
+}
+
+void TSqlFrm::BuildPanels()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tbMain);
+    layout->addWidget(tbSql);
+
+    Panel1 = new QSplitter(Qt::Horizontal, this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setChildrenCollapsible(false);
+    QToolButton *closeTables = nullptr;
+    TablesPanel = CaptionPanel(QStringLiteral("Tables"), Panel1, &closeTables);
+    TablesPanel->setObjectName(QStringLiteral("TablesPanel"));
+    edSearch = new QLineEdit(TablesPanel);
+    edSearch->setPlaceholderText(QStringLiteral("Incremental Search"));
+    edSearch->setClearButtonEnabled(true);
+    TablesPanel->layout()->addWidget(edSearch);
+    lbTables = new QListWidget(TablesPanel);
+    lbTables->setObjectName(QStringLiteral("lbTables"));
+    lbTables->setContextMenuPolicy(Qt::CustomContextMenu);
+    TablesPanel->layout()->addWidget(lbTables);
+    Panel1->addWidget(TablesPanel);
+    connect(closeTables, &QToolButton::clicked, this, [this] { tbShowConnections->setChecked(false); });
+    connect(edSearch, &QLineEdit::textChanged, this, &TSqlFrm::FilterTables);
+    connect(lbTables, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *Item) { PreviewTable(Item->text()); });
+    connect(lbTables, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *Item) { SetSqlText(TablePreviewSql(Item->text())); });
+
+    RightSplitter = new QSplitter(Qt::Vertical, Panel1);
+    RightSplitter->setChildrenCollapsible(false);
+    SqlPanel = new QWidget(RightSplitter);
+    SqlPanel->setObjectName(QStringLiteral("SqlPanel"));
+    auto *sqlLayout = new QHBoxLayout(SqlPanel);
+    sqlLayout->setContentsMargins(0, 0, 0, 0);
+    sqlLayout->setSpacing(0);
+    se = new TTextEditorFrame(SqlPanel);
+    se->setObjectName(QStringLiteral("se"));
+    se->adp->hide();
+    se->SetLexer(new TZelSqlLexer(se));
+    se->FileFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
+    se->DefaultExtension = QStringLiteral("sql");
+    sqlLayout->addWidget(se, 1);
+    auto *historyButtons = new QVBoxLayout;
+    historyButtons->setContentsMargins(2, 2, 2, 2);
+    const auto historyButton = [&](int Image, const QString &Hint) {
+        auto *button = new QToolButton(SqlPanel);
+        button->setIcon(dmTools().Image(Image));
+        button->setToolTip(Hint);
+        button->setAutoRaise(true);
+        historyButtons->addWidget(button);
+        return button;
+    };
+    btnHistory = historyButton(imgLog, QStringLiteral("Sql History"));
+    btnPrevious = historyButton(imgPreviousPage, QStringLiteral("Previous Sql Statement"));
+    btnNext = historyButton(imgNextPage, QStringLiteral("Next Sql Statement"));
+    historyButtons->addStretch(1);
+    sqlLayout->addLayout(historyButtons);
+    connect(btnHistory, &QToolButton::clicked, this, &TSqlFrm::ShowHistory);
+    connect(btnPrevious, &QToolButton::clicked, this, &TSqlFrm::PreviousStatement);
+    connect(btnNext, &QToolButton::clicked, this, &TSqlFrm::NextStatement);
+    RightSplitter->addWidget(SqlPanel);
+
+    auto *gridPanel = new QWidget(RightSplitter);
+    auto *gridLayout = new QVBoxLayout(gridPanel);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    gridLayout->addWidget(tbGrid);
+    edGridSearch = new QLineEdit(gridPanel);
+    edGridSearch->setPlaceholderText(QStringLiteral("Search in the grid"));
+    edGridSearch->setClearButtonEnabled(true);
+    gridLayout->addWidget(edGridSearch);
+    connect(edGridSearch, &QLineEdit::textChanged, this, &TSqlFrm::SearchGrid);
+    auto *gridSplitter = new QSplitter(Qt::Horizontal, gridPanel);
+    grid = new QTableView(gridSplitter);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setModel(Result);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    QFont font = grid->font();
+    font.setPointSize(GridFontSize + 1);
+    grid->setFont(font);
+    QPalette titles = grid->horizontalHeader()->palette();
+    titles.setColor(QPalette::Button, dmTools().PanelColor());
+    grid->horizontalHeader()->setPalette(titles);
+    gridSplitter->addWidget(grid);
+    grid->installEventFilter(this);
+    FRecord = new TSqlRecordModel(Result, this);
+    vgrid = new QTableView(gridSplitter);
+    vgrid->setObjectName(QStringLiteral("vgrid"));
+    vgrid->setModel(FRecord);
+    vgrid->horizontalHeader()->setStretchLastSection(true);
+    vgrid->verticalHeader()->setDefaultSectionSize(20);
+    vgrid->setFont(font);
+    gridSplitter->addWidget(vgrid);
+    gridSplitter->setStretchFactor(0, 3);
+    gridSplitter->setStretchFactor(1, 1);
+    gridSplitter->setSizes({600, 220});
+    gridLayout->addWidget(gridSplitter, 1);
+    RightSplitter->addWidget(gridPanel);
+    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &Current, const QModelIndex &Previous) {
+                CurrentRowChanged(Current.row(), Previous.row());
+            });
+    connect(Result, &QAbstractItemModel::modelReset, this, [this] {
+        FRecord->SetRow(Result->rowCount() > 0 ? 0 : -1);
+        UpdateGridCommands();
+    });
+    connect(Result, &QAbstractItemModel::rowsInserted, this, &TSqlFrm::UpdateGridCommands);
+    connect(Result, &QAbstractItemModel::rowsRemoved, this, &TSqlFrm::UpdateGridCommands);
+
+    LogPanel = new TSqlLogFrame(RightSplitter);
+    LogPanel->setObjectName(QStringLiteral("LogPanel"));
+    RightSplitter->addWidget(LogPanel);
+    RightSplitter->setStretchFactor(0, 2);
+    RightSplitter->setStretchFactor(1, 3);
+    RightSplitter->setStretchFactor(2, 1);
+    connect(LogPanel->CloseButton, &QToolButton::clicked, this, [this] { tbShowLog->setChecked(false); });
+
+    Panel1->addWidget(RightSplitter);
+    Panel1->setStretchFactor(1, 1);
+    Panel1->setSizes({200, 760});
+    layout->addWidget(Panel1, 1);
+}
+
+void TSqlFrm::BuildMenus()
+{
+    auto *tablesMenu = new QMenu(this);
+    tablesMenu->addAction(QStringLiteral("Select * from table"), this, [this] {
+        if (!SelectedTable().isEmpty())
+            SetSqlText(TablePreviewSql(SelectedTable()));
+    });
+    tablesMenu->addAction(QStringLiteral("Select count(*) from table"), this, [this] {
+        if (!SelectedTable().isEmpty())
+            SetSqlText(TableCountSql(FConnection, SelectedTable(), Quotes()));
+    });
+    tablesMenu->addAction(QStringLiteral("Delete from table"), this, [this] {
+        if (!SelectedTable().isEmpty())
+            SetSqlText(TableDeleteSql(FConnection, SelectedTable(), Quotes()));
+    });
+    tablesMenu->addAction(QStringLiteral("Truncate table"), this, [this] {
+        if (!SelectedTable().isEmpty())
+            SetSqlText(TableTruncateSql(FConnection, SelectedTable(), Quotes()));
+    });
+    connect(lbTables, &QWidget::customContextMenuRequested, this, [this, tablesMenu](const QPoint &At) {
+        tablesMenu->popup(lbTables->viewport()->mapToGlobal(At));
+    });
+
+    auto *gridMenu = new QMenu(this);
+    gridMenu->addAction(tbRefresh->icon(), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), this,
+                        &TSqlFrm::Refresh);
+    gridMenu->addAction(tbAdd->icon(), QStringLiteral("Add"), QKeySequence(Qt::Key_Insert), this,
+                        &TSqlFrm::AddRecord);
+    gridMenu->addAction(tbDelete->icon(), QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                        this, &TSqlFrm::DeleteRecords);
+    gridMenu->addSeparator();
+    gridMenu->addAction(tbPrint->icon(), QStringLiteral("Print"), tbPrint, &QAction::trigger);
+    gridMenu->addAction(tbPreview->icon(), QStringLiteral("Preview"), tbPreview, &QAction::trigger);
+    gridMenu->addAction(tbExport->icon(), QStringLiteral("Export Data"), tbExport, &QAction::trigger);
+    for (QAction *action : gridMenu->actions()) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        grid->addAction(action);
+    }
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, gridMenu](const QPoint &At) { gridMenu->popup(grid->viewport()->mapToGlobal(At)); });
+}
+
+void TSqlFrm::SetConnection(const TReaderConnection &Value)
+{
+    if (FSession && !SameDatabase(FConnection, Value))
+        CloseConnection();
+    FConnection = Value;
+    dmTools().SetSQLDialect(FConnection);
+    dmTools().AssignKeywords(se->scp);
+    // The highlighter reads its key words when it is set.
+    se->smEditor->setLexer(se->Lexer());
+}
+
+void TSqlFrm::SetTables(const QStringList &Names)
+{
+    FTables = Names;
+    FilterTables();
+}
+
+void TSqlFrm::FilterTables()
+{
+    const QString selected = SelectedTable();
+    const QString text = edSearch->text();
+    lbTables->clear();
+    for (const QString &name : FTables)
+        if (text.isEmpty() || name.contains(text, Qt::CaseInsensitive))
+            lbTables->addItem(name);
+    SelectTable(selected);
+}
+
+QString TSqlFrm::SelectedTable() const
+{
+    const QListWidgetItem *item = lbTables->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+void TSqlFrm::SelectTable(const QString &Name)
+{
+    const QList<QListWidgetItem *> found = lbTables->findItems(Name, Qt::MatchExactly);
+    if (!Name.isEmpty() && !found.isEmpty())
+        lbTables->setCurrentItem(found.constFirst());
+}
+
+QString TSqlFrm::SqlText() const
+{
+    return se->Text();
+}
+
+void TSqlFrm::SetSqlText(const QString &Value)
+{
+    se->SetText(Value);
+}
+
+const TNameQuotes *TSqlFrm::Quotes() const
+{
+    if (!Connected())
+        return nullptr;
+    FQuotes = FSession->Quotes();
+    return &FQuotes;
+}
+
+QString TSqlFrm::TablePreviewSql(const QString &Table) const
+{
+    return ferrolin::TablePreviewSql(FConnection, Table, seRecords->value(), tbLoadAll->isChecked(),
+                                     Quotes());
+}
+
+void TSqlFrm::PostStatus(const QString &Status)
+{
+    emit StatusChanged(Status.left(255));
+}
+
+bool TSqlFrm::Connected() const
+{
+    return FSession && FSession->Connected();
+}
+
+bool TSqlFrm::OpenConnection()
+{
+    if (Connected())
+        return true;
+    try {
+        if (!FSession)
+            FSession = TSqlSession::Create(FConnection);
+        PostStatus(QStringLiteral("Connecting"));
+        FRunner->Run([this] { FSession->Connect(); });
+    } catch (const EZelError &e) {
+        PostStatus(e.message());
+        Prompts().ShowError(e.message());
+        return false;
+    }
+    PostStatus(QStringLiteral("Connected!"));
+    return true;
+}
+
+void TSqlFrm::CloseConnection()
+{
+    FRunner->Wait();
+    Result->Close();
+    if (FSession)
+        FSession->Disconnect();
+    FSession.reset();
+    PostStatus(QStringLiteral("Disconnected"));
+}
+
+bool TSqlFrm::Busy() const
+{
+    return FRunner->Busy();
+}
+
+void TSqlFrm::Cancel()
+{
+    FRunner->Cancel();
+}
+
+bool TSqlFrm::NothingToExecute()
+{
+    if (!se->Text().trimmed().isEmpty())
+        return false;
+    Prompts().ShowError(QStringLiteral("Nothing to execute!"));
+    return true;
+}
+
+QString TSqlFrm::Delimiter() const
+{
+    return peSeparator->currentText().trimmed();
+}
+
+QString TSqlFrm::RunText(bool FromCaret) const
+{
+    QsciScintilla &editor = *se->smEditor;
+    if (editor.hasSelectedText())
+        return editor.selectedText();
+    if (!FromCaret)
+        return editor.text();
+    int line = 0;
+    int column = 0;
+    editor.getCursorPosition(&line, &column);
+    return se->Lines().mid(line).join(QStringLiteral("\r\n"));
+}
+
+bool TSqlFrm::SettlePendingEdits()
+{
+    if (!Result->HasPendingEdits())
+        return true;
+    switch (
+        Prompts().AskSaveChanges(QStringLiteral("The grid holds changes that are not written yet. Write them "
+                                                "to the table?"))) {
+    case saSave:
+        return PostRecords();
+    case saDiscard:
+        Result->CancelAllEdits();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QString &FailNote)
+{
+    PostStatus(QStringLiteral("Executing"));
+    LogPanel->SetSQL(Sql);
+    const bool asQuery = OpensAsQuery(Sql, SqlSyntaxOf(FConnection.ConnectionType));
+    // "Records to Fetch" 0 reads everything, as "Load All" does.
+    const bool loadAll = tbLoadAll->isChecked() || seRecords->value() == 0;
+    const int pageRows = loadAll ? 65535 : seRecords->value();
+    std::optional<TSqlResultModel::TPrepared> prepared;
+    try {
+        TSqlSession &session = *FSession;
+        FRunner->Run([&] {
+            std::unique_ptr<TSqlCursor> cursor = session.Run(Sql, asQuery);
+            if (cursor)
+                prepared = TSqlResultModel::Prepare(session, Sql, std::move(cursor), pageRows);
+        });
+    } catch (const EZelError &e) {
+        QString message = e.message();
+        if (FRunner->Cancelled())
+            message = QStringLiteral("Stopped: ") + message;
+        LogPanel->SetMessage(Where + message + FailNote, 2);
+        PostStatus(QStringLiteral("Error"));
+        FHistory.Add(Sql);
+        return false;
+    }
+    FHistory.Add(Sql);
+    QString message = QStringLiteral("OK.");
+    if (prepared) {
+        FLastQuery = Sql;
+        Result->PageRows = pageRows;
+        Result->LoadAll = loadAll;
+        Result->Show(*FSession, std::move(*prepared));
+        if (tbOptimizeWidth->isChecked())
+            dmTools().OptimizeGrid(*grid);
+        if (Result->LoadAll && Result->canFetchMore(QModelIndex()))
+            Result->fetchMore(QModelIndex());
+        if (!Result->Target().Editable)
+            message +=
+                QStringLiteral(" The result is read-only: ") + Result->Target().Reason + QLatin1Char('.');
+    }
+    PostStatus(QStringLiteral("OK."));
+    LogPanel->SetMessage(message, 0);
+    return true;
+}
+
+void TSqlFrm::PreviewTable(const QString &Table)
+{
+    if (Table.isEmpty() || Busy() || !SettlePendingEdits())
+        return;
+    if (!OpenConnection())
+        return;
+    Result->Close();
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    RunStatement(TablePreviewSql(Table), QString(), QString());
+    QApplication::restoreOverrideCursor();
+}
+
+void TSqlFrm::RunSql()
+{
+    if (Busy())
+        return;
+    // An empty editor with a table chosen previews that table; a text of the user's own is never
+    // replaced.
+    if (se->Text().trimmed().isEmpty() && !SelectedTable().isEmpty())
+        SetSqlText(TablePreviewSql(SelectedTable()));
+    if (NothingToExecute())
+        return;
+    if (tbClearLog->isChecked())
+        LogPanel->Clear();
+    if (!SettlePendingEdits() || !OpenConnection())
+        return;
+    const QList<TSqlStatement> statements =
+        SplitSqlStatements(RunText(true), Delimiter(), SqlSyntaxOf(FConnection.ConnectionType));
+    if (statements.isEmpty()) {
+        Prompts().ShowError(QStringLiteral("Nothing to execute!"));
+        return;
+    }
+    RunStatement(statements.constFirst().Text, QString(), QString());
+}
+
+void TSqlFrm::RunScript()
+{
+    if (Busy() || NothingToExecute())
+        return;
+    if (Delimiter().isEmpty()) {
+        Prompts().ShowError(QStringLiteral("Select Sql Statements Delimiter first!"));
+        return;
+    }
+    if (tbClearLog->isChecked())
+        LogPanel->Clear();
+    if (!SettlePendingEdits() || !OpenConnection())
+        return;
+    const QsciScintilla &editor = *se->smEditor;
+    // A selection is run as it stands; its lines are counted from the selection's first line.
+    int firstLine = 0;
+    if (editor.hasSelectedText()) {
+        int column = 0;
+        int toLine = 0;
+        int toColumn = 0;
+        editor.getSelection(&firstLine, &column, &toLine, &toColumn);
+    }
+    const QList<TSqlStatement> statements =
+        SplitSqlStatements(RunText(false), Delimiter(), SqlSyntaxOf(FConnection.ConnectionType));
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const TSqlStatement &s = statements.at(i);
+        const QString where = QStringLiteral("Statement %1 of %2 (line %3): ")
+                                  .arg(i + 1)
+                                  .arg(statements.size())
+                                  .arg(firstLine + s.Line + 1);
+        const bool last = i + 1 == statements.size();
+        const QString note =
+            last || tbGoOn->isChecked() ? QString() : QStringLiteral(" The script stopped here.");
+        if (!RunStatement(s.Text, where, note) && (FRunner->Cancelled() || !tbGoOn->isChecked()))
+            return;
+    }
+}
+
+void TSqlFrm::Refresh()
+{
+    if (Busy() || FLastQuery.isEmpty() || !SettlePendingEdits() || !OpenConnection())
+        return;
+    Result->Close();
+    RunStatement(FLastQuery, QString(), QString());
+}
+
+void TSqlFrm::UpdateGridCommands()
+{
+    const bool open = Result->Active();
+    const bool editable = open && !Result->ReadOnly() && !Busy();
+    const bool hidden = tbReadOnly->isChecked();
+    for (QAction *edit : {tbAdd, tbPost, tbDelete, tbClone}) {
+        edit->setVisible(!hidden);
+        edit->setEnabled(editable);
+    }
+    for (QAction *command : {tbPrint, tbPreview, tbExport, tbExcel})
+        command->setEnabled(open && !Busy());
+    tbRefresh->setEnabled(!Busy() && !FLastQuery.isEmpty());
+    if (!open)
+        lbResultState->clear();
+    else if (!Result->Target().Editable)
+        lbResultState->setText(QStringLiteral("Read-only: ") + Result->Target().Reason);
+    else
+        lbResultState->setText(QStringLiteral("Editing %1").arg(Result->Target().Table));
+}
+
+void TSqlFrm::ApplyToggles()
+{
+    tbSql->setVisible(tbShowSql->isChecked());
+    SqlPanel->setVisible(tbShowSql->isChecked());
+    TablesPanel->setVisible(tbShowConnections->isChecked());
+    ShowLogPanel();
+    se->tbAutoComplete->setChecked(tbAutoComplete->isChecked());
+    Result->SetForcedReadOnly(tbReadOnly->isChecked());
+    vgrid->setVisible(tbVertical->isChecked());
+    edGridSearch->setVisible(tbIncS->isChecked());
+    dmTools().SetMRUGrid(tbEnableMRU->isChecked(), *grid);
+    if (tbOptimizeWidth->isChecked())
+        dmTools().OptimizeGrid(*grid);
+    UpdateGridCommands();
+}
+
+void TSqlFrm::ShowLogPanel()
+{
+    LogPanel->setVisible(tbShowLog->isChecked());
+}
+
+void TSqlFrm::SearchGrid(const QString &Text)
+{
+    if (Text.isEmpty())
+        return;
+    for (int r = 0; r < Result->rowCount(); ++r)
+        for (int c = 0; c < Result->columnCount(); ++c)
+            if (Result->Text(r, c).contains(Text, Qt::CaseInsensitive)) {
+                grid->setCurrentIndex(Result->index(r, c));
+                return;
+            }
+}
+
+void TSqlFrm::CurrentRowChanged(int Current, int Previous)
+{
+    // A row is written when the grid leaves it, as a database grid does.
+    if (Previous >= 0 && Previous != Current && Result->RowPending(Previous) && !Busy()) {
+        QString error;
+        if (!Result->Post(Previous, error))
+            ReportPostError(error);
+    }
+    FRecord->SetRow(Current);
+}
+
+bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == grid && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape &&
+        Result->RowPending(grid->currentIndex().row())) {
+        Result->CancelEdits(grid->currentIndex().row());
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TSqlFrm::ReportPostError(const QString &Error)
+{
+    LogPanel->SetSQL(QStringLiteral("-- write back to ") + Result->Target().Table);
+    LogPanel->SetMessage(Error, 2);
+    PostStatus(QStringLiteral("Error"));
+    Prompts().ShowError(Error);
+}
+
+void TSqlFrm::AddRecord()
+{
+    if (!Result->Active() || Result->ReadOnly())
+        return;
+    const int current = grid->currentIndex().row();
+    const int row = Result->AddRow(current < 0 ? Result->rowCount() : current);
+    if (row < 0)
+        return;
+    int column = 0;
+    while (column < Result->columnCount() &&
+           !(Result->flags(Result->index(row, column)) & Qt::ItemIsEditable))
+        ++column;
+    grid->setCurrentIndex(Result->index(row, column < Result->columnCount() ? column : 0));
+    grid->setFocus();
+}
+
+void TSqlFrm::CommitGridEditor()
+{
+    // A cell editor gives its value to the grid when it loses the focus.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != grid && grid->isAncestorOf(focus))
+        focus->clearFocus();
+}
+
+bool TSqlFrm::PostRecords()
+{
+    if (!Result->Active() || Result->ReadOnly())
+        return true;
+    CommitGridEditor();
+    QString error;
+    if (Result->PostAll(error))
+        return true;
+    ReportPostError(error);
+    return false;
+}
+
+void TSqlFrm::DeleteRecords()
+{
+    if (!Result->Active() || Result->rowCount() == 0 || Result->ReadOnly())
+        return;
+    CommitGridEditor();
+    QItemSelectionModel &selection = *grid->selectionModel();
+    QList<int> rows;
+    for (const QModelIndex &index : selection.selectedRows())
+        rows << index.row();
+    QString question = QStringLiteral("Delete selected records?");
+    if (rows.isEmpty()) {
+        const QModelIndexList cells = selection.selectedIndexes();
+        if (cells.size() > 1) {
+            // A block of cells is cleared, not deleted; the rows are written as they are left.
+            for (const QModelIndex &cell : cells)
+                if (cell.flags() & Qt::ItemIsEditable)
+                    Result->setData(cell, QVariant());
+            return;
+        }
+        if (!grid->currentIndex().isValid())
+            return;
+        rows << grid->currentIndex().row();
+        question = QStringLiteral("Delete record?");
+    }
+    if (!Prompts().Confirm(question, true))
+        return;
+    QString error;
+    if (!Result->DeleteRows(rows, error))
+        ReportPostError(error);
+}
+
+void TSqlFrm::CloneRecord()
+{
+    if (!Result->Active() || Result->ReadOnly() || !grid->currentIndex().isValid())
+        return;
+    const int row = Result->CloneRow(grid->currentIndex().row());
+    if (row >= 0)
+        grid->setCurrentIndex(Result->index(row, qMax(0, grid->currentIndex().column())));
+}
+
+void TSqlFrm::ExportToWorkbook()
+{
+    if (!Result->Active())
+        return;
+    TSaveFileChoice choice;
+    choice.Filter = QStringLiteral("Microsoft Excel (*.xlsx)|*.xlsx");
+    choice.DefaultSuffix = QStringLiteral("xlsx");
+    choice.FileName = QStringLiteral("Tarvenix.xlsx");
+    if (!Prompts().ChooseSaveFile(choice))
+        return;
+    TGridView view = VisibleGrid(*grid);
+    if (ShowingErrors([&] { ExportGridToFile(view, gefXlsx, choice.FileName); }) &&
+        Prompts().Confirm(
+            QStringLiteral("File is saved.\nWould you like to open file \"%1\" ?").arg(choice.FileName),
+            false))
+        ShellOpen(choice.FileName);
+}
+
+void TSqlFrm::ImportData()
+{
+    if (!Result->Active() || Busy())
+        return;
+    const QString table = Result->Target().Table;
+    if (table.isEmpty()) {
+        Prompts().ShowError(
+            QStringLiteral("The rows in the grid are no one table's rows: there is no table to "
+                           "import into."));
+        return;
+    }
+    TDbConnection *db = FSession ? FSession->Native() : nullptr;
+    if (!db) {
+        Prompts().ShowError(
+            QStringLiteral("The data import wizard posts into MySQL, PostgreSQL, InterBase/Firebird "
+                           "and SQLite tables."));
+        return;
+    }
+    if (!SettlePendingEdits())
+        return;
+    bool kept = false;
+    ShowingErrors([&] {
+        const std::unique_ptr<TImportTarget> target = CreateTableImportTarget(*db, table);
+        kept = RunDatasetImportWizard(*target, this);
+    });
+    if (kept)
+        Refresh();
+}
+
+void TSqlFrm::ShowHistory()
+{
+    TSqlSelectFrm dialog(FHistory, this);
+    if (dialog.exec() == QDialog::Accepted && dialog.SelectedIndex() >= 0) {
+        FHistory.SetCurrent(dialog.SelectedIndex());
+        SetSqlText(FHistory.Entries().at(FHistory.Current()));
+    }
+}
+
+void TSqlFrm::PreviousStatement()
+{
+    QString sql;
+    if (FHistory.Previous(sql))
+        SetSqlText(sql);
+}
+
+void TSqlFrm::NextStatement()
+{
+    QString sql;
+    if (FHistory.Next(sql))
+        SetSqlText(sql);
+}
+
+const QStringList &TSqlFrm::BrowserStoredValues()
+{
+    static const QStringList names = {QStringLiteral("SqlPanel.Height"),
+                                      QStringLiteral("Panel1.Width"),
+                                      QStringLiteral("se.Lines"),
+                                      QStringLiteral("LogPanel.Height"),
+                                      QStringLiteral("tbReadOnly.Down"),
+                                      QStringLiteral("tbOptimizeWidth.Down"),
+                                      QStringLiteral("tbShowConnections.Down"),
+                                      QStringLiteral("tbShowLog.Down"),
+                                      QStringLiteral("tbShowSql.Down"),
+                                      QStringLiteral("cbAutoClearLog.Down"),
+                                      QStringLiteral("seRecords.Value"),
+                                      QStringLiteral("peSeparator.Text")};
+    return names;
+}
+
+const QStringList &TSqlFrm::FrameStoredValues()
+{
+    static const QStringList names =
+        BrowserStoredValues() +
+        QStringList{QStringLiteral("peSeparator.ItemIndex"), QStringLiteral("TablesPanel.Height"),
+                    QStringLiteral("tbAutoComplete.Down"), QStringLiteral("tbEnableMRU.Down"),
+                    QStringLiteral("tbIncS.Down")};
+    return names;
+}
+
+void TSqlFrm::RestoreSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names)
+{
+    const auto has = [&](const char *Name) { return Names.contains(QLatin1String(Name)); };
+    const auto read = [&](const char *Name) { return Storage.Read(Path, QString::fromLatin1(Name)); };
+    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowConnections, tbShowLog, tbShowSql, tbClearLog,
+                            tbAutoComplete, tbEnableMRU, tbIncS}) {
+        const QString name = toggle->objectName() + QStringLiteral(".Down");
+        if (Names.contains(name))
+            toggle->setChecked(Storage.ReadBool(Path, name, toggle->isChecked()));
+    }
+    if (has("seRecords.Value") && read("seRecords.Value").isValid())
+        seRecords->setValue(read("seRecords.Value").toInt());
+    if (has("peSeparator.ItemIndex") && read("peSeparator.ItemIndex").isValid())
+        peSeparator->setCurrentIndex(read("peSeparator.ItemIndex").toInt());
+    if (has("peSeparator.Text") && read("peSeparator.Text").isValid())
+        peSeparator->setEditText(read("peSeparator.Text").toString());
+    if (has("se.Lines") && read("se.Lines").isValid())
+        se->SetText(read("se.Lines").toString());
+    const auto size = [&](const char *Name) { return has(Name) ? read(Name).toInt() : 0; };
+    if (const int height = size("SqlPanel.Height"); height > 0) {
+        QList<int> sizes = RightSplitter->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > height) {
+            sizes[0] = height;
+            sizes[1] = total - height;
+            RightSplitter->setSizes(sizes);
+        }
+    }
+    if (const int height = size("LogPanel.Height"); height > 0) {
+        QList<int> sizes = RightSplitter->sizes();
+        const int total = sizes.value(1) + sizes.value(2);
+        if (total > height) {
+            sizes[2] = height;
+            sizes[1] = total - height;
+            RightSplitter->setSizes(sizes);
+        }
+    }
+    if (const int width = size("Panel1.Width"); width > 0) {
+        QList<int> sizes = Panel1->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > width) {
+            sizes[0] = width;
+            sizes[1] = total - width;
+            Panel1->setSizes(sizes);
+        }
+    }
+    ApplyToggles();
+}
+
+void TSqlFrm::SaveSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names)
+{
+    const auto has = [&](const char *Name) { return Names.contains(QLatin1String(Name)); };
+    const auto write = [&](const char *Name, const QVariant &Value) {
+        if (has(Name))
+            Storage.Write(Path, QString::fromLatin1(Name), Value);
+    };
+    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowConnections, tbShowLog, tbShowSql, tbClearLog,
+                            tbAutoComplete, tbEnableMRU, tbIncS}) {
+        const QString name = toggle->objectName() + QStringLiteral(".Down");
+        if (Names.contains(name))
+            Storage.WriteBool(Path, name, toggle->isChecked());
+    }
+    write("seRecords.Value", seRecords->value());
+    write("peSeparator.ItemIndex", peSeparator->currentIndex());
+    write("peSeparator.Text", peSeparator->currentText());
+    write("se.Lines", se->Text());
+    if (SqlPanel->isVisible())
+        write("SqlPanel.Height", RightSplitter->sizes().value(0));
+    if (LogPanel->isVisible())
+        write("LogPanel.Height", RightSplitter->sizes().value(2));
+    if (TablesPanel->isVisible())
+        write("Panel1.Width", Panel1->sizes().value(0));
+    write("TablesPanel.Height", TablesPanel->height());
+    Storage.Sync();
+}
+
+} // namespace ferrolin

@@ -1,0 +1,208 @@
+#pragma once
+
+// The SQL workbench for one database connection: the connection's tables (a click previews one),
+// an SQL editor in the connection's dialect whose statements run one ("Run SQL", F6) or all ("Run
+// Script"), a result grid whose rows are read as it scrolls and whose edits are written back to
+// their table, a record view, export and print of the grid, the log of executed statements and the
+// history of statements run. Long statements run on a worker thread and can be stopped.
+
+#include "foundation/ZelTypesConnections.h"
+#include "query/SqlHistory.h"
+#include "query/SqlNames.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QSplitter;
+class QTableView;
+class QToolBar;
+class QToolButton;
+
+namespace ferrolin {
+
+class TAppRegistryStorage;
+class TSqlJobRunner;
+class TSqlLogFrame;
+class TSqlRecordModel;
+class TSqlResultModel;
+class TSqlSession;
+class TTextEditorFrame;
+
+class TSqlFrm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TSqlFrm(QWidget *Parent = nullptr);
+    ~TSqlFrm() override;
+
+    // The connection. Writing it sets the editor's dialect and completion key words; a connection
+    // to another database closes the one that was open.
+    const TReaderConnection &Connection() const { return FConnection; }
+    void SetConnection(const TReaderConnection &Value);
+
+    // The table list: every name (as the connection's SQL or its list names it), the names the
+    // incremental search leaves, and the one selected.
+    void SetTables(const QStringList &Names);
+    QStringList Tables() const { return FTables; }
+    QString SelectedTable() const;
+    void SelectTable(const QString &Name);
+
+    // The editor's text.
+    QString SqlText() const;
+    void SetSqlText(const QString &Value);
+
+    // The statements of the table list's commands for a listed name, in the connection's dialect.
+    QString TablePreviewSql(const QString &Table) const;
+
+    // Connects unless connected (the connection stays open until the connection changes or the
+    // frame goes); false after the error was shown.
+    bool OpenConnection();
+    void CloseConnection();
+    bool Connected() const;
+
+    // A click on a table: its first rows in the grid (the editor keeps its text).
+    void PreviewTable(const QString &Table);
+    // "Run SQL": the first statement of the selection, or of the text from the caret's line on.
+    void RunSql();
+    // "Run Script": every statement of the selection, or of the whole text; it stops at the first
+    // statement that fails unless "Go On" is down.
+    void RunScript();
+    // "Refresh": the last statement that showed rows, again.
+    void Refresh();
+    // Asks the running statement to stop.
+    void Cancel();
+    bool Busy() const;
+
+    // Grid commands on the current row or the selected rows.
+    void AddRecord();
+    bool PostRecords();
+    void DeleteRecords();
+    void CloneRecord();
+    void ExportToWorkbook();
+    // "Import": rows of a workbook sheet into the table of the grid's rows (the import wizard).
+    void ImportData();
+    // Before the grid's rows are replaced: edits not written yet are written, dropped or kept
+    // (the answer Cancel); false when the user keeps them.
+    bool SettlePendingEdits();
+
+    void ShowLogPanel();
+    void ApplyToggles();
+
+    // The stored settings of the frame: the listed ones of its names (FrameStoredValues), of which
+    // a table browser keeps BrowserStoredValues.
+    void RestoreSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names);
+    void SaveSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names);
+    static const QStringList &FrameStoredValues();
+    static const QStringList &BrowserStoredValues();
+
+    TSqlHistory &History() { return FHistory; }
+    void ShowHistory();
+    void PreviousStatement();
+    void NextStatement();
+
+    // First tool bar.
+    QToolBar *tbMain = nullptr;
+    QAction *tbShowSql = nullptr;
+    QAction *tbShowConnections = nullptr;
+    QAction *tbShowLog = nullptr;
+    QAction *tbSystem = nullptr;
+    QAction *tbAddTab = nullptr;
+    QAction *tbAutoComplete = nullptr;
+    // Second tool bar.
+    QToolBar *tbSql = nullptr;
+    QAction *tbClearLog = nullptr;
+    QAction *tbRunSql = nullptr;
+    QAction *tbRunScript = nullptr;
+    QAction *tbGoOn = nullptr;
+    QAction *tbSqlBuild = nullptr;
+    QAction *tbLoadAll = nullptr;
+    QSpinBox *seRecords = nullptr;
+    QComboBox *peSeparator = nullptr;
+    // Grid tool bar.
+    QToolBar *tbGrid = nullptr;
+    QAction *tbRefresh = nullptr;
+    QAction *tbAdd = nullptr;
+    QAction *tbPost = nullptr;
+    QAction *tbDelete = nullptr;
+    QAction *tbClone = nullptr;
+    QAction *tbPrint = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *tbExport = nullptr;
+    QAction *tbImport = nullptr;
+    QAction *tbExcel = nullptr;
+    QAction *tbOptimizeWidth = nullptr;
+    QAction *tbReadOnly = nullptr;
+    QAction *tbIncS = nullptr;
+    QAction *tbVertical = nullptr;
+    QAction *tbEnableMRU = nullptr;
+    QAction *tbStop = nullptr;
+    QLabel *lbResultState = nullptr;
+
+    QSplitter *Panel1 = nullptr;
+    QWidget *TablesPanel = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QListWidget *lbTables = nullptr;
+    QWidget *SqlPanel = nullptr;
+    TTextEditorFrame *se = nullptr;
+    QToolButton *btnHistory = nullptr;
+    QToolButton *btnPrevious = nullptr;
+    QToolButton *btnNext = nullptr;
+    QLineEdit *edGridSearch = nullptr;
+    QTableView *grid = nullptr;
+    QTableView *vgrid = nullptr;
+    TSqlLogFrame *LogPanel = nullptr;
+    QSplitter *RightSplitter = nullptr;
+    TSqlResultModel *Result = nullptr;
+
+protected:
+    // Esc on the grid drops the current row's edits that are not written yet.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+signals:
+    // Progress texts for a host: "Connecting", "Connected!", "Executing", "OK.", "Error", errors.
+    void StatusChanged(const QString &Status);
+
+private:
+    struct TRunOutcome;
+    QAction *AddButton(QToolBar *Bar, const QString &Caption, const QString &Hint, int Image,
+                       bool Check = false);
+    void BuildToolBars();
+    void BuildPanels();
+    void BuildMenus();
+    void PostStatus(const QString &Status);
+    bool NothingToExecute();
+    // Runs one statement: rows go to the grid, the outcome to the log. A failure's message starts
+    // with Where (a script's statement and line) and ends with FailNote.
+    bool RunStatement(const QString &Sql, const QString &Where, const QString &FailNote);
+    // The text a run takes: the selection, or with FromCaret the lines from the caret's on, else all.
+    QString RunText(bool FromCaret) const;
+    QString Delimiter() const;
+    // The quotes of the connected driver's names; null before connecting.
+    const TNameQuotes *Quotes() const;
+    void FilterTables();
+    void UpdateGridCommands();
+    void CurrentRowChanged(int Current, int Previous);
+    void SearchGrid(const QString &Text);
+    void ReportPostError(const QString &Error);
+    void CommitGridEditor();
+
+    TReaderConnection FConnection;
+    std::unique_ptr<TSqlSession> FSession;
+    TSqlJobRunner *FRunner = nullptr;
+    TSqlRecordModel *FRecord = nullptr;
+    QStringList FTables;
+    QString FLastQuery;
+    TSqlHistory FHistory;
+    mutable TNameQuotes FQuotes;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,1024 @@
+#include "workbench/fuAQBuilder.h"
+
+#include "foundation/ZelException.h"
+#include "query/SqlJobRunner.h"
+#include "query/SqlResultModel.h"
+#include "query/SqlScript.h"
+#include "ui/DMToolsUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFormStorage.h"
+#include "ui/ZelPrompts.h"
+#include "ui/ZelSqlLexer.h"
+#include "workbench/QbDiagramUn.h"
+#include "workbench/SqlRecordModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+#include <optional>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace ferrolin {
+
+namespace {
+
+const QString OptionsPath = QStringLiteral("QueryBuilder\\");
+constexpr int SchemaRole = Qt::UserRole;
+constexpr int NameRole = Qt::UserRole + 1;
+constexpr int KindRole = Qt::UserRole + 2;
+enum TNodeKind
+{
+    nkGroup,
+    nkObject,
+    nkColumn
+};
+
+// The rows of the column grid.
+enum TFieldColumn
+{
+    fcOutput,
+    fcColumn,
+    fcAlias,
+    fcAggregate,
+    fcCriteria,
+    fcSort,
+    fcSortOrder
+};
+
+// A combo of "table.column" entries; the item data holds table and column.
+QComboBox *columnCombo(const TQbQuery &Query, bool WithAll, QWidget *Parent)
+{
+    auto *combo = new QComboBox(Parent);
+    combo->setFrame(false);
+    if (WithAll)
+        combo->addItem(QStringLiteral("*"), QStringList{QStringLiteral("-1"), QStringLiteral("*")});
+    for (size_t t = 0; t < Query.Tables.size(); ++t) {
+        const QString caption = Query.Tables[t].Caption();
+        combo->addItem(caption + QStringLiteral(".*"), QStringList{QString::number(t), QStringLiteral("*")});
+        for (const QString &c : Query.KnownColumns(int(t)))
+            combo->addItem(caption + u'.' + c, QStringList{QString::number(t), c});
+    }
+    return combo;
+}
+
+void selectColumn(QComboBox *Combo, int Table, const QString &Column)
+{
+    for (int i = 0; i < Combo->count(); ++i) {
+        const QStringList data = Combo->itemData(i).toStringList();
+        if (data.value(0).toInt() == Table && data.value(1) == Column) {
+            Combo->setCurrentIndex(i);
+            return;
+        }
+    }
+    Combo->setCurrentIndex(-1);
+}
+
+// A statement the builder cannot take apart still runs when it only reads: one SELECT (or WITH).
+bool onlyReads(const QString &Sql, TSqlSyntax Syntax)
+{
+    const QString word = FirstSqlWord(Sql, Syntax);
+    return (word == QLatin1String("SELECT") || word == QLatin1String("WITH")) &&
+           SplitSqlStatements(Sql, QStringLiteral(";"), Syntax).size() == 1;
+}
+
+} // namespace
+
+TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provider, QWidget *Parent)
+    : TDlgFrm(Parent)
+    , FDialect(Dialect)
+    , fMetadataProvider(Provider)
+{
+    setObjectName(QStringLiteral("fmAQBuilder"));
+    setWindowTitle(QStringLiteral("SQL Query Builder"));
+    setSizeGripEnabled(true);
+    fs->Active = false;
+    LoadOptions();
+
+    auto *layout = new QVBoxLayout(Panel2);
+    layout->setContentsMargins(4, 4, 4, 0);
+    pc = new QTabWidget(Panel2);
+    pc->setObjectName(QStringLiteral("pc"));
+    auto *queryPage = new QWidget(pc);
+    auto *dataPage = new QWidget(pc);
+    pc->addTab(queryPage, dmTools().Image(imgSqlBuilder), QStringLiteral("Query"));
+    pc->addTab(dataPage, dmTools().Image(imgTable), QStringLiteral("Data"));
+    layout->addWidget(pc);
+    BuildQueryPage(queryPage);
+    BuildDataPage(dataPage);
+    connect(pc, &QTabWidget::currentChanged, this, [this](int Index) {
+        if (Index == 1) {
+            RunQuery(false);
+        } else {
+            ReleaseResult();
+        }
+    });
+    resize(1100, 760);
+
+    tbConnect->setChecked(Online());
+    FillTree();
+    QueryChanged();
+}
+
+TfmAQBuilder::~TfmAQBuilder()
+{
+    // The rows belong to the provider's session, which the opener closes after the dialog.
+    FRunner->Cancel();
+    FRunner->Wait();
+    Result->Close();
+}
+
+void TfmAQBuilder::BuildQueryPage(QWidget *Page)
+{
+    auto *layout = new QVBoxLayout(Page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QToolBar(Page);
+    bar->setObjectName(QStringLiteral("tbQuery"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addWidget(new QLabel(QStringLiteral(" SQL Syntax Provider: "), bar));
+    cbSyntaxProvider = new QComboBox(bar);
+    cbSyntaxProvider->setObjectName(QStringLiteral("cbSyntaxProvider"));
+    cbSyntaxProvider->addItems(QuerySyntaxCaptions());
+    cbSyntaxProvider->setCurrentIndex(FDialect);
+    bar->addWidget(cbSyntaxProvider);
+    bar->addSeparator();
+    cbDistinct = new QCheckBox(QStringLiteral("Distinct"), bar);
+    cbDistinct->setObjectName(QStringLiteral("cbDistinct"));
+    bar->addWidget(cbDistinct);
+    bar->addSeparator();
+    tbAddObject = bar->addAction(dmTools().Image(imgTable), QStringLiteral("Add Object"));
+    tbAddObject->setToolTip(QStringLiteral("Add the table or view chosen in the tree"));
+    tbAddDerived = bar->addAction(dmTools().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
+    tbAddDerived->setToolTip(
+        QStringLiteral("Add a derived table selecting from the object chosen in the tree"));
+    tbProperties = bar->addAction(dmTools().Image(imgProperties), QStringLiteral("Properties"));
+    tbProperties->setToolTip(QStringLiteral("Properties"));
+    tbConnect = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Online"));
+    tbConnect->setCheckable(true);
+    tbConnect->setToolTip(QStringLiteral("Work with the database connection; released, work offline"));
+    layout->addWidget(bar);
+
+    auto *main = new QSplitter(Qt::Horizontal, Page);
+    tvMetadata = new QTreeWidget(main);
+    tvMetadata->setObjectName(QStringLiteral("tvMetadata"));
+    tvMetadata->setHeaderHidden(true);
+    tvMetadata->setMinimumWidth(200);
+    auto *right = new QSplitter(Qt::Vertical, main);
+    auto *top = new QWidget(right);
+    auto *topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    lSleep = new QLabel(top);
+    lSleep->setObjectName(QStringLiteral("lSleep"));
+    lSleep->setWordWrap(true);
+    lSleep->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 4px; }"));
+    lSleep->hide();
+    Diagram = new TQbDiagram(top);
+    topLayout->addWidget(lSleep);
+    topLayout->addWidget(Diagram, 1);
+
+    auto *grids = new QTabWidget(right);
+    grids->setObjectName(QStringLiteral("pcGrids"));
+    gFields = new QTableWidget(0, 7, grids);
+    gFields->setObjectName(QStringLiteral("gFields"));
+    gFields->setHorizontalHeaderLabels({QStringLiteral("Output"), QStringLiteral("Column"),
+                                        QStringLiteral("Alias"), QStringLiteral("Aggregate"),
+                                        QStringLiteral("Criteria"), QStringLiteral("Sort Type"),
+                                        QStringLiteral("Sort Order")});
+    gFields->verticalHeader()->setDefaultSectionSize(24);
+    gFields->setColumnWidth(fcOutput, 52);
+    gFields->setColumnWidth(fcColumn, 220);
+    gFields->setColumnWidth(fcAlias, 120);
+    gFields->setColumnWidth(fcAggregate, 90);
+    gFields->setColumnWidth(fcCriteria, 200);
+    gFields->setColumnWidth(fcSort, 110);
+    gFields->horizontalHeader()->setStretchLastSection(true);
+    auto *joinsBox = new QWidget(grids);
+    auto *joinsLayout = new QVBoxLayout(joinsBox);
+    joinsLayout->setContentsMargins(0, 0, 0, 0);
+    gJoins = new QTableWidget(0, 3, joinsBox);
+    gJoins->setObjectName(QStringLiteral("gJoins"));
+    gJoins->setHorizontalHeaderLabels({QStringLiteral("Join"), QStringLiteral("Type"), QStringLiteral("To")});
+    gJoins->verticalHeader()->setDefaultSectionSize(24);
+    gJoins->setColumnWidth(0, 260);
+    gJoins->setColumnWidth(1, 120);
+    gJoins->horizontalHeader()->setStretchLastSection(true);
+    auto *joinButtons = new QHBoxLayout;
+    auto *addJoin = new QPushButton(QStringLiteral("Add Join"), joinsBox);
+    addJoin->setObjectName(QStringLiteral("btAddJoin"));
+    auto *removeJoin = new QPushButton(QStringLiteral("Remove Join"), joinsBox);
+    removeJoin->setObjectName(QStringLiteral("btRemoveJoin"));
+    joinButtons->addWidget(addJoin);
+    joinButtons->addWidget(removeJoin);
+    joinButtons->addStretch(1);
+    joinsLayout->addWidget(gJoins, 1);
+    joinsLayout->addLayout(joinButtons);
+    grids->addTab(gFields, QStringLiteral("Columns"));
+    grids->addTab(joinsBox, QStringLiteral("Joins"));
+
+    editSQL = new TTextEditorFrame(right);
+    editSQL->setObjectName(QStringLiteral("editSQL"));
+    editSQL->SetLexer(new TZelSqlLexer(editSQL));
+    editSQL->setMinimumHeight(131);
+    editSQL->tbRun->setVisible(false);
+    editSQL->smEditor->installEventFilter(this);
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 2);
+    right->setStretchFactor(2, 1);
+    main->setStretchFactor(0, 0);
+    main->setStretchFactor(1, 1);
+    main->setSizes({230, 860});
+    layout->addWidget(main, 1);
+
+    connect(cbSyntaxProvider, &QComboBox::currentIndexChanged, this, [this](int Index) {
+        if (!FUpdating && Index >= 0)
+            SetDialect(TQuerySyntax(Index));
+    });
+    connect(cbDistinct, &QCheckBox::toggled, this, [this](bool On) {
+        if (FUpdating || FQuery.Distinct == On)
+            return;
+        if (!MayChangeQuery()) {
+            FUpdating = true;
+            cbDistinct->setChecked(!On);
+            FUpdating = false;
+            return;
+        }
+        FQuery.Distinct = On;
+        QueryChanged(false);
+    });
+    const auto chosenObject = [this](QString &Schema, QString &Name) {
+        QTreeWidgetItem *item = tvMetadata->currentItem();
+        while (item && item->data(0, KindRole).toInt() == nkColumn)
+            item = item->parent();
+        if (!item || item->data(0, KindRole).toInt() != nkObject)
+            return false;
+        Schema = item->data(0, SchemaRole).toString();
+        Name = item->data(0, NameRole).toString();
+        return true;
+    };
+    connect(tbAddObject, &QAction::triggered, this, [this, chosenObject] {
+        QString schema;
+        QString name;
+        if (chosenObject(schema, name))
+            AddObject(schema, name);
+    });
+    connect(tbAddDerived, &QAction::triggered, this, [this, chosenObject] {
+        QString schema;
+        QString name;
+        if (chosenObject(schema, name))
+            AddDerivedTable(schema, name);
+    });
+    connect(tbProperties, &QAction::triggered, this, &TfmAQBuilder::ShowProperties);
+    connect(tbConnect, &QAction::triggered, this, [this](bool On) {
+        if (On)
+            WorkOnline();
+        else
+            WorkOffline();
+        tbConnect->setChecked(Online());
+    });
+    // A double click adds an object, or a column with its object.
+    tvMetadata->setExpandsOnDoubleClick(false);
+    connect(tvMetadata, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
+        const int kind = Item->data(0, KindRole).toInt();
+        QTreeWidgetItem *object = kind == nkColumn ? Item->parent() : Item;
+        if (kind == nkGroup || !object)
+            return;
+        const QString schema = object->data(0, SchemaRole).toString();
+        const QString name = object->data(0, NameRole).toString();
+        if (kind == nkObject) {
+            AddObject(schema, name);
+            return;
+        }
+        int table = -1;
+        for (size_t t = 0; t < FQuery.Tables.size() && table < 0; ++t)
+            if (!FQuery.Tables[t].Derived() && FQuery.Tables[t].Schema == schema &&
+                FQuery.Tables[t].Name == name)
+                table = int(t);
+        if (table < 0) {
+            if (!AddObject(schema, name))
+                return;
+            table = int(FQuery.Tables.size()) - 1;
+        }
+        ToggleField(table, Item->text(0));
+    });
+    connect(tvMetadata, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem *Item) { ExpandObject(Item); });
+    connect(Diagram, &TQbDiagram::ColumnDoubleClicked, this, &TfmAQBuilder::ToggleField);
+    connect(Diagram, &TQbDiagram::JoinDrawn, this, &TfmAQBuilder::AddJoin);
+    connect(Diagram, &TQbDiagram::RemoveTableRequested, this, &TfmAQBuilder::RemoveTable);
+    connect(gFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *Item) {
+        if (!FUpdating)
+            ReadFieldRow(Item->row());
+    });
+    connect(addJoin, &QPushButton::clicked, this, [this] {
+        if (FQuery.Tables.size() < 2 || !MayChangeQuery())
+            return;
+        const int last = int(FQuery.Tables.size()) - 1;
+        const QStringList left = FQuery.KnownColumns(last - 1);
+        const QStringList right = FQuery.KnownColumns(last);
+        if (left.isEmpty() || right.isEmpty())
+            return;
+        FQuery.Joins.push_back(TQbJoin{last - 1, left.first(), last, right.first(), jtInner});
+        QueryChanged();
+    });
+    connect(removeJoin, &QPushButton::clicked, this, [this] {
+        const int row = gJoins->currentRow();
+        if (row < 0 || row >= int(FQuery.Joins.size()) || !MayChangeQuery())
+            return;
+        FQuery.Joins.erase(FQuery.Joins.begin() + row);
+        QueryChanged();
+    });
+    connect(editSQL->smEditor, &QsciScintilla::textChanged, this, [this] {
+        if (!FUpdating)
+            fSQLChanged = true;
+    });
+    gFields->installEventFilter(this);
+}
+
+void TfmAQBuilder::BuildDataPage(QWidget *Page)
+{
+    auto *layout = new QVBoxLayout(Page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QToolBar(Page);
+    bar->setObjectName(QStringLiteral("tbData"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tbRefresh = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Refresh"));
+    tbRefresh->setShortcut(QKeySequence(Qt::Key_F5));
+    tbRefresh->setToolTip(QStringLiteral("Run the statement again (F5)"));
+    auto *print = bar->addAction(dmTools().Image(imgPrint), QStringLiteral("Print"));
+    auto *preview = bar->addAction(dmTools().Image(imgPrintPreview), QStringLiteral("Preview"));
+    tbWidth = bar->addAction(dmTools().Image(imgScale), QStringLiteral("Width"));
+    tbWidth->setCheckable(true);
+    tbWidth->setToolTip(QStringLiteral("Fit the columns to their contents"));
+    tbVertical = bar->addAction(dmTools().Image(imgListItem), QStringLiteral("Vertical"));
+    tbVertical->setCheckable(true);
+    tbVertical->setChecked(true);
+    tbVertical->setToolTip(QStringLiteral("Show the current row beside the grid"));
+    lResult = new QLabel(bar);
+    lResult->setObjectName(QStringLiteral("lResult"));
+    bar->addSeparator();
+    bar->addWidget(lResult);
+    layout->addWidget(bar);
+    auto *splitter = new QSplitter(Qt::Horizontal, Page);
+    DBGridEh1 = new QTableView(splitter);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    FRunner = new TSqlJobRunner(this);
+    FRunner->OnCancel = [this] {
+        if (fMetadataProvider)
+            fMetadataProvider->Session().Cancel();
+    };
+    // The workbench's result rows, never written back from here.
+    Result = new TSqlResultModel(*FRunner, this);
+    Result->SetForcedReadOnly(true);
+    DBGridEh1->setModel(Result);
+    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
+    // The current row on its side, as the workbench shows it.
+    auto *record = new TSqlRecordModel(Result, this);
+    VG = new QTableView(splitter);
+    VG->setObjectName(QStringLiteral("VG"));
+    VG->setModel(record);
+    VG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VG->horizontalHeader()->setStretchLastSection(true);
+    VG->verticalHeader()->setDefaultSectionSize(20);
+    splitter->addWidget(DBGridEh1);
+    splitter->addWidget(VG);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({900, 180});
+    layout->addWidget(splitter, 1);
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [record](const QModelIndex &Current) { record->SetRow(Current.isValid() ? Current.row() : -1); });
+    connect(Result, &QAbstractItemModel::modelReset, this,
+            [this, record] { record->SetRow(Result->rowCount() > 0 ? 0 : -1); });
+    connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
+    connect(tbWidth, &QAction::toggled, this, [this](bool On) {
+        if (On)
+            dmTools().OptimizeGrid(*DBGridEh1);
+    });
+    connect(print, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
+    connect(preview, &QAction::triggered, this,
+            [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
+    connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
+    connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
+        if (!Error.isEmpty())
+            Prompts().ShowError(Error);
+    });
+    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] { lResult->setText(RowsText()); });
+}
+
+void TfmAQBuilder::LoadOptions()
+{
+    TAppRegistryStorage &storage = LocalMachineStorage();
+    FQuoteAll = storage.ReadBool(OptionsPath, QStringLiteral("QuoteAllIdentifiers"), false);
+    FJoinForeignKeys = storage.ReadBool(OptionsPath, QStringLiteral("JoinOnForeignKeys"), true);
+}
+
+void TfmAQBuilder::ShowProperties()
+{
+    TDlgFrm dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Query Builder Properties"));
+    auto *layout = new QVBoxLayout(dialog.Panel2);
+    auto *quoteAll = new QCheckBox(QStringLiteral("Quote all identifiers"), dialog.Panel2);
+    quoteAll->setObjectName(QStringLiteral("cbQuoteAll"));
+    quoteAll->setChecked(FQuoteAll);
+    auto *joinKeys = new QCheckBox(QStringLiteral("Join added tables on their foreign keys"), dialog.Panel2);
+    joinKeys->setObjectName(QStringLiteral("cbJoinForeignKeys"));
+    joinKeys->setChecked(FJoinForeignKeys);
+    layout->addWidget(quoteAll);
+    layout->addWidget(joinKeys);
+    layout->addStretch(1);
+    dialog.resize(330, 150);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TAppRegistryStorage &storage = LocalMachineStorage();
+    storage.WriteBool(OptionsPath, QStringLiteral("QuoteAllIdentifiers"), quoteAll->isChecked());
+    storage.WriteBool(OptionsPath, QStringLiteral("JoinOnForeignKeys"), joinKeys->isChecked());
+    storage.Sync();
+    LoadOptions();
+    if (!FSleeping)
+        QueryChanged(false);
+}
+
+bool TfmAQBuilder::Online() const
+{
+    return fMetadataProvider && fMetadataProvider->Connected();
+}
+
+void TfmAQBuilder::FillTree()
+{
+    if (Online()) {
+        ShowingErrors([this] { FObjects = fMetadataProvider->Objects(); });
+    }
+    tvMetadata->clear();
+    QMap<QString, QTreeWidgetItem *> schemas;
+    bool anySchema = false;
+    for (const TQbObject &o : FObjects)
+        anySchema = anySchema || !o.Schema.isEmpty();
+    QMap<QString, QTreeWidgetItem *> groups;
+    for (const TQbObject &o : FObjects) {
+        QTreeWidgetItem *parent = nullptr;
+        if (anySchema) {
+            QTreeWidgetItem *&schema = schemas[o.Schema];
+            if (!schema) {
+                schema = new QTreeWidgetItem(tvMetadata,
+                                             {o.Schema.isEmpty() ? QStringLiteral("(none)") : o.Schema});
+                schema->setIcon(0, dmTools().Image(imgFolder));
+                schema->setData(0, KindRole, nkGroup);
+            }
+            parent = schema;
+        }
+        const QString groupKey = o.Schema + (o.View ? QStringLiteral("\nV") : QStringLiteral("\nT"));
+        QTreeWidgetItem *&group = groups[groupKey];
+        if (!group) {
+            const QStringList caption{o.View ? QStringLiteral("Views") : QStringLiteral("Tables")};
+            group = parent ? new QTreeWidgetItem(parent, caption) : new QTreeWidgetItem(tvMetadata, caption);
+            group->setIcon(0, dmTools().Image(imgFolder));
+            group->setData(0, KindRole, nkGroup);
+        }
+        auto *item = new QTreeWidgetItem(group, {o.Name});
+        item->setIcon(0, dmTools().Image(imgTable));
+        item->setData(0, KindRole, nkObject);
+        item->setData(0, SchemaRole, o.Schema);
+        item->setData(0, NameRole, o.Name);
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    }
+    // The groups open; an object lists its columns when the user opens it.
+    for (QTreeWidgetItemIterator it(tvMetadata); *it; ++it)
+        if ((*it)->data(0, KindRole).toInt() == nkGroup &&
+            (!anySchema || tvMetadata->topLevelItemCount() == 1 || (*it)->parent()))
+            (*it)->setExpanded(true);
+}
+
+void TfmAQBuilder::ExpandObject(QTreeWidgetItem *Item)
+{
+    if (Item->data(0, KindRole).toInt() != nkObject || Item->childCount() > 0)
+        return;
+    const QStringList columns =
+        ColumnsOf(Item->data(0, SchemaRole).toString(), Item->data(0, NameRole).toString());
+    for (const QString &c : columns) {
+        auto *child = new QTreeWidgetItem(Item, {c});
+        child->setData(0, KindRole, nkColumn);
+    }
+    if (columns.isEmpty())
+        Item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+QStringList TfmAQBuilder::ColumnsOf(const QString &Schema, const QString &Name)
+{
+    const QPair<QString, QString> key(Schema, Name);
+    if (FColumns.contains(key))
+        return FColumns.value(key);
+    if (!Online())
+        return QStringList();
+    QStringList columns;
+    ReleaseResult();
+    if (ShowingErrors([&] { columns = fMetadataProvider->Columns(Schema, Name); }))
+        FColumns.insert(key, columns);
+    return columns;
+}
+
+bool TfmAQBuilder::MayChangeQuery()
+{
+    if (!FSleeping)
+        return true;
+    if (!Prompts().Confirm(QStringLiteral("Replace Loaded SQL by the new SELECT query?"), false))
+        return false;
+    FSleeping = false;
+    FQuery = TQbQuery();
+    ShowSleep(QString());
+    return true;
+}
+
+bool TfmAQBuilder::AddObject(const QString &Schema, const QString &Name)
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    if (!MayChangeQuery())
+        return false;
+    TQbTable table;
+    table.Schema = Schema;
+    table.Name = Name;
+    table.Columns = ColumnsOf(Schema, Name);
+    const int added = FQuery.AddTable(table);
+    if (FJoinForeignKeys && Online()) {
+        std::vector<TQbForeignKey> keys;
+        ShowingErrors([&] { keys = fMetadataProvider->ForeignKeys(Schema, Name); });
+        const auto same = [](const TQbTable &T, const QString &S, const QString &N) {
+            return !T.Derived() && T.Name == N && T.Schema == S;
+        };
+        for (const TQbForeignKey &k : keys) {
+            for (int t = 0; t < added; ++t) {
+                const TQbTable &other = FQuery.Tables[size_t(t)];
+                if (same(other, k.RefSchema, k.RefTable) && k.Schema == Schema && k.Table == Name)
+                    FQuery.AddJoin(TQbJoin{t, k.RefColumn, added, k.Column, jtInner});
+                else if (same(other, k.Schema, k.Table) && k.RefSchema == Schema && k.RefTable == Name)
+                    FQuery.AddJoin(TQbJoin{t, k.Column, added, k.RefColumn, jtInner});
+            }
+        }
+    }
+    QueryChanged();
+    return true;
+}
+
+bool TfmAQBuilder::AddDerivedTable(const QString &Schema, const QString &Name)
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    if (!MayChangeQuery())
+        return false;
+    TQbTable table;
+    QString object = QuoteSqlName(FDialect, Name, FQuoteAll);
+    if (!Schema.isEmpty())
+        object = QuoteSqlName(FDialect, Schema, FQuoteAll) + u'.' + object;
+    table.SubQuery = QStringLiteral("SELECT * FROM ") + object;
+    table.Columns = ColumnsOf(Schema, Name);
+    for (int n = 1; table.Alias.isEmpty(); ++n) {
+        const QString alias = QStringLiteral("SubQuery") + QString::number(n);
+        bool taken = false;
+        for (const TQbTable &t : FQuery.Tables)
+            taken = taken || t.Caption().compare(alias, Qt::CaseInsensitive) == 0;
+        if (!taken)
+            table.Alias = alias;
+    }
+    FQuery.AddTable(table);
+    QueryChanged();
+    return true;
+}
+
+void TfmAQBuilder::RemoveTable(int Table)
+{
+    if (!MayChangeQuery())
+        return;
+    FQuery.RemoveTable(Table);
+    QueryChanged();
+}
+
+bool TfmAQBuilder::AddJoin(const TQbJoin &Join)
+{
+    if (!MayChangeQuery())
+        return false;
+    const bool added = FQuery.AddJoin(Join);
+    QueryChanged();
+    return added;
+}
+
+void TfmAQBuilder::ToggleField(int Table, const QString &Column)
+{
+    if (!MayChangeQuery())
+        return;
+    for (size_t i = 0; i < FQuery.Fields.size(); ++i) {
+        TQbField &f = FQuery.Fields[i];
+        if (f.Table == Table && f.Column == Column && f.Aggregate == agNone) {
+            if (f.Criteria.isEmpty() && f.Sort == soNone)
+                FQuery.Fields.erase(FQuery.Fields.begin() + qsizetype(i));
+            else
+                f.Output = !f.Output;
+            QueryChanged();
+            return;
+        }
+    }
+    TQbField field;
+    field.Table = Table;
+    field.Column = Column;
+    FQuery.Fields.push_back(field);
+    QueryChanged();
+}
+
+void TfmAQBuilder::SetField(int Row, const TQbField &Field)
+{
+    if (!MayChangeQuery())
+        return;
+    if (Row >= 0 && Row < int(FQuery.Fields.size()))
+        FQuery.Fields[size_t(Row)] = Field;
+    else
+        FQuery.Fields.push_back(Field);
+    QueryChanged();
+}
+
+void TfmAQBuilder::SetDialect(TQuerySyntax Value)
+{
+    FDialect = Value;
+    if (cbSyntaxProvider->currentIndex() != Value) {
+        FUpdating = true;
+        cbSyntaxProvider->setCurrentIndex(Value);
+        FUpdating = false;
+    }
+    if (!FSleeping)
+        QueryChanged(false);
+}
+
+void TfmAQBuilder::QueryChanged(bool Grids)
+{
+    FUpdating = true;
+    Diagram->SetQuery(FQuery);
+    if (Grids) {
+        FillJoinsGrid();
+        FillFieldsGrid();
+    }
+    cbDistinct->setChecked(FQuery.Distinct);
+    if (!FSleeping) {
+        editSQL->SetText(GenerateQuerySql(FQuery, FDialect, FQuoteAll));
+        fSQLChanged = false;
+    }
+    FUpdating = false;
+}
+
+namespace {
+
+// The grid's old editors go with the event loop that made them, which is not the dialog's own:
+// hidden now, they cannot show over the new ones meanwhile.
+void hideCellWidgets(QTableWidget *Grid)
+{
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        for (int c = 0; c < Grid->columnCount(); ++c)
+            if (QWidget *w = Grid->cellWidget(r, c))
+                w->hide();
+}
+
+} // namespace
+
+void TfmAQBuilder::FillJoinsGrid()
+{
+    hideCellWidgets(gJoins);
+    gJoins->setRowCount(int(FQuery.Joins.size()));
+    for (int r = 0; r < int(FQuery.Joins.size()); ++r) {
+        const TQbJoin &j = FQuery.Joins[size_t(r)];
+        QComboBox *left = columnCombo(FQuery, false, gJoins);
+        selectColumn(left, j.Left, j.LeftColumn);
+        auto *type = new QComboBox(gJoins);
+        type->setFrame(false);
+        type->addItems(JoinTypeCaptions());
+        type->setCurrentIndex(j.Type);
+        QComboBox *right = columnCombo(FQuery, false, gJoins);
+        selectColumn(right, j.Right, j.RightColumn);
+        gJoins->setCellWidget(r, 0, left);
+        gJoins->setCellWidget(r, 1, type);
+        gJoins->setCellWidget(r, 2, right);
+        for (QComboBox *combo : {left, type, right})
+            connect(combo, &QComboBox::activated, this, [this, r] { ReadJoinRow(r); });
+    }
+}
+
+void TfmAQBuilder::ReadJoinRow(int Row)
+{
+    if (FUpdating || Row >= int(FQuery.Joins.size()))
+        return;
+    if (!MayChangeQuery())
+        return;
+    auto *left = qobject_cast<QComboBox *>(gJoins->cellWidget(Row, 0));
+    auto *type = qobject_cast<QComboBox *>(gJoins->cellWidget(Row, 1));
+    auto *right = qobject_cast<QComboBox *>(gJoins->cellWidget(Row, 2));
+    const QStringList l = left->currentData().toStringList();
+    const QStringList r = right->currentData().toStringList();
+    if (l.size() < 2 || r.size() < 2 || l[1] == QLatin1String("*") || r[1] == QLatin1String("*") ||
+        l[0] == r[0])
+        return;
+    TQbJoin &j = FQuery.Joins[size_t(Row)];
+    j = TQbJoin{l[0].toInt(), l[1], r[0].toInt(), r[1], TQbJoinType(type->currentIndex())};
+    // The tables of one pair share the join type, as the statement writes one ON for them.
+    for (TQbJoin &other : FQuery.Joins)
+        if (&other != &j && std::minmax(other.Left, other.Right) == std::minmax(j.Left, j.Right))
+            other.Type = other.Left == j.Left ? j.Type
+                                              : TQbJoinType(j.Type == jtLeft    ? jtRight
+                                                            : j.Type == jtRight ? jtLeft
+                                                                                : j.Type);
+    QTimer::singleShot(0, this, [this] { QueryChanged(); });
+}
+
+void TfmAQBuilder::FillFieldsGrid()
+{
+    hideCellWidgets(gFields);
+    gFields->setRowCount(int(FQuery.Fields.size()) + 1);
+    for (int r = 0; r <= int(FQuery.Fields.size()); ++r) {
+        const bool blank = r == int(FQuery.Fields.size());
+        const TQbField f = blank ? TQbField() : FQuery.Fields[size_t(r)];
+        auto *output = new QTableWidgetItem;
+        output->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        output->setCheckState(blank ? Qt::Unchecked : f.Output ? Qt::Checked : Qt::Unchecked);
+        gFields->setItem(r, fcOutput, output);
+        QComboBox *column = columnCombo(FQuery, true, gFields);
+        if (blank)
+            column->setCurrentIndex(-1);
+        else
+            selectColumn(column, f.Table, f.Column);
+        gFields->setCellWidget(r, fcColumn, column);
+        gFields->setItem(r, fcAlias, new QTableWidgetItem(f.Alias));
+        auto *aggregate = new QComboBox(gFields);
+        aggregate->setFrame(false);
+        aggregate->addItems(AggregateCaptions());
+        aggregate->setCurrentIndex(f.Aggregate);
+        gFields->setCellWidget(r, fcAggregate, aggregate);
+        gFields->setItem(r, fcCriteria, new QTableWidgetItem(f.Criteria));
+        auto *sort = new QComboBox(gFields);
+        sort->setFrame(false);
+        sort->addItems(SortCaptions());
+        sort->setCurrentIndex(f.Sort);
+        gFields->setCellWidget(r, fcSort, sort);
+        gFields->setItem(r, fcSortOrder,
+                         new QTableWidgetItem(f.SortOrder > 0 ? QString::number(f.SortOrder) : QString()));
+        for (QComboBox *combo : {column, aggregate, sort})
+            connect(combo, &QComboBox::activated, this, [this, r] { ReadFieldRow(r); });
+    }
+    gFields->setCurrentCell(-1, -1);
+}
+
+void TfmAQBuilder::ReadFieldRow(int Row)
+{
+    if (FUpdating || Row < 0 || Row > int(FQuery.Fields.size()))
+        return;
+    auto *column = qobject_cast<QComboBox *>(gFields->cellWidget(Row, fcColumn));
+    auto *aggregate = qobject_cast<QComboBox *>(gFields->cellWidget(Row, fcAggregate));
+    auto *sort = qobject_cast<QComboBox *>(gFields->cellWidget(Row, fcSort));
+    if (!column || !aggregate || !sort)
+        return;
+    const QStringList data = column->currentData().toStringList();
+    const bool blank = Row == int(FQuery.Fields.size());
+    if (blank && data.size() < 2)
+        return;
+    if (!MayChangeQuery())
+        return;
+    TQbField f;
+    if (data.size() >= 2) {
+        f.Table = data[0].toInt();
+        f.Column = data[1];
+    }
+    f.Output = blank || gFields->item(Row, fcOutput)->checkState() == Qt::Checked;
+    f.Alias = gFields->item(Row, fcAlias)->text().trimmed();
+    f.Aggregate = TQbAggregate(std::max(aggregate->currentIndex(), 0));
+    f.Criteria = gFields->item(Row, fcCriteria)->text().trimmed();
+    f.Sort = TQbSort(std::max(sort->currentIndex(), 0));
+    f.SortOrder = gFields->item(Row, fcSortOrder)->text().trimmed().toInt();
+    if (blank) {
+        FQuery.Fields.push_back(f);
+        // A new row for the next column; the grid is rebuilt once the combo has finished.
+        QTimer::singleShot(0, this, [this] { QueryChanged(); });
+        return;
+    }
+    FQuery.Fields[size_t(Row)] = f;
+    QueryChanged(false);
+}
+
+void TfmAQBuilder::SetSql(const QString &Sql)
+{
+    FUpdating = true;
+    editSQL->SetText(Sql);
+    FUpdating = false;
+    fSQLChanged = true;
+    ApplySqlText();
+}
+
+QString TfmAQBuilder::Sql() const
+{
+    return editSQL->Text();
+}
+
+void TfmAQBuilder::ApplySqlText()
+{
+    fSQLChanged = false;
+    const QString sql = editSQL->Text();
+    if (sql.trimmed().isEmpty()) {
+        FSleeping = false;
+        ShowSleep(QString());
+        FQuery = TQbQuery();
+        QueryChanged();
+        return;
+    }
+    TQbQuery parsed;
+    QString error;
+    qsizetype position = 0;
+    const TQbColumnsLookup lookup = [this](const QString &Schema, const QString &Name) {
+        return ColumnsOf(Schema, Name);
+    };
+    if (ParseQuerySql(sql, FDialect, lookup, parsed, error, position)) {
+        FSleeping = false;
+        ShowSleep(QString());
+        FQuery = parsed;
+        QueryChanged();
+        return;
+    }
+    FSleeping = true;
+    ShowSleep(error);
+    FQuery = TQbQuery();
+    QueryChanged();
+    // The caret where the builder stopped reading.
+    const QString before = sql.left(position);
+    const int line = int(before.count(u'\n'));
+    const int index = int(before.size() - before.lastIndexOf(u'\n') - 1);
+    editSQL->smEditor->setCursorPosition(line, index);
+}
+
+void TfmAQBuilder::ShowSleep(const QString &Reason)
+{
+    lSleep->setVisible(FSleeping);
+    if (FSleeping)
+        lSleep->setText(
+            QStringLiteral("Sleep mode: ") + Reason +
+            QStringLiteral(". The statement is kept as written; building a query here replaces it."));
+    Diagram->setEnabled(!FSleeping);
+    gFields->setEnabled(!FSleeping);
+    gJoins->setEnabled(!FSleeping);
+}
+
+bool TfmAQBuilder::WorkOnline()
+{
+    if (!fMetadataProvider) {
+        Prompts().ShowInformation(QStringLiteral("You have no Database Connection"));
+        return false;
+    }
+    if (!ShowingErrors([this] { fMetadataProvider->Connect(); }))
+        return false;
+    if (DialectFromDbms) {
+        QString name;
+        ShowingErrors([&] { name = fMetadataProvider->DbmsName(); });
+        if (!name.isEmpty())
+            SetDialect(QuerySyntaxOfDbmsName(name));
+    }
+    FillTree();
+    tbConnect->setChecked(true);
+    return true;
+}
+
+void TfmAQBuilder::WorkOffline()
+{
+    if (Online() && !fOfflineModeReady) {
+        // Everything offline work may need, read once while the connection is there.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (const TQbObject &o : FObjects)
+            ColumnsOf(o.Schema, o.Name);
+        QApplication::restoreOverrideCursor();
+        fOfflineModeReady = true;
+    }
+    Result->Close();
+    FLastRun.clear();
+    if (fMetadataProvider)
+        fMetadataProvider->Disconnect();
+    tbConnect->setChecked(false);
+    if (!FOfflineShown) {
+        FOfflineShown = true;
+        Prompts().ShowInformation(
+            QStringLiteral("Offline Mode On (Now QueryBuilder works without Database connection)"));
+    }
+}
+
+QString TfmAQBuilder::RowsText() const
+{
+    const int rows = Result->rowCount();
+    return QString::number(rows) + (Result->AtEnd() ? QString() : QStringLiteral("+")) +
+           (rows == 1 && Result->AtEnd() ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+void TfmAQBuilder::ReleaseResult()
+{
+    // A result still being read holds the connection, which the catalogue needs now.
+    if (Result->Active() && !Result->AtEnd()) {
+        Result->Close();
+        FLastRun.clear();
+    }
+}
+
+void TfmAQBuilder::RunQuery(bool Force)
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    const QString sql = Sql().trimmed();
+    const auto clear = [this](const QString &Text) {
+        Result->Close();
+        FLastRun.clear();
+        lResult->setText(Text);
+    };
+    if (sql.isEmpty())
+        return clear(QStringLiteral("No statement"));
+    const TSqlSyntax syntax =
+        fMetadataProvider ? fMetadataProvider->Session().Syntax() : TSqlSyntax::Standard;
+    if (FSleeping && !onlyReads(sql, syntax)) {
+        clear(QString());
+        Prompts().ShowError(QStringLiteral("Cannot execute  Non-Select statement."));
+        return;
+    }
+    if (!Online())
+        return clear(QStringLiteral("Offline: the statement runs with the database connection only"));
+    if (!Force && sql == FLastRun)
+        return;
+    clear(QString());
+    std::optional<TSqlResultModel::TPrepared> prepared;
+    TSqlSession &session = fMetadataProvider->Session();
+    const int pageRows = Result->PageRows;
+    if (!ShowingErrors([&] {
+            FRunner->Run([&] {
+                std::unique_ptr<TSqlCursor> cursor = session.Run(sql, true);
+                if (cursor)
+                    prepared = TSqlResultModel::Prepare(session, sql, std::move(cursor), pageRows);
+            });
+        }))
+        return;
+    if (!prepared)
+        return clear(QStringLiteral("The statement returned no rows"));
+    Result->Show(session, std::move(*prepared));
+    if (tbWidth->isChecked())
+        dmTools().OptimizeGrid(*DBGridEh1);
+    FLastRun = sql;
+    ++FRunCount;
+    lResult->setText(RowsText());
+}
+
+bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == editSQL->smEditor && Event->type() == QEvent::FocusOut && fSQLChanged)
+        ApplySqlText();
+    if (Watched == gFields && Event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const int row = gFields->currentRow();
+        if (key->key() == Qt::Key_Delete && row >= 0 && row < int(FQuery.Fields.size()) && MayChangeQuery()) {
+            FQuery.Fields.erase(FQuery.Fields.begin() + row);
+            QueryChanged();
+            return true;
+        }
+    }
+    return TDlgFrm::eventFilter(Watched, Event);
+}
+
+QString BuildSqlWithQueryBuilder(const TReaderConnection &Connection, const QString &Sql, QWidget *Parent)
+{
+    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(Connection);
+    bool fromDbms = false;
+    TQuerySyntax dialect = QuerySyntaxOfKind(Connection, fromDbms);
+    if (!provider) {
+        Prompts().ShowInformation(
+            QStringLiteral("The query builder has no database connection for this kind of "
+                           "source: it works offline, on the statement only."));
+    } else {
+        try {
+            provider->Connect();
+            if (fromDbms)
+                dialect = QuerySyntaxOfDbmsName(provider->DbmsName());
+        } catch (const EZelError &e) {
+            Prompts().ShowError(
+                QStringLiteral("Cannot connect to the database: ") + e.message() +
+                QStringLiteral("\nThe query builder works offline; press \"Online\" to connect again."));
+        }
+    }
+    TfmAQBuilder dialog(dialect, provider.get(), Parent);
+    dialog.DialectFromDbms = fromDbms;
+    dialog.SetSql(Sql);
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    if (dialog.exec() != QDialog::Accepted)
+        return Sql;
+    return dialog.Sql();
+}
+
+} // namespace ferrolin
