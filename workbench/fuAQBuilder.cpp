@@ -662,7 +662,7 @@ void TfmAQBuilder::SetDialect(TQuerySyntax Value)
         QueryChanged(false);
 }
 
-void TfmAQBuilder::QueryChanged(bool Grids)
+void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
 {
     FUpdating = true;
     Diagram->SetQuery(FQuery);
@@ -671,7 +671,7 @@ void TfmAQBuilder::QueryChanged(bool Grids)
         FillFieldsGrid();
     }
     cbDistinct->setChecked(FQuery.Distinct);
-    if (!FSleeping) {
+    if (!FSleeping && Text) {
         editSQL->SetText(GenerateQuerySql(FQuery, FDialect, FQuoteAll));
         fSQLChanged = false;
     }
@@ -835,7 +835,7 @@ void TfmAQBuilder::ApplySqlText()
         FSleeping = false;
         ShowSleep(QString());
         FQuery = TQbQuery();
-        QueryChanged();
+        QueryChanged(true, false);
         return;
     }
     TQbQuery parsed;
@@ -845,10 +845,11 @@ void TfmAQBuilder::ApplySqlText()
         return ColumnsOf(Schema, Name);
     };
     if (ParseQuerySql(sql, FDialect, lookup, parsed, error, position)) {
+        // The statement stays as the user wrote it until the query is changed here.
         FSleeping = false;
         ShowSleep(QString());
         FQuery = parsed;
-        QueryChanged();
+        QueryChanged(true, false);
         return;
     }
     FSleeping = true;
@@ -994,23 +995,26 @@ bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 
 QString BuildSqlWithQueryBuilder(const TReaderConnection &Connection, const QString &Sql, QWidget *Parent)
 {
-    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(Connection);
     bool fromDbms = false;
     TQuerySyntax dialect = QuerySyntaxOfKind(Connection, fromDbms);
-    if (!provider) {
-        Prompts().ShowInformation(
-            QStringLiteral("The query builder has no database connection for this kind of "
-                           "source: it works offline, on the statement only."));
-    } else {
-        try {
+    std::unique_ptr<TQueryMetadataProvider> provider;
+    try {
+        provider = CreateMetadataProvider(Connection);
+        if (!provider) {
+            Prompts().ShowInformation(
+                QStringLiteral("The query builder has no database connection for this kind "
+                               "of source: it works offline, on the statement only."));
+        } else {
             provider->Connect();
             if (fromDbms)
                 dialect = QuerySyntaxOfDbmsName(provider->DbmsName());
-        } catch (const EZelError &e) {
-            Prompts().ShowError(
-                QStringLiteral("Cannot connect to the database: ") + e.message() +
-                QStringLiteral("\nThe query builder works offline; press \"Online\" to connect again."));
         }
+    } catch (const EZelError &e) {
+        Prompts().ShowError(
+            QStringLiteral("Cannot connect to the database: ") + e.message() +
+            (provider ? QStringLiteral("\nThe query builder works offline; press \"Online\" to "
+                                       "connect again.")
+                      : QStringLiteral("\nThe query builder works offline, on the statement only.")));
     }
     TfmAQBuilder dialog(dialect, provider.get(), Parent);
     dialog.DialectFromDbms = fromDbms;

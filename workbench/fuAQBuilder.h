@@ -106,8 +106,8 @@ private:
     QStringList ColumnsOf(const QString &Schema, const QString &Name);
     // The user changes the graphical query: in sleep mode only when the statement may be replaced.
     bool MayChangeQuery();
-    // The query changed: diagram, grids and statement follow.
-    void QueryChanged(bool Grids = true);
+    // The query changed: diagram, grids and (with Text) the statement follow.
+    void QueryChanged(bool Grids = true, bool Text = true);
     void FillJoinsGrid();
     void FillFieldsGrid();
     void ReadFieldRow(int Row);

@@ -203,6 +203,7 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
     builder.editSQL->SetText(sql);
     builder.ApplySqlText();
     ASSERT_FALSE(builder.SleepMode()) << builder.lSleep->text().toStdString();
+    EXPECT_EQ(builder.Sql(), sql);
     ASSERT_EQ(builder.Query().Fields.size(), 3u);
     EXPECT_EQ(builder.Query().Fields[1].Column, QStringLiteral("city"));
     EXPECT_EQ(builder.Query().Fields[1].Alias, QStringLiteral("Town"));
@@ -287,6 +288,20 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
     ASSERT_EQ(Prompts.Errors.size(), 1);
     EXPECT_TRUE(Prompts.Errors[0].startsWith(QLatin1String("Cannot connect to the database: ")))
         << Prompts.Errors[0].toStdString();
+
+    // A kind without a connection here opens offline too, and stays so.
+    TReaderConnection bde;
+    bde.ConnectionType = dsBDE;
+    test::OnNextModal([](QWidget *Dialog) {
+        auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
+        ASSERT_TRUE(builder);
+        builder->tbConnect->trigger();
+        EXPECT_FALSE(builder->tbConnect->isChecked());
+        builder->reject();
+    });
+    EXPECT_EQ(BuildSqlWithQueryBuilder(bde, QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(Prompts.Informations.size(), 2);
+    EXPECT_EQ(Prompts.Informations.value(1), QStringLiteral("You have no Database Connection"));
 }
 
 TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
