@@ -8,6 +8,7 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
 #include "foundation/ZelToolsStrings.h"
+#include "script/ScriptValue.h"
 #include "writers/ImporterDMUn.h"
 
 #include <QDateTime>
@@ -46,7 +47,7 @@ void SetText(TZELFieldDef &TF, const QString &Text, bool Ansi)
             // Copied into the field's own buffer rather than shared: the reader overwrites its row
             // in place, and a text shared with it would make both allocate anew with every row.
             TF.StrValue.resize(Text.size());
-            std::copy(Text.cbegin(), Text.cend(), TF.StrValue.data());
+            ScriptCopyChars(Text.constData(), Text.size(), TF.StrValue.data());
         }
     }
     if (Ansi)

@@ -122,16 +122,11 @@ bool TZelScriptBridge::PrepareCalculations(TZELFieldDefs &TargetFields)
     return any;
 }
 
-void TZelScriptBridge::Calculate(qsizetype FieldIndex, QString &Text)
+void TZelScriptBridge::RaiseNoCalculation(qsizetype FieldIndex) const
 {
-    if (FieldIndex < 0 || FieldIndex >= static_cast<qsizetype>(FCalculations.size()))
-        throw EZelError(QStringLiteral("No calculation for field %1").arg(FieldIndex));
-    TCalculation &calc = FCalculations[FieldIndex];
-    if (!calc.Program)
-        throw EZelError(calc.Error.isEmpty() ? QStringLiteral("No calculation for field %1").arg(FieldIndex)
-                                             : calc.Error);
-    // The value is built in the text the field had, as are numbers, in which most calculations end.
-    calc.Program->RunText(Text);
+    const bool known = FieldIndex >= 0 && FieldIndex < static_cast<qsizetype>(FCalculations.size());
+    const QString error = known ? FCalculations[FieldIndex].Error : QString();
+    throw EZelError(error.isEmpty() ? QStringLiteral("No calculation for field %1").arg(FieldIndex) : error);
 }
 
 void TZelScriptBridge::SourceChanged(const TReaderConnection &Connection)

@@ -84,7 +84,17 @@ public:
     // The text of the calculation of target field FieldIndex for the current row, into Text; the
     // text Text held is reused when no one else holds it, so calculating every row costs no
     // allocation where the script's routines can avoid one.
-    void Calculate(qsizetype FieldIndex, QString &Text);
+    void Calculate(qsizetype FieldIndex, QString &Text)
+    {
+        TScriptProgram *program = FieldIndex >= 0 && FieldIndex < static_cast<qsizetype>(FCalculations.size())
+                                      ? FCalculations[FieldIndex].Program.get()
+                                      : nullptr;
+        if (!program)
+            RaiseNoCalculation(FieldIndex);
+        // The value is built in the text the field had, as are numbers, in which most calculations
+        // end.
+        program->RunText(Text);
+    }
     QString Calculate(qsizetype FieldIndex)
     {
         QString text;
@@ -106,6 +116,7 @@ private:
         QString Error;
     };
 
+    [[noreturn]] void RaiseNoCalculation(qsizetype FieldIndex) const;
     TScriptCallback ResolveName(const QString &Name, int ArgCount);
     int SourceFieldIndex(const QString &Reference) const;
     const QString &SourceValue(const TScriptValue &Index) const;

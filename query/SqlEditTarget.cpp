@@ -49,10 +49,11 @@ TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
     const TSelectSource source = ParseSelectSource(Sql, Session.Syntax());
     if (!source.SingleTable)
         return ReadOnly(source.Reason);
-    const QString table = QuoteTableName(Session.Connection(), source.Table);
+    const TNameQuotes quotes = Session.Quotes();
+    const QString table = QuoteTableName(Session.Connection(), source.Table, &quotes);
     // A read-only result of one table still names it (the import wizard posts into it).
-    const auto ReadOnly = [&table](const QString &Reason) {
-        TSqlEditTarget target = ferrolin::ReadOnly(Reason);
+    const auto readOnly = [&table](const QString &Reason) {
+        TSqlEditTarget target = ReadOnly(Reason);
         target.Table = table;
         return target;
     };
@@ -60,10 +61,10 @@ TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
     try {
         tableColumns = Session.TableColumns(source.Table);
     } catch (const EZelError &e) {
-        return ReadOnly(QStringLiteral("the columns of %1 could not be read: %2").arg(table, e.message()));
+        return readOnly(QStringLiteral("the columns of %1 could not be read: %2").arg(table, e.message()));
     }
     if (tableColumns.empty())
-        return ReadOnly(QStringLiteral("the catalogue does not list the table %1").arg(table));
+        return readOnly(QStringLiteral("the catalogue does not list the table %1").arg(table));
 
     // The result columns, item by item: "*" stands for every column of the table.
     TSqlEditTarget target;
@@ -88,7 +89,7 @@ TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
         }
     }
     if (mapped.size() != Columns.size())
-        return ReadOnly(
+        return readOnly(
             QStringLiteral("the columns of the result do not match the columns of %1").arg(table));
     for (size_t c = 0; c < mapped.size(); ++c) {
         const bool column = mapped[c] >= 0;
@@ -112,10 +113,10 @@ TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
         if (target.RowIdColumn >= 0)
             target.KeyColumns = {target.RowIdColumn};
         else if (!missing.isEmpty())
-            return ReadOnly(
+            return readOnly(
                 QStringLiteral("the result does not hold the key of %1 (%2)").arg(table, missing.join(", ")));
         else
-            return ReadOnly(QStringLiteral("the table %1 has no primary key").arg(table));
+            return readOnly(QStringLiteral("the table %1 has no primary key").arg(table));
     }
     target.Editable = true;
     return target;

@@ -56,9 +56,9 @@ QList<TTableNamePart> TableNameParts(const TReaderConnection &C, const QString &
     return parts;
 }
 
-QString QuoteTableName(const TReaderConnection &C, const QString &Name)
+QString QuoteTableName(const TReaderConnection &C, const QString &Name, const TNameQuotes *Quotes)
 {
-    const TNameQuotes quotes = NameQuotesOf(C);
+    const TNameQuotes quotes = Quotes ? *Quotes : NameQuotesOf(C);
     QStringList written;
     for (const TNamePart &part : ScanQualifiedName(Name.trimmed(), QString())) {
         const bool quoted = part.Written != part.Name;
@@ -72,9 +72,10 @@ QString QuoteTableName(const TReaderConnection &C, const QString &Name)
     return written.join(QLatin1Char('.'));
 }
 
-QString TablePreviewSql(const TReaderConnection &C, const QString &Table, int RecordsToFetch, bool LoadAll)
+QString TablePreviewSql(const TReaderConnection &C, const QString &Table, int RecordsToFetch, bool LoadAll,
+                        const TNameQuotes *Quotes)
 {
-    const QString t = QuoteTableName(C, Table);
+    const QString t = QuoteTableName(C, Table, Quotes);
     const QString n = QString::number(RecordsToFetch);
     if (C.ConnectionType == dsOracle)
         return QStringLiteral("select rowid,") + t + QStringLiteral(".* from ") + t;
@@ -95,19 +96,19 @@ QString TablePreviewSql(const TReaderConnection &C, const QString &Table, int Re
     }
 }
 
-QString TableCountSql(const TReaderConnection &C, const QString &Table)
+QString TableCountSql(const TReaderConnection &C, const QString &Table, const TNameQuotes *Quotes)
 {
-    return QStringLiteral("select count(*) as rec_count from ") + QuoteTableName(C, Table);
+    return QStringLiteral("select count(*) as rec_count from ") + QuoteTableName(C, Table, Quotes);
 }
 
-QString TableDeleteSql(const TReaderConnection &C, const QString &Table)
+QString TableDeleteSql(const TReaderConnection &C, const QString &Table, const TNameQuotes *Quotes)
 {
-    return QStringLiteral("delete from ") + QuoteTableName(C, Table);
+    return QStringLiteral("delete from ") + QuoteTableName(C, Table, Quotes);
 }
 
-QString TableTruncateSql(const TReaderConnection &C, const QString &Table)
+QString TableTruncateSql(const TReaderConnection &C, const QString &Table, const TNameQuotes *Quotes)
 {
-    return QStringLiteral("truncate table ") + QuoteTableName(C, Table);
+    return QStringLiteral("truncate table ") + QuoteTableName(C, Table, Quotes);
 }
 
 } // namespace ferrolin

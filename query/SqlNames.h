@@ -45,13 +45,16 @@ QList<TTableNamePart> TableNameParts(const TReaderConnection &C, const QString &
 // The name as the connection's SQL names that table: a plain unquoted part that is no reserved
 // word stays as written, every other part is quoted in the dialect's quotes (a quoted part keeps
 // its exact name, a reserved word is quoted as the server folds it).
-QString QuoteTableName(const TReaderConnection &C, const QString &Name);
+// Quotes, when given, are the ones the connected driver names (ODBC), else the kind's.
+QString QuoteTableName(const TReaderConnection &C, const QString &Name, const TNameQuotes *Quotes = nullptr);
 
 // The statements of the table list's commands for a table name as listed (quoted here): the
 // preview of the first RecordsToFetch rows (all with LoadAll or 0), the count, delete and truncate.
-QString TablePreviewSql(const TReaderConnection &C, const QString &Table, int RecordsToFetch, bool LoadAll);
-QString TableCountSql(const TReaderConnection &C, const QString &Table);
-QString TableDeleteSql(const TReaderConnection &C, const QString &Table);
-QString TableTruncateSql(const TReaderConnection &C, const QString &Table);
+QString TablePreviewSql(const TReaderConnection &C, const QString &Table, int RecordsToFetch, bool LoadAll,
+                        const TNameQuotes *Quotes = nullptr);
+QString TableCountSql(const TReaderConnection &C, const QString &Table, const TNameQuotes *Quotes = nullptr);
+QString TableDeleteSql(const TReaderConnection &C, const QString &Table, const TNameQuotes *Quotes = nullptr);
+QString TableTruncateSql(const TReaderConnection &C, const QString &Table,
+                         const TNameQuotes *Quotes = nullptr);
 
 } // namespace ferrolin

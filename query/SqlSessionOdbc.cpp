@@ -20,6 +20,7 @@ namespace ferrolin {
 namespace {
 
 using TCancelFunction = SQLRETURN (*)(SQLHSTMT);
+using TNumResultColsFunction = SQLRETURN (*)(SQLHSTMT, SQLSMALLINT *);
 
 TDbValueClass OdbcValueClass(int SqlType)
 {
@@ -150,15 +151,34 @@ SQLLEN ColumnAttribute(SQLHSTMT Stmt, int Column, SQLUSMALLINT Attribute)
     return value;
 }
 
+// The columns of an executed statement's result: none when no result set came back. (Some drivers
+// refuse the column count attribute of a statement without one, so the driver manager's own call
+// is asked, looked up when first needed: the binding's fixed set of entry points lacks it.)
+SQLSMALLINT ResultColumnCount(SQLHSTMT Stmt)
+{
+    static const auto count = reinterpret_cast<TNumResultColsFunction>(GetOdbcProc("SQLNumResultCols"));
+    SQLSMALLINT columns = 0;
+    if (count)
+        return OdbcSucceeded(count(Stmt, &columns)) ? columns : SQLSMALLINT(0);
+    return SQLSMALLINT(ColumnAttribute(Stmt, 1, SQL_DESC_COUNT));
+}
+
 // Describes the columns of an executed statement's result and binds them as the reader's cursor
 // does (OdbcRunQuery after its execution); false with Error on failure.
-bool DescribeResult(SQLHSTMT Stmt, TODBCFieldDescs &Descs, QString &Error)
+bool DescribeResult(SQLHSTMT Stmt, TDataSourceType Kind, TODBCFieldDescs &Descs, QString &Error)
 {
-    const SQLLEN count = ColumnAttribute(Stmt, 1, SQL_DESC_COUNT);
-    Descs.assign(size_t(qMax<SQLLEN>(count, 0)), TODBCFieldDesc());
-    for (size_t k = 0; k < Descs.size(); ++k)
-        if (!OdbcDescribeColumn(Stmt, SQLUSMALLINT(k + 1), Descs[k], Error))
+    Descs.assign(size_t(qMax<SQLSMALLINT>(ResultColumnCount(Stmt), 0)), TODBCFieldDesc());
+    for (size_t k = 0; k < Descs.size(); ++k) {
+        TODBCFieldDesc &desc = Descs[k];
+        if (!OdbcDescribeColumn(Stmt, SQLUSMALLINT(k + 1), desc, Error))
             return false;
+        // The Access driver's 8-bit texts come as wide text, as the reader reads them.
+        if (Kind == dsAccess && (desc.ODBCDataType == SQL_C_CHAR || desc.ODBCDataType == SQL_VARCHAR)) {
+            desc.ODBCDataType = SQL_C_WCHAR;
+            if (desc.Size > 0)
+                desc.Size = 2 * desc.Size + 1;
+        }
+    }
     for (TODBCFieldDesc &desc : Descs) {
         desc.Value = QByteArray(int(desc.Size), '\0');
         if (desc.Size > 0)
@@ -182,21 +202,30 @@ public:
     TOdbcCursor(const TOdbcCursor &) = delete;
     TOdbcCursor &operator=(const TOdbcCursor &) = delete;
 
-    // Runs Sql; false when no result set came back.
+    // Runs Sql; false when no result set came back (once it ran to its end).
     bool Run(const QString &Sql, TDataSourceType Kind)
     {
-        const TRunning running(*FLink, FStmt);
-        QString error;
-        if (!OdbcRunQuery(FStmt, Sql, FDescs, error, false, Kind, 0))
-            Fail(error);
-        return Describe();
+        Odbc.SQLSetStmtAttrW(FStmt, SQL_ATTR_CURSOR_TYPE,
+                             reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0);
+        SQLRETURN rc;
+        {
+            const TRunning running(*FLink, FStmt);
+            rc = Odbc.SQLExecDirectW(FStmt, ToSqlW(Sql), SQL_NTS);
+        }
+        if (!OdbcSucceeded(rc) && rc != SQL_NO_DATA)
+            Fail(OdbcErrorText(FStmt, SQL_HANDLE_STMT));
+        if (ResultColumnCount(FStmt) > 0)
+            return Describe(Kind);
+        while (OdbcSucceeded(rc))
+            rc = Odbc.SQLMoreResults(FStmt);
+        return false;
     }
 
     // Takes the result of a statement executed on FStmt.
-    bool Describe()
+    bool Describe(TDataSourceType Kind)
     {
         QString error;
-        if (FDescs.empty() && !DescribeResult(FStmt, FDescs, error))
+        if (!DescribeResult(FStmt, Kind, FDescs, error))
             Fail(error);
         for (const TODBCFieldDesc &desc : FDescs) {
             TSqlColumn column;
@@ -232,9 +261,10 @@ private:
 class TOdbcCommand : public TSqlCommand
 {
 public:
-    TOdbcCommand(std::shared_ptr<TOdbcLink> Link, const QString &Sql)
+    TOdbcCommand(std::shared_ptr<TOdbcLink> Link, const QString &Sql, TDataSourceType Kind)
         : FLink(std::move(Link))
         , FSql(Sql)
+        , FKind(Kind)
     {
         FStmt = FLink->NewStatement();
         if (!OdbcSucceeded(Odbc.SQLPrepareW(FStmt, ToSqlW(Sql), SQL_NTS))) {
@@ -275,7 +305,7 @@ public:
         Run();
         auto cursor = std::make_unique<TOdbcCursor>(FLink, FStmt);
         FStmt = SQL_NULL_HSTMT;
-        cursor->Describe();
+        cursor->Describe(FKind);
         return cursor;
     }
 
@@ -318,6 +348,7 @@ private:
 
     std::shared_ptr<TOdbcLink> FLink;
     QString FSql;
+    TDataSourceType FKind;
     SQLHSTMT FStmt = SQL_NULL_HSTMT;
     std::vector<TParam> FParams;
 };
@@ -403,7 +434,7 @@ public:
     std::unique_ptr<TSqlCommand> Prepare(const QString &Sql) override
     {
         Connect();
-        return std::make_unique<TOdbcCommand>(FMain, Sql);
+        return std::make_unique<TOdbcCommand>(FMain, Sql, FConnection.ConnectionType);
     }
 
     TNameQuotes Quotes() const override { return FQuotes; }

@@ -141,7 +141,7 @@ const TScriptStep *quotedStep(const TScriptStep &Step)
     QString &quoted = Step.Out->textToFill();
     QChar *to = ScriptTextOfLength(quoted, text.size() + 2);
     to[0] = to[text.size() + 1] = QLatin1Char('"');
-    std::copy_n(text.constData(), text.size(), to + 1);
+    ScriptCopyChars(text.constData(), text.size(), to + 1);
     return following(Step);
 }
 
@@ -153,9 +153,9 @@ void joinTexts(TScriptValue &Out, const TScriptValue &Left, const TScriptValue &
         return;
     }
     const QString &a = Left.text(), &b = Right.text();
-    QString &joined = Out.textToFill();
-    std::copy_n(b.constData(), b.size(),
-                std::copy_n(a.constData(), a.size(), ScriptTextOfLength(joined, a.size() + b.size())));
+    QChar *to = ScriptTextOfLength(Out.textToFill(), a.size() + b.size());
+    ScriptCopyChars(a.constData(), a.size(), to);
+    ScriptCopyChars(b.constData(), b.size(), to + a.size());
 }
 
 enum TArithmetic

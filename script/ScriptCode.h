@@ -35,7 +35,8 @@ struct TScriptStep
     TScriptValue *Out = nullptr;
     const TScriptValue *A = nullptr;
     const TScriptValue *B = nullptr;
-    // What the step applies: one of them, by its handler.
+    // What the step applies, as its handler needs: the callback of a call (and, for a plain
+    // routine, the routine and the name its errors get), or an operator.
     const TScriptCallback *Callback = nullptr;
     TScriptRoutine Routine = nullptr;
     const char *ErrorName = nullptr;
@@ -43,8 +44,8 @@ struct TScriptStep
     TUnaryOp Unary = nullptr;
     // A call's arguments.
     std::vector<const TScriptValue *> Args;
-    // A call's variable parameters: the working value the routine changed, and the variable it is
-    // written back into.
+    // A call's variable parameters: each variable, and the working copy the routine changed, which
+    // is written back into it.
     std::vector<std::pair<TScriptValue *, const TScriptValue *>> WriteBack;
     // How far a step that decides early jumps.
     int Jump = 1;

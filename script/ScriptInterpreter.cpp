@@ -101,7 +101,7 @@ void writeText(const TScriptValue &Value, QString &Text)
     switch (Value.kind()) {
     case svkText: {
         const QString &text = Value.text();
-        std::copy_n(text.constData(), text.size(), ScriptTextOfLength(Text, text.size()));
+        ScriptCopyChars(text.constData(), text.size(), ScriptTextOfLength(Text, text.size()));
         break;
     }
     case svkInteger:
@@ -135,9 +135,9 @@ void TScriptProgram::RunText(QString &Text)
         writeText(code ? code->Value() : StatementsValue(), Text);
         return;
     }
-    // The value's own text is built in Text's buffer and comes back the same way.
-    working->exchangeBuffer(Text);
     code->Run();
+    // A text of the value's own changes places with the text Text had, whose buffer the next run
+    // then builds in.
     if (working->ownsText())
         working->exchangeBuffer(Text);
     else

@@ -66,8 +66,8 @@ public:
     // and it may borrow from the script's constants and from the row the host named.
     const TScriptValue &Evaluate();
     // The same with the value as a text in Text, which a calculation wants: numbers as
-    // ScriptIntegerToText and ScriptFloatToText write them, null and empty as an empty text. The
-    // value is built in Text's buffer where the script allows, so a run on every row reuses it.
+    // ScriptIntegerToText and ScriptFloatToText write them, null and empty as an empty text. A text
+    // the script built changes buffers with Text, so runs on every row build in the same two.
     void RunText(QString &Text);
 
     // The script as written, and with every source-field reference written as GetSFF(j) / GetSFS(j).

@@ -161,7 +161,7 @@ bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly
     if (start < n) {
         QString &out = Result.textToFill();
         char16_t *to = reinterpret_cast<char16_t *>(ScriptTextOfLength(out, n));
-        std::copy_n(in, start, to);
+        ScriptCopyChars(reinterpret_cast<const QChar *>(in), start, reinterpret_cast<QChar *>(to));
         qsizetype i = start;
 #ifdef __SSE2__
         if (n >= 8) {

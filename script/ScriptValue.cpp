@@ -189,7 +189,7 @@ void TScriptValue::dropSpare()
 void TScriptValue::setText(const QChar *Data, qsizetype Length)
 {
     QString &text = textToFill();
-    std::copy_n(Data, Length, ScriptTextOfLength(text, Length));
+    ScriptCopyChars(Data, Length, ScriptTextOfLength(text, Length));
 }
 
 void TScriptValue::giveBuffer(QString &&Buffer)
@@ -206,7 +206,7 @@ void TScriptValue::appendText(const QString &Text)
         const qsizetype size = FText.size();
         if (FText.isDetached() && FText.capacity() >= size + Text.size()) {
             FText.resize(size + Text.size());
-            std::copy_n(Text.constData(), Text.size(), FText.data() + size);
+            ScriptCopyChars(Text.constData(), Text.size(), FText.data() + size);
         } else {
             FText += Text;
         }
@@ -214,9 +214,9 @@ void TScriptValue::appendText(const QString &Text)
     }
     const QString &borrowed = *FData.AsText;
     QString &joined = textToFill();
-    std::copy_n(Text.constData(), Text.size(),
-                std::copy_n(borrowed.constData(), borrowed.size(),
-                            ScriptTextOfLength(joined, borrowed.size() + Text.size())));
+    QChar *to = ScriptTextOfLength(joined, borrowed.size() + Text.size());
+    ScriptCopyChars(borrowed.constData(), borrowed.size(), to);
+    ScriptCopyChars(Text.constData(), Text.size(), to + borrowed.size());
 }
 
 const QString &TScriptValue::otherTextOf(QString &Buffer) const
@@ -392,24 +392,25 @@ bool readDigits(const QString &Text, char16_t Separator, TPlainDecimal &Out)
     if (n == 0 || n > 16)
         return false;
     const char16_t *p = reinterpret_cast<const char16_t *>(Text.constData());
+    const char16_t *const end = p + n;
     quint64 mantissa = 0;
-    qsizetype point = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned digit = unsigned(p[i]) - u'0';
-        if (digit <= 9)
+    const auto digits = [&] {
+        for (unsigned digit; p < end && (digit = unsigned(*p) - u'0') <= 9; ++p)
             mantissa = mantissa * 10 + digit;
-        else if (p[i] == Separator && Separator != 0 && point < 0)
-            point = i;
-        else
-            return false;
+    };
+    digits();
+    const char16_t *fraction = nullptr;
+    if (p < end && Separator != 0 && *p == Separator) {
+        fraction = ++p;
+        digits();
     }
-    const int digits = int(point < 0 ? n : n - 1);
-    if (digits == 0 || digits > 15)
+    const int count = int(fraction ? n - 1 : n);
+    if (p != end || count == 0 || count > 15)
         return false;
     Out.Negative = false;
     Out.Mantissa = mantissa;
-    Out.Digits = digits;
-    Out.Scale = point < 0 ? 0 : int(n - point - 1);
+    Out.Digits = count;
+    Out.Scale = fraction ? int(end - fraction) : 0;
     return true;
 }
 
@@ -485,7 +486,7 @@ void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QS
     }
     if (Negative)
         *--p = u'-';
-    std::copy(p, end, ScriptTextOfLength(Text, end - p));
+    ScriptCopyChars(reinterpret_cast<const QChar *>(p), end - p, ScriptTextOfLength(Text, end - p));
 }
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:

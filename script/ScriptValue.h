@@ -18,6 +18,9 @@
 
 #include <QString>
 
+#include <cstring>
+#include <type_traits>
+
 namespace ferrolin {
 
 enum TScriptValueKind : int
@@ -239,6 +242,33 @@ private:
     // The text of a text value of its own; for any other value a spare buffer (of any content).
     QString FText;
 };
+
+// Copies Count characters to To, which does not overlap From. Texts of up to 16 characters, most of
+// a row's values, are copied by moves of a fixed size that the compiler writes in place. The C
+// library's copy of 16 to 31 bytes cost far more during a run (a calculation giving an 8-character
+// constant took 140 instead of 17 ns a row; a vzeroupper before the copy took the cost away, so the
+// processor's upper vector state, left in use by something else, is what makes it slow).
+inline void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *To)
+{
+    const char *from = reinterpret_cast<const char *>(From);
+    char *to = reinterpret_cast<char *>(To);
+    const size_t bytes = size_t(Count) * sizeof(QChar);
+    // Two moves of one size that may overlap cover every length from that size to twice it.
+    const auto twoMoves = [&](auto Size) {
+        std::memcpy(to, from, Size);
+        std::memcpy(to + bytes - Size, from + bytes - Size, Size);
+    };
+    if (bytes > 32)
+        std::memcpy(to, from, bytes);
+    else if (bytes >= 16)
+        twoMoves(std::integral_constant<size_t, 16>());
+    else if (bytes >= 8)
+        twoMoves(std::integral_constant<size_t, 8>());
+    else if (bytes >= 4)
+        twoMoves(std::integral_constant<size_t, 4>());
+    else if (bytes == 2)
+        std::memcpy(to, from, 2);
+}
 
 // The characters of Text, Length of them, for a routine to overwrite. A text of that length
 // already keeps its size, which saves the resize that texts of the same length on every row would

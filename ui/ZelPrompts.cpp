@@ -116,11 +116,6 @@ bool ShowingErrors(const std::function<void()> &Action)
     }
 }
 
-void ShowNotAvailable(const QString &What)
-{
-    Prompts().ShowInformation(What + QStringLiteral(" is not part of this version of the program yet."));
-}
-
 void TDialogPrompts::ShowError(const QString &Message)
 {
     QMessageBox::critical(Owner(), QApplication::applicationDisplayName(), Message);

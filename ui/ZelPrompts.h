@@ -103,7 +103,4 @@ QString FilterSuffix(const QString &Filter, int Index);
 // Runs Action; an EZelError it raises is shown as an error message. False when one was shown.
 bool ShowingErrors(const std::function<void()> &Action);
 
-// What a button whose dialog is not part of the program yet says.
-void ShowNotAvailable(const QString &What);
-
 } // namespace ferrolin

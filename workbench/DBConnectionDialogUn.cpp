@@ -1,6 +1,7 @@
 #include "workbench/DBConnectionDialogUn.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsConnectionStrings.h"
 #include "reader/impDMun.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
@@ -11,6 +12,7 @@
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
+#include "workbench/TableBrowserUn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -315,8 +317,7 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     connect(tbTestConnection, &QAction::triggered, this, &TDBConnectionDlgFrm::TestConnection);
     connect(tbBuildConnectionString, &QAction::triggered, this, &TDBConnectionDlgFrm::BuildConnectionString);
     connect(tbOdbcAdministrator, &QAction::triggered, this, [this] { ShowOdbcAdministrator(this); });
-    connect(tbBrowseData, &QAction::triggered, this,
-            [] { ShowNotAvailable(QStringLiteral("The table browser")); });
+    connect(tbBrowseData, &QAction::triggered, this, &TDBConnectionDlgFrm::BrowseData);
     connect(tbBdeAdministrator, &QAction::triggered, this,
             [] { Prompts().ShowError(QStringLiteral("The BDE is not available on this platform")); });
     connect(btRefreshDatabases, &QToolButton::clicked, this, &TDBConnectionDlgFrm::RefreshDatabases);
@@ -535,6 +536,16 @@ void TDBConnectionDlgFrm::TestConnection()
 {
     if (ShowingErrors([this] { TimpDM().TestRConnection(Connection()); }))
         Prompts().ShowInformation(QStringLiteral("Connected!"));
+}
+
+void TDBConnectionDlgFrm::BrowseData()
+{
+    TTableBrowserFrm browser(this);
+    browser.SetConnection(ExpandReaderConnection(Connection()));
+    if (!ShowingErrors([&] { browser.UpdateTablesList(); }))
+        return;
+    browser.exec();
+    TS1->update();
 }
 
 void TDBConnectionDlgFrm::BuildConnectionString()

@@ -46,6 +46,8 @@ public:
 
     void TestConnection();
     void BuildConnectionString();
+    // The table browser on the connection.
+    void BrowseData();
     void RefreshDatabases();
 
     QComboBox *cbType = nullptr;

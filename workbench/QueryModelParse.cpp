@@ -143,6 +143,19 @@ bool isClauseWord(const QString &Word)
     return words.contains(Word.toUpper());
 }
 
+// The words the statement's structure is made of, which never name a table or a column.
+bool isStructureWord(const QString &Word)
+{
+    static const QSet<QString> words{
+        QStringLiteral("SELECT"), QStringLiteral("DISTINCT"), QStringLiteral("ALL"),
+        QStringLiteral("NOT"),    QStringLiteral("NULL"),     QStringLiteral("IS"),
+        QStringLiteral("IN"),     QStringLiteral("LIKE"),     QStringLiteral("BETWEEN"),
+        QStringLiteral("CASE"),   QStringLiteral("WHEN"),     QStringLiteral("THEN"),
+        QStringLiteral("ELSE"),   QStringLiteral("END"),      QStringLiteral("EXISTS"),
+        QStringLiteral("BY"),     QStringLiteral("TOP"),      QStringLiteral("INTO")};
+    return words.contains(Word.toUpper()) || isClauseWord(Word);
+}
+
 struct TName
 {
     QString Text;
@@ -212,7 +225,8 @@ public:
         }
         Symbol(";");
         if (Cur().Kind != TTokKind::End)
-            return Fail(QStringLiteral("The builder cannot show this part of the statement"));
+            return Fail(QStringLiteral("The builder cannot show \"") +
+                        S.mid(Cur().Start, Cur().End - Cur().Start) + QStringLiteral("\" and what follows"));
         if (!CheckGroups(groups))
             return false;
         Result = std::move(Q);
@@ -261,9 +275,11 @@ private:
         return false;
     }
 
+    // Reserved words that are no part of the statement's structure ("date", "user") still name a
+    // column where the server takes them so.
     bool IsNameToken(const TTok &Tok) const
     {
-        return Tok.Kind == TTokKind::Quoted || (Tok.Kind == TTokKind::Word && !IsQueryKeyword(Tok.Value));
+        return Tok.Kind == TTokKind::Quoted || (Tok.Kind == TTokKind::Word && !isStructureWord(Tok.Value));
     }
     bool ReadName(TName &Name)
     {

@@ -433,15 +433,15 @@ void TSqlFrm::BuildMenus()
     });
     tablesMenu->addAction(QStringLiteral("Select count(*) from table"), this, [this] {
         if (!SelectedTable().isEmpty())
-            SetSqlText(TableCountSql(FConnection, SelectedTable()));
+            SetSqlText(TableCountSql(FConnection, SelectedTable(), Quotes()));
     });
     tablesMenu->addAction(QStringLiteral("Delete from table"), this, [this] {
         if (!SelectedTable().isEmpty())
-            SetSqlText(TableDeleteSql(FConnection, SelectedTable()));
+            SetSqlText(TableDeleteSql(FConnection, SelectedTable(), Quotes()));
     });
     tablesMenu->addAction(QStringLiteral("Truncate table"), this, [this] {
         if (!SelectedTable().isEmpty())
-            SetSqlText(TableTruncateSql(FConnection, SelectedTable()));
+            SetSqlText(TableTruncateSql(FConnection, SelectedTable(), Quotes()));
     });
     connect(lbTables, &QWidget::customContextMenuRequested, this, [this, tablesMenu](const QPoint &At) {
         tablesMenu->popup(lbTables->viewport()->mapToGlobal(At));
@@ -517,9 +517,18 @@ void TSqlFrm::SetSqlText(const QString &Value)
     se->SetText(Value);
 }
 
+const TNameQuotes *TSqlFrm::Quotes() const
+{
+    if (!Connected())
+        return nullptr;
+    FQuotes = FSession->Quotes();
+    return &FQuotes;
+}
+
 QString TSqlFrm::TablePreviewSql(const QString &Table) const
 {
-    return ferrolin::TablePreviewSql(FConnection, Table, seRecords->value(), tbLoadAll->isChecked());
+    return ferrolin::TablePreviewSql(FConnection, Table, seRecords->value(), tbLoadAll->isChecked(),
+                                     Quotes());
 }
 
 void TSqlFrm::PostStatus(const QString &Status)

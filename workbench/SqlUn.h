@@ -8,6 +8,7 @@
 
 #include "foundation/ZelTypesConnections.h"
 #include "query/SqlHistory.h"
+#include "query/SqlNames.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -185,6 +186,8 @@ private:
     // The text a run takes: the selection, or with FromCaret the lines from the caret's on, else all.
     QString RunText(bool FromCaret) const;
     QString Delimiter() const;
+    // The quotes of the connected driver's names; null before connecting.
+    const TNameQuotes *Quotes() const;
     void FilterTables();
     void UpdateGridCommands();
     void CurrentRowChanged(int Current, int Previous);
@@ -199,6 +202,7 @@ private:
     QStringList FTables;
     QString FLastQuery;
     TSqlHistory FHistory;
+    mutable TNameQuotes FQuotes;
 };
 
 } // namespace ferrolin

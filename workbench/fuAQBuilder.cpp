@@ -10,6 +10,7 @@
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "workbench/QbDiagramUn.h"
+#include "workbench/SqlRecordModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,10 +291,30 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
             WorkOffline();
         tbConnect->setChecked(Online());
     });
+    // A double click adds an object, or a column with its object.
+    tvMetadata->setExpandsOnDoubleClick(false);
     connect(tvMetadata, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
         const int kind = Item->data(0, KindRole).toInt();
-        if (kind == nkObject)
-            AddObject(Item->data(0, SchemaRole).toString(), Item->data(0, NameRole).toString());
+        QTreeWidgetItem *object = kind == nkColumn ? Item->parent() : Item;
+        if (kind == nkGroup || !object)
+            return;
+        const QString schema = object->data(0, SchemaRole).toString();
+        const QString name = object->data(0, NameRole).toString();
+        if (kind == nkObject) {
+            AddObject(schema, name);
+            return;
+        }
+        int table = -1;
+        for (size_t t = 0; t < FQuery.Tables.size() && table < 0; ++t)
+            if (!FQuery.Tables[t].Derived() && FQuery.Tables[t].Schema == schema &&
+                FQuery.Tables[t].Name == name)
+                table = int(t);
+        if (table < 0) {
+            if (!AddObject(schema, name))
+                return;
+            table = int(FQuery.Tables.size()) - 1;
+        }
+        ToggleField(table, Item->text(0));
     });
     connect(tvMetadata, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem *Item) { ExpandObject(Item); });
@@ -339,12 +360,22 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     tbRefresh = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Refresh"));
     tbRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     tbRefresh->setToolTip(QStringLiteral("Run the statement again (F5)"));
+    auto *print = bar->addAction(dmTools().Image(imgPrint), QStringLiteral("Print"));
+    auto *preview = bar->addAction(dmTools().Image(imgPrintPreview), QStringLiteral("Preview"));
+    tbWidth = bar->addAction(dmTools().Image(imgScale), QStringLiteral("Width"));
+    tbWidth->setCheckable(true);
+    tbWidth->setToolTip(QStringLiteral("Fit the columns to their contents"));
+    tbVertical = bar->addAction(dmTools().Image(imgListItem), QStringLiteral("Vertical"));
+    tbVertical->setCheckable(true);
+    tbVertical->setChecked(true);
+    tbVertical->setToolTip(QStringLiteral("Show the current row beside the grid"));
     lResult = new QLabel(bar);
     lResult->setObjectName(QStringLiteral("lResult"));
     bar->addSeparator();
     bar->addWidget(lResult);
     layout->addWidget(bar);
-    DBGridEh1 = new QTableView(Page);
+    auto *splitter = new QSplitter(Qt::Horizontal, Page);
+    DBGridEh1 = new QTableView(splitter);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     FRunner = new TSqlJobRunner(this);
     FRunner->OnCancel = [this] {
@@ -357,16 +388,37 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     DBGridEh1->setModel(Result);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
-    layout->addWidget(DBGridEh1, 1);
+    // The current row on its side, as the workbench shows it.
+    auto *record = new TSqlRecordModel(Result, this);
+    VG = new QTableView(splitter);
+    VG->setObjectName(QStringLiteral("VG"));
+    VG->setModel(record);
+    VG->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    VG->horizontalHeader()->setStretchLastSection(true);
+    VG->verticalHeader()->setDefaultSectionSize(20);
+    splitter->addWidget(DBGridEh1);
+    splitter->addWidget(VG);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({900, 180});
+    layout->addWidget(splitter, 1);
+    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [record](const QModelIndex &Current) { record->SetRow(Current.isValid() ? Current.row() : -1); });
+    connect(Result, &QAbstractItemModel::modelReset, this,
+            [this, record] { record->SetRow(Result->rowCount() > 0 ? 0 : -1); });
+    connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
+    connect(tbWidth, &QAction::toggled, this, [this](bool On) {
+        if (On)
+            dmTools().OptimizeGrid(*DBGridEh1);
+    });
+    connect(print, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
+    connect(preview, &QAction::triggered, this,
+            [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
     connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
     connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
         if (!Error.isEmpty())
             Prompts().ShowError(Error);
     });
-    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] {
-        lResult->setText(QString::number(Result->rowCount()) +
-                         (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
-    });
+    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] { lResult->setText(RowsText()); });
 }
 
 void TfmAQBuilder::LoadOptions()
@@ -610,7 +662,7 @@ void TfmAQBuilder::SetDialect(TQuerySyntax Value)
         QueryChanged(false);
 }
 
-void TfmAQBuilder::QueryChanged(bool Grids)
+void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
 {
     FUpdating = true;
     Diagram->SetQuery(FQuery);
@@ -619,15 +671,30 @@ void TfmAQBuilder::QueryChanged(bool Grids)
         FillFieldsGrid();
     }
     cbDistinct->setChecked(FQuery.Distinct);
-    if (!FSleeping) {
+    if (!FSleeping && Text) {
         editSQL->SetText(GenerateQuerySql(FQuery, FDialect, FQuoteAll));
         fSQLChanged = false;
     }
     FUpdating = false;
 }
 
+namespace {
+
+// The grid's old editors go with the event loop that made them, which is not the dialog's own:
+// hidden now, they cannot show over the new ones meanwhile.
+void hideCellWidgets(QTableWidget *Grid)
+{
+    for (int r = 0; r < Grid->rowCount(); ++r)
+        for (int c = 0; c < Grid->columnCount(); ++c)
+            if (QWidget *w = Grid->cellWidget(r, c))
+                w->hide();
+}
+
+} // namespace
+
 void TfmAQBuilder::FillJoinsGrid()
 {
+    hideCellWidgets(gJoins);
     gJoins->setRowCount(int(FQuery.Joins.size()));
     for (int r = 0; r < int(FQuery.Joins.size()); ++r) {
         const TQbJoin &j = FQuery.Joins[size_t(r)];
@@ -675,6 +742,7 @@ void TfmAQBuilder::ReadJoinRow(int Row)
 
 void TfmAQBuilder::FillFieldsGrid()
 {
+    hideCellWidgets(gFields);
     gFields->setRowCount(int(FQuery.Fields.size()) + 1);
     for (int r = 0; r <= int(FQuery.Fields.size()); ++r) {
         const bool blank = r == int(FQuery.Fields.size());
@@ -767,7 +835,7 @@ void TfmAQBuilder::ApplySqlText()
         FSleeping = false;
         ShowSleep(QString());
         FQuery = TQbQuery();
-        QueryChanged();
+        QueryChanged(true, false);
         return;
     }
     TQbQuery parsed;
@@ -777,10 +845,11 @@ void TfmAQBuilder::ApplySqlText()
         return ColumnsOf(Schema, Name);
     };
     if (ParseQuerySql(sql, FDialect, lookup, parsed, error, position)) {
+        // The statement stays as the user wrote it until the query is changed here.
         FSleeping = false;
         ShowSleep(QString());
         FQuery = parsed;
-        QueryChanged();
+        QueryChanged(true, false);
         return;
     }
     FSleeping = true;
@@ -798,8 +867,9 @@ void TfmAQBuilder::ShowSleep(const QString &Reason)
 {
     lSleep->setVisible(FSleeping);
     if (FSleeping)
-        lSleep->setText(QStringLiteral("The builder cannot show this statement (") + Reason +
-                        QStringLiteral("); it is kept as written. Changing the query here replaces it."));
+        lSleep->setText(
+            QStringLiteral("Sleep mode: ") + Reason +
+            QStringLiteral(". The statement is kept as written; building a query here replaces it."));
     Diagram->setEnabled(!FSleeping);
     gFields->setEnabled(!FSleeping);
     gJoins->setEnabled(!FSleeping);
@@ -844,6 +914,13 @@ void TfmAQBuilder::WorkOffline()
         Prompts().ShowInformation(
             QStringLiteral("Offline Mode On (Now QueryBuilder works without Database connection)"));
     }
+}
+
+QString TfmAQBuilder::RowsText() const
+{
+    const int rows = Result->rowCount();
+    return QString::number(rows) + (Result->AtEnd() ? QString() : QStringLiteral("+")) +
+           (rows == 1 && Result->AtEnd() ? QStringLiteral(" row") : QStringLiteral(" rows"));
 }
 
 void TfmAQBuilder::ReleaseResult()
@@ -893,10 +970,11 @@ void TfmAQBuilder::RunQuery(bool Force)
     if (!prepared)
         return clear(QStringLiteral("The statement returned no rows"));
     Result->Show(session, std::move(*prepared));
+    if (tbWidth->isChecked())
+        dmTools().OptimizeGrid(*DBGridEh1);
     FLastRun = sql;
     ++FRunCount;
-    lResult->setText(QString::number(Result->rowCount()) +
-                     (Result->AtEnd() ? QStringLiteral(" rows") : QStringLiteral("+ rows")));
+    lResult->setText(RowsText());
 }
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
@@ -917,23 +995,26 @@ bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 
 QString BuildSqlWithQueryBuilder(const TReaderConnection &Connection, const QString &Sql, QWidget *Parent)
 {
-    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(Connection);
     bool fromDbms = false;
     TQuerySyntax dialect = QuerySyntaxOfKind(Connection, fromDbms);
-    if (!provider) {
-        Prompts().ShowInformation(
-            QStringLiteral("The query builder has no database connection for this kind of "
-                           "source: it works offline, on the statement only."));
-    } else {
-        try {
+    std::unique_ptr<TQueryMetadataProvider> provider;
+    try {
+        provider = CreateMetadataProvider(Connection);
+        if (!provider) {
+            Prompts().ShowInformation(
+                QStringLiteral("The query builder has no database connection for this kind "
+                               "of source: it works offline, on the statement only."));
+        } else {
             provider->Connect();
             if (fromDbms)
                 dialect = QuerySyntaxOfDbmsName(provider->DbmsName());
-        } catch (const EZelError &e) {
-            Prompts().ShowError(
-                QStringLiteral("Cannot connect to the database: ") + e.message() +
-                QStringLiteral("\nThe query builder works offline; press \"Online\" to connect again."));
         }
+    } catch (const EZelError &e) {
+        Prompts().ShowError(
+            QStringLiteral("Cannot connect to the database: ") + e.message() +
+            (provider ? QStringLiteral("\nThe query builder works offline; press \"Online\" to "
+                                       "connect again.")
+                      : QStringLiteral("\nThe query builder works offline, on the statement only.")));
     }
     TfmAQBuilder dialog(dialect, provider.get(), Parent);
     dialog.DialectFromDbms = fromDbms;

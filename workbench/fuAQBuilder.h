@@ -89,6 +89,9 @@ public:
     TSqlResultModel *Result = nullptr;
     QLabel *lResult = nullptr;
     QAction *tbRefresh = nullptr;
+    QAction *tbWidth = nullptr;
+    QAction *tbVertical = nullptr;
+    QTableView *VG = nullptr;
     // ODBC and OLE DB: the dialect follows the database the driver names once connected.
     bool DialectFromDbms = false;
 
@@ -103,8 +106,8 @@ private:
     QStringList ColumnsOf(const QString &Schema, const QString &Name);
     // The user changes the graphical query: in sleep mode only when the statement may be replaced.
     bool MayChangeQuery();
-    // The query changed: diagram, grids and statement follow.
-    void QueryChanged(bool Grids = true);
+    // The query changed: diagram, grids and (with Text) the statement follow.
+    void QueryChanged(bool Grids = true, bool Text = true);
     void FillJoinsGrid();
     void FillFieldsGrid();
     void ReadFieldRow(int Row);
@@ -114,6 +117,7 @@ private:
     void LoadOptions();
     // Closes a result whose rows are still being read: the catalogue needs the connection.
     void ReleaseResult();
+    QString RowsText() const;
 
     TQuerySyntax FDialect;
     TQueryMetadataProvider *fMetadataProvider;

@@ -378,6 +378,8 @@ TEST_F(Directory, ObjectsUsersAndGroups)
     };
     Ads->OnEnumStop = [&](TNTADS2 &, qint32) { ++stops; };
     Ads->EnumerateContainer(Ads->OpenContainer(scratch), 5, &listed);
+    // Tests running beside this one add their own entries to the container: only this test's count.
+    listed = listed.filter(name.mid(QStringLiteral("Smith, John ").size()));
     // The server names the child in its own escaping ("\2C" for ",").
     ASSERT_EQ(listed.size(), 1) << listed.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(listed[0].startsWith(QStringLiteral("cn=Smith"), Qt::CaseInsensitive));

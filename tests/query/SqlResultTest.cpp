@@ -266,5 +266,31 @@ TEST_P(SqlResultTest, LongResultsComeInPagesAndALongQueryCanBeCancelled)
 
 FERROLIN_ALL_SQL_BACKENDS(SqlResultTest);
 
+// The kinds with a statement that opens as a query and returns no rows (Firebird has none).
+class SqlQueryWithoutRowsTest : public SqlResultTest
+{};
+
+TEST_P(SqlQueryWithoutRowsTest, RunsAsACommand)
+{
+    Recreate(QStringLiteral("id int not null primary key"));
+    Exec(QStringLiteral("insert into %1 (id) values (1)").arg(Table));
+    const QString sql =
+        Kind() == dsMySql
+            ? QStringLiteral("/* tidy */ select count(*) into @n from %1").arg(Table)
+            : QStringLiteral(
+                  "/* tidy */ with d as (select 1 as id) delete from %1 where id in (select id from d)")
+                  .arg(Table);
+    ASSERT_TRUE(OpensAsQuery(sql, Session->Syntax()));
+    Runner.Run([&] { EXPECT_EQ(Session->Run(sql, true), nullptr); });
+    EXPECT_EQ(Rows(Kind() == dsMySql ? QStringLiteral("select @n")
+                                     : QStringLiteral("select count(*) from %1").arg(Table)),
+              QStringList{Kind() == dsMySql ? "1" : "0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SqlQueryWithoutRowsTest,
+                         testing::Values(TSqlBackend::PostgreSQL, TSqlBackend::MariaDB, TSqlBackend::SQLite,
+                                         TSqlBackend::OdbcSQLite, TSqlBackend::OdbcPostgreSQL),
+                         SqlBackendParamName);
+
 } // namespace
 } // namespace ferrolin::test

@@ -364,8 +364,6 @@ TEST(Screenshots, TheWorkbenchDialogs)
         total.Criteria = "> 50";
         total.Sort = soDescending;
         builder.SetField(3, total);
-        // The grid's replaced editors go as the event loop deletes them.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder.png"));
         builder.pc->setCurrentIndex(1);

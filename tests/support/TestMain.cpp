@@ -2,6 +2,10 @@
 // (time zone, locale, ODBC configuration of the test servers), then runs GoogleTest.
 #include "TestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -29,6 +33,11 @@ int main(int argc, char **argv)
     setDefault("QT_QPA_PLATFORM", QStringLiteral("offscreen"));
     setDefault("ODBCSYSINI", serversDir() + QStringLiteral("/odbc"));
     setDefault("ODBCINI", serversDir() + QStringLiteral("/odbc/odbc.ini"));
+    // A temporary folder of this process's own: tests that look for what the program left in the
+    // temporary folder would otherwise find the files of tests running beside them.
+    QTemporaryDir processTemp(QDir::tempPath() + QStringLiteral("/ferrolin-tests-XXXXXX"));
+    if (processTemp.isValid())
+        setenv("TMPDIR", QFile::encodeName(processTemp.path()).constData(), 1);
     testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
 }

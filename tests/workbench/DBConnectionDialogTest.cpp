@@ -8,6 +8,7 @@
 
 #include "ui/ZelFileNameEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -144,6 +145,16 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
     dialog.TestConnection();
     EXPECT_EQ(Prompts.Informations, QStringList{QStringLiteral("Connected!")});
     EXPECT_EQ(dialog.Connection().DataBase, file);
+    // Browse Data opens the table browser on it.
+    QString browsed;
+    test::OnNextModal([&browsed](QWidget *Browser) {
+        browsed = Browser->metaObject()->className();
+        static_cast<QDialog *>(Browser)->reject();
+    });
+    ASSERT_TRUE(dialog.tbBrowseData->isEnabled());
+    dialog.tbBrowseData->trigger();
+    EXPECT_EQ(browsed, QStringLiteral("ferrolin::TTableBrowserFrm"))
+        << Prompts.Errors.join(u'\n').toStdString();
 
     // A cancelled ODBC build leaves the data source as it was.
     dialog.cbType->setCurrentText(QStringLiteral("ODBC"));

@@ -11,11 +11,16 @@
 #include "support/RecordingPrompts.h"
 #include "support/TestServers.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFormStorage.h"
 #include <QTabWidget>
 #include <QTableView>
 
@@ -198,6 +203,7 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
     builder.editSQL->SetText(sql);
     builder.ApplySqlText();
     ASSERT_FALSE(builder.SleepMode()) << builder.lSleep->text().toStdString();
+    EXPECT_EQ(builder.Sql(), sql);
     ASSERT_EQ(builder.Query().Fields.size(), 3u);
     EXPECT_EQ(builder.Query().Fields[1].Column, QStringLiteral("city"));
     EXPECT_EQ(builder.Query().Fields[1].Alias, QStringLiteral("Town"));
@@ -282,6 +288,40 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
     ASSERT_EQ(Prompts.Errors.size(), 1);
     EXPECT_TRUE(Prompts.Errors[0].startsWith(QLatin1String("Cannot connect to the database: ")))
         << Prompts.Errors[0].toStdString();
+
+    // A kind without a connection here opens offline too, and stays so.
+    TReaderConnection bde;
+    bde.ConnectionType = dsBDE;
+    test::OnNextModal([](QWidget *Dialog) {
+        auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
+        ASSERT_TRUE(builder);
+        builder->tbConnect->trigger();
+        EXPECT_FALSE(builder->tbConnect->isChecked());
+        builder->reject();
+    });
+    EXPECT_EQ(BuildSqlWithQueryBuilder(bde, QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
+    EXPECT_EQ(Prompts.Informations.size(), 2);
+    EXPECT_EQ(Prompts.Informations.value(1), QStringLiteral("You have no Database Connection"));
+}
+
+TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
+    test::OnNextModal([](QWidget *Dialog) {
+        Dialog->findChild<QCheckBox *>(QStringLiteral("cbQuoteAll"))->setChecked(true);
+        static_cast<TDlgFrm *>(Dialog)->OKBtn->click();
+    });
+    builder.tbProperties->trigger();
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM \"customers\""));
+    TAppRegistryStorage &storage = LocalMachineStorage();
+    EXPECT_TRUE(
+        storage.ReadBool(QStringLiteral("QueryBuilder\\"), QStringLiteral("QuoteAllIdentifiers"), false));
+    EXPECT_TRUE(QFile::exists(TAppRegistryStorage::FileName(shLocalMachine)));
+    EXPECT_FALSE(
+        QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("options.ini"))));
+    storage.WriteBool(QStringLiteral("QueryBuilder\\"), QStringLiteral("QuoteAllIdentifiers"), false);
 }
 
 TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
@@ -306,6 +346,15 @@ TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
                           {qsAccess, "2nd", "[2nd]"}};
     for (const Case &c : cases)
         EXPECT_EQ(QuoteSqlName(c.Dialect, QString::fromUtf8(c.Name)), QString::fromUtf8(c.Written)) << c.Name;
+    // A reserved word the server takes as a name unquoted is read back, and written quoted.
+    TQbQuery query;
+    QString error;
+    qsizetype position = 0;
+    ASSERT_TRUE(
+        ParseQuerySql(QStringLiteral("select date, key from log"), qsSqlite, {}, query, error, position))
+        << error.toStdString();
+    EXPECT_EQ(GenerateQuerySql(query, qsSqlite, false),
+              QStringLiteral("SELECT log.\"date\", log.\"key\"\nFROM log"));
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("Microsoft SQL Server")), qsSqlServer);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("MariaDB")), qsMySql);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("PostgreSQL")), qsPostgreSql);

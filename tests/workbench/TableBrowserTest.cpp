@@ -24,6 +24,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -234,7 +235,45 @@ TEST_P(SqliteWorkbenchTest, AResultWithoutAKeyIsReadOnlyAndSaysSo)
     });
     Sql->tbImport->trigger();
     EXPECT_TRUE(wizard);
+    // And exported to a workbook the user names.
+    const QString workbook = makeTempDir() + QStringLiteral("/rows.xlsx");
+    Prompts.Answers = {workbook};
+    Sql->tbExcel->trigger();
+    EXPECT_TRUE(QFileInfo(workbook).size() > 0);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+TEST_P(SqliteWorkbenchTest, OneConnectionServesTheTableClicksAndAnEmptyEditorPreviewsTheTable)
+{
+    // A temporary table lives as long as its connection.
+    Sql->SetSqlText(QStringLiteral("create temp table wb_session (a int)"));
+    Sql->RunSql();
+    Sql->SelectTable(Table);
+    Sql->PreviewTable(Table);
+    Sql->SetSqlText(QStringLiteral("select count(*) from wb_session"));
+    Sql->RunSql();
+    EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 0)
+        << LastLog(TSqlLogFrame::colMessage).toStdString();
+
+    // A short text of the user's own runs as it is; only an empty editor takes the preview.
+    Sql->SetTables({Table});
+    Sql->SelectTable(Table);
+    Sql->SetSqlText(QStringLiteral("x"));
+    Sql->RunSql();
+    EXPECT_EQ(Sql->SqlText(), QStringLiteral("x"));
+    EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 2);
+    Sql->SetSqlText(QString());
+    Sql->RunSql();
+    EXPECT_EQ(Sql->SqlText(), Sql->TablePreviewSql(Table));
+    EXPECT_EQ(Grid().rowCount(), 1);
+
+    // A kind without SQL here says so.
+    TReaderConnection compact;
+    compact.ConnectionType = dsSqlServerCE;
+    compact.DataBase = QStringLiteral("orders.sdf");
+    Sql->SetConnection(compact);
+    Sql->PreviewTable(QStringLiteral("orders"));
+    EXPECT_EQ(Prompts.Errors, QStringList{"SQL Server Compact Edition is not available on this platform"});
 }
 
 TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
@@ -263,6 +302,15 @@ TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
     });
     sql.ShowHistory();
     EXPECT_EQ(sql.SqlText(), QStringLiteral("select 'é' as a"));
+
+    // Clearing the history asks first.
+    TSqlSelectFrm dialog(sql.History());
+    Prompts.ConfirmAnswers = {false, true};
+    dialog.tbClear->trigger();
+    EXPECT_FALSE(sql.History().Entries().isEmpty());
+    dialog.tbClear->trigger();
+    EXPECT_TRUE(sql.History().Entries().isEmpty());
+    EXPECT_EQ(Prompts.Confirmations.size(), 2);
 }
 
 TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheBrowserOpen)
