@@ -821,7 +821,8 @@ bool TUnImporterDM::StartLoad(QString &Error)
         FUpdateFirst = false;
         if (FUseL) {
             TDbLoaderOptions options;
-            options.BatchRows = LoaderBatchRows;
+            options.BatchRows =
+                Kind() == TDbKind::SQLite || Kind() == TDbKind::MySql ? LoaderCommitRows : LoaderBatchRows;
             options.TextMode = FConnection.TextMode;
             QStringList names;
             for (const TDbColumn &column : FLoaderColumns)

@@ -6,7 +6,7 @@
 // a few kinds of value.
 //
 // A plain add goes through the target's bulk loader: PostgreSQL COPY, MariaDB LOAD DATA from
-// memory, SQLite and Firebird one prepared insert in transactions of a few thousand rows. The
+// memory, SQLite and Firebird one prepared insert in transactions of thousands of rows. The
 // PostgreSQL, MariaDB and SQLite loaders write rows in batches: a row the target refuses is found
 // in its batch and reported through onRowRejected (PendingRows), every other row is written. Every
 // other case (the other transformation types, SQL-function fields, blobs, user-defined SQL, a stored
@@ -68,8 +68,10 @@ public:
     static constexpr int KeyedBatchRows = 2000;
     // Rows of add or update, update and delete that run as a whole where the server can.
     static constexpr int WholeBatchRows = 5000;
-    // Rows the loader sends or commits at once.
+    // Rows the loader sends or commits at once: more on SQLite and MariaDB, where each batch is a
+    // transaction whose end (a synced commit, a load statement) costs more than many rows.
     static constexpr int LoaderBatchRows = 10000;
+    static constexpr int LoaderCommitRows = 30000;
 
 protected:
     // The value preparations of date, time stamp and time fields, and the binding of one prepared
