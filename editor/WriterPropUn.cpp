@@ -6,6 +6,7 @@
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelListText.h"
 #include "ui/ZelPrompts.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
@@ -751,7 +752,8 @@ TWriterConnection TWriterPropFrm::ReadControls(const TWriterDialogKind *Kind)
             c.Security_Token = eSlemmaToken->text();
         } else if (Kind->Block == wbBde) {
             c.BDEDriver = cbBdeDriver->currentText();
-            c.BDEParameters = mBdeParameters->toPlainText().split(u'\n', Qt::SkipEmptyParts).join(u',');
+            // One parameter a line; a value may hold the list's comma or quote, so the list is quoted.
+            c.BDEParameters = ListText(mBdeParameters->toPlainText().split(u'\n', Qt::SkipEmptyParts), u',');
         }
     }
     c.TargetTable = cbTarget->currentText();
@@ -799,7 +801,9 @@ void TWriterPropFrm::LoadControls(const TWriterConnection &C)
     eSlemmaSecret->setText(C.Client_Secret);
     eSlemmaToken->setText(C.Security_Token);
     cbBdeDriver->setCurrentText(C.BDEDriver);
-    mBdeParameters->setPlainText(C.BDEParameters.split(u',', Qt::SkipEmptyParts).join(u'\n'));
+    QStringList parameters = SplitListText(C.BDEParameters, u',');
+    parameters.removeAll(QString());
+    mBdeParameters->setPlainText(parameters.join(u'\n'));
     (C.TableType == ttStoredProcedure ? rbProcedure : rbTable)->setChecked(true);
     cbUserDefinedSQL->setChecked(C.UseUserDefinedSQL);
     SetTransformationIndex(int(C.TransformationType));

@@ -17,6 +17,7 @@
 
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
+#include "support/QueryBuilderOpener.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
@@ -946,6 +947,25 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
     TReaderConnection edited =
         browse([](TTableBrowserFrm &B) { B.sql->SetSqlText("select id from customers"); });
     EXPECT_EQ(edited.SelectStatement.trimmed(), "select id from customers");
+}
+
+// The SQL button of the select statement opens the query builder on the source's database.
+TEST_F(ReaderDialog, TheSqlButtonTakesTheQueryBuildersStatementOnOkOnly)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsSqLite;
+    c.DataBase = test::CopySamplePackage() + "/sample.db";
+    c.IsTable = false;
+    TReaderPropFrm dialog;
+    dialog.DescriptionIsMandatory = false;
+    dialog.SetConnection(c);
+    dialog.show();
+    EXPECT_TRUE(dialog.seSelect->tbSQL->isVisible());
+    test::ExpectQueryBuilderOpener([&] { dialog.seSelect->tbSQL->trigger(); },
+                                   [&] { return dialog.seSelect->Text(); },
+                                   [&](const QString &Sql) { dialog.seSelect->SetText(Sql); });
+    EXPECT_EQ(dialog.Connection().SelectStatement.trimmed(), dialog.seSelect->Text().trimmed());
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
 }
 
 class ReaderDialogRun : public ReaderDialog

@@ -88,14 +88,116 @@ void ExpectSameTarget(const TWriterConnection &A, const TWriterConnection &B)
     EXPECT_EQ(A.Security_Token, B.Security_Token);
 }
 
-TEST_F(WriterProp, EveryKindIsSetSavedReadBackAndShownAgain)
+// The target section of a package whose target was chosen in the dialog with nothing else typed but
+// the table "sales", as written by hand.
+const char BaseTarget[] = R"(DataTargetType=UNKNOWN
+TargetConnectionID=0
+Server=
+Database=
+Password=
+UserName=
+Port=0
+TargetTable=sales
+Client_id=
+Client_Secret=
+Security_Token=
+Environment=
+TransformationType=ADD
+RejectedDelimiter=
+RejectedQuote=
+UseOracleDirectPath=False
+CommitData=True
+FireTriggers=False
+KeepIdentity=False
+KeepNulls=False
+CheckConstraints=False
+BatchSize=0
+SQL_SEPARATOR=
+Compress=False
+UseUnicode=False
+TextMode=False
+USESSL=False
+SSLCACert=
+SSLCert=
+SSLKey=
+BDEDriver=
+BDEParameters=
+UseUserDefinedSQL=False
+SqlInsert=
+SqlUpdate=
+SqlDelete=
+SqlCount=
+TargetObjectType=Table)";
+
+// The lines between "DataTarget" and the first field block (or the end).
+QStringList TargetSection(const QStringList &Lines)
+{
+    const qsizetype from = Lines.indexOf(QStringLiteral("DataTarget")) + 2;
+    qsizetype to = from;
+    while (to < Lines.size() && !Lines[to].isEmpty())
+        ++to;
+    return Lines.mid(from, to - from);
+}
+
+// The base section with each "Key=Value" of Lines in place of the line of its key.
+QStringList HandWrittenTarget(const QStringList &Lines)
+{
+    QStringList text = QString::fromLatin1(BaseTarget).split(QLatin1Char('\n'));
+    for (const QString &line : Lines) {
+        const QString key = line.left(line.indexOf(QLatin1Char('=')) + 1);
+        const auto found =
+            std::find_if(text.begin(), text.end(), [&](const QString &L) { return L.startsWith(key); });
+        EXPECT_NE(found, text.end()) << key.toStdString();
+        if (found != text.end())
+            *found = line;
+    }
+    return text;
+}
+
+// What the controls the dialog shows hold, page by page: "name=value", the name being the object's
+// name, else a button's caption, else the class and the place among the page's widgets.
+QStringList ShownValues(TWriterPropFrm &D)
+{
+    QStringList values;
+    for (QWidget *page : {D.tsConnectionType, D.tsConnection, D.tsTransformation}) {
+        const QList<QWidget *> widgets = page->findChildren<QWidget *>();
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            QWidget *w = widgets[i];
+            if (!w->isVisibleTo(page))
+                continue;
+            QString name = w->objectName();
+            const auto *button = qobject_cast<QAbstractButton *>(w);
+            if (name.isEmpty() && button)
+                name = button->text();
+            if (name.isEmpty())
+                name = QString::fromLatin1(w->metaObject()->className()) + u'#' + QString::number(i);
+            if (button && button->isCheckable())
+                values << name + "=" + (button->isChecked() ? "checked" : "unchecked");
+            else if (const auto *line = qobject_cast<QLineEdit *>(w))
+                values << name + "=" + line->text();
+            else if (const auto *combo = qobject_cast<QComboBox *>(w))
+                values << name + "=" + combo->currentText();
+            else if (const auto *spin = qobject_cast<QSpinBox *>(w))
+                values << name + "=" + QString::number(spin->value());
+            else if (const auto *text = qobject_cast<QPlainTextEdit *>(w))
+                values << name + "=" + text->toPlainText();
+        }
+    }
+    return values;
+}
+
+TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
 {
     struct Case
     {
         TDataTargetType Kind;
         std::function<void(TWriterPropFrm &)> Fill;
-        // The target section's lines that the hand-written package has.
+        // The lines of the target section that differ from the base section.
         QStringList Lines;
+        // A kind whose button is disabled comes from a package that names it.
+        bool FromPackage = false;
+        // Controls whose value the package text has no key for.
+        QStringList NotKept = {};
     };
     const auto server = [](const char *Server, const char *Database) {
         return [=](TWriterPropFrm &D) {
@@ -105,13 +207,14 @@ TEST_F(WriterProp, EveryKindIsSetSavedReadBackAndShownAgain)
             D.ePassword->setText("p;w'd");
         };
     };
+    const QStringList logon{"UserName=loader", "Password=p;w'd"};
     const Case cases[] = {
         {dtODBC,
          [&](TWriterPropFrm &D) {
              server("SalesDsn", "")(D);
              D.rbCommitOnce->setChecked(true);
          },
-         {"DataTargetType=ODBC", "Server=SalesDsn", "UserName=loader", "CommitData=False"}},
+         QStringList{"DataTargetType=ODBC", "Server=SalesDsn", "CommitData=False"} + logon},
         {dtOleDb,
          [](TWriterPropFrm &D) { D.mConnectionString->setPlainText("Provider=MSDASQL;Data Source=Sales"); },
          {"DataTargetType=OLEDB", "Server=Provider=MSDASQL;Data Source=Sales"}},
@@ -125,9 +228,19 @@ TEST_F(WriterProp, EveryKindIsSetSavedReadBackAndShownAgain)
          [&](TWriterPropFrm &D) {
              server("db1", "Sales")(D);
              D.cbKeepIdentity->setChecked(true);
+             D.cbKeepNulls->setChecked(true);
              D.seBatchSize->setValue(500);
          },
-         {"DataTargetType=SQLSERVER", "Server=db1", "Database=Sales", "KeepIdentity=True", "BatchSize=500"}},
+         QStringList{"DataTargetType=SQLSERVER", "Server=db1", "Database=Sales", "KeepIdentity=True",
+                     "KeepNulls=True", "BatchSize=500", "SQL_SEPARATOR=GO"} +
+             logon},
+        {dtSqlServerCE,
+         [](TWriterPropFrm &D) {
+             D.feDatabase->SetText("/srv/orders.sdf");
+             D.ePassword->setText("ce secret");
+         },
+         {"DataTargetType=SQLSERVERCE", "Database=/srv/orders.sdf", "Password=ce secret"},
+         true},
         {dtOracle,
          [&](TWriterPropFrm &D) {
              server("ORCL", "")(D);
@@ -135,8 +248,9 @@ TEST_F(WriterProp, EveryKindIsSetSavedReadBackAndShownAgain)
              D.seArraySize->setValue(250);
              D.cbCommitEveryArray->setChecked(true);
          },
-         {"DataTargetType=ORACLE", "Server=ORCL", "UseOracleDirectPath=True", "BatchSize=250",
-          "CommitData=True", "SQL_SEPARATOR=/"}},
+         QStringList{"DataTargetType=ORACLE", "Server=ORCL", "UseOracleDirectPath=True", "BatchSize=250",
+                     "CommitData=True", "SQL_SEPARATOR=/"} +
+             logon},
         {dtMySql,
          [&](TWriterPropFrm &D) {
              server("127.0.0.1", "sales")(D);
@@ -145,38 +259,70 @@ TEST_F(WriterProp, EveryKindIsSetSavedReadBackAndShownAgain)
              D.cbUseCompression->setChecked(true);
              D.feSSLCACert->SetText("/etc/ca.pem");
          },
-         {"DataTargetType=MYSQL", "Port=3307", "USESSL=True", "Compress=True", "SSLCACert=/etc/ca.pem"}},
+         QStringList{"DataTargetType=MYSQL", "Server=127.0.0.1", "Database=sales", "Port=3307", "USESSL=True",
+                     "Compress=True", "SSLCACert=/etc/ca.pem", "SQL_SEPARATOR=GO"} +
+             logon},
         {dtPostgreSQL,
          [&](TWriterPropFrm &D) {
              server("127.0.0.1", "sales")(D);
              D.sePort->setValue(5433);
+             D.cbUseUnicode->setChecked(true);
              D.cbUseTextMode->setChecked(true);
+             D.feSSLKey->SetText("/etc/client.key");
+             D.feSSLCert->SetText("/etc/client.pem");
          },
-         {"DataTargetType=POSTGRESQL", "Server=127.0.0.1", "Database=sales", "Port=5433", "TextMode=True"}},
+         QStringList{"DataTargetType=POSTGRESQL", "Server=127.0.0.1", "Database=sales", "Port=5433",
+                     "UseUnicode=True", "TextMode=True", "SSLKey=/etc/client.key", "SSLCert=/etc/client.pem",
+                     "SQL_SEPARATOR=GO"} +
+             logon},
         {dtInterbase,
          [](TWriterPropFrm &D) {
              D.feDatabase->SetText("/srv/sales.fdb");
              D.eUser->setText("SYSDBA");
+             D.cbFileUnicode->setChecked(true);
          },
-         {"DataTargetType=INTERBASE", "Database=/srv/sales.fdb", "UserName=SYSDBA"}},
+         {"DataTargetType=INTERBASE", "Database=/srv/sales.fdb", "UserName=SYSDBA", "UseUnicode=True",
+          "SQL_SEPARATOR=GO"}},
         {dtSalesForce,
          [](TWriterPropFrm &D) {
              D.cbEnvironment->setCurrentText("https://test.salesforce.com");
              D.eConsumerKey->setText("key");
              D.eConsumerSecret->setText("secret");
+             D.eSecurityToken->setText("token");
+             D.eUser->setText("sf@example.com");
              D.cbUseBulkAPI->setChecked(true);
          },
-         {"DataTargetType=SALESFORCE", "Environment=https://test.salesforce.com", "Client_id=key"}},
-        {dtSlemma, [](TWriterPropFrm &D) { D.eSlemmaToken->setText("token"); }, {"DataTargetType=SLEMMA"}},
+         {"DataTargetType=SALESFORCE", "Environment=https://test.salesforce.com", "Client_id=key",
+          "Client_Secret=secret", "Security_Token=token", "UserName=sf@example.com"},
+         false,
+         {"Use Bulk API"}},
+        {dtSlemma,
+         [](TWriterPropFrm &D) { D.eSlemmaToken->setText("token"); },
+         {"DataTargetType=SLEMMA", "Security_Token=token"}},
+        // The parameters of a driver, one a line; a value may hold the list's comma or quote.
+        {dtBDE,
+         [](TWriterPropFrm &D) {
+             D.cbBdeDriver->setCurrentText("PARADOX");
+             D.mBdeParameters->setPlainText("PATH=/srv/my data\nLANGDRIVER=a,b\nNOTE=say \"hi\"\nLEVEL=7");
+         },
+         {"DataTargetType=BDE", "BDEDriver=PARADOX",
+          R"(BDEParameters="PATH=/srv/my data","LANGDRIVER=a,b","NOTE=say ""hi""",LEVEL=7)"},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Kind));
-        auto dialog = Shown();
-        Choose(*dialog, c.Kind);
+        TWriterConnection start;
+        if (c.FromPackage)
+            start.ConnectionType = c.Kind;
+        auto dialog = Shown(start);
+        if (!c.FromPackage)
+            Choose(*dialog, c.Kind);
+        ASSERT_TRUE(dialog->KindButton(c.Kind)->isChecked());
         c.Fill(*dialog);
         dialog->cbTarget->setCurrentText("sales");
         const TWriterConnection made = dialog->Connection();
         EXPECT_EQ(made.ConnectionType, c.Kind);
+        QStringList shown = ShownValues(*dialog);
 
         // Into a package and back, as the editor saves and opens it.
         TImpEdModel model;
@@ -184,16 +330,25 @@ TEST_F(WriterProp, EveryKindIsSetSavedReadBackAndShownAgain)
         model.OnGetTargetFields = [](const TWriterConnection &) { return TZELFieldDefs(); };
         model.SetWConnection(made);
         model.EncodeScript();
-        for (const QString &line : c.Lines)
-            EXPECT_TRUE(model.Script.contains(line)) << line.toStdString();
+        EXPECT_EQ(TargetSection(model.Script), HandWrittenTarget(c.Lines));
         TImpEdModel reopened;
         reopened.FParseConnection = true;
         reopened.OnGetTargetFields = model.OnGetTargetFields;
         reopened.SetScript(model.Script.join("\r\n"));
         ExpectSameTarget(reopened.GetWConnection(), made);
+        EXPECT_EQ(reopened.GetWConnection().BDEParameters, made.BDEParameters);
 
+        // The dialog opened on the package shows every control as it was set.
         auto again = Shown(reopened.GetWConnection());
         ExpectSameTarget(again->Connection(), made);
+        QStringList shownAgain = ShownValues(*again);
+        for (const QString &name : c.NotKept) {
+            const auto notKept = [&](const QString &Value) { return Value.startsWith(name + "="); };
+            EXPECT_EQ(std::count_if(shown.begin(), shown.end(), notKept), 1) << name.toStdString();
+            shown.removeIf(notKept);
+            shownAgain.removeIf(notKept);
+        }
+        EXPECT_EQ(shownAgain, shown);
         // The package text has no key for the bulk interface; the dialog keeps it while it is open.
         EXPECT_EQ(Shown(made)->Connection().UseBulkAPI, made.UseBulkAPI);
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
@@ -280,8 +435,10 @@ TEST_F(WriterProp, AKindWithoutAButtonStaysTheKindItWas)
     EXPECT_EQ(Prompts.Errors, QStringList{"Please choose the Data Target Type"});
     // The kinds this build cannot run keep their buttons, disabled, with the reason.
     EXPECT_FALSE(dialog->KindButton(dtSqlServerCE)->isEnabled());
-    EXPECT_FALSE(dialog->KindButton(dtSqlServerCE)->toolTip().isEmpty());
+    EXPECT_EQ(dialog->KindButton(dtSqlServerCE)->toolTip(),
+              "SQL Server Compact Edition is not available on this platform");
     EXPECT_FALSE(dialog->KindButton(dtBDE)->isEnabled());
+    EXPECT_EQ(dialog->KindButton(dtBDE)->toolTip(), "The BDE does not exist on this platform");
 }
 
 TEST_F(WriterProp, ValuesTypedForOneKindStayWithIt)
@@ -540,6 +697,103 @@ TEST_F(WriterPropRun, APackageWithoutItsTargetKeepsItsMappingWhenTheDialogIsCanc
     QFile kept(Dir + "/kept.qpk");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(blocks(QString::fromUtf8(kept.readAll()).remove(QChar(0xFEFF))), blocks(text));
+}
+
+// The error handling of "Data Target Options": set on the dialog's "Error Handling" page, saved with
+// the package, shown again when the package is opened, and followed by the run.
+TEST_F(WriterPropRun, TheErrorHandlingOfDataTargetOptionsIsSavedShownAgainAndFollowedByTheRun)
+{
+    struct Case
+    {
+        bool WriteRejected;
+        bool AbortOnError;
+        QString Delimiter;
+        QString Quote;
+        QStringList Lines;
+    };
+    const Case cases[] = {
+        {false,
+         false,
+         "|",
+         "\"",
+         {"WriteRejected=False", "AbortOnError=False", "RejectedDelimiter=|", "RejectedQuote=\""}},
+        {true,
+         true,
+         ";",
+         "'",
+         {"WriteRejected=True", "AbortOnError=True", "RejectedDelimiter=;", "RejectedQuote='"}},
+    };
+    const auto options = [](const std::function<void(TWriterPropFrm &)> &Action, bool Ok) {
+        test::OnNextModal([=](QWidget *Modal) {
+            auto *dialog = qobject_cast<TWriterPropFrm *>(Modal);
+            if (!dialog) {
+                ADD_FAILURE() << "not the writer dialog";
+                static_cast<QDialog *>(Modal)->reject();
+                return;
+            }
+            EXPECT_TRUE(dialog->pc->isTabVisible(dialog->pc->indexOf(dialog->tsErrorHandling)));
+            dialog->pc->setCurrentWidget(dialog->tsErrorHandling);
+            Action(*dialog);
+            (Ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+        });
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Delimiter.toStdString());
+        TZelTEdit edit;
+        edit.SetParseConnection(true);
+        edit.Editor().SetTemplateFileName(Dir + "/customers.qpk");
+        options(
+            [&](TWriterPropFrm &D) {
+                // As the sample package has them.
+                EXPECT_TRUE(D.cbWriteRejected->isChecked());
+                EXPECT_FALSE(D.cbAbortOnError->isChecked());
+                EXPECT_EQ(D.cbRDelimiter->currentText(), "TAB");
+                EXPECT_EQ(D.cbRQuote->currentText(), "");
+                D.cbWriteRejected->setChecked(c.WriteRejected);
+                D.cbAbortOnError->setChecked(c.AbortOnError);
+                D.cbRDelimiter->setCurrentText(c.Delimiter);
+                D.cbRQuote->setCurrentText(c.Quote);
+            },
+            true);
+        edit.Editor().tbTargetPropertiesClick();
+        Prompts.Answers.push_back(Dir + "/made.qpk");
+        edit.Editor().tbSaveAsClick();
+        QFile saved(Dir + "/made.qpk");
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(saved.readAll()).split("\r\n");
+        for (const QString &line : c.Lines)
+            EXPECT_EQ(lines.count(line), 1) << line.toStdString();
+
+        TZelTEdit reopened;
+        reopened.SetParseConnection(true);
+        reopened.Editor().SetTemplateFileName(Dir + "/made.qpk");
+        options(
+            [&](TWriterPropFrm &D) {
+                EXPECT_EQ(D.cbWriteRejected->isChecked(), c.WriteRejected);
+                EXPECT_EQ(D.cbAbortOnError->isChecked(), c.AbortOnError);
+                EXPECT_EQ(D.cbRDelimiter->currentText(), c.Delimiter);
+                EXPECT_EQ(D.cbRQuote->currentText(), c.Quote);
+            },
+            false);
+        reopened.Editor().tbTargetPropertiesClick();
+    }
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+
+    // The last one runs: the rejected row written with the chosen delimiter and quote, and the run
+    // ends there instead of reading the row after it.
+    QProcess run;
+    run.setWorkingDirectory(Dir);
+    run.start(test::binaryDir() + "/bin/ferrolin-run", {Dir + "/made.qpk"});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    const QString output = QString::fromUtf8(run.readAllStandardOutput() + run.readAllStandardError());
+    EXPECT_EQ(run.exitCode(), 2) << output.toStdString();
+    QFile rejected(Dir + "/Rejected Records.tab");
+    ASSERT_TRUE(rejected.open(QIODevice::ReadOnly)) << output.toStdString();
+    EXPECT_EQ(rejected.readAll(), "'4';'Hopper, Jr.';'Arlington';'not a date';'bronze'\r\n");
+    EXPECT_TRUE(test::Sqlite(Dir + "/sample.db", "select id from customers where id = 5").isEmpty());
+    QFile log(Dir + "/Ferl.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("\tExecution Aborted")) << output.toStdString();
 }
 
 TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoPostgreSql)

@@ -1,0 +1,176 @@
+// The SQL workbench frame on the sample's SQLite database, as a keyboard and mouse user drives it:
+// F6 runs the statement only while the focus is in the frame, "Go On" runs the rest of a script past
+// a failing statement, "Stop" ends a running statement (and the script around it), the progress
+// texts a host receives, and "SQL Build..." hands the editor's statement to the query builder.
+#include "query/SqlResultModel.h"
+#include "ui/SqlLogFrameUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "workbench/SqlUn.h"
+
+#include "support/FocusOrder.h"
+#include "support/ModalHelpers.h"
+#include "support/QStringPrinter.h"
+#include "support/QtTestApplication.h"
+#include "support/QueryBuilderOpener.h"
+#include "support/RecordingPrompts.h"
+#include "support/SamplePackage.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace ferrolin::test {
+namespace {
+
+class SqlFrame : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        Database = CopySamplePackage() + QStringLiteral("/sample.db");
+        Sqlite(Database, QStringLiteral("insert into customers (id, name) values (1, 'Ada')"));
+        TReaderConnection c;
+        c.ConnectionType = dsSqLite;
+        c.DataBase = Database;
+        Frame = new TSqlFrm(&Window);
+        Outside = new QLineEdit(&Window);
+        auto *layout = new QVBoxLayout(&Window);
+        layout->addWidget(Frame);
+        layout->addWidget(Outside);
+        Frame->SetConnection(c);
+        QObject::connect(Frame, &TSqlFrm::StatusChanged,
+                         [this](const QString &Status) { Statuses << Status; });
+    }
+
+    QStringList Ids() { return Sqlite(Database, QStringLiteral("select id from customers order by id")); }
+    QList<int> LogStatuses() const
+    {
+        QList<int> statuses;
+        for (int i = 0; i < Frame->LogPanel->RowCount(); ++i)
+            statuses << Frame->LogPanel->Status(i);
+        return statuses;
+    }
+    QString LogMessage(int Row) const { return Frame->LogPanel->Cell(Row, TSqlLogFrame::colMessage); }
+
+    RecordingPrompts Prompts;
+    QString Database;
+    // Before the window, which takes the frame with it.
+    QStringList Statuses;
+    QWidget Window;
+    TSqlFrm *Frame = nullptr;
+    QLineEdit *Outside = nullptr;
+};
+
+TEST_F(SqlFrame, F6RunsTheStatementOnlyWhileTheFocusIsInTheFrame)
+{
+    ASSERT_TRUE(ShowForKeys(&Window));
+    Frame->SetSqlText(QStringLiteral("select 41 + 1 as answer"));
+    Outside->setFocus();
+    QTest::keyClick(Outside, Qt::Key_F6);
+    EXPECT_EQ(Frame->LogPanel->RowCount(), 0) << "F6 of another widget is not the frame's";
+
+    Frame->se->smEditor->setFocus();
+    QTest::keyClick(Frame->se->smEditor, Qt::Key_F6);
+    ASSERT_EQ(Frame->LogPanel->RowCount(), 1);
+    EXPECT_EQ(Frame->LogPanel->Status(0), 0) << LogMessage(0).toStdString();
+    ASSERT_EQ(Frame->Result->rowCount(), 1);
+    EXPECT_EQ(Frame->Result->Text(0, 0), QStringLiteral("42"));
+    EXPECT_EQ(Frame->SqlText(), QStringLiteral("select 41 + 1 as answer"));
+
+    // From the table list too: the whole frame is its place.
+    Frame->lbTables->setFocus();
+    QTest::keyClick(Frame->lbTables, Qt::Key_F6);
+    EXPECT_EQ(Frame->LogPanel->RowCount(), 2);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+TEST_F(SqlFrame, GoOnRunsTheRestOfAScriptPastAFailingStatement)
+{
+    Frame->tbGoOn->setChecked(true);
+    Frame->SetSqlText(QStringLiteral("insert into customers (id, name) values (10, 'a')\nGO\n"
+                                     "insert into no_such_table (id) values (1)\nGO\n"
+                                     "insert into customers (id, name) values (11, 'b')"));
+    Frame->RunScript();
+    EXPECT_EQ(LogStatuses(), (QList<int>{0, 2, 0}));
+    EXPECT_TRUE(LogMessage(1).startsWith(QLatin1String("Statement 2 of 3 (line 3): ")))
+        << LogMessage(1).toStdString();
+    EXPECT_FALSE(LogMessage(1).contains(QLatin1String("stopped"))) << LogMessage(1).toStdString();
+    EXPECT_EQ(Ids(), (QStringList{"1", "10", "11"}));
+}
+
+// A statement that would run for hours, stopped from the frame's "Stop" once it runs; with "Go On" down
+// the statements after it do not run either: Stop ends the script.
+TEST_F(SqlFrame, StopEndsTheRunningStatementAndTheScriptAndTheFrameGoesOn)
+{
+    Frame->tbGoOn->setChecked(true);
+    Frame->SetSqlText(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
+                                     "where x < 10000000000) select count(*) from c\nGO\n"
+                                     "insert into customers (id, name) values (12, 'c')"));
+    bool stopShown = false;
+    QTimer stopper;
+    stopper.setInterval(20);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        // Connecting is over: the statement itself runs.
+        if (!Statuses.contains(QStringLiteral("Executing")) || !Frame->Busy())
+            return;
+        stopper.stop();
+        stopShown = Frame->tbStop->isEnabled();
+        Frame->tbStop->trigger();
+    });
+    stopper.start();
+    Frame->RunScript();
+    EXPECT_TRUE(stopShown);
+    EXPECT_FALSE(Frame->tbStop->isEnabled());
+    ASSERT_EQ(LogStatuses(), QList<int>{2});
+    EXPECT_TRUE(LogMessage(0).startsWith(QLatin1String("Statement 1 of 2 (line 1): Stopped: ")))
+        << LogMessage(0).toStdString();
+    EXPECT_EQ(Ids(), QStringList{"1"});
+
+    Frame->SetSqlText(QStringLiteral("select count(*) from customers"));
+    Frame->RunSql();
+    EXPECT_EQ(LogStatuses(), (QList<int>{2, 0}));
+    ASSERT_EQ(Frame->Result->rowCount(), 1);
+    EXPECT_EQ(Frame->Result->Text(0, 0), QStringLiteral("1"));
+}
+
+TEST_F(SqlFrame, AHostIsToldWhatTheFrameIsDoing)
+{
+    Frame->SetSqlText(QStringLiteral("select 1"));
+    Frame->RunSql();
+    EXPECT_EQ(Statuses, (QStringList{"Connecting", "Connected!", "Executing", "OK."}));
+    Statuses.clear();
+    Frame->SetSqlText(QStringLiteral("select nothing from nowhere"));
+    Frame->RunSql();
+    EXPECT_EQ(Statuses, (QStringList{"Executing", "Error"}));
+    Statuses.clear();
+    Frame->CloseConnection();
+    EXPECT_EQ(Statuses, QStringList{"Disconnected"});
+
+    // A database that cannot be opened: the status is the reason, which the user sees too.
+    Statuses.clear();
+    TReaderConnection missing;
+    missing.ConnectionType = dsSqLite;
+    missing.DataBase = makeTempDir() + QStringLiteral("/no/such/folder/x.db");
+    Frame->SetConnection(missing);
+    Frame->RunSql();
+    ASSERT_FALSE(Statuses.isEmpty());
+    EXPECT_FALSE(Statuses.contains(QStringLiteral("Connected!"))) << Statuses.join(u'|').toStdString();
+    EXPECT_EQ(Prompts.Errors, QStringList{Statuses.last()});
+}
+
+TEST_F(SqlFrame, SqlBuildTakesTheQueryBuildersStatementOnOkOnly)
+{
+    ExpectQueryBuilderOpener([this] { Frame->tbSqlBuild->trigger(); }, [this] { return Frame->SqlText(); },
+                             [this](const QString &Sql) { Frame->SetSqlText(Sql); });
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+} // namespace
+} // namespace ferrolin::test
