@@ -198,6 +198,8 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
         bool FromPackage = false;
         // Controls whose value the package text has no key for.
         QStringList NotKept = {};
+        // The host-application kind has no button to show it checked.
+        bool ButtonChecked = true;
     };
     const auto server = [](const char *Server, const char *Database) {
         return [=](TWriterPropFrm &D) {
@@ -308,6 +310,13 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
          {"DataTargetType=BDE", "BDEDriver=PARADOX",
           R"(BDEParameters="PATH=/srv/my data","LANGDRIVER=a,b","NOTE=say ""hi""",LEVEL=7)"},
          true},
+        // Neither a connection nor a transformation to set: it is kept as the package names it.
+        {dtApplication,
+         [](TWriterPropFrm &) {},
+         {"DataTargetType=APPLICATION", "CommitData=False"},
+         true,
+         {},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Kind));
@@ -317,7 +326,7 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
         auto dialog = Shown(start);
         if (!c.FromPackage)
             Choose(*dialog, c.Kind);
-        ASSERT_TRUE(dialog->KindButton(c.Kind)->isChecked());
+        ASSERT_EQ(dialog->KindButton(c.Kind)->isChecked(), c.ButtonChecked);
         c.Fill(*dialog);
         dialog->cbTarget->setCurrentText("sales");
         const TWriterConnection made = dialog->Connection();

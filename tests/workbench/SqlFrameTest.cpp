@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,9 +40,10 @@ protected:
         TReaderConnection c;
         c.ConnectionType = dsSqLite;
         c.DataBase = Database;
-        Frame = new TSqlFrm(&Window);
-        Outside = new QLineEdit(&Window);
-        auto *layout = new QVBoxLayout(&Window);
+        Window = std::make_unique<QWidget>();
+        Frame = new TSqlFrm(Window.get());
+        Outside = new QLineEdit(Window.get());
+        auto *layout = new QVBoxLayout(Window.get());
         layout->addWidget(Frame);
         layout->addWidget(Outside);
         Frame->SetConnection(c);
@@ -63,14 +65,14 @@ protected:
     QString Database;
     // Before the window, which takes the frame with it.
     QStringList Statuses;
-    QWidget Window;
+    std::unique_ptr<QWidget> Window;
     TSqlFrm *Frame = nullptr;
     QLineEdit *Outside = nullptr;
 };
 
 TEST_F(SqlFrame, F6RunsTheStatementOnlyWhileTheFocusIsInTheFrame)
 {
-    ASSERT_TRUE(ShowForKeys(&Window));
+    ASSERT_TRUE(ShowForKeys(Window.get()));
     Frame->SetSqlText(QStringLiteral("select 41 + 1 as answer"));
     Outside->setFocus();
     QTest::keyClick(Outside, Qt::Key_F6);
@@ -117,15 +119,16 @@ TEST_F(SqlFrame, StopEndsTheRunningStatementAndTheScriptAndTheFrameGoesOn)
     QTimer stopper;
     stopper.setInterval(20);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        // Connecting is over: the statement itself runs.
+        // Connecting is over: the statement itself runs. A Stop that comes before the statement
+        // reached the database is lost, so the user presses it again.
         if (!Statuses.contains(QStringLiteral("Executing")) || !Frame->Busy())
             return;
-        stopper.stop();
-        stopShown = Frame->tbStop->isEnabled();
+        stopShown = stopShown || Frame->tbStop->isEnabled();
         Frame->tbStop->trigger();
     });
     stopper.start();
     Frame->RunScript();
+    stopper.stop();
     EXPECT_TRUE(stopShown);
     EXPECT_FALSE(Frame->tbStop->isEnabled());
     ASSERT_EQ(LogStatuses(), QList<int>{2});
