@@ -79,8 +79,11 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     seLog->smEditor->setReadOnly(false);
     seLog->SetLexer(new TZelSqlLexer(seLog));
     pager->addTab(seLog, QStringLiteral("SQL"));
-    // The page tabs stand below the pages, and Tab reaches them after the page.
+    // The page tabs stand below the pages, and Tab reaches them after the page: the tab bar
+    // follows the pages, and the page control, which would hand Tab to its tab bar before them,
+    // is no stop of its own.
     QWidget::setTabOrder(seLog->smEditor, pager->tabBar());
+    pager->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(pager, 1);
 
     GridMenu = new QMenu(this);

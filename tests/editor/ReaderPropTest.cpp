@@ -703,6 +703,11 @@ TEST_F(ReaderDialog, TabWalksEveryPageOfAKindInTheOrderItsFieldsAreShown)
             EXPECT_EQ(walk.Walked, walk.Shown);
         }
     }
+    // The two pairs of the restrictions page are chosen apart.
+    dialog.rbReadFirstRecords->click();
+    EXPECT_TRUE(dialog.rbReadAllTables->isChecked());
+    dialog.rbReadFirstTables->click();
+    EXPECT_TRUE(dialog.rbReadFirstRecords->isChecked());
 }
 
 // A kind that has a host name typed shows a plain box for it, with no list to drop; a kind that

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
@@ -148,6 +149,8 @@ struct TTabWalk
 
 inline TTabWalk WalkTabs(QWidget *Window)
 {
+    // The window as it is laid out on screen once the changes made to it have settled.
+    QCoreApplication::sendPostedEvents();
     const QList<QWidget *> shown = VisualOrder(Window);
     const auto names = [&shown](const QList<QWidget *> &Widgets) {
         QStringList named = WidgetNames(Widgets);
