@@ -7,6 +7,7 @@
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelHostBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -113,10 +115,7 @@ void TReaderPropFrm::cbDataProviderChange()
         // A typed host name: nothing to drop down.
         ReplaceItems(cbServer, {}, false);
     }
-    cbServer->setStyleSheet(shows(scServerDropDown)
-                                ? QString()
-                                : QStringLiteral("QComboBox::drop-down { width: 0px; border: 0px; }"
-                                                 "QComboBox::down-arrow { image: none; }"));
+    pHost->SetPlain(!shows(scServerDropDown));
     if (!form.DatabaseItems.isEmpty()) {
         ReplaceItems(cbDatabase, form.DatabaseItems, true);
         cbDatabase->setEditText(FConnection.DataBase);
@@ -202,7 +201,9 @@ void TReaderPropFrm::showEvent(QShowEvent *Event)
     if (lbSelectedTerminators->count() == 0)
         lbSelectedTerminators->addItem(QStringLiteral("{CR}+{LF}"));
     ChooseSourcePage();
-    // The base dialog's show handler (position, tool-bar sizing) does not run for this dialog.
+    // The base dialog's show handler (position, tool-bar sizing) does not run for this dialog; it
+    // opens on its first field all the same.
+    FocusFirstField(this, {OKBtn, CancelBtn});
     QDialog::showEvent(Event);
 }
 

@@ -7,7 +7,9 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelHostBox.h"
 #include "ui/ZelSqlLexer.h"
+#include "ui/ZelTabOrder.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -391,7 +393,8 @@ void TReaderPropFrm::BuildServerPage()
     QFormLayout *form = PageForm(tsServer);
     lServer = new QLabel(QStringLiteral("Server Name:"), tsServer);
     cbServer = Combo(tsServer, {}, true);
-    form->addRow(lServer, cbServer);
+    pHost = new TZelHostBox(cbServer, tsServer);
+    form->addRow(lServer, pHost);
     cbDisableBulkFetch = new QCheckBox(QStringLiteral("Disable Bulk Fetch"), tsServer);
     form->addRow(cbDisableBulkFetch);
     lDatabase = new QLabel(QStringLiteral("Database:"), tsServer);
@@ -618,6 +621,9 @@ void TReaderPropFrm::BuildSourceDataTab()
         }
         buttons->addStretch(1);
         grid->addLayout(buttons, 1, 1, 2, 1);
+        // The buttons stand between the lists, and Tab takes them in between.
+        SetTabOrder(
+            {lbAlTables, btnAddTable, btnRemoveTable, btnAddAllTables, btnRemoveAllTables, lbSourceTables});
         cbShowSystemTables = new QCheckBox(QStringLiteral("Show System Tables"), tsTables);
         grid->addWidget(cbShowSystemTables, 3, 0);
         cbUseTablesMask = new QCheckBox(QStringLiteral("Use Mask to find tables to load"), tsTables);
@@ -732,6 +738,7 @@ void TReaderPropFrm::BuildTextTab()
         row->addWidget(lbTerminators, 1);
         row->addLayout(buttons);
         row->addWidget(lbSelectedTerminators, 1);
+        SetTabOrder({lbTerminators, btnAddTerminator, btnRemoveTerminator, lbSelectedTerminators});
     }
     layout->addWidget(terminators, 1);
     cbTextSubdirectories = new QCheckBox(QStringLiteral("Search In Subdirectories"), tsText);
@@ -765,6 +772,13 @@ void TReaderPropFrm::BuildRestrictionsTab()
         grid->setColumnStretch(3, 1);
     }
     reading->addWidget(gbPerTable, 2, 0, 1, 4);
+    // Each pair of buttons is a group of its own: buttons left to their parent would take in the
+    // pair of the box inside, and Tab would skip that pair.
+    for (QRadioButton *pair : {rbReadAllTables, rbReadAllData}) {
+        auto *group = new QButtonGroup(pair->parentWidget());
+        group->addButton(pair);
+        group->addButton(pair == rbReadAllTables ? rbReadFirstTables : rbReadFirstRecords);
+    }
     reading->setColumnStretch(3, 1);
     layout->addWidget(gbReading);
     layout->addStretch(1);

@@ -36,6 +36,7 @@ namespace ferrolin {
 struct TSourceForm;
 class TTextEditorFrame;
 class TZelFileNameEdit;
+class TZelHostBox;
 
 class TReaderPropFrm : public TDlgFrm
 {
@@ -120,6 +121,8 @@ public:
     // Server page.
     QLabel *lServer = nullptr;
     QComboBox *cbServer = nullptr;
+    // The row of cbServer, with the plain box that replaces it where a host name is typed.
+    TZelHostBox *pHost = nullptr;
     QCheckBox *cbDisableBulkFetch = nullptr;
     QLabel *lDatabase = nullptr;
     QComboBox *cbDatabase = nullptr;

@@ -6,6 +6,7 @@
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelHostBox.h"
 #include "ui/ZelListText.h"
 #include "ui/ZelPrompts.h"
 #include "workbench/ConnectionTextDlgUn.h"
@@ -305,7 +306,9 @@ QWidget *TWriterPropFrm::BuildServerBlocks()
     cbServer->setObjectName(QStringLiteral("cbServer"));
     cbServer->setEditable(true);
     cbServer->setInsertPolicy(QComboBox::NoInsert);
-    lServer->setBuddy(cbServer);
+    pHost = new TZelHostBox(cbServer, tsServer);
+    pHost->Plain->setObjectName(QStringLiteral("eHost"));
+    lServer->setBuddy(pHost);
     lDatabase = new QLabel(QStringLiteral("Database:"), tsServer);
     cbDatabase = new QComboBox(tsServer);
     cbDatabase->setObjectName(QStringLiteral("cbDatabase"));
@@ -317,7 +320,7 @@ QWidget *TWriterPropFrm::BuildServerBlocks()
     btnRefreshDatabases->setIcon(dmTools().Image(imgRefresh));
     btnRefreshDatabases->setToolTip(QStringLiteral("Refresh list of databases"));
     server->addWidget(lServer, 0, 0);
-    server->addWidget(cbServer, 0, 1);
+    server->addWidget(pHost, 0, 1);
     server->addWidget(lDatabase, 1, 0);
     server->addWidget(cbDatabase, 1, 1);
     server->addWidget(btnRefreshDatabases, 1, 2);
@@ -862,9 +865,7 @@ void TWriterPropFrm::ApplyLayout(const TWriterDialogKind *Kind, const TWriterCon
     pcConnection->setCurrentWidget(block);
     pcConnection->setFixedHeight(qMax(k.BlockHeight, 0));
     lServer->setText(QString::fromLatin1(k.ServerLabel));
-    // A host name is typed: its box shows no list arrow.
-    cbServer->setStyleSheet(
-        k.PlainServerBox ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }") : QString());
+    pHost->SetPlain(k.PlainServerBox);
     // The refresh button lists databases beside their box, or refreshes the server's own list.
     auto *serverGrid = static_cast<QGridLayout *>(tsServer->layout());
     serverGrid->removeWidget(btnRefreshDatabases);

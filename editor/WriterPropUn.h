@@ -39,6 +39,7 @@ namespace ferrolin {
 class TTableBrowserFrm;
 class TZelDropDownComboBox;
 class TZelFileNameEdit;
+class TZelHostBox;
 
 class TWriterPropFrm : public TDlgFrm
 {
@@ -108,6 +109,8 @@ public:
     QWidget *tsNoConnection = nullptr;
     QLabel *lServer = nullptr;
     QComboBox *cbServer = nullptr;
+    // The row of cbServer, with the plain box that replaces it where a host name is typed.
+    TZelHostBox *pHost = nullptr;
     QLabel *lDatabase = nullptr;
     QComboBox *cbDatabase = nullptr;
     QToolButton *btnRefreshDatabases = nullptr;

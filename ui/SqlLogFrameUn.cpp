@@ -4,6 +4,8 @@
 #include "foundation/ZelToolsEnvironment.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelCopyRows.h"
+#include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 
@@ -64,6 +66,10 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     QFont font = gLog->font();
     font.setPointSize(GridFontSize + 1);
     gLog->setFont(font);
+    // A statement or message cut at its column shows whole in its tooltip; Ctrl+C copies the
+    // selected rows whole, Ctrl+A selects them all.
+    gLog->setItemDelegate(new TZelCutTextDelegate(gLog));
+    AddCopyRowsAction(gLog);
     gLog->setContextMenuPolicy(Qt::CustomContextMenu);
     pager->addTab(gLog, QStringLiteral("Table"));
 
@@ -73,6 +79,11 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     seLog->smEditor->setReadOnly(false);
     seLog->SetLexer(new TZelSqlLexer(seLog));
     pager->addTab(seLog, QStringLiteral("SQL"));
+    // The page tabs stand below the pages, and Tab reaches them after the page: the tab bar
+    // follows the pages, and the page control, which would hand Tab to its tab bar before them,
+    // is no stop of its own.
+    QWidget::setTabOrder(seLog->smEditor, pager->tabBar());
+    pager->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(pager, 1);
 
     GridMenu = new QMenu(this);

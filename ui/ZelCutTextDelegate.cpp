@@ -10,8 +10,11 @@ bool TZelCutTextDelegate::IsCut(const QStyleOptionViewItem &Option, const QModel
 {
     QStyleOptionViewItem option = Option;
     initStyleOption(&option, Index);
-    // The width the text, its icon and the cell's margins need, as the cell is drawn.
-    return !option.text.isEmpty() && sizeHint(Option, Index).width() > Option.rect.width();
+    // The size the text, its icon and the cell's margins need, as the cell is drawn: a text of
+    // several lines in a row of one is cut too.
+    const QSize needed = sizeHint(Option, Index);
+    return !option.text.isEmpty() &&
+           (needed.width() > Option.rect.width() || needed.height() > Option.rect.height());
 }
 
 bool TZelCutTextDelegate::helpEvent(QHelpEvent *Event, QAbstractItemView *View,

@@ -1,7 +1,8 @@
 #pragma once
 
-// Cells of a list or grid whose text is cut at the column's width ("value ..."): hovering over one
-// shows its whole text in a tooltip. A cell that shows its text whole has no tooltip.
+// Cells of a list or grid whose text is cut at the column's width ("value ...") or at the row's
+// height (a text of several lines): hovering over one shows its whole text in a tooltip. A cell that shows
+// its text whole has no tooltip.
 
 #include <QStyledItemDelegate>
 
@@ -17,7 +18,7 @@ public:
     bool helpEvent(QHelpEvent *Event, QAbstractItemView *View, const QStyleOptionViewItem &Option,
                    const QModelIndex &Index) override;
 
-    // The cell's text does not fit the width Option gives it.
+    // The cell's text does not fit the width or the height Option gives it.
     bool IsCut(const QStyleOptionViewItem &Option, const QModelIndex &Index) const;
 };
 

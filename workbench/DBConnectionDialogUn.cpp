@@ -9,6 +9,7 @@
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelListText.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTabOrder.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
@@ -299,16 +300,9 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     commentsLayout->addWidget(mComments);
     PageControl1->addTab(commentsPage, QStringLiteral("Comments"));
 
-    setTabOrder(cbType, eName);
-    setTabOrder(eName, mConnectionString);
-    setTabOrder(mConnectionString, eFile->Edit);
-    setTabOrder(eFile->Edit, cbServer);
-    setTabOrder(cbServer, eHost);
-    setTabOrder(eHost, cbDatabase);
-    setTabOrder(cbDatabase, sePort);
-    setTabOrder(sePort, cbConnectAs);
-    setTabOrder(cbConnectAs, eUser);
-    setTabOrder(eUser, ePassword);
+    // Tab follows the rows as shown, a button after the box it stands beside.
+    SetTabOrder({cbType, eName, mConnectionString, eFile->Edit, eFile->Button, cbServer, eHost, cbDatabase,
+                 btRefreshDatabases, sePort, cbConnectAs, eUser, ePassword});
 
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] {
         if (!FArranging)

@@ -5,6 +5,7 @@
 #include "foundation/ZelSettings.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTabOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -160,6 +161,9 @@ TDatasetImportWizardFrm::TDatasetImportWizardFrm(TImportTarget &Target, QWidget 
     setSideWidget(route);
     connect(this, &QWizard::currentIdChanged, this, &TDatasetImportWizardFrm::UpdateRouteMap);
     UpdateRouteMap(pgWelcome);
+    // The buttons from the left as shown, after the page's fields: "To Start Page" stands first.
+    SetTabOrder({button(QWizard::CustomButton1), button(QWizard::BackButton), button(QWizard::NextButton),
+                 button(QWizard::FinishButton), button(QWizard::CancelButton)});
     resize(820, 560);
 }
 

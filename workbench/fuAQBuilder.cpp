@@ -62,11 +62,20 @@ enum TFieldColumn
     fcSortOrder
 };
 
+// A combo in a grid's cell. Tab moves from cell to cell in the grid, so the cell's combo is no Tab
+// stop of its own: it is opened with the mouse.
+QComboBox *cellCombo(QWidget *Grid)
+{
+    auto *combo = new QComboBox(Grid);
+    combo->setFrame(false);
+    combo->setFocusPolicy(Qt::ClickFocus);
+    return combo;
+}
+
 // A combo of "table.column" entries; the item data holds table and column.
 QComboBox *columnCombo(const TQbQuery &Query, bool WithAll, QWidget *Parent)
 {
-    auto *combo = new QComboBox(Parent);
-    combo->setFrame(false);
+    QComboBox *combo = cellCombo(Parent);
     if (WithAll)
         combo->addItem(QStringLiteral("*"), QStringList{QStringLiteral("-1"), QStringLiteral("*")});
     for (size_t t = 0; t < Query.Tables.size(); ++t) {
@@ -700,8 +709,7 @@ void TfmAQBuilder::FillJoinsGrid()
         const TQbJoin &j = FQuery.Joins[size_t(r)];
         QComboBox *left = columnCombo(FQuery, false, gJoins);
         selectColumn(left, j.Left, j.LeftColumn);
-        auto *type = new QComboBox(gJoins);
-        type->setFrame(false);
+        QComboBox *type = cellCombo(gJoins);
         type->addItems(JoinTypeCaptions());
         type->setCurrentIndex(j.Type);
         QComboBox *right = columnCombo(FQuery, false, gJoins);
@@ -758,14 +766,12 @@ void TfmAQBuilder::FillFieldsGrid()
             selectColumn(column, f.Table, f.Column);
         gFields->setCellWidget(r, fcColumn, column);
         gFields->setItem(r, fcAlias, new QTableWidgetItem(f.Alias));
-        auto *aggregate = new QComboBox(gFields);
-        aggregate->setFrame(false);
+        QComboBox *aggregate = cellCombo(gFields);
         aggregate->addItems(AggregateCaptions());
         aggregate->setCurrentIndex(f.Aggregate);
         gFields->setCellWidget(r, fcAggregate, aggregate);
         gFields->setItem(r, fcCriteria, new QTableWidgetItem(f.Criteria));
-        auto *sort = new QComboBox(gFields);
-        sort->setFrame(false);
+        QComboBox *sort = cellCombo(gFields);
         sort->addItems(SortCaptions());
         sort->setCurrentIndex(f.Sort);
         gFields->setCellWidget(r, fcSort, sort);

@@ -12,6 +12,7 @@
 #include "ui/ZelFileNameEdit.h"
 
 #include "support/FocusOrder.h"
+#include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -30,7 +31,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <QToolTip>
 #include <QTreeWidget>
 #include <QWindow>
 
@@ -546,17 +546,6 @@ TEST_F(ImpEdFrame, AMappingRowDraggedWithTheMouseOntoAColumnMapsIt)
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
-// The tooltip that hovering over a cell of View shows; empty when none shows.
-QString ToolTipOf(QAbstractItemView &View, const QModelIndex &Index)
-{
-    QToolTip::hideText();
-    QCoreApplication::sendPostedEvents();
-    const QPoint at = View.visualRect(Index).center();
-    QHelpEvent event(QEvent::ToolTip, at, View.viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(View.viewport(), &event);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
 // What Ctrl+C puts on the clipboard while the rows are selected.
 QString CopyOf(QTreeWidget &View, const QList<QTreeWidgetItem *> &Rows)
 {
@@ -586,8 +575,8 @@ TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
     const QModelIndex shortText = log.model()->index(0, 3);
     const QModelIndex cut = log.model()->index(1, 3);
     EXPECT_EQ(cut.data().toString(), message);
-    EXPECT_EQ(ToolTipOf(log, shortText), "") << "a text shown whole has no tooltip";
-    EXPECT_EQ(ToolTipOf(log, cut), message);
+    EXPECT_EQ(test::ToolTipOf(log, shortText), "") << "a text shown whole has no tooltip";
+    EXPECT_EQ(test::ToolTipOf(log, cut), message);
     EXPECT_EQ(CopyOf(log, {log.topLevelItem(1)}), "2\tWarning\t2024-05-01 10:00:01.000\t" + message);
     EXPECT_EQ(CopyOf(log, {log.topLevelItem(1), log.topLevelItem(0)}),
               "1\tInformation\t2024-05-01 10:00:00.000\tStarted\n2\tWarning\t2024-05-01 10:00:01.000\t" +
@@ -624,7 +613,7 @@ TEST(ProgressWindow, AMessageCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
     progress.WriteToLog(message);
     QTreeWidget &list = *progress.PList;
     ASSERT_EQ(list.topLevelItemCount(), 1);
-    EXPECT_EQ(ToolTipOf(list, list.model()->index(0, 2)), message.MessageText);
+    EXPECT_EQ(test::ToolTipOf(list, list.model()->index(0, 2)), message.MessageText);
     EXPECT_EQ(CopyOf(list, {list.topLevelItem(0)}), "0\tError\t" + message.MessageText);
 }
 

@@ -11,10 +11,12 @@
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelHostBox.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/QueryBuilderOpener.h"
@@ -675,6 +677,66 @@ TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
     dialog.OKBtn->click();
     EXPECT_EQ(Prompts.Errors, QStringList());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The dialog opens on its first field, and Tab walks every page a kind shows in the order its
+// fields are shown: kinds whose connection pages differ (a file, a data source, servers with
+// and without a list of names, a mail box, an FTP site, the directory).
+TEST_F(ReaderDialog, TabWalksEveryPageOfAKindInTheOrderItsFieldsAreShown)
+{
+    TReaderPropFrm dialog;
+    dialog.SetConnection(TImpEdModel().GetRConnection());
+    ASSERT_TRUE(test::ShowForKeys(&dialog));
+    const test::TTabWalk opened = test::WalkTabs(&dialog);
+    ASSERT_GE(opened.Shown.size(), 4);
+    EXPECT_EQ(opened.OpensOn, opened.Shown.mid(0, 1)) << "it opens on its first field";
+    EXPECT_EQ(opened.Walked, opened.Shown);
+    for (TDataSourceType kind :
+         {dsText, dsXML, dsODBC, dsMySql, dsSqlServer, dsEmail, dsImap, dsFTP, dsActiveDirectory}) {
+        dialog.KindButton(kind)->click();
+        QTabWidget &pages = *dialog.PageControl1;
+        for (int page = 0; page < pages.count(); ++page) {
+            if (!pages.isTabVisible(page))
+                continue;
+            SCOPED_TRACE((SourceKindOf(kind).Form.Caption + " / " + pages.tabText(page)).toStdString());
+            pages.setCurrentIndex(page);
+            const test::TTabWalk walk = test::WalkTabs(&dialog);
+            EXPECT_EQ(walk.Walked, walk.Shown);
+        }
+    }
+    // The two pairs of the restrictions page are chosen apart.
+    dialog.rbReadFirstRecords->click();
+    EXPECT_TRUE(dialog.rbReadAllTables->isChecked());
+    dialog.rbReadFirstTables->click();
+    EXPECT_TRUE(dialog.rbReadFirstRecords->isChecked());
+}
+
+// A kind that has a host name typed shows a plain box for it, with no list to drop; a kind that
+// lists its names shows the combo box. Either way the name typed is the one stored.
+TEST_F(ReaderDialog, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
+{
+    TReaderPropFrm dialog;
+    dialog.SetConnection(TImpEdModel().GetRConnection());
+    dialog.show();
+    for (const auto &[kind, plain] : {std::pair(dsEmail, true), std::pair(dsImap, true),
+                                      std::pair(dsMySql, true), std::pair(dsODBC, false)}) {
+        SCOPED_TRACE(SourceKindOf(kind).Form.Caption.toStdString());
+        dialog.KindButton(kind)->click();
+        dialog.PageControl1->setCurrentWidget(dialog.tsODBC);
+        EXPECT_EQ(dialog.pHost->Plain->isVisible(), plain);
+        EXPECT_EQ(dialog.cbServer->isVisible(), !plain);
+        QWidget *box = plain ? static_cast<QWidget *>(dialog.pHost->Plain) : dialog.cbServer;
+        box->setFocus();
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QTest::keyClicks(box, "mail.example.com");
+        EXPECT_EQ(dialog.Connection().Server, "mail.example.com");
+    }
+    TReaderConnection stored;
+    stored.ConnectionType = dsEmail;
+    stored.Server = "pop.example.com";
+    dialog.SetConnection(stored);
+    EXPECT_EQ(dialog.pHost->Plain->text(), "pop.example.com") << "a stored host shows in the plain box";
+    EXPECT_EQ(dialog.Connection().Server, "pop.example.com");
 }
 
 TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)

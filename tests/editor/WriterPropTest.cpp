@@ -7,6 +7,7 @@
 #include "editor/ZelTEdit.h"
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelHostBox.h"
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
 
@@ -28,6 +29,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -608,6 +610,32 @@ TEST_F(WriterProp, TabWalksThePagesInTheOrderTheirFieldsAreShown)
         EXPECT_EQ(test::WidgetNames(test::TabChain(page, shown.first()).mid(0, shown.size())),
                   test::WidgetNames(shown));
     }
+}
+
+// PostgreSQL and MySQL have their host typed in a plain box with no list to drop; the kinds that
+// list their servers show the combo box. The name typed is the one stored.
+TEST_F(WriterProp, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
+{
+    auto dialog = Shown();
+    dialog->pc->setCurrentWidget(dialog->tsConnection);
+    for (const auto &[kind, plain] :
+         {std::pair(dtPostgreSQL, true), std::pair(dtMySql, true), std::pair(dtODBC, false)}) {
+        SCOPED_TRACE(int(kind));
+        Choose(*dialog, kind);
+        EXPECT_EQ(dialog->pHost->Plain->isVisible(), plain);
+        EXPECT_EQ(dialog->cbServer->isVisible(), !plain);
+        QWidget *box = plain ? static_cast<QWidget *>(dialog->pHost->Plain) : dialog->cbServer;
+        box->setFocus();
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QTest::keyClicks(box, "db.example.com");
+        EXPECT_EQ(dialog->Connection().ServerName, "db.example.com");
+    }
+    TWriterConnection stored;
+    stored.ConnectionType = dtPostgreSQL;
+    stored.ServerName = "pg.example.com";
+    dialog->SetConnection(stored);
+    EXPECT_EQ(dialog->pHost->Plain->text(), "pg.example.com") << "a stored host shows in the plain box";
+    EXPECT_EQ(dialog->Connection().ServerName, "pg.example.com");
 }
 
 // A package whose target was set in the dialog runs unattended as one written by hand.

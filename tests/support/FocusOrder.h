@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
@@ -133,6 +134,39 @@ inline QStringList WidgetNames(const QList<QWidget *> &Widgets)
             names.append(QString::fromLatin1(widget->metaObject()->className()));
     }
     return names;
+}
+
+// What a keyboard user meets in a shown Window, by name: the widget it has the focus on, its Tab
+// stops as read on screen, and the stops Tab visits from the first of them. A widget without a
+// name of its own is named by its class and its place among the stops shown ("QLineEdit#3"; "#-"
+// when it is not among them), so that two such widgets are told apart.
+struct TTabWalk
+{
+    QStringList OpensOn;
+    QStringList Shown;
+    QStringList Walked;
+};
+
+inline TTabWalk WalkTabs(QWidget *Window)
+{
+    // The window as it is laid out on screen once the changes made to it have settled.
+    QCoreApplication::sendPostedEvents();
+    const QList<QWidget *> shown = VisualOrder(Window);
+    const auto names = [&shown](const QList<QWidget *> &Widgets) {
+        QStringList named = WidgetNames(Widgets);
+        for (qsizetype i = 0; i < Widgets.size(); ++i)
+            if (Widgets[i] && Widgets[i]->objectName().isEmpty()) {
+                const qsizetype at = shown.indexOf(Widgets[i]);
+                named[i] += at < 0 ? QStringLiteral("#-") : QStringLiteral("#%1").arg(at);
+            }
+        return named;
+    };
+    TTabWalk walk;
+    walk.OpensOn = names({GroupStop(QApplication::focusWidget())});
+    walk.Shown = names(shown);
+    if (!shown.isEmpty())
+        walk.Walked = names(TabChain(Window, shown.first()));
+    return walk;
 }
 
 } // namespace ferrolin::test

@@ -7,9 +7,12 @@
 #include "ui/DlgPCUn.h"
 #include "ui/SePrintPreviewUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelGridExport.h"
+#include "ui/ZelGridPrinter.h"
 #include "ui/ZelTBU.h"
 #include "ui/ZelTextPrinter.h"
 #include "ui/dlgReplaceText.h"
+#include "ui/zelPrvFrmEh.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -23,7 +26,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -258,6 +263,16 @@ TEST_F(Dialogs, TabWalksEveryDialogInTheOrderItsFieldsAreShown)
     text.setText("first\nsecond\n");
     TZelTextPrinter printer;
     dialogs.push_back(std::make_unique<TSePrintPreviewFrm>(printer, text));
+    QStandardItemModel rows;
+    rows.setHorizontalHeaderLabels({"No", "Name"});
+    for (int row = 1; row <= 3; ++row)
+        rows.appendRow({new QStandardItem(QString::number(row)), new QStandardItem("Name")});
+    QTableView grid;
+    grid.setModel(&rows);
+    auto gridPreview =
+        std::make_unique<TzelPreviewFormEh>(std::make_unique<TZelGridPrinter>(VisibleGrid(grid), "Rows"));
+    gridPreview->Produce();
+    dialogs.push_back(std::move(gridPreview));
     for (const std::unique_ptr<QDialog> &dialog : dialogs) {
         SCOPED_TRACE(dialog->metaObject()->className());
         ASSERT_TRUE(test::ShowForKeys(dialog.get()));

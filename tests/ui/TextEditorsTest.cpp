@@ -6,6 +6,8 @@
 #include "ui/SqlLogFrameUn.h"
 #include "ui/dlgReplaceText.h"
 
+#include "support/FocusOrder.h"
+#include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -14,7 +16,12 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
+#include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +145,67 @@ TEST_F(TextEditors, TheSqlLogTextPastesWithCtrlV)
     log.Clear();
     EXPECT_EQ(log.RowCount(), 0);
     EXPECT_TRUE(log.TextLines().isEmpty());
+}
+
+// A statement or message cut in the log's grid, at its column's width or at its row's height, shows
+// whole in its tooltip; Ctrl+C copies the selected rows whole, Ctrl+A selects every row.
+TEST_F(TextEditors, AStatementCutInTheSqlLogShowsWholeInItsTooltipAndItsCopy)
+{
+    TSqlLogFrame log;
+    log.resize(700, 300);
+    ASSERT_TRUE(test::ShowForKeys(&log));
+    QTableView &grid = *log.gLog;
+    grid.horizontalHeader()->setStretchLastSection(false);
+    grid.setColumnWidth(TSqlLogFrame::colSql, 120);
+    grid.setColumnWidth(TSqlLogFrame::colMessage, 120);
+    QString wide = "select id, name, city, status from customers where";
+    for (int i = 0; i < 20; ++i)
+        wide += QString(" id <> %1 and").arg(i);
+    wide += " 1 = 1";
+    const QString lines = "select 1\nfrom t\nwhere 1 = 1";
+    const QString error = "no such table: nowhere; the statement was not run " + QString(80, '.');
+    log.SetSQL("select 1");
+    log.SetMessage("OK", 0);
+    log.SetSQL(wide);
+    log.SetMessage("OK", 0);
+    log.SetSQL(lines);
+    log.SetMessage(error, 2);
+    ASSERT_EQ(log.RowCount(), 3);
+    const struct
+    {
+        int Row;
+        TSqlLogFrame::TColumn Column;
+        QString Tip;
+    } cells[] = {
+        {0, TSqlLogFrame::colSql, QString()}, // shown whole
+        {0, TSqlLogFrame::colMessage, QString()},
+        {1, TSqlLogFrame::colSql, wide},  // cut at the column's width
+        {2, TSqlLogFrame::colSql, lines}, // cut at the row's height
+        {2, TSqlLogFrame::colMessage, error},
+    };
+    for (const auto &cell : cells) {
+        SCOPED_TRACE(testing::Message() << "row " << cell.Row << " column " << cell.Column);
+        EXPECT_EQ(test::ToolTipOf(grid, grid.model()->index(cell.Row, cell.Column)), cell.Tip);
+    }
+
+    const auto copied = [&grid] {
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+    const auto row = [&log](int Row) {
+        QStringList cells;
+        for (int c = 0; c < TSqlLogFrame::colCount; ++c)
+            cells.append(log.Cell(Row, TSqlLogFrame::TColumn(c)));
+        return cells.join('\t');
+    };
+    grid.setFocus();
+    grid.selectRow(1);
+    const QString one = copied();
+    EXPECT_EQ(one, row(1));
+    EXPECT_TRUE(one.contains("\t" + wide + "\tOK\t")) << one.toStdString();
+    QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(copied(), QStringList({row(0), row(1), row(2)}).join('\n'));
 }
 
 TEST_F(TextEditors, CompletionListsMarkTheirEntriesWithTheSharedImages)

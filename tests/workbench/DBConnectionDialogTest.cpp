@@ -2,6 +2,7 @@
 // kind shows, the OK checks, the connection test on a real SQLite file and a cancelled ODBC build.
 #include "workbench/DBConnectionDialogUn.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -99,6 +100,24 @@ TEST_F(ConnectionDialog, EveryFieldOfEachKindComesBack)
         TReaderConnection expected = in;
         expected.UseUnicode = false;
         EXPECT_EQ(dialog.Connection(), expected);
+    }
+}
+
+// The dialog opens on its first field, and Tab walks the page of each kind in the order its
+// fields are shown.
+TEST_F(ConnectionDialog, TabWalksThePageOfEachKindInTheOrderItsFieldsAreShown)
+{
+    TDBConnectionDlgFrm dialog;
+    dialog.SetConnection(fullRecord(dsOracle));
+    ASSERT_TRUE(test::ShowForKeys(&dialog));
+    const test::TTabWalk opened = test::WalkTabs(&dialog);
+    EXPECT_EQ(opened.OpensOn, opened.Shown.mid(0, 1)) << "it opens on its first field";
+    for (int entry = 0; entry < dialog.cbType->count(); ++entry) {
+        SCOPED_TRACE(dialog.cbType->itemText(entry).toStdString());
+        dialog.cbType->setCurrentIndex(entry);
+        const test::TTabWalk walk = test::WalkTabs(&dialog);
+        ASSERT_GE(walk.Shown.size(), 4);
+        EXPECT_EQ(walk.Walked, walk.Shown);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/dbaccess/DbAccess.h"
 #include "workbench/DatasetImportWizardUn.h"
 
+#include "support/FocusOrder.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/WorkbookFixture.h"
@@ -103,6 +104,29 @@ protected:
     std::unique_ptr<TDbConnection> FDb;
     std::unique_ptr<TImportTarget> FTarget;
 };
+
+// The wizard opens on its first field, and Tab walks each page up to the ready one in the order
+// its fields are shown.
+TEST_F(ImportWizard, TabWalksEachPageInTheOrderItsFieldsAreShown)
+{
+    TDatasetImportWizardFrm wizard(*FTarget);
+    ASSERT_TRUE(test::ShowForKeys(&wizard));
+    const test::TTabWalk opened = test::WalkTabs(&wizard);
+    EXPECT_EQ(opened.OpensOn, opened.Shown.mid(0, 1)) << "it opens on its first field";
+    for (int page = TDatasetImportWizardFrm::pgWelcome; page <= TDatasetImportWizardFrm::pgReady; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_EQ(wizard.currentId(), page);
+        const test::TTabWalk walk = test::WalkTabs(&wizard);
+        ASSERT_GE(walk.Shown.size(), 2);
+        EXPECT_EQ(walk.Walked, walk.Shown);
+        if (page == TDatasetImportWizardFrm::pgSourceFile)
+            wizard.edFileName->SetText(FBook);
+        if (page == TDatasetImportWizardFrm::pgSheet)
+            wizard.cbSheet->setEditText(QStringLiteral("Sales"));
+        if (page < TDatasetImportWizardFrm::pgReady)
+            wizard.next();
+    }
+}
 
 TEST_F(ImportWizard, RowsGoInOnceWithTheirTypesAndOnlyFinishKeepsThem)
 {

@@ -6,6 +6,7 @@
 #include "workbench/QueryModelUn.h"
 #include "workbench/fuAQBuilder.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -302,6 +303,21 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
     EXPECT_EQ(BuildSqlWithQueryBuilder(bde, QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
     EXPECT_EQ(Prompts.Informations.size(), 2);
     EXPECT_EQ(Prompts.Informations.value(1), QStringLiteral("You have no Database Connection"));
+}
+
+// The builder opens on its first field, and Tab walks the page it opens on, with two tables and
+// their columns in it, in the order its fields are shown.
+TEST_F(QueryBuilder, TabWalksThePageItOpensOnInTheOrderItsFieldsAreShown)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    buildSalesQuery(builder, QString());
+    ASSERT_TRUE(test::ShowForKeys(&builder));
+    const test::TTabWalk walk = test::WalkTabs(&builder);
+    ASSERT_GE(walk.Shown.size(), 4);
+    EXPECT_EQ(walk.OpensOn, walk.Shown.mid(0, 1)) << "it opens on its first field";
+    EXPECT_EQ(walk.Walked, walk.Shown);
+    builder.hide();
 }
 
 TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)

@@ -16,6 +16,7 @@
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 
 namespace ferrolin::test {
 namespace {
@@ -336,6 +338,30 @@ TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheB
     third.show();
     EXPECT_EQ(third.SqlText(), QStringLiteral("select 'second'"));
     third.CancelBtn->click();
+}
+
+// The browser opens on its SQL editor, the history on its list; Tab walks both in the order their
+// fields are shown.
+TEST_P(SqliteWorkbenchTest, TabWalksTheBrowserAndTheHistoryInTheOrderTheirFieldsAreShown)
+{
+    Browser->UpdateTablesList();
+    Browser->SetSqlText(QStringLiteral("select * from ") + Table);
+    ASSERT_TRUE(ShowForKeys(Browser.get()));
+    EXPECT_EQ(QApplication::focusWidget(), Sql->se->smEditor) << "it opens on its SQL editor";
+    Sql->RunSql();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Sql->Busy(); }, 30000));
+    const TTabWalk browser = WalkTabs(Browser.get());
+    ASSERT_GE(browser.Shown.size(), 4);
+    EXPECT_EQ(browser.Walked, browser.Shown);
+
+    TSqlSelectFrm history(Sql->History());
+    ASSERT_TRUE(ShowForKeys(&history));
+    const TTabWalk walk = WalkTabs(&history);
+    ASSERT_GE(walk.Shown.size(), 3);
+    EXPECT_EQ(walk.OpensOn, walk.Shown.mid(0, 1)) << "it opens on its first field";
+    EXPECT_EQ(walk.Walked, walk.Shown);
+    history.hide();
+    Browser->hide();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, SqliteWorkbenchTest, testing::Values(TSqlBackend::SQLite),
