@@ -4,6 +4,7 @@
 #include "foundation/ZelToolsEnvironment.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 
@@ -65,7 +66,8 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     font.setPointSize(GridFontSize + 1);
     gLog->setFont(font);
     gLog->setContextMenuPolicy(Qt::CustomContextMenu);
-    pager->addTab(gLog, QStringLiteral("Table"));
+    gLogGroups = new TZelGroupedGrid(gLog, pager);
+    pager->addTab(gLogGroups, QStringLiteral("Table"));
 
     seLog = new TTextEditorFrame(pager);
     seLog->adp->hide();
