@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>

@@ -139,7 +139,7 @@ void TZelGroupingPanel::dropEvent(QDropEvent *Event)
 
 bool TZelGroupingPanel::eventFilter(QObject *Watched, QEvent *Event)
 {
-    const int place = int(FButtons.indexOf(static_cast<QWidget *>(Watched)));
+    const int place = int(FButtons.indexOf(qobject_cast<QWidget *>(Watched)));
     if (place < 0)
         return QFrame::eventFilter(Watched, Event);
     if (Event->type() == QEvent::MouseButtonPress) {

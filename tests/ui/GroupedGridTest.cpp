@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace ferrolin;
 
 namespace {
@@ -115,7 +118,7 @@ TEST_F(GroupedGrid, GroupsByOneAndByTwoColumnsWithTheirCounts)
     EXPECT_EQ(Model->GroupCount(oslo), 3);
     EXPECT_FALSE(Model->IsGroup(Model->index(0, 0, oslo)));
     EXPECT_EQ(Model->MapToSource(Model->index(1, colName, oslo)), Row("Cid"));
-    EXPECT_EQ(Model->MapFromSource(Row("Dan")), Model->index(2, 0, oslo));
+    EXPECT_EQ(Model->MapFromSource(Row("Dan")), Model->index(2, colName, oslo));
     // A group row has its caption in the first column only.
     EXPECT_FALSE(Model->index(0, colName).data().isValid());
 }
