@@ -1,5 +1,6 @@
 #include "ui/ZelGroupingModel.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
@@ -183,6 +184,8 @@ void TZelGroupingModel::SourceRowsInserted(const QModelIndex &Parent, int First,
         endResetModel();
         return;
     }
+    // A view laying out the new rows may ask for more; they wait until these are filed.
+    const QScopedValueRollback<bool> filing(FFiling, true);
     QList<TNode *> touched;
     for (int r = First; r <= Last; ++r)
         AddRow(r, true, touched);
@@ -402,12 +405,12 @@ Qt::ItemFlags TZelGroupingModel::flags(const QModelIndex &Index) const
 bool TZelGroupingModel::canFetchMore(const QModelIndex &Parent) const
 {
     // More rows of the source can join any group: the view asks when it reaches its end.
-    return !Parent.isValid() && FSource && FSource->canFetchMore(QModelIndex());
+    return !Parent.isValid() && !FFiling && FSource && FSource->canFetchMore(QModelIndex());
 }
 
 void TZelGroupingModel::fetchMore(const QModelIndex &Parent)
 {
-    if (!Parent.isValid() && FSource)
+    if (canFetchMore(Parent))
         FSource->fetchMore(QModelIndex());
 }
 

@@ -83,6 +83,8 @@ private:
     std::vector<TNode *> FRowGroup;
     std::vector<int> FRowPlace;
     QList<QMetaObject::Connection> FConnections;
+    // Set while appended rows are filed into their groups.
+    bool FFiling = false;
 };
 
 } // namespace ferrolin

@@ -205,20 +205,25 @@ TEST(GroupedPagedGrid, AResultReadInPagesIsRegroupedAsItsPagesCome)
 {
     test::EnsureApplication();
     TPagedModel source;
-    source.All = {"Oslo,a,Ann", "Rome,a,Bob", "Oslo,b,Cid", "Rome,b,Dan", "Nice,a,Eve"};
+    source.All = {"Oslo,a,Ann", "Rome,a,Bob", "Oslo,b,Cid", "Rome,b,Dan", "Nice,a,Eve",
+                  "Oslo,a,Fay", "Nice,b,Gus", "Rome,a,Hal", "Oslo,c,Ida"};
     auto *grid = new QTableView;
     grid->setModel(&source);
     TZelGroupedGrid widget(grid);
     widget.AddLevel(colCity);
     TZelGroupingModel &model = *widget.Model();
-    EXPECT_EQ(Dump(model), "city: Oslo (1)\n  Ann\ncity: Rome (1)\n  Bob\n");
+    // The rows read so far are grouped, however many the grid asked for.
+    int grouped = 0;
+    for (int r = 0; r < model.rowCount(); ++r)
+        grouped += model.GroupCount(model.index(r, 0));
+    EXPECT_EQ(grouped, source.rowCount());
     ASSERT_TRUE(model.canFetchMore(QModelIndex()));
     EXPECT_FALSE(model.canFetchMore(model.index(0, 0)));
-    model.fetchMore(QModelIndex());
-    model.fetchMore(QModelIndex());
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
     EXPECT_FALSE(model.canFetchMore(QModelIndex()));
-    EXPECT_EQ(Dump(model),
-              "city: Oslo (2)\n  Ann\n  Cid\ncity: Rome (2)\n  Bob\n  Dan\ncity: Nice (1)\n  Eve\n");
+    EXPECT_EQ(Dump(model), "city: Oslo (4)\n  Ann\n  Cid\n  Fay\n  Ida\ncity: Rome (3)\n  Bob\n  Dan\n  Hal\n"
+                           "city: Nice (2)\n  Eve\n  Gus\n");
 }
 
 TEST_F(GroupedGrid, WithoutLevelsThePlainGridIsBack)
@@ -252,13 +257,19 @@ TEST_F(GroupedGrid, LevelsComeFromADropOrTheHeaderMenuAndGoByTheirCloseButtons)
 {
     Widget->show();
     TZelGroupingPanel &panel = *Widget->Panel();
-    const auto drop = [&](int Column, int X) {
-        std::unique_ptr<QMimeData> data(TZelGroupingPanel::ColumnMimeData(Column));
-        QDropEvent event(QPointF(X, panel.height() / 2), Qt::CopyAction, data.get(), Qt::LeftButton,
-                         Qt::NoModifier);
+    // A drop reaches the widget that took the drag when it entered.
+    const auto dropData = [&](const QMimeData &Data, int X) {
+        const QPoint at(X, panel.height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&panel, &enter);
+        QDropEvent event(at, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
         event.ignore();
         QCoreApplication::sendEvent(&panel, &event);
-        return event.isAccepted();
+        return enter.isAccepted() && event.isAccepted();
+    };
+    const auto drop = [&](int Column, int X) {
+        std::unique_ptr<QMimeData> data(TZelGroupingPanel::ColumnMimeData(Column));
+        return dropData(*data, X);
     };
     EXPECT_TRUE(drop(colStatus, 5));
     QCoreApplication::processEvents();
@@ -271,10 +282,8 @@ TEST_F(GroupedGrid, LevelsComeFromADropOrTheHeaderMenuAndGoByTheirCloseButtons)
     // Other data is refused.
     QMimeData text;
     text.setText("city");
-    QDropEvent foreign(QPointF(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    foreign.ignore();
-    QCoreApplication::sendEvent(&panel, &foreign);
-    EXPECT_FALSE(foreign.isAccepted());
+    EXPECT_FALSE(dropData(text, 5));
+    EXPECT_EQ(Widget->Levels(), QList<int>({colCity, colStatus}));
 
     ASSERT_EQ(panel.LevelButtons().size(), 2);
     panel.LevelButtons()[0]->findChild<QToolButton *>("Ungroup")->click();
