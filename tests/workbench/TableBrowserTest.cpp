@@ -369,15 +369,19 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
 
     // Pages of two rows: the groups grow as the tree reads the rest.
     Sql->seRecords->setValue(2);
-    Sql->PreviewTable(Table);
+    Sql->SetSqlText(QStringLiteral("select id, name from %1 order by id").arg(Table));
+    Sql->RunSql();
     groups.AddLevel(1);
     TZelGroupingModel &model = *groups.Model();
     EXPECT_TRUE(groups.Tree()->isVisible());
     EXPECT_EQ(GroupCaptions(model), (QStringList{"name: one (1)", "name: two (1)"}));
     QSignalSpy pages(&Grid(), &TSqlResultModel::PageLoaded);
-    while (model.canFetchMore(QModelIndex())) {
+    // The tree may have asked for a page itself.
+    while (!Grid().AtEnd()) {
         model.fetchMore(QModelIndex());
-        ASSERT_TRUE(pages.wait(20000));
+        if (Grid().Fetching()) {
+            ASSERT_TRUE(pages.wait(20000));
+        }
     }
     EXPECT_EQ(GroupCaptions(model), (QStringList{"name: one (3)", "name: two (2)"}));
 
@@ -392,7 +396,8 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 2").arg(Table)), QStringList{"six"});
     EXPECT_EQ(GroupCaptions(model), (QStringList{"name: one (3)", "name: six (1)", "name: two (1)"}));
 
-    // A result read again comes ungrouped.
+    // A result read again comes ungrouped (whole: no page is being read when the browser closes).
+    Sql->seRecords->setValue(0);
     Sql->Refresh();
     EXPECT_FALSE(groups.Grouped());
     EXPECT_TRUE(Sql->grid->isVisible());
@@ -406,6 +411,7 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     Browser->OKBtn->click();
     Browser = std::make_unique<TTableBrowserFrm>();
     Browser->show();
+
     EXPECT_TRUE(Browser->sql->tbShowGroupping->isChecked());
     EXPECT_TRUE(Browser->sql->gridGroups->Panel()->isVisible());
     Browser->sql->tbShowGroupping->trigger();
