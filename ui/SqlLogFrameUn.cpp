@@ -6,6 +6,7 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelCopyRows.h"
 #include "ui/ZelCutTextDelegate.h"
+#include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 
@@ -71,7 +72,8 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     gLog->setItemDelegate(new TZelCutTextDelegate(gLog));
     AddCopyRowsAction(gLog);
     gLog->setContextMenuPolicy(Qt::CustomContextMenu);
-    pager->addTab(gLog, QStringLiteral("Table"));
+    gLogGroups = new TZelGroupedGrid(gLog, pager);
+    pager->addTab(gLogGroups, QStringLiteral("Table"));
 
     seLog = new TTextEditorFrame(pager);
     seLog->adp->hide();

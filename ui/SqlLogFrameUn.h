@@ -15,6 +15,7 @@ class QToolButton;
 namespace ferrolin {
 
 class TTextEditorFrame;
+class TZelGroupedGrid;
 
 class TSqlLogFrame : public QWidget
 {
@@ -49,6 +50,8 @@ public:
     QStringList TextLines() const;
 
     QTableView *gLog = nullptr;
+    // gLog with its grouping panel.
+    TZelGroupedGrid *gLogGroups = nullptr;
     TTextEditorFrame *seLog = nullptr;
     QTabWidget *pager = nullptr;
     QMenu *GridMenu = nullptr;

@@ -12,6 +12,7 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelGridExport.h"
+#include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 #include "ui/ZelSqlLexer.h"
@@ -40,6 +41,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace ferrolin {
@@ -237,6 +239,9 @@ void TSqlFrm::BuildToolBars()
     tbExport = AddButton(tbGrid, QStringLiteral("Export"), QStringLiteral("Export Data"), imgSaveAs);
     tbImport = AddButton(tbGrid, QStringLiteral("Import"), QStringLiteral("Import Data"), imgImport);
     tbExcel = AddButton(tbGrid, QStringLiteral("Excell"), QStringLiteral("Export To Excel"), imgExcel);
+    tbShowGroupping =
+        AddButton(tbGrid, QStringLiteral("Gropping"), QStringLiteral("Show Groupping"), imgFolder, true);
+    tbShowGroupping->setObjectName(QStringLiteral("tbShowGroupping"));
     tbGrid->addSeparator();
     tbOptimizeWidth =
         AddButton(tbGrid, QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
@@ -290,7 +295,7 @@ void TSqlFrm::BuildToolBars()
     connect(tbExcel, &QAction::triggered, this, &TSqlFrm::ExportToWorkbook);
     connect(tbStop, &QAction::triggered, this, &TSqlFrm::Cancel);
     for (QAction *toggle : {tbShowSql, tbShowConnections, tbShowLog, tbAutoComplete, tbReadOnly, tbIncS,
-                            tbVertical, tbEnableMRU, tbOptimizeWidth})
+                            tbVertical, tbEnableMRU, tbOptimizeWidth, tbShowGroupping})
         connect(toggle, &QAction::toggled, this, &TSqlFrm::ApplyToggles);
 }
 
@@ -384,8 +389,10 @@ void TSqlFrm::BuildPanels()
     QPalette titles = grid->horizontalHeader()->palette();
     titles.setColor(QPalette::Button, dmTools().PanelColor());
     grid->horizontalHeader()->setPalette(titles);
-    gridSplitter->addWidget(grid);
     grid->installEventFilter(this);
+    gridGroups = new TZelGroupedGrid(grid, gridSplitter);
+    gridGroups->Tree()->installEventFilter(this);
+    gridSplitter->addWidget(gridGroups);
     FRecord = new TSqlRecordModel(Result, this);
     vgrid = new QTableView(gridSplitter);
     vgrid->setObjectName(QStringLiteral("vgrid"));
@@ -404,6 +411,8 @@ void TSqlFrm::BuildPanels()
                 CurrentRowChanged(Current.row(), Previous.row());
             });
     connect(Result, &QAbstractItemModel::modelReset, this, [this] {
+        // A result closed or opened anew is not grouped.
+        gridGroups->ClearLevels();
         FRecord->SetRow(Result->rowCount() > 0 ? 0 : -1);
         UpdateGridCommands();
     });
@@ -777,6 +786,7 @@ void TSqlFrm::ApplyToggles()
     Result->SetForcedReadOnly(tbReadOnly->isChecked());
     vgrid->setVisible(tbVertical->isChecked());
     edGridSearch->setVisible(tbIncS->isChecked());
+    gridGroups->SetPanelVisible(tbShowGroupping->isChecked());
     dmTools().SetMRUGrid(tbEnableMRU->isChecked(), *grid);
     if (tbOptimizeWidth->isChecked())
         dmTools().OptimizeGrid(*grid);
@@ -813,7 +823,7 @@ void TSqlFrm::CurrentRowChanged(int Current, int Previous)
 
 bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == grid && Event->type() == QEvent::KeyPress &&
+    if ((Watched == grid || Watched == gridGroups->Tree()) && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape &&
         Result->RowPending(grid->currentIndex().row())) {
         Result->CancelEdits(grid->currentIndex().row());
@@ -843,14 +853,14 @@ void TSqlFrm::AddRecord()
            !(Result->flags(Result->index(row, column)) & Qt::ItemIsEditable))
         ++column;
     grid->setCurrentIndex(Result->index(row, column < Result->columnCount() ? column : 0));
-    grid->setFocus();
+    (gridGroups->Grouped() ? static_cast<QWidget *>(gridGroups->Tree()) : grid)->setFocus();
 }
 
 void TSqlFrm::CommitGridEditor()
 {
     // A cell editor gives its value to the grid when it loses the focus.
     QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != grid && grid->isAncestorOf(focus))
+    if (focus && focus != grid && focus != gridGroups->Tree() && gridGroups->isAncestorOf(focus))
         focus->clearFocus();
 }
 
@@ -984,6 +994,7 @@ const QStringList &TSqlFrm::BrowserStoredValues()
                                       QStringLiteral("LogPanel.Height"),
                                       QStringLiteral("tbReadOnly.Down"),
                                       QStringLiteral("tbOptimizeWidth.Down"),
+                                      QStringLiteral("tbShowGroupping.Down"),
                                       QStringLiteral("tbShowConnections.Down"),
                                       QStringLiteral("tbShowLog.Down"),
                                       QStringLiteral("tbShowSql.Down"),
@@ -1007,8 +1018,8 @@ void TSqlFrm::RestoreSettings(TAppRegistryStorage &Storage, const QString &Path,
 {
     const auto has = [&](const char *Name) { return Names.contains(QLatin1String(Name)); };
     const auto read = [&](const char *Name) { return Storage.Read(Path, QString::fromLatin1(Name)); };
-    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowConnections, tbShowLog, tbShowSql, tbClearLog,
-                            tbAutoComplete, tbEnableMRU, tbIncS}) {
+    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowGroupping, tbShowConnections, tbShowLog,
+                            tbShowSql, tbClearLog, tbAutoComplete, tbEnableMRU, tbIncS}) {
         const QString name = toggle->objectName() + QStringLiteral(".Down");
         if (Names.contains(name))
             toggle->setChecked(Storage.ReadBool(Path, name, toggle->isChecked()));
@@ -1059,8 +1070,8 @@ void TSqlFrm::SaveSettings(TAppRegistryStorage &Storage, const QString &Path, co
         if (has(Name))
             Storage.Write(Path, QString::fromLatin1(Name), Value);
     };
-    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowConnections, tbShowLog, tbShowSql, tbClearLog,
-                            tbAutoComplete, tbEnableMRU, tbIncS}) {
+    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowGroupping, tbShowConnections, tbShowLog,
+                            tbShowSql, tbClearLog, tbAutoComplete, tbEnableMRU, tbIncS}) {
         const QString name = toggle->objectName() + QStringLiteral(".Down");
         if (Names.contains(name))
             Storage.WriteBool(Path, name, toggle->isChecked());

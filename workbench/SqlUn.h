@@ -35,6 +35,7 @@ class TSqlRecordModel;
 class TSqlResultModel;
 class TSqlSession;
 class TTextEditorFrame;
+class TZelGroupedGrid;
 
 class TSqlFrm : public QWidget
 {
@@ -139,6 +140,7 @@ public:
     QAction *tbExport = nullptr;
     QAction *tbImport = nullptr;
     QAction *tbExcel = nullptr;
+    QAction *tbShowGroupping = nullptr;
     QAction *tbOptimizeWidth = nullptr;
     QAction *tbReadOnly = nullptr;
     QAction *tbIncS = nullptr;
@@ -158,6 +160,8 @@ public:
     QToolButton *btnNext = nullptr;
     QLineEdit *edGridSearch = nullptr;
     QTableView *grid = nullptr;
+    // The result grid with its grouping panel and its grouped view.
+    TZelGroupedGrid *gridGroups = nullptr;
     QTableView *vgrid = nullptr;
     TSqlLogFrame *LogPanel = nullptr;
     QSplitter *RightSplitter = nullptr;

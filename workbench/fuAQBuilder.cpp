@@ -7,6 +7,7 @@
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "workbench/QbDiagramUn.h"
@@ -405,7 +406,8 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     VG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     VG->horizontalHeader()->setStretchLastSection(true);
     VG->verticalHeader()->setDefaultSectionSize(20);
-    splitter->addWidget(DBGridEh1);
+    DBGridEh1Groups = new TZelGroupedGrid(DBGridEh1, splitter);
+    splitter->addWidget(DBGridEh1Groups);
     splitter->addWidget(VG);
     splitter->setStretchFactor(0, 1);
     splitter->setSizes({900, 180});

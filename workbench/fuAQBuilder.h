@@ -31,6 +31,7 @@ class TQbDiagram;
 class TSqlJobRunner;
 class TSqlResultModel;
 class TTextEditorFrame;
+class TZelGroupedGrid;
 
 class TfmAQBuilder : public TDlgFrm
 {
@@ -86,6 +87,8 @@ public:
     QLabel *lSleep = nullptr;
     TTextEditorFrame *editSQL = nullptr;
     QTableView *DBGridEh1 = nullptr;
+    // The result grid grouped by the columns dragged onto its grouping panel.
+    TZelGroupedGrid *DBGridEh1Groups = nullptr;
     TSqlResultModel *Result = nullptr;
     QLabel *lResult = nullptr;
     QAction *tbRefresh = nullptr;

@@ -16,6 +16,8 @@
 #include "ui/DMToolsUn.h"
 #include "ui/SePrintPreviewUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelGroupedGrid.h"
+#include "ui/ZelGroupingModel.h"
 #include "ui/zelPrvFrmEh.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/DBConnectionDialogUn.h"
@@ -52,6 +54,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -424,7 +427,7 @@ TEST(Screenshots, TheWorkbenchDialogs)
 }
 
 // The table browser on the sample's SQLite database with a previewed table, a query's result and
-// the log, and the history dialog.
+// the log, the result grouped by a column, and the history dialog.
 TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
 {
     test::EnsureApplication();
@@ -461,6 +464,20 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
     sql.tbShowConnections->setChecked(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/workbench-result-and-log.png"));
+
+    // The customers grouped by their status, one group open.
+    sql.tbShowGroupping->setChecked(true);
+    sql.PreviewTable("\"customers\"");
+    for (int c = 0; c < sql.Result->columnCount(); ++c)
+        if (sql.Result->headerData(c, Qt::Horizontal).toString() == "status")
+            sql.gridGroups->AddLevel(c);
+    ASSERT_TRUE(sql.gridGroups->Grouped());
+    sql.gridGroups->Tree()->expand(sql.gridGroups->Model()->index(0, 0));
+    sql.gridGroups->Tree()->setCurrentIndex(
+        sql.gridGroups->Model()->index(0, 1, sql.gridGroups->Model()->index(0, 0)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/workbench-grouped.png"));
+    sql.tbShowGroupping->setChecked(false);
 
     bool shot = false;
     test::OnNextModal([&](QWidget *Modal) {

@@ -1,8 +1,8 @@
 // The table browser and its SQL workbench as a user meets them, offscreen with recorded prompts:
 // the tables of each database kind listed, previewed and counted (a name with a quote and a blank
 // among them), a statement, a script that stops at its failing statement, the selection alone,
-// edits through the grid, a read-only result that says so, the history after a restart, and the
-// opener's SQL text over the stored one.
+// edits through the grid, a read-only result that says so, the history after a restart, the
+// opener's SQL text over the stored one, and the result grid grouped by a column.
 #include "query/SqlTestBackends.h"
 
 #include "foundation/ZelException.h"
@@ -11,6 +11,9 @@
 #include "query/SqlSession.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelGroupedGrid.h"
+#include "ui/ZelGroupingModel.h"
+#include "ui/ZelGroupingPanel.h"
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/SqlSelectDlgUn.h"
 #include "workbench/SqlUn.h"
@@ -30,9 +33,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeView>
 
 namespace ferrolin::test {
 namespace {
@@ -362,6 +368,87 @@ TEST_P(SqliteWorkbenchTest, TabWalksTheBrowserAndTheHistoryInTheOrderTheirFields
     EXPECT_EQ(walk.Walked, walk.Shown);
     history.hide();
     Browser->hide();
+}
+
+// The group rows of the result grid as text: "caption (count)" for each outermost group.
+QStringList GroupCaptions(const TZelGroupingModel &Model)
+{
+    QStringList captions;
+    for (int r = 0; r < Model.rowCount(); ++r)
+        captions << Model.index(r, 0).data().toString();
+    return captions;
+}
+
+TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultAndEditsGoThrough)
+{
+    Exec(QStringLiteral("insert into %1 (id, name) values (2, 'two'), (3, 'one'), (4, 'two'), (5, 'one')")
+             .arg(Table));
+    Browser->show();
+    TZelGroupedGrid &groups = *Sql->gridGroups;
+    EXPECT_EQ(Sql->tbShowGroupping->text(), QStringLiteral("Gropping"));
+    EXPECT_EQ(Sql->tbShowGroupping->toolTip(), QStringLiteral("Show Groupping"));
+    EXPECT_FALSE(Sql->tbShowGroupping->isChecked());
+    EXPECT_FALSE(groups.Panel()->isVisible());
+    // The check works before any result is open.
+    Sql->tbShowGroupping->trigger();
+    EXPECT_TRUE(groups.Panel()->isVisible());
+
+    // Pages of two rows: the groups grow as the tree reads the rest.
+    Sql->seRecords->setValue(2);
+    Sql->SetSqlText(QStringLiteral("select id, name from %1 order by id").arg(Table));
+    Sql->RunSql();
+    groups.AddLevel(1);
+    TZelGroupingModel &model = *groups.Model();
+    EXPECT_TRUE(groups.Tree()->isVisible());
+    EXPECT_EQ(GroupCaptions(model), (QStringList{"name: one (1)", "name: two (1)"}));
+    QSignalSpy pages(&Grid(), &TSqlResultModel::PageLoaded);
+    // The tree may have asked for a page itself.
+    while (!Grid().AtEnd()) {
+        model.fetchMore(QModelIndex());
+        if (Grid().Fetching()) {
+            ASSERT_TRUE(pages.wait(20000));
+        }
+    }
+    EXPECT_EQ(GroupCaptions(model), (QStringList{"name: one (3)", "name: two (2)"}));
+
+    // An edit in the tree is written to the table when the tree leaves the row.
+    QTreeView &tree = *groups.Tree();
+    const QModelIndex two = model.index(1, 0);
+    tree.expand(two);
+    tree.setCurrentIndex(model.index(0, 1, two));
+    EXPECT_EQ(Sql->grid->currentIndex().row(), 1);
+    ASSERT_TRUE(model.setData(model.index(0, 1, two), QStringLiteral("six")));
+    tree.setCurrentIndex(model.index(0, 1, model.index(0, 0)));
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 2").arg(Table)), QStringList{"six"});
+    EXPECT_EQ(GroupCaptions(model), (QStringList{"name: one (3)", "name: six (1)", "name: two (1)"}));
+
+    // A result read again comes ungrouped (whole: no page is being read when the browser closes).
+    Sql->seRecords->setValue(0);
+    Sql->Refresh();
+    EXPECT_FALSE(groups.Grouped());
+    EXPECT_TRUE(Sql->grid->isVisible());
+    EXPECT_TRUE(groups.Panel()->Captions().isEmpty());
+    groups.AddLevel(1);
+    Sql->SetSqlText(QStringLiteral("select name, id from %1").arg(Table));
+    Sql->RunSql();
+    EXPECT_FALSE(groups.Grouped());
+
+    // The check is kept with the browser's settings and shows the panel again.
+    Browser->OKBtn->click();
+    Browser = std::make_unique<TTableBrowserFrm>();
+    Browser->show();
+
+    EXPECT_TRUE(Browser->sql->tbShowGroupping->isChecked());
+    EXPECT_TRUE(Browser->sql->gridGroups->Panel()->isVisible());
+    Browser->sql->tbShowGroupping->trigger();
+    EXPECT_FALSE(Browser->sql->gridGroups->Panel()->isVisible());
+    Browser->OKBtn->click();
+    TTableBrowserFrm third;
+    third.show();
+    EXPECT_FALSE(third.sql->tbShowGroupping->isChecked());
+    EXPECT_FALSE(third.sql->gridGroups->Panel()->isVisible());
+    third.CancelBtn->click();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, SqliteWorkbenchTest, testing::Values(TSqlBackend::SQLite),
