@@ -115,6 +115,11 @@ public:
     // the table list could not be read or the database connection failed; True otherwise, also
     // after a cancelled read.
     bool ReadData();
+    // With MatchSourceFieldsByName, for a kind that names its columns before reading
+    // (TSourceKind::DefineColumns): matches the source field list with the columns of the
+    // configured source without reaching it, and raises EZelError naming the first field the source
+    // does not have. A run calls it before its writer starts; the row and lists stay as they were.
+    void CheckSourceFields();
     // The number of columns of the configured source, probed without reading it through.
     int EstimateNumberOfDelimiters();
     // The probe of the text kind: the columns of the first lines of a delimited file.
