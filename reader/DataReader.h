@@ -100,8 +100,8 @@ public:
     bool SampleRows = false;
     // For the kinds whose columns have fixed names, each field of the source field list takes the
     // column of its name (brackets and letter case aside) and rows are delivered in the list's order;
-    // a field the source does not have fails the read, naming it. Without it (the editor's sample
-    // grid) rows come in the source's own order.
+    // a field the source does not have fails the read, naming it (a run finds it at its start, see
+    // CheckSourceFields). Without it (the editor's sample grid) rows come in the source's own order.
     bool MatchSourceFieldsByName = false;
 
     // The progress record; the engine copies its own into it before a run.
