@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -256,23 +255,6 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Parent)
                             sg->fontMetrics().horizontalAdvance(QString::fromLatin1(captions[c])) + 10));
     });
     connect(tbRefresh, &QToolButton::clicked, this, &TDataPreviewFrm::RunPreview);
-    // The rows as shown, header rows included, go to a file or the printer through the shared services.
-    sg->setContextMenuPolicy(Qt::CustomContextMenu);
-    auto *menu = new QMenu(this);
-    menu->addAction(dmTools().Image(imgExcel), QStringLiteral("Export"), this, [this] {
-        if (!FRunning)
-            dmTools().ExportGrid(*sg);
-    });
-    menu->addAction(dmTools().Image(imgPrint), QStringLiteral("Print"), this, [this] {
-        if (!FRunning)
-            dmTools().PrintGrid(*sg, windowTitle());
-    });
-    menu->addAction(dmTools().Image(imgPrintPreview), QStringLiteral("Print Preview"), this, [this] {
-        if (!FRunning)
-            dmTools().PrintPreviewGrid(*sg, windowTitle());
-    });
-    connect(sg, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint &At) { menu->popup(sg->viewport()->mapToGlobal(At)); });
 
     CancelBtn->hide();
     resize(900, 520);
