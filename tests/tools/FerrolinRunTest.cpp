@@ -239,8 +239,9 @@ TEST_F(FerrolinRunTest, RunsThatFailInsideTheEngineExitTwo)
         EXPECT_TRUE(r.Output.contains(c.Message)) << r.Output.toStdString();
         EXPECT_TRUE(r.Output.contains("Inserted: 0")) << r.Output.toStdString();
         EXPECT_EQ(ReadFile("Ferl.log").contains("Connecting to the target"), c.TargetReached);
-        if (!c.Table)
+        if (!c.Table) {
             EXPECT_EQ(QFile::exists(Dir + "/sample.db"), c.TargetReached);
+        }
     }
 }
 
