@@ -241,7 +241,7 @@ bool tZELImporter::StartSteps(QString &Error)
     try {
         DR->CheckSourceFields();
     } catch (const EZelError &e) {
-        // Refused as a mapping to a source field the package does not have is.
+        // The same refusal as a mapping to a source field the package does not have: the run fails.
         Error = e.message();
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
         return false;
