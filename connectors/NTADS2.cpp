@@ -32,9 +32,10 @@ QString ErrorText(const std::exception &Error)
 const QStringList ClassAttributes{QStringLiteral("objectClass"), QStringLiteral("structuralObjectClass")};
 
 // What the root entry tells of the directory: its naming contexts and the server's own object.
-const QStringList RootAttributes{QStringLiteral("defaultNamingContext"),
-                                 QStringLiteral("rootDomainNamingContext"), QStringLiteral("namingContexts"),
-                                 QStringLiteral("schemaNamingContext"), QStringLiteral("serverName")};
+const QStringList RootAttributes{
+    QStringLiteral("defaultNamingContext"), QStringLiteral("rootDomainNamingContext"),
+    QStringLiteral("namingContexts"),       QStringLiteral("schemaNamingContext"),
+    QStringLiteral("serverName"),           QStringLiteral("configurationNamingContext")};
 
 } // namespace
 
@@ -145,6 +146,25 @@ void TNTADS2::ReadDirectoryFacts(TLdapConnection &Connection, const TLdapEntry &
                 Info.Site = (*server)[i].Value;
                 break;
             }
+        }
+    }
+    // The domain's short (NetBIOS) name is kept on its cross-reference in the partitions container;
+    // it need not be the first label of the DNS name, which stays the guess where none is found.
+    const QString configuration = Root.Text(QStringLiteral("configurationNamingContext"));
+    if (!configuration.isEmpty()) {
+        const QString netbios = QStringLiteral("nETBIOSName");
+        try {
+            Connection.Search(QStringLiteral("CN=Partitions,") + configuration, TLdapScope::OneLevel,
+                              QStringLiteral("(&(objectClass=crossRef)(nCName=%1))")
+                                  .arg(EscapeFilterValue(Info.Domain, false)),
+                              {netbios}, 100, [&](const TLdapEntry &Entry) {
+                                  if (Entry.Text(netbios).isEmpty())
+                                      return true;
+                                  Info.SDomain = Entry.Text(netbios).toUpper();
+                                  return false;
+                              });
+        } catch (const ELdapError &) {
+            // A directory without a partitions container (not a Windows one) keeps the guess.
         }
     }
     const QString roleOwner = QStringLiteral("fSMORoleOwner");

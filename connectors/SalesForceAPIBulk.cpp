@@ -120,7 +120,7 @@ bool TSalesForceAPI::CloseJob(QString &EMSG)
     QByteArray reply;
     return BulkPost(JobAddress() + QLatin1Char('/') + UrlEncode(FJobID), "application/xml",
                     JobInfo("<state>Closed</state>" + crlf),
-                    QStringLiteral("Error encountered during CloseJob: "), reply, EMSG);
+                    QStringLiteral("Error encountered during CloseBatch: "), reply, EMSG);
 }
 
 } // namespace ferrolin

@@ -97,7 +97,8 @@ TEST_F(Directory, DomainFactsFromTheConfiguredBaseAndTheDirectory)
     const QString owner =
         QStringLiteral("cn=NTDS Settings,cn=%1,cn=Servers,cn=Harbour,cn=Sites,cn=Configuration,") + Base;
     EXPECT_EQ(Ads->Info.Forest, Base);
-    EXPECT_EQ(Ads->Info.SDomain, QStringLiteral("FERROLIN"));
+    // The short name is the one the domain's cross-reference gives, not its first DNS label.
+    EXPECT_EQ(Ads->Info.SDomain, QStringLiteral("FERROLAB"));
     EXPECT_EQ(Ads->Info.PDCEmulator, owner.arg(QStringLiteral("DC1")));
     EXPECT_EQ(Ads->Info.Schema, owner.arg(QStringLiteral("DC2")));
     EXPECT_TRUE(Ads->Info.Native);
@@ -142,17 +143,17 @@ TEST_F(Directory, NameTranslations)
          QStringLiteral("cn=Schema,cn=Configuration,dc=ferrolin,dc=test")},
         {"dc=ferrolin,dc=test", nfDistinguishedName, nfCanonicalName, QStringLiteral("ferrolin.test/")},
         {"ferrolin.test/", nfCanonicalName, nfDistinguishedName, Base},
-        {"FERROLIN\\alice", nfDownLevelName, nfDistinguishedName, Alice},
+        {"FERROLAB\\alice", nfDownLevelName, nfDistinguishedName, Alice},
         {"ferrolin/alice", nfDownLevelName, nfUserPrincipalName, QStringLiteral("alice@ferrolin.test")},
         {"cn=Bob Baker,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfDownLevelName,
-         QStringLiteral("FERROLIN\\bob")},
+         QStringLiteral("FERROLAB\\bob")},
         {"alice@ferrolin.test", nfUserPrincipalName, nfCanonicalName,
          QStringLiteral("ferrolin.test/People/Alice Archer")},
         {"cn=Alice Archer,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfUserPrincipalName,
          QStringLiteral("alice@ferrolin.test")},
-        {"FERROLIN/bob", nfUnknownName, nfDistinguishedName, bob},
+        {"FERROLAB/bob", nfUnknownName, nfDistinguishedName, bob},
         {"ferrolin.test/People/Bob Baker", nfUnknownName, nfDistinguishedName, bob},
-        {"alice@ferrolin.test", nfUnknownName, nfDownLevelName, QStringLiteral("FERROLIN\\alice")},
+        {"alice@ferrolin.test", nfUnknownName, nfDownLevelName, QStringLiteral("FERROLAB\\alice")},
     };
     for (const auto &t : translations) {
         EXPECT_EQ(Ads->NameTranslate(QString::fromUtf8(t.name), t.from, t.to), t.expected)
@@ -166,7 +167,7 @@ TEST_F(Directory, NameTranslations)
         qint32 from, to;
         quint32 code;
     } failures[] = {
-        {"FERROLIN\\nobody", nfDownLevelName, nfDistinguishedName, 0x80072116},
+        {"FERROLAB\\nobody", nfDownLevelName, nfDistinguishedName, 0x80072116},
         {"OTHER\\alice", nfDownLevelName, nfDistinguishedName, 0x80072116},
         {"ferrolin.test/People/Nobody", nfCanonicalName, nfDistinguishedName, 0x80072116},
         {"nowhere.test/People/Alice Archer", nfCanonicalName, nfDistinguishedName, 0x80072116},
@@ -197,7 +198,7 @@ TEST_F(Directory, NameTranslations)
                                  .replace(QStringLiteral("/"), QStringLiteral("\\/")));
     const QString back = Ads->NameTranslate(canonical, nfCanonicalName, nfDistinguishedName);
     EXPECT_EQ(Ads->NameTranslate(back, nfDistinguishedName, nfDownLevelName),
-              QStringLiteral("FERROLIN\\") + name)
+              QStringLiteral("FERROLAB\\") + name)
         << back.toStdString();
     EXPECT_TRUE(Ads->DeleteObject(QStringLiteral("LDAP://ou=Scratch,") + Base, QStringLiteral("user"),
                                   QStringLiteral("CN=") + EscapeDnValue(name)));

@@ -380,7 +380,7 @@ TEST_F(SalesForceAPITest, SoapLogInAndBulkJob)
     EXPECT_EQ(api.Batches(), (QStringList{"751B", "751B", "751B"}));
     EXPECT_EQ(api.BatchesStatuses(), (QStringList{"", "", ""}));
     EXPECT_FALSE(api.CloseJob(message));
-    EXPECT_TRUE(message.startsWith(QLatin1String("Error encountered during CloseJob: ")))
+    EXPECT_TRUE(message.startsWith(QLatin1String("Error encountered during CloseBatch: ")))
         << message.toStdString();
     ASSERT_TRUE(api.CreateJob(QStringLiteral("Account"), QStringLiteral("insert"), message));
     EXPECT_TRUE(api.Batches().isEmpty());
