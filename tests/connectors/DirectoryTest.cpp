@@ -144,7 +144,7 @@ TEST_F(Directory, NameTranslations)
         {"dc=ferrolin,dc=test", nfDistinguishedName, nfCanonicalName, QStringLiteral("ferrolin.test/")},
         {"ferrolin.test/", nfCanonicalName, nfDistinguishedName, Base},
         {"FERROLAB\\alice", nfDownLevelName, nfDistinguishedName, Alice},
-        {"ferrolin/alice", nfDownLevelName, nfUserPrincipalName, QStringLiteral("alice@ferrolin.test")},
+        {"ferrolab/alice", nfDownLevelName, nfUserPrincipalName, QStringLiteral("alice@ferrolin.test")},
         {"cn=Bob Baker,ou=People,dc=ferrolin,dc=test", nfDistinguishedName, nfDownLevelName,
          QStringLiteral("FERROLAB\\bob")},
         {"alice@ferrolin.test", nfUserPrincipalName, nfCanonicalName,
