@@ -219,8 +219,35 @@ bool tZELImporter::StartSteps(QString &Error)
                                               s.DateSeparator + QStringLiteral("yyyy HH") + s.TimeSeparator +
                                               QStringLiteral("mm") + s.TimeSeparator + QStringLiteral("ss"));
 
-    // Reading the target's fields is the first step that reaches the target, and may wait for it.
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Starting..."));
+
+    if (FRConnection.ConnectionType != dsText)
+        FRConnection.CrossTable = false;
+    if (FRConnection.CrossTable) {
+        const quint64 n = FSourceFields.size();
+        if (FRConnection.FirstField < 1 || FRConnection.FirstField > n ||
+            quint64(FRConnection.FirstField) + quint64(FRConnection.Blocks) * FRConnection.BlockLength >
+                n + 1) {
+            Error = QStringLiteral("Wrong pivot table parameters");
+            return false;
+        }
+    }
+    DR->SetConnection(FRConnection);
+    DR->SetSourceFields(FSourceFields);
+    // The field processors take the package's source fields by position: sources that name their
+    // columns themselves deliver them in the package's order. A package naming a column such a
+    // source does not have is refused here, before the target is reached.
+    DR->MatchSourceFieldsByName = true;
+    try {
+        DR->CheckSourceFields();
+    } catch (const EZelError &e) {
+        // The same refusal as a mapping to a source field the package does not have: the run fails.
+        Error = e.message();
+        InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
+        return false;
+    }
+
+    // Reading the target's fields is the first step that reaches the target, and may wait for it.
     if (FWConnection.ConnectionType != dtApplication)
         InternalSimpleWriteToLog(QStringLiteral("Information"),
                                  QStringLiteral("Connecting to the target to read the fields of ") +
@@ -271,23 +298,6 @@ bool tZELImporter::StartSteps(QString &Error)
     const int t = FWConnection.TransformationType;
     FStatusInfo.OperationType = QString::fromLatin1(operations[t >= 0 && t <= ttDELETE ? t : 0]);
 
-    if (FRConnection.ConnectionType != dsText)
-        FRConnection.CrossTable = false;
-    if (FRConnection.CrossTable) {
-        const quint64 n = FSourceFields.size();
-        if (FRConnection.FirstField < 1 || FRConnection.FirstField > n ||
-            quint64(FRConnection.FirstField) + quint64(FRConnection.Blocks) * FRConnection.BlockLength >
-                n + 1) {
-            Error = QStringLiteral("Wrong pivot table parameters");
-            return false;
-        }
-    }
-
-    DR->SetConnection(FRConnection);
-    DR->SetSourceFields(FSourceFields);
-    // The field processors take the package's source fields by position: sources that name their
-    // columns themselves deliver them in the package's order.
-    DR->MatchSourceFieldsByName = true;
     DR->FStatusInfo = FStatusInfo;
     DR->SetWriteRejected(WriteRejected);
     DR->SetRejectedFile(RejectedFile);

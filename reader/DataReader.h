@@ -100,8 +100,8 @@ public:
     bool SampleRows = false;
     // For the kinds whose columns have fixed names, each field of the source field list takes the
     // column of its name (brackets and letter case aside) and rows are delivered in the list's order;
-    // a field the source does not have fails the read, naming it. Without it (the editor's sample
-    // grid) rows come in the source's own order.
+    // a field the source does not have fails the read, naming it (a run finds it at its start, see
+    // CheckSourceFields). Without it (the editor's sample grid) rows come in the source's own order.
     bool MatchSourceFieldsByName = false;
 
     // The progress record; the engine copies its own into it before a run.
@@ -115,6 +115,11 @@ public:
     // the table list could not be read or the database connection failed; True otherwise, also
     // after a cancelled read.
     bool ReadData();
+    // With MatchSourceFieldsByName, for a kind that names its columns before reading
+    // (TSourceKind::DefineColumns): matches the source field list with the columns of the
+    // configured source without reaching it, and raises EZelError naming the first field the source
+    // does not have. A run calls it before its writer starts; the row and lists stay as they were.
+    void CheckSourceFields();
     // The number of columns of the configured source, probed without reading it through.
     int EstimateNumberOfDelimiters();
     // The probe of the text kind: the columns of the first lines of a delimited file.

@@ -123,6 +123,31 @@ const TTrValues &TDataReader::DeliveredRow()
     return FMatchedRow;
 }
 
+void TDataReader::CheckSourceFields()
+{
+    if (!MatchSourceFieldsByName || !FSourceKind->FixedColumnNames || !FSourceKind->DefineColumns)
+        return;
+    // The kind names its columns in the reader's row and lists; the read names them again.
+    struct TRestore
+    {
+        TDataReader &Reader;
+        TTrValues Row;
+        TFieldMaps Fields;
+        TODBCFieldDescs Descs;
+        ~TRestore()
+        {
+            Reader.FReadData = std::move(Row);
+            Reader.FSourceFields = std::move(Fields);
+            Reader.FieldDescs = std::move(Descs);
+            Reader.FFieldsMatched = false;
+            Reader.FFieldColumns.clear();
+        }
+    } restore{*this, FReadData, FSourceFields, FieldDescs};
+    TSourceReader source(*this);
+    FSourceKind->DefineColumns(source);
+    MatchFieldColumns();
+}
+
 void TDataReader::MatchFieldColumns()
 {
     FFieldsMatched = true;

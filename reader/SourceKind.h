@@ -282,6 +282,11 @@ struct TSourceKind
     // gives them (directory, mail, event log, listeners, service objects): a package's source fields
     // take them by name (TDataReader::MatchSourceFieldsByName).
     bool FixedColumnNames = false;
+    // Names the columns of the configured source as Read does, without reaching the source: a run
+    // matches the package's source fields with them before anything is written (also from a source
+    // without rows). Optional: the service objects learn their columns from the service, with the
+    // rows, and are matched at their first row.
+    std::function<void(TSourceReader &Reader)> DefineColumns;
     // The kind waits for peers to send it rows (the listeners): a read lasts until enough messages
     // came, so only a run reads it, never a sample.
     bool WaitsForPeers = false;

@@ -105,11 +105,6 @@ void TSourceReader::FailRead()
     FReader.FReadResult = false;
 }
 
-void TSourceReader::MatchSourceFields()
-{
-    FReader.DeliveredRow();
-}
-
 TStatusInfo &TSourceReader::StatusInfo()
 {
     return FReader.FStatusInfo;

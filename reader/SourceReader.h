@@ -80,10 +80,6 @@ public:
     // Stops the read as failed: ReadData returns false, so the run that reads it fails. For a
     // failure the routine has logged itself.
     void FailRead();
-    // Matches the package's source fields with the columns just defined, as the first row would: a
-    // field the source does not have fails the read now, not when the first row arrives (for the
-    // sources that wait for their rows).
-    void MatchSourceFields();
     // A consumer rejected the row that ProcessRecord delivered last.
     bool RecordRejected() const;
 

@@ -68,16 +68,6 @@ QString StripProvider(const QString &Path)
     return Path.startsWith(QLatin1String("LDAP://")) ? Path.mid(7) : Path;
 }
 
-// The columns of an attribute set: each attribute in brackets, type "STRING".
-void DefineAttributeColumns(TSourceReader &Reader, TNTADS2 &Directory, QStringList Attributes)
-{
-    Reader.SetArraysLength(Attributes.size());
-    Directory.Fields = Attributes;
-    for (qsizetype i = 0; i < Attributes.size(); ++i)
-        SetTypedFieldDef(Reader, qint32(i) + 1, QLatin1Char('[') + Attributes[i] + QLatin1Char(']'),
-                         QStringLiteral("STRING"));
-}
-
 template<size_t N>
 QStringList AttributeList(const char *const (&Names)[N])
 {
@@ -87,16 +77,60 @@ QStringList AttributeList(const char *const (&Names)[N])
     return list;
 }
 
-void ReadActiveDirectory(TSourceReader &Reader)
+// The source of the configuration: 0 users, 1 groups, 2 computers, 3 the groups of every user, 4 the
+// members of every group.
+qint32 DirectorySource(TSourceReader &Reader)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    const qint32 source = connection.ADSource;
+    const qint32 source = Reader.Connection().ADSource;
     // Any other number would search every object of the directory with no columns to show.
     if (source < 0 || source > 4)
         throw EZelError(
             QStringLiteral("The Active Directory source %1 is none of 0 (users), 1 (groups), 2 "
                            "(computers), 3 (the groups of every user) and 4 (the members of every group)")
                 .arg(source));
+    return source;
+}
+
+// The attributes the search of Source asks for.
+QStringList SearchAttributes(qint32 Source)
+{
+    switch (Source) {
+    case 0: {
+        QStringList attributes = AttributeList(UserAttributes);
+        for (int n = 1; n <= ExtensionAttributes; ++n)
+            attributes << QStringLiteral("extensionAttribute%1").arg(n);
+        return attributes;
+    }
+    case 1:
+        return AttributeList(GroupAttributes);
+    case 2:
+        return AttributeList(ComputerAttributes);
+    default:
+        return {QStringLiteral("distinguishedName")};
+    }
+}
+
+// The users, groups and computers have a column per attribute (in brackets); the lists of groups
+// and members have the two columns [Group] and [User]. Every column is of type "STRING".
+void DefineDirectoryColumns(TSourceReader &Reader)
+{
+    const qint32 source = DirectorySource(Reader);
+    QStringList columns;
+    if (source <= 2) {
+        for (const QString &attribute : SearchAttributes(source))
+            columns << QLatin1Char('[') + attribute + QLatin1Char(']');
+    } else {
+        columns = {QStringLiteral("[Group]"), QStringLiteral("[User]")};
+    }
+    Reader.SetArraysLength(columns.size());
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        SetTypedFieldDef(Reader, qint32(i) + 1, columns[i], QStringLiteral("STRING"));
+}
+
+void ReadActiveDirectory(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    const qint32 source = DirectorySource(Reader);
     TNTADS2 &directory = Reader.Client<TActiveDirectoryClient>().Directory;
     if (directory.Info.Forest.isEmpty())
         throw EZelError(QStringLiteral("The directory cannot be read: ") + directory.LasterrorS);
@@ -115,35 +149,26 @@ void ReadActiveDirectory(TSourceReader &Reader)
     directory.Logon.Password = directory.Logon.Logon ? connection.Password : QString();
 
     switch (source) {
-    case 0: {
+    case 0:
         Reader.LogInformation(QStringLiteral("Reading List of Users"));
         directory.Search.ObjectCatagory = QStringLiteral("user");
-        QStringList attributes = AttributeList(UserAttributes);
-        for (int n = 1; n <= ExtensionAttributes; ++n)
-            attributes << QStringLiteral("extensionAttribute%1").arg(n);
-        DefineAttributeColumns(Reader, directory, attributes);
         break;
-    }
     case 1:
         Reader.LogInformation(QStringLiteral("Reading List of Groups"));
         directory.Search.ObjectCatagory = QStringLiteral("group");
-        DefineAttributeColumns(Reader, directory, AttributeList(GroupAttributes));
         break;
     case 2:
         Reader.LogInformation(QStringLiteral("Reading List of Computers"));
         directory.Search.ObjectCatagory = QStringLiteral("computer");
-        DefineAttributeColumns(Reader, directory, AttributeList(ComputerAttributes));
         break;
     default:
         Reader.LogInformation(source == 3 ? QStringLiteral("Reading List of Groups user belongs to")
                                           : QStringLiteral("Reading List of Group(s) Members"));
         directory.Search.ObjectCatagory = source == 3 ? QStringLiteral("user") : QStringLiteral("group");
-        Reader.SetArraysLength(2);
-        directory.Fields = {QStringLiteral("distinguishedName")};
-        SetTypedFieldDef(Reader, 1, QStringLiteral("[Group]"), QStringLiteral("STRING"));
-        SetTypedFieldDef(Reader, 2, QStringLiteral("[User]"), QStringLiteral("STRING"));
         break;
     }
+    directory.Fields = SearchAttributes(source);
+    DefineDirectoryColumns(Reader);
 
     TTrValues &row = Reader.Row();
     // Delivers the row; true when the search must end.
@@ -217,6 +242,7 @@ const TSourceKind &ActiveDirectorySourceKind()
         Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadActiveDirectory;
+        Entry.DefineColumns = &DefineDirectoryColumns;
         TSourceForm &form = Entry.Form;
         form.Caption = QStringLiteral("Active Directory");
         form.Order = 24;

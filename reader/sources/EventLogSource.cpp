@@ -12,13 +12,18 @@ namespace {
 constexpr const char *Columns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
                                    "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
 
-void ReadEventLog(TSourceReader &Reader)
+void DefineEventLogColumns(TSourceReader &Reader)
 {
-    const TReaderConnection &connection = Reader.Connection();
     Reader.SetArraysLength(std::size(Columns));
     for (size_t i = 0; i < std::size(Columns); ++i)
         Reader.Row()[i].FieldName = QString::fromLatin1(Columns[i]);
     Reader.SetStringFieldDef();
+}
+
+void ReadEventLog(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    DefineEventLogColumns(Reader);
 
     TEventLog log;
     log.SetLog(connection.DataBase);
@@ -68,6 +73,7 @@ const TSourceKind &EventLogSourceKind()
         Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadEventLog;
+        Entry.DefineColumns = &DefineEventLogColumns;
         TSourceForm &form = Entry.Form;
         form.Caption = QStringLiteral("Windows Event Log");
         form.Order = 6;

@@ -65,7 +65,7 @@ QString boolText(bool Value)
     return Value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-bool SetFileSystemFieldDefs(TSourceReader &Reader, QString &)
+void SetFileSystemFieldDefs(TSourceReader &Reader)
 {
     Reader.SetArraysLength(std::size(Columns));
     TTrValues &row = Reader.Row();
@@ -82,7 +82,6 @@ bool SetFileSystemFieldDefs(TSourceReader &Reader, QString &)
         desc.Length = Columns[i].Length;
     }
     row[ciData].StrValue = NoContent;
-    return true;
 }
 
 // The whole content of a file as 8-bit text of the configured code page.
@@ -150,7 +149,11 @@ const TSourceKind &FileSystemSourceKind()
         Entry.Place = TSourcePlace::Directory;
         Entry.FilesInDirectory = true;
         Entry.StatusPerRow = true;
-        Entry.Connect = &SetFileSystemFieldDefs;
+        Entry.Connect = [](TSourceReader &Reader, QString &) {
+            SetFileSystemFieldDefs(Reader);
+            return true;
+        };
+        Entry.DefineColumns = &SetFileSystemFieldDefs;
         Entry.Read = &ReadFileSystemEntry;
         TSourceForm &form = Entry.Form;
         form.Caption = QStringLiteral("File System");

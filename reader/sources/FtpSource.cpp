@@ -163,9 +163,8 @@ void ListSFTPDirectory(TSourceReader &Reader, TSftpClient &Client)
     Reader.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Reader.CurRecNo()));
 }
 
-void ReadFTP(TSourceReader &Reader)
+void DefineFtpColumns(TSourceReader &Reader)
 {
-    TFileTransferClients &clients = Reader.Client<TFileTransferClients>();
     const char *const names[] = {"[Permissions]", "Size", "[Modified]", "[FileName]"};
     Reader.SetArraysLength(4);
     for (int i = 0; i < 4; ++i) {
@@ -180,6 +179,12 @@ void ReadFTP(TSourceReader &Reader)
         desc.DataType = QStringLiteral("STRING");
         desc.Length = 100;
     }
+}
+
+void ReadFTP(TSourceReader &Reader)
+{
+    TFileTransferClients &clients = Reader.Client<TFileTransferClients>();
+    DefineFtpColumns(Reader);
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     Reader.StatusInfo().Source = Reader.Connection().Server;
@@ -203,6 +208,7 @@ const TSourceKind &FtpSourceKind()
         Entry.Place = TSourcePlace::Server;
         Entry.StatusPerRow = true;
         Entry.Read = &ReadFTP;
+        Entry.DefineColumns = &DefineFtpColumns;
         TSourceForm &form = Entry.Form;
         form.Caption = QStringLiteral("FTP Directory List");
         form.Order = 26;

@@ -53,9 +53,8 @@ QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, co
     return GetHL7Response(Reader, Server, charset);
 }
 
-void ReadHL7(TSourceReader &Reader)
+void DefineHl7Columns(TSourceReader &Reader)
 {
-    THl7Server &server = Reader.Client<THl7Server>();
     Reader.SetArraysLength(1);
     Reader.Row()[0].FieldID = 1;
     Reader.Row()[0].FieldName = QStringLiteral("[Data]");
@@ -67,6 +66,12 @@ void ReadHL7(TSourceReader &Reader)
     desc.DataType = QStringLiteral("STRING");
     desc.Length = 100;
     desc.Mandatory = true;
+}
+
+void ReadHL7(TSourceReader &Reader)
+{
+    THl7Server &server = Reader.Client<THl7Server>();
+    DefineHl7Columns(Reader);
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
 
@@ -85,7 +90,6 @@ void ReadHL7(TSourceReader &Reader)
                             .arg(connection.ResponseFile, response.errorString()));
     server.FTcpResponse = response.readAll();
     response.close();
-    Reader.MatchSourceFields();
 
     const qint64 maxFrame = NetSettings().MaxHl7Frame;
     server.Listener.Start(connection.Server, connection.Port, maxFrame);
@@ -142,6 +146,7 @@ const TSourceKind &Hl7SourceKind()
 {
     static const TSourceKind Kind = [] {
         TSourceKind Entry = ListenerSourceKind(dsHL7, &ReadHL7, true);
+        Entry.DefineColumns = &DefineHl7Columns;
         TSourceForm &form = Entry.Form;
         form.Caption = QStringLiteral("HL7");
         form.Order = 22;

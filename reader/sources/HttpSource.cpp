@@ -138,9 +138,8 @@ QByteArray reasonText(const QString &Message)
     return text.isEmpty() ? QByteArray("Internal Server Error") : text.left(200);
 }
 
-void ReadHTTP(TSourceReader &Reader)
+void DefineHttpColumns(TSourceReader &Reader)
 {
-    THttpServer &server = Reader.Client<THttpServer>();
     const qsizetype count = std::size(FieldNames);
     Reader.SetArraysLength(count);
     for (qsizetype i = 0; i < count; ++i) {
@@ -155,9 +154,14 @@ void ReadHTTP(TSourceReader &Reader)
         desc.DataType = QStringLiteral("STRING");
         desc.Length = 100;
     }
+}
+
+void ReadHTTP(TSourceReader &Reader)
+{
+    THttpServer &server = Reader.Client<THttpServer>();
+    DefineHttpColumns(Reader);
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
-    Reader.MatchSourceFields();
 
     const TReaderConnection &connection = Reader.Connection();
     const TNetSettings &settings = NetSettings();
@@ -201,6 +205,7 @@ const TSourceKind &HttpSourceKind()
 {
     static const TSourceKind Kind = [] {
         TSourceKind Entry = ListenerSourceKind(dsHTTP, &ReadHTTP, false);
+        Entry.DefineColumns = &DefineHttpColumns;
         TSourceForm &form = Entry.Form;
         form.Caption = QStringLiteral("HTTP");
         form.Order = 25;

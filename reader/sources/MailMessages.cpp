@@ -219,6 +219,7 @@ TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &
     TSourceKind entry;
     entry.Kind = Kind;
     entry.FixedColumnNames = true;
+    entry.DefineColumns = &SetEmailFieldDefs;
     entry.Drive = TSourceDrive::Messages;
     entry.Place = TSourcePlace::Server;
     entry.StatusPerRow = true;

@@ -39,15 +39,20 @@ void SetText(TTrValue &Value, const QString &Text)
     Value.ValueIsNull = Text.isEmpty();
 }
 
-void ReadMSMQ(TSourceReader &Reader, const TMessageQueueOpener &Open)
+void DefineQueueColumns(TSourceReader &Reader)
 {
-    const TReaderConnection &connection = Reader.Connection();
     Reader.SetArraysLength(5);
     SetTypedFieldDef(Reader, 1, QStringLiteral("[Label]"), QStringLiteral("STRING"));
     SetTypedFieldDef(Reader, 2, QStringLiteral("[Body]"), QStringLiteral("STRING"));
     SetTypedFieldDef(Reader, 3, QStringLiteral("[Priority]"), QStringLiteral("INTEGER"));
     SetTypedFieldDef(Reader, 4, QStringLiteral("[Sent Time]"), QStringLiteral("DATE"));
     SetTypedFieldDef(Reader, 5, QStringLiteral("[Arrive Time]"), QStringLiteral("DATE"));
+}
+
+void ReadMSMQ(TSourceReader &Reader, const TMessageQueueOpener &Open)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    DefineQueueColumns(Reader);
 
     std::unique_ptr<TMessageQueue> queue = Open(connection.QueueName);
     if (!queue || !queue->IsOpen())
@@ -92,6 +97,7 @@ TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
     entry.FixedColumnNames = true;
     entry.Drive = TSourceDrive::Tables;
     entry.Read = [Open = std::move(Open)](TSourceReader &Reader) { ReadMSMQ(Reader, Open); };
+    entry.DefineColumns = &DefineQueueColumns;
     return entry;
 }
 

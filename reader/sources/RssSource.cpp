@@ -83,14 +83,19 @@ const xmlNode *childNamed(const xmlNode *Item, const char *Name)
     return nullptr;
 }
 
-void ReadRSS(TSourceReader &Reader)
+void DefineRssColumns(TSourceReader &Reader)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    Reader.LogInformation(QStringLiteral("Source RSS is: ") + Reader.MaskPasswords(connection.SourceFile));
     Reader.SetArraysLength(std::size(Columns));
     for (size_t i = 0; i < std::size(Columns); ++i)
         Reader.Row()[i].FieldName = QString::fromLatin1(Columns[i].first);
     Reader.SetStringFieldDef();
+}
+
+void ReadRSS(TSourceReader &Reader)
+{
+    const TReaderConnection &connection = Reader.Connection();
+    Reader.LogInformation(QStringLiteral("Source RSS is: ") + Reader.MaskPasswords(connection.SourceFile));
+    DefineRssColumns(Reader);
 
     TXmlDocument feed;
     // The feed is read in the encoding it declares.
@@ -136,6 +141,7 @@ const TSourceKind &RssSourceKind()
         Entry.FixedColumnNames = true;
         Entry.Drive = TSourceDrive::Once;
         Entry.Read = &ReadRSS;
+        Entry.DefineColumns = &DefineRssColumns;
         Entry.ProbeColumns = [](TSourceReader &) { return 7; };
         TSourceForm &form = Entry.Form;
         form.Caption = QStringLiteral("RSS Feed");

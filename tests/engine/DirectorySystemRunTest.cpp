@@ -117,4 +117,56 @@ TEST_F(DirectorySystemRun, FixedColumnsAreTakenByName)
     }
 }
 
+// The package's source fields are matched with the source's columns when the run starts: a field the
+// source does not have refuses the run before the target is reached (its database is not even
+// created), also when the source has no rows, which would otherwise end the run without a word.
+TEST_F(DirectorySystemRun, AMissingFixedColumnIsRefusedBeforeTheTargetIsReached)
+{
+    const QString journal = Dir + "/app.journal";
+    test::WriteJournal(journal, {{1700000000, {"MESSAGE=started", "PRIORITY=6"}}});
+    const QString empty = Dir + "/empty";
+    QDir().mkpath(empty);
+    const bool directory = test::UseTestDirectory();
+    const struct
+    {
+        const char *What;
+        test::TSourceCase Case;
+        QStringList Fields;
+    } cases[] = {
+        {"an event log with a row",
+         {"EVENTLOG", {"Database=" + journal}, "[RecNo]", "[Mesage]", {}, {}, "The source field [Mesage]"},
+         {"[RecNo]", "[Mesage]"}},
+        {"a directory without files",
+         {"FILESYSTEM", {"Directory=" + empty}, "[File Name]", "[Owner]", {}, {}, "The source field [Owner]"},
+         {"[File Name]", "[Owner]"}},
+        {"the groups of a directory, none of them named so",
+         {"ACTIVEDIRECTORY",
+          {"ADSource=1", "ADUseMask=True", "ADMask=nobody"},
+          "[cn]",
+          "[sn]",
+          {},
+          {},
+          "The source field [sn] of the package is not a column of this source (its columns: "
+          "[distinguishedName], [cn],"},
+         {"[cn]", "[sn]"}},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        if (QLatin1String(c.Case.Kind) == QLatin1String("ACTIVEDIRECTORY") && !directory)
+            continue;
+        const QString database = Dir + QStringLiteral("/untouched%1.db").arg(++n);
+        QString error;
+        EXPECT_FALSE(RunPackage(c.Case, c.Fields, database, error));
+        EXPECT_TRUE(error.contains(c.Case.Refused)) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(database));
+    }
+    QFile log(Dir + "/run.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(log.readAll().contains("Connecting to the target"));
+    if (!directory) {
+        FERROLIN_REQUIRE_SERVER(slapd, test::serverFacts("slapd"));
+    }
+}
+
 } // namespace

@@ -71,6 +71,23 @@ protected:
     {
         SCOPED_TRACE(Case.Kind);
         Sql("DROP TABLE IF EXISTS t; CREATE TABLE t (id VARCHAR(80), name VARCHAR(80));");
+        QString error;
+        const bool ok = RunPackage(Case, SourceFields, Dir + "/target.db", error);
+        QFile log(Dir + "/run.log");
+        log.open(QIODevice::ReadOnly);
+        if (Case.Refused.isEmpty()) {
+            EXPECT_TRUE(ok) << error.toStdString() << log.readAll().toStdString();
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(error.contains(Case.Refused)) << error.toStdString();
+        }
+        EXPECT_EQ(Sql("SELECT id, name FROM t ORDER BY id;"), Case.Rows);
+    }
+
+    // The run of Case's package into the table t of the SQLite database Database; Error is the run's.
+    bool RunPackage(const TSourceCase &Case, const QStringList &SourceFields, const QString &Database,
+                    QString &Error)
+    {
         TTestPackage package;
         package.SourceType = Case.Kind;
         package.SourceKeys = Case.Keys;
@@ -79,7 +96,7 @@ protected:
         package.SourceFields = SourceFields;
         package.TargetType = "ODBC";
         package.TargetTable = "t";
-        package.TargetKeys = {"Server=DRIVER=SQLite3;Database=" + Dir + "/target.db"};
+        package.TargetKeys = {"Server=DRIVER=SQLite3;Database=" + Database};
         package.Blocks = {TTestBlock("id", "Mapped To", Case.IdField),
                           TTestBlock("name", "Mapped To", Case.NameField)};
         tZELImporter e;
@@ -91,17 +108,7 @@ protected:
         e.CreateWriter();
         if (Case.Source)
             e.Reader().UseSourceKind(*Case.Source);
-        QString error;
-        const bool ok = e.ImportData(error);
-        QFile log(Dir + "/run.log");
-        log.open(QIODevice::ReadOnly);
-        if (Case.Refused.isEmpty()) {
-            EXPECT_TRUE(ok) << error.toStdString() << log.readAll().toStdString();
-        } else {
-            EXPECT_FALSE(ok);
-            EXPECT_TRUE(error.contains(Case.Refused)) << error.toStdString();
-        }
-        EXPECT_EQ(Sql("SELECT id, name FROM t ORDER BY id;"), Case.Rows);
+        return e.ImportData(Error);
     }
 
     QString Dir;

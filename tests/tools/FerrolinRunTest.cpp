@@ -177,14 +177,21 @@ TEST_F(FerrolinRunTest, ADamagedPackageIsNotLoaded)
     }
 }
 
+// A package listing a field that a source with fixed column names does not have is refused as one
+// mapping a target field to a source field it does not list: a run that failed, exit 2. The fixed names
+// are matched before the target is reached (the log does not connect to it, its database is not
+// created), also when the source would give no rows.
 TEST_F(FerrolinRunTest, RunsThatFailInsideTheEngineExitTwo)
 {
+    const QString empty = Dir + "/empty";
+    ASSERT_TRUE(QDir().mkpath(empty));
     const struct
     {
         const char *What;
         bool Table;
         QList<std::pair<QString, QString>> Edits;
         QString Message;
+        bool TargetReached = true;
     } cases[] = {
         {"no target table: the writer cannot list its fields",
          false,
@@ -192,13 +199,33 @@ TEST_F(FerrolinRunTest, RunsThatFailInsideTheEngineExitTwo)
          "the run failed: Cannot get list of fields for table customers"},
         {"an HL7 listener without its response file",
          true,
-         {{"DataSourceType=TEXT", "DataSourceType=HL7"}, {"ADMask=", "ADMask=\r\nResponseFile=missing.hl7"}},
+         {{"DataSourceType=TEXT", "DataSourceType=HL7"},
+          {"ADMask=", "ADMask=\r\nResponseFile=missing.hl7"},
+          {":id=[1,4]\r\n:name=[5,24]\r\n:city=[25,40]\r\n:joined=[41,50]\r\n:status=[51,58]\r\n",
+           ":[Data]=[1,4]\r\n"},
+          {"MappedTo=id\r\n", "MappedTo=[Data]\r\n"},
+          {"MappedTo=name\r\n", "MappedTo=[Data]\r\n"},
+          {"MappedTo=city\r\n", "MappedTo=[Data]\r\n"},
+          {"MappedTo=joined\r\n", "MappedTo=[Data]\r\n"},
+          {"MappedTo=status\r\n", "MappedTo=[Data]\r\n"}},
          "the run failed: File not found: missing.hl7"},
+        {"a mapping to a source field the package does not have",
+         true,
+         {{"MappedTo=city\r\n", "MappedTo=town\r\n"}},
+         "the run failed: The target field city is mapped to the source field town, which the package does "
+         "not have"},
         {"a source with fixed columns that has none of the package's",
          true,
          {{"DataSourceType=TEXT", "DataSourceType=FILESYSTEM"}, {"Directory=", "Directory=" + Dir}},
          "the run failed: The source field id of the package is not a column of this source (its columns: "
-         "[Directory], [File Name],"},
+         "[Directory], [File Name],",
+         false},
+        {"the same from a directory without files",
+         false,
+         {{"DataSourceType=TEXT", "DataSourceType=FILESYSTEM"}, {"Directory=", "Directory=" + empty}},
+         "the run failed: The source field id of the package is not a column of this source (its columns: "
+         "[Directory], [File Name],",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
@@ -211,6 +238,10 @@ TEST_F(FerrolinRunTest, RunsThatFailInsideTheEngineExitTwo)
         EXPECT_EQ(r.ExitCode, 2) << r.Output.toStdString();
         EXPECT_TRUE(r.Output.contains(c.Message)) << r.Output.toStdString();
         EXPECT_TRUE(r.Output.contains("Inserted: 0")) << r.Output.toStdString();
+        EXPECT_EQ(ReadFile("Ferl.log").contains("Connecting to the target"), c.TargetReached);
+        if (!c.Table) {
+            EXPECT_EQ(QFile::exists(Dir + "/sample.db"), c.TargetReached);
+        }
     }
 }
 

@@ -78,6 +78,15 @@ protected:
         for (const QString &column : Columns)
             definitions << column + QStringLiteral(" TEXT");
         sqlite(Database, QStringLiteral("CREATE TABLE t (%1);").arg(definitions.join(", ")));
+        const bool ok = RunPackage(Keyword, Fields, Columns, Sources, Configure);
+        EXPECT_TRUE(Error.isEmpty()) << Error.toStdString() << RunLog.toStdString();
+        return ok;
+    }
+
+    // Run's package into whatever Database holds; the run's error goes to Error.
+    bool RunPackage(const QString &Keyword, const QStringList &Fields, const QStringList &Columns,
+                    const QStringList &Sources, const std::function<void(TReaderConnection &)> &Configure)
+    {
         TTestPackage package;
         package.SourceType = Keyword;
         package.SourceFields = Fields;
@@ -101,12 +110,11 @@ protected:
             if (std::chrono::steady_clock::now() > deadline)
                 Stop = true;
         };
-        QString error;
-        const bool ok = engine.ImportData(error);
+        Error.clear();
+        const bool ok = engine.ImportData(Error);
         QFile log(Dir + QStringLiteral("/run.log"));
         log.open(QIODevice::ReadOnly);
         RunLog = QString::fromUtf8(log.readAll());
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString() << RunLog.toStdString();
         Inserted = engine.Inserted();
         return ok;
     }
@@ -119,6 +127,7 @@ protected:
     QString Dir;
     QString Database;
     QString RunLog;
+    QString Error;
     qint64 Inserted = 0;
 
 private:
@@ -150,6 +159,46 @@ TEST_F(NetPackageRunTest, MailboxesIntoSqlite)
                   QStringList({QString::fromUtf8("1|Grüße|first"), "2|second|second"}))
             << RunLog.toStdString();
         EXPECT_EQ(Inserted, 2) << RunLog.toStdString();
+    }
+}
+
+// A package may list a few of a message's columns in an order of its own: each field takes the column
+// of its name. A field that no message has refuses the run at its start, before the target is
+// reached, also from an empty mailbox.
+TEST_F(NetPackageRunTest, MailColumnsAreTakenByName)
+{
+    FERROLIN_REQUIRE_SERVER(server, serverFacts(QStringLiteral("dovecot-imap")));
+    const auto configure = [&](const QString &User) {
+        return [&, User](TReaderConnection &Connection) {
+            Connection.Server = server->host;
+            Connection.Port = server->port;
+            Connection.UserName = User;
+            Connection.Password = server->password;
+            Connection.TLS = 3;
+            Connection.DataBase = QStringLiteral("INBOX");
+            Connection.ReadAllTables = true;
+        };
+    };
+    TTestMailbox full(*server, QStringLiteral("byname-full"));
+    full.Add("From: a@example.org\r\nSubject: first\r\n\r\none\r\n");
+    full.Add("From: b@example.org\r\nSubject: second\r\n\r\ntwo\r\n");
+    ASSERT_TRUE(Run(QStringLiteral("IMAP4"), {"[Subject]", "[From]", "[EMail No]"},
+                    {"no", "sender", "subject"}, {"[EMail No]", "[From]", "[Subject]"},
+                    configure(QStringLiteral("byname-full"))));
+    EXPECT_EQ(Target("no, sender, subject"), QStringList({"1|a@example.org|first", "2|b@example.org|second"}))
+        << RunLog.toStdString();
+
+    TTestMailbox empty(*server, QStringLiteral("byname-empty"));
+    for (const char *user : {"byname-full", "byname-empty"}) {
+        SCOPED_TRACE(user);
+        QFile::remove(Database);
+        EXPECT_FALSE(RunPackage(QStringLiteral("IMAP4"), {"[Subject]", "[Sender]"}, {"subject", "sender"},
+                                {"[Subject]", "[Sender]"}, configure(QLatin1String(user))));
+        EXPECT_TRUE(
+            Error.startsWith("The source field [Sender] of the package is not a column of this source "
+                             "(its columns: [EMail No], [UID],"))
+            << Error.toStdString();
+        EXPECT_FALSE(QFile::exists(Database));
     }
 }
 
