@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -37,7 +38,7 @@ public:
     // Asks the running job to stop: OnCancel (the session's Cancel) runs.
     void Cancel();
     // Cancel was asked since the running or last job started.
-    bool Cancelled() const { return FCancelled; }
+    bool Cancelled() const { return FCancelled.load(); }
     std::function<void()> OnCancel;
 
     // The message of a raised error, for a Done hook.
@@ -63,7 +64,8 @@ private:
     std::thread FThread;
     std::exception_ptr FWorkerError;
     quint64 FGeneration = 0;
-    bool FCancelled = false;
+    // Read by the job on its own thread (TSqlSession::StopRequested).
+    std::atomic<bool> FCancelled = false;
 };
 
 } // namespace ferrolin

@@ -48,6 +48,12 @@ std::unique_ptr<TSqlCursor> BufferedCursor(TSqlCursor &Source)
     return std::make_unique<TBufferedCursor>(Source);
 }
 
+void TSqlSession::CheckStopRequested() const
+{
+    if (StopRequested && StopRequested())
+        throw EZelError(QStringLiteral("Stopped before the statement reached the database"));
+}
+
 QString SqlUnavailableText(TDataSourceType Kind)
 {
     switch (Kind) {

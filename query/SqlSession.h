@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,9 @@ public:
 
     // Asks the server to stop what runs now; from any thread, and harmless when nothing runs.
     virtual void Cancel() = 0;
+    // Whether a stop was asked for the work running now. A stop asked while the session was still
+    // connecting reaches no statement on the server, so Run looks here before it sends one.
+    std::function<bool()> StopRequested;
 
     // The database-access layer's connection of a native kind once connected, for tools that work
     // on it directly (the import wizard); null for the other kinds.
@@ -130,6 +134,8 @@ protected:
     explicit TSqlSession(const TReaderConnection &C)
         : FConnection(C)
     {}
+    // EZelError when a stop was asked before the statement was sent.
+    void CheckStopRequested() const;
 
     TReaderConnection FConnection;
 };

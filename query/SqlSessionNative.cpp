@@ -133,6 +133,7 @@ public:
     {
         Connect();
         if (!AsQuery) {
+            CheckStopRequested();
             FDb->ExecDirect(Sql);
             return nullptr;
         }
@@ -140,6 +141,7 @@ public:
         // their rows are read at once so that the connection is free again.
         const bool own = !FSeparateCursor || FDb->InTransaction();
         const std::shared_ptr<TDbConnection> db = own ? FDb : CursorDb();
+        CheckStopRequested();
         std::unique_ptr<TDbQuery> query = db->QueryText(Sql);
         if (query->ColumnCount() == 0) {
             while (query->Next()) {

@@ -387,6 +387,7 @@ public:
     {
         Connect();
         if (!AsQuery) {
+            CheckStopRequested();
             SQLHSTMT stmt = FMain->NewStatement();
             SQLRETURN rc;
             {
@@ -402,6 +403,7 @@ public:
             return nullptr;
         }
         auto cursor = std::make_unique<TOdbcCursor>(CursorLink());
+        CheckStopRequested();
         if (!cursor->Run(Sql, FConnection.ConnectionType))
             return nullptr;
         return cursor;

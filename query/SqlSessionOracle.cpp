@@ -149,6 +149,7 @@ public:
         auto query = std::make_unique<TOracleQuery>(FSession);
         query->ReadBuffer = 100;
         query->SetSQL(Sql);
+        CheckStopRequested();
         query->Execute();
         if (AsQuery && query->FieldCount() > 0)
             return std::make_unique<TOracleCursor>(std::move(query));

@@ -555,8 +555,10 @@ bool TSqlFrm::OpenConnection()
     if (Connected())
         return true;
     try {
-        if (!FSession)
+        if (!FSession) {
             FSession = TSqlSession::Create(FConnection);
+            FSession->StopRequested = [runner = FRunner] { return runner->Cancelled(); };
+        }
         PostStatus(QStringLiteral("Connecting"));
         FRunner->Run([this] { FSession->Connect(); });
     } catch (const EZelError &e) {

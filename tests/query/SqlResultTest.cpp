@@ -264,6 +264,29 @@ TEST_P(SqlResultTest, LongResultsComeInPagesAndALongQueryCanBeCancelled)
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"25"});
 }
 
+// A stop asked before the statement went out (while the session was still connecting) is not
+// lost: neither a command nor a query is sent, and the next job runs as usual.
+TEST_P(SqlResultTest, AStopAskedBeforeTheStatementIsSentKeepsItFromTheServer)
+{
+    Recreate(QStringLiteral("id int not null primary key, n int"));
+    Session->StopRequested = [this] { return Runner.Cancelled(); };
+    for (const bool asQuery : {false, true}) {
+        SCOPED_TRACE(asQuery ? "query" : "command");
+        const QString sql = asQuery ? QStringLiteral("select id from %1").arg(Table)
+                                    : QStringLiteral("insert into %1 (id, n) values (7, 0)").arg(Table);
+        try {
+            Runner.Run([&] {
+                Runner.Cancel();
+                Session->Run(sql, asQuery);
+            });
+            ADD_FAILURE() << "the statement ran";
+        } catch (const EZelError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Stopped before the statement reached the database"));
+        }
+    }
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"0"});
+}
+
 FERROLIN_ALL_SQL_BACKENDS(SqlResultTest);
 
 // The kinds with a statement that opens as a query and returns no rows (Firebird has none).
