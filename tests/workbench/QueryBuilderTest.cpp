@@ -1,8 +1,10 @@
 // The query builder against real databases: SQLite (the database-access layer and the SQLite3 ODBC
-// driver) and PostgreSQL; the statement it writes for two joined tables runs and gives the rows
-// expected, its text is read back, and what it cannot read puts it to sleep.
+// driver) and PostgreSQL; the statement it writes for two joined tables (joined on their foreign
+// key, or by the user on the diagram or in the joins grid) runs and gives the rows expected, its
+// text is read back, and what it cannot read puts it to sleep.
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
+#include "workbench/QbDiagramUn.h"
 #include "workbench/QueryModelUn.h"
 #include "workbench/fuAQBuilder.h"
 
@@ -14,16 +16,20 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTest>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -61,11 +67,11 @@ QString sqliteFile(const QStringList &Statements)
 }
 
 // The sales tables in a new SQLite file, connected through the database-access layer.
-std::unique_ptr<TQueryMetadataProvider> salesOnSqlite()
+std::unique_ptr<TQueryMetadataProvider> salesOnSqlite(const QStringList &Tables = SalesTables)
 {
     TReaderConnection c;
     c.ConnectionType = dsSqLite;
-    c.DataBase = sqliteFile(SalesTables);
+    c.DataBase = sqliteFile(Tables);
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     return provider;
@@ -303,6 +309,119 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
     EXPECT_EQ(BuildSqlWithQueryBuilder(bde, QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
     EXPECT_EQ(Prompts.Informations.size(), 2);
     EXPECT_EQ(Prompts.Informations.value(1), QStringLiteral("You have no Database Connection"));
+}
+
+// Two tables with no foreign key between them: the user joins them. Dan has no orders.
+const QStringList UnkeyedTables{
+    QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40))"),
+    QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER, total INTEGER)"),
+    QStringLiteral("INSERT INTO customers VALUES (1, 'Ann'), (2, 'Bob'), (4, 'Dan')"),
+    QStringLiteral("INSERT INTO orders VALUES (10, 1, 5), (11, 1, 50), (12, 2, 20)")};
+
+// Customers and orders chosen, names and totals by total, with no join yet.
+void chooseUnjoined(TfmAQBuilder &Builder)
+{
+    ASSERT_TRUE(Builder.AddObject(QString(), QStringLiteral("customers")));
+    ASSERT_TRUE(Builder.AddObject(QString(), QStringLiteral("orders")));
+    ASSERT_TRUE(Builder.Query().Joins.empty());
+    Builder.ToggleField(0, QStringLiteral("name"));
+    Builder.ToggleField(1, QStringLiteral("total"));
+    TQbField total = Builder.Query().Fields[1];
+    total.Sort = soAscending;
+    Builder.SetField(1, total);
+}
+
+// Drags with the left button from one point of the diagram to another, as the user draws a join.
+void dragColumn(TQbDiagram &Diagram, const QPoint &From, const QPoint &To)
+{
+    QTest::mousePress(Diagram.viewport(), Qt::LeftButton, Qt::NoModifier, From);
+    QMouseEvent move(QEvent::MouseMove, QPointF(To), Diagram.viewport()->mapToGlobal(QPointF(To)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Diagram.viewport(), &move);
+    QTest::mouseRelease(Diagram.viewport(), Qt::LeftButton, Qt::NoModifier, To);
+}
+
+// A column dragged onto a column of the other table joins the two; the statement runs.
+TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    chooseUnjoined(builder);
+    ASSERT_TRUE(test::ShowForKeys(&builder));
+    TQbDiagram &diagram = *builder.Diagram;
+    const QPoint id = diagram.ColumnPosition(0, QStringLiteral("id"));
+    const QPoint customer = diagram.ColumnPosition(1, QStringLiteral("customer_id"));
+    ASSERT_TRUE(diagram.viewport()->rect().contains(id));
+    ASSERT_TRUE(diagram.viewport()->rect().contains(customer));
+
+    // Onto a column of its own table, or let go on nothing, it joins nothing.
+    dragColumn(diagram, id, diagram.ColumnPosition(0, QStringLiteral("name")));
+    dragColumn(diagram, id, QPoint(diagram.viewport()->width() - 2, diagram.viewport()->height() - 2));
+    EXPECT_TRUE(builder.Query().Joins.empty());
+
+    dragColumn(diagram, id, customer);
+    ASSERT_EQ(builder.Query().Joins.size(), 1u);
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT customers.name, orders.total\n"
+                                            "FROM customers\n"
+                                            "  INNER JOIN orders ON customers.id = orders.customer_id\n"
+                                            "ORDER BY orders.total"));
+    EXPECT_EQ(builder.gJoins->rowCount(), 1);
+    builder.pc->setCurrentIndex(1);
+    EXPECT_EQ(rowsOf(*builder.Result),
+              (std::vector<QStringList>{{QStringLiteral("Ann"), QStringLiteral("5")},
+                                        {QStringLiteral("Bob"), QStringLiteral("20")},
+                                        {QStringLiteral("Ann"), QStringLiteral("50")}}));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    builder.hide();
+}
+
+// Picks Caption in one of the join grid's combo boxes as the user does.
+void pick(QTableWidget &Grid, int Row, int Column, const QString &Caption)
+{
+    auto *combo = qobject_cast<QComboBox *>(Grid.cellWidget(Row, Column));
+    ASSERT_TRUE(combo);
+    const int at = combo->findText(Caption);
+    ASSERT_GE(at, 0) << Caption.toStdString();
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+    // The grid is filled anew once the combo box has done with its signal.
+    QCoreApplication::processEvents();
+}
+
+// A join added in the joins grid, its column and its type then changed there; the statement runs.
+TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    chooseUnjoined(builder);
+    QTableWidget &joins = *builder.gJoins;
+    builder.findChild<QPushButton *>(QStringLiteral("btAddJoin"))->click();
+    ASSERT_EQ(builder.Query().Joins.size(), 1u);
+    ASSERT_EQ(joins.rowCount(), 1);
+
+    pick(joins, 0, 2, QStringLiteral("orders.customer_id"));
+    EXPECT_TRUE(
+        builder.Sql().contains(QLatin1String("INNER JOIN orders ON customers.id = orders.customer_id")))
+        << builder.Sql().toStdString();
+    pick(joins, 0, 1, QStringLiteral("Left outer"));
+    ASSERT_EQ(builder.Query().Joins.size(), 1u);
+    EXPECT_EQ(builder.Query().Joins[0].Type, jtLeft);
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT customers.name, orders.total\n"
+                                            "FROM customers\n"
+                                            "  LEFT OUTER JOIN orders ON customers.id = orders.customer_id\n"
+                                            "ORDER BY orders.total"));
+    builder.pc->setCurrentIndex(1);
+    // Dan, without orders, comes with an empty total, first.
+    EXPECT_EQ(rowsOf(*builder.Result),
+              (std::vector<QStringList>{{QStringLiteral("Dan"), QString()},
+                                        {QStringLiteral("Ann"), QStringLiteral("5")},
+                                        {QStringLiteral("Bob"), QStringLiteral("20")},
+                                        {QStringLiteral("Ann"), QStringLiteral("50")}}));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+
+    // A join of a table with itself is not taken from the grid.
+    pick(joins, 0, 2, QStringLiteral("customers.name"));
+    EXPECT_EQ(builder.Query().Joins[0].RightColumn, QStringLiteral("customer_id"));
 }
 
 // The builder opens on its first field, and Tab walks the page it opens on, with two tables and

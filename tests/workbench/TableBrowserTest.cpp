@@ -2,7 +2,7 @@
 // the tables of each database kind listed, previewed and counted (a name with a quote and a blank
 // among them), a statement, a script that stops at its failing statement, the selection alone,
 // edits through the grid, a read-only result that says so, the history after a restart, the
-// opener's SQL text over the stored one, and the result grid grouped by a column.
+// opener's SQL text over the stored one, the result grid grouped by a column, and the record view.
 #include "query/SqlTestBackends.h"
 
 #include "foundation/ZelException.h"
@@ -220,6 +220,49 @@ TEST_P(SqliteWorkbenchTest, GridEditsAreWrittenAndDeletesAsked)
     QApplication::sendEvent(&grid, &escape);
     EXPECT_FALSE(Grid().HasPendingEdits());
     EXPECT_EQ(Grid().Text(0, 1), written);
+}
+
+// The record view beside the grid: the current row's values by column name, following the
+// current row, and an edit in it written to the table as one in the grid is.
+TEST_P(SqliteWorkbenchTest, TheRecordViewShowsAndEditsTheCurrentRow)
+{
+    Exec(QStringLiteral("insert into %1 (id, name) values (2, 'two'), (3, 'three')").arg(Table));
+    Sql->PreviewTable(Table);
+    ASSERT_EQ(Grid().rowCount(), 3);
+    QTableView &grid = *Sql->grid;
+    QTableView &record = *Sql->vgrid;
+    QAbstractItemModel &values = *record.model();
+    const auto shown = [&values] {
+        QStringList row;
+        for (int r = 0; r < values.rowCount(); ++r)
+            row << values.headerData(r, Qt::Vertical).toString() + u'=' +
+                       values.index(r, 0).data().toString();
+        return row;
+    };
+    EXPECT_EQ(shown(), (QStringList{"id=1", "name=one"})) << "a new result shows its first row";
+    grid.setCurrentIndex(Grid().index(2, 1));
+    EXPECT_EQ(shown(), (QStringList{"id=3", "name=three"}));
+    grid.setCurrentIndex(Grid().index(1, 0));
+    EXPECT_EQ(shown(), (QStringList{"id=2", "name=two"}));
+
+    // Edited in the record view: the grid shows it, and leaving the row writes it.
+    ASSERT_TRUE(values.flags(values.index(1, 0)) & Qt::ItemIsEditable);
+    ASSERT_TRUE(values.setData(values.index(1, 0), QStringLiteral("zwei")));
+    EXPECT_EQ(Grid().Text(1, 1), QStringLiteral("zwei"));
+    grid.setCurrentIndex(Grid().index(0, 0));
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 order by id").arg(Table)),
+              (QStringList{"one", "zwei", "three"}));
+    // Edited in the grid: the record view shows it.
+    ASSERT_TRUE(Grid().setData(Grid().index(0, 1), QStringLiteral("uno")));
+    EXPECT_EQ(shown(), (QStringList{"id=1", "name=uno"}));
+    EXPECT_TRUE(Sql->PostRecords());
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 1").arg(Table)), QStringList{"uno"});
+
+    // A result without rows shows none.
+    Sql->SetSqlText(QStringLiteral("select * from %1 where id > 9").arg(Table));
+    Sql->RunSql();
+    EXPECT_EQ(values.rowCount(), 0);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
 }
 
 TEST_P(SqliteWorkbenchTest, AResultWithoutAKeyIsReadOnlyAndSaysSo)
