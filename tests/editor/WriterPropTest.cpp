@@ -612,6 +612,35 @@ TEST_F(WriterProp, TabWalksThePagesInTheOrderTheirFieldsAreShown)
     }
 }
 
+// Every page of the kinds that show the most, walked whole, into a table and (where the kind has
+// them) into a procedure: Tab visits the fields in the order they are shown.
+TEST_F(WriterProp, TabWalksEveryPageOfAKindWhole)
+{
+    auto dialog = Shown();
+    ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+    for (const TDataTargetType kind : {dtODBC, dtPostgreSQL, dtOracle, dtSalesForce}) {
+        Choose(*dialog, kind);
+        for (QRadioButton *target : {dialog->rbTable, dialog->rbProcedure}) {
+            if (!target->isEnabled())
+                continue;
+            target->setChecked(true);
+            for (int page = 0; page < dialog->pc->count(); ++page) {
+                if (!dialog->pc->isTabVisible(page))
+                    continue;
+                SCOPED_TRACE(QStringLiteral("kind %1, %2, page %3")
+                                 .arg(int(kind))
+                                 .arg(target->objectName(), dialog->pc->tabText(page))
+                                 .toStdString());
+                dialog->pc->setCurrentIndex(page);
+                const test::TTabWalk walk = test::WalkTabs(dialog.get());
+                ASSERT_GE(walk.Shown.size(), 4);
+                EXPECT_EQ(walk.Walked, walk.Shown);
+            }
+        }
+        dialog->rbTable->setChecked(true);
+    }
+}
+
 // PostgreSQL and MySQL have their host typed in a plain box with no list to drop; the kinds that
 // list their servers show the combo box. The name typed is the one stored.
 TEST_F(WriterProp, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
