@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -257,6 +258,24 @@ TEST_P(SqliteWorkbenchTest, TheRecordViewShowsAndEditsTheCurrentRow)
     EXPECT_EQ(shown(), (QStringList{"id=1", "name=uno"}));
     EXPECT_TRUE(Sql->PostRecords());
     EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 1").arg(Table)), QStringList{"uno"});
+
+    // Typed into the record view's own editor, as the user edits there.
+    ASSERT_TRUE(ShowForKeys(Browser.get()));
+    grid.setCurrentIndex(Grid().index(2, 0));
+    record.setFocus();
+    record.setCurrentIndex(values.index(1, 0));
+    QTest::keyClick(&record, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("drei"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate commits Enter's edit once the key has been handled.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Grid().Text(2, 1), QStringLiteral("drei"));
+    grid.setCurrentIndex(Grid().index(0, 0));
+    EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 3").arg(Table)), QStringList{"drei"});
+    Browser->hide();
 
     // A result without rows shows none.
     Sql->SetSqlText(QStringLiteral("select * from %1 where id > 9").arg(Table));
