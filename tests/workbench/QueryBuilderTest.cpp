@@ -318,6 +318,19 @@ const QStringList UnkeyedTables{
     QStringLiteral("INSERT INTO customers VALUES (1, 'Ann'), (2, 'Bob'), (4, 'Dan')"),
     QStringLiteral("INSERT INTO orders VALUES (10, 1, 5), (11, 1, 50), (12, 2, 20)")};
 
+const std::vector<QStringList> UnkeyedInner{{QStringLiteral("Ann"), QStringLiteral("5")},
+                                            {QStringLiteral("Bob"), QStringLiteral("20")},
+                                            {QStringLiteral("Ann"), QStringLiteral("50")}};
+// Joined outer on the customers' side, Dan comes with an empty total, first.
+const std::vector<QStringList> UnkeyedOuter{{QStringLiteral("Dan"), QString()},
+                                            {QStringLiteral("Ann"), QStringLiteral("5")},
+                                            {QStringLiteral("Bob"), QStringLiteral("20")},
+                                            {QStringLiteral("Ann"), QStringLiteral("50")}};
+const QString UnkeyedSql = QStringLiteral("SELECT customers.name, orders.total\n"
+                                          "FROM customers\n"
+                                          "  %1 JOIN orders ON customers.id = orders.customer_id\n"
+                                          "ORDER BY orders.total");
+
 // Customers and orders chosen, names and totals by total, with no join yet.
 void chooseUnjoined(TfmAQBuilder &Builder)
 {
@@ -361,16 +374,12 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
 
     dragColumn(diagram, id, customer);
     ASSERT_EQ(builder.Query().Joins.size(), 1u);
-    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT customers.name, orders.total\n"
-                                            "FROM customers\n"
-                                            "  INNER JOIN orders ON customers.id = orders.customer_id\n"
-                                            "ORDER BY orders.total"));
+    EXPECT_EQ(builder.Query().Joins[0].Left, 0);
+    EXPECT_EQ(builder.Query().Joins[0].RightColumn, QStringLiteral("customer_id"));
+    EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("INNER")));
     EXPECT_EQ(builder.gJoins->rowCount(), 1);
     builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.Result),
-              (std::vector<QStringList>{{QStringLiteral("Ann"), QStringLiteral("5")},
-                                        {QStringLiteral("Bob"), QStringLiteral("20")},
-                                        {QStringLiteral("Ann"), QStringLiteral("50")}}));
+    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedInner);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
     builder.hide();
 }
@@ -386,6 +395,31 @@ void pick(QTableWidget &Grid, int Row, int Column, const QString &Caption)
     emit combo->activated(at);
     // The grid is filled anew once the combo box has done with its signal.
     QCoreApplication::processEvents();
+}
+
+// Drawn from the second table to the first, the join is written from the first all the same.
+TEST_F(QueryBuilder, AJoinDrawnBackwardsOnTheDiagramRunsOnSqlite)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    chooseUnjoined(builder);
+    ASSERT_TRUE(test::ShowForKeys(&builder));
+    TQbDiagram &diagram = *builder.Diagram;
+    dragColumn(diagram, diagram.ColumnPosition(1, QStringLiteral("customer_id")),
+               diagram.ColumnPosition(0, QStringLiteral("id")));
+    ASSERT_EQ(builder.Query().Joins.size(), 1u);
+    EXPECT_EQ(builder.Query().Joins[0].Left, 1);
+    EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("INNER")));
+    builder.pc->setCurrentIndex(1);
+    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedInner);
+    builder.pc->setCurrentIndex(0);
+    // All customers kept, said from the orders' side.
+    pick(*builder.gJoins, 0, 1, QStringLiteral("Right outer"));
+    EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("LEFT OUTER")));
+    builder.pc->setCurrentIndex(1);
+    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedOuter);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    builder.hide();
 }
 
 // A join added in the joins grid, its column and its type then changed there; the statement runs.
@@ -406,17 +440,9 @@ TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
     pick(joins, 0, 1, QStringLiteral("Left outer"));
     ASSERT_EQ(builder.Query().Joins.size(), 1u);
     EXPECT_EQ(builder.Query().Joins[0].Type, jtLeft);
-    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT customers.name, orders.total\n"
-                                            "FROM customers\n"
-                                            "  LEFT OUTER JOIN orders ON customers.id = orders.customer_id\n"
-                                            "ORDER BY orders.total"));
+    EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("LEFT OUTER")));
     builder.pc->setCurrentIndex(1);
-    // Dan, without orders, comes with an empty total, first.
-    EXPECT_EQ(rowsOf(*builder.Result),
-              (std::vector<QStringList>{{QStringLiteral("Dan"), QString()},
-                                        {QStringLiteral("Ann"), QStringLiteral("5")},
-                                        {QStringLiteral("Bob"), QStringLiteral("20")},
-                                        {QStringLiteral("Ann"), QStringLiteral("50")}}));
+    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedOuter);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 
     // A join of a table with itself is not taken from the grid.
