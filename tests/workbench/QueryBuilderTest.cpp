@@ -354,7 +354,21 @@ void dragColumn(TQbDiagram &Diagram, const QPoint &From, const QPoint &To)
     QTest::mouseRelease(Diagram.viewport(), Qt::LeftButton, Qt::NoModifier, To);
 }
 
-// A column dragged onto a column of the other table joins the two; the statement runs.
+// Picks Caption in one of the join grid's combo boxes as the user does.
+void pick(QTableWidget &Grid, int Row, int Column, const QString &Caption)
+{
+    auto *combo = qobject_cast<QComboBox *>(Grid.cellWidget(Row, Column));
+    ASSERT_TRUE(combo);
+    const int at = combo->findText(Caption);
+    ASSERT_GE(at, 0) << Caption.toStdString();
+    combo->setCurrentIndex(at);
+    emit combo->activated(at);
+    // The grid is filled anew once the combo box has done with its signal.
+    QCoreApplication::processEvents();
+}
+
+// A column dragged onto a column of the other table joins the two, whichever way it is drawn; the
+// statement runs.
 TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
@@ -380,39 +394,17 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     EXPECT_EQ(builder.gJoins->rowCount(), 1);
     builder.pc->setCurrentIndex(1);
     EXPECT_EQ(rowsOf(*builder.Result), UnkeyedInner);
-    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
-    builder.hide();
-}
 
-// Picks Caption in one of the join grid's combo boxes as the user does.
-void pick(QTableWidget &Grid, int Row, int Column, const QString &Caption)
-{
-    auto *combo = qobject_cast<QComboBox *>(Grid.cellWidget(Row, Column));
-    ASSERT_TRUE(combo);
-    const int at = combo->findText(Caption);
-    ASSERT_GE(at, 0) << Caption.toStdString();
-    combo->setCurrentIndex(at);
-    emit combo->activated(at);
-    // The grid is filled anew once the combo box has done with its signal.
-    QCoreApplication::processEvents();
-}
-
-// Drawn from the second table to the first, the join is written from the first all the same.
-TEST_F(QueryBuilder, AJoinDrawnBackwardsOnTheDiagramRunsOnSqlite)
-{
-    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
-    TfmAQBuilder builder(qsSqlite, provider.get());
-    chooseUnjoined(builder);
-    ASSERT_TRUE(test::ShowForKeys(&builder));
-    TQbDiagram &diagram = *builder.Diagram;
-    dragColumn(diagram, diagram.ColumnPosition(1, QStringLiteral("customer_id")),
-               diagram.ColumnPosition(0, QStringLiteral("id")));
+    // Taken out in the grid and drawn from the second table to the first, it is written from the
+    // first all the same.
+    builder.pc->setCurrentIndex(0);
+    builder.gJoins->setCurrentCell(0, 0);
+    builder.findChild<QPushButton *>(QStringLiteral("btRemoveJoin"))->click();
+    EXPECT_TRUE(builder.Query().Joins.empty());
+    dragColumn(diagram, customer, id);
     ASSERT_EQ(builder.Query().Joins.size(), 1u);
     EXPECT_EQ(builder.Query().Joins[0].Left, 1);
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("INNER")));
-    builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedInner);
-    builder.pc->setCurrentIndex(0);
     // All customers kept, said from the orders' side.
     pick(*builder.gJoins, 0, 1, QStringLiteral("Right outer"));
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("LEFT OUTER")));
