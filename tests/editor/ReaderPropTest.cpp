@@ -8,6 +8,7 @@
 #include "editor/ZelTEdit.h"
 #include "engine/ZelPackageText.h"
 #include "platform/ado/AdoConnection.h"
+#include "platform/dbaccess/DbTestBackend.h"
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
@@ -1071,6 +1072,62 @@ protected:
         QDir::setCurrent(previous);
     }
 
+    // The sample package written by hand to read Source (replacements in its source section) into
+    // the same target, its mappings named as a database source's columns are: byhand.qpk.
+    void WriteByHand(const std::vector<std::pair<QString, QString>> &Source)
+    {
+        QFile sample(test::sourceDir() + "/examples/customers.qpk");
+        ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(sample.readAll());
+        const qsizetype target = text.indexOf("\r\nDataTarget\r\n");
+        ASSERT_GT(target, 0);
+        QString source = text.left(target);
+        QString rest = text.mid(target);
+        for (const auto &[from, to] : Source) {
+            ASSERT_TRUE(source.contains(from)) << from.toStdString();
+            source.replace(from, to);
+        }
+        for (const QString field : {"id", "name", "city", "joined", "status"}) {
+            source.replace(":" + field + "=", ":[" + field.toUpper() + "]=");
+            ASSERT_TRUE(rest.contains("MappedTo=" + field + "\r\n")) << field.toStdString();
+            rest.replace("MappedTo=" + field + "\r\n", "MappedTo=[" + field.toUpper() + "]\r\n");
+        }
+        QFile byHand(Dir + "/byhand.qpk");
+        ASSERT_TRUE(byHand.open(QIODevice::WriteOnly));
+        byHand.write((source + rest).toUtf8());
+    }
+
+    // The package made in the dialog, its mappings made anew to the source's columns, runs as
+    // byhand.qpk does; the third source row has no name and is refused by both.
+    void MakeAndCompare(const std::function<void(TReaderPropFrm &)> &Action)
+    {
+        Prepared = [](TImpEdFrm &Editor) {
+            for (TMappingRow &row : Editor.Model.FieldsList)
+                row.MappedTo = "[" + row.Field.toUpper() + "]";
+        };
+        MakeInEditor("made.qpk", Action);
+        EXPECT_EQ(Prompts.Errors, QStringList());
+        ExpectSameRun("byhand.qpk", 2);
+    }
+
+    // made.qpk runs as ByHand does, both writing Rows rows.
+    void ExpectSameRun(const QString &ByHand, int Rows)
+    {
+        const auto byHand = RunCopy(ByHand);
+        const auto made = RunCopy("made.qpk");
+        EXPECT_EQ(byHand.first, 0);
+        EXPECT_EQ(made.first, byHand.first);
+        EXPECT_EQ(made.second, byHand.second);
+        EXPECT_EQ(made.second.size(), Rows) << made.second.join("\n").toStdString();
+    }
+
+    // The rows every database source holds.
+    static QString PeopleRows()
+    {
+        return "(1, 'Ada Lovelace', 'London', '10/12/2015', 'gold'), (2, 'Alan Turing', null, '23/06/2012', "
+               "null), (3, null, 'Paris', '01/01/2001', 'x')";
+    }
+
     std::function<void(TImpEdFrm &)> Prepared = [](TImpEdFrm &) {};
 };
 
@@ -1090,58 +1147,24 @@ TEST_F(ReaderDialogRun, ADelimitedTextSource)
         D.lbTerminators->setCurrentRow(3);
         D.btnAddTerminator->click();
     });
-    const auto byHand = RunCopy("customers.qpk");
-    const auto made = RunCopy("made.qpk");
-    EXPECT_EQ(byHand.first, 0);
-    EXPECT_EQ(made.first, byHand.first);
-    EXPECT_EQ(made.second, byHand.second);
-    EXPECT_EQ(made.second.size(), 4) << made.second.join("\n").toStdString();
+    ExpectSameRun("customers.qpk", 4);
 }
 
 TEST_F(ReaderDialogRun, ASQLiteSource)
 {
     QProcess sqlite;
     sqlite.start("sqlite3",
-                 {Dir + "/source.db", "create table people (id, name, city, joined, status);"
-                                      "insert into people values (1, 'Ada Lovelace', 'London', "
-                                      "'10/12/2015', 'gold'), (2, 'Alan Turing', null, "
-                                      "'23/06/2012', null), (3, null, 'Paris', '01/01/2001', 'x');"});
+                 {Dir + "/source.db",
+                  "create table people (id, name, city, joined, status); insert into people values " +
+                      PeopleRows() + ";"});
     ASSERT_TRUE(sqlite.waitForFinished(30000));
-    QFile sample(test::sourceDir() + "/examples/customers.qpk");
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    QString text = QString::fromUtf8(sample.readAll());
-    // Written by hand: the same target and mappings, the rows from the table people.
-    for (const auto &[from, to] :
-         std::vector<std::pair<QString, QString>>{{"DataSourceType=TEXT", "DataSourceType=SQLITE"},
-                                                  {"\r\nDatabase=\r\n", "\r\nDatabase=source.db\r\n"},
-                                                  {"SourceTable=\r\n", "SourceTable=people\r\n"},
-                                                  {"SourceTables=\r\n", "SourceTables=people\r\n"},
-                                                  {"SourceIsTable=False", "SourceIsTable=True"},
-                                                  {"SourceFile=customers.csv", "SourceFile=source.db"},
-                                                  {":id=", ":[ID]="},
-                                                  {":name=", ":[NAME]="},
-                                                  {":city=", ":[CITY]="},
-                                                  {":joined=", ":[JOINED]="},
-                                                  {":status=", ":[STATUS]="},
-                                                  {"MappedTo=id\r\n", "MappedTo=[ID]\r\n"},
-                                                  {"MappedTo=name\r\n", "MappedTo=[NAME]\r\n"},
-                                                  {"MappedTo=city\r\n", "MappedTo=[CITY]\r\n"},
-                                                  {"MappedTo=joined\r\n", "MappedTo=[JOINED]\r\n"},
-                                                  {"MappedTo=status\r\n", "MappedTo=[STATUS]\r\n"}}) {
-        ASSERT_TRUE(text.contains(from)) << from.toStdString();
-        text.replace(from, to);
-    }
-    QFile byHandFile(Dir + "/byhand.qpk");
-    ASSERT_TRUE(byHandFile.open(QIODevice::WriteOnly));
-    byHandFile.write(text.toUtf8());
-    byHandFile.close();
-
-    Prepared = [](TImpEdFrm &Editor) {
-        // The mappings are made anew to the source's columns.
-        for (TMappingRow &row : Editor.Model.FieldsList)
-            row.MappedTo = "[" + row.Field.toUpper() + "]";
-    };
-    MakeInEditor("made.qpk", [this](TReaderPropFrm &D) {
+    ASSERT_NO_FATAL_FAILURE(WriteByHand({{"DataSourceType=TEXT", "DataSourceType=SQLITE"},
+                                         {"\r\nDatabase=\r\n", "\r\nDatabase=source.db\r\n"},
+                                         {"SourceTable=\r\n", "SourceTable=people\r\n"},
+                                         {"SourceTables=\r\n", "SourceTables=people\r\n"},
+                                         {"SourceIsTable=False", "SourceIsTable=True"},
+                                         {"SourceFile=customers.csv", "SourceFile=source.db"}}));
+    MakeAndCompare([this](TReaderPropFrm &D) {
         D.KindButton(dsSqLite)->click();
         D.fe->SetText(Dir + "/source.db");
         D.tbUpdateList->trigger();
@@ -1150,13 +1173,45 @@ TEST_F(ReaderDialogRun, ASQLiteSource)
         D.lbAlTables->setCurrentRow(0);
         D.btnAddTable->click();
     });
-    EXPECT_EQ(Prompts.Errors, QStringList());
-    const auto byHand = RunCopy("byhand.qpk");
-    const auto made = RunCopy("made.qpk");
-    EXPECT_EQ(byHand.first, 0);
-    EXPECT_EQ(made.first, byHand.first);
-    EXPECT_EQ(made.second, byHand.second);
-    EXPECT_EQ(made.second.size(), 2) << made.second.join("\n").toStdString();
+}
+
+TEST_F(ReaderDialogRun, APostgreSqlSource)
+{
+    FERROLIN_REQUIRE_SERVER(pg, test::postgresServer());
+    const QString table = "public.reader_dialog_people";
+    {
+        const std::unique_ptr<TDbConnection> db =
+            TDbConnection::Open(TDbKind::PostgreSQL, test::LogonOf(*pg));
+        db->ExecDirect("drop table if exists " + table);
+        db->ExecDirect(
+            "create table " + table +
+            " (id integer, name varchar(40), city varchar(40), joined varchar(10), status varchar(10))");
+        db->ExecDirect("insert into " + table + " values " + PeopleRows());
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteByHand({{"DataSourceType=TEXT", "DataSourceType=POSTGRESQL"},
+                                         {"OdbcDsnName=\r\n", "OdbcDsnName=" + pg->host + "\r\n"},
+                                         {"\r\nPort=0\r\n", "\r\nPort=" + QString::number(pg->port) + "\r\n"},
+                                         {"\r\nDatabase=\r\n", "\r\nDatabase=" + pg->database + "\r\n"},
+                                         {"\r\nUserName=\r\n", "\r\nUserName=" + pg->user + "\r\n"},
+                                         {"\r\nPassword=\r\n", "\r\nPassword=" + pg->password + "\r\n"},
+                                         {"SourceTable=\r\n", "SourceTable=" + table + "\r\n"},
+                                         {"SourceTables=\r\n", "SourceTables=" + table + "\r\n"},
+                                         {"SourceIsTable=False", "SourceIsTable=True"},
+                                         {"SourceFile=customers.csv", "SourceFile="}}));
+    MakeAndCompare([&](TReaderPropFrm &D) {
+        D.KindButton(dsPostgreSQL)->click();
+        D.cbServer->setEditText(pg->host);
+        D.sePort->setValue(pg->port);
+        D.cbDatabase->setEditText(pg->database);
+        D.eUserName->setText(pg->user);
+        D.ePassword->setText(pg->password);
+        D.tbUpdateList->trigger();
+        // The database holds the other tests' tables too.
+        const QList<QListWidgetItem *> found = D.lbAlTables->findItems(table, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << Prompts.Errors.join('\n').toStdString();
+        D.lbAlTables->setCurrentItem(found.first());
+        D.btnAddTable->click();
+    });
 }
 
 } // namespace
