@@ -18,6 +18,7 @@
 #include "workbench/TableBrowserUn.h"
 
 #include "support/FocusOrder.h"
+#include "support/HandWrittenSection.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/QueryBuilderOpener.h"
@@ -124,22 +125,6 @@ QStringList SourceSection(const QStringList &Lines)
     const qsizetype from = Lines.indexOf(QStringLiteral("Datasource"));
     const qsizetype to = Lines.indexOf(QStringLiteral("SourceFields"));
     return Lines.mid(from + 2, to - from - 3);
-}
-
-// The base text with each "Key=Value" of Lines in place of the line of its key; a value may hold
-// further lines (the select statement after the line it follows).
-QStringList HandWritten(const QStringList &Lines)
-{
-    QStringList text = QString::fromLatin1(BaseSource).split(QLatin1Char('\n'));
-    for (const QString &line : Lines) {
-        const QString key = line.left(line.indexOf(QLatin1Char('=')) + 1);
-        const auto found =
-            std::find_if(text.begin(), text.end(), [&](const QString &L) { return L.startsWith(key); });
-        EXPECT_NE(found, text.end()) << key.toStdString();
-        if (found != text.end())
-            *found = line;
-    }
-    return text.join(QLatin1Char('\n')).split(QLatin1Char('\n'));
 }
 
 // Picks tables as the user does: the names listed, each chosen with ">".
@@ -546,7 +531,8 @@ TEST_F(ReaderDialog, EveryKindIsSavedAsWrittenByHandAndReopensWithItsValues)
         });
         QStringList saved;
         const TReaderConnection reopened = SavedAndReopened(made, Dir + "/kind.qpk", saved);
-        EXPECT_EQ(SourceSection(saved), HandWritten(row.Expected));
+        EXPECT_EQ(SourceSection(saved),
+                  test::HandWrittenSection(QString::fromLatin1(BaseSource), row.Expected));
         TReaderPropFrm shown;
         shown.SetConnection(reopened);
         shown.show();

@@ -12,6 +12,7 @@
 #include "workbench/TableBrowserUn.h"
 
 #include "support/FocusOrder.h"
+#include "support/HandWrittenSection.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -139,21 +140,6 @@ QStringList TargetSection(const QStringList &Lines)
     while (to < Lines.size() && !Lines[to].isEmpty())
         ++to;
     return Lines.mid(from, to - from);
-}
-
-// The base section with each "Key=Value" of Lines in place of the line of its key.
-QStringList HandWrittenTarget(const QStringList &Lines)
-{
-    QStringList text = QString::fromLatin1(BaseTarget).split(QLatin1Char('\n'));
-    for (const QString &line : Lines) {
-        const QString key = line.left(line.indexOf(QLatin1Char('=')) + 1);
-        const auto found =
-            std::find_if(text.begin(), text.end(), [&](const QString &L) { return L.startsWith(key); });
-        EXPECT_NE(found, text.end()) << key.toStdString();
-        if (found != text.end())
-            *found = line;
-    }
-    return text;
 }
 
 // What the controls the dialog shows hold, page by page: "name=value", the name being the object's
@@ -341,7 +327,8 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
         model.OnGetTargetFields = [](const TWriterConnection &) { return TZELFieldDefs(); };
         model.SetWConnection(made);
         model.EncodeScript();
-        EXPECT_EQ(TargetSection(model.Script), HandWrittenTarget(c.Lines));
+        EXPECT_EQ(TargetSection(model.Script),
+                  test::HandWrittenSection(QString::fromLatin1(BaseTarget), c.Lines));
         TImpEdModel reopened;
         reopened.FParseConnection = true;
         reopened.OnGetTargetFields = model.OnGetTargetFields;
