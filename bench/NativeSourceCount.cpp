@@ -30,13 +30,13 @@ int main(int argc, char **argv)
                        : kind == QLatin1String("MYSQL")    ? dsMySql
                        : kind == QLatin1String("SQLITE")   ? dsSqLite
                                                            : dsInterbase;
-    c.Server = QString::fromUtf8(argv[2]);
-    c.Port = QString::fromUtf8(argv[3]).toInt();
-    c.DataBase = QString::fromUtf8(argv[4]);
-    c.UserName = QString::fromUtf8(argv[5]);
-    c.Password = QString::fromUtf8(argv[6]);
-    if (c.Password == QLatin1String("-"))
-        c.Password = QString::fromUtf8(std::getenv("FERROLIN_BENCH_PASSWORD"));
+    c.Logon.Server = QString::fromUtf8(argv[2]);
+    c.Logon.Port = QString::fromUtf8(argv[3]).toInt();
+    c.Logon.Database = QString::fromUtf8(argv[4]);
+    c.Logon.UserName = QString::fromUtf8(argv[5]);
+    c.Logon.Password = QString::fromUtf8(argv[6]);
+    if (c.Logon.Password == QLatin1String("-"))
+        c.Logon.Password = QString::fromUtf8(std::getenv("FERROLIN_BENCH_PASSWORD"));
     c.SelectStatement = QString::fromUtf8(argv[7]);
     c.IsTable = false;
     c.ReadAllData = true;

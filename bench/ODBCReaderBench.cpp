@@ -48,10 +48,10 @@ bool postgresConnection(TReaderConnection &C)
             facts.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
     }
     C.ConnectionType = dsODBC;
-    C.Server = facts.value(QStringLiteral("dsn"));
-    C.UserName = facts.value(QStringLiteral("user"));
-    C.Password = facts.value(QStringLiteral("password"));
-    return !C.Server.isEmpty();
+    C.Logon.Server = facts.value(QStringLiteral("dsn"));
+    C.Logon.UserName = facts.value(QStringLiteral("user"));
+    C.Logon.Password = facts.value(QStringLiteral("password"));
+    return !C.Logon.Server.isEmpty();
 }
 
 void exec(const TReaderConnection &C, const QStringList &Statements)
@@ -59,7 +59,7 @@ void exec(const TReaderConnection &C, const QStringList &Statements)
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     QString error;
-    if (!OdbcConnect(env, dbc, C.Server, C.UserName, C.Password, error)) {
+    if (!OdbcConnect(env, dbc, C.Logon.Server, C.Logon.UserName, C.Logon.Password, error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         std::exit(1);
     }
@@ -162,7 +162,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     TReaderConnection sqlite;
     sqlite.ConnectionType = dsODBC;
-    sqlite.Server = QStringLiteral("Driver=SQLite3;Database=") + dir.path() + QStringLiteral("/bench.db");
+    sqlite.Logon.Server =
+        QStringLiteral("Driver=SQLite3;Database=") + dir.path() + QStringLiteral("/bench.db");
     fillSqlite(sqlite);
     for (bool disable : {false, true})
         benchmark::RegisterBenchmark(disable ? "SQLite/RowByRow" : "SQLite/BlockFetch", readAll, sqlite,

@@ -43,9 +43,9 @@ void OdbcInsert(benchmark::State &State)
     static const std::vector<QStringList> Rows = ReadRows(Env("FERROLIN_BENCH_CSV"));
     TWriterConnection C;
     C.ConnectionType = dtODBC;
-    C.ServerName = Env("FERROLIN_BENCH_TARGET");
-    C.UserName = Env("FERROLIN_BENCH_USER");
-    C.Password = Env("FERROLIN_BENCH_PASSWORD");
+    C.Logon.Server = Env("FERROLIN_BENCH_TARGET");
+    C.Logon.UserName = Env("FERROLIN_BENCH_USER");
+    C.Logon.Password = Env("FERROLIN_BENCH_PASSWORD");
     C.TargetTable = QStringLiteral("bench_rows");
     for (auto _ : State) {
         State.PauseTiming();

@@ -174,13 +174,13 @@ THttpResponse THttpClient::Send(const THttpRequest &Request)
         curl_easy_setopt(curl, CURLOPT_USERNAME, userName.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }
-    const QByteArray proxy = Request.ProxyServer.toUtf8();
-    const QByteArray proxyUser = Request.ProxyUserName.toUtf8();
-    const QByteArray proxyPassword = Request.ProxyPassword.toUtf8();
+    const QByteArray proxy = Request.Proxy.Server.toUtf8();
+    const QByteArray proxyUser = Request.Proxy.UserName.toUtf8();
+    const QByteArray proxyPassword = Request.Proxy.Password.toUtf8();
     if (!proxy.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());
-        if (Request.ProxyPort > 0)
-            curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(Request.ProxyPort));
+        if (Request.Proxy.Port > 0)
+            curl_easy_setopt(curl, CURLOPT_PROXYPORT, long(Request.Proxy.Port));
         if (!proxyUser.isEmpty()) {
             curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, proxyUser.constData());
             curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, proxyPassword.constData());

@@ -5,6 +5,8 @@
 // allows it and carries no credentials. Redirects are followed only where a request asks for it,
 // never to plain http, and libcurl drops the credentials when a redirect leaves the host.
 
+#include "foundation/ZelTypesConnections.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -43,10 +45,7 @@ struct THttpRequest
     bool BasicAuthentication = false;
     QString UserName;
     QString Password;
-    QString ProxyServer;
-    int ProxyPort = 0;
-    QString ProxyUserName;
-    QString ProxyPassword;
+    TConnectionProxy Proxy;
 };
 
 struct THttpResponse

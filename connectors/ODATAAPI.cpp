@@ -49,10 +49,7 @@ void TODATAAPI::ApplyConnectionSettings()
     FSettings.UserName = Username;
     FSettings.Password = Password;
     FSettings.BasicAuthentication = BasicAuthentication;
-    FSettings.ProxyServer = ProxyServer;
-    FSettings.ProxyPort = ProxyPort;
-    FSettings.ProxyUserName = ProxyUserName;
-    FSettings.ProxyPassword = ProxyPassword;
+    FSettings.Proxy = Proxy;
     if (!Url.isEmpty() && !Url.endsWith(QLatin1Char('/')))
         Url += QLatin1Char('/');
 }

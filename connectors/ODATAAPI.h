@@ -32,10 +32,7 @@ public:
     QString Username;
     QString Password;
     bool BasicAuthentication = false;
-    qint32 ProxyPort = 0;
-    QString ProxyServer;
-    QString ProxyUserName;
-    QString ProxyPassword;
+    TConnectionProxy Proxy;
     TSetDataAEvent onSetData;
 
     qint32 Records() const { return FRecords; }

@@ -69,13 +69,13 @@ void TSalesForceAPI::Renew()
     FTableCached = false;
     FTokenAge.Clear();
 
-    THttpRequest request = NewRequest("POST", Environment + QStringLiteral("/services/oauth2/token"));
+    THttpRequest request = NewRequest("POST", Service.Environment + QStringLiteral("/services/oauth2/token"));
     request.Headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
-    request.Body = FormEncode({{QStringLiteral("client_id"), Client_id},
-                               {QStringLiteral("client_secret"), Client_Secret},
+    request.Body = FormEncode({{QStringLiteral("client_id"), Service.Client_id},
+                               {QStringLiteral("client_secret"), Service.Client_Secret},
                                {QStringLiteral("grant_type"), QStringLiteral("password")},
                                {QStringLiteral("username"), Username},
-                               {QStringLiteral("password"), Password + Security_Token},
+                               {QStringLiteral("password"), Password + Service.Security_Token},
                                {QStringLiteral("format"), QStringLiteral("urlencoded")}});
     const THttpResponse response = FIdHttp.Send(request);
     TJson json;

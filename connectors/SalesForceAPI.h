@@ -56,16 +56,12 @@ public:
     bool AddBatch(const QByteArray &Stream, QString &EMSG);
     bool CloseJob(QString &EMSG);
 
-    QString Client_id;
-    QString Client_Secret;
+    // Its Environment is the log-in address of the service (scheme and host), such as the production
+    // or sandbox address.
+    TServiceCredentials Service;
     QString Username;
     QString Password;
-    QString Security_Token;
-    // Log-in address of the service (scheme and host), such as the production or sandbox address.
-    QString Environment;
     bool UseQueryAll = false;
-    QString ProxyServer;
-    qint32 ProxyPort = 0;
     TSetDataAEvent onSetData;
 
     QString Access_token();

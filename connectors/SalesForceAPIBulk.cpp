@@ -61,11 +61,12 @@ bool TSalesForceAPI::SoapLogin(QString &EMSG)
                             "xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\">" + crlf + "<env:Body>" +
                             crlf + "<n1:login xmlns:n1=\"urn:partner.soap.sforce.com\">" + crlf +
                             "<n1:username>" + Escaped(Username) + "</n1:username>" + crlf + "<n1:password>" +
-                            Escaped(Password + Security_Token) + "</n1:password>" + crlf + "</n1:login>" +
-                            crlf + "</env:Body>" + crlf + "</env:Envelope>";
+                            Escaped(Password + Service.Security_Token) + "</n1:password>" + crlf +
+                            "</n1:login>" + crlf + "</env:Body>" + crlf + "</env:Envelope>";
     QByteArray reply;
     try {
-        THttpRequest request = NewRequest("POST", Environment + QStringLiteral("/services/Soap/u/31.0"));
+        THttpRequest request =
+            NewRequest("POST", Service.Environment + QStringLiteral("/services/Soap/u/31.0"));
         request.Headers.push_back({"Content-Type", "text/xml; charset=UTF-8"});
         request.Headers.push_back({"SOAPAction", "login"});
         request.Body = body;

@@ -38,19 +38,19 @@ TImpEdModel::TImpEdModel()
     FRConnection.IsTable = true;
     // The usual delimited text: comma and double quote, lines ended by CR LF as the package format's
     // default has it, or by LF as the text files of this system are.
-    FRConnection.Delimited = true;
-    FRConnection.Delimiter = QStringLiteral(",");
-    FRConnection.Quote = QStringLiteral("\"");
+    FRConnection.TextLayout.Delimited = true;
+    FRConnection.TextLayout.Delimiter = QStringLiteral(",");
+    FRConnection.TextLayout.Quote = QStringLiteral("\"");
     FRConnection.LineTerminator = QStringLiteral("{CR}+{LF},{LF}");
     FWConnection.ConnectionType = dtODBC;
 }
 
 TReaderConnection TImpEdModel::GetRConnection()
 {
-    if (FRConnection.Delimiter.isEmpty())
-        FRConnection.Delimiter = QStringLiteral(" ");
-    if (FRConnection.Quote.isEmpty())
-        FRConnection.Quote = QStringLiteral(" ");
+    if (FRConnection.TextLayout.Delimiter.isEmpty())
+        FRConnection.TextLayout.Delimiter = QStringLiteral(" ");
+    if (FRConnection.TextLayout.Quote.isEmpty())
+        FRConnection.TextLayout.Quote = QStringLiteral(" ");
     for (quint32 *count : {&FRConnection.FirstField, &FRConnection.Blocks, &FRConnection.BlockLength})
         if (*count == 0)
             *count = 1;

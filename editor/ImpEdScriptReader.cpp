@@ -52,7 +52,7 @@ void TScriptReader::Reset()
     W.KeepNulls = false;
     W.CheckConstraints = false;
     W.BatchSize = 0;
-    W.SQL_SEPARATOR.clear();
+    W.Sql.Separator.clear();
     W.TargetTable.clear();
     if (E.FParseConnection)
         W.ConnectionType = dtNone;
@@ -130,7 +130,7 @@ void TScriptReader::Run(const QStringList &AScript)
     if (R.LineTerminator.isEmpty())
         R.LineTerminator = QStringLiteral("{CR}+{LF}");
     if (R.ConnectionType == dsInterbase || R.ConnectionType == dsSqLite || R.ConnectionType == dsSqlServerCE)
-        R.SourceFile = R.DataBase;
+        R.SourceFile = R.Logon.Database;
 
     ReadTargetFields();
     E.RefreshSourceFieldNames();

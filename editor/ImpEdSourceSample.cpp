@@ -66,7 +66,7 @@ int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QStri
     if (r.ConnectionType == dsNone || SourceKindOf(r.ConnectionType).WaitsForPeers)
         return -1;
     if (r.ConnectionType == dsInterbase || r.ConnectionType == dsSqLite || r.ConnectionType == dsSqlServerCE)
-        r.SourceFile = r.DataBase;
+        r.SourceFile = r.Logon.Database;
     const QString sourceFile = CleanFileName(r.SourceFile);
     if (IsFileKind(r.ConnectionType)) {
         if (r.SourceFile.isEmpty())

@@ -285,7 +285,7 @@ void TImpEdFrm::ApplyTargetControls()
     // A SQL Server table is named with its database, so the statements reach it from any default.
     if (w.ConnectionType == dtSqlServer && w.TargetTable.contains(QLatin1Char('.'))) {
         const qsizetype dot = w.TargetTable.indexOf(QLatin1Char('.'));
-        w.TargetTable = QLatin1Char('[') + w.Database + QLatin1Char(']') + w.TargetTable.mid(dot);
+        w.TargetTable = QLatin1Char('[') + w.Logon.Database + QLatin1Char(']') + w.TargetTable.mid(dot);
     }
     pc->setTabIcon(pc->indexOf(tsTarget), dmTools().Image(ConnectionImageIndex(w.ConnectionType, imgTable)));
     pc->setTabVisible(pc->indexOf(tsSql), w.ConnectionType != dtSalesForce && w.ConnectionType != dtSlemma);

@@ -122,7 +122,7 @@ void TImpEdFrm::SimpleAutoMap(const QString &DateFormat, bool Position, bool Set
     }
     const TReaderConnection &r = Model.FRConnection;
     if (r.ConnectionType == dsText) {
-        if (r.Delimited)
+        if (r.TextLayout.Delimited)
             SetFirstLineAsFieldsNames(0);
         else
             UseFieldNumbersClick();

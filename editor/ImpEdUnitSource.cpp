@@ -278,7 +278,7 @@ void TImpEdFrm::SourceFileChosen(const QString &Name)
 {
     TReaderConnection &r = Model.FRConnection;
     if (r.ConnectionType == dsInterbase || r.ConnectionType == dsSqLite || r.ConnectionType == dsSqlServerCE)
-        r.DataBase = Name;
+        r.Logon.Database = Name;
     r.SourceFile = Name;
     LoadBufGuarded();
 }
@@ -342,7 +342,7 @@ void TImpEdFrm::ColumnResized(int Column, int, int NewSize)
     Model.ColWidths[size_t(Column)] = NewSize;
     const TReaderConnection &r = Model.FRConnection;
     // The widths of a fixed-width text are its field positions: the sample is cut anew.
-    if (r.ConnectionType == dsText && !r.Delimited && Column > 0)
+    if (r.ConnectionType == dsText && !r.TextLayout.Delimited && Column > 0)
         LoadBufGuarded();
     else
         gDataModel->Refresh();
@@ -422,7 +422,7 @@ void TImpEdFrm::SetGridWidthClick()
 void TImpEdFrm::AutoFormatGridClick()
 {
     const TReaderConnection &r = Model.FRConnection;
-    if ((r.ConnectionType == dsText && !r.Delimited) || Sample.Rows().empty() ||
+    if ((r.ConnectionType == dsText && !r.TextLayout.Delimited) || Sample.Rows().empty() ||
         Sample.Rows().front().empty())
         return;
     if (KindIn(r.ConnectionType, {dsText, dsExcel, dsXML, dsJson})) {

@@ -101,27 +101,27 @@ void TReaderPropFrm::SetConnection(const TReaderConnection &Value)
     for (QLineEdit *mask : {eTextMask, eFileMask, eDirMask, eFtpMask})
         mask->setText(c.FilesMask);
     // The file of a database kind is its database; older packages may hold it in one field only.
-    fe->SetText(form.DatabaseIsFile && !c.DataBase.isEmpty() ? c.DataBase : c.SourceFile);
+    fe->SetText(form.DatabaseIsFile && !c.Logon.Database.isEmpty() ? c.Logon.Database : c.SourceFile);
     eUrl->setText(c.SourceFile);
     de->SetText(c.Directory);
     eFtpDirectory->setText(c.Directory);
     for (QCheckBox *box : {cbTextSubdirectories, cbFileSubdirectories, cbDirSubdirectories})
         box->setChecked(c.SearchInSubdirectories);
     cbReadFileContent->setChecked(c.ReadFileContent);
-    cbFileEncoding->setCurrentIndex(ComboIndex(c.FileEncoding, cbFileEncoding->count()));
-    CheckOne({rbFixed, rbDelimited}, c.Delimited ? rbDelimited : rbFixed);
-    cbDelimiter->setEditText(c.Delimiter);
-    cbQuote->setEditText(c.Quote);
+    cbFileEncoding->setCurrentIndex(ComboIndex(c.TextLayout.FileEncoding, cbFileEncoding->count()));
+    CheckOne({rbFixed, rbDelimited}, c.TextLayout.Delimited ? rbDelimited : rbFixed);
+    cbDelimiter->setEditText(c.TextLayout.Delimiter);
+    cbQuote->setEditText(c.TextLayout.Quote);
     lbSelectedTerminators->clear();
     lbSelectedTerminators->addItems(ListEntries(c.LineTerminator, QLatin1Char(',')));
     SetSpin(seHeader, c.HeaderLines);
     SetSpin(seFooter, c.FooterLines);
-    cbServer->setEditText(c.Server);
-    mConnectionString->setPlainText(c.Server);
-    eFtpHost->setText(c.Server);
-    cbDatabase->setEditText(c.DataBase);
-    eUserName->setText(c.UserName);
-    ePassword->setText(c.Password);
+    cbServer->setEditText(c.Logon.Server);
+    mConnectionString->setPlainText(c.Logon.Server);
+    eFtpHost->setText(c.Logon.Server);
+    cbDatabase->setEditText(c.Logon.Database);
+    eUserName->setText(c.Logon.UserName);
+    ePassword->setText(c.Logon.Password);
     CheckOne({rbTables, rbSelect}, c.IsTable ? rbTables : rbSelect);
     lbSourceTables->clear();
     lbSourceTables->addItems(ListEntries(c.Tables, QLatin1Char(';')));
@@ -141,8 +141,8 @@ void TReaderPropFrm::SetConnection(const TReaderConnection &Value)
     cbRQuote->setEditText(c.RQuote);
     cbRIncludeReaderName->setChecked(c.RIncludeReaderName);
     cbVersion->setCurrentIndex(ComboIndex(c.AccessVersion, cbVersion->count()));
-    SetSpin(sePort, c.Port);
-    SetSpin(seFtpPort, c.Port);
+    SetSpin(sePort, c.Logon.Port);
+    SetSpin(seFtpPort, c.Logon.Port);
     SetSpin(seDataPort, c.DataPort);
     SetSpin(seDataPortFrom, c.DataPortFrom);
     SetSpin(seDataPortTo, c.DataPortTo);
@@ -164,34 +164,34 @@ void TReaderPropFrm::SetConnection(const TReaderConnection &Value)
     SetSpin(seTablesToRead, c.NoOfTablesToRead);
     CheckOne({rbReadAllData, rbReadFirstRecords}, c.ReadAllData ? rbReadAllData : rbReadFirstRecords);
     SetSpin(seRecordsToRead, c.NoOfRecordsToRead);
-    cbEncryption->setCurrentIndex(ComboIndex(c.TLS, cbEncryption->count()));
-    cbUseSSL->setChecked(c.TLS == 1);
-    cbServerType->setCurrentIndex(ComboIndex(c.TLS, cbServerType->count()));
-    SetSpin(seTimeout, c.TimeOut);
-    cbTableTag->setEditText(c.XMLTableTag);
-    cbRecordTag->setEditText(c.XMLRecordTag);
+    cbEncryption->setCurrentIndex(ComboIndex(c.Tls.Mode, cbEncryption->count()));
+    cbUseSSL->setChecked(c.Tls.Mode == 1);
+    cbServerType->setCurrentIndex(ComboIndex(c.Tls.Mode, cbServerType->count()));
+    SetSpin(seTimeout, c.Logon.TimeOut);
+    cbTableTag->setEditText(c.Xml.TableTag);
+    cbRecordTag->setEditText(c.Xml.RecordTag);
     cbTransformXML->setChecked(c.XMLTransformationType == xttXSLT);
-    cbIgnoreTags->setChecked(c.XMLIgnoreTags);
-    feSSLKey->SetText(c.SSLKey);
-    feSSLCert->SetText(c.SSLCert);
-    feSSLCACert->SetText(c.SSLCACert);
-    cbFileUnicode->setChecked(c.UseUnicode);
-    cbServerUnicode->setChecked(c.UseUnicode);
-    cbCompression->setChecked(c.Compress);
+    cbIgnoreTags->setChecked(c.Xml.IgnoreTags);
+    feSSLKey->SetText(c.Tls.Key);
+    feSSLCert->SetText(c.Tls.Cert);
+    feSSLCACert->SetText(c.Tls.CACert);
+    cbFileUnicode->setChecked(c.Driver.UseUnicode);
+    cbServerUnicode->setChecked(c.Driver.UseUnicode);
+    cbCompression->setChecked(c.Driver.Compress);
     SetSpin(seSheetNo, c.GoogleSpreadSheetNo);
     for (QLineEdit *id : {eConsumerKey, eGoogleClientId, eAppId})
-        id->setText(c.Client_id);
+        id->setText(c.Service.Client_id);
     for (QLineEdit *secret : {eConsumerSecret, eGoogleClientSecret, eSlemmaSecret})
-        secret->setText(c.Client_Secret);
-    eSecurityToken->setText(c.Security_Token);
-    ePermanentToken->setText(c.Security_Token);
-    cbEnvironment->setEditText(c.Environment);
+        secret->setText(c.Service.Client_Secret);
+    eSecurityToken->setText(c.Service.Security_Token);
+    ePermanentToken->setText(c.Service.Security_Token);
+    cbEnvironment->setEditText(c.Service.Environment);
     cbUseQueryAll->setChecked(c.UseQueryAll);
     eEmail->setText(c.Email);
     eSearchString->setText(c.SearchString);
     feResponseFile->SetText(c.ResponseFile);
-    cbBDEDriver->setEditText(c.BDEDriver);
-    const QStringList parameters = ListEntries(c.BDEParameters, QLatin1Char(','));
+    cbBDEDriver->setEditText(c.Driver.BDEDriver);
+    const QStringList parameters = ListEntries(c.Driver.BDEParameters, QLatin1Char(','));
     gBDEParameters->setRowCount(int(parameters.size()));
     for (int i = 0; i < parameters.size(); ++i) {
         const qsizetype equals = parameters[i].indexOf(QLatin1Char('='));
@@ -199,18 +199,18 @@ void TReaderPropFrm::SetConnection(const TReaderConnection &Value)
         gBDEParameters->setItem(i, 1,
                                 new QTableWidgetItem(equals < 0 ? QString() : parameters[i].mid(equals + 1)));
     }
-    cbBasicAuthentication->setChecked(c.BasicAuthentication);
-    eProxyServer->setText(c.ProxyServer);
-    SetSpin(seProxyPort, c.ProxyPort);
-    eProxyUserName->setText(c.ProxyUserName);
-    eProxyPassword->setText(c.ProxyPassword);
+    cbBasicAuthentication->setChecked(c.Service.BasicAuthentication);
+    eProxyServer->setText(c.Proxy.Server);
+    SetSpin(seProxyPort, c.Proxy.Port);
+    eProxyUserName->setText(c.Proxy.UserName);
+    eProxyPassword->setText(c.Proxy.Password);
     eQueueName->setText(c.QueueName);
     CheckIndex(rbADSource, c.ADSource);
     cbADUseMask->setChecked(c.ADUseMask);
     eADMask->setText(c.ADMask);
     cbReduceMemory->setChecked(c.ReduceMemory);
-    cbHasRootNode->setChecked(c.HasRootNode);
-    eRootNode->setText(c.RootNode);
+    cbHasRootNode->setChecked(c.Xml.HasRootNode);
+    eRootNode->setText(c.Xml.RootNode);
     ChooseSourcePage();
 
     if (form.ListsOnLoad)
@@ -254,22 +254,22 @@ TReaderConnection TReaderPropFrm::Connection()
     c.ReadFileContent = cbReadFileContent->isChecked();
     // The two UTF-32 encodings are not offered: a package that has one keeps it.
     if (cbFileEncoding->currentIndex() >= 0)
-        c.FileEncoding = TZelFileEncoding(cbFileEncoding->currentIndex());
-    c.Delimited = rbDelimited->isChecked();
-    c.Delimiter = cbDelimiter->currentText();
-    c.Quote = cbQuote->currentText();
+        c.TextLayout.FileEncoding = TZelFileEncoding(cbFileEncoding->currentIndex());
+    c.TextLayout.Delimited = rbDelimited->isChecked();
+    c.TextLayout.Delimiter = cbDelimiter->currentText();
+    c.TextLayout.Quote = cbQuote->currentText();
     c.LineTerminator = ListText(Items(lbSelectedTerminators), QLatin1Char(','));
     c.HeaderLines = quint32(seHeader->value());
     c.FooterLines = quint32(seFooter->value());
     if (page == TSourcePage::ConnectionString)
-        c.Server = mConnectionString->toPlainText();
+        c.Logon.Server = mConnectionString->toPlainText();
     else if (page == TSourcePage::FTP)
-        c.Server = eFtpHost->text();
+        c.Logon.Server = eFtpHost->text();
     else
-        c.Server = cbServer->currentText();
-    c.DataBase = form.DatabaseIsFile ? fe->Text() : cbDatabase->currentText();
-    c.UserName = eUserName->text();
-    c.Password = ePassword->text();
+        c.Logon.Server = cbServer->currentText();
+    c.Logon.Database = form.DatabaseIsFile ? fe->Text() : cbDatabase->currentText();
+    c.Logon.UserName = eUserName->text();
+    c.Logon.Password = ePassword->text();
     c.IsTable = rbTables->isChecked();
     if (page == TSourcePage::Google || page == TSourcePage::Slemma) {
         c.Table = (page == TSourcePage::Google ? cbSpreadsheet : cbSlemmaSource)->currentText();
@@ -295,7 +295,7 @@ TReaderConnection TReaderPropFrm::Connection()
     c.RIncludeReaderName = cbRIncludeReaderName->isChecked();
     if (cbVersion->currentIndex() >= 0)
         c.AccessVersion = TAccessVersion(cbVersion->currentIndex());
-    c.Port = page == TSourcePage::FTP ? seFtpPort->value() : sePort->value();
+    c.Logon.Port = page == TSourcePage::FTP ? seFtpPort->value() : sePort->value();
     if (page == TSourcePage::FTP) {
         // The numbers follow the chosen button; with none chosen they stay as they were.
         const bool none =
@@ -313,46 +313,46 @@ TReaderConnection TReaderPropFrm::Connection()
     c.ReadAllData = rbReadAllData->isChecked();
     c.NoOfRecordsToRead = quint32(seRecordsToRead->value());
     if (form.Shown(scEncryption))
-        c.TLS = std::max(cbEncryption->currentIndex(), 0);
+        c.Tls.Mode = std::max(cbEncryption->currentIndex(), 0);
     else if (form.Shown(scSsl))
-        c.TLS = cbUseSSL->isChecked() ? 1 : 0;
+        c.Tls.Mode = cbUseSSL->isChecked() ? 1 : 0;
     else if (page == TSourcePage::FTP)
-        c.TLS = std::max(cbServerType->currentIndex(), 0);
+        c.Tls.Mode = std::max(cbServerType->currentIndex(), 0);
     else
-        c.TLS = 0;
-    c.TimeOut = seTimeout->value();
-    c.XMLTableTag = cbTableTag->currentText();
-    c.XMLRecordTag = cbRecordTag->currentText();
+        c.Tls.Mode = 0;
+    c.Logon.TimeOut = seTimeout->value();
+    c.Xml.TableTag = cbTableTag->currentText();
+    c.Xml.RecordTag = cbRecordTag->currentText();
     c.XMLTransformationType = cbTransformXML->isChecked() ? xttXSLT : xttNone;
-    c.XMLIgnoreTags = cbIgnoreTags->isChecked();
-    c.SSLKey = feSSLKey->Text();
-    c.SSLCert = feSSLCert->Text();
-    c.SSLCACert = feSSLCACert->Text();
+    c.Xml.IgnoreTags = cbIgnoreTags->isChecked();
+    c.Tls.Key = feSSLKey->Text();
+    c.Tls.Cert = feSSLCert->Text();
+    c.Tls.CACert = feSSLCACert->Text();
     if (form.Shown(scFileUnicode))
-        c.UseUnicode = cbFileUnicode->isChecked();
+        c.Driver.UseUnicode = cbFileUnicode->isChecked();
     else if (form.Shown(scSsl))
-        c.UseUnicode = cbServerUnicode->isChecked();
+        c.Driver.UseUnicode = cbServerUnicode->isChecked();
     else
-        c.UseUnicode = false;
-    c.Compress = cbCompression->isChecked();
+        c.Driver.UseUnicode = false;
+    c.Driver.Compress = cbCompression->isChecked();
     c.GoogleSpreadSheetNo = seSheetNo->value();
     if (page == TSourcePage::Google) {
-        c.Client_id = eGoogleClientId->text();
-        c.Client_Secret = eGoogleClientSecret->text();
+        c.Service.Client_id = eGoogleClientId->text();
+        c.Service.Client_Secret = eGoogleClientSecret->text();
     } else if (page == TSourcePage::Slemma) {
-        c.Client_id = eAppId->text();
-        c.Client_Secret = eSlemmaSecret->text();
+        c.Service.Client_id = eAppId->text();
+        c.Service.Client_Secret = eSlemmaSecret->text();
     } else {
-        c.Client_id = eConsumerKey->text();
-        c.Client_Secret = eConsumerSecret->text();
+        c.Service.Client_id = eConsumerKey->text();
+        c.Service.Client_Secret = eConsumerSecret->text();
     }
-    c.Security_Token = page == TSourcePage::Slemma ? ePermanentToken->text() : eSecurityToken->text();
-    c.Environment = cbEnvironment->currentText();
+    c.Service.Security_Token = page == TSourcePage::Slemma ? ePermanentToken->text() : eSecurityToken->text();
+    c.Service.Environment = cbEnvironment->currentText();
     c.UseQueryAll = cbUseQueryAll->isChecked();
     c.Email = eEmail->text();
     c.SearchString = eSearchString->text();
     c.ResponseFile = feResponseFile->Text();
-    c.BDEDriver = cbBDEDriver->currentText();
+    c.Driver.BDEDriver = cbBDEDriver->currentText();
     QStringList parameters;
     for (int row = 0; row < gBDEParameters->rowCount(); ++row) {
         const QTableWidgetItem *name = gBDEParameters->item(row, 0);
@@ -360,12 +360,12 @@ TReaderConnection TReaderPropFrm::Connection()
         if (name && !name->text().isEmpty())
             parameters.append(name->text() + QLatin1Char('=') + (value ? value->text() : QString()));
     }
-    c.BDEParameters = ListText(parameters, QLatin1Char(','));
-    c.BasicAuthentication = cbBasicAuthentication->isChecked();
-    c.ProxyServer = eProxyServer->text();
-    c.ProxyPort = seProxyPort->value();
-    c.ProxyUserName = eProxyUserName->text();
-    c.ProxyPassword = eProxyPassword->text();
+    c.Driver.BDEParameters = ListText(parameters, QLatin1Char(','));
+    c.Service.BasicAuthentication = cbBasicAuthentication->isChecked();
+    c.Proxy.Server = eProxyServer->text();
+    c.Proxy.Port = seProxyPort->value();
+    c.Proxy.UserName = eProxyUserName->text();
+    c.Proxy.Password = eProxyPassword->text();
     c.QueueName = eQueueName->text();
     for (int i = 0; i < 5; ++i)
         if (rbADSource[i]->isChecked())
@@ -373,8 +373,8 @@ TReaderConnection TReaderPropFrm::Connection()
     c.ADUseMask = cbADUseMask->isChecked();
     c.ADMask = eADMask->text();
     c.ReduceMemory = cbReduceMemory->isChecked();
-    c.HasRootNode = cbHasRootNode->isChecked();
-    c.RootNode = eRootNode->text();
+    c.Xml.HasRootNode = cbHasRootNode->isChecked();
+    c.Xml.RootNode = eRootNode->text();
     FConnection = c;
     return c;
 }
@@ -411,10 +411,10 @@ void TReaderPropFrm::OKBtnClick()
             tab = tsSourceData;
             break;
         case TSourceCheckField::Server:
-            failed = empty(c.Server);
+            failed = empty(c.Logon.Server);
             break;
         case TSourceCheckField::DataBase:
-            failed = empty(c.DataBase);
+            failed = empty(c.Logon.Database);
             break;
         case TSourceCheckField::Directory:
             failed = empty(c.Directory);
@@ -423,16 +423,16 @@ void TReaderPropFrm::OKBtnClick()
             failed = empty(c.SourceFile);
             break;
         case TSourceCheckField::XMLRecordTag:
-            failed = empty(c.XMLRecordTag);
+            failed = empty(c.Xml.RecordTag);
             break;
         case TSourceCheckField::XMLTableTag:
-            failed = empty(c.XMLTableTag);
+            failed = empty(c.Xml.TableTag);
             break;
         case TSourceCheckField::Table:
             failed = empty(c.Table);
             break;
         case TSourceCheckField::BDEDriver:
-            failed = empty(c.BDEDriver);
+            failed = empty(c.Driver.BDEDriver);
             break;
         }
         if (failed)

@@ -107,10 +107,10 @@ void TReaderPropFrm::cbDataProviderChange()
         LoadServerList(form.ServerList);
     } else if (!form.ServerItems.isEmpty()) {
         ReplaceItems(cbServer, form.ServerItems, true);
-        cbServer->setEditText(FConnection.Server);
+        cbServer->setEditText(FConnection.Logon.Server);
     } else if (form.ServerIsThisComputer) {
         ReplaceItems(cbServer, {QSysInfo::machineHostName()}, true);
-        cbServer->setEditText(FConnection.Server);
+        cbServer->setEditText(FConnection.Logon.Server);
     } else if (!shows(scServerDropDown)) {
         // A typed host name: nothing to drop down.
         ReplaceItems(cbServer, {}, false);
@@ -118,7 +118,7 @@ void TReaderPropFrm::cbDataProviderChange()
     pHost->SetPlain(!shows(scServerDropDown));
     if (!form.DatabaseItems.isEmpty()) {
         ReplaceItems(cbDatabase, form.DatabaseItems, true);
-        cbDatabase->setEditText(FConnection.DataBase);
+        cbDatabase->setEditText(FConnection.Logon.Database);
     }
     if (form.ChoosesTables)
         rbTables->setChecked(true);

@@ -78,20 +78,17 @@ QLineEdit *secretBox(QWidget *Parent)
 
 void CopyWriterKindValues(const TWriterConnection &From, TWriterConnection &To)
 {
-    To.ServerName = From.ServerName;
-    To.Database = From.Database;
+    To.Logon.Server = From.Logon.Server;
+    To.Logon.Database = From.Logon.Database;
     To.TargetFile = From.TargetFile;
-    To.UserName = From.UserName;
-    To.Password = From.Password;
-    To.Port = From.Port;
-    To.SQL_SEPARATOR = From.SQL_SEPARATOR;
-    To.TLS = From.TLS;
-    To.UseUnicode = From.UseUnicode;
-    To.Compress = From.Compress;
-    To.TextMode = From.TextMode;
-    To.SSLKey = From.SSLKey;
-    To.SSLCert = From.SSLCert;
-    To.SSLCACert = From.SSLCACert;
+    To.Logon.UserName = From.Logon.UserName;
+    To.Logon.Password = From.Logon.Password;
+    To.Logon.Port = From.Logon.Port;
+    To.Sql.Separator = From.Sql.Separator;
+    To.Tls = From.Tls;
+    To.Driver.UseUnicode = From.Driver.UseUnicode;
+    To.Driver.Compress = From.Driver.Compress;
+    To.Driver.TextMode = From.Driver.TextMode;
     To.USEDpl = From.USEDpl;
     To.CommitData = From.CommitData;
     To.BatchSize = From.BatchSize;
@@ -99,13 +96,13 @@ void CopyWriterKindValues(const TWriterConnection &From, TWriterConnection &To)
     To.CheckConstraints = From.CheckConstraints;
     To.FireTriggers = From.FireTriggers;
     To.KeepNulls = From.KeepNulls;
-    To.Environment = From.Environment;
-    To.Client_id = From.Client_id;
-    To.Client_Secret = From.Client_Secret;
-    To.Security_Token = From.Security_Token;
+    To.Service.Environment = From.Service.Environment;
+    To.Service.Client_id = From.Service.Client_id;
+    To.Service.Client_Secret = From.Service.Client_Secret;
+    To.Service.Security_Token = From.Service.Security_Token;
     To.UseBulkAPI = From.UseBulkAPI;
-    To.BDEDriver = From.BDEDriver;
-    To.BDEParameters = From.BDEParameters;
+    To.Driver.BDEDriver = From.Driver.BDEDriver;
+    To.Driver.BDEParameters = From.Driver.BDEParameters;
 }
 
 TWriterPropFrm::TWriterPropFrm(QWidget *Parent)
@@ -689,37 +686,37 @@ TWriterConnection TWriterPropFrm::ReadControls(const TWriterDialogKind *Kind)
     if (Kind) {
         switch (Kind->Block) {
         case wbConnectionString:
-            c.ServerName = mConnectionString->toPlainText();
+            c.Logon.Server = mConnectionString->toPlainText();
             break;
         case wbFile:
-            c.Database = feDatabase->Text();
-            c.TargetFile = c.Database;
+            c.Logon.Database = feDatabase->Text();
+            c.TargetFile = c.Logon.Database;
             break;
         case wbServer:
-            c.ServerName = cbServer->currentText();
-            c.Database = cbDatabase->currentText();
+            c.Logon.Server = cbServer->currentText();
+            c.Logon.Database = cbDatabase->currentText();
             break;
         default:
             break;
         }
-        c.UserName = eUser->text();
-        c.Password = ePassword->text();
-        c.Port = sePort->value();
+        c.Logon.UserName = eUser->text();
+        c.Logon.Password = ePassword->text();
+        c.Logon.Port = sePort->value();
         if (Kind->DelimiterBox)
-            c.SQL_SEPARATOR = cbDelimiter->currentText();
+            c.Sql.Separator = cbDelimiter->currentText();
         if (Kind->Options == woMySql || Kind->Options == woPostgres) {
-            c.TLS = cbUseSSL->isChecked() ? 1 : 0;
-            c.UseUnicode = cbUseUnicode->isChecked();
-            c.SSLKey = feSSLKey->Text();
-            c.SSLCert = feSSLCert->Text();
-            c.SSLCACert = feSSLCACert->Text();
+            c.Tls.Mode = cbUseSSL->isChecked() ? 1 : 0;
+            c.Driver.UseUnicode = cbUseUnicode->isChecked();
+            c.Tls.Key = feSSLKey->Text();
+            c.Tls.Cert = feSSLCert->Text();
+            c.Tls.CACert = feSSLCACert->Text();
         } else {
-            c.UseUnicode = Kind->FileUnicode && cbFileUnicode->isChecked();
+            c.Driver.UseUnicode = Kind->FileUnicode && cbFileUnicode->isChecked();
         }
         if (Kind->Options == woMySql)
-            c.Compress = cbUseCompression->isChecked();
+            c.Driver.Compress = cbUseCompression->isChecked();
         if (Kind->Options == woPostgres)
-            c.TextMode = cbUseTextMode->isChecked();
+            c.Driver.TextMode = cbUseTextMode->isChecked();
         // Direct-path loading only where the writer uses it: adding every record to a table with
         // the generated statements. Stored elsewhere it would only make the mapping check refuse
         // SQL functions that the conventional path runs.
@@ -744,19 +741,20 @@ TWriterConnection TWriterPropFrm::ReadControls(const TWriterDialogKind *Kind)
         c.FireTriggers = cbFireTriggers->isChecked();
         c.KeepNulls = cbKeepNulls->isChecked();
         if (Kind->Block == wbSalesforce) {
-            c.Environment = cbEnvironment->currentText();
-            c.Client_id = eConsumerKey->text();
-            c.Client_Secret = eConsumerSecret->text();
-            c.Security_Token = eSecurityToken->text();
+            c.Service.Environment = cbEnvironment->currentText();
+            c.Service.Client_id = eConsumerKey->text();
+            c.Service.Client_Secret = eConsumerSecret->text();
+            c.Service.Security_Token = eSecurityToken->text();
             c.UseBulkAPI = cbUseBulkAPI->isChecked();
         } else if (Kind->Block == wbSlemma) {
-            c.Client_id = eSlemmaAppId->text();
-            c.Client_Secret = eSlemmaSecret->text();
-            c.Security_Token = eSlemmaToken->text();
+            c.Service.Client_id = eSlemmaAppId->text();
+            c.Service.Client_Secret = eSlemmaSecret->text();
+            c.Service.Security_Token = eSlemmaToken->text();
         } else if (Kind->Block == wbBde) {
-            c.BDEDriver = cbBdeDriver->currentText();
+            c.Driver.BDEDriver = cbBdeDriver->currentText();
             // One parameter a line; a value may hold the list's comma or quote, so the list is quoted.
-            c.BDEParameters = ListText(mBdeParameters->toPlainText().split(u'\n', Qt::SkipEmptyParts), u',');
+            c.Driver.BDEParameters =
+                ListText(mBdeParameters->toPlainText().split(u'\n', Qt::SkipEmptyParts), u',');
         }
     }
     c.TargetTable = cbTarget->currentText();
@@ -768,15 +766,15 @@ TWriterConnection TWriterPropFrm::ReadControls(const TWriterDialogKind *Kind)
 void TWriterPropFrm::LoadControls(const TWriterConnection &C)
 {
     eDescription->setText(C.Description);
-    cbServer->setCurrentText(C.ServerName);
-    mConnectionString->setPlainText(C.ServerName);
-    cbDatabase->setCurrentText(C.Database);
-    feDatabase->SetText(C.Database);
-    eUser->setText(C.UserName);
-    ePassword->setText(C.Password);
-    sePort->setValue(C.Port);
+    cbServer->setCurrentText(C.Logon.Server);
+    mConnectionString->setPlainText(C.Logon.Server);
+    cbDatabase->setCurrentText(C.Logon.Database);
+    feDatabase->SetText(C.Logon.Database);
+    eUser->setText(C.Logon.UserName);
+    ePassword->setText(C.Logon.Password);
+    sePort->setValue(C.Logon.Port);
     cbTarget->setCurrentText(C.TargetTable);
-    cbDelimiter->setCurrentText(C.SQL_SEPARATOR);
+    cbDelimiter->setCurrentText(C.Sql.Separator);
     (C.USEDpl ? rbDirectPath : rbConventional)->setChecked(true);
     (C.CommitData ? rbCommitEvery : rbCommitOnce)->setChecked(true);
     cbCommitEveryArray->setChecked(C.CommitData);
@@ -787,24 +785,24 @@ void TWriterPropFrm::LoadControls(const TWriterConnection &C)
     cbCheckConstraints->setChecked(C.CheckConstraints);
     cbFireTriggers->setChecked(C.FireTriggers);
     cbKeepNulls->setChecked(C.KeepNulls);
-    cbUseSSL->setChecked(C.TLS == 1);
-    cbUseUnicode->setChecked(C.UseUnicode);
-    cbFileUnicode->setChecked(C.UseUnicode);
-    cbUseCompression->setChecked(C.Compress);
-    cbUseTextMode->setChecked(C.TextMode);
-    feSSLKey->SetText(C.SSLKey);
-    feSSLCert->SetText(C.SSLCert);
-    feSSLCACert->SetText(C.SSLCACert);
-    cbEnvironment->setCurrentText(C.Environment);
-    eConsumerKey->setText(C.Client_id);
-    eConsumerSecret->setText(C.Client_Secret);
-    eSecurityToken->setText(C.Security_Token);
+    cbUseSSL->setChecked(C.Tls.Mode == 1);
+    cbUseUnicode->setChecked(C.Driver.UseUnicode);
+    cbFileUnicode->setChecked(C.Driver.UseUnicode);
+    cbUseCompression->setChecked(C.Driver.Compress);
+    cbUseTextMode->setChecked(C.Driver.TextMode);
+    feSSLKey->SetText(C.Tls.Key);
+    feSSLCert->SetText(C.Tls.Cert);
+    feSSLCACert->SetText(C.Tls.CACert);
+    cbEnvironment->setCurrentText(C.Service.Environment);
+    eConsumerKey->setText(C.Service.Client_id);
+    eConsumerSecret->setText(C.Service.Client_Secret);
+    eSecurityToken->setText(C.Service.Security_Token);
     cbUseBulkAPI->setChecked(C.UseBulkAPI);
-    eSlemmaAppId->setText(C.Client_id);
-    eSlemmaSecret->setText(C.Client_Secret);
-    eSlemmaToken->setText(C.Security_Token);
-    cbBdeDriver->setCurrentText(C.BDEDriver);
-    QStringList parameters = SplitListText(C.BDEParameters, u',');
+    eSlemmaAppId->setText(C.Service.Client_id);
+    eSlemmaSecret->setText(C.Service.Client_Secret);
+    eSlemmaToken->setText(C.Service.Security_Token);
+    cbBdeDriver->setCurrentText(C.Driver.BDEDriver);
+    QStringList parameters = SplitListText(C.Driver.BDEParameters, u',');
     parameters.removeAll(QString());
     mBdeParameters->setPlainText(parameters.join(u'\n'));
     (C.TableType == ttStoredProcedure ? rbProcedure : rbTable)->setChecked(true);
@@ -1164,13 +1162,13 @@ void TWriterPropFrm::OKBtnClick()
         return refuse(tsConnectionType, QStringLiteral("Please choose the Data Target Type"));
     if (kind->NeedsTarget && c.TargetTable.trimmed().isEmpty())
         return refuse(tsConnection, QStringLiteral("Please provide table/sheet name"));
-    if (kind->NeedsServer && c.ServerName.trimmed().isEmpty())
+    if (kind->NeedsServer && c.Logon.Server.trimmed().isEmpty())
         return refuse(tsConnection, QStringLiteral("Please provide Server/Host name/DSN Name"));
-    if (kind->NeedsConnectionString && c.ServerName.trimmed().isEmpty())
+    if (kind->NeedsConnectionString && c.Logon.Server.trimmed().isEmpty())
         return refuse(tsConnection, QStringLiteral("Please provide connection string"));
-    if (kind->NeedsDatabase && c.Database.trimmed().isEmpty())
+    if (kind->NeedsDatabase && c.Logon.Database.trimmed().isEmpty())
         return refuse(tsConnection, QStringLiteral("Please provide Database name"));
-    if (kind->NeedsTnsName && c.ServerName.trimmed().isEmpty())
+    if (kind->NeedsTnsName && c.Logon.Server.trimmed().isEmpty())
         return refuse(tsConnection, QStringLiteral("Please provide Oracle TNS name"));
     accept();
 }

@@ -96,7 +96,7 @@ void tZELImporter::CreateWriter()
         const qsizetype dot = FWConnection.TargetTable.indexOf(QLatin1Char('.'));
         // A name without a schema is left as the host gave it.
         if (dot >= 0)
-            FWConnection.TargetTable = (QLatin1Char('[') + FWConnection.Database + QLatin1Char(']') +
+            FWConnection.TargetTable = (QLatin1Char('[') + FWConnection.Logon.Database + QLatin1Char(']') +
                                         FWConnection.TargetTable.mid(dot))
                                            .left(600);
     }
@@ -317,7 +317,7 @@ bool tZELImporter::StartSteps(QString &Error)
 
     FParameters[spComputerName] = ComputerName();
     FParameters[spOSUserName] = CurrentUserName();
-    FParameters[spDBUserName] = FWConnection.UserName;
+    FParameters[spDBUserName] = FWConnection.Logon.UserName;
     FParameters[spBlockNumber] = QString::number(FCurrentBlockNumber);
     FParameters[spSystemDate] = LogDateTime();
 

@@ -23,7 +23,7 @@ void tZELImporter::DecodeScript(const QStringList &AScript)
     FWConnection.USEDpl = FWConnection.FireTriggers = FWConnection.KeepIdentity = false;
     FWConnection.KeepNulls = FWConnection.CheckConstraints = FWConnection.UseUserDefinedSQL = false;
     FWConnection.BatchSize = 0;
-    FWConnection.SQL_SEPARATOR.clear();
+    FWConnection.Sql.Separator.clear();
     FWConnection.TargetTable.clear();
     if (ParseConnection)
         FWConnection.ConnectionType = dtNone;
@@ -32,7 +32,7 @@ void tZELImporter::DecodeScript(const QStringList &AScript)
     FRConnection.Table.clear();
     FRConnection.SourceFile.clear();
     FRConnection.CrossTable = false;
-    FRConnection.FileEncoding = ftAuto;
+    FRConnection.TextLayout.FileEncoding = ftAuto;
     FRConnection.ReadAllData = FRConnection.ReadAllTables = true;
     if (ParseConnection)
         FRConnection.ConnectionType = dsNone;

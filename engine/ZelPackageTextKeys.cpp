@@ -7,6 +7,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionText.h"
+#include "foundation/ZelTypesConnectionFields.h"
 
 #include <QHash>
 
@@ -43,25 +44,16 @@ using R = TReaderConnection;
 using W = TWriterConnection;
 using P = TPackageRecords;
 
-template<class M>
-struct TMemberOf;
-template<class C, class T>
-struct TMemberOf<T C::*>
-{
-    using Class = C;
-    using Type = T;
-};
-
-// The field that a member pointer names: one of the reader or writer configuration, or one of the
-// package's own settings, which TPackageRecords points to.
+// The field that a member pointer (or In<Sub, Field>) names: one of the reader or writer configuration,
+// or one of the package's own settings, which TPackageRecords points to.
 template<auto Member>
 auto &FieldOf(const TPackageRecords &Records)
 {
-    using C = typename TMemberOf<decltype(Member)>::Class;
+    using C = FieldClass<Member>;
     if constexpr (std::is_same_v<C, TReaderConnection>)
-        return Records.Reader->*Member;
+        return FieldIn<Member>(*Records.Reader);
     else if constexpr (std::is_same_v<C, TWriterConnection>)
-        return Records.Writer->*Member;
+        return FieldIn<Member>(*Records.Writer);
     else
         return *(Records.*Member);
 }
@@ -179,9 +171,8 @@ constexpr TValue TlsMode()
 template<auto Member>
 bool HoldsDefault(const P &Records)
 {
-    using C = typename TMemberOf<decltype(Member)>::Class;
-    static const C fresh{};
-    return FieldOf<Member>(Records) == fresh.*Member;
+    static const FieldClass<Member> fresh{};
+    return FieldOf<Member>(Records) == FieldIn<Member>(fresh);
 }
 
 // A setting that packages of older versions do not carry: written only where it differs from a new
@@ -200,18 +191,19 @@ constexpr TValue Optional()
                 Form().Read(Line);
             },
             [](TPackageReading &Reading, const TPackageKey &Key) {
-                using C = typename TMemberOf<decltype(Member)>::Class;
+                using C = FieldClass<Member>;
+                static const C fresh{};
                 if (!Reading.Seen.count(&Key) &&
                     PackageKeyIsRead(Key, Reading.Reader, Reading.ParseConnection,
                                      Reading.Records.Reader->ConnectionType))
-                    FieldOf<Member>(Reading.Records) = C{}.*Member;
+                    FieldOf<Member>(Reading.Records) = FieldIn<Member>(fresh);
             }};
 }
 
 template<auto Member>
 constexpr TValue Number()
 {
-    using T = typename TMemberOf<decltype(Member)>::Type;
+    using T = FieldType<Member>;
     return {std::is_signed_v<T> ? pvSigned : pvUnsigned,
             [](TPackageTextWriter &Out, const char *Key, const P &Records) {
                 Out.AddNumber(Key, FieldOf<Member>(Records));
@@ -227,7 +219,7 @@ constexpr TValue Number()
 template<auto Member>
 constexpr TValue Ordinal()
 {
-    using E = typename TMemberOf<decltype(Member)>::Type;
+    using E = FieldType<Member>;
     return {
         pvOrdinal,
         [](TPackageTextWriter &Out, const char *Key, const P &Records) {
@@ -378,8 +370,9 @@ constexpr TValue RejectedDelimiter()
 // The target's database is also its file (SQLite, Firebird, SQL Server CE).
 constexpr TValue TargetDatabase()
 {
-    return {pvText, Text<&W::Database>().Write, [](const TPackageKeyLine &Line) {
-                Line.Reading.Records.Writer->Database = Line.Value;
+    return {pvText, Text<In<&W::Logon, &TConnectionLogon::Database>>().Write,
+            [](const TPackageKeyLine &Line) {
+                Line.Reading.Records.Writer->Logon.Database = Line.Value;
                 Line.Reading.Records.Writer->TargetFile = Line.Value;
             }};
 }
@@ -389,20 +382,20 @@ constexpr TPackageKey PackageKeyTable[] = {
 
     Key(psSource, "DataSourceType=", krBoth, SourceKind()),
     Key(psSource, "SourceConnectionID=", krBoth, Number<&R::ConnectionID>()),
-    Key(psSource, "OdbcDsnName=", krLogonServer, Text<&R::Server>()),
-    Key(psSource, "Database=", krLogonDatabase, Text<&R::DataBase>()),
+    Key(psSource, "OdbcDsnName=", krLogonServer, Text<In<&R::Logon, &TConnectionLogon::Server>>()),
+    Key(psSource, "Database=", krLogonDatabase, Text<In<&R::Logon, &TConnectionLogon::Database>>()),
     Key(psSource, "QueueName=", krLogon, Text<&R::QueueName>()),
-    Key(psSource, "UserName=", krLogon, Text<&R::UserName>()),
-    Key(psSource, "Password=", krLogon, Text<&R::Password>()),
-    Key(psSource, "Port=", krLogon, Number<&R::Port>()),
-    Key(psSource, "Timeout=", krBoth, Number<&R::TimeOut>()),
+    Key(psSource, "UserName=", krLogon, Text<In<&R::Logon, &TConnectionLogon::UserName>>()),
+    Key(psSource, "Password=", krLogon, Text<In<&R::Logon, &TConnectionLogon::Password>>()),
+    Key(psSource, "Port=", krLogon, Number<In<&R::Logon, &TConnectionLogon::Port>>()),
+    Key(psSource, "Timeout=", krBoth, Number<In<&R::Logon, &TConnectionLogon::TimeOut>>()),
     Key(psSource, "Email=", krLogon, Text<&R::Email>()),
-    Key(psSource, "BDEDriver=", krLogon, Text<&R::BDEDriver>()),
-    Key(psSource, "BDEParameters=", krLogon, Text<&R::BDEParameters>()),
-    Key(psSource, "Client_id=", krLogon, Text<&R::Client_id>()),
-    Key(psSource, "Client_Secret=", krLogon, Text<&R::Client_Secret>()),
-    Key(psSource, "Security_Token=", krLogon, Text<&R::Security_Token>()),
-    Key(psSource, "Environment=", krLogon, Text<&R::Environment>()),
+    Key(psSource, "BDEDriver=", krLogon, Text<In<&R::Driver, &TDriverOptions::BDEDriver>>()),
+    Key(psSource, "BDEParameters=", krLogon, Text<In<&R::Driver, &TDriverOptions::BDEParameters>>()),
+    Key(psSource, "Client_id=", krLogon, Text<In<&R::Service, &TServiceCredentials::Client_id>>()),
+    Key(psSource, "Client_Secret=", krLogon, Text<In<&R::Service, &TServiceCredentials::Client_Secret>>()),
+    Key(psSource, "Security_Token=", krLogon, Text<In<&R::Service, &TServiceCredentials::Security_Token>>()),
+    Key(psSource, "Environment=", krLogon, Text<In<&R::Service, &TServiceCredentials::Environment>>()),
     Key(psSource, "SearchString=", krBoth, Text<&R::SearchString>()),
     Key(psSource, "SourceIsTable=", krBoth, Flag<&R::IsTable>()),
     Key(psSource, "SourceTable=", krBoth, Text<&R::Table>()),
@@ -415,18 +408,18 @@ constexpr TPackageKey PackageKeyTable[] = {
     Key(psSource, "ExcelVersion=", krBoth, Ordinal<&R::ExcelVersion>()),
     Key(psSource, "AccessVersion=", krBoth, Ordinal<&R::AccessVersion>()),
     Key(psSource, "ReadFileContent=", krBoth, Flag<&R::ReadFileContent>()),
-    Key(psSource, "HasRootNode=", krBoth, Flag<&R::HasRootNode>()),
-    Key(psSource, "RootNode=", krBoth, Escaped<&R::RootNode>()),
+    Key(psSource, "HasRootNode=", krBoth, Flag<In<&R::Xml, &TXmlLayout::HasRootNode>>()),
+    Key(psSource, "RootNode=", krBoth, Escaped<In<&R::Xml, &TXmlLayout::RootNode>>()),
     Key(psSource, "SelectStatement=", krBoth, MultiLine<&R::SelectStatement, false>()),
-    Key(psSource, "Delimited=", krBoth, ExactFlag<&R::Delimited>()),
-    Key(psSource, "Delimiter=", krBoth, TrimmedText<&R::Delimiter>()),
-    Key(psSource, "Quote=", krBoth, TrimmedText<&R::Quote>()),
+    Key(psSource, "Delimited=", krBoth, ExactFlag<In<&R::TextLayout, &TTextLayout::Delimited>>()),
+    Key(psSource, "Delimiter=", krBoth, TrimmedText<In<&R::TextLayout, &TTextLayout::Delimiter>>()),
+    Key(psSource, "Quote=", krBoth, TrimmedText<In<&R::TextLayout, &TTextLayout::Quote>>()),
     Key(psSource, "CrossTable=", krBoth, ExactFlag<&R::CrossTable>()),
     Key(psSource, "UseQueryAll=", krBoth, ExactFlag<&R::UseQueryAll>()),
     Key(psSource, "FirstField=", krBoth, Number<&R::FirstField>()),
     Key(psSource, "Blocks=", krBoth, Number<&R::Blocks>()),
     Key(psSource, "BlockLength=", krBoth, Number<&R::BlockLength>()),
-    Key(psSource, "FileEncoding=", krBoth, Ordinal<&R::FileEncoding>()),
+    Key(psSource, "FileEncoding=", krBoth, Ordinal<In<&R::TextLayout, &TTextLayout::FileEncoding>>()),
     Key(psSource, "HeaderLines=", krBoth, Number<&R::HeaderLines>()),
     Key(psSource, "FooterLines=", krBoth, Number<&R::FooterLines>()),
     Key(psSource, "SourceFile=", krBoth, Text<&R::SourceFile>()),
@@ -442,18 +435,18 @@ constexpr TPackageKey PackageKeyTable[] = {
     Key(psSource, "ReadAllTables=", krBoth, Flag<&R::ReadAllTables>()),
     Key(psSource, "NoOfTablesToRead=", krBoth, Number<&R::NoOfTablesToRead>()),
     Key(psSource, "NoOfRecordsToRead=", krBoth, Number<&R::NoOfRecordsToRead>()),
-    Key(psSource, "XMLTableTag=", krBoth, Text<&R::XMLTableTag>()),
-    Key(psSource, "XMLRecordTag=", krBoth, Text<&R::XMLRecordTag>()),
+    Key(psSource, "XMLTableTag=", krBoth, Text<In<&R::Xml, &TXmlLayout::TableTag>>()),
+    Key(psSource, "XMLRecordTag=", krBoth, Text<In<&R::Xml, &TXmlLayout::RecordTag>>()),
     Key(psSource, "XMLTransformationType=", krBoth, Ordinal<&R::XMLTransformationType>()),
     Key(psSource, "XMLTransformation=", krBoth, Escaped<&R::XMLTransformation>()),
-    Key(psSource, "XMLIgnoreTags=", krBoth, Flag<&R::XMLIgnoreTags>()),
-    Key(psSource, "Compress=", krLogon, ExactFlag<&R::Compress>()),
-    Key(psSource, "UseUnicode=", krLogon, ExactFlag<&R::UseUnicode>()),
-    Key(psSource, "USESSL=", krLogon, Tls<&R::TLS>()),
-    Key(psSource, "TLS=", krLogon, TlsMode<&R::TLS>()),
-    Key(psSource, "SSLCACert=", krLogon, Text<&R::SSLCACert>()),
-    Key(psSource, "SSLCert=", krLogon, Text<&R::SSLCert>()),
-    Key(psSource, "SSLKey=", krLogon, Text<&R::SSLKey>()),
+    Key(psSource, "XMLIgnoreTags=", krBoth, Flag<In<&R::Xml, &TXmlLayout::IgnoreTags>>()),
+    Key(psSource, "Compress=", krLogon, ExactFlag<In<&R::Driver, &TDriverOptions::Compress>>()),
+    Key(psSource, "UseUnicode=", krLogon, ExactFlag<In<&R::Driver, &TDriverOptions::UseUnicode>>()),
+    Key(psSource, "USESSL=", krLogon, Tls<In<&R::Tls, &TConnectionTls::Mode>>()),
+    Key(psSource, "TLS=", krLogon, TlsMode<In<&R::Tls, &TConnectionTls::Mode>>()),
+    Key(psSource, "SSLCACert=", krLogon, Text<In<&R::Tls, &TConnectionTls::CACert>>()),
+    Key(psSource, "SSLCert=", krLogon, Text<In<&R::Tls, &TConnectionTls::Cert>>()),
+    Key(psSource, "SSLKey=", krLogon, Text<In<&R::Tls, &TConnectionTls::Key>>()),
     Key(psSource, "ADSource=", krBoth, Number<&R::ADSource>()),
     Key(psSource, "ADUseMask=", krBoth, Flag<&R::ADUseMask>()),
     Key(psSource, "ADMask=", krBoth, Text<&R::ADMask>()),
@@ -470,25 +463,26 @@ constexpr TPackageKey PackageKeyTable[] = {
     Key(psSource, "AutoLogin=", krBoth, OptionalFlag<&R::AutoLogin>()),
     Key(psSource, "GoogleSpreadSheetNo=", krBoth, OptionalNumber<&R::GoogleSpreadSheetNo>()),
     Key(psSource, "ResponseFile=", krBoth, OptionalText<&R::ResponseFile>()),
-    Key(psSource, "BasicAuthentication=", krBoth, OptionalFlag<&R::BasicAuthentication>()),
-    Key(psSource, "ProxyServer=", krLogon, OptionalText<&R::ProxyServer>()),
-    Key(psSource, "ProxyPortNumber=", krLogon, OptionalNumber<&R::ProxyPort>()),
-    Key(psSource, "ProxyUser=", krLogon, OptionalText<&R::ProxyUserName>()),
-    Key(psSource, "ProxyPass=", krLogon, OptionalText<&R::ProxyPassword>()),
+    Key(psSource, "BasicAuthentication=", krBoth,
+        OptionalFlag<In<&R::Service, &TServiceCredentials::BasicAuthentication>>()),
+    Key(psSource, "ProxyServer=", krLogon, OptionalText<In<&R::Proxy, &TConnectionProxy::Server>>()),
+    Key(psSource, "ProxyPortNumber=", krLogon, OptionalNumber<In<&R::Proxy, &TConnectionProxy::Port>>()),
+    Key(psSource, "ProxyUser=", krLogon, OptionalText<In<&R::Proxy, &TConnectionProxy::UserName>>()),
+    Key(psSource, "ProxyPass=", krLogon, OptionalText<In<&R::Proxy, &TConnectionProxy::Password>>()),
     Key(psSource, "ReduceMemory=", krBoth, OptionalFlag<&R::ReduceMemory>()),
 
     Key(psTarget, "DataTargetType=", krBoth, TargetKind()),
     Key(psTarget, "TargetConnectionID=", krBoth, Number<&W::ConnectionID>()),
-    Key(psTarget, "Server=", krLogon, Text<&W::ServerName>()),
+    Key(psTarget, "Server=", krLogon, Text<In<&W::Logon, &TConnectionLogon::Server>>()),
     Key(psTarget, "Database=", krLogon, TargetDatabase()),
-    Key(psTarget, "Password=", krLogon, Text<&W::Password>()),
-    Key(psTarget, "UserName=", krLogon, Text<&W::UserName>()),
-    Key(psTarget, "Port=", krLogon, Number<&W::Port>()),
+    Key(psTarget, "Password=", krLogon, Text<In<&W::Logon, &TConnectionLogon::Password>>()),
+    Key(psTarget, "UserName=", krLogon, Text<In<&W::Logon, &TConnectionLogon::UserName>>()),
+    Key(psTarget, "Port=", krLogon, Number<In<&W::Logon, &TConnectionLogon::Port>>()),
     Key(psTarget, "TargetTable=", krBoth, Text<&W::TargetTable>()),
-    Key(psTarget, "Client_id=", krLogon, Text<&W::Client_id>()),
-    Key(psTarget, "Client_Secret=", krLogon, Text<&W::Client_Secret>()),
-    Key(psTarget, "Security_Token=", krLogon, Text<&W::Security_Token>()),
-    Key(psTarget, "Environment=", krLogon, Text<&W::Environment>()),
+    Key(psTarget, "Client_id=", krLogon, Text<In<&W::Service, &TServiceCredentials::Client_id>>()),
+    Key(psTarget, "Client_Secret=", krLogon, Text<In<&W::Service, &TServiceCredentials::Client_Secret>>()),
+    Key(psTarget, "Security_Token=", krLogon, Text<In<&W::Service, &TServiceCredentials::Security_Token>>()),
+    Key(psTarget, "Environment=", krLogon, Text<In<&W::Service, &TServiceCredentials::Environment>>()),
     Key(psTarget, "TransformationType=", krBoth, Transformation()),
     Key(psTarget, "RejectedDelimiter=", krBoth, RejectedDelimiter()),
     Key(psTarget, "RejectedQuote=", krBoth, Text<&P::RejectedQuote>()),
@@ -499,16 +493,16 @@ constexpr TPackageKey PackageKeyTable[] = {
     Key(psTarget, "KeepNulls=", krBoth, ExactFlag<&W::KeepNulls>()),
     Key(psTarget, "CheckConstraints=", krBoth, ExactFlag<&W::CheckConstraints>()),
     Key(psTarget, "BatchSize=", krBoth, Number<&W::BatchSize>()),
-    Key(psTarget, "SQL_SEPARATOR=", krBoth, Separator<&W::SQL_SEPARATOR>()),
-    Key(psTarget, "Compress=", krLogon, ExactFlag<&W::Compress>()),
-    Key(psTarget, "UseUnicode=", krLogon, ExactFlag<&W::UseUnicode>()),
-    Key(psTarget, "TextMode=", krEditorLogon, ExactFlag<&W::TextMode>()),
-    Key(psTarget, "USESSL=", krLogon, Tls<&W::TLS>()),
-    Key(psTarget, "SSLCACert=", krLogon, Text<&W::SSLCACert>()),
-    Key(psTarget, "SSLCert=", krLogon, Text<&W::SSLCert>()),
-    Key(psTarget, "SSLKey=", krLogon, Text<&W::SSLKey>()),
-    Key(psTarget, "BDEDriver=", krLogon, Text<&W::BDEDriver>()),
-    Key(psTarget, "BDEParameters=", krLogon, Text<&W::BDEParameters>()),
+    Key(psTarget, "SQL_SEPARATOR=", krBoth, Separator<In<&W::Sql, &TSqlScripts::Separator>>()),
+    Key(psTarget, "Compress=", krLogon, ExactFlag<In<&W::Driver, &TDriverOptions::Compress>>()),
+    Key(psTarget, "UseUnicode=", krLogon, ExactFlag<In<&W::Driver, &TDriverOptions::UseUnicode>>()),
+    Key(psTarget, "TextMode=", krEditorLogon, ExactFlag<In<&W::Driver, &TDriverOptions::TextMode>>()),
+    Key(psTarget, "USESSL=", krLogon, Tls<In<&W::Tls, &TConnectionTls::Mode>>()),
+    Key(psTarget, "SSLCACert=", krLogon, Text<In<&W::Tls, &TConnectionTls::CACert>>()),
+    Key(psTarget, "SSLCert=", krLogon, Text<In<&W::Tls, &TConnectionTls::Cert>>()),
+    Key(psTarget, "SSLKey=", krLogon, Text<In<&W::Tls, &TConnectionTls::Key>>()),
+    Key(psTarget, "BDEDriver=", krLogon, Text<In<&W::Driver, &TDriverOptions::BDEDriver>>()),
+    Key(psTarget, "BDEParameters=", krLogon, Text<In<&W::Driver, &TDriverOptions::BDEParameters>>()),
     Key(psTarget, "UseUserDefinedSQL=", krBoth, ExactFlag<&W::UseUserDefinedSQL>()),
     Key(psTarget, "SqlInsert=", krBoth, Escaped<&W::SqlInsert>()),
     Key(psTarget, "SqlUpdate=", krBoth, Escaped<&W::SqlUpdate>()),

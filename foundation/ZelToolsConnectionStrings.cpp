@@ -151,10 +151,10 @@ TLogon readerLogon(const TReaderConnection &C)
     }
     l.File = expandedFile(C.SourceFile);
     l.Directory = ExpandPathMacros(C.Directory);
-    l.Server = C.Server;
-    l.Database = C.DataBase;
-    l.UserName = C.UserName;
-    l.Password = C.Password;
+    l.Server = C.Logon.Server;
+    l.Database = C.Logon.Database;
+    l.UserName = C.Logon.UserName;
+    l.Password = C.Logon.Password;
     return l;
 }
 
@@ -185,10 +185,10 @@ TLogon writerLogon(const TWriterConnection &W)
     }
     l.File = expandedFile(W.TargetFile);
     l.Directory = ExpandPathMacros(W.TargetDirectory);
-    l.Server = W.ServerName;
-    l.Database = W.Database;
-    l.UserName = W.UserName;
-    l.Password = W.Password;
+    l.Server = W.Logon.Server;
+    l.Database = W.Logon.Database;
+    l.UserName = W.Logon.UserName;
+    l.Password = W.Logon.Password;
     l.DbfHasDbq = false;
     return l;
 }
@@ -349,53 +349,53 @@ QString WriterOleDbConnectionString(const TWriterConnection &W)
 
 void ReplaceReaderTexts(TReaderConnection &C, const std::function<QString(const QString &)> &Replace)
 {
-    static constexpr QString TReaderConnection::*texts[] = {
-        &TReaderConnection::SourceFile,
-        &TReaderConnection::Directory,
-        &TReaderConnection::Server,
-        &TReaderConnection::OdbcDsnName,
-        &TReaderConnection::DataBase,
-        &TReaderConnection::UserName,
-        &TReaderConnection::Password,
-        &TReaderConnection::SelectStatement,
-        &TReaderConnection::ResponseFile,
-        &TReaderConnection::FilesMask,
-        &TReaderConnection::TablesMask,
-        &TReaderConnection::ADMask,
-        &TReaderConnection::Delimiter,
-        &TReaderConnection::LineTerminator,
-        &TReaderConnection::Quote,
-        &TReaderConnection::Table,
-        &TReaderConnection::Tables,
-        &TReaderConnection::RejectedFile,
-        &TReaderConnection::RDelimiter,
-        &TReaderConnection::RQuote,
-        &TReaderConnection::SQL_SEPARATOR,
-        &TReaderConnection::SqlBefore,
-        &TReaderConnection::SqlAfter,
-        &TReaderConnection::XMLTableTag,
-        &TReaderConnection::XMLRecordTag,
-        &TReaderConnection::XMLTransformation,
-        &TReaderConnection::SSLCACert,
-        &TReaderConnection::SSLCert,
-        &TReaderConnection::SSLKey,
-        &TReaderConnection::SourceFileCreationDate,
-        &TReaderConnection::Client_id,
-        &TReaderConnection::Client_Secret,
-        &TReaderConnection::Security_Token,
-        &TReaderConnection::Environment,
-        &TReaderConnection::Email,
-        &TReaderConnection::SearchString,
-        &TReaderConnection::TransformationName,
-        &TReaderConnection::PackageName,
-        &TReaderConnection::ProxyServer,
-        &TReaderConnection::ProxyUserName,
-        &TReaderConnection::ProxyPassword,
-        &TReaderConnection::QueueName,
+    QString *const texts[] = {
+        &C.SourceFile,
+        &C.Directory,
+        &C.Logon.Server,
+        &C.OdbcDsnName,
+        &C.Logon.Database,
+        &C.Logon.UserName,
+        &C.Logon.Password,
+        &C.SelectStatement,
+        &C.ResponseFile,
+        &C.FilesMask,
+        &C.TablesMask,
+        &C.ADMask,
+        &C.TextLayout.Delimiter,
+        &C.LineTerminator,
+        &C.TextLayout.Quote,
+        &C.Table,
+        &C.Tables,
+        &C.RejectedFile,
+        &C.RDelimiter,
+        &C.RQuote,
+        &C.Sql.Separator,
+        &C.Sql.Before,
+        &C.Sql.After,
+        &C.Xml.TableTag,
+        &C.Xml.RecordTag,
+        &C.XMLTransformation,
+        &C.Tls.CACert,
+        &C.Tls.Cert,
+        &C.Tls.Key,
+        &C.SourceFileCreationDate,
+        &C.Service.Client_id,
+        &C.Service.Client_Secret,
+        &C.Service.Security_Token,
+        &C.Service.Environment,
+        &C.Email,
+        &C.SearchString,
+        &C.TransformationName,
+        &C.PackageName,
+        &C.Proxy.Server,
+        &C.Proxy.UserName,
+        &C.Proxy.Password,
+        &C.QueueName,
     };
     static_assert(std::size(texts) == 42);
-    for (QString TReaderConnection::*text : texts)
-        C.*text = Replace(C.*text);
+    for (QString *text : texts)
+        *text = Replace(*text);
 }
 
 TReaderConnection ExpandReaderConnection(const TReaderConnection &C)
@@ -431,41 +431,41 @@ void SetupUniConnection(const TReaderConnection &C, TUniConnection &U)
 {
     U.LoginPrompt = false;
     U.Disconnect();
-    QString server = C.Server;
+    QString server = C.Logon.Server;
     switch (C.ConnectionType) {
     case dsMySql:
         U.ProviderName = QStringLiteral("MYSQL");
-        U.SetSpecificOption(QStringLiteral("MySQL.SSLCACert"), C.SSLCACert);
-        U.SetSpecificOption(QStringLiteral("MySQL.SSLCert"), C.SSLCert);
-        U.SetSpecificOption(QStringLiteral("MySQL.SSLKey"), C.SSLKey);
-        U.SetSpecificOption(QStringLiteral("MySQL.Compress"), BoolToText(C.Compress));
-        U.SetSpecificOption(QStringLiteral("MySQL.ConnectionTimeout"), QString::number(C.TimeOut));
-        U.SetSpecificOption(QStringLiteral("MySQL.UseUnicode"), BoolToText(C.UseUnicode));
+        U.SetSpecificOption(QStringLiteral("MySQL.SSLCACert"), C.Tls.CACert);
+        U.SetSpecificOption(QStringLiteral("MySQL.SSLCert"), C.Tls.Cert);
+        U.SetSpecificOption(QStringLiteral("MySQL.SSLKey"), C.Tls.Key);
+        U.SetSpecificOption(QStringLiteral("MySQL.Compress"), BoolToText(C.Driver.Compress));
+        U.SetSpecificOption(QStringLiteral("MySQL.ConnectionTimeout"), QString::number(C.Logon.TimeOut));
+        U.SetSpecificOption(QStringLiteral("MySQL.UseUnicode"), BoolToText(C.Driver.UseUnicode));
         U.SetSpecificOption(QStringLiteral("MySQL.Protocol"),
-                            C.TLS != 0 ? QStringLiteral("mpSSL") : QStringLiteral("mpDefault"));
+                            C.Tls.Mode != 0 ? QStringLiteral("mpSSL") : QStringLiteral("mpDefault"));
         break;
     case dsPostgreSQL:
         U.ProviderName = QStringLiteral("POSTGRESQL");
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCACert"), C.SSLCACert);
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCert"), C.SSLCert);
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLKey"), C.SSLKey);
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.ConnectionTimeout"), QString::number(C.TimeOut));
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.UseUnicode"), BoolToText(C.UseUnicode));
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCACert"), C.Tls.CACert);
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCert"), C.Tls.Cert);
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLKey"), C.Tls.Key);
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.ConnectionTimeout"), QString::number(C.Logon.TimeOut));
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.UseUnicode"), BoolToText(C.Driver.UseUnicode));
         // With a CA certificate the server is verified (certificate and host name), not only
         // asked for encryption.
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLMode"), C.TLS == 0 ? QStringLiteral("smDisable")
-                                                                  : C.SSLCACert.trimmed().isEmpty()
-                                                                      ? QStringLiteral("smRequire")
-                                                                      : QStringLiteral("smVerifyFull"));
+        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLMode"),
+                            C.Tls.Mode == 0                    ? QStringLiteral("smDisable")
+                            : C.Tls.CACert.trimmed().isEmpty() ? QStringLiteral("smRequire")
+                                                               : QStringLiteral("smVerifyFull"));
         break;
     case dsInterbase:
         U.ProviderName = QStringLiteral("INTERBASE");
-        U.SetSpecificOption(QStringLiteral("InterBase.UseUnicode"), BoolToText(C.UseUnicode));
+        U.SetSpecificOption(QStringLiteral("InterBase.UseUnicode"), BoolToText(C.Driver.UseUnicode));
         server.clear();
         break;
     case dsSqLite:
         U.ProviderName = QStringLiteral("SQLITE");
-        U.SetSpecificOption(QStringLiteral("SQLite.UseUnicode"), BoolToText(C.UseUnicode));
+        U.SetSpecificOption(QStringLiteral("SQLite.UseUnicode"), BoolToText(C.Driver.UseUnicode));
         break;
     case dsSqlServerCE:
         U.ProviderName = QStringLiteral("SQL SERVER");
@@ -475,10 +475,10 @@ void SetupUniConnection(const TReaderConnection &C, TUniConnection &U)
         break;
     }
     U.Server = server;
-    U.Username = C.UserName;
-    U.Password = C.Password;
-    U.Database = C.DataBase;
-    U.Port = C.Port;
+    U.Username = C.Logon.UserName;
+    U.Password = C.Logon.Password;
+    U.Database = C.Logon.Database;
+    U.Port = C.Logon.Port;
 }
 
 } // namespace ferrolin

@@ -4,6 +4,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsStrings.h"
+#include "foundation/ZelTypesConnectionFields.h"
 
 #include <array>
 #include <limits>
@@ -67,58 +68,59 @@ struct TOpValue
 template<auto Member>
 constexpr TOpValue Text()
 {
-    return {[](const R &C) { return EscapeText(C.*Member); },
-            [](R &C, const QString &Value) { C.*Member = UnescapeText(Value); }};
+    return {[](const R &C) { return EscapeText(FieldIn<Member>(C)); },
+            [](R &C, const QString &Value) { FieldIn<Member>(C) = UnescapeText(Value); }};
 }
 
 template<auto Member>
 constexpr TOpValue Secret()
 {
     return {[](const R &C) {
-                if (Member == &R::Password && C.AskForPassword)
+                if (std::is_same_v<decltype(Member), decltype(In<&R::Logon, &TConnectionLogon::Password>)> &&
+                    C.AskForPassword)
                     return QString();
-                return EscapeText(ProtectData(C.*Member));
+                return EscapeText(ProtectData(FieldIn<Member>(C)));
             },
-            [](R &C, const QString &Value) { C.*Member = UnprotectData(UnescapeText(Value)); }};
+            [](R &C, const QString &Value) { FieldIn<Member>(C) = UnprotectData(UnescapeText(Value)); }};
 }
 
 template<auto Member>
 constexpr TOpValue Flag()
 {
-    return {[](const R &C) { return BoolToOpValue(C.*Member); },
-            [](R &C, const QString &Value) { C.*Member = ToBool(Value); }};
+    return {[](const R &C) { return BoolToOpValue(FieldIn<Member>(C)); },
+            [](R &C, const QString &Value) { FieldIn<Member>(C) = ToBool(Value); }};
 }
 
 // True only for exactly "-1".
 template<auto Member>
 constexpr TOpValue StrictFlag()
 {
-    return {[](const R &C) { return BoolToOpValue(C.*Member); },
-            [](R &C, const QString &Value) { C.*Member = Value == QLatin1String("-1"); }};
+    return {[](const R &C) { return BoolToOpValue(FieldIn<Member>(C)); },
+            [](R &C, const QString &Value) { FieldIn<Member>(C) = Value == QLatin1String("-1"); }};
 }
 
 template<auto Member>
 constexpr TOpValue Signed()
 {
-    return {[](const R &C) { return QString::number(C.*Member); },
-            [](R &C, const QString &Value) { C.*Member = ToInt(Value); }};
+    return {[](const R &C) { return QString::number(FieldIn<Member>(C)); },
+            [](R &C, const QString &Value) { FieldIn<Member>(C) = ToInt(Value); }};
 }
 
 template<auto Member>
 constexpr TOpValue Unsigned()
 {
-    return {[](const R &C) { return QString::number(C.*Member); },
-            [](R &C, const QString &Value) { C.*Member = ToUInt(Value); }};
+    return {[](const R &C) { return QString::number(FieldIn<Member>(C)); },
+            [](R &C, const QString &Value) { FieldIn<Member>(C) = ToUInt(Value); }};
 }
 
 // An enumeration by its ordinal; an ordinal outside the enumeration is kept as it stands.
 template<auto Member>
 constexpr TOpValue Ordinal()
 {
-    return {[](const R &C) { return QString::number(int(C.*Member)); },
+    return {[](const R &C) { return QString::number(int(FieldIn<Member>(C))); },
             [](R &C, const QString &Value) {
-                using E = std::remove_reference_t<decltype(C.*Member)>;
-                C.*Member = static_cast<E>(ToInt(Value));
+                using E = FieldType<Member>;
+                FieldIn<Member>(C) = static_cast<E>(ToInt(Value));
             }};
 }
 
@@ -136,16 +138,16 @@ const std::array<TOpValue, 97> OpValues = {
     Text<&R::TablesMask>(),
     Text<&R::SourceFile>(),
     Text<&R::Directory>(),
-    Flag<&R::Delimited>(),
-    Text<&R::Delimiter>(),
-    Text<&R::Quote>(),
+    Flag<In<&R::TextLayout, &TTextLayout::Delimited>>(),
+    Text<In<&R::TextLayout, &TTextLayout::Delimiter>>(),
+    Text<In<&R::TextLayout, &TTextLayout::Quote>>(),
     Unsigned<&R::HeaderLines>(),
     Unsigned<&R::FooterLines>(),
     Text<&R::OdbcDsnName>(),
-    Text<&R::Server>(),
-    Text<&R::DataBase>(),
-    Text<&R::UserName>(),
-    Secret<&R::Password>(),
+    Text<In<&R::Logon, &TConnectionLogon::Server>>(),
+    Text<In<&R::Logon, &TConnectionLogon::Database>>(),
+    Text<In<&R::Logon, &TConnectionLogon::UserName>>(),
+    Secret<In<&R::Logon, &TConnectionLogon::Password>>(),
     Flag<&R::IsTable>(),
     Text<&R::Table>(),
     Text<&R::Tables>(),
@@ -164,55 +166,55 @@ const std::array<TOpValue, 97> OpValues = {
     {Text<&R::LineTerminator>().Write, DefaultLineTerminator},
     Ordinal<&R::ExcelVersion>(),
     Ordinal<&R::AccessVersion>(),
-    Text<&R::SQL_SEPARATOR>(),
-    Text<&R::SqlBefore>(),
-    Text<&R::SqlAfter>(),
+    Text<In<&R::Sql, &TSqlScripts::Separator>>(),
+    Text<In<&R::Sql, &TSqlScripts::Before>>(),
+    Text<In<&R::Sql, &TSqlScripts::After>>(),
     Flag<&R::DisableBulkFetch>(),
-    Ordinal<&R::FileEncoding>(),
-    Signed<&R::Port>(),
+    Ordinal<In<&R::TextLayout, &TTextLayout::FileEncoding>>(),
+    Signed<In<&R::Logon, &TConnectionLogon::Port>>(),
     Flag<&R::ReadAllTables>(),
     Flag<&R::ReadAllData>(),
     Unsigned<&R::NoOfTablesToRead>(),
     Unsigned<&R::NoOfRecordsToRead>(),
     Text<&R::RejectedFile>(),
-    Signed<&R::TLS>(),
-    Text<&R::XMLTableTag>(),
-    Text<&R::XMLRecordTag>(),
+    Signed<In<&R::Tls, &TConnectionTls::Mode>>(),
+    Text<In<&R::Xml, &TXmlLayout::TableTag>>(),
+    Text<In<&R::Xml, &TXmlLayout::RecordTag>>(),
     Flag<&R::SearchInSubdirectories>(),
     Ordinal<&R::XMLTransformationType>(),
     Text<&R::XMLTransformation>(),
-    Flag<&R::LoginRequired>(),
+    Flag<In<&R::Logon, &TConnectionLogon::LoginRequired>>(),
     Flag<&R::Passive>(),
     Flag<&R::UseHostCommand>(),
     Flag<&R::AutoLogin>(),
-    StrictFlag<&R::UseUnicode>(),
-    StrictFlag<&R::Compress>(),
-    Text<&R::SSLCACert>(),
-    Text<&R::SSLCert>(),
-    Text<&R::SSLKey>(),
-    Signed<&R::TimeOut>(),
-    Ordinal<&R::OraConnectAs>(),
+    StrictFlag<In<&R::Driver, &TDriverOptions::UseUnicode>>(),
+    StrictFlag<In<&R::Driver, &TDriverOptions::Compress>>(),
+    Text<In<&R::Tls, &TConnectionTls::CACert>>(),
+    Text<In<&R::Tls, &TConnectionTls::Cert>>(),
+    Text<In<&R::Tls, &TConnectionTls::Key>>(),
+    Signed<In<&R::Logon, &TConnectionLogon::TimeOut>>(),
+    Ordinal<In<&R::Driver, &TDriverOptions::OraConnectAs>>(),
     Signed<&R::GoogleSpreadSheetNo>(),
-    Text<&R::Client_id>(),
-    Secret<&R::Client_Secret>(),
-    Secret<&R::Security_Token>(),
+    Text<In<&R::Service, &TServiceCredentials::Client_id>>(),
+    Secret<In<&R::Service, &TServiceCredentials::Client_Secret>>(),
+    Secret<In<&R::Service, &TServiceCredentials::Security_Token>>(),
     Text<&R::Email>(),
     Text<&R::SearchString>(),
     Text<&R::ResponseFile>(),
-    Flag<&R::XMLIgnoreTags>(),
-    Text<&R::BDEDriver>(),
-    Text<&R::BDEParameters>(),
-    Flag<&R::TextMode>(),
-    Text<&R::Environment>(),
+    Flag<In<&R::Xml, &TXmlLayout::IgnoreTags>>(),
+    Text<In<&R::Driver, &TDriverOptions::BDEDriver>>(),
+    Text<In<&R::Driver, &TDriverOptions::BDEParameters>>(),
+    Flag<In<&R::Driver, &TDriverOptions::TextMode>>(),
+    Text<In<&R::Service, &TServiceCredentials::Environment>>(),
     Signed<&R::DataPort>(),
     Signed<&R::DataPortFrom>(),
     Signed<&R::DataPortTo>(),
     Flag<&R::AskForPassword>(),
-    Flag<&R::BasicAuthentication>(),
-    Signed<&R::ProxyPort>(),
-    Text<&R::ProxyServer>(),
-    Text<&R::ProxyUserName>(),
-    Secret<&R::ProxyPassword>(),
+    Flag<In<&R::Service, &TServiceCredentials::BasicAuthentication>>(),
+    Signed<In<&R::Proxy, &TConnectionProxy::Port>>(),
+    Text<In<&R::Proxy, &TConnectionProxy::Server>>(),
+    Text<In<&R::Proxy, &TConnectionProxy::UserName>>(),
+    Secret<In<&R::Proxy, &TConnectionProxy::Password>>(),
     Flag<&R::UseQueryAll>(),
     Text<&R::QueueName>(),
     Flag<&R::RIncludeReaderName>(),
@@ -221,12 +223,12 @@ const std::array<TOpValue, 97> OpValues = {
     Flag<&R::ADUseMask>(),
     Text<&R::ADMask>(),
     Flag<&R::ReduceMemory>(),
-    Text<&R::SOAPInterface>(),
-    Text<&R::SOAPUrl>(),
+    Text<In<&R::Service, &TServiceCredentials::SOAPInterface>>(),
+    Text<In<&R::Service, &TServiceCredentials::SOAPUrl>>(),
     Flag<&R::KeepAlive>(),
-    Flag<&R::AnsiDriver>(),
-    Flag<&R::HasRootNode>(),
-    Text<&R::RootNode>(),
+    Flag<In<&R::Driver, &TDriverOptions::AnsiDriver>>(),
+    Flag<In<&R::Xml, &TXmlLayout::HasRootNode>>(),
+    Text<In<&R::Xml, &TXmlLayout::RootNode>>(),
     Flag<&R::CountRecords>(),
 };
 
@@ -258,7 +260,7 @@ void StrToReaderConnection(TReaderConnection &C, const QString &Text)
     filled.ReadAllTables = true;
     filled.ReadAllData = true;
     filled.UseQueryAll = false;
-    filled.AnsiDriver = false;
+    filled.Driver.AnsiDriver = false;
     filled.CountRecords = true;
     filled.ReadFileContent = true;
     filled.RejectedFile = QLatin1Char('"') + CommonDocumentsDir() +

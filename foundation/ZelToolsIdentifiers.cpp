@@ -144,7 +144,7 @@ QString IdentifierStartQuote(const TWriterConnection &W)
         return kDoubleQuote;
     case dtODBC:
     case dtOleDb: {
-        const QString server = W.ServerName.toUpper();
+        const QString server = W.Logon.Server.toUpper();
         for (const char *marker : {".JET.", "ACE.OLEDB", "ACCESS", "SQL SERVER", "NATIVE CLIENT"}) {
             if (server.contains(QLatin1String(marker)))
                 return bracket;

@@ -8,12 +8,118 @@
 
 namespace ferrolin {
 
+// The parts that reader and writer configurations share, each copied as one.
+
+// How a connection logs on to its server or database.
+struct TConnectionLogon
+{
+    QString Server;
+    QString Database;
+    QString UserName;
+    QString Password;
+    qint32 Port = 0;
+    bool LoginRequired = false;
+    qint32 TimeOut = 0;
+
+    bool operator==(const TConnectionLogon &) const = default;
+};
+
+// The TLS mode of a connection (0 none; the sources say what 1 to 4 mean) and its certificate files.
+struct TConnectionTls
+{
+    qint32 Mode = 0;
+    QString CACert;
+    QString Cert;
+    QString Key;
+
+    bool operator==(const TConnectionTls &) const = default;
+};
+
+struct TConnectionProxy
+{
+    QString Server;
+    qint32 Port = 0;
+    QString UserName;
+    QString Password;
+
+    bool operator==(const TConnectionProxy &) const = default;
+};
+
+// What a web service asks of its client besides the logon.
+struct TServiceCredentials
+{
+    QString Client_id;
+    QString Client_Secret;
+    QString Security_Token;
+    QString Environment;
+    bool BasicAuthentication = false;
+    QString SOAPInterface;
+    QString SOAPUrl;
+
+    bool operator==(const TServiceCredentials &) const = default;
+};
+
+// How a database driver is loaded and talked to.
+struct TDriverOptions
+{
+    bool AnsiDriver = false;
+    bool UseUnicode = false;
+    bool Compress = false;
+    bool TextMode = false;
+    ToraConnectAs OraConnectAs = ocaNormal;
+    QString BDEDriver;
+    QString BDEParameters;
+
+    bool operator==(const TDriverOptions &) const = default;
+};
+
+// How the lines of a text file are cut into fields.
+struct TTextLayout
+{
+    TZelFileEncoding FileEncoding = ftAuto;
+    bool Delimited = false;
+    QString Delimiter;
+    QString Quote;
+
+    bool operator==(const TTextLayout &) const = default;
+};
+
+// The statements run before and after the rows, and what separates them.
+struct TSqlScripts
+{
+    QString Separator;
+    QString Before;
+    QString After;
+
+    bool operator==(const TSqlScripts &) const = default;
+};
+
+// Which tags of an XML document hold the tables and the records.
+struct TXmlLayout
+{
+    QString TableTag;
+    QString RecordTag;
+    bool IgnoreTags = false;
+    bool HasRootNode = false;
+    QString RootNode;
+
+    bool operator==(const TXmlLayout &) const = default;
+};
+
 struct TReaderConnection
 {
     QString Description;
     qint32 ConnectionID = 0;
     qint32 ReaderID = 0;
     TDataSourceType ConnectionType = dsNone;
+    TConnectionLogon Logon;
+    TConnectionTls Tls;
+    TConnectionProxy Proxy;
+    TServiceCredentials Service;
+    TDriverOptions Driver;
+    TTextLayout TextLayout;
+    TSqlScripts Sql;
+    TXmlLayout Xml;
     bool UseTablesMask = false;
     QString TablesMask;
     bool UseFilesMask = false;
@@ -22,25 +128,16 @@ struct TReaderConnection
     QString Directory;
     bool SearchInSubdirectories = false;
     bool ReadFileContent = false;
-    TZelFileEncoding FileEncoding = ftAuto;
-    bool Delimited = false;
-    QString Delimiter;
     QString LineTerminator;
-    QString Quote;
     quint32 HeaderLines = 0;
     quint32 FooterLines = 0;
     QString OdbcDsnName;
-    QString Server;
-    QString DataBase;
-    QString UserName;
-    QString Password;
     bool IsTable = false;
     QString Table;
     QString Tables;
     QString SelectStatement;
     bool ShowSystemTables = false;
     bool DisableBulkFetch = false;
-    bool AnsiDriver = false;
     bool CountRecords = false;
     bool CrossTable = false;
     quint32 FirstField = 0;
@@ -52,10 +149,6 @@ struct TReaderConnection
     bool RIncludeReaderName = false;
     TExcelVersion ExcelVersion = Excel;
     TAccessVersion AccessVersion = Access;
-    QString SQL_SEPARATOR;
-    QString SqlBefore;
-    QString SqlAfter;
-    qint32 Port = 0;
     qint32 DataPort = 0;
     qint32 DataPortFrom = 0;
     qint32 DataPortTo = 0;
@@ -63,24 +156,12 @@ struct TReaderConnection
     bool ReadAllData = false;
     quint32 NoOfTablesToRead = 0;
     quint32 NoOfRecordsToRead = 0;
-    qint32 TLS = 0;
-    qint32 TimeOut = 0;
-    QString XMLTableTag;
-    QString XMLRecordTag;
     TXMLTransformationType XMLTransformationType = xttNone;
     QString XMLTransformation;
-    bool XMLIgnoreTags = false;
-    QString SSLCACert;
-    QString SSLCert;
-    QString SSLKey;
-    bool LoginRequired = false;
     bool Passive = false;
     bool KeepAlive = false;
     bool UseHostCommand = false;
     bool AutoLogin = false;
-    bool UseUnicode = false;
-    bool Compress = false;
-    bool TextMode = false;
     // Filled by the reader while it reads; not part of a stored configuration.
     QString SourceFileCreationDate;
     // Bytes; 64-bit, as files past 2 GiB are common sources.
@@ -90,12 +171,7 @@ struct TReaderConnection
     qint32 LastRecord = 0;
     qint32 FirstRecordFile = 0;
     qint32 LastRecordFile = 0;
-    ToraConnectAs OraConnectAs = ocaNormal;
     qint32 GoogleSpreadSheetNo = 0;
-    QString Client_id;
-    QString Client_Secret;
-    QString Security_Token;
-    QString Environment;
     bool UseQueryAll = false;
     QString Email;
     QString SearchString;
@@ -103,23 +179,12 @@ struct TReaderConnection
     QString TransformationName;
     QString PackageName;
     TTargetTableType TableType = ttTable;
-    QString BDEDriver;
-    QString BDEParameters;
     bool AskForPassword = false;
-    bool BasicAuthentication = false;
-    qint32 ProxyPort = 0;
-    QString ProxyServer;
-    QString ProxyUserName;
-    QString ProxyPassword;
     QString QueueName;
     qint32 ADSource = 0;
     bool ADUseMask = false;
     QString ADMask;
     bool ReduceMemory = false;
-    QString SOAPInterface;
-    QString SOAPUrl;
-    bool HasRootNode = false;
-    QString RootNode;
 
     bool operator==(const TReaderConnection &) const = default;
 };
@@ -130,10 +195,14 @@ struct TWriterConnection
     qint32 ConnectionID = 0;
     TDataTargetType ConnectionType = dtNone;
     TTransformationType TransformationType = ttADD;
-    QString ServerName;
-    QString Database;
-    QString UserName;
-    QString Password;
+    TConnectionLogon Logon;
+    TConnectionTls Tls;
+    TConnectionProxy Proxy;
+    TServiceCredentials Service;
+    TDriverOptions Driver;
+    TTextLayout TextLayout;
+    TSqlScripts Sql;
+    TXmlLayout Xml;
     QString TargetTable;
     bool USEDpl = false;
     bool CommitData = false;
@@ -142,19 +211,11 @@ struct TWriterConnection
     bool KeepNulls = false;
     bool CheckConstraints = false;
     qint32 BatchSize = 0;
-    bool AnsiDriver = false;
     QString TargetDirectory;
     QString TargetFile;
     bool CreateHeader = false;
-    TZelFileEncoding FileEncoding = ftAuto;
-    bool Delimited = false;
-    QString Delimiter;
-    QString Quote;
     bool NoEndOfLine = false;
     bool Overwrite = false;
-    QString SQL_SEPARATOR;
-    QString SqlBefore;
-    QString SqlAfter;
     bool UseUserDefinedSQL = false;
     QString SqlInsert;
     QString SqlUpdate;
@@ -162,50 +223,21 @@ struct TWriterConnection
     QString SqlCount;
     TExcelVersion ExcelVersion = Excel;
     TAccessVersion AccessVersion = Access;
-    qint32 Port = 0;
     QString Header;
     QString Footer;
     bool AddHeader = false;
     bool AddFooter = false;
-    bool LoginRequired = false;
     bool SendAsHTML = false;
-    qint32 TLS = 0;
     qint32 ClearArea = 0;
     qint32 InsertFrom = 0;
     QString Area;
     QString TopCell;
-    QString XMLTableTag;
-    QString XMLRecordTag;
-    bool XMLIgnoreTags = false;
-    QString SSLCACert;
-    QString SSLCert;
-    QString SSLKey;
-    bool UseUnicode = false;
-    qint32 TimeOut = 0;
-    bool Compress = false;
-    bool TextMode = false;
-    ToraConnectAs OraConnectAs = ocaNormal;
     qint32 GoogleSpreadSheetNo = 0;
-    QString Client_id;
-    QString Client_Secret;
-    QString Security_Token;
-    QString Environment;
     bool UseBulkAPI = false;
     QString Email;
     TTargetTableType TableType = ttTable;
-    QString BDEDriver;
-    QString BDEParameters;
-    bool BasicAuthentication = false;
-    qint32 ProxyPort = 0;
-    QString ProxyServer;
-    QString ProxyUserName;
-    QString ProxyPassword;
     QString QueueName;
-    QString SOAPInterface;
-    QString SOAPUrl;
     QString EOL;
-    bool HasRootNode = false;
-    QString RootNode;
 
     bool operator==(const TWriterConnection &) const = default;
 };

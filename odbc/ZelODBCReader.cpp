@@ -78,10 +78,11 @@ bool TODBCReader::Prepare()
     FLogMessage.ObjectType = QStringLiteral("Reader");
     QString error;
     const bool odbcKind = FConnection.ConnectionType == dsODBC;
-    const QString source = odbcKind ? FConnection.Server : ReaderOdbcConnectionString(FConnection);
-    if (!OdbcOpenQuery(FHENV, FHDBC, FHSMT, source, QString(), odbcKind ? FConnection.UserName : QString(),
-                       odbcKind ? FConnection.Password : QString(), FStatement, FieldDescs, error,
-                       !FConnection.DisableBulkFetch, FConnection.ConnectionType, FConnection.TimeOut)) {
+    const QString source = odbcKind ? FConnection.Logon.Server : ReaderOdbcConnectionString(FConnection);
+    if (!OdbcOpenQuery(
+            FHENV, FHDBC, FHSMT, source, QString(), odbcKind ? FConnection.Logon.UserName : QString(),
+            odbcKind ? FConnection.Logon.Password : QString(), FStatement, FieldDescs, error,
+            !FConnection.DisableBulkFetch, FConnection.ConnectionType, FConnection.Logon.TimeOut)) {
         log(QStringLiteral("Error"), error);
         return false;
     }

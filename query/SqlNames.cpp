@@ -13,7 +13,7 @@ TNameQuotes NameQuotesOf(const TReaderConnection &C)
     case dsAccess:
         return {QStringLiteral("["), QStringLiteral("]")};
     case dsOleDb: {
-        const QString server = C.Server.toUpper();
+        const QString server = C.Logon.Server.toUpper();
         if (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE.")))
             return {QStringLiteral("["), QStringLiteral("]")};
         break;

@@ -76,7 +76,7 @@ public:
         bool connected = false;
         switch (C.ConnectionType) {
         case dsODBC:
-            connected = OdbcConnect(FEnv, FDbc, C.Server, C.UserName, C.Password, error);
+            connected = OdbcConnect(FEnv, FDbc, C.Logon.Server, C.Logon.UserName, C.Logon.Password, error);
             break;
         case dsSqlServer:
         case dsAccess:
@@ -85,7 +85,8 @@ public:
             break;
         default:
             FAdo = std::make_unique<TAdoConnection>();
-            FAdo->ConnectionString = C.ConnectionType == dsOleDb ? C.Server : ReaderOleDbConnectionString(C);
+            FAdo->ConnectionString =
+                C.ConnectionType == dsOleDb ? C.Logon.Server : ReaderOleDbConnectionString(C);
             connected = FAdo->Open(error);
             break;
         }

@@ -133,10 +133,10 @@ public:
     {
         if (FSession.Connected())
             return;
-        FSession.ConnectAs = FConnection.OraConnectAs;
-        FSession.LogonUsername = FConnection.UserName;
-        FSession.LogonPassword = FConnection.Password;
-        FSession.LogonDatabase = FConnection.Server;
+        FSession.ConnectAs = FConnection.Driver.OraConnectAs;
+        FSession.LogonUsername = FConnection.Logon.UserName;
+        FSession.LogonPassword = FConnection.Logon.Password;
+        FSession.LogonDatabase = FConnection.Logon.Server;
         FSession.FixedTextFormats = true;
         FSession.LogOn();
     }
@@ -187,7 +187,7 @@ public:
         const QList<TTableNamePart> parts = TableNameParts(FConnection, Table);
         const QString name = parts.isEmpty() ? QString() : parts.constLast().Stored;
         const QString owner =
-            parts.size() > 1 ? parts.at(parts.size() - 2).Stored : FConnection.UserName.toUpper();
+            parts.size() > 1 ? parts.at(parts.size() - 2).Stored : FConnection.Logon.UserName.toUpper();
         TOracleQuery q(FSession);
         q.SetSQL(QStringLiteral(
             "select c.column_name, (select count(*) from all_constraints k join all_cons_columns cc on "

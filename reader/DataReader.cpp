@@ -110,7 +110,7 @@ void TDataReader::SetConnection(const TReaderConnection &Value)
     if (OnReplaceVariables)
         ReplaceReaderTexts(FConnection, OnReplaceVariables);
     FConnection.RDelimiter = DecodeDelimiter(FConnection.RDelimiter);
-    FConnection.Delimiter = DecodeDelimiter(FConnection.Delimiter);
+    FConnection.TextLayout.Delimiter = DecodeDelimiter(FConnection.TextLayout.Delimiter);
     TakeDelimiterAndQuote();
     ReadFiles = FConnection.ReadFileContent;
     CountNumberOfRecords = FConnection.CountRecords;
@@ -119,9 +119,9 @@ void TDataReader::SetConnection(const TReaderConnection &Value)
 
 void TDataReader::TakeDelimiterAndQuote()
 {
-    Delimiter = FConnection.Delimiter;
+    Delimiter = FConnection.TextLayout.Delimiter;
     DelimiterL = qint32(Delimiter.size());
-    Quote = FConnection.Quote.trimmed();
+    Quote = FConnection.TextLayout.Quote.trimmed();
     QuoteL = qint32(Quote.size());
     LFQuoteDelimiter = Quote + Delimiter;
     LQuoteDelimiter = QuoteL + DelimiterL;

@@ -88,8 +88,8 @@ QString TDataReader::MaskPasswords(const QString &Text) const
     QString result = Text;
     result.replace(attribute, QStringLiteral("\\1") + stars);
     result.replace(userInfo, QStringLiteral("\\1") + stars + QLatin1Char('@'));
-    if (!FConnection.Password.isEmpty())
-        result.replace(FConnection.Password, stars);
+    if (!FConnection.Logon.Password.isEmpty())
+        result.replace(FConnection.Logon.Password, stars);
     return result;
 }
 
@@ -418,7 +418,7 @@ QString TDataReader::BuildSelectStatement()
     QString place;
     switch (FSourceKind->Place) {
     case TSourcePlace::Server:
-        place = FConnection.Server;
+        place = FConnection.Logon.Server;
         break;
     case TSourcePlace::Directory:
         place = FConnection.Directory;

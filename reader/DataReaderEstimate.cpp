@@ -26,7 +26,7 @@ int TDataReader::EstimateNumberOfDelimiters()
 int TDataReader::EstimateTextColumns()
 {
     // Fixed-width files have no delimiters to count.
-    if (!FConnection.Delimited || FConnection.SourceFile.isEmpty())
+    if (!FConnection.TextLayout.Delimited || FConnection.SourceFile.isEmpty())
         return DefaultColumns;
     try {
         OpenImportFile();
@@ -42,7 +42,8 @@ int TDataReader::EstimateTextColumns()
         while (!FImportFile->Eof() && lines < ProbedLines) {
             FImportFile->ReadLine(line);
             ++lines;
-            const StringArray pieces = SplitStringEx(line, FConnection.Delimiter, FConnection.Quote);
+            const StringArray pieces =
+                SplitStringEx(line, FConnection.TextLayout.Delimiter, FConnection.TextLayout.Quote);
             // Trailing empty pieces do not count, inner ones do.
             int count = int(pieces.size());
             while (count > 0 && pieces[count - 1].isEmpty())

@@ -32,7 +32,7 @@ void TDataReader::OpenImportFile()
     // Counts beyond the file reader's range mean "all lines", not a negative count.
     FImportFile->SetHeaderLines(int(std::min<quint32>(FConnection.HeaderLines, INT_MAX)));
     FImportFile->SetFooterLines(int(std::min<quint32>(FConnection.FooterLines, INT_MAX)));
-    FImportFile->Encoding = FConnection.FileEncoding;
+    FImportFile->Encoding = FConnection.TextLayout.FileEncoding;
     FImportFile->SetLineTerminator(FConnection.LineTerminator);
     FImportFile->StartReading();
 }
@@ -56,9 +56,9 @@ void TDataReader::ReadText()
     BuildTextFieldDescs();
     try {
         OpenImportFile();
-        if (FConnection.Delimited)
+        if (FConnection.TextLayout.Delimited)
             TakeDelimiterAndQuote();
-        if (!FConnection.Delimited)
+        if (!FConnection.TextLayout.Delimited)
             PReadTextLine = &TDataReader::ParseLineFixedWidth;
         else if (DelimiterL == 0)
             throw EZelError(QStringLiteral("The field delimiter is empty"));
@@ -241,9 +241,9 @@ void TDataReader::ReadApplicationData()
         else
             LogWarning(QStringLiteral("The host application handed over no rows"));
     }
-    FConnection.Delimited = true;
-    FConnection.Delimiter = QStringLiteral("\t");
-    FConnection.Quote = QStringLiteral("\"");
+    FConnection.TextLayout.Delimited = true;
+    FConnection.TextLayout.Delimiter = QStringLiteral("\t");
+    FConnection.TextLayout.Quote = QStringLiteral("\"");
     TakeDelimiterAndQuote();
     ResetCounters();
     BuildTextFieldDescs();

@@ -100,8 +100,10 @@ void ListNativeTables(const TReaderConnection &C, QStringList &List)
     List.clear();
     switch (C.ConnectionType) {
     case dsMySql: {
-        const QString schema = C.DataBase.isEmpty() ? QStringLiteral("database()") : QStringLiteral("?");
-        const QStringList parameters = C.DataBase.isEmpty() ? QStringList() : QStringList{C.DataBase};
+        const QString schema =
+            C.Logon.Database.isEmpty() ? QStringLiteral("database()") : QStringLiteral("?");
+        const QStringList parameters =
+            C.Logon.Database.isEmpty() ? QStringList() : QStringList{C.Logon.Database};
         const QString sql =
             procedures
                 ? QStringLiteral("select routine_name from information_schema.routines where "
@@ -144,7 +146,7 @@ void ListNativeTables(const TReaderConnection &C, QStringList &List)
 void ListOleDbTables(const TReaderConnection &C, QStringList &List, bool ShowSystemTables, bool ShowViews)
 {
     TAdoConnection adc;
-    adc.ConnectionString = C.Server;
+    adc.ConnectionString = C.Logon.Server;
     QString error;
     if (!adc.Open(error))
         throw EZelError(ConnectError(error));
@@ -207,7 +209,7 @@ QString QuoteListedName(const TReaderConnection &C, const QString &Name)
     default: {
         if (IsPlainIdentifier(Name) && !IsSqlReservedWord(Name))
             return Name;
-        const QString server = C.Server.toUpper();
+        const QString server = C.Logon.Server.toUpper();
         if (C.ConnectionType == dsOleDb &&
             (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE."))))
             return QuoteIdentifier(Name, QStringLiteral("["), QStringLiteral("]"));
@@ -260,7 +262,7 @@ bool TimpDM::GetListOfDataBasesR(const TReaderConnection &C, QStringList &aList,
         break;
     }
     case dsSqlServer:
-        ListSqlServerDatabases(C.Server, C.UserName, C.Password, aList, Error);
+        ListSqlServerDatabases(C.Logon.Server, C.Logon.UserName, C.Logon.Password, aList, Error);
         break;
     case dsBrightPearl:
         aList = QStringList{QStringLiteral("brand"),         QStringLiteral("brightpearl-category"),
@@ -271,11 +273,11 @@ bool TimpDM::GetListOfDataBasesR(const TReaderConnection &C, QStringList &aList,
         break;
     case dsImap: {
         TImapClient imap;
-        imap.Host = C.Server;
-        imap.Port = C.Port;
-        imap.UserName = C.UserName;
-        imap.Password = C.Password;
-        imap.Tls = MailTlsFromSetting(C.TLS);
+        imap.Host = C.Logon.Server;
+        imap.Port = C.Logon.Port;
+        imap.UserName = C.Logon.UserName;
+        imap.Password = C.Logon.Password;
+        imap.Tls = MailTlsFromSetting(C.Tls.Mode);
         // The session ends however the listing ends.
         struct TLogOut
         {
@@ -296,20 +298,22 @@ void TimpDM::GetTablesListR(const TReaderConnection &C, QStringList &TablesList,
                             bool ShowViews)
 {
     TReaderConnection c = ExpandReaderConnection(C);
-    c.Server = ExpandPathMacros(c.Server);
-    c.DataBase = ExpandPathMacros(c.DataBase);
+    c.Logon.Server = ExpandPathMacros(c.Logon.Server);
+    c.Logon.Database = ExpandPathMacros(c.Logon.Database);
     const bool procedures = c.TableType == ttStoredProcedure;
     QString error;
     bool listed = true;
     switch (c.ConnectionType) {
     case dsODBC:
         if (procedures)
-            listed = OdbcListProcedures(c.Server, c.UserName, c.Password, TablesList, error);
-        else if (c.AnsiDriver)
             listed =
-                OdbcListTablesAnsi(c.Server, c.UserName, c.Password, TablesList, error, ShowSystemTables);
+                OdbcListProcedures(c.Logon.Server, c.Logon.UserName, c.Logon.Password, TablesList, error);
+        else if (c.Driver.AnsiDriver)
+            listed = OdbcListTablesAnsi(c.Logon.Server, c.Logon.UserName, c.Logon.Password, TablesList, error,
+                                        ShowSystemTables);
         else
-            listed = OdbcListTables(c.Server, c.UserName, c.Password, TablesList, error, ShowSystemTables);
+            listed = OdbcListTables(c.Logon.Server, c.Logon.UserName, c.Logon.Password, TablesList, error,
+                                    ShowSystemTables);
         break;
     case dsDbf:
         TablesList = DbfTableNames(c.Directory);
@@ -325,23 +329,23 @@ void TimpDM::GetTablesListR(const TReaderConnection &C, QStringList &TablesList,
             listed =
                 OdbcListProcedures(ReaderOdbcConnectionString(c), QString(), QString(), TablesList, error);
         else
-            listed = ListSqlServerTables(c.Server, c.DataBase, c.UserName, c.Password, TablesList, error,
-                                         ShowViews);
+            listed = ListSqlServerTables(c.Logon.Server, c.Logon.Database, c.Logon.UserName, c.Logon.Password,
+                                         TablesList, error, ShowViews);
         break;
     case dsMySql:
     case dsPostgreSQL:
         ListNativeTables(c, TablesList);
         break;
     case dsSqLite:
-        if (!c.DataBase.isEmpty())
+        if (!c.Logon.Database.isEmpty())
             ListNativeTables(c, TablesList);
         break;
     case dsInterbase:
-        if (!c.DataBase.isEmpty())
+        if (!c.Logon.Database.isEmpty())
             ListNativeTables(c, TablesList);
         break;
     case dsSqlServerCE:
-        if (!c.DataBase.isEmpty())
+        if (!c.Logon.Database.isEmpty())
             NotOnThisPlatform(QStringLiteral("SQL Server CE"));
         break;
     case dsOracle:
@@ -363,14 +367,15 @@ void TimpDM::TestRConnection(const TReaderConnection &C)
     const TReaderConnection c = ExpandReaderConnection(C);
     switch (c.ConnectionType) {
     case dsODBC: {
-        TOdbcSession session(c.Server, c.UserName, c.Password);
+        TOdbcSession session(c.Logon.Server, c.Logon.UserName, c.Logon.Password);
         return;
     }
     case dsSqlServer: {
         SQLHENV env = nullptr;
         SQLHDBC dbc = nullptr;
         QString error;
-        const bool connected = BcpConnect(c.UserName, c.Password, c.DataBase, c.Server, env, dbc, error);
+        const bool connected =
+            BcpConnect(c.Logon.UserName, c.Logon.Password, c.Logon.Database, c.Logon.Server, env, dbc, error);
         OdbcDisconnect(env, dbc);
         if (!connected)
             throw EZelError(ConnectError(error));
@@ -392,7 +397,7 @@ void TimpDM::TestRConnection(const TReaderConnection &C)
         return;
     case dsOleDb: {
         TAdoConnection adc;
-        adc.ConnectionString = c.Server;
+        adc.ConnectionString = c.Logon.Server;
         QString error;
         if (!adc.Open(error))
             throw EZelError(ConnectError(error));
@@ -404,9 +409,9 @@ void TimpDM::TestRConnection(const TReaderConnection &C)
         NotOnThisPlatform(QStringLiteral("SQL Server CE"));
     case dsJDBC: {
         TJDBCApi api;
-        api.Url = c.Server;
-        api.userName = c.UserName;
-        api.Password = c.Password;
+        api.Url = c.Logon.Server;
+        api.userName = c.Logon.UserName;
+        api.Password = c.Logon.Password;
         if (!api.checkConnection()) {
             // A driver may quote the address, and with it a password.
             TDataReader reader;

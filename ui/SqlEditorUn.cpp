@@ -112,7 +112,7 @@ void TSqlEditorFrm::tbRunClick()
         tbShowLog->setChecked(true);
         ShowLog();
     }
-    const QString separator = FConnection.SQL_SEPARATOR.trimmed();
+    const QString separator = FConnection.Sql.Separator.trimmed();
     const QStringList lines = Lines();
     QStringList batch;
     for (int i = 0; i < lines.size(); ++i) {

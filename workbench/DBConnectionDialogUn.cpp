@@ -433,32 +433,32 @@ TReaderConnection TDBConnectionDlgFrm::Connection() const
     if (image >= 0)
         c.ConnectionType = FEntries[size_t(image)].Kind;
     c.Description = eName->text();
-    c.UserName = eUser->text();
-    c.Password = ePassword->text();
-    c.Port = sePort->value();
+    c.Logon.UserName = eUser->text();
+    c.Logon.Password = ePassword->text();
+    c.Logon.Port = sePort->value();
     // The file box holds the database of the file kinds; their source file is the record's.
     if (!databaseInFileBox(image))
         c.SourceFile = eFile->Text();
     if (image == ieOleDb || image == ieJdbc)
-        c.Server = mConnectionString->toPlainText();
+        c.Logon.Server = mConnectionString->toPlainText();
     else if (image == ieInterbase)
-        c.Server.clear();
+        c.Logon.Server.clear();
     else if (image >= 0)
-        c.Server = ServerText();
-    c.DataBase = databaseInFileBox(image) ? eFile->Text() : cbDatabase->currentText();
-    c.AnsiDriver = cbAnsiDriver->isChecked();
-    c.UseUnicode = cbUnicode->isVisibleTo(this) && cbUnicode->isChecked();
-    c.TLS = cbSsl->isChecked() ? 1 : 0;
-    c.Compress = cbCompression->isChecked();
-    c.TextMode = cbTextMode->isChecked();
+        c.Logon.Server = ServerText();
+    c.Logon.Database = databaseInFileBox(image) ? eFile->Text() : cbDatabase->currentText();
+    c.Driver.AnsiDriver = cbAnsiDriver->isChecked();
+    c.Driver.UseUnicode = cbUnicode->isVisibleTo(this) && cbUnicode->isChecked();
+    c.Tls.Mode = cbSsl->isChecked() ? 1 : 0;
+    c.Driver.Compress = cbCompression->isChecked();
+    c.Driver.TextMode = cbTextMode->isChecked();
     c.AskForPassword = cbAskForPassword->isChecked();
-    c.SSLKey = eSslKey->Text();
-    c.SSLCert = eSslCert->Text();
-    c.SSLCACert = eSslCaCert->Text();
-    c.OraConnectAs = ToraConnectAs(std::max(cbConnectAs->currentIndex(), 0));
+    c.Tls.Key = eSslKey->Text();
+    c.Tls.Cert = eSslCert->Text();
+    c.Tls.CACert = eSslCaCert->Text();
+    c.Driver.OraConnectAs = ToraConnectAs(std::max(cbConnectAs->currentIndex(), 0));
     if (image == ieBde) {
-        c.BDEDriver = ServerText();
-        c.BDEParameters = ListText(BdeLines(), u',');
+        c.Driver.BDEDriver = ServerText();
+        c.Driver.BDEParameters = ListText(BdeLines(), u',');
     }
     return c;
 }
@@ -475,30 +475,30 @@ void TDBConnectionDlgFrm::SetConnection(const TReaderConnection &Value)
     FArranging = false;
     const int image = SelectedEntry();
     eFile->SetText(Value.SourceFile);
-    mConnectionString->setPlainText(Value.Server);
-    cbServer->setEditText(Value.ConnectionType == dsBDE ? Value.BDEDriver : Value.Server);
+    mConnectionString->setPlainText(Value.Logon.Server);
+    cbServer->setEditText(Value.ConnectionType == dsBDE ? Value.Driver.BDEDriver : Value.Logon.Server);
     eHost->setText(cbServer->currentText());
     if (databaseInFileBox(image))
-        eFile->SetText(Value.DataBase);
+        eFile->SetText(Value.Logon.Database);
     else
-        cbDatabase->setEditText(Value.DataBase);
-    eUser->setText(Value.UserName);
-    ePassword->setText(Value.Password);
+        cbDatabase->setEditText(Value.Logon.Database);
+    eUser->setText(Value.Logon.UserName);
+    ePassword->setText(Value.Logon.Password);
     eName->setText(Value.Description);
-    sePort->setValue(Value.Port);
-    cbUnicode->setChecked(Value.UseUnicode);
-    cbSsl->setChecked(Value.TLS == 1);
-    cbCompression->setChecked(Value.Compress);
-    eSslKey->SetText(Value.SSLKey);
-    eSslCert->SetText(Value.SSLCert);
-    eSslCaCert->SetText(Value.SSLCACert);
-    cbConnectAs->setCurrentIndex(Value.OraConnectAs);
+    sePort->setValue(Value.Logon.Port);
+    cbUnicode->setChecked(Value.Driver.UseUnicode);
+    cbSsl->setChecked(Value.Tls.Mode == 1);
+    cbCompression->setChecked(Value.Driver.Compress);
+    eSslKey->SetText(Value.Tls.Key);
+    eSslCert->SetText(Value.Tls.Cert);
+    eSslCaCert->SetText(Value.Tls.CACert);
+    cbConnectAs->setCurrentIndex(Value.Driver.OraConnectAs);
     FArranging = true;
-    SetBdeLines(SplitListText(Value.BDEParameters, u','));
+    SetBdeLines(SplitListText(Value.Driver.BDEParameters, u','));
     FArranging = false;
-    cbTextMode->setChecked(Value.TextMode);
+    cbTextMode->setChecked(Value.Driver.TextMode);
     cbAskForPassword->setChecked(Value.AskForPassword);
-    cbAnsiDriver->setChecked(Value.AnsiDriver);
+    cbAnsiDriver->setChecked(Value.Driver.AnsiDriver);
     if (isVisible())
         ArrangePage();
 }

@@ -81,13 +81,13 @@ public:
             FSession->Connect();
         if (FDbc)
             return;
-        QString source = FConnection.Server;
-        QString user = FConnection.UserName;
-        QString password = FConnection.Password;
+        QString source = FConnection.Logon.Server;
+        QString user = FConnection.Logon.UserName;
+        QString password = FConnection.Logon.Password;
         QString error;
         if (FConnection.ConnectionType == dsOleDb) {
             TOdbcLogon logon;
-            if (!OleDbToOdbcLogon(FConnection.Server, logon, error))
+            if (!OleDbToOdbcLogon(FConnection.Logon.Server, logon, error))
                 throw EZelError(error);
             source = logon.ConnectionString.isEmpty() ? logon.Dsn : logon.ConnectionString;
             user = logon.UserName;

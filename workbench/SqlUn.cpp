@@ -75,10 +75,12 @@ QWidget *CaptionPanel(const QString &Caption, QWidget *Parent, QToolButton **Clo
 // The connection's texts that say which database it reaches.
 bool SameDatabase(const TReaderConnection &A, const TReaderConnection &B)
 {
-    return A.ConnectionType == B.ConnectionType && A.Server == B.Server && A.Port == B.Port &&
-           A.DataBase == B.DataBase && A.UserName == B.UserName && A.Password == B.Password &&
-           A.SourceFile == B.SourceFile && A.Directory == B.Directory && A.OraConnectAs == B.OraConnectAs &&
-           A.TLS == B.TLS && A.SSLCACert == B.SSLCACert && A.SSLCert == B.SSLCert && A.SSLKey == B.SSLKey;
+    return A.ConnectionType == B.ConnectionType && A.Logon.Server == B.Logon.Server &&
+           A.Logon.Port == B.Logon.Port && A.Logon.Database == B.Logon.Database &&
+           A.Logon.UserName == B.Logon.UserName && A.Logon.Password == B.Logon.Password &&
+           A.SourceFile == B.SourceFile && A.Directory == B.Directory &&
+           A.Driver.OraConnectAs == B.Driver.OraConnectAs && A.Tls.Mode == B.Tls.Mode &&
+           A.Tls.CACert == B.Tls.CACert && A.Tls.Cert == B.Tls.Cert && A.Tls.Key == B.Tls.Key;
 }
 
 } // namespace

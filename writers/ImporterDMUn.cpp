@@ -150,10 +150,11 @@ QString TImporterDM::QuotedTableName(const QString &Name) const
 
 QString TImporterDM::TargetOdbcSource() const
 {
-    QString source = FConnection.ConnectionType == dtODBC ? FConnection.ServerName
+    QString source = FConnection.ConnectionType == dtODBC ? FConnection.Logon.Server
                                                           : WriterOdbcConnectionString(FConnection);
     if (NeedsSqliteBusyTimeOut(source)) {
-        const qint32 seconds = FConnection.TimeOut > 0 ? FConnection.TimeOut : DefaultBusyTimeOutSeconds;
+        const qint32 seconds =
+            FConnection.Logon.TimeOut > 0 ? FConnection.Logon.TimeOut : DefaultBusyTimeOutSeconds;
         if (!source.trimmed().endsWith(QLatin1Char(';')))
             source += QLatin1Char(';');
         source += QStringLiteral("Timeout=") + QString::number(qint64(seconds) * 1000);
@@ -167,8 +168,8 @@ void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
     QStringList keys;
     // Keys that cannot be read leave every field's PK clear.
     if (FConnection.ConnectionType == dtODBC) {
-        OdbcPrimaryKeys(TargetOdbcSource(), FConnection.UserName, FConnection.Password, TableName, keys,
-                        error);
+        OdbcPrimaryKeys(TargetOdbcSource(), FConnection.Logon.UserName, FConnection.Logon.Password, TableName,
+                        keys, error);
     } else if (FConnection.ConnectionType != dtApplication && FConnection.ConnectionType != dtAccess &&
                FConnection.ConnectionType != dtOleDb) {
         OdbcPrimaryKeys(TargetOdbcSource(), QString(), QString(), TableName, keys, error);
@@ -197,8 +198,8 @@ TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &TableName)
     } else {
         const bool odbc = FConnection.ConnectionType == dtODBC;
         const QString source = TargetOdbcSource();
-        const QString user = odbc ? FConnection.UserName : QString();
-        const QString password = odbc ? FConnection.Password : QString();
+        const QString user = odbc ? FConnection.Logon.UserName : QString();
+        const QString password = odbc ? FConnection.Logon.Password : QString();
         QString error;
         const bool described =
             procedure ? OdbcProcedureParams(source, QString(), user, password, TableName, descs, error)

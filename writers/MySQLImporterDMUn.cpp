@@ -21,7 +21,7 @@ QStringList TMySQLImporterDM::TableKeyColumns(const QString &)
         Db().Query(QStringLiteral("select column_name from information_schema.statistics "
                                   "where table_schema = ? and table_name = ? and index_name = 'PRIMARY' "
                                   "order by seq_in_index"),
-                   {FConnection.Database, SplitQualifiedName(FConnection.TargetTable).last()});
+                   {FConnection.Logon.Database, SplitQualifiedName(FConnection.TargetTable).last()});
     QStringList keys;
     while (q->Next())
         keys << q->Text(0);
@@ -34,7 +34,7 @@ TZELFieldDefs TMySQLImporterDM::TableFields(const QString &, const QStringList &
         QStringLiteral("select column_name, data_type, character_maximum_length, numeric_precision, "
                        "numeric_scale, is_nullable, column_default from information_schema.columns "
                        "where table_schema = ? and table_name = ? order by ordinal_position"),
-        {FConnection.Database, SplitQualifiedName(FConnection.TargetTable).last()});
+        {FConnection.Logon.Database, SplitQualifiedName(FConnection.TargetTable).last()});
     TZELFieldDefs fields;
     while (q->Next()) {
         TZELFieldDef f = CatalogueField(int(fields.size()) + 1, q->Text(0), q->Text(1));
@@ -56,7 +56,7 @@ TZELFieldDefs TMySQLImporterDM::ProcedureFields(const QString &TableName)
                        "numeric_scale from information_schema.parameters "
                        "where specific_schema = ? and specific_name = ? and routine_type = 'PROCEDURE' "
                        "and parameter_mode in ('IN', 'INOUT') order by ordinal_position"),
-        {FConnection.Database, SplitQualifiedName(TableName).last()});
+        {FConnection.Logon.Database, SplitQualifiedName(TableName).last()});
     return ParameterFields(*q);
 }
 

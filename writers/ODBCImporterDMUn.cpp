@@ -24,10 +24,10 @@ void TODBCImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Ta
     QString error;
     const QString source = TargetOdbcSource();
     const bool described = FConnection.TableType == ttStoredProcedure
-                               ? OdbcProcedureParams(source, QString(), FConnection.UserName,
-                                                     FConnection.Password, name, descs, error)
-                               : OdbcTableColumns(source, QString(), FConnection.UserName,
-                                                  FConnection.Password, name, descs, error);
+                               ? OdbcProcedureParams(source, QString(), FConnection.Logon.UserName,
+                                                     FConnection.Logon.Password, name, descs, error)
+                               : OdbcTableColumns(source, QString(), FConnection.Logon.UserName,
+                                                  FConnection.Logon.Password, name, descs, error);
     FFieldsError = TakeBindingTypes(FieldsList, descs, described, TableName, error);
     for (TZELFieldDef &f : FieldsList)
         f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
@@ -41,7 +41,8 @@ bool TODBCImporterDM::StartLoad(QString &Error)
         return false;
     Failed = false;
     QString connectError;
-    if (!ConnectOdbc(TargetOdbcSource(), FConnection.UserName, FConnection.Password, connectError)) {
+    if (!ConnectOdbc(TargetOdbcSource(), FConnection.Logon.UserName, FConnection.Logon.Password,
+                     connectError)) {
         Error = QStringLiteral("Failed to Connect : ") + connectError;
         return false;
     }

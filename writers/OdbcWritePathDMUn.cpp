@@ -168,7 +168,7 @@ void TOdbcWritePathDM::ExecuteScript(QStringList &Sql)
     // The script keeps its variables replaced, so that the log shows what ran.
     const QString text = ReplaceScriptVariables(Sql.join(QLatin1Char('\n')));
     Sql = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.SQL_SEPARATOR)) {
+    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator)) {
         QString error;
         if (!OdbcExecSql(FHDBC, chunk.join(QLatin1Char('\n')), error))
             throw EZelError(error);
@@ -472,7 +472,7 @@ bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
 bool TOdbcWritePathDM::StartSqlScript(QString &Error)
 {
     if (FConnection.ConnectionType == dtODBC)
-        return ConnectOdbc(TargetOdbcSource(), FConnection.UserName, FConnection.Password, Error);
+        return ConnectOdbc(TargetOdbcSource(), FConnection.Logon.UserName, FConnection.Logon.Password, Error);
     return ConnectOdbc(TargetOdbcSource(), QString(), QString(), Error);
 }
 

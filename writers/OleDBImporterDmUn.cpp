@@ -365,7 +365,7 @@ void TOleDBImporterDM::ExecuteScript(QStringList &Sql)
     Sql = text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
     if (text.isEmpty())
         return;
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.SQL_SEPARATOR)) {
+    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator)) {
         QString command;
         for (const QString &line : chunk)
             command += QStringLiteral("\r\n") + line;

@@ -85,10 +85,10 @@ TOracleImporterDm::~TOracleImporterDm()
 
 void TOracleImporterDm::osBeforeLogOn()
 {
-    os.LogonUsername = FConnection.UserName;
-    os.LogonPassword = FConnection.Password;
-    os.LogonDatabase = FConnection.ServerName;
-    os.ConnectAs = FConnection.OraConnectAs;
+    os.LogonUsername = FConnection.Logon.UserName;
+    os.LogonPassword = FConnection.Logon.Password;
+    os.LogonDatabase = FConnection.Logon.Server;
+    os.ConnectAs = FConnection.Driver.OraConnectAs;
 }
 
 // --- Catalogue ---------------------------------------------------------------------------------
@@ -642,7 +642,7 @@ void TOracleImporterDm::ExecuteScript(QStringList &Sql)
     Sql = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     if (text.isEmpty())
         return;
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.SQL_SEPARATOR))
+    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator))
         RunChunk(chunk);
 }
 

@@ -29,7 +29,7 @@ QStringList TPGImporterDM::TableKeyColumns(const QString &TableName)
                            "and tc.table_catalog = ccu.table_catalog and tc.table_schema = ccu.table_schema "
                            "and tc.table_name = ccu.table_name "
                            "where tc.table_schema = ? and tc.table_name = ? and tc.table_catalog = ?"),
-            {parts[0], parts[1], FConnection.Database});
+            {parts[0], parts[1], FConnection.Logon.Database});
         while (q->Next())
             keys << q->Text(0);
     } catch (const EZelError &) {
@@ -48,7 +48,7 @@ TZELFieldDefs TPGImporterDM::TableFields(const QString &TableName, const QString
                                   "numeric_precision_radix, numeric_scale from information_schema.columns "
                                   "where table_schema = ? and table_name = ? and table_catalog = ? "
                                   "order by ordinal_position"),
-                   {parts[0], parts[1], FConnection.Database});
+                   {parts[0], parts[1], FConnection.Logon.Database});
     TZELFieldDefs fields;
     while (q->Next()) {
         TZELFieldDef f = CatalogueField(int(fields.size()) + 1, q->Text(0), q->Text(3));

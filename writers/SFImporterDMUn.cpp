@@ -6,12 +6,9 @@ namespace ferrolin {
 
 void TSFImporterDM::ApplyConnection()
 {
-    FSFAPI.Client_id = FConnection.Client_id;
-    FSFAPI.Security_Token = FConnection.Security_Token;
-    FSFAPI.Client_Secret = FConnection.Client_Secret;
-    FSFAPI.Environment = FConnection.Environment;
-    FSFAPI.Username = FConnection.UserName;
-    FSFAPI.Password = FConnection.Password;
+    FSFAPI.Service = FConnection.Service;
+    FSFAPI.Username = FConnection.Logon.UserName;
+    FSFAPI.Password = FConnection.Logon.Password;
 }
 
 TZELFieldDefs TSFImporterDM::GetFieldsForTable(const QString &TableName)

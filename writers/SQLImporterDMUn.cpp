@@ -70,7 +70,7 @@ QString TSQLImporterDM::ProcedureTarget(const QString &Name) const
     const QString name = parts.isEmpty() ? QString() : parts.last().Name;
     const QString schema = parts.size() >= 2 ? parts[parts.size() - 2].Name : QString();
     const QString quote = QStringLiteral("\"");
-    return QuoteIdentifier(FConnection.Database, quote, quote) + QLatin1Char('.') +
+    return QuoteIdentifier(FConnection.Logon.Database, quote, quote) + QLatin1Char('.') +
            (schema.isEmpty() ? QString() : QuoteIdentifier(schema, quote, quote)) + QLatin1Char('.') +
            QuoteIdentifier(name, quote, quote) + group;
 }
@@ -111,12 +111,12 @@ void TSQLImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tab
         // instead of binding values with guessed types.
         TODBCFieldDescs descs;
         QString error;
-        const bool described =
-            FConnection.TableType == ttStoredProcedure
-                ? OdbcProcedureParams(WriterOdbcConnectionString(FConnection), QString(), QString(),
-                                      QString(), TableName, descs, error)
-                : OdbcTableColumns(FConnection.ServerName, FConnection.Database, FConnection.UserName,
-                                   FConnection.Password, TableName, descs, error);
+        const bool described = FConnection.TableType == ttStoredProcedure
+                                   ? OdbcProcedureParams(WriterOdbcConnectionString(FConnection), QString(),
+                                                         QString(), QString(), TableName, descs, error)
+                                   : OdbcTableColumns(FConnection.Logon.Server, FConnection.Logon.Database,
+                                                      FConnection.Logon.UserName, FConnection.Logon.Password,
+                                                      TableName, descs, error);
         FFieldsError = TakeBindingTypes(FieldsList, descs, described, TableName, error);
     }
     for (TZELFieldDef &f : FieldsList)
@@ -142,8 +142,8 @@ bool TSQLImporterDM::StartLoad(QString &Error)
     if (!TOdbcWritePathDM::StartLoad(Error))
         return false;
     QString connectError;
-    if (!ConnectBulkCopy(FConnection.UserName, FConnection.Password, FConnection.Database,
-                         FConnection.ServerName, connectError)) {
+    if (!ConnectBulkCopy(FConnection.Logon.UserName, FConnection.Logon.Password, FConnection.Logon.Database,
+                         FConnection.Logon.Server, connectError)) {
         Error = QStringLiteral("Failed to Connect to Sql Server: ") + connectError;
         return false;
     }

@@ -28,9 +28,9 @@ TSlemmaImporterDM::~TSlemmaImporterDM()
 void TSlemmaImporterDM::ApplyConnection()
 {
     TSlemmaRestDM &slemma = SlemmaDM();
-    slemma.App_ID = FConnection.Client_id;
-    slemma.Client_Secret = FConnection.Client_Secret;
-    slemma.Permanent_Token = FConnection.Security_Token;
+    slemma.App_ID = FConnection.Service.Client_id;
+    slemma.Client_Secret = FConnection.Service.Client_Secret;
+    slemma.Permanent_Token = FConnection.Service.Security_Token;
 }
 
 TZELFieldDefs TSlemmaImporterDM::GetFieldsForTable(const QString &TableName)
@@ -83,9 +83,9 @@ bool TSlemmaImporterDM::StartLoad(QString &Error)
                            "type would replace all data of the Slemma object)");
         return false;
     }
-    FConnection.FileEncoding = ftUTF8;
-    FConnection.Quote = QStringLiteral("\"");
-    FConnection.Delimiter = QStringLiteral(",");
+    FConnection.TextLayout.FileEncoding = ftUTF8;
+    FConnection.TextLayout.Quote = QStringLiteral("\"");
+    FConnection.TextLayout.Delimiter = QStringLiteral(",");
     RemoveFile();
     // Made with mode 0600: the rows may be confidential.
     FFileName = GetTempFileWithExt(QStringLiteral(".csv"));

@@ -823,7 +823,7 @@ bool TUnImporterDM::StartLoad(QString &Error)
             TDbLoaderOptions options;
             options.BatchRows =
                 Kind() == TDbKind::SQLite || Kind() == TDbKind::MySql ? LoaderCommitRows : LoaderBatchRows;
-            options.TextMode = FConnection.TextMode;
+            options.TextMode = FConnection.Driver.TextMode;
             QStringList names;
             for (const TDbColumn &column : FLoaderColumns)
                 names << column.Name;
@@ -893,7 +893,7 @@ void TUnImporterDM::ExecuteScript(QStringList &Sql)
     Sql = text.split(QStringLiteral("\r\n"));
     if (text.trimmed().isEmpty())
         return;
-    const QString separator = FConnection.SQL_SEPARATOR.trimmed().toUpper();
+    const QString separator = FConnection.Sql.Separator.trimmed().toUpper();
     QStringList chunk;
     const auto run = [&] {
         const QString statement = chunk.join(QStringLiteral("\r\n"));

@@ -2,20 +2,16 @@
 
 #include "foundation/ZelException.h"
 #include "platform/net/NetSettings.h"
+#include "platform/net/TcpConnect.h"
 
 #include <QFile>
-#include <QUrl>
 
 #include <libssh2.h>
 #include <libssh2_sftp.h>
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,12 +23,6 @@ void initialiseSsh()
 {
     static std::once_flag once;
     std::call_once(once, [] { libssh2_init(0); });
-}
-
-bool transientErrno(int Error)
-{
-    return Error == ETIMEDOUT || Error == ENETUNREACH || Error == EHOSTUNREACH || Error == ECONNRESET ||
-           Error == ECONNABORTED || Error == ENETDOWN || Error == EPIPE;
 }
 
 bool transientSshError(int Error)
@@ -99,51 +89,8 @@ void TSftpClient::ConnectOnce(bool &Transient)
     Disconnect();
     Transient = false;
     const int timeOut = static_cast<int>(NetSettings().ClientTimeOut.count());
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const QByteArray host = QUrl::toAce(Host).isEmpty() ? Host.toUtf8() : QUrl::toAce(Host);
-    const int rc = getaddrinfo(host.constData(), QByteArray::number(Port).constData(), &hints, &found);
-    if (rc != 0) {
-        Transient = rc == EAI_AGAIN;
-        throw EZelError(
-            QStringLiteral("Cannot find the host %1: %2").arg(Host, QString::fromUtf8(gai_strerror(rc))));
-    }
-    int lastError = 0;
-    for (addrinfo *entry = found; entry && FSocket < 0; entry = entry->ai_next) {
-        const int fd =
-            ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
-        if (fd < 0)
-            continue;
-        int error = 0;
-        if (::connect(fd, entry->ai_addr, entry->ai_addrlen) != 0 && errno != EINPROGRESS) {
-            error = errno;
-        } else {
-            pollfd wait{fd, POLLOUT, 0};
-            socklen_t length = sizeof error;
-            if (::poll(&wait, 1, timeOut) != 1)
-                error = ETIMEDOUT;
-            else
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        }
-        if (error == 0) {
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            FSocket = fd;
-        } else {
-            lastError = error;
-            ::close(fd);
-        }
-    }
-    freeaddrinfo(found);
-    if (FSocket < 0) {
-        Transient = transientErrno(lastError);
-        throw EZelError(QStringLiteral("Cannot connect to %1:%2: %3")
-                            .arg(Host)
-                            .arg(Port)
-                            .arg(QString::fromUtf8(std::strerror(lastError))));
-    }
-
+    FSocket = ConnectTcp(Host, Port, NetSettings().ClientTimeOut, &Transient);
+    ::fcntl(FSocket, F_SETFL, ::fcntl(FSocket, F_GETFL) & ~O_NONBLOCK);
     FSession = libssh2_session_init();
     if (!FSession)
         throw EZelError(QStringLiteral("The SSH session cannot be started"));

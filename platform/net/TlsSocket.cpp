@@ -2,9 +2,9 @@
 
 #include "foundation/ZelException.h"
 #include "platform/net/NetSettings.h"
+#include "platform/net/TcpConnect.h"
 
 #include <QFile>
-#include <QUrl>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -13,8 +13,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,39 +51,7 @@ void TTlsSocket::Connect(const QString &Host, int Port)
     if (Port <= 0 || Port > 65535)
         throw EZelError(QStringLiteral("The port %1 is not a valid port number").arg(Port));
     FHost = Host;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *found = nullptr;
-    const QByteArray host = QUrl::toAce(Host).isEmpty() ? Host.toUtf8() : QUrl::toAce(Host);
-    const int rc = getaddrinfo(host.constData(), QByteArray::number(Port).constData(), &hints, &found);
-    if (rc != 0)
-        throw EZelError(
-            QStringLiteral("Cannot find the host %1: %2").arg(Host, QString::fromUtf8(gai_strerror(rc))));
-    QString lastError;
-    for (addrinfo *entry = found; entry; entry = entry->ai_next) {
-        const int fd =
-            ::socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, entry->ai_protocol);
-        if (fd < 0)
-            continue;
-        if (::connect(fd, entry->ai_addr, entry->ai_addrlen) == 0 || errno == EINPROGRESS) {
-            pollfd wait{fd, POLLOUT, 0};
-            int soError = 0;
-            socklen_t length = sizeof soError;
-            if (::poll(&wait, 1, static_cast<int>(TimeOut.count())) == 1 &&
-                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) == 0 && soError == 0) {
-                FSocket = fd;
-                break;
-            }
-            lastError = soError ? QString::fromUtf8(std::strerror(soError)) : QStringLiteral("timed out");
-        } else {
-            lastError = QString::fromUtf8(std::strerror(errno));
-        }
-        ::close(fd);
-    }
-    freeaddrinfo(found);
-    if (FSocket < 0)
-        throw EZelError(QStringLiteral("Cannot connect to %1:%2: %3").arg(Host).arg(Port).arg(lastError));
+    FSocket = ConnectTcp(Host, Port, TimeOut);
 }
 
 void TTlsSocket::StartTls()

@@ -144,9 +144,9 @@ void ReadActiveDirectory(TSourceReader &Reader)
     directory.Search.SearchSubs = true;
     // The mask is a name pattern: "*" stays a wildcard, nothing in it can change the filter.
     directory.Search.SearchFilter = QStringLiteral("CN=") + EscapeFilterValue(mask, true);
-    directory.Logon.Logon = !connection.UserName.trimmed().isEmpty();
-    directory.Logon.Username = directory.Logon.Logon ? connection.UserName : QString();
-    directory.Logon.Password = directory.Logon.Logon ? connection.Password : QString();
+    directory.Logon.Logon = !connection.Logon.UserName.trimmed().isEmpty();
+    directory.Logon.Username = directory.Logon.Logon ? connection.Logon.UserName : QString();
+    directory.Logon.Password = directory.Logon.Logon ? connection.Logon.Password : QString();
 
     switch (source) {
     case 0:

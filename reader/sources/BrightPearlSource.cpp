@@ -18,11 +18,11 @@ void ReadBrightPearl(TSourceReader &Reader)
     TBrightPearlAPI &api = Reader.Client<TBrightPearlClient>().API;
     Reader.ResetCounters();
     const TReaderConnection &connection = Reader.Connection();
-    api.accountId = connection.UserName;
+    api.accountId = connection.Logon.UserName;
     api.Email = connection.Email;
-    api.Password = connection.Password;
-    api.DataCentre = connection.Server;
-    api.Service = connection.DataBase;
+    api.Password = connection.Logon.Password;
+    api.DataCentre = connection.Logon.Server;
+    api.Service = connection.Logon.Database;
     api.SearchString = connection.SearchString;
     // A failure (wrong credentials, an unknown resource) fails the read: ending it quietly would
     // report a run without rows as a success.

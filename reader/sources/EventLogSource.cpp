@@ -26,20 +26,20 @@ void ReadEventLog(TSourceReader &Reader)
     DefineEventLogColumns(Reader);
 
     TEventLog log;
-    log.SetLog(connection.DataBase);
-    log.SetServer(connection.Server);
+    log.SetLog(connection.Logon.Database);
+    log.SetServer(connection.Logon.Server);
     log.Open();
     const qint32 oldest = log.OldestRecID();
     const qint32 newest = log.NewerRecID();
 
     Reader.ResetCounters();
     TStatusInfo &status = Reader.StatusInfo();
-    status.Source = connection.Server + QLatin1Char(':') + connection.DataBase;
+    status.Source = connection.Logon.Server + QLatin1Char(':') + connection.Logon.Database;
     status.Max = log.EventCount();
     Reader.LogRecordCount(log.EventCount());
     Reader.LogInformation(QStringLiteral("Source Event Log is: ") + status.Source);
     TTrValues &row = Reader.Row();
-    row[0].StrValue = connection.DataBase;
+    row[0].StrValue = connection.Logon.Database;
     Reader.SetFirstRecordInFile();
     for (qint32 r = newest; r >= oldest; --r) {
         log.ReadEvent(r);

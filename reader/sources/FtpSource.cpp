@@ -66,7 +66,7 @@ bool deliverEntry(TSourceReader &Reader, const QString &Permissions, bool Permis
 template<class TClient>
 void connectLogged(TSourceReader &Reader, TClient &Client)
 {
-    Reader.LogInformation(QStringLiteral("Connecting to: ") + Reader.Connection().Server);
+    Reader.LogInformation(QStringLiteral("Connecting to: ") + Reader.Connection().Logon.Server);
     try {
         Client.Connect();
     } catch (...) {
@@ -79,10 +79,10 @@ void connectLogged(TSourceReader &Reader, TClient &Client)
 void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
 {
     const TReaderConnection &connection = Reader.Connection();
-    Client.Host = connection.Server;
-    Client.Port = connection.Port;
-    Client.UserName = connection.UserName;
-    Client.Password = connection.Password;
+    Client.Host = connection.Logon.Server;
+    Client.Port = connection.Logon.Port;
+    Client.UserName = connection.Logon.UserName;
+    Client.Password = connection.Logon.Password;
     Client.Passive = connection.Passive;
     Client.DataPort = connection.DataPort;
     Client.DataPortFrom = connection.DataPortFrom;
@@ -104,7 +104,7 @@ void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
     };
     Client.Security = TFtpClient::TSecurity::None;
     for (const auto &protocol : protocols) {
-        if (protocol.Setting == connection.TLS) {
+        if (protocol.Setting == connection.Tls.Mode) {
             Reader.LogInformation(QLatin1String(protocol.Line));
             Client.Security = protocol.Security;
         }
@@ -139,11 +139,11 @@ void ListSFTPDirectory(TSourceReader &Reader, TSftpClient &Client)
 {
     const TReaderConnection &connection = Reader.Connection();
     Reader.LogInformation(QStringLiteral("SSH File Transfer Protocol"));
-    Client.Host = connection.Server;
-    Client.Port = connection.Port;
-    Client.UserName = connection.UserName;
-    Client.Password = connection.Password;
-    Client.KeyFile = connection.SSLKey;
+    Client.Host = connection.Logon.Server;
+    Client.Port = connection.Logon.Port;
+    Client.UserName = connection.Logon.UserName;
+    Client.Password = connection.Logon.Password;
+    Client.KeyFile = connection.Tls.Key;
     connectLogged(Reader, Client);
     Reader.LogInformation(QStringLiteral("Getting List of files"));
     Reader.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
@@ -187,8 +187,8 @@ void ReadFTP(TSourceReader &Reader)
     DefineFtpColumns(Reader);
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
-    Reader.StatusInfo().Source = Reader.Connection().Server;
-    if (Reader.Connection().TLS == SftpSetting)
+    Reader.StatusInfo().Source = Reader.Connection().Logon.Server;
+    if (Reader.Connection().Tls.Mode == SftpSetting)
         ListSFTPDirectory(Reader, clients.Sftp);
     else
         ListFTPDirectory(Reader, clients.Ftp);

@@ -22,9 +22,9 @@ struct TRemoveFile
 TGoogleDM &SignedInGoogle(const TReaderConnection &Connection)
 {
     TGoogleDM &google = GoogleDM();
-    google.SetClient_ID(Connection.Client_id);
-    google.SetClient_Secret(Connection.Client_Secret);
-    google.SetRefreshToken(Connection.Security_Token);
+    google.SetClient_ID(Connection.Service.Client_id);
+    google.SetClient_Secret(Connection.Service.Client_Secret);
+    google.SetRefreshToken(Connection.Service.Security_Token);
     return google;
 }
 
@@ -43,10 +43,10 @@ void DownloadToTextFile(TSourceReader &Reader, const TRemoveFile &File)
                         File.Name);
     out.close();
     connection.SourceFile = File.Name;
-    connection.Delimited = true;
-    connection.Delimiter = QStringLiteral("\t");
+    connection.TextLayout.Delimited = true;
+    connection.TextLayout.Delimiter = QStringLiteral("\t");
     connection.LineTerminator = QStringLiteral("{LF}");
-    connection.FileEncoding = ftUTF8;
+    connection.TextLayout.FileEncoding = ftUTF8;
 }
 
 void ReadGoogleSpreadsheet(TSourceReader &Reader)

@@ -92,8 +92,9 @@ void ReadHL7(TSourceReader &Reader)
     response.close();
 
     const qint64 maxFrame = NetSettings().MaxHl7Frame;
-    server.Listener.Start(connection.Server, connection.Port, maxFrame);
-    Reader.StatusInfo().Source = connection.Server + QLatin1Char(':') + QString::number(connection.Port);
+    server.Listener.Start(connection.Logon.Server, connection.Logon.Port, maxFrame);
+    Reader.StatusInfo().Source =
+        connection.Logon.Server + QLatin1Char(':') + QString::number(connection.Logon.Port);
     // The listener stops however the loop ends, a failing consumer too.
     struct TStopOnExit
     {

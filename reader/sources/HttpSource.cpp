@@ -165,11 +165,11 @@ void ReadHTTP(TSourceReader &Reader)
 
     const TReaderConnection &connection = Reader.Connection();
     const TNetSettings &settings = NetSettings();
-    server.Listener.Start(connection.Server, connection.Port,
+    server.Listener.Start(connection.Logon.Server, connection.Logon.Port,
                           THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut});
     Reader.StatusInfo().Source =
-        (connection.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Server) + QLatin1Char(':') +
-        QString::number(server.Listener.BoundPort());
+        (connection.Logon.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Logon.Server) +
+        QLatin1Char(':') + QString::number(server.Listener.BoundPort());
     // The listener stops however the loop ends, a failing consumer too.
     struct TStopOnExit
     {

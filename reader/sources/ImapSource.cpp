@@ -16,9 +16,9 @@ void ConnectIMAP(TSourceReader &Reader)
     const TReaderConnection &connection = Reader.Connection();
     try {
         clients.Imap.Connect();
-        const int count = clients.Imap.Examine(connection.DataBase);
+        const int count = clients.Imap.Examine(connection.Logon.Database);
         if (count < 0) {
-            Reader.LogError(QStringLiteral("Could not select mailbox:") + connection.DataBase);
+            Reader.LogError(QStringLiteral("Could not select mailbox:") + connection.Logon.Database);
             Reader.FailRead();
             clients.FMessagesOnTheServer = 0;
             CopyMailProtocolLog(Reader, clients);

@@ -26,9 +26,9 @@ TJDBCApi &RecreateJDBC(TSourceReader &Reader)
     api.reset();
     api = std::make_unique<TJDBCApi>();
     const TReaderConnection &connection = Reader.Connection();
-    api->Url = connection.Server;
-    api->userName = connection.UserName;
-    api->Password = connection.Password;
+    api->Url = connection.Logon.Server;
+    api->userName = connection.Logon.UserName;
+    api->Password = connection.Logon.Password;
     return *api;
 }
 

@@ -18,8 +18,8 @@ void ReadJSON(TSourceReader &Reader)
 {
     TReaderConnection &connection = Reader.Connection();
     TJsonRecordReader json(CleanFileName(connection.SourceFile),
-                           connection.HasRootNode ? std::optional<QString>(connection.RootNode)
-                                                  : std::nullopt);
+                           connection.Xml.HasRootNode ? std::optional<QString>(connection.Xml.RootNode)
+                                                      : std::nullopt);
     try {
         Reader.ResetCounters();
         Reader.StatusInfo().Source = connection.SourceFile;

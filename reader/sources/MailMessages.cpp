@@ -91,7 +91,7 @@ void StartMailProtocolLog(TSourceReader &Reader, TMailClients &Clients, const QS
         Reader.LogWarning(error);
         return;
     }
-    Clients.Trace.SetCredentials(Reader.Connection().UserName, Reader.Connection().Password);
+    Clients.Trace.SetCredentials(Reader.Connection().Logon.UserName, Reader.Connection().Logon.Password);
 }
 
 void CopyMailProtocolLog(TSourceReader &Reader, TMailClients &Clients)

@@ -48,13 +48,13 @@ void PrepareMailSession(TSourceReader &Reader, TMailClients &Clients, TClient &C
     SetEmailFieldDefs(Reader);
     StartMailProtocolLog(Reader, Clients, Suffix);
     const TReaderConnection &connection = Reader.Connection();
-    Client.Host = connection.Server;
-    Client.Port = connection.Port;
-    Client.UserName = connection.UserName;
-    Client.Password = connection.Password;
-    Client.Tls = MailTlsFromSetting(connection.TLS);
+    Client.Host = connection.Logon.Server;
+    Client.Port = connection.Logon.Port;
+    Client.UserName = connection.Logon.UserName;
+    Client.Password = connection.Logon.Password;
+    Client.Tls = MailTlsFromSetting(connection.Tls.Mode);
     Client.Trace = Clients.Trace.IsOpen() ? &Clients.Trace : nullptr;
-    Reader.StatusInfo().Source = connection.Server;
+    Reader.StatusInfo().Source = connection.Logon.Server;
 }
 
 // The entry of a mail kind whose Connect routine connects and counts the messages.

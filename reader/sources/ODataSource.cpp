@@ -19,13 +19,10 @@ TODATAAPI &ConfiguredClient(TSourceReader &Reader)
     TODATAAPI &api = Reader.Client<TODataClient>().API;
     const TReaderConnection &connection = Reader.Connection();
     api.Url = connection.SourceFile;
-    api.Username = connection.UserName;
-    api.Password = connection.Password;
-    api.BasicAuthentication = connection.BasicAuthentication;
-    api.ProxyPort = connection.ProxyPort;
-    api.ProxyServer = connection.ProxyServer;
-    api.ProxyPassword = connection.ProxyPassword;
-    api.ProxyUserName = connection.ProxyUserName;
+    api.Username = connection.Logon.UserName;
+    api.Password = connection.Logon.Password;
+    api.BasicAuthentication = connection.Service.BasicAuthentication;
+    api.Proxy = connection.Proxy;
     return api;
 }
 

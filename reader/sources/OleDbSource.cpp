@@ -23,7 +23,7 @@ bool ConnectADO(TSourceReader &Reader, QString &Error)
 {
     TAdoConnection &adc = Reader.Client<TAdoSourceClient>().Connection;
     adc.Close();
-    adc.ConnectionString = Reader.Connection().Server;
+    adc.ConnectionString = Reader.Connection().Logon.Server;
     return adc.Open(Error);
 }
 
@@ -61,7 +61,7 @@ void ReadADO(TSourceReader &Reader)
     status.Max = 0;
     if (Reader.CountNumberOfRecords()) {
         ads.CommandText = Reader.BuildCountStatement();
-        ads.CommandTimeout = c.TimeOut;
+        ads.CommandTimeout = c.Logon.TimeOut;
         QString error;
         bool counted = false;
         try {

@@ -127,10 +127,10 @@ bool IsNumberType(int Code)
 void LogOn(TOracleSession &Session, const TReaderConnection &C)
 {
     Session.LogOff();
-    Session.ConnectAs = C.OraConnectAs;
-    Session.LogonUsername = C.UserName;
-    Session.LogonPassword = C.Password;
-    Session.LogonDatabase = C.Server;
+    Session.ConnectAs = C.Driver.OraConnectAs;
+    Session.LogonUsername = C.Logon.UserName;
+    Session.LogonPassword = C.Logon.Password;
+    Session.LogonDatabase = C.Logon.Server;
     // Numbers and dates come as texts of one fixed form, whatever the client's language.
     Session.FixedTextFormats = true;
     Session.LogOn();

@@ -18,12 +18,9 @@ TSalesForceAPI &ConfiguredClient(TSourceReader &Reader)
 {
     TSalesForceAPI &api = Reader.Client<TSalesForceClient>().API;
     const TReaderConnection &connection = Reader.Connection();
-    api.Client_id = connection.Client_id;
-    api.Security_Token = connection.Security_Token;
-    api.Client_Secret = connection.Client_Secret;
-    api.Environment = connection.Environment;
-    api.Username = connection.UserName;
-    api.Password = connection.Password;
+    api.Service = connection.Service;
+    api.Username = connection.Logon.UserName;
+    api.Password = connection.Logon.Password;
     api.UseQueryAll = connection.UseQueryAll;
     return api;
 }

@@ -12,9 +12,9 @@ namespace {
 TSlemmaRestDM &SignedInSlemma(const TReaderConnection &Connection)
 {
     TSlemmaRestDM &slemma = SlemmaDM();
-    slemma.App_ID = Connection.Client_id;
-    slemma.Client_Secret = Connection.Client_Secret;
-    slemma.Permanent_Token = Connection.Security_Token;
+    slemma.App_ID = Connection.Service.Client_id;
+    slemma.Client_Secret = Connection.Service.Client_Secret;
+    slemma.Permanent_Token = Connection.Service.Security_Token;
     return slemma;
 }
 

@@ -86,9 +86,9 @@ void ReadUniDAC(TSourceReader &Reader)
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     if (c.ConnectionType == dsInterbase || c.ConnectionType == dsSqLite || c.ConnectionType == dsSqlServerCE)
-        Reader.LogInformation(QStringLiteral("Database: ") + c.DataBase);
+        Reader.LogInformation(QStringLiteral("Database: ") + c.Logon.Database);
     TDbConnection &db = client.Db();
-    db.SetCommandTimeout(c.TimeOut);
+    db.SetCommandTimeout(c.Logon.TimeOut);
     TStatusInfo &status = Reader.StatusInfo();
     status.Max = 0;
     if (Reader.CountNumberOfRecords()) {
@@ -125,7 +125,7 @@ void ReadUniDAC(TSourceReader &Reader)
         Reader.SetColumnName(i, column.Name);
         TODBCFieldDesc &d = descs[size_t(i)];
         d.FieldNo = i + 1;
-        d.DataType = FieldClassName(column, c.UseUnicode);
+        d.DataType = FieldClassName(column, c.Driver.UseUnicode);
         d.Length = column.Size;
         d.Precision = column.Precision;
         d.Scale = column.Scale;

@@ -44,9 +44,9 @@ class TXmlWalk
 public:
     explicit TXmlWalk(TSourceReader &Reader)
         : FReader(Reader)
-        , FTableTag(Reader.Connection().XMLTableTag)
-        , FRecordTag(Reader.Connection().XMLRecordTag)
-        , FIgnoreTags(Reader.Connection().XMLIgnoreTags)
+        , FTableTag(Reader.Connection().Xml.TableTag)
+        , FRecordTag(Reader.Connection().Xml.RecordTag)
+        , FIgnoreTags(Reader.Connection().Xml.IgnoreTags)
     {}
 
     void Load()

@@ -428,7 +428,7 @@ TEST_F(ImpEdFrame, TheTemplatePageMasksSecretsAndSecretPackagesAreSavedPrivately
     // An edit elsewhere on the page is taken over; the masked password keeps its value.
     Frame().seScript->SetText(QString(shown).replace("Default=Unknown", "Default=Elsewhere"));
     Frame().pc->setCurrentWidget(Frame().tsTarget);
-    EXPECT_EQ(Frame().Model.FRConnection.Password, "hunter2");
+    EXPECT_EQ(Frame().Model.FRConnection.Logon.Password, "hunter2");
     ASSERT_GE(MappingRow("city"), 0) << Prompts.Errors.join("\n").toStdString();
     EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].Default, "Elsewhere");
 

@@ -32,8 +32,8 @@ TEST_F(PackageReader, TextSourceIntoSqlite)
     const TWriterConnection &w = Editor.FWConnection;
     EXPECT_EQ(w.Description, QStringLiteral("Orders from a text file"));
     EXPECT_EQ(r.ConnectionType, dsText);
-    EXPECT_EQ(r.Delimiter, QStringLiteral(","));
-    EXPECT_EQ(r.FileEncoding, ftUTF8);
+    EXPECT_EQ(r.TextLayout.Delimiter, QStringLiteral(","));
+    EXPECT_EQ(r.TextLayout.FileEncoding, ftUTF8);
     EXPECT_EQ(r.HeaderLines, 1u);
     EXPECT_EQ(r.SourceFile, QStringLiteral("<CommonDocumentsDir>/orders.csv"));
     EXPECT_EQ(Editor.FFilter, QStringLiteral("[AMOUNT] > 0"));
@@ -44,10 +44,10 @@ TEST_F(PackageReader, TextSourceIntoSqlite)
     EXPECT_EQ(Editor.ColWidths, (std::vector<int>{TImpEdModel::NewColWidths[0], 76, 146, 76, 146}));
 
     EXPECT_EQ(w.ConnectionType, dtSqLite);
-    EXPECT_EQ(w.Database, QStringLiteral("/var/lib/ferrolin/orders.db"));
-    EXPECT_EQ(w.TargetFile, w.Database);
+    EXPECT_EQ(w.Logon.Database, QStringLiteral("/var/lib/ferrolin/orders.db"));
+    EXPECT_EQ(w.TargetFile, w.Logon.Database);
     EXPECT_EQ(w.TransformationType, ttADDUPDATE);
-    EXPECT_EQ(w.SQL_SEPARATOR, QStringLiteral("GO"));
+    EXPECT_EQ(w.Sql.Separator, QStringLiteral("GO"));
     EXPECT_EQ(w.BatchSize, 500);
     EXPECT_TRUE(w.CommitData);
     EXPECT_EQ(Editor.FRejectedDelimeter, QStringLiteral("TAB"));
@@ -80,15 +80,15 @@ TEST_F(PackageReader, OdbcSourceIntoProcedure)
     EXPECT_EQ(r.SelectStatement, QStringLiteral("SELECT id, name\r\n  FROM customers\r\n\r\n"
                                                 " WHERE region = 'PORT=5' -- Database=other\r\n"));
     // Key texts inside values are not keys.
-    EXPECT_EQ(r.Port, 0);
-    EXPECT_EQ(r.DataBase, QStringLiteral("sales"));
-    EXPECT_EQ(r.Server, QStringLiteral("Sales DSN"));
-    EXPECT_EQ(r.Password, QStringLiteral("secret;word"));
+    EXPECT_EQ(r.Logon.Port, 0);
+    EXPECT_EQ(r.Logon.Database, QStringLiteral("sales"));
+    EXPECT_EQ(r.Logon.Server, QStringLiteral("Sales DSN"));
+    EXPECT_EQ(r.Logon.Password, QStringLiteral("secret;word"));
     EXPECT_EQ(Editor.FFilter, QStringLiteral("[ID] > 10\r\nand [NAME] <> ''"));
-    EXPECT_EQ(r.Delimiter, QStringLiteral(" "));
-    EXPECT_EQ(r.TLS, 1);
+    EXPECT_EQ(r.TextLayout.Delimiter, QStringLiteral(" "));
+    EXPECT_EQ(r.Tls.Mode, 1);
     EXPECT_EQ(r.NoOfRecordsToRead, 4000000000u);
-    EXPECT_EQ(r.RootNode, QStringLiteral("root,node"));
+    EXPECT_EQ(r.Xml.RootNode, QStringLiteral("root,node"));
     EXPECT_EQ(r.XMLTransformation, QStringLiteral("<xsl:value-of select=\"concat(a, b)\"/>\r\n"));
     EXPECT_TRUE(r.CrossTable);
     EXPECT_TRUE(Editor.FAbortOnError);
@@ -97,9 +97,9 @@ TEST_F(PackageReader, OdbcSourceIntoProcedure)
               (QStringList{QStringLiteral("[ID]"), QStringLiteral("[A=B,C]"), QString()}));
 
     EXPECT_EQ(w.Description, QStringLiteral("Customers from ODBC, PORT=1 in a description"));
-    EXPECT_EQ(w.TLS, 1);
-    EXPECT_EQ(w.Port, 5432);
-    EXPECT_EQ(w.Password, QStringLiteral("pg=pass"));
+    EXPECT_EQ(w.Tls.Mode, 1);
+    EXPECT_EQ(w.Logon.Port, 5432);
+    EXPECT_EQ(w.Logon.Password, QStringLiteral("pg=pass"));
     EXPECT_EQ(w.TableType, ttStoredProcedure);
     EXPECT_EQ(w.SqlInsert, QStringLiteral("INSERT INTO customers (id, name)\r\nVALUES (:id, :name)"));
     EXPECT_EQ(Editor.FRejectedQualifier, QStringLiteral("'"));
@@ -145,29 +145,29 @@ TEST_F(PackageReader, DuplicateFieldBlockTakesTheFirstAndWarns)
 TEST_F(PackageReader, LogonKeysOnlyWithParseConnection)
 {
     Editor.FParseConnection = false;
-    Editor.FRConnection.Password = QStringLiteral("kept");
-    Editor.FWConnection.ServerName = QStringLiteral("kept-server");
+    Editor.FRConnection.Logon.Password = QStringLiteral("kept");
+    Editor.FWConnection.Logon.Server = QStringLiteral("kept-server");
     Editor.FWConnection.ConnectionType = dtPostgreSQL;
     Editor.SetScript(GoldenText("odbc_to_postgres.qpk"));
-    EXPECT_EQ(Editor.FRConnection.Password, QStringLiteral("kept"));
-    EXPECT_TRUE(Editor.FRConnection.DataBase.isEmpty());
-    EXPECT_EQ(Editor.FWConnection.ServerName, QStringLiteral("kept-server"));
+    EXPECT_EQ(Editor.FRConnection.Logon.Password, QStringLiteral("kept"));
+    EXPECT_TRUE(Editor.FRConnection.Logon.Database.isEmpty());
+    EXPECT_EQ(Editor.FWConnection.Logon.Server, QStringLiteral("kept-server"));
     EXPECT_EQ(Editor.FWConnection.TargetTable, QStringLiteral("public.upsert_customer"));
     EXPECT_EQ(Editor.FieldsList.size(), 3u);
 
     // An event-log source reads them all the same.
     Read(Edited("odbc_to_postgres.qpk", QStringLiteral("DataSourceType=ODBC"),
                 QStringLiteral("DataSourceType=EVENTLOG")));
-    EXPECT_EQ(Editor.FRConnection.Password, QStringLiteral("secret;word"));
-    EXPECT_EQ(Editor.FRConnection.Server, QStringLiteral("Sales DSN"));
+    EXPECT_EQ(Editor.FRConnection.Logon.Password, QStringLiteral("secret;word"));
+    EXPECT_EQ(Editor.FRConnection.Logon.Server, QStringLiteral("Sales DSN"));
 
     // A BrightPearl source reads its account from "Database=" and nothing else of the logon.
     Editor.FRConnection = TReaderConnection();
     Read(Edited("odbc_to_postgres.qpk", QStringLiteral("DataSourceType=ODBC"),
                 QStringLiteral("DataSourceType=cBRIGHTPEARL")));
     EXPECT_EQ(Editor.FRConnection.ConnectionType, dsBrightPearl);
-    EXPECT_EQ(Editor.FRConnection.DataBase, QStringLiteral("sales"));
-    EXPECT_TRUE(Editor.FRConnection.Password.isEmpty());
+    EXPECT_EQ(Editor.FRConnection.Logon.Database, QStringLiteral("sales"));
+    EXPECT_TRUE(Editor.FRConnection.Logon.Password.isEmpty());
 }
 
 TEST_F(PackageReader, HandWrittenLines)
@@ -184,8 +184,8 @@ TEST_F(PackageReader, HandWrittenLines)
     const TReaderConnection &r = Editor.FRConnection;
     EXPECT_EQ(r.ConnectionType, dsSqLite);
     EXPECT_EQ(r.SourceFile, QStringLiteral("/data/src.db"));
-    EXPECT_TRUE(r.UseUnicode);
-    EXPECT_TRUE(Editor.FWConnection.UseUnicode);
+    EXPECT_TRUE(r.Driver.UseUnicode);
+    EXPECT_TRUE(Editor.FWConnection.Driver.UseUnicode);
     EXPECT_EQ(r.LineTerminator, QStringLiteral("{CR}+{LF}"));
     EXPECT_EQ(Editor.FWConnection.ConnectionType, dtNone);
     EXPECT_EQ(Editor.FFilter, oldFilter.mid(7));
@@ -232,7 +232,7 @@ TEST_F(PackageReader, BadNumberStopsAtItsLine)
             << error.message().toStdString();
     }
     EXPECT_EQ(Editor.FWConnection.Description, QStringLiteral("Orders from a text file"));
-    EXPECT_EQ(Editor.FRConnection.FileEncoding, ftUTF8);
+    EXPECT_EQ(Editor.FRConnection.TextLayout.FileEncoding, ftUTF8);
     EXPECT_TRUE(Editor.FRConnection.SourceFile.isEmpty());
     EXPECT_EQ(TargetFieldRequests, 0);
 }

@@ -71,16 +71,16 @@ TEST_F(PackageWriter, ColumnWidthsBecomeConsecutiveRanges)
 
 TEST_F(PackageWriter, GapsOfTheReaderConfigurationAreFilled)
 {
-    Editor.FRConnection.Delimiter.clear();
-    Editor.FRConnection.Quote.clear();
+    Editor.FRConnection.TextLayout.Delimiter.clear();
+    Editor.FRConnection.TextLayout.Quote.clear();
     Editor.FRConnection.Blocks = 0;
-    Editor.FRConnection.TLS = 3;
+    Editor.FRConnection.Tls.Mode = 3;
     Editor.EncodeScript();
     EXPECT_TRUE(Editor.Script.contains(QStringLiteral("Delimiter= ")));
     EXPECT_TRUE(Editor.Script.contains(QStringLiteral("Quote= ")));
     EXPECT_TRUE(Editor.Script.contains(QStringLiteral("Blocks=1")));
     EXPECT_TRUE(Editor.Script.contains(QStringLiteral("USESSL=False")));
-    EXPECT_EQ(Editor.FRConnection.Delimiter, QStringLiteral(" "));
+    EXPECT_EQ(Editor.FRConnection.TextLayout.Delimiter, QStringLiteral(" "));
     EXPECT_EQ(Editor.FRConnection.Blocks, 1u);
 }
 

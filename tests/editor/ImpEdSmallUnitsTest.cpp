@@ -110,7 +110,7 @@ TEST(ImpEdSourceSample, AListenerIsNotStartedForTheSample)
     for (const TDataSourceType kind : {dsHL7, dsHTTP}) {
         TImpEdModel editor;
         editor.FRConnection.ConnectionType = kind;
-        editor.FRConnection.Port = 1;
+        editor.FRConnection.Logon.Port = 1;
         TImpEdSourceSample sample;
         EXPECT_EQ(sample.Load(editor, 10, QString()), -1) << kind;
     }

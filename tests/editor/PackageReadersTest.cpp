@@ -131,7 +131,7 @@ class PackageReaders : public EditorFixture
 // configuration's values; Seed varies them from case to case.
 void SetDialogOnlySettings(TReaderConnection &C, int Seed)
 {
-    C.TLS = 1 + Seed % 4; // 1 through "USESSL=", 2 to 4 through "TLS="
+    C.Tls.Mode = 1 + Seed % 4; // 1 through "USESSL=", 2 to 4 through "TLS="
     C.Description = QStringLiteral("reader %1").arg(Seed);
     C.RIncludeReaderName = true;
     C.DataPort = 2000 + Seed;
@@ -143,20 +143,20 @@ void SetDialogOnlySettings(TReaderConnection &C, int Seed)
     C.AutoLogin = Seed % 2 == 1;
     C.GoogleSpreadSheetNo = Seed + 1;
     C.ResponseFile = QStringLiteral("/srv/ack %1.hl7").arg(Seed);
-    C.BasicAuthentication = true;
-    C.ProxyServer = QStringLiteral("proxy.example");
-    C.ProxyPort = 3128;
-    C.ProxyUserName = QStringLiteral("pu");
-    C.ProxyPassword = QStringLiteral("p=w;%1").arg(Seed);
+    C.Service.BasicAuthentication = true;
+    C.Proxy.Server = QStringLiteral("proxy.example");
+    C.Proxy.Port = 3128;
+    C.Proxy.UserName = QStringLiteral("pu");
+    C.Proxy.Password = QStringLiteral("p=w;%1").arg(Seed);
     C.ReduceMemory = true;
 }
 
 auto DialogOnlySettings(const TReaderConnection &C)
 {
-    return std::make_tuple(C.TLS, C.Description, C.RIncludeReaderName, C.DataPort, C.DataPortFrom,
+    return std::make_tuple(C.Tls.Mode, C.Description, C.RIncludeReaderName, C.DataPort, C.DataPortFrom,
                            C.DataPortTo, C.Passive, C.KeepAlive, C.UseHostCommand, C.AutoLogin,
-                           C.GoogleSpreadSheetNo, C.ResponseFile, C.BasicAuthentication, C.ProxyServer,
-                           C.ProxyPort, C.ProxyUserName, C.ProxyPassword, C.ReduceMemory);
+                           C.GoogleSpreadSheetNo, C.ResponseFile, C.Service.BasicAuthentication,
+                           C.Proxy.Server, C.Proxy.Port, C.Proxy.UserName, C.Proxy.Password, C.ReduceMemory);
 }
 
 // Every source kind the reader dialog offers and every target kind the writer dialog can choose (and
@@ -255,13 +255,13 @@ TEST_F(PackageReaders, TlsModesAndTheNewerKeys)
         SCOPED_TRACE(m.Tls);
         TImpEdModel saved;
         saved.FRConnection.ConnectionType = dsFTP;
-        saved.FRConnection.TLS = m.Tls;
+        saved.FRConnection.Tls.Mode = m.Tls;
         saved.EncodeScript();
         EXPECT_EQ(linesOf(saved, QStringLiteral("(USESSL|TLS)=")), m.Lines);
-        Editor.FRConnection.TLS = 9;
+        Editor.FRConnection.Tls.Mode = 9;
         Editor.Script = saved.Script;
         Editor.ParseScript();
-        EXPECT_EQ(Editor.FRConnection.TLS, m.Tls);
+        EXPECT_EQ(Editor.FRConnection.Tls.Mode, m.Tls);
     }
 
     // A default configuration writes none of the newer keys: the golden packages keep their bytes.
@@ -294,8 +294,8 @@ TEST_F(PackageReaders, TlsModesAndTheNewerKeys)
             engine.SetRConnection(held);
             engine.DecodeScript(text);
             for (const TReaderConnection &read : {Editor.FRConnection, engine.RConnection()}) {
-                EXPECT_EQ(read.TLS, parse ? (tlsLine ? 3 : 0) : held.TLS);
-                EXPECT_EQ(read.ProxyPassword, parse ? QString() : held.ProxyPassword);
+                EXPECT_EQ(read.Tls.Mode, parse ? (tlsLine ? 3 : 0) : held.Tls.Mode);
+                EXPECT_EQ(read.Proxy.Password, parse ? QString() : held.Proxy.Password);
                 EXPECT_EQ(read.ResponseFile, tlsLine ? QStringLiteral("/r.hl7") : QString());
                 EXPECT_FALSE(read.ReduceMemory);
                 EXPECT_EQ(read.Description, QString());

@@ -353,7 +353,7 @@ const std::vector<TKindCase> &KindCases()
          {"DataSourceType=GOOGLESPREADSHEET", "Client_id=id", "Client_Secret=secret",
           "Security_Token=refresh", "SourceTable=Sales=abc123", "SourceTables=Sales=abc123",
           "ADMask=\nGoogleSpreadSheetNo=2"},
-         [](TReaderConnection &C) { C.Security_Token = "refresh"; }},
+         [](TReaderConnection &C) { C.Service.Security_Token = "refresh"; }},
         {dsActiveDirectory,
          [](TReaderPropFrm &D) {
              D.cbADUseMask->setChecked(true);
@@ -392,9 +392,9 @@ const std::vector<TKindCase> &KindCases()
          {"DataSourceType=SLEMMA", "Client_id=app", "Client_Secret=s", "Security_Token=token",
           "SourceTable=Sales=42", "SourceTables=Sales=42"},
          [](TReaderConnection &C) {
-             C.Client_id = "app";
-             C.Client_Secret = "s";
-             C.Security_Token = "token";
+             C.Service.Client_id = "app";
+             C.Service.Client_Secret = "s";
+             C.Service.Security_Token = "token";
          }},
         {dsSalesForce,
          [](TReaderPropFrm &D) {
@@ -574,14 +574,14 @@ TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
         {"DSN of blanks",
          [&](TReaderConnection &C) {
              kind(dsODBC)(C);
-             C.Server = "  ";
+             C.Logon.Server = "  ";
          },
          "Please provide ODBC DSN Name", 1},
         {"MySQL host", kind(dsMySql), "Please provide Server/Host name", 1},
         {"MySQL database",
          [&](TReaderConnection &C) {
              kind(dsMySql)(C);
-             C.Server = "h";
+             C.Logon.Server = "h";
          },
          "Please provide Server Database name", 1},
         {"SQLite file", kind(dsSqLite), "Please provide Server Database name", 1},
@@ -605,22 +605,22 @@ TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
          [&](TReaderConnection &C) {
              kind(dsXML)(C);
              C.SourceFile = "/none.xml";
-             C.XMLTableTag = "t";
+             C.Xml.TableTag = "t";
          },
          "Please provide XML record tag", 1},
         {"XML table tag",
          [&](TReaderConnection &C) {
              kind(dsXML)(C);
              C.SourceFile = "/none.xml";
-             C.XMLRecordTag = "r";
+             C.Xml.RecordTag = "r";
          },
          "Please provide XML table tag", 1},
         {"event log computer", kind(dsEventLog), "Please provide computer name", 1},
         {"event log type",
          [&](TReaderConnection &C) {
              kind(dsEventLog)(C);
-             C.Server = "here";
-             C.DataBase = "";
+             C.Logon.Server = "here";
+             C.Logon.Database = "";
          },
          "Please provide log type", 1},
         {"Google spreadsheet", kind(dsGoogleSpreadsheet, ""), "Please provide Google Spreadsheet name", 1},
@@ -631,7 +631,7 @@ TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
         {"POP3 host of blanks",
          [&](TReaderConnection &C) {
              kind(dsEmail)(C);
-             C.Server = "\t ";
+             C.Logon.Server = "\t ";
          },
          "Please provide Server/Host name", 1},
     };
@@ -716,14 +716,14 @@ TEST_F(ReaderDialog, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
         box->setFocus();
         QTest::keySequence(box, QKeySequence::SelectAll);
         QTest::keyClicks(box, "mail.example.com");
-        EXPECT_EQ(dialog.Connection().Server, "mail.example.com");
+        EXPECT_EQ(dialog.Connection().Logon.Server, "mail.example.com");
     }
     TReaderConnection stored;
     stored.ConnectionType = dsEmail;
-    stored.Server = "pop.example.com";
+    stored.Logon.Server = "pop.example.com";
     dialog.SetConnection(stored);
     EXPECT_EQ(dialog.pHost->Plain->text(), "pop.example.com") << "a stored host shows in the plain box";
-    EXPECT_EQ(dialog.Connection().Server, "pop.example.com");
+    EXPECT_EQ(dialog.Connection().Logon.Server, "pop.example.com");
 }
 
 TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
@@ -732,13 +732,13 @@ TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
         SCOPED_TRACE(int(kind));
         TReaderConnection c;
         c.ConnectionType = kind;
-        c.Server = "kept";
+        c.Logon.Server = "kept";
         const TReaderConnection made = MadeInDialog(c, [](TReaderPropFrm &D) {
             for (QRadioButton *button : D.gbDataSourceType->findChildren<QRadioButton *>())
                 EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
         });
         EXPECT_EQ(made.ConnectionType, kind);
-        EXPECT_EQ(made.Server, "kept");
+        EXPECT_EQ(made.Logon.Server, "kept");
     }
 
     // The editor's Data Source Options keep it too.
@@ -767,7 +767,7 @@ TEST_F(ReaderDialog, ListsAreQuotedWhereAnEntryHoldsQuotesBlanksOrTheSeparator)
     c.Tables = "plain;\"my \"\"big\"\" table\";\"a;b\"";
     c.Table = "PLAIN";
     c.LineTerminator = "{LF},{CR}+{LF}";
-    c.BDEParameters = "\"PATH=/my data\",\"USER NAME=x\"\"y\",LEVEL=7";
+    c.Driver.BDEParameters = "\"PATH=/my data\",\"USER NAME=x\"\"y\",LEVEL=7";
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
     ASSERT_EQ(dialog.lbSourceTables->count(), 3);
@@ -780,7 +780,7 @@ TEST_F(ReaderDialog, ListsAreQuotedWhereAnEntryHoldsQuotesBlanksOrTheSeparator)
     EXPECT_EQ(back.Tables, "\"a;b\";\"my \"\"big\"\" table\";plain");
     EXPECT_EQ(back.Table, "PLAIN");
     EXPECT_EQ(back.LineTerminator, c.LineTerminator);
-    EXPECT_EQ(back.BDEParameters, c.BDEParameters);
+    EXPECT_EQ(back.Driver.BDEParameters, c.Driver.BDEParameters);
 
     // An entry that names no table is dropped; a name of blanks only is a name.
     c.Tables = "a;;b";
@@ -793,25 +793,25 @@ TEST_F(ReaderDialog, TlsIsStoredOnlyWhereTheKindShowsIt)
 {
     TReaderConnection c;
     c.ConnectionType = dsEmail;
-    c.TLS = 2;
+    c.Tls.Mode = 2;
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
     dialog.show();
     EXPECT_EQ(dialog.cbEncryption->currentText(), "Implicit TLS");
-    EXPECT_EQ(dialog.Connection().TLS, 2);
+    EXPECT_EQ(dialog.Connection().Tls.Mode, 2);
     // The POP3 choice does not travel into another kind.
     dialog.KindButton(dsODBC)->click();
-    EXPECT_EQ(dialog.Connection().TLS, 0);
+    EXPECT_EQ(dialog.Connection().Tls.Mode, 0);
     dialog.KindButton(dsMySql)->click();
     dialog.cbUseSSL->setChecked(false);
-    EXPECT_EQ(dialog.Connection().TLS, 0);
+    EXPECT_EQ(dialog.Connection().Tls.Mode, 0);
     dialog.cbUseSSL->setChecked(true);
-    EXPECT_EQ(dialog.Connection().TLS, 1);
+    EXPECT_EQ(dialog.Connection().Tls.Mode, 1);
     c.ConnectionType = dsFTP;
-    c.TLS = 4;
+    c.Tls.Mode = 4;
     dialog.SetConnection(c);
     EXPECT_EQ(dialog.cbServerType->currentIndex(), 4);
-    EXPECT_EQ(dialog.Connection().TLS, 4);
+    EXPECT_EQ(dialog.Connection().Tls.Mode, 4);
 }
 
 TEST_F(ReaderDialog, FtpDataPortsFollowTheChosenButton)
@@ -916,7 +916,7 @@ TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
     TReaderConnection c = TImpEdModel().GetRConnection();
     c.ConnectionType = dsGoogleSpreadsheet;
     c.Table = c.Tables = "Sales=abc";
-    c.Security_Token = "1//refresh-token";
+    c.Service.Security_Token = "1//refresh-token";
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
     EXPECT_EQ(dialog.eSecurityToken->echoMode(), QLineEdit::Password);
@@ -949,7 +949,7 @@ TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
     });
     TReaderConnection c;
     c.ConnectionType = dsOleDb;
-    c.Server = text;
+    c.Logon.Server = text;
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
     dialog.show();
@@ -957,7 +957,7 @@ TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
     // What the OLE DB layer reads from the text built.
     TOdbcLogon logon;
     QString error;
-    ASSERT_TRUE(OleDbToOdbcLogon(dialog.Connection().Server, logon, error)) << error.toStdString();
+    ASSERT_TRUE(OleDbToOdbcLogon(dialog.Connection().Logon.Server, logon, error)) << error.toStdString();
     EXPECT_EQ(logon.Dsn, "Sales");
     EXPECT_EQ(logon.Password, "pa;ss\"word");
     EXPECT_TRUE(logon.ConnectionString.startsWith("DRIVER={SQLite3};Database=a b.db"))
@@ -970,7 +970,7 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
     const QString dir = test::CopySamplePackage();
     TReaderConnection c;
     c.ConnectionType = dsSqLite;
-    c.DataBase = dir + "/sample.db";
+    c.Logon.Database = dir + "/sample.db";
     c.SelectStatement = "select * from customers";
     const auto browse = [&](const std::function<void(TTableBrowserFrm &)> &Action) {
         TReaderPropFrm dialog;
@@ -1003,7 +1003,7 @@ TEST_F(ReaderDialog, TheSqlButtonTakesTheQueryBuildersStatementOnOkOnly)
 {
     TReaderConnection c;
     c.ConnectionType = dsSqLite;
-    c.DataBase = test::CopySamplePackage() + "/sample.db";
+    c.Logon.Database = test::CopySamplePackage() + "/sample.db";
     c.IsTable = false;
     TReaderPropFrm dialog;
     dialog.DescriptionIsMandatory = false;

@@ -66,29 +66,29 @@ protected:
 void ExpectSameTarget(const TWriterConnection &A, const TWriterConnection &B)
 {
     EXPECT_EQ(A.ConnectionType, B.ConnectionType);
-    EXPECT_EQ(A.ServerName, B.ServerName);
-    EXPECT_EQ(A.Database, B.Database);
-    EXPECT_EQ(A.UserName, B.UserName);
-    EXPECT_EQ(A.Password, B.Password);
-    EXPECT_EQ(A.Port, B.Port);
+    EXPECT_EQ(A.Logon.Server, B.Logon.Server);
+    EXPECT_EQ(A.Logon.Database, B.Logon.Database);
+    EXPECT_EQ(A.Logon.UserName, B.Logon.UserName);
+    EXPECT_EQ(A.Logon.Password, B.Logon.Password);
+    EXPECT_EQ(A.Logon.Port, B.Logon.Port);
     EXPECT_EQ(A.TargetTable, B.TargetTable);
     EXPECT_EQ(A.TableType, B.TableType);
     EXPECT_EQ(A.TransformationType, B.TransformationType);
-    EXPECT_EQ(A.SQL_SEPARATOR, B.SQL_SEPARATOR);
-    EXPECT_EQ(A.TLS, B.TLS);
-    EXPECT_EQ(A.UseUnicode, B.UseUnicode);
-    EXPECT_EQ(A.Compress, B.Compress);
-    EXPECT_EQ(A.TextMode, B.TextMode);
-    EXPECT_EQ(A.SSLCACert, B.SSLCACert);
+    EXPECT_EQ(A.Sql.Separator, B.Sql.Separator);
+    EXPECT_EQ(A.Tls.Mode, B.Tls.Mode);
+    EXPECT_EQ(A.Driver.UseUnicode, B.Driver.UseUnicode);
+    EXPECT_EQ(A.Driver.Compress, B.Driver.Compress);
+    EXPECT_EQ(A.Driver.TextMode, B.Driver.TextMode);
+    EXPECT_EQ(A.Tls.CACert, B.Tls.CACert);
     EXPECT_EQ(A.USEDpl, B.USEDpl);
     EXPECT_EQ(A.CommitData, B.CommitData);
     EXPECT_EQ(A.BatchSize, B.BatchSize);
     EXPECT_EQ(A.KeepIdentity, B.KeepIdentity);
     EXPECT_EQ(A.CheckConstraints, B.CheckConstraints);
-    EXPECT_EQ(A.Environment, B.Environment);
-    EXPECT_EQ(A.Client_id, B.Client_id);
-    EXPECT_EQ(A.Client_Secret, B.Client_Secret);
-    EXPECT_EQ(A.Security_Token, B.Security_Token);
+    EXPECT_EQ(A.Service.Environment, B.Service.Environment);
+    EXPECT_EQ(A.Service.Client_id, B.Service.Client_id);
+    EXPECT_EQ(A.Service.Client_Secret, B.Service.Client_Secret);
+    EXPECT_EQ(A.Service.Security_Token, B.Service.Security_Token);
 }
 
 // The target section of a package whose target was chosen in the dialog with nothing else typed but
@@ -334,7 +334,7 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
         reopened.OnGetTargetFields = model.OnGetTargetFields;
         reopened.SetScript(model.Script.join("\r\n"));
         ExpectSameTarget(reopened.GetWConnection(), made);
-        EXPECT_EQ(reopened.GetWConnection().BDEParameters, made.BDEParameters);
+        EXPECT_EQ(reopened.GetWConnection().Driver.BDEParameters, made.Driver.BDEParameters);
 
         // The dialog opened on the package shows every control as it was set.
         auto again = Shown(reopened.GetWConnection());
@@ -549,7 +549,7 @@ TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarge
     const QString dir = test::CopySamplePackage();
     TWriterConnection c;
     c.ConnectionType = dtSqLite;
-    c.Database = dir + "/sample.db";
+    c.Logon.Database = dir + "/sample.db";
     auto dialog = Shown(c);
     TZELFieldDef id;
     id.FieldName = "id";
@@ -644,14 +644,14 @@ TEST_F(WriterProp, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
         box->setFocus();
         QTest::keySequence(box, QKeySequence::SelectAll);
         QTest::keyClicks(box, "db.example.com");
-        EXPECT_EQ(dialog->Connection().ServerName, "db.example.com");
+        EXPECT_EQ(dialog->Connection().Logon.Server, "db.example.com");
     }
     TWriterConnection stored;
     stored.ConnectionType = dtPostgreSQL;
-    stored.ServerName = "pg.example.com";
+    stored.Logon.Server = "pg.example.com";
     dialog->SetConnection(stored);
     EXPECT_EQ(dialog->pHost->Plain->text(), "pg.example.com") << "a stored host shows in the plain box";
-    EXPECT_EQ(dialog->Connection().ServerName, "pg.example.com");
+    EXPECT_EQ(dialog->Connection().Logon.Server, "pg.example.com");
 }
 
 // A package whose target was set in the dialog runs unattended as one written by hand.

@@ -250,7 +250,7 @@ TEST_F(EngineOutcome, SqliteALockedTargetEndsInAClearError)
     const bool ok =
         Run(target, "ADD", {{"id"}, {"name"}}, "id,name\r\n1,a\r\n", false, {}, [](tZELImporter &E) {
             TWriterConnection w = E.WConnection();
-            w.TimeOut = 1;
+            w.Logon.TimeOut = 1;
             E.SetWConnection(w);
         });
     EXPECT_TRUE(OdbcExecSql(dbc, "ROLLBACK", error)) << error.toStdString();

@@ -121,17 +121,17 @@ TEST_F(EngineTest, DecodeReadsTheKeysItHonoursAndNothingMore)
     ASSERT_TRUE(E.GoodScript());
     const TReaderConnection &r = E.RConnection();
     EXPECT_EQ(r.ConnectionType, dsSqlServerCE);
-    EXPECT_EQ(r.Delimiter, ";");
-    EXPECT_EQ(r.Quote, "\"");
-    EXPECT_TRUE(r.Delimited);
+    EXPECT_EQ(r.TextLayout.Delimiter, ";");
+    EXPECT_EQ(r.TextLayout.Quote, "\"");
+    EXPECT_TRUE(r.TextLayout.Delimited);
     EXPECT_EQ(r.HeaderLines, 1u);
     EXPECT_EQ(r.SelectStatement, "SELECT a FROM t\r\nWHERE PORT=5 AND USERNAME=x\r\n");
     EXPECT_FALSE(r.ReadAllData);
     EXPECT_TRUE(r.ReadAllTables);
-    EXPECT_EQ(r.FileEncoding, ftUTF8);
+    EXPECT_EQ(r.TextLayout.FileEncoding, ftUTF8);
     // Logon keys need ParseConnection; a select statement never sets them.
-    EXPECT_EQ(r.UserName, "");
-    EXPECT_EQ(r.Port, 0);
+    EXPECT_EQ(r.Logon.UserName, "");
+    EXPECT_EQ(r.Logon.Port, 0);
     EXPECT_EQ(r.RDelimiter, "TAB");
     EXPECT_EQ(r.RQuote, "'");
     EXPECT_EQ(E.Filter(), "A > 1\r\nOR B < 2");
@@ -145,11 +145,11 @@ TEST_F(EngineTest, DecodeReadsTheKeysItHonoursAndNothingMore)
     EXPECT_EQ(t.ConnectionType, dtSqlServer);
     EXPECT_EQ(t.TargetTable, "dbo.T");
     EXPECT_EQ(t.TransformationType, ttADDUPDATE);
-    EXPECT_EQ(t.SQL_SEPARATOR, "GO");
+    EXPECT_EQ(t.Sql.Separator, "GO");
     EXPECT_EQ(t.SqlInsert, "a\rb,");
     EXPECT_EQ(t.BatchSize, 10);
     EXPECT_EQ(t.TableType, ttStoredProcedure);
-    EXPECT_EQ(t.Password, "");
+    EXPECT_EQ(t.Logon.Password, "");
     // The blank line of the SQL before is kept; the SQL after is read once.
     EXPECT_EQ(E.SqlBefore(), QStringList({"delete from t", "   "}));
     EXPECT_EQ(E.SqlAfter(), QStringList({"update t set a=1"}));
@@ -174,13 +174,13 @@ TEST_F(EngineTest, DecodeWithParseConnectionReadsTheLogonKeys)
     E.DecodeScript(TTestPackage({"A"}, {}, {"UserName=reader", "Password=secret", "Port=0", "Server=srv"},
                                 {"Server=tsrv", "Database=db", "UserName=tu", "Port=5432"})
                        .Lines());
-    EXPECT_EQ(E.RConnection().UserName, "reader");
-    EXPECT_EQ(E.RConnection().Password, "secret");
-    EXPECT_EQ(E.WConnection().ServerName, "tsrv");
-    EXPECT_EQ(E.WConnection().Database, "db");
+    EXPECT_EQ(E.RConnection().Logon.UserName, "reader");
+    EXPECT_EQ(E.RConnection().Logon.Password, "secret");
+    EXPECT_EQ(E.WConnection().Logon.Server, "tsrv");
+    EXPECT_EQ(E.WConnection().Logon.Database, "db");
     EXPECT_EQ(E.WConnection().TargetFile, "db");
-    EXPECT_EQ(E.WConnection().UserName, "tu");
-    EXPECT_EQ(E.WConnection().Port, 5432);
+    EXPECT_EQ(E.WConnection().Logon.UserName, "tu");
+    EXPECT_EQ(E.WConnection().Logon.Port, 5432);
     EXPECT_EQ(E.WConnection().ConnectionType, dtApplication);
 }
 
@@ -189,8 +189,8 @@ TEST_F(EngineTest, DecodeEventLogReadsItsComputerAndLogWithoutParseConnection)
     E.DecodeScript(
         {"Datasource", "DataSourceType=EVENTLOG", "OdbcDsnName=pc1", "Database=System", "DataTarget"});
     EXPECT_EQ(E.RConnection().ConnectionType, dsEventLog);
-    EXPECT_EQ(E.RConnection().Server, "pc1");
-    EXPECT_EQ(E.RConnection().DataBase, "System");
+    EXPECT_EQ(E.RConnection().Logon.Server, "pc1");
+    EXPECT_EQ(E.RConnection().Logon.Database, "System");
 }
 
 TEST_F(EngineTest, DecodeFailsOnANumberThatDoesNotConvertAndTheRunDoesNotStart)

@@ -25,10 +25,10 @@ protected:
     {
         TReaderConnection c;
         c.ConnectionType = Kind;
-        c.Server = QStringLiteral("db1");
-        c.DataBase = QStringLiteral("Sales");
-        c.UserName = User;
-        c.Password = Password;
+        c.Logon.Server = QStringLiteral("db1");
+        c.Logon.Database = QStringLiteral("Sales");
+        c.Logon.UserName = User;
+        c.Logon.Password = Password;
         return c;
     }
 };
@@ -127,10 +127,10 @@ TEST_F(ConnectionStringsTest, WriterDbfStringHasNoDbqPart)
     w.TargetDirectory = QStringLiteral("/data");
     EXPECT_TRUE(WriterOdbcConnectionString(w).endsWith(QStringLiteral("DefaultDir=/data;")));
     w.ConnectionType = dtSqlServer;
-    w.ServerName = QStringLiteral("db1");
-    w.Database = QStringLiteral("Sales");
-    w.UserName = QStringLiteral("sa");
-    w.Password = QStringLiteral("pw");
+    w.Logon.Server = QStringLiteral("db1");
+    w.Logon.Database = QStringLiteral("Sales");
+    w.Logon.UserName = QStringLiteral("sa");
+    w.Logon.Password = QStringLiteral("pw");
     EXPECT_EQ(WriterOdbcConnectionString(w),
               QStringLiteral("DRIVER={FreeTDS};Server=db1;Database=Sales;Uid=sa;Pwd=pw"));
 }
@@ -138,9 +138,9 @@ TEST_F(ConnectionStringsTest, WriterDbfStringHasNoDbqPart)
 TEST_F(ConnectionStringsTest, OleDbStringsByKindWithoutPersistedSecrets)
 {
     TReaderConnection odbcText = reader(dsODBC);
-    odbcText.Server = QStringLiteral("driver={SQLite3};Database=/tmp/a \"b\".db");
+    odbcText.Logon.Server = QStringLiteral("driver={SQLite3};Database=/tmp/a \"b\".db");
     TReaderConnection oleDb = reader(dsOleDb);
-    oleDb.Server = QStringLiteral("Provider=X;Data Source=<CommonDocumentsDir>/x");
+    oleDb.Logon.Server = QStringLiteral("Provider=X;Data Source=<CommonDocumentsDir>/x");
     TReaderConnection access = reader(dsAccess);
     access.SourceFile = QStringLiteral("/a.mdb");
     struct Case
@@ -176,22 +176,22 @@ TEST_F(ConnectionStringsTest, ExpandsTheMacroInTheTextsButNotInRootNodeOrBdePara
 {
     TReaderConnection c;
     c.SourceFile = QStringLiteral("<CommonDocumentsDir>/in.csv");
-    c.Password = QStringLiteral("<CommonDocumentsDir>");
-    c.RootNode = QStringLiteral("<CommonDocumentsDir>");
-    c.BDEParameters = QStringLiteral("<CommonDocumentsDir>");
+    c.Logon.Password = QStringLiteral("<CommonDocumentsDir>");
+    c.Xml.RootNode = QStringLiteral("<CommonDocumentsDir>");
+    c.Driver.BDEParameters = QStringLiteral("<CommonDocumentsDir>");
     const TReaderConnection x = ExpandReaderConnection(c);
     EXPECT_EQ(x.SourceFile, QStringLiteral("/srv/common/in.csv"));
-    EXPECT_EQ(x.Password, QStringLiteral("/srv/common"));
-    EXPECT_EQ(x.RootNode, c.RootNode);
-    EXPECT_EQ(x.BDEParameters, c.BDEParameters);
+    EXPECT_EQ(x.Logon.Password, QStringLiteral("/srv/common"));
+    EXPECT_EQ(x.Xml.RootNode, c.Xml.RootNode);
+    EXPECT_EQ(x.Driver.BDEParameters, c.Driver.BDEParameters);
     EXPECT_EQ(c.SourceFile, QStringLiteral("<CommonDocumentsDir>/in.csv")) << "the original stays";
 }
 
 TEST_F(ConnectionStringsTest, PackConnectionVerifiesPostgreSqlWhenACertificateAuthorityIsGiven)
 {
     TReaderConnection c = reader(dsPostgreSQL, QStringLiteral("u"), QStringLiteral("p"));
-    c.Port = 5433;
-    c.TimeOut = 30;
+    c.Logon.Port = 5433;
+    c.Logon.TimeOut = 30;
     TUniConnection u;
     u.Connected = true;
     SetupUniConnection(c, u);
@@ -202,10 +202,10 @@ TEST_F(ConnectionStringsTest, PackConnectionVerifiesPostgreSqlWhenACertificateAu
     EXPECT_EQ(u.SpecificOption(QStringLiteral("PostgreSQL.ConnectionTimeout")), QStringLiteral("30"));
     EXPECT_EQ(u.Port, 5433);
     EXPECT_EQ(u.Username, QStringLiteral("u"));
-    c.TLS = 1;
+    c.Tls.Mode = 1;
     SetupUniConnection(c, u);
     EXPECT_EQ(u.SpecificOption(QStringLiteral("PostgreSQL.SSLMode")), QStringLiteral("smRequire"));
-    c.SSLCACert = QStringLiteral("/etc/ssl/ca.pem");
+    c.Tls.CACert = QStringLiteral("/etc/ssl/ca.pem");
     SetupUniConnection(c, u);
     EXPECT_EQ(u.SpecificOption(QStringLiteral("PostgreSQL.SSLMode")), QStringLiteral("smVerifyFull"));
     EXPECT_EQ(u.SpecificOptions.filter(QStringLiteral("PostgreSQL.SSLMode")).size(), 1)
@@ -215,8 +215,8 @@ TEST_F(ConnectionStringsTest, PackConnectionVerifiesPostgreSqlWhenACertificateAu
 TEST_F(ConnectionStringsTest, PackConnectionPerKind)
 {
     TReaderConnection my = reader(dsMySql);
-    my.TLS = 2;
-    my.Compress = true;
+    my.Tls.Mode = 2;
+    my.Driver.Compress = true;
     TUniConnection u;
     SetupUniConnection(my, u);
     EXPECT_EQ(u.ProviderName, QStringLiteral("MYSQL"));

@@ -141,22 +141,22 @@ TEST_F(ConnectionTextTest, FullRecordRoundTripWithProtectedSecrets)
     EXPECT_FALSE(read.UseTablesMask);
     EXPECT_TRUE(read.TablesMask == QStringLiteral("v3") && read.Directory == QStringLiteral("v5"));
     EXPECT_EQ(read.HeaderLines, 4000000009u);
-    EXPECT_EQ(read.Password, QStringLiteral("v15"));
+    EXPECT_EQ(read.Logon.Password, QStringLiteral("v15"));
     EXPECT_EQ(read.SelectStatement, QStringLiteral("select a,b\r\nfrom t"));
     EXPECT_EQ(read.Description, QStringLiteral("v21"));
     EXPECT_EQ(read.ConnectionID, -22);
     EXPECT_EQ(read.LineTerminator, QStringLiteral("v31"));
-    EXPECT_EQ(read.FileEncoding, ftAsci);
-    EXPECT_EQ(read.Port, -39);
+    EXPECT_EQ(read.TextLayout.FileEncoding, ftAsci);
+    EXPECT_EQ(read.Logon.Port, -39);
     EXPECT_EQ(read.RejectedFile, QStringLiteral("v44"));
-    EXPECT_TRUE(read.UseUnicode);
-    EXPECT_FALSE(read.Compress);
-    EXPECT_EQ(read.Client_Secret, QStringLiteral("v64"));
-    EXPECT_EQ(read.Security_Token, QStringLiteral("v65"));
-    EXPECT_EQ(read.ProxyPassword, QStringLiteral("v82"));
+    EXPECT_TRUE(read.Driver.UseUnicode);
+    EXPECT_FALSE(read.Driver.Compress);
+    EXPECT_EQ(read.Service.Client_Secret, QStringLiteral("v64"));
+    EXPECT_EQ(read.Service.Security_Token, QStringLiteral("v65"));
+    EXPECT_EQ(read.Proxy.Password, QStringLiteral("v82"));
     EXPECT_EQ(read.QueueName, QStringLiteral("v84"));
     EXPECT_EQ(read.ADSource, -87);
-    EXPECT_EQ(read.RootNode, QStringLiteral("v96"));
+    EXPECT_EQ(read.Xml.RootNode, QStringLiteral("v96"));
     EXPECT_TRUE(read.CountRecords);
 
     const QString written = ReaderConnectionToStr(read);
@@ -186,10 +186,10 @@ TEST_F(ConnectionTextTest, PlainSecretsStillReadAndAskForPasswordStoresNone)
 {
     TReaderConnection c;
     StrToReaderConnection(c, QStringLiteral("OP=2,0,,,,0,,,0,0,,srv,db,me,pl\\cain"));
-    EXPECT_EQ(c.Password, QStringLiteral("pl,ain"));
+    EXPECT_EQ(c.Logon.Password, QStringLiteral("pl,ain"));
 
     c.AskForPassword = true;
-    c.ProxyPassword = QStringLiteral("proxy");
+    c.Proxy.Password = QStringLiteral("proxy");
     const QStringList values = ReaderConnectionToStr(c).mid(3).split(QLatin1Char(','));
     EXPECT_EQ(values[14], QString());
     EXPECT_TRUE(IsProtectedData(values[81]));
@@ -225,7 +225,7 @@ TEST_F(ConnectionTextTest, ShorterTextsKeepDefaultsAndCallerValues)
     EXPECT_EQ(c.LineTerminator, QStringLiteral("{CR}+{LF}"));
 
     StrToReaderConnection(c, OpText(values.mid(0, 40)));
-    EXPECT_EQ(c.Port, -39);
+    EXPECT_EQ(c.Logon.Port, -39);
     EXPECT_TRUE(c.ReadAllData);
 }
 
@@ -238,7 +238,7 @@ TEST_F(ConnectionTextTest, BooleanAndNumberForms)
     TReaderConnection c;
     StrToReaderConnection(c, OpText(values));
     EXPECT_TRUE(c.UseTablesMask);
-    EXPECT_FALSE(c.UseUnicode);
+    EXPECT_FALSE(c.Driver.UseUnicode);
     EXPECT_EQ(c.FooterLines, 4294967295u);
     c.FooterLines = 4294967295u;
     EXPECT_EQ(ReaderConnectionToStr(c).mid(3).split(QLatin1Char(','))[9], QStringLiteral("4294967295"));

@@ -161,7 +161,7 @@ TEST(ZelToolsIdentifiers, IdentifierQuotesPerTarget)
     for (const Case &c : cases) {
         TWriterConnection w;
         w.ConnectionType = c.type;
-        w.ServerName = QString::fromUtf8(c.server);
+        w.Logon.Server = QString::fromUtf8(c.server);
         EXPECT_EQ(IdentifierStartQuote(w), QString::fromUtf8(c.start)) << c.type << " " << c.server;
         EXPECT_EQ(IdentifierEndQuote(w), QString::fromUtf8(c.end)) << c.type << " " << c.server;
     }

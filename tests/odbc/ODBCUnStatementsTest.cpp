@@ -178,7 +178,7 @@ protected:
     {
         TReaderConnection c;
         c.ConnectionType = dsODBC;
-        c.Server = QStringLiteral("Fake");
+        c.Logon.Server = QStringLiteral("Fake");
         c.DisableBulkFetch = DisableBulkFetch;
         Reader.setConnection(c);
         Reader.setStatement(QLatin1String(Sql));

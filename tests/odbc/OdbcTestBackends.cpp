@@ -12,9 +12,9 @@ TReaderConnection OdbcBackend::readerConnection() const
     TReaderConnection c;
     c.Description = Name;
     c.ConnectionType = dsODBC;
-    c.Server = Dsn;
-    c.UserName = UserName;
-    c.Password = Password;
+    c.Logon.Server = Dsn;
+    c.Logon.UserName = UserName;
+    c.Logon.Password = Password;
     return c;
 }
 

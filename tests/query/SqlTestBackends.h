@@ -63,11 +63,7 @@ inline std::optional<TReaderConnection> SqlBackendConnection(TSqlBackend Backend
         return std::nullopt;
     TReaderConnection c;
     c.ConnectionType = DbSourceKind(kind);
-    c.Server = server->host;
-    c.Port = server->port;
-    c.DataBase = DbDatabaseText(kind, *server);
-    c.UserName = server->user;
-    c.Password = server->password;
+    c.Logon = ConnectionLogonOf(kind, *server);
     c.Description = QString::fromLatin1(SqlBackendName(Backend));
     return c;
 }

@@ -266,7 +266,7 @@ TEST_F(ReadDriver, NoDataHandlerHearsOfEmptyTables)
 TEST_F(ReadDriver, StatementsAndTheSourceText)
 {
     Source.ConnectionType = dsODBC;
-    Source.Server = QStringLiteral("DSN=shop;UID=sa;PWD=s3cret;APP=x");
+    Source.Logon.Server = QStringLiteral("DSN=shop;UID=sa;PWD=s3cret;APP=x");
     Source.Table = QStringLiteral("ORDERS");
     Reader.SetConnection(Source);
     EXPECT_EQ(Reader.BuildCountStatement(), QStringLiteral("select count(*) as rec_count from ORDERS"));
@@ -277,8 +277,8 @@ TEST_F(ReadDriver, StatementsAndTheSourceText)
     Source.IsTable = false;
     Source.SelectStatement = QStringLiteral("select a from t");
     Source.ConnectionType = dsOracle;
-    Source.Server = QStringLiteral("scott/tiger@orcl");
-    Source.Password = QStringLiteral("tiger");
+    Source.Logon.Server = QStringLiteral("scott/tiger@orcl");
+    Source.Logon.Password = QStringLiteral("tiger");
     Reader.SetConnection(Source);
     Reader.CountNumberOfRecords = true;
     EXPECT_EQ(Reader.BuildCountStatement(),
@@ -288,22 +288,22 @@ TEST_F(ReadDriver, StatementsAndTheSourceText)
     EXPECT_EQ(Log.count(QStringLiteral("Information: Source Select Statement: select a from t")), 1);
 
     Source.ConnectionType = dsJDBC;
-    Source.Server = QStringLiteral("jdbc:postgresql://db/shop?user=u&password=pw&ssl=true");
-    Source.Password.clear();
+    Source.Logon.Server = QStringLiteral("jdbc:postgresql://db/shop?user=u&password=pw&ssl=true");
+    Source.Logon.Password.clear();
     Reader.SetConnection(Source);
     Reader.BuildSelectStatement();
     EXPECT_EQ(Reader.StatusInfo().Source,
               QStringLiteral("jdbc:postgresql://db/shop?user=u&password=*****&ssl=true:select a from t"));
 
     Source.ConnectionType = dsPostgreSQL;
-    Source.Server = QStringLiteral("postgresql://u:pw@db/shop");
+    Source.Logon.Server = QStringLiteral("postgresql://u:pw@db/shop");
     Reader.SetConnection(Source);
     Reader.BuildSelectStatement();
     EXPECT_EQ(Reader.StatusInfo().Source, QStringLiteral("postgresql://u:*****@db/shop:select a from t"));
 
     // A braced password, "}}" standing for a "}" inside it, is hidden whole.
     Source.ConnectionType = dsODBC;
-    Source.Server = QStringLiteral("DSN=shop;PWD={p}}w;x};APP=x");
+    Source.Logon.Server = QStringLiteral("DSN=shop;PWD={p}}w;x};APP=x");
     Reader.SetConnection(Source);
     Reader.BuildSelectStatement();
     EXPECT_EQ(Reader.StatusInfo().Source, QStringLiteral("DSN=shop;PWD=*****;APP=x:select a from t"));

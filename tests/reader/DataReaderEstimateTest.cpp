@@ -47,7 +47,7 @@ TEST_F(ColumnEstimate, MissingFile)
 TEST_F(ColumnEstimate, KindsThatAreNotProbed)
 {
     TReaderConnection c = TextSource(WriteFile(QStringLiteral("f.txt"), "a,b,c,d,e,f\r\n"));
-    c.Delimited = false;
+    c.TextLayout.Delimited = false;
     Reader.SetConnection(c);
     EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 4);
     c.ConnectionType = dsRSS;

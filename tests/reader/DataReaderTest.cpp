@@ -20,7 +20,7 @@ TEST_F(DataReaderConfig, DecodesDelimitersAndTrimsTheQuote)
     for (const Case &c : {Case{"", " "}, Case{"CR+LF", "\r\n"}, Case{"TAB ", "\t"}, Case{"tab", "tab"},
                           Case{"SPACE", " "}, Case{"||", "||"}, Case{"\xE2\x94\x82", "\xE2\x94\x82"}}) {
         TReaderConnection conn;
-        conn.Delimiter = QString::fromUtf8(c.Typed);
+        conn.TextLayout.Delimiter = QString::fromUtf8(c.Typed);
         conn.RDelimiter = QString::fromUtf8(c.Typed);
         Reader.SetConnection(conn);
         EXPECT_EQ(Reader.Delimiter, QString::fromUtf8(c.Decoded)) << c.Typed;
@@ -29,14 +29,14 @@ TEST_F(DataReaderConfig, DecodesDelimitersAndTrimsTheQuote)
     }
 
     TReaderConnection conn;
-    conn.Delimiter = QStringLiteral(",");
-    conn.Quote = QStringLiteral(" ' ");
+    conn.TextLayout.Delimiter = QStringLiteral(",");
+    conn.TextLayout.Quote = QStringLiteral(" ' ");
     Reader.SetConnection(conn);
     EXPECT_EQ(Reader.Quote, QStringLiteral("'"));
     EXPECT_EQ(Reader.QuoteL, 1);
     EXPECT_EQ(Reader.LFQuoteDelimiter, QStringLiteral("',"));
     EXPECT_EQ(Reader.LQuoteDelimiter, 2);
-    conn.Quote.clear();
+    conn.TextLayout.Quote.clear();
     Reader.SetConnection(conn);
     EXPECT_EQ(Reader.QuoteL, 0);
     EXPECT_EQ(Reader.LFQuoteDelimiter, QStringLiteral(","));
@@ -58,9 +58,9 @@ TEST_F(DataReaderConfig, SubstitutesTextsAndTakesTheFlags)
     EXPECT_TRUE(Reader.CountNumberOfRecords);
 
     Reader.OnReplaceVariables = [](const QString &V) { return V.toUpper(); };
-    conn.Password = QStringLiteral("secret");
+    conn.Logon.Password = QStringLiteral("secret");
     Reader.SetConnection(conn);
-    EXPECT_EQ(Reader.Connection().Password, QStringLiteral("SECRET"));
+    EXPECT_EQ(Reader.Connection().Logon.Password, QStringLiteral("SECRET"));
 }
 
 TEST_F(DataReaderConfig, NamesSourceFieldsAndComputesLengths)

@@ -308,7 +308,7 @@ TEST_F(TextFiles, InvalidUtf8IsReportedOncePerFile)
         Log.clear();
         const QString file = WriteFile(QStringLiteral("u.csv"), c.Bytes);
         TReaderConnection source = TextSource(file);
-        source.FileEncoding = c.Encoding;
+        source.TextLayout.FileEncoding = c.Encoding;
         ASSERT_TRUE(Read(source, 1));
         const QStringList warnings = Log.filter(QStringLiteral("not valid UTF-8"));
         if (c.FirstLine == 0) {
@@ -344,8 +344,8 @@ TEST_F(TextFiles, FixedWidthAndEncodings)
     const QString file = WriteFile(QStringLiteral("f.txt"), "\xEF\xBB\xBF"
                                                             "abcM\xC3\xBCller\r\nxy\r\n");
     TReaderConnection c = TextSource(file);
-    c.Delimited = false;
-    c.FileEncoding = ftAuto;
+    c.TextLayout.Delimited = false;
+    c.TextLayout.FileEncoding = ftAuto;
     TFieldMaps f = Fields(2);
     f[0].StartPos = 1;
     f[0].EndPos = 3;
@@ -395,7 +395,7 @@ TEST_F(HostRows, TabSeparatedLinesWithQuotes)
     ASSERT_TRUE(Reader.ReadData());
     EXPECT_EQ(Values(), (QStringList{QStringLiteral("a|b"), QStringLiteral("c\td|e")}));
     EXPECT_EQ(Rows[1].LastFile, 1);
-    EXPECT_EQ(Reader.Connection().Delimiter, QStringLiteral("\t"));
+    EXPECT_EQ(Reader.Connection().TextLayout.Delimiter, QStringLiteral("\t"));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Read 2 Line(s)")));
 }
 

@@ -55,7 +55,7 @@ TEST_F(SystemSource, EventLogNewestFirst)
     WriteJournal(journal, entries);
     TReaderConnection c;
     c.ConnectionType = dsEventLog;
-    c.DataBase = journal;
+    c.Logon.Database = journal;
     c.ReadAllData = true;
     ASSERT_EQ(Read(c), QString());
     ASSERT_EQ(Rows.size(), 5u);
@@ -72,7 +72,7 @@ TEST_F(SystemSource, EventLogNewestFirst)
     EXPECT_EQ(Column(8), (QStringList{"5", "4"}));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 2 records/lines/messages")));
 
-    c.Server = QStringLiteral("fileserver");
+    c.Logon.Server = QStringLiteral("fileserver");
     EXPECT_EQ(Read(c),
               QStringLiteral("Reading the event log of another computer is not available on this platform"));
 }
@@ -165,12 +165,12 @@ TEST_F(DirectorySource, FailuresAreReported)
         Read(Source(7, QString())).startsWith(QStringLiteral("The Active Directory source 7 is none of")));
     EXPECT_TRUE(Rows.empty());
     TReaderConnection c = Source(0, QStringLiteral("Alice*"));
-    c.UserName = QStringLiteral("cn=Alice Archer,ou=People,dc=ferrolin,dc=test");
-    c.Password = QStringLiteral("wrong");
+    c.Logon.UserName = QStringLiteral("cn=Alice Archer,ou=People,dc=ferrolin,dc=test");
+    c.Logon.Password = QStringLiteral("wrong");
     const QString error = Read(c);
     EXPECT_TRUE(error.contains(QStringLiteral("refused the log-on"))) << error.toStdString();
     EXPECT_TRUE(Rows.empty());
-    c.Password = serverFacts(QStringLiteral("slapd-ldaps"))->password;
+    c.Logon.Password = serverFacts(QStringLiteral("slapd-ldaps"))->password;
     EXPECT_EQ(Read(c), QString());
     EXPECT_EQ(Rows.size(), 1u);
 }
@@ -185,7 +185,7 @@ TEST_F(SystemSource, JdbcTablesAndQueries)
                            "CREATE TABLE other (x TEXT);"));
     TReaderConnection c;
     c.ConnectionType = dsJDBC;
-    c.Server = QStringLiteral("jdbc:sqlite:") + db;
+    c.Logon.Server = QStringLiteral("jdbc:sqlite:") + db;
     c.IsTable = true;
     c.Tables = QStringLiteral("sales");
     c.ReadAllData = true;
@@ -222,7 +222,7 @@ TEST_F(SystemSource, JdbcTablesAndQueries)
     TimpDM helper;
     EXPECT_NO_THROW(helper.TestRConnection(c));
 
-    c.Server = QStringLiteral("jdbc:sqlite:") + Dir + QStringLiteral("/missing/none.db");
+    c.Logon.Server = QStringLiteral("jdbc:sqlite:") + Dir + QStringLiteral("/missing/none.db");
     const QString error = Read(c);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Not able to read the data\r"))) << error.toStdString();
     EXPECT_GT(error.size(), 27);

@@ -286,10 +286,10 @@ TEST_F(SqlServerSource, ConnectsWithTheFreeTdsTexts)
         call<void (*)()>("fake_odbc_reset")();
         TReaderConnection c;
         c.ConnectionType = dsSqlServer;
-        c.Server = QStringLiteral("db1");
-        c.DataBase = QStringLiteral("sales");
-        c.UserName = k.User;
-        c.Password = k.Password;
+        c.Logon.Server = QStringLiteral("db1");
+        c.Logon.Database = QStringLiteral("sales");
+        c.Logon.UserName = k.User;
+        c.Logon.Password = k.Password;
         c.IsTable = true;
         c.Tables = QStringLiteral("dbo.Orders");
         c.ReadAllData = c.ReadAllTables = true;

@@ -21,8 +21,8 @@ TEST(OleDbSource, ReadsThroughTheOdbcProvider)
                  "ELSE 'n' || i END FROM generate_series(1, 7) AS s(i)")});
     TReaderConnection c;
     c.ConnectionType = dsOleDb;
-    c.Server = QStringLiteral("Provider=MSDASQL.1;Password=%1;User ID=%2;Data Source=%3")
-                   .arg(db.Password, db.UserName, db.Dsn);
+    c.Logon.Server = QStringLiteral("Provider=MSDASQL.1;Password=%1;User ID=%2;Data Source=%3")
+                         .arg(db.Password, db.UserName, db.Dsn);
     c.SelectStatement = QStringLiteral("SELECT id, amount, name, name AS id FROM oledb_src ORDER BY 1");
     c.CountRecords = true;
     c.NoOfRecordsToRead = 5;
@@ -73,7 +73,7 @@ TEST(OleDbSource, ReadsThroughTheOdbcProvider)
     }
     EXPECT_TRUE(log.contains(QStringLiteral("Warning: SELECT nothing FROM oledb_missing")));
 
-    c.Server = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=x");
+    c.Logon.Server = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=x");
     reader.SetConnection(c);
     log.clear();
     EXPECT_FALSE(reader.ReadData());

@@ -31,10 +31,10 @@ protected:
             Fake.addRow(table, QStringLiteral("3||-20|1999-12-31 23:59:59|x"));
         }
         Source.ConnectionType = dsOracle;
-        Source.Server = QStringLiteral("ORCL");
-        Source.UserName = QStringLiteral("scott");
-        Source.Password = QStringLiteral("tiger");
-        Source.OraConnectAs = ocaSYSOPER;
+        Source.Logon.Server = QStringLiteral("ORCL");
+        Source.Logon.UserName = QStringLiteral("scott");
+        Source.Logon.Password = QStringLiteral("tiger");
+        Source.Driver.OraConnectAs = ocaSYSOPER;
         Source.IsTable = true;
         Source.Tables = QStringLiteral("T1");
         Source.ReadAllData = true;

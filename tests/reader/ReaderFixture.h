@@ -165,11 +165,11 @@ protected:
         TReaderConnection c;
         c.ConnectionType = dsText;
         c.SourceFile = File;
-        c.Delimited = true;
-        c.Delimiter = Delimiter;
-        c.Quote = Quote;
+        c.TextLayout.Delimited = true;
+        c.TextLayout.Delimiter = Delimiter;
+        c.TextLayout.Quote = Quote;
         c.LineTerminator = QStringLiteral("{CR}+{LF},{LF}");
-        c.FileEncoding = ftUTF8;
+        c.TextLayout.FileEncoding = ftUTF8;
         c.ReadAllData = true;
         c.ReadAllTables = true;
         return c;

@@ -29,11 +29,7 @@ protected:
                                    .arg(i == 3 ? QStringLiteral("''") : QStringLiteral("'t%1'").arg(i)));
         }
         Source.ConnectionType = DbSourceKind(Kind());
-        Source.Server = Server.host;
-        Source.Port = Server.port;
-        Source.DataBase = DbDatabaseText(Kind(), Server);
-        Source.UserName = Server.user;
-        Source.Password = Server.password;
+        Source.Logon = ConnectionLogonOf(Kind(), Server);
         Source.IsTable = true;
         Source.ReadAllData = true;
         Source.ReadAllTables = true;
@@ -74,7 +70,7 @@ TEST_P(NativeSourceTest, CountedTableRowsAsTextWithNullFlags)
     EXPECT_TRUE(Log.contains(QStringLiteral("Information: Data Source has: 5 Record(s)")))
         << Log.join(QLatin1Char('\n')).toStdString();
     const bool fileBased = Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird;
-    EXPECT_EQ(Log.contains(QStringLiteral("Information: Database: ") + Source.DataBase), fileBased);
+    EXPECT_EQ(Log.contains(QStringLiteral("Information: Database: ") + Source.Logon.Database), fileBased);
     ASSERT_EQ(Reader.FieldDescs.size(), 3u);
     EXPECT_EQ(Reader.FieldDescs[0].FieldName, QStringLiteral("[ID]"));
     EXPECT_EQ(Reader.FieldDescs[0].FieldNo, 1);
@@ -142,11 +138,8 @@ TEST(NativeSource, AWrongPasswordIsAFailedConnection)
         [&log](const TLogMessage &M) { log << M.Status + QStringLiteral(": ") + M.MessageText; });
     TReaderConnection source;
     source.ConnectionType = dsPostgreSQL;
-    source.Server = pg->host;
-    source.Port = pg->port;
-    source.DataBase = pg->database;
-    source.UserName = pg->user;
-    source.Password = QStringLiteral("wrong");
+    source.Logon = ConnectionLogonOf(TDbKind::PostgreSQL, *pg);
+    source.Logon.Password = QStringLiteral("wrong");
     source.IsTable = true;
     source.Tables = QStringLiteral("dbr_a");
     reader.SetConnection(source);

@@ -21,9 +21,9 @@ protected:
         TReaderConnection C;
         C.ConnectionType = dsXML;
         C.SourceFile = File;
-        C.XMLTableTag = QStringLiteral("Orders");
-        C.XMLRecordTag = QStringLiteral("Order");
-        C.XMLIgnoreTags = IgnoreTags;
+        C.Xml.TableTag = QStringLiteral("Orders");
+        C.Xml.RecordTag = QStringLiteral("Order");
+        C.Xml.IgnoreTags = IgnoreTags;
         C.ReadAllData = true;
         C.ReadAllTables = true;
         return C;
@@ -111,8 +111,8 @@ TEST_F(DocumentSource, XmlLimitEncodingsNamespacesAndTransformation)
         WriteFile(QStringLiteral("ns.xml"), "<x:Orders xmlns:x=\"urn:o\"><x:Order><x:Id>4</x:Id>"
                                             "</x:Order></x:Orders>");
     TReaderConnection N = Xml(ns, true);
-    N.XMLTableTag = QStringLiteral("x:Orders");
-    N.XMLRecordTag = QStringLiteral("x:Order");
+    N.Xml.TableTag = QStringLiteral("x:Orders");
+    N.Xml.RecordTag = QStringLiteral("x:Order");
     ASSERT_TRUE(Read(N));
     EXPECT_EQ(Names(), QStringList{"[x:Id]"});
 
@@ -239,8 +239,8 @@ TEST_F(DocumentSource, JsonRootNodeAndFailures)
     const QString file =
         WriteFile(QStringLiteral("r.json"), "{\"count\": 2, \"data\": [{\"a\": 1}, {\"a\": 2}]}");
     TReaderConnection C = Json(file);
-    C.HasRootNode = true;
-    C.RootNode = QStringLiteral("data");
+    C.Xml.HasRootNode = true;
+    C.Xml.RootNode = QStringLiteral("data");
     ASSERT_TRUE(Read(C));
     EXPECT_EQ(Values(), (QStringList{"1", "2"}));
 
@@ -249,7 +249,7 @@ TEST_F(DocumentSource, JsonRootNodeAndFailures)
 
     Rows.clear();
     TReaderConnection Other = C;
-    Other.RootNode = QStringLiteral("Data");
+    Other.Xml.RootNode = QStringLiteral("Data");
     const TReaderConnection failing[] = {Other, Json(file),
                                          Json(WriteFile(QStringLiteral("s.json"), "[{\"a\": 1}, {\"a\": ]"))};
     for (const TReaderConnection &F : failing) {

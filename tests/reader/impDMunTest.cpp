@@ -29,11 +29,11 @@ TReaderConnection Native(TDataSourceType Kind, const test::ServerInfo &S)
 {
     TReaderConnection c;
     c.ConnectionType = Kind;
-    c.Server = S.host;
-    c.Port = S.port;
-    c.UserName = S.user;
-    c.Password = S.password;
-    c.DataBase = S.database;
+    c.Logon.Server = S.host;
+    c.Logon.Port = S.port;
+    c.Logon.UserName = S.user;
+    c.Logon.Password = S.password;
+    c.Logon.Database = S.database;
     return c;
 }
 
@@ -57,7 +57,7 @@ TEST(MetadataHelper, ListsMariaDbNamesInBackQuotes)
     EXPECT_TRUE(databases.contains(server->database));
     dm.TestRConnection(c);
     TReaderConnection wrong = c;
-    wrong.Password = QStringLiteral("wrong");
+    wrong.Logon.Password = QStringLiteral("wrong");
     EXPECT_TRUE(Failure([&] { dm.TestRConnection(wrong); }).contains(QLatin1String("denied")));
 }
 
@@ -100,20 +100,21 @@ TEST(MetadataHelper, ListsSqliteOdbcAndOleDbTables)
 
     TReaderConnection sqlite;
     sqlite.ConnectionType = dsSqLite;
-    sqlite.DataBase = db.Dsn.section(QStringLiteral("Database="), 1);
+    sqlite.Logon.Database = db.Dsn.section(QStringLiteral("Database="), 1);
     dm.GetTablesListR(sqlite, tables, false, true);
     EXPECT_EQ(tables, (QStringList{QStringLiteral("\"a\"\"b\""), QStringLiteral("\"plain\""),
                                    QStringLiteral("\"with blank\"")}));
 
     TReaderConnection oleDb;
     oleDb.ConnectionType = dsOleDb;
-    oleDb.Server = QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"") + db.Dsn + QLatin1Char('"');
+    oleDb.Logon.Server =
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"") + db.Dsn + QLatin1Char('"');
     dm.GetTablesListR(oleDb, tables, false, true);
     tables.sort();
     EXPECT_EQ(tables, (QStringList{QStringLiteral("\"a\"\"b\""), QStringLiteral("\"with blank\""),
                                    QStringLiteral("plain")}));
     dm.TestRConnection(oleDb);
-    oleDb.Server = QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv");
+    oleDb.Logon.Server = QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv");
     EXPECT_EQ(Failure([&] { dm.TestRConnection(oleDb); }),
               QStringLiteral("The OLE DB provider SQLOLEDB.1 is not available on this platform"));
 }
@@ -148,11 +149,11 @@ TEST_F(MetadataHelperFake, AConnectionRefusedWithoutDiagnosticsIsAFailure)
     TimpDM dm;
     TReaderConnection c;
     c.ConnectionType = dsODBC;
-    c.Server = QStringLiteral("DRIVER={X};FailSilently=1");
+    c.Logon.Server = QStringLiteral("DRIVER={X};FailSilently=1");
     EXPECT_EQ(
         Failure([&] { dm.TestRConnection(c); }),
         QStringLiteral("SQLDriverConnect Failed: the connection failed without a message from the driver"));
-    c.Server = QStringLiteral("DRIVER={X};Database=fine");
+    c.Logon.Server = QStringLiteral("DRIVER={X};Database=fine");
     EXPECT_EQ(Failure([&] { dm.TestRConnection(c); }), QStringLiteral("<no error>"));
 }
 
@@ -166,9 +167,9 @@ TEST(MetadataHelper, ListsFirebirdTablesWithoutTheSystemOnes)
     TReaderConnection c;
     c.ConnectionType = dsInterbase;
     // The InterBase kind names its database alone: the server goes into the database text.
-    c.DataBase = QStringLiteral("%1/%2:%3").arg(server->host).arg(server->port).arg(server->database);
-    c.UserName = server->user;
-    c.Password = server->password;
+    c.Logon.Database = QStringLiteral("%1/%2:%3").arg(server->host).arg(server->port).arg(server->database);
+    c.Logon.UserName = server->user;
+    c.Logon.Password = server->password;
     TimpDM dm;
     dm.TestRConnection(c);
     QStringList tables;

@@ -179,7 +179,7 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     reader(text, &TReaderPropFrm::tsText, "reader-text");
     TReaderConnection database;
     database.ConnectionType = dsSqLite;
-    database.DataBase = dir + "/sample.db";
+    database.Logon.Database = dir + "/sample.db";
     database.IsTable = true;
     database.Tables = "\"\"\"customers\"\"\"";
     database.ShowSystemTables = true;
@@ -194,12 +194,12 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     reader(excel, &TReaderPropFrm::tsODBC, "reader-excel");
     TReaderConnection mail;
     mail.ConnectionType = dsImap;
-    mail.Server = "mail.example.com";
-    mail.Port = 993;
-    mail.TLS = 2;
-    mail.DataBase = "INBOX";
-    mail.UserName = "reader";
-    mail.Password = "secret";
+    mail.Logon.Server = "mail.example.com";
+    mail.Logon.Port = 993;
+    mail.Tls.Mode = 2;
+    mail.Logon.Database = "INBOX";
+    mail.Logon.UserName = "reader";
+    mail.Logon.Password = "secret";
     reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
 
     // The writer dialog on an ODBC and a PostgreSQL target, on the kind and the connection pages.
@@ -218,13 +218,13 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     writer(odbc, &TWriterPropFrm::tsConnection, "writer-odbc");
     TWriterConnection postgres;
     postgres.ConnectionType = dtPostgreSQL;
-    postgres.ServerName = "db.example.com";
-    postgres.Port = 5432;
-    postgres.Database = "sales";
-    postgres.UserName = "loader";
-    postgres.Password = "secret";
+    postgres.Logon.Server = "db.example.com";
+    postgres.Logon.Port = 5432;
+    postgres.Logon.Database = "sales";
+    postgres.Logon.UserName = "loader";
+    postgres.Logon.Password = "secret";
     postgres.TargetTable = "public.customers";
-    postgres.TLS = 1;
+    postgres.Tls.Mode = 1;
     writer(postgres, &TWriterPropFrm::tsConnection, "writer-postgresql");
     writer(postgres, &TWriterPropFrm::tsTransformation, "writer-transformation");
 
@@ -350,7 +350,7 @@ TEST(Screenshots, TheWorkbenchDialogs)
 
     TReaderConnection c;
     c.ConnectionType = dsSqLite;
-    c.DataBase = file;
+    c.Logon.Database = file;
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     {
@@ -408,12 +408,12 @@ TEST(Screenshots, TheWorkbenchDialogs)
     TReaderConnection pg;
     pg.ConnectionType = dsPostgreSQL;
     pg.Description = "Sales warehouse";
-    pg.Server = "db.example.com";
-    pg.Port = 5432;
-    pg.DataBase = "sales";
-    pg.UserName = "reporter";
-    pg.Password = "secret";
-    pg.TLS = 1;
+    pg.Logon.Server = "db.example.com";
+    pg.Logon.Port = 5432;
+    pg.Logon.Database = "sales";
+    pg.Logon.UserName = "reporter";
+    pg.Logon.Password = "secret";
+    pg.Tls.Mode = 1;
     connection.SetConnection(pg);
     connection.lCreated->setText("Created 2024-05-02 09:14 by ann");
     connection.lUpdated->setText("Updated 2024-06-11 16:40 by bob");
@@ -443,7 +443,7 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
 
     TReaderConnection connection;
     connection.ConnectionType = dsSqLite;
-    connection.DataBase = db;
+    connection.Logon.Database = db;
     TTableBrowserFrm browser;
     browser.SetConnection(connection);
     browser.UpdateTablesList();

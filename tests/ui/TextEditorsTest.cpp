@@ -94,8 +94,8 @@ TEST_F(TextEditors, TheSqlEditorRunsItsBatchesAgainstTheTarget)
     const QString database = documents + "/editor.db";
     TWriterConnection target;
     target.ConnectionType = dtODBC;
-    target.ServerName = "DRIVER=SQLite3;Database=" + database;
-    target.SQL_SEPARATOR = "GO";
+    target.Logon.Server = "DRIVER=SQLite3;Database=" + database;
+    target.Sql.Separator = "GO";
     TSqlEditorFrm editor;
     editor.SetConnection(target);
     editor.SetLines({"create table t(a text)", " go ", "", "GO", "insert into t values ('one')", "GO",
@@ -124,7 +124,7 @@ TEST_F(TextEditors, TheSqlEditorRunsItsBatchesAgainstTheTarget)
 
     // A separator typed in lower case never matches: the whole text is one batch.
     log.Clear();
-    target.SQL_SEPARATOR = "go";
+    target.Sql.Separator = "go";
     editor.SetConnection(target);
     editor.SetLines({"insert into t values ('x')", "go", "insert into t values ('y')"});
     editor.tbRunClick();

@@ -38,29 +38,29 @@ TReaderConnection fullRecord(TDataSourceType Kind)
     TReaderConnection c;
     c.ConnectionType = Kind;
     c.Description = QStringLiteral("Sales");
-    c.Server = QStringLiteral("db.example");
-    c.DataBase = QStringLiteral("/data/sales.fdb");
+    c.Logon.Server = QStringLiteral("db.example");
+    c.Logon.Database = QStringLiteral("/data/sales.fdb");
     c.SourceFile = QStringLiteral("/data/source.txt");
-    c.UserName = QStringLiteral("ann");
-    c.Password = QStringLiteral("p;w\"d");
-    c.Port = 5433;
-    c.AnsiDriver = true;
-    c.UseUnicode = true;
-    c.TLS = 1;
-    c.Compress = true;
-    c.TextMode = true;
+    c.Logon.UserName = QStringLiteral("ann");
+    c.Logon.Password = QStringLiteral("p;w\"d");
+    c.Logon.Port = 5433;
+    c.Driver.AnsiDriver = true;
+    c.Driver.UseUnicode = true;
+    c.Tls.Mode = 1;
+    c.Driver.Compress = true;
+    c.Driver.TextMode = true;
     c.AskForPassword = true;
-    c.SSLKey = QStringLiteral("/k.pem");
-    c.SSLCert = QStringLiteral("/c.pem");
-    c.SSLCACert = QStringLiteral("/ca.pem");
-    c.OraConnectAs = ocaSYSOPER;
-    c.BDEDriver = QStringLiteral("PARADOX");
-    c.BDEParameters = QStringLiteral("PATH=/data,\"NAME=a b\"");
+    c.Tls.Key = QStringLiteral("/k.pem");
+    c.Tls.Cert = QStringLiteral("/c.pem");
+    c.Tls.CACert = QStringLiteral("/ca.pem");
+    c.Driver.OraConnectAs = ocaSYSOPER;
+    c.Driver.BDEDriver = QStringLiteral("PARADOX");
+    c.Driver.BDEParameters = QStringLiteral("PATH=/data,\"NAME=a b\"");
     // Not on the page: they come back as they went in.
     c.ConnectionID = 7;
     c.Tables = QStringLiteral("a;b");
     c.SelectStatement = QStringLiteral("select 1");
-    c.TimeOut = 30;
+    c.Logon.TimeOut = 30;
     return c;
 }
 
@@ -79,11 +79,11 @@ TEST_F(ConnectionDialog, EveryFieldOfEachKindComesBack)
         SCOPED_TRACE(k.Kind);
         TReaderConnection in = fullRecord(k.Kind);
         TReaderConnection expected = in;
-        expected.UseUnicode = k.Unicode;
+        expected.Driver.UseUnicode = k.Unicode;
         if (k.Kind == dsInterbase)
-            expected.Server.clear();
+            expected.Logon.Server.clear();
         if (k.Kind == dsBDE)
-            expected.Server = in.BDEDriver;
+            expected.Logon.Server = in.Driver.BDEDriver;
         dialog.SetConnection(in);
         dialog.ArrangePage();
         EXPECT_EQ(dialog.Connection(), expected);
@@ -98,7 +98,7 @@ TEST_F(ConnectionDialog, EveryFieldOfEachKindComesBack)
         dialog.ArrangePage();
         EXPECT_EQ(dialog.SelectedEntry(), -1);
         TReaderConnection expected = in;
-        expected.UseUnicode = false;
+        expected.Driver.UseUnicode = false;
         EXPECT_EQ(dialog.Connection(), expected);
     }
 }
@@ -126,10 +126,10 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
     TDBConnectionDlgFrm dialog;
     const TReaderConnection fresh = dialog.Connection();
     EXPECT_EQ(fresh.ConnectionType, dsOracle);
-    EXPECT_EQ(fresh.Port, 0);
-    EXPECT_EQ(fresh.TLS, 0);
-    EXPECT_EQ(fresh.OraConnectAs, ocaNormal);
-    EXPECT_TRUE(fresh.Server.isEmpty() && fresh.Description.isEmpty());
+    EXPECT_EQ(fresh.Logon.Port, 0);
+    EXPECT_EQ(fresh.Tls.Mode, 0);
+    EXPECT_EQ(fresh.Driver.OraConnectAs, ocaNormal);
+    EXPECT_TRUE(fresh.Logon.Server.isEmpty() && fresh.Description.isEmpty());
 
     dialog.cbType->setCurrentText(QStringLiteral("MySQL/MariaDB"));
     EXPECT_EQ(dialog.lServer->text(), QStringLiteral("Host Name:"));
@@ -163,7 +163,7 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
     dialog.eFile->SetText(file);
     dialog.TestConnection();
     EXPECT_EQ(Prompts.Informations, QStringList{QStringLiteral("Connected!")});
-    EXPECT_EQ(dialog.Connection().DataBase, file);
+    EXPECT_EQ(dialog.Connection().Logon.Database, file);
     // Browse Data opens the table browser on it.
     QString browsed;
     test::OnNextModal([&browsed](QWidget *Browser) {

@@ -8,6 +8,7 @@
 #include "workbench/QueryModelUn.h"
 #include "workbench/fuAQBuilder.h"
 
+#include "platform/dbaccess/DbTestBackend.h"
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
@@ -71,7 +72,7 @@ std::unique_ptr<TQueryMetadataProvider> salesOnSqlite(const QStringList &Tables 
 {
     TReaderConnection c;
     c.ConnectionType = dsSqLite;
-    c.DataBase = sqliteFile(Tables);
+    c.Logon.Database = sqliteFile(Tables);
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     return provider;
@@ -120,10 +121,10 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnSqlite)
     const QString file = sqliteFile(SalesTables);
     TReaderConnection native;
     native.ConnectionType = dsSqLite;
-    native.DataBase = file;
+    native.Logon.Database = file;
     TReaderConnection odbc;
     odbc.ConnectionType = dsODBC;
-    odbc.Server = QStringLiteral("DRIVER=SQLite3;Database=") + file;
+    odbc.Logon.Server = QStringLiteral("DRIVER=SQLite3;Database=") + file;
     for (const TReaderConnection &c : {native, odbc}) {
         SCOPED_TRACE(c.ConnectionType);
         std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
@@ -176,11 +177,7 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
     }
     TReaderConnection c;
     c.ConnectionType = dsPostgreSQL;
-    c.Server = server->host;
-    c.Port = server->port;
-    c.DataBase = server->database;
-    c.UserName = server->user;
-    c.Password = server->password;
+    c.Logon = test::ConnectionLogonOf(TDbKind::PostgreSQL, *server);
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     TfmAQBuilder builder(qsPostgreSql, provider.get());
@@ -281,9 +278,9 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
     // No server listens there: the builder says so and still edits the statement.
     TReaderConnection down;
     down.ConnectionType = dsPostgreSQL;
-    down.Server = QStringLiteral("127.0.0.1");
-    down.Port = 1;
-    down.DataBase = QStringLiteral("none");
+    down.Logon.Server = QStringLiteral("127.0.0.1");
+    down.Logon.Port = 1;
+    down.Logon.Database = QStringLiteral("none");
     test::OnNextModal([](QWidget *Dialog) {
         auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
         ASSERT_TRUE(builder);
@@ -516,7 +513,7 @@ TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
     // The kind decides, not words inside the connection's texts.
     TReaderConnection c;
     c.ConnectionType = dsSqlServerCE;
-    c.Password = QStringLiteral("ORACLE-ACCESS-EXCEL");
+    c.Logon.Password = QStringLiteral("ORACLE-ACCESS-EXCEL");
     bool fromDbms = true;
     EXPECT_EQ(QuerySyntaxOfKind(c, fromDbms), qsSqlServer);
     EXPECT_FALSE(fromDbms);

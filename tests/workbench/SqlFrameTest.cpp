@@ -39,7 +39,7 @@ protected:
         Sqlite(Database, QStringLiteral("insert into customers (id, name) values (1, 'Ada')"));
         TReaderConnection c;
         c.ConnectionType = dsSqLite;
-        c.DataBase = Database;
+        c.Logon.Database = Database;
         Window = std::make_unique<QWidget>();
         Frame = new TSqlFrm(Window.get());
         Outside = new QLineEdit(Window.get());
@@ -160,7 +160,7 @@ TEST_F(SqlFrame, AHostIsToldWhatTheFrameIsDoing)
     Statuses.clear();
     TReaderConnection missing;
     missing.ConnectionType = dsSqLite;
-    missing.DataBase = makeTempDir() + QStringLiteral("/no/such/folder/x.db");
+    missing.Logon.Database = makeTempDir() + QStringLiteral("/no/such/folder/x.db");
     Frame->SetConnection(missing);
     Frame->RunSql();
     ASSERT_FALSE(Statuses.isEmpty());

@@ -340,7 +340,7 @@ TEST_P(SqliteWorkbenchTest, OneConnectionServesTheTableClicksAndAnEmptyEditorPre
     // A kind without SQL here says so.
     TReaderConnection compact;
     compact.ConnectionType = dsSqlServerCE;
-    compact.DataBase = QStringLiteral("orders.sdf");
+    compact.Logon.Database = QStringLiteral("orders.sdf");
     Sql->SetConnection(compact);
     Sql->PreviewTable(QStringLiteral("orders"));
     EXPECT_EQ(Prompts.Errors, QStringList{"SQL Server Compact Edition is not available on this platform"});

@@ -162,12 +162,12 @@ protected:
     {
         TWriterConnection w;
         w.ConnectionType = dtODBC;
-        w.ServerName = Db.ServerName;
-        w.UserName = Db.UserName;
-        w.Password = Db.Password;
+        w.Logon.Server = Db.ServerName;
+        w.Logon.UserName = Db.UserName;
+        w.Logon.Password = Db.Password;
         w.TargetTable = Table;
         w.TransformationType = Type;
-        w.SQL_SEPARATOR = QStringLiteral("GO");
+        w.Sql.Separator = QStringLiteral("GO");
         return w;
     }
 
@@ -563,7 +563,7 @@ TEST_P(OdbcWriter, LoadFailsClearlyWithoutTheTargetOrTheDataSource)
     EXPECT_TRUE(w.FinishLoad(error));
 
     c = Config(ttADD);
-    c.ServerName = QStringLiteral("FerrolinNoSuchSource");
+    c.Logon.Server = QStringLiteral("FerrolinNoSuchSource");
     TODBCImporterDM unreachable;
     unreachable.SetConnection(c);
     TZELFieldDefs none;
@@ -595,9 +595,9 @@ TEST(OdbcWriterPostgres, StoredProcedureTarget)
     }
     TWriterConnection c;
     c.ConnectionType = dtODBC;
-    c.ServerName = db.ServerName;
-    c.UserName = db.UserName;
-    c.Password = db.Password;
+    c.Logon.Server = db.ServerName;
+    c.Logon.UserName = db.UserName;
+    c.Logon.Password = db.Password;
     c.TargetTable = QStringLiteral("wt_add_call");
     c.TableType = ttStoredProcedure;
     c.TransformationType = ttUPDATE;

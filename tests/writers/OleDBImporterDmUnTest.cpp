@@ -90,10 +90,10 @@ protected:
         TOleDBImporterDM w;
         TWriterConnection config;
         config.ConnectionType = dtOleDb;
-        config.ServerName = ConnectionString;
+        config.Logon.Server = ConnectionString;
         config.TargetTable = Table;
         config.TransformationType = Type;
-        config.SQL_SEPARATOR = QStringLiteral("go");
+        config.Sql.Separator = QStringLiteral("go");
         w.SetConnection(config);
         w.onWriteToLog = [&](const TLogMessage &M) {
             result.Log << M.Status + QStringLiteral(": ") + M.MessageText;
@@ -225,7 +225,7 @@ TEST(OleDbWriterProviders, OtherProvidersAreRefused)
     TOleDBImporterDM w;
     TWriterConnection config;
     config.ConnectionType = dtOleDb;
-    config.ServerName = QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv");
+    config.Logon.Server = QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv");
     config.TargetTable = QStringLiteral("t");
     w.SetConnection(config);
     try {

@@ -34,13 +34,13 @@ protected:
     {
         TWriterConnection w;
         w.ConnectionType = dtOracle;
-        w.ServerName = QStringLiteral("ORCL");
-        w.UserName = QStringLiteral("scott");
-        w.Password = QStringLiteral("tiger");
+        w.Logon.Server = QStringLiteral("ORCL");
+        w.Logon.UserName = QStringLiteral("scott");
+        w.Logon.Password = QStringLiteral("tiger");
         w.TargetTable = QStringLiteral("SCOTT.ITEMS");
         w.TransformationType = Type;
         w.BatchSize = BatchSize;
-        w.SQL_SEPARATOR = QStringLiteral("GO");
+        w.Sql.Separator = QStringLiteral("GO");
         return w;
     }
 

@@ -267,7 +267,7 @@ TEST_F(SqlServerWriter, ProcedureNamesAreQuotedWithTheConnectionsDatabase)
         SCOPED_TRACE(k.Name);
         TWriterConnection c = Config();
         c.TableType = ttStoredProcedure;
-        c.Database = QLatin1String(k.Database);
+        c.Logon.Database = QLatin1String(k.Database);
         TZELFieldDefs fields{Field(1, "@ID", zftInteger, 10, "INT")};
         TSQLImporterDM w;
         w.SetConnection(c);

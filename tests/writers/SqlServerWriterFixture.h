@@ -35,10 +35,10 @@ protected:
     {
         TWriterConnection w;
         w.ConnectionType = dtSqlServer;
-        w.ServerName = QStringLiteral("db1");
-        w.Database = QStringLiteral("Sales");
-        w.UserName = QStringLiteral("loader");
-        w.Password = QStringLiteral("pw");
+        w.Logon.Server = QStringLiteral("db1");
+        w.Logon.Database = QStringLiteral("Sales");
+        w.Logon.UserName = QStringLiteral("loader");
+        w.Logon.Password = QStringLiteral("pw");
         w.TargetTable = QStringLiteral("dbo.Items");
         w.TransformationType = Type;
         return w;

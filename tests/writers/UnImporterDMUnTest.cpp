@@ -20,11 +20,7 @@ TWriterConnection WriterOf(TDbKind Kind, const ServerInfo &Server, const QString
 {
     TWriterConnection w;
     w.ConnectionType = DbTargetKind(Kind);
-    w.ServerName = Server.host;
-    w.Port = Server.port;
-    w.Database = DbDatabaseText(Kind, Server);
-    w.UserName = Server.user;
-    w.Password = Server.password;
+    w.Logon = ConnectionLogonOf(Kind, Server);
     w.TargetTable = Table;
     return w;
 }

@@ -99,12 +99,12 @@ protected:
         ASSERT_TRUE(server.started()) << server.why().toStdString();
         server.routeAllClients();
         server.setHandler([this](const FakeRequest &r) { return fake(r); });
-        api.Environment = QStringLiteral("https://login.salesforce.com");
-        api.Client_id = QStringLiteral("cid");
-        api.Client_Secret = QStringLiteral("c&secret");
+        api.Service.Environment = QStringLiteral("https://login.salesforce.com");
+        api.Service.Client_id = QStringLiteral("cid");
+        api.Service.Client_Secret = QStringLiteral("c&secret");
         api.Username = QStringLiteral("ann@example.com");
         api.Password = QStringLiteral("p&ss<1>");
-        api.Security_Token = QStringLiteral("TOKEN");
+        api.Service.Security_Token = QStringLiteral("TOKEN");
     }
     void TearDown() override { SetMonotonicClock({}); }
 
@@ -149,7 +149,7 @@ TEST_F(SalesForceAPITest, WrongCredentialsAndAnUnknownHostFail)
     }
     // The certificate does not name this host: the connection is refused before anything is sent.
     server.clearRequests();
-    api.Environment = QStringLiteral("https://login.example.net");
+    api.Service.Environment = QStringLiteral("https://login.example.net");
     EXPECT_THROW(api.Renew(), EZelError);
     EXPECT_TRUE(server.requests().empty());
 }

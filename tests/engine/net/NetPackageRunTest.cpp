@@ -147,12 +147,12 @@ TEST_F(NetPackageRunTest, MailboxesIntoSqlite)
         QFile::remove(Database);
         ASSERT_TRUE(Run(QLatin1String(kind), mailFields(), {"no", "subject", "body"},
                         {"[EMail No]", "[Subject]", "[Message]"}, [&](TReaderConnection &Connection) {
-                            Connection.Server = server->host;
-                            Connection.Port = server->port;
-                            Connection.UserName = user;
-                            Connection.Password = server->password;
-                            Connection.TLS = QLatin1String(kind) == QLatin1String("POP3") ? 2 : 3;
-                            Connection.DataBase = QStringLiteral("INBOX");
+                            Connection.Logon.Server = server->host;
+                            Connection.Logon.Port = server->port;
+                            Connection.Logon.UserName = user;
+                            Connection.Logon.Password = server->password;
+                            Connection.Tls.Mode = QLatin1String(kind) == QLatin1String("POP3") ? 2 : 3;
+                            Connection.Logon.Database = QStringLiteral("INBOX");
                             Connection.ReadAllTables = true;
                         }));
         EXPECT_EQ(Target("no, subject, trim(body, char(13) || char(10))"),
@@ -170,12 +170,12 @@ TEST_F(NetPackageRunTest, MailColumnsAreTakenByName)
     FERROLIN_REQUIRE_SERVER(server, serverFacts(QStringLiteral("dovecot-imap")));
     const auto configure = [&](const QString &User) {
         return [&, User](TReaderConnection &Connection) {
-            Connection.Server = server->host;
-            Connection.Port = server->port;
-            Connection.UserName = User;
-            Connection.Password = server->password;
-            Connection.TLS = 3;
-            Connection.DataBase = QStringLiteral("INBOX");
+            Connection.Logon.Server = server->host;
+            Connection.Logon.Port = server->port;
+            Connection.Logon.UserName = User;
+            Connection.Logon.Password = server->password;
+            Connection.Tls.Mode = 3;
+            Connection.Logon.Database = QStringLiteral("INBOX");
             Connection.ReadAllTables = true;
         };
     };
@@ -218,8 +218,8 @@ TEST_F(NetPackageRunTest, Hl7AndHttpListenersIntoSqlite)
     });
     ASSERT_TRUE(
         Run(QStringLiteral("HL7"), {"[Data]"}, {"data"}, {"[Data]"}, [&](TReaderConnection &Connection) {
-            Connection.Server = QStringLiteral("127.0.0.1");
-            Connection.Port = hl7Port;
+            Connection.Logon.Server = QStringLiteral("127.0.0.1");
+            Connection.Logon.Port = hl7Port;
             Connection.ResponseFile = ack.fileName();
             Connection.ReadAllTables = false;
             Connection.NoOfTablesToRead = 2;
@@ -242,7 +242,7 @@ TEST_F(NetPackageRunTest, Hl7AndHttpListenersIntoSqlite)
     ASSERT_TRUE(Run(QStringLiteral("HTTP"),
                     {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"}, {"uri", "query"},
                     {"[URI]", "[Query]"}, [&](TReaderConnection &Connection) {
-                        Connection.Port = httpPort;
+                        Connection.Logon.Port = httpPort;
                         Connection.ReadAllTables = false;
                         Connection.NoOfTablesToRead = 2;
                     }));
@@ -267,14 +267,14 @@ TEST_F(NetPackageRunTest, FtpAndSftpListingsIntoSqlite)
         QFile::remove(Database);
         ASSERT_TRUE(Run(QStringLiteral("FTP"), {"[Permissions]", "Size", "[Modified]", "[FileName]"},
                         {"name", "size"}, {"[FileName]", "Size"}, [&](TReaderConnection &Connection) {
-                            Connection.Server = server->host;
-                            Connection.Port = server->port;
-                            Connection.UserName = server->user;
-                            Connection.Password = server->password;
-                            Connection.TLS = tls;
+                            Connection.Logon.Server = server->host;
+                            Connection.Logon.Port = server->port;
+                            Connection.Logon.UserName = server->user;
+                            Connection.Logon.Password = server->password;
+                            Connection.Tls.Mode = tls;
                             Connection.Directory = tls == 4 ? folder : QStringLiteral("/run-listing");
                             Connection.FilesMask = QStringLiteral("*.txt");
-                            Connection.SSLKey = serversDir() + QStringLiteral("/sshd/client_key");
+                            Connection.Tls.Key = serversDir() + QStringLiteral("/sshd/client_key");
                             Connection.Passive = true;
                             Connection.ReadAllData = true;
                         }));

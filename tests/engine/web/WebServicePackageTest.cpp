@@ -226,9 +226,9 @@ TEST_F(WebServicePackageTest, ServiceTableListsAndColumnProbes)
         SCOPED_TRACE(int(c.Kind));
         TReaderConnection connection;
         connection.ConnectionType = c.Kind;
-        connection.Client_id = "c";
-        connection.Client_Secret = "s";
-        connection.Security_Token = "t";
+        connection.Service.Client_id = "c";
+        connection.Service.Client_Secret = "s";
+        connection.Service.Security_Token = "t";
         connection.Table = "Sales=" + QString(c.Kind == dsSlemma ? "42" : "0AbCd");
         QStringList tables;
         TimpDM().GetTablesListR(connection, tables, false, true);

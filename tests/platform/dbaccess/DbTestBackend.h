@@ -3,6 +3,7 @@
 // The four backends of the database-access layer against their real servers (SQLite on a
 // temporary file), for tests that run one case on each.
 
+#include "foundation/ZelTypesConnections.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "support/TestServers.h"
 
@@ -97,6 +98,18 @@ inline QString DbDatabaseText(TDbKind Kind, const ServerInfo &Info)
     if (Kind == TDbKind::Firebird)
         return QStringLiteral("%1/%2:%3").arg(Info.host).arg(Info.port).arg(Info.database);
     return Info.database;
+}
+
+// The logon of a reader or writer configuration on a test server.
+inline TConnectionLogon ConnectionLogonOf(TDbKind Kind, const ServerInfo &Info)
+{
+    TConnectionLogon logon;
+    logon.Server = Info.host;
+    logon.Database = DbDatabaseText(Kind, Info);
+    logon.UserName = Info.user;
+    logon.Password = Info.password;
+    logon.Port = Info.port;
+    return logon;
 }
 
 // A table of the running test's own, "Prefix_" and a short hash of the test's name: the tests run

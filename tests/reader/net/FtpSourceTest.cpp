@@ -32,11 +32,11 @@ TReaderConnection ftpConnection(const ServerInfo &Server, int Tls, const QString
 {
     TReaderConnection connection;
     connection.ConnectionType = dsFTP;
-    connection.Server = Server.host;
-    connection.Port = Server.port;
-    connection.UserName = Server.user;
-    connection.Password = Server.password;
-    connection.TLS = Tls;
+    connection.Logon.Server = Server.host;
+    connection.Logon.Port = Server.port;
+    connection.Logon.UserName = Server.user;
+    connection.Logon.Password = Server.password;
+    connection.Tls.Mode = Tls;
     connection.Directory = Directory;
     connection.Passive = true;
     connection.ReadAllData = true;
@@ -109,7 +109,7 @@ TEST_F(FtpSourceTest, SftpMaskIgnoresCaseAndDots)
     FERROLIN_REQUIRE_SERVER(server, serverFacts(QStringLiteral("sshd")));
     const QString folder = fillFolder(server->database, QStringLiteral("reader-sftp"), 2);
     TReaderConnection connection = ftpConnection(*server, 4, folder);
-    connection.SSLKey = serversDir() + QStringLiteral("/sshd/client_key");
+    connection.Tls.Key = serversDir() + QStringLiteral("/sshd/client_key");
     connection.FilesMask = QStringLiteral("*.CSV");
     ASSERT_TRUE(Read(connection)) << Log.join('\n').toStdString();
     QStringList names;

@@ -45,8 +45,8 @@ TEST_F(ListenerSourceTest, Hl7MessagesAreRowsAndRepliesByCharacterSet)
     qputenv("FERROLIN_COMMON_DOCUMENTS", QFile::encodeName(Dir));
     TReaderConnection connection;
     connection.ConnectionType = dsHL7;
-    connection.Server = QStringLiteral("127.0.0.1");
-    connection.Port = Port;
+    connection.Logon.Server = QStringLiteral("127.0.0.1");
+    connection.Logon.Port = Port;
     connection.ResponseFile = response.fileName();
     connection.NoOfTablesToRead = 3;
 
@@ -106,7 +106,7 @@ TEST_F(ListenerSourceTest, Hl7WithoutResponseFileFailsWithoutListening)
 {
     TReaderConnection connection;
     connection.ConnectionType = dsHL7;
-    connection.Port = Port;
+    connection.Logon.Port = Port;
     connection.ResponseFile = Dir + QStringLiteral("/missing.hl7");
     EXPECT_FALSE(Read(connection));
     EXPECT_TRUE(Logged("Error: File not found: " + connection.ResponseFile));
@@ -143,7 +143,7 @@ TEST_F(ListenerSourceTest, HttpBodiesFollowTheirCharacterSet)
     };
     TReaderConnection connection;
     connection.ConnectionType = dsHTTP;
-    connection.Port = Port;
+    connection.Logon.Port = Port;
     connection.NoOfTablesToRead = quint32(std::size(cases));
     std::thread sender([&] {
         for (const auto &c : cases) {
@@ -169,7 +169,7 @@ TEST_F(ListenerSourceTest, HttpRequestsAreRowsAndAnswers)
 {
     TReaderConnection connection;
     connection.ConnectionType = dsHTTP;
-    connection.Port = Port;
+    connection.Logon.Port = Port;
     connection.NoOfTablesToRead = 5;
     Reader.onSetData = [this](const TTrValues &Row) {
         Rows.push_back(Row);

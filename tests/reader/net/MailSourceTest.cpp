@@ -49,12 +49,12 @@ TReaderConnection mailConnection(const ServerInfo &Server, TDataSourceType Kind,
 {
     TReaderConnection connection;
     connection.ConnectionType = Kind;
-    connection.Server = Server.host;
-    connection.Port = Server.port;
-    connection.UserName = User;
-    connection.Password = Server.password;
-    connection.TLS = Tls;
-    connection.DataBase = QStringLiteral("INBOX");
+    connection.Logon.Server = Server.host;
+    connection.Logon.Port = Server.port;
+    connection.Logon.UserName = User;
+    connection.Logon.Password = Server.password;
+    connection.Tls.Mode = Tls;
+    connection.Logon.Database = QStringLiteral("INBOX");
     connection.ReadAllTables = true;
     return connection;
 }
@@ -144,7 +144,7 @@ TEST_F(MailSourceTest, TheMailboxListComesFromTheServer)
         // A refused log-on is an error (the server delays it: tried once).
         if (tls == 3) {
             TReaderConnection wrong = mailConnection(*server, dsImap, user, tls);
-            wrong.Password = QStringLiteral("wrong");
+            wrong.Logon.Password = QStringLiteral("wrong");
             EXPECT_THROW(dm.GetListOfDataBasesR(wrong, boxes, error), EZelError);
         }
     }
@@ -194,9 +194,9 @@ TEST_F(MailSourceTest, FailuresAreLoggedAndLeaveNoTrace)
         bool Read;
     };
     TReaderConnection wrongPassword = mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0);
-    wrongPassword.Password = QStringLiteral("wrong");
+    wrongPassword.Logon.Password = QStringLiteral("wrong");
     TReaderConnection noMailbox = mailConnection(*imap, dsImap, QStringLiteral("reader-mail-empty"), 0);
-    noMailbox.DataBase = QStringLiteral("Missing");
+    noMailbox.Logon.Database = QStringLiteral("Missing");
     const TCase cases[] = {
         {wrongPassword, "Error: Could not connect to the Server: ", false},
         {mailConnection(*pop3, dsEmail, QStringLiteral("reader-mail-empty"), 0),

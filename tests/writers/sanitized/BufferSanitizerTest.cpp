@@ -83,9 +83,9 @@ protected:
     {
         TWriterConnection c;
         c.ConnectionType = dtOracle;
-        c.ServerName = QStringLiteral("ORCL");
-        c.UserName = QStringLiteral("scott");
-        c.Password = QStringLiteral("tiger");
+        c.Logon.Server = QStringLiteral("ORCL");
+        c.Logon.UserName = QStringLiteral("scott");
+        c.Logon.Password = QStringLiteral("tiger");
         c.TargetTable = QStringLiteral("SCOTT.T");
         c.USEDpl = DirectPath;
         c.BatchSize = BatchSize;
