@@ -539,10 +539,7 @@ bool TUnImporterDM::LoadLoaderRow()
         FLoader->EndRow(SourceRecordNo);
     } catch (const EZelError &e) {
         FEndingRow = false;
-        Failed = true;
-        ++Errors;
-        LogLine(QStringLiteral("Error"), e.message());
-        return false;
+        return LoadFailed(e.message());
     }
     FEndingRow = false;
     return !FCurrentRowFailed;
@@ -670,9 +667,9 @@ bool TUnImporterDM::RunStatement(TDbStatement &Statement, qint64 *Rows)
 
 bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString &Message)
 {
-    Failed = true;
-    ++Errors;
-    LogLine(QStringLiteral("Error"), Message.trimmed());
+    LoadFailed(Message);
+    if (ConnectionLost)
+        return false;
     LogLine(QStringLiteral("Information"), Statement.Sql());
     for (int i = 0; i < Statement.ParamCount(); ++i)
         LogLine(QStringLiteral("Information"),
@@ -760,12 +757,18 @@ bool TUnImporterDM::AddBatchRow()
     try {
         FBatch->Add(SourceRecordNo);
     } catch (const EZelError &e) {
-        Failed = true;
-        ++Errors;
-        LogLine(QStringLiteral("Error"), e.message().trimmed());
-        return false;
+        return LoadFailed(e.message());
     }
     return true;
+}
+
+bool TUnImporterDM::LoadFailed(const QString &Message)
+{
+    Failed = true;
+    ++Errors;
+    LogLine(QStringLiteral("Error"), Message.trimmed());
+    ConnectionLost = ConnectionLost || (FDb && !FDb->Alive());
+    return false;
 }
 
 void TUnImporterDM::BatchRowDone(qint64 Tag, const std::vector<qint64> &Counts)
@@ -858,9 +861,33 @@ bool TUnImporterDM::StartLoad(QString &Error)
     return true;
 }
 
+bool TUnImporterDM::Flush()
+{
+    if (ConnectionLost)
+        return false;
+    try {
+        // A loader and a batch go on taking rows after their Finish.
+        if (FLoader)
+            FLoader->Finish();
+        if (FBatch)
+            FBatch->Finish();
+        CommitGroup();
+    } catch (const EZelError &e) {
+        return LoadFailed(e.message());
+    }
+    return true;
+}
+
 bool TUnImporterDM::FinishLoad(QString &Error)
 {
     bool result = TImporterDM::FinishLoad(Error);
+    if (ConnectionLost) {
+        // Nothing can be sent or committed any more: what the server did not commit is gone.
+        FreeLoad();
+        Disconnect();
+        Error = QStringLiteral("Execution has failed");
+        return false;
+    }
     try {
         if (FLoader)
             FLoader->Finish();

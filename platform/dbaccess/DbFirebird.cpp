@@ -1,6 +1,8 @@
 #include "platform/dbaccess/DbFirebird.h"
 
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace ferrolin {
 
@@ -44,6 +46,39 @@ private:
     std::vector<char> FMemory;
     std::vector<QByteArray> FData;
     std::vector<ISC_SHORT> FNulls;
+};
+
+// The client library puts SIGTERM and SIGINT handlers of its own in place when it attaches: they
+// shut every attachment down at once, under a load that goes on counting rows the server never
+// kept. The handlers the program had are put back once the attachment is made, and a shutdown the
+// library would still start on a signal is refused, so that the program alone decides how a stop
+// ends its load.
+class TKeepSignalHandlers
+{
+public:
+    TKeepSignalHandlers()
+    {
+        static std::once_flag refused;
+        std::call_once(refused, [] {
+            ISC_STATUS_ARRAY status;
+            fb_shutdown_callback(status, &RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+        });
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], nullptr, &FSaved[i]);
+    }
+    ~TKeepSignalHandlers()
+    {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &FSaved[i], nullptr);
+    }
+    TKeepSignalHandlers(const TKeepSignalHandlers &) = delete;
+    TKeepSignalHandlers &operator=(const TKeepSignalHandlers &) = delete;
+
+private:
+    static int RefuseSignalShutdown(const int Reason, const int, void *) { return Reason == fb_shutrsn_signal; }
+
+    static constexpr int Signals[] = {SIGTERM, SIGINT};
+    struct sigaction FSaved[std::size(Signals)] = {};
 };
 
 QString DecimalText(qint64 Value, int Scale)
@@ -799,8 +834,11 @@ TFbConnection::TFbConnection(const TDbLogon &Logon)
         throw EDbError(QStringLiteral("No Firebird database is given"));
     const QByteArray path = name.toUtf8();
     ISC_STATUS_ARRAY status;
-    isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &FDb,
-                        static_cast<short>(dpb.size()), dpb.constData());
+    {
+        const TKeepSignalHandlers keep;
+        isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &FDb,
+                            static_cast<short>(dpb.size()), dpb.constData());
+    }
     if (status[0] == 1 && status[1] != 0) {
         FDb = 0;
         throw EDbError(StatusText(status));
@@ -986,6 +1024,16 @@ std::unique_ptr<TDbLoader> TFbConnection::CreateLoader(const QString &Table, con
 std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
 {
     return std::make_unique<TFbQuery>(std::make_shared<TFbStmt>(*this, Sql));
+}
+
+bool TFbConnection::Alive()
+{
+    ISC_STATUS_ARRAY status;
+    const char items[] = {isc_info_attachment_id, isc_info_end};
+    char answer[32];
+    isc_database_info(status, &FDb, static_cast<short>(sizeof items), items, static_cast<short>(sizeof answer),
+                      answer);
+    return !(status[0] == 1 && status[1] != 0);
 }
 
 void TFbConnection::Cancel()
