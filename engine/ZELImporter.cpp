@@ -380,10 +380,7 @@ bool tZELImporter::ImportData(QString &Error)
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
     }
     // An aborted run, or a source that could not be read, is a failed run.
-    if (FTargetLost) {
-        result = false;
-        Error = LostTargetText();
-    } else if (result && FAbortLogged) {
+    if (result && FAbortLogged) {
         result = false;
         Error = QStringLiteral("Execution Aborted");
     }
@@ -400,6 +397,11 @@ bool tZELImporter::ImportData(QString &Error)
     }
     if (!finished && Error.isEmpty())
         Error = finishError;
+    // Also when the loss shows only as the writer sends its last batches.
+    if (FTargetLost) {
+        result = false;
+        Error = LostTargetText();
+    }
     return result && finished;
 }
 
@@ -448,6 +450,9 @@ bool tZELImporter::FinishImportData(QString &Error)
             LogSqlText(Importer->SqlAfter, true);
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             result = false;
+            // The last batches could not be sent.
+            if (Importer->ConnectionLost)
+                StopOnLostTarget();
         }
         // The end gives every row its verdict; the rows the writer still holds after it were
         // never written: they are rejected, never counted inserted.

@@ -554,9 +554,11 @@ void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
     // Only while the row is being ended is a refusal of its number the verdict on the current row;
     // at the end of the load SourceRecordNo still names the last row, which waits among the
     // pending rows like the others.
-    if (FEndingRow && Tag == SourceRecordNo)
+    if (FEndingRow && Tag == SourceRecordNo) {
         FCurrentRowFailed = true;
-    else if (onRowRejected)
+        // A loader that writes each row as it is ended refuses every row once the server is gone.
+        ConnectionLost = ConnectionLost || (FDb && !FDb->Alive());
+    } else if (onRowRejected)
         onRowRejected(int(Tag), Message.trimmed());
 }
 
@@ -905,6 +907,7 @@ bool TUnImporterDM::FinishLoad(QString &Error)
         Disconnect();
     } catch (const EZelError &e) {
         ++Errors;
+        ConnectionLost = FDb && !FDb->Alive();
         FreeLoad();
         Disconnect();
         Error = e.message().trimmed();

@@ -719,7 +719,8 @@ private:
 
 // One INSERT prepared once and run per row, in a transaction per batch: a refused row is undone
 // by the server alone (every statement runs behind its own savepoint), so it is reported at once
-// and the batch goes on.
+// and the batch goes on. The rows of the open transaction are pending until it is committed; when
+// the commit fails, each of them is reported refused with the server's message.
 class TFbLoader : public TDbLoader
 {
 public:
@@ -750,6 +751,8 @@ public:
         }
     }
 
+    qint64 PendingRows() const override { return static_cast<qint64>(FBatchTags.size()); }
+
     void SetNull(int Column) override { FStmt->SetNull(Column); }
     void SetText(int Column, QStringView Value) override { FStmt->SetText(Column, Value.toUtf8()); }
 
@@ -760,7 +763,7 @@ public:
         try {
             FStmt->Execute(FTr);
             ++FRowsWritten;
-            ++FBatchWritten;
+            FBatchTags.push_back(Tag);
         } catch (const EDbError &e) {
             RowFailed(Tag, e.message());
         }
@@ -780,14 +783,17 @@ private:
             return;
         ISC_STATUS_ARRAY status;
         isc_commit_transaction(status, &FTr);
-        const qint64 written = FBatchWritten;
-        FBatchWritten = 0;
+        std::vector<qint64> tags;
+        tags.swap(FBatchTags);
         if (status[0] == 1 && status[1] != 0) {
             ISC_STATUS_ARRAY ignored;
             isc_rollback_transaction(ignored, &FTr);
             FTr = 0;
-            FRowsWritten -= written;
-            TFbConnection::Check(status);
+            FRowsWritten -= static_cast<qint64>(tags.size());
+            const QString message = TFbConnection::StatusText(status);
+            for (const qint64 tag : tags)
+                RowFailed(tag, message);
+            throw EDbError(message);
         }
         FTr = 0;
     }
@@ -797,7 +803,8 @@ private:
     isc_tr_handle FTr = 0;
     int FBatchRows;
     int FBatchCount = 0;
-    qint64 FBatchWritten = 0;
+    // The rows the open transaction wrote.
+    std::vector<qint64> FBatchTags;
 };
 
 } // namespace

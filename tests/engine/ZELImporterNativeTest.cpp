@@ -498,7 +498,8 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
                                       "if(new.id = 5000, sleep(60), 0)")
                            .arg(Table));
     }
-    const int rows = 50000;
+    // More rows than two of the loader's batches: the first batch's verdict comes before the end.
+    const int rows = 100000;
     QString data;
     for (int row = 1; row <= rows; ++row)
         data += QStringLiteral("%1,n%2\r\n").arg(row).arg(row);
