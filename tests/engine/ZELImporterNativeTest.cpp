@@ -449,8 +449,9 @@ TEST_P(NativeRunTest, TheLoggedCountersAreTheRunsCounters)
 FERROLIN_ALL_DB_KINDS(NativeRunTest);
 
 // The server ends the writer's session in the middle of a load: the run stops reading and fails,
-// says so once, and rejects no row read after the loss. A trigger holds row 5,000 while the test
-// ends the session that runs the load, found by the statement it runs.
+// says so once, and rejects no row read after the loss. A trigger holds row 5,000 (it sleeps, or on
+// Firebird waits for a row the test has locked) while the test ends the session that runs the load,
+// found by the statement it runs.
 class LostTargetRunTest : public NativeRunTest
 {
 protected:
@@ -462,8 +463,11 @@ protected:
             Kind() == TDbKind::PostgreSQL
                 ? QStringLiteral("select pid from pg_stat_activity where pid <> pg_backend_pid() and state = "
                                  "'active' and query like '%%1%' and query not like '%pg_stat_activity%'")
-                : QStringLiteral("select id from information_schema.processlist where id <> connection_id() "
-                                 "and info like '%%1%' and info not like '%processlist%'");
+            : Kind() == TDbKind::MySql
+                ? QStringLiteral("select id from information_schema.processlist where id <> connection_id() "
+                                 "and info like '%%1%' and info not like '%processlist%'")
+                : QStringLiteral("select mon$attachment_id from mon$statements where mon$state = 1 and "
+                                 "mon$attachment_id <> current_connection and mon$sql_text containing '%1'");
         for (int attempt = 0; attempt < 1200 && !Ended; ++attempt) {
             QString session;
             {
@@ -472,9 +476,11 @@ protected:
                     session = q->Text(0);
             }
             if (!session.isEmpty()) {
-                db->ExecDirect(Kind() == TDbKind::PostgreSQL
-                                   ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
-                                   : QStringLiteral("kill connection %1").arg(session));
+                db->ExecDirect(
+                    Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
+                    : Kind() == TDbKind::MySql
+                        ? QStringLiteral("kill connection %1").arg(session)
+                        : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(session));
                 Ended = true;
                 return;
             }
@@ -493,10 +499,18 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
         Db->ExecDirect(QStringLiteral("create trigger %1_hold before insert on %1 for each row execute function "
                                       "%1_hold()")
                            .arg(Table));
-    } else {
+    } else if (Kind() == TDbKind::MySql) {
         Db->ExecDirect(QStringLiteral("create trigger %1_hold before insert on %1 for each row set @held = "
                                       "if(new.id = 5000, sleep(60), 0)")
                            .arg(Table));
+    } else {
+        Recreate(Table + QStringLiteral("_h"), QStringLiteral("n int"));
+        Db->ExecDirect(QStringLiteral("insert into %1_h (n) values (0)").arg(Table));
+        Db->ExecDirect(QStringLiteral("create trigger %1_hold for %1 before insert as begin if (new.id = 5000) "
+                                      "then update %1_h set n = n + 1; end")
+                           .arg(Table));
+        Db->StartTransaction();
+        Db->ExecDirect(QStringLiteral("update %1_h set n = n + 1").arg(Table));
     }
     // More rows than two of the loader's batches: the first batch's verdict comes before the end.
     const int rows = 100000;
@@ -508,6 +522,8 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     const bool ok = Run(data);
     ended = true;
     killer.join();
+    if (Db->InTransaction())
+        Db->Rollback();
     const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
     EXPECT_FALSE(ok);
     EXPECT_EQ(Error, QStringLiteral("The connection to the target was lost; the run stops"));
@@ -524,10 +540,15 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     EXPECT_EQ(LoggedTotals(), Totals);
     if (Kind() == TDbKind::PostgreSQL)
         TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
+    if (Kind() == TDbKind::Firebird) {
+        TryExec(QStringLiteral("drop table %1").arg(Table));
+        TryExec(QStringLiteral("drop table %1_h").arg(Table));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
-                         testing::Values(ferrolin::TDbKind::PostgreSQL, ferrolin::TDbKind::MySql),
+                         testing::Values(ferrolin::TDbKind::PostgreSQL, ferrolin::TDbKind::MySql,
+                                         ferrolin::TDbKind::Firebird),
                          ferrolin::test::DbKindParamName);
 
 } // namespace
