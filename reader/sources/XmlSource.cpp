@@ -4,6 +4,7 @@
 
 #include "reader/SourceKind.h"
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "platform/xml/XmlDocument.h"
@@ -81,6 +82,24 @@ public:
         return count;
     }
 
+    // A table tag that no element has, or tables that hold elements but no record, name what the
+    // file does not have (a misspelled tag); tables without content are an empty source.
+    void CheckTags(qint64 Records) const
+    {
+        if (Records > 0)
+            return;
+        bool table = false, content = false;
+        FindTables(reinterpret_cast<const xmlNode *>(FDocument.Document()), table, content);
+        const QString file = CleanFileName(FReader.Connection().SourceFile);
+        if (!table)
+            throw EZelError(QStringLiteral("The XML file \"%1\" has no element \"%2\" (the table tag)")
+                                .arg(file, FTableTag));
+        if (content)
+            throw EZelError(
+                QStringLiteral("The XML file \"%1\" has no element \"%2\" inside \"%3\" (the record tag)")
+                    .arg(file, FRecordTag, FTableTag));
+    }
+
     void Read()
     {
         const TReaderConnection &connection = FReader.Connection();
@@ -106,6 +125,20 @@ private:
         for (const xmlNode *child = Node->children; child; child = child->next) {
             if (child->type == XML_ELEMENT_NODE)
                 AddSubtree(child, true);
+        }
+    }
+
+    void FindTables(const xmlNode *Node, bool &Table, bool &Content) const
+    {
+        for (const xmlNode *child = Node->children; child && !Content; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            if (NameOf(child) == FTableTag) {
+                Table = true;
+                for (const xmlNode *inside = child->children; inside && !Content; inside = inside->next)
+                    Content = inside->type == XML_ELEMENT_NODE;
+            }
+            FindTables(child, Table, Content);
         }
     }
 
@@ -230,6 +263,7 @@ void ReadXML(TSourceReader &Reader)
     }
     // The maximum is the number of records, so that only the real last record is flagged last.
     Reader.StatusInfo().Max = walk.CountRecords();
+    walk.CheckTags(Reader.StatusInfo().Max);
     walk.Read();
 }
 
