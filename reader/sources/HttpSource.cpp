@@ -166,7 +166,8 @@ void ReadHTTP(TSourceReader &Reader)
     const TReaderConnection &connection = Reader.Connection();
     const TNetSettings &settings = NetSettings();
     server.Listener.Start(connection.Server, connection.Port,
-                          THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut});
+                          THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut,
+                                                 size_t(settings.MaxHttpConnections)});
     Reader.StatusInfo().Source =
         (connection.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Server) + QLatin1Char(':') +
         QString::number(server.Listener.BoundPort());
