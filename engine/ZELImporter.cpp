@@ -10,6 +10,7 @@
 #include "foundation/ZelToolsEnvironment.h"
 #include "foundation/ZelToolsStrings.h"
 #include "reader/DataReader.h"
+#include "writers/ApplicationWriter.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
 
@@ -157,6 +158,12 @@ void tZELImporter::SetParameter(qint32 ParameterId, const QString &ParameterValu
         FParameters[ParameterId] = ParameterValue;
 }
 
+void tZELImporter::SetApplicationTargetFields(const QString &Value)
+{
+    if (auto *writer = dynamic_cast<TApplicationWriter *>(Importer.get()))
+        writer->SetApplicationTargetFields(Value);
+}
+
 void tZELImporter::SetApplicationSourceData(const QString &Value)
 {
     FApplicationSourceData = Value;
@@ -273,23 +280,23 @@ bool tZELImporter::StartSteps(QString &Error)
         return false;
     }
 
-    Importer->ErrorLog = LoadErrorFileName();
-    const QFileInfo errorLogInfo(Importer->ErrorLog);
+    FLoadSettings = TWriterLoadSettings();
+    FLoadSettings.ErrorLog = LoadErrorFileName();
+    const QFileInfo errorLogInfo(FLoadSettings.ErrorLog);
     FErrorLogExisted = errorLogInfo.exists();
     FErrorLogSize = FErrorLogExisted ? errorLogInfo.size() : -1;
     FErrorLogModified = FErrorLogExisted ? errorLogInfo.lastModified() : QDateTime();
     Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
-    Importer->AbortOnError = AbortOnError;
+    FLoadSettings.AbortOnError = AbortOnError;
+    FLoadSettings.ScriptTimeOut = ScriptTimeOut;
 
     if (CheckData) {
         InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Checking Data..."));
-        Importer->SqlBefore.clear();
-        Importer->SqlAfter.clear();
     } else {
         const QString before = FSqlBefore.join(QStringLiteral("\r\n")).trimmed();
         const QString after = FSqlAfter.join(QStringLiteral("\r\n")).trimmed();
-        Importer->SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
-        Importer->SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
+        FLoadSettings.SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
+        FLoadSettings.SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
     }
 
     static const char *const operations[] = {"Inserting Records", "Inserting New Records",
@@ -327,13 +334,13 @@ bool tZELImporter::StartSteps(QString &Error)
     BuildFieldProcessors();
 
     FLoadStarted = true;
-    if (!Importer->StartLoad(Error)) {
+    if (!Importer->StartLoad(FLoadSettings, Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
         FRunFailed = true;
         return false;
     }
     BindValueRoutines();
-    LogSqlText(Importer->SqlBefore, false);
+    LogSqlText(FLoadSettings.SqlBefore, false);
     return true;
 }
 
@@ -398,18 +405,19 @@ bool tZELImporter::FinishImportData(QString &Error)
     if (Importer && FLoadStarted) {
         // A stop requested after the last row still stops the load.
         Stopping();
-        if (!Importer->ExecutionAborted)
-            Importer->ExecutionAborted = FCancel || FRunFailed;
+        const bool aborted = FCancel || FRunFailed;
         if (onPreview && FWConnection.ConnectionType == dtSlemma) {
             FLoadStarted = false;
             CloseLogFile();
             return true;
         }
         FLoadStarted = false;
-        if (Importer->FinishLoad(Error)) {
-            LogSqlText(Importer->SqlAfter, false);
+        const TWriterLoadOutcome outcome = Importer->FinishLoad(aborted);
+        Error = outcome.Error;
+        if (outcome.Finished) {
+            LogSqlText(outcome.SqlAfter, false);
         } else {
-            LogSqlText(Importer->SqlAfter, true);
+            LogSqlText(outcome.SqlAfter, true);
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             result = false;
         }
@@ -427,7 +435,7 @@ bool tZELImporter::FinishImportData(QString &Error)
         FPendingRows.clear();
         FPendingValues.Clear();
         CopyLoadErrorFile();
-        LogLoadOutcome(result);
+        LogLoadOutcome(outcome, aborted);
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     FReaderRun = false;
@@ -435,10 +443,10 @@ bool tZELImporter::FinishImportData(QString &Error)
     return result;
 }
 
-void tZELImporter::LogLoadOutcome(bool Finished)
+void tZELImporter::LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborted)
 {
     const qint32 written = FInserted + FUpdated + FDeleted;
-    if (Importer->RolledBack) {
+    if (Outcome.RolledBack) {
         FRolledBack = written;
         FInserted = FUpdated = FDeleted = 0;
         FStatusInfo.Inserted = FStatusInfo.Updated = FStatusInfo.Deleted = QStringLiteral("0");
@@ -450,7 +458,7 @@ void tZELImporter::LogLoadOutcome(bool Finished)
         InternalSimpleWriteToLog(
             warning,
             QStringLiteral("Rolled back: %1 written Record(s) are not in the target").arg(FRolledBack));
-    else if (written > 0 && (Importer->ExecutionAborted || !Finished))
+    else if (written > 0 && (Aborted || !Outcome.Finished))
         InternalSimpleWriteToLog(
             warning, QStringLiteral("Kept: %1 Record(s) written before the run stopped stay in the target")
                          .arg(written));
@@ -485,7 +493,7 @@ void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
     Value.Filtered = QString::number(FFiltered);
     // A failed write is counted once, also when the writer counted it among its own errors.
     Value.Errors =
-        QString::number(FErrCount + (Importer ? Importer->Errors - FWriterErrorsInFailedWrites : 0));
+        QString::number(FErrCount + (Importer ? Importer->Errors() - FWriterErrorsInFailedWrites : 0));
     FStatusInfo = Value;
     if (onProgress)
         onProgress(FStatusInfo, FCancel);
