@@ -12,6 +12,8 @@
 #include "foundation/ZelGrowBuffer.h"
 #include "platform/dbaccess/DbAccess.h"
 
+#include "platform/dbaccess/DbBackground.h"
+
 #include <future>
 
 namespace ferrolin {
@@ -29,10 +31,7 @@ public:
     void SetText(int Column, QStringView Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override
-    {
-        return static_cast<qint64>(FFilling.Tags.size() + (FSentOpen ? FSent.Tags.size() : 0));
-    }
+    qint64 PendingRows() const override { return FBatches.PendingRows(); }
 
 private:
     // Encoded lines one after the other, where each starts (and where the last ends) and its tag.
@@ -41,6 +40,8 @@ private:
         TZelGrowBuffer<char> Bytes;
         std::vector<qsizetype> RowStarts;
         std::vector<qint64> Tags;
+
+        void Clear();
     };
 
     // Takes the verdict of the batch being loaded, then starts loading the one being filled.
@@ -63,10 +64,8 @@ private:
     bool FRowOpen = false;
     qsizetype FRowStart = 0;
     int FNextColumn = 0;
-    // The batch being filled, and the one sent last, whose verdict is open while FSentOpen.
-    TBatch FFilling;
-    TBatch FSent;
-    bool FSentOpen = false;
+    // The batch being filled, and the one sent last.
+    TDoubleBatch<TBatch> FBatches;
     std::future<bool> FLoading;
 };
 
