@@ -1,12 +1,15 @@
 #pragma once
 
-// Work of a loader that runs beside the building of its next batch.
+// Work of a loader that runs beside the building of its next batch, and the two batches it swaps.
+
+#include "foundation/ZelGrowBuffer.h"
 
 #include <QtGlobal>
 
 #include <future>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace ferrolin {
 
@@ -58,6 +61,32 @@ struct TDoubleBatch
         }
         SentOpen = true;
         Filling.Clear();
+    }
+};
+
+// Rows encoded one after the other in Bytes: where each starts (and, once sealed, where the last
+// ends) and its tag.
+struct TEncodedBatch
+{
+    TZelGrowBuffer<char> Bytes;
+    std::vector<qsizetype> RowStarts;
+    std::vector<qint64> Tags;
+
+    void Clear()
+    {
+        Bytes.Clear();
+        RowStarts.clear();
+        Tags.clear();
+    }
+
+    // Closes the batch for sending: a row that was never ended (RowOpen, its bytes from RowStart)
+    // is dropped.
+    void Seal(bool &RowOpen, qsizetype RowStart)
+    {
+        if (RowOpen)
+            Bytes.Truncate(RowStart);
+        RowOpen = false;
+        RowStarts.push_back(Bytes.Size());
     }
 };
 

@@ -137,27 +137,12 @@ void TMariaDbLoader::Finish()
     CollectSent();
 }
 
-void TMariaDbLoader::TBatch::Clear()
-{
-    Bytes.Clear();
-    RowStarts.clear();
-    Tags.clear();
-}
-
 void TMariaDbLoader::SendBatch()
 {
-    FBatches.Hand(
-        [this](TBatch &Batch) {
-            // A row that was never ended is dropped.
-            if (FRowOpen)
-                Batch.Bytes.Truncate(FRowStart);
-            FRowOpen = false;
-            Batch.RowStarts.push_back(Batch.Bytes.Size());
-        },
-        [this] { CollectSent(); },
-        [this](const TBatch &Batch) {
-            FLoading = RunInBackground([this, &Batch] { return LoadBatch(Batch); });
-        });
+    FBatches.Hand([this](TBatch &Batch) { Batch.Seal(FRowOpen, FRowStart); }, [this] { CollectSent(); },
+                  [this](const TBatch &Batch) {
+                      FLoading = RunInBackground([this, &Batch] { return LoadBatch(Batch); });
+                  });
 }
 
 void TMariaDbLoader::CollectSent()

@@ -9,9 +9,7 @@
 // A batch is loaded on a thread of its own while the next one is built; the connection serves only
 // that load until its verdict is taken, before the next batch goes out.
 
-#include "foundation/ZelGrowBuffer.h"
 #include "platform/dbaccess/DbAccess.h"
-
 #include "platform/dbaccess/DbBackground.h"
 
 #include <future>
@@ -34,15 +32,7 @@ public:
     qint64 PendingRows() const override { return FBatches.PendingRows(); }
 
 private:
-    // Encoded lines one after the other, where each starts (and where the last ends) and its tag.
-    struct TBatch
-    {
-        TZelGrowBuffer<char> Bytes;
-        std::vector<qsizetype> RowStarts;
-        std::vector<qint64> Tags;
-
-        void Clear();
-    };
+    using TBatch = TEncodedBatch;
 
     // Takes the verdict of the batch being loaded, then starts loading the one being filled.
     void SendBatch();

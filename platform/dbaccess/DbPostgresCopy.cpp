@@ -543,25 +543,11 @@ void TPgCopyLoader::Finish()
     CollectSent();
 }
 
-void TPgCopyLoader::TBatch::Clear()
-{
-    Bytes.Clear();
-    RowStarts.clear();
-    Tags.clear();
-}
-
 void TPgCopyLoader::SendBatch()
 {
     // The server reads the previous batch while this one was built.
-    FBatches.Hand(
-        [this](TBatch &Batch) {
-            // A row that was never ended is dropped.
-            if (FRowOpen)
-                Batch.Bytes.Truncate(FRowStart);
-            FRowOpen = false;
-            Batch.RowStarts.push_back(Batch.Bytes.Size());
-        },
-        [this] { CollectSent(); }, [this](const TBatch &Batch) { StartRows(Batch, 0, Batch.Tags.size()); });
+    FBatches.Hand([this](TBatch &Batch) { Batch.Seal(FRowOpen, FRowStart); }, [this] { CollectSent(); },
+                  [this](const TBatch &Batch) { StartRows(Batch, 0, Batch.Tags.size()); });
 }
 
 void TPgCopyLoader::CollectSent()

@@ -10,7 +10,6 @@
 // numbers, text, dates, times, time stamps without time zone, bytea, uuid); a table with a column
 // of another type is loaded in text format, which the server takes for every type.
 
-#include "foundation/ZelGrowBuffer.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
 
@@ -57,15 +56,7 @@ public:
     };
 
 private:
-    // Encoded rows one after the other, where each starts (and where the last ends) and its tag.
-    struct TBatch
-    {
-        TZelGrowBuffer<char> Bytes;
-        std::vector<qsizetype> RowStarts;
-        std::vector<qint64> Tags;
-
-        void Clear();
-    };
+    using TBatch = TEncodedBatch;
 
     // Waits for the verdict of the batch in flight, sends the one being filled and leaves it in
     // flight.
