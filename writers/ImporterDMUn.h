@@ -91,6 +91,15 @@ public:
     virtual bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) = 0;
     virtual bool EndSqlScript(QString &Error) = 0;
 
+    // Puts every row taken so far into the target during the load: the rows held in batches are
+    // sent (their verdicts given) and what the load wrote is committed. False, after the error
+    // report, when that fails.
+    virtual bool Flush() = 0;
+    // The connection to the target broke during the load (the server went away or ended the
+    // session): nothing more can be written, and the rows after the failure are not the target's
+    // to refuse. StartLoad clears it.
+    virtual bool ConnectionLost() const = 0;
+
     // What the writer tells its host.
     TWriteToLog onWriteToLog;
     TWriteData onWriteData;

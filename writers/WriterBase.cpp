@@ -166,6 +166,7 @@ bool TWriterBase::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
     FKeyCount = 0;
     FRowsAffected = -1;
     FRolledBack = false;
+    FConnectionLost = false;
     if (FConnection.TransformationType != ttADD) {
         QStringList unmapped;
         if (FFieldsList) {

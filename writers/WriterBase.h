@@ -80,6 +80,9 @@ public:
     qint64 RowsAffected() const override { return FRowsAffected; }
     int Errors() const override { return FErrors; }
     int PendingRows() const override { return 0; }
+    // The base writes every row as it takes it.
+    bool Flush() override { return true; }
+    bool ConnectionLost() const override { return FConnectionLost; }
     bool UsesAnsiValues() const override { return true; }
     TValueRoutine ValueRoutine(const TZELFieldDef &F) override;
     bool StartSqlScript(QString &Error) override;
@@ -119,6 +122,8 @@ protected:
     qint64 FRowsAffected = -1;
     // The load's writes were undone; StartLoad clears it, FinishLoad reports it.
     bool FRolledBack = false;
+    // What ConnectionLost says; StartLoad clears it.
+    bool FConnectionLost = false;
     // Key fields counted by StartLoad (not for ttADD).
     int FKeyCount = 0;
     // Row counter of the writers that send rows in batches.
