@@ -665,8 +665,7 @@ void TImpEdFrm::ConfigureRunEngine(tZELImporter &Engine)
     Engine.SetRConnection(reader);
     Engine.SetWConnection(Model.GetWConnection());
     Engine.SetApplicationSourceData(ApplicationSourceData);
-    if (Engine.Importer)
-        Engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
+    Engine.SetApplicationTargetFields(ApplicationTargetFields);
     Engine.onWriteData = onWriteData;
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/ZelToolsEnvironment.h"
 #include "foundation/ZelToolsStrings.h"
 #include "reader/DataReader.h"
+#include "writers/ApplicationWriter.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
 
@@ -163,6 +164,12 @@ void tZELImporter::SetParameter(qint32 ParameterId, const QString &ParameterValu
         FParameters[ParameterId] = ParameterValue;
 }
 
+void tZELImporter::SetApplicationTargetFields(const QString &Value)
+{
+    if (auto *writer = dynamic_cast<TApplicationWriter *>(Importer.get()))
+        writer->SetApplicationTargetFields(Value);
+}
+
 void tZELImporter::SetApplicationSourceData(const QString &Value)
 {
     FApplicationSourceData = Value;
@@ -280,23 +287,23 @@ bool tZELImporter::StartSteps(QString &Error)
         return false;
     }
 
-    Importer->ErrorLog = LoadErrorFileName();
-    const QFileInfo errorLogInfo(Importer->ErrorLog);
+    FLoadSettings = TWriterLoadSettings();
+    FLoadSettings.ErrorLog = LoadErrorFileName();
+    const QFileInfo errorLogInfo(FLoadSettings.ErrorLog);
     FErrorLogExisted = errorLogInfo.exists();
     FErrorLogSize = FErrorLogExisted ? errorLogInfo.size() : -1;
     FErrorLogModified = FErrorLogExisted ? errorLogInfo.lastModified() : QDateTime();
     Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
-    Importer->AbortOnError = AbortOnError;
+    FLoadSettings.AbortOnError = AbortOnError;
+    FLoadSettings.ScriptTimeOut = ScriptTimeOut;
 
     if (CheckData) {
         InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Checking Data..."));
-        Importer->SqlBefore.clear();
-        Importer->SqlAfter.clear();
     } else {
         const QString before = FSqlBefore.join(QStringLiteral("\r\n")).trimmed();
         const QString after = FSqlAfter.join(QStringLiteral("\r\n")).trimmed();
-        Importer->SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
-        Importer->SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
+        FLoadSettings.SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
+        FLoadSettings.SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
     }
 
     static const char *const operations[] = {"Inserting Records", "Inserting New Records",
@@ -335,13 +342,13 @@ bool tZELImporter::StartSteps(QString &Error)
     BuildFieldProcessors();
 
     FLoadStarted = true;
-    if (!Importer->StartLoad(Error)) {
+    if (!Importer->StartLoad(FLoadSettings, Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
         FRunFailed = true;
         return false;
     }
     BindValueRoutines();
-    LogSqlText(Importer->SqlBefore, false);
+    LogSqlText(FLoadSettings.SqlBefore, false);
     return true;
 }
 
@@ -413,7 +420,6 @@ void tZELImporter::StopOnLostTarget()
     FRunFailed = true;
     InternalSimpleWriteToLog(QStringLiteral("Error"), LostTargetText());
     DR->AbortExecution = true;
-    Importer->ExecutionAborted = true;
     FCancel = true;
 }
 
@@ -424,7 +430,7 @@ bool tZELImporter::CommitTakenRows()
         return !FCancel;
     const qint32 rejected = FRejectedRecords;
     const bool flushed = Importer->Flush();
-    if (Importer->ConnectionLost)
+    if (Importer->ConnectionLost())
         StopOnLostTarget();
     SettlePendingRows(Importer->PendingRows());
     return flushed && !FCancel && FRejectedRecords == rejected;
@@ -436,22 +442,23 @@ bool tZELImporter::FinishImportData(QString &Error)
     if (Importer && FLoadStarted) {
         // A stop requested after the last row still stops the load.
         Stopping();
-        if (!Importer->ExecutionAborted)
-            Importer->ExecutionAborted = FCancel || FRunFailed;
+        const bool aborted = FCancel || FRunFailed;
         if (onPreview && FWConnection.ConnectionType == dtSlemma) {
             FLoadStarted = false;
             CloseLogFile();
             return true;
         }
         FLoadStarted = false;
-        if (Importer->FinishLoad(Error)) {
-            LogSqlText(Importer->SqlAfter, false);
+        const TWriterLoadOutcome outcome = Importer->FinishLoad(aborted);
+        Error = outcome.Error;
+        if (outcome.Finished) {
+            LogSqlText(outcome.SqlAfter, false);
         } else {
-            LogSqlText(Importer->SqlAfter, true);
+            LogSqlText(outcome.SqlAfter, true);
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             result = false;
             // The last batches could not be sent.
-            if (Importer->ConnectionLost)
+            if (Importer->ConnectionLost())
                 StopOnLostTarget();
         }
         // The end gives every row its verdict; the rows the writer still holds after it were
@@ -469,7 +476,8 @@ bool tZELImporter::FinishImportData(QString &Error)
         FPendingRows.clear();
         FPendingValues.Clear();
         CopyLoadErrorFile();
-        LogLoadOutcome(result);
+        // A connection found lost at the end aborts the load too.
+        LogLoadOutcome(outcome, aborted || FTargetLost);
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     FReaderRun = false;
@@ -477,10 +485,10 @@ bool tZELImporter::FinishImportData(QString &Error)
     return result;
 }
 
-void tZELImporter::LogLoadOutcome(bool Finished)
+void tZELImporter::LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborted)
 {
     const qint32 written = FInserted + FUpdated + FDeleted;
-    if (Importer->RolledBack) {
+    if (Outcome.RolledBack) {
         FRolledBack = written;
         FInserted = FUpdated = FDeleted = 0;
         FStatusInfo.Inserted = FStatusInfo.Updated = FStatusInfo.Deleted = QStringLiteral("0");
@@ -488,8 +496,8 @@ void tZELImporter::LogLoadOutcome(bool Finished)
     const QString warning = QStringLiteral("Warning");
     if (FReaderRun) {
         const QString info = QStringLiteral("Information");
-        InternalSimpleWriteToLog(info, QStringLiteral("Read: %1 Records/Lines/Messages (in total)")
-                                           .arg(FormatCount(FCurRecNo)));
+        InternalSimpleWriteToLog(
+            info, QStringLiteral("Read: %1 Records/Lines/Messages (in total)").arg(FormatCount(FCurRecNo)));
         InternalSimpleWriteToLog(info,
                                  QStringLiteral("Rejected: %1 Record(s)").arg(FormatCount(FRejectedRecords)));
         LogWrittenCounters();
@@ -498,7 +506,7 @@ void tZELImporter::LogLoadOutcome(bool Finished)
         InternalSimpleWriteToLog(
             warning,
             QStringLiteral("Rolled back: %1 written Record(s) are not in the target").arg(FRolledBack));
-    else if (written > 0 && (Importer->ExecutionAborted || !Finished))
+    else if (written > 0 && (Aborted || !Outcome.Finished))
         InternalSimpleWriteToLog(
             warning, QStringLiteral("Kept: %1 Record(s) written before the run stopped stay in the target")
                          .arg(written));
@@ -533,7 +541,7 @@ void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
     Value.Filtered = QString::number(FFiltered);
     // A failed write is counted once, also when the writer counted it among its own errors.
     Value.Errors =
-        QString::number(FErrCount + (Importer ? Importer->Errors - FWriterErrorsInFailedWrites : 0));
+        QString::number(FErrCount + (Importer ? Importer->Errors() - FWriterErrorsInFailedWrites : 0));
     FStatusInfo = Value;
     if (onProgress)
         onProgress(FStatusInfo, FCancel);

@@ -246,7 +246,7 @@ TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
     E.DecodeScript(TTestPackage({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}).Lines());
     E.CreateWriter();
     ASSERT_NE(E.Importer, nullptr);
-    E.Importer->SetApplicationTargetFields("X\tY");
+    E.SetApplicationTargetFields("X\tY");
     QStringList received;
     E.onWriteData = [&](const QString &Row) { received << Row; };
     QString error;
@@ -566,13 +566,13 @@ TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
     Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     QString error;
     ASSERT_TRUE(E.StartImportData(error));
-    EXPECT_EQ(W->ErrorLog, dir + "/runLD.log");
-    QFile made(W->ErrorLog);
+    EXPECT_EQ(W->Settings().ErrorLog, dir + "/runLD.log");
+    QFile made(W->Settings().ErrorLog);
     ASSERT_TRUE(made.open(QIODevice::WriteOnly));
     made.write("row 7 failed\r\nrow 9 failed\r\n");
     made.close();
     E.FinishImportData(error);
-    EXPECT_FALSE(QFile::exists(W->ErrorLog));
+    EXPECT_FALSE(QFile::exists(W->Settings().ErrorLog));
     EXPECT_TRUE(Log.contains("Error: row 7 failed"));
     EXPECT_TRUE(Log.contains("Error: row 9 failed"));
 
@@ -582,14 +582,14 @@ TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
     made.close();
     Log.clear();
     ASSERT_TRUE(Push({"ok"}));
-    EXPECT_TRUE(QFile::exists(W->ErrorLog));
+    EXPECT_TRUE(QFile::exists(W->Settings().ErrorLog));
     EXPECT_FALSE(Log.contains("Error: not ours"));
 
     // Without a run log the writer gets a name of its own in the temporary folder.
     E.SetLogFile(QString());
     ASSERT_TRUE(E.StartImportData(error));
-    EXPECT_TRUE(W->ErrorLog.startsWith(QDir::tempPath()));
-    EXPECT_TRUE(W->ErrorLog.endsWith("LD.log"));
+    EXPECT_TRUE(W->Settings().ErrorLog.startsWith(QDir::tempPath()));
+    EXPECT_TRUE(W->Settings().ErrorLog.endsWith("LD.log"));
     E.FinishImportData(error);
 }
 
