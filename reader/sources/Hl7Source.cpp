@@ -50,6 +50,8 @@ QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, co
     value.StrValue = THl7Text::Decode(Message.Data, charset);
     value.ValueIsNull = false;
     Reader.ProcessRecord();
+    // The reply acknowledges the message: it goes once the target holds the row.
+    Reader.CommitRows();
     return GetHL7Response(Reader, Server, charset);
 }
 

@@ -50,10 +50,19 @@ public:
         , FIgnoreTags(Reader.Connection().XMLIgnoreTags)
     {}
 
-    void Load()
+    // Stoppable: a stop of the run (the progress handler asks the engine) ends a long parse; no
+    // document is left then.
+    void Load(bool Stoppable)
     {
         const TReaderConnection &connection = FReader.Connection();
+        if (Stoppable)
+            FDocument.SetStopCheck([this] {
+                FReader.ReportProgress();
+                return FReader.Aborted();
+            });
         FDocument.LoadFile(CleanFileName(connection.SourceFile));
+        if (FDocument.Stopped())
+            return;
         if (connection.XMLTransformationType == xttXSLT)
             FDocument.Transform(connection.XMLTransformation);
     }
@@ -226,7 +235,9 @@ void ReadXML(TSourceReader &Reader)
     Reader.StatusInfo().Max = 0;
     Reader.ResetCounters();
     TXmlWalk walk(Reader);
-    walk.Load();
+    walk.Load(true);
+    if (Reader.Aborted())
+        return;
     walk.CollectTags();
     const QStringList &tags = walk.Tags().Names();
     Reader.SetArraysLength(tags.size());
@@ -259,7 +270,7 @@ void ReadXML(TSourceReader &Reader)
 int EstimateXMLColumns(TSourceReader &Reader)
 {
     TXmlWalk walk(Reader);
-    walk.Load();
+    walk.Load(false);
     walk.CollectTags();
     return int(walk.Tags().Names().size());
 }
