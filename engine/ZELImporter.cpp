@@ -37,6 +37,11 @@ const QStringList &SystemParameterNames()
 
 namespace {
 
+QString LostTargetText()
+{
+    return QStringLiteral("The connection to the target was lost; the run stops");
+}
+
 QString NoWriterText(TDataTargetType Kind)
 {
     const QString keyword = TargetTypeKeyword(Kind);
@@ -56,6 +61,7 @@ tZELImporter::tZELImporter()
     DR->SetOnWriteToLog([this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); });
     DR->onProgress = [this](TStatusInfo &Value, bool &StopLoad) { ProgressTick(Value, StopLoad); };
     DR->onSourceChanged = [this] { FScriptBridge.SourceChanged(DR->Connection()); };
+    DR->onCommitRows = [this] { return CommitTakenRows(); };
     FScriptBridge.OnWriteToLog = [this](const QString &Status, const QString &Message) {
         InternalSimpleWriteToLog(Status, Message);
     };
@@ -198,6 +204,7 @@ bool tZELImporter::StartImportData(QString &Error)
     FCancel = false;
     FAbortLogged = false;
     FRunFailed = false;
+    FTargetLost = false;
     FLoadStarted = false;
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
@@ -302,7 +309,8 @@ bool tZELImporter::StartSteps(QString &Error)
     DR->SetWriteRejected(WriteRejected);
     DR->SetRejectedFile(RejectedFile);
     DR->WriteReaderName = false;
-    // The written counters are only known once the writer has finished (it may roll back).
+    // The counters are only known once the writer has given its last verdicts (rows of its last
+    // batches may be refused) and has finished (it may roll back).
     DR->LogWriterCounts = false;
 
     FHasFilter = FScriptBridge.PrepareFilter(FFilter);
@@ -389,7 +397,37 @@ bool tZELImporter::ImportData(QString &Error)
     }
     if (!finished && Error.isEmpty())
         Error = finishError;
+    // Also when the loss shows only as the writer sends its last batches.
+    if (FTargetLost) {
+        result = false;
+        Error = LostTargetText();
+    }
     return result && finished;
+}
+
+void tZELImporter::StopOnLostTarget()
+{
+    if (FTargetLost)
+        return;
+    FTargetLost = true;
+    FRunFailed = true;
+    InternalSimpleWriteToLog(QStringLiteral("Error"), LostTargetText());
+    DR->AbortExecution = true;
+    Importer->ExecutionAborted = true;
+    FCancel = true;
+}
+
+bool tZELImporter::CommitTakenRows()
+{
+    // A run that stops took no row after the stop.
+    if (!Importer || !FLoadStarted || FCancel)
+        return !FCancel;
+    const qint32 rejected = FRejectedRecords;
+    const bool flushed = Importer->Flush();
+    if (Importer->ConnectionLost)
+        StopOnLostTarget();
+    SettlePendingRows(Importer->PendingRows());
+    return flushed && !FCancel && FRejectedRecords == rejected;
 }
 
 bool tZELImporter::FinishImportData(QString &Error)
@@ -412,13 +450,17 @@ bool tZELImporter::FinishImportData(QString &Error)
             LogSqlText(Importer->SqlAfter, true);
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             result = false;
+            // The last batches could not be sent.
+            if (Importer->ConnectionLost)
+                StopOnLostTarget();
         }
         // The end gives every row its verdict; the rows the writer still holds after it were
         // never written: they are rejected, never counted inserted.
         const int Unsent = Importer->PendingRows();
         SettlePendingRows(Unsent);
         for (const TPendingRow &Row : FPendingRows) {
-            if (!Row.Rejected)
+            // After a lost connection the one message says why they were not written.
+            if (!Row.Rejected && !FTargetLost)
                 InternalSimpleWriteToLog(
                     QStringLiteral("Error"),
                     QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) + Error);
@@ -444,8 +486,14 @@ void tZELImporter::LogLoadOutcome(bool Finished)
         FStatusInfo.Inserted = FStatusInfo.Updated = FStatusInfo.Deleted = QStringLiteral("0");
     }
     const QString warning = QStringLiteral("Warning");
-    if (FReaderRun)
+    if (FReaderRun) {
+        const QString info = QStringLiteral("Information");
+        InternalSimpleWriteToLog(info, QStringLiteral("Read: %1 Records/Lines/Messages (in total)")
+                                           .arg(FormatCount(FCurRecNo)));
+        InternalSimpleWriteToLog(info,
+                                 QStringLiteral("Rejected: %1 Record(s)").arg(FormatCount(FRejectedRecords)));
         LogWrittenCounters();
+    }
     if (FRolledBack > 0)
         InternalSimpleWriteToLog(
             warning,

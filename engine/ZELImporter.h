@@ -200,6 +200,11 @@ private:
     void SendRowToHost(const QString &Data);
     // Stops the run at once: the reader delivers no more rows, the writer rolls back; logged once.
     void AbortRun();
+    // The writer lost its connection to the target: the run stops as failed, said once, and the
+    // rows after it are neither read nor rejected.
+    void StopOnLostTarget();
+    // DataReader::onCommitRows: the writer flushed, the rows it held settled.
+    bool CommitTakenRows();
     // True once the run is to stop; a stop the host requested aborts it here.
     bool Stopping();
     // The write stage of the writer's transformation type.
@@ -334,6 +339,7 @@ private:
     bool FAbortLogged = false;
     // The run failed (a start step, the reader, an exception): the writer is finished as aborted.
     bool FRunFailed = false;
+    bool FTargetLost = false;
     // ImportData drives the run: the engine logs the written counters once the writer finished.
     bool FReaderRun = false;
     // The writer's StartLoad was called in this run, so FinishLoad must follow.

@@ -183,7 +183,10 @@ void tZELImporter::WriteRow()
 {
     FWriterErrorsAtRow = Importer->Errors;
     (this->*FLoadData)();
+    if (Importer->ConnectionLost)
+        StopOnLostTarget();
 }
+
 
 void tZELImporter::FailedWrite()
 {

@@ -251,6 +251,7 @@ bool TImporterDM::StartLoad(QString &Error)
     FKeyCount = 0;
     RowsAffected = -1;
     RolledBack = false;
+    ConnectionLost = false;
     if (FConnection.TransformationType != ttADD) {
         QStringList unmapped;
         if (FFieldsList) {

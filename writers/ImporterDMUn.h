@@ -93,6 +93,10 @@ public:
     virtual bool UpdateData();
     virtual bool DeleteData();
     virtual bool FinishLoad(QString &Error);
+    // Puts every row taken so far into the target during the load: the rows held in batches are
+    // sent (their verdicts given) and what the load wrote is committed. False, after the error
+    // report, when that fails. The base writes every row as it takes it.
+    virtual bool Flush() { return true; }
     virtual void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName);
     virtual bool StartSqlScript(QString &Error);
     virtual bool ExecSql(const QString &Sql, QString &ErrorMessage);
@@ -184,6 +188,10 @@ public:
     // counted as written is in the target. StartLoad clears it; a writer whose statements take
     // effect at once never sets it.
     bool RolledBack = false;
+    // The connection to the target broke during the load (the server went away or ended the
+    // session): nothing more can be written, and the rows after the failure are not the target's
+    // to refuse. StartLoad clears it.
+    bool ConnectionLost = false;
 
     // The statement texts of the statement builder; the editor shows them as the starting point of
     // user-defined SQL.

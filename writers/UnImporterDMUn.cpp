@@ -539,10 +539,7 @@ bool TUnImporterDM::LoadLoaderRow()
         FLoader->EndRow(SourceRecordNo);
     } catch (const EZelError &e) {
         FEndingRow = false;
-        Failed = true;
-        ++Errors;
-        LogLine(QStringLiteral("Error"), e.message());
-        return false;
+        return LoadFailed(e.message());
     }
     FEndingRow = false;
     return !FCurrentRowFailed;
@@ -557,9 +554,11 @@ void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
     // Only while the row is being ended is a refusal of its number the verdict on the current row;
     // at the end of the load SourceRecordNo still names the last row, which waits among the
     // pending rows like the others.
-    if (FEndingRow && Tag == SourceRecordNo)
+    if (FEndingRow && Tag == SourceRecordNo) {
         FCurrentRowFailed = true;
-    else if (onRowRejected)
+        // A loader that writes each row as it is ended refuses every row once the server is gone.
+        ConnectionLost = ConnectionLost || (FDb && !FDb->Alive());
+    } else if (onRowRejected)
         onRowRejected(int(Tag), Message.trimmed());
 }
 
@@ -670,9 +669,9 @@ bool TUnImporterDM::RunStatement(TDbStatement &Statement, qint64 *Rows)
 
 bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString &Message)
 {
-    Failed = true;
-    ++Errors;
-    LogLine(QStringLiteral("Error"), Message.trimmed());
+    LoadFailed(Message);
+    if (ConnectionLost)
+        return false;
     LogLine(QStringLiteral("Information"), Statement.Sql());
     for (int i = 0; i < Statement.ParamCount(); ++i)
         LogLine(QStringLiteral("Information"),
@@ -760,12 +759,18 @@ bool TUnImporterDM::AddBatchRow()
     try {
         FBatch->Add(SourceRecordNo);
     } catch (const EZelError &e) {
-        Failed = true;
-        ++Errors;
-        LogLine(QStringLiteral("Error"), e.message().trimmed());
-        return false;
+        return LoadFailed(e.message());
     }
     return true;
+}
+
+bool TUnImporterDM::LoadFailed(const QString &Message)
+{
+    Failed = true;
+    ++Errors;
+    LogLine(QStringLiteral("Error"), Message.trimmed());
+    ConnectionLost = ConnectionLost || (FDb && !FDb->Alive());
+    return false;
 }
 
 void TUnImporterDM::BatchRowDone(qint64 Tag, const std::vector<qint64> &Counts)
@@ -858,9 +863,33 @@ bool TUnImporterDM::StartLoad(QString &Error)
     return true;
 }
 
+bool TUnImporterDM::Flush()
+{
+    if (ConnectionLost)
+        return false;
+    try {
+        // A loader and a batch go on taking rows after their Finish.
+        if (FLoader)
+            FLoader->Finish();
+        if (FBatch)
+            FBatch->Finish();
+        CommitGroup();
+    } catch (const EZelError &e) {
+        return LoadFailed(e.message());
+    }
+    return true;
+}
+
 bool TUnImporterDM::FinishLoad(QString &Error)
 {
     bool result = TImporterDM::FinishLoad(Error);
+    if (ConnectionLost) {
+        // Nothing can be sent or committed any more: what the server did not commit is gone.
+        FreeLoad();
+        Disconnect();
+        Error = QStringLiteral("Execution has failed");
+        return false;
+    }
     try {
         if (FLoader)
             FLoader->Finish();
@@ -878,6 +907,7 @@ bool TUnImporterDM::FinishLoad(QString &Error)
         Disconnect();
     } catch (const EZelError &e) {
         ++Errors;
+        ConnectionLost = FDb && !FDb->Alive();
         FreeLoad();
         Disconnect();
         Error = e.message().trimmed();

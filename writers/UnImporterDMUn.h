@@ -45,6 +45,7 @@ public:
     bool UpdateData() override;
     bool DeleteData() override;
     bool FinishLoad(QString &Error) override;
+    bool Flush() override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
     bool StartSqlScript(QString &Error) override;
     bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
@@ -132,6 +133,9 @@ private:
     bool RunStatement(TDbStatement &Statement, qint64 *Rows = nullptr);
     // The failed statement's report: the message, its text, every parameter "name=value".
     bool ReportStatementError(TDbStatement &Statement, const QString &Message);
+    // A row operation raised Message: logs it, counts the error and finds out whether the
+    // connection is lost. Returns false, the row operation's result.
+    bool LoadFailed(const QString &Message);
     void LogLine(const QString &Status, const QString &Text);
     // A loader row the server refused.
     void LoaderRowFailed(qint64 Tag, const QString &Message);

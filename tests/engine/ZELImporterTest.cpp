@@ -340,13 +340,17 @@ TEST_F(EngineTest, FormatsAndTheirErrorPolicies)
         {"N", "Mapped To", "N", "YYYY-MM-DD", "", "Ignore", "Set To Null"},
         {"S", "Mapped To", "S", "YYYY-MM-DD", "2000-01-01", "Ignore", "Set To Default"}};
     Prepare(TTestPackage({"K", "D", "N", "S"}, blocks).Lines(), {"Key", "D", "N", "S"});
-    ASSERT_TRUE(
-        Push({"3\twrong\t\t", "1\t2026-12-15\t2026-12-16\t2026-12-17", "2\t2026-12-15\twrong\twrong"}));
+    // A year 0 written in full is no date either: it goes to the policy as any wrong value does.
+    ASSERT_TRUE(Push({"3\twrong\t\t", "1\t2026-12-15\t2026-12-16\t2026-12-17", "2\t2026-12-15\twrong\twrong",
+                      "4\t0000-01-01\t\t", "5\t2026-12-15\t0000-01-01\t0000-01-01"}));
     EXPECT_EQ(Writes(), QStringList({"Insert 1|2026-12-15|2026-12-16|2026-12-17",
-                                     "Insert 2|2026-12-15|<null>|2000-01-01"}));
+                                     "Insert 2|2026-12-15|<null>|2000-01-01",
+                                     "Insert 5|2026-12-15|<null>|2000-01-01"}));
     EXPECT_EQ(Errors(),
               QStringList({"Error: Record/Line:1 Record rejected : Can't apply format YYYY-MM-DD for  "
-                           "field D(STRING) value wrong"}));
+                           "field D(STRING) value wrong",
+                           "Error: Record/Line:4 Record rejected : Can't apply format YYYY-MM-DD for  "
+                           "field D(STRING) value 0000-01-01"}));
     EXPECT_EQ(E.TargetFields()[1].TimeStampValue.Day, 15);
 }
 
