@@ -7,7 +7,7 @@ namespace ferrolin {
 
 const TWriterKind &ApplicationWriterKind()
 {
-    static const TWriterKind kind{dtApplication, &MakeWriter<TImporterDM>};
+    static const TWriterKind kind{dtApplication, &MakeWriter<TImporterDM>, QStringLiteral("APPLICATION")};
     return kind;
 }
 

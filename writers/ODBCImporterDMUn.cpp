@@ -91,7 +91,7 @@ bool TODBCImporterDM::FinishLoad(QString &Error)
 
 const TWriterKind &ODBCWriterKind()
 {
-    static const TWriterKind kind{dtODBC, &MakeWriter<TODBCImporterDM>};
+    static const TWriterKind kind{dtODBC, &MakeWriter<TODBCImporterDM>, QStringLiteral("ODBC")};
     return kind;
 }
 

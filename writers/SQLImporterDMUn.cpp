@@ -242,7 +242,7 @@ bool TSQLImporterDM::FinishLoad(QString &Error)
 
 const TWriterKind &SqlServerWriterKind()
 {
-    static const TWriterKind kind{dtSqlServer, &MakeWriter<TSQLImporterDM>};
+    static const TWriterKind kind{dtSqlServer, &MakeWriter<TSQLImporterDM>, QStringLiteral("SQLSERVER")};
     return kind;
 }
 

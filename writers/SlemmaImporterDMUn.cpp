@@ -174,8 +174,8 @@ bool TSlemmaImporterDM::FinishLoad(QString &Error)
 
 const TWriterKind &SlemmaWriterKind()
 {
-    static const TWriterKind Kind{dtSlemma, &MakeWriter<TSlemmaImporterDM>};
-    return Kind;
+    static const TWriterKind kind{dtSlemma, &MakeWriter<TSlemmaImporterDM>, QStringLiteral("SLEMMA")};
+    return kind;
 }
 
 } // namespace ferrolin
