@@ -52,7 +52,8 @@ void OdbcInsert(benchmark::State &State)
         TODBCImporterDM Clear;
         Clear.SetConnection(C);
         QString Error;
-        if (!Clear.StartSqlScript(Error) || !Clear.ExecSql(QStringLiteral("DELETE FROM bench_rows"), Error)) {
+        if (!Clear.StartSqlScript(Error) ||
+            !Clear.ExecSql(QStringLiteral("DELETE FROM bench_rows"), 0, Error)) {
             State.SkipWithError(Error.toUtf8().constData());
             return;
         }
@@ -65,7 +66,7 @@ void OdbcInsert(benchmark::State &State)
         for (TZELFieldDef &F : Fields)
             F.MappingType = fmtMappedTo;
         W.SetFieldsList(Fields, C.TargetTable);
-        if (!W.StartLoad(Error)) {
+        if (!W.StartLoad(TWriterLoadSettings(), Error)) {
             State.SkipWithError(Error.toUtf8().constData());
             return;
         }
@@ -81,7 +82,9 @@ void OdbcInsert(benchmark::State &State)
             }
             Failed += Accepted && W.LoadData() ? 0 : 1;
         }
-        if (!W.FinishLoad(Error) || Failed > 0) {
+        const TWriterLoadOutcome Outcome = W.FinishLoad(false);
+        Error = Outcome.Error;
+        if (!Outcome.Finished || Failed > 0) {
             State.SkipWithError(
                 (QString::number(Failed) + QStringLiteral(" rows failed ") + Error).toUtf8().constData());
             return;

@@ -4,7 +4,7 @@
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@ namespace {
 
 constexpr int Rows = 1000000;
 
-class TCountingWriter : public TImporterDM
+class TCountingWriter : public TWriterBase
 {
 public:
     QStringList Columns;

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace ferrolin {
@@ -220,7 +221,8 @@ QString TQvdFile::FieldHeaderXml(int Index)
         throw EZelError(
             QStringLiteral("The QVD field \"%1\" has too many distinct values").arg(field.FieldName));
     if (Index == FNumberOfFields - 1) {
-        FRecordByteSize = (qint64(field.BitOffset) + field.BitWidth + 7) / 8;
+        // A record of constants alone still takes a byte: a size of 0 with records is refused.
+        FRecordByteSize = std::max<qint64>(1, (qint64(field.BitOffset) + field.BitWidth + 7) / 8);
         // The last field fills the record's last byte, as far as a field's 32 bits go.
         field.BitWidth = qint32(std::min<qint64>(FRecordByteSize * 8 - field.BitOffset, 32));
     }
@@ -262,8 +264,10 @@ void TQvdFile::CheckLayout(const QString &Name)
     const qint64 available = FInputSize - FDataStart;
     if (Offset > available)
         throw damaged(QStringLiteral("its index table starts beyond the end of the file"));
-    if (NoOfRecords > 0 &&
-        (FRecordByteSize == 0 ? false : NoOfRecords > (available - Offset) / FRecordByteSize))
+    // Records of no bytes would be read for ever from a file of any size.
+    if (NoOfRecords > 0 && FRecordByteSize == 0)
+        throw damaged(QStringLiteral("its %1 records have a record size of 0 bytes").arg(NoOfRecords));
+    if (NoOfRecords > 0 && NoOfRecords > (available - Offset) / FRecordByteSize)
         throw damaged(QStringLiteral("its %1 records run past the end of the file").arg(NoOfRecords));
     for (const TQvdField &field : Fields) {
         const QString name = QStringLiteral("field \"%1\"").arg(field.FieldName);

@@ -22,7 +22,7 @@ TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection, const QStr
     if (!engine.Importer)
         throw EZelError(QStringLiteral("No data writer is available for the target type %1")
                             .arg(int(Connection.ConnectionType)));
-    engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
+    engine.SetApplicationTargetFields(ApplicationTargetFields);
     return engine.Importer->GetFieldsForTable(engine.WConnection().TargetTable);
 }
 

@@ -3,11 +3,13 @@
 
 #include "editor/ImpEdUnit.h"
 
+#include "editor/ImpEdLogPage.h"
 #include "editor/ImpEdMappingCheck.h"
-#include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdMappingPage.h"
+#include "editor/ImpEdRejectedPage.h"
 #include "editor/ImpEdScriptWriter.h"
 #include "editor/ImpEdSecrets.h"
-#include "editor/ImpEdSourceGridModel.h"
+#include "editor/ImpEdSourcePage.h"
 #include "editor/zelProgrUn.h"
 #include "engine/ZELImporter.h"
 #include "foundation/ZelException.h"
@@ -17,11 +19,9 @@
 #include "ui/DMToolsUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
-#include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelKeywordLexer.h"
 #include "ui/ZelPrompts.h"
-#include "ui/ZelShellOpen.h"
 #include "ui/ZelTBU.h"
 #include "writers/ImporterDMUn.h"
 
@@ -32,7 +32,6 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -71,23 +70,61 @@ const QString SaveFilter = QStringLiteral("Ferl Scripts  [*.qpk]|*.qpk|All Files
 
 } // namespace
 
+struct TImpEdFrm::TUi
+{
+    QToolBar *tbTarget = nullptr;
+    QAction *tbTargetProperties = nullptr;
+    QAction *tbSaveAs = nullptr;
+    QAction *tbSaveToDB = nullptr;
+    QAction *tbRefreshFields = nullptr;
+    QAction *tbCheckScript = nullptr;
+    QAction *tbSave = nullptr;
+    QAction *tbOpen = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *tbClearMapping = nullptr;
+    QAction *tbShowMapping = nullptr;
+    QAction *tbRun = nullptr;
+    QAction *tbVersionSeparator = nullptr;
+    QAction *tbVersionControl = nullptr;
+    QAction *tbCheckIn = nullptr;
+    QAction *tbRevert = nullptr;
+    QAction *tbReadOnly = nullptr;
+    QAction *tbSchedule = nullptr;
+    QAction *tbViewExecutionLog = nullptr;
+    QMenu *pmOpen = nullptr;
+    QAction *RecentActions[TRecentFiles::Count] = {};
+
+    QTabWidget *pc = nullptr;
+    QWidget *tsTarget = nullptr;
+    QWidget *tsSql = nullptr;
+    QWidget *tsScript = nullptr;
+    QWidget *tsLog = nullptr;
+    QWidget *tsRejected = nullptr;
+    QSplitter *TargetSplitter = nullptr;
+    TSqlEditorFrm *seSqlBefore = nullptr;
+    TSqlEditorFrm *seSqlAfter = nullptr;
+    TTextEditorFrame *seScript = nullptr;
+};
+
 TImpEdFrm::TImpEdFrm(QWidget *Parent)
     : QWidget(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("ImpEdFrm"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     BuildTargetToolBar();
-    layout->addWidget(tbTarget);
-    pc = new QTabWidget(this);
-    layout->addWidget(pc, 1);
+    layout->addWidget(Ui->tbTarget);
+    Ui->pc = new QTabWidget(this);
+    Ui->pc->setObjectName(QStringLiteral("pc"));
+    layout->addWidget(Ui->pc, 1);
     BuildTargetPage();
     BuildSqlPage();
     BuildScriptPage();
-    BuildLogPage();
-    BuildRejectedPage();
-    connect(pc, &QTabWidget::currentChanged, this, &TImpEdFrm::PageChanged);
+    BuildLogPages();
+    ConnectPages();
+    connect(Ui->pc, &QTabWidget::currentChanged, this, &TImpEdFrm::PageChanged);
 
     FStorage = std::make_unique<TZelFormStorage>(this, QStringLiteral("%FORM_NAME%\\"));
     FStorage->Storage = &LocalMachineStorage();
@@ -108,77 +145,80 @@ void TImpEdFrm::PrepareForm()
     Model.OnLoadBuf = [this] { LoadBuf(); };
     Model.OnShowError = [](const QString &Message) { Prompts().ShowError(Message); };
     Model.OnTargetProperties = [this] { FTargetPropertiesPending = true; };
-    FLogFileOpen = false;
     ShowPackage(true);
-    pc->setCurrentWidget(tsScript);
+    Ui->pc->setCurrentWidget(Ui->tsScript);
     MarkUnmodified();
 }
 
 void TImpEdFrm::BuildTargetToolBar()
 {
-    tbTarget = new QToolBar(this);
-    tbTarget->setIconSize(QSize(16, 16));
-    const auto button = [this](const char *Hint, int Image) {
-        QAction *action = tbTarget->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
+    Ui->tbTarget = new QToolBar(this);
+    Ui->tbTarget->setObjectName(QStringLiteral("tbTarget"));
+    Ui->tbTarget->setIconSize(QSize(16, 16));
+    const auto button = [this](const char *Name, const char *Hint, int Image) {
+        QAction *action = Ui->tbTarget->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
+        action->setObjectName(QString::fromLatin1(Name));
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };
-    tbTargetProperties = button("Data Target Options", imgProperties);
-    tbSaveAs = button("Save As", imgSaveAs);
-    tbSaveToDB = button("Save to the Repository", imgRepository);
-    tbSaveToDB->setVisible(false);
-    tbRefreshFields = button("Refresh Fields List", imgRefresh);
-    tbCheckScript = button("Check Script", imgCheck);
-    tbSave = button("Save", imgSave);
-    tbOpen = button("Open", imgOpen);
-    pmOpen = new QMenu(this);
+    Ui->tbTargetProperties = button("tbTargetProperties", "Data Target Options", imgProperties);
+    Ui->tbSaveAs = button("tbSaveAs", "Save As", imgSaveAs);
+    Ui->tbSaveToDB = button("tbSaveToDB", "Save to the Repository", imgRepository);
+    Ui->tbSaveToDB->setVisible(false);
+    Ui->tbRefreshFields = button("tbRefreshFields", "Refresh Fields List", imgRefresh);
+    Ui->tbCheckScript = button("tbCheckScript", "Check Script", imgCheck);
+    Ui->tbSave = button("tbSave", "Save", imgSave);
+    Ui->tbOpen = button("tbOpen", "Open", imgOpen);
+    Ui->pmOpen = new QMenu(this);
     for (int i = 0; i < TRecentFiles::Count; ++i) {
-        RecentActions[i] = pmOpen->addAction(QString());
-        RecentActions[i]->setObjectName(QStringLiteral("f%1").arg(i + 1));
-        connect(RecentActions[i], &QAction::triggered, this, [this, i] { RecentFileClick(i); });
+        Ui->RecentActions[i] = Ui->pmOpen->addAction(QString());
+        Ui->RecentActions[i]->setObjectName(QStringLiteral("f%1").arg(i + 1));
+        connect(Ui->RecentActions[i], &QAction::triggered, this, [this, i] { RecentFileClick(i); });
     }
-    tbOpen->setMenu(pmOpen);
-    if (auto *openButton = qobject_cast<QToolButton *>(tbTarget->widgetForAction(tbOpen)))
+    Ui->tbOpen->setMenu(Ui->pmOpen);
+    if (auto *openButton = qobject_cast<QToolButton *>(Ui->tbTarget->widgetForAction(Ui->tbOpen)))
         openButton->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(pmOpen, &QMenu::aboutToShow, this, &TImpEdFrm::RecentMenuAboutToShow);
-    tbPreview = button("Data Preview", imgPrintPreview);
-    tbClearMapping = button("Clear Mapping", imgClearMapping);
-    tbClearMapping->setCheckable(true);
-    tbShowMapping = button("Show Mapping", imgShowMapping);
-    tbShowMapping->setCheckable(true);
-    tbShowMapping->setChecked(true);
-    tbRun = button("Import", imgImport);
-    tbVersionSeparator = tbTarget->addSeparator();
-    tbVersionControl = button("Version Control", imgVersionControl);
-    tbCheckIn = button("Check In", imgCheckIn);
-    tbRevert = button("Revert to the Old Version", imgRevert);
-    tbReadOnly = button("Read Only", imgReadOnly);
-    tbSchedule = button("Schedule for execution", imgSchedule);
-    tbViewExecutionLog = button("View Execution Log", imgLog);
+    connect(Ui->pmOpen, &QMenu::aboutToShow, this, &TImpEdFrm::RecentMenuAboutToShow);
+    Ui->tbPreview = button("tbPreview", "Data Preview", imgPrintPreview);
+    Ui->tbClearMapping = button("tbClearMapping", "Clear Mapping", imgClearMapping);
+    Ui->tbClearMapping->setCheckable(true);
+    Ui->tbShowMapping = button("tbShowMapping", "Show Mapping", imgShowMapping);
+    Ui->tbShowMapping->setCheckable(true);
+    Ui->tbShowMapping->setChecked(true);
+    Ui->tbRun = button("tbRun", "Import", imgImport);
+    Ui->tbVersionSeparator = Ui->tbTarget->addSeparator();
+    Ui->tbVersionControl = button("tbVersionControl", "Version Control", imgVersionControl);
+    Ui->tbCheckIn = button("tbCheckIn", "Check In", imgCheckIn);
+    Ui->tbRevert = button("tbRevert", "Revert to the Old Version", imgRevert);
+    Ui->tbReadOnly = button("tbReadOnly", "Read Only", imgReadOnly);
+    Ui->tbSchedule = button("tbSchedule", "Schedule for execution", imgSchedule);
+    Ui->tbViewExecutionLog = button("tbViewExecutionLog", "View Execution Log", imgLog);
     // The version-control buttons have no action; the scheduling ones are hidden from the start.
-    for (QAction *hidden : {tbReadOnly, tbSchedule, tbViewExecutionLog})
+    for (QAction *hidden : {Ui->tbReadOnly, Ui->tbSchedule, Ui->tbViewExecutionLog})
         hidden->setVisible(false);
 
-    connect(tbTargetProperties, &QAction::triggered, this, &TImpEdFrm::tbTargetPropertiesClick);
-    connect(tbSaveAs, &QAction::triggered, this, &TImpEdFrm::tbSaveAsClick);
-    connect(tbSaveToDB, &QAction::triggered, this, &TImpEdFrm::SaveToDb);
-    connect(tbRefreshFields, &QAction::triggered, this, &TImpEdFrm::tbRefreshFieldsClick);
-    connect(tbCheckScript, &QAction::triggered, this, &TImpEdFrm::tbCheckScriptClick);
-    connect(tbSave, &QAction::triggered, this, &TImpEdFrm::tbSaveClick);
-    connect(tbOpen, &QAction::triggered, this, &TImpEdFrm::tbOpenClick);
-    connect(tbPreview, &QAction::triggered, this, &TImpEdFrm::tbDataPreviewClick);
-    connect(tbShowMapping, &QAction::toggled, this, [this](bool On) { pMapping->setVisible(On); });
-    connect(tbRun, &QAction::triggered, this, [this] { ExecuteScript(); });
+    connect(Ui->tbTargetProperties, &QAction::triggered, this, &TImpEdFrm::tbTargetPropertiesClick);
+    connect(Ui->tbSaveAs, &QAction::triggered, this, &TImpEdFrm::tbSaveAsClick);
+    connect(Ui->tbSaveToDB, &QAction::triggered, this, &TImpEdFrm::SaveToDb);
+    connect(Ui->tbRefreshFields, &QAction::triggered, this, &TImpEdFrm::tbRefreshFieldsClick);
+    connect(Ui->tbCheckScript, &QAction::triggered, this, &TImpEdFrm::tbCheckScriptClick);
+    connect(Ui->tbSave, &QAction::triggered, this, &TImpEdFrm::tbSaveClick);
+    connect(Ui->tbOpen, &QAction::triggered, this, &TImpEdFrm::tbOpenClick);
+    connect(Ui->tbPreview, &QAction::triggered, this, &TImpEdFrm::tbDataPreviewClick);
+    connect(Ui->tbShowMapping, &QAction::toggled, this, [this](bool On) { FMapping->SetPanelVisible(On); });
+    connect(Ui->tbClearMapping, &QAction::toggled, this, [this](bool On) { FSource->SetClearMapping(On); });
+    connect(Ui->tbRun, &QAction::triggered, this, [this] { ExecuteScript(); });
 }
 
 void TImpEdFrm::BuildSqlPage()
 {
-    tsSql = new QWidget(pc);
-    auto *layout = new QVBoxLayout(tsSql);
+    Ui->tsSql = new QWidget(Ui->pc);
+    Ui->tsSql->setObjectName(QStringLiteral("tsSql"));
+    auto *layout = new QVBoxLayout(Ui->tsSql);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *splitter = new QSplitter(Qt::Vertical, tsSql);
+    auto *splitter = new QSplitter(Qt::Vertical, Ui->tsSql);
     for (auto [editor, caption] :
-         {std::pair{&seSqlBefore, "SQL Before"}, std::pair{&seSqlAfter, "SQL After"}}) {
+         {std::pair{&Ui->seSqlBefore, "SQL Before"}, std::pair{&Ui->seSqlAfter, "SQL After"}}) {
         auto *box = new QWidget(splitter);
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
@@ -187,27 +227,82 @@ void TImpEdFrm::BuildSqlPage()
         label->setContentsMargins(4, 2, 4, 2);
         boxLayout->addWidget(label);
         *editor = new TSqlEditorFrm(box);
+        (*editor)->setObjectName(*editor == Ui->seSqlBefore ? QStringLiteral("seSqlBefore")
+                                                            : QStringLiteral("seSqlAfter"));
         boxLayout->addWidget(*editor, 1);
         splitter->addWidget(box);
     }
     layout->addWidget(splitter);
-    pc->addTab(tsSql, QStringLiteral("SQL"));
+    Ui->pc->addTab(Ui->tsSql, QStringLiteral("SQL"));
 }
 
 void TImpEdFrm::BuildScriptPage()
 {
-    tsScript = new QWidget(pc);
-    auto *layout = new QVBoxLayout(tsScript);
+    Ui->tsScript = new QWidget(Ui->pc);
+    Ui->tsScript->setObjectName(QStringLiteral("tsScript"));
+    auto *layout = new QVBoxLayout(Ui->tsScript);
     layout->setContentsMargins(0, 0, 0, 0);
-    seScript = new TTextEditorFrame(tsScript);
-    for (QAction *hidden : {seScript->tbOpen, seScript->tbSave, seScript->tbClear})
+    Ui->seScript = new TTextEditorFrame(Ui->tsScript);
+    Ui->seScript->setObjectName(QStringLiteral("seScript"));
+    for (QAction *hidden : {Ui->seScript->tbOpen, Ui->seScript->tbSave, Ui->seScript->tbClear})
         hidden->setVisible(false);
-    auto *lexer = new TZelKeywordLexer(seScript);
+    auto *lexer = new TZelKeywordLexer(Ui->seScript);
     lexer->SetKeywords(QString::fromLatin1(PackageKeywords).split(QLatin1Char(' ')));
     lexer->SetWordCharacters(TZelKeywordLexer::PackageWords);
-    seScript->SetLexer(lexer);
-    layout->addWidget(seScript);
-    pc->addTab(tsScript, QStringLiteral("Template"));
+    Ui->seScript->SetLexer(lexer);
+    layout->addWidget(Ui->seScript);
+    Ui->pc->addTab(Ui->tsScript, QStringLiteral("Template"));
+}
+
+void TImpEdFrm::BuildTargetPage()
+{
+    Ui->tsTarget = new QWidget(Ui->pc);
+    Ui->tsTarget->setObjectName(QStringLiteral("tsTarget"));
+    auto *layout = new QVBoxLayout(Ui->tsTarget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Ui->TargetSplitter = new QSplitter(Qt::Vertical, Ui->tsTarget);
+    FMapping = new TImpEdMappingPage(Model, Ui->TargetSplitter);
+    FSource = new TImpEdSourcePage(Model, Sample, ApplicationSourceData, Ui->TargetSplitter);
+    connect(FMapping, &TImpEdMappingPage::PanelCloseRequested, this,
+            [this] { Ui->tbShowMapping->setChecked(false); });
+    Ui->TargetSplitter->addWidget(FMapping);
+    Ui->TargetSplitter->addWidget(FSource);
+    Ui->TargetSplitter->setStretchFactor(0, 1);
+    Ui->TargetSplitter->setStretchFactor(1, 1);
+    // Equal halves at first: the mapping details' minimum height would otherwise leave the sample
+    // only a few rows.
+    Ui->TargetSplitter->setSizes({1000, 1000});
+    layout->addWidget(Ui->TargetSplitter);
+    Ui->pc->addTab(Ui->tsTarget, QStringLiteral("Target Table"));
+}
+
+void TImpEdFrm::BuildLogPages()
+{
+    FLog = new TImpEdLogPage(Ui->pc);
+    Ui->tsLog = FLog;
+    Ui->pc->addTab(FLog, QStringLiteral("Transformation Log"));
+    FRejected = new TImpEdRejectedPage(Ui->pc);
+    Ui->tsRejected = FRejected;
+    Ui->pc->addTab(FRejected, QStringLiteral("Rejected Records"));
+}
+
+void TImpEdFrm::ShowLogPageIfCurrent()
+{
+    if (Ui->pc->currentWidget() == Ui->tsLog)
+        tsLogFileShow();
+}
+
+void TImpEdFrm::ShowRejectedPageIfCurrent()
+{
+    if (Ui->pc->currentWidget() == Ui->tsRejected)
+        tsRejectedShow();
+}
+
+void TImpEdFrm::HideVersionControl()
+{
+    for (QAction *hidden :
+         {Ui->tbReadOnly, Ui->tbVersionControl, Ui->tbCheckIn, Ui->tbRevert, Ui->tbVersionSeparator})
+        hidden->setVisible(false);
 }
 
 // --- Configuration ------------------------------------------------------------------------------
@@ -262,7 +357,7 @@ TReaderConnection TImpEdFrm::GetRConnection()
 void TImpEdFrm::SetRConnection(const TReaderConnection &Value)
 {
     Model.SetRConnection(Value);
-    ApplySourceControls();
+    FSource->ApplySourceControls();
 }
 
 void TImpEdFrm::SetWConnection(const TWriterConnection &Value)
@@ -275,32 +370,34 @@ void TImpEdFrm::ApplyTargetControls()
 {
     TWriterConnection &w = Model.FWConnection;
     dmTools().SetSQLDialect(WriterToReaderConnection(w));
-    for (TSqlEditorFrm *editor : {seSqlBefore, seSqlAfter}) {
+    for (TSqlEditorFrm *editor : {Ui->seSqlBefore, Ui->seSqlAfter}) {
         dmTools().AssignKeywords(editor->scp);
         editor->RefreshHighlighter();
     }
     const QString prefix = w.TableType == ttStoredProcedure ? QStringLiteral("Target Procedure: ")
                                                             : QStringLiteral("Target Table: ");
-    pc->setTabText(pc->indexOf(tsTarget), prefix + w.TargetTable);
+    Ui->pc->setTabText(Ui->pc->indexOf(Ui->tsTarget), prefix + w.TargetTable);
     // A SQL Server table is named with its database, so the statements reach it from any default.
     if (w.ConnectionType == dtSqlServer && w.TargetTable.contains(QLatin1Char('.'))) {
         const qsizetype dot = w.TargetTable.indexOf(QLatin1Char('.'));
         w.TargetTable = QLatin1Char('[') + w.Database + QLatin1Char(']') + w.TargetTable.mid(dot);
     }
-    pc->setTabIcon(pc->indexOf(tsTarget), dmTools().Image(ConnectionImageIndex(w.ConnectionType, imgTable)));
-    pc->setTabVisible(pc->indexOf(tsSql), w.ConnectionType != dtSalesForce && w.ConnectionType != dtSlemma);
-    seSqlBefore->SetConnection(w);
-    seSqlAfter->SetConnection(w);
+    Ui->pc->setTabIcon(Ui->pc->indexOf(Ui->tsTarget),
+                       dmTools().Image(ConnectionImageIndex(w.ConnectionType, imgTable)));
+    Ui->pc->setTabVisible(Ui->pc->indexOf(Ui->tsSql),
+                          w.ConnectionType != dtSalesForce && w.ConnectionType != dtSlemma);
+    Ui->seSqlBefore->SetConnection(w);
+    Ui->seSqlAfter->SetConnection(w);
 }
 
 bool TImpEdFrm::ShowSaveToDB() const
 {
-    return tbSaveToDB->isVisible();
+    return Ui->tbSaveToDB->isVisible();
 }
 
 void TImpEdFrm::SetShowSaveToDB(bool Value)
 {
-    tbSaveToDB->setVisible(Value);
+    Ui->tbSaveToDB->setVisible(Value);
 }
 
 // The editor's texts that live in its windows go into the package before it is used: the SQL
@@ -308,9 +405,9 @@ void TImpEdFrm::SetShowSaveToDB(bool Value)
 // raises EZelError and leaves the package as it was.
 void TImpEdFrm::TakeEditorTexts()
 {
-    Model.SqlBefore = seSqlBefore->Lines();
-    Model.SqlAfter = seSqlAfter->Lines();
-    if (pc->currentWidget() == tsScript && !FShowingPackage)
+    Model.SqlBefore = Ui->seSqlBefore->Lines();
+    Model.SqlAfter = Ui->seSqlAfter->Lines();
+    if (Ui->pc->currentWidget() == Ui->tsScript && !FShowingPackage)
         TakeTemplateEdits();
 }
 
@@ -319,7 +416,7 @@ void TImpEdFrm::TakeEditorTexts()
 // other commands encode anew while the page is out of view.
 void TImpEdFrm::TakeTemplateEdits()
 {
-    const QStringList shown = seScript->Lines();
+    const QStringList shown = Ui->seScript->Lines();
     if (shown == FShownTemplate)
         return;
     const QStringList previous = Model.Script;
@@ -346,10 +443,10 @@ void TImpEdFrm::ShowTemplate()
 {
     const QStringList shown = MaskSecrets(Model.Script);
     // An unchanged text is left alone, so the caret stays where the user put it.
-    if (seScript->Lines() != shown) {
+    if (Ui->seScript->Lines() != shown) {
         const bool showing = FShowingPackage;
         FShowingPackage = true;
-        seScript->SetLines(shown);
+        Ui->seScript->SetLines(shown);
         FShowingPackage = showing;
     }
     FShownTemplate = shown;
@@ -361,24 +458,19 @@ void TImpEdFrm::ShowTemplate()
 void TImpEdFrm::ShowPackage(bool WithTemplate)
 {
     FShowingPackage = true;
-    seSqlBefore->SetLines(Model.SqlBefore);
-    seSqlAfter->SetLines(Model.SqlAfter);
+    FMapping->SetShowingPackage(true);
+    Ui->seSqlBefore->SetLines(Model.SqlBefore);
+    Ui->seSqlAfter->SetLines(Model.SqlAfter);
     ApplyTargetControls();
-    ApplySourceControls();
-    FieldsListModel->Reset();
-    // Type names longer than the designed width are shown whole.
-    const int typeColumn = TImpEdMappingTableModel::colDataType;
-    const int designed = gFieldsList->columnWidth(typeColumn);
-    gFieldsList->resizeColumnToContents(typeColumn);
-    if (gFieldsList->columnWidth(typeColumn) < designed)
-        gFieldsList->setColumnWidth(typeColumn, designed);
-    gDataModel->Reset();
-    ApplyColumnWidths();
+    FSource->ApplySourceControls();
+    FMapping->ResetTable();
+    FSource->ResetGrid();
     ShowColumnCaptions();
     RefreshSourceFieldNames();
-    CurrentMappingRowChanged();
+    FMapping->CurrentMappingRowChanged();
     if (WithTemplate)
         ShowTemplate();
+    FMapping->SetShowingPackage(false);
     FShowingPackage = false;
 }
 
@@ -395,8 +487,8 @@ void TImpEdFrm::AfterRecentChange(const QString &FileName)
 void TImpEdFrm::UpdateRecentMenu()
 {
     for (int i = 0; i < TRecentFiles::Count; ++i) {
-        RecentActions[i]->setText(Recent.Entry(i));
-        RecentActions[i]->setVisible(!Recent.Entry(i).isEmpty());
+        Ui->RecentActions[i]->setText(Recent.Entry(i));
+        Ui->RecentActions[i]->setVisible(!Recent.Entry(i).isEmpty());
     }
 }
 
@@ -404,14 +496,14 @@ void TImpEdFrm::RestoreFormStorage()
 {
     FStorage->Restore();
     for (int i = 0; i < TRecentFiles::Count; ++i)
-        Recent.SetEntry(i, RecentActions[i]->text());
+        Recent.SetEntry(i, Ui->RecentActions[i]->text());
     UpdateRecentMenu();
 }
 
 void TImpEdFrm::SaveFormStorage()
 {
     for (int i = 0; i < TRecentFiles::Count; ++i)
-        RecentActions[i]->setText(Recent.Entry(i));
+        Ui->RecentActions[i]->setText(Recent.Entry(i));
     FStorage->Save();
 }
 
@@ -491,12 +583,6 @@ void TImpEdFrm::SaveToDb()
         onSaveToDb(Script());
 }
 
-void TImpEdFrm::tbEditFileClick()
-{
-    const QString target = fe->isVisibleTo(this) ? fe->Text() : de->Text();
-    ShellOpen(CleanFileName(target));
-}
-
 // The package is measured by its encoded text, so what the encoding does not keep (the sample, the
 // grid's scroll position) is no change.
 void TImpEdFrm::MarkUnmodified()
@@ -512,10 +598,10 @@ bool TImpEdFrm::Modified()
 {
     // A text typed on the template page and not taken back yet is a change, also one the package
     // reader refused.
-    if (seScript->Lines() != FShownTemplate)
+    if (Ui->seScript->Lines() != FShownTemplate)
         return true;
-    Model.SqlBefore = seSqlBefore->Lines();
-    Model.SqlAfter = seSqlAfter->Lines();
+    Model.SqlBefore = Ui->seSqlBefore->Lines();
+    Model.SqlAfter = Ui->seSqlAfter->Lines();
     QStringList now;
     try {
         ::ferrolin::EncodeScript(Model, now);
@@ -550,21 +636,21 @@ bool TImpEdFrm::QuerySaveChanges()
 
 void TImpEdFrm::PageChanged(int)
 {
-    QWidget *page = pc->currentWidget();
-    if (FPreviousPage == tsScript && page != tsScript)
+    QWidget *page = Ui->pc->currentWidget();
+    if (FPreviousPage == Ui->tsScript && page != Ui->tsScript)
         tsScriptHide();
     FPreviousPage = page;
-    if (page == tsScript)
+    if (page == Ui->tsScript)
         tsScriptShow();
-    else if (page == tsLog)
+    else if (page == Ui->tsLog)
         tsLogFileShow();
-    else if (page == tsRejected)
+    else if (page == Ui->tsRejected)
         tsRejectedShow();
 }
 
 void TImpEdFrm::tsScriptShow()
 {
-    seScript->tbFileSeparator->setVisible(false);
+    Ui->seScript->tbFileSeparator->setVisible(false);
     // Text the package reader refused stays as the user left it, to be mended.
     if (FScriptRejected) {
         FScriptRejected = false;
@@ -581,7 +667,7 @@ void TImpEdFrm::tsScriptHide()
         Prompts().ShowError(e.message());
         // The page comes back with the text that was refused, to be mended.
         FScriptRejected = true;
-        QTimer::singleShot(0, this, [this] { pc->setCurrentWidget(tsScript); });
+        QTimer::singleShot(0, this, [this] { Ui->pc->setCurrentWidget(Ui->tsScript); });
     }
 }
 
@@ -590,10 +676,10 @@ void TImpEdFrm::tsScriptHide()
 TRunOutcome TImpEdFrm::ExecuteScript()
 {
     TRunOutcome outcome;
-    FStopReadingLogFile = true;
+    FLog->StopLoading();
     QCoreApplication::processEvents();
     // A log view that is still loading (the Run came while it yielded) is let finish first.
-    if (FLogFileOpen) {
+    if (FLog->Loading()) {
         outcome.Message = QStringLiteral("the run log is still being loaded");
         return outcome;
     }
@@ -643,10 +729,8 @@ TRunOutcome TImpEdFrm::ExecuteScript()
     outcome.Counters = RunCountersText(engine);
     progress.reset();
 
-    if (pc->currentWidget() == tsRejected)
-        tsRejectedShow();
-    if (pc->currentWidget() == tsLog)
-        tsLogFileShow();
+    ShowRejectedPageIfCurrent();
+    ShowLogPageIfCurrent();
     return outcome;
 }
 
@@ -665,9 +749,14 @@ void TImpEdFrm::ConfigureRunEngine(tZELImporter &Engine)
     Engine.SetRConnection(reader);
     Engine.SetWConnection(Model.GetWConnection());
     Engine.SetApplicationSourceData(ApplicationSourceData);
-    if (Engine.Importer)
-        Engine.Importer->SetApplicationTargetFields(ApplicationTargetFields);
+    Engine.SetApplicationTargetFields(ApplicationTargetFields);
     Engine.onWriteData = onWriteData;
+}
+
+void TImpEdFrm::WriteToLog(const TLogMessage &LogMessage)
+{
+    if (LogMessage.Status == QLatin1String("Error"))
+        Prompts().ShowError(LogMessage.MessageText);
 }
 
 void TImpEdFrm::tbCheckScriptClick()

@@ -3,7 +3,9 @@
 // The package editor frame: the target tool bar and the pages "Target Table" (the mapping table above
 // the source data grid), "SQL" (the statements before and after the rows), "Template" (the package
 // text), "Transformation Log" and "Rejected Records". It holds the package while it is edited and runs
-// it; the package text is the only thing that passes from it to the engine.
+// it; the package text is the only thing that passes from it to the engine. The mapping table, the
+// source grid and the two file pages are page classes of their own on the frame's model; the frame
+// keeps its widgets to itself (a test finds them by object name).
 
 #include "editor/ImpEdModel.h"
 #include "editor/ImpEdRecentFiles.h"
@@ -14,27 +16,12 @@
 
 #include <memory>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QSpinBox;
-class QSplitter;
-class QTabWidget;
-class QTableView;
-class QToolBar;
-class QTreeWidget;
-
 namespace ferrolin {
 
-class TImpEdMappingTableModel;
-class TImpEdSourceGridModel;
-class TSqlEditorFrm;
-class TTextEditorFrame;
-class TZelFileNameEdit;
+class TImpEdLogPage;
+class TImpEdMappingPage;
+class TImpEdRejectedPage;
+class TImpEdSourcePage;
 class TZelFormStorage;
 class tZELImporter;
 
@@ -104,7 +91,6 @@ public:
     TRunOutcome ExecuteScript();
     void tbCheckScriptClick();
     void SaveToDb();
-    void tbEditFileClick();
     // The package differs from what was last opened or saved (a new package: from how it started).
     bool Modified();
     // Before the window closes: a changed package is saved, discarded or kept open as the user
@@ -116,36 +102,27 @@ public:
     void RestoreFormStorage();
     void SaveFormStorage();
 
-    // The source grid.
+    // The source grid (ImpEdUnitPages.cpp).
     void tbSourcePropertiesClick();
     void LoadBuf();
     void RefreshSourceFieldNames();
     void ShowColumnCaptions();
     void tbAddColumnClick();
     void tbRemoveColumnClick();
-    void SetGridWidthClick();
-    void AutoFormatGridClick();
     void SetFirstLineAsFieldsNamesClick();
-    void SetFirstLineAsFieldsNames(int Line);
-    void UseFieldNumbersClick();
     void SetSourceFieldsCount(int Count);
-    void ClearMappingOfColumn(int Column);
-    void MapCurrentRowToColumn(int MappingRow, int Column);
+    void tbEditFileClick();
 
-    // The mapping table.
+    // The mapping table (ImpEdUnitPages.cpp).
     void UpdateFieldsList();
     void tbRefreshFieldsClick();
     // "Data Target Options": the writer dialog on the package's target; its result is applied.
     void tbTargetPropertiesClick();
-    void MappingTableChanged();
-    void ShowMappingRow();
 
-    // The log and rejected-records pages.
+    // The log and rejected-records pages (ImpEdUnitPages.cpp).
     void tsLogFileShow();
     void tbClearLogClick();
-    void tbEditLogClick();
     void tsRejectedShow();
-    void seRejectedClearClick();
     // The log handler of the frame's own data reader: errors are shown at once.
     void WriteToLog(const TLogMessage &LogMessage);
 
@@ -183,98 +160,21 @@ public:
     const QString &CurrentStatus() const { return FCurrentStatus; }
     const QString &CurrentMessage() const { return FCurrentMessage; }
 
-    // --- Widgets --------------------------------------------------------------------------------
-
-    QToolBar *tbTarget = nullptr;
-    QAction *tbTargetProperties = nullptr;
-    QAction *tbSaveAs = nullptr;
-    QAction *tbSaveToDB = nullptr;
-    QAction *tbRefreshFields = nullptr;
-    QAction *tbCheckScript = nullptr;
-    QAction *tbSave = nullptr;
-    QAction *tbOpen = nullptr;
-    QAction *tbPreview = nullptr;
-    QAction *tbClearMapping = nullptr;
-    QAction *tbShowMapping = nullptr;
-    QAction *tbRun = nullptr;
-    QAction *tbVersionSeparator = nullptr;
-    QAction *tbVersionControl = nullptr;
-    QAction *tbCheckIn = nullptr;
-    QAction *tbRevert = nullptr;
-    QAction *tbReadOnly = nullptr;
-    QAction *tbSchedule = nullptr;
-    QAction *tbViewExecutionLog = nullptr;
-    QMenu *pmOpen = nullptr;
-    QAction *RecentActions[TRecentFiles::Count] = {};
-
-    QTabWidget *pc = nullptr;
-    QWidget *tsTarget = nullptr;
-    QWidget *tsSql = nullptr;
-    QWidget *tsScript = nullptr;
-    QWidget *tsLog = nullptr;
-    QWidget *tsRejected = nullptr;
-
-    QSplitter *TargetSplitter = nullptr;
-    QTableView *gData = nullptr;
-    TImpEdSourceGridModel *gDataModel = nullptr;
-    QSpinBox *rseRecords = nullptr;
-    TZelFileNameEdit *fe = nullptr;
-    TZelFileNameEdit *de = nullptr;
-    QComboBox *cbTables = nullptr;
-    QToolBar *tbSource = nullptr;
-    QAction *tbSourceProperties = nullptr;
-    QAction *tbSourceRefresh = nullptr;
-    QAction *tbAddColumn = nullptr;
-    QAction *tbRemoveColumn = nullptr;
-    QAction *tbAutomap = nullptr;
-    QAction *tbFilter = nullptr;
-    QAction *tbEditFile = nullptr;
-    QMenu *GridMnu = nullptr;
-
-    QTableView *gFieldsList = nullptr;
-    TImpEdMappingTableModel *FieldsListModel = nullptr;
-    QWidget *pMapping = nullptr;
-    QGroupBox *gbMapping = nullptr;
-    QGroupBox *gb2 = nullptr;
-    QComboBox *cbMappingType = nullptr;
-    QComboBox *cbVariables = nullptr;
-    QLineEdit *dceExpression = nullptr;
-    QComboBox *cbDateFormat = nullptr;
-    QPlainTextEdit *MemoSQLFunction = nullptr;
-    QComboBox *cbIfError = nullptr;
-    QComboBox *cbIfNull = nullptr;
-    QLineEdit *dbeDefault = nullptr;
-    QCheckBox *cbKey = nullptr;
-    QPlainTextEdit *NotesMemo = nullptr;
-    QMenu *PopupMenu1 = nullptr;
-
-    TSqlEditorFrm *seSqlBefore = nullptr;
-    TSqlEditorFrm *seSqlAfter = nullptr;
-    TTextEditorFrame *seScript = nullptr;
-
-    QTreeWidget *lvLog = nullptr;
-    TZelFileNameEdit *feLog = nullptr;
-    QToolBar *tbLog = nullptr;
-    TTextEditorFrame *seRejected = nullptr;
-    TZelFileNameEdit *feRejected = nullptr;
-
-    // Shared with the log view: the request that a loading log stop, and the sign that one loads.
-    bool FStopReadingLogFile = false;
-    bool FLogFileOpen = false;
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // Hides the tool bar's version-control buttons, which a host without a repository has no use for.
+    void HideVersionControl();
 
 private:
+    // The tool bar's and the tab pages' widgets (ImpEdUnit.cpp).
+    struct TUi;
+
     // Construction, by page.
     void BuildTargetToolBar();
     void BuildTargetPage();
-    QWidget *BuildMappingPanel(QWidget *Parent);
-    QWidget *BuildSourceArea(QWidget *Parent);
     void BuildSqlPage();
     void BuildScriptPage();
-    void BuildLogPage();
-    void BuildRejectedPage();
+    void BuildLogPages();
+    // The pages' requests and changes reach the frame.
+    void ConnectPages();
     void PrepareForm();
 
     // The model and the windows in step.
@@ -286,7 +186,6 @@ private:
     void ShowTemplate();
     // What is now opened or saved: the measure of Modified.
     void MarkUnmodified();
-    void ApplySourceControls();
     void ApplyTargetControls();
     void PageChanged(int Index);
     void tsScriptShow();
@@ -294,20 +193,9 @@ private:
     void AfterRecentChange(const QString &FileName);
     void RecentMenuAboutToShow();
     void UpdateRecentMenu();
-    void LoadBufGuarded();
     void SaveTo(const QString &FileName);
-    void SourceFileChosen(const QString &Name);
-    void TablesChanged(int Index);
-    void ColumnResized(int Column, int OldSize, int NewSize);
-    void GridCellClicked(const QModelIndex &Index);
-    void MappingPanelChanged();
-    void CurrentMappingRowChanged();
-    void ApplyPanelVisibility();
-    void CorrectCalculationsClick();
-    void FindInMappingTable();
-    void ApplyColumnWidths();
-    QString CleanLogFile();
-    QString CleanRejectedFile();
+    void ShowLogPageIfCurrent();
+    void ShowRejectedPageIfCurrent();
 
     // Decodes the package into Engine and gives it the editor's run settings, as the Run command does.
     void ConfigureRunEngine(tZELImporter &Engine);
@@ -316,6 +204,11 @@ private:
     bool PrepareHostRun();
     void SetCurrent(const QString &Status, const QString &Message);
 
+    std::unique_ptr<TUi> Ui;
+    TImpEdMappingPage *FMapping = nullptr;
+    TImpEdSourcePage *FSource = nullptr;
+    TImpEdLogPage *FLog = nullptr;
+    TImpEdRejectedPage *FRejected = nullptr;
     std::unique_ptr<TZelFormStorage> FStorage;
     std::unique_ptr<tZELImporter> FZELI;
     QString FApplicationSourceDataRow;
@@ -328,13 +221,11 @@ private:
     QStringList FShownScript;
     QStringList FSavedScript;
     bool FShowingPackage = false;
-    bool FShowingRow = false;
     // A package read without a target table asks for one once it is shown (never in a run from
     // the command line), not while the package reader is still at work.
     bool FTargetPropertiesPending = false;
     void OpenPendingTargetProperties();
     bool FScriptRejected = false;
-    bool FApplyingWidths = false;
 };
 
 } // namespace ferrolin

@@ -7,7 +7,9 @@
 #include "editor/ImpEdAutoMap.h"
 #include "editor/ImpEdMappingCheck.h"
 #include "editor/ImpEdMappingCommands.h"
+#include "editor/ImpEdMappingPage.h"
 #include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdSourcePage.h"
 #include "editor/ImpEdUnit.h"
 #include "engine/ZELImporter.h"
 #include "foundation/ZelException.h"
@@ -18,11 +20,8 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QTabWidget>
-#include <QTableView>
 
 namespace ferrolin {
 
@@ -59,8 +58,7 @@ bool TImpEdFrm::EditCalculation(QString &Text)
         return false;
     TExpressionFrm editor(this);
     editor.SetFunctionTypes(CalculationFunctionTypes());
-    for (int i = 0; i < cbVariables->count(); ++i)
-        editor.lbVariables->addItem(cbVariables->itemText(i));
+    editor.lbVariables->addItems(FMapping->SourceFieldNames());
     editor.SetText(Text);
     if (editor.exec() != QDialog::Accepted)
         return false;
@@ -78,8 +76,8 @@ void TImpEdFrm::dceExpressionButtonClick()
         return;
     Model.FieldsList[size_t(row)].Expression = text;
     WriteBackRow(Model, row);
-    FieldsListModel->RowChanged(int(row));
-    ShowMappingRow();
+    FMapping->RowChanged(int(row));
+    FMapping->ShowMappingRow();
 }
 
 void TImpEdFrm::tbFilterClick()
@@ -88,8 +86,7 @@ void TImpEdFrm::tbFilterClick()
         return;
     TExpressionFrm editor(this);
     editor.SetFunctionTypes(CalculationFunctionTypes());
-    for (int i = 0; i < cbVariables->count(); ++i)
-        editor.lbVariables->addItem(cbVariables->itemText(i));
+    editor.lbVariables->addItems(FMapping->SourceFieldNames());
     editor.SetText(Model.FFilter);
     if (editor.exec() == QDialog::Accepted)
         Model.FFilter = editor.Text();
@@ -106,7 +103,7 @@ void TImpEdFrm::AutoMapDataClick()
     ApplyAutoMap(Model, dialog.Rows(), dialog.cbSetDateFormat->isChecked());
     ShowingErrors([&] { EncodeScript(); });
     RefreshSourceFieldNames();
-    MappingTableChanged();
+    FMapping->MappingTableChanged();
 }
 
 void TImpEdFrm::SimpleAutoMap(const QString &DateFormat, bool Position, bool SetUpdateKey)
@@ -114,7 +111,7 @@ void TImpEdFrm::SimpleAutoMap(const QString &DateFormat, bool Position, bool Set
     try {
         UpdateFieldsList();
     } catch (const EZelError &) {
-        FieldsListModel->Reset();
+        FMapping->TableModel().Reset();
     }
     try {
         LoadBuf();
@@ -123,13 +120,13 @@ void TImpEdFrm::SimpleAutoMap(const QString &DateFormat, bool Position, bool Set
     const TReaderConnection &r = Model.FRConnection;
     if (r.ConnectionType == dsText) {
         if (r.Delimited)
-            SetFirstLineAsFieldsNames(0);
+            FSource->SetFirstLineAsFieldsNames(0);
         else
-            UseFieldNumbersClick();
+            FSource->UseFieldNumbersClick();
     }
-    AutoFormatGridClick();
+    FSource->AutoFormatGridClick();
     SimpleAutoMapRows(Model, DateFormat, Position, SetUpdateKey);
-    MappingTableChanged();
+    FMapping->MappingTableChanged();
 }
 
 void TImpEdFrm::tbDataPreviewClick()

@@ -1,6 +1,7 @@
 // The editor frame's interface for a host application: the silent run, and a run driven row by row
 // with the rows the host pushes.
 
+#include "editor/ImpEdLogPage.h"
 #include "editor/ImpEdMappingCheck.h"
 #include "editor/ImpEdUnit.h"
 #include "editor/zelProgrUn.h"
@@ -25,7 +26,7 @@ void TImpEdFrm::SetCurrent(const QString &Status, const QString &Message)
 
 bool TImpEdFrm::PrepareHostRun()
 {
-    FStopReadingLogFile = true;
+    FLog->StopLoading();
     SetCurrent(QString(), QString());
     if (!Model.FieldsListOpen) {
         SetCurrent(QStringLiteral("Error"), QStringLiteral("The package has no target field list"));

@@ -13,7 +13,7 @@
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
 #include "workbench/TableBrowserUn.h"
-#include "writers/ImporterDMUn.h"
+#include "writers/StatementBuilder.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -1087,10 +1087,9 @@ bool TWriterPropFrm::StatementText(int Which, QString &Text, QString &Error)
                 .arg(QString::fromLatin1(StatementCaptions[Which]).toLower());
         return false;
     }
-    TImporterDM writer;
     TWriterConnection generating = c;
     generating.UseUserDefinedSQL = false;
-    writer.SetConnection(generating);
+    TStatementBuilder writer(generating);
     const TWriterDialogKind *kind = CheckedKind();
     const bool questionMarks = kind && kind->QuestionMarks;
     TZELFieldDefs fields = FieldDefs;

@@ -10,6 +10,7 @@
 #include "foundation/ZelToolsEnvironment.h"
 #include "foundation/ZelToolsStrings.h"
 #include "reader/DataReader.h"
+#include "writers/ApplicationWriter.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
 
@@ -37,6 +38,11 @@ const QStringList &SystemParameterNames()
 
 namespace {
 
+QString LostTargetText()
+{
+    return QStringLiteral("The connection to the target was lost; the run stops");
+}
+
 QString NoWriterText(TDataTargetType Kind)
 {
     const QString keyword = TargetTypeKeyword(Kind);
@@ -56,6 +62,7 @@ tZELImporter::tZELImporter()
     DR->SetOnWriteToLog([this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); });
     DR->onProgress = [this](TStatusInfo &Value, bool &StopLoad) { ProgressTick(Value, StopLoad); };
     DR->onSourceChanged = [this] { FScriptBridge.SourceChanged(DR->Connection()); };
+    DR->onCommitRows = [this] { return CommitTakenRows(); };
     FScriptBridge.OnWriteToLog = [this](const QString &Status, const QString &Message) {
         InternalSimpleWriteToLog(Status, Message);
     };
@@ -157,6 +164,12 @@ void tZELImporter::SetParameter(qint32 ParameterId, const QString &ParameterValu
         FParameters[ParameterId] = ParameterValue;
 }
 
+void tZELImporter::SetApplicationTargetFields(const QString &Value)
+{
+    if (auto *writer = dynamic_cast<TApplicationWriter *>(Importer.get()))
+        writer->SetApplicationTargetFields(Value);
+}
+
 void tZELImporter::SetApplicationSourceData(const QString &Value)
 {
     FApplicationSourceData = Value;
@@ -198,6 +211,7 @@ bool tZELImporter::StartImportData(QString &Error)
     FCancel = false;
     FAbortLogged = false;
     FRunFailed = false;
+    FTargetLost = false;
     FLoadStarted = false;
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
@@ -273,23 +287,23 @@ bool tZELImporter::StartSteps(QString &Error)
         return false;
     }
 
-    Importer->ErrorLog = LoadErrorFileName();
-    const QFileInfo errorLogInfo(Importer->ErrorLog);
+    FLoadSettings = TWriterLoadSettings();
+    FLoadSettings.ErrorLog = LoadErrorFileName();
+    const QFileInfo errorLogInfo(FLoadSettings.ErrorLog);
     FErrorLogExisted = errorLogInfo.exists();
     FErrorLogSize = FErrorLogExisted ? errorLogInfo.size() : -1;
     FErrorLogModified = FErrorLogExisted ? errorLogInfo.lastModified() : QDateTime();
     Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
-    Importer->AbortOnError = AbortOnError;
+    FLoadSettings.AbortOnError = AbortOnError;
+    FLoadSettings.ScriptTimeOut = ScriptTimeOut;
 
     if (CheckData) {
         InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Checking Data..."));
-        Importer->SqlBefore.clear();
-        Importer->SqlAfter.clear();
     } else {
         const QString before = FSqlBefore.join(QStringLiteral("\r\n")).trimmed();
         const QString after = FSqlAfter.join(QStringLiteral("\r\n")).trimmed();
-        Importer->SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
-        Importer->SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
+        FLoadSettings.SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
+        FLoadSettings.SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
     }
 
     static const char *const operations[] = {"Inserting Records", "Inserting New Records",
@@ -302,7 +316,8 @@ bool tZELImporter::StartSteps(QString &Error)
     DR->SetWriteRejected(WriteRejected);
     DR->SetRejectedFile(RejectedFile);
     DR->WriteReaderName = false;
-    // The written counters are only known once the writer has finished (it may roll back).
+    // The counters are only known once the writer has given its last verdicts (rows of its last
+    // batches may be refused) and has finished (it may roll back).
     DR->LogWriterCounts = false;
 
     FHasFilter = FScriptBridge.PrepareFilter(FFilter);
@@ -327,13 +342,13 @@ bool tZELImporter::StartSteps(QString &Error)
     BuildFieldProcessors();
 
     FLoadStarted = true;
-    if (!Importer->StartLoad(Error)) {
+    if (!Importer->StartLoad(FLoadSettings, Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
         FRunFailed = true;
         return false;
     }
     BindValueRoutines();
-    LogSqlText(Importer->SqlBefore, false);
+    LogSqlText(FLoadSettings.SqlBefore, false);
     return true;
 }
 
@@ -389,7 +404,36 @@ bool tZELImporter::ImportData(QString &Error)
     }
     if (!finished && Error.isEmpty())
         Error = finishError;
+    // Also when the loss shows only as the writer sends its last batches.
+    if (FTargetLost) {
+        result = false;
+        Error = LostTargetText();
+    }
     return result && finished;
+}
+
+void tZELImporter::StopOnLostTarget()
+{
+    if (FTargetLost)
+        return;
+    FTargetLost = true;
+    FRunFailed = true;
+    InternalSimpleWriteToLog(QStringLiteral("Error"), LostTargetText());
+    DR->AbortExecution = true;
+    FCancel = true;
+}
+
+bool tZELImporter::CommitTakenRows()
+{
+    // A run that stops took no row after the stop.
+    if (!Importer || !FLoadStarted || FCancel)
+        return !FCancel;
+    const qint32 rejected = FRejectedRecords;
+    const bool flushed = Importer->Flush();
+    if (Importer->ConnectionLost())
+        StopOnLostTarget();
+    SettlePendingRows(Importer->PendingRows());
+    return flushed && !FCancel && FRejectedRecords == rejected;
 }
 
 bool tZELImporter::FinishImportData(QString &Error)
@@ -398,27 +442,32 @@ bool tZELImporter::FinishImportData(QString &Error)
     if (Importer && FLoadStarted) {
         // A stop requested after the last row still stops the load.
         Stopping();
-        if (!Importer->ExecutionAborted)
-            Importer->ExecutionAborted = FCancel || FRunFailed;
+        const bool aborted = FCancel || FRunFailed;
         if (onPreview && FWConnection.ConnectionType == dtSlemma) {
             FLoadStarted = false;
             CloseLogFile();
             return true;
         }
         FLoadStarted = false;
-        if (Importer->FinishLoad(Error)) {
-            LogSqlText(Importer->SqlAfter, false);
+        const TWriterLoadOutcome outcome = Importer->FinishLoad(aborted);
+        Error = outcome.Error;
+        if (outcome.Finished) {
+            LogSqlText(outcome.SqlAfter, false);
         } else {
-            LogSqlText(Importer->SqlAfter, true);
+            LogSqlText(outcome.SqlAfter, true);
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             result = false;
+            // The last batches could not be sent.
+            if (Importer->ConnectionLost())
+                StopOnLostTarget();
         }
         // The end gives every row its verdict; the rows the writer still holds after it were
         // never written: they are rejected, never counted inserted.
         const int Unsent = Importer->PendingRows();
         SettlePendingRows(Unsent);
         for (const TPendingRow &Row : FPendingRows) {
-            if (!Row.Rejected)
+            // After a lost connection the one message says why they were not written.
+            if (!Row.Rejected && !FTargetLost)
                 InternalSimpleWriteToLog(
                     QStringLiteral("Error"),
                     QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) + Error);
@@ -427,7 +476,8 @@ bool tZELImporter::FinishImportData(QString &Error)
         FPendingRows.clear();
         FPendingValues.Clear();
         CopyLoadErrorFile();
-        LogLoadOutcome(result);
+        // A connection found lost at the end aborts the load too.
+        LogLoadOutcome(outcome, aborted || FTargetLost);
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     FReaderRun = false;
@@ -435,22 +485,28 @@ bool tZELImporter::FinishImportData(QString &Error)
     return result;
 }
 
-void tZELImporter::LogLoadOutcome(bool Finished)
+void tZELImporter::LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborted)
 {
     const qint32 written = FInserted + FUpdated + FDeleted;
-    if (Importer->RolledBack) {
+    if (Outcome.RolledBack) {
         FRolledBack = written;
         FInserted = FUpdated = FDeleted = 0;
         FStatusInfo.Inserted = FStatusInfo.Updated = FStatusInfo.Deleted = QStringLiteral("0");
     }
     const QString warning = QStringLiteral("Warning");
-    if (FReaderRun)
+    if (FReaderRun) {
+        const QString info = QStringLiteral("Information");
+        InternalSimpleWriteToLog(
+            info, QStringLiteral("Read: %1 Records/Lines/Messages (in total)").arg(FormatCount(FCurRecNo)));
+        InternalSimpleWriteToLog(info,
+                                 QStringLiteral("Rejected: %1 Record(s)").arg(FormatCount(FRejectedRecords)));
         LogWrittenCounters();
+    }
     if (FRolledBack > 0)
         InternalSimpleWriteToLog(
             warning,
             QStringLiteral("Rolled back: %1 written Record(s) are not in the target").arg(FRolledBack));
-    else if (written > 0 && (Importer->ExecutionAborted || !Finished))
+    else if (written > 0 && (Aborted || !Outcome.Finished))
         InternalSimpleWriteToLog(
             warning, QStringLiteral("Kept: %1 Record(s) written before the run stopped stay in the target")
                          .arg(written));
@@ -485,7 +541,7 @@ void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
     Value.Filtered = QString::number(FFiltered);
     // A failed write is counted once, also when the writer counted it among its own errors.
     Value.Errors =
-        QString::number(FErrCount + (Importer ? Importer->Errors - FWriterErrorsInFailedWrites : 0));
+        QString::number(FErrCount + (Importer ? Importer->Errors() - FWriterErrorsInFailedWrites : 0));
     FStatusInfo = Value;
     if (onProgress)
         onProgress(FStatusInfo, FCancel);

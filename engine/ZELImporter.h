@@ -166,6 +166,8 @@ public:
     // The current target writer; null when the target kind has none.
     std::unique_ptr<TImporterDM> Importer;
     qint32 ScriptTimeOut = 0;
+    // The field names of the host-application target (TAB-separated), for its writer.
+    void SetApplicationTargetFields(const QString &Value);
 
     // The engine's data reader (configured by StartImportData).
     TDataReader &Reader() { return *DR; }
@@ -200,6 +202,11 @@ private:
     void SendRowToHost(const QString &Data);
     // Stops the run at once: the reader delivers no more rows, the writer rolls back; logged once.
     void AbortRun();
+    // The writer lost its connection to the target: the run stops as failed, said once, and the
+    // rows after it are neither read nor rejected.
+    void StopOnLostTarget();
+    // DataReader::onCommitRows: the writer flushed, the rows it held settled.
+    bool CommitTakenRows();
     // True once the run is to stop; a stop the host requested aborts it here.
     bool Stopping();
     // The write stage of the writer's transformation type.
@@ -208,7 +215,7 @@ private:
     bool CheckMappedSources(QString &Error);
     // What the target holds after the writer finished (Finished: its FinishLoad succeeded): a
     // roll-back sets the written counters to 0, a failed run that kept rows says how many.
-    void LogLoadOutcome(bool Finished);
+    void LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborted);
     void LogWrittenCounters();
 
     // Row stages
@@ -223,6 +230,9 @@ private:
     void ProcessRow();
     void CheckRow();
     void ApplyAbortOnError();
+    // The end of a row whose fields were processed: rejected, discarded (counted as filtered) or
+    // written, then the abort-on-error rule.
+    void EndRow(bool Rejected);
     void RejectCurrentRow();
     void WriteRow();
     void FailedWrite();
@@ -276,6 +286,9 @@ private:
                           bool &AssigmentFailed);
     void RejectField(const QString &Message, bool &AssigmentFailed);
     void RejectNull(const TZELFieldDef &TF, bool &AssigmentFailed);
+    // The null policy of a field without a value or default: the field null, and the row rejected
+    // where the policy says so (Reject, Abort); false when the row is rejected.
+    bool TakeNull(TZELFieldDef &TF, bool &AssigmentFailed);
     void RejectWriterException(const TZELFieldDef &TF, const QString &Message, bool &AssigmentFailed);
 
     // Log
@@ -334,10 +347,13 @@ private:
     bool FAbortLogged = false;
     // The run failed (a start step, the reader, an exception): the writer is finished as aborted.
     bool FRunFailed = false;
+    bool FTargetLost = false;
     // ImportData drives the run: the engine logs the written counters once the writer finished.
     bool FReaderRun = false;
     // The writer's StartLoad was called in this run, so FinishLoad must follow.
     bool FLoadStarted = false;
+    // What the run hands the writer at StartLoad.
+    TWriterLoadSettings FLoadSettings;
     bool FHasFilter = false;
     bool FHasCalculations = false;
     // The writer reads the fields' 8-bit code page texts, so the field processors make them.

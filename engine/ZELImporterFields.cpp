@@ -223,6 +223,15 @@ bool tZELImporter::ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFo
     return false;
 }
 
+bool tZELImporter::TakeNull(TZELFieldDef &TF, bool &AssigmentFailed)
+{
+    SetNull(TF);
+    if (TF.IfNull != inReject && TF.IfNull != inAbort)
+        return true;
+    RejectNull(TF, AssigmentFailed);
+    return false;
+}
+
 // A null value where the field takes none; "Abort" also stops the run.
 void tZELImporter::RejectNull(const TZELFieldDef &TF, bool &AssigmentFailed)
 {
@@ -269,12 +278,8 @@ void tZELImporter::AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const
         }
     } else if (TF.IfNull == inDefault) {
         SetDefault(TF, formatDate, FAnsiValues);
-    } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
-        SetNull(TF);
-        RejectNull(TF, AssigmentFailed);
+    } else if (!TakeNull(TF, AssigmentFailed)) {
         return;
-    } else {
-        SetNull(TF);
     }
     AssignToWriter(TF, AssigmentFailed);
 }
@@ -285,12 +290,8 @@ void tZELImporter::AssignField(qsizetype, TZELFieldDef &TF, const QString &StrVa
         SetText(TF, StrValue, FAnsiValues);
     } else if (TF.IfNull == inDefault) {
         SetText(TF, TF.Default, FAnsiValues);
-    } else if (TF.IfNull == inReject || TF.IfNull == inAbort) {
-        SetNull(TF);
-        RejectNull(TF, AssigmentFailed);
+    } else if (!TakeNull(TF, AssigmentFailed)) {
         return;
-    } else {
-        SetNull(TF);
     }
     AssignToWriter(TF, AssigmentFailed);
 }

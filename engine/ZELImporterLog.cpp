@@ -131,7 +131,7 @@ QString tZELImporter::LoadErrorFileName() const
 
 void tZELImporter::CopyLoadErrorFile()
 {
-    const QString name = Importer->ErrorLog;
+    const QString name = FLoadSettings.ErrorLog;
     const QFileInfo info(name);
     if (name.isEmpty() || !info.exists())
         return;

@@ -52,7 +52,7 @@ void tZELImporter::ProcessRowFast(const TTrValues &Value)
     if (Stopping())
         return;
     ++FCurRecNo;
-    Importer->SourceRecordNo = FCurRecNo;
+    Importer->SetSourceRecordNo(FCurRecNo);
     FDiscardRow = false;
     bool rejected = false;
     static const QString empty;
@@ -66,13 +66,7 @@ void tZELImporter::ProcessRowFast(const TTrValues &Value)
         else
             (this->*p.AssignValueP2)(i, *p.TF, incoming, rejected);
     }
-    if (rejected)
-        RejectCurrentRow();
-    else if (FDiscardRow)
-        ++FFiltered;
-    else
-        WriteRow();
-    ApplyAbortOnError();
+    EndRow(rejected);
 }
 
 void tZELImporter::CallSetDataPart1()
@@ -109,7 +103,7 @@ void tZELImporter::BindRowStages()
 void tZELImporter::FilterRow()
 {
     ++FCurRecNo;
-    Importer->SourceRecordNo = FCurRecNo;
+    Importer->SetSourceRecordNo(FCurRecNo);
     if (FScriptBridge.EvaluateFilter())
         (this->*FSetDataPart2)();
     else
@@ -119,14 +113,19 @@ void tZELImporter::FilterRow()
 void tZELImporter::CountRow()
 {
     ++FCurRecNo;
-    Importer->SourceRecordNo = FCurRecNo;
+    Importer->SetSourceRecordNo(FCurRecNo);
     (this->*FSetDataPart2)();
 }
 
 void tZELImporter::ProcessRow()
 {
     FDiscardRow = false;
-    if (ProcessFields())
+    EndRow(ProcessFields());
+}
+
+void tZELImporter::EndRow(bool Rejected)
+{
+    if (Rejected)
         RejectCurrentRow();
     else if (FDiscardRow)
         ++FFiltered;
@@ -168,7 +167,6 @@ void tZELImporter::AbortRun()
     FAbortLogged = true;
     InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Execution Aborted"));
     DR->AbortExecution = true;
-    Importer->ExecutionAborted = true;
     FCancel = true;
 }
 
@@ -181,16 +179,19 @@ bool tZELImporter::Stopping()
 
 void tZELImporter::WriteRow()
 {
-    FWriterErrorsAtRow = Importer->Errors;
+    FWriterErrorsAtRow = Importer->Errors();
     (this->*FLoadData)();
+    if (Importer->ConnectionLost())
+        StopOnLostTarget();
 }
+
 
 void tZELImporter::FailedWrite()
 {
     ++FErrCount;
     // The writer may have counted the failure among its own errors too.
-    FWriterErrorsInFailedWrites += std::max(0, Importer->Errors - FWriterErrorsAtRow);
-    FWriterErrorsAtRow = Importer->Errors;
+    FWriterErrorsInFailedWrites += std::max(0, Importer->Errors() - FWriterErrorsAtRow);
+    FWriterErrorsAtRow = Importer->Errors();
     RejectCurrentRow();
 }
 
@@ -215,7 +216,7 @@ void tZELImporter::RowAccepted(TRowWrite Write)
     if (Pending > 0)
         HoldPendingRow(Write);
     else
-        CountWrite(Write, Write == TRowWrite::Inserted ? -1 : Importer->RowsAffected);
+        CountWrite(Write, Write == TRowWrite::Inserted ? -1 : Importer->RowsAffected());
     SettlePendingRows(Pending);
 }
 

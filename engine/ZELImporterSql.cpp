@@ -17,9 +17,8 @@ bool tZELImporter::ExecSql(const QString &Sql, QString &ErrorMessage, qint32)
         InternalSimpleWriteToLog(QStringLiteral("Error"), ErrorMessage);
         return false;
     }
-    Importer->ScriptTimeOut = ScriptTimeOut;
     ErrorMessage.clear();
-    const bool result = Importer->ExecSql(Sql, ErrorMessage);
+    const bool result = Importer->ExecSql(Sql, ScriptTimeOut, ErrorMessage);
     if (!ErrorMessage.isEmpty())
         InternalSimpleWriteToLog(QStringLiteral("Error"), ErrorMessage);
     else

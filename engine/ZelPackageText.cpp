@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <cassert>
 #include <vector>
 
 namespace ferrolin {
@@ -99,6 +100,7 @@ constexpr TFieldBlockLine FieldBlockLines[] = {
 // The lines after "Field=" that a run needs: everything through "Key=". A block with fewer before the
 // end of the text was cut off.
 constexpr qsizetype FieldBlockRunLines = 8;
+static_assert(std::size(FieldBlockLines) == 9 && FieldBlockLines[FieldBlockRunLines - 1].Text == nullptr);
 
 [[noreturn]] void RaiseLineError(qsizetype Index, const QString &Message)
 {
@@ -358,6 +360,7 @@ qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldNa
 
 void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPackageFieldBlock &Block)
 {
+    assert(FieldLine >= 0 && FieldLine < Lines.size());
     for (qsizetype offset = 1; offset <= qsizetype(std::size(FieldBlockLines)); ++offset) {
         const qsizetype index = FieldLine + offset;
         if (index >= Lines.size())

@@ -4,6 +4,7 @@
 #include "foundation/ZelToolsStrings.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace ferrolin {
@@ -176,6 +177,7 @@ int64_t TzelFileReader::FindTailStart(int64_t Lines, int64_t DataStart)
         int64_t from = DataStart;
         if (fileSize - window > DataStart)
             from += (fileSize - window - DataStart) / unit * unit;
+        assert((from - DataStart) % unit == 0);
         SetPosition(from);
         int64_t count = 0;
         while (!Eof()) {

@@ -4,6 +4,7 @@
 // for room for the longest form of what it writes, writes it and sets the end it reached. Cutting
 // it back or clearing it keeps its room, so a buffer filled row after row stops allocating.
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -50,7 +51,11 @@ public:
         return FData + FSize;
     }
     // The values written up to End (a pointer into the room asked for) are part of the buffer.
-    void SetEnd(const T *End) { FSize = End - FData; }
+    void SetEnd(const T *End)
+    {
+        assert(End >= FData + FSize && End <= FData + FCapacity);
+        FSize = End - FData;
+    }
     void Append(const T *Values, long long Count)
     {
         if (Count > 0) {

@@ -123,12 +123,13 @@ quint32 fractionMilliseconds(quint32 Value, int Digits)
     return Value;
 }
 
-// Years below 100 move into the century window around the current year.
-int applyYearRule(int Year, bool HadYearDigits)
+// A year of one or two digits moves into the century window around the current year; a longer one
+// is taken as written, so "0000" stays year 0 (which no calendar has) and "0099" is the year 99.
+int applyYearRule(int Year, int YearDigits)
 {
-    if (!HadYearDigits)
+    if (YearDigits == 0)
         return CurrentYear();
-    if (Year < 100) {
+    if (YearDigits <= 2) {
         const int window = DateSettings().TwoDigitYearCenturyWindow;
         const int pivot = int(CurrentYear()) - window;
         Year += 100 * (pivot / 100);
@@ -145,6 +146,8 @@ struct Parts
     std::array<bool, kLetterCount> read = {};
     // A part of more than four digits (the fraction excepted) fits no calendar.
     bool tooLong = false;
+    // How many digits the year was written with.
+    int yearDigits = 0;
 };
 
 // Values out of range (month 13, hour 25, 31 February) are errors, not stored timestamps.
@@ -152,7 +155,7 @@ bool partsInRange(const Parts &P)
 {
     if (P.tooLong)
         return false;
-    if (P.read[dmlYear] && P.value[dmlYear] > 9999)
+    if (P.read[dmlYear] && (P.value[dmlYear] < 1 || P.value[dmlYear] > 9999))
         return false;
     if (P.read[dmlMonth] && (P.value[dmlMonth] < 1 || P.value[dmlMonth] > 12))
         return false;
@@ -212,6 +215,7 @@ Parts readFixed(const QString &Str, TZELFieldDef &TF)
     for (int letter = 0; letter < kLetterCount; ++letter)
         p.value[letter] = TF.DI[letter];
     p.value[dmlFraction] = int(fractionMilliseconds(quint32(TF.DI[dmlFraction]), digits[dmlFraction]));
+    p.yearDigits = digits[dmlYear];
     return p;
 }
 
@@ -220,7 +224,7 @@ void parseFixedDate(QString &Str, TZELFieldDef &TF, bool WithTime)
     Parts p = readFixed(Str, TF);
     if (p.value[dmlMonth] == 0 || p.value[dmlDay] == 0 || p.value[dmlMonth] > 12)
         raiseInvalid(Str, TF.Format);
-    p.value[dmlYear] = applyYearRule(p.value[dmlYear], p.read[dmlYear]);
+    p.value[dmlYear] = applyYearRule(p.value[dmlYear], p.yearDigits);
     p.read[dmlYear] = true;
     if (!WithTime)
         p.read[dmlHour] = p.read[dmlMinute] = p.read[dmlSecond] = false;
@@ -368,6 +372,7 @@ GeneralWalk walkGeneral(const QString &Str, const QString &Mask, DItems &Items)
         p.tooLong = p.tooLong || (letter != dmlFraction && Items[letter].digits > 4);
     }
     p.value[dmlFraction] = int(fractionMilliseconds(p.value[dmlFraction], Items[dmlFraction].digits));
+    p.yearDigits = Items[dmlYear].digits;
 
     const QString &monthText = Items[dmlMonth].StrValue;
     if (!monthText.isEmpty()) {
@@ -413,7 +418,7 @@ void ParseDateGeneral(QString &Str, TZELFieldDef &TF)
     const auto &items = TF.Items;
     if (!walk.failed) {
         if (items[dmlYear].digits > 0 || items[dmlMonth].digits > 0 || items[dmlDay].digits > 0) {
-            p.value[dmlYear] = applyYearRule(p.value[dmlYear], items[dmlYear].digits > 0);
+            p.value[dmlYear] = applyYearRule(p.value[dmlYear], p.yearDigits);
             p.read[dmlYear] = true;
         }
     } else {
@@ -446,7 +451,7 @@ void ParseDateUnmasked(QString &Str, TZELFieldDef &TF)
         if (!walk.whole || items[dmlYear].digits == 0 || items[dmlDay].digits == 0 ||
             !walk.parts.read[dmlMonth])
             continue;
-        walk.parts.value[dmlYear] = applyYearRule(walk.parts.value[dmlYear], true);
+        walk.parts.value[dmlYear] = applyYearRule(walk.parts.value[dmlYear], walk.parts.yearDigits);
         if (!partsInRange(walk.parts))
             continue;
         storeParts(walk.parts, true, true, TF.TimeStampValue);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ferrolin {
@@ -44,11 +45,47 @@ QString CleanFileName(const QString &FileName)
     return ExpandPathMacros(name);
 }
 
+int OpenRegularFile(const QString &FileName, TFileKind &Kind)
+{
+    auto kindOf = [](mode_t Mode) {
+        return S_ISREG(Mode) ? TFileKind::Regular : S_ISDIR(Mode) ? TFileKind::Folder : TFileKind::Special;
+    };
+    const QByteArray name = QFile::encodeName(FileName);
+    struct stat status = {};
+    Kind = ::stat(name.constData(), &status) == 0 ? kindOf(status.st_mode) : TFileKind::Missing;
+    if (Kind == TFileKind::Folder || Kind == TFileKind::Special)
+        return -1;
+    const int handle = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        Kind = TFileKind::Missing;
+        return -1;
+    }
+    Kind = ::fstat(handle, &status) == 0 ? kindOf(status.st_mode) : TFileKind::Missing;
+    if (Kind == TFileKind::Regular)
+        return handle;
+    const int error = errno;
+    ::close(handle);
+    errno = error;
+    return -1;
+}
+
 qint64 FileSizeOf(const QString &FileName)
 {
     if (!QFileInfo::exists(FileName))
         return 0;
-    return openedSize(FileName, QIODevice::ReadOnly);
+    TFileKind kind = TFileKind::Missing;
+    const int handle = OpenRegularFile(FileName, kind);
+    if (kind == TFileKind::Special)
+        return 0;
+    // A folder is refused as opening it as a file always was.
+    if (kind == TFileKind::Folder)
+        raiseFileError(FileName, QStringLiteral("file to open is a directory"));
+    if (handle < 0)
+        raiseFileError(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat status = {};
+    const qint64 size = ::fstat(handle, &status) == 0 ? qint64(status.st_size) : 0;
+    ::close(handle);
+    return size;
 }
 
 qint64 OpenFileSize(const QString &FileName)

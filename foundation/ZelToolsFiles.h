@@ -24,7 +24,24 @@ enum TSpecialFolder : int
 // FileName without one trailing and then one leading double quote, path macro expanded.
 QString CleanFileName(const QString &FileName);
 
-// Size in bytes; 0 when the file does not exist. EZelError when it exists but cannot be opened.
+// What a name is, its links followed: Missing when it cannot be looked at; Special for a named
+// pipe, socket or device.
+enum class TFileKind
+{
+    Missing,
+    Regular,
+    Folder,
+    Special
+};
+
+// Opens a regular file for reading. Anything else is never opened: opening a named pipe waits for
+// a writer, and a device may act on being opened; the open does not wait either, in case a pipe
+// takes the file's place between the look and the open. The descriptor, or -1 with Kind saying
+// why: Folder or Special for an entry of that kind, Missing (errno set) when the open failed.
+int OpenRegularFile(const QString &FileName, TFileKind &Kind);
+
+// Size in bytes; 0 when the file does not exist and for a pipe, socket or device (which is never
+// opened). EZelError when it exists but cannot be opened.
 qint64 FileSizeOf(const QString &FileName);
 
 // Size in bytes of a file opened for reading and writing; EZelError when it cannot be opened.

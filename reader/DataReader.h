@@ -75,6 +75,9 @@ public:
     // Called when the reader rejected a row itself because the source text could not be split
     // into one (RejectSourceText); that row reaches neither onSetData nor the consumers.
     std::function<void()> onBadRecord;
+    // A source that answers each sender for its row (a listener) asks before it answers: true when
+    // every row delivered so far is in the target and the last one was taken. Unset: true.
+    std::function<bool()> onCommitRows;
     TProgresEvent onProgress;
     // Called before each new file or table.
     TOnChangeProperties onSourceChanged;
@@ -86,8 +89,9 @@ public:
     // Every log message starts with the reader's description; the statistics leave out the
     // writer counts.
     bool WriteReaderName = false;
-    // The statistics name the writer counts of the progress record. A host that logs them itself
-    // once its writer has finished (and may have rolled back) switches this off.
+    // The statistics name the rows read and rejected and the writer counts of the progress record.
+    // A host whose writer gives verdicts after the read (rows sent in batches, a roll-back) logs
+    // them itself once the writer has finished, and switches this off.
     bool LogWriterCounts = true;
     // Database routines count the rows before reading them.
     bool CountNumberOfRecords = false;

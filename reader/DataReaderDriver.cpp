@@ -131,10 +131,11 @@ bool TDataReader::ReadData()
     FCurRecNo = FRecords;
     UpdateStatus();
     FCurRecNo = 0;
-    LogInformation(QStringLiteral("Read: ") + FormatCount(FRecords) +
-                   QStringLiteral(" Records/Lines/Messages (in total)"));
+    if (LogWriterCounts)
+        LogInformation(QStringLiteral("Read: ") + FormatCount(FRecords) +
+                       QStringLiteral(" Records/Lines/Messages (in total)"));
     LogInformation(QStringLiteral("Records/Lines/Messages per second: ") + FStatusInfo.RecSec);
-    if (!IsLookup)
+    if (!IsLookup && LogWriterCounts)
         LogInformation(QStringLiteral("Rejected: ") + FormatCount(FRejectedRecords) +
                        QStringLiteral(" Record(s)"));
     if (!WriteReaderName && !IsLookup && LogWriterCounts) {

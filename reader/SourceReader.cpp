@@ -120,6 +120,11 @@ bool TSourceReader::RowRejected() const
     return FReader.FRecordRejected;
 }
 
+bool TSourceReader::CommitRows()
+{
+    return !FReader.onCommitRows || FReader.onCommitRows();
+}
+
 void TSourceReader::SetLastSource(bool Value)
 {
     FReader.FLastFile = Value;

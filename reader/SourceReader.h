@@ -98,6 +98,9 @@ public:
     void ReportProgress();
     // The consumers rejected the row that ProcessRecord delivered last.
     bool RowRejected() const;
+    // Before a sender is told that its row was taken: has the host put every row delivered so far
+    // into its target (sent and committed), and taken the last one? (DataReader::onCommitRows.)
+    bool CommitRows();
     // Says whether the coming rows belong to the last source of the read (the last message of a
     // mailbox), for the last-record flags.
     void SetLastSource(bool Value);

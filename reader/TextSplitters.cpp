@@ -1,6 +1,7 @@
 #include "reader/TextSplitters.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace ferrolin {
@@ -56,6 +57,8 @@ TValueCount SplitPlain(QStringView Line, Separator Delimiter, qsizetype DL, TTrV
     qsizetype i = 0;
     qsizetype s = 0;
     for (qsizetype m = Line.indexOf(Delimiter); m >= 0; m = Line.indexOf(Delimiter, m + 1)) {
+        // The row holds one entry per field, and the last field ends the loop.
+        assert(i < n);
         SetValue(Row[i], p + s, m - s);
         if (i == n - 1)
             return m + DL < len ? n + 1 : n;
@@ -174,6 +177,8 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
         return At < len && !(At + 1 == len && Line.at(At) == Delimiter);
     };
     while (pos < len) {
+        // The last field returns above, so every value read has its entry in the row.
+        assert(i < n);
         if (Line.at(pos) == Quote) {
             QString &v = Row[i].StrValue;
             v.resize(0);

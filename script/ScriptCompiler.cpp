@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <cassert>
+
 namespace ferrolin {
 
 namespace {
@@ -28,6 +30,8 @@ public:
         , FProgram(Program)
         , FBuilder(Program.Store, Program.Frame.Slots)
     {
+        // Next() stops at the last token: the parser reads to the end token the lexer puts there.
+        assert(!FTokens.empty() && FTokens.back().Kind == stkEnd);
         FProgram.SlotDefaults.push_back(TScriptValue());
         FSlots.insert(QStringLiteral("RESULT"), TSlotInfo{0, sstVariant, false});
     }

@@ -61,10 +61,7 @@ TKoMainFrm::TKoMainFrm(const QStringList &Arguments, QWidget *Parent)
     CheckVersion = std::make_unique<TUpdateCheck>();
     connect(CheckVersion.get(), &TUpdateCheck::Done, this, &TKoMainFrm::CheckVersionDone);
 
-    TImpEdFrm &editor = ZelTEdit1->Editor();
-    for (QAction *hidden : {editor.tbReadOnly, editor.tbVersionControl, editor.tbCheckIn, editor.tbRevert,
-                            editor.tbVersionSeparator})
-        hidden->setVisible(false);
+    ZelTEdit1->Editor().HideVersionControl();
 
     TM = new QTimer(this);
     TM->setSingleShot(true);

@@ -98,7 +98,7 @@ bool TSqlEditorFrm::RunBatch(QStringList &Batch)
         FConnected = ok;
     }
     if (ok)
-        ok = FWriter->ExecSql(sql, error);
+        ok = FWriter->ExecSql(sql, 0, error);
     if (ok)
         LogPanel->SetMessage(QStringLiteral("OK"), 0);
     else

@@ -108,7 +108,7 @@ TZELFieldDefs TIBImporterDM::ProcedureFields(const QString &TableName)
 
 QString TIBImporterDM::ProcedureCall(int Count)
 {
-    return QStringLiteral("EXECUTE PROCEDURE ") + QuotedTarget() +
+    return QStringLiteral("EXECUTE PROCEDURE ") + FStatements.QuotedTarget() +
            (Count > 0 ? QLatin1Char('(') + Markers(Count) + QLatin1Char(')') : QString());
 }
 

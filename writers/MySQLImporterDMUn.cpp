@@ -66,14 +66,15 @@ QStringList TMySQLImporterDM::AddOrUpdateStatements()
     QString columns;
     QString values;
     InsertLists(columns, values);
-    return {UpdateSQL, QStringLiteral("insert into ") + QuotedTarget() + QStringLiteral(" (") + columns +
-                           QStringLiteral(") select ") + values +
-                           QStringLiteral(" from dual where row_count() = 0")};
+    return {FStatements.UpdateSQL, QStringLiteral("insert into ") + FStatements.QuotedTarget() +
+                                       QStringLiteral(" (") + columns + QStringLiteral(") select ") + values +
+                                       QStringLiteral(" from dual where row_count() = 0")};
 }
 
 QString TMySQLImporterDM::ProcedureCall(int Count)
 {
-    return QStringLiteral("CALL ") + QuotedTarget() + QLatin1Char('(') + Markers(Count) + QLatin1Char(')');
+    return QStringLiteral("CALL ") + FStatements.QuotedTarget() + QLatin1Char('(') + Markers(Count) +
+           QLatin1Char(')');
 }
 
 const TWriterKind &MySQLWriterKind()

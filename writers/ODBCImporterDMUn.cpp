@@ -32,12 +32,12 @@ void TODBCImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Ta
     for (TZELFieldDef &f : FieldsList)
         f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
     int n = 0;
-    CreateStatements(FieldsList, n, true);
+    FStatements.CreateStatements(FieldsList, n, true);
 }
 
-bool TODBCImporterDM::StartLoad(QString &Error)
+bool TODBCImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
-    if (!TOdbcWritePathDM::StartLoad(Error))
+    if (!TOdbcWritePathDM::StartLoad(Settings, Error))
         return false;
     Failed = false;
     QString connectError;
@@ -51,8 +51,9 @@ bool TODBCImporterDM::StartLoad(QString &Error)
     }
     // A data source name seldom tells which database it reaches; the driver knows its quote.
     QString infoError;
-    UseDriverIdentifierQuote(
-        OdbcGetInfoText(OdbcConnection(), SQL_IDENTIFIER_QUOTE_CHAR, infoError).trimmed());
+    const QString quote = OdbcGetInfoText(OdbcConnection(), SQL_IDENTIFIER_QUOTE_CHAR, infoError).trimmed();
+    if (FFieldsList)
+        FStatements.UseDriverIdentifierQuote(quote, *FFieldsList);
     const QString dbms = OdbcGetInfoText(OdbcConnection(), SQL_DBMS_NAME, infoError).trimmed();
     if (dbms.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) == 0)
         WidenSqliteIntegers();
@@ -84,9 +85,11 @@ bool TODBCImporterDM::AssignFieldValue(TZELFieldDef &F)
     return BindOdbcParameter(F);
 }
 
-bool TODBCImporterDM::FinishLoad(QString &Error)
+TWriterLoadOutcome TODBCImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    return FinishOdbcLoad(Error);
+    QString Error;
+    const bool finished = FinishOdbcLoad(ExecutionAborted, Error);
+    return LoadOutcome(finished, Error);
 }
 
 const TWriterKind &ODBCWriterKind()

@@ -12,8 +12,8 @@ class TODBCImporterDM : public TOdbcWritePathDM
 {
 public:
     bool AssignFieldValue(TZELFieldDef &F) override;
-    bool StartLoad(QString &Error) override;
-    bool FinishLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
+    TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
 
     // The name under which the catalogue is asked for the target: a name with a blank and no

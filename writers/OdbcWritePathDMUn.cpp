@@ -102,16 +102,16 @@ TOdbcWritePathDM::TOdbcWritePathDM()
 
 void TOdbcWritePathDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
-    TImporterDM::SetFieldsList(FieldsList, TableName);
+    TWriterBase::SetFieldsList(FieldsList, TableName);
     FLoadData = [this] { return ExecuteInsert(); };
 }
 
-bool TOdbcWritePathDM::StartLoad(QString &Error)
+bool TOdbcWritePathDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
     // Until the statements are prepared, a start that fails leaves nothing to commit.
     FStartFailed = true;
     FTransaction = false;
-    return TImporterDM::StartLoad(Error);
+    return TWriterBase::StartLoad(Settings, Error);
 }
 
 bool TOdbcWritePathDM::ConnectOdbc(const QString &Source, const QString &User, const QString &Password,
@@ -189,7 +189,7 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
             WriteLogMessage(GLM);
         }
     }
-    ExecuteScript(SqlBefore);
+    ExecuteScript(FLoad.SqlBefore);
 
     auto prepare = [&](SQLHSTMT &Stmt, const QString &Sql, const char *Name) {
         QString prepareError;
@@ -197,7 +197,7 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
             return true;
         Error =
             QStringLiteral("Prepare ") + QLatin1String(Name) + QStringLiteral(" Failed : ") + prepareError;
-        ++Errors;
+        ++FErrors;
         return false;
     };
     auto bindCount = [&] {
@@ -208,20 +208,22 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
     bool prepared = false;
     switch (FConnection.TransformationType) {
     case ttADD:
-        prepared = prepare(FHSMT, InsertSQL, "Insert");
+        prepared = prepare(FHSMT, FStatements.InsertSQL, "Insert");
         break;
     case ttADDONLY:
-        prepared = prepare(FCHSMT, CountSQL, "Count") && bindCount() && prepare(FHSMT, InsertSQL, "Insert");
+        prepared = prepare(FCHSMT, FStatements.CountSQL, "Count") && bindCount() &&
+                   prepare(FHSMT, FStatements.InsertSQL, "Insert");
         break;
     case ttADDUPDATE:
-        prepared = prepare(FHSMT, InsertSQL, "Insert") && prepare(FUHSMT, UpdateSQL, "Update") &&
-                   prepare(FCHSMT, CountSQL, "Count") && bindCount();
+        prepared = prepare(FHSMT, FStatements.InsertSQL, "Insert") &&
+                   prepare(FUHSMT, FStatements.UpdateSQL, "Update") &&
+                   prepare(FCHSMT, FStatements.CountSQL, "Count") && bindCount();
         break;
     case ttUPDATE:
-        prepared = prepare(FUHSMT, UpdateSQL, "Update");
+        prepared = prepare(FUHSMT, FStatements.UpdateSQL, "Update");
         break;
     case ttDELETE:
-        prepared = prepare(FDHSMT, DeleteSQL, "Delete");
+        prepared = prepare(FDHSMT, FStatements.DeleteSQL, "Delete");
         break;
     }
     if (prepared)
@@ -239,7 +241,7 @@ bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
     for (const auto &[Position, Stmt] : statements) {
         if (Position < 0)
             continue;
-        if (!validated && !FValidationFunctions.at(F.ArrayID)(F))
+        if (!validated && !ValidateFieldValue(F))
             return false;
         validated = true;
 
@@ -383,14 +385,14 @@ bool TOdbcWritePathDM::ExecuteInsert()
 
 bool TOdbcWritePathDM::UpdateData()
 {
-    RowsAffected = -1;
+    FRowsAffected = -1;
     return !TakeKeyCheckFailure() && ExecuteStatement(FUHSMT, "Update") &&
            (!FUpdateRowCountMatches || CountRowsAffected(FUHSMT));
 }
 
 bool TOdbcWritePathDM::DeleteData()
 {
-    RowsAffected = -1;
+    FRowsAffected = -1;
     return ExecuteStatement(FDHSMT, "Delete") && CountRowsAffected(FDHSMT);
 }
 
@@ -399,7 +401,7 @@ bool TOdbcWritePathDM::CountRowsAffected(SQLHSTMT Stmt)
 {
     SQLLEN rows = -1;
     if (Odbc.SQLRowCount(Stmt, &rows) == SQL_SUCCESS && rows >= 0)
-        RowsAffected = rows;
+        FRowsAffected = rows;
     return true;
 }
 
@@ -429,17 +431,17 @@ void TOdbcWritePathDM::FreeStatements()
     }
 }
 
-bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
+bool TOdbcWritePathDM::FinishOdbcLoad(bool ExecutionAborted, QString &Error)
 {
     bool scriptFailed = false;
     // After an abort or a failed start the script after is neither run nor logged.
     if (ExecutionAborted || FStartFailed) {
-        SqlAfter.clear();
+        FLoad.SqlAfter.clear();
     } else {
         try {
-            ExecuteScript(SqlAfter);
+            ExecuteScript(FLoad.SqlAfter);
         } catch (const EZelError &e) {
-            ++Errors;
+            ++FErrors;
             Error = e.message();
             scriptFailed = true;
         }
@@ -449,7 +451,7 @@ bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
         bool rollBack = ExecutionAborted || Failed || FStartFailed || scriptFailed;
         if (!rollBack && !OdbcCommit(FHDBC, Error)) {
             // A commit that failed leaves the transaction open: it is undone, not left to the driver.
-            ++Errors;
+            ++FErrors;
             Error += QLatin1Char(' ');
             rollBack = true;
         }
@@ -458,7 +460,7 @@ bool TOdbcWritePathDM::FinishOdbcLoad(QString &Error)
             if (!OdbcRollback(FHDBC, rollbackError))
                 Error += rollbackError;
             Error += QStringLiteral("Transformation was rolled back");
-            RolledBack = true;
+            FRolledBack = true;
             result = false;
         }
     }
@@ -476,7 +478,7 @@ bool TOdbcWritePathDM::StartSqlScript(QString &Error)
     return ConnectOdbc(TargetOdbcSource(), QString(), QString(), Error);
 }
 
-bool TOdbcWritePathDM::ExecSql(const QString &Sql, QString &ErrorMessage)
+bool TOdbcWritePathDM::ExecSql(const QString &Sql, int, QString &ErrorMessage)
 {
     return OdbcExecSql(FHDBC, Sql, ErrorMessage);
 }

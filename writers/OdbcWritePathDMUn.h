@@ -16,7 +16,7 @@
 // Everything else of the writer interface is done here. The handles belong to this class; a
 // descendant that needs the connection for more (bulk copy, driver information) asks OdbcConnection.
 
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include "foundation/ZelODBCFieldDesc.h"
 
@@ -24,13 +24,13 @@
 
 namespace ferrolin {
 
-class TOdbcWritePathDM : public TImporterDM
+class TOdbcWritePathDM : public TWriterBase
 {
 public:
     TOdbcWritePathDM();
 
     void ExecuteScript(QStringList &Sql) override;
-    bool StartLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;
     bool UpdateData() override;
     bool DeleteData() override;
@@ -38,7 +38,7 @@ public:
     // A script connects to the configured data source: for dtODBC ServerName with UserName and
     // Password, for every other kind the writer's ODBC connection string.
     bool StartSqlScript(QString &Error) override;
-    bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
+    bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
 
 protected:
@@ -69,7 +69,7 @@ protected:
     bool BindOdbcParameter(TZELFieldDef &F);
     bool ExecuteInsert();
     // Script after (unless aborted), commit or roll back, free the statements, disconnect.
-    bool FinishOdbcLoad(QString &Error);
+    bool FinishOdbcLoad(bool ExecutionAborted, QString &Error);
 
     // The driver's row count of an update is the number of rows the update found, so UpdateData
     // reports it as RowsAffected; a descendant clears it for a database that counts only the rows

@@ -94,8 +94,8 @@ TZELFieldDefs TOleDBImporterDM::GetFieldsForTable(const QString &TableName)
         TAdoDataSet columns(adc);
         // A name typed into the package is quoted where it is no plain or properly quoted name, so
         // that it can only name a table.
-        columns.CommandText =
-            QStringLiteral("select * from ") + QuotedTableName(TableName) + QStringLiteral(" where 1=2");
+        columns.CommandText = QStringLiteral("select * from ") + FStatements.QuotedTableName(TableName) +
+                              QStringLiteral(" where 1=2");
         QString error;
         if (!columns.Open(error)) {
             adc.Close();
@@ -169,7 +169,7 @@ void TOleDBImporterDM::SetParameterTypes(const TZELFieldDef &F)
 
 void TOleDBImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
-    TImporterDM::SetFieldsList(FieldsList, TableName);
+    TWriterBase::SetFieldsList(FieldsList, TableName);
     FStartError.clear();
     try {
         Reconnect();
@@ -186,23 +186,23 @@ void TOleDBImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &T
             FieldsList[size_t(i)].InsertPID = qint32(i);
             markers << QLatin1Char(':') + ParameterName(FieldsList[size_t(i)]);
         }
-        adsSP.SetCommandText(QStringLiteral("{call ") + QuotedTarget() + QLatin1Char('(') +
+        adsSP.SetCommandText(QStringLiteral("{call ") + FStatements.QuotedTarget() + QLatin1Char('(') +
                              markers.join(QLatin1Char(',')) + QStringLiteral(")}"));
     } else {
         if (adc.Connected()) {
             QString infoError;
             // The driver knows the quote of its identifiers; the configuration can only guess.
-            UseDriverIdentifierQuote(
-                OdbcGetInfoText(adc.Handle(), SQL_IDENTIFIER_QUOTE_CHAR, infoError).trimmed());
+            FStatements.UseDriverIdentifierQuote(
+                OdbcGetInfoText(adc.Handle(), SQL_IDENTIFIER_QUOTE_CHAR, infoError).trimmed(), FieldsList);
             for (TZELFieldDef &f : FieldsList)
                 f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
         }
         int n = 0;
-        CreateStatements(FieldsList, n, false);
-        adsGetCountUpdateKey.SetCommandText(CountSQL);
-        adsUpdate.SetCommandText(UpdateSQL);
-        adsDelete.SetCommandText(DeleteSQL);
-        adsInsert.SetCommandText(InsertSQL);
+        FStatements.CreateStatements(FieldsList, n, false);
+        adsGetCountUpdateKey.SetCommandText(FStatements.CountSQL);
+        adsUpdate.SetCommandText(FStatements.UpdateSQL);
+        adsDelete.SetCommandText(FStatements.DeleteSQL);
+        adsInsert.SetCommandText(FStatements.InsertSQL);
     }
 
     FAssignments.assign(FieldsList.size(), TAssignment::String);
@@ -248,7 +248,7 @@ void TOleDBImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &T
 
 bool TOleDBImporterDM::AssignFieldValue(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     const auto &parameters = FParameters.at(size_t(F.ArrayID));
     const TAssignment assignment = FAssignments[size_t(F.ArrayID)];
@@ -311,7 +311,7 @@ bool TOleDBImporterDM::AssignFieldValue(TZELFieldDef &F)
 
 bool TOleDBImporterDM::Report(const TAdoCommand &Command, const QString &Name, const QString &Error)
 {
-    ++Errors;
+    ++FErrors;
     Failed = true;
     GLM.Status = QStringLiteral("Error");
     GLM.MessageText = Error;
@@ -372,46 +372,40 @@ void TOleDBImporterDM::ExecuteScript(QStringList &Sql)
         if (command.trimmed().isEmpty())
             continue;
         QString error;
-        if (!adc.Execute(command, ScriptTimeOut, error))
+        if (!adc.Execute(command, FLoad.ScriptTimeOut, error))
             throw EZelError(error);
     }
 }
 
-bool TOleDBImporterDM::StartLoad(QString &Error)
+bool TOleDBImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
-    if (!TImporterDM::StartLoad(Error))
+    if (!TWriterBase::StartLoad(Settings, Error))
         return false;
     if (!FStartError.isEmpty()) {
-        ++Errors;
+        ++FErrors;
         Error = FStartError;
         return false;
     }
-    try {
-        ExecuteScript(SqlBefore);
-    } catch (const EZelError &e) {
-        ++Errors;
-        Error = e.message();
-        return false;
-    }
-    return true;
+    return RunSqlBefore(Error);
 }
 
-bool TOleDBImporterDM::FinishLoad(QString &Error)
+TWriterLoadOutcome TOleDBImporterDM::FinishLoad(bool ExecutionAborted)
 {
+    QString Error;
     bool result = true;
     if (ExecutionAborted) {
         // The rows written so far stay (there is no transaction), but the load did not succeed.
         GLM.Status = QStringLiteral("Error");
         GLM.MessageText = QStringLiteral("Execution has failed");
         WriteLogMessage(GLM);
-        SqlAfter.clear();
+        FLoad.SqlAfter.clear();
         Error = GLM.MessageText;
         result = false;
     } else if (adc.Connected()) {
         try {
-            ExecuteScript(SqlAfter);
+            ExecuteScript(FLoad.SqlAfter);
         } catch (const EZelError &e) {
-            ++Errors;
+            ++FErrors;
             Error = e.message();
             result = false;
         }
@@ -419,7 +413,7 @@ bool TOleDBImporterDM::FinishLoad(QString &Error)
     for (TAdoCommand *command : {&adsInsert, &adsUpdate, &adsDelete, &adsGetCountUpdateKey, &adsSP})
         command->Unprepare();
     adc.Close();
-    return result;
+    return LoadOutcome(result, Error);
 }
 
 bool TOleDBImporterDM::StartSqlScript(QString &Error)
@@ -428,15 +422,15 @@ bool TOleDBImporterDM::StartSqlScript(QString &Error)
     adc.ConnectionString = WriterOleDbConnectionString(FConnection);
     if (adc.Open(Error))
         return true;
-    ++Errors;
+    ++FErrors;
     return false;
 }
 
-bool TOleDBImporterDM::ExecSql(const QString &Sql, QString &ErrorMessage)
+bool TOleDBImporterDM::ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage)
 {
     if (adc.Execute(Sql, ScriptTimeOut, ErrorMessage))
         return true;
-    ++Errors;
+    ++FErrors;
     return false;
 }
 

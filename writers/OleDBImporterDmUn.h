@@ -7,14 +7,14 @@
 // it runs, so CommitData and BatchSize play no part here.
 
 #include "platform/ado/AdoCommand.h"
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include <array>
 #include <vector>
 
 namespace ferrolin {
 
-class TOleDBImporterDM : public TImporterDM
+class TOleDBImporterDM : public TWriterBase
 {
 public:
     TOleDBImporterDM();
@@ -23,14 +23,14 @@ public:
     bool AssignFieldValue(TZELFieldDef &F) override;
     void GetPKForTable(const QString &TableName, QStringList &PK) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
-    bool StartLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;
     bool UpdateData() override;
     bool DeleteData() override;
-    bool FinishLoad(QString &Error) override;
+    TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
     bool StartSqlScript(QString &Error) override;
-    bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
+    bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
 
 private:

@@ -152,7 +152,7 @@ bool TOracleImporterDm::AssignDplNull(TZELFieldDef &F)
 
 bool TOracleImporterDm::AssignDplInteger(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     if (F.StrValue.isEmpty())
         return AssignDplNull(F);
@@ -173,7 +173,7 @@ bool TOracleImporterDm::AssignDplInteger(TZELFieldDef &F)
 
 bool TOracleImporterDm::AssignDplFloat(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     if (F.StrValue.isEmpty())
         return AssignDplNull(F);
@@ -191,7 +191,7 @@ bool TOracleImporterDm::AssignDplFloat(TZELFieldDef &F)
 
 bool TOracleImporterDm::AssignDplDate(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     if (IsEmptyTimeStamp(F.TimeStampValue))
         return AssignDplNull(F);
@@ -203,7 +203,7 @@ bool TOracleImporterDm::AssignDplDate(TZELFieldDef &F)
 
 bool TOracleImporterDm::AssignDplTimeStamp(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     if (IsEmptyTimeStamp(F.TimeStampValue))
         return AssignDplNull(F);
@@ -215,7 +215,7 @@ bool TOracleImporterDm::AssignDplTimeStamp(TZELFieldDef &F)
 
 bool TOracleImporterDm::AssignDplWideString(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     if (F.StrValue.isEmpty())
         return AssignDplNull(F);
@@ -228,7 +228,7 @@ bool TOracleImporterDm::AssignDplWideString(TZELFieldDef &F)
 
 bool TOracleImporterDm::AssignDplString(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     if (F.StrValue.isEmpty())
         return AssignDplNull(F);

@@ -186,7 +186,7 @@ QString TOracleImporterDm::CreateProcedureCall(TZELFieldDefs &FieldsList)
         list[list.size() - 1] = QLatin1Char(' ');
     if (FConnection.UseUserDefinedSQL)
         return FConnection.SqlInsert;
-    return QStringLiteral("begin ") + QuotedTarget() + QStringLiteral(" (") + list +
+    return QStringLiteral("begin ") + FStatements.QuotedTarget() + QStringLiteral(" (") + list +
            QStringLiteral(" ) ; end;");
 }
 
@@ -217,7 +217,7 @@ void TOracleImporterDm::DeclareFieldVariable(TOracleQuery &Query, const TZELFiel
 
 void TOracleImporterDm::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
-    TImporterDM::SetFieldsList(FieldsList, TableName);
+    TWriterBase::SetFieldsList(FieldsList, TableName);
     FStartError.clear();
     FStarted = false;
     try {
@@ -231,18 +231,18 @@ void TOracleImporterDm::SetFieldsList(TZELFieldDefs &FieldsList, const QString &
     const TTransformationType type = FConnection.TransformationType;
     const bool inserts = type == ttADD || type == ttADDONLY || type == ttADDUPDATE;
     if (type == ttADDONLY || type == ttADDUPDATE) {
-        CountSQL = CreateCountStatement(FieldsList, false);
-        odsGetCountUpdateKey.SetSQL(CountSQL);
+        FStatements.CountSQL = FStatements.CreateCountStatement(FieldsList, false);
+        odsGetCountUpdateKey.SetSQL(FStatements.CountSQL);
         odsGetCountUpdateKey.DeleteVariables();
     }
     if (type == ttADDUPDATE || type == ttUPDATE) {
-        UpdateSQL = CreateUpdateStatement(FieldsList, false);
-        odsUpdate.SetSQL(UpdateSQL);
+        FStatements.UpdateSQL = FStatements.CreateUpdateStatement(FieldsList, false);
+        odsUpdate.SetSQL(FStatements.UpdateSQL);
         odsUpdate.DeleteVariables();
     }
     if (type == ttDELETE) {
-        DeleteSQL = CreateDeleteStatement(FieldsList, false);
-        odsDelete.SetSQL(DeleteSQL);
+        FStatements.DeleteSQL = FStatements.CreateDeleteStatement(FieldsList, false);
+        odsDelete.SetSQL(FStatements.DeleteSQL);
         odsDelete.DeleteVariables();
     }
 
@@ -265,11 +265,11 @@ void TOracleImporterDm::SetFieldsList(TZELFieldDefs &FieldsList, const QString &
         SetupDirectPath(FieldsList, TableName);
     } else if (inserts) {
         if (FConnection.TableType == ttStoredProcedure) {
-            InsertSQL = CreateProcedureCall(FieldsList);
+            FStatements.InsertSQL = CreateProcedureCall(FieldsList);
         } else {
-            InsertSQL = CreateInsertStatement(FieldsList, InsertNumber, false);
+            FStatements.InsertSQL = FStatements.CreateInsertStatement(FieldsList, InsertNumber, false);
         }
-        odsInsert.SetSQL(InsertSQL);
+        odsInsert.SetSQL(FStatements.InsertSQL);
         odsInsert.DeleteVariables();
     }
 
@@ -323,7 +323,7 @@ void TOracleImporterDm::BindValue(TOracleQuery &Query, int Index, const QVariant
 
 bool TOracleImporterDm::AssignArrayValue(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     switch (F.ValFieldType) {
     case zftWideString:
@@ -418,7 +418,7 @@ bool TOracleImporterDm::EndPost()
 
 void TOracleImporterDm::BatchRowFailed(int Index, const QString &Message)
 {
-    ++Errors;
+    ++FErrors;
     Failed = true;
     const int recordNo =
         Index >= 0 && size_t(Index) < FBatchRecordNo.size() ? FBatchRecordNo[size_t(Index)] : 0;
@@ -466,7 +466,7 @@ bool TOracleImporterDm::Flush()
 void TOracleImporterDm::ReportStatementError(const QString &Message, TOracleQuery &Query)
 {
     Failed = true;
-    ++Errors;
+    ++FErrors;
     GLM.Status = QStringLiteral("Error");
     GLM.MessageText = Message;
     WriteLogMessage(GLM);
@@ -536,17 +536,17 @@ int TOracleImporterDm::PendingRows() const
 
 // --- Load --------------------------------------------------------------------------------------
 
-bool TOracleImporterDm::StartLoad(QString &Error)
+bool TOracleImporterDm::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
     FStarted = false;
     FCurrentRecord = 0;
-    if (!TImporterDM::StartLoad(Error))
+    if (!TWriterBase::StartLoad(Settings, Error))
         return false;
     try {
         if (!FStartError.isEmpty())
             throw EZelError(FStartError);
         os.LogOn();
-        ExecuteScript(SqlBefore);
+        ExecuteScript(FLoad.SqlBefore);
         const TTransformationType type = FConnection.TransformationType;
         if (FConnection.USEDpl) {
             StartDirectPath();
@@ -562,23 +562,24 @@ bool TOracleImporterDm::StartLoad(QString &Error)
         FBatchKeys.clear();
     } catch (const EZelError &e) {
         Error = e.message();
-        ++Errors;
+        ++FErrors;
         return false;
     }
     FStarted = true;
     return true;
 }
 
-bool TOracleImporterDm::FinishLoad(QString &Error)
+TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
 {
+    QString Error;
     bool result = true;
     try {
         if (!FStarted) {
             // Nothing was written; what the script before did is not kept either.
-            SqlAfter.clear();
+            FLoad.SqlAfter.clear();
             os.LogOff();
             Error += QStringLiteral("Transformation was rolled back");
-            return false;
+            return LoadOutcome(false, Error);
         }
         const TTransformationType type = FConnection.TransformationType;
         if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE) {
@@ -603,17 +604,17 @@ bool TOracleImporterDm::FinishLoad(QString &Error)
         FStarted = false;
         if (ExecutionAborted) {
             os.Rollback();
-            SqlAfter.clear();
+            FLoad.SqlAfter.clear();
             GLM.Status = QStringLiteral("Error");
             GLM.MessageText = QStringLiteral("Transformation was rolled back");
             WriteLogMessage(GLM);
         } else {
-            ExecuteScript(SqlAfter);
+            ExecuteScript(FLoad.SqlAfter);
             os.Commit();
         }
         os.LogOff();
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         FStarted = false;
         os.LogOff();
         Error = e.message();
@@ -621,7 +622,7 @@ bool TOracleImporterDm::FinishLoad(QString &Error)
     }
     if (!result && Error.isEmpty())
         Error = QStringLiteral("Rows of the last batch were refused");
-    return result;
+    return LoadOutcome(result, Error);
 }
 
 // --- SQL scripts -------------------------------------------------------------------------------
@@ -651,21 +652,21 @@ bool TOracleImporterDm::StartSqlScript(QString &Error)
     try {
         os.LogOn();
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         Error = e.message();
         return false;
     }
     return true;
 }
 
-bool TOracleImporterDm::ExecSql(const QString &Sql, QString &ErrorMessage)
+bool TOracleImporterDm::ExecSql(const QString &Sql, int, QString &ErrorMessage)
 {
     try {
         odsExecSql.SetSQL(Sql);
         odsExecSql.Execute();
         odsExecSql.Close();
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         ErrorMessage = e.message();
         return false;
     }
@@ -679,7 +680,7 @@ bool TOracleImporterDm::EndSqlScript(QString &Error)
     try {
         os.Commit();
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         Error = e.message();
         os.LogOff();
         return false;

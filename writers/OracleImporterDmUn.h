@@ -18,7 +18,7 @@
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include <QSet>
 #include <QVariant>
@@ -29,7 +29,7 @@
 
 namespace ferrolin {
 
-class TOracleImporterDm : public TImporterDM
+class TOracleImporterDm : public TWriterBase
 {
 public:
     TOracleImporterDm();
@@ -38,14 +38,14 @@ public:
     void ExecuteScript(QStringList &Sql) override;
     bool AssignFieldValue(TZELFieldDef &F) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
-    bool StartLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;
     bool UpdateData() override;
     bool DeleteData() override;
-    bool FinishLoad(QString &Error) override;
+    TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
     bool StartSqlScript(QString &Error) override;
-    bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
+    bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
     int PendingRows() const override;
 

@@ -92,8 +92,9 @@ QStringList TPGImporterDM::AddOrUpdateStatements()
     QString columns;
     QString values;
     InsertLists(columns, values);
-    return {QStringLiteral("with u as (") + UpdateSQL + QStringLiteral(" returning 1), i as (insert into ") +
-            QuotedTarget() + QStringLiteral(" (") + columns + QStringLiteral(") select ") + values +
+    return {QStringLiteral("with u as (") + FStatements.UpdateSQL +
+            QStringLiteral(" returning 1), i as (insert into ") + FStatements.QuotedTarget() +
+            QStringLiteral(" (") + columns + QStringLiteral(") select ") + values +
             QStringLiteral(" where not exists (select 1 from u) returning 1) "
                            "select (select count(*) from u), (select count(*) from i)")};
 }
@@ -108,8 +109,8 @@ QString TPGImporterDM::ProcedureCall(int Count)
             "where p.proname = ? and n.nspname = coalesce(nullif(?, ''), current_schema()) limit 1"),
         {parts.last(), parts.size() > 1 ? parts.value(parts.size() - 2) : QString()});
     const bool procedure = q->Next() && q->Text(0) == QLatin1String("p");
-    return (procedure ? QStringLiteral("CALL ") : QStringLiteral("SELECT * FROM ")) + QuotedTarget() +
-           QLatin1Char('(') + Markers(Count) + QLatin1Char(')');
+    return (procedure ? QStringLiteral("CALL ") : QStringLiteral("SELECT * FROM ")) +
+           FStatements.QuotedTarget() + QLatin1Char('(') + Markers(Count) + QLatin1Char(')');
 }
 
 const TWriterKind &PGWriterKind()

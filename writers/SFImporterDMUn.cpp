@@ -20,9 +20,9 @@ TZELFieldDefs TSFImporterDM::GetFieldsForTable(const QString &TableName)
     return FSFAPI.GetFieldsForTable(TableName);
 }
 
-bool TSFImporterDM::StartLoad(QString &Error)
+bool TSFImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
-    const bool result = TImporterDM::StartLoad(Error);
+    const bool result = TWriterBase::StartLoad(Settings, Error);
     if (FConnection.TransformationType != ttADD && FKeyCount > 1) {
         Error = QStringLiteral("More than one Update Key Field Was specified");
         return false;
@@ -69,7 +69,7 @@ QString TSFImporterDM::GetUpdatePath() const
 
 bool TSFImporterDM::Failed(const QString &Message, const QString &Detail)
 {
-    ++Errors;
+    ++FErrors;
     GLM.Status = QStringLiteral("Error");
     GLM.MessageText = Message;
     WriteLogMessage(GLM);

@@ -5,16 +5,16 @@
 // existence check a GET. No batching, no transaction: rows already sent stay sent.
 
 #include "connectors/SalesForceAPI.h"
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 namespace ferrolin {
 
-class TSFImporterDM : public TImporterDM
+class TSFImporterDM : public TWriterBase
 {
 public:
     bool AssignFieldValue(TZELFieldDef &F) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
-    bool StartLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;
     bool LoadData() override;
     bool UpdateData() override;

@@ -83,7 +83,7 @@ bool TSQLImporterDM::AssignFieldValueBCP(TZELFieldDef &F)
 
 bool TSQLImporterDM::PutBulkValue(TZELFieldDef &F)
 {
-    if (!FValidationFunctions.at(F.ArrayID)(F))
+    if (!ValidateFieldValue(F))
         return false;
     TBindBuffer &b = BindBuffer[size_t(F.ArrayID)];
     b.AssignedRow = SourceRecordNo;

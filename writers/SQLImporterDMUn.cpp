@@ -124,7 +124,7 @@ void TSQLImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tab
     if (FConnection.TableType == ttStoredProcedure)
         FConnection.TargetTable = ProcedureTarget(FConnection.TargetTable);
     int n = 0;
-    CreateStatements(FieldsList, n, true);
+    FStatements.CreateStatements(FieldsList, n, true);
     if (FBulkCopy && FConnection.BatchSize > 0)
         FLoadData = [this] { return SendBulkRowBatched(); };
     else if (FBulkCopy)
@@ -136,10 +136,10 @@ bool TSQLImporterDM::AssignFieldValue(TZELFieldDef &F)
     return FAssignFieldValue ? FAssignFieldValue(F) : BindOdbcParameter(F);
 }
 
-bool TSQLImporterDM::StartLoad(QString &Error)
+bool TSQLImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
     FBcpTaken = false;
-    if (!TOdbcWritePathDM::StartLoad(Error))
+    if (!TOdbcWritePathDM::StartLoad(Settings, Error))
         return false;
     QString connectError;
     if (!ConnectBulkCopy(FConnection.UserName, FConnection.Password, FConnection.Database,
@@ -158,19 +158,14 @@ bool TSQLImporterDM::StartLoad(QString &Error)
         return true;
     }
 
-    try {
-        ExecuteScript(SqlBefore);
-    } catch (const EZelError &e) {
-        ++Errors;
-        Error = e.message();
+    if (!RunSqlBefore(Error))
         return false;
-    }
     FLoadedRecords = 0;
     QString warning;
     FBcpTaken = true;
     bool started = false;
     try {
-        started = BcpInit(OdbcConnection(), QuotedTarget(), ErrorLog, Error, warning);
+        started = BcpInit(OdbcConnection(), FStatements.QuotedTarget(), FLoad.ErrorLog, Error, warning);
     } catch (const EZelError &e) {
         Error = e.message();
     }
@@ -206,10 +201,13 @@ bool TSQLImporterDM::StartLoad(QString &Error)
     return true;
 }
 
-bool TSQLImporterDM::FinishLoad(QString &Error)
+TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    if (!FBulkCopy)
-        return FinishOdbcLoad(Error);
+    QString Error;
+    if (!FBulkCopy) {
+        const bool finished = FinishOdbcLoad(ExecutionAborted, Error);
+        return LoadOutcome(finished, Error);
+    }
     bool result = true;
     try {
         BindBuffer.clear();
@@ -217,8 +215,8 @@ bool TSQLImporterDM::FinishLoad(QString &Error)
             if (FBcpTaken)
                 UnloadBcp();
         } else if (!BcpDone(OdbcConnection(), Error)) {
-            ++Errors;
-            SqlAfter.clear();
+            ++FErrors;
+            FLoad.SqlAfter.clear();
             GLM.Status = QStringLiteral("Error");
             GLM.MessageText = Error;
             WriteLogMessage(GLM);
@@ -226,18 +224,18 @@ bool TSQLImporterDM::FinishLoad(QString &Error)
         }
         FBcpTaken = false;
         if (ExecutionAborted) {
-            SqlAfter.clear();
+            FLoad.SqlAfter.clear();
             result = false;
         } else {
-            ExecuteScript(SqlAfter);
+            ExecuteScript(FLoad.SqlAfter);
         }
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         Error = e.message();
         result = false;
     }
     Disconnect();
-    return result;
+    return LoadOutcome(result, Error);
 }
 
 const TWriterKind &SqlServerWriterKind()

@@ -21,8 +21,8 @@ public:
     TSQLImporterDM();
 
     bool AssignFieldValue(TZELFieldDef &F) override;
-    bool StartLoad(QString &Error) override;
-    bool FinishLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
+    TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
 
     // Bulk copy serves the load: a plain add into a table, no user-defined SQL, no field mapped

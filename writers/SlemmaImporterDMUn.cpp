@@ -49,7 +49,7 @@ TZELFieldDefs TSlemmaImporterDM::GetFieldsForTable(const QString &TableName)
 
 void TSlemmaImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
-    TImporterDM::SetFieldsList(FieldsList, TableName);
+    TWriterBase::SetFieldsList(FieldsList, TableName);
     for (TZELFieldDef &F : FieldsList) {
         F.Mandatory = false;
         F.ValFieldType = TypeNameClass(F.DataType);
@@ -72,9 +72,9 @@ void TSlemmaImporterDM::RemoveFile()
     FFileName.clear();
 }
 
-bool TSlemmaImporterDM::StartLoad(QString &Error)
+bool TSlemmaImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
-    if (!TImporterDM::StartLoad(Error))
+    if (!TWriterBase::StartLoad(Settings, Error))
         return false;
     // Every upload but an appending one replaces the whole data of the object.
     if (FConnection.TransformationType != ttADD) {
@@ -141,11 +141,12 @@ bool TSlemmaImporterDM::UpdateData()
     return LoadData();
 }
 
-bool TSlemmaImporterDM::FinishLoad(QString &Error)
+TWriterLoadOutcome TSlemmaImporterDM::FinishLoad(bool ExecutionAborted)
 {
+    QString Error;
     if (!FTargetFile) {
         RemoveFile();
-        return true;
+        return LoadOutcome(true, Error);
     }
     const bool written = FTargetFile->flush();
     FTargetFile->close();
@@ -155,7 +156,7 @@ bool TSlemmaImporterDM::FinishLoad(QString &Error)
         Error = QStringLiteral("Transformation was rolled back");
         result = false;
     } else if (!written) {
-        ++Errors;
+        ++FErrors;
         Error = QStringLiteral("The upload file could not be written: ") + FTargetFile->errorString();
         result = false;
     } else {
@@ -163,13 +164,13 @@ bool TSlemmaImporterDM::FinishLoad(QString &Error)
             ApplyConnection();
             SlemmaDM().LoadData(FConnection.TargetTable, FFileName, true);
         } catch (const EZelError &error) {
-            ++Errors;
+            ++FErrors;
             Error = error.message();
             result = false;
         }
     }
     RemoveFile();
-    return result;
+    return LoadOutcome(result, Error);
 }
 
 const TWriterKind &SlemmaWriterKind()

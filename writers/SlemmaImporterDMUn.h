@@ -5,7 +5,7 @@
 // data; the service offers no way to update or delete single rows, so only the transformation
 // type Add is accepted (any other upload would replace the object's data).
 
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include <QFile>
 
@@ -13,17 +13,17 @@
 
 namespace ferrolin {
 
-class TSlemmaImporterDM : public TImporterDM
+class TSlemmaImporterDM : public TWriterBase
 {
 public:
     ~TSlemmaImporterDM() override;
 
     bool AssignFieldValue(TZELFieldDef &F) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
-    bool StartLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool LoadData() override;
     bool UpdateData() override;
-    bool FinishLoad(QString &Error) override;
+    TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
 
     void ApplyConnection();

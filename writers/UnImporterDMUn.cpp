@@ -197,9 +197,9 @@ QStringList TUnImporterDM::KeyedBatchStatements(TTransformationType Type)
     case ttADDUPDATE:
         return AddOrUpdateStatements();
     case ttUPDATE:
-        return {UpdateSQL};
+        return {FStatements.UpdateSQL};
     case ttDELETE:
-        return {DeleteSQL};
+        return {FStatements.DeleteSQL};
     default:
         return {};
     }
@@ -219,7 +219,7 @@ void TUnImporterDM::InsertLists(QString &Columns, QString &Values) const
         for (const TZELFieldDef &f : *FFieldsList) {
             if (f.MappingType == fmtNotMapped)
                 continue;
-            columns << QuotedName(f.FieldName);
+            columns << FStatements.QuotedName(f.FieldName);
             values << (f.MappingType == fmtSqlFunction ? f.Expression
                                                        : QStringLiteral(":F") + QString::number(f.FieldNo));
         }
@@ -232,7 +232,7 @@ void TUnImporterDM::InsertLists(QString &Columns, QString &Values) const
 
 void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
-    TImporterDM::SetFieldsList(FieldsList, TableName);
+    TWriterBase::SetFieldsList(FieldsList, TableName);
     FreeLoad();
     Db();
     for (TZELFieldDef &f : FieldsList)
@@ -245,11 +245,11 @@ void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tabl
             FieldsList[i].InsertPID = int(i);
     } else {
         if (t == ttADDONLY || t == ttADDUPDATE)
-            CountSQL = CreateCountStatement(FieldsList, false);
+            FStatements.CountSQL = FStatements.CreateCountStatement(FieldsList, false);
         if (t == ttADDUPDATE || t == ttUPDATE)
-            UpdateSQL = CreateUpdateStatement(FieldsList, false);
+            FStatements.UpdateSQL = FStatements.CreateUpdateStatement(FieldsList, false);
         if (t == ttDELETE)
-            DeleteSQL = CreateDeleteStatement(FieldsList, false);
+            FStatements.DeleteSQL = FStatements.CreateDeleteStatement(FieldsList, false);
     }
     FUseL = t == ttADD && !HasSqlFunctionFields() && !HasMappedBlobs() && !FConnection.UseUserDefinedSQL &&
             FConnection.ConnectionType != dtSqlServerCE && !procedure;
@@ -257,7 +257,7 @@ void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tabl
         BindLoaderColumns(FieldsList);
     } else if (!procedure && (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)) {
         int n = 0;
-        InsertSQL = CreateInsertStatement(FieldsList, n, false);
+        FStatements.InsertSQL = FStatements.CreateInsertStatement(FieldsList, n, false);
     }
     ChooseRoutines(FieldsList);
 }
@@ -268,7 +268,7 @@ void TUnImporterDM::BindLoaderColumns(TZELFieldDefs &FieldsList)
     // loaded; the others are left out of the load.
     // The columns go in the order of the fields, which is the order their values come in row
     // after row.
-    const std::vector<TDbColumn> columns = Db().TableColumns(QuotedTarget());
+    const std::vector<TDbColumn> columns = Db().TableColumns(FStatements.QuotedTarget());
     FLoaderColumns.clear();
     for (const TZELFieldDef &f : FieldsList) {
         if (f.MappingType == fmtNotMapped || f.MappingType == fmtSqlFunction)
@@ -539,10 +539,7 @@ bool TUnImporterDM::LoadLoaderRow()
         FLoader->EndRow(SourceRecordNo);
     } catch (const EZelError &e) {
         FEndingRow = false;
-        Failed = true;
-        ++Errors;
-        LogLine(QStringLiteral("Error"), e.message());
-        return false;
+        return LoadFailed(e.message());
     }
     FEndingRow = false;
     return !FCurrentRowFailed;
@@ -551,15 +548,17 @@ bool TUnImporterDM::LoadLoaderRow()
 void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
 {
     Failed = true;
-    ++Errors;
+    ++FErrors;
     LogLine(QStringLiteral("Error"),
             QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Tag) + Message.trimmed());
     // Only while the row is being ended is a refusal of its number the verdict on the current row;
     // at the end of the load SourceRecordNo still names the last row, which waits among the
     // pending rows like the others.
-    if (FEndingRow && Tag == SourceRecordNo)
+    if (FEndingRow && Tag == SourceRecordNo) {
         FCurrentRowFailed = true;
-    else if (onRowRejected)
+        // A loader that writes each row as it is ended refuses every row once the server is gone.
+        FConnectionLost = FConnectionLost || (FDb && !FDb->Alive());
+    } else if (onRowRejected)
         onRowRejected(int(Tag), Message.trimmed());
 }
 
@@ -624,28 +623,28 @@ bool TUnImporterDM::CheckUpdateKey()
 
 bool TUnImporterDM::UpdateData()
 {
-    RowsAffected = -1;
+    FRowsAffected = -1;
     if (TakeKeyCheckFailure())
         return false;
     if (FBatch)
         return AddBatchRow();
     if (FUpdateFirst) {
-        RowsAffected = FUpdatedByCheck;
+        FRowsAffected = FUpdatedByCheck;
         return true;
     }
     if (!FUpdate)
         return StatementFailed("Update", NotPrepared());
-    return RunStatement(*FUpdate, &RowsAffected);
+    return RunStatement(*FUpdate, &FRowsAffected);
 }
 
 bool TUnImporterDM::DeleteData()
 {
-    RowsAffected = -1;
+    FRowsAffected = -1;
     if (FBatch)
         return AddBatchRow();
     if (!FDelete)
         return StatementFailed("Delete", NotPrepared());
-    return RunStatement(*FDelete, &RowsAffected);
+    return RunStatement(*FDelete, &FRowsAffected);
 }
 
 bool TUnImporterDM::RunStatement(TDbStatement &Statement, qint64 *Rows)
@@ -670,9 +669,9 @@ bool TUnImporterDM::RunStatement(TDbStatement &Statement, qint64 *Rows)
 
 bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString &Message)
 {
-    Failed = true;
-    ++Errors;
-    LogLine(QStringLiteral("Error"), Message.trimmed());
+    LoadFailed(Message);
+    if (FConnectionLost)
+        return false;
     LogLine(QStringLiteral("Information"), Statement.Sql());
     for (int i = 0; i < Statement.ParamCount(); ++i)
         LogLine(QStringLiteral("Information"),
@@ -725,7 +724,7 @@ void TUnImporterDM::StartBatch(TDbConnection &Db)
         keyed.Action = t == ttADDUPDATE ? TDbKeyedRows::TAction::AddOrUpdate
                        : t == ttUPDATE  ? TDbKeyedRows::TAction::Update
                                         : TDbKeyedRows::TAction::Delete;
-        keyed.Table = QuotedTarget();
+        keyed.Table = FStatements.QuotedTarget();
         keyed.BatchRows = WholeBatchRows;
         for (const TZELFieldDef &f : *FFieldsList)
             if (f.MappingType != fmtNotMapped)
@@ -736,7 +735,7 @@ void TUnImporterDM::StartBatch(TDbConnection &Db)
     if (!FBatch)
         return;
     // A load that stops at its first error writes nothing after the refused row.
-    FBatch->StopAtFailure = AbortOnError;
+    FBatch->StopAtFailure = FLoad.AbortOnError;
     FBatch->OnRowDone = [this](qint64 Tag, const std::vector<qint64> &Counts) { BatchRowDone(Tag, Counts); };
     FBatch->OnRowFailed = [this](qint64 Tag, const QString &Message, const QStringList &Values) {
         BatchRowFailed(Tag, Message, Values);
@@ -760,12 +759,18 @@ bool TUnImporterDM::AddBatchRow()
     try {
         FBatch->Add(SourceRecordNo);
     } catch (const EZelError &e) {
-        Failed = true;
-        ++Errors;
-        LogLine(QStringLiteral("Error"), e.message().trimmed());
-        return false;
+        return LoadFailed(e.message());
     }
     return true;
+}
+
+bool TUnImporterDM::LoadFailed(const QString &Message)
+{
+    Failed = true;
+    ++FErrors;
+    LogLine(QStringLiteral("Error"), Message.trimmed());
+    FConnectionLost = FConnectionLost || (FDb && !FDb->Alive());
+    return false;
 }
 
 void TUnImporterDM::BatchRowDone(qint64 Tag, const std::vector<qint64> &Counts)
@@ -792,7 +797,7 @@ void TUnImporterDM::BatchRowDone(qint64 Tag, const std::vector<qint64> &Counts)
 void TUnImporterDM::BatchRowFailed(qint64 Tag, const QString &Message, const QStringList &Values)
 {
     Failed = true;
-    ++Errors;
+    ++FErrors;
     LogLine(QStringLiteral("Error"),
             QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Tag) + Message.trimmed());
     LogLine(QStringLiteral("Information"), FBatch->Sql());
@@ -804,9 +809,9 @@ void TUnImporterDM::BatchRowFailed(qint64 Tag, const QString &Message, const QSt
 
 // --- Load --------------------------------------------------------------------------------------
 
-bool TUnImporterDM::StartLoad(QString &Error)
+bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
-    if (!TImporterDM::StartLoad(Error))
+    if (!TWriterBase::StartLoad(Settings, Error))
         return false;
     FCurrentRecord = 1;
     Failed = false;
@@ -814,7 +819,7 @@ bool TUnImporterDM::StartLoad(QString &Error)
         FreeLoad();
         Disconnect();
         Db();
-        ExecuteScript(SqlBefore);
+        ExecuteScript(FLoad.SqlBefore);
         TDbConnection &d = Db();
         FGroupStatements = !FUseL && (Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird);
         FGroupCount = 0;
@@ -827,7 +832,7 @@ bool TUnImporterDM::StartLoad(QString &Error)
             QStringList names;
             for (const TDbColumn &column : FLoaderColumns)
                 names << column.Name;
-            FLoader = d.CreateLoader(QuotedTarget(), names, options);
+            FLoader = d.CreateLoader(FStatements.QuotedTarget(), names, options);
             FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
                 LoaderRowFailed(Tag, Message);
             };
@@ -842,25 +847,50 @@ bool TUnImporterDM::StartLoad(QString &Error)
             if (FBatch) {
                 // The batch runs every statement of the row.
             } else if (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)
-                FInsert = d.Prepare(InsertSQL);
+                FInsert = d.Prepare(FStatements.InsertSQL);
             if (!FBatch && !FUpdateFirst && (t == ttADDONLY || t == ttADDUPDATE))
-                FCount = d.Prepare(CountSQL);
+                FCount = d.Prepare(FStatements.CountSQL);
             if (!FBatch && (t == ttADDUPDATE || t == ttUPDATE))
-                FUpdate = d.Prepare(UpdateSQL);
+                FUpdate = d.Prepare(FStatements.UpdateSQL);
             if (!FBatch && t == ttDELETE)
-                FDelete = d.Prepare(DeleteSQL);
+                FDelete = d.Prepare(FStatements.DeleteSQL);
         }
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         Error = e.message().trimmed();
         return false;
     }
     return true;
 }
 
-bool TUnImporterDM::FinishLoad(QString &Error)
+bool TUnImporterDM::Flush()
 {
-    bool result = TImporterDM::FinishLoad(Error);
+    if (FConnectionLost)
+        return false;
+    try {
+        // A loader and a batch go on taking rows after their Finish.
+        if (FLoader)
+            FLoader->Finish();
+        if (FBatch)
+            FBatch->Finish();
+        CommitGroup();
+    } catch (const EZelError &e) {
+        return LoadFailed(e.message());
+    }
+    return true;
+}
+
+TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
+{
+    QString Error;
+    bool result = true;
+    if (FConnectionLost) {
+        // Nothing can be sent or committed any more: what the server did not commit is gone.
+        FreeLoad();
+        Disconnect();
+        Error = QStringLiteral("Execution has failed");
+        return LoadOutcome(false, Error);
+    }
     try {
         if (FLoader)
             FLoader->Finish();
@@ -872,19 +902,20 @@ bool TUnImporterDM::FinishLoad(QString &Error)
             Error = QStringLiteral("Execution has failed");
             result = false;
         } else if (FDb) {
-            ExecuteScript(SqlAfter);
+            ExecuteScript(FLoad.SqlAfter);
         }
         FreeLoad();
         Disconnect();
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
+        FConnectionLost = FDb && !FDb->Alive();
         FreeLoad();
         Disconnect();
         Error = e.message().trimmed();
         LogLine(QStringLiteral("Error"), QStringLiteral("Execution has failed"));
         result = false;
     }
-    return result;
+    return LoadOutcome(result, Error);
 }
 
 void TUnImporterDM::ExecuteScript(QStringList &Sql)
@@ -919,21 +950,21 @@ bool TUnImporterDM::StartSqlScript(QString &Error)
     try {
         Db();
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         Error = e.message().trimmed();
         return false;
     }
     return true;
 }
 
-bool TUnImporterDM::ExecSql(const QString &Sql, QString &ErrorMessage)
+bool TUnImporterDM::ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage)
 {
     try {
         TDbConnection &d = Db();
         d.SetCommandTimeout(ScriptTimeOut);
         d.ExecDirect(Sql);
     } catch (const EZelError &e) {
-        ++Errors;
+        ++FErrors;
         ErrorMessage = e.message().trimmed();
         return false;
     }

@@ -22,7 +22,7 @@
 // There other statements take effect as they run.
 
 #include "platform/dbaccess/DbAccess.h"
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include <QVariant>
 
@@ -31,7 +31,7 @@
 
 namespace ferrolin {
 
-class TUnImporterDM : public TImporterDM
+class TUnImporterDM : public TWriterBase
 {
 public:
     TUnImporterDM();
@@ -40,14 +40,15 @@ public:
     void ExecuteScript(QStringList &Sql) override;
     bool AssignFieldValue(TZELFieldDef &F) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
-    bool StartLoad(QString &Error) override;
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;
     bool UpdateData() override;
     bool DeleteData() override;
-    bool FinishLoad(QString &Error) override;
+    TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override;
+    bool Flush() override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
     bool StartSqlScript(QString &Error) override;
-    bool ExecSql(const QString &Sql, QString &ErrorMessage) override;
+    bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
     int PendingRows() const override;
     // The database-access layer takes the text itself.
@@ -132,6 +133,9 @@ private:
     bool RunStatement(TDbStatement &Statement, qint64 *Rows = nullptr);
     // The failed statement's report: the message, its text, every parameter "name=value".
     bool ReportStatementError(TDbStatement &Statement, const QString &Message);
+    // A row operation raised Message: logs it, counts the error and finds out whether the
+    // connection is lost. Returns false, the row operation's result.
+    bool LoadFailed(const QString &Message);
     void LogLine(const QString &Status, const QString &Text);
     // A loader row the server refused.
     void LoaderRowFailed(qint64 Tag, const QString &Message);

@@ -195,7 +195,8 @@ public:
 
     // Takes the bound values as the next row; a full batch is run first.
     virtual void Add(qint64 Tag) = 0;
-    // Runs the rows still held (unless held back after a failure) and commits.
+    // Runs the rows still held (unless held back after a failure) and commits. Rows added after it
+    // start a new batch.
     virtual void Finish() = 0;
     // Rows added whose verdict is still to come.
     virtual qint64 PendingRows() const = 0;
@@ -249,7 +250,8 @@ public:
     }
     // Ends the current row; a full batch is sent. Columns not set in the row are null.
     virtual void EndRow(qint64 Tag) = 0;
-    // Sends the rows still held and ends the load.
+    // Sends the rows still held and waits for their verdicts (and commits them). Rows ended after it
+    // start a new batch.
     virtual void Finish() = 0;
 
 protected:
@@ -335,6 +337,10 @@ public:
     // Asks the server to stop the statement that runs on this connection on another thread. Safe
     // to call from any thread while the connection lives; does nothing when no statement runs.
     virtual void Cancel() {}
+    // After a failure: false when the connection no longer reaches its server (the server went
+    // away, or ended this session), so that nothing more can run on it. Asks the server where the
+    // client library cannot tell by itself.
+    virtual bool Alive() { return true; }
 };
 
 // The parameter markers of a statement: the text with each marker replaced by the backend's own

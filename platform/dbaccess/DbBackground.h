@@ -1,9 +1,15 @@
 #pragma once
 
-// Work of a loader that runs beside the building of its next batch.
+// Work of a loader that runs beside the building of its next batch, and the two batches it swaps.
+
+#include "foundation/ZelGrowBuffer.h"
+
+#include <QtGlobal>
 
 #include <future>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace ferrolin {
 
@@ -18,5 +24,70 @@ auto RunInBackground(Work &&W)
         return std::async(std::launch::deferred, W);
     }
 }
+
+// The two batches of a loader that sends one batch while it fills the next: rows go into Filling,
+// and Sent is the batch handed on last, whose verdict is open while SentOpen. A TBatch has Tags (one
+// per row) and Clear.
+template<class TBatch>
+struct TDoubleBatch
+{
+    TBatch Filling;
+    TBatch Sent;
+    bool SentOpen = false;
+
+    // The rows whose verdict is still open: those being filled and those of the batch sent last.
+    qint64 PendingRows() const
+    {
+        return static_cast<qint64>(Filling.Tags.size() + (SentOpen ? Sent.Tags.size() : 0));
+    }
+
+    // Hands Filling on when it holds rows: Seal closes it for sending, Collect takes the verdict of
+    // the batch sent before (so that rows are written and reported in their order) and Start starts
+    // sending the batch, which is Sent by then. A Start that raises leaves the batch the one being
+    // filled, its rows still pending.
+    template<class TSeal, class TCollect, class TStart>
+    void Hand(TSeal &&Seal, TCollect &&Collect, TStart &&Start)
+    {
+        if (Filling.Tags.empty())
+            return;
+        Seal(Filling);
+        Collect();
+        std::swap(Filling, Sent);
+        try {
+            Start(Sent);
+        } catch (...) {
+            std::swap(Filling, Sent);
+            throw;
+        }
+        SentOpen = true;
+        Filling.Clear();
+    }
+};
+
+// Rows encoded one after the other in Bytes: where each starts (and, once sealed, where the last
+// ends) and its tag.
+struct TEncodedBatch
+{
+    TZelGrowBuffer<char> Bytes;
+    std::vector<qsizetype> RowStarts;
+    std::vector<qint64> Tags;
+
+    void Clear()
+    {
+        Bytes.Clear();
+        RowStarts.clear();
+        Tags.clear();
+    }
+
+    // Closes the batch for sending: a row that was never ended (RowOpen, its bytes from RowStart)
+    // is dropped.
+    void Seal(bool &RowOpen, qsizetype RowStart)
+    {
+        if (RowOpen)
+            Bytes.Truncate(RowStart);
+        RowOpen = false;
+        RowStarts.push_back(Bytes.Size());
+    }
+};
 
 } // namespace ferrolin

@@ -2,6 +2,7 @@
 
 #include "platform/dbaccess/DbText.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace ferrolin {
@@ -225,6 +226,9 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
             const TRun run = Run(rows);
             // The verdicts of the rows written; what is left goes before the rest of the work.
             const qsizetype n = qsizetype(rows.size());
+            // The rows written come first and have their counts; the refused one is among the rest.
+            assert(qsizetype(run.Counts.size()) >= qMin(run.Committed, n));
+            assert(run.FailedAt < 0 || (run.FailedAt >= run.Committed && run.FailedAt < n));
             for (qsizetype i = 0; i < run.Committed && i < n; ++i) {
                 if (OnRowDone)
                     OnRowDone(rows[size_t(i)].Tag, run.Counts[size_t(i)]);
@@ -269,6 +273,8 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
             ++take;
         if (take == qsizetype(work.size()))
             take = qMin(take, FLimit);
+        // The refused rows at the front were reported above, so every pass sends at least one row.
+        assert(take > 0);
         for (qsizetype i = 0; i < take; ++i) {
             rows.push_back(std::move(work.front().Row));
             work.pop_front();

@@ -1,6 +1,8 @@
 #include "platform/dbaccess/DbFirebird.h"
 
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace ferrolin {
 
@@ -44,6 +46,39 @@ private:
     std::vector<char> FMemory;
     std::vector<QByteArray> FData;
     std::vector<ISC_SHORT> FNulls;
+};
+
+// The client library puts SIGTERM and SIGINT handlers of its own in place when it attaches: they
+// shut every attachment down at once, under a load that goes on counting rows the server never
+// kept. The handlers the program had are put back once the attachment is made, and a shutdown the
+// library would still start on a signal is refused, so that the program alone decides how a stop
+// ends its load.
+class TKeepSignalHandlers
+{
+public:
+    TKeepSignalHandlers()
+    {
+        static std::once_flag refused;
+        std::call_once(refused, [] {
+            ISC_STATUS_ARRAY status;
+            fb_shutdown_callback(status, &RefuseSignalShutdown, fb_shut_confirmation, nullptr);
+        });
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], nullptr, &FSaved[i]);
+    }
+    ~TKeepSignalHandlers()
+    {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &FSaved[i], nullptr);
+    }
+    TKeepSignalHandlers(const TKeepSignalHandlers &) = delete;
+    TKeepSignalHandlers &operator=(const TKeepSignalHandlers &) = delete;
+
+private:
+    static int RefuseSignalShutdown(const int Reason, const int, void *) { return Reason == fb_shutrsn_signal; }
+
+    static constexpr int Signals[] = {SIGTERM, SIGINT};
+    struct sigaction FSaved[std::size(Signals)] = {};
 };
 
 QString DecimalText(qint64 Value, int Scale)
@@ -684,7 +719,8 @@ private:
 
 // One INSERT prepared once and run per row, in a transaction per batch: a refused row is undone
 // by the server alone (every statement runs behind its own savepoint), so it is reported at once
-// and the batch goes on.
+// and the batch goes on. The rows of the open transaction are pending until it is committed; when
+// the commit fails, each of them is reported refused with the server's message.
 class TFbLoader : public TDbLoader
 {
 public:
@@ -715,6 +751,8 @@ public:
         }
     }
 
+    qint64 PendingRows() const override { return static_cast<qint64>(FBatchTags.size()); }
+
     void SetNull(int Column) override { FStmt->SetNull(Column); }
     void SetText(int Column, QStringView Value) override { FStmt->SetText(Column, Value.toUtf8()); }
 
@@ -725,7 +763,7 @@ public:
         try {
             FStmt->Execute(FTr);
             ++FRowsWritten;
-            ++FBatchWritten;
+            FBatchTags.push_back(Tag);
         } catch (const EDbError &e) {
             RowFailed(Tag, e.message());
         }
@@ -745,14 +783,17 @@ private:
             return;
         ISC_STATUS_ARRAY status;
         isc_commit_transaction(status, &FTr);
-        const qint64 written = FBatchWritten;
-        FBatchWritten = 0;
+        std::vector<qint64> tags;
+        tags.swap(FBatchTags);
         if (status[0] == 1 && status[1] != 0) {
             ISC_STATUS_ARRAY ignored;
             isc_rollback_transaction(ignored, &FTr);
             FTr = 0;
-            FRowsWritten -= written;
-            TFbConnection::Check(status);
+            FRowsWritten -= static_cast<qint64>(tags.size());
+            const QString message = TFbConnection::StatusText(status);
+            for (const qint64 tag : tags)
+                RowFailed(tag, message);
+            throw EDbError(message);
         }
         FTr = 0;
     }
@@ -762,7 +803,8 @@ private:
     isc_tr_handle FTr = 0;
     int FBatchRows;
     int FBatchCount = 0;
-    qint64 FBatchWritten = 0;
+    // The rows the open transaction wrote.
+    std::vector<qint64> FBatchTags;
 };
 
 } // namespace
@@ -799,8 +841,11 @@ TFbConnection::TFbConnection(const TDbLogon &Logon)
         throw EDbError(QStringLiteral("No Firebird database is given"));
     const QByteArray path = name.toUtf8();
     ISC_STATUS_ARRAY status;
-    isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &FDb,
-                        static_cast<short>(dpb.size()), dpb.constData());
+    {
+        const TKeepSignalHandlers keep;
+        isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &FDb,
+                            static_cast<short>(dpb.size()), dpb.constData());
+    }
     if (status[0] == 1 && status[1] != 0) {
         FDb = 0;
         throw EDbError(StatusText(status));
@@ -986,6 +1031,16 @@ std::unique_ptr<TDbLoader> TFbConnection::CreateLoader(const QString &Table, con
 std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
 {
     return std::make_unique<TFbQuery>(std::make_shared<TFbStmt>(*this, Sql));
+}
+
+bool TFbConnection::Alive()
+{
+    ISC_STATUS_ARRAY status;
+    const char items[] = {isc_info_attachment_id, isc_info_end};
+    char answer[32];
+    isc_database_info(status, &FDb, static_cast<short>(sizeof items), items, static_cast<short>(sizeof answer),
+                      answer);
+    return !(status[0] == 1 && status[1] != 0);
 }
 
 void TFbConnection::Cancel()

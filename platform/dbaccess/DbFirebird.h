@@ -34,6 +34,7 @@ public:
     void SetCommandTimeout(int Seconds) override;
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
     void Cancel() override;
+    bool Alive() override;
 
     isc_db_handle *Database() { return &FDb; }
     // The caller's transaction, or 0.

@@ -3,7 +3,9 @@
 #include "platform/dbaccess/DbMariaDbBatch.h"
 #include "platform/dbaccess/DbMariaDbLoader.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <cstring>
 
@@ -468,6 +470,17 @@ TMariaDbConnection::TMariaDbConnection(const TDbLogon &Logon)
 std::unique_ptr<TDbQuery> TMariaDbConnection::QueryText(const QString &Sql)
 {
     return std::make_unique<TMariaDbStreamQuery>(*this, Sql);
+}
+
+bool TMariaDbConnection::Alive()
+{
+    if (mysql_ping(FMysql) == 0)
+        return true;
+    // The server has gone away, the connection broke, or the session was killed; any other
+    // failure (a command out of sequence) leaves the connection as it was.
+    const unsigned int error = mysql_errno(FMysql);
+    return error != CR_SERVER_GONE_ERROR && error != CR_SERVER_LOST && error != CR_SERVER_LOST_EXTENDED &&
+           error != ER_CONNECTION_KILLED;
 }
 
 void TMariaDbConnection::Cancel()

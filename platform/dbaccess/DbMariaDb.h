@@ -32,6 +32,7 @@ public:
     void SetCommandTimeout(int Seconds) override;
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
     void Cancel() override;
+    bool Alive() override;
     // The rows' statements as multi-statement texts (DbMariaDbBatch).
     std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
                                            const TDbKeyedRows &Keyed) override;

@@ -85,7 +85,7 @@ TMariaDbLoader::~TMariaDbLoader()
 
 void TMariaDbLoader::MoveTo(int Column)
 {
-    TZelGrowBuffer<char> &out = FFilling.Bytes;
+    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
     if (!FRowOpen || Column < FNextColumn) {
         if (FRowOpen)
             out.Truncate(FRowStart);
@@ -107,27 +107,27 @@ void TMariaDbLoader::MoveTo(int Column)
 void TMariaDbLoader::SetNull(int Column)
 {
     MoveTo(Column);
-    FFilling.Bytes.Append("\\N", 2);
+    FBatches.Filling.Bytes.Append("\\N", 2);
 }
 
 void TMariaDbLoader::SetText(int Column, QStringView Value)
 {
     MoveTo(Column);
-    AppendTabEscaped(FFilling.Bytes, Value);
+    AppendTabEscaped(FBatches.Filling.Bytes, Value);
 }
 
 void TMariaDbLoader::EndRow(qint64 Tag)
 {
     // The columns left out are null: a row without any value is a row of nulls.
     if (!FRowOpen)
-        FRowStart = FFilling.Bytes.Size();
+        FRowStart = FBatches.Filling.Bytes.Size();
     if (ColumnCount() > 0 && (!FRowOpen || FNextColumn < ColumnCount()))
         SetNull(ColumnCount() - 1);
     FRowOpen = false;
-    FFilling.Bytes.Append('\n');
-    FFilling.RowStarts.push_back(FRowStart);
-    FFilling.Tags.push_back(Tag);
-    if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
+    FBatches.Filling.Bytes.Append('\n');
+    FBatches.Filling.RowStarts.push_back(FRowStart);
+    FBatches.Filling.Tags.push_back(Tag);
+    if (static_cast<int>(FBatches.Filling.Tags.size()) >= FBatchRows)
         SendBatch();
 }
 
@@ -139,20 +139,10 @@ void TMariaDbLoader::Finish()
 
 void TMariaDbLoader::SendBatch()
 {
-    if (FFilling.Tags.empty())
-        return;
-    // A row that was never ended is dropped.
-    if (FRowOpen)
-        FFilling.Bytes.Truncate(FRowStart);
-    FRowOpen = false;
-    FFilling.RowStarts.push_back(FFilling.Bytes.Size());
-    CollectSent();
-    std::swap(FFilling, FSent);
-    FFilling.Bytes.Clear();
-    FFilling.RowStarts.clear();
-    FFilling.Tags.clear();
-    FSentOpen = true;
-    FLoading = RunInBackground([this] { return LoadBatch(FSent); });
+    FBatches.Hand([this](TBatch &Batch) { Batch.Seal(FRowOpen, FRowStart); }, [this] { CollectSent(); },
+                  [this](const TBatch &Batch) {
+                      FLoading = RunInBackground([this, &Batch] { return LoadBatch(Batch); });
+                  });
 }
 
 void TMariaDbLoader::CollectSent()
@@ -161,10 +151,10 @@ void TMariaDbLoader::CollectSent()
         return;
     // A load that raised leaves its rows open: they are not known to be written.
     if (FLoading.get())
-        FRowsWritten += static_cast<qint64>(FSent.Tags.size());
+        FRowsWritten += static_cast<qint64>(FBatches.Sent.Tags.size());
     else
-        InsertOneByOne(FSent);
-    FSentOpen = false;
+        InsertOneByOne(FBatches.Sent);
+    FBatches.SentOpen = false;
 }
 
 bool TMariaDbLoader::LoadBatch(const TBatch &Batch)

@@ -9,8 +9,8 @@
 // A batch is loaded on a thread of its own while the next one is built; the connection serves only
 // that load until its verdict is taken, before the next batch goes out.
 
-#include "foundation/ZelGrowBuffer.h"
 #include "platform/dbaccess/DbAccess.h"
+#include "platform/dbaccess/DbBackground.h"
 
 #include <future>
 
@@ -29,19 +29,10 @@ public:
     void SetText(int Column, QStringView Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override
-    {
-        return static_cast<qint64>(FFilling.Tags.size() + (FSentOpen ? FSent.Tags.size() : 0));
-    }
+    qint64 PendingRows() const override { return FBatches.PendingRows(); }
 
 private:
-    // Encoded lines one after the other, where each starts (and where the last ends) and its tag.
-    struct TBatch
-    {
-        TZelGrowBuffer<char> Bytes;
-        std::vector<qsizetype> RowStarts;
-        std::vector<qint64> Tags;
-    };
+    using TBatch = TEncodedBatch;
 
     // Takes the verdict of the batch being loaded, then starts loading the one being filled.
     void SendBatch();
@@ -63,10 +54,8 @@ private:
     bool FRowOpen = false;
     qsizetype FRowStart = 0;
     int FNextColumn = 0;
-    // The batch being filled, and the one sent last, whose verdict is open while FSentOpen.
-    TBatch FFilling;
-    TBatch FSent;
-    bool FSentOpen = false;
+    // The batch being filled, and the one sent last.
+    TDoubleBatch<TBatch> FBatches;
     std::future<bool> FLoading;
 };
 

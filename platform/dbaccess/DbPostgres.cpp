@@ -332,6 +332,15 @@ void TPgConnection::Cancel()
     }
 }
 
+bool TPgConnection::Alive()
+{
+    if (PQstatus(FConn) != CONNECTION_OK)
+        return false;
+    // A session the server ended shows only once the client reads from it: an empty query reads.
+    PQclear(PQexec(FConn, ""));
+    return PQstatus(FConn) == CONNECTION_OK;
+}
+
 QString TPgConnection::LastError() const
 {
     return QString::fromUtf8(PQerrorMessage(FConn)).trimmed();

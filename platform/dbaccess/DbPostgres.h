@@ -31,6 +31,7 @@ public:
     void SetCommandTimeout(int Seconds) override;
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
     void Cancel() override;
+    bool Alive() override;
     // One statement per row, pipelined (DbPostgresBatch).
     std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
                                            const TDbKeyedRows &Keyed) override;

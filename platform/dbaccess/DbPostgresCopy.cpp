@@ -292,7 +292,7 @@ TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, st
                    .arg(Table, names.join(QLatin1Char(',')),
                         FBinary ? QStringLiteral(" WITH (FORMAT binary)") : QString())
                    .toUtf8();
-    for (TBatch *batch : {&FFilling, &FSent}) {
+    for (TBatch *batch : {&FBatches.Filling, &FBatches.Sent}) {
         batch->RowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
         batch->Tags.reserve(static_cast<size_t>(FBatchRows));
     }
@@ -301,27 +301,27 @@ TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, st
 void TPgCopyLoader::StartRow()
 {
     if (FRowOpen)
-        FFilling.Bytes.Truncate(FRowStart);
+        FBatches.Filling.Bytes.Truncate(FRowStart);
     else
-        FRowStart = FFilling.Bytes.Size();
+        FRowStart = FBatches.Filling.Bytes.Size();
     FRowOpen = true;
     FNextColumn = 0;
     FRowError.clear();
     if (FBinary)
-        AppendBigEndian<qint16>(FFilling.Bytes, static_cast<qint16>(FColumns.size()));
+        AppendBigEndian<qint16>(FBatches.Filling.Bytes, static_cast<qint16>(FColumns.size()));
 }
 
 void TPgCopyLoader::PutNull()
 {
     if (FBinary) {
-        AppendBigEndian<qint32>(FFilling.Bytes, -1);
+        AppendBigEndian<qint32>(FBatches.Filling.Bytes, -1);
     } else {
-        char *to = FFilling.Bytes.Room(3);
+        char *to = FBatches.Filling.Bytes.Room(3);
         if (FNextColumn > 0)
             *to++ = '\t';
         *to++ = '\\';
         *to++ = 'N';
-        FFilling.Bytes.SetEnd(to);
+        FBatches.Filling.Bytes.SetEnd(to);
     }
     ++FNextColumn;
 }
@@ -345,7 +345,7 @@ void TPgCopyLoader::SetNull(int Column)
 void TPgCopyLoader::SetText(int Column, QStringView Value)
 {
     MoveTo(Column);
-    TZelGrowBuffer<char> &out = FFilling.Bytes;
+    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
     if (!FBinary) {
         if (Column > 0)
             out.Append('\t');
@@ -373,7 +373,7 @@ void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
         return;
     }
     MoveTo(Column);
-    TZelGrowBuffer<char> &out = FFilling.Bytes;
+    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
     if (encoding == TEncoding::Int8) {
         AppendBigEndian<qint32>(out, 8);
         AppendBigEndian<qint64>(out, Value);
@@ -388,7 +388,7 @@ void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
 
 bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
 {
-    TZelGrowBuffer<char> &Out = FFilling.Bytes;
+    TZelGrowBuffer<char> &Out = FBatches.Filling.Bytes;
     qint64 number = 0;
     switch (FEncodings[static_cast<size_t>(Column)]) {
     case TEncoding::Text:
@@ -515,17 +515,17 @@ void TPgCopyLoader::EndRow(qint64 Tag)
     FRowOpen = false;
     if (!FRowError.isEmpty()) {
         // A value that has no binary form of its column's type: the server would refuse it too.
-        FFilling.Bytes.Truncate(FRowStart);
+        FBatches.Filling.Bytes.Truncate(FRowStart);
         const QString error = FRowError;
         FRowError.clear();
         RowFailed(Tag, error);
         return;
     }
     if (!FBinary)
-        FFilling.Bytes.Append('\n');
-    FFilling.RowStarts.push_back(FRowStart);
-    FFilling.Tags.push_back(Tag);
-    if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
+        FBatches.Filling.Bytes.Append('\n');
+    FBatches.Filling.RowStarts.push_back(FRowStart);
+    FBatches.Filling.Tags.push_back(Tag);
+    if (static_cast<int>(FBatches.Filling.Tags.size()) >= FBatchRows)
         SendBatch();
 }
 
@@ -533,7 +533,7 @@ TPgCopyLoader::~TPgCopyLoader()
 {
     // A load that ends without Finish (its connection failed) leaves the verdict of the batch in
     // flight unread; its rows count as never written.
-    if (FInFlight)
+    if (FBatches.SentOpen)
         DrainResults(FConnection.Handle());
 }
 
@@ -545,41 +545,27 @@ void TPgCopyLoader::Finish()
 
 void TPgCopyLoader::SendBatch()
 {
-    if (FFilling.Tags.empty())
-        return;
-    // A row that was never ended is dropped.
-    if (FRowOpen)
-        FFilling.Bytes.Truncate(FRowStart);
-    FRowOpen = false;
-    FFilling.RowStarts.push_back(FFilling.Bytes.Size());
-    // The server reads the previous batch while this one was built; its verdict comes first, so
-    // that the rows are written and reported in their order.
-    CollectSent();
-    // A batch that cannot be sent stays the one being filled: its rows are still pending.
-    StartRows(FFilling, 0, FFilling.Tags.size());
-    std::swap(FFilling, FSent);
-    FInFlight = true;
-    FFilling.Bytes.Clear();
-    FFilling.RowStarts.clear();
-    FFilling.Tags.clear();
+    // The server reads the previous batch while this one was built.
+    FBatches.Hand([this](TBatch &Batch) { Batch.Seal(FRowOpen, FRowStart); }, [this] { CollectSent(); },
+                  [this](const TBatch &Batch) { StartRows(Batch, 0, Batch.Tags.size()); });
 }
 
 void TPgCopyLoader::CollectSent()
 {
-    if (!FInFlight)
+    if (!FBatches.SentOpen)
         return;
     // A failure on the way leaves the batch in flight: its rows are not known to be written.
     const QString error = FinishRows();
     if (error.isEmpty())
-        FRowsWritten += static_cast<qint64>(FSent.Tags.size());
+        FRowsWritten += static_cast<qint64>(FBatches.Sent.Tags.size());
     else
-        SplitRefused(0, FSent.Tags.size(), error);
-    FInFlight = false;
+        SplitRefused(0, FBatches.Sent.Tags.size(), error);
+    FBatches.SentOpen = false;
 }
 
 void TPgCopyLoader::SendOrSplit(size_t First, size_t Last)
 {
-    StartRows(FSent, First, Last);
+    StartRows(FBatches.Sent, First, Last);
     const QString error = FinishRows();
     if (error.isEmpty())
         FRowsWritten += static_cast<qint64>(Last - First);
@@ -590,7 +576,7 @@ void TPgCopyLoader::SendOrSplit(size_t First, size_t Last)
 void TPgCopyLoader::SplitRefused(size_t First, size_t Last, const QString &Error)
 {
     if (Last - First == 1) {
-        RowFailed(FSent.Tags[First], Error);
+        RowFailed(FBatches.Sent.Tags[First], Error);
         return;
     }
     const size_t middle = First + (Last - First) / 2;

@@ -10,8 +10,8 @@
 // numbers, text, dates, times, time stamps without time zone, bytea, uuid); a table with a column
 // of another type is loaded in text format, which the server takes for every type.
 
-#include "foundation/ZelGrowBuffer.h"
 #include "platform/dbaccess/DbAccess.h"
+#include "platform/dbaccess/DbBackground.h"
 
 namespace ferrolin {
 
@@ -33,10 +33,7 @@ public:
     void SetInteger(int Column, qint64 Value, QStringView Text) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override
-    {
-        return static_cast<qint64>(FFilling.Tags.size() + (FInFlight ? FSent.Tags.size() : 0));
-    }
+    qint64 PendingRows() const override { return FBatches.PendingRows(); }
 
     // Kinds of binary encoding, by column.
     enum class TEncoding : quint8
@@ -59,13 +56,7 @@ public:
     };
 
 private:
-    // Encoded rows one after the other, where each starts (and where the last ends) and its tag.
-    struct TBatch
-    {
-        TZelGrowBuffer<char> Bytes;
-        std::vector<qsizetype> RowStarts;
-        std::vector<qint64> Tags;
-    };
+    using TBatch = TEncodedBatch;
 
     // Waits for the verdict of the batch in flight, sends the one being filled and leaves it in
     // flight.
@@ -100,10 +91,8 @@ private:
     qsizetype FRowStart = 0;
     int FNextColumn = 0;
     QString FRowError;
-    // The batch being filled, and the one sent last, whose verdict is open while FInFlight.
-    TBatch FFilling;
-    TBatch FSent;
-    bool FInFlight = false;
+    // The batch being filled, and the one in flight (sent last, its verdict open).
+    TDoubleBatch<TBatch> FBatches;
     // The rows of the last COPY could not all be sent.
     bool FSendFailed = false;
 };

@@ -245,18 +245,15 @@ public:
             sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
     }
 
-    qint64 PendingRows() const override
-    {
-        return static_cast<qint64>(FFilling.Tags.size() + (FSentOpen ? FSent.Tags.size() : 0));
-    }
+    qint64 PendingRows() const override { return FBatches.PendingRows(); }
 
     void SetNull(int Column) override { Cell(Column) = TCell{0, -1}; }
     void SetText(int Column, QStringView Value) override
     {
         TCell &cell = Cell(Column);
-        const qsizetype start = FFilling.Bytes.Size();
-        AppendUtf8(FFilling.Bytes, Value);
-        cell = TCell{start, static_cast<int>(FFilling.Bytes.Size() - start)};
+        const qsizetype start = FBatches.Filling.Bytes.Size();
+        AppendUtf8(FBatches.Filling.Bytes, Value);
+        cell = TCell{start, static_cast<int>(FBatches.Filling.Bytes.Size() - start)};
     }
 
     void EndRow(qint64 Tag) override
@@ -264,8 +261,8 @@ public:
         if (!FRowOpen)
             StartRow();
         FRowOpen = false;
-        FFilling.Tags.push_back(Tag);
-        if (static_cast<int>(FFilling.Tags.size()) >= FBatchRows)
+        FBatches.Filling.Tags.push_back(Tag);
+        if (static_cast<int>(FBatches.Filling.Tags.size()) >= FBatchRows)
             SendBatch();
     }
 
@@ -291,6 +288,13 @@ private:
         // The outcome of writing it: the rows written, and each refused row with the message.
         qint64 Written = 0;
         std::vector<std::pair<qint64, QString>> Refused;
+
+        void Clear()
+        {
+            Bytes.Clear();
+            Cells.Clear();
+            Tags.clear();
+        }
     };
 
     // The cell of Column in the row being filled; a column not after the last one set starts the
@@ -300,7 +304,7 @@ private:
         if (!FRowOpen || Column < FNextColumn)
             StartRow();
         FNextColumn = Column + 1;
-        return FFilling.Cells.Data()[FRowCells + Column];
+        return FBatches.Filling.Cells.Data()[FRowCells + Column];
     }
 
     // Every cell of the row null; the bytes of a row that was never ended are dropped.
@@ -308,13 +312,13 @@ private:
     {
         const qsizetype columns = ColumnCount();
         if (FRowOpen) {
-            FFilling.Bytes.Truncate(FRowBytes);
+            FBatches.Filling.Bytes.Truncate(FRowBytes);
         } else {
-            FRowBytes = FFilling.Bytes.Size();
-            FRowCells = FFilling.Cells.Size();
-            FFilling.Cells.SetEnd(FFilling.Cells.Room(columns) + columns);
+            FRowBytes = FBatches.Filling.Bytes.Size();
+            FRowCells = FBatches.Filling.Cells.Size();
+            FBatches.Filling.Cells.SetEnd(FBatches.Filling.Cells.Room(columns) + columns);
         }
-        TCell *cell = FFilling.Cells.Data() + FRowCells;
+        TCell *cell = FBatches.Filling.Cells.Data() + FRowCells;
         for (qsizetype c = 0; c < columns; ++c)
             cell[c] = TCell{0, -1};
         FRowOpen = true;
@@ -323,17 +327,10 @@ private:
 
     void SendBatch()
     {
-        if (FFilling.Tags.empty())
-            return;
-        CollectSent();
         // A row that was never ended goes with the batch, whose rows are those with a tag.
-        FRowOpen = false;
-        std::swap(FFilling, FSent);
-        FFilling.Bytes.Clear();
-        FFilling.Cells.Clear();
-        FFilling.Tags.clear();
-        FSentOpen = true;
-        FWriting = RunInBackground([this] { WriteBatch(FSent); });
+        FBatches.Hand(
+            [this](TBatch &) { FRowOpen = false; }, [this] { CollectSent(); },
+            [this](TBatch &Batch) { FWriting = RunInBackground([this, &Batch] { WriteBatch(Batch); }); });
     }
 
     // The verdict of the batch being written. A batch that raised leaves its rows pending: they
@@ -343,10 +340,10 @@ private:
         if (!FWriting.valid())
             return;
         FWriting.get();
-        FRowsWritten += FSent.Written;
-        for (const auto &[tag, message] : FSent.Refused)
+        FRowsWritten += FBatches.Sent.Written;
+        for (const auto &[tag, message] : FBatches.Sent.Refused)
             RowFailed(tag, message);
-        FSentOpen = false;
+        FBatches.SentOpen = false;
     }
 
     // Runs on the writing thread: touches nothing but Batch, the statement and the connection.
@@ -398,10 +395,8 @@ private:
     qsizetype FRowBytes = 0;
     qsizetype FRowCells = 0;
     int FNextColumn = 0;
-    // The batch being filled, and the one handed to the writing thread, open while FSentOpen.
-    TBatch FFilling;
-    TBatch FSent;
-    bool FSentOpen = false;
+    // The batch being filled, and the one handed to the writing thread.
+    TDoubleBatch<TBatch> FBatches;
     std::future<void> FWriting;
 };
 

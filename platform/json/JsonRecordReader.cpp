@@ -1,6 +1,7 @@
 #include "platform/json/JsonRecordReader.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsStrings.h"
 
 #include <QFile>
 
@@ -19,6 +20,82 @@ namespace ferrolin {
 namespace {
 
 using TJson = nlohmann::json;
+
+// The longest string the parser is handed, quotes and escapes included, and the longest run of
+// white space and brackets between two values: the parser keeps each whole in memory, and more
+// than this is no data a row can take.
+constexpr qint64 MaxTextToken = 16 * 1024 * 1024;
+// The longest number (or true, false, null): no number needs more digits than this.
+constexpr qint64 MaxBareToken = 1024;
+
+// Measures each token in the bytes before the parser sees them, so that one that grows past its
+// cap is refused while only the cap is in memory.
+class TTokenCaps
+{
+public:
+    // The bytes of Data up to the one that crosses a cap (all of them when none does).
+    size_t Admit(const char *Data, size_t Size)
+    {
+        for (size_t i = 0; i < Size; ++i) {
+            if (!Step(static_cast<unsigned char>(Data[i]))) {
+                FFault = Fault(FOffset + qint64(i) + 1);
+                return i;
+            }
+        }
+        FOffset += qint64(Size);
+        return Size;
+    }
+    const QString &FaultText() const { return FFault; }
+
+private:
+    enum class Token
+    {
+        // Before the first byte and after a string's closing quote.
+        None,
+        Between,
+        String,
+        Bare
+    };
+
+    bool Step(unsigned char C)
+    {
+        if (FToken == Token::String) {
+            if (++FLength > MaxTextToken)
+                return false;
+            if (FEscape)
+                FEscape = false;
+            else if (C == '\\')
+                FEscape = true;
+            else if (C == '"')
+                FToken = Token::None;
+            return true;
+        }
+        const bool between = C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '[' || C == ']' ||
+                             C == '{' || C == '}' || C == ',' || C == ':';
+        const Token token = C == '"' ? Token::String : between ? Token::Between : Token::Bare;
+        if (token != FToken) {
+            FToken = token;
+            FLength = 0;
+        }
+        return ++FLength <= (FToken == Token::Bare ? MaxBareToken : MaxTextToken);
+    }
+
+    QString Fault(qint64 Position) const
+    {
+        const QString what =
+            FToken == Token::String ? QStringLiteral("a string is longer than 16 MiB")
+            : FToken == Token::Bare
+                ? QStringLiteral("a number or literal is longer than %1 characters").arg(MaxBareToken)
+                : QStringLiteral("more than 16 MiB of white space and brackets stand between two values");
+        return QStringLiteral("%1 (at byte %2)").arg(what).arg(Position);
+    }
+
+    Token FToken = Token::None;
+    qint64 FLength = 0;
+    bool FEscape = false;
+    qint64 FOffset = 0;
+    QString FFault;
+};
 
 // The file in blocks; the bytes just before the read position stay in memory, so that the text of
 // the number the parser has just read can be taken from there.
@@ -44,6 +121,8 @@ public:
     const char *Begin() const { return eback(); }
     const char *End() const { return gptr(); }
     bool Failed() const { return FFailed; }
+    // Why the bytes were cut short: a token past its cap; empty when they were not.
+    const QString &TooLong() const { return FCaps.FaultText(); }
 
 protected:
     int_type underflow() override
@@ -52,6 +131,8 @@ protected:
             return traits_type::to_int_type(*gptr());
         const size_t kept = std::min<size_t>(Keep, size_t(gptr() - eback()));
         std::memmove(FBuffer.data() + Keep - kept, gptr() - kept, kept);
+        if (!FCaps.FaultText().isEmpty())
+            return traits_type::eof();
         ssize_t read = 0;
         do {
             read = ::read(FHandle, FBuffer.data() + Keep, FBuffer.size() - Keep);
@@ -60,6 +141,9 @@ protected:
             FFailed = read < 0;
             return traits_type::eof();
         }
+        read = ssize_t(FCaps.Admit(FBuffer.data() + Keep, size_t(read)));
+        if (read == 0)
+            return traits_type::eof();
         setg(FBuffer.data() + Keep - kept, FBuffer.data() + Keep, FBuffer.data() + Keep + read);
         return traits_type::to_int_type(*gptr());
     }
@@ -68,7 +152,22 @@ private:
     std::vector<char> FBuffer;
     int FHandle = -1;
     bool FFailed = false;
+    TTokenCaps FCaps;
 };
+
+// The parser's message quotes the token it stopped at, which may be megabytes long: the log gets
+// its start only.
+QString ShortenedQuote(const QString &Message)
+{
+    static const QString quote = QStringLiteral("; last read: '");
+    const qsizetype start = Message.indexOf(quote);
+    if (start < 0)
+        return ValueForLog(Message);
+    QString token = Message.mid(start + quote.size());
+    if (token.endsWith(QLatin1Char('\'')))
+        token.chop(1);
+    return Message.left(start) + quote + ValueForLog(token) + QLatin1Char('\'');
+}
 
 // Follows the parser's events: finds the array, counts its elements or builds each element's texts.
 class TRecordEvents : public nlohmann::json_sax<TJson>
@@ -179,7 +278,9 @@ public:
                      const nlohmann::detail::exception &Error) override
     {
         if (!Stopped && Fault.isEmpty())
-            Fault = QStringLiteral("%1 (at byte %2)").arg(QString::fromUtf8(Error.what())).arg(Position);
+            Fault = QStringLiteral("%1 (at byte %2)")
+                        .arg(ShortenedQuote(QString::fromUtf8(Error.what())))
+                        .arg(Position);
         return false;
     }
 
@@ -398,6 +499,8 @@ void run(const QString &FileName, const std::optional<QString> &RootNode,
         return;
     if (buffer.Failed())
         events.Fault = QStringLiteral("the file cannot be read");
+    if (!buffer.TooLong().isEmpty())
+        events.Fault = buffer.TooLong();
     events.Finish();
     if (!events.Fault.isEmpty())
         throw EZelError(

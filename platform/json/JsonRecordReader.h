@@ -31,7 +31,9 @@ public:
     // RootNode: the member of the top-level object that holds the array; none: the document is it.
     TJsonRecordReader(const QString &FileName, std::optional<QString> RootNode);
 
-    // The number of elements of the array, the whole document checked. EZelError naming what is wrong.
+    // The number of elements of the array, the whole document checked. EZelError naming what is wrong;
+    // a string (or a run of white space and brackets) longer than 16 MiB and a number or literal
+    // longer than 1024 characters are refused, as no row could take them.
     qint64 Count();
     // Calls OnRecord for each element in order until it returns false. EZelError naming what is wrong;
     // the elements before the fault have been handed out.

@@ -1,5 +1,7 @@
 #include "platform/net/HttpListener.h"
 
+#include <algorithm>
+
 namespace ferrolin {
 
 namespace {
@@ -73,8 +75,10 @@ void THttpListener::Start(const QString &Address, int Port, const TLimits &Limit
 {
     FLimits = Limits;
     FQueue.Open();
-    FListener.Start(Address.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : Address, Port,
-                    [this](TTcpConnection &Connection) { Serve(Connection); });
+    FListener.Start(
+        Address.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : Address, Port,
+        [this](TTcpConnection &Connection) { Serve(Connection); }, Limits.MaxConnections,
+        [this](TTcpConnection &Connection) { ServeBusy(Connection); });
 }
 
 void THttpListener::Stop()
@@ -91,6 +95,17 @@ void THttpListener::Serve(TTcpConnection &Connection)
     if (!reply)
         reply = FQueue.Ask(std::move(request));
     Connection.Write(AnswerText(*reply));
+}
+
+void THttpListener::ServeBusy(TTcpConnection &Connection)
+{
+    // Not longer than a second: the peers that wait for a place are not kept waiting here too.
+    const Clock::time_point deadline =
+        Clock::now() + std::min<std::chrono::milliseconds>(FLimits.ReadTimeOut, std::chrono::seconds(1));
+    QByteArray buffer;
+    qsizetype headEnd = -1;
+    readUntilFound(Connection, buffer, "\r\n\r\n", 0, MaxHead, deadline, headEnd);
+    Connection.Write(AnswerText(answer(503, "Service Unavailable")));
 }
 
 std::optional<THttpServerAnswer> THttpListener::ReadRequest(TTcpConnection &Connection,

@@ -6,8 +6,9 @@
 // POST requests are handed to the serving thread (Take) and answered with the status it gives;
 // every other method is answered "405 Method Not Allowed", a body over the cap "413 Payload Too
 // Large", a request that does not arrive in time "408 Request Timeout", a request that cannot be
-// read or a malformed multipart body "400 Bad Request". Every answer closes the connection and
-// carries no body.
+// read or a malformed multipart body "400 Bad Request". Past the cap on connections served at once,
+// a new connection is answered "503 Service Unavailable" after its request head. Every answer closes
+// the connection and carries no body.
 
 #include "platform/net/HandOverQueue.h"
 #include "platform/net/MultipartParser.h"
@@ -54,6 +55,8 @@ public:
     {
         qint64 MaxBody = 64 * 1024 * 1024;
         std::chrono::milliseconds ReadTimeOut{30000};
+        // Connections served at once; each may hold a body up to MaxBody.
+        size_t MaxConnections = 8;
     };
 
     // Starts listening on Address (empty: 127.0.0.1) and Port. EZelError when it cannot bind.
@@ -74,6 +77,9 @@ public:
 
 private:
     void Serve(TTcpConnection &Connection);
+    // A connection past the cap: its request head is read (so the peer gets the answer rather than
+    // a reset), then it is answered 503.
+    void ServeBusy(TTcpConnection &Connection);
     // Reads one request; an answer to send at once when it cannot be taken.
     std::optional<THttpServerAnswer> ReadRequest(TTcpConnection &Connection, THttpServerRequest &Request);
 

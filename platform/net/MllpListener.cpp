@@ -19,9 +19,11 @@ QByteArray TMllpListener::Frame(const QByteArray &Message)
     return StartByte + Message + EndByte + CarriageReturn;
 }
 
-void TMllpListener::Start(const QString &Address, int Port, qint64 MaxFrame)
+void TMllpListener::Start(const QString &Address, int Port, qint64 MaxFrame,
+                          std::chrono::milliseconds IdleTimeOut)
 {
     FMaxFrame = MaxFrame;
+    FIdleTimeOut = IdleTimeOut;
     DropMessages = false;
     FQueue.Open();
     FListener.Start(Address, Port, [this](TTcpConnection &Connection) { Serve(Connection); });
@@ -53,7 +55,9 @@ void TMllpListener::Serve(TTcpConnection &Connection)
     QByteArray input;
     for (;;) {
         input.clear();
-        if (Connection.Read(input) != TTcpConnection::TRead::Data)
+        // A silent sender would hold its connection and thread for ever.
+        if (Connection.Read(input, std::chrono::steady_clock::now() + FIdleTimeOut) !=
+            TTcpConnection::TRead::Data)
             return;
         const char *data = input.constData();
         const qsizetype count = input.size();

@@ -4,7 +4,7 @@
 // message bytes, 0x1C 0x0D; bytes before 0x0B are skipped. Every connection is served on a thread
 // of its own; each received message is handed to the serving thread (Take), whose answer, when not
 // empty, goes back to the sender in the same framing. The connection stays open for more messages
-// until the sender closes it.
+// until the sender closes it, or until nothing has come from it for the idle time-out.
 //
 // A message longer than the frame limit is not taken: its bytes are skipped up to its end, the
 // sender gets the refusal that the serving thread's RefusalFor builds, and the serving thread learns
@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 namespace ferrolin {
@@ -38,7 +39,7 @@ public:
     using TQueue = THandOverQueue<TMllpMessage, QByteArray>;
 
     // Starts listening (Address empty: every local address). EZelError when it cannot bind.
-    void Start(const QString &Address, int Port, qint64 MaxFrame);
+    void Start(const QString &Address, int Port, qint64 MaxFrame, std::chrono::milliseconds IdleTimeOut);
     // Stops listening and ends every connection; waiting senders get no answer.
     void Stop();
     bool Active() const { return FListener.Active(); }
@@ -65,6 +66,7 @@ private:
     TTcpListener FListener;
     TQueue FQueue;
     qint64 FMaxFrame = 0;
+    std::chrono::milliseconds FIdleTimeOut{0};
 };
 
 } // namespace ferrolin

@@ -37,8 +37,11 @@ TNetSettings NetSettingsFromEnvironment()
     settings.ClientTimeOut = std::chrono::seconds(environmentNumber("FERROLIN_NET_TIMEOUT", 60));
     settings.MaxHl7Frame =
         qMax<qint64>(16384, environmentNumber("FERROLIN_HL7_MAX_FRAME", settings.MaxHl7Frame));
+    settings.Hl7IdleTimeOut = std::chrono::seconds(environmentNumber("FERROLIN_HL7_IDLE_TIMEOUT", 60));
     settings.MaxHttpBody = environmentNumber("FERROLIN_HTTP_MAX_BODY", settings.MaxHttpBody);
     settings.HttpReadTimeOut = std::chrono::seconds(environmentNumber("FERROLIN_HTTP_READ_TIMEOUT", 30));
+    settings.MaxHttpConnections =
+        environmentNumber("FERROLIN_HTTP_MAX_CONNECTIONS", settings.MaxHttpConnections);
     return settings;
 }
 

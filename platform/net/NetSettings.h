@@ -26,11 +26,17 @@ struct TNetSettings
     // FERROLIN_HL7_MAX_FRAME (bytes): the largest HL7 message a listener takes. Default 1 MiB;
     // never below 16384.
     qint64 MaxHl7Frame = 1024 * 1024;
+    // FERROLIN_HL7_IDLE_TIMEOUT (seconds): how long an HL7 listener keeps a connection on which
+    // nothing arrives. Default 60.
+    std::chrono::milliseconds Hl7IdleTimeOut{60000};
     // FERROLIN_HTTP_MAX_BODY (bytes): the largest request body the HTTP listener takes. Default 64 MiB.
     qint64 MaxHttpBody = 64 * 1024 * 1024;
     // FERROLIN_HTTP_READ_TIMEOUT (seconds): how long the HTTP listener waits for the rest of a
     // request. Default 30.
     std::chrono::milliseconds HttpReadTimeOut{30000};
+    // FERROLIN_HTTP_MAX_CONNECTIONS: how many connections the HTTP listener serves at once (each
+    // may hold a body up to MaxHttpBody); others are answered 503. Default 8.
+    qint64 MaxHttpConnections = 8;
 };
 
 // The current settings (read from the environment on the first call).

@@ -107,7 +107,8 @@ TTcpListener::~TTcpListener()
     Stop();
 }
 
-void TTcpListener::Start(const QString &Address, int Port, THandler Handler)
+void TTcpListener::Start(const QString &Address, int Port, THandler Handler, size_t MaxConnections,
+                         THandler Busy)
 {
     Stop();
     if (Port < 0 || Port > 65535)
@@ -165,6 +166,8 @@ void TTcpListener::Start(const QString &Address, int Port, THandler Handler)
     }
     FListenSocket = fd;
     FHandler = std::move(Handler);
+    FBusy = std::move(Busy);
+    FMaxConnections = MaxConnections;
     FStopping = false;
     FAcceptThread = std::thread([this] { AcceptLoop(); });
 }
@@ -186,11 +189,18 @@ void TTcpListener::AcceptLoop()
             continue;
         ReapFinished();
         std::lock_guard lock(FWorkersMutex);
+        // Counted as they are accepted, so connections are taken in the order they came.
+        const auto served = std::count_if(FWorkers.begin(), FWorkers.end(),
+                                          [](const TWorker &Worker) { return !Worker.Busy && !Worker.Done; });
         TWorker &worker = FWorkers.emplace_back();
+        worker.Busy = FMaxConnections > 0 && size_t(served) >= FMaxConnections;
         worker.Connection = std::make_shared<TTcpConnection>(socket, peerText(peer), FStopping);
         worker.Thread = std::thread([this, &worker] {
             try {
-                FHandler(*worker.Connection);
+                if (!worker.Busy)
+                    FHandler(*worker.Connection);
+                else if (FBusy)
+                    FBusy(*worker.Connection);
             } catch (...) {
                 // A failing connection ends alone; the listener goes on.
             }

@@ -61,7 +61,10 @@ public:
 
     // Binds Address (empty: every local address) and Port and starts accepting; each connection is
     // served by Handler on its own thread. EZelError when the address or port cannot be bound.
-    void Start(const QString &Address, int Port, THandler Handler);
+    // With MaxConnections (0: no cap) being served, a new connection is served by Busy instead,
+    // which should answer at once and end: a crowd of peers cannot hold unbounded memory.
+    void Start(const QString &Address, int Port, THandler Handler, size_t MaxConnections = 0,
+               THandler Busy = {});
     void Stop();
     bool Active() const { return FListenSocket >= 0; }
     // The port bound (useful after binding port 0).
@@ -75,6 +78,8 @@ private:
         std::thread Thread;
         std::shared_ptr<TTcpConnection> Connection;
         std::atomic<bool> Done{false};
+        // Served by the busy handler; not counted against the cap.
+        bool Busy = false;
     };
 
     void AcceptLoop();
@@ -84,6 +89,8 @@ private:
     int FWakePipe[2] = {-1, -1};
     int FBoundPort = 0;
     THandler FHandler;
+    THandler FBusy;
+    size_t FMaxConnections = 0;
     std::thread FAcceptThread;
     std::atomic<bool> FStopping{false};
     std::mutex FWorkersMutex;

@@ -11,9 +11,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr int MaxRows = 1048576;
-constexpr int MaxColumns = 16384;
-
 // Letters, then digits, each optionally after "$"; the parts that are present.
 bool parseReferencePart(QStringView Text, int &Row, int &Column)
 {
@@ -24,7 +21,7 @@ bool parseReferencePart(QStringView Text, int &Row, int &Column)
         ++i;
     while (i < Text.size() && Text.at(i).isLetter() && Text.at(i).unicode() < 128) {
         Column = Column * 26 + (Text.at(i).toUpper().unicode() - 'A' + 1);
-        if (Column > MaxColumns)
+        if (Column > WorkbookMaxColumns)
             return false;
         ++i;
     }
@@ -33,7 +30,7 @@ bool parseReferencePart(QStringView Text, int &Row, int &Column)
     const qsizetype digits = i;
     while (i < Text.size() && Text.at(i).isDigit() && Text.at(i).unicode() < 128) {
         Row = Row * 10 + (Text.at(i).unicode() - '0');
-        if (Row > MaxRows)
+        if (Row > WorkbookMaxRows)
             return false;
         ++i;
     }
@@ -174,11 +171,11 @@ bool ParseRangeReference(QStringView Reference, QString &SheetName, TDefinedName
         return false;
     if (r1 == 0) {
         r1 = 1;
-        r2 = MaxRows;
+        r2 = WorkbookMaxRows;
     }
     if (c1 == 0) {
         c1 = 1;
-        c2 = MaxColumns;
+        c2 = WorkbookMaxColumns;
     }
     Range.Top = std::min(r1, r2);
     Range.Bottom = std::max(r1, r2);

@@ -17,6 +17,10 @@
 
 namespace ferrolin {
 
+// The most rows and columns a sheet of the format can have.
+constexpr int WorkbookMaxRows = 1048576;
+constexpr int WorkbookMaxColumns = 16384;
+
 enum class TCellKind
 {
     Empty,

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QLocale>
 
 #include <libxml/xmlreader.h>
 #include <zip.h>
@@ -52,6 +53,12 @@ public:
         if (result < 0 || FUnpackFailed)
             Fail(FError.isEmpty() ? QStringLiteral("it is damaged") : FError);
         return result == 1;
+    }
+    // The part may unpack to at most Bytes; past them it is refused with Why.
+    void LimitUnpackedSize(qint64 Bytes, const QString &Why)
+    {
+        FUnpackLimit = Bytes;
+        FLimitError = Why;
     }
     int Type() const { return xmlTextReaderNodeType(FReader); }
     const xmlChar *Name() const { return xmlTextReaderConstLocalName(FReader); }
@@ -126,6 +133,12 @@ private:
             self->FError = QString::fromUtf8(zip_file_strerror(self->FFile));
             return -1;
         }
+        self->FUnpacked += read;
+        if (self->FUnpackLimit >= 0 && self->FUnpacked > self->FUnpackLimit) {
+            self->FUnpackFailed = true;
+            self->FError = self->FLimitError;
+            return -1;
+        }
         return int(read);
     }
     static void OnError(void *Self, xmlErrorPtr Error)
@@ -142,6 +155,9 @@ private:
     xmlTextReaderPtr FReader = nullptr;
     QString FError;
     bool FUnpackFailed = false;
+    qint64 FUnpacked = 0;
+    qint64 FUnpackLimit = -1;
+    QString FLimitError;
 };
 
 bool sameName(const xmlChar *Name, const char *Expected)
@@ -197,7 +213,8 @@ QString decodeEscapes(const QByteArray &Utf8)
     return result;
 }
 
-// The column of a cell reference such as "AB12"; 0 when it has no column letters.
+// The column of a cell reference such as "AB12"; 0 when it has no column letters, past the last
+// column a sheet can have when its letters go past it.
 int columnOfReference(const char *Reference)
 {
     int column = 0;
@@ -208,8 +225,8 @@ int columnOfReference(const char *Reference)
             column = column * 26 + (*p - 'a' + 1);
         else if (*p != '$')
             break;
-        if (column > 16384)
-            return 0;
+        if (column > WorkbookMaxColumns)
+            return WorkbookMaxColumns + 1;
     }
     return column;
 }
@@ -342,9 +359,19 @@ void TXlsxWorkbook::ReadStyles(const QByteArray &Part)
 void TXlsxWorkbook::ReadSharedStrings(const QByteArray &Part)
 {
     TPartReader in(FZip, Part, FFileName);
+    in.LimitUnpackedSize(MaxSharedStringsBytes,
+                         QStringLiteral("its shared strings unpack to more than %1 MiB, the most read")
+                             .arg(MaxSharedStringsBytes / (1024 * 1024)));
     QByteArray current;
     bool inText = false;
     bool inPhonetic = false;
+    auto addString = [&](const QByteArray &Utf8) {
+        if (qint64(FSharedEnds.size()) >= MaxSharedStrings)
+            in.Fail(QStringLiteral("it holds more than %1 shared strings, the most read")
+                        .arg(QLocale(QLocale::English).toString(MaxSharedStrings)));
+        FSharedText.append(Utf8.contains("_x") ? decodeEscapes(Utf8).toUtf8() : Utf8);
+        FSharedEnds.push_back(quint32(FSharedText.size()));
+    };
     while (in.Read()) {
         const int type = in.Type();
         if (type == XML_READER_TYPE_ELEMENT) {
@@ -352,7 +379,7 @@ void TXlsxWorkbook::ReadSharedStrings(const QByteArray &Part)
             if (sameName(name, "si")) {
                 current.clear();
                 if (in.IsEmpty())
-                    FSharedStrings.emplace_back();
+                    addString(QByteArray());
             } else if (sameName(name, "rPh")) {
                 inPhonetic = !in.IsEmpty();
             } else if (sameName(name, "t")) {
@@ -365,11 +392,19 @@ void TXlsxWorkbook::ReadSharedStrings(const QByteArray &Part)
             else if (sameName(name, "rPh"))
                 inPhonetic = false;
             else if (sameName(name, "si"))
-                FSharedStrings.push_back(decodeEscapes(current));
+                addString(current);
         } else if (inText && in.IsText()) {
             current.append(in.Value());
         }
     }
+}
+
+QString TXlsxWorkbook::SharedString(size_t Index) const
+{
+    if (Index >= FSharedEnds.size())
+        return QString();
+    const quint32 start = Index == 0 ? 0 : FSharedEnds[Index - 1];
+    return QString::fromUtf8(FSharedText.constData() + start, qsizetype(FSharedEnds[Index] - start));
 }
 
 void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
@@ -410,11 +445,12 @@ void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
         cell.Text.clear();
         cell.Number = 0;
         if (std::strcmp(cellType, "s") == 0) {
+            // An index the table does not have (or no number) names no string: the cell is empty.
             size_t index = 0;
-            std::from_chars(raw.data(), raw.data() + raw.size(), index);
+            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), index);
             cell.Kind = TCellKind::Text;
-            if (index < FSharedStrings.size())
-                cell.Text = FSharedStrings[index];
+            if (parsed.ec == std::errc() && parsed.ptr == raw.data() + raw.size())
+                cell.Text = SharedString(index);
         } else if (std::strcmp(cellType, "str") == 0 || std::strcmp(cellType, "inlineStr") == 0) {
             cell.Kind = TCellKind::Text;
             cell.Text = decodeEscapes(QByteArray::fromStdString(raw));
@@ -458,13 +494,27 @@ void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
                 });
                 if (cell.Column == 0)
                     cell.Column = column + 1;
+                if (cell.Column > WorkbookMaxColumns)
+                    in.Fail(QStringLiteral("a cell of row %1 lies past the last column a sheet can have (%2)")
+                                .arg(row)
+                                .arg(QLocale(QLocale::English).toString(WorkbookMaxColumns)));
                 column = cell.Column;
                 raw.clear();
                 inCell = !in.IsEmpty();
                 inInline = false;
             } else if (name == rowName) {
                 QByteArray number = in.Attribute("r");
-                row = number.isEmpty() ? lastRow + 1 : number.toInt();
+                bool ok = true;
+                const qint64 numbered = number.isEmpty() ? lastRow + 1 : number.toLongLong(&ok);
+                if (!ok)
+                    in.Fail(QStringLiteral("the row number \"%1\" is not valid")
+                                .arg(QString::fromUtf8(number.left(40))));
+                // Rows past the format's last one would be read as the empty rows before them.
+                if (numbered > WorkbookMaxRows)
+                    in.Fail(QStringLiteral("the row number %1 is past the last row a sheet can have (%2)")
+                                .arg(numbered)
+                                .arg(QLocale(QLocale::English).toString(WorkbookMaxRows)));
+                row = int(numbered);
                 if (row <= lastRow)
                     in.Fail(QStringLiteral("row %1 comes after row %2").arg(row).arg(lastRow));
                 cells.clear();

@@ -19,6 +19,11 @@ namespace ferrolin {
 class TXlsxWorkbook : public TWorkbook
 {
 public:
+    // The most a shared strings part may unpack to, and the most strings it may hold: past either
+    // the workbook is refused rather than held in memory.
+    static constexpr qint64 MaxSharedStringsBytes = 256 * 1024 * 1024;
+    static constexpr qint64 MaxSharedStrings = 16 * 1024 * 1024;
+
     // EZelError when the file is no readable workbook.
     explicit TXlsxWorkbook(const QString &FileName);
     ~TXlsxWorkbook() override;
@@ -42,11 +47,17 @@ private:
     void ReadStyles(const QByteArray &Part);
     void ReadSharedStrings(const QByteArray &Part);
 
+    // Shared string Index; empty for an index the table does not have.
+    QString SharedString(size_t Index) const;
+
     QString FFileName;
     zip_t *FZip = nullptr;
     // Per sheet (in workbook order): the archive member of its cells.
     std::vector<QByteArray> FSheetParts;
-    std::vector<QString> FSharedStrings;
+    // The shared strings end to end in UTF-8, and where each ends: one object per string would
+    // take several times the part's size.
+    QByteArray FSharedText;
+    std::vector<quint32> FSharedEnds;
 };
 
 } // namespace ferrolin

@@ -3,6 +3,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsXml.h"
+#include "platform/xml/XmlTagScanner.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include <libxslt/xsltInternals.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <memory>
 
@@ -127,6 +129,13 @@ void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, co
     }
 }
 
+[[noreturn]] void raiseTooLarge(const QString &Name)
+{
+    throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: it is larger than %2 MiB")
+                        .arg(Name)
+                        .arg(TXmlDocument::MaxBytes / (1024 * 1024)));
+}
+
 // Collects the messages libxslt reports while a stylesheet is parsed or applied.
 void collectXsltMessage(void *Context, const char *Format, ...)
 {
@@ -157,7 +166,12 @@ void TXmlDocument::LoadFile(const QString &FileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EZelError(
             QStringLiteral("Cannot open the XML file \"%1\": %2").arg(FileName, file.errorString()));
-    QByteArray bytes = file.readAll();
+    // Read up to one byte past the cap, so that a file that grows or has no size is refused too.
+    if (file.size() > MaxBytes)
+        raiseTooLarge(FileName);
+    QByteArray bytes = file.read(MaxBytes + 1);
+    if (bytes.size() > MaxBytes)
+        raiseTooLarge(FileName);
     if (bytes.isEmpty())
         throw EZelError(QStringLiteral("The XML file \"%1\" is empty").arg(FileName));
     if (isUtf8(bytes)) {
@@ -173,17 +187,67 @@ void TXmlDocument::LoadFile(const QString &FileName)
 
 void TXmlDocument::LoadBytes(const QByteArray &Bytes, const QString &Name)
 {
+    if (Bytes.size() > MaxBytes)
+        raiseTooLarge(Name);
     Parse(Bytes, nullptr, Name);
 }
 
 void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name)
 {
     InitZelXml();
-    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
-    if (!context)
+    FStopped = false;
+    // The text goes to the parser in blocks: between two of them a stop is honoured, and the tag
+    // scanner has seen each block before the parser does. The first four bytes tell the parser the
+    // encoding when none is given.
+    constexpr qsizetype Block = 1024 * 1024;
+    TXmlTagScanner scanner;
+    auto admit = [&](qsizetype Start, qsizetype Size) {
+        if (!scanner.Admit(Bytes.constData() + Start, Size))
+            throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: an element has more than "
+                                           "%2 attributes (line %3)")
+                                .arg(Name)
+                                .arg(TXmlTagScanner::MaxAttributes)
+                                .arg(scanner.Line()));
+    };
+    const qsizetype first = std::min<qsizetype>(4, Bytes.size());
+    admit(0, first);
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
+        xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
+    if (!context || xmlCtxtResetPush(context.get(), Bytes.constData(), int(first), nullptr, Encoding) != 0)
         throw EZelError(QStringLiteral("Not enough memory to read \"%1\"").arg(Name));
-    xmlDocPtr document = xmlCtxtReadMemory(context.get(), Bytes.constData(), int(Bytes.size()), nullptr,
-                                           Encoding, ZelXmlParserOptions());
+    xmlCtxtUseOptions(context.get(), ZelXmlParserOptions());
+    auto dropDocument = [&context] {
+        if (context->myDoc) {
+            xmlFreeDoc(context->myDoc);
+            context->myDoc = nullptr;
+        }
+    };
+    try {
+        for (qsizetype done = first; done < Bytes.size(); done += Block) {
+            if (FStopCheck && FStopCheck()) {
+                dropDocument();
+                if (FDocument)
+                    xmlFreeDoc(FDocument);
+                FDocument = nullptr;
+                FStopped = true;
+                return;
+            }
+            const qsizetype size = std::min(Block, Bytes.size() - done);
+            admit(done, size);
+            if (xmlParseChunk(context.get(), Bytes.constData() + done, int(size), 0) != 0)
+                break;
+        }
+    } catch (...) {
+        dropDocument();
+        throw;
+    }
+    xmlParseChunk(context.get(), nullptr, 0, 1);
+    xmlDocPtr document = context->myDoc;
+    context->myDoc = nullptr;
+    if (document && !context->wellFormed) {
+        xmlFreeDoc(document);
+        document = nullptr;
+    }
     if (!document)
         throw EZelError(
             QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(Name, lastError(context.get())));
@@ -250,7 +314,7 @@ void TXmlDocument::Transform(const QString &Stylesheet)
     if (saved != 0)
         fail(QStringLiteral("The XSLT transformation gave no document"));
     // The output is read again as a document of its own, as the source would be.
-    Parse(bytes, nullptr, QStringLiteral("XSLT output"));
+    LoadBytes(bytes, QStringLiteral("XSLT output"));
 }
 
 QString TXmlDocument::QualifiedName(const xmlNode *Node)

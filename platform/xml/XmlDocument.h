@@ -9,6 +9,8 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
+
 namespace ferrolin {
 
 class TXmlDocument
@@ -19,9 +21,19 @@ public:
     TXmlDocument(const TXmlDocument &) = delete;
     TXmlDocument &operator=(const TXmlDocument &) = delete;
 
+    // The largest document read: the tree takes about twenty times the text in memory, so a larger
+    // one is refused, naming the cap, rather than exhaust it.
+    static constexpr qint64 MaxBytes = 64 * 1024 * 1024;
+
+    // Asked between blocks of the text while it is parsed: true stops the parse, and the load then
+    // leaves no document (Stopped() says so) instead of raising an error.
+    void SetStopCheck(std::function<bool()> Check) { FStopCheck = std::move(Check); }
+    bool Stopped() const { return FStopped; }
+
     // The file as UTF-8 text when its bytes are UTF-8; otherwise by its byte-order mark, its declared
     // encoding, or else the configured 8-bit code page. EZelError naming the file for a file that
-    // cannot be read or does not parse.
+    // cannot be read, is larger than MaxBytes, has an element with more attributes than
+    // TXmlTagScanner::MaxAttributes or does not parse.
     void LoadFile(const QString &FileName);
     // Bytes in the encoding the document declares (UTF-8 without a declaration). Name names the
     // document in errors.
@@ -43,6 +55,8 @@ private:
     void Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name);
 
     xmlDocPtr FDocument = nullptr;
+    std::function<bool()> FStopCheck;
+    bool FStopped = false;
 };
 
 } // namespace ferrolin

@@ -217,15 +217,22 @@ void ReadExcel(TSourceReader &Reader)
     Reader.ResetCounters();
     TReaderConnection &connection = Reader.Connection();
     connection.Table = unquoted(connection.Table);
+    const QString fileName = CleanFileName(connection.SourceFile);
     try {
-        std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(connection.SourceFile));
+        std::unique_ptr<TWorkbook> book = TWorkbook::Open(fileName);
         const TExcelChoice choice = chooseSheet(*book, connection.Table);
         if (choice.Sheet < 0)
-            return;
+            throw EZelError(
+                QStringLiteral("The workbook \"%1\" has no sheet \"%2\"").arg(fileName, connection.Table));
+        if (!choice.RangeName.isEmpty() && !choice.Range)
+            throw EZelError(QStringLiteral("The workbook \"%1\" has no range \"%2\" on the sheet \"%3\"")
+                                .arg(fileName, choice.RangeName, book->SheetNames().at(choice.Sheet - 1)));
         TExcelRead(Reader, *book).Run(choice);
     } catch (const EZelError &E) {
-        // A workbook that cannot be read ends this file only; the rows delivered stay delivered.
+        // A workbook, sheet or range that cannot be read fails the run: reading on would report
+        // as loaded a source that was not read. The rows delivered stay delivered.
         Reader.LogError(E.message());
+        Reader.FailRead();
     }
 }
 

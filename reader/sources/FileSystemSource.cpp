@@ -7,6 +7,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "foundation/ZelToolsFiles.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ferrolin {
 
@@ -84,7 +86,8 @@ void SetFileSystemFieldDefs(TSourceReader &Reader)
     row[ciData].StrValue = NoContent;
 }
 
-// The whole content of a file as 8-bit text of the configured code page.
+// The whole content of a file as 8-bit text of the configured code page. A pipe, socket or device
+// is listed without a content: it is never opened, so a pipe without a writer cannot hold the run.
 QString LoadFileBytes(const QString &Path, qint64 Size)
 {
     if (Size > MaxContentBytes)
@@ -93,9 +96,17 @@ QString LoadFileBytes(const QString &Path, qint64 Size)
                 .arg(Path)
                 .arg(Size)
                 .arg(MaxContentBytes));
-    QFile file(Path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZelError(QStringLiteral("Cannot open file \"%1\". %2").arg(Path, file.errorString()));
+    TFileKind kind = TFileKind::Missing;
+    const int handle = OpenRegularFile(Path, kind);
+    if (kind == TFileKind::Special || kind == TFileKind::Folder)
+        return QString();
+    QFile file;
+    if (handle < 0 || !file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (handle >= 0)
+            ::close(handle);
+        throw EZelError(QStringLiteral("Cannot open file \"%1\". %2").arg(Path, reason));
+    }
     return AnsiToString(file.read(MaxContentBytes + 1));
 }
 

@@ -50,6 +50,8 @@ QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, co
     value.StrValue = THl7Text::Decode(Message.Data, charset);
     value.ValueIsNull = false;
     Reader.ProcessRecord();
+    // The reply acknowledges the message: it goes once the target holds the row.
+    Reader.CommitRows();
     return GetHL7Response(Reader, Server, charset);
 }
 
@@ -91,8 +93,8 @@ void ReadHL7(TSourceReader &Reader)
     server.FTcpResponse = response.readAll();
     response.close();
 
-    const qint64 maxFrame = NetSettings().MaxHl7Frame;
-    server.Listener.Start(connection.Server, connection.Port, maxFrame);
+    const TNetSettings &settings = NetSettings();
+    server.Listener.Start(connection.Server, connection.Port, settings.MaxHl7Frame, settings.Hl7IdleTimeOut);
     Reader.StatusInfo().Source = connection.Server + QLatin1Char(':') + QString::number(connection.Port);
     // The listener stops however the loop ends, a failing consumer too.
     struct TStopOnExit
@@ -109,7 +111,7 @@ void ReadHL7(TSourceReader &Reader)
                     QStringLiteral("An HL7 message of %1 bytes from %2 was refused: the limit is %3 bytes")
                         .arg(message.Size)
                         .arg(message.Peer)
-                        .arg(maxFrame));
+                        .arg(settings.MaxHl7Frame));
                 server.Listener.Answer(exchange,
                                        THl7Text::Reject(message.Data, QStringLiteral("Message too large")));
                 continue;

@@ -1,7 +1,7 @@
 // The HTTP listener kind (dsHTTP): a small HTTP server whose GET, HEAD and POST requests become rows
 // (path, host, method, query or form fields, and one uploaded file or XML body). The sender learns
-// from the status whether its row was taken: "200 Success", or "400 Failure" when a consumer
-// rejected it. Requests are read on connection threads and wait in a queue that the read loop
+// from the status whether its row was taken: "200 Success" once the target holds it, or "400 Failure"
+// when a consumer rejected it or could not put it into the target. Requests are read on connection threads and wait in a queue that the read loop
 // serves, so rows, consumers and log lines stay on the reader's thread. The listener binds Server,
 // or 127.0.0.1 when no address is named.
 
@@ -166,7 +166,8 @@ void ReadHTTP(TSourceReader &Reader)
     const TReaderConnection &connection = Reader.Connection();
     const TNetSettings &settings = NetSettings();
     server.Listener.Start(connection.Server, connection.Port,
-                          THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut});
+                          THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut,
+                                                 size_t(settings.MaxHttpConnections)});
     Reader.StatusInfo().Source =
         (connection.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Server) + QLatin1Char(':') +
         QString::number(server.Listener.BoundPort());
@@ -182,7 +183,8 @@ void ReadHTTP(TSourceReader &Reader)
             try {
                 FillRequestRow(Reader, Reader.Row(), exchange->Request);
                 Reader.ProcessRecord();
-                if (Reader.RowRejected())
+                // "Success" only for a row the target holds: a sender does not send it again.
+                if (!Reader.CommitRows() || Reader.RowRejected())
                     answer = THttpServerAnswer{400, "Failure"};
             } catch (const EZelError &error) {
                 Reader.LogError(error.message());

@@ -4,6 +4,7 @@
 
 #include "reader/SourceKind.h"
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "platform/xml/XmlDocument.h"
@@ -49,10 +50,19 @@ public:
         , FIgnoreTags(Reader.Connection().XMLIgnoreTags)
     {}
 
-    void Load()
+    // Stoppable: a stop of the run (the progress handler asks the engine) ends a long parse; no
+    // document is left then.
+    void Load(bool Stoppable)
     {
         const TReaderConnection &connection = FReader.Connection();
+        if (Stoppable)
+            FDocument.SetStopCheck([this] {
+                FReader.ReportProgress();
+                return FReader.Aborted();
+            });
         FDocument.LoadFile(CleanFileName(connection.SourceFile));
+        if (FDocument.Stopped())
+            return;
         if (connection.XMLTransformationType == xttXSLT)
             FDocument.Transform(connection.XMLTransformation);
     }
@@ -70,6 +80,24 @@ public:
             return true;
         });
         return count;
+    }
+
+    // A table tag that no element has, or tables that hold elements but no record, name what the
+    // file does not have (a misspelled tag); tables without content are an empty source.
+    void CheckTags(qint64 Records) const
+    {
+        if (Records > 0)
+            return;
+        bool table = false, content = false;
+        FindTables(reinterpret_cast<const xmlNode *>(FDocument.Document()), table, content);
+        const QString file = CleanFileName(FReader.Connection().SourceFile);
+        if (!table)
+            throw EZelError(QStringLiteral("The XML file \"%1\" has no element \"%2\" (the table tag)")
+                                .arg(file, FTableTag));
+        if (content)
+            throw EZelError(
+                QStringLiteral("The XML file \"%1\" has no element \"%2\" inside \"%3\" (the record tag)")
+                    .arg(file, FRecordTag, FTableTag));
     }
 
     void Read()
@@ -97,6 +125,20 @@ private:
         for (const xmlNode *child = Node->children; child; child = child->next) {
             if (child->type == XML_ELEMENT_NODE)
                 AddSubtree(child, true);
+        }
+    }
+
+    void FindTables(const xmlNode *Node, bool &Table, bool &Content) const
+    {
+        for (const xmlNode *child = Node->children; child && !Content; child = child->next) {
+            if (child->type != XML_ELEMENT_NODE)
+                continue;
+            if (NameOf(child) == FTableTag) {
+                Table = true;
+                for (const xmlNode *inside = child->children; inside && !Content; inside = inside->next)
+                    Content = inside->type == XML_ELEMENT_NODE;
+            }
+            FindTables(child, Table, Content);
         }
     }
 
@@ -193,7 +235,9 @@ void ReadXML(TSourceReader &Reader)
     Reader.StatusInfo().Max = 0;
     Reader.ResetCounters();
     TXmlWalk walk(Reader);
-    walk.Load();
+    walk.Load(true);
+    if (Reader.Aborted())
+        return;
     walk.CollectTags();
     const QStringList &tags = walk.Tags().Names();
     Reader.SetArraysLength(tags.size());
@@ -219,13 +263,14 @@ void ReadXML(TSourceReader &Reader)
     }
     // The maximum is the number of records, so that only the real last record is flagged last.
     Reader.StatusInfo().Max = walk.CountRecords();
+    walk.CheckTags(Reader.StatusInfo().Max);
     walk.Read();
 }
 
 int EstimateXMLColumns(TSourceReader &Reader)
 {
     TXmlWalk walk(Reader);
-    walk.Load();
+    walk.Load(false);
     walk.CollectTags();
     return int(walk.Tags().Names().size());
 }

@@ -135,12 +135,12 @@ TEST_F(QVDLibTest, SymbolsRenderByTypeAndDateTag)
         QvdFieldSpec field{QStringLiteral("F"), 0, 0, 0, 1, c.Symbol};
         if (c.Date)
             field.Tags = stamp;
-        const std::vector<QStringList> rows = ReadBoth(Write(QvdFile({field}, 0, 1, QByteArray())));
+        const std::vector<QStringList> rows = ReadBoth(Write(QvdFile({field}, 1, 1, QByteArray(1, 0))));
         EXPECT_EQ(rows, (std::vector<QStringList>{{c.Expected}}));
     }
     // The format type alone also makes a date field.
     QvdFieldSpec field{QStringLiteral("F"), 0, 0, 0, 1, Ints({4}), QString(), QStringLiteral("DATE")};
-    EXPECT_EQ(ReadBoth(Write(QvdFile({field}, 0, 1, QByteArray()))),
+    EXPECT_EQ(ReadBoth(Write(QvdFile({field}, 1, 1, QByteArray(1, 0)))),
               (std::vector<QStringList>{{"1900-01-03 00:00:00.000"}}));
 }
 
@@ -192,6 +192,9 @@ TEST_F(QVDLibTest, DamagedFilesAreRefusedBeforeAnyRead)
          "BitWidth 40 is out of range"},
         {"records past the end", edit("<NoOfRecords>2</NoOfRecords>", "<NoOfRecords>2000000</NoOfRecords>"),
          "records run past the end of the file"},
+        {"records of no bytes",
+         edit("<RecordByteSize>1</RecordByteSize>", "<RecordByteSize>0</RecordByteSize>"),
+         "its 2 records have a record size of 0 bytes"},
         {"huge record size",
          edit("<RecordByteSize>1</RecordByteSize>", "<RecordByteSize>2000000000</RecordByteSize>"),
          "records run past the end of the file"},
@@ -278,8 +281,9 @@ TEST_F(QVDLibTest, WriterEdgeCases)
     };
     const Case cases[] = {
         {"b a b", {"b", "a", "b"}, zftString, 8, 0, QByteArray("\x00\x01\x00", 3)},
-        {"only nulls", {"", ""}, zftString, 0, -2, QByteArray()},
-        {"one value", {"x", "x", "x"}, zftString, 0, 0, QByteArray()},
+        // A record of constants still takes a byte, which the field fills.
+        {"only nulls", {"", ""}, zftString, 8, -2, QByteArray("\x00\x00", 2)},
+        {"one value", {"x", "x", "x"}, zftString, 8, 0, QByteArray("\x00\x00\x00", 3)},
         {"nulls and values", {"x", "", "y"}, zftString, 8, -2, QByteArray("\x02\x00\x03", 3)},
     };
     for (const Case &c : cases) {

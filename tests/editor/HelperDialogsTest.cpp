@@ -19,6 +19,7 @@
 #include "SampleEditorFixture.h"
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
@@ -136,10 +137,11 @@ TEST_F(HelperDialogs, TheCalculationColumnsEllipsisOpensTheEditorOnTheCell)
     const int city = MappingRow("city");
     Edit->resize(1200, 800);
     Edit->show();
-    const QModelIndex cell = Frame().FieldsListModel->index(city, TImpEdMappingTableModel::colExpression);
-    Frame().gFieldsList->setCurrentIndex(cell);
-    Frame().gFieldsList->edit(cell);
-    auto *box = Frame().gFieldsList->viewport()->findChild<QLineEdit *>();
+    const QModelIndex cell = test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel")
+                                 .index(city, TImpEdMappingTableModel::colExpression);
+    test::NamedChild<QTableView>(Frame(), "gFieldsList").setCurrentIndex(cell);
+    test::NamedChild<QTableView>(Frame(), "gFieldsList").edit(cell);
+    auto *box = test::NamedChild<QTableView>(Frame(), "gFieldsList").viewport()->findChild<QLineEdit *>();
     ASSERT_NE(box, nullptr);
     box->setText("Trim(city)");
     ASSERT_EQ(box->actions().size(), 1);

@@ -14,6 +14,7 @@
 #include "support/FocusOrder.h"
 #include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
@@ -85,6 +86,9 @@ protected:
     }
 
     TImpEdFrm &Frame() { return Edit->Editor(); }
+    // The frame's tabs and one of its pages, by name.
+    QTabWidget &Pages() { return test::NamedChild<QTabWidget>(Frame(), "pc"); }
+    QWidget *Page(const char *Name) { return &test::NamedChild<QWidget>(Frame(), Name); }
 
     // Opens the sample package with one text replaced, saved under Name.
     void OpenEdited(const QString &Name, const QByteArray &From, const QByteArray &To)
@@ -134,7 +138,7 @@ TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
     Frame().SetTemplateFileName(Dir + "/customers.qpk");
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 
-    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
     ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line is a sample row";
     ASSERT_EQ(grid.columnCount(), 6);
     EXPECT_EQ(grid.index(1, 2).data().toString(), "name");
@@ -145,7 +149,7 @@ TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
     EXPECT_EQ(grid.index(6, 0).data().toString(), "2");
     EXPECT_EQ(grid.index(7, 3).data().toString(), "") << "an empty city";
 
-    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    TImpEdMappingTableModel &table = test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel");
     ASSERT_EQ(table.rowCount(), 5);
     const int city = MappingRow("city");
     EXPECT_EQ(table.index(city, TImpEdMappingTableModel::colMappingType).data().toString(), "Mapped To");
@@ -154,23 +158,24 @@ TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
     EXPECT_EQ(table.index(city, TImpEdMappingTableModel::colIfNull).data().toString(), "Set To Default");
     EXPECT_EQ(table.index(MappingRow("id"), TImpEdMappingTableModel::colKey).data(Qt::CheckStateRole).toInt(),
               int(Qt::Checked));
-    EXPECT_EQ(Frame().pc->tabText(0), "Target Table: customers");
-    EXPECT_EQ(Frame().seSqlAfter->Lines(), QStringList({"UPDATE customers SET name = trim(name)"}));
+    EXPECT_EQ(Pages().tabText(0), "Target Table: customers");
+    EXPECT_EQ(test::NamedChild<TSqlEditorFrm>(Frame(), "seSqlAfter").Lines(),
+              QStringList({"UPDATE customers SET name = trim(name)"}));
 
     Frame().tbCheckScriptClick();
     EXPECT_EQ(Prompts.Informations, QStringList({"No errors have been found"}));
     // The target kind alone changes none of what a whole writer configuration updates.
     Edit->SetDataTargetType(dtSalesForce);
-    EXPECT_TRUE(Frame().pc->isTabVisible(Frame().pc->indexOf(Frame().tsSql)));
+    EXPECT_TRUE(Pages().isTabVisible(Pages().indexOf(Page("tsSql"))));
     Frame().SetWConnection(Frame().GetWConnection());
-    EXPECT_FALSE(Frame().pc->isTabVisible(Frame().pc->indexOf(Frame().tsSql)));
+    EXPECT_FALSE(Pages().isTabVisible(Pages().indexOf(Page("tsSql"))));
 }
 
 TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
 {
     const QByteArray original = ReadBytes(Dir + "/customers.qpk");
     Frame().SetTemplateFileName(Dir + "/customers.qpk");
-    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    TImpEdMappingTableModel &table = test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel");
     const int city = MappingRow("city");
     ASSERT_TRUE(table.setData(table.index(city, TImpEdMappingTableModel::colDefault), "Nowhere"));
     Frame().tbSaveClick();
@@ -206,18 +211,19 @@ TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
     for (const bool run : {false, true}) {
         SCOPED_TRACE(run ? "after a run" : "after a save");
         // As the program opens a package: on the template page.
-        Frame().pc->setCurrentWidget(Frame().tsScript);
+        Pages().setCurrentWidget(Page("tsScript"));
         Frame().SetTemplateFileName(file);
         ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 
-        Frame().pc->setCurrentWidget(Frame().tsTarget);
-        TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+        Pages().setCurrentWidget(Page("tsTarget"));
+        TImpEdMappingTableModel &table =
+            test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel");
         const int city = MappingRow("city");
         const QString ifNull = run ? "Ignore" : "Reject";
         ASSERT_TRUE(table.setData(table.index(city, TImpEdMappingTableModel::colIfNull), ifNull));
-        Frame().pc->setCurrentWidget(Frame().tsSql);
+        Pages().setCurrentWidget(Page("tsSql"));
         const QString sql = run ? "SELECT 3" : "SELECT 2";
-        Frame().seSqlAfter->SetLines({sql});
+        test::NamedChild<TSqlEditorFrm>(Frame(), "seSqlAfter").SetLines({sql});
         if (run) {
             TProgressSeen seen;
             const TRunOutcome outcome = Run(seen);
@@ -227,16 +233,20 @@ TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
             EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), ifNull);
         }
 
-        Frame().pc->setCurrentWidget(Frame().tsScript);
-        EXPECT_TRUE(Frame().seScript->Text().contains("Field=city\nMapping=Mapped To\nMappedTo=city\n"
-                                                      "Calculated=\nFormat=\nDefault=Unknown\nIfNull=" +
-                                                      ifNull + "\n"))
+        Pages().setCurrentWidget(Page("tsScript"));
+        EXPECT_TRUE(test::NamedChild<TTextEditorFrame>(Frame(), "seScript")
+                        .Text()
+                        .contains("Field=city\nMapping=Mapped To\nMappedTo=city\n"
+                                  "Calculated=\nFormat=\nDefault=Unknown\nIfNull=" +
+                                  ifNull + "\n"))
             << "the page shows the package as it is now";
-        EXPECT_TRUE(Frame().seScript->Text().contains("SqlAfter\n\n" + sql + "\n"));
-        Frame().pc->setCurrentWidget(Frame().tsTarget);
+        EXPECT_TRUE(test::NamedChild<TTextEditorFrame>(Frame(), "seScript")
+                        .Text()
+                        .contains("SqlAfter\n\n" + sql + "\n"));
+        Pages().setCurrentWidget(Page("tsTarget"));
         EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].IfNull, ifNull);
-        Frame().pc->setCurrentWidget(Frame().tsSql);
-        EXPECT_EQ(Frame().seSqlAfter->Lines(), QStringList({sql}));
+        Pages().setCurrentWidget(Page("tsSql"));
+        EXPECT_EQ(test::NamedChild<TSqlEditorFrm>(Frame(), "seSqlAfter").Lines(), QStringList({sql}));
 
         Frame().tbSaveClick();
         const QByteArray saved = ReadBytes(file);
@@ -252,13 +262,13 @@ TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
     const QByteArray original = ReadBytes(file);
     EXPECT_FALSE(Frame().Modified()) << "a new package as it starts";
     Frame().SetTemplateFileName(file);
-    Frame().pc->setCurrentWidget(Frame().tsScript);
-    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    Pages().setCurrentWidget(Page("tsScript"));
+    Pages().setCurrentWidget(Page("tsTarget"));
     EXPECT_FALSE(Frame().Modified()) << "opened and looked at";
     EXPECT_TRUE(Frame().QuerySaveChanges());
     EXPECT_TRUE(Prompts.Questions.isEmpty()) << "an unchanged package is closed without a question";
 
-    TImpEdMappingTableModel &table = *Frame().FieldsListModel;
+    TImpEdMappingTableModel &table = test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel");
     ASSERT_TRUE(table.setData(table.index(MappingRow("city"), TImpEdMappingTableModel::colIfNull), "Reject"));
     EXPECT_TRUE(Frame().Modified());
     Prompts.SaveAnswers = {saCancel, saDiscard, saSave};
@@ -273,18 +283,21 @@ TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
               "The package " + file + " has been changed.\nDo you want to save the changes?");
 
     // An SQL edit and a text typed on the template page are changes too.
-    Frame().seSqlBefore->SetLines({"DELETE FROM customers"});
+    test::NamedChild<TSqlEditorFrm>(Frame(), "seSqlBefore").SetLines({"DELETE FROM customers"});
     EXPECT_TRUE(Frame().Modified());
     Frame().tbSaveClick();
     EXPECT_FALSE(Frame().Modified());
-    Frame().pc->setCurrentWidget(Frame().tsScript);
-    Frame().seScript->SetText(Frame().seScript->Text().replace("Default=Unknown", "Default=Elsewhere"));
+    Pages().setCurrentWidget(Page("tsScript"));
+    test::NamedChild<TTextEditorFrame>(Frame(), "seScript")
+        .SetText(test::NamedChild<TTextEditorFrame>(Frame(), "seScript")
+                     .Text()
+                     .replace("Default=Unknown", "Default=Elsewhere"));
     EXPECT_TRUE(Frame().Modified());
 
     // A new package has no name yet: a Save whose file dialog is cancelled keeps the window open.
     Frame().SetScript(QString::fromUtf8(original.mid(3)));
     EXPECT_FALSE(Frame().Modified());
-    Frame().seSqlAfter->SetLines({"SELECT 1"});
+    test::NamedChild<TSqlEditorFrm>(Frame(), "seSqlAfter").SetLines({"SELECT 1"});
     Prompts.SaveAnswers = {saSave};
     EXPECT_FALSE(Frame().QuerySaveChanges());
     EXPECT_EQ(Prompts.Questions.last(), "The package has been changed.\nDo you want to save the changes?");
@@ -305,9 +318,9 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
 {
     // The source file's browse button, as a user picks the file.
     Prompts.Answers.push_back(Dir + "/customers.csv");
-    Frame().fe->Button->click();
+    test::NamedChild<TZelFileNameEdit>(Frame(), "fe").Button->click();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
-    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
     ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";
     ASSERT_EQ(grid.columnCount(), 5) << "four columns";
     EXPECT_EQ(grid.index(5, 1).data().toString(), "id");
@@ -340,8 +353,8 @@ TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
 {
     // Without SQL after the rows, the status lines keep the counters when the run has ended.
     OpenEdited("customers.qpk", "UPDATE customers SET name = trim(name)", "");
-    Frame().pc->setCurrentWidget(Frame().tsLog);
-    EXPECT_EQ(Frame().lvLog->topLevelItemCount(), 0) << "no log yet";
+    Pages().setCurrentWidget(Page("tsLog"));
+    EXPECT_EQ(test::NamedChild<QTreeWidget>(Frame(), "lvLog").topLevelItemCount(), 0) << "no log yet";
 
     TProgressSeen seen;
     const TRunOutcome outcome = Run(seen);
@@ -362,7 +375,7 @@ TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
     // The log page, on view during the run, shows the run log line for line.
     const QStringList lines =
         QString::fromUtf8(ReadBytes(Dir + "/Ferl.log")).split("\r\n", Qt::SkipEmptyParts);
-    QTreeWidget &view = *Frame().lvLog;
+    QTreeWidget &view = test::NamedChild<QTreeWidget>(Frame(), "lvLog");
     ASSERT_EQ(view.topLevelItemCount(), lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList parts = lines[i].split('\t');
@@ -378,9 +391,10 @@ TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
     for (int i = 0; i < seen.Messages.size(); ++i)
         EXPECT_EQ(seen.Messages[i], lines[i].section('\t', 2, -1)) << i;
 
-    Frame().pc->setCurrentWidget(Frame().tsRejected);
-    EXPECT_EQ(Frame().seRejected->Text(), "4\tHopper, Jr.\tArlington\tnot a date\tbronze\r\n");
-    Frame().seRejected->tbClear->trigger();
+    Pages().setCurrentWidget(Page("tsRejected"));
+    EXPECT_EQ(test::NamedChild<TTextEditorFrame>(Frame(), "seRejected").Text(),
+              "4\tHopper, Jr.\tArlington\tnot a date\tbronze\r\n");
+    test::NamedChild<TTextEditorFrame>(Frame(), "seRejected").tbClear->trigger();
     EXPECT_EQ(ReadBytes(Dir + "/Rejected Records.tab"), "\xEF\xBB\xBF");
 }
 
@@ -408,7 +422,7 @@ TEST_F(ImpEdFrame, OpenedPackagesAreRememberedAcrossEditors)
     Edit->SetParseConnection(true);
     EXPECT_EQ(Frame().Recent.Entry(0), Dir + "/customers.qpk");
     EXPECT_EQ(Frame().Recent.Entry(1), second);
-    EXPECT_EQ(Frame().RecentActions[1]->text(), second);
+    EXPECT_EQ(test::NamedChild<QAction>(Frame(), "f2").text(), second);
     Frame().RecentFileClick(1);
     EXPECT_EQ(Frame().TemplateFileName(), second);
     QFile::remove(second);
@@ -420,14 +434,15 @@ TEST_F(ImpEdFrame, OpenedPackagesAreRememberedAcrossEditors)
 TEST_F(ImpEdFrame, TheTemplatePageMasksSecretsAndSecretPackagesAreSavedPrivately)
 {
     OpenEdited("secret.qpk", "Password=\r\nPort=0\r\nTimeout=0", "Password=hunter2\r\nPort=0\r\nTimeout=0");
-    Frame().pc->setCurrentWidget(Frame().tsScript);
-    const QString shown = Frame().seScript->Text();
+    Pages().setCurrentWidget(Page("tsScript"));
+    const QString shown = test::NamedChild<TTextEditorFrame>(Frame(), "seScript").Text();
     EXPECT_FALSE(shown.contains("hunter2"));
     EXPECT_TRUE(shown.contains("Password=********"));
 
     // An edit elsewhere on the page is taken over; the masked password keeps its value.
-    Frame().seScript->SetText(QString(shown).replace("Default=Unknown", "Default=Elsewhere"));
-    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    test::NamedChild<TTextEditorFrame>(Frame(), "seScript")
+        .SetText(QString(shown).replace("Default=Unknown", "Default=Elsewhere"));
+    Pages().setCurrentWidget(Page("tsTarget"));
     EXPECT_EQ(Frame().Model.FRConnection.Password, "hunter2");
     ASSERT_GE(MappingRow("city"), 0) << Prompts.Errors.join("\n").toStdString();
     EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].Default, "Elsewhere");
@@ -449,24 +464,25 @@ TEST_F(ImpEdFrame, TheTemplatePageMasksSecretsAndSecretPackagesAreSavedPrivately
 TEST_F(ImpEdFrame, ATemplateTheReaderRefusesLeavesThePackageAsItWas)
 {
     Frame().SetTemplateFileName(Dir + "/customers.qpk");
-    Frame().pc->setCurrentWidget(Frame().tsScript);
-    const QString shown = Frame().seScript->Text();
-    Frame().seScript->SetText(
-        QString(shown).replace("TransformationType=ADDUPDATE", "TransformationType=MERGE"));
-    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    Pages().setCurrentWidget(Page("tsScript"));
+    const QString shown = test::NamedChild<TTextEditorFrame>(Frame(), "seScript").Text();
+    test::NamedChild<TTextEditorFrame>(Frame(), "seScript")
+        .SetText(QString(shown).replace("TransformationType=ADDUPDATE", "TransformationType=MERGE"));
+    Pages().setCurrentWidget(Page("tsTarget"));
     ASSERT_EQ(Prompts.Errors.size(), 1);
     EXPECT_TRUE(Prompts.Errors[0].contains("MERGE is not a known transformation type"));
     EXPECT_EQ(Frame().Model.FWConnection.TransformationType, ttADDUPDATE);
-    EXPECT_EQ(Frame().FieldsListModel->rowCount(), 5);
+    EXPECT_EQ(test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel").rowCount(), 5);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Frame().pc->currentWidget(), Frame().tsScript) << "back to the page, to mend the text";
-    EXPECT_TRUE(Frame().seScript->Text().contains("TransformationType=MERGE"));
+    EXPECT_EQ(Pages().currentWidget(), Page("tsScript")) << "back to the page, to mend the text";
+    EXPECT_TRUE(
+        test::NamedChild<TTextEditorFrame>(Frame(), "seScript").Text().contains("TransformationType=MERGE"));
 }
 
 TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
 {
     Frame().SetTemplateFileName(Dir + "/customers.qpk");
-    TImpEdSourceGridModel &grid = *Frame().gDataModel;
+    TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
     const int status = MappingRow("status");
     QMimeData drag;
     drag.setData(TImpEdSourceGridModel::MappingRowMimeType, QByteArray::number(status));
@@ -483,15 +499,16 @@ TEST_F(ImpEdFrame, DroppingAMappingRowOnTheTopCaptionMapsIt)
 // and drop are sent to the window at the drop point, as the drag manager of a desktop sends them.
 void DragMappingRow(TImpEdFrm &Frame, int Row, QPoint At)
 {
-    QTableView &from = *Frame.gFieldsList;
+    QTableView &from = test::NamedChild<QTableView>(Frame, "gFieldsList");
     // The view makes its drag as a child of its own, which the platform deletes once the drag is over.
     const auto started = [&from]() -> QDrag * {
         const QList<QDrag *> drags = from.findChildren<QDrag *>(QString(), Qt::FindDirectChildrenOnly);
         return drags.isEmpty() ? nullptr : drags.last();
     };
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QPoint start =
-        from.visualRect(Frame.FieldsListModel->index(Row, TImpEdMappingTableModel::colField)).center();
+    const QPoint start = from.visualRect(test::NamedChild<TImpEdMappingTableModel>(Frame, "FieldsListModel")
+                                             .index(Row, TImpEdMappingTableModel::colField))
+                             .center();
     QTest::mousePress(from.viewport(), Qt::LeftButton, Qt::NoModifier, start);
     for (int step = 1; step <= 3 && !started(); ++step)
         QTest::mouseMove(from.viewport(), start + QPoint(0, step * QApplication::startDragDistance()));
@@ -502,7 +519,7 @@ void DragMappingRow(TImpEdFrm &Frame, int Row, QPoint At)
     EXPECT_EQ(drag.mimeData()->data(TImpEdSourceGridModel::MappingRowMimeType), QByteArray::number(Row));
 
     QWidget *window = Frame.window();
-    const QPoint point = Frame.gData->viewport()->mapTo(window, At);
+    const QPoint point = test::NamedChild<QTableView>(Frame, "gData").viewport()->mapTo(window, At);
     QWindow *handle = window->windowHandle();
     QDragEnterEvent enter(point, drag.supportedActions(), drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &enter);
@@ -523,9 +540,9 @@ void DragMappingRow(TImpEdFrm &Frame, int Row, QPoint At)
 TEST_F(ImpEdFrame, AMappingRowDraggedWithTheMouseOntoAColumnMapsIt)
 {
     Frame().SetTemplateFileName(Dir + "/customers.qpk");
-    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    Pages().setCurrentWidget(Page("tsTarget"));
     ASSERT_TRUE(test::ShowForKeys(Edit.get()));
-    QTableView &grid = *Frame().gData;
+    QTableView &grid = test::NamedChild<QTableView>(Frame(), "gData");
     const int status = MappingRow("status");
     const auto cell = [&grid](int Row, int Column) {
         return grid.visualRect(grid.model()->index(Row, Column));
@@ -536,8 +553,10 @@ TEST_F(ImpEdFrame, AMappingRowDraggedWithTheMouseOntoAColumnMapsIt)
     EXPECT_EQ(mappedTo(), "status") << "a caption row below the top maps nothing";
     DragMappingRow(Frame(), status, cell(0, 1).center());
     EXPECT_EQ(mappedTo(), "id");
-    EXPECT_EQ(Frame().gDataModel->index(0, 1).data().toString(), "ID STATUS ");
-    EXPECT_EQ(Frame().cbVariables->currentText(), "id") << "the mapping panel shows the row as it is now";
+    EXPECT_EQ(test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel").index(0, 1).data().toString(),
+              "ID STATUS ");
+    EXPECT_EQ(test::NamedChild<QComboBox>(Frame(), "cbVariables").currentText(), "id")
+        << "the mapping panel shows the row as it is now";
     for (const QPoint at : {cell(0, 2).topLeft() + QPoint(3, 1), cell(0, 3).bottomLeft() + QPoint(3, -1)}) {
         DragMappingRow(Frame(), status, at);
         EXPECT_NE(mappedTo(), "id") << "the edges of the cell take the drop too";
@@ -569,8 +588,8 @@ TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
                    message.toUtf8() + "\r\n");
     Frame().SetLogFile(Dir + "/Ferl.log");
     ASSERT_TRUE(test::ShowForKeys(Edit.get()));
-    Frame().pc->setCurrentWidget(Frame().tsLog);
-    QTreeWidget &log = *Frame().lvLog;
+    Pages().setCurrentWidget(Page("tsLog"));
+    QTreeWidget &log = test::NamedChild<QTreeWidget>(Frame(), "lvLog");
     ASSERT_EQ(log.topLevelItemCount(), 2);
     const QModelIndex shortText = log.model()->index(0, 3);
     const QModelIndex cut = log.model()->index(1, 3);
@@ -583,9 +602,9 @@ TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
                   message);
 
     // An empty name gets the default (the same file here) and the log is listed once.
-    Frame().pc->setCurrentWidget(Frame().tsTarget);
+    Pages().setCurrentWidget(Page("tsTarget"));
     Frame().SetLogFile(QString());
-    Frame().pc->setCurrentWidget(Frame().tsLog);
+    Pages().setCurrentWidget(Page("tsLog"));
     EXPECT_EQ(log.topLevelItemCount(), 2);
 }
 

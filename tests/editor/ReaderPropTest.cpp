@@ -20,6 +20,7 @@
 #include "support/FocusOrder.h"
 #include "support/HandWrittenSection.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/QueryBuilderOpener.h"
 #include "support/RecordingPrompts.h"
@@ -931,7 +932,7 @@ TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
     // The package names no target table: the target dialog that opens for it is cancelled.
     test::OnNextModal([](QWidget *Modal) { static_cast<QDialog *>(Modal)->reject(); });
     edit.Editor().SetTemplateFileName(Dir + "/google.qpk");
-    const QString shown = edit.Editor().seScript->Text();
+    const QString shown = test::NamedChild<TTextEditorFrame>(edit.Editor(), "seScript").Text();
     EXPECT_TRUE(shown.contains("Security_Token=********"));
     EXPECT_FALSE(shown.contains("refresh-token"));
 }
@@ -1121,8 +1122,8 @@ TEST_F(ReaderDialogRun, ADelimitedTextSource)
 {
     Prepared = [](TImpEdFrm &Editor) {
         // The file is chosen in the editor's source panel.
-        Editor.fe->SetText("customers.csv");
-        emit Editor.fe->EditingFinished();
+        test::NamedChild<TZelFileNameEdit>(Editor, "fe").SetText("customers.csv");
+        emit test::NamedChild<TZelFileNameEdit>(Editor, "fe").EditingFinished();
     };
     MakeInEditor("made.qpk", [](TReaderPropFrm &D) {
         D.rbDelimited->click();

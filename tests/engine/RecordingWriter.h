@@ -5,14 +5,14 @@
 // database.
 
 #include "foundation/ZelException.h"
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include <QSet>
 #include <QStringList>
 
 namespace ferrolin::test {
 
-class TRecordingWriter : public TImporterDM
+class TRecordingWriter : public TWriterBase
 {
 public:
     // Target columns, in order; each is STRING unless named "name:TYPE".
@@ -53,10 +53,10 @@ public:
         return F.StrValue != QLatin1String("quiet");
     }
 
-    bool StartLoad(QString &Error) override
+    bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override
     {
         Calls << QStringLiteral("StartLoad");
-        if (!TImporterDM::StartLoad(Error))
+        if (!TWriterBase::StartLoad(Settings, Error))
             return false;
         if (StartError.isEmpty())
             return true;
@@ -64,16 +64,19 @@ public:
         return false;
     }
 
+    // The settings of the load StartLoad began.
+    const TWriterLoadSettings &Settings() const { return FLoad; }
+
     bool CheckUpdateKey() override { return ExistingKeys.contains(KeyValue()); }
 
     bool LoadData() override { return Record(QStringLiteral("Insert")); }
     bool UpdateData() override { return Record(QStringLiteral("Update")); }
     bool DeleteData() override { return Record(QStringLiteral("Delete")); }
 
-    bool FinishLoad(QString &Error) override
+    TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override
     {
         Calls << QStringLiteral("Finish aborted=%1").arg(ExecutionAborted ? 1 : 0);
-        return TImporterDM::FinishLoad(Error);
+        return TWriterBase::FinishLoad(ExecutionAborted);
     }
 
     bool StartSqlScript(QString &) override
@@ -83,7 +86,7 @@ public:
     }
 
     // A statement that mentions "fail" fails.
-    bool ExecSql(const QString &Sql, QString &ErrorMessage) override
+    bool ExecSql(const QString &Sql, int, QString &ErrorMessage) override
     {
         Calls << QStringLiteral("Sql ") + Sql.trimmed();
         if (Sql.contains(QLatin1String("fail")))

@@ -13,6 +13,10 @@
 
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <thread>
 
 namespace ferrolin::test {
 namespace {
@@ -98,6 +102,9 @@ protected:
         QString error;
         const bool ok = e.ImportData(error);
         Counters = QStringLiteral("%1 %2").arg(e.Inserted()).arg(e.Rejected());
+        Totals = QStringLiteral("read %1 inserted %2 rejected %3").arg(e.RecordsRead()).arg(e.Inserted()).arg(
+            e.Rejected());
+        Error = error;
         Written = QStringLiteral("inserted %1 updated %2 deleted %3 not found %4 rejected %5")
                       .arg(e.Inserted())
                       .arg(e.Updated())
@@ -105,6 +112,22 @@ protected:
                       .arg(e.NotFound())
                       .arg(e.Rejected());
         return ok;
+    }
+
+    // The counter lines of the last run in the run log, as Totals has them.
+    QString LoggedTotals() const
+    {
+        const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+        const auto last = [&](const char *Pattern) {
+            QString value;
+            QRegularExpressionMatchIterator it = QRegularExpression(QLatin1String(Pattern)).globalMatch(log);
+            while (it.hasNext())
+                value = it.next().captured(1).remove(QLatin1Char(','));
+            return value;
+        };
+        return QStringLiteral("read %1 inserted %2 rejected %3")
+            .arg(last("\\tRead: ([0-9,]+) Records/Lines/Messages"), last("\\tInserted: ([0-9,]+) Record"),
+                 last("\\tRejected: ([0-9,]+) Record"));
     }
 
     // The target's rows, "id name" ordered by id.
@@ -126,6 +149,8 @@ protected:
     QString Dir;
     QString Counters;
     QString Written;
+    QString Totals;
+    QString Error;
 };
 
 TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
@@ -394,7 +419,137 @@ TEST_P(NativeRunTest, APostgresTableWithoutItsSchemaIsExplained)
         << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
 }
 
+// The counter lines of the run log come after the writer's last verdicts: a refusal in the last
+// batch is counted there as it is by the engine.
+TEST_P(NativeRunTest, TheLoggedCountersAreTheRunsCounters)
+{
+    const struct
+    {
+        const char *What;
+        int Rows;
+        std::function<bool(int)> Refused;
+        QString Totals;
+    } cases[] = {
+        {"a refused last row", 10, [](int Row) { return Row == 10; }, "read 10 inserted 9 rejected 1"},
+        {"2,000 refusals", 3000, [](int Row) { return Row % 3 != 0; }, "read 3000 inserted 1000 rejected 2000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad')"));
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        QString data;
+        for (int row = 1; row <= c.Rows; ++row)
+            data += QStringLiteral("%1,%2\r\n").arg(row).arg(c.Refused(row) ? QStringLiteral("bad") : QStringLiteral("n"));
+        EXPECT_TRUE(Run(data)) << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+        EXPECT_EQ(Totals, c.Totals);
+        EXPECT_EQ(LoggedTotals(), Totals);
+    }
+}
+
 FERROLIN_ALL_DB_KINDS(NativeRunTest);
+
+// The server ends the writer's session in the middle of a load: the run stops reading and fails,
+// says so once, and rejects no row read after the loss. A trigger holds row 5,000 (it sleeps, or on
+// Firebird waits for a row the test has locked) while the test ends the session that runs the load,
+// found by the statement it runs.
+class LostTargetRunTest : public NativeRunTest
+{
+protected:
+    // Ends the session whose running statement names Table, once it shows; on a thread.
+    void EndTheLoadingSession(std::atomic<bool> &Ended)
+    {
+        std::unique_ptr<TDbConnection> db = TDbConnection::Open(Kind(), LogonOf(Server));
+        const QString find =
+            Kind() == TDbKind::PostgreSQL
+                ? QStringLiteral("select pid from pg_stat_activity where pid <> pg_backend_pid() and state = "
+                                 "'active' and query like '%%1%' and query not like '%pg_stat_activity%'")
+            : Kind() == TDbKind::MySql
+                ? QStringLiteral("select id from information_schema.processlist where id <> connection_id() "
+                                 "and info like '%%1%' and info not like '%processlist%'")
+                : QStringLiteral("select mon$attachment_id from mon$statements where mon$state = 1 and "
+                                 "mon$attachment_id <> current_connection and mon$sql_text containing '%1'");
+        for (int attempt = 0; attempt < 1200 && !Ended; ++attempt) {
+            QString session;
+            {
+                std::unique_ptr<TDbQuery> q = db->Query(find.arg(Table));
+                if (q->Next())
+                    session = q->Text(0);
+            }
+            if (!session.isEmpty()) {
+                db->ExecDirect(
+                    Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
+                    : Kind() == TDbKind::MySql
+                        ? QStringLiteral("kill connection %1").arg(session)
+                        : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(session));
+                Ended = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+};
+
+TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt)
+{
+    if (Kind() == TDbKind::PostgreSQL) {
+        TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
+        Db->ExecDirect(QStringLiteral("create function %1_hold() returns trigger language plpgsql as $$ begin if "
+                                      "new.id = 5000 then perform pg_sleep(60); end if; return new; end $$")
+                           .arg(Table));
+        Db->ExecDirect(QStringLiteral("create trigger %1_hold before insert on %1 for each row execute function "
+                                      "%1_hold()")
+                           .arg(Table));
+    } else if (Kind() == TDbKind::MySql) {
+        Db->ExecDirect(QStringLiteral("create trigger %1_hold before insert on %1 for each row set @held = "
+                                      "if(new.id = 5000, sleep(60), 0)")
+                           .arg(Table));
+    } else {
+        Recreate(Table + QStringLiteral("_h"), QStringLiteral("n int"));
+        Db->ExecDirect(QStringLiteral("insert into %1_h (n) values (0)").arg(Table));
+        Db->ExecDirect(QStringLiteral("create trigger %1_hold for %1 before insert as begin if (new.id = 5000) "
+                                      "then update %1_h set n = n + 1; end")
+                           .arg(Table));
+        Db->StartTransaction();
+        Db->ExecDirect(QStringLiteral("update %1_h set n = n + 1").arg(Table));
+    }
+    // More rows than two of the loader's batches: the first batch's verdict comes before the end.
+    const int rows = 100000;
+    QString data;
+    for (int row = 1; row <= rows; ++row)
+        data += QStringLiteral("%1,n%2\r\n").arg(row).arg(row);
+    std::atomic<bool> ended{false};
+    std::thread killer([&] { EndTheLoadingSession(ended); });
+    const bool ok = Run(data);
+    ended = true;
+    killer.join();
+    if (Db->InTransaction())
+        Db->Rollback();
+    const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Error, QStringLiteral("The connection to the target was lost; the run stops"));
+    EXPECT_EQ(log.count(QStringLiteral("The connection to the target was lost")), 1) << log.toStdString();
+    EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 6) << log.toStdString();
+    const QStringList totals = Totals.split(QLatin1Char(' '));
+    const int read = totals.at(1).toInt();
+    const int inserted = totals.at(3).toInt();
+    const int rejected = totals.at(5).toInt();
+    EXPECT_LT(read, rows);
+    EXPECT_EQ(inserted + rejected, read);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{QString::number(inserted)});
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
+    EXPECT_EQ(LoggedTotals(), Totals);
+    if (Kind() == TDbKind::PostgreSQL)
+        TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
+    if (Kind() == TDbKind::Firebird) {
+        TryExec(QStringLiteral("drop table %1").arg(Table));
+        TryExec(QStringLiteral("drop table %1_h").arg(Table));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
+                         testing::Values(ferrolin::TDbKind::PostgreSQL, ferrolin::TDbKind::MySql,
+                                         ferrolin::TDbKind::Firebird),
+                         ferrolin::test::DbKindParamName);
 
 } // namespace
 } // namespace ferrolin::test

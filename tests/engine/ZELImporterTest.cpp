@@ -246,7 +246,7 @@ TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
     E.DecodeScript(TTestPackage({"A", "B"}, {{"X", "Mapped To", "B"}, {"Y", "Mapped To", "A"}}).Lines());
     E.CreateWriter();
     ASSERT_NE(E.Importer, nullptr);
-    E.Importer->SetApplicationTargetFields("X\tY");
+    E.SetApplicationTargetFields("X\tY");
     QStringList received;
     E.onWriteData = [&](const QString &Row) { received << Row; };
     QString error;
@@ -340,13 +340,17 @@ TEST_F(EngineTest, FormatsAndTheirErrorPolicies)
         {"N", "Mapped To", "N", "YYYY-MM-DD", "", "Ignore", "Set To Null"},
         {"S", "Mapped To", "S", "YYYY-MM-DD", "2000-01-01", "Ignore", "Set To Default"}};
     Prepare(TTestPackage({"K", "D", "N", "S"}, blocks).Lines(), {"Key", "D", "N", "S"});
-    ASSERT_TRUE(
-        Push({"3\twrong\t\t", "1\t2026-12-15\t2026-12-16\t2026-12-17", "2\t2026-12-15\twrong\twrong"}));
+    // A year 0 written in full is no date either: it goes to the policy as any wrong value does.
+    ASSERT_TRUE(Push({"3\twrong\t\t", "1\t2026-12-15\t2026-12-16\t2026-12-17", "2\t2026-12-15\twrong\twrong",
+                      "4\t0000-01-01\t\t", "5\t2026-12-15\t0000-01-01\t0000-01-01"}));
     EXPECT_EQ(Writes(), QStringList({"Insert 1|2026-12-15|2026-12-16|2026-12-17",
-                                     "Insert 2|2026-12-15|<null>|2000-01-01"}));
+                                     "Insert 2|2026-12-15|<null>|2000-01-01",
+                                     "Insert 5|2026-12-15|<null>|2000-01-01"}));
     EXPECT_EQ(Errors(),
               QStringList({"Error: Record/Line:1 Record rejected : Can't apply format YYYY-MM-DD for  "
-                           "field D(STRING) value wrong"}));
+                           "field D(STRING) value wrong",
+                           "Error: Record/Line:4 Record rejected : Can't apply format YYYY-MM-DD for  "
+                           "field D(STRING) value 0000-01-01"}));
     EXPECT_EQ(E.TargetFields()[1].TimeStampValue.Day, 15);
 }
 
@@ -562,13 +566,13 @@ TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
     Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
     QString error;
     ASSERT_TRUE(E.StartImportData(error));
-    EXPECT_EQ(W->ErrorLog, dir + "/runLD.log");
-    QFile made(W->ErrorLog);
+    EXPECT_EQ(W->Settings().ErrorLog, dir + "/runLD.log");
+    QFile made(W->Settings().ErrorLog);
     ASSERT_TRUE(made.open(QIODevice::WriteOnly));
     made.write("row 7 failed\r\nrow 9 failed\r\n");
     made.close();
     E.FinishImportData(error);
-    EXPECT_FALSE(QFile::exists(W->ErrorLog));
+    EXPECT_FALSE(QFile::exists(W->Settings().ErrorLog));
     EXPECT_TRUE(Log.contains("Error: row 7 failed"));
     EXPECT_TRUE(Log.contains("Error: row 9 failed"));
 
@@ -578,14 +582,14 @@ TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
     made.close();
     Log.clear();
     ASSERT_TRUE(Push({"ok"}));
-    EXPECT_TRUE(QFile::exists(W->ErrorLog));
+    EXPECT_TRUE(QFile::exists(W->Settings().ErrorLog));
     EXPECT_FALSE(Log.contains("Error: not ours"));
 
     // Without a run log the writer gets a name of its own in the temporary folder.
     E.SetLogFile(QString());
     ASSERT_TRUE(E.StartImportData(error));
-    EXPECT_TRUE(W->ErrorLog.startsWith(QDir::tempPath()));
-    EXPECT_TRUE(W->ErrorLog.endsWith("LD.log"));
+    EXPECT_TRUE(W->Settings().ErrorLog.startsWith(QDir::tempPath()));
+    EXPECT_TRUE(W->Settings().ErrorLog.endsWith("LD.log"));
     E.FinishImportData(error);
 }
 

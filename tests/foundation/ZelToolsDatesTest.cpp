@@ -107,6 +107,15 @@ TEST_F(DateMasks, ParsesTextsByMask)
         {"01/01/00", "DD/MM/YY", ts(2000, 1, 1)},
         {"01/01/80", "DD/MM/YY", ts(1980, 1, 1)},
         {"01/01/75", "DD/MM/YY", ts(2075, 1, 1)},
+        // A year of three or four digits is taken as written; one or two digits follow the window.
+        {"0099-01-02", "YYYY-MM-DD", ts(99, 1, 2)},
+        {"0001-01-01", "YYYY-MM-DD", ts(1, 1, 1)},
+        {"01/01/0080", "DD/MM/YYYY", ts(80, 1, 1)},
+        {"1/2/0020", "D/M/YYYY", ts(20, 2, 1)},
+        {"1/2/020", "D/M/YYYY", ts(20, 2, 1)},
+        {"1/2/20", "D/M/YYYY", ts(2020, 2, 1)},
+        {"1/2/0", "D/M/YY", ts(2000, 2, 1)},
+        {"01-JAN-0080", "DD-MMM-YYYY", ts(80, 1, 1)},
         {"01-JAN-2020", "DD-MMM-YYYY", ts(2020, 1, 1)},
         {"01-sep-20", "DD-MMM-YY", ts(2020, 9, 1)},
         {"05/06/2020 02:30:00 PM", "MM/DD/YYYY HH:NN:SS TT", ts(2020, 5, 6, 14, 30)},
@@ -138,6 +147,7 @@ TEST_F(DateMasks, ReadsTextsWithoutAMask)
         {"1/2/20", ts(2020, 1, 2)},
         {"31-dec-2020", ts(2020, 12, 31)},
         {"20201231", ts(2020, 12, 31)},
+        {"0099-12-31", ts(99, 12, 31)},
     };
     for (const auto &[Text, Expected] : read) {
         TZELFieldDef field;
@@ -146,7 +156,7 @@ TEST_F(DateMasks, ReadsTextsWithoutAMask)
         EXPECT_EQ(show(field.TimeStampValue), show(Expected)) << Text;
     }
     for (const char *Text :
-         {"not a date", "2020-02-30", "2020-12", "10:20", "31/12/2020 junk", "2020-12-31Z"}) {
+         {"not a date", "2020-02-30", "2020-12", "10:20", "31/12/2020 junk", "2020-12-31Z", "0000-01-01"}) {
         TZELFieldDef field;
         QString text = QString::fromUtf8(Text);
         EXPECT_THROW(ParseDateUnmasked(text, field), EZelError) << Text;
@@ -190,6 +200,12 @@ TEST_F(DateMasks, RejectsTextsOutsideTheCalendar)
         {"1/13/20", "D/M/YY"},
         {"x1/01/2020", "DD/MM/YYYY"},
         {"01.01.2020", "D/M/YYYY"},
+        // No calendar has a year 0.
+        {"0000-01-01", "YYYY-MM-DD"},
+        {"01/01/0000", "DD/MM/YYYY"},
+        {"0000-01-01 10:00:00", "YYYY-MM-DD HH:NN:SS"},
+        {"01-JAN-0000", "DD-MMM-YYYY"},
+        {"1/1/0000", "D/M/YYYY"},
     };
     for (const Case &c : cases)
         EXPECT_NE(parseError(c.text, c.mask), QStringLiteral("no error")) << c.text << " / " << c.mask;

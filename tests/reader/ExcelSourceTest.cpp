@@ -95,7 +95,6 @@ TEST_F(ExcelSource, SheetChoiceAndRowLimits)
         {"", "Data.Prices", 2, 0, false, 5, "r7c2", "r11c2", 5},
         // A workbook-wide name is read on the sheet it refers to.
         {"", "Data.Total", 0, 0, true, 0, "r3c3", "r4c3", 2},
-        {"", "Data.Nothing", 0, 0, true, 0, "r1c1", "r20c1", 20},
     };
     for (const Case &k : cases) {
         Rows.clear();
@@ -164,12 +163,24 @@ TEST_F(ExcelSource, SheetMasksAndWorkbooksThatCannotBeRead)
     const QString text = WriteFile(QStringLiteral("text.xlsx"), "not a workbook");
     Reader.SetConnection(Source(missing, QStringLiteral("Data")));
     EXPECT_FALSE(Reader.ReadData());
-    for (const QString &broken : {text}) {
+    // A workbook that cannot be read, or a sheet or range it does not have, fails the read.
+    const struct
+    {
+        QString File;
+        const char *Table;
+        QString Error;
+    } failures[] = {
+        {text, "Data", "Error: The file \"" + text + "\" is not a workbook"},
+        {file, "Date", "Error: The workbook \"" + file + "\" has no sheet \"Date\""},
+        {file, "Data.Nothing",
+         "Error: The workbook \"" + file + "\" has no range \"Nothing\" on the sheet \"Data\""},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.Table);
         Log.clear();
-        ASSERT_TRUE(Read(Source(broken, QStringLiteral("Data")), 1));
+        EXPECT_FALSE(Read(Source(f.File, QString::fromUtf8(f.Table)), 1));
         EXPECT_TRUE(Rows.empty());
-        EXPECT_TRUE(LoggedStart(QStringLiteral("Error: The file \"") + broken))
-            << Log.join('\n').toStdString();
+        EXPECT_TRUE(LoggedStart(f.Error)) << Log.join('\n').toStdString();
     }
 }
 

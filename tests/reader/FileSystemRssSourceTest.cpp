@@ -4,10 +4,14 @@
 #include "ReaderFixture.h"
 
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsFiles.h"
 #include "support/TestServers.h"
 
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace ferrolin;
@@ -106,6 +110,48 @@ TEST_F(ListingSource, MasksSubfoldersLimitsAndContents)
     ASSERT_TRUE(Reader.ReadData());
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].Values.value(7), QString::fromUtf8("h\xc3\xa9"));
+}
+
+// Pipes, sockets and devices are listed, never opened: a named pipe without a writer would hold the
+// run for good, a device may read without end.
+TEST_F(ListingSource, SpecialFilesAreListedWithoutBeingRead)
+{
+    WriteFile(QStringLiteral("tree/a.csv"), "abc");
+    const QString tree = Dir + QStringLiteral("/tree");
+    ASSERT_EQ(::mkfifo((tree + QStringLiteral("/pipe.csv")).toUtf8().constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (tree + QStringLiteral("/zero.csv")).toUtf8().constData()), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray sockPath = (tree + QStringLiteral("/sock.csv")).toUtf8();
+    ASSERT_LT(size_t(sockPath.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+
+    for (const bool contents : {false, true}) {
+        SCOPED_TRACE(contents ? "contents read" : "names only");
+        Rows.clear();
+        TReaderConnection C = Folder(QStringLiteral("*.csv"));
+        C.ReadFileContent = contents;
+        Reader.SetConnection(C);
+        ASSERT_TRUE(Reader.ReadData());
+        const QString data = contents ? QString() : QStringLiteral("Binary Data...");
+        const std::map<QString, QString> expected = {
+            {QStringLiteral("a.csv"), QStringLiteral("3|") + (contents ? QStringLiteral("abc") : data)},
+            {QStringLiteral("pipe.csv"), QStringLiteral("0|") + data},
+            {QStringLiteral("sock.csv"), QStringLiteral("0|") + data},
+            {QStringLiteral("zero.csv"), QStringLiteral("0|") + data},
+        };
+        EXPECT_EQ(Listed({2, 7}), expected);
+    }
+    ::close(sock);
+
+    // The size a script or a file source asks for is 0 for them, and nothing is opened either.
+    for (const char *name : {"pipe.csv", "sock.csv", "zero.csv"})
+        EXPECT_EQ(FileSizeOf(tree + QLatin1Char('/') + QLatin1String(name)), 0) << name;
+    EXPECT_EQ(FileSizeOf(tree + QStringLiteral("/a.csv")), 3);
+    EXPECT_THROW(FileSizeOf(tree), EZelError);
 }
 
 class RssSource : public ListingSource

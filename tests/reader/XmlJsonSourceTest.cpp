@@ -6,6 +6,9 @@
 
 #include <QStringEncoder>
 
+#include <functional>
+#include <unistd.h>
+
 using namespace ferrolin;
 using namespace ferrolin::test;
 
@@ -212,6 +215,95 @@ TEST_F(DocumentSource, XmlInternalEntitiesAreSubstituted)
     }
 }
 
+QByteArray attributes(int Count)
+{
+    QByteArray text;
+    for (int i = 1; i <= Count; ++i)
+        text += " a" + QByteArray::number(i) + "=\"\"";
+    return text;
+}
+
+QString readError(const std::function<void()> &Read)
+{
+    try {
+        Read();
+    } catch (const EZelError &E) {
+        return E.message();
+    }
+    return QStringLiteral("no error");
+}
+
+// The parser compares each attribute of an element with every other one: an element with more than
+// a thousand is refused before it is parsed. Only attributes of start tags count.
+TEST_F(DocumentSource, XmlElementsWithTooManyAttributesAreRefused)
+{
+    const QByteArray equals = QByteArray("=").repeated(3000);
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray tooMany = "<Orders>\n<Order" + attributes(1001) + "><Id>1</Id></Order></Orders>";
+    const struct
+    {
+        const char *What;
+        QByteArray Document;
+        QString Refused;
+    } cases[] = {
+        {"a thousand", "<Orders><Order" + attributes(1000) + "><Id>1</Id></Order></Orders>", {}},
+        {"one more", tooMany, "an element has more than 1000 attributes (line 2)"},
+        {"in UTF-16", utf16.encode(QString::fromLatin1(tooMany)),
+         "an element has more than 1000 attributes (line 2)"},
+        {"signs in values, text, comments, instructions, CDATA and the document type",
+         "<?xml version=\"1.0\"?><!DOCTYPE Orders [<!ENTITY e \"]>" + equals + "\"><!-- ]> " + equals +
+             " --><?p " + equals + " ?>]><!--" + equals + "--><?p " + equals + "?><Orders><Order a=\"" +
+             equals + "\" b='>" + equals + "'><Id><![CDATA[<x " + equals + ">]]>1</Id><Qty>" + equals +
+             "</Qty></Order></Orders>",
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        const QString file = WriteFile(QStringLiteral("a.xml"), c.Document);
+        if (c.Refused.isEmpty()) {
+            ASSERT_TRUE(Read(Xml(file, true)));
+            ASSERT_EQ(Values().size(), 1);
+            EXPECT_EQ(Values().at(0).section(QLatin1Char('|'), 0, 0), QStringLiteral("1"));
+            continue;
+        }
+        EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+                  QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(file, c.Refused));
+        EXPECT_TRUE(Rows.empty());
+    }
+}
+
+// The document tree takes many times the file's size: a file past the cap is refused unread.
+TEST_F(DocumentSource, XmlFilesPastTheSizeCapAreRefused)
+{
+    const QString file = WriteFile(QStringLiteral("big.xml"), "<Orders><Order><Id>1</Id></Order>");
+    ASSERT_EQ(::truncate(file.toUtf8().constData(), 64 * 1024 * 1024 + 1), 0);
+    EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+              QStringLiteral("The XML document \"%1\" cannot be read: it is larger than 64 MiB").arg(file));
+}
+
+// A stop asked while a long document is parsed ends the parse: no row, no error.
+TEST_F(DocumentSource, XmlParseStopsWhenTheRunIsStopped)
+{
+    QByteArray document = "<Orders>";
+    for (int i = 0; i < 40000; ++i)
+        document += "<Order><Id>" + QByteArray::number(i) + "</Id><Qty>12345678901234567890</Qty></Order>\n";
+    document += "</Orders>";
+    ASSERT_GT(document.size(), 2 * 1024 * 1024);
+    const QString file = WriteFile(QStringLiteral("long.xml"), document);
+    int reports = 0;
+    // The stop comes with the second look, after the first block has been parsed.
+    Reader.onProgress = [&](TStatusInfo &, bool &Stop) { Stop = ++reports == 2; };
+    Read(Xml(file, true));
+    EXPECT_GE(reports, 2);
+    EXPECT_TRUE(Rows.empty());
+
+    // Without the stop the same document is read whole.
+    Reader.onProgress = nullptr;
+    ASSERT_TRUE(Read(Xml(file, true)));
+    EXPECT_EQ(Rows.size(), 40000u);
+}
+
 TEST_F(DocumentSource, JsonValuesKeepTheirText)
 {
     const QString file =
@@ -232,6 +324,64 @@ TEST_F(DocumentSource, JsonValuesKeepTheirText)
     EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 3 Record(s)")));
     EXPECT_EQ(Rows[2].LastFile, 1);
     EXPECT_EQ(Rows[1].LastFile, 0);
+}
+
+// The parser holds a whole token in memory: a string (or a run of white space and brackets) past
+// 16 MiB and a number past 1024 characters are refused, naming the file and the cap; the log quotes
+// at most 300 characters of a token.
+TEST_F(DocumentSource, JsonTokensPastTheirCapsAreRefused)
+{
+    const qsizetype text = 16 * 1024 * 1024;
+    // A fraction, so that the number fits a double however many digits it has.
+    const QByteArray digits = "0." + QByteArray("7").repeated(1022);
+    const struct
+    {
+        const char *What;
+        QByteArray Value;
+        QString Refused;
+    } cases[] = {
+        {"a number of 1024 characters", digits, {}},
+        {"one more digit", digits + "7", "a number or literal is longer than 1024 characters (at byte 1032)"},
+        {"a literal as long", "t" + QByteArray("r").repeated(1024),
+         "a number or literal is longer than 1024 characters"},
+        {"a string of 16 MiB with its quotes", '"' + QByteArray(text - 2, 's') + '"', {}},
+        {"one more character", '"' + QByteArray(text - 1, 's') + '"',
+         "a string is longer than 16 MiB (at byte 16777224)"},
+        {"an escape does not end it", '"' + QByteArray("\\\"").repeated(text / 2) + '"',
+         "a string is longer than 16 MiB"},
+        {"white space", "1" + QByteArray(text + 1, ' '),
+         "more than 16 MiB of white space and brackets stand between two values"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        Log.clear();
+        const QString file = WriteFile(QStringLiteral("t.json"), "[{\"a\": " + c.Value + "}]");
+        if (c.Refused.isEmpty()) {
+            ASSERT_TRUE(Read(Json(file)));
+            ASSERT_EQ(Rows.size(), 1u);
+            EXPECT_EQ(Rows[0].Values.value(0).size(),
+                      c.Value.startsWith('"') ? c.Value.size() - 2 : c.Value.size());
+            continue;
+        }
+        EXPECT_EQ(readError([&] { Read(Json(file)); }), QStringLiteral("Not able to read the data"));
+        const QString expected =
+            QStringLiteral("Error: The JSON file \"%1\" cannot be read: %2").arg(file, c.Refused);
+        EXPECT_TRUE(LoggedStart(expected)) << Log.join('\n').left(2000).toStdString();
+        EXPECT_TRUE(Rows.empty());
+    }
+
+    // A token the parser stops at is quoted by its first 300 characters.
+    Log.clear();
+    const QString bad =
+        WriteFile(QStringLiteral("b.json"), "[{\"a\": \"" + QByteArray(100000, 'q') + "\x01\"}]");
+    EXPECT_EQ(readError([&] { Read(Json(bad)); }), QStringLiteral("Not able to read the data"));
+    ASSERT_EQ(Log.filter(QStringLiteral("Error: ")).size(), 1);
+    const QString logged = Log.filter(QStringLiteral("Error: ")).at(0);
+    EXPECT_TRUE(
+        logged.contains(QStringLiteral("; last read: '\"") + QString(299, 'q') + QStringLiteral("...'")))
+        << logged.left(1000).toStdString();
+    EXPECT_LT(logged.size(), 700);
 }
 
 TEST_F(DocumentSource, JsonRootNodeAndFailures)

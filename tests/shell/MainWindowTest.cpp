@@ -15,6 +15,7 @@
 #include "support/FakeHttpsServer.h"
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -62,7 +63,7 @@ TEST_F(MainWindow, ExitHasAKeyOfItsOwnAndCtrlXStaysCut)
     EXPECT_EQ(keys,
               QStringList({"ODBC Administrator=F9", "Open=Ctrl+O", "Save=Ctrl+S", "Exit=Ctrl+Q", "Help=F1"}));
     // The editor's version-control buttons are hidden in this program.
-    EXPECT_FALSE(window.ZelTEdit1->Editor().tbCheckIn->isVisible());
+    EXPECT_FALSE(test::NamedChild<QAction>(window.ZelTEdit1->Editor(), "tbCheckIn").isVisible());
 }
 
 TEST_F(MainWindow, TheOdbcAdministratorOpensTheDataSourceDialog)
@@ -195,7 +196,7 @@ TEST_F(MainWindow, ExitAsksToSaveAChangedPackageButARunFromTheCommandLineNever)
         window.TMTimer();
         EXPECT_TRUE(window.close()) << "nothing changed";
         EXPECT_TRUE(Prompts.Questions.isEmpty());
-        window.ZelTEdit1->Editor().seSqlAfter->SetLines({"SELECT 2"});
+        test::NamedChild<TSqlEditorFrm>(window.ZelTEdit1->Editor(), "seSqlAfter").SetLines({"SELECT 2"});
         Prompts.SaveAnswers = {saCancel};
         EXPECT_FALSE(window.close()) << "Cancel keeps the window";
         Prompts.SaveAnswers = {saDiscard};
@@ -205,7 +206,7 @@ TEST_F(MainWindow, ExitAsksToSaveAChangedPackageButARunFromTheCommandLineNever)
     }
     Prompts.Questions.clear();
     TKoMainFrm run({"ferrolin", dir + "/customers.qpk"});
-    run.ZelTEdit1->Editor().seSqlAfter->SetLines({"SELECT 3"});
+    test::NamedChild<TSqlEditorFrm>(run.ZelTEdit1->Editor(), "seSqlAfter").SetLines({"SELECT 3"});
     EXPECT_TRUE(run.close());
     EXPECT_TRUE(Prompts.Questions.isEmpty());
 }

@@ -29,6 +29,7 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
@@ -79,18 +80,18 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     window.show();
     TImpEdFrm &editor = window.ZelTEdit1->Editor();
     editor.SetTemplateFileName(dir + "/customers.qpk");
-    editor.gFieldsList->selectRow(2);
+    test::NamedChild<QTableView>(editor, "gFieldsList").selectRow(2);
     const auto shoot = [&](QWidget *Page, const char *Name) {
-        editor.pc->setCurrentWidget(Page);
+        test::NamedChild<QTabWidget>(editor, "pc").setCurrentWidget(Page);
         QCoreApplication::processEvents();
         const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
     };
-    shoot(editor.tsTarget, "main-target-table");
-    shoot(editor.tsSql, "main-sql");
-    shoot(editor.tsScript, "main-template");
+    shoot(&test::NamedChild<QWidget>(editor, "tsTarget"), "main-target-table");
+    shoot(&test::NamedChild<QWidget>(editor, "tsSql"), "main-sql");
+    shoot(&test::NamedChild<QWidget>(editor, "tsScript"), "main-template");
 
-    editor.pc->setCurrentWidget(editor.tsLog);
+    test::NamedChild<QTabWidget>(editor, "pc").setCurrentWidget(&test::NamedChild<QWidget>(editor, "tsLog"));
     test::OnNextModal(
         [&out](QWidget *Modal) {
             EXPECT_TRUE(Modal->grab().save(out + "/progress-after-run.png"));
@@ -102,8 +103,8 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
         });
     const TRunOutcome outcome = editor.ExecuteScript();
     EXPECT_EQ(outcome.Code, recSucceeded) << outcome.Message.toStdString();
-    shoot(editor.tsLog, "main-transformation-log");
-    shoot(editor.tsRejected, "main-rejected-records");
+    shoot(&test::NamedChild<QWidget>(editor, "tsLog"), "main-transformation-log");
+    shoot(&test::NamedChild<QWidget>(editor, "tsRejected"), "main-rejected-records");
 
     // The helper dialogs, each as the command that needs it opens it.
     const auto grabModal = [&out](const char *Name) {
@@ -112,8 +113,9 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
             EXPECT_TRUE(Modal->grab().save(out + "/" + QString::fromLatin1(Name) + ".png"));
         };
     };
-    editor.pc->setCurrentWidget(editor.tsTarget);
-    editor.gFieldsList->selectRow(2);
+    test::NamedChild<QTabWidget>(editor, "pc")
+        .setCurrentWidget(&test::NamedChild<QWidget>(editor, "tsTarget"));
+    test::NamedChild<QTableView>(editor, "gFieldsList").selectRow(2);
     test::OnNextModal([&](QWidget *Modal) {
         auto *expression = static_cast<TExpressionFrm *>(Modal);
         expression->SetText("Trim([city]) + ', ' + UpperCase([status])");
@@ -281,7 +283,8 @@ TEST(Screenshots, ThePrintPreviews)
     window.show();
     TImpEdFrm &editor = window.ZelTEdit1->Editor();
     editor.SetTemplateFileName(dir + "/customers.qpk");
-    editor.pc->setCurrentWidget(editor.tsScript);
+    test::NamedChild<QTabWidget>(editor, "pc")
+        .setCurrentWidget(&test::NamedChild<QWidget>(editor, "tsScript"));
     QCoreApplication::processEvents();
     bool shot = false;
     test::OnNextModal([&](QWidget *Modal) {
@@ -293,7 +296,7 @@ TEST(Screenshots, ThePrintPreviews)
         shot = form->grab().save(out + "/print-preview-text.png");
         form->close();
     });
-    editor.seScript->tbPreview->trigger();
+    test::NamedChild<TTextEditorFrame>(editor, "seScript").tbPreview->trigger();
     EXPECT_TRUE(shot);
 
     // The sample's target rows as a grid.

@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -65,6 +66,73 @@ inline void EditZipMember(const QString &FileName, const char *Name,
     static QByteArray edited;
     edited = Edit(text);
     zip_source_t *source = zip_source_buffer(zip, edited.constData(), zip_uint64_t(edited.size()), 0);
+    zip_file_add(zip, Name, source, ZIP_FL_OVERWRITE);
+    if (zip_close(zip) != 0)
+        throw std::runtime_error("zip_close failed");
+}
+
+// Replaces the member Name of the zip archive FileName by Head, Count times Unit, then Tail, made
+// as the archive is written: a member of hundreds of megabytes without holding it in memory.
+inline void RepeatZipMember(const QString &FileName, const char *Name, QByteArray Head, QByteArray Unit,
+                            qint64 Count, QByteArray Tail)
+{
+    struct TRepeated
+    {
+        QByteArray Head, Unit, Tail;
+        qint64 Count;
+        qint64 Position = 0;
+        qint64 Size() const { return Head.size() + Unit.size() * Count + Tail.size(); }
+        char At(qint64 I) const
+        {
+            if (I < Head.size())
+                return Head.at(I);
+            I -= Head.size();
+            if (I < Unit.size() * Count)
+                return Unit.at(I % Unit.size());
+            return Tail.at(I - Unit.size() * Count);
+        }
+    };
+    auto *repeated = new TRepeated{std::move(Head), std::move(Unit), std::move(Tail), Count};
+    const auto callback = [](void *State, void *Data, zip_uint64_t Length, zip_source_cmd_t Command) {
+        auto *self = static_cast<TRepeated *>(State);
+        switch (Command) {
+        case ZIP_SOURCE_OPEN:
+            self->Position = 0;
+            return zip_int64_t(0);
+        case ZIP_SOURCE_READ: {
+            auto *to = static_cast<char *>(Data);
+            const qint64 n = std::min<qint64>(qint64(Length), self->Size() - self->Position);
+            for (qint64 i = 0; i < n; ++i)
+                to[i] = self->At(self->Position + i);
+            self->Position += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_STAT: {
+            auto *stat = static_cast<zip_stat_t *>(Data);
+            zip_stat_init(stat);
+            stat->size = zip_uint64_t(self->Size());
+            stat->valid |= ZIP_STAT_SIZE;
+            return zip_int64_t(sizeof(zip_stat_t));
+        }
+        case ZIP_SOURCE_ERROR:
+            static_cast<int *>(Data)[0] = 0;
+            static_cast<int *>(Data)[1] = 0;
+            return zip_int64_t(2 * sizeof(int));
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return zip_int64_t(0);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return zip_int64_t(0);
+        }
+    };
+    int error = 0;
+    zip_t *zip = zip_open(FileName.toUtf8().constData(), 0, &error);
+    if (!zip)
+        throw std::runtime_error("zip_open failed");
+    zip_source_t *source = zip_source_function(zip, callback, repeated);
     zip_file_add(zip, Name, source, ZIP_FL_OVERWRITE);
     if (zip_close(zip) != 0)
         throw std::runtime_error("zip_close failed");

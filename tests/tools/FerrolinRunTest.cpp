@@ -245,6 +245,70 @@ TEST_F(FerrolinRunTest, RunsThatFailInsideTheEngineExitTwo)
     }
 }
 
+// A source file past a cap of its reader fails the run: exit 2, nothing written, and the run log
+// names the file and the cap.
+TEST_F(FerrolinRunTest, ASourcePastItsReadersCapFailsTheRun)
+{
+    const QByteArray row = "{\"id\": 1, \"name\": \"Ada\", \"city\": \"London\", \"joined\": \"10/12/2015\", "
+                           "\"status\": \"gold\"}";
+    QByteArray attributes;
+    for (int i = 0; i < 1001; ++i)
+        attributes += " a" + QByteArray::number(i) + "='1'";
+    const struct
+    {
+        const char *What;
+        QList<std::pair<QString, QString>> Edits;
+        QString File;
+        QByteArray Content;
+        qint64 Size;
+        QString Logged;
+    } cases[] = {
+        {"a JSON number of 2000 digits",
+         {{"DataSourceType=TEXT", "DataSourceType=JSON"}},
+         "big.json",
+         "[" + row + ", {\"id\": " + QByteArray(2000, '9') + "}]",
+         0,
+         "cannot be read: a number or literal is longer than 1024 characters"},
+        {"an XML element with 1001 attributes",
+         {{"DataSourceType=TEXT", "DataSourceType=XML"},
+          {"XMLTableTag=", "XMLTableTag=rows"},
+          {"XMLRecordTag=", "XMLRecordTag=row"}},
+         "wide.xml",
+         "<rows><row" + attributes + "><id>1</id></row></rows>",
+         0,
+         "cannot be read: an element has more than 1000 attributes (line 1)"},
+        {"an XML file past 64 MiB",
+         {{"DataSourceType=TEXT", "DataSourceType=XML"},
+          {"XMLTableTag=", "XMLTableTag=rows"},
+          {"XMLRecordTag=", "XMLRecordTag=row"}},
+         "big.xml",
+         "<rows><row><id>1</id></row>",
+         64 * 1024 * 1024 + 1,
+         "cannot be read: it is larger than 64 MiB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        SetUp();
+        CreateSampleTable();
+        EditPackage("SourceFile=customers.csv", "SourceFile=" + c.File);
+        for (const auto &[line, by] : c.Edits)
+            EditPackage(line, by);
+        QFile data(Dir + "/" + c.File);
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        data.write(c.Content);
+        if (c.Size > 0) {
+            ASSERT_TRUE(data.resize(c.Size));
+        }
+        data.close();
+        const TRun r = Runner("customers.qpk");
+        EXPECT_EQ(r.ExitCode, 2) << r.Output.toStdString();
+        EXPECT_TRUE(r.Output.contains("Inserted: 0")) << r.Output.toStdString();
+        const QString log = ReadFile("Ferl.log");
+        EXPECT_TRUE(log.contains("\"./" + c.File + "\" " + c.Logged)) << log.toStdString();
+        EXPECT_EQ(Sql("SELECT count(*) FROM customers;"), QStringList({"0"}));
+    }
+}
+
 // A run that is rolled back says on its counters line that nothing it wrote stayed.
 TEST_F(FerrolinRunTest, ARolledBackRunExitsTwoAndCountsNothingAsWritten)
 {

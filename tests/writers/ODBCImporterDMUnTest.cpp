@@ -184,7 +184,8 @@ protected:
 
     // Drives the writer through one load as the engine does; stops reading when Abort says so.
     Outcome Load(TWriterConnection Config, const std::vector<std::vector<Value>> &Rows,
-                 std::function<void(TImporterDM &, TZELFieldDefs &)> Prepare = {}, int AbortAfter = -1)
+                 std::function<void(TWriterLoadSettings &, TZELFieldDefs &)> Prepare = {},
+                 int AbortAfter = -1)
     {
         TODBCImporterDM w;
         w.SetConnection(Config);
@@ -193,9 +194,11 @@ protected:
             return QString(Text).replace("wt_items", Table);
         };
         TZELFieldDefs fields = MappedFields(w);
+        TWriterLoadSettings settings;
         if (Prepare)
-            Prepare(w, fields);
-        const test::TLoadOutcome r = test::DriveLoad(w, fields, Config.TargetTable, Rows, AbortAfter);
+            Prepare(settings, fields);
+        const test::TLoadOutcome r =
+            test::DriveLoad(w, fields, Config.TargetTable, Rows, AbortAfter, settings);
         Outcome result;
         result.Log = r.Log;
         if (!r.Started)
@@ -206,7 +209,7 @@ protected:
         result.Finished = r.Finished;
         result.FinishError = r.FinishError;
         result.Affected = r.Affected;
-        result.Errors = w.Errors;
+        result.Errors = w.Errors();
         return result;
     }
 
@@ -274,7 +277,7 @@ TEST_P(OdbcWriter, RejectedRowAndNotNullFailureRollBackTheLoad)
                             Item("2", "much too long for twenty", "n"),
                             {{"3"}, {"no note"}, Null, Null, Null, Null, Null},
                             Item("4", "ok", "n")},
-                           [](TImporterDM &, TZELFieldDefs &Fields) {
+                           [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
                                for (TZELFieldDef &f : Fields)
                                    f.Mandatory = false; // let the database itself refuse the missing note
                            });
@@ -320,7 +323,7 @@ TEST_P(OdbcWriter, AbortRollsBackAndSkipsTheScriptAfter)
 {
     const Outcome r = Load(
         Config(ttADD), {Item("1", "a", "n"), Item("2", "b", "n"), Item("3", "c", "n")},
-        [](TImporterDM &W, TZELFieldDefs &) {
+        [](TWriterLoadSettings &W, TZELFieldDefs &) {
             W.SqlAfter = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (9, 'after', 'n')"});
         },
         2);
@@ -332,24 +335,26 @@ TEST_P(OdbcWriter, AbortRollsBackAndSkipsTheScriptAfter)
 
 TEST_P(OdbcWriter, ScriptsRunInChunksBetweenSeparatorLines)
 {
-    const Outcome r = Load(Config(ttADD), {Item("5", "row", "n")}, [](TImporterDM &W, TZELFieldDefs &) {
-        W.SqlBefore =
-            QStringList({"INSERT INTO wt_items (id, name, note) VALUES (1, 'before 1', 'n')", "  go ", "",
-                         "INSERT INTO wt_items (id, name, note)", "VALUES (2, 'before 2', 'n')", "GO", "GO"});
-        W.SqlAfter = QStringList({"UPDATE wt_items SET note = 'after' WHERE id = 5", "Go",
-                                  "INSERT INTO wt_items (id, name, note) VALUES (6, 'after', 'n')"});
-    });
+    const Outcome r =
+        Load(Config(ttADD), {Item("5", "row", "n")}, [](TWriterLoadSettings &W, TZELFieldDefs &) {
+            W.SqlBefore = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (1, 'before 1', 'n')",
+                                       "  go ", "", "INSERT INTO wt_items (id, name, note)",
+                                       "VALUES (2, 'before 2', 'n')", "GO", "GO"});
+            W.SqlAfter = QStringList({"UPDATE wt_items SET note = 'after' WHERE id = 5", "Go",
+                                      "INSERT INTO wt_items (id, name, note) VALUES (6, 'after', 'n')"});
+        });
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
     EXPECT_EQ(Rows(), QStringList({"1|before 1|n", "2|before 2|n", "5|row|after", "6|after|n"}));
 }
 
 TEST_P(OdbcWriter, FailedScriptBeforeNeitherRunsTheScriptAfterNorCommits)
 {
-    const Outcome r = Load(Config(ttADD), {Item("5", "row", "n")}, [](TImporterDM &W, TZELFieldDefs &) {
-        W.SqlBefore = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (1, 'before', 'n')", "GO",
-                                   "INSERT INTO no_such_table VALUES (1)"});
-        W.SqlAfter = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (6, 'after', 'n')"});
-    });
+    const Outcome r =
+        Load(Config(ttADD), {Item("5", "row", "n")}, [](TWriterLoadSettings &W, TZELFieldDefs &) {
+            W.SqlBefore = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (1, 'before', 'n')",
+                                       "GO", "INSERT INTO no_such_table VALUES (1)"});
+            W.SqlAfter = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (6, 'after', 'n')"});
+        });
     EXPECT_EQ(r.Written, 0);
     EXPECT_FALSE(r.LogTexts("Error").isEmpty());
     EXPECT_FALSE(r.Finished);
@@ -389,7 +394,7 @@ TEST_P(OdbcWriter, FailedUpdatesAndDeletesCountAsErrors)
     Seed();
     const Outcome u =
         Load(Config(ttUPDATE), {{{"1"}, {"x"}, Null, Null, Null, Null, Null}, Item("2", "TWO", "u")},
-             [](TImporterDM &, TZELFieldDefs &Fields) {
+             [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
                  for (TZELFieldDef &f : Fields)
                      f.Mandatory = false;
              });
@@ -416,7 +421,7 @@ TEST_P(OdbcWriter, FieldsInAnotherOrderBindWithTheirOwnTypes)
     std::vector<Value> row = {{"7"}, {"seven"}, {"0.5"}, {"123456789012"}, {"12"}, {"2020-01-02 03:04:05"},
                               {"n"}};
     std::reverse(row.begin(), row.end());
-    const Outcome r = Load(Config(ttADD), {row}, [](TImporterDM &, TZELFieldDefs &Fields) {
+    const Outcome r = Load(Config(ttADD), {row}, [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
         std::reverse(Fields.begin(), Fields.end());
     });
     EXPECT_EQ(r.Written, 1) << r.LogTexts("Error").join('\n').toStdString();
@@ -443,7 +448,7 @@ TEST_P(OdbcWriter, TimesGoOutAsText)
         f.MappingType = fmtMappedTo;
     w.SetFieldsList(fields, times);
     QString error;
-    ASSERT_TRUE(w.StartLoad(error)) << error.toStdString();
+    ASSERT_TRUE(w.StartLoad({}, error)) << error.toStdString();
     fields[0].StrValue = QStringLiteral("1");
     fields[1].StrValue = QStringLiteral("13:45:07");
     fields[1].AnsiStrValue = "13:45:07";
@@ -451,7 +456,7 @@ TEST_P(OdbcWriter, TimesGoOutAsText)
     ASSERT_TRUE(w.AssignFieldValue(fields[0]) && w.AssignFieldValue(fields[1]))
         << fields[1].ErrorMessage.toStdString();
     EXPECT_TRUE(w.LoadData());
-    EXPECT_TRUE(w.FinishLoad(error)) << error.toStdString();
+    EXPECT_TRUE(test::FinishLoad(w, error)) << error.toStdString();
     Session s(Db);
     const QStringList got = s.Rows(QStringLiteral("SELECT t FROM %1").arg(times));
     ASSERT_EQ(got.size(), 1);
@@ -485,7 +490,7 @@ TEST_P(OdbcWriterTiny, TinyIntegersUpTo255)
         f.MappingType = fmtMappedTo;
     w.SetFieldsList(fields, tiny);
     QString error;
-    ASSERT_TRUE(w.StartLoad(error)) << error.toStdString();
+    ASSERT_TRUE(w.StartLoad({}, error)) << error.toStdString();
     int id = 0;
     for (const char *value : {"0", "128", "255"}) {
         fields[0].StrValue = QString::number(++id);
@@ -494,7 +499,7 @@ TEST_P(OdbcWriterTiny, TinyIntegersUpTo255)
             << fields[1].ErrorMessage.toStdString();
         EXPECT_TRUE(w.LoadData()) << value;
     }
-    EXPECT_TRUE(w.FinishLoad(error)) << error.toStdString();
+    EXPECT_TRUE(test::FinishLoad(w, error)) << error.toStdString();
     Session s(Db);
     EXPECT_EQ(s.Rows(QStringLiteral("SELECT id, tiny FROM %1 ORDER BY id").arg(tiny)),
               QStringList({"1|0", "2|128", "3|255"}));
@@ -557,10 +562,10 @@ TEST_P(OdbcWriter, LoadFailsClearlyWithoutTheTargetOrTheDataSource)
     TZELFieldDefs fields = MappedFields(probe);
     w.SetFieldsList(fields, c.TargetTable);
     QString error;
-    EXPECT_FALSE(w.StartLoad(error));
+    EXPECT_FALSE(w.StartLoad({}, error));
     EXPECT_TRUE(error.startsWith(QLatin1String("Cannot get list of fields for table no_such_table Error: ")))
         << error.toStdString();
-    EXPECT_TRUE(w.FinishLoad(error));
+    EXPECT_TRUE(test::FinishLoad(w, error));
 
     c = Config(ttADD);
     c.ServerName = QStringLiteral("FerrolinNoSuchSource");
@@ -569,7 +574,7 @@ TEST_P(OdbcWriter, LoadFailsClearlyWithoutTheTargetOrTheDataSource)
     TZELFieldDefs none;
     unreachable.SetFieldsList(none, c.TargetTable);
     error.clear();
-    EXPECT_FALSE(unreachable.StartLoad(error));
+    EXPECT_FALSE(unreachable.StartLoad({}, error));
     EXPECT_TRUE(error.startsWith(QLatin1String("Failed to Connect : SQLConnect Failed: IM002 ")))
         << error.toStdString();
 }
@@ -613,9 +618,9 @@ TEST(OdbcWriterPostgres, StoredProcedureTarget)
     }
     ASSERT_TRUE(names.contains("p_id") && names.contains("p_name")) << names.join(',').toStdString();
     w.SetFieldsList(fields, c.TargetTable);
-    EXPECT_EQ(w.InsertSQL, QStringLiteral("{CALL wt_add_call(?,?  )}"));
+    EXPECT_EQ(w.Statements().InsertSQL, QStringLiteral("{CALL wt_add_call(?,?  )}"));
     QString error;
-    ASSERT_TRUE(w.StartLoad(error)) << error.toStdString();
+    ASSERT_TRUE(w.StartLoad({}, error)) << error.toStdString();
     for (const char *row : {"1|ann", "2|bob"}) {
         const QStringList values = QString::fromLatin1(row).split('|');
         int v = 0;
@@ -628,7 +633,7 @@ TEST(OdbcWriterPostgres, StoredProcedureTarget)
         }
         EXPECT_TRUE(w.LoadData()) << (log.empty() ? "" : log.back().MessageText.toStdString());
     }
-    EXPECT_TRUE(w.FinishLoad(error)) << error.toStdString();
+    EXPECT_TRUE(test::FinishLoad(w, error)) << error.toStdString();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].Status, QStringLiteral("Warning"));
     EXPECT_TRUE(log[0].MessageText.startsWith(QLatin1String("Insert succeeded with information:")));

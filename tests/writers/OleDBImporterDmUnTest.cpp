@@ -108,12 +108,14 @@ protected:
             f.Key = f.FieldName.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0;
         }
         w.SetFieldsList(fields, config.TargetTable);
-        w.SqlBefore = Before;
-        w.SqlAfter = After;
-        result.Started = w.StartLoad(result.Error);
+        TWriterLoadSettings settings;
+        settings.SqlBefore = Before;
+        settings.SqlAfter = After;
+        result.Started = w.StartLoad(settings, result.Error);
+        bool aborted = false;
         for (size_t r = 0; result.Started && r < Data.size(); ++r) {
             if (int(r) == AbortAfter) {
-                w.ExecutionAborted = true;
+                aborted = true;
                 break;
             }
             bool accepted = true;
@@ -148,7 +150,11 @@ protected:
             }
             result.Written += done ? 1 : 0;
         }
-        result.Finished = w.FinishLoad(result.Error);
+        const TWriterLoadOutcome outcome = w.FinishLoad(aborted);
+        result.Finished = outcome.Finished;
+        // The start's error stays unless the finish has one of its own.
+        if (!outcome.Error.isEmpty())
+            result.Error = outcome.Error;
         return result;
     }
 

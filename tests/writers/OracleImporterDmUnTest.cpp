@@ -297,9 +297,11 @@ TEST_F(OracleWriter, LoadStartsOnlyWhenEveryStepSucceeds)
         for (TZELFieldDef &f : fields)
             f.Key = f.Key && c.TransformationType != ttUPDATE;
         w.SetConnection(c);
-        w.SqlBefore = QStringList{QStringLiteral("bad script")};
-        w.SqlAfter = QStringList{QStringLiteral("after script")};
-        const test::TLoadOutcome r = test::DriveLoad(w, fields, c.TargetTable, {IdName("1", "a")});
+        TWriterLoadSettings settings;
+        settings.SqlBefore = QStringList{QStringLiteral("bad script")};
+        settings.SqlAfter = QStringList{QStringLiteral("after script")};
+        const test::TLoadOutcome r =
+            test::DriveLoad(w, fields, c.TargetTable, {IdName("1", "a")}, -1, settings);
         EXPECT_FALSE(r.Started);
         EXPECT_EQ(r.StartError, k.Error);
         EXPECT_FALSE(r.Finished);
@@ -327,10 +329,11 @@ TEST_F(OracleWriter, CancelledLoadKeepsOnlyWhatWasCommitted)
         TOracleImporterDm w;
         w.SetConnection(c);
         TZELFieldDefs fields = Fields(w, {"ID", "NAME"});
-        w.SqlAfter = QStringList{QStringLiteral("after script")};
-        const test::TLoadOutcome r =
-            test::DriveLoad(w, fields, c.TargetTable,
-                            {IdName("1", "a"), IdName("2", "b"), IdName("3", "c"), IdName("4", "d")}, 3);
+        TWriterLoadSettings settings;
+        settings.SqlAfter = QStringList{QStringLiteral("after script")};
+        const test::TLoadOutcome r = test::DriveLoad(
+            w, fields, c.TargetTable,
+            {IdName("1", "a"), IdName("2", "b"), IdName("3", "c"), IdName("4", "d")}, 3, settings);
         EXPECT_EQ(Items().size(), k.Kept);
         EXPECT_TRUE(r.LogTexts("Error").contains(QStringLiteral("Transformation was rolled back")));
         EXPECT_TRUE(Fake.log(QStringLiteral("prepare after script")).isEmpty());
@@ -353,7 +356,7 @@ TEST_F(OracleWriter, ProcedureTargetIsCalledOncePerRow)
     const test::TLoadOutcome r = test::DriveLoad(
         w, fields, c.TargetTable, {{{"1"}, {}, {"a"}}, {{"2"}, {}, {"b"}}, {{"3"}, {}, {"c"}}});
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
-    EXPECT_EQ(w.InsertSQL, QStringLiteral("begin SCOTT.ADD_ITEM (:F1,SYSDATE,:F3  ) ; end;"));
+    EXPECT_EQ(w.Statements().InsertSQL, QStringLiteral("begin SCOTT.ADD_ITEM (:F1,SYSDATE,:F3  ) ; end;"));
     EXPECT_EQ(Fake.rows("SCOTT.ADD_ITEM"),
               QStringList({"1|2024-01-02 03:04:05|a", "2|2024-01-02 03:04:05|b", "3|2024-01-02 03:04:05|c"}));
 }
@@ -390,7 +393,7 @@ TEST_F(OracleWriter, ScriptsRunChunkByChunkOnTheTarget)
     EXPECT_EQ(Fake.log(QStringLiteral("prepare")),
               QStringList({"prepare create table x (a number)", "prepare grant select on x to public"}));
     Fake.failStatement("BROKEN", 900, "invalid SQL statement");
-    EXPECT_FALSE(w.ExecSql(QStringLiteral("broken"), error));
+    EXPECT_FALSE(w.ExecSql(QStringLiteral("broken"), 0, error));
     EXPECT_EQ(error, QStringLiteral("ORA-00900: invalid SQL statement"));
     EXPECT_TRUE(w.EndSqlScript(error));
     EXPECT_EQ(Fake.openSessions(), 0);

@@ -27,10 +27,10 @@ protected:
 
     test::TLoadOutcome Load(TSQLImporterDM &W, TZELFieldDefs &Fields,
                             const std::vector<std::vector<TValue>> &Rows,
-                            const TWriterConnection &C = Config())
+                            const TWriterConnection &C = Config(), const TWriterLoadSettings &Settings = {})
     {
         W.SetConnection(C);
-        return test::DriveLoad(W, Fields, C.TargetTable, Rows);
+        return test::DriveLoad(W, Fields, C.TargetTable, Rows, -1, Settings);
     }
 };
 
@@ -137,10 +137,11 @@ TEST_F(SqlServerWriter, BatchesCommitEveryBatchSizeRowsAndAnEmptyLoadEndsWithout
     c.KeepNulls = true;
     TZELFieldDefs fields{Field(1, "ID", zftInteger, 10, "INT")};
     TSQLImporterDM w;
-    w.ErrorLog = QStringLiteral("/logs/runLD.log");
-    w.SqlBefore = QStringList{QStringLiteral("exec before")};
-    w.SqlAfter = QStringList{QStringLiteral("exec after")};
-    const test::TLoadOutcome r = Load(w, fields, {{{"1"}}, {{"2"}}, {{"3"}}, {{"4"}}, {{"5"}}}, c);
+    TWriterLoadSettings settings;
+    settings.ErrorLog = QStringLiteral("/logs/runLD.log");
+    settings.SqlBefore = QStringList{QStringLiteral("exec before")};
+    settings.SqlAfter = QStringList{QStringLiteral("exec after")};
+    const test::TLoadOutcome r = Load(w, fields, {{{"1"}}, {{"2"}}, {{"3"}}, {{"4"}}, {{"5"}}}, c, settings);
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
     EXPECT_EQ(w.LoadedRecords(), 5);
     EXPECT_EQ(BulkCalls(), QStringList({"1500", "1501", "1506", "1503", "1503", "1504", "1503", "1503",
@@ -200,8 +201,9 @@ TEST_F(SqlServerWriter, BulkCopyFailuresAreReportedWhereTheyHappen)
         call<void (*)(int, int)>("fake_odbc_fail_attribute_call")(k.Attribute, k.Call);
         TZELFieldDefs fields{Field(1, "ID", zftInteger, 10, "INT")};
         TSQLImporterDM w;
-        w.SqlAfter = QStringList{QStringLiteral("exec after")};
-        const test::TLoadOutcome r = Load(w, fields, {{{"1"}}, {{"2"}}, {{"3"}}});
+        TWriterLoadSettings settings;
+        settings.SqlAfter = QStringList{QStringLiteral("exec after")};
+        const test::TLoadOutcome r = Load(w, fields, {{{"1"}}, {{"2"}}, {{"3"}}}, Config(), settings);
         EXPECT_EQ(r.StartError, k.StartError);
         EXPECT_EQ(r.Rejected, k.Rejected);
         if (!k.Logged.isEmpty()) {
@@ -272,7 +274,7 @@ TEST_F(SqlServerWriter, ProcedureNamesAreQuotedWithTheConnectionsDatabase)
         TSQLImporterDM w;
         w.SetConnection(c);
         w.SetFieldsList(fields, QLatin1String(k.Name));
-        EXPECT_EQ(w.InsertSQL, k.Call);
+        EXPECT_EQ(w.Statements().InsertSQL, k.Call);
     }
 }
 

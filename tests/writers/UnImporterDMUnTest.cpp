@@ -86,7 +86,7 @@ public:
     bool Start()
     {
         QString error;
-        const bool started = Writer->StartLoad(error);
+        const bool started = Writer->StartLoad({}, error);
         StartError = error;
         return started;
     }
@@ -97,7 +97,7 @@ public:
     bool Row(const QStringList &Values)
     {
         ++RowNo;
-        Writer->SourceRecordNo = RowNo;
+        Writer->SetSourceRecordNo(RowNo);
         for (size_t i = 0; i < Fields.size(); ++i) {
             TZELFieldDef &f = Fields[i];
             if (f.MappingType == fmtNotMapped || f.MappingType == fmtSqlFunction)
@@ -131,7 +131,7 @@ public:
         case ttADDUPDATE:
             if (Writer->CheckUpdateKey()) {
                 written = Writer->UpdateData();
-                Written[RowNo] = {TRowWrite::Updated, Writer->RowsAffected};
+                Written[RowNo] = {TRowWrite::Updated, Writer->RowsAffected()};
             } else {
                 written = Writer->LoadData();
                 Written[RowNo] = {TRowWrite::Inserted, 1};
@@ -139,11 +139,11 @@ public:
             break;
         case ttUPDATE:
             written = Writer->UpdateData();
-            Written[RowNo] = {TRowWrite::Updated, Writer->RowsAffected};
+            Written[RowNo] = {TRowWrite::Updated, Writer->RowsAffected()};
             break;
         case ttDELETE:
             written = Writer->DeleteData();
-            Written[RowNo] = {TRowWrite::Deleted, Writer->RowsAffected};
+            Written[RowNo] = {TRowWrite::Deleted, Writer->RowsAffected()};
             break;
         }
         return written;
@@ -158,10 +158,9 @@ public:
 
     bool Finish()
     {
-        QString error;
-        const bool finished = Writer->FinishLoad(error);
-        FinishError = error;
-        return finished;
+        const TWriterLoadOutcome outcome = Writer->FinishLoad(false);
+        FinishError = outcome.Error;
+        return outcome.Finished;
     }
 
     bool UsesLoader() const { return static_cast<TUnImporterDM &>(*Writer).UsesLoader(); }

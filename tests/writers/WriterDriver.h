@@ -48,6 +48,8 @@ struct TLoadOutcome
     int Written = 0;
     // The rows each update or delete reported as changed, "-1" where the writer cannot tell.
     QStringList Affected;
+    // The statements the writer ran after the last row.
+    QStringList SqlAfter;
     std::vector<TLogMessage> Log;
 
     QStringList LogTexts(const char *Status) const { return LogTextsOf(Log, Status); }
@@ -71,10 +73,19 @@ inline TSQLTimeStamp StampOf(const QString &Text)
     return t;
 }
 
+// FinishLoad of a load that was not aborted, as a success flag with its Error.
+inline bool FinishLoad(TImporterDM &W, QString &Error, bool Aborted = false)
+{
+    const TWriterLoadOutcome outcome = W.FinishLoad(Aborted);
+    Error = outcome.Error;
+    return outcome.Finished;
+}
+
 // Rows give one value per field of Fields, in order; fields not mapped get none. AbortAfter stops
-// reading before that row (0-based) as a cancel does.
+// reading before that row (0-based) as a cancel does. Settings go to StartLoad.
 inline TLoadOutcome DriveLoad(TImporterDM &W, TZELFieldDefs &Fields, const QString &TableName,
-                              const std::vector<std::vector<TValue>> &Rows, int AbortAfter = -1)
+                              const std::vector<std::vector<TValue>> &Rows, int AbortAfter = -1,
+                              const TWriterLoadSettings &Settings = {})
 {
     TLoadOutcome result;
     QSet<int> rejected;
@@ -82,18 +93,19 @@ inline TLoadOutcome DriveLoad(TImporterDM &W, TZELFieldDefs &Fields, const QStri
     W.onRowRejected = [&](int RecordNo, const QString &) { rejected.insert(RecordNo); };
     W.SetFieldsList(Fields, TableName);
     try {
-        result.Started = W.StartLoad(result.StartError);
+        result.Started = W.StartLoad(Settings, result.StartError);
     } catch (const EZelError &e) {
         result.StartError = e.message();
     }
     QList<int> accepted;
+    bool aborted = false;
     for (size_t r = 0; result.Started && r < Rows.size(); ++r) {
         if (int(r) == AbortAfter) {
-            W.ExecutionAborted = true;
+            aborted = true;
             break;
         }
         const int recordNo = int(r + 1);
-        W.SourceRecordNo = recordNo;
+        W.SetSourceRecordNo(recordNo);
         bool ok = true;
         for (size_t i = 0; i < Fields.size() && ok; ++i) {
             TZELFieldDef &f = Fields[i];
@@ -129,11 +141,11 @@ inline TLoadOutcome DriveLoad(TImporterDM &W, TZELFieldDefs &Fields, const QStri
                 break;
             case ttUPDATE:
                 done = W.UpdateData();
-                result.Affected << QString::number(W.RowsAffected);
+                result.Affected << QString::number(W.RowsAffected());
                 break;
             case ttDELETE:
                 done = W.DeleteData();
-                result.Affected << QString::number(W.RowsAffected);
+                result.Affected << QString::number(W.RowsAffected());
                 break;
             }
         }
@@ -142,8 +154,11 @@ inline TLoadOutcome DriveLoad(TImporterDM &W, TZELFieldDefs &Fields, const QStri
         else
             rejected.insert(recordNo);
     }
-    W.ExecutionAborted = W.ExecutionAborted || (AbortAfter >= 0 && AbortAfter < int(Rows.size()));
-    result.Finished = W.FinishLoad(result.FinishError);
+    aborted = aborted || (AbortAfter >= 0 && AbortAfter < int(Rows.size()));
+    const TWriterLoadOutcome outcome = W.FinishLoad(aborted);
+    result.Finished = outcome.Finished;
+    result.FinishError = outcome.Error;
+    result.SqlAfter = outcome.SqlAfter;
     // Rows the writer still holds were never written.
     for (int i = 0; i < W.PendingRows() && i < accepted.size(); ++i)
         rejected.insert(accepted[accepted.size() - 1 - i]);

@@ -1,4 +1,5 @@
 #include "writers/WriterKind.h"
+#include "writers/ApplicationWriter.h"
 #include "writers/ODBCImporterDMUn.h"
 #include "writers/OracleImporterDmUn.h"
 #include "writers/SQLImporterDMUn.h"
@@ -11,8 +12,8 @@ namespace {
 
 TEST(WriterKinds, EachKindCreatesItsOwnWriter)
 {
-    // dtApplication is served by the base itself, the database kinds by their writers; some have none.
-    EXPECT_EQ(typeid(*CreateTargetWriter(dtApplication)), typeid(TImporterDM));
+    // Every kind is served by its own writer; some have none.
+    EXPECT_EQ(typeid(*CreateTargetWriter(dtApplication)), typeid(TApplicationWriter));
     EXPECT_EQ(typeid(*CreateTargetWriter(dtODBC)), typeid(TODBCImporterDM));
     EXPECT_EQ(typeid(*CreateTargetWriter(dtOracle)), typeid(TOracleImporterDm));
     EXPECT_EQ(typeid(*CreateTargetWriter(dtSqlServer)), typeid(TSQLImporterDM));
@@ -22,9 +23,9 @@ TEST(WriterKinds, EachKindCreatesItsOwnWriter)
     EXPECT_NE(CreateTargetWriter(dtODBC), CreateTargetWriter(dtODBC));
 }
 
-TEST(WriterKinds, TheBaseRunsNoSqlForLackOfADatabase)
+TEST(WriterKinds, TheHostApplicationRunsNoSqlForLackOfADatabase)
 {
-    TImporterDM w;
+    TApplicationWriter w;
     TWriterConnection c;
     c.ConnectionType = dtApplication;
     w.SetConnection(c);

@@ -9,6 +9,7 @@
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
+#include "platform/dbaccess/DbTestBackend.h"
 #include "platform/net/NetSettings.h"
 
 #include <QDir>
@@ -248,6 +249,87 @@ TEST_F(NetPackageRunTest, Hl7AndHttpListenersIntoSqlite)
                     }));
     httpSender.join();
     EXPECT_EQ(Target("uri, query"), QStringList({"/a|x=1", "/b|y=2"}));
+}
+
+// "200 Success" tells the sender that its row is kept: the target holds it (sent and committed) when
+// the answer comes, also where the writer gathers rows in batches. Each sender counts the table's
+// rows on a connection of its own once it has its answer.
+TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
+{
+    for (const TDbKind kind : {TDbKind::SQLite, TDbKind::Firebird}) {
+        SCOPED_TRACE(DbKindName(kind));
+        std::optional<ServerInfo> server;
+        if (kind == TDbKind::SQLite) {
+            server = ServerInfo();
+            server->database = Database;
+            sqlite(Database, QStringLiteral("CREATE TABLE t (uri TEXT, query TEXT);"));
+        } else {
+            server = firebirdServer();
+            if (!server) {
+                if (underCI())
+                    ADD_FAILURE() << missingServerText("firebirdServer()").toStdString();
+                continue;
+            }
+        }
+        const QString table = kind == TDbKind::SQLite ? QStringLiteral("t") : TestTable("LSTN").toUpper();
+        if (kind == TDbKind::Firebird) {
+            std::unique_ptr<TDbConnection> db = TDbConnection::Open(kind, LogonOf(*server));
+            try {
+                db->ExecDirect(QStringLiteral("drop table ") + table);
+            } catch (const EDbError &) {
+            }
+            db->ExecDirect(QStringLiteral("create table %1 (URI varchar(100), QUERY varchar(100))").arg(table));
+        }
+        const int port = freePort();
+        QStringList counts;
+        std::thread sender([&] {
+            std::unique_ptr<TDbConnection> db = TDbConnection::Open(kind, LogonOf(*server));
+            for (const char *path : {"/a?x=1", "/b?y=2", "/c?z=3"}) {
+                auto client = connectWhenListening(port);
+                ASSERT_TRUE(client);
+                client->Send(QByteArray("GET ") + path + " HTTP/1.1\r\nHost: here\r\n\r\n");
+                EXPECT_TRUE(client->ReadAll(10000).startsWith("HTTP/1.1 200 Success"));
+                std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select count(*) from ") + table);
+                counts << (q->Next() ? q->Text(0) : QString());
+            }
+        });
+        TTestPackage package;
+        package.SourceType = QStringLiteral("HTTP");
+        package.SourceFields = {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"};
+        package.TargetType = kind == TDbKind::SQLite ? QStringLiteral("SQLITE") : QStringLiteral("INTERBASE");
+        package.TargetTable = table;
+        package.TargetKeys = {QStringLiteral("Server=") + server->host,
+                              QStringLiteral("Port=") + QString::number(server->port),
+                              QStringLiteral("Database=") + DbDatabaseText(kind, *server),
+                              QStringLiteral("UserName=") + server->user,
+                              QStringLiteral("Password=") + server->password};
+        const bool upper = kind == TDbKind::Firebird;
+        package.Blocks.emplace_back(upper ? QStringLiteral("URI") : QStringLiteral("uri"),
+                                    QStringLiteral("Mapped To"), QStringLiteral("[URI]"));
+        package.Blocks.emplace_back(upper ? QStringLiteral("QUERY") : QStringLiteral("query"),
+                                    QStringLiteral("Mapped To"), QStringLiteral("[Query]"));
+        tZELImporter engine;
+        engine.ParseConnection = true;
+        engine.DecodeScript(package.Lines());
+        engine.WriteLog = true;
+        engine.SetLogFile(Dir + QStringLiteral("/run.log"));
+        TReaderConnection connection = engine.RConnection();
+        connection.Port = port;
+        connection.ReadAllTables = false;
+        connection.NoOfTablesToRead = 3;
+        engine.SetRConnection(connection);
+        engine.SetWConnection(engine.WConnection());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        engine.onProgress = [deadline](TStatusInfo &, bool &Stop) {
+            if (std::chrono::steady_clock::now() > deadline)
+                Stop = true;
+        };
+        QString error;
+        EXPECT_TRUE(engine.ImportData(error)) << error.toStdString();
+        sender.join();
+        EXPECT_EQ(counts, QStringList({"1", "2", "3"}));
+        EXPECT_EQ(engine.Inserted(), 3);
+    }
 }
 
 TEST_F(NetPackageRunTest, FtpAndSftpListingsIntoSqlite)

@@ -4,6 +4,8 @@
 
 #include "platform/dbaccess/DbText.h"
 
+#include <csignal>
+
 namespace ferrolin::test {
 namespace {
 
@@ -241,6 +243,69 @@ TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
 }
 
 FERROLIN_ALL_DB_KINDS(DbAccessTest);
+
+// A connection the server ended (another session terminates or kills it) is no longer alive once a
+// statement on it failed; a failed statement alone leaves it alive. SQLite has no server to lose.
+TEST_P(DbAccessTest, AConnectionTheServerEndedIsNotAlive)
+{
+    EXPECT_THROW(Db->ExecDirect(QStringLiteral("select * from no_such_table_here")), EDbError);
+    EXPECT_TRUE(Db->Alive());
+    if (Kind() == TDbKind::SQLite)
+        return;
+    const QString own = Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_backend_pid()")
+                        : Kind() == TDbKind::MySql    ? QStringLiteral("select connection_id()")
+                                                      : QStringLiteral("select current_connection from rdb$database");
+    const QString session = Column(own).value(0);
+    ASSERT_FALSE(session.isEmpty());
+    {
+        std::unique_ptr<TDbConnection> other = TDbConnection::Open(Kind(), LogonOf(Server));
+        other->ExecDirect(Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
+                          : Kind() == TDbKind::MySql
+                              ? QStringLiteral("kill connection %1").arg(session)
+                              : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(session));
+    }
+    EXPECT_THROW(Column(own), EDbError);
+    EXPECT_FALSE(Db->Alive());
+}
+
+// The program's own SIGTERM and SIGINT handling stays in place after a connection is made, the
+// first of the process and those after it: a stop is the program's to handle, not the client
+// library's.
+class DbSignalTest : public DbBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        struct sigaction action = {};
+        action.sa_handler = &Caught;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &action, &FSaved[i]);
+        DbBackendTest::SetUp();
+    }
+    void TearDown() override
+    {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &FSaved[i], nullptr);
+    }
+    static void Caught(int) {}
+
+    static constexpr int Signals[] = {SIGTERM, SIGINT};
+    struct sigaction FSaved[std::size(Signals)] = {};
+};
+
+TEST_P(DbSignalTest, TheProgramsStopHandlersStayAfterConnecting)
+{
+    std::unique_ptr<TDbConnection> second = TDbConnection::Open(Kind(), LogonOf(Server));
+    for (const int signal : Signals) {
+        SCOPED_TRACE(signal);
+        struct sigaction now = {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &Caught);
+    }
+}
+
+FERROLIN_ALL_DB_KINDS(DbSignalTest);
 
 TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
 {

@@ -113,3 +113,36 @@ TEST(HttpListener, ARequestThatDoesNotArriveInTimeIsAnswered408)
     EXPECT_EQ(statusLine(client.ReadAll()), QByteArray("HTTP/1.1 408 Request Timeout"));
     EXPECT_TRUE(served.Taken.empty());
 }
+
+// Connections are counted as they are accepted: past the cap a connection is answered 503 and its
+// request is not taken; one that ends makes room for the next.
+TEST(HttpListener, ConnectionsPastTheCapAreAnswered503)
+{
+    TServedHttp served(THttpListener::TLimits{1000, std::chrono::milliseconds(30000), 2});
+    const int port = served.Listener.BoundPort();
+    TTestClient first(port);
+    TTestClient second(port);
+    ASSERT_TRUE(first.Connected());
+    ASSERT_TRUE(second.Connected());
+    // Both requests are still arriving.
+    first.Send("POST /first HTTP/1.1\r\nContent-Length: 5\r\n\r\nab");
+    second.Send("GET /second HTTP/1.1\r\n");
+    EXPECT_EQ(statusLine(served.Exchange("GET /third HTTP/1.1\r\n\r\n")),
+              QByteArray("HTTP/1.1 503 Service Unavailable"));
+    first.Send("cde");
+    EXPECT_EQ(statusLine(first.ReadAll()), QByteArray("HTTP/1.1 200 Success"));
+    // The first connection's place is free once its thread has ended.
+    QByteArray status;
+    for (int attempt = 0; attempt < 500 && status != "HTTP/1.1 200 Success"; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        status = statusLine(served.Exchange("GET /fourth HTTP/1.1\r\n\r\n"));
+    }
+    EXPECT_EQ(status, QByteArray("HTTP/1.1 200 Success"));
+    second.Send("\r\n");
+    EXPECT_EQ(statusLine(second.ReadAll()), QByteArray("HTTP/1.1 200 Success"));
+    QList<QByteArray> targets;
+    for (const THttpServerRequest &request : served.Taken)
+        targets << request.Target;
+    EXPECT_EQ(targets, QList<QByteArray>({"/first", "/fourth", "/second"}));
+}

@@ -16,9 +16,10 @@ namespace {
 class TServedListener
 {
 public:
-    explicit TServedListener(qint64 MaxFrame, const QString &Address = QStringLiteral("127.0.0.1"))
+    explicit TServedListener(qint64 MaxFrame, const QString &Address = QStringLiteral("127.0.0.1"),
+                             std::chrono::milliseconds IdleTimeOut = std::chrono::seconds(60))
     {
-        Listener.Start(Address, 0, MaxFrame);
+        Listener.Start(Address, 0, MaxFrame, IdleTimeOut);
         FServer = std::thread([this] {
             while (!FStop) {
                 auto exchange = Listener.Take(std::chrono::milliseconds(20));
@@ -101,4 +102,26 @@ TEST(MllpListener, WithoutAnAddressEveryLocalAddressIsBound)
         EXPECT_EQ(client.ReadUntil("\x1c\r"), QByteArray("\x0b"
                                                          "ACK:MSH|x\x1c\r"));
     }
+}
+
+// A sender that goes silent loses its connection after the idle time-out, its messages answered;
+// one that never sends anything too. Each waits far longer than the time-out.
+TEST(MllpListener, ASilentConnectionIsClosedAfterTheIdleTimeOut)
+{
+    TServedListener served(16384, QStringLiteral("127.0.0.1"), std::chrono::milliseconds(300));
+    TTestClient sender(served.Listener.BoundPort());
+    TTestClient silent(served.Listener.BoundPort());
+    ASSERT_TRUE(sender.Connected());
+    ASSERT_TRUE(silent.Connected());
+    sender.Send("\x0bMSH|one\x1c\r");
+    EXPECT_EQ(sender.ReadUntil("\x1c\r"), QByteArray("\x0b"
+                                                     "ACK:MSH|one\x1c\r"));
+    EXPECT_TRUE(sender.ClosedByPeer(30000));
+    EXPECT_TRUE(silent.ClosedByPeer(30000));
+    ASSERT_EQ(served.Taken.size(), 1u);
+    // The listener itself goes on.
+    TTestClient next(served.Listener.BoundPort());
+    next.Send("\x0bMSH|two\x1c\r");
+    EXPECT_EQ(next.ReadUntil("\x1c\r"), QByteArray("\x0b"
+                                                   "ACK:MSH|two\x1c\r"));
 }

@@ -63,6 +63,15 @@ public:
     }
     // Everything until the peer closes.
     QByteArray ReadAll(int WaitMs = 5000) { return ReadUntil(QByteArray(), WaitMs); }
+    // The peer closed the connection without sending anything more, within WaitMs.
+    bool ClosedByPeer(int WaitMs)
+    {
+        pollfd event{FSocket, POLLIN, 0};
+        if (::poll(&event, 1, WaitMs) != 1)
+            return false;
+        char byte = 0;
+        return ::recv(FSocket, &byte, 1, 0) == 0;
+    }
 
 private:
     int FSocket = -1;

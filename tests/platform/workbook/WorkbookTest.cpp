@@ -155,6 +155,100 @@ TEST_F(WorkbookTest, FilesThatAreNoWorkbookAreNamedInTheError)
     }
 }
 
+// Row and column numbers past the format's last ones, and shared strings past what is read, are a
+// damaged workbook: the error names the file, the part and the limit. Nothing is read as the empty
+// rows before such a row.
+TEST_F(WorkbookTest, NumbersPastTheFormatsLimitsAreADamagedWorkbook)
+{
+    // Each case replaces the sheet's cells, or else its shared strings by Count times Unit.
+    const struct
+    {
+        const char *What;
+        QByteArray Rows;
+        QByteArray Unit;
+        qint64 Count;
+        QString Message;
+    } cases[] = {
+        {"a row numbered 2,000,000,000",
+         "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2000000000\"><c r=\"A2000000000\"><v>2</v></c>"
+         "</row>",
+         {},
+         0,
+         "the row number 2000000000 is past the last row a sheet can have (1,048,576)"},
+        {"the row after the last",
+         "<row r=\"1048577\"><c><v>2</v></c></row>",
+         {},
+         0,
+         "the row number 1048577 is past the last row a sheet can have (1,048,576)"},
+        {"a row number that is no number",
+         "<row r=\"1x\"><c><v>2</v></c></row>",
+         {},
+         0,
+         "the row number \"1x\" is not valid"},
+        {"a cell past the last column",
+         "<row r=\"1\"><c r=\"XFE1\"><v>2</v></c></row>",
+         {},
+         0,
+         "a cell of row 1 lies past the last column a sheet can have (16,384)"},
+        {"more shared strings than are read",
+         {},
+         "<si/>",
+         16 * 1024 * 1024 + 1,
+         "(xl/sharedStrings.xml): it holds more than 16,777,216 shared strings, the most read"},
+        {"tiny shared strings that unpack to more than is read",
+         {},
+         "<si><t>ab</t></si>",
+         15 * 1024 * 1024,
+         "(xl/sharedStrings.xml): its shared strings unpack to more than 256 MiB, the most read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = dir + QStringLiteral("/limits.xlsx");
+        QFile::remove(file);
+        {
+            TTestWorkbook book(file);
+            worksheet_write_string(book.AddSheet("S"), 0, 0, "text", nullptr);
+        }
+        if (c.Rows.isEmpty())
+            RepeatZipMember(file, "xl/sharedStrings.xml", "<sst>", c.Unit, c.Count, "</sst>");
+        else
+            EditZipMember(file, "xl/worksheets/sheet1.xml", [&](QByteArray) {
+                return "<worksheet><sheetData>" + c.Rows + "</sheetData></worksheet>";
+            });
+        int rows = 0;
+        try {
+            std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+            book->ReadRows(1, [&](int, const std::vector<TWorkbookCell> &) { return ++rows > 0; });
+            ADD_FAILURE() << "no error";
+        } catch (const EZelError &e) {
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.Message)) << e.message().toStdString();
+        }
+        EXPECT_LE(rows, 1);
+    }
+}
+
+// A cell naming a shared string the table does not have is empty; it does not show the first string.
+TEST_F(WorkbookTest, ASharedStringIndexOutOfRangeIsAnEmptyCell)
+{
+    const QString file = dir + QStringLiteral("/strings.xlsx");
+    {
+        TTestWorkbook book(file);
+        lxw_worksheet *sheet = book.AddSheet("S");
+        worksheet_write_string(sheet, 0, 0, "first", nullptr);
+        worksheet_write_string(sheet, 0, 1, "second", nullptr);
+    }
+    EditZipMember(file, "xl/worksheets/sheet1.xml", [](QByteArray) {
+        QByteArray cells;
+        for (const char *index : {"1", "0", "2", "4294967296", "99999999999999999999999", "-1", "1x", ""})
+            cells += QByteArray("<c t=\"s\"><v>") + index + "</v></c>";
+        return "<worksheet><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>";
+    });
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+    EXPECT_EQ(shownCells(*book, 1),
+              QStringList({"1:1=second", "1:2=first", "1:3=", "1:4=", "1:5=", "1:6=", "1:7="}));
+}
+
 TEST(CellReference, A1StyleReferencesAndRanges)
 {
     int row = 0, column = 0;

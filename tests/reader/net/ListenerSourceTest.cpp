@@ -32,23 +32,29 @@ protected:
         Port = freePort();
     }
 
+    // An HL7 listener on Port that answers with Response and ends after Messages messages.
+    TReaderConnection Hl7Listener(const QByteArray &Response, quint32 Messages) const
+    {
+        QFile response(Dir + QStringLiteral("/ack.hl7"));
+        EXPECT_TRUE(response.open(QIODevice::WriteOnly));
+        response.write(Response);
+        TReaderConnection connection;
+        connection.ConnectionType = dsHL7;
+        connection.Server = QStringLiteral("127.0.0.1");
+        connection.Port = Port;
+        connection.ResponseFile = response.fileName();
+        connection.NoOfTablesToRead = Messages;
+        return connection;
+    }
+
     QString Dir;
     int Port = 0;
 };
 
 TEST_F(ListenerSourceTest, Hl7MessagesAreRowsAndRepliesByCharacterSet)
 {
-    QFile response(Dir + QStringLiteral("/ack.hl7"));
-    ASSERT_TRUE(response.open(QIODevice::WriteOnly));
-    response.write("MSA|AA|\xe9<CommonDocumentsDir>");
-    response.close();
+    const TReaderConnection connection = Hl7Listener("MSA|AA|\xe9<CommonDocumentsDir>", 3);
     qputenv("FERROLIN_COMMON_DOCUMENTS", QFile::encodeName(Dir));
-    TReaderConnection connection;
-    connection.ConnectionType = dsHL7;
-    connection.Server = QStringLiteral("127.0.0.1");
-    connection.Port = Port;
-    connection.ResponseFile = response.fileName();
-    connection.NoOfTablesToRead = 3;
 
     QByteArray answers;
     QByteArray late;
@@ -232,4 +238,58 @@ TEST_F(ListenerSourceTest, HttpRequestsAreRowsAndAnswers)
     EXPECT_EQ(Value(3, "[Command]"), "DELETE");
     EXPECT_EQ(Value(4, "[FileName]"), "<null>");
     EXPECT_TRUE(Logged("Information: Read first 5 records/lines/messages"));
+}
+
+// The listeners' limits of the network settings: an HL7 connection on which nothing arrives is
+// closed after the idle time-out, and past the cap on HTTP connections a request is answered 503
+// while the one being served becomes a row.
+TEST_F(ListenerSourceTest, ListenerLimitsOfTheSettings)
+{
+    const TNetSettings saved = NetSettings();
+    TNetSettings settings = saved;
+    settings.Hl7IdleTimeOut = std::chrono::milliseconds(300);
+    settings.MaxHttpConnections = 1;
+    SetNetSettings(settings);
+
+    const TReaderConnection hl7 = Hl7Listener("MSA|AA|1", 1);
+    bool closed = false;
+    QByteArray answer;
+    std::thread sender([&] {
+        auto silent = connectWhenListening(Port);
+        ASSERT_TRUE(silent);
+        closed = silent->ClosedByPeer(30000);
+        TTestClient client(Port);
+        client.Send(frame("MSH|^~\\&|A|B|C|D|20240101||ADT^A01|1|P|2.5"));
+        answer = client.ReadUntil("\x1c\r", 10000);
+    });
+    EXPECT_TRUE(Read(hl7));
+    sender.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(answer, frame("MSA|AA|1"));
+    EXPECT_EQ(Rows.size(), 1u);
+
+    Rows.clear();
+    Port = freePort();
+    TReaderConnection http;
+    http.ConnectionType = dsHTTP;
+    http.Port = Port;
+    http.NoOfTablesToRead = 1;
+    QByteArray busy, served;
+    sender = std::thread([&] {
+        auto first = connectWhenListening(Port);
+        ASSERT_TRUE(first);
+        first->Send("GET /first HTTP/1.1\r\n");
+        TTestClient second(Port);
+        second.Send("GET /second HTTP/1.1\r\n\r\n");
+        busy = second.ReadAll(10000);
+        first->Send("\r\n");
+        served = first->ReadAll(10000);
+    });
+    EXPECT_TRUE(Read(http));
+    sender.join();
+    SetNetSettings(saved);
+    EXPECT_TRUE(busy.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << busy.toStdString();
+    EXPECT_TRUE(served.startsWith("HTTP/1.1 200 Success\r\n")) << served.toStdString();
+    ASSERT_EQ(Rows.size(), 1u);
+    EXPECT_EQ(Value(0, "[URI]"), "/first");
 }

@@ -1,7 +1,7 @@
 // The per-field validators: what the target column can take (mandatory value, text length, integer
 // range), numeric texts normalised, the converted value kept as a variant.
 
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -331,7 +331,7 @@ constexpr qint64 Int64Max = std::numeric_limits<qint64>::max();
 
 } // namespace
 
-void TImporterDM::ReportRejected(const TZELFieldDef &F, const QString &Text)
+void TWriterBase::ReportRejected(const TZELFieldDef &F, const QString &Text)
 {
     FLM.FieldNo = F.FieldNo;
     FLM.FieldName = F.FieldName;
@@ -342,7 +342,7 @@ void TImporterDM::ReportRejected(const TZELFieldDef &F, const QString &Text)
     WriteLogMessage(FLM);
 }
 
-bool TImporterDM::MandatoryPresent(const TZELFieldDef &F)
+bool TWriterBase::MandatoryPresent(const TZELFieldDef &F)
 {
     if (!F.ValueIsNull)
         return true;
@@ -353,7 +353,7 @@ bool TImporterDM::MandatoryPresent(const TZELFieldDef &F)
 // Converts the text to an integer within [Min, Max]; a number outside gets the out-of-range report.
 // Only leading and trailing blanks and control characters are removed: blanks inside a number stay,
 // so that "1 5" is refused instead of becoming 15.
-bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
+bool TWriterBase::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
 {
     const QStringView text = TrimmedControls(F.StrValue);
     if (text.isEmpty()) {
@@ -379,27 +379,17 @@ bool TImporterDM::NormaliseInteger(TZELFieldDef &F, qint64 Min, qint64 Max)
     return true;
 }
 
-bool TImporterDM::ValidateDummy(TZELFieldDef &)
+bool TWriterBase::ValidateDummy(TZELFieldDef &)
 {
     return true;
 }
 
-bool TImporterDM::ValidateApplicationField(TZELFieldDef &F)
-{
-    if (FFieldsList && F.FieldNo >= 1 && F.FieldNo <= qsizetype(FFieldsList->size())) {
-        TZELFieldDef &target = (*FFieldsList)[F.FieldNo - 1];
-        if (&target != &F)
-            target = F;
-    }
-    return true;
-}
-
-bool TImporterDM::ValidateMandatory(TZELFieldDef &F)
+bool TWriterBase::ValidateMandatory(TZELFieldDef &F)
 {
     return MandatoryPresent(F);
 }
 
-bool TImporterDM::ValidateString(TZELFieldDef &F)
+bool TWriterBase::ValidateString(TZELFieldDef &F)
 {
     if (F.Length > 0 && !F.StrValue.isEmpty() && F.StrValue.size() > F.Length) {
         ReportRejected(F, QStringLiteral("Value '") + ValueForLog(F.StrValue) +
@@ -409,12 +399,12 @@ bool TImporterDM::ValidateString(TZELFieldDef &F)
     return true;
 }
 
-bool TImporterDM::ValidateStringM(TZELFieldDef &F)
+bool TWriterBase::ValidateStringM(TZELFieldDef &F)
 {
     return MandatoryPresent(F) && ValidateString(F);
 }
 
-bool TImporterDM::ValidateFloat(TZELFieldDef &F)
+bool TWriterBase::ValidateFloat(TZELFieldDef &F)
 {
     const QStringView text = TrimmedControls(F.StrValue);
     if (text.isEmpty()) {
@@ -442,12 +432,12 @@ bool TImporterDM::ValidateFloat(TZELFieldDef &F)
     return true;
 }
 
-bool TImporterDM::ValidateFloatM(TZELFieldDef &F)
+bool TWriterBase::ValidateFloatM(TZELFieldDef &F)
 {
     return MandatoryPresent(F) && ValidateFloat(F);
 }
 
-bool TImporterDM::ValidateInteger(TZELFieldDef &F)
+bool TWriterBase::ValidateInteger(TZELFieldDef &F)
 {
     if (F.Scale > 0)
         return ValidateFloat(F);
@@ -456,12 +446,12 @@ bool TImporterDM::ValidateInteger(TZELFieldDef &F)
     return NormaliseInteger(F, Int32Min, Int32Max);
 }
 
-bool TImporterDM::ValidateIntegerM(TZELFieldDef &F)
+bool TWriterBase::ValidateIntegerM(TZELFieldDef &F)
 {
     return MandatoryPresent(F) && ValidateInteger(F);
 }
 
-bool TImporterDM::ValidateBIGINT(TZELFieldDef &F)
+bool TWriterBase::ValidateBIGINT(TZELFieldDef &F)
 {
     // A 64-bit integer with a scale holds an exact decimal number (Firebird's NUMERIC(18,4)).
     if (F.Scale > 0)
@@ -469,35 +459,33 @@ bool TImporterDM::ValidateBIGINT(TZELFieldDef &F)
     return NormaliseInteger(F, Int64Min, Int64Max);
 }
 
-bool TImporterDM::ValidateBIGINTM(TZELFieldDef &F)
+bool TWriterBase::ValidateBIGINTM(TZELFieldDef &F)
 {
     return MandatoryPresent(F) && ValidateBIGINT(F);
 }
 
-bool TImporterDM::ValidateSmallInt(TZELFieldDef &F)
+bool TWriterBase::ValidateSmallInt(TZELFieldDef &F)
 {
     return NormaliseInteger(F, -32768, 32767);
 }
 
-bool TImporterDM::ValidateSmallIntM(TZELFieldDef &F)
+bool TWriterBase::ValidateSmallIntM(TZELFieldDef &F)
 {
     return MandatoryPresent(F) && ValidateSmallInt(F);
 }
 
-bool TImporterDM::ValidateTinyInt(TZELFieldDef &F)
+bool TWriterBase::ValidateTinyInt(TZELFieldDef &F)
 {
     return NormaliseInteger(F, 0, 255);
 }
 
-bool TImporterDM::ValidateTinyIntM(TZELFieldDef &F)
+bool TWriterBase::ValidateTinyIntM(TZELFieldDef &F)
 {
     return MandatoryPresent(F) && ValidateTinyInt(F);
 }
 
-TImporterDM::TValidator TImporterDM::ChooseValidator(const TZELFieldDef &F) const
+TWriterBase::TValidator TWriterBase::ChooseValidator(const TZELFieldDef &F) const
 {
-    if (FConnection.ConnectionType == dtApplication)
-        return TValidator::Application;
     if (FConnection.ConnectionType == dtSalesForce && F.Length > 0)
         return TValidator::String;
     // A default of NULL (as some catalogues report "no default") gives a NOT NULL column no value.
@@ -525,23 +513,20 @@ TImporterDM::TValidator TImporterDM::ChooseValidator(const TZELFieldDef &F) cons
     }
 }
 
-TValidateField TImporterDM::ValidatorRoutine(TValidator V)
+TValidateField TWriterBase::ValidatorRoutine(TValidator V)
 {
-    using Validator = bool (TImporterDM::*)(TZELFieldDef &);
+    using Validator = bool (TWriterBase::*)(TZELFieldDef &);
     static const Validator routines[] = {
-        &TImporterDM::ValidateDummy,     &TImporterDM::ValidateApplicationField,
-        &TImporterDM::ValidateMandatory, &TImporterDM::ValidateString,
-        &TImporterDM::ValidateStringM,   &TImporterDM::ValidateFloat,
-        &TImporterDM::ValidateFloatM,    &TImporterDM::ValidateInteger,
-        &TImporterDM::ValidateIntegerM,  &TImporterDM::ValidateBIGINT,
-        &TImporterDM::ValidateBIGINTM,   &TImporterDM::ValidateSmallInt,
-        &TImporterDM::ValidateSmallIntM, &TImporterDM::ValidateTinyInt,
-        &TImporterDM::ValidateTinyIntM};
+        &TWriterBase::ValidateDummy,   &TWriterBase::ValidateMandatory, &TWriterBase::ValidateString,
+        &TWriterBase::ValidateStringM, &TWriterBase::ValidateFloat,     &TWriterBase::ValidateFloatM,
+        &TWriterBase::ValidateInteger, &TWriterBase::ValidateIntegerM,  &TWriterBase::ValidateBIGINT,
+        &TWriterBase::ValidateBIGINTM, &TWriterBase::ValidateSmallInt,  &TWriterBase::ValidateSmallIntM,
+        &TWriterBase::ValidateTinyInt, &TWriterBase::ValidateTinyIntM};
     const Validator routine = routines[static_cast<int>(V)];
     return [this, routine](TZELFieldDef &Field) { return (this->*routine)(Field); };
 }
 
-TFieldValidation TImporterDM::FieldValidation(const TZELFieldDef &F) const
+TFieldValidation TWriterBase::FieldValidation(const TZELFieldDef &F) const
 {
     using K = TFieldValidation::TKind;
     TFieldValidation v;
@@ -557,9 +542,6 @@ TFieldValidation TImporterDM::FieldValidation(const TZELFieldDef &F) const
     // As the validators decide with every value: a scaled integer column holds decimals.
     switch (FValidators.at(size_t(F.ArrayID))) {
     case TValidator::Dummy:
-        break;
-    case TValidator::Application:
-        v.Kind = K::Application;
         break;
     case TValidator::Mandatory:
         v.Mandatory = true;

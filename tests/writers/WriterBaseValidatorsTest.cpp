@@ -1,4 +1,4 @@
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -39,7 +39,7 @@ protected:
 TEST_P(Validators, CheckAndNormaliseTheValue)
 {
     const ValidatorCase &c = GetParam();
-    TImporterDM w;
+    TWriterBase w;
     TWriterConnection conn;
     conn.ConnectionType = dtODBC;
     w.SetConnection(conn);
@@ -56,7 +56,7 @@ TEST_P(Validators, CheckAndNormaliseTheValue)
     f.Mandatory = c.Mandatory;
     f.MappingType = fmtMappedTo;
     w.SetFieldsList(fields, "T");
-    w.SourceRecordNo = 12;
+    w.SetSourceRecordNo(12);
     f.StrValue = c.Value;
     f.ValueIsNull = c.IsNull;
     EXPECT_EQ(w.AssignFieldValue(f), c.Accepted);
@@ -150,7 +150,7 @@ TEST(ValidatorConversion, TextThatIsNoNumberRaisesNamingTheValue)
         {zftInteger, "INTEGER", 2, "1 000.5", "'1 000.5' is not a valid floating point value"},
     };
     for (const auto &c : cases) {
-        TImporterDM w;
+        TWriterBase w;
         TZELFieldDefs fields(1);
         fields[0].ValFieldType = c.Class;
         fields[0].DataType = c.DataType;
@@ -167,12 +167,19 @@ TEST(ValidatorConversion, TextThatIsNoNumberRaisesNamingTheValue)
     }
 }
 
+// The decimal validator that descendants use on its own.
+class TFloatWriter : public TWriterBase
+{
+public:
+    using TWriterBase::ValidateFloat;
+};
+
 TEST(ValidatorConversion, FloatsFollowTheRegionalDecimalSeparator)
 {
     TFormatSettings settings = TFormatSettings::fixedEnglish();
     settings.DecimalSeparator = QLatin1Char(',');
     SetRegionalSettings(settings);
-    TImporterDM w;
+    TFloatWriter w;
     TZELFieldDef f;
     f.StrValue = " 2,50 ";
     EXPECT_TRUE(w.ValidateFloat(f));
@@ -202,7 +209,7 @@ TEST(ValidatorChoice, MandatoryNeedsMappedColumnWithoutDefault)
                  {true, "", fmtNotMapped, false},
                  {false, "", fmtCalculation, false}};
     for (const auto &c : cases) {
-        TImporterDM w;
+        TWriterBase w;
         TZELFieldDefs fields(1);
         fields[0].ValFieldType = zftInteger;
         fields[0].DataType = "INTEGER";
@@ -217,7 +224,7 @@ TEST(ValidatorChoice, MandatoryNeedsMappedColumnWithoutDefault)
 
 TEST(ValidatorChoice, BlobsAndSalesforceTexts)
 {
-    TImporterDM w;
+    TWriterBase w;
     TZELFieldDefs fields(2);
     fields[0].IsBlob = true;
     fields[0].ValFieldType = zftInteger;

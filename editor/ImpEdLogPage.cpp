@@ -1,7 +1,8 @@
-// The editor frame's "Transformation Log" and "Rejected Records" pages: the file names with their
-// defaults, the log list, its clear and edit commands, and the rejected-records view.
+// The editor's "Transformation Log" page.
 
-#include "editor/ImpEdUnit.h"
+#include "editor/ImpEdLogPage.h"
+
+#include "engine/ZelPackageRun.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelToolsFiles.h"
@@ -19,16 +20,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSaveFile>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ferrolin {
 
-namespace {
-
-// An empty UTF-8 text: the byte-order mark alone.
 void WriteEmptyText(const QString &FileName)
 {
     QSaveFile file(FileName);
@@ -36,16 +33,16 @@ void WriteEmptyText(const QString &FileName)
         throw EZelError(QStringLiteral("Cannot write file %1: %2").arg(FileName, file.errorString()));
 }
 
-} // namespace
-
-void TImpEdFrm::BuildLogPage()
+TImpEdLogPage::TImpEdLogPage(QWidget *Parent)
+    : QWidget(Parent)
 {
-    tsLog = new QWidget(pc);
-    auto *layout = new QVBoxLayout(tsLog);
+    setObjectName(QStringLiteral("tsLog"));
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tbLog = new QToolBar(tsLog);
+    auto *tbLog = new QToolBar(this);
+    tbLog->setObjectName(QStringLiteral("tbLog"));
     tbLog->setIconSize(QSize(16, 16));
-    const auto button = [this](const char *Hint, int Image) {
+    const auto button = [tbLog](const char *Hint, int Image) {
         QAction *action = tbLog->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
@@ -66,14 +63,15 @@ void TImpEdFrm::BuildLogPage()
     QAction *preview = button("Print Preview", imgPrintPreview);
     connect(preview, &QAction::triggered, this, [printLog] { printLog(true); });
     QAction *clear = button("Clear Log", imgClear);
-    connect(clear, &QAction::triggered, this, &TImpEdFrm::tbClearLogClick);
-    connect(button("Edit Log File", imgEdit), &QAction::triggered, this, &TImpEdFrm::tbEditLogClick);
-    feLog = new TZelFileNameEdit(false, tsLog);
+    connect(clear, &QAction::triggered, this, &TImpEdLogPage::ClearLog);
+    connect(button("Edit Log File", imgEdit), &QAction::triggered, this, &TImpEdLogPage::EditLog);
+    feLog = new TZelFileNameEdit(false, this);
+    feLog->setObjectName(QStringLiteral("feLog"));
     feLog->setToolTip(QStringLiteral("Import Log"));
     tbLog->addWidget(feLog);
     layout->addWidget(tbLog);
 
-    lvLog = new QTreeWidget(tsLog);
+    lvLog = new QTreeWidget(this);
     lvLog->setObjectName(QStringLiteral("lvLog"));
     lvLog->setColumnCount(4);
     lvLog->setHeaderLabels({QStringLiteral("Line No"), QStringLiteral("Type"), QStringLiteral("Time"),
@@ -95,72 +93,35 @@ void TImpEdFrm::BuildLogPage()
     menu->addAction(QStringLiteral("Print"));
     menu->addAction(preview);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Clear"), this, &TImpEdFrm::tbClearLogClick);
+    menu->addAction(QStringLiteral("Clear"), this, &TImpEdLogPage::ClearLog);
     connect(lvLog, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &At) { menu->popup(lvLog->viewport()->mapToGlobal(At)); });
     layout->addWidget(lvLog, 1);
     // A name proposed while the log loads (the default for an empty box) must not load it again.
     connect(feLog, &TZelFileNameEdit::TextChanged, this, [this] {
-        if (pc->currentWidget() == tsLog && !FLogFileOpen)
-            tsLogFileShow();
+        if (!FLogFileOpen)
+            emit LogFileChanged();
     });
-    pc->addTab(tsLog, QStringLiteral("Transformation Log"));
 }
 
-void TImpEdFrm::BuildRejectedPage()
-{
-    tsRejected = new QWidget(pc);
-    auto *layout = new QVBoxLayout(tsRejected);
-    layout->setContentsMargins(0, 0, 0, 0);
-    seRejected = new TTextEditorFrame(tsRejected);
-    feRejected = new TZelFileNameEdit(false, tsRejected);
-    feRejected->setToolTip(QStringLiteral("File of rejected Records"));
-    seRejected->tb->addWidget(feRejected);
-    disconnect(seRejected->tbClear, &QAction::triggered, nullptr, nullptr);
-    connect(seRejected->tbClear, &QAction::triggered, this, &TImpEdFrm::seRejectedClearClick);
-    layout->addWidget(seRejected);
-    connect(feRejected, &TZelFileNameEdit::TextChanged, this, [this] {
-        if (pc->currentWidget() == tsRejected)
-            tsRejectedShow();
-    });
-    pc->addTab(tsRejected, QStringLiteral("Rejected Records"));
-}
-
-QString TImpEdFrm::LogFile()
+QString TImpEdLogPage::LogFile()
 {
     if (feLog->Text().isEmpty())
         feLog->SetText(DefaultRunLogFile());
     return feLog->Text();
 }
 
-void TImpEdFrm::SetLogFile(const QString &Value)
+void TImpEdLogPage::SetLogFile(const QString &Value)
 {
     feLog->SetText(Value);
 }
 
-QString TImpEdFrm::RejectedFile()
-{
-    if (feRejected->Text().isEmpty())
-        feRejected->SetText(DefaultRejectedFile());
-    return feRejected->Text();
-}
-
-void TImpEdFrm::SetRejectedFile(const QString &Value)
-{
-    feRejected->SetText(Value);
-}
-
-QString TImpEdFrm::CleanLogFile()
+QString TImpEdLogPage::CleanLogFile()
 {
     return CleanFileName(LogFile());
 }
 
-QString TImpEdFrm::CleanRejectedFile()
-{
-    return CleanFileName(RejectedFile());
-}
-
-void TImpEdFrm::tsLogFileShow()
+void TImpEdLogPage::ShowLog()
 {
     FStopReadingLogFile = false;
     FLogFileOpen = true;
@@ -207,7 +168,7 @@ void TImpEdFrm::tsLogFileShow()
     FLogFileOpen = false;
 }
 
-void TImpEdFrm::tbClearLogClick()
+void TImpEdLogPage::ClearLog()
 {
     FStopReadingLogFile = true;
     if (FLogFileOpen) {
@@ -218,31 +179,9 @@ void TImpEdFrm::tbClearLogClick()
     ShowingErrors([&] { WriteEmptyText(CleanLogFile()); });
 }
 
-void TImpEdFrm::tbEditLogClick()
+void TImpEdLogPage::EditLog()
 {
     ShellOpen(CleanLogFile());
-}
-
-void TImpEdFrm::tsRejectedShow()
-{
-    seRejected->tbFileSeparator->setVisible(false);
-    seRejected->Clear();
-    const QString name = CleanRejectedFile();
-    if (!QFileInfo::exists(name))
-        return;
-    ShowingErrors([&] { seRejected->LoadFromFile(name); });
-}
-
-void TImpEdFrm::seRejectedClearClick()
-{
-    seRejected->Clear();
-    ShowingErrors([&] { WriteEmptyText(CleanRejectedFile()); });
-}
-
-void TImpEdFrm::WriteToLog(const TLogMessage &LogMessage)
-{
-    if (LogMessage.Status == QLatin1String("Error"))
-        Prompts().ShowError(LogMessage.MessageText);
 }
 
 } // namespace ferrolin

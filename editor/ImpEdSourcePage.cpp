@@ -1,18 +1,21 @@
-// The editor frame's source data grid: the sample of the source, its columns and their commands, the
-// source file, folder and table controls.
+// The editor's source area: the sample of the source, its columns and their commands, the source
+// file, folder and table controls.
+
+#include "editor/ImpEdSourcePage.h"
 
 #include "editor/ImpEdMappingCommands.h"
-#include "editor/ImpEdMappingTableModel.h"
+#include "editor/ImpEdModel.h"
 #include "editor/ImpEdSourceGridModel.h"
-#include "editor/ImpEdUnit.h"
-#include "editor/ReaderPropUn.h"
+#include "editor/ImpEdSourceSample.h"
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsFiles.h"
 #include "reader/DataReader.h"
 #include "reader/SourceKind.h"
 #include "ui/DMToolsUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelListText.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelShellOpen.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,8 +26,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSpinBox>
-#include <QSplitter>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -43,72 +44,55 @@ const TSourceEditor &EditorOf(TDataSourceType Kind)
 
 } // namespace
 
-void TImpEdFrm::BuildTargetPage()
+TImpEdSourcePage::TImpEdSourcePage(TImpEdModel &PackageModel, TImpEdSourceSample &SourceSample,
+                                   const QString &ApplicationSourceData, QWidget *Parent)
+    : QWidget(Parent)
+    , Model(PackageModel)
+    , Sample(SourceSample)
+    , FApplicationSourceData(ApplicationSourceData)
 {
-    tsTarget = new QWidget(pc);
-    auto *layout = new QVBoxLayout(tsTarget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    TargetSplitter = new QSplitter(Qt::Vertical, tsTarget);
-
-    auto *mappingArea = new QWidget(TargetSplitter);
-    auto *mappingLayout = new QHBoxLayout(mappingArea);
-    mappingLayout->setContentsMargins(0, 0, 0, 0);
-    FieldsListModel = new TImpEdMappingTableModel(Model, this);
-    gFieldsList = new QTableView(mappingArea);
-    gFieldsList->setObjectName(QStringLiteral("gFieldsList"));
-    gFieldsList->setModel(FieldsListModel);
-    mappingLayout->addWidget(gFieldsList, 1);
-    mappingLayout->addWidget(BuildMappingPanel(mappingArea));
-    TargetSplitter->addWidget(mappingArea);
-    TargetSplitter->addWidget(BuildSourceArea(TargetSplitter));
-    TargetSplitter->setStretchFactor(0, 1);
-    TargetSplitter->setStretchFactor(1, 1);
-    // Equal halves at first: the mapping details' minimum height would otherwise leave the sample
-    // only a few rows.
-    TargetSplitter->setSizes({1000, 1000});
-    layout->addWidget(TargetSplitter);
-    pc->addTab(tsTarget, QStringLiteral("Target Table"));
-}
-
-QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
-{
-    auto *area = new QWidget(Parent);
-    auto *layout = new QVBoxLayout(area);
+    setObjectName(QStringLiteral("SourcePage"));
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    auto *bar = new QWidget(area);
+    auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(2, 0, 2, 0);
-    tbSource = new QToolBar(bar);
+    auto *tbSource = new QToolBar(bar);
+    tbSource->setObjectName(QStringLiteral("tbSource"));
     tbSource->setIconSize(QSize(16, 16));
-    const auto button = [this](const char *Hint, int Image) {
+    const auto button = [tbSource](const char *Hint, int Image) {
         QAction *action = tbSource->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };
     tbSourceProperties = button("Data Source Options", imgProperties);
     tbSource->addSeparator();
-    tbSourceRefresh = button("Refresh", imgRefresh);
+    QAction *tbSourceRefresh = button("Refresh", imgRefresh);
     tbAddColumn = button("Add New Column", imgAddColumn);
     tbRemoveColumn = button("Delete Last Column", imgDeleteColumn);
     tbAutomap = button("Auto Map Data", imgAutoMap);
-    tbFilter = button("Filter", imgFilter);
+    QAction *tbFilter = button("Filter", imgFilter);
     tbEditFile = button("Open File/Directory", imgFolder);
     barLayout->addWidget(tbSource);
     rseRecords = new QSpinBox(bar);
+    rseRecords->setObjectName(QStringLiteral("rseRecords"));
     rseRecords->setToolTip(QStringLiteral("Records to Show"));
     rseRecords->setRange(0, 1000000);
     rseRecords->setValue(100);
     barLayout->addWidget(rseRecords);
     fe = new TZelFileNameEdit(false, bar);
+    fe->setObjectName(QStringLiteral("fe"));
     fe->setToolTip(QStringLiteral("Source File"));
     barLayout->addWidget(fe, 1);
     de = new TZelFileNameEdit(true, bar);
+    de->setObjectName(QStringLiteral("de"));
     de->setToolTip(QStringLiteral("Source Directory"));
     de->hide();
     barLayout->addWidget(de, 1);
     cbTables = new QComboBox(bar);
+    cbTables->setObjectName(QStringLiteral("cbTables"));
     cbTables->setToolTip(QStringLiteral("Source Table"));
     cbTables->setMinimumWidth(200);
     cbTables->hide();
@@ -116,7 +100,8 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     layout->addWidget(bar);
 
     gDataModel = new TImpEdSourceGridModel(Model, Sample, this);
-    gData = new QTableView(area);
+    gDataModel->setObjectName(QStringLiteral("gDataModel"));
+    gData = new QTableView(this);
     gData->setObjectName(QStringLiteral("gData"));
     gData->setModel(gDataModel);
     gData->horizontalHeader()->hide();
@@ -142,35 +127,35 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
     GridMnu = new QMenu(this);
     GridMnu->addAction(tbSourceProperties);
     GridMnu->addAction(QStringLiteral("Generate Table Creation Script"), this,
-                       &TImpEdFrm::Generatetablecreationscript1Click);
+                       &TImpEdSourcePage::TableScriptRequested);
     GridMnu->addSeparator();
     GridMnu->addAction(tbAddColumn);
     GridMnu->addAction(tbRemoveColumn);
     GridMnu->addSeparator();
     GridMnu->addAction(QStringLiteral("Clear All Mappings"), this, [this] {
         ClearAllMappings(Model);
-        MappingTableChanged();
+        emit MappingsChanged();
     });
     GridMnu->addAction(QStringLiteral("Set First Line As Field's Names"), this,
-                       &TImpEdFrm::SetFirstLineAsFieldsNamesClick);
-    GridMnu->addAction(QStringLiteral("Use Field Numbers"), this, &TImpEdFrm::UseFieldNumbersClick);
+                       &TImpEdSourcePage::SetFirstLineAsFieldsNamesClick);
+    GridMnu->addAction(QStringLiteral("Use Field Numbers"), this, &TImpEdSourcePage::UseFieldNumbersClick);
     GridMnu->addSeparator();
-    GridMnu->addAction(QStringLiteral("Auto Format Grid"), this, &TImpEdFrm::AutoFormatGridClick);
+    GridMnu->addAction(QStringLiteral("Auto Format Grid"), this, &TImpEdSourcePage::AutoFormatGridClick);
     GridMnu->addAction(tbAutomap);
-    GridMnu->addAction(QStringLiteral("Refresh Data"), this, &TImpEdFrm::LoadBufGuarded);
-    GridMnu->addAction(QStringLiteral("Set number of fields"), this, &TImpEdFrm::SetGridWidthClick);
+    GridMnu->addAction(QStringLiteral("Refresh Data"), this, &TImpEdSourcePage::LoadBufGuarded);
+    GridMnu->addAction(QStringLiteral("Set number of fields"), this, &TImpEdSourcePage::SetGridWidthClick);
     connect(gData, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { GridMnu->popup(gData->viewport()->mapToGlobal(At)); });
 
-    connect(tbSourceProperties, &QAction::triggered, this, &TImpEdFrm::tbSourcePropertiesClick);
-    connect(tbSourceRefresh, &QAction::triggered, this, &TImpEdFrm::LoadBufGuarded);
-    connect(tbAddColumn, &QAction::triggered, this, &TImpEdFrm::tbAddColumnClick);
-    connect(tbRemoveColumn, &QAction::triggered, this, &TImpEdFrm::tbRemoveColumnClick);
-    connect(tbAutomap, &QAction::triggered, this, &TImpEdFrm::AutoMapDataClick);
-    connect(tbFilter, &QAction::triggered, this, &TImpEdFrm::tbFilterClick);
-    connect(tbEditFile, &QAction::triggered, this, &TImpEdFrm::tbEditFileClick);
-    connect(rseRecords, &QSpinBox::editingFinished, this, &TImpEdFrm::LoadBufGuarded);
-    connect(fe, &TZelFileNameEdit::AfterDialog, this, &TImpEdFrm::SourceFileChosen);
+    connect(tbSourceProperties, &QAction::triggered, this, &TImpEdSourcePage::PropertiesRequested);
+    connect(tbSourceRefresh, &QAction::triggered, this, &TImpEdSourcePage::LoadBufGuarded);
+    connect(tbAddColumn, &QAction::triggered, this, &TImpEdSourcePage::tbAddColumnClick);
+    connect(tbRemoveColumn, &QAction::triggered, this, &TImpEdSourcePage::tbRemoveColumnClick);
+    connect(tbAutomap, &QAction::triggered, this, &TImpEdSourcePage::AutoMapRequested);
+    connect(tbFilter, &QAction::triggered, this, &TImpEdSourcePage::FilterRequested);
+    connect(tbEditFile, &QAction::triggered, this, &TImpEdSourcePage::tbEditFileClick);
+    connect(rseRecords, &QSpinBox::editingFinished, this, &TImpEdSourcePage::LoadBufGuarded);
+    connect(fe, &TZelFileNameEdit::AfterDialog, this, &TImpEdSourcePage::SourceFileChosen);
     connect(fe, &TZelFileNameEdit::EditingFinished, this, [this] {
         if (fe->Text() != Model.FRConnection.SourceFile)
             SourceFileChosen(fe->Text());
@@ -179,16 +164,16 @@ QWidget *TImpEdFrm::BuildSourceArea(QWidget *Parent)
         Model.FRConnection.Directory = Name;
         LoadBufGuarded();
     });
-    connect(cbTables, &QComboBox::activated, this, &TImpEdFrm::TablesChanged);
-    connect(gData->horizontalHeader(), &QHeaderView::sectionResized, this, &TImpEdFrm::ColumnResized);
-    connect(gData, &QTableView::clicked, this, &TImpEdFrm::GridCellClicked);
+    connect(cbTables, &QComboBox::activated, this, &TImpEdSourcePage::TablesChanged);
+    connect(gData->horizontalHeader(), &QHeaderView::sectionResized, this, &TImpEdSourcePage::ColumnResized);
+    connect(gData, &QTableView::clicked, this, &TImpEdSourcePage::GridCellClicked);
     connect(gData->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &Current) { gDataModel->SetCurrentRow(Current.row()); });
-    connect(gDataModel, &TImpEdSourceGridModel::MappingRowDropped, this, &TImpEdFrm::MapCurrentRowToColumn);
-    return area;
+    connect(gDataModel, &TImpEdSourceGridModel::MappingRowDropped, this,
+            &TImpEdSourcePage::MapCurrentRowToColumn);
 }
 
-void TImpEdFrm::ApplySourceControls()
+void TImpEdSourcePage::ApplySourceControls()
 {
     const TReaderConnection &r = Model.FRConnection;
     const TDataSourceType kind = r.ConnectionType;
@@ -224,27 +209,7 @@ void TImpEdFrm::ApplySourceControls()
     fe->Filter = SourceKindOf(kind).Form.FileFilter;
 }
 
-void TImpEdFrm::tbSourcePropertiesClick()
-{
-    TReaderPropFrm dialog(this);
-    dialog.DescriptionIsMandatory = false;
-    dialog.SetConnection(GetRConnection());
-    dialog.DisableEditorKinds();
-    dialog.PageControl1->setTabVisible(dialog.PageControl1->indexOf(dialog.tsRejected), false);
-    dialog.eDescription->hide();
-    dialog.lDescription->hide();
-    dialog.setWindowTitle(QStringLiteral("Data Source Options"));
-    const TDataSourceType kind = Model.FRConnection.ConnectionType;
-    // The editor's own refresh keeps quiet about a source it cannot reach.
-    if (UpdateTablesList && SourceKindOf(kind).Kind == kind && SourceKindOf(kind).Form.EditorListsOnLoad)
-        dialog.UpdateTablesList(false);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    SetRConnection(dialog.Connection());
-    LoadBufGuarded();
-}
-
-void TImpEdFrm::SourceFileChosen(const QString &Name)
+void TImpEdSourcePage::SourceFileChosen(const QString &Name)
 {
     TReaderConnection &r = Model.FRConnection;
     if (SourceKindOf(r.ConnectionType).Form.DatabaseIsFile)
@@ -253,7 +218,7 @@ void TImpEdFrm::SourceFileChosen(const QString &Name)
     LoadBufGuarded();
 }
 
-void TImpEdFrm::TablesChanged(int Index)
+void TImpEdSourcePage::TablesChanged(int Index)
 {
     TReaderConnection &r = Model.FRConnection;
     if (r.Tables.isEmpty() || Index < 0) {
@@ -264,12 +229,12 @@ void TImpEdFrm::TablesChanged(int Index)
     LoadBufGuarded();
 }
 
-void TImpEdFrm::LoadBufGuarded()
+void TImpEdSourcePage::LoadBufGuarded()
 {
     ShowingErrors([&] { LoadBuf(); });
 }
 
-void TImpEdFrm::LoadBuf()
+void TImpEdSourcePage::LoadBuf()
 {
     ApplySourceControls();
     if (rseRecords->value() < TImpEdSourceSample::MinimumRows)
@@ -277,7 +242,7 @@ void TImpEdFrm::LoadBuf()
     gDataModel->SetRepaintGrid(false);
     int rows = -1;
     try {
-        rows = Sample.Load(Model, rseRecords->value(), ApplicationSourceData);
+        rows = Sample.Load(Model, rseRecords->value(), FApplicationSourceData);
     } catch (...) {
         gDataModel->SetRepaintGrid(true);
         throw;
@@ -286,13 +251,13 @@ void TImpEdFrm::LoadBuf()
         rseRecords->setValue(rows);
     gDataModel->Reset();
     ApplyColumnWidths();
-    RefreshSourceFieldNames();
+    emit SourceFieldsChanged();
     ShowColumnCaptions();
     gDataModel->SetRepaintGrid(true);
     gDataModel->Refresh();
 }
 
-void TImpEdFrm::ApplyColumnWidths()
+void TImpEdSourcePage::ApplyColumnWidths()
 {
     FApplyingWidths = true;
     for (int c = 0; c < gDataModel->columnCount(); ++c) {
@@ -303,7 +268,7 @@ void TImpEdFrm::ApplyColumnWidths()
     FApplyingWidths = false;
 }
 
-void TImpEdFrm::ColumnResized(int Column, int, int NewSize)
+void TImpEdSourcePage::ColumnResized(int Column, int, int NewSize)
 {
     if (FApplyingWidths || !gDataModel->RepaintGrid() || Column < 0)
         return;
@@ -318,26 +283,24 @@ void TImpEdFrm::ColumnResized(int Column, int, int NewSize)
         gDataModel->Refresh();
 }
 
-void TImpEdFrm::RefreshSourceFieldNames()
-{
-    Model.RefreshSourceFieldNames();
-    const QStringList names =
-        Model.SourceFieldNames().mid(0, std::max<qsizetype>(Model.ColWidths.size() - 1, 0));
-    const QString current = cbVariables->currentText();
-    cbVariables->blockSignals(true);
-    cbVariables->clear();
-    cbVariables->addItems(names);
-    cbVariables->setEditText(current);
-    cbVariables->blockSignals(false);
-    ShowMappingRow();
-}
-
-void TImpEdFrm::ShowColumnCaptions()
+void TImpEdSourcePage::ShowColumnCaptions()
 {
     gDataModel->Refresh();
 }
 
-void TImpEdFrm::tbAddColumnClick()
+void TImpEdSourcePage::ResetGrid()
+{
+    gDataModel->Reset();
+    ApplyColumnWidths();
+}
+
+void TImpEdSourcePage::tbEditFileClick()
+{
+    const QString target = fe->isVisibleTo(this) ? fe->Text() : de->Text();
+    ShellOpen(CleanFileName(target));
+}
+
+void TImpEdSourcePage::tbAddColumnClick()
 {
     Model.ColWidths.push_back(TImpEdModel::DefaultColWidth);
     const TDataSourceType kind = Model.FRConnection.ConnectionType;
@@ -348,21 +311,21 @@ void TImpEdFrm::tbAddColumnClick()
         gDataModel->Reset();
         ApplyColumnWidths();
     }
-    RefreshSourceFieldNames();
+    emit SourceFieldsChanged();
 }
 
-void TImpEdFrm::tbRemoveColumnClick()
+void TImpEdSourcePage::tbRemoveColumnClick()
 {
     if (Model.ColWidths.size() <= 2)
         return;
     Model.ColWidths.pop_back();
     Model.FSourceFields.resize(Model.ColWidths.size() - 1);
-    RefreshSourceFieldNames();
+    emit SourceFieldsChanged();
     gDataModel->Reset();
     ApplyColumnWidths();
 }
 
-void TImpEdFrm::SetSourceFieldsCount(int Count)
+void TImpEdSourcePage::SetSourceFieldsCount(int Count)
 {
     Model.ColWidths.resize(size_t(std::max(Count + 1, 2)), TImpEdModel::DefaultColWidth);
     if (EditorOf(Model.FRConnection.ConnectionType).ReloadsOnColumns) {
@@ -375,10 +338,10 @@ void TImpEdFrm::SetSourceFieldsCount(int Count)
         gDataModel->Reset();
         ApplyColumnWidths();
     }
-    RefreshSourceFieldNames();
+    emit SourceFieldsChanged();
 }
 
-void TImpEdFrm::SetGridWidthClick()
+void TImpEdSourcePage::SetGridWidthClick()
 {
     QString answer = QString::number(Model.ColWidths.size() - 1);
     if (!Prompts().InputText(QStringLiteral("Set number of fields"), QString(), answer))
@@ -389,7 +352,7 @@ void TImpEdFrm::SetGridWidthClick()
         SetSourceFieldsCount(count);
 }
 
-void TImpEdFrm::AutoFormatGridClick()
+void TImpEdSourcePage::AutoFormatGridClick()
 {
     const TReaderConnection &r = Model.FRConnection;
     if ((r.ConnectionType == dsText && !r.Delimited) || Sample.Rows().empty() ||
@@ -397,7 +360,7 @@ void TImpEdFrm::AutoFormatGridClick()
         return;
     if (EditorOf(r.ConnectionType).AutoFormatProbes) {
         TDataReader &reader = Sample.Reader();
-        reader.SetConnection(GetRConnection());
+        reader.SetConnection(Model.GetRConnection());
         Model.ColWidths.resize(size_t(reader.EstimateNumberOfDelimiters()) + 1, TImpEdModel::DefaultColWidth);
         LoadBufGuarded();
     } else {
@@ -421,7 +384,7 @@ void TImpEdFrm::AutoFormatGridClick()
     ApplyColumnWidths();
 }
 
-void TImpEdFrm::SetFirstLineAsFieldsNamesClick()
+void TImpEdSourcePage::SetFirstLineAsFieldsNamesClick()
 {
     if (Sample.Rows().empty())
         return;
@@ -437,7 +400,7 @@ void TImpEdFrm::SetFirstLineAsFieldsNamesClick()
     SetFirstLineAsFieldsNames(line - 1);
 }
 
-void TImpEdFrm::SetFirstLineAsFieldsNames(int Line)
+void TImpEdSourcePage::SetFirstLineAsFieldsNames(int Line)
 {
     if (Line < 0 || Line >= int(Sample.Rows().size()))
         return;
@@ -450,11 +413,11 @@ void TImpEdFrm::SetFirstLineAsFieldsNames(int Line)
                                                ? QStringLiteral("[F%1]").arg(i + 1)
                                                : QLatin1Char('[') + value.toUpper() + QLatin1Char(']');
     }
-    RefreshSourceFieldNames();
+    emit SourceFieldsChanged();
     ShowColumnCaptions();
 }
 
-void TImpEdFrm::UseFieldNumbersClick()
+void TImpEdSourcePage::UseFieldNumbersClick()
 {
     if (Sample.Rows().empty())
         return;
@@ -462,32 +425,31 @@ void TImpEdFrm::UseFieldNumbersClick()
     Model.FSourceFields.resize(std::max(Model.FSourceFields.size(), columns));
     for (size_t i = 0; i < columns; ++i)
         Model.FSourceFields[i].FieldName = QStringLiteral("[F%1]").arg(i + 1);
-    RefreshSourceFieldNames();
+    emit SourceFieldsChanged();
     ShowColumnCaptions();
 }
 
-void TImpEdFrm::GridCellClicked(const QModelIndex &Index)
+void TImpEdSourcePage::GridCellClicked(const QModelIndex &Index)
 {
     if (!Index.isValid() || Index.row() >= TImpEdSourceGridModel::FixedRows || Index.column() == 0)
         return;
-    if (tbClearMapping->isChecked() && Model.FieldsListOpen)
+    if (FClearMapping && Model.FieldsListOpen)
         ClearMappingOfColumn(Index.column());
 }
 
-void TImpEdFrm::ClearMappingOfColumn(int Column)
+void TImpEdSourcePage::ClearMappingOfColumn(int Column)
 {
     const size_t field = size_t(Column - 1);
     if (field >= Model.FSourceFields.size())
         return;
     ClearMappingsOf(Model, Model.FSourceFields[field].FieldName);
-    MappingTableChanged();
+    emit MappingsChanged();
 }
 
-void TImpEdFrm::MapCurrentRowToColumn(int MappingRow, int Column)
+void TImpEdSourcePage::MapCurrentRowToColumn(int MappingRow, int Column)
 {
     MapRowToSourceField(Model, MappingRow, Column - 1);
-    FieldsListModel->RowChanged(MappingRow);
-    ShowMappingRow();
+    emit MappingRowChanged(MappingRow);
     ShowColumnCaptions();
 }
 

@@ -1,7 +1,12 @@
 // The generated insert, count, update and delete statements and the stored-procedure call. Users see
 // these texts as the starting point of their own SQL, so their exact form (blanks included) matters.
 
-#include "writers/ImporterDMUn.h"
+#include "writers/StatementBuilder.h"
+
+#include "foundation/ZelToolsConnectionStrings.h"
+#include "foundation/ZelToolsIdentifiers.h"
+
+#include <QRegularExpression>
 
 namespace ferrolin {
 
@@ -27,9 +32,92 @@ QString WhereConditions(const QStringList &Conditions)
     return Conditions.join(QStringLiteral(" AND ")) + QLatin1Char(' ');
 }
 
+// Part is one complete identifier between Start and End, written as QuoteIdentifier writes it.
+bool IsQuotedIdentifier(const TNamePart &Part, const QString &Start, const QString &End)
+{
+    return !Part.Name.isEmpty() && QuoteIdentifier(Part.Name, Start, End) == Part.Written;
+}
+
 } // namespace
 
-QString TImporterDM::CreateStatements(TZELFieldDefs &FieldsList, int &N, bool ODBC)
+QStringView TrimmedControls(QStringView Text)
+{
+    qsizetype first = 0;
+    qsizetype last = Text.size();
+    while (first < last && Text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && Text.at(last - 1).unicode() <= 32)
+        --last;
+    return Text.sliced(first, last - first);
+}
+
+QString TrimControls(const QString &Text)
+{
+    const QStringView trimmed = TrimmedControls(Text);
+    return trimmed.size() == Text.size() ? Text : trimmed.toString();
+}
+
+TStatementBuilder::TStatementBuilder(const TWriterConnection &Connection)
+    : FConnection(Connection)
+{
+    UseConnectionQuotes();
+}
+
+void TStatementBuilder::UseConnectionQuotes()
+{
+    FSQ = IdentifierStartQuote(FConnection);
+    FEQ = IdentifierEndQuote(FConnection);
+    FP = FConnection.ConnectionType == dtBDE ? FConnection.TargetTable + QLatin1Char('.') : QString();
+}
+
+bool TStatementBuilder::UseDriverIdentifierQuote(const QString &Quote, TZELFieldDefs &Fields)
+{
+    if (FSQ != QLatin1String("\"") || Quote.isEmpty() || Quote == FSQ)
+        return false;
+    FSQ = FEQ = Quote;
+    for (TZELFieldDef &f : Fields)
+        f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
+    int n = 0;
+    CreateStatements(Fields, n, true);
+    return true;
+}
+
+QString TStatementBuilder::QuotedName(const QString &Name) const
+{
+    return QuoteIdentifier(Name, FSQ, FEQ);
+}
+
+QString TStatementBuilder::QuotedTarget() const
+{
+    // A procedure's group number (";1" after its name) stays outside the quotes.
+    QString target = FConnection.TargetTable;
+    QString group;
+    static const QRegularExpression groupNumber(QStringLiteral(";\\d+$"));
+    const QRegularExpressionMatch match = groupNumber.match(target);
+    if (FConnection.TableType == ttStoredProcedure && match.hasMatch()) {
+        group = match.captured();
+        target.chop(group.size());
+    }
+    return QuotedTableName(target) + group;
+}
+
+QString TStatementBuilder::QuotedTableName(const QString &Name) const
+{
+    // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
+    // name cannot carry SQL of its own.
+    QStringList parts;
+    for (const TNamePart &part : ScanQualifiedName(Name, QStringLiteral("."))) {
+        // An empty part is the default of its place (a SQL Server "db..name").
+        if (part.Written.isEmpty() || IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
+            IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
+            parts << part.Written;
+        else
+            parts << QuotedName(part.Written);
+    }
+    return parts.join(QLatin1Char('.'));
+}
+
+QString TStatementBuilder::CreateStatements(TZELFieldDefs &FieldsList, int &N, bool ODBC)
 {
     const TTransformationType type = FConnection.TransformationType;
     if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE)
@@ -43,7 +131,7 @@ QString TImporterDM::CreateStatements(TZELFieldDefs &FieldsList, int &N, bool OD
     return QString();
 }
 
-QString TImporterDM::CreateInsertStatement(TZELFieldDefs &FieldsList, int &N, bool ODBC)
+QString TStatementBuilder::CreateInsertStatement(TZELFieldDefs &FieldsList, int &N, bool ODBC)
 {
     if (FConnection.TableType == ttStoredProcedure)
         return CreateODBCProcedureCall(FieldsList, N);
@@ -74,7 +162,7 @@ QString TImporterDM::CreateInsertStatement(TZELFieldDefs &FieldsList, int &N, bo
     return TrimControls(text);
 }
 
-QString TImporterDM::CreateODBCProcedureCall(TZELFieldDefs &FieldsList, int &N)
+QString TStatementBuilder::CreateODBCProcedureCall(TZELFieldDefs &FieldsList, int &N)
 {
     N = 0;
     QString arguments;
@@ -97,8 +185,8 @@ QString TImporterDM::CreateODBCProcedureCall(TZELFieldDefs &FieldsList, int &N)
 
 // One SET item or key condition: the SQL function text, or a parameter whose position is stored in
 // the field's position member for the statement.
-QString TImporterDM::StatementItem(TZELFieldDef &F, bool ODBC, qint32 TZELFieldDef::*PID, int &Position,
-                                   bool BlankBeforeMarker)
+QString TStatementBuilder::StatementItem(TZELFieldDef &F, bool ODBC, qint32 TZELFieldDef::*PID, int &Position,
+                                         bool BlankBeforeMarker)
 {
     if (F.MappingType == fmtSqlFunction)
         return QuotedName(F.FieldName) + QLatin1Char('=') + F.Expression;
@@ -109,8 +197,8 @@ QString TImporterDM::StatementItem(TZELFieldDef &F, bool ODBC, qint32 TZELFieldD
     return QLatin1Char(' ') + FP + QuotedName(F.FieldName) + QLatin1Char('=') + Marker(F, false);
 }
 
-QStringList TImporterDM::KeyConditions(TZELFieldDefs &FieldsList, bool ODBC, qint32 TZELFieldDef::*PID,
-                                       int &Position, bool BlankBeforeMarker)
+QStringList TStatementBuilder::KeyConditions(TZELFieldDefs &FieldsList, bool ODBC, qint32 TZELFieldDef::*PID,
+                                             int &Position, bool BlankBeforeMarker)
 {
     QStringList conditions;
     for (TZELFieldDef &f : FieldsList) {
@@ -120,7 +208,7 @@ QStringList TImporterDM::KeyConditions(TZELFieldDefs &FieldsList, bool ODBC, qin
     return conditions;
 }
 
-QString TImporterDM::CreateCountStatement(TZELFieldDefs &FieldsList, bool ODBC)
+QString TStatementBuilder::CreateCountStatement(TZELFieldDefs &FieldsList, bool ODBC)
 {
     int position = -1;
     const QStringList conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::CountPID, position, false);
@@ -131,7 +219,7 @@ QString TImporterDM::CreateCountStatement(TZELFieldDefs &FieldsList, bool ODBC)
     return TrimControls(text);
 }
 
-QString TImporterDM::CreateDeleteStatement(TZELFieldDefs &FieldsList, bool ODBC)
+QString TStatementBuilder::CreateDeleteStatement(TZELFieldDefs &FieldsList, bool ODBC)
 {
     int position = -1;
     const QStringList conditions = KeyConditions(FieldsList, ODBC, &TZELFieldDef::DeletePID, position, true);
@@ -142,7 +230,7 @@ QString TImporterDM::CreateDeleteStatement(TZELFieldDefs &FieldsList, bool ODBC)
     return TrimControls(text);
 }
 
-QString TImporterDM::CreateUpdateStatement(TZELFieldDefs &FieldsList, bool ODBC)
+QString TStatementBuilder::CreateUpdateStatement(TZELFieldDefs &FieldsList, bool ODBC)
 {
     int position = -1;
     QString setPart = QStringLiteral(" update ") + QuotedTarget() + QStringLiteral(" SET ");

@@ -1,12 +1,11 @@
-// The editor frame's mapping table: the table and its panel, the rebuild from the target's fields,
-// the row write-back and the commands that change every row.
+// The editor's mapping table and its panel: the row write-back and the commands that change every
+// row.
+
+#include "editor/ImpEdMappingPage.h"
 
 #include "editor/ImpEdMappingCommands.h"
 #include "editor/ImpEdMappingTableModel.h"
-#include "editor/ImpEdSourceGridModel.h"
-#include "editor/ImpEdUnit.h"
-#include "editor/WriterPropUn.h"
-#include "foundation/ZelException.h"
+#include "editor/ImpEdModel.h"
 #include "foundation/ZelToolsEnums.h"
 #include "ui/DMToolsUn.h"
 #include "ui/ZelPickListDelegate.h"
@@ -72,7 +71,23 @@ void SelectText(QComboBox *Box, const QString &Text)
 
 } // namespace
 
-QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
+TImpEdMappingPage::TImpEdMappingPage(TImpEdModel &PackageModel, QWidget *Parent)
+    : QWidget(Parent)
+    , Model(PackageModel)
+{
+    setObjectName(QStringLiteral("MappingPage"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FieldsListModel = new TImpEdMappingTableModel(Model, this);
+    FieldsListModel->setObjectName(QStringLiteral("FieldsListModel"));
+    gFieldsList = new QTableView(this);
+    gFieldsList->setObjectName(QStringLiteral("gFieldsList"));
+    gFieldsList->setModel(FieldsListModel);
+    layout->addWidget(gFieldsList, 1);
+    layout->addWidget(BuildMappingPanel());
+}
+
+QWidget *TImpEdMappingPage::BuildMappingPanel()
 {
     gFieldsList->setSortingEnabled(true);
     gFieldsList->horizontalHeader()->setSortIndicator(TImpEdMappingTableModel::colNo, Qt::AscendingOrder);
@@ -105,7 +120,7 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
     delegate(TImpEdMappingTableModel::colExpression, nullptr, true, MaxExpressionLength);
     static_cast<TZelPickListDelegate *>(
         gFieldsList->itemDelegateForColumn(TImpEdMappingTableModel::colExpression))
-        ->SetEllipsis([this](QString &Text) { return EditCalculation(Text); });
+        ->SetEllipsis([this](QString &Text) { return OnEditCalculation && OnEditCalculation(Text); });
     delegate(
         TImpEdMappingTableModel::colDateFormat, [] { return DefaultDateFormats(); }, true, 0);
     delegate(
@@ -113,17 +128,20 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
     delegate(
         TImpEdMappingTableModel::colIfError, [] { return IfErrorItems; }, false, 0);
     connect(gFieldsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &TImpEdFrm::CurrentMappingRowChanged);
+            &TImpEdMappingPage::CurrentMappingRowChanged);
     connect(FieldsListModel, &TImpEdMappingTableModel::RowEdited, this, [this](int) {
-        ShowColumnCaptions();
+        emit MappingsChanged();
         ShowMappingRow();
     });
-    connect(FieldsListModel, &QAbstractItemModel::modelReset, this, &TImpEdFrm::CurrentMappingRowChanged);
+    connect(FieldsListModel, &QAbstractItemModel::modelReset, this,
+            &TImpEdMappingPage::CurrentMappingRowChanged);
 
     PopupMenu1 = new QMenu(this);
-    PopupMenu1->addAction(QStringLiteral("Refresh Fields List"), this, &TImpEdFrm::tbRefreshFieldsClick);
-    PopupMenu1->addAction(QStringLiteral("Find"), this, &TImpEdFrm::FindInMappingTable);
-    PopupMenu1->addAction(QStringLiteral("Correct Calculations"), this, &TImpEdFrm::CorrectCalculationsClick);
+    PopupMenu1->addAction(QStringLiteral("Refresh Fields List"), this,
+                          &TImpEdMappingPage::RefreshFieldsRequested);
+    PopupMenu1->addAction(QStringLiteral("Find"), this, &TImpEdMappingPage::FindInMappingTable);
+    PopupMenu1->addAction(QStringLiteral("Correct Calculations"), this,
+                          &TImpEdMappingPage::CorrectCalculationsClick);
     QMenu *ifError = PopupMenu1->addMenu(QStringLiteral("Set If Error for All Fields to"));
     const std::pair<const char *, const char *> errorItems[] = {
         {"Reject", "Reject"}, {"Set to Defaut", "Set To Default"}, {"Set To Null", "Set To Null"}};
@@ -146,7 +164,8 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
     connect(gFieldsList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &At) { PopupMenu1->popup(gFieldsList->viewport()->mapToGlobal(At)); });
 
-    pMapping = new QWidget(Parent);
+    pMapping = new QWidget(this);
+    pMapping->setObjectName(QStringLiteral("pMapping"));
     pMapping->setFixedWidth(279);
     auto *layout = new QVBoxLayout(pMapping);
     layout->setContentsMargins(2, 0, 2, 0);
@@ -157,7 +176,7 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
     close->setAutoRaise(true);
     top->addWidget(close);
     layout->addLayout(top);
-    connect(close, &QToolButton::clicked, this, [this] { tbShowMapping->setChecked(false); });
+    connect(close, &QToolButton::clicked, this, &TImpEdMappingPage::PanelCloseRequested);
 
     gbMapping = new QGroupBox(QStringLiteral("Mapping:"), pMapping);
     auto *mapping = new QVBoxLayout(gbMapping);
@@ -165,6 +184,7 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
     cbMappingType->setToolTip(QStringLiteral("Mapping type"));
     cbMappingType->addItems(PanelMappingTypes);
     cbVariables = new QComboBox(gbMapping);
+    cbVariables->setObjectName(QStringLiteral("cbVariables"));
     cbVariables->setToolTip(QStringLiteral("Source field"));
     cbVariables->setEditable(true);
     cbVariables->setInsertPolicy(QComboBox::NoInsert);
@@ -221,25 +241,25 @@ QWidget *TImpEdFrm::BuildMappingPanel(QWidget *Parent)
             MappingPanelChanged();
             ApplyPanelVisibility();
         });
-    connect(cbVariables, &QComboBox::currentTextChanged, this, &TImpEdFrm::MappingPanelChanged);
-    connect(cbDateFormat, &QComboBox::currentTextChanged, this, &TImpEdFrm::MappingPanelChanged);
-    connect(dceExpression, &QLineEdit::textEdited, this, &TImpEdFrm::MappingPanelChanged);
+    connect(cbVariables, &QComboBox::currentTextChanged, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(cbDateFormat, &QComboBox::currentTextChanged, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(dceExpression, &QLineEdit::textEdited, this, &TImpEdMappingPage::MappingPanelChanged);
     connect(MemoSQLFunction, &QPlainTextEdit::textChanged, this, [this] {
         if (MemoSQLFunction->hasFocus())
             MappingPanelChanged();
     });
-    connect(dbeDefault, &QLineEdit::textEdited, this, &TImpEdFrm::MappingPanelChanged);
-    connect(cbKey, &QCheckBox::clicked, this, &TImpEdFrm::MappingPanelChanged);
+    connect(dbeDefault, &QLineEdit::textEdited, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(cbKey, &QCheckBox::clicked, this, &TImpEdMappingPage::MappingPanelChanged);
     connect(NotesMemo, &QPlainTextEdit::textChanged, this, [this] {
         if (NotesMemo->hasFocus())
             MappingPanelChanged();
     });
-    connect(expressionButton, &QToolButton::clicked, this, &TImpEdFrm::dceExpressionButtonClick);
+    connect(expressionButton, &QToolButton::clicked, this, &TImpEdMappingPage::ExpressionButtonClicked);
     cbMappingType->installEventFilter(this);
     return pMapping;
 }
 
-bool TImpEdFrm::eventFilter(QObject *Watched, QEvent *Event)
+bool TImpEdMappingPage::eventFilter(QObject *Watched, QEvent *Event)
 {
     // Leaving the mapping type box with a SQL function for a SQL Server target says that it cannot work.
     if (Watched == cbMappingType && Event->type() == QEvent::FocusOut &&
@@ -249,86 +269,56 @@ bool TImpEdFrm::eventFilter(QObject *Watched, QEvent *Event)
     return QWidget::eventFilter(Watched, Event);
 }
 
-void TImpEdFrm::UpdateFieldsList()
+void TImpEdMappingPage::ResetTable()
 {
-    ApplyTargetControls();
-    if (Model.FWConnection.ConnectionType == dtNone)
-        return;
-    try {
-        Model.UpdateFieldsList();
-    } catch (...) {
-        FieldsListModel->Reset();
-        throw;
-    }
     FieldsListModel->Reset();
-    ShowColumnCaptions();
+    const int typeColumn = TImpEdMappingTableModel::colDataType;
+    const int designed = gFieldsList->columnWidth(typeColumn);
+    gFieldsList->resizeColumnToContents(typeColumn);
+    if (gFieldsList->columnWidth(typeColumn) < designed)
+        gFieldsList->setColumnWidth(typeColumn, designed);
 }
 
-void TImpEdFrm::tbTargetPropertiesClick()
-{
-    // The rebuild after OK reads the mapping blocks from the package text.
-    if (!ShowingErrors([this] { EncodeScript(); }))
-        return;
-    TWriterPropFrm dialog(this);
-    dialog.DescriptionIsMandatory = false;
-    dialog.SetConnection(Model.FWConnection);
-    dialog.pc->setTabVisible(dialog.pc->indexOf(dialog.tsErrorHandling), true);
-    dialog.setWindowTitle(QStringLiteral("Data target options"));
-    dialog.cbWriteRejected->setChecked(Model.FWriteRejected);
-    dialog.cbAbortOnError->setChecked(Model.FAbortOnError);
-    dialog.FieldDefs = Model.FieldDefs;
-    dialog.cbRDelimiter->setCurrentText(Model.FRejectedDelimeter.isEmpty() ? QStringLiteral("TAB")
-                                                                           : Model.FRejectedDelimeter);
-    dialog.cbRQuote->setCurrentText(Model.FRejectedQualifier);
-    if (Model.FWConnection.ConnectionType != dtNone && UpdateTablesList) {
-        try {
-            dialog.UpdateTablesList();
-        } catch (const EZelError &) {
-            // The list stays empty; the dialog's own buttons show why.
-        }
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    SetWConnection(dialog.Connection());
-    ShowingErrors([this] { UpdateFieldsList(); });
-    Model.FWriteRejected = dialog.cbWriteRejected->isChecked();
-    Model.FAbortOnError = dialog.cbAbortOnError->isChecked();
-    Model.FRejectedDelimeter = dialog.cbRDelimiter->currentText();
-    Model.FRejectedQualifier = dialog.cbRQuote->currentText();
-}
-
-void TImpEdFrm::OpenPendingTargetProperties()
-{
-    if (!FTargetPropertiesPending)
-        return;
-    FTargetPropertiesPending = false;
-    if (!CommandLineRun)
-        tbTargetPropertiesClick();
-}
-
-void TImpEdFrm::tbRefreshFieldsClick()
-{
-    try {
-        EncodeScript();
-        UpdateFieldsList();
-    } catch (const EZelError &) {
-        // As the command always did: a target that cannot be read leaves the table as it is now.
-        FieldsListModel->Reset();
-    }
-}
-
-// Every row may have changed.
-void TImpEdFrm::MappingTableChanged()
+void TImpEdMappingPage::MappingTableChanged()
 {
     const QModelIndex current = gFieldsList->currentIndex();
     FieldsListModel->Reset();
     if (current.isValid())
         gFieldsList->setCurrentIndex(FieldsListModel->index(current.row(), current.column()));
-    ShowColumnCaptions();
+    emit MappingsChanged();
     ShowMappingRow();
 }
 
-void TImpEdFrm::CurrentMappingRowChanged()
+void TImpEdMappingPage::RowChanged(int Row)
+{
+    FieldsListModel->RowChanged(Row);
+}
+
+void TImpEdMappingPage::SetSourceFieldNames(const QStringList &Names)
+{
+    const QString current = cbVariables->currentText();
+    cbVariables->blockSignals(true);
+    cbVariables->clear();
+    cbVariables->addItems(Names);
+    cbVariables->setEditText(current);
+    cbVariables->blockSignals(false);
+    ShowMappingRow();
+}
+
+QStringList TImpEdMappingPage::SourceFieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < cbVariables->count(); ++i)
+        names.append(cbVariables->itemText(i));
+    return names;
+}
+
+void TImpEdMappingPage::SetPanelVisible(bool Value)
+{
+    pMapping->setVisible(Value);
+}
+
+void TImpEdMappingPage::CurrentMappingRowChanged()
 {
     const QModelIndex current = gFieldsList->currentIndex();
     Model.CurrentRow = current.isValid() ? current.row() : (Model.FieldsList.empty() ? -1 : 0);
@@ -336,7 +326,7 @@ void TImpEdFrm::CurrentMappingRowChanged()
 }
 
 // The panel shows the current row.
-void TImpEdFrm::ShowMappingRow()
+void TImpEdMappingPage::ShowMappingRow()
 {
     const qsizetype row = Model.CurrentRow;
     const bool valid = Model.FieldsListOpen && row >= 0 && row < qsizetype(Model.FieldsList.size());
@@ -366,7 +356,7 @@ void TImpEdFrm::ShowMappingRow()
     ApplyPanelVisibility();
 }
 
-void TImpEdFrm::ApplyPanelVisibility()
+void TImpEdMappingPage::ApplyPanelVisibility()
 {
     const QString t = cbMappingType->currentText();
     const bool sqlFunction = t.compare(QLatin1String("SQL Function"), Qt::CaseInsensitive) == 0;
@@ -383,7 +373,7 @@ void TImpEdFrm::ApplyPanelVisibility()
 }
 
 // A change in the panel goes into the current row at once, even before the row is left.
-void TImpEdFrm::MappingPanelChanged()
+void TImpEdMappingPage::MappingPanelChanged()
 {
     if (FShowingRow || FShowingPackage || !Model.FieldsListOpen)
         return;
@@ -404,16 +394,16 @@ void TImpEdFrm::MappingPanelChanged()
     r.Notes = NotesMemo->toPlainText();
     WriteBackRow(Model, row);
     FieldsListModel->RowChanged(int(row));
-    ShowColumnCaptions();
+    emit MappingsChanged();
 }
 
-void TImpEdFrm::CorrectCalculationsClick()
+void TImpEdMappingPage::CorrectCalculationsClick()
 {
     CorrectCalculations(Model);
     MappingTableChanged();
 }
 
-void TImpEdFrm::FindInMappingTable()
+void TImpEdMappingPage::FindInMappingTable()
 {
     QString text;
     if (!Prompts().InputText(QStringLiteral("Find"), QStringLiteral("Text to find:"), text) || text.isEmpty())

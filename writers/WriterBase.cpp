@@ -1,7 +1,6 @@
-// The writer base: configuration, field list, load state, the catalogue lookups, and the
-// host-application target.
+// The writer base: configuration, field list, load state, the catalogue lookups.
 
-#include "writers/ImporterDMUn.h"
+#include "writers/WriterBase.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelODBCFieldDesc.h"
@@ -16,12 +15,6 @@
 namespace ferrolin {
 
 namespace {
-
-// Part is one complete identifier between Start and End, written as QuoteIdentifier writes it.
-bool IsQuotedIdentifier(const TNamePart &Part, const QString &Start, const QString &End)
-{
-    return !Part.Name.isEmpty() && QuoteIdentifier(Part.Name, Start, End) == Part.Written;
-}
 
 // The value class of a column. Type names the class table does not know (PostgreSQL's INT2, INT8,
 // FLOAT8, ...) would be checked as text against their digit count; the SQL type that the
@@ -68,87 +61,17 @@ bool NeedsSqliteBusyTimeOut(const QString &Source)
 
 } // namespace
 
-QStringView TrimmedControls(QStringView Text)
-{
-    qsizetype first = 0;
-    qsizetype last = Text.size();
-    while (first < last && Text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && Text.at(last - 1).unicode() <= 32)
-        --last;
-    return Text.sliced(first, last - first);
-}
+TWriterBase::TWriterBase() = default;
 
-QString TrimControls(const QString &Text)
-{
-    const QStringView trimmed = TrimmedControls(Text);
-    return trimmed.size() == Text.size() ? Text : trimmed.toString();
-}
+TWriterBase::~TWriterBase() = default;
 
-TImporterDM::TImporterDM() = default;
-
-TImporterDM::~TImporterDM() = default;
-
-void TImporterDM::SetConnection(const TWriterConnection &Value)
+void TWriterBase::SetConnection(const TWriterConnection &Value)
 {
     FConnection = Value;
-    FSQ = IdentifierStartQuote(Value);
-    FEQ = IdentifierEndQuote(Value);
-    FP = Value.ConnectionType == dtBDE ? Value.TargetTable + QLatin1Char('.') : QString();
+    FStatements.UseConnectionQuotes();
 }
 
-void TImporterDM::SetApplicationTargetFields(const QString &Value)
-{
-    FApplicationTargetFields = Value;
-}
-
-void TImporterDM::UseDriverIdentifierQuote(const QString &Quote)
-{
-    if (FSQ != QLatin1String("\"") || Quote.isEmpty() || Quote == FSQ || !FFieldsList)
-        return;
-    FSQ = FEQ = Quote;
-    for (TZELFieldDef &f : *FFieldsList)
-        f.InsertPID = f.UpdatePID = f.DeletePID = f.CountPID = -1;
-    int n = 0;
-    CreateStatements(*FFieldsList, n, true);
-}
-
-QString TImporterDM::QuotedName(const QString &Name) const
-{
-    return QuoteIdentifier(Name, FSQ, FEQ);
-}
-
-QString TImporterDM::QuotedTarget() const
-{
-    // A procedure's group number (";1" after its name) stays outside the quotes.
-    QString target = FConnection.TargetTable;
-    QString group;
-    static const QRegularExpression groupNumber(QStringLiteral(";\\d+$"));
-    const QRegularExpressionMatch match = groupNumber.match(target);
-    if (FConnection.TableType == ttStoredProcedure && match.hasMatch()) {
-        group = match.captured();
-        target.chop(group.size());
-    }
-    return QuotedTableName(target) + group;
-}
-
-QString TImporterDM::QuotedTableName(const QString &Name) const
-{
-    // Plain and properly quoted parts stay as written; anything else is quoted whole, so that the
-    // name cannot carry SQL of its own.
-    QStringList parts;
-    for (const TNamePart &part : ScanQualifiedName(Name, QStringLiteral("."))) {
-        // An empty part is the default of its place (a SQL Server "db..name").
-        if (part.Written.isEmpty() || IsPlainIdentifier(part.Written) || IsQuotedIdentifier(part, FSQ, FEQ) ||
-            IsQuotedIdentifier(part, QStringLiteral("\""), QStringLiteral("\"")))
-            parts << part.Written;
-        else
-            parts << QuotedName(part.Written);
-    }
-    return parts.join(QLatin1Char('.'));
-}
-
-QString TImporterDM::TargetOdbcSource() const
+QString TWriterBase::TargetOdbcSource() const
 {
     QString source = FConnection.ConnectionType == dtODBC ? FConnection.ServerName
                                                           : WriterOdbcConnectionString(FConnection);
@@ -161,7 +84,7 @@ QString TImporterDM::TargetOdbcSource() const
     return source;
 }
 
-void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
+void TWriterBase::GetPKForTable(const QString &TableName, QStringList &PK)
 {
     QString error;
     QStringList keys;
@@ -169,48 +92,39 @@ void TImporterDM::GetPKForTable(const QString &TableName, QStringList &PK)
     if (FConnection.ConnectionType == dtODBC) {
         OdbcPrimaryKeys(TargetOdbcSource(), FConnection.UserName, FConnection.Password, TableName, keys,
                         error);
-    } else if (FConnection.ConnectionType != dtApplication && FConnection.ConnectionType != dtAccess &&
-               FConnection.ConnectionType != dtOleDb) {
+    } else if (FConnection.ConnectionType != dtAccess && FConnection.ConnectionType != dtOleDb) {
         OdbcPrimaryKeys(TargetOdbcSource(), QString(), QString(), TableName, keys, error);
     }
     PK << keys;
 }
 
-TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &TableName)
+TZELFieldDefs TWriterBase::GetFieldsForTable(const QString &TableName)
 {
     const bool procedure = FConnection.TableType == ttStoredProcedure;
     QStringList keys;
-    if (!procedure && FConnection.ConnectionType != dtApplication)
+    if (!procedure)
         GetPKForTable(TableName, keys);
 
     TODBCFieldDescs descs;
-    if (FConnection.ConnectionType == dtApplication) {
-        const StringArray names =
-            SplitQuotedString(FApplicationTargetFields, QStringLiteral("\t"), QStringLiteral("\""));
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            TODBCFieldDesc d;
-            d.FieldNo = qint32(i + 1);
-            d.FieldName = names[i];
-            d.DataType = QStringLiteral("STRING");
-            descs.push_back(d);
-        }
-    } else {
-        const bool odbc = FConnection.ConnectionType == dtODBC;
-        const QString source = TargetOdbcSource();
-        const QString user = odbc ? FConnection.UserName : QString();
-        const QString password = odbc ? FConnection.Password : QString();
-        QString error;
-        const bool described =
-            procedure ? OdbcProcedureParams(source, QString(), user, password, TableName, descs, error)
-                      : OdbcTableColumns(source, QString(), user, password, TableName, descs, error);
-        if (!described)
-            throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
-                            QStringLiteral(" Error: ") + error);
-    }
+    const bool odbc = FConnection.ConnectionType == dtODBC;
+    const QString source = TargetOdbcSource();
+    const QString user = odbc ? FConnection.UserName : QString();
+    const QString password = odbc ? FConnection.Password : QString();
+    QString error;
+    const bool described =
+        procedure ? OdbcProcedureParams(source, QString(), user, password, TableName, descs, error)
+                  : OdbcTableColumns(source, QString(), user, password, TableName, descs, error);
+    if (!described)
+        throw EZelError(QStringLiteral("Cannot get list of fields for table ") + TableName +
+                        QStringLiteral(" Error: ") + error);
+    return FieldsFromDescs(descs, keys);
+}
 
-    TZELFieldDefs result(descs.size());
-    for (size_t i = 0; i < descs.size(); ++i) {
-        const TODBCFieldDesc &d = descs[i];
+TZELFieldDefs TWriterBase::FieldsFromDescs(const TODBCFieldDescs &Descs, const QStringList &Keys)
+{
+    TZELFieldDefs result(Descs.size());
+    for (size_t i = 0; i < Descs.size(); ++i) {
+        const TODBCFieldDesc &d = Descs[i];
         TZELFieldDef &f = result[i];
         f.FieldNo = qint32(i + 1);
         f.FieldName = d.FieldName;
@@ -224,33 +138,35 @@ TZELFieldDefs TImporterDM::GetFieldsForTable(const QString &TableName)
         f.Mandatory = d.Mandatory;
         f.DBDefault = d.Default;
         f.Remark = d.Remark;
-        f.PK = keys.contains(f.FieldName, Qt::CaseInsensitive);
+        f.PK = Keys.contains(f.FieldName, Qt::CaseInsensitive);
         f.ValFieldType = ValueClass(f.DataType, d.ParamType);
     }
     return result;
 }
 
-bool TImporterDM::AssignFieldValue(TZELFieldDef &F)
+bool TWriterBase::AssignFieldValue(TZELFieldDef &F)
 {
     return ValidateFieldValue(F);
 }
 
-TImporterDM::TValueRoutine TImporterDM::ValueRoutine(const TZELFieldDef &)
+TWriterBase::TValueRoutine TWriterBase::ValueRoutine(const TZELFieldDef &)
 {
     return nullptr;
 }
 
-bool TImporterDM::ValidateFieldValue(TZELFieldDef &F)
+bool TWriterBase::ValidateFieldValue(TZELFieldDef &F)
 {
     return FValidationFunctions.at(F.ArrayID)(F);
 }
 
-bool TImporterDM::StartLoad(QString &Error)
+bool TWriterBase::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
 {
-    Errors = 0;
+    FLoad = Settings;
+    FErrors = 0;
     FKeyCount = 0;
-    RowsAffected = -1;
-    RolledBack = false;
+    FRowsAffected = -1;
+    FRolledBack = false;
+    FConnectionLost = false;
     if (FConnection.TransformationType != ttADD) {
         QStringList unmapped;
         if (FFieldsList) {
@@ -275,11 +191,10 @@ bool TImporterDM::StartLoad(QString &Error)
             return false;
         }
     }
-    ExecutionAborted = false;
     return true;
 }
 
-bool TImporterDM::CheckData(TZELFieldDefs &Data)
+bool TWriterBase::CheckData(TZELFieldDefs &Data)
 {
     bool result = true;
     for (TZELFieldDef &f : Data)
@@ -288,85 +203,103 @@ bool TImporterDM::CheckData(TZELFieldDefs &Data)
 }
 
 // The host application takes rows only; for the other operations the base has no statement.
-bool TImporterDM::CheckUpdateKey()
+bool TWriterBase::CheckUpdateKey()
 {
     KeyCheckFailed();
     return StatementFailed("Count", NotPrepared());
 }
 
-bool TImporterDM::UpdateData()
+bool TWriterBase::UpdateData()
 {
     return !TakeKeyCheckFailure() && StatementFailed("Update", NotPrepared());
 }
 
-bool TImporterDM::DeleteData()
+bool TWriterBase::DeleteData()
 {
     return StatementFailed("Delete", NotPrepared());
 }
 
-QString TImporterDM::NotPrepared()
+QString TWriterBase::NotPrepared()
 {
     return QStringLiteral(" the statement is not prepared");
 }
 
-bool TImporterDM::StatementFailed(const char *Name, const QString &Diagnostics)
+bool TWriterBase::StatementFailed(const char *Name, const QString &Diagnostics)
 {
     GLM.Status = QStringLiteral("Error");
     GLM.MessageText = QLatin1String(Name) + QStringLiteral(" failed: ") + Diagnostics;
     WriteLogMessage(GLM);
     Failed = true;
-    ++Errors;
+    ++FErrors;
     return false;
 }
 
-QString TImporterDM::NoDatabaseText() const
+QString TWriterBase::NoDatabaseText() const
 {
-    return FConnection.ConnectionType == dtApplication
-               ? QStringLiteral("The host application target has no database to run SQL on")
-               : QStringLiteral("This target has no database connection to run SQL on");
+    return QStringLiteral("This target has no database connection to run SQL on");
 }
 
-void TImporterDM::ExecuteScript(QStringList &Sql)
+void TWriterBase::ExecuteScript(QStringList &Sql)
 {
     if (!ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n"))).trimmed().isEmpty())
         throw EZelError(NoDatabaseText());
 }
 
-bool TImporterDM::StartSqlScript(QString &Error)
+bool TWriterBase::StartSqlScript(QString &Error)
 {
     Error = NoDatabaseText();
     return false;
 }
 
-bool TImporterDM::ExecSql(const QString &, QString &ErrorMessage)
+bool TWriterBase::ExecSql(const QString &, int, QString &ErrorMessage)
 {
     ErrorMessage = NoDatabaseText();
     return false;
 }
 
-bool TImporterDM::EndSqlScript(QString &)
+bool TWriterBase::EndSqlScript(QString &)
 {
     return true;
 }
 
-bool TImporterDM::LoadData()
+bool TWriterBase::LoadData()
 {
     return FLoadData && FLoadData();
 }
 
-bool TImporterDM::FinishLoad(QString &)
+TWriterLoadOutcome TWriterBase::FinishLoad(bool)
 {
+    return LoadOutcome(true, QString());
+}
+
+bool TWriterBase::RunSqlBefore(QString &Error)
+{
+    try {
+        ExecuteScript(FLoad.SqlBefore);
+    } catch (const EZelError &e) {
+        ++FErrors;
+        Error = e.message();
+        return false;
+    }
     return true;
 }
 
-void TImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
+TWriterLoadOutcome TWriterBase::LoadOutcome(bool Finished, const QString &Error) const
+{
+    TWriterLoadOutcome outcome;
+    outcome.Finished = Finished;
+    outcome.Error = Error;
+    outcome.Errors = FErrors;
+    outcome.RolledBack = FRolledBack;
+    outcome.SqlAfter = FLoad.SqlAfter;
+    return outcome;
+}
+
+void TWriterBase::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
 {
     if (FConnection.TableType == ttStoredProcedure)
         FConnection.TransformationType = ttADD;
-    if (FConnection.ConnectionType == dtApplication)
-        FLoadData = [this] { return SendApplicationRow(); };
-    else
-        FLoadData = [this] { return !TakeKeyCheckFailure() && StatementFailed("Insert", NotPrepared()); };
+    FLoadData = [this] { return !TakeKeyCheckFailure() && StatementFailed("Insert", NotPrepared()); };
     FValidationFunctions.assign(FieldsList.size(), TValidateField());
     FValidators.assign(FieldsList.size(), TValidator::Dummy);
     FAssigmentFunctions.assign(FieldsList.size(), TValidateField());
@@ -380,18 +313,18 @@ void TImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &)
     FFieldsList = &FieldsList;
 }
 
-void TImporterDM::WriteLogMessage(const TLogMessage &LogMessage)
+void TWriterBase::WriteLogMessage(const TLogMessage &LogMessage)
 {
     if (onWriteToLog)
         onWriteToLog(LogMessage);
 }
 
-QString TImporterDM::ReplaceScriptVariables(const QString &Value)
+QString TWriterBase::ReplaceScriptVariables(const QString &Value)
 {
     return OnReplaceVariables ? OnReplaceVariables(Value) : ExpandPathMacros(Value);
 }
 
-bool TImporterDM::HasMappedBlobs() const
+bool TWriterBase::HasMappedBlobs() const
 {
     if (FFieldsList) {
         for (const TZELFieldDef &f : *FFieldsList) {
@@ -402,7 +335,7 @@ bool TImporterDM::HasMappedBlobs() const
     return false;
 }
 
-bool TImporterDM::HasSqlFunctionFields() const
+bool TWriterBase::HasSqlFunctionFields() const
 {
     if (FFieldsList) {
         for (const TZELFieldDef &f : *FFieldsList) {
@@ -413,7 +346,7 @@ bool TImporterDM::HasSqlFunctionFields() const
     return false;
 }
 
-bool TImporterDM::IsMappedField(const QString &Name) const
+bool TWriterBase::IsMappedField(const QString &Name) const
 {
     if (FFieldsList) {
         for (const TZELFieldDef &f : *FFieldsList) {
@@ -422,28 +355,6 @@ bool TImporterDM::IsMappedField(const QString &Name) const
         }
     }
     return false;
-}
-
-bool TImporterDM::SendApplicationRow()
-{
-    // Without a receiver nothing is written, so the row must not count as inserted.
-    if (!onWriteData) {
-        GLM.Status = QStringLiteral("Error");
-        GLM.MessageText = QStringLiteral("Record/Line:") + QString::number(SourceRecordNo) +
-                          QStringLiteral(" Insert failed: no host application receives the rows");
-        WriteLogMessage(GLM);
-        return false;
-    }
-    QString line;
-    if (FFieldsList) {
-        for (size_t i = 0; i < FFieldsList->size(); ++i) {
-            if (i > 0)
-                line += QLatin1Char('\t');
-            line += (*FFieldsList)[i].StrValue;
-        }
-    }
-    onWriteData(line);
-    return true;
 }
 
 } // namespace ferrolin

@@ -1,4 +1,4 @@
-#include "writers/ImporterDMUn.h"
+#include "writers/StatementBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,8 @@ class StatementTexts : public testing::TestWithParam<StatementCase>
 TEST_P(StatementTexts, AreExactlyTheGeneratedForm)
 {
     const StatementCase &c = GetParam();
-    TImporterDM w;
-    w.SetConnection(Target(c.Target, "Orders"));
+    const TWriterConnection connection = Target(c.Target, "Orders");
+    TStatementBuilder w(connection);
     TZELFieldDefs fields = SampleFields();
     int n = -5;
     QString text;
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StatementBuilder, RecordsParameterPositions)
 {
-    TImporterDM w;
-    w.SetConnection(Target(dtAccess, "Orders", ttADDUPDATE));
+    const TWriterConnection connection = Target(dtAccess, "Orders", ttADDUPDATE);
+    TStatementBuilder w(connection);
     TZELFieldDefs fields = SampleFields();
     for (TZELFieldDef &f : fields)
         f.InsertPID = f.CountPID = f.UpdatePID = f.DeletePID = 42;
@@ -143,8 +143,8 @@ TEST(StatementBuilder, StatementsBuiltPerTransformationType)
                  {ttUPDATE, false, false, true, false},
                  {ttDELETE, false, false, false, true}};
     for (const auto &c : cases) {
-        TImporterDM w;
-        w.SetConnection(Target(dtODBC, "T", c.Type));
+        const TWriterConnection connection = Target(dtODBC, "T", c.Type);
+        TStatementBuilder w(connection);
         TZELFieldDefs fields = SampleFields();
         int n = 0;
         w.CreateStatements(fields, n, true);
@@ -157,8 +157,8 @@ TEST(StatementBuilder, StatementsBuiltPerTransformationType)
 
 TEST(StatementBuilder, EmptyListsAndNoKeys)
 {
-    TImporterDM w;
-    w.SetConnection(Target(dtODBC, "T"));
+    const TWriterConnection connection = Target(dtODBC, "T");
+    TStatementBuilder w(connection);
     TZELFieldDefs none;
     TZELFieldDefs noKeys = {Field("A", 1, fmtMappedTo)};
     int n = 7;
@@ -175,8 +175,8 @@ TEST(StatementBuilder, ProcedureCallInBothForms)
 {
     TWriterConnection c = Target(dtPostgreSQL, "load_row");
     c.TableType = ttStoredProcedure;
-    TImporterDM w;
-    w.SetConnection(c);
+    const TWriterConnection connection = c;
+    TStatementBuilder w(connection);
     TZELFieldDefs fields = {Field("a", 4, fmtMappedTo), Field("b", 5, fmtMappedTo),
                             Field("c", 6, fmtMappedTo), Field("d", 7, fmtNotMapped)};
     for (bool odbc : {true, false}) {
@@ -195,8 +195,8 @@ TEST(StatementBuilder, UserDefinedTextsReplaceTheGeneratedOnesButKeepPositions)
     c.SqlInsert = "  insert into T2 values (?, ?)\r\n";
     c.SqlCount = "\tselect 1 from T2 where k=? ";
     c.SqlUpdate = "update T2 set d=? where a=?";
-    TImporterDM w;
-    w.SetConnection(c);
+    const TWriterConnection connection = c;
+    TStatementBuilder w(connection);
     TZELFieldDefs fields = SampleFields();
     int n = 0;
     w.CreateStatements(fields, n, true);
@@ -210,15 +210,16 @@ TEST(StatementBuilder, UserDefinedTextsReplaceTheGeneratedOnesButKeepPositions)
 
 TEST(StatementBuilder, BdeColumnPrefixInNamedForm)
 {
-    TImporterDM w;
-    w.SetConnection(Target(dtBDE, "T"));
+    TWriterConnection connection = Target(dtBDE, "T");
+    TStatementBuilder w(connection);
     TZELFieldDefs fields = {Field("A", 1, fmtMappedTo, true)};
     int n = 0;
     EXPECT_EQ(w.CreateInsertStatement(fields, n, false).toStdString(),
               "insert into T (T.\"A\" ) values (:F1  )");
     EXPECT_EQ(w.CreateCountStatement(fields, false).toStdString(),
               "select count(*) as rec_count from T where  T.\"A\"=:F1");
-    w.SetConnection(Target(dtODBC, "T"));
+    connection = Target(dtODBC, "T");
+    w.UseConnectionQuotes();
     EXPECT_EQ(w.CreateInsertStatement(fields, n, false).toStdString(),
               "insert into T (\"A\" ) values (:F1  )");
 }
@@ -244,8 +245,8 @@ TEST(StatementBuilder, NamesAreQuotedSafely)
         {dtPostgreSQL, "\"a\" ; drop", "A", "insert into \"\"\"a\"\" ; drop\" (\"A\" ) values (?  )"},
     };
     for (const auto &c : cases) {
-        TImporterDM w;
-        w.SetConnection(Target(c.Kind, c.Table));
+        const TWriterConnection connection = Target(c.Kind, c.Table);
+        TStatementBuilder w(connection);
         TZELFieldDefs fields = {Field(c.Column, 1, fmtMappedTo)};
         int n = 0;
         EXPECT_EQ(w.CreateInsertStatement(fields, n, true).toStdString(), c.Expected) << c.Table;

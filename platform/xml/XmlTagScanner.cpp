@@ -1,0 +1,155 @@
+#include "platform/xml/XmlTagScanner.h"
+
+namespace ferrolin {
+
+namespace {
+
+constexpr char32_t CDataStart[] = U"[CDATA[";
+constexpr int CDataLength = 7;
+
+} // namespace
+
+bool TXmlTagScanner::Admit(const char *Data, qsizetype Size)
+{
+    for (qsizetype i = 0; i < Size; ++i) {
+        const auto byte = static_cast<unsigned char>(Data[i]);
+        if (FUnits == TUnits::Bytes) {
+            if (!Step(byte))
+                return false;
+            continue;
+        }
+        FPending[FPendingCount++] = byte;
+        if (FPendingCount < 2)
+            continue;
+        FPendingCount = 0;
+        if (FUnits == TUnits::Unknown) {
+            if (FPending[0] == 0xFF && FPending[1] == 0xFE) {
+                FUnits = TUnits::Utf16LE;
+            } else if (FPending[0] == 0xFE && FPending[1] == 0xFF) {
+                FUnits = TUnits::Utf16BE;
+            } else {
+                FUnits = TUnits::Bytes;
+                if (!Step(FPending[0]) || !Step(FPending[1]))
+                    return false;
+            }
+            continue;
+        }
+        const char32_t unit = FUnits == TUnits::Utf16LE ? char32_t(FPending[0] | (FPending[1] << 8))
+                                                        : char32_t((FPending[0] << 8) | FPending[1]);
+        if (!Step(unit))
+            return false;
+    }
+    return true;
+}
+
+bool TXmlTagScanner::Step(char32_t C)
+{
+    if (C == U'\n')
+        ++FLine;
+    const char32_t before1 = FBefore1;
+    const char32_t before2 = FBefore2;
+    FBefore2 = FBefore1;
+    FBefore1 = C;
+    return Handle(C, before1, before2);
+}
+
+bool TXmlTagScanner::Handle(char32_t C, char32_t Before1, char32_t Before2)
+{
+    switch (FState) {
+    case TState::Text:
+        if (C == U'<')
+            FState = TState::Open;
+        break;
+    case TState::Open:
+        if (C == U'!') {
+            FState = TState::Bang;
+            FBangLength = 0;
+        } else if (C == U'?') {
+            FState = TState::Instruction;
+            // "<?>" does not end the instruction it starts.
+            FBefore1 = 0;
+        } else if (C == U'/') {
+            FState = TState::EndTag;
+        } else {
+            FState = TState::StartTag;
+            FAttributes = 0;
+            return Handle(C, Before1, Before2);
+        }
+        break;
+    case TState::Bang:
+        // "<!--" opens a comment, "<![CDATA[" a CDATA section; anything else is a declaration.
+        if (FBangLength == 0 && (C == U'-' || C == U'[')) {
+            FBangComment = C == U'-';
+            FBangLength = 1;
+        } else if (FBangLength > 0 && FBangComment && C == U'-') {
+            FState = TState::Comment;
+            // The dashes that open a comment do not close it.
+            FBefore1 = FBefore2 = 0;
+        } else if (FBangLength > 0 && !FBangComment && C == CDataStart[FBangLength]) {
+            if (++FBangLength == CDataLength)
+                FState = TState::CData;
+        } else {
+            FState = TState::Declaration;
+            return Handle(C, Before1, Before2);
+        }
+        break;
+    case TState::Comment:
+        if (C == U'>' && Before1 == U'-' && Before2 == U'-')
+            FState = AfterMarkup();
+        break;
+    case TState::CData:
+        if (C == U'>' && Before1 == U']' && Before2 == U']')
+            FState = TState::Text;
+        break;
+    case TState::Instruction:
+        if (C == U'>' && Before1 == U'?')
+            FState = AfterMarkup();
+        break;
+    case TState::Declaration:
+        if (C == U'"' || C == U'\'') {
+            FQuote = C;
+            FState = TState::DeclarationQuote;
+        } else if (C == U'[' && !FInSubset) {
+            FInSubset = true;
+            FState = TState::Subset;
+        } else if (C == U'>') {
+            FState = AfterMarkup();
+        }
+        break;
+    case TState::DeclarationQuote:
+        if (C == FQuote)
+            FState = TState::Declaration;
+        break;
+    case TState::Subset:
+        if (C == U'<') {
+            FState = TState::Open;
+        } else if (C == U']') {
+            // The rest of the document type declaration, up to its ">".
+            FInSubset = false;
+            FState = TState::Declaration;
+        }
+        break;
+    case TState::StartTag:
+        if (C == U'"' || C == U'\'') {
+            FQuote = C;
+            FState = TState::StartTagQuote;
+        } else if (C == U'=') {
+            if (++FAttributes > MaxAttributes)
+                return false;
+        } else if (C == U'>') {
+            FState = TState::Text;
+        }
+        break;
+    case TState::StartTagQuote:
+        if (C == FQuote)
+            FState = TState::StartTag;
+        break;
+    case TState::EndTag:
+        if (C == U'>')
+            FState = TState::Text;
+        break;
+    }
+    return true;
+}
+
+} // namespace ferrolin

@@ -1,0 +1,161 @@
+// A stop (SIGTERM) of the unattended runner in the middle of a load into each native database target:
+// the run ends as aborted, and the counters on its output and in its run log are the rows the table
+// holds. Row 25,000 of 40,000 reads a named pipe in a calculation: the signal is sent while the
+// runner waits on it, with the earlier batches sent, and the pipe's other end is closed then.
+
+#include "platform/dbaccess/DbTestBackend.h"
+
+#include "engine/ZelPackageText.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrolin::test {
+namespace {
+
+class RunnerStopTest : public DbBackendTest
+{
+protected:
+    void SetUp() override
+    {
+        DbBackendTest::SetUp();
+        if (!Db)
+            return;
+        Dir = makeTempDir();
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20), note varchar(20)"));
+    }
+
+    QString Upper(const QString &Name) const { return Kind() == TDbKind::Firebird ? Name.toUpper() : Name; }
+
+    void WritePackage(const QString &Gate)
+    {
+        QFile data(Dir + QStringLiteral("/data.csv"));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+        QByteArray text("id,name,gate\r\n");
+        for (int row = 1; row <= Rows; ++row)
+            text += QStringLiteral("%1,n%1,%2\r\n").arg(row).arg(row == GateRow ? Gate : QString()).toUtf8();
+        data.write(text);
+        data.close();
+
+        static const char *const kinds[] = {"POSTGRESQL", "MYSQL", "SQLITE", "INTERBASE"};
+        TPackageTextWriter w;
+        w.AddLine(QStringLiteral("Description=stop"));
+        w.AddLine(QStringLiteral("Datasource"));
+        w.AddKey("DataSourceType=", QStringLiteral("TEXT"));
+        w.AddFlag("Delimited=", true);
+        w.AddKey("Delimiter=", QStringLiteral(","));
+        w.AddNumber("HeaderLines=", 1);
+        w.AddNumber("FileEncoding=", 2);
+        w.AddKey("SourceFile=", data.fileName());
+        w.AddKey("LineTerminator=", QStringLiteral("{CR}+{LF},{LF}"));
+        w.AddFlag("WriteRejected=", true);
+        w.AddLine(QStringLiteral("SourceFields"));
+        const QStringList fields{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("gate")};
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            w.AddSourceField(fields[i], int(i * 10 + 1), int(i * 10 + 10));
+        w.AddLine(QStringLiteral("DataTarget"));
+        w.AddKey("DataTargetType=", QString::fromLatin1(kinds[int(Kind())]));
+        w.AddKey("Server=", Server.host);
+        w.AddNumber("Port=", Server.port);
+        w.AddKey("Database=", DbDatabaseText(Kind(), Server));
+        w.AddKey("UserName=", Server.user);
+        w.AddKey("Password=", Server.password);
+        w.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table : Upper(Table));
+        w.AddKey("TransformationType=", QStringLiteral("ADD"));
+        w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
+        for (const char *name : {"id", "name", "note"}) {
+            TPackageFieldBlock b;
+            const bool note = QLatin1String(name) == QLatin1String("note");
+            b.Mapping = note ? QStringLiteral("Calculated") : QStringLiteral("Mapped To");
+            b.MappedTo = note ? QString() : QString::fromLatin1(name);
+            b.Expression = note ? QStringLiteral("FileToString([gate])") : QString();
+            b.IfNull = QStringLiteral("Ignore");
+            b.IfError = QStringLiteral("Reject");
+            w.AddFieldBlock(Upper(QString::fromLatin1(name)), b);
+        }
+        QFile package(Dir + QStringLiteral("/stop.qpk"));
+        ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+        package.write("\xEF\xBB\xBF" + w.lines().join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    }
+
+    QString ReadFile(const QString &Name) const
+    {
+        QFile file(Dir + QLatin1Char('/') + Name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The last value of the run log's counter line Label ("Inserted", "Rejected", "Read").
+    QString Logged(const QString &Label) const
+    {
+        QString value;
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("\\t%1: ([0-9,]+) Record").arg(Label)).globalMatch(ReadFile("Ferl.log"));
+        while (it.hasNext())
+            value = it.next().captured(1).remove(QLatin1Char(','));
+        return value;
+    }
+
+    static constexpr int Rows = 40000;
+    static constexpr int GateRow = 25000;
+    QString Table = TestTable("stop");
+    QString Dir;
+};
+
+TEST_P(RunnerStopTest, ASignalMidLoadLeavesTheCountersEqualToTheTable)
+{
+    const QString gate = Dir + QStringLiteral("/gate");
+    ASSERT_EQ(mkfifo(gate.toLocal8Bit().constData(), 0600), 0);
+    WritePackage(gate);
+
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FERROLIN_COMMON_DOCUMENTS"), Dir);
+    runner.setProcessEnvironment(env);
+    runner.setWorkingDirectory(Dir);
+    runner.start(binaryDir() + QStringLiteral("/bin/ferrolin-run"), {QStringLiteral("stop.qpk")});
+    ASSERT_TRUE(runner.waitForStarted());
+    // The pipe opens for writing once the runner reads it: it waits in the gate row then.
+    QDeadlineTimer deadline(120000);
+    int fd = -1;
+    while (fd < 0 && !deadline.hasExpired() && runner.state() == QProcess::Running) {
+        fd = ::open(gate.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            QThread::msleep(10);
+    }
+    ASSERT_GE(fd, 0) << ReadFile("Ferl.log").toStdString();
+    ASSERT_EQ(::kill(pid_t(runner.processId()), SIGTERM), 0);
+    ::close(fd);
+    ASSERT_TRUE(runner.waitForFinished(120000));
+    const QString output = QString::fromUtf8(runner.readAllStandardOutput() + runner.readAllStandardError());
+    const QString log = ReadFile("Ferl.log");
+    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(runner.exitCode(), 2) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("the run failed: Execution Aborted"))) << output.toStdString();
+
+    const QRegularExpressionMatch counters =
+        QRegularExpression(QStringLiteral("Read: (\\d+)  Inserted: (\\d+)  Updated: 0  Deleted: 0  Rejected: (\\d+)"))
+            .match(output);
+    ASSERT_TRUE(counters.hasMatch()) << output.toStdString();
+    const QString inserted = counters.captured(2);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted})
+        << log.toStdString();
+    EXPECT_GE(counters.captured(1).toInt(), GateRow);
+    EXPECT_LT(counters.captured(1).toInt(), Rows);
+    EXPECT_EQ(Logged(QStringLiteral("Read")), counters.captured(1));
+    EXPECT_EQ(Logged(QStringLiteral("Inserted")), inserted) << log.toStdString();
+    EXPECT_EQ(Logged(QStringLiteral("Rejected")), counters.captured(3));
+    EXPECT_EQ(log.count(QStringLiteral("\tExecution Aborted\r\n")), 1) << log.toStdString();
+}
+
+FERROLIN_ALL_DB_KINDS(RunnerStopTest);
+
+} // namespace
+} // namespace ferrolin::test

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the engine hands a writer for one load, and what the writer hands back at its end.
+
+#include <QString>
+#include <QStringList>
+
+namespace ferrolin {
+
+// The engine's settings of one load, handed to StartLoad.
+struct TWriterLoadSettings
+{
+    // The file a bulk load writes the rows its target refused to (empty: none).
+    QString ErrorLog;
+    // Statements run on the target before the first row and after the last (not after an aborted
+    // load).
+    QStringList SqlBefore;
+    QStringList SqlAfter;
+    // A batching writer stops at the first failed batch.
+    bool AbortOnError = false;
+    // Seconds a statement of SqlBefore or SqlAfter may run (0: no limit).
+    int ScriptTimeOut = 0;
+};
+
+// What a load came to, as FinishLoad returns it.
+struct TWriterLoadOutcome
+{
+    // FinishLoad succeeded; when not, Error is the message the user sees.
+    bool Finished = true;
+    QString Error;
+    // Failures of the load (failed statements and preparations, caught exceptions).
+    int Errors = 0;
+    // The load's writes were undone (its transaction was rolled back): nothing the engine counted
+    // as written is in the target. A writer whose statements take effect at once never sets it.
+    bool RolledBack = false;
+    // The statements run after the last row: the settings' SqlAfter, empty where they were not run.
+    QStringList SqlAfter;
+};
+
+} // namespace ferrolin
