@@ -3,6 +3,7 @@
 #include "editor/ImpEdModel.h"
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelException.h"
+#include "reader/SourceKind.h"
 
 namespace ferrolin {
 
@@ -129,7 +130,7 @@ void TScriptReader::Run(const QStringList &AScript)
 
     if (R.LineTerminator.isEmpty())
         R.LineTerminator = QStringLiteral("{CR}+{LF}");
-    if (R.ConnectionType == dsInterbase || R.ConnectionType == dsSqLite || R.ConnectionType == dsSqlServerCE)
+    if (SourceKindOf(R.ConnectionType).Form.DatabaseIsFile)
         R.SourceFile = R.Logon.Database;
 
     ReadTargetFields();

@@ -3,6 +3,7 @@
 #include "editor/ImpEdMappingCommands.h"
 #include "editor/ImpEdModel.h"
 #include "editor/ImpEdSourceSample.h"
+#include "reader/SourceKind.h"
 #include "ui/DMToolsUn.h"
 
 #include <QBrush>
@@ -24,7 +25,8 @@ const QColor CaptionColor(0xEC, 0xEC, 0xE6);
 
 bool ColoursHeaderLines(TDataSourceType Kind)
 {
-    return Kind == dsText || Kind == dsExcel || Kind == dsGoogleSpreadsheet || Kind == dsQVX || Kind == dsQVD;
+    const TSourceKind *entry = FindSourceKind(Kind);
+    return entry && entry->Editor.ColoursHeaderLines;
 }
 
 } // namespace

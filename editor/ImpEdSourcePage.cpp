@@ -34,41 +34,12 @@ namespace ferrolin {
 
 namespace {
 
-bool KindIn(TDataSourceType Kind, std::initializer_list<TDataSourceType> Kinds)
+// The editor's facts of Kind; a kind without an entry of its own has none.
+const TSourceEditor &EditorOf(TDataSourceType Kind)
 {
-    return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
-}
-
-// The kinds whose columns the user adds and removes.
-bool HasColumnCommands(TDataSourceType Kind)
-{
-    return KindIn(Kind, {dsText, dsExcel, dsGoogleSpreadsheet, dsEventLog, dsApplication});
-}
-
-// The kinds whose sample is read again when the number of columns changes.
-bool ReloadsOnColumnChange(TDataSourceType Kind)
-{
-    return KindIn(Kind, {dsText, dsExcel, dsRSS, dsGoogleSpreadsheet, dsEventLog});
-}
-
-QString FileFilterOf(TDataSourceType Kind)
-{
-    switch (Kind) {
-    case dsExcel:
-        return QStringLiteral("Excel Files|*.xls;*.xlsx;*.xlsm;*.xlsb|All files (*.*)|*.*");
-    case dsAccess:
-        return QStringLiteral("Access Databases|*.mdb;*.accdb|All files (*.*)|*.*");
-    case dsQVD:
-        return QStringLiteral("QlikView QVD files|*.qvd|All files (*.*)|*.*");
-    case dsQVX:
-        return QStringLiteral("QlikView QVX files|*.qvx|All files (*.*)|*.*");
-    case dsTDE:
-        return QStringLiteral("Tableau files|*.tde;*.tde");
-    case dsJson:
-        return QStringLiteral("JSON files|*.json|All files (*.*)|*.*");
-    default:
-        return QStringLiteral("All files (*.*)|*.*");
-    }
+    static const TSourceEditor none;
+    const TSourceKind *entry = FindSourceKind(Kind);
+    return entry ? entry->Editor : none;
 }
 
 } // namespace
@@ -209,14 +180,13 @@ void TImpEdSourcePage::ApplySourceControls()
     fe->SetText(r.SourceFile);
     de->SetText(r.Directory);
     fe->InitialDir = r.Directory;
-    de->setVisible(KindIn(kind, {dsDbf, dsFileSystem}));
-    fe->setVisible(KindIn(kind, {dsText, dsAccess, dsExcel, dsXML, dsQVX, dsQVD, dsJson}));
-    tbEditFile->setVisible(KindIn(kind, {dsText, dsDbf, dsAccess, dsExcel, dsXML, dsQVX, dsQVD}));
-    cbTables->setVisible(
-        KindIn(kind, {dsODBC, dsDbf, dsAccess, dsExcel, dsSqlServer, dsOracle, dsMySql, dsPostgreSQL,
-                      dsInterbase, dsOleDb, dsSqLite, dsSqlServerCE, dsJDBC, dsClarion, dsBDE}));
-    tbAddColumn->setVisible(HasColumnCommands(kind));
-    tbRemoveColumn->setVisible(HasColumnCommands(kind));
+    const TSourceEditor &editor = EditorOf(kind);
+    de->setVisible(editor.ShowsDirectory);
+    fe->setVisible(editor.ShowsFile);
+    tbEditFile->setVisible(editor.EditsFile);
+    cbTables->setVisible(editor.ShowsTables);
+    tbAddColumn->setVisible(editor.ColumnCommands);
+    tbRemoveColumn->setVisible(editor.ColumnCommands);
     if (kind != dsText) {
         cbTables->clear();
         if (r.IsTable) {
@@ -236,13 +206,13 @@ void TImpEdSourcePage::ApplySourceControls()
                 cbTables->setCurrentIndex(0);
         }
     }
-    fe->Filter = FileFilterOf(kind);
+    fe->Filter = SourceKindOf(kind).Form.FileFilter;
 }
 
 void TImpEdSourcePage::SourceFileChosen(const QString &Name)
 {
     TReaderConnection &r = Model.FRConnection;
-    if (r.ConnectionType == dsInterbase || r.ConnectionType == dsSqLite || r.ConnectionType == dsSqlServerCE)
+    if (SourceKindOf(r.ConnectionType).Form.DatabaseIsFile)
         r.Logon.Database = Name;
     r.SourceFile = Name;
     LoadBufGuarded();
@@ -334,7 +304,7 @@ void TImpEdSourcePage::tbAddColumnClick()
 {
     Model.ColWidths.push_back(TImpEdModel::DefaultColWidth);
     const TDataSourceType kind = Model.FRConnection.ConnectionType;
-    if (ReloadsOnColumnChange(kind) || kind == dsApplication) {
+    if (EditorOf(kind).ReloadsOnColumns || kind == dsApplication) {
         LoadBufGuarded();
     } else {
         Model.FSourceFields.resize(Model.ColWidths.size() - 1);
@@ -358,7 +328,7 @@ void TImpEdSourcePage::tbRemoveColumnClick()
 void TImpEdSourcePage::SetSourceFieldsCount(int Count)
 {
     Model.ColWidths.resize(size_t(std::max(Count + 1, 2)), TImpEdModel::DefaultColWidth);
-    if (ReloadsOnColumnChange(Model.FRConnection.ConnectionType)) {
+    if (EditorOf(Model.FRConnection.ConnectionType).ReloadsOnColumns) {
         try {
             LoadBuf();
         } catch (const EZelError &) {
@@ -388,7 +358,7 @@ void TImpEdSourcePage::AutoFormatGridClick()
     if ((r.ConnectionType == dsText && !r.TextLayout.Delimited) || Sample.Rows().empty() ||
         Sample.Rows().front().empty())
         return;
-    if (KindIn(r.ConnectionType, {dsText, dsExcel, dsXML, dsJson})) {
+    if (EditorOf(r.ConnectionType).AutoFormatProbes) {
         TDataReader &reader = Sample.Reader();
         reader.SetConnection(Model.GetRConnection());
         Model.ColWidths.resize(size_t(reader.EstimateNumberOfDelimiters()) + 1, TImpEdModel::DefaultColWidth);

@@ -32,22 +32,6 @@ void TImpEdSourceSample::SetOnWriteToLog(const TWriteToLog &Value)
     DR->SetOnWriteToLog(Value);
 }
 
-bool TImpEdSourceSample::IsFileKind(TDataSourceType Kind)
-{
-    switch (Kind) {
-    case dsText:
-    case dsAccess:
-    case dsExcel:
-    case dsSqLite:
-    case dsXML:
-    case dsSqlServerCE:
-    case dsJson:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void StoreColumnPositions(TImpEdModel &Editor)
 {
     const int columns = int(Editor.ColWidths.size()) - 1;
@@ -65,10 +49,11 @@ int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QStri
     // A listener would wait for its peers with the window frozen: its rows come only in a run.
     if (r.ConnectionType == dsNone || SourceKindOf(r.ConnectionType).WaitsForPeers)
         return -1;
-    if (r.ConnectionType == dsInterbase || r.ConnectionType == dsSqLite || r.ConnectionType == dsSqlServerCE)
+    const TSourceKind &kind = SourceKindOf(r.ConnectionType);
+    if (kind.Form.DatabaseIsFile)
         r.SourceFile = r.Logon.Database;
     const QString sourceFile = CleanFileName(r.SourceFile);
-    if (IsFileKind(r.ConnectionType)) {
+    if (kind.Kind == r.ConnectionType && kind.Editor.SampleReadsFile) {
         if (r.SourceFile.isEmpty())
             return -1;
         if (!QFileInfo::exists(sourceFile))
@@ -84,7 +69,7 @@ int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QStri
     config.UseTablesMask = false;
     config.UseFilesMask = false;
     config.SourceFile = sourceFile;
-    if (r.ConnectionType == dsDbf || r.ConnectionType == dsFileSystem || r.ConnectionType == dsClarion)
+    if (SourceKindOf(r.ConnectionType).FilesInDirectory)
         config.Directory = CleanFileName(r.Directory);
     else
         config.Directory = sourceFile.isEmpty() ? QString() : QFileInfo(sourceFile).absolutePath();

@@ -34,9 +34,6 @@ public:
     // Messages of the reader while it reads the sample.
     void SetOnWriteToLog(const TWriteToLog &Value);
 
-    // The kinds whose source is one file.
-    static bool IsFileKind(TDataSourceType Kind);
-
 private:
     std::unique_ptr<TDataReader> DR;
     std::vector<TTrValues> FRows;

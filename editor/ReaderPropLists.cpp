@@ -304,18 +304,18 @@ void TReaderPropFrm::BuildConnectionClick()
 
 void TReaderPropFrm::BrowseDataClick()
 {
-    switch (FConnection.ConnectionType) {
-    case dsRSS:
+    switch (SourceKindOf(FConnection.ConnectionType).Form.Browse) {
+    case TSourceBrowse::Url:
         ShellOpen(eUrl->text());
         return;
-    case dsFileSystem:
+    case TSourceBrowse::Folder:
         ShellOpen(ExpandPathMacros(CleanFileName(de->Text())));
         return;
-    case dsXML:
+    case TSourceBrowse::XmlTransformation:
         EditXmlTransformation();
         UpdateTablesList();
         return;
-    default:
+    case TSourceBrowse::Tables:
         break;
     }
     if (lb->count() == 0 && !UpdateTablesList())

@@ -3,12 +3,15 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionText.h"
+#include "reader/SourceKind.h"
+#include "writers/WriterKind.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cassert>
+#include <vector>
 
 namespace ferrolin {
 
@@ -21,77 +24,6 @@ const QString CRLF = QStringLiteral("\r\n");
     throw EZelError(QStringLiteral("\"%1\": '%2' is not a valid integer value")
                         .arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
 }
-
-struct TSourceKeyword
-{
-    const char *Keyword;
-    TDataSourceType Kind;
-};
-
-// In reading order: "SQLSERVERCE" must come before "SQLSERVER". Every kind that the source dialog can
-// choose has a keyword, so that saving and reopening a package keeps its source; the others are
-// written as "TEXT".
-constexpr TSourceKeyword SourceKeywords[] = {
-    {"ODBC", dsODBC},
-    {"EXCEL", dsExcel},
-    {"ACCESS", dsAccess},
-    {"DBF", dsDbf},
-    {"SQLSERVERCE", dsSqlServerCE},
-    {"SQLSERVER", dsSqlServer},
-    {"ORACLE", dsOracle},
-    {"MYSQL", dsMySql},
-    {"INTERBASE", dsInterbase},
-    {"POSTGRESQL", dsPostgreSQL},
-    {"OLEDB", dsOleDb},
-    {"SQLITE", dsSqLite},
-    {"RSS", dsRSS},
-    {"GOOGLESPREADSHEET", dsGoogleSpreadsheet},
-    {"EVENTLOG", dsEventLog},
-    {"QVX", dsQVX},
-    {"QVD", dsQVD},
-    {"XML", dsXML},
-    {"JDBC", dsJDBC},
-    {"SALESFORCE", dsSalesForce},
-    {"cBRIGHTPEARL", dsBrightPearl},
-    {"BDE", dsBDE},
-    {"FILESYSTEM", dsFileSystem},
-    {"APPLICATION", dsApplication},
-    {"POP3", dsEmail},
-    {"IMAP4", dsImap},
-    {"MSMQ", dsMQ},
-    {"SLEMMA", dsSlemma},
-    {"CLARION", dsClarion},
-    {"ACTIVEDIRECTORY", dsActiveDirectory},
-    {"JSON", dsJson},
-    {"HL7", dsHL7},
-    {"FTP", dsFTP},
-    {"HTTP", dsHTTP},
-    {"ODATA", dsODATA},
-    {"TWITTER", dsTwitter},
-    {"TEXT", dsText},
-};
-
-struct TTargetKeyword
-{
-    const char *Keyword;
-    TDataTargetType Kind;
-};
-
-constexpr TTargetKeyword TargetKeywords[] = {
-    {"ODBC", dtODBC},
-    {"ORACLE", dtOracle},
-    {"SQLSERVERCE", dtSqlServerCE},
-    {"SQLSERVER", dtSqlServer},
-    {"MYSQL", dtMySql},
-    {"INTERBASE", dtInterbase},
-    {"POSTGRESQL", dtPostgreSQL},
-    {"OLEDB", dtOleDb},
-    {"SQLITE", dtSqLite},
-    {"BDE", dtBDE},
-    {"APPLICATION", dtApplication},
-    {"SALESFORCE", dtSalesForce},
-    {"SLEMMA", dtSlemma},
-};
 
 struct TTransformationKeyword
 {
@@ -108,6 +40,27 @@ constexpr TTransformationKeyword TransformationKeywords[] = {
 bool StartsWithKeyword(const QString &Value, const char *Keyword)
 {
     return Value.startsWith(QLatin1String(Keyword).toString().toUpper());
+}
+
+struct TKindKeyword
+{
+    QString Keyword;
+    int Kind;
+};
+
+// The kind whose keyword the value starts with, the longest keyword winning ("SQLSERVERCE" over
+// "SQLSERVER"); -1 for none. Keywords are compared in upper case ("cBRIGHTPEARL").
+int MatchingKeyword(const QString &Value, const std::vector<TKindKeyword> &Keywords)
+{
+    int kind = -1;
+    qsizetype length = 0;
+    for (const TKindKeyword &entry : Keywords) {
+        if (entry.Keyword.size() > length && Value.startsWith(entry.Keyword.toUpper())) {
+            kind = entry.Kind;
+            length = entry.Keyword.size();
+        }
+    }
+    return kind;
 }
 
 bool IsSqlSectionLine(const QString &Line)
@@ -270,40 +223,38 @@ QString JoinPackageFilter(const QStringList &Lines)
 
 QString SourceTypeKeyword(TDataSourceType Value)
 {
-    for (const TSourceKeyword &entry : SourceKeywords)
-        if (entry.Kind == Value)
-            return QString::fromLatin1(entry.Keyword);
-    return QStringLiteral("TEXT");
+    const TSourceKind *entry = FindSourceKind(Value);
+    return entry && !entry->Keyword.isEmpty() ? entry->Keyword : QStringLiteral("TEXT");
 }
 
 bool ReadSourceTypeKeyword(const QString &KeyCopy, TDataSourceType &Value)
 {
     const QString text = PackageLineValue(KeyCopy);
-    for (const TSourceKeyword &entry : SourceKeywords) {
-        if (StartsWithKeyword(text, entry.Keyword)) {
-            Value = entry.Kind;
-            return true;
-        }
-    }
-    return false;
+    std::vector<TKindKeyword> keywords;
+    for (const TSourceKind *entry : SourceKindEntries())
+        keywords.push_back({entry->Keyword, int(entry->Kind)});
+    const int kind = MatchingKeyword(text, keywords);
+    if (kind < 0)
+        return false;
+    Value = TDataSourceType(kind);
+    return true;
 }
 
 QString TargetTypeKeyword(TDataTargetType Value)
 {
-    for (const TTargetKeyword &entry : TargetKeywords)
-        if (entry.Kind == Value)
-            return QString::fromLatin1(entry.Keyword);
-    return QStringLiteral("UNKNOWN");
+    const TWriterKind *entry = FindWriterKind(Value);
+    return entry && !entry->Keyword.isEmpty() ? entry->Keyword : QStringLiteral("UNKNOWN");
 }
 
 bool ReadTargetTypeKeyword(const QString &KeyCopy, bool UnknownIsNone, TDataTargetType &Value)
 {
     const QString text = PackageLineValue(KeyCopy);
-    for (const TTargetKeyword &entry : TargetKeywords) {
-        if (StartsWithKeyword(text, entry.Keyword)) {
-            Value = entry.Kind;
-            return true;
-        }
+    std::vector<TKindKeyword> keywords;
+    for (const TWriterKind *entry : WriterKindEntries())
+        keywords.push_back({entry->Keyword, int(entry->Kind)});
+    if (const int kind = MatchingKeyword(text, keywords); kind >= 0) {
+        Value = TDataTargetType(kind);
+        return true;
     }
     if (UnknownIsNone && text.startsWith(QStringLiteral("UNKNOWN"))) {
         Value = dtNone;
@@ -603,7 +554,8 @@ QStringList LoadPackageFile(const QString &FileName, QString *LineBreak)
     return SplitPackageLines(text);
 }
 
-void SavePackageFile(const QString &FileName, const QStringList &Lines, const QString &LineBreak, bool OwnerOnly)
+void SavePackageFile(const QString &FileName, const QStringList &Lines, const QString &LineBreak,
+                     bool OwnerOnly)
 {
     QSaveFile file(FileName);
     // The permissions go on the new file before it takes the old one's place.

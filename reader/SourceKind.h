@@ -1,12 +1,19 @@
 #pragma once
 
 // The source kind table: for every source kind (TDataSourceType) how the reader connects to it,
-// reads it, probes its columns and walks its files or tables, and what the reader properties
-// dialog shows for it (Form). The read driver (ReadData), the column-count probe and the dialog look
-// the configured kind up here and know no kind themselves.
+// reads it, probes its columns and walks its files or tables; its package keyword and picture; how
+// the metadata helper lists its databases and tables and tests its connection; what the reader
+// properties dialog (Form) and the package editor's source sample (Editor) show for it. The read
+// driver (ReadData), the column-count probe, the metadata helper (TimpDM), the package text, the
+// image list, the dialog and the editor look the configured kind up here and know no kind
+// themselves. Kinds without an entry (dsNone and a few never used) read through ODBC and fail to
+// connect naming their kind.
 //
 // Adding a source kind
 // --------------------
+// 0. The kind's value is the next enumerator of TDataSourceType and TDataTargetType (with its
+//    display name in foundation/ZelToolsEnums.cpp): ordinals are stored, so kinds are only added
+//    at the end.
 // 1. Write the kind's file, reader/sources/<Kind>Source.cpp (for example XmlSource.cpp). It holds
 //    the kind's routines, named as the reader's routines are (ReadXML, EstimateXMLColumns, ...), as
 //    functions of a TSourceReader (SourceReader.h), and at its end the kind's entry:
@@ -15,6 +22,7 @@
 //            static const TSourceKind kind = [] {
 //                TSourceKind entry;
 //                entry.Kind = dsXML;
+//                entry.Keyword = QStringLiteral("XML");
 //                entry.Drive = TSourceDrive::Files;
 //                entry.Read = &ReadXML;
 //                entry.ProbeColumns = &EstimateXMLColumns;
@@ -24,7 +32,8 @@
 //        }
 // 2. Add one line to reader/SourceKinds.def: FERROLIN_SOURCE_KIND(XmlSourceKind)
 //    The entry's Form says what the reader properties dialog shows for the kind: its button, its
-//    connection page, the controls besides it and what OK insists on (see TSourceForm).
+//    connection page, the controls besides it and what OK insists on (see TSourceForm); its Editor
+//    what the package editor's sample shows (see TSourceEditor).
 // Nothing else changes: no switch, no header of TDataReader. A kind that needs a library of its
 // own adds it to reader/CMakeLists.txt.
 //
@@ -190,6 +199,15 @@ enum class TSourceCheckField
     OneTable // with "Table(s)": not more than one table
 };
 
+// What the dialog's "Browse Data" opens for a kind.
+enum class TSourceBrowse
+{
+    Tables,           // the table browser over the listed tables
+    Url,              // the address in the desktop's browser
+    Folder,           // the folder in the desktop's file manager
+    XmlTransformation // the XML transformation editor, then the tags are listed again
+};
+
 struct TSourceCheck
 {
     TSourceCheckField Field;
@@ -237,6 +255,7 @@ struct TSourceForm
     bool ListsOnLoad = false;
     bool EditorListsOnLoad = false;
     std::vector<TSourceCheck> Checks;
+    TSourceBrowse Browse = TSourceBrowse::Tables;
 
     bool Shown(TSourceControl Control) const { return Shows[size_t(Control)]; }
     void Show(std::initializer_list<TSourceControl> Controls)
@@ -254,6 +273,33 @@ struct TSourceForm
     // The checks of a kind that reads tables or a select statement ("Source Data" shown).
     void CheckTablesOrSelect();
     void Check(TSourceCheckField Field, const QString &Message) { Checks.push_back({Field, Message}); }
+};
+
+// The package editor's facts about a kind: the controls of its source sample and how it reads it.
+struct TSourceEditor
+{
+    // The sample reads a file (or a database file) that must exist.
+    bool SampleReadsFile = false;
+    // The folder, the file name and its edit button, the tables combo.
+    bool ShowsDirectory = false;
+    bool ShowsFile = false;
+    bool EditsFile = false;
+    bool ShowsTables = false;
+    // The commands that add and remove columns.
+    bool ColumnCommands = false;
+    // The sample is read again when the number of columns changes.
+    bool ReloadsOnColumns = false;
+    // The header lines of the sample are coloured.
+    bool ColoursHeaderLines = false;
+    // "Auto format" counts the columns with the column-count probe and reads the sample again.
+    bool AutoFormatProbes = false;
+};
+
+// What the metadata helper's table list shows besides the tables.
+struct TCatalogueListing
+{
+    bool ShowSystemTables = false;
+    bool ShowViews = false;
 };
 
 struct TSourceKind
@@ -290,10 +336,33 @@ struct TSourceKind
     // The kind waits for peers to send it rows (the listeners): a read lasts until enough messages
     // came, so only a run reads it, never a sample.
     bool WaitsForPeers = false;
+
+    // The kind's keyword in a package's "DataSourceType=" line; a kind without one is saved as
+    // "TEXT" and no package line reads as it.
+    QString Keyword;
+    // The kind's picture in the shared image list (ConnectionImageIndex); -1 for none.
+    int Image = -1;
+    // What the package editor's source sample shows and does for the kind.
+    TSourceEditor Editor;
+
+    // The metadata helper (TimpDM, reader/impDMun.h), each optional: the databases of the
+    // configured server; the tables (or procedures, by TableType) of the configured source, each as
+    // the source's SQL can name it; whether a connection can be made (raises EZelError with the
+    // reason). Failures raise EZelError, except where ListDatabases hands one back in Error.
+    std::function<void(const TReaderConnection &C, QStringList &List, QString &Error)> ListDatabases;
+    std::function<void(const TReaderConnection &C, const TCatalogueListing &Listing, QStringList &List)>
+        ListCatalogue;
+    std::function<void(const TReaderConnection &C)> TestConnection;
+    // How a listed name is written in the source's SQL; without it a name that is no plain identifier
+    // or is a reserved word is put in double quotes.
+    std::function<QString(const TReaderConnection &C, const QString &Name)> QuoteListedName;
 };
 
 // The kinds with an entry of their own, in the table's order.
 std::vector<const TSourceKind *> SourceKindEntries();
+
+// The table's entry of Kind; null for a kind without one (dsNone).
+const TSourceKind *FindSourceKind(TDataSourceType Kind);
 
 // The entry of Kind: the table's, else the ODBC entry, through which every other kind reads.
 const TSourceKind &SourceKindOf(TDataSourceType Kind);

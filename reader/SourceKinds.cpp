@@ -18,7 +18,9 @@ constexpr TSourceKindEntry SourceKinds[] = {
 #undef FERROLIN_SOURCE_KIND
 };
 
-const TSourceKind *BuiltSourceKind(TDataSourceType Kind)
+} // namespace
+
+const TSourceKind *FindSourceKind(TDataSourceType Kind)
 {
     for (TSourceKindEntry entry : SourceKinds) {
         const TSourceKind &candidate = entry();
@@ -27,8 +29,6 @@ const TSourceKind *BuiltSourceKind(TDataSourceType Kind)
     }
     return nullptr;
 }
-
-} // namespace
 
 TSourceControls TSourceForm::DefaultShows()
 {
@@ -57,10 +57,10 @@ std::vector<const TSourceKind *> SourceKindEntries()
 
 const TSourceKind &SourceKindOf(TDataSourceType Kind)
 {
-    if (const TSourceKind *entry = BuiltSourceKind(Kind))
+    if (const TSourceKind *entry = FindSourceKind(Kind))
         return *entry;
     // The kinds without a reader of their own (dsNone, dsEntered, dsBDE, ...) read through ODBC.
-    return *BuiltSourceKind(dsODBC);
+    return *FindSourceKind(dsODBC);
 }
 
 } // namespace ferrolin

@@ -3,9 +3,9 @@
 
 #include "ui/DMToolsUn.h"
 
-#include <QFile>
+#include "reader/SourceKind.h"
 
-#include <utility>
+#include <QFile>
 
 namespace ferrolin {
 
@@ -139,48 +139,6 @@ QIcon ThemeIcon(const char *File)
     return QIcon::fromTheme(name);
 }
 
-// The picture of every connection kind that has one.
-constexpr std::pair<TDataSourceType, int> KindImages[] = {
-    {dsText, 139},
-    {dsODBC, 3},
-    {dsDbf, 40},
-    {dsAccess, 48},
-    {dsExcel, 36},
-    {dsSqlServer, 2},
-    {dsOracle, 1},
-    {dsMySql, 165},
-    {dsPostgreSQL, 166},
-    {dsInterbase, 167},
-    {dsOleDb, 148},
-    {dssInsert, 51},
-    {dsEmail, 153},
-    {dsSqLite, 172},
-    {dsXML, 119},
-    {dsSqlServerCE, 173},
-    {dsImap, 194},
-    {dsHL7, 177},
-    {dsRSS, 191},
-    {dsGoogleSpreadsheet, 190},
-    {dsFTP, 65},
-    {dsQVX, 188},
-    {dsQVD, 188},
-    {dsEventLog, 179},
-    {dsFileSystem, 41},
-    {dsSalesForce, 192},
-    {dsJDBC, 193},
-    {dsClarion, 234},
-    {dsBrightPearl, 196},
-    {dsBDE, 202},
-    {dsHTTP, 169},
-    {dsODATA, 169},
-    {dsSMS, 156},
-    {dsMQ, 224},
-    {dsTDE, 226},
-    {dsSlemma, 233},
-    {dsActiveDirectory, 77},
-    {dsJson, 238},
-};
-
 struct TRepositoryImage
 {
     int Image;
@@ -264,10 +222,9 @@ int TdmTools::LogImageIndex(const QString &Status)
 
 int ConnectionImageIndex(int Kind, int Default)
 {
-    for (const auto &[kind, image] : KindImages)
-        if (int(kind) == Kind)
-            return image;
-    return Default;
+    // Source and target kinds share their ordinals, so the source entry gives the picture of both.
+    const TSourceKind *entry = FindSourceKind(TDataSourceType(Kind));
+    return entry && entry->Image >= 0 ? entry->Image : Default;
 }
 
 int RepositoryImageIndex(qint64 Code)

@@ -69,7 +69,8 @@ bool TApplicationWriter::SendApplicationRow()
 
 const TWriterKind &ApplicationWriterKind()
 {
-    static const TWriterKind kind{dtApplication, &MakeWriter<TApplicationWriter>};
+    static const TWriterKind kind{dtApplication, &MakeWriter<TApplicationWriter>,
+                                  QStringLiteral("APPLICATION")};
     return kind;
 }
 

@@ -114,7 +114,7 @@ QString TIBImporterDM::ProcedureCall(int Count)
 
 const TWriterKind &IBWriterKind()
 {
-    static const TWriterKind kind{dtInterbase, &MakeWriter<TIBImporterDM>};
+    static const TWriterKind kind{dtInterbase, &MakeWriter<TIBImporterDM>, QStringLiteral("INTERBASE")};
     return kind;
 }
 

@@ -79,7 +79,7 @@ QString TMySQLImporterDM::ProcedureCall(int Count)
 
 const TWriterKind &MySQLWriterKind()
 {
-    static const TWriterKind kind{dtMySql, &MakeWriter<TMySQLImporterDM>};
+    static const TWriterKind kind{dtMySql, &MakeWriter<TMySQLImporterDM>, QStringLiteral("MYSQL")};
     return kind;
 }
 

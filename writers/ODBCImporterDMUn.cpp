@@ -95,7 +95,7 @@ TWriterLoadOutcome TODBCImporterDM::FinishLoad(bool ExecutionAborted)
 
 const TWriterKind &ODBCWriterKind()
 {
-    static const TWriterKind kind{dtODBC, &MakeWriter<TODBCImporterDM>};
+    static const TWriterKind kind{dtODBC, &MakeWriter<TODBCImporterDM>, QStringLiteral("ODBC")};
     return kind;
 }
 

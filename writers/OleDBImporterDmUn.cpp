@@ -442,7 +442,7 @@ bool TOleDBImporterDM::EndSqlScript(QString &)
 
 const TWriterKind &OleDbWriterKind()
 {
-    static const TWriterKind kind{dtOleDb, &MakeWriter<TOleDBImporterDM>};
+    static const TWriterKind kind{dtOleDb, &MakeWriter<TOleDBImporterDM>, QStringLiteral("OLEDB")};
     return kind;
 }
 

@@ -691,7 +691,7 @@ bool TOracleImporterDm::EndSqlScript(QString &Error)
 
 const TWriterKind &OracleWriterKind()
 {
-    static const TWriterKind kind{dtOracle, &MakeWriter<TOracleImporterDm>};
+    static const TWriterKind kind{dtOracle, &MakeWriter<TOracleImporterDm>, QStringLiteral("ORACLE")};
     return kind;
 }
 

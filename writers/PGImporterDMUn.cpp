@@ -115,7 +115,7 @@ QString TPGImporterDM::ProcedureCall(int Count)
 
 const TWriterKind &PGWriterKind()
 {
-    static const TWriterKind kind{dtPostgreSQL, &MakeWriter<TPGImporterDM>};
+    static const TWriterKind kind{dtPostgreSQL, &MakeWriter<TPGImporterDM>, QStringLiteral("POSTGRESQL")};
     return kind;
 }
 

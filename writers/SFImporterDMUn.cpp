@@ -134,8 +134,8 @@ bool TSFImporterDM::CheckUpdateKey()
 
 const TWriterKind &SalesForceWriterKind()
 {
-    static const TWriterKind Kind{dtSalesForce, &MakeWriter<TSFImporterDM>};
-    return Kind;
+    static const TWriterKind kind{dtSalesForce, &MakeWriter<TSFImporterDM>, QStringLiteral("SALESFORCE")};
+    return kind;
 }
 
 } // namespace ferrolin

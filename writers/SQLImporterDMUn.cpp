@@ -240,7 +240,7 @@ TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
 
 const TWriterKind &SqlServerWriterKind()
 {
-    static const TWriterKind kind{dtSqlServer, &MakeWriter<TSQLImporterDM>};
+    static const TWriterKind kind{dtSqlServer, &MakeWriter<TSQLImporterDM>, QStringLiteral("SQLSERVER")};
     return kind;
 }
 

@@ -175,8 +175,8 @@ TWriterLoadOutcome TSlemmaImporterDM::FinishLoad(bool ExecutionAborted)
 
 const TWriterKind &SlemmaWriterKind()
 {
-    static const TWriterKind Kind{dtSlemma, &MakeWriter<TSlemmaImporterDM>};
-    return Kind;
+    static const TWriterKind kind{dtSlemma, &MakeWriter<TSlemmaImporterDM>, QStringLiteral("SLEMMA")};
+    return kind;
 }
 
 } // namespace ferrolin

@@ -8,7 +8,8 @@ namespace ferrolin {
 // database-access layer refuses as not available on this platform.
 const TWriterKind &SqlServerCEWriterKind()
 {
-    static const TWriterKind kind{dtSqlServerCE, &MakeWriter<TSqlServerCEImporterDM>};
+    static const TWriterKind kind{dtSqlServerCE, &MakeWriter<TSqlServerCEImporterDM>,
+                                  QStringLiteral("SQLSERVERCE")};
     return kind;
 }
 

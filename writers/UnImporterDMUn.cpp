@@ -980,7 +980,7 @@ bool TUnImporterDM::EndSqlScript(QString &)
 
 const TWriterKind &SQLiteWriterKind()
 {
-    static const TWriterKind kind{dtSqLite, &MakeWriter<TUnImporterDM>};
+    static const TWriterKind kind{dtSqLite, &MakeWriter<TUnImporterDM>, QStringLiteral("SQLITE")};
     return kind;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
-// The writer kind table: which writer class serves which target kind (TDataTargetType). The import
-// engine creates its writer through CreateTargetWriter and knows no writer class itself.
+// The writer kind table: which writer class serves which target kind (TDataTargetType), and the
+// kind's package keyword. The import engine creates its writer through CreateTargetWriter and the
+// package text names the kind through its entry; neither knows a writer class or a kind itself.
+// The data writer dialog's buttons are a table of their own (editor/WriterPropKinds.cpp), and a
+// target's picture is that of the source kind of the same ordinal (reader/SourceKind.h).
 //
 // Adding a target kind
 // --------------------
+// 0. The kind's value is the next enumerator of TDataTargetType (and TDataSourceType): ordinals are
+//    stored, so kinds are only added at the end.
 // 1. Write the writer: a descendant of TWriterBase (WriterBase.h) in its own unit under writers/
 //    (for example writers/PGImporterDMUn.h/.cpp), overriding the operations of the writer interface
 //    that its target does differently (ImporterDMUn.h lists them and the order the engine calls them
@@ -14,11 +19,12 @@
 // 2. At the end of the writer's own .cpp file, define its entry:
 //        const TWriterKind &PGWriterKind()
 //        {
-//            static const TWriterKind kind{dtPostgreSQL, &MakeWriter<TPGImporterDM>};
+//            static const TWriterKind kind{dtPostgreSQL, &MakeWriter<TPGImporterDM>,
+//                                          QStringLiteral("POSTGRESQL")};
 //            return kind;
 //        }
 // 3. Add one line to writers/WriterKinds.def: FERROLIN_WRITER_KIND(PGWriterKind)
-// Nothing else changes: no switch, no header of the engine.
+// Nothing else changes in the engine and the package text: no switch, no header of the engine.
 //
 // The writer's contract
 // ---------------------
@@ -51,15 +57,22 @@
 
 #include "writers/ImporterDMUn.h"
 
+#include <QString>
+
 #include <memory>
+#include <vector>
 
 namespace ferrolin {
 
-// One target kind and the factory of its writer.
+// One target kind, the factory of its writer and the kind's package keyword.
 struct TWriterKind
 {
     TDataTargetType Kind = dtNone;
+    // Null for a kind that keeps its entry for its packages but has no writer here.
     std::unique_ptr<TImporterDM> (*Create)() = nullptr;
+    // The kind's keyword in a package's "DataTargetType=" line; a kind without an entry is saved as
+    // "UNKNOWN".
+    QString Keyword;
 };
 
 // A new writer of class T, as a factory returns it.
@@ -69,8 +82,11 @@ std::unique_ptr<TImporterDM> MakeWriter()
     return std::make_unique<T>();
 }
 
-// The entry of Kind; null for a kind that has no writer in this program.
+// The entry of Kind; null for a kind that has no entry in this program.
 const TWriterKind *FindWriterKind(TDataTargetType Kind);
+
+// The kinds with an entry, in the table's order.
+std::vector<const TWriterKind *> WriterKindEntries();
 
 // A new writer of Kind; null for a kind that has no writer in this program.
 std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind);

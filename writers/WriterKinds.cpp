@@ -2,8 +2,6 @@
 
 #include "writers/WriterKind.h"
 
-#include <array>
-
 namespace ferrolin {
 
 #define FERROLIN_WRITER_KIND(Entry) const TWriterKind &Entry();
@@ -30,6 +28,14 @@ const TWriterKind *FindWriterKind(TDataTargetType Kind)
             return &candidate;
     }
     return nullptr;
+}
+
+std::vector<const TWriterKind *> WriterKindEntries()
+{
+    std::vector<const TWriterKind *> entries;
+    for (TWriterKindEntry entry : WriterKinds)
+        entries.push_back(&entry());
+    return entries;
 }
 
 std::unique_ptr<TImporterDM> CreateTargetWriter(TDataTargetType Kind)

@@ -1,6 +1,8 @@
 // The Access source: the tables of each .mdb or .accdb file that SourceFile or FilesMask finds,
 // through the Access ODBC driver (MDBTools here, which reads and never writes).
 
+#include "foundation/ZelToolsConnectionStrings.h"
+#include "odbc/ODBCUnCatalogue.h"
 #include "reader/SourceKind.h"
 #include "reader/sources/OdbcSource.h"
 
@@ -10,6 +12,24 @@ const TSourceKind &AccessSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry;
+        entry.Keyword = QStringLiteral("ACCESS");
+        entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &Listing,
+                                 QStringList &List) {
+            if (C.SourceFile.isEmpty())
+                return;
+            QString error;
+            RaiseUnlessListed(OdbcListTables(ReaderOdbcConnectionString(C), QString(), QString(), List, error,
+                                             Listing.ShowSystemTables),
+                              error);
+        };
+        entry.TestConnection = [](const TReaderConnection &C) {
+            TOdbcSession session(ReaderOdbcConnectionString(C), QString(), QString());
+        };
+        entry.Editor.SampleReadsFile = true;
+        entry.Editor.ShowsFile = true;
+        entry.Editor.EditsFile = true;
+        entry.Editor.ShowsTables = true;
+        entry.Image = 48;
         entry.Kind = dsAccess;
         entry.Drive = TSourceDrive::FileTables;
         entry.Place = TSourcePlace::SourceFile;

@@ -236,23 +236,25 @@ void ReadActiveDirectory(TSourceReader &Reader)
 
 const TSourceKind &ActiveDirectorySourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsActiveDirectory;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Once;
-        Entry.Read = &ReadActiveDirectory;
-        Entry.DefineColumns = &DefineDirectoryColumns;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("ACTIVEDIRECTORY");
+        entry.Image = 77;
+        entry.Kind = dsActiveDirectory;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Once;
+        entry.Read = &ReadActiveDirectory;
+        entry.DefineColumns = &DefineDirectoryColumns;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Active Directory");
         form.Order = 24;
         form.Page = TSourcePage::ActiveDirectory;
         form.PageHeight = 190;
         form.Show({scLogon});
         form.Hide({scSourceIs});
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -9,6 +9,8 @@ const TSourceKind &ApplicationSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry;
+        entry.Keyword = QStringLiteral("APPLICATION");
+        entry.Editor.ColumnCommands = true;
         entry.Kind = dsApplication;
         entry.Drive = TSourceDrive::Once;
         entry.Read = [](TSourceReader &Reader) { Reader.ReadApplicationData(); };

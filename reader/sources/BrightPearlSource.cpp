@@ -59,13 +59,23 @@ void ReadBrightPearl(TSourceReader &Reader)
 
 const TSourceKind &BrightPearlSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsBrightPearl;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Once;
-        Entry.Read = &ReadBrightPearl;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("cBRIGHTPEARL");
+        // The objects a search can read stand where a server's databases would.
+        entry.ListDatabases = [](const TReaderConnection &, QStringList &List, QString &) {
+            List = QStringList{QStringLiteral("brand"),         QStringLiteral("brightpearl-category"),
+                               QStringLiteral("contact"),       QStringLiteral("order"),
+                               QStringLiteral("option"),        QStringLiteral("option-value"),
+                               QStringLiteral("product"),       QStringLiteral("product-type"),
+                               QStringLiteral("goods-in-note"), QStringLiteral("goods-out-note")};
+        };
+        entry.Image = 196;
+        entry.Kind = dsBrightPearl;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Once;
+        entry.Read = &ReadBrightPearl;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Bright Pearl");
         form.Order = 34;
         form.PageHeight = 115;
@@ -75,9 +85,9 @@ const TSourceKind &BrightPearlSourceKind()
                             QStringLiteral("use")};
         form.DatabaseLabel = QStringLiteral("Service:");
         form.UserLabel = QStringLiteral("Account:");
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

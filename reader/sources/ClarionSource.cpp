@@ -100,15 +100,18 @@ void ListClarionTables(TSourceReader &Reader, QStringList &List)
 
 const TSourceKind &ClarionSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsClarion;
-        Entry.Drive = TSourceDrive::Tables;
-        Entry.Read = &ReadClarion;
-        Entry.ListTables = &ListClarionTables;
-        Entry.Place = TSourcePlace::Directory;
-        Entry.FilesInDirectory = true;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("CLARION");
+        entry.Editor.ShowsTables = true;
+        entry.Image = 234;
+        entry.Kind = dsClarion;
+        entry.Drive = TSourceDrive::Tables;
+        entry.Read = &ReadClarion;
+        entry.ListTables = &ListClarionTables;
+        entry.Place = TSourcePlace::Directory;
+        entry.FilesInDirectory = true;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Clarion");
         form.Order = 35;
         form.Page = TSourcePage::Directory;
@@ -119,9 +122,9 @@ const TSourceKind &ClarionSourceKind()
         form.ListsOnLoad = true;
         form.CheckTablesOrSelect();
         form.Check(TSourceCheckField::Directory, QStringLiteral("Please provide Source Directory name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -67,14 +67,18 @@ void ReadEventLog(TSourceReader &Reader)
 
 const TSourceKind &EventLogSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsEventLog;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Once;
-        Entry.Read = &ReadEventLog;
-        Entry.DefineColumns = &DefineEventLogColumns;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("EVENTLOG");
+        entry.Editor.ColumnCommands = true;
+        entry.Editor.ReloadsOnColumns = true;
+        entry.Image = 179;
+        entry.Kind = dsEventLog;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Once;
+        entry.Read = &ReadEventLog;
+        entry.DefineColumns = &DefineEventLogColumns;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Windows Event Log");
         form.Order = 6;
         form.PageHeight = 70;
@@ -86,9 +90,9 @@ const TSourceKind &EventLogSourceKind()
                               QStringLiteral("Setup"), QStringLiteral("System")};
         form.Check(TSourceCheckField::Server, QStringLiteral("Please provide computer name"));
         form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide log type"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -274,15 +274,25 @@ void ListExcelSheets(TSourceReader &Reader, QStringList &List)
 
 const TSourceKind &ExcelSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsExcel;
-        Entry.Drive = TSourceDrive::FileTables;
-        Entry.ReadsSheets = true;
-        Entry.Read = &ReadExcel;
-        Entry.ProbeColumns = &EstimateExcelColumns;
-        Entry.ListTables = &ListExcelSheets;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("EXCEL");
+        entry.Editor.SampleReadsFile = true;
+        entry.Editor.ShowsFile = true;
+        entry.Editor.EditsFile = true;
+        entry.Editor.ShowsTables = true;
+        entry.Editor.ColumnCommands = true;
+        entry.Editor.ReloadsOnColumns = true;
+        entry.Editor.ColoursHeaderLines = true;
+        entry.Editor.AutoFormatProbes = true;
+        entry.Image = 36;
+        entry.Kind = dsExcel;
+        entry.Drive = TSourceDrive::FileTables;
+        entry.ReadsSheets = true;
+        entry.Read = &ReadExcel;
+        entry.ProbeColumns = &EstimateExcelColumns;
+        entry.ListTables = &ListExcelSheets;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Excel File(s)");
         form.Order = 3;
         form.Page = TSourcePage::File;
@@ -296,9 +306,9 @@ const TSourceKind &ExcelSourceKind()
         form.EditorListsOnLoad = true;
         form.CheckTablesOrSelect();
         form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source Excel file name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

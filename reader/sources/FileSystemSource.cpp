@@ -152,21 +152,25 @@ void ReadFileSystemEntry(TSourceReader &Reader)
 
 const TSourceKind &FileSystemSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsFileSystem;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::FileSystem;
-        Entry.Place = TSourcePlace::Directory;
-        Entry.FilesInDirectory = true;
-        Entry.StatusPerRow = true;
-        Entry.Connect = [](TSourceReader &Reader, QString &) {
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("FILESYSTEM");
+        entry.Form.Browse = TSourceBrowse::Folder;
+        entry.Editor.ShowsDirectory = true;
+        entry.Image = 41;
+        entry.Kind = dsFileSystem;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::FileSystem;
+        entry.Place = TSourcePlace::Directory;
+        entry.FilesInDirectory = true;
+        entry.StatusPerRow = true;
+        entry.Connect = [](TSourceReader &Reader, QString &) {
             SetFileSystemFieldDefs(Reader);
             return true;
         };
-        Entry.DefineColumns = &SetFileSystemFieldDefs;
-        Entry.Read = &ReadFileSystemEntry;
-        TSourceForm &form = Entry.Form;
+        entry.DefineColumns = &SetFileSystemFieldDefs;
+        entry.Read = &ReadFileSystemEntry;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("File System");
         form.Order = 19;
         form.Page = TSourcePage::Directory;
@@ -174,9 +178,9 @@ const TSourceKind &FileSystemSourceKind()
         form.Show({scReadFileContent, scDirectoryMask, scBrowseData});
         form.Hide({scPerTableLimit, scSourceIs});
         form.Check(TSourceCheckField::Directory, QStringLiteral("Please provide Source Directory name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -200,25 +200,27 @@ void ReadFTP(TSourceReader &Reader)
 
 const TSourceKind &FtpSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsFTP;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Once;
-        Entry.Place = TSourcePlace::Server;
-        Entry.StatusPerRow = true;
-        Entry.Read = &ReadFTP;
-        Entry.DefineColumns = &DefineFtpColumns;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("FTP");
+        entry.Image = 65;
+        entry.Kind = dsFTP;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Once;
+        entry.Place = TSourcePlace::Server;
+        entry.StatusPerRow = true;
+        entry.Read = &ReadFTP;
+        entry.DefineColumns = &DefineFtpColumns;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("FTP Directory List");
         form.Order = 26;
         form.Page = TSourcePage::FTP;
         form.PageHeight = 180;
         form.Show({scDataPorts, scLogon});
         form.EditorDisables = true;
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -82,19 +82,24 @@ void ListSpreadsheets(TSourceReader &Reader, QStringList &List)
 
 const TSourceKind &GoogleSpreadsheetSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsGoogleSpreadsheet;
-        Entry.Drive = TSourceDrive::Tables;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("GOOGLESPREADSHEET");
+        entry.Editor.ColumnCommands = true;
+        entry.Editor.ReloadsOnColumns = true;
+        entry.Editor.ColoursHeaderLines = true;
+        entry.Image = 190;
+        entry.Kind = dsGoogleSpreadsheet;
+        entry.Drive = TSourceDrive::Tables;
         // One worksheet of one spreadsheet: the table loop runs once.
-        Entry.Connect = [](TSourceReader &Reader, QString &) {
+        entry.Connect = [](TSourceReader &Reader, QString &) {
             Reader.Connection().IsTable = false;
             return true;
         };
-        Entry.Read = &ReadGoogleSpreadsheet;
-        Entry.ProbeColumns = &EstimateGoogleColumns;
-        Entry.ListTables = &ListSpreadsheets;
-        TSourceForm &form = Entry.Form;
+        entry.Read = &ReadGoogleSpreadsheet;
+        entry.ProbeColumns = &EstimateGoogleColumns;
+        entry.ListTables = &ListSpreadsheets;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Google Spreadsheet");
         form.Order = 23;
         form.Page = TSourcePage::Google;
@@ -105,9 +110,9 @@ const TSourceKind &GoogleSpreadsheetSourceKind()
         form.LinesToSkipTop = 270;
         form.ListsOnLoad = true;
         form.Check(TSourceCheckField::Table, QStringLiteral("Please provide Google Spreadsheet name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

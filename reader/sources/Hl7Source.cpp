@@ -148,10 +148,12 @@ void ReadHL7(TSourceReader &Reader)
 
 const TSourceKind &Hl7SourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry = ListenerSourceKind(dsHL7, &ReadHL7, true);
-        Entry.DefineColumns = &DefineHl7Columns;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry = ListenerSourceKind(dsHL7, &ReadHL7, true);
+        entry.Keyword = QStringLiteral("HL7");
+        entry.Image = 177;
+        entry.DefineColumns = &DefineHl7Columns;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("HL7");
         form.Order = 22;
         form.PageHeight = 98;
@@ -159,9 +161,9 @@ const TSourceKind &Hl7SourceKind()
         form.Hide({scPerTableLimit, scSourceIs});
         form.ServerLabel = QStringLiteral("Host Name:");
         form.EditorDisables = true;
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -205,19 +205,21 @@ void ReadHTTP(TSourceReader &Reader)
 
 const TSourceKind &HttpSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry = ListenerSourceKind(dsHTTP, &ReadHTTP, false);
-        Entry.DefineColumns = &DefineHttpColumns;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry = ListenerSourceKind(dsHTTP, &ReadHTTP, false);
+        entry.Keyword = QStringLiteral("HTTP");
+        entry.Image = 169;
+        entry.DefineColumns = &DefineHttpColumns;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("HTTP");
         form.Order = 25;
         form.PageHeight = 115;
         form.Show({scPort});
         form.Hide({scServer, scServerDropDown, scPerTableLimit, scSourceIs});
         form.EditorDisables = true;
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -36,9 +36,28 @@ void ConnectIMAP(TSourceReader &Reader)
 
 const TSourceKind &ImapSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry = MailSourceKind(dsImap, &ConnectIMAP);
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry = MailSourceKind(dsImap, &ConnectIMAP);
+        entry.Keyword = QStringLiteral("IMAP4");
+        // The folders of the mailbox stand where a server's databases would.
+        entry.ListDatabases = [](const TReaderConnection &C, QStringList &List, QString &) {
+            TImapClient imap;
+            imap.Host = C.Server;
+            imap.Port = C.Port;
+            imap.UserName = C.UserName;
+            imap.Password = C.Password;
+            imap.Tls = MailTlsFromSetting(C.TLS);
+            // The session ends however the listing ends.
+            struct TLogOut
+            {
+                TImapClient &Client;
+                ~TLogOut() { Client.Disconnect(); }
+            } logOut{imap};
+            imap.Connect();
+            List = imap.ListMailboxes();
+        };
+        entry.Image = 194;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("IMAP4");
         form.Order = 21;
         form.PageHeight = 90;
@@ -48,9 +67,9 @@ const TSourceKind &ImapSourceKind()
         form.DatabaseLabel = QStringLiteral("Folder:");
         form.EditorDisables = true;
         form.Check(TSourceCheckField::Server, QStringLiteral("Please provide Server/Host name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -5,6 +5,7 @@
 #include "connectors/JDBCApi.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
+#include "reader/DataReader.h"
 
 #include <memory>
 
@@ -148,14 +149,31 @@ void ListJdbcTables(TSourceReader &Reader, QStringList &List)
 
 const TSourceKind &JdbcSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsJDBC;
-        Entry.Drive = TSourceDrive::Tables;
-        Entry.Read = &ReadJDBC;
-        Entry.ListTables = &ListJdbcTables;
-        Entry.Place = TSourcePlace::Server;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("JDBC");
+        entry.TestConnection = [](const TReaderConnection &C) {
+            TJDBCApi api;
+            api.Url = C.Server;
+            api.userName = C.UserName;
+            api.Password = C.Password;
+            if (!api.checkConnection()) {
+                // A driver may quote the address, and with it a password.
+                TDataReader reader;
+                reader.SetConnection(C);
+                const TSourceReader masking(reader);
+                throw EZelError(QStringLiteral("Failed to connect:") +
+                                masking.MaskPasswords(api.GetLastError()));
+            }
+        };
+        entry.Editor.ShowsTables = true;
+        entry.Image = 193;
+        entry.Kind = dsJDBC;
+        entry.Drive = TSourceDrive::Tables;
+        entry.Read = &ReadJDBC;
+        entry.ListTables = &ListJdbcTables;
+        entry.Place = TSourcePlace::Server;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("JDBC");
         form.Order = 10;
         form.Page = TSourcePage::ConnectionString;
@@ -163,9 +181,9 @@ const TSourceKind &JdbcSourceKind()
         form.Hide({scBuildSql, scShowSystemTables});
         form.ListsOnLoad = true;
         form.Check(TSourceCheckField::Server, QStringLiteral("Please provide source connection string"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -67,12 +67,17 @@ void ReadJSON(TSourceReader &Reader)
 
 const TSourceKind &JsonSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsJson;
-        Entry.Drive = TSourceDrive::Files;
-        Entry.Read = &ReadJSON;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("JSON");
+        entry.Editor.SampleReadsFile = true;
+        entry.Editor.ShowsFile = true;
+        entry.Editor.AutoFormatProbes = true;
+        entry.Image = 238;
+        entry.Kind = dsJson;
+        entry.Drive = TSourceDrive::Files;
+        entry.Read = &ReadJSON;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Json");
         form.Order = 33;
         form.Page = TSourcePage::File;
@@ -80,9 +85,9 @@ const TSourceKind &JsonSourceKind()
         form.Show({scRootNode, scFileMask});
         form.FileFilter = QStringLiteral("JSON files|*.json|All files (*.*)|*.*");
         form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source JSON file name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

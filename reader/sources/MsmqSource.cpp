@@ -103,9 +103,11 @@ TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
 
 const TSourceKind &MsmqSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry = MsmqSourceKindWith(&OpenMessageQueue);
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry = MsmqSourceKindWith(&OpenMessageQueue);
+        entry.Keyword = QStringLiteral("MSMQ");
+        entry.Image = 224;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("MS MQ");
         form.Order = 31;
         form.Page = TSourcePage::Queue;
@@ -113,9 +115,9 @@ const TSourceKind &MsmqSourceKind()
         form.Hide({scBuildSql, scPerTableLimit});
         form.Unavailable = QStringLiteral("Message queues are not available on this platform");
         form.EditorDisables = true;
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -53,16 +53,18 @@ void ReadOData(TSourceReader &Reader)
 
 const TSourceKind &ODataSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsODATA;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Tables;
-        Entry.Read = &ReadOData;
-        Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("ODATA");
+        entry.Image = 169;
+        entry.Kind = dsODATA;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Tables;
+        entry.Read = &ReadOData;
+        entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
             List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
-        TSourceForm &form = Entry.Form;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("ODATA");
         form.Order = 30;
         form.Page = TSourcePage::Url;
@@ -70,9 +72,9 @@ const TSourceKind &ODataSourceKind()
         form.Show({scSourceDataTab, scProxy, scLogon, scUpdateList});
         form.Hide({scBuildSql});
         form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide URL"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -4,7 +4,9 @@
 
 #include "reader/sources/OdbcSource.h"
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnums.h"
+#include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ZelODBCReader.h"
 #include "reader/SourceKind.h"
 #include "reader/impDMun.h"
@@ -24,10 +26,40 @@ void ListSourceTables(TSourceReader &Reader, QStringList &List)
     TimpDM().GetTablesListR(c, List, c.ShowSystemTables, true);
 }
 
+QString ConnectError(const QString &Error)
+{
+    if (!Error.trimmed().endsWith(QLatin1Char(':')) && !Error.trimmed().isEmpty())
+        return Error;
+    return Error.trimmed() + QStringLiteral(" the connection failed without a message from the driver");
+}
+
+TOdbcSession::TOdbcSession(const QString &Source, const QString &UserName, const QString &Password)
+{
+    QString error;
+    if (!OdbcConnect(FEnv, FDbc, Source, UserName, Password, error)) {
+        OdbcDisconnect(FEnv, FDbc);
+        throw EZelError(ConnectError(error));
+    }
+}
+
+TOdbcSession::~TOdbcSession()
+{
+    OdbcDisconnect(FEnv, FDbc);
+}
+
+void RaiseUnlessListed(bool Listed, const QString &Error)
+{
+    if (!Listed)
+        throw EZelError(Error);
+}
+
 const TSourceKind &OdbcSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry;
+        entry.Keyword = QStringLiteral("ODBC");
+        entry.Editor.ShowsTables = true;
+        entry.Image = 3;
         entry.Kind = dsODBC;
         entry.Drive = TSourceDrive::Tables;
         entry.Place = TSourcePlace::Server;
@@ -41,6 +73,23 @@ const TSourceKind &OdbcSourceKind()
         };
         entry.Read = &ReadODBC;
         entry.ListTables = &ListSourceTables;
+        entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &Listing,
+                                 QStringList &List) {
+            QString error;
+            if (C.TableType == ttStoredProcedure)
+                RaiseUnlessListed(OdbcListProcedures(C.Server, C.UserName, C.Password, List, error), error);
+            else if (C.AnsiDriver)
+                RaiseUnlessListed(OdbcListTablesAnsi(C.Server, C.UserName, C.Password, List, error,
+                                                     Listing.ShowSystemTables),
+                                  error);
+            else
+                RaiseUnlessListed(
+                    OdbcListTables(C.Server, C.UserName, C.Password, List, error, Listing.ShowSystemTables),
+                    error);
+        };
+        entry.TestConnection = [](const TReaderConnection &C) {
+            TOdbcSession session(C.Server, C.UserName, C.Password);
+        };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("ODBC");
         form.Order = 9;

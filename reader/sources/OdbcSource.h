@@ -3,6 +3,7 @@
 // The ODBC-family sources (ODBC data sources, Access files, SQL Server) read one table or select
 // statement at a time through the ODBC cursor.
 
+#include "odbc/ODBCUnStatements.h"
 #include "reader/SourceReader.h"
 
 #include <QStringList>
@@ -15,5 +16,26 @@ void ReadODBC(TSourceReader &Reader);
 // The tables of the configured source for a tables mask, as the metadata helper lists them
 // (system tables as the configuration says, views included).
 void ListSourceTables(TSourceReader &Reader, QStringList &List);
+
+// The error of a failed connection, with a reason even when the driver gave none.
+QString ConnectError(const QString &Error);
+
+// An ODBC connection for one call of the metadata helper, closed when the object goes; raises
+// EZelError when it cannot be made.
+class TOdbcSession
+{
+public:
+    TOdbcSession(const QString &Source, const QString &UserName, const QString &Password);
+    ~TOdbcSession();
+    TOdbcSession(const TOdbcSession &) = delete;
+    TOdbcSession &operator=(const TOdbcSession &) = delete;
+
+private:
+    SQLHENV FEnv = nullptr;
+    SQLHDBC FDbc = nullptr;
+};
+
+// Raises EZelError with Error when a catalogue call failed.
+void RaiseUnlessListed(bool Listed, const QString &Error);
 
 } // namespace ferrolin

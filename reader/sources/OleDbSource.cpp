@@ -2,8 +2,10 @@
 // read with our ADO stand-in (the ODBC provider served through ODBC).
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsIdentifiers.h"
 #include "platform/ado/AdoDataSet.h"
 #include "reader/SourceKind.h"
+#include "reader/impDMun.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {
@@ -119,12 +121,76 @@ void ReadADO(TSourceReader &Reader)
     ads.Close();
 }
 
+// The tables, views and procedures of the provider's schema, as the configuration asks.
+void ListOleDbTables(const TReaderConnection &C, const TCatalogueListing &Listing, QStringList &List)
+{
+    TAdoConnection adc;
+    adc.ConnectionString = C.Server;
+    QString error;
+    if (!adc.Open(error))
+        throw EZelError(ConnectError(error));
+    List.clear();
+    const QString separator = adc.CatalogSeparator();
+    std::vector<TAdoSchemaRow> rows;
+    if (C.TableType == ttStoredProcedure) {
+        if (!adc.Procedures(rows, error))
+            throw EZelError(error);
+        for (const TAdoSchemaRow &row : rows)
+            List << QuoteListedName(C, row.Name);
+        return;
+    }
+    if (!adc.Tables(rows, error))
+        throw EZelError(error);
+    for (const TAdoSchemaRow &row : rows) {
+        const bool listed = row.Type == QLatin1String("TABLE") || row.Type == QLatin1String("ACCESS TABLE") ||
+                            (row.Type == QLatin1String("VIEW") && Listing.ShowViews) ||
+                            (row.Type == QLatin1String("SYSTEM TABLE") && Listing.ShowSystemTables);
+        if (!listed)
+            continue;
+        if (row.Schema.isEmpty()) {
+            List << QuoteListedName(C, row.Name);
+            continue;
+        }
+        QString entry;
+        if (!row.Catalog.isEmpty())
+            entry = QuoteListedName(C, row.Catalog) + separator;
+        List << entry + QuoteListedName(C, row.Schema) + separator + QuoteListedName(C, row.Name);
+    }
+}
+
+// Square brackets for the Jet and ACE providers, else double quotes, where the name needs quotes.
+QString QuoteOleDbName(const TReaderConnection &C, const QString &Name)
+{
+    static const QString dq = QStringLiteral("\"");
+    if (IsPlainIdentifier(Name) && !IsSqlReservedWord(Name))
+        return Name;
+    const QString server = C.Server.toUpper();
+    if (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE.")))
+        return QuoteIdentifier(Name, QStringLiteral("["), QStringLiteral("]"));
+    return QuoteIdentifier(Name, dq, dq);
+}
+
+void TestOleDbConnection(const TReaderConnection &C)
+{
+    TAdoConnection adc;
+    adc.ConnectionString = C.Server;
+    QString error;
+    if (!adc.Open(error))
+        throw EZelError(ConnectError(error));
+}
+
 } // namespace
 
 const TSourceKind &OleDbSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry;
+        entry.Keyword = QStringLiteral("OLEDB");
+        entry.ListCatalogue = &ListOleDbTables;
+        entry.TestConnection = &TestOleDbConnection;
+        entry.QuoteListedName = &QuoteOleDbName;
+        entry.Editor.ShowsTables = true;
+        entry.Image = 148;
         entry.Kind = dsOleDb;
         entry.Drive = TSourceDrive::Tables;
         entry.Place = TSourcePlace::Server;

@@ -240,6 +240,14 @@ const TSourceKind &OracleSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry;
+        entry.Keyword = QStringLiteral("ORACLE");
+        entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &Listing,
+                                 QStringList &List) {
+            ListOracleObjects(C, C.TableType == ttStoredProcedure, Listing.ShowViews, List);
+        };
+        entry.TestConnection = &TestOracleLogon;
+        entry.Editor.ShowsTables = true;
+        entry.Image = 1;
         entry.Kind = dsOracle;
         entry.Drive = TSourceDrive::Tables;
         entry.Place = TSourcePlace::Server;

@@ -25,9 +25,11 @@ void ConnectPOP3(TSourceReader &Reader)
 
 const TSourceKind &Pop3SourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry = MailSourceKind(dsEmail, &ConnectPOP3);
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry = MailSourceKind(dsEmail, &ConnectPOP3);
+        entry.Keyword = QStringLiteral("POP3");
+        entry.Image = 153;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("POP3");
         form.Order = 20;
         form.PageHeight = 70;
@@ -36,9 +38,9 @@ const TSourceKind &Pop3SourceKind()
         form.ServerLabel = QStringLiteral("Host Name:");
         form.EditorDisables = true;
         form.Check(TSourceCheckField::Server, QStringLiteral("Please provide Server/Host name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -104,13 +104,18 @@ int EstimateQVDColumns(TSourceReader &Reader)
 
 const TSourceKind &QvdSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsQVD;
-        Entry.Drive = TSourceDrive::Files;
-        Entry.Read = &ReadQVD;
-        Entry.ProbeColumns = &EstimateQVDColumns;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("QVD");
+        entry.Editor.ShowsFile = true;
+        entry.Editor.EditsFile = true;
+        entry.Editor.ColoursHeaderLines = true;
+        entry.Image = 188;
+        entry.Kind = dsQVD;
+        entry.Drive = TSourceDrive::Files;
+        entry.Read = &ReadQVD;
+        entry.ProbeColumns = &EstimateQVDColumns;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("QlikView QVD File");
         form.Order = 5;
         form.Page = TSourcePage::File;
@@ -119,9 +124,9 @@ const TSourceKind &QvdSourceKind()
         form.Hide({scUserName});
         form.FileFilter = QStringLiteral("QlikView QVD files|*.qvd|All files (*.*)|*.*");
         form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source QVD File Name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

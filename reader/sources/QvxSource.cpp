@@ -98,14 +98,19 @@ void ListQVXTables(TSourceReader &Reader, QStringList &List)
 
 const TSourceKind &QvxSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsQVX;
-        Entry.Drive = TSourceDrive::Files;
-        Entry.Read = &ReadQVX;
-        Entry.ProbeColumns = &EstimateQVXColumns;
-        Entry.ListTables = &ListQVXTables;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("QVX");
+        entry.Editor.ShowsFile = true;
+        entry.Editor.EditsFile = true;
+        entry.Editor.ColoursHeaderLines = true;
+        entry.Image = 188;
+        entry.Kind = dsQVX;
+        entry.Drive = TSourceDrive::Files;
+        entry.Read = &ReadQVX;
+        entry.ProbeColumns = &EstimateQVXColumns;
+        entry.ListTables = &ListQVXTables;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("QlikView QVX File");
         form.Order = 4;
         form.Page = TSourcePage::File;
@@ -114,9 +119,9 @@ const TSourceKind &QvxSourceKind()
         form.Hide({scUserName});
         form.FileFilter = QStringLiteral("QlikView QVX files|*.qvx|All files (*.*)|*.*");
         form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide Source QVX File Name"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

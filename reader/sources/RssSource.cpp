@@ -135,24 +135,28 @@ void ReadRSS(TSourceReader &Reader)
 
 const TSourceKind &RssSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsRSS;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Once;
-        Entry.Read = &ReadRSS;
-        Entry.DefineColumns = &DefineRssColumns;
-        Entry.ProbeColumns = [](TSourceReader &) { return 7; };
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("RSS");
+        entry.Form.Browse = TSourceBrowse::Url;
+        entry.Editor.ReloadsOnColumns = true;
+        entry.Image = 191;
+        entry.Kind = dsRSS;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Once;
+        entry.Read = &ReadRSS;
+        entry.DefineColumns = &DefineRssColumns;
+        entry.ProbeColumns = [](TSourceReader &) { return 7; };
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("RSS Feed");
         form.Order = 27;
         form.Page = TSourcePage::Url;
         form.PageHeight = 70;
         form.Show({scBrowseData});
         form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide URL"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

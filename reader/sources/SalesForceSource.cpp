@@ -55,16 +55,18 @@ void ReadSalesForce(TSourceReader &Reader)
 
 const TSourceKind &SalesForceSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsSalesForce;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Tables;
-        Entry.Read = &ReadSalesForce;
-        Entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("SALESFORCE");
+        entry.Image = 192;
+        entry.Kind = dsSalesForce;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Tables;
+        entry.Read = &ReadSalesForce;
+        entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
             List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
-        TSourceForm &form = Entry.Form;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Salesforce");
         form.Order = 29;
         form.Page = TSourcePage::SalesForce;
@@ -73,9 +75,9 @@ const TSourceKind &SalesForceSourceKind()
         form.Hide({scBuildSql, scShowSystemTables});
         form.ListsOnLoad = true;
         form.Check(TSourceCheckField::OneTable, QStringLiteral("Please select just one table"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -63,24 +63,26 @@ void ListSlemmaObjects(TSourceReader &Reader, QStringList &List)
 
 const TSourceKind &SlemmaSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsSlemma;
-        Entry.FixedColumnNames = true;
-        Entry.Drive = TSourceDrive::Tables;
-        Entry.Read = &ReadSlemma;
-        Entry.ProbeColumns = &EstimateSlemmaColumns;
-        Entry.ListTables = &ListSlemmaObjects;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("SLEMMA");
+        entry.Image = 233;
+        entry.Kind = dsSlemma;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Tables;
+        entry.Read = &ReadSlemma;
+        entry.ProbeColumns = &EstimateSlemmaColumns;
+        entry.ListTables = &ListSlemmaObjects;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Slemma");
         form.Order = 28;
         form.Page = TSourcePage::Slemma;
         form.Show({scUpdateList});
         form.Hide({scSourceIs});
         form.ListsOnLoad = true;
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

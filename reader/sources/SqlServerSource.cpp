@@ -1,6 +1,10 @@
 // The SQL Server source through the installed SQL Server ODBC driver (FreeTDS here): Server and
 // DataBase with UserName and Password, or a trusted connection when both logon fields are blank.
 
+#include "foundation/ZelException.h"
+#include "foundation/ZelToolsConnectionStrings.h"
+#include "odbc/ODBCUnBulkCopy.h"
+#include "odbc/ODBCUnCatalogue.h"
 #include "reader/SourceKind.h"
 #include "reader/sources/OdbcSource.h"
 
@@ -10,6 +14,33 @@ const TSourceKind &SqlServerSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry;
+        entry.Keyword = QStringLiteral("SQLSERVER");
+        entry.ListDatabases = [](const TReaderConnection &C, QStringList &List, QString &Error) {
+            ListSqlServerDatabases(C.Server, C.UserName, C.Password, List, Error);
+        };
+        entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &Listing,
+                                 QStringList &List) {
+            QString error;
+            if (C.TableType == ttStoredProcedure)
+                RaiseUnlessListed(
+                    OdbcListProcedures(ReaderOdbcConnectionString(C), QString(), QString(), List, error),
+                    error);
+            else
+                RaiseUnlessListed(ListSqlServerTables(C.Server, C.DataBase, C.UserName, C.Password, List,
+                                                      error, Listing.ShowViews),
+                                  error);
+        };
+        entry.TestConnection = [](const TReaderConnection &C) {
+            SQLHENV env = nullptr;
+            SQLHDBC dbc = nullptr;
+            QString error;
+            const bool connected = BcpConnect(C.UserName, C.Password, C.DataBase, C.Server, env, dbc, error);
+            OdbcDisconnect(env, dbc);
+            if (!connected)
+                throw EZelError(ConnectError(error));
+        };
+        entry.Editor.ShowsTables = true;
+        entry.Image = 2;
         entry.Kind = dsSqlServer;
         entry.Drive = TSourceDrive::Tables;
         entry.Place = TSourcePlace::Server;

@@ -9,6 +9,15 @@ const TSourceKind &TextSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry;
+        entry.Keyword = QStringLiteral("TEXT");
+        entry.Editor.SampleReadsFile = true;
+        entry.Editor.ShowsFile = true;
+        entry.Editor.EditsFile = true;
+        entry.Editor.ColumnCommands = true;
+        entry.Editor.ReloadsOnColumns = true;
+        entry.Editor.ColoursHeaderLines = true;
+        entry.Editor.AutoFormatProbes = true;
+        entry.Image = 139;
         entry.Kind = dsText;
         entry.Drive = TSourceDrive::Files;
         entry.Read = [](TSourceReader &Reader) { Reader.ReadText(); };

@@ -1,7 +1,9 @@
-// The kinds that have no reader on this platform (BDE, Twitter, rows entered by the user): each fails
+// The kinds that have no reader on this platform (BDE, Twitter, rows entered by the user, and the
+// kinds that are only values of the enumeration: the insert kind, SMS, Tableau extracts): each fails
 // at connect naming its kind, and keeps its entry so that a package of the kind opens, shows its
-// settings and is saved as it was.
+// settings and is saved as it was, and so that the kind keeps its picture and file filter.
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnums.h"
 #include "reader/SourceKind.h"
 #include "reader/sources/OdbcSource.h"
@@ -31,6 +33,12 @@ const TSourceKind &BdeSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry = UnavailableKind(dsBDE);
+        entry.Keyword = QStringLiteral("BDE");
+        entry.TestConnection = [](const TReaderConnection &) {
+            throw EZelError(QStringLiteral("The BDE is not available on this platform"));
+        };
+        entry.Editor.ShowsTables = true;
+        entry.Image = 202;
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("BDE");
         form.Order = 36;
@@ -51,6 +59,7 @@ const TSourceKind &TwitterSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry = UnavailableKind(dsTwitter);
+        entry.Keyword = QStringLiteral("TWITTER");
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Twitter");
         form.Order = 32;
@@ -71,6 +80,38 @@ const TSourceKind &EnteredSourceKind()
         form.Order = 38;
         form.Hide({scConnectionTab});
         form.Hidden = true;
+        return entry;
+    }();
+    return kind;
+}
+
+// The kinds that no dialog offers and no package keyword names: only their entry's facts are used.
+const TSourceKind &InsertSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UnavailableKind(dssInsert);
+        entry.Image = 51;
+        return entry;
+    }();
+    return kind;
+}
+
+const TSourceKind &SmsSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UnavailableKind(dsSMS);
+        entry.Image = 156;
+        return entry;
+    }();
+    return kind;
+}
+
+const TSourceKind &TdeSourceKind()
+{
+    static const TSourceKind kind = [] {
+        TSourceKind entry = UnavailableKind(dsTDE);
+        entry.Image = 226;
+        entry.Form.FileFilter = QStringLiteral("Tableau files|*.tde;*.tde");
         return entry;
     }();
     return kind;

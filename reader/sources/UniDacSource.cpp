@@ -3,14 +3,17 @@
 // client here and fails to connect with "not available on this platform"). One family: they share
 // the connection client and the routine ReadUniDAC, which reads one table or the select statement
 // forward only, streaming its rows (PostgreSQL in single-row mode, MariaDB unbuffered, SQLite
-// step by step, Firebird by fetch), every value as text with its null flag.
+// step by step, Firebird by fetch), every value as text with its null flag. Their entries also hold
+// the catalogue queries the metadata helper lists databases, tables and procedures with.
 
 #include "reader/SourceKind.h"
 #include "reader/sources/OdbcSource.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionStrings.h"
+#include "foundation/ZelToolsIdentifiers.h"
 #include "platform/dbaccess/DbUniConnection.h"
+#include "reader/impDMun.h"
 
 namespace ferrolin {
 
@@ -150,6 +153,116 @@ void ReadUniDAC(TSourceReader &Reader)
     client.Close();
 }
 
+// A connection for one catalogue call to the source of C, to Database instead of C's own when one
+// is given.
+std::unique_ptr<TDbConnection> OpenNative(const TReaderConnection &C, const QString *Database = nullptr)
+{
+    TUniConnection u;
+    SetupUniConnection(C, u);
+    if (Database)
+        u.Database = *Database;
+    return OpenUniConnection(u);
+}
+
+// The rows of a catalogue query, every value as text; Parameters are bound, never spliced in.
+std::vector<QStringList> NativeRows(TDbConnection &Connection, const QString &Sql,
+                                    const QStringList &Parameters = {})
+{
+    std::vector<QStringList> rows;
+    const std::unique_ptr<TDbQuery> query = Connection.Query(Sql, Parameters);
+    while (query->Next()) {
+        QStringList row;
+        for (int i = 0; i < query->ColumnCount(); ++i)
+            row << query->Text(i).trimmed();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The databases that the query of a server lists, through a connection to Database.
+void ListNativeDatabases(const TReaderConnection &C, const QString &Database, const QString &Sql,
+                         QStringList &List)
+{
+    const std::unique_ptr<TDbConnection> connection = OpenNative(C, &Database);
+    List.clear();
+    for (const QStringList &row : NativeRows(*connection, Sql))
+        List << row.value(0);
+}
+
+// The tables (or procedures) that the catalogue query of the kind lists, the first column naming each.
+void ListNativeNames(const TReaderConnection &C, const QString &Sql, const QStringList &Parameters,
+                     QStringList &List)
+{
+    const std::unique_ptr<TDbConnection> connection = OpenNative(C);
+    List.clear();
+    for (const QStringList &row : NativeRows(*connection, Sql, Parameters))
+        List << QuoteListedName(C, row.value(0));
+}
+
+bool ListsProcedures(const TReaderConnection &C)
+{
+    return C.TableType == ttStoredProcedure;
+}
+
+void ListMySqlTables(const TReaderConnection &C, const TCatalogueListing &, QStringList &List)
+{
+    const QString schema = C.DataBase.isEmpty() ? QStringLiteral("database()") : QStringLiteral("?");
+    const QStringList parameters = C.DataBase.isEmpty() ? QStringList() : QStringList{C.DataBase};
+    const QString sql = ListsProcedures(C)
+                            ? QStringLiteral("select routine_name from information_schema.routines where "
+                                             "routine_type = 'PROCEDURE' and routine_schema = %1 order by 1")
+                            : QStringLiteral("select table_name from information_schema.tables where "
+                                             "table_schema = %1 order by 1");
+    ListNativeNames(C, sql.arg(schema), parameters, List);
+}
+
+void ListPostgreSqlTables(const TReaderConnection &C, const TCatalogueListing &, QStringList &List)
+{
+    const QString sql =
+        ListsProcedures(C)
+            ? QStringLiteral("select routine_schema, routine_name from information_schema.routines where "
+                             "routine_schema not in ('information_schema', 'pg_catalog') order by 1, 2")
+            : QStringLiteral("select table_schema, table_name from information_schema.tables where "
+                             "table_schema not in ('information_schema', 'pg_catalog') order by 1, 2");
+    const std::unique_ptr<TDbConnection> connection = OpenNative(C);
+    List.clear();
+    for (const QStringList &row : NativeRows(*connection, sql))
+        List << QuoteMixedCaseName(row.value(0)) + QLatin1Char('.') + QuoteMixedCaseName(row.value(1));
+}
+
+// A file database lists nothing until its file is named.
+void ListInterbaseTables(const TReaderConnection &C, const TCatalogueListing &, QStringList &List)
+{
+    if (C.DataBase.isEmpty())
+        return;
+    ListNativeNames(C,
+                    ListsProcedures(C)
+                        ? QStringLiteral("select rdb$procedure_name from rdb$procedures order by 1")
+                        : QStringLiteral("select rdb$relation_name from rdb$relations where "
+                                         "coalesce(rdb$system_flag, 0) = 0 order by 1"),
+                    {}, List);
+}
+
+void ListSqLiteTables(const TReaderConnection &C, const TCatalogueListing &, QStringList &List)
+{
+    if (C.DataBase.isEmpty())
+        return;
+    ListNativeNames(C,
+                    QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
+                                   "and name not like 'sqlite\\_%' escape '\\' order by 1"),
+                    {}, List);
+}
+
+void TestNative(const TReaderConnection &C)
+{
+    OpenNative(C);
+}
+
+[[noreturn]] void NoSqlServerCE()
+{
+    throw EZelError(QStringLiteral("SQL Server CE is not available on this platform"));
+}
+
 TSourceKind UniDacKind(TDataSourceType Type, TSourcePlace Place)
 {
     TSourceKind entry;
@@ -159,6 +272,7 @@ TSourceKind UniDacKind(TDataSourceType Type, TSourcePlace Place)
     entry.Connect = &ConnectUniDAC;
     entry.Read = &ReadUniDAC;
     entry.ListTables = &ListSourceTables;
+    entry.TestConnection = &TestNative;
     return entry;
 }
 
@@ -187,6 +301,18 @@ const TSourceKind &MySqlSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry = ServerKind(dsMySql, QStringLiteral("MySql/MariaDB"), 15);
+        entry.Keyword = QStringLiteral("MYSQL");
+        entry.ListDatabases = [](const TReaderConnection &C, QStringList &List, QString &) {
+            ListNativeDatabases(
+                C, QString(),
+                QStringLiteral("select schema_name from information_schema.schemata order by 1"), List);
+        };
+        entry.ListCatalogue = &ListMySqlTables;
+        entry.QuoteListedName = [](const TReaderConnection &, const QString &Name) {
+            return QuoteIdentifier(Name, QStringLiteral("`"), QStringLiteral("`"));
+        };
+        entry.Editor.ShowsTables = true;
+        entry.Image = 165;
         entry.Form.Show({scCompression});
         return entry;
     }();
@@ -195,7 +321,19 @@ const TSourceKind &MySqlSourceKind()
 
 const TSourceKind &PostgreSqlSourceKind()
 {
-    static const TSourceKind kind = ServerKind(dsPostgreSQL, QStringLiteral("PostgreSQL"), 16);
+    static const TSourceKind kind = [] {
+        TSourceKind entry = ServerKind(dsPostgreSQL, QStringLiteral("PostgreSQL"), 16);
+        entry.Keyword = QStringLiteral("POSTGRESQL");
+        entry.ListDatabases = [](const TReaderConnection &C, QStringList &List, QString &) {
+            ListNativeDatabases(
+                C, QStringLiteral("postgres"),
+                QStringLiteral("select datname from pg_database where not datistemplate order by 1"), List);
+        };
+        entry.ListCatalogue = &ListPostgreSqlTables;
+        entry.Editor.ShowsTables = true;
+        entry.Image = 166;
+        return entry;
+    }();
     return kind;
 }
 
@@ -203,6 +341,10 @@ const TSourceKind &InterbaseSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry = UniDacKind(dsInterbase, TSourcePlace::SourceFile);
+        entry.Keyword = QStringLiteral("INTERBASE");
+        entry.ListCatalogue = &ListInterbaseTables;
+        entry.Editor.ShowsTables = true;
+        entry.Image = 167;
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Interbase/Firebird");
         form.Order = 17;
@@ -226,6 +368,14 @@ const TSourceKind &SqLiteSourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry = UniDacKind(dsSqLite, TSourcePlace::SourceFile);
+        entry.Keyword = QStringLiteral("SQLITE");
+        entry.ListCatalogue = &ListSqLiteTables;
+        entry.QuoteListedName = [](const TReaderConnection &, const QString &Name) {
+            return QuoteIdentifier(Name, QStringLiteral("\""), QStringLiteral("\""));
+        };
+        entry.Editor.SampleReadsFile = true;
+        entry.Editor.ShowsTables = true;
+        entry.Image = 172;
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("SQLite");
         form.Order = 18;
@@ -247,6 +397,15 @@ const TSourceKind &SqlServerCESourceKind()
 {
     static const TSourceKind kind = [] {
         TSourceKind entry = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
+        entry.Keyword = QStringLiteral("SQLSERVERCE");
+        entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &, QStringList &) {
+            if (!C.DataBase.isEmpty())
+                NoSqlServerCE();
+        };
+        entry.TestConnection = [](const TReaderConnection &) { NoSqlServerCE(); };
+        entry.Editor.SampleReadsFile = true;
+        entry.Editor.ShowsTables = true;
+        entry.Image = 173;
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("MS SQL Server CE");
         form.Order = 13;

@@ -279,13 +279,20 @@ int EstimateXMLColumns(TSourceReader &Reader)
 
 const TSourceKind &XmlSourceKind()
 {
-    static const TSourceKind Kind = [] {
-        TSourceKind Entry;
-        Entry.Kind = dsXML;
-        Entry.Drive = TSourceDrive::Files;
-        Entry.Read = &ReadXML;
-        Entry.ProbeColumns = &EstimateXMLColumns;
-        TSourceForm &form = Entry.Form;
+    static const TSourceKind kind = [] {
+        TSourceKind entry;
+        entry.Keyword = QStringLiteral("XML");
+        entry.Form.Browse = TSourceBrowse::XmlTransformation;
+        entry.Editor.SampleReadsFile = true;
+        entry.Editor.ShowsFile = true;
+        entry.Editor.EditsFile = true;
+        entry.Editor.AutoFormatProbes = true;
+        entry.Image = 119;
+        entry.Kind = dsXML;
+        entry.Drive = TSourceDrive::Files;
+        entry.Read = &ReadXML;
+        entry.ProbeColumns = &EstimateXMLColumns;
+        TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("XML File(s)");
         form.Order = 2;
         form.Page = TSourcePage::File;
@@ -295,9 +302,9 @@ const TSourceKind &XmlSourceKind()
         form.Check(TSourceCheckField::SourceFile, QStringLiteral("Please provide XML file name"));
         form.Check(TSourceCheckField::XMLRecordTag, QStringLiteral("Please provide XML record tag"));
         form.Check(TSourceCheckField::XMLTableTag, QStringLiteral("Please provide XML table tag"));
-        return Entry;
+        return entry;
     }();
-    return Kind;
+    return kind;
 }
 
 } // namespace ferrolin

@@ -89,6 +89,84 @@ TEST(ZelPackageText, KindKeywords)
     }
 }
 
+// Packages name their kinds by these keywords: each kind writes its keyword and reads back from it.
+TEST(ZelPackageText, EveryKindKeepsItsKeyword)
+{
+    const std::pair<const char *, TDataSourceType> sources[] = {
+        {"ODBC", dsODBC},
+        {"EXCEL", dsExcel},
+        {"ACCESS", dsAccess},
+        {"DBF", dsDbf},
+        {"SQLSERVERCE", dsSqlServerCE},
+        {"SQLSERVER", dsSqlServer},
+        {"ORACLE", dsOracle},
+        {"MYSQL", dsMySql},
+        {"INTERBASE", dsInterbase},
+        {"POSTGRESQL", dsPostgreSQL},
+        {"OLEDB", dsOleDb},
+        {"SQLITE", dsSqLite},
+        {"RSS", dsRSS},
+        {"GOOGLESPREADSHEET", dsGoogleSpreadsheet},
+        {"EVENTLOG", dsEventLog},
+        {"QVX", dsQVX},
+        {"QVD", dsQVD},
+        {"XML", dsXML},
+        {"JDBC", dsJDBC},
+        {"SALESFORCE", dsSalesForce},
+        {"cBRIGHTPEARL", dsBrightPearl},
+        {"BDE", dsBDE},
+        {"FILESYSTEM", dsFileSystem},
+        {"APPLICATION", dsApplication},
+        {"POP3", dsEmail},
+        {"IMAP4", dsImap},
+        {"MSMQ", dsMQ},
+        {"SLEMMA", dsSlemma},
+        {"CLARION", dsClarion},
+        {"ACTIVEDIRECTORY", dsActiveDirectory},
+        {"JSON", dsJson},
+        {"HL7", dsHL7},
+        {"FTP", dsFTP},
+        {"HTTP", dsHTTP},
+        {"ODATA", dsODATA},
+        {"TWITTER", dsTwitter},
+        {"TEXT", dsText},
+    };
+    for (const auto &[keyword, kind] : sources) {
+        EXPECT_EQ(SourceTypeKeyword(kind), QString::fromLatin1(keyword)) << keyword;
+        TDataSourceType read = dsNone;
+        EXPECT_TRUE(ReadSourceTypeKeyword(
+            QStringLiteral("DATASOURCETYPE=") + QString::fromLatin1(keyword).toUpper(), read));
+        EXPECT_EQ(read, kind) << keyword;
+    }
+    for (TDataSourceType kind : {dsNone, dsEntered, dssInsert, dsSMS, dsTDE, dsSugarCRM, dsSMTP, dsPOP3})
+        EXPECT_EQ(SourceTypeKeyword(kind), QStringLiteral("TEXT")) << kind;
+
+    const std::pair<const char *, TDataTargetType> targets[] = {
+        {"ODBC", dtODBC},
+        {"ORACLE", dtOracle},
+        {"SQLSERVERCE", dtSqlServerCE},
+        {"SQLSERVER", dtSqlServer},
+        {"MYSQL", dtMySql},
+        {"INTERBASE", dtInterbase},
+        {"POSTGRESQL", dtPostgreSQL},
+        {"OLEDB", dtOleDb},
+        {"SQLITE", dtSqLite},
+        {"BDE", dtBDE},
+        {"APPLICATION", dtApplication},
+        {"SALESFORCE", dtSalesForce},
+        {"SLEMMA", dtSlemma},
+    };
+    for (const auto &[keyword, kind] : targets) {
+        EXPECT_EQ(TargetTypeKeyword(kind), QString::fromLatin1(keyword)) << keyword;
+        TDataTargetType read = dtNone;
+        EXPECT_TRUE(ReadTargetTypeKeyword(QStringLiteral("DATATARGETTYPE=") + QString::fromLatin1(keyword),
+                                          false, read));
+        EXPECT_EQ(read, kind) << keyword;
+    }
+    for (TDataTargetType kind : {dtNone, dtText, dtXML, dtExcel, dtTDE})
+        EXPECT_EQ(TargetTypeKeyword(kind), QStringLiteral("UNKNOWN")) << kind;
+}
+
 TEST(ZelPackageText, SourceFieldLinesKeepAnyName)
 {
     const QString names[] = {QStringLiteral("[CITY]"), QStringLiteral("City"),    QStringLiteral("a=b"),

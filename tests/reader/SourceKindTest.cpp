@@ -2,6 +2,8 @@
 
 #include "foundation/ZelToolsEnums.h"
 
+#include <set>
+
 using namespace ferrolin;
 using namespace ferrolin::test;
 
@@ -19,6 +21,16 @@ TEST(SourceKinds, EveryKindHasAnEntry)
     EXPECT_EQ(SourceKindOf(dsText).Drive, TSourceDrive::Files);
     EXPECT_EQ(SourceKindOf(dsApplication).Drive, TSourceDrive::Once);
     EXPECT_EQ(SourceKindOf(dsNone).Kind, dsODBC);
+}
+
+TEST(SourceKinds, EachKindHasOneEntryAtMost)
+{
+    // The lookups take the first entry of a kind: a second one would never be asked.
+    std::set<TDataSourceType> kinds;
+    for (const TSourceKind *entry : SourceKindEntries())
+        EXPECT_TRUE(kinds.insert(entry->Kind).second) << entry->Kind;
+    EXPECT_EQ(FindSourceKind(dsNone), nullptr);
+    EXPECT_EQ(FindSourceKind(dsTDE)->Form.FileFilter, QStringLiteral("Tableau files|*.tde;*.tde"));
 }
 
 // A family object that counts what happens to it.
