@@ -78,7 +78,6 @@ public:
     void Open();
     void Close();
     bool Active() const { return FFile != nullptr; }
-    bool CanModify() const { return Active() && !FReadOnly; }
 
     // Record slots, deleted ones included (the header's NumRecs).
     qint32 RecordCount() const { return FHeader.NumRecs; }
@@ -94,7 +93,6 @@ public:
     void Prior();
     void Last();
     bool Eof() const { return FEof; }
-    bool Bof() const { return FBof; }
 
     // False for a date of day 0 and for groups.
     bool FieldHasValue(int Field);

@@ -176,11 +176,8 @@ public:
 
     // The application theme: an ID from 0 to 13 selects a style; others keep the style.
     void SetTheme(int ThemeId);
-    int ThemeID() const { return FThemeID; }
-    const QString &ApplicationStyle() const { return FApplicationStyle; }
     // The colours of the panel style, for grid titles and gradients.
     QColor PanelColor() const { return FPanelColor; }
-    QColor PanelColorTo() const { return FPanelColorTo; }
 
     bool BlackAndWhiteEditor() const { return FBlackAndWhiteEditor; }
     void SetBlackAndWhiteEditor(bool Value);

@@ -42,11 +42,11 @@ const TSourceKind &ImapSourceKind()
         // The folders of the mailbox stand where a server's databases would.
         entry.ListDatabases = [](const TReaderConnection &C, QStringList &List, QString &) {
             TImapClient imap;
-            imap.Host = C.Server;
-            imap.Port = C.Port;
-            imap.UserName = C.UserName;
-            imap.Password = C.Password;
-            imap.Tls = MailTlsFromSetting(C.TLS);
+            imap.Host = C.Logon.Server;
+            imap.Port = C.Logon.Port;
+            imap.UserName = C.Logon.UserName;
+            imap.Password = C.Logon.Password;
+            imap.Tls = MailTlsFromSetting(C.Tls.Mode);
             // The session ends however the listing ends.
             struct TLogOut
             {

@@ -154,9 +154,9 @@ const TSourceKind &JdbcSourceKind()
         entry.Keyword = QStringLiteral("JDBC");
         entry.TestConnection = [](const TReaderConnection &C) {
             TJDBCApi api;
-            api.Url = C.Server;
-            api.userName = C.UserName;
-            api.Password = C.Password;
+            api.Url = C.Logon.Server;
+            api.userName = C.Logon.UserName;
+            api.Password = C.Logon.Password;
             if (!api.checkConnection()) {
                 // A driver may quote the address, and with it a password.
                 TDataReader reader;

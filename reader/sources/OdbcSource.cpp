@@ -77,18 +77,18 @@ const TSourceKind &OdbcSourceKind()
                                  QStringList &List) {
             QString error;
             if (C.TableType == ttStoredProcedure)
-                RaiseUnlessListed(OdbcListProcedures(C.Server, C.UserName, C.Password, List, error), error);
-            else if (C.AnsiDriver)
-                RaiseUnlessListed(OdbcListTablesAnsi(C.Server, C.UserName, C.Password, List, error,
+                RaiseUnlessListed(OdbcListProcedures(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, error), error);
+            else if (C.Driver.AnsiDriver)
+                RaiseUnlessListed(OdbcListTablesAnsi(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, error,
                                                      Listing.ShowSystemTables),
                                   error);
             else
                 RaiseUnlessListed(
-                    OdbcListTables(C.Server, C.UserName, C.Password, List, error, Listing.ShowSystemTables),
+                    OdbcListTables(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, error, Listing.ShowSystemTables),
                     error);
         };
         entry.TestConnection = [](const TReaderConnection &C) {
-            TOdbcSession session(C.Server, C.UserName, C.Password);
+            TOdbcSession session(C.Logon.Server, C.Logon.UserName, C.Logon.Password);
         };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("ODBC");

@@ -125,7 +125,7 @@ void ReadADO(TSourceReader &Reader)
 void ListOleDbTables(const TReaderConnection &C, const TCatalogueListing &Listing, QStringList &List)
 {
     TAdoConnection adc;
-    adc.ConnectionString = C.Server;
+    adc.ConnectionString = C.Logon.Server;
     QString error;
     if (!adc.Open(error))
         throw EZelError(ConnectError(error));
@@ -164,7 +164,7 @@ QString QuoteOleDbName(const TReaderConnection &C, const QString &Name)
     static const QString dq = QStringLiteral("\"");
     if (IsPlainIdentifier(Name) && !IsSqlReservedWord(Name))
         return Name;
-    const QString server = C.Server.toUpper();
+    const QString server = C.Logon.Server.toUpper();
     if (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE.")))
         return QuoteIdentifier(Name, QStringLiteral("["), QStringLiteral("]"));
     return QuoteIdentifier(Name, dq, dq);
@@ -173,7 +173,7 @@ QString QuoteOleDbName(const TReaderConnection &C, const QString &Name)
 void TestOleDbConnection(const TReaderConnection &C)
 {
     TAdoConnection adc;
-    adc.ConnectionString = C.Server;
+    adc.ConnectionString = C.Logon.Server;
     QString error;
     if (!adc.Open(error))
         throw EZelError(ConnectError(error));

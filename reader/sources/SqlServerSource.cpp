@@ -16,7 +16,7 @@ const TSourceKind &SqlServerSourceKind()
         TSourceKind entry;
         entry.Keyword = QStringLiteral("SQLSERVER");
         entry.ListDatabases = [](const TReaderConnection &C, QStringList &List, QString &Error) {
-            ListSqlServerDatabases(C.Server, C.UserName, C.Password, List, Error);
+            ListSqlServerDatabases(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, Error);
         };
         entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &Listing,
                                  QStringList &List) {
@@ -26,7 +26,7 @@ const TSourceKind &SqlServerSourceKind()
                     OdbcListProcedures(ReaderOdbcConnectionString(C), QString(), QString(), List, error),
                     error);
             else
-                RaiseUnlessListed(ListSqlServerTables(C.Server, C.DataBase, C.UserName, C.Password, List,
+                RaiseUnlessListed(ListSqlServerTables(C.Logon.Server, C.Logon.Database, C.Logon.UserName, C.Logon.Password, List,
                                                       error, Listing.ShowViews),
                                   error);
         };
@@ -34,7 +34,7 @@ const TSourceKind &SqlServerSourceKind()
             SQLHENV env = nullptr;
             SQLHDBC dbc = nullptr;
             QString error;
-            const bool connected = BcpConnect(C.UserName, C.Password, C.DataBase, C.Server, env, dbc, error);
+            const bool connected = BcpConnect(C.Logon.UserName, C.Logon.Password, C.Logon.Database, C.Logon.Server, env, dbc, error);
             OdbcDisconnect(env, dbc);
             if (!connected)
                 throw EZelError(ConnectError(error));

@@ -206,8 +206,8 @@ bool ListsProcedures(const TReaderConnection &C)
 
 void ListMySqlTables(const TReaderConnection &C, const TCatalogueListing &, QStringList &List)
 {
-    const QString schema = C.DataBase.isEmpty() ? QStringLiteral("database()") : QStringLiteral("?");
-    const QStringList parameters = C.DataBase.isEmpty() ? QStringList() : QStringList{C.DataBase};
+    const QString schema = C.Logon.Database.isEmpty() ? QStringLiteral("database()") : QStringLiteral("?");
+    const QStringList parameters = C.Logon.Database.isEmpty() ? QStringList() : QStringList{C.Logon.Database};
     const QString sql = ListsProcedures(C)
                             ? QStringLiteral("select routine_name from information_schema.routines where "
                                              "routine_type = 'PROCEDURE' and routine_schema = %1 order by 1")
@@ -233,7 +233,7 @@ void ListPostgreSqlTables(const TReaderConnection &C, const TCatalogueListing &,
 // A file database lists nothing until its file is named.
 void ListInterbaseTables(const TReaderConnection &C, const TCatalogueListing &, QStringList &List)
 {
-    if (C.DataBase.isEmpty())
+    if (C.Logon.Database.isEmpty())
         return;
     ListNativeNames(C,
                     ListsProcedures(C)
@@ -245,7 +245,7 @@ void ListInterbaseTables(const TReaderConnection &C, const TCatalogueListing &, 
 
 void ListSqLiteTables(const TReaderConnection &C, const TCatalogueListing &, QStringList &List)
 {
-    if (C.DataBase.isEmpty())
+    if (C.Logon.Database.isEmpty())
         return;
     ListNativeNames(C,
                     QStringLiteral("select name from sqlite_master where type in ('table', 'view') "
@@ -399,7 +399,7 @@ const TSourceKind &SqlServerCESourceKind()
         TSourceKind entry = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
         entry.Keyword = QStringLiteral("SQLSERVERCE");
         entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &, QStringList &) {
-            if (!C.DataBase.isEmpty())
+            if (!C.Logon.Database.isEmpty())
                 NoSqlServerCE();
         };
         entry.TestConnection = [](const TReaderConnection &) { NoSqlServerCE(); };

@@ -314,7 +314,7 @@ TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
         engine.WriteLog = true;
         engine.SetLogFile(Dir + QStringLiteral("/run.log"));
         TReaderConnection connection = engine.RConnection();
-        connection.Port = port;
+        connection.Logon.Port = port;
         connection.ReadAllTables = false;
         connection.NoOfTablesToRead = 3;
         engine.SetRConnection(connection);
