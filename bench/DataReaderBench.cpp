@@ -26,71 +26,71 @@ constexpr int Columns = 10;
 
 QString MakeFile()
 {
-    const QString Name = QDir::tempPath() + QStringLiteral("/ferrolin-datareader-bench.csv");
-    QFile File(Name);
-    if (!File.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(Name));
-    QByteArray Block;
-    for (qint64 Row = 0; Row < Rows; ++Row) {
-        Block += QByteArray::number(Row);
-        Block += Row % 7 == 0 ? ",M\xC3\xBCller" : ",Miller";
-        Block += Row % 5 == 0 ? ",\"Smith, John \"\"JJ\"\"\"" : ",John";
-        Block += ",2026-12-15 19:30:00,12345.67";
-        Block += Row % 3 == 0 ? ",\"Some street 12\"" : ",Some street 12";
-        Block += ",Springfield,";
-        Block += QByteArray::number(Row * 31 % 100000);
-        Block += ",active,X\r\n";
-        if (Block.size() > (1 << 20)) {
-            File.write(Block);
-            Block.clear();
+    const QString name = QDir::tempPath() + QStringLiteral("/ferrolin-datareader-bench.csv");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(name));
+    QByteArray block;
+    for (qint64 row = 0; row < Rows; ++row) {
+        block += QByteArray::number(row);
+        block += row % 7 == 0 ? ",M\xC3\xBCller" : ",Miller";
+        block += row % 5 == 0 ? ",\"Smith, John \"\"JJ\"\"\"" : ",John";
+        block += ",2026-12-15 19:30:00,12345.67";
+        block += row % 3 == 0 ? ",\"Some street 12\"" : ",Some street 12";
+        block += ",Springfield,";
+        block += QByteArray::number(row * 31 % 100000);
+        block += ",active,X\r\n";
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
         }
     }
-    File.write(Block);
-    return Name;
+    file.write(block);
+    return name;
 }
 
 const QString &BenchFile()
 {
-    static const QString Name = MakeFile();
-    return Name;
+    static const QString name = MakeFile();
+    return name;
 }
 
 void ReadDelimited(benchmark::State &State, const QString &Quote)
 {
-    const QString Name = BenchFile();
-    const qint64 Size = QFile(Name).size();
+    const QString name = BenchFile();
+    const qint64 size = QFile(name).size();
 
-    TReaderConnection C;
-    C.ConnectionType = dsText;
-    C.SourceFile = Name;
-    C.TextLayout.Delimited = true;
-    C.TextLayout.Delimiter = QStringLiteral(",");
-    C.TextLayout.Quote = Quote;
-    C.TextLayout.FileEncoding = ftUTF8;
-    C.LineTerminator = QStringLiteral("{CR}+{LF}");
-    C.ReadAllData = true;
-    C.ReadAllTables = true;
-    TFieldMaps Fields(Columns);
+    TReaderConnection c;
+    c.ConnectionType = dsText;
+    c.SourceFile = name;
+    c.TextLayout.Delimited = true;
+    c.TextLayout.Delimiter = QStringLiteral(",");
+    c.TextLayout.Quote = Quote;
+    c.TextLayout.FileEncoding = ftUTF8;
+    c.LineTerminator = QStringLiteral("{CR}+{LF}");
+    c.ReadAllData = true;
+    c.ReadAllTables = true;
+    TFieldMaps fields(Columns);
     for (int i = 0; i < Columns; ++i)
-        Fields[i].FieldName = QStringLiteral("[F%1]").arg(i + 1);
+        fields[i].FieldName = QStringLiteral("[F%1]").arg(i + 1);
 
-    TDataReader Reader;
-    Reader.SetConnection(C);
-    Reader.SetSourceFields(Fields);
-    qint64 Counted = 0;
-    Reader.onSetData = [&Counted](const TTrValues &) { ++Counted; };
+    TDataReader reader;
+    reader.SetConnection(c);
+    reader.SetSourceFields(fields);
+    qint64 counted = 0;
+    reader.onSetData = [&counted](const TTrValues &) { ++counted; };
 
-    qint64 TotalRows = 0;
-    qint64 TotalBytes = 0;
+    qint64 totalRows = 0;
+    qint64 totalBytes = 0;
     for (auto _ : State) {
-        Counted = 0;
-        if (!Reader.ReadData() || Counted != Rows)
+        counted = 0;
+        if (!reader.ReadData() || counted != Rows)
             State.SkipWithError("the file was not read whole");
-        TotalRows += Counted;
-        TotalBytes += Size;
+        totalRows += counted;
+        totalBytes += size;
     }
-    State.counters["rows/s"] = benchmark::Counter(double(TotalRows), benchmark::Counter::kIsRate);
-    State.counters["MB/s"] = benchmark::Counter(double(TotalBytes) / 1e6, benchmark::Counter::kIsRate);
+    State.counters["rows/s"] = benchmark::Counter(double(totalRows), benchmark::Counter::kIsRate);
+    State.counters["MB/s"] = benchmark::Counter(double(totalBytes) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_ReadDataQuoted(benchmark::State &State)
@@ -109,58 +109,58 @@ constexpr qint64 LongValueBytes = 50 * 1000 * 1000;
 // puts the long value in double quotes and breaks it into lines of 1 MB.
 QString MakeLongLineFile(bool Quoted)
 {
-    const QString Name =
+    const QString name =
         QDir::tempPath() + QStringLiteral("/ferrolin-longline-bench-%1.csv").arg(Quoted ? 1 : 0);
-    QFile File(Name);
-    if (!File.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(Name));
-    File.write("id,note,tail\r\n1,");
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(name));
+    file.write("id,note,tail\r\n1,");
     if (Quoted)
-        File.write("\"");
-    const qint64 Piece = 1000 * 1000;
-    const QByteArray Letters(Piece - 2, 'x');
-    for (qint64 Done = 0; Done < LongValueBytes; Done += Piece)
-        File.write(Letters + (Quoted ? "\r\n" : "xx"));
+        file.write("\"");
+    const qint64 piece = 1000 * 1000;
+    const QByteArray letters(piece - 2, 'x');
+    for (qint64 done = 0; done < LongValueBytes; done += piece)
+        file.write(letters + (Quoted ? "\r\n" : "xx"));
     if (Quoted)
-        File.write("\"");
-    File.write(",end\r\n2,short,end\r\n");
-    return Name;
+        file.write("\"");
+    file.write(",end\r\n2,short,end\r\n");
+    return name;
 }
 
 void ReadLongLine(benchmark::State &State, bool Quoted)
 {
-    const QString Name = MakeLongLineFile(Quoted);
-    TReaderConnection C;
-    C.ConnectionType = dsText;
-    C.SourceFile = Name;
-    C.TextLayout.Delimited = true;
-    C.TextLayout.Delimiter = QStringLiteral(",");
-    C.TextLayout.Quote = Quoted ? QStringLiteral("\"") : QString();
-    C.TextLayout.FileEncoding = ftUTF8;
-    C.LineTerminator = QStringLiteral("{CR}+{LF}");
-    C.HeaderLines = 1;
-    C.ReadAllData = true;
-    C.ReadAllTables = true;
-    TFieldMaps Fields(3);
+    const QString name = MakeLongLineFile(Quoted);
+    TReaderConnection c;
+    c.ConnectionType = dsText;
+    c.SourceFile = name;
+    c.TextLayout.Delimited = true;
+    c.TextLayout.Delimiter = QStringLiteral(",");
+    c.TextLayout.Quote = Quoted ? QStringLiteral("\"") : QString();
+    c.TextLayout.FileEncoding = ftUTF8;
+    c.LineTerminator = QStringLiteral("{CR}+{LF}");
+    c.HeaderLines = 1;
+    c.ReadAllData = true;
+    c.ReadAllTables = true;
+    TFieldMaps fields(3);
     for (int i = 0; i < 3; ++i)
-        Fields[i].FieldName = QStringLiteral("[F%1]").arg(i + 1);
+        fields[i].FieldName = QStringLiteral("[F%1]").arg(i + 1);
 
-    TDataReader Reader;
-    Reader.SetConnection(C);
-    Reader.SetSourceFields(Fields);
-    qint64 Longest = 0;
-    Reader.onSetData = [&Longest](const TTrValues &Row) {
-        Longest = std::max(Longest, Row[1].StrValue.size());
+    TDataReader reader;
+    reader.SetConnection(c);
+    reader.SetSourceFields(fields);
+    qint64 longest = 0;
+    reader.onSetData = [&longest](const TTrValues &Row) {
+        longest = std::max(longest, Row[1].StrValue.size());
     };
     for (auto _ : State) {
-        if (!Reader.ReadData() || Longest < LongValueBytes)
+        if (!reader.ReadData() || longest < LongValueBytes)
             State.SkipWithError("the long value was not read whole");
     }
-    QFile::remove(Name);
-    rusage Usage{};
-    getrusage(RUSAGE_SELF, &Usage);
-    State.counters["value MB"] = double(Longest) / 1e6;
-    State.counters["peak MB"] = double(Usage.ru_maxrss) * 1024 / 1e6;
+    QFile::remove(name);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    State.counters["value MB"] = double(longest) / 1e6;
+    State.counters["peak MB"] = double(usage.ru_maxrss) * 1024 / 1e6;
 }
 
 void BM_LongLineUnquoted(benchmark::State &State)

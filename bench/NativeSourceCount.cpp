@@ -43,10 +43,10 @@ int main(int argc, char **argv)
     c.ReadAllTables = true;
 
     TDataReader reader;
-    qint64 Rows = 0;
+    qint64 rows = 0;
     qint64 cells = 0;
     reader.onSetData = [&](const TTrValues &Row) {
-        ++Rows;
+        ++rows;
         for (const TTrValue &v : Row)
             cells += v.ValueIsNull ? 0 : 1;
     };
@@ -68,6 +68,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", failure.toUtf8().constData());
         return 2;
     }
-    std::printf("%lld %.3f %lld\n", static_cast<long long>(Rows), seconds, static_cast<long long>(cells));
+    std::printf("%lld %.3f %lld\n", static_cast<long long>(rows), seconds, static_cast<long long>(cells));
     return 0;
 }

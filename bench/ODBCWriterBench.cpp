@@ -22,77 +22,77 @@ namespace {
 
 QString Env(const char *Name)
 {
-    const char *Value = std::getenv(Name);
-    return Value ? QString::fromUtf8(Value) : QString();
+    const char *value = std::getenv(Name);
+    return value ? QString::fromUtf8(value) : QString();
 }
 
 std::vector<QStringList> ReadRows(const QString &Path)
 {
-    QFile File(Path);
-    if (!File.open(QIODevice::ReadOnly))
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot open FERROLIN_BENCH_CSV");
-    std::vector<QStringList> Rows;
-    while (!File.atEnd())
-        Rows.push_back(QString::fromUtf8(File.readLine()).trimmed().split(QLatin1Char(',')));
-    return Rows;
+    std::vector<QStringList> rows;
+    while (!file.atEnd())
+        rows.push_back(QString::fromUtf8(file.readLine()).trimmed().split(QLatin1Char(',')));
+    return rows;
 }
 
 void OdbcInsert(benchmark::State &State)
 {
     InitZelSettings();
-    static const std::vector<QStringList> Rows = ReadRows(Env("FERROLIN_BENCH_CSV"));
-    TWriterConnection C;
-    C.ConnectionType = dtODBC;
-    C.Logon.Server = Env("FERROLIN_BENCH_TARGET");
-    C.Logon.UserName = Env("FERROLIN_BENCH_USER");
-    C.Logon.Password = Env("FERROLIN_BENCH_PASSWORD");
-    C.TargetTable = QStringLiteral("bench_rows");
+    static const std::vector<QStringList> rows = ReadRows(Env("FERROLIN_BENCH_CSV"));
+    TWriterConnection c;
+    c.ConnectionType = dtODBC;
+    c.Logon.Server = Env("FERROLIN_BENCH_TARGET");
+    c.Logon.UserName = Env("FERROLIN_BENCH_USER");
+    c.Logon.Password = Env("FERROLIN_BENCH_PASSWORD");
+    c.TargetTable = QStringLiteral("bench_rows");
     for (auto _ : State) {
         State.PauseTiming();
-        TODBCImporterDM Clear;
-        Clear.SetConnection(C);
-        QString Error;
-        if (!Clear.StartSqlScript(Error) ||
-            !Clear.ExecSql(QStringLiteral("DELETE FROM bench_rows"), 0, Error)) {
-            State.SkipWithError(Error.toUtf8().constData());
+        TODBCImporterDM clear;
+        clear.SetConnection(c);
+        QString error;
+        if (!clear.StartSqlScript(error) ||
+            !clear.ExecSql(QStringLiteral("DELETE FROM bench_rows"), 0, error)) {
+            State.SkipWithError(error.toUtf8().constData());
             return;
         }
-        Clear.EndSqlScript(Error);
+        clear.EndSqlScript(error);
         State.ResumeTiming();
 
-        TODBCImporterDM W;
-        W.SetConnection(C);
-        TZELFieldDefs Fields = W.GetFieldsForTable(C.TargetTable);
-        for (TZELFieldDef &F : Fields)
-            F.MappingType = fmtMappedTo;
-        W.SetFieldsList(Fields, C.TargetTable);
-        if (!W.StartLoad(TWriterLoadSettings(), Error)) {
-            State.SkipWithError(Error.toUtf8().constData());
+        TODBCImporterDM w;
+        w.SetConnection(c);
+        TZELFieldDefs fields = w.GetFieldsForTable(c.TargetTable);
+        for (TZELFieldDef &f : fields)
+            f.MappingType = fmtMappedTo;
+        w.SetFieldsList(fields, c.TargetTable);
+        if (!w.StartLoad(TWriterLoadSettings(), error)) {
+            State.SkipWithError(error.toUtf8().constData());
             return;
         }
-        int Failed = 0;
-        for (const QStringList &Row : Rows) {
-            bool Accepted = true;
-            for (size_t I = 0; I < Fields.size() && Accepted; ++I) {
-                TZELFieldDef &F = Fields[I];
-                F.StrValue = I < size_t(Row.size()) ? Row[qsizetype(I)] : QString();
-                F.ValueIsNull = false;
-                F.AnsiStrValue = StringToAnsi(F.StrValue);
-                Accepted = W.AssignFieldValue(F);
+        int failed = 0;
+        for (const QStringList &row : rows) {
+            bool accepted = true;
+            for (size_t i = 0; i < fields.size() && accepted; ++i) {
+                TZELFieldDef &f = fields[i];
+                f.StrValue = i < size_t(row.size()) ? row[qsizetype(i)] : QString();
+                f.ValueIsNull = false;
+                f.AnsiStrValue = StringToAnsi(f.StrValue);
+                accepted = w.AssignFieldValue(f);
             }
-            Failed += Accepted && W.LoadData() ? 0 : 1;
+            failed += accepted && w.LoadData() ? 0 : 1;
         }
-        const TWriterLoadOutcome Outcome = W.FinishLoad(false);
-        Error = Outcome.Error;
-        if (!Outcome.Finished || Failed > 0) {
+        const TWriterLoadOutcome outcome = w.FinishLoad(false);
+        error = outcome.Error;
+        if (!outcome.Finished || failed > 0) {
             State.SkipWithError(
-                (QString::number(Failed) + QStringLiteral(" rows failed ") + Error).toUtf8().constData());
+                (QString::number(failed) + QStringLiteral(" rows failed ") + error).toUtf8().constData());
             return;
         }
     }
-    State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(Rows.size()));
+    State.SetItemsProcessed(int64_t(State.iterations()) * int64_t(rows.size()));
     State.counters["rows/s"] =
-        benchmark::Counter(double(State.iterations()) * double(Rows.size()), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(State.iterations()) * double(rows.size()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(OdbcInsert)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -20,54 +20,54 @@ constexpr qint64 TargetSize = 100 * 1000 * 1000;
 // non-ASCII name.
 QString MakeFile(TZelFileEncoding Encoding)
 {
-    const QString Name = QDir::tempPath() + QStringLiteral("/ferrolin-bench-%1.txt").arg(int(Encoding));
-    if (QFile::exists(Name) && QFile(Name).size() >= TargetSize)
-        return Name;
-    QFile File(Name);
-    if (!File.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(Name));
-    const QByteArray Umlaut = Encoding == ftAsci ? QByteArray("M\xFCller") : QByteArray("M\xC3\xBCller");
-    QByteArray Block;
-    qint64 Written = 0;
-    for (qint64 Row = 0; Written < TargetSize; ++Row) {
-        Block += QByteArray::number(Row) + "\t" + (Row % 7 == 0 ? Umlaut : QByteArray("Miller")) +
+    const QString name = QDir::tempPath() + QStringLiteral("/ferrolin-bench-%1.txt").arg(int(Encoding));
+    if (QFile::exists(name) && QFile(name).size() >= TargetSize)
+        return name;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(name));
+    const QByteArray umlaut = Encoding == ftAsci ? QByteArray("M\xFCller") : QByteArray("M\xC3\xBCller");
+    QByteArray block;
+    qint64 written = 0;
+    for (qint64 row = 0; written < TargetSize; ++row) {
+        block += QByteArray::number(row) + "\t" + (row % 7 == 0 ? umlaut : QByteArray("Miller")) +
                  "\tJohn\t2026-12-15 19:30:00\t12345.67\tSome street 12\tSpringfield\t" +
-                 QByteArray::number(Row * 31 % 100000) + "\tactive\tX\r\n";
-        if (Block.size() > (1 << 20)) {
+                 QByteArray::number(row * 31 % 100000) + "\tactive\tX\r\n";
+        if (block.size() > (1 << 20)) {
             if (Encoding == ftUTF16LSB) {
-                const QString Text = QString::fromUtf8(Block);
-                Block = QByteArray(reinterpret_cast<const char *>(Text.utf16()), Text.size() * 2);
+                const QString text = QString::fromUtf8(block);
+                block = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
             }
-            File.write(Block);
-            Written += Block.size();
-            Block.clear();
+            file.write(block);
+            written += block.size();
+            block.clear();
         }
     }
-    return Name;
+    return name;
 }
 
 void ReadLines(benchmark::State &State, TZelFileEncoding Encoding, bool ReuseLine)
 {
-    const QString Name = MakeFile(Encoding);
-    qint64 Bytes = 0;
-    qint64 Chars = 0;
+    const QString name = MakeFile(Encoding);
+    qint64 bytes = 0;
+    qint64 chars = 0;
     for (auto _ : State) {
-        TzelFileReader Reader(Name, 1048576);
-        Reader.Encoding = Encoding;
-        Reader.SetLineTerminator(QStringLiteral("{CR}+{LF}"));
-        Reader.StartReading();
-        QString Line;
-        while (!Reader.Eof()) {
+        TzelFileReader reader(name, 1048576);
+        reader.Encoding = Encoding;
+        reader.SetLineTerminator(QStringLiteral("{CR}+{LF}"));
+        reader.StartReading();
+        QString line;
+        while (!reader.Eof()) {
             if (ReuseLine)
-                Reader.ReadLine(Line);
+                reader.ReadLine(line);
             else
-                Line = Reader.ReadLine();
-            Chars += Line.size();
+                line = reader.ReadLine();
+            chars += line.size();
         }
-        Bytes += Reader.Size();
+        bytes += reader.Size();
     }
-    benchmark::DoNotOptimize(Chars);
-    State.counters["MB/s"] = benchmark::Counter(double(Bytes) / 1e6, benchmark::Counter::kIsRate);
+    benchmark::DoNotOptimize(chars);
+    State.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsRate);
 }
 
 } // namespace

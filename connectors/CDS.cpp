@@ -71,8 +71,8 @@ bool decimalDigits(const QString &Text, int Places, QString &Whole, QString &Fra
     const qsizetype point = text.indexOf(RegionalSettings().DecimalSeparator);
     Whole = point < 0 ? text : text.left(point);
     Fraction = point < 0 ? QString() : text.mid(point + 1);
-    const auto allDigits = [](const QString &s) {
-        return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const auto allDigits = [](const QString &S) {
+        return std::all_of(S.cbegin(), S.cend(), [](QChar C) { return C >= u'0' && C <= u'9'; });
     };
     if ((Whole.isEmpty() && Fraction.isEmpty()) || !allDigits(Whole) || !allDigits(Fraction))
         return false;
@@ -255,7 +255,7 @@ void TClarionDataSet::BuildFieldDefs()
         const qsizetype colon = whole.indexOf(QLatin1Char(':'));
         def.Name = colon < 0 ? whole : whole.mid(colon + 1).trimmed();
         const bool taken = std::any_of(FieldDefs.cbegin(), FieldDefs.cend(),
-                                       [&def](const TClarionFieldDef &d) { return d.Name == def.Name; });
+                                       [&def](const TClarionFieldDef &D) { return D.Name == def.Name; });
         if (def.Name.isEmpty() || taken)
             def.Name = whole;
         FieldDefs.push_back(def);
@@ -525,7 +525,7 @@ void TClarionDataSet::SetFieldValue(int Field, const QVariant &Value)
         if (!decimalDigits(text, places, whole, fraction, negative) || whole.size() + places > digitCount)
             throw notFit();
         const QString digits = (whole + fraction).rightJustified(digitCount, QLatin1Char('0'));
-        const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == u'0'; });
+        const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar C) { return C == u'0'; });
         std::vector<uchar> nibbles(size_t(f.Length) * 2);
         nibbles[0] = negative && !zero ? 0x0F : 0x00;
         for (int i = 0; i < digitCount; ++i)

@@ -130,7 +130,7 @@ public:
     bool IsTableCreated() const { return FHeader.SFAtr & ClarionCreated; }
 
     // The i-th field descriptor, counted from 0.
-    const TFieldRecord &GetCDSFieldDefs(int i) const { return FFields.at(size_t(i)); }
+    const TFieldRecord &GetCDSFieldDefs(int I) const { return FFields.at(size_t(I)); }
     const THeader &Header() const { return FHeader; }
 
     // The memo of the current record; Field must be the memo field.

@@ -150,16 +150,16 @@ void TEventLog::OpenJournal()
     // Count the entries there are now; the journal then stands on the last of them.
     qint64 count = 0;
     sd_journal_seek_head(journal);
-    constexpr uint64_t Step = 1 << 20;
+    constexpr uint64_t step = 1 << 20;
     for (;;) {
-        const int moved = sd_journal_next_skip(journal, Step);
+        const int moved = sd_journal_next_skip(journal, step);
         if (moved < 0) {
             sd_journal_close(journal);
             throw EZelError(
                 QStringLiteral("The event log \"%1\" cannot be read: %2").arg(FLog, SystemText(-moved)));
         }
         count += moved;
-        if (uint64_t(moved) < Step)
+        if (uint64_t(moved) < step)
             break;
     }
     FJournal = journal;
@@ -192,11 +192,11 @@ qint32 TEventLog::GetNewerRecID() const
     return Active() ? GetOldestRecID() + FCount - 1 : 0;
 }
 
-bool TEventLog::MoveTo(qint32 n)
+bool TEventLog::MoveTo(qint32 N)
 {
-    if (n < 1 || n > FCount)
+    if (N < 1 || N > FCount)
         return false;
-    const qint64 delta = qint64(n) - FPosition;
+    const qint64 delta = qint64(N) - FPosition;
     int moved = 0;
     if (delta > 0)
         moved = sd_journal_next_skip(FJournal, uint64_t(delta));
@@ -208,18 +208,18 @@ bool TEventLog::MoveTo(qint32 n)
         FPosition = 0;
         return false;
     }
-    FPosition = n;
+    FPosition = N;
     return true;
 }
 
-void TEventLog::ReadEvent(qint32 n)
+void TEventLog::ReadEvent(qint32 N)
 {
     if (!Active())
         throw EZelError(QStringLiteral("The event log \"%1\" is not open").arg(FLog));
-    if (!MoveTo(n))
-        throw EZelError(QStringLiteral("The event log \"%1\" has no record %2").arg(FLog).arg(n));
+    if (!MoveTo(N))
+        throw EZelError(QStringLiteral("The event log \"%1\" has no record %2").arg(FLog).arg(N));
     ReadFields();
-    FRecordNumber = quint32(n);
+    FRecordNumber = quint32(N);
 }
 
 QString TEventLog::Field(const char *Name) const
@@ -267,8 +267,8 @@ QString TEventLog::EventTypeString() const
 
 QString TEventLog::EventSeverity() const
 {
-    static const char *const Names[] = {"Success", "Informational", "Warning", "Error"};
-    return QString::fromLatin1(Names[FEventID >> 30]);
+    static const char *const names[] = {"Success", "Informational", "Warning", "Error"};
+    return QString::fromLatin1(names[FEventID >> 30]);
 }
 
 QString TEventLog::EventCustomer() const

@@ -50,7 +50,7 @@ public:
 
     // Reads record n (from OldestRecID to NewerRecID) into the current record; EZelError when it
     // does not exist (any longer).
-    void ReadEvent(qint32 n);
+    void ReadEvent(qint32 N);
 
     qint32 EventCount() const;
     qint32 GetOldestRecID() const;
@@ -82,7 +82,7 @@ public:
 private:
     void OpenJournal();
     // Moves the journal to record n from where it stands.
-    bool MoveTo(qint32 n);
+    bool MoveTo(qint32 N);
     QString Field(const char *Name) const;
     void ReadFields();
     void SetAndReopen(QString &Member, const QString &Value);

@@ -310,9 +310,9 @@ bool TNTADS2::ObjectExists(const QString &ADSPath)
     return OpenObject(ADSPath) != nullptr;
 }
 
-tObjTypes TNTADS2::GetClassIndex(const QString &Class_)
+tObjTypes TNTADS2::GetClassIndex(const QString &Class)
 {
-    static const std::pair<const char *, tObjTypes> Table[] = {
+    static const std::pair<const char *, tObjTypes> table[] = {
         {"CONTAINER", objContainer},
         {"ORGANIZATIONALUNIT", objOrganizationalUnit},
         {"COMPUTER", objComputer},
@@ -341,8 +341,8 @@ tObjTypes TNTADS2::GetClassIndex(const QString &Class_)
         {"GROUPPOLICYCONTAINER", objGPolicyContainer},
         {"DOMAINDNS", objdomainDNS},
     };
-    const QString name = Class_.toUpper();
-    for (const auto &[text, index] : Table) {
+    const QString name = Class.toUpper();
+    for (const auto &[text, index] : table) {
         if (name == QLatin1String(text))
             return index;
     }

@@ -209,7 +209,7 @@ public:
     QStringList GetAllusers(const QString &ADSpath);
     bool GroupMembers(const QString &ADSPath, qint32 Index, bool Recurse);
 
-    static tObjTypes GetClassIndex(const QString &Class_);
+    static tObjTypes GetClassIndex(const QString &Class);
     static QString CorrectDomain(const QString &Domain);
 
     // --- Objects, users, groups and schema ----------------------------------------------------
@@ -224,7 +224,7 @@ public:
     QStringList GetPropertyList(const QString &ADSPath, bool Mandatory);
     void EnumerateContainer(const TADsRef &Cont, qint32 Index, QStringList *ReturnList);
     // Moves the object at path Name into the container, keeping its name.
-    bool MoveObject(const TADsRef &cont, const QString &Name);
+    bool MoveObject(const TADsRef &Cont, const QString &Name);
     // Deletes the container's child of class OType with the relative name Name ("CN=...").
     bool DeleteObject(const TADsRef &Cont, const QString &OType, const QString &Name);
     bool DeleteObject(const QString &ADSPathtoCont, const QString &OType, const QString &Name);
@@ -243,8 +243,8 @@ public:
     bool IsMember(const TADsRef &Group, const QString &Member);
     bool IsMember(const QString &ADSPathtoGroup, const QString &Member);
     QStringList GetServerlist(const QString &ADSPath);
-    QStringList GetDomains(const QString &path, bool ShortName);
-    QStringList locateobjects(const QString &ojbClass, const QString &Filter);
+    QStringList GetDomains(const QString &Path, bool ShortName);
+    QStringList locateobjects(const QString &OjbClass, const QString &Filter);
     // InName of format FromType in format ToType (TNameFormat); empty, with Lasterror and
     // LasterrorS, when the name is not found, is found more than once, has no name of that format,
     // or a format is none of TNameFormat. Between distinguished and canonical names the result
@@ -253,7 +253,7 @@ public:
     // Finding a domain controller of a site is not offered: an empty text.
     QString LocateDCinSite(const QString &ADSite, const QString &Domain);
     static QString ToDotname(const QString &Path);
-    void pathtolist(const QString &path, QStringList &l);
+    void pathtolist(const QString &Path, QStringList &L);
     static quint32 Translateerror(const QString &Error);
     static QStringList LoadEnvironmentStrings();
 

@@ -183,14 +183,14 @@ void TNTADS2::EnumerateContainer(const TADsRef &Cont, qint32 Index, QStringList 
         OnEnumStop(*this, Index);
 }
 
-bool TNTADS2::MoveObject(const TADsRef &cont, const QString &Name)
+bool TNTADS2::MoveObject(const TADsRef &Cont, const QString &Name)
 {
     ClearError();
-    if (!cont)
+    if (!Cont)
         return false;
     return Run([&] {
         const QString dn = MemberDN(Name);
-        cont->Connection->Rename(dn, RelativeName(dn), cont->DN);
+        Cont->Connection->Rename(dn, RelativeName(dn), Cont->DN);
     });
 }
 
@@ -360,11 +360,11 @@ QStringList TNTADS2::GetServerlist(const QString &ADSPath)
     return list;
 }
 
-QStringList TNTADS2::GetDomains(const QString &path, bool ShortName)
+QStringList TNTADS2::GetDomains(const QString &Path, bool ShortName)
 {
     QStringList list;
     Search.ObjectCatagory = QStringLiteral("Domain");
-    Search.SearchPath = QStringLiteral("GC://") + CorrectDomain(path.isEmpty() ? Info.Forest : path);
+    Search.SearchPath = QStringLiteral("GC://") + CorrectDomain(Path.isEmpty() ? Info.Forest : Path);
     Search.SearchSubs = true;
     Search.SearchFilter.clear();
     ExecuteSearch(&list, AllIndex);
@@ -375,13 +375,13 @@ QStringList TNTADS2::GetDomains(const QString &path, bool ShortName)
     return list;
 }
 
-QStringList TNTADS2::locateobjects(const QString &ojbClass, const QString &Filter)
+QStringList TNTADS2::locateobjects(const QString &OjbClass, const QString &Filter)
 {
     QStringList list;
     Search.SearchPath = QStringLiteral("GC://") + Info.Forest;
     // The filter value is a name pattern: "*" stays a wildcard, nothing else can change the filter.
     Search.SearchFilter = QStringLiteral("CN=") + EscapeFilterValue(Filter, true);
-    Search.ObjectCatagory = ojbClass;
+    Search.ObjectCatagory = OjbClass;
     Search.SearchSubs = true;
     ExecuteSearch(&list, AllIndex);
     return list;
@@ -408,18 +408,18 @@ QString TNTADS2::ToDotname(const QString &Path)
     return name;
 }
 
-void TNTADS2::pathtolist(const QString &path, QStringList &l)
+void TNTADS2::pathtolist(const QString &Path, QStringList &L)
 {
-    l.clear();
-    QString rest = path.left(std::max<qsizetype>(0, path.size() - (Info.Forest.size() + 1)));
+    L.clear();
+    QString rest = Path.left(std::max<qsizetype>(0, Path.size() - (Info.Forest.size() + 1)));
     if (!rest.contains(QLatin1Char(',')))
-        l << QString();
+        L << QString();
     qsizetype comma = 0;
     while ((comma = rest.indexOf(QLatin1Char(','))) >= 0) {
-        l << rest.left(comma);
+        L << rest.left(comma);
         rest = rest.mid(comma + 1);
     }
-    l << rest << Info.Forest;
+    L << rest << Info.Forest;
 }
 
 quint32 TNTADS2::Translateerror(const QString &Error)

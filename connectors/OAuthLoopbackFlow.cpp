@@ -72,8 +72,8 @@ QString TOAuthLoopbackFlow::Start(const QString &AuthorizationEndpoint,
                                   .arg(Port));
     FImpl->Handler->setCallbackText(QStringLiteral("The sign-in is complete. You may close this window."));
     QObject::connect(FImpl->Handler.get(), &QAbstractOAuthReplyHandler::callbackReceived,
-                     FImpl->Handler.get(), [impl = FImpl.get()](const QVariantMap &values) {
-                         impl->Answer = values;
+                     FImpl->Handler.get(), [impl = FImpl.get()](const QVariantMap &Values) {
+                         impl->Answer = Values;
                          impl->Answered = true;
                          if (impl->Loop)
                              impl->Loop->quit();

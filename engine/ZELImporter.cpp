@@ -463,15 +463,15 @@ bool tZELImporter::FinishImportData(QString &Error)
         }
         // The end gives every row its verdict; the rows the writer still holds after it were
         // never written: they are rejected, never counted inserted.
-        const int Unsent = Importer->PendingRows();
-        SettlePendingRows(Unsent);
-        for (const TPendingRow &Row : FPendingRows) {
+        const int unsent = Importer->PendingRows();
+        SettlePendingRows(unsent);
+        for (const TPendingRow &row : FPendingRows) {
             // After a lost connection the one message says why they were not written.
-            if (!Row.Rejected && !FTargetLost)
+            if (!row.Rejected && !FTargetLost)
                 InternalSimpleWriteToLog(
                     QStringLiteral("Error"),
-                    QStringLiteral("Record/Line:%1 Record Rejected: ").arg(Row.RecordNo) + Error);
-            RejectPendingRow(Row.RecordNo, Error);
+                    QStringLiteral("Record/Line:%1 Record Rejected: ").arg(row.RecordNo) + Error);
+            RejectPendingRow(row.RecordNo, Error);
         }
         FPendingRows.clear();
         FPendingValues.Clear();

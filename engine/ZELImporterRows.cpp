@@ -212,12 +212,12 @@ void tZELImporter::RowAccepted(TRowWrite Write)
 {
     // A writer that sends rows in batches gives its verdict on this row later: the row waits with
     // its source values, and counts only once the target holds it.
-    const int Pending = Importer->PendingRows();
-    if (Pending > 0)
+    const int pending = Importer->PendingRows();
+    if (pending > 0)
         HoldPendingRow(Write);
     else
         CountWrite(Write, Write == TRowWrite::Inserted ? -1 : Importer->RowsAffected());
-    SettlePendingRows(Pending);
+    SettlePendingRows(pending);
 }
 
 void tZELImporter::InsertRow()
@@ -238,9 +238,9 @@ void tZELImporter::HoldPendingRow(TRowWrite Write)
 tZELImporter::TPendingRow *tZELImporter::FindPendingRow(int SourceRecordNo)
 {
     // Pending rows are in source order.
-    const auto It = std::lower_bound(FPendingRows.begin(), FPendingRows.end(), SourceRecordNo,
+    const auto it = std::lower_bound(FPendingRows.begin(), FPendingRows.end(), SourceRecordNo,
                                      [](const TPendingRow &Row, int No) { return Row.RecordNo < No; });
-    return It != FPendingRows.end() && It->RecordNo == SourceRecordNo ? &*It : nullptr;
+    return it != FPendingRows.end() && it->RecordNo == SourceRecordNo ? &*it : nullptr;
 }
 
 void tZELImporter::RejectPendingRow(int SourceRecordNo, const QString &)

@@ -79,9 +79,9 @@ struct Converters
     bool keepsAscii = false;
 };
 
-bool isAscii(QStringView text)
+bool isAscii(QStringView Text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return std::all_of(Text.begin(), Text.end(), [](QChar C) { return C.unicode() < 0x80; });
 }
 
 Converters &converters()

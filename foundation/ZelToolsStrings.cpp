@@ -197,11 +197,11 @@ QString FormatCount(qint64 Value)
 
 QString ValueForLog(const QString &Value)
 {
-    constexpr qsizetype Longest = 300;
-    if (Value.size() <= Longest)
+    constexpr qsizetype longest = 300;
+    if (Value.size() <= longest)
         return Value;
     // A surrogate pair is not cut in half.
-    qsizetype cut = Longest;
+    qsizetype cut = longest;
     if (Value.at(cut - 1).isHighSurrogate())
         --cut;
     return Value.left(cut) + QStringLiteral("...");

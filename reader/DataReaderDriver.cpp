@@ -230,11 +230,11 @@ bool TDataReader::ReadFileSystem()
     FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : QStringLiteral("*.*"));
     FStatusInfo.Source = FConnection.Directory + QLatin1Char('-') + FFindBuffer.FileMask();
     // The listing names hidden files too (they are flagged in their row); other kinds do not read them.
-    const TFileAttr Attributes = FFindBuffer.FileAttr();
-    FFindBuffer.SetFileAttr(TFileAttr(Attributes).set(ffaHidden));
-    const bool Found = SearchSourceFiles();
-    FFindBuffer.SetFileAttr(Attributes);
-    if (!Found)
+    const TFileAttr attributes = FFindBuffer.FileAttr();
+    FFindBuffer.SetFileAttr(TFileAttr(attributes).set(ffaHidden));
+    const bool found = SearchSourceFiles();
+    FFindBuffer.SetFileAttr(attributes);
+    if (!found)
         return false;
     FStatusInfo.Max = FLastFileIndex + 1;
     TSourceReader source(*this);

@@ -321,24 +321,24 @@ TDateTime MillisecondsToDateTime(qint64 Milliseconds)
 namespace {
 
 // Day, month and year as numbers in the order of the regional short date format.
-bool tryNumericDate(const QString &t, TDateTime &Value)
+bool tryNumericDate(const QString &T, TDateTime &Value)
 {
     QList<int> numbers;
     QList<int> digits;
     qsizetype i = 0;
-    while (i < t.size()) {
-        if (!t.at(i).isDigit())
+    while (i < T.size()) {
+        if (!T.at(i).isDigit())
             return false;
         qsizetype j = i;
-        while (j < t.size() && t.at(j).isDigit())
+        while (j < T.size() && T.at(j).isDigit())
             ++j;
         if (j - i > 4)
             return false;
-        numbers.append(t.mid(i, j - i).toInt());
+        numbers.append(T.mid(i, j - i).toInt());
         digits.append(static_cast<int>(j - i));
         i = j;
-        if (i < t.size()) {
-            if (!isDateSeparator(t.at(i)) || i + 1 == t.size())
+        if (i < T.size()) {
+            if (!isDateSeparator(T.at(i)) || i + 1 == T.size())
                 return false;
             ++i;
         }

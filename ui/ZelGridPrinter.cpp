@@ -158,13 +158,13 @@ int TZelGridPrinter::Print(QPrinter &Printer, QPainter &Painter,
             std::vector<TCell> heads;
             for (const TColumn &column : FColumns)
                 heads.push_back({column.Title, int(Qt::AlignLeft), {}, {}});
-            drawRow([&](size_t i) -> const TCell & { return heads[i]; }, true);
+            drawRow([&](size_t I) -> const TCell & { return heads[I]; }, true);
         }
         Painter.setFont(bodyFont);
         const int last = std::min(rows, row + (page == 1 ? firstRows : nextRows));
         for (; row < last; ++row) {
             const std::vector<TCell> &cells = FRows[size_t(row)];
-            drawRow([&](size_t i) -> const TCell & { return cells[i]; }, false);
+            drawRow([&](size_t I) -> const TCell & { return cells[I]; }, false);
         }
         Painter.setFont(footerFont);
         Painter.setPen(Qt::black);

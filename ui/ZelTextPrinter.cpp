@@ -198,8 +198,8 @@ bool TZelTextPrinter::PrintEditor(QsciScintilla &Editor, QPainter &Painter)
     }
     // A first pass lays the pages out without drawing, so that the header can name the page count.
     const QPageRanges ranges = pageRanges();
-    constexpr int Beyond = 1000000;
-    setFromTo(Beyond, Beyond);
+    constexpr int beyond = 1000000;
+    setFromTo(beyond, beyond);
     FLastPage = 0;
     FPageCount = 0;
     printRange(&Editor, Painter);

@@ -34,7 +34,7 @@ std::vector<TTok> scan(const QString &S, TQuerySyntax Dialect)
     std::vector<TTok> tokens;
     const qsizetype n = S.size();
     qsizetype i = 0;
-    const auto at = [&](qsizetype k) { return k < n ? S.at(k) : QChar(); };
+    const auto at = [&](qsizetype K) { return K < n ? S.at(K) : QChar(); };
     // MySQL reads "..." as a text unless told otherwise.
     const bool doubleQuotedText = Dialect == qsMySql;
     while (i < n) {

@@ -88,9 +88,9 @@ bool TODBCImporterDM::AssignFieldValue(TZELFieldDef &F)
 
 TWriterLoadOutcome TODBCImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    QString Error;
-    const bool finished = FinishOdbcLoad(ExecutionAborted, Error);
-    return LoadOutcome(finished, Error);
+    QString error;
+    const bool finished = FinishOdbcLoad(ExecutionAborted, error);
+    return LoadOutcome(finished, error);
 }
 
 const TWriterKind &ODBCWriterKind()

@@ -391,7 +391,7 @@ bool TOleDBImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &E
 
 TWriterLoadOutcome TOleDBImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    QString Error;
+    QString error;
     bool result = true;
     if (ExecutionAborted) {
         // The rows written so far stay (there is no transaction), but the load did not succeed.
@@ -399,21 +399,21 @@ TWriterLoadOutcome TOleDBImporterDM::FinishLoad(bool ExecutionAborted)
         GLM.MessageText = QStringLiteral("Execution has failed");
         WriteLogMessage(GLM);
         FLoad.SqlAfter.clear();
-        Error = GLM.MessageText;
+        error = GLM.MessageText;
         result = false;
     } else if (adc.Connected()) {
         try {
             ExecuteScript(FLoad.SqlAfter);
         } catch (const EZelError &e) {
             ++FErrors;
-            Error = e.message();
+            error = e.message();
             result = false;
         }
     }
     for (TAdoCommand *command : {&adsInsert, &adsUpdate, &adsDelete, &adsGetCountUpdateKey, &adsSP})
         command->Unprepare();
     adc.Close();
-    return LoadOutcome(result, Error);
+    return LoadOutcome(result, error);
 }
 
 bool TOleDBImporterDM::StartSqlScript(QString &Error)

@@ -571,15 +571,15 @@ bool TOracleImporterDm::StartLoad(const TWriterLoadSettings &Settings, QString &
 
 TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
 {
-    QString Error;
+    QString error;
     bool result = true;
     try {
         if (!FStarted) {
             // Nothing was written; what the script before did is not kept either.
             FLoad.SqlAfter.clear();
             os.LogOff();
-            Error += QStringLiteral("Transformation was rolled back");
-            return LoadOutcome(false, Error);
+            error += QStringLiteral("Transformation was rolled back");
+            return LoadOutcome(false, error);
         }
         const TTransformationType type = FConnection.TransformationType;
         if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE) {
@@ -617,12 +617,12 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
         ++FErrors;
         FStarted = false;
         os.LogOff();
-        Error = e.message();
+        error = e.message();
         result = false;
     }
-    if (!result && Error.isEmpty())
-        Error = QStringLiteral("Rows of the last batch were refused");
-    return LoadOutcome(result, Error);
+    if (!result && error.isEmpty())
+        error = QStringLiteral("Rows of the last batch were refused");
+    return LoadOutcome(result, error);
 }
 
 // --- SQL scripts -------------------------------------------------------------------------------

@@ -48,19 +48,19 @@ bool TSFImporterDM::AssignFieldValue(TZELFieldDef &F)
 QByteArray TSFImporterDM::RecordBody(bool WithExternalKey) const
 {
     TJson body = TJson::object();
-    for (const TZELFieldDef &F : FRow)
+    for (const TZELFieldDef &f : FRow)
         // The record id is the service's; an external-id key belongs to the new record.
-        if (!F.Key || (WithExternalKey && F.DataType != QLatin1String("ID")))
-            body[F.FieldName.toStdString()] = F.StrValue.toStdString();
+        if (!f.Key || (WithExternalKey && f.DataType != QLatin1String("ID")))
+            body[f.FieldName.toStdString()] = f.StrValue.toStdString();
     return QByteArray::fromStdString(body.dump(-1, ' ', true));
 }
 
 QString TSFImporterDM::GetUpdatePath() const
 {
-    for (const TZELFieldDef &F : FRow)
-        if (F.Key)
-            return F.DataType == QLatin1String("ID") ? F.StrValue
-                                                     : F.FieldName + QLatin1Char('/') + F.StrValue;
+    for (const TZELFieldDef &f : FRow)
+        if (f.Key)
+            return f.DataType == QLatin1String("ID") ? f.StrValue
+                                                     : f.FieldName + QLatin1Char('/') + f.StrValue;
     return QString();
 }
 

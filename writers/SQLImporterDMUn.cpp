@@ -203,10 +203,10 @@ bool TSQLImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Err
 
 TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    QString Error;
+    QString error;
     if (!FBulkCopy) {
-        const bool finished = FinishOdbcLoad(ExecutionAborted, Error);
-        return LoadOutcome(finished, Error);
+        const bool finished = FinishOdbcLoad(ExecutionAborted, error);
+        return LoadOutcome(finished, error);
     }
     bool result = true;
     try {
@@ -214,11 +214,11 @@ TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
         if (FLoadedRecords == 0) {
             if (FBcpTaken)
                 UnloadBcp();
-        } else if (!BcpDone(OdbcConnection(), Error)) {
+        } else if (!BcpDone(OdbcConnection(), error)) {
             ++FErrors;
             FLoad.SqlAfter.clear();
             GLM.Status = QStringLiteral("Error");
-            GLM.MessageText = Error;
+            GLM.MessageText = error;
             WriteLogMessage(GLM);
             result = false;
         }
@@ -231,11 +231,11 @@ TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
         }
     } catch (const EZelError &e) {
         ++FErrors;
-        Error = e.message();
+        error = e.message();
         result = false;
     }
     Disconnect();
-    return LoadOutcome(result, Error);
+    return LoadOutcome(result, error);
 }
 
 const TWriterKind &SqlServerWriterKind()

@@ -39,10 +39,10 @@ TZELFieldDefs TSlemmaImporterDM::GetFieldsForTable(const QString &TableName)
     TSlemmaRestDM &slemma = SlemmaDM();
     slemma.GetSchemaInfo(TableName);
     TZELFieldDefs fields = slemma.Fields;
-    for (TZELFieldDef &F : fields) {
-        F.ValFieldType = TypeNameClass(F.DataType);
-        if (F.ValFieldType == zftTimeStamp)
-            F.Format = QStringLiteral("YYYY-MM-DD HH:NN:SS.FFF");
+    for (TZELFieldDef &f : fields) {
+        f.ValFieldType = TypeNameClass(f.DataType);
+        if (f.ValFieldType == zftTimeStamp)
+            f.Format = QStringLiteral("YYYY-MM-DD HH:NN:SS.FFF");
     }
     return fields;
 }
@@ -50,9 +50,9 @@ TZELFieldDefs TSlemmaImporterDM::GetFieldsForTable(const QString &TableName)
 void TSlemmaImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName)
 {
     TWriterBase::SetFieldsList(FieldsList, TableName);
-    for (TZELFieldDef &F : FieldsList) {
-        F.Mandatory = false;
-        F.ValFieldType = TypeNameClass(F.DataType);
+    for (TZELFieldDef &f : FieldsList) {
+        f.Mandatory = false;
+        f.ValFieldType = TypeNameClass(f.DataType);
     }
 }
 
@@ -97,8 +97,8 @@ bool TSlemmaImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &
     }
     QStringList names;
     if (FFieldsList)
-        for (const TZELFieldDef &F : *FFieldsList)
-            names.append(CsvValue(F.FieldName));
+        for (const TZELFieldDef &f : *FFieldsList)
+            names.append(CsvValue(f.FieldName));
     WriteLine(names);
     return true;
 }
@@ -130,8 +130,8 @@ bool TSlemmaImporterDM::LoadData()
     if (!FTargetFile || !FFieldsList)
         return false;
     QStringList values;
-    for (const TZELFieldDef &F : *FFieldsList)
-        values.append(CsvValue(F.StrValue));
+    for (const TZELFieldDef &f : *FFieldsList)
+        values.append(CsvValue(f.StrValue));
     WriteLine(values);
     return true;
 }
@@ -143,34 +143,34 @@ bool TSlemmaImporterDM::UpdateData()
 
 TWriterLoadOutcome TSlemmaImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    QString Error;
+    QString error;
     if (!FTargetFile) {
         RemoveFile();
-        return LoadOutcome(true, Error);
+        return LoadOutcome(true, error);
     }
     const bool written = FTargetFile->flush();
     FTargetFile->close();
     bool result = true;
     if (ExecutionAborted) {
         // A cancelled run sends nothing, as a database target rolls back.
-        Error = QStringLiteral("Transformation was rolled back");
+        error = QStringLiteral("Transformation was rolled back");
         result = false;
     } else if (!written) {
         ++FErrors;
-        Error = QStringLiteral("The upload file could not be written: ") + FTargetFile->errorString();
+        error = QStringLiteral("The upload file could not be written: ") + FTargetFile->errorString();
         result = false;
     } else {
         try {
             ApplyConnection();
             SlemmaDM().LoadData(FConnection.TargetTable, FFileName, true);
-        } catch (const EZelError &error) {
+        } catch (const EZelError &failure) {
             ++FErrors;
-            Error = error.message();
+            error = failure.message();
             result = false;
         }
     }
     RemoveFile();
-    return LoadOutcome(result, Error);
+    return LoadOutcome(result, error);
 }
 
 const TWriterKind &SlemmaWriterKind()

@@ -882,14 +882,14 @@ bool TUnImporterDM::Flush()
 
 TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    QString Error;
+    QString error;
     bool result = true;
     if (FConnectionLost) {
         // Nothing can be sent or committed any more: what the server did not commit is gone.
         FreeLoad();
         Disconnect();
-        Error = QStringLiteral("Execution has failed");
-        return LoadOutcome(false, Error);
+        error = QStringLiteral("Execution has failed");
+        return LoadOutcome(false, error);
     }
     try {
         if (FLoader)
@@ -899,7 +899,7 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
         CommitGroup();
         if (ExecutionAborted) {
             // An aborted load keeps what it wrote, runs no SQL after, and is not a success.
-            Error = QStringLiteral("Execution has failed");
+            error = QStringLiteral("Execution has failed");
             result = false;
         } else if (FDb) {
             ExecuteScript(FLoad.SqlAfter);
@@ -911,11 +911,11 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
         FConnectionLost = FDb && !FDb->Alive();
         FreeLoad();
         Disconnect();
-        Error = e.message().trimmed();
+        error = e.message().trimmed();
         LogLine(QStringLiteral("Error"), QStringLiteral("Execution has failed"));
         result = false;
     }
-    return LoadOutcome(result, Error);
+    return LoadOutcome(result, error);
 }
 
 void TUnImporterDM::ExecuteScript(QStringList &Sql)

@@ -260,12 +260,12 @@ private:
 TPgConnection::TPgConnection(const TDbLogon &Logon)
 {
     // Each value its own parameter: no password or name can add a setting of its own.
-    std::vector<QByteArray> Keys;
+    std::vector<QByteArray> keys;
     std::vector<QByteArray> values;
     const auto add = [&](const char *Key, const QString &Value) {
         if (Value.isEmpty())
             return;
-        Keys.emplace_back(Key);
+        keys.emplace_back(Key);
         values.push_back(Value.toUtf8());
     };
     add("host", Logon.Server.trimmed().isEmpty() ? QStringLiteral("localhost") : Logon.Server.trimmed());
@@ -290,8 +290,8 @@ TPgConnection::TPgConnection(const TDbLogon &Logon)
     add("application_name", QStringLiteral("Ferrolin"));
     std::vector<const char *> keyPtrs;
     std::vector<const char *> valuePtrs;
-    for (size_t i = 0; i < Keys.size(); ++i) {
-        keyPtrs.push_back(Keys[i].constData());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        keyPtrs.push_back(keys[i].constData());
         valuePtrs.push_back(values[i].constData());
     }
     keyPtrs.push_back(nullptr);

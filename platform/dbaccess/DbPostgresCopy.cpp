@@ -388,26 +388,26 @@ void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
 
 bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
 {
-    TZelGrowBuffer<char> &Out = FBatches.Filling.Bytes;
+    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
     qint64 number = 0;
     switch (FEncodings[static_cast<size_t>(Column)]) {
     case TEncoding::Text:
-        AppendUtf8(Out, Value);
+        AppendUtf8(out, Value);
         return true;
     case TEncoding::Jsonb:
-        Out.Append('\1');
-        AppendUtf8(Out, Value);
+        out.Append('\1');
+        AppendUtf8(out, Value);
         return true;
     case TEncoding::Bool: {
         const QString t = Value.trimmed().toString().toLower();
         if (t == QLatin1String("t") || t == QLatin1String("true") || t == QLatin1String("y") ||
             t == QLatin1String("yes") || t == QLatin1String("on") || t == QLatin1String("1")) {
-            Out.Append('\1');
+            out.Append('\1');
             return true;
         }
         if (t == QLatin1String("f") || t == QLatin1String("false") || t == QLatin1String("n") ||
             t == QLatin1String("no") || t == QLatin1String("off") || t == QLatin1String("0")) {
-            Out.Append('\0');
+            out.Append('\0');
             return true;
         }
         Error = SyntaxError("boolean", Value);
@@ -416,19 +416,19 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
     case TEncoding::Int2:
         if (!ParseInteger(Value, -32768, 32767, number))
             break;
-        AppendBigEndian<qint16>(Out, static_cast<qint16>(number));
+        AppendBigEndian<qint16>(out, static_cast<qint16>(number));
         return true;
     case TEncoding::Int4:
         if (!ParseInteger(Value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
                           number))
             break;
-        AppendBigEndian<qint32>(Out, static_cast<qint32>(number));
+        AppendBigEndian<qint32>(out, static_cast<qint32>(number));
         return true;
     case TEncoding::Int8:
         if (!ParseInteger(Value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
                           number))
             break;
-        AppendBigEndian<qint64>(Out, number);
+        AppendBigEndian<qint64>(out, number);
         return true;
     case TEncoding::Float4:
     case TEncoding::Float8: {
@@ -439,29 +439,29 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
             const float f = static_cast<float>(d);
             quint32 bits;
             std::memcpy(&bits, &f, sizeof bits);
-            AppendBigEndian<quint32>(Out, bits);
+            AppendBigEndian<quint32>(out, bits);
         } else {
             quint64 bits;
             std::memcpy(&bits, &d, sizeof bits);
-            AppendBigEndian<quint64>(Out, bits);
+            AppendBigEndian<quint64>(out, bits);
         }
         return true;
     }
     case TEncoding::Numeric:
-        if (!EncodeNumeric(Value, Out))
+        if (!EncodeNumeric(Value, out))
             break;
         return true;
     case TEncoding::Date: {
         QStringView rest;
         if (!ParseDate(Value.trimmed(), number, rest))
             break;
-        AppendBigEndian<qint32>(Out, static_cast<qint32>(number));
+        AppendBigEndian<qint32>(out, static_cast<qint32>(number));
         return true;
     }
     case TEncoding::Time: {
         if (!ParseTime(Value.trimmed(), number))
             break;
-        AppendBigEndian<qint64>(Out, number);
+        AppendBigEndian<qint64>(out, number);
         return true;
     }
     case TEncoding::TimeStamp: {
@@ -475,7 +475,7 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
             if (!ParseTime(rest.mid(1).trimmed(), micros))
                 break;
         }
-        AppendBigEndian<qint64>(Out, number * 86400000000LL + micros);
+        AppendBigEndian<qint64>(out, number * 86400000000LL + micros);
         return true;
     }
     case TEncoding::Bytea:
@@ -484,9 +484,9 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
             const QByteArray bytes = QByteArray::fromHex(hex);
             if (bytes.size() * 2 != hex.size())
                 break;
-            Out.Append(bytes.constData(), bytes.size());
+            out.Append(bytes.constData(), bytes.size());
         } else {
-            AppendUtf8(Out, Value);
+            AppendUtf8(out, Value);
         }
         return true;
     case TEncoding::Uuid: {
@@ -495,7 +495,7 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
         const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
         if (hex.size() != 32 || bytes.size() != 16)
             break;
-        Out.Append(bytes.constData(), bytes.size());
+        out.Append(bytes.constData(), bytes.size());
         return true;
     }
     case TEncoding::None:

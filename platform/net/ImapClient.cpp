@@ -139,8 +139,8 @@ TImapClient::TResponse TImapClient::ReadResponse()
     for (;;) {
         const qsizetype length = literalLength(line);
         // A message is read whole into memory: a server announcing more than any mail holds is refused.
-        constexpr qsizetype MaxLiteral = qsizetype(1) << 30;
-        if (length > MaxLiteral)
+        constexpr qsizetype maxLiteral = qsizetype(1) << 30;
+        if (length > maxLiteral)
             throw EZelError(QStringLiteral("The server %1 announced %2 bytes, more than a message may hold")
                                 .arg(Host)
                                 .arg(length));

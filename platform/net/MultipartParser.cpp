@@ -4,9 +4,9 @@ namespace ferrolin {
 
 namespace {
 
-bool isBlank(char c)
+bool isBlank(char C)
 {
-    return c == ' ' || c == '\t';
+    return C == ' ' || C == '\t';
 }
 
 } // namespace

@@ -85,9 +85,9 @@ bool startsWithNoCase(QStringView Text, qsizetype At, QLatin1StringView Word)
     return Text.mid(At, Word.size()).compare(Word, Qt::CaseInsensitive) == 0;
 }
 
-bool isDateLetter(QChar c)
+bool isDateLetter(QChar C)
 {
-    switch (c.toLower().unicode()) {
+    switch (C.toLower().unicode()) {
     case 'y':
     case 'm':
     case 'd':

@@ -199,7 +199,7 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
     // The text goes to the parser in blocks: between two of them a stop is honoured, and the tag
     // scanner has seen each block before the parser does. The first four bytes tell the parser the
     // encoding when none is given.
-    constexpr qsizetype Block = 1024 * 1024;
+    constexpr qsizetype block = 1024 * 1024;
     TXmlTagScanner scanner;
     auto admit = [&](qsizetype Start, qsizetype Size) {
         if (!scanner.Admit(Bytes.constData() + Start, Size))
@@ -223,7 +223,7 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
         }
     };
     try {
-        for (qsizetype done = first; done < Bytes.size(); done += Block) {
+        for (qsizetype done = first; done < Bytes.size(); done += block) {
             if (FStopCheck && FStopCheck()) {
                 dropDocument();
                 if (FDocument)
@@ -232,7 +232,7 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
                 FStopped = true;
                 return;
             }
-            const qsizetype size = std::min(Block, Bytes.size() - done);
+            const qsizetype size = std::min(block, Bytes.size() - done);
             admit(done, size);
             if (xmlParseChunk(context.get(), Bytes.constData() + done, int(size), 0) != 0)
                 break;

@@ -228,10 +228,10 @@ void ReadExcel(TSourceReader &Reader)
             throw EZelError(QStringLiteral("The workbook \"%1\" has no range \"%2\" on the sheet \"%3\"")
                                 .arg(fileName, choice.RangeName, book->SheetNames().at(choice.Sheet - 1)));
         TExcelRead(Reader, *book).Run(choice);
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         // A workbook, sheet or range that cannot be read fails the run: reading on would report
         // as loaded a source that was not read. The rows delivered stay delivered.
-        Reader.LogError(E.message());
+        Reader.LogError(e.message());
         Reader.FailRead();
     }
 }
@@ -253,8 +253,8 @@ int EstimateExcelColumns(TSourceReader &Reader)
             });
         }
         return maxColumn;
-    } catch (const EZelError &E) {
-        Reader.LogCannotOpenSource(E.message());
+    } catch (const EZelError &e) {
+        Reader.LogCannotOpenSource(e.message());
         return 0;
     }
 }

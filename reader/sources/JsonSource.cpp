@@ -56,9 +56,9 @@ void ReadJSON(TSourceReader &Reader)
             }
             return true;
         });
-    } catch (const EZelError &E) {
+    } catch (const EZelError &e) {
         // The message the user sees stays the same for every fault; the log tells which one it was.
-        Reader.LogError(E.message());
+        Reader.LogError(e.message());
         throw EZelError(NotReadable);
     }
 }

@@ -96,7 +96,7 @@ TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
     entry.Kind = dsMQ;
     entry.FixedColumnNames = true;
     entry.Drive = TSourceDrive::Tables;
-    entry.Read = [Open = std::move(Open)](TSourceReader &Reader) { ReadMSMQ(Reader, Open); };
+    entry.Read = [open = std::move(Open)](TSourceReader &Reader) { ReadMSMQ(Reader, open); };
     entry.DefineColumns = &DefineQueueColumns;
     return entry;
 }

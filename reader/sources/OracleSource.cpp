@@ -151,7 +151,7 @@ void ReadOracle(TSourceReader &Reader)
 {
     TOracleClient &client = Reader.Client<TOracleClient>();
     TOracleQuery &query = client.Query;
-    TReaderConnection &C = Reader.Connection();
+    TReaderConnection &c = Reader.Connection();
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     TStatusInfo &status = Reader.StatusInfo();
@@ -208,8 +208,8 @@ void ReadOracle(TSourceReader &Reader)
         if (Reader.Aborted())
             break;
         // The row limit ends this table only; the next one is read from its first row again.
-        if (!C.ReadAllData && quint32(Reader.CurRecNo()) >= C.NoOfRecordsToRead) {
-            Reader.LogReadFirst(C.NoOfRecordsToRead);
+        if (!c.ReadAllData && quint32(Reader.CurRecNo()) >= c.NoOfRecordsToRead) {
+            Reader.LogReadFirst(c.NoOfRecordsToRead);
             break;
         }
         query.Next();

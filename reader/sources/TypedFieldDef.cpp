@@ -4,15 +4,15 @@
 
 namespace ferrolin {
 
-void SetTypedFieldDef(TSourceReader &Reader, qint32 n, const QString &FieldName, const QString &DataType)
+void SetTypedFieldDef(TSourceReader &Reader, qint32 N, const QString &FieldName, const QString &DataType)
 {
-    TTrValue &value = Reader.Row()[n - 1];
-    value.FieldID = n;
-    value.FieldName = MakeUniqueColumnName(Reader.SourceFields(), n - 1, FieldName);
+    TTrValue &value = Reader.Row()[N - 1];
+    value.FieldID = N;
+    value.FieldName = MakeUniqueColumnName(Reader.SourceFields(), N - 1, FieldName);
     value.ValueIsNull = false;
-    Reader.SourceFields()[n - 1].FieldName = value.FieldName;
-    TODBCFieldDesc &desc = Reader.FieldDescs()[n - 1];
-    desc.FieldNo = n;
+    Reader.SourceFields()[N - 1].FieldName = value.FieldName;
+    TODBCFieldDesc &desc = Reader.FieldDescs()[N - 1];
+    desc.FieldNo = N;
     desc.FieldName = value.FieldName;
     desc.DataType = DataType;
 }

@@ -12,33 +12,33 @@ class PackageWriter : public EditorFixture
 // A package written with CR alone keeps CR alone.
 TEST_F(PackageWriter, KeepsALineBreakOfCrAlone)
 {
-    const QString Dir = makeTempDir();
-    QString Text = GoldenText("unknown_lf.qpk");
-    Text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    Editor.SetScript(Text);
-    Editor.SavePackageFile(Dir + QStringLiteral("/cr.qpk"));
-    EXPECT_EQ(ReadBytes(Dir + QStringLiteral("/cr.qpk")), QByteArray("\xEF\xBB\xBF") + Text.toUtf8());
+    const QString dir = makeTempDir();
+    QString text = GoldenText("unknown_lf.qpk");
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    Editor.SetScript(text);
+    Editor.SavePackageFile(dir + QStringLiteral("/cr.qpk"));
+    EXPECT_EQ(ReadBytes(dir + QStringLiteral("/cr.qpk")), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
 }
 
 TEST_F(PackageWriter, EveryKindIsWrittenByItsKeywordAndReadBack)
 {
-    for (int Kind = dsNone; Kind <= dsJson; ++Kind) {
-        TImpEdModel Source;
-        Source.FRConnection.ConnectionType = TDataSourceType(Kind);
-        Source.FWConnection.ConnectionType = TDataTargetType(Kind);
-        Source.EncodeScript();
-        const QString SourceKeyword = SourceTypeKeyword(TDataSourceType(Kind));
-        const QString TargetKeyword = TargetTypeKeyword(TDataTargetType(Kind));
-        EXPECT_TRUE(Source.Script.contains(QStringLiteral("DataSourceType=") + SourceKeyword)) << Kind;
-        EXPECT_TRUE(Source.Script.contains(QStringLiteral("DataTargetType=") + TargetKeyword)) << Kind;
+    for (int kind = dsNone; kind <= dsJson; ++kind) {
+        TImpEdModel source;
+        source.FRConnection.ConnectionType = TDataSourceType(kind);
+        source.FWConnection.ConnectionType = TDataTargetType(kind);
+        source.EncodeScript();
+        const QString sourceKeyword = SourceTypeKeyword(TDataSourceType(kind));
+        const QString targetKeyword = TargetTypeKeyword(TDataTargetType(kind));
+        EXPECT_TRUE(source.Script.contains(QStringLiteral("DataSourceType=") + sourceKeyword)) << kind;
+        EXPECT_TRUE(source.Script.contains(QStringLiteral("DataTargetType=") + targetKeyword)) << kind;
 
-        TImpEdModel Read;
-        Read.FParseConnection = true;
-        Read.Script = Source.Script;
-        Read.ParseScript();
-        EXPECT_EQ(Read.FRConnection.ConnectionType, SourceKeyword == QLatin1String("TEXT") ? dsText : Kind);
-        EXPECT_EQ(Read.FWConnection.ConnectionType,
-                  TargetKeyword == QLatin1String("UNKNOWN") ? dtNone : Kind);
+        TImpEdModel read;
+        read.FParseConnection = true;
+        read.Script = source.Script;
+        read.ParseScript();
+        EXPECT_EQ(read.FRConnection.ConnectionType, sourceKeyword == QLatin1String("TEXT") ? dsText : kind);
+        EXPECT_EQ(read.FWConnection.ConnectionType,
+                  targetKeyword == QLatin1String("UNKNOWN") ? dtNone : kind);
     }
     // The table's keywords for the kinds that have their own.
     EXPECT_EQ(SourceTypeKeyword(dsEmail), QStringLiteral("POP3"));
@@ -55,18 +55,18 @@ TEST_F(PackageWriter, ColumnWidthsBecomeConsecutiveRanges)
     Editor.FSourceFields[0].FieldName = QStringLiteral("[ID]");
     Editor.ColWidths = {64, 76, 146, 13};
     Editor.EncodeScript();
-    const qsizetype First = Editor.Script.indexOf(QStringLiteral("SourceFields")) + 2;
-    EXPECT_EQ(Editor.Script.mid(First, 4),
+    const qsizetype first = Editor.Script.indexOf(QStringLiteral("SourceFields")) + 2;
+    EXPECT_EQ(Editor.Script.mid(first, 4),
               (QStringList{QStringLiteral(":[ID]=[1,10]"), QStringLiteral(":=[11,30]"),
                            QStringLiteral(":=[31,31]"), QString()}));
 
     // Ranges read back as widths; ranges that do not lie end to end are closed up on the next write.
-    Editor.Script.replace(First, QStringLiteral(":[ID]=[5,9]"));
+    Editor.Script.replace(first, QStringLiteral(":[ID]=[5,9]"));
     Editor.ParseScript();
     EXPECT_EQ(Editor.ColWidths, (std::vector<int>{64, 41, 146, 13}));
     Editor.EncodeScript();
-    EXPECT_EQ(Editor.Script.at(First), QStringLiteral(":[ID]=[1,5]"));
-    EXPECT_EQ(Editor.Script.at(First + 1), QStringLiteral(":=[6,25]"));
+    EXPECT_EQ(Editor.Script.at(first), QStringLiteral(":[ID]=[1,5]"));
+    EXPECT_EQ(Editor.Script.at(first + 1), QStringLiteral(":=[6,25]"));
 }
 
 TEST_F(PackageWriter, GapsOfTheReaderConfigurationAreFilled)
@@ -88,8 +88,8 @@ TEST_F(PackageWriter, ClosedMappingTableAndBlankSqlLines)
 {
     Editor.SqlBefore = {QStringLiteral("   "), QStringLiteral("  UPDATE t SET a = 1"), QString()};
     Editor.EncodeScript();
-    const qsizetype Target = Editor.Script.indexOf(QStringLiteral("TargetObjectType=Table"));
-    EXPECT_EQ(Editor.Script.mid(Target + 1), (QStringList{QString(), QString(), QStringLiteral("SqlBefore"),
+    const qsizetype target = Editor.Script.indexOf(QStringLiteral("TargetObjectType=Table"));
+    EXPECT_EQ(Editor.Script.mid(target + 1), (QStringList{QString(), QString(), QStringLiteral("SqlBefore"),
                                                           QString(), QStringLiteral("  UPDATE t SET a = 1"),
                                                           QString(), QStringLiteral("SqlAfter"), QString()}));
 }
@@ -99,39 +99,39 @@ TEST_F(PackageWriter, ClosedMappingTableAndBlankSqlLines)
 TEST_F(PackageWriter, RefusesLineBreaksInPlainValues)
 {
     Editor.EncodeScript();
-    const QStringList Before = Editor.Script;
+    const QStringList before = Editor.Script;
     Editor.FWConnection.Description = QStringLiteral("first\r\nPort=1");
     try {
         Editor.EncodeScript();
         ADD_FAILURE();
-    } catch (const EZelError &Error) {
-        EXPECT_TRUE(Error.message().contains(QStringLiteral("Description=")))
-            << Error.message().toStdString();
+    } catch (const EZelError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Description=")))
+            << error.message().toStdString();
     }
-    EXPECT_EQ(Editor.Script, Before);
+    EXPECT_EQ(Editor.Script, before);
 
     Editor.FWConnection.Description.clear();
     // A statement line reading "SqlAfter" would move the lines after it to the SQL after the rows.
-    for (const QStringList &Sql : {QStringList{QStringLiteral("DELETE FROM t"), QStringLiteral(" sqlafter ")},
+    for (const QStringList &sql : {QStringList{QStringLiteral("DELETE FROM t"), QStringLiteral(" sqlafter ")},
                                    QStringList{QStringLiteral("UPDATE t\r\nSET a = 1")}}) {
-        Editor.SqlBefore = Sql;
+        Editor.SqlBefore = sql;
         try {
             Editor.EncodeScript();
-            ADD_FAILURE() << Sql.join(QLatin1Char('|')).toStdString();
-        } catch (const EZelError &Error) {
-            EXPECT_TRUE(Error.message().contains(QStringLiteral("SqlBefore")))
-                << Error.message().toStdString();
+            ADD_FAILURE() << sql.join(QLatin1Char('|')).toStdString();
+        } catch (const EZelError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("SqlBefore")))
+                << error.message().toStdString();
         }
-        EXPECT_EQ(Editor.Script, Before);
+        EXPECT_EQ(Editor.Script, before);
     }
     Editor.SqlBefore.clear();
     Editor.SqlAfter = {QStringLiteral("SqlAfter")};
     Editor.EncodeScript();
     EXPECT_EQ(Editor.Script.last(), QStringLiteral("SqlAfter"));
 
-    TFieldMaps Fields(1);
-    Fields[0].FieldName = QStringLiteral("two\nlines");
-    EXPECT_THROW(Editor.SetSourceFields(Fields), EZelError);
+    TFieldMaps fields(1);
+    fields[0].FieldName = QStringLiteral("two\nlines");
+    EXPECT_THROW(Editor.SetSourceFields(fields), EZelError);
     EXPECT_TRUE(Editor.FSourceFields.empty());
 }
 

@@ -155,11 +155,11 @@ TEST_F(DateMasks, ReadsTextsWithoutAMask)
         ParseDateUnmasked(text, field);
         EXPECT_EQ(show(field.TimeStampValue), show(Expected)) << Text;
     }
-    for (const char *Text :
+    for (const char *input :
          {"not a date", "2020-02-30", "2020-12", "10:20", "31/12/2020 junk", "2020-12-31Z", "0000-01-01"}) {
         TZELFieldDef field;
-        QString text = QString::fromUtf8(Text);
-        EXPECT_THROW(ParseDateUnmasked(text, field), EZelError) << Text;
+        QString text = QString::fromUtf8(input);
+        EXPECT_THROW(ParseDateUnmasked(text, field), EZelError) << input;
     }
 }
 

@@ -115,10 +115,10 @@ TEST_F(RejectedRecords, EachRowIsOnDiskAtOnceAndAnEndedReadClosesTheFile)
     for (const bool throws : {false, true}) {
         SCOPED_TRACE(throws);
         QFile::remove(File);
-        int Seen = 0;
+        int seen = 0;
         Reader.onSetData = [&](const TTrValues &) {
-            EXPECT_EQ(Written().count("'v'\r\n"), Seen);
-            if (++Seen == 3) {
+            EXPECT_EQ(Written().count("'v'\r\n"), seen);
+            if (++seen == 3) {
                 if (throws)
                     throw EZelError(QStringLiteral("consumer failed"));
                 Reader.AbortExecution = true;
@@ -139,9 +139,9 @@ TEST_F(RejectedRecords, FileIsClosedEveryIntervalAndAppended)
 {
     Reader.TableRows[QStringLiteral("T")].assign(1300, {QStringLiteral("v")});
     bool openAt601 = true;
-    int Seen = 0;
+    int seen = 0;
     Reader.onSetData = [&](const TTrValues &) {
-        if (++Seen == 601) {
+        if (++seen == 601) {
             try {
                 TZelFileWriter probe(File, true, ftUTF8);
                 openAt601 = false;

@@ -40,14 +40,14 @@ protected:
 
     TReaderConnection Source(const QString &File, const QString &Table)
     {
-        TReaderConnection C;
-        C.ConnectionType = dsExcel;
-        C.SourceFile = File;
-        C.IsTable = true;
-        C.Tables = Table;
-        C.ReadAllData = true;
-        C.ReadAllTables = true;
-        return C;
+        TReaderConnection c;
+        c.ConnectionType = dsExcel;
+        c.SourceFile = File;
+        c.IsTable = true;
+        c.Tables = Table;
+        c.ReadAllData = true;
+        c.ReadAllTables = true;
+        return c;
     }
 
     bool Read(const TReaderConnection &C, int Fields)
@@ -59,9 +59,9 @@ protected:
 
 TEST_F(ExcelSource, NamedRangeWithHeaderLine)
 {
-    TReaderConnection C = Source(Book(), QStringLiteral("Data.Prices"));
-    C.HeaderLines = 1;
-    ASSERT_TRUE(Read(C, 3));
+    TReaderConnection c = Source(Book(), QStringLiteral("Data.Prices"));
+    c.HeaderLines = 1;
+    ASSERT_TRUE(Read(c, 3));
     ASSERT_EQ(Rows.size(), 15u);
     EXPECT_EQ(Values().first(), QStringLiteral("r6c2|r6c3|r6c4"));
     EXPECT_EQ(Values().last(), QStringLiteral("r20c2|r20c3|r20c4"));
@@ -99,12 +99,12 @@ TEST_F(ExcelSource, SheetChoiceAndRowLimits)
     for (const Case &k : cases) {
         Rows.clear();
         Log.clear();
-        TReaderConnection C = Source(*k.File ? dotted : file, QString::fromUtf8(k.Table));
-        C.HeaderLines = k.Header;
-        C.FooterLines = k.Footer;
-        C.ReadAllData = k.All;
-        C.NoOfRecordsToRead = k.Limit;
-        ASSERT_TRUE(Read(C, 1)) << k.Table;
+        TReaderConnection c = Source(*k.File ? dotted : file, QString::fromUtf8(k.Table));
+        c.HeaderLines = k.Header;
+        c.FooterLines = k.Footer;
+        c.ReadAllData = k.All;
+        c.NoOfRecordsToRead = k.Limit;
+        ASSERT_TRUE(Read(c, 1)) << k.Table;
         ASSERT_EQ(Rows.size(), k.Count) << k.Table << " " << k.Header;
         EXPECT_EQ(Rows.front().Values.first(), QString::fromUtf8(k.First)) << k.Table;
         EXPECT_EQ(Rows.back().Values.first(), QString::fromUtf8(k.Last)) << k.Table;
@@ -145,16 +145,16 @@ TEST_F(ExcelSource, EmptyCellsShortRowsAndTrailingBlankRows)
 TEST_F(ExcelSource, SheetMasksAndWorkbooksThatCannotBeRead)
 {
     const QString file = Book();
-    TReaderConnection C = Source(file, QString());
-    C.UseTablesMask = true;
-    C.TablesMask = QStringLiteral("Data.*");
-    ASSERT_TRUE(Read(C, 1));
+    TReaderConnection c = Source(file, QString());
+    c.UseTablesMask = true;
+    c.TablesMask = QStringLiteral("Data.*");
+    ASSERT_TRUE(Read(c, 1));
     // The ranges of Data.
     EXPECT_TRUE(Logged(QStringLiteral("Information: Found: 2 Sheet(s) to read")));
 
     Log.clear();
-    C.TablesMask = QStringLiteral("Nope*");
-    EXPECT_FALSE(Read(C, 1));
+    c.TablesMask = QStringLiteral("Nope*");
+    EXPECT_FALSE(Read(c, 1));
     EXPECT_TRUE(Logged(QStringLiteral("Error: Could not find any sheets to read")));
 
     Rows.clear();
@@ -190,14 +190,14 @@ TEST_F(ExcelSource, ColumnProbe)
     const std::pair<const char *, int> cases[] = {
         {"Data.Prices", 3}, {"Data", 5}, {"Data.Total", 2}, {"None", 1}};
     for (const auto &[table, columns] : cases) {
-        TReaderConnection C = Source(file, QString());
-        C.Table = QString::fromUtf8(table);
-        Reader.SetConnection(C);
+        TReaderConnection c = Source(file, QString());
+        c.Table = QString::fromUtf8(table);
+        Reader.SetConnection(c);
         EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), columns) << table;
     }
-    TReaderConnection C = Source(Dir + QStringLiteral("/missing.xlsx"), QString());
-    C.Table = QStringLiteral("Data");
-    Reader.SetConnection(C);
+    TReaderConnection c = Source(Dir + QStringLiteral("/missing.xlsx"), QString());
+    c.Table = QStringLiteral("Data");
+    Reader.SetConnection(c);
     EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 0);
     EXPECT_TRUE(LoggedStart(QStringLiteral("Error: Cannot open source file ")));
 }

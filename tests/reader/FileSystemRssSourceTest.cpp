@@ -26,25 +26,25 @@ protected:
 
     TReaderConnection Folder(const QString &Mask = QString())
     {
-        TReaderConnection C;
-        C.ConnectionType = dsFileSystem;
-        C.Directory = Dir + QStringLiteral("/tree");
-        C.UseFilesMask = !Mask.isEmpty();
-        C.FilesMask = Mask;
-        C.ReadAllData = true;
-        C.ReadAllTables = true;
-        return C;
+        TReaderConnection c;
+        c.ConnectionType = dsFileSystem;
+        c.Directory = Dir + QStringLiteral("/tree");
+        c.UseFilesMask = !Mask.isEmpty();
+        c.FilesMask = Mask;
+        c.ReadAllData = true;
+        c.ReadAllTables = true;
+        return c;
     }
 
     // Rows by file name: the values of the columns asked for, "|"-joined.
     std::map<QString, QString> Listed(std::initializer_list<int> Columns) const
     {
         std::map<QString, QString> byName;
-        for (const SeenRow &R : Rows) {
+        for (const SeenRow &r : Rows) {
             QStringList picked;
             for (int c : Columns)
-                picked << R.Values.value(c);
-            byName[R.Values.value(1)] = picked.join(QLatin1Char('|'));
+                picked << r.Values.value(c);
+            byName[r.Values.value(1)] = picked.join(QLatin1Char('|'));
         }
         return byName;
     }
@@ -87,26 +87,26 @@ TEST_F(ListingSource, MasksSubfoldersLimitsAndContents)
     WriteFile(QStringLiteral("tree/a.csv"), "abc");
     WriteFile(QStringLiteral("tree/b.txt"), "h\xe9");
     WriteFile(QStringLiteral("tree/sub/c.csv"), "c");
-    TReaderConnection C = Folder(QStringLiteral("*.csv"));
-    C.SearchInSubdirectories = true;
-    Reader.SetConnection(C);
+    TReaderConnection c = Folder(QStringLiteral("*.csv"));
+    c.SearchInSubdirectories = true;
+    Reader.SetConnection(c);
     ASSERT_TRUE(Reader.ReadData());
     const auto listed = Listed({0});
     EXPECT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed.at(QStringLiteral("c.csv")), Dir + QStringLiteral("/tree/sub"));
 
     Rows.clear();
-    TReaderConnection Two = Folder();
-    Two.ReadAllTables = false;
-    Two.NoOfTablesToRead = 2;
-    Reader.SetConnection(Two);
+    TReaderConnection two = Folder();
+    two.ReadAllTables = false;
+    two.NoOfTablesToRead = 2;
+    Reader.SetConnection(two);
     ASSERT_TRUE(Reader.ReadData());
     EXPECT_EQ(Rows.size(), 2u);
 
     Rows.clear();
-    TReaderConnection Contents = Folder(QStringLiteral("b.txt"));
-    Contents.ReadFileContent = true;
-    Reader.SetConnection(Contents);
+    TReaderConnection contents = Folder(QStringLiteral("b.txt"));
+    contents.ReadFileContent = true;
+    Reader.SetConnection(contents);
     ASSERT_TRUE(Reader.ReadData());
     ASSERT_EQ(Rows.size(), 1u);
     EXPECT_EQ(Rows[0].Values.value(7), QString::fromUtf8("h\xc3\xa9"));
@@ -132,9 +132,9 @@ TEST_F(ListingSource, SpecialFilesAreListedWithoutBeingRead)
     for (const bool contents : {false, true}) {
         SCOPED_TRACE(contents ? "contents read" : "names only");
         Rows.clear();
-        TReaderConnection C = Folder(QStringLiteral("*.csv"));
-        C.ReadFileContent = contents;
-        Reader.SetConnection(C);
+        TReaderConnection c = Folder(QStringLiteral("*.csv"));
+        c.ReadFileContent = contents;
+        Reader.SetConnection(c);
         ASSERT_TRUE(Reader.ReadData());
         const QString data = contents ? QString() : QStringLiteral("Binary Data...");
         const std::map<QString, QString> expected = {
@@ -176,11 +176,11 @@ protected:
 
     TReaderConnection Feed(const QString &Address)
     {
-        TReaderConnection C;
-        C.ConnectionType = dsRSS;
-        C.SourceFile = Address;
-        C.ReadAllData = true;
-        return C;
+        TReaderConnection c;
+        c.ConnectionType = dsRSS;
+        c.SourceFile = Address;
+        c.ReadAllData = true;
+        return c;
     }
 
     std::optional<ServerInfo> Server;
@@ -210,10 +210,10 @@ TEST_F(RssSource, ItemsBecomeRows)
     EXPECT_EQ(Rows[1].Last, 0);
 
     Rows.clear();
-    TReaderConnection One = Feed(address);
-    One.ReadAllData = false;
-    One.NoOfRecordsToRead = 1;
-    Reader.SetConnection(One);
+    TReaderConnection one = Feed(address);
+    one.ReadAllData = false;
+    one.NoOfRecordsToRead = 1;
+    Reader.SetConnection(one);
     ASSERT_TRUE(Reader.ReadData());
     EXPECT_EQ(Rows.size(), 1u);
     EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 1 records/lines/messages")));

@@ -21,32 +21,32 @@ protected:
 
     TReaderConnection Xml(const QString &File, bool IgnoreTags)
     {
-        TReaderConnection C;
-        C.ConnectionType = dsXML;
-        C.SourceFile = File;
-        C.Xml.TableTag = QStringLiteral("Orders");
-        C.Xml.RecordTag = QStringLiteral("Order");
-        C.Xml.IgnoreTags = IgnoreTags;
-        C.ReadAllData = true;
-        C.ReadAllTables = true;
-        return C;
+        TReaderConnection c;
+        c.ConnectionType = dsXML;
+        c.SourceFile = File;
+        c.Xml.TableTag = QStringLiteral("Orders");
+        c.Xml.RecordTag = QStringLiteral("Order");
+        c.Xml.IgnoreTags = IgnoreTags;
+        c.ReadAllData = true;
+        c.ReadAllTables = true;
+        return c;
     }
 
     TReaderConnection Json(const QString &File)
     {
-        TReaderConnection C;
-        C.ConnectionType = dsJson;
-        C.SourceFile = File;
-        C.ReadAllData = true;
-        C.ReadAllTables = true;
-        return C;
+        TReaderConnection c;
+        c.ConnectionType = dsJson;
+        c.SourceFile = File;
+        c.ReadAllData = true;
+        c.ReadAllTables = true;
+        return c;
     }
 
     QStringList Names() const
     {
         QStringList names;
-        for (const TTrValue &V : Reader.FReadData)
-            names << V.FieldName;
+        for (const TTrValue &v : Reader.FReadData)
+            names << v.FieldName;
         return names;
     }
 
@@ -90,12 +90,12 @@ TEST_F(DocumentSource, XmlLimitEncodingsNamespacesAndTransformation)
 {
     const QString a = WriteFile(QStringLiteral("in/a.xml"), Orders);
     WriteFile(QStringLiteral("in/b.xml"), Orders);
-    TReaderConnection C = Xml(Dir + QStringLiteral("/in/a.xml"), true);
-    C.UseFilesMask = true;
-    C.FilesMask = QStringLiteral("*.xml");
-    C.ReadAllData = false;
-    C.NoOfRecordsToRead = 1;
-    Read(C);
+    TReaderConnection c = Xml(Dir + QStringLiteral("/in/a.xml"), true);
+    c.UseFilesMask = true;
+    c.FilesMask = QStringLiteral("*.xml");
+    c.ReadAllData = false;
+    c.NoOfRecordsToRead = 1;
+    Read(c);
     EXPECT_EQ(Rows.size(), 1u);
     EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 1 records/lines/messages")));
 
@@ -113,21 +113,21 @@ TEST_F(DocumentSource, XmlLimitEncodingsNamespacesAndTransformation)
     const QString ns =
         WriteFile(QStringLiteral("ns.xml"), "<x:Orders xmlns:x=\"urn:o\"><x:Order><x:Id>4</x:Id>"
                                             "</x:Order></x:Orders>");
-    TReaderConnection N = Xml(ns, true);
-    N.Xml.TableTag = QStringLiteral("x:Orders");
-    N.Xml.RecordTag = QStringLiteral("x:Order");
-    ASSERT_TRUE(Read(N));
+    TReaderConnection n = Xml(ns, true);
+    n.Xml.TableTag = QStringLiteral("x:Orders");
+    n.Xml.RecordTag = QStringLiteral("x:Order");
+    ASSERT_TRUE(Read(n));
     EXPECT_EQ(Names(), QStringList{"[x:Id]"});
 
     Rows.clear();
-    TReaderConnection T = Xml(a, true);
-    T.XMLTransformationType = xttXSLT;
-    T.XMLTransformation =
+    TReaderConnection t = Xml(a, true);
+    t.XMLTransformationType = xttXSLT;
+    t.XMLTransformation =
         QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                        "<xsl:template match=\"/\"><Orders><xsl:for-each "
                        "select=\"//Order\"><Order><Nr><xsl:value-of select=\"Id\"/>"
                        "</Nr></Order></xsl:for-each></Orders></xsl:template></xsl:stylesheet>");
-    ASSERT_TRUE(Read(T));
+    ASSERT_TRUE(Read(t));
     EXPECT_EQ(Names(), QStringList{"[Nr]"});
     EXPECT_EQ(Values(), (QStringList{"1", "2"}));
 }
@@ -144,16 +144,16 @@ TEST_F(DocumentSource, XmlReadsNothingFromOutside)
 
     // A stylesheet may not write files.
     const QString target = Dir + QStringLiteral("/written.txt");
-    TReaderConnection T = Xml(WriteFile(QStringLiteral("o.xml"), Orders), true);
-    T.XMLTransformationType = xttXSLT;
-    T.XMLTransformation =
+    TReaderConnection t = Xml(WriteFile(QStringLiteral("o.xml"), Orders), true);
+    t.XMLTransformationType = xttXSLT;
+    t.XMLTransformation =
         QStringLiteral(
             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
             "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
             "<xsl:template match=\"/\"><exsl:document href=\"%1\">x</exsl:document><Orders/></xsl:template>"
             "</xsl:stylesheet>")
             .arg(target);
-    Reader.SetConnection(T);
+    Reader.SetConnection(t);
     EXPECT_THROW(Reader.ReadData(), EZelError);
     EXPECT_FALSE(QFile::exists(target));
 
@@ -227,8 +227,8 @@ QString readError(const std::function<void()> &Read)
 {
     try {
         Read();
-    } catch (const EZelError &E) {
-        return E.message();
+    } catch (const EZelError &e) {
+        return e.message();
     }
     return QStringLiteral("no error");
 }
@@ -388,27 +388,27 @@ TEST_F(DocumentSource, JsonRootNodeAndFailures)
 {
     const QString file =
         WriteFile(QStringLiteral("r.json"), "{\"count\": 2, \"data\": [{\"a\": 1}, {\"a\": 2}]}");
-    TReaderConnection C = Json(file);
-    C.Xml.HasRootNode = true;
-    C.Xml.RootNode = QStringLiteral("data");
-    ASSERT_TRUE(Read(C));
+    TReaderConnection c = Json(file);
+    c.Xml.HasRootNode = true;
+    c.Xml.RootNode = QStringLiteral("data");
+    ASSERT_TRUE(Read(c));
     EXPECT_EQ(Values(), (QStringList{"1", "2"}));
 
     ASSERT_TRUE(Read(Json(WriteFile(QStringLiteral("e.json"), "[]"))));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 0 Record(s)")));
 
     Rows.clear();
-    TReaderConnection Other = C;
-    Other.Xml.RootNode = QStringLiteral("Data");
-    const TReaderConnection failing[] = {Other, Json(file),
+    TReaderConnection other = c;
+    other.Xml.RootNode = QStringLiteral("Data");
+    const TReaderConnection failing[] = {other, Json(file),
                                          Json(WriteFile(QStringLiteral("s.json"), "[{\"a\": 1}, {\"a\": ]"))};
-    for (const TReaderConnection &F : failing) {
-        Reader.SetConnection(F);
+    for (const TReaderConnection &f : failing) {
+        Reader.SetConnection(f);
         try {
             Reader.ReadData();
-            ADD_FAILURE() << "no error for " << F.SourceFile.toStdString();
-        } catch (const EZelError &E) {
-            EXPECT_EQ(E.message(), QStringLiteral("Not able to read the data"));
+            ADD_FAILURE() << "no error for " << f.SourceFile.toStdString();
+        } catch (const EZelError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Not able to read the data"));
         }
     }
     // The document is checked before any row is delivered.

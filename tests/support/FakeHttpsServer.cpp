@@ -21,10 +21,10 @@
 
 namespace ferrolin::test {
 
-QByteArray FakeRequest::header(const QByteArray &name) const
+QByteArray FakeRequest::header(const QByteArray &Name) const
 {
     for (const auto &h : headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+        if (h.first.compare(Name, Qt::CaseInsensitive) == 0)
             return h.second;
     return {};
 }
@@ -41,14 +41,14 @@ QByteArray FakeRequest::query() const
     return q < 0 ? QByteArray() : target.mid(q + 1);
 }
 
-FakeResponse jsonReply(const QByteArray &body, int status)
+FakeResponse jsonReply(const QByteArray &Body, int Status)
 {
-    return FakeResponse{status, "application/json", body, {}};
+    return FakeResponse{Status, "application/json", Body, {}};
 }
 
-FakeResponse xmlReply(const QByteArray &body, int status)
+FakeResponse xmlReply(const QByteArray &Body, int Status)
 {
-    return FakeResponse{status, "text/xml", body, {}};
+    return FakeResponse{Status, "text/xml", Body, {}};
 }
 
 struct FakeHttpsServer::Impl
@@ -66,15 +66,15 @@ struct FakeHttpsServer::Impl
     Handler handler;
 
     void acceptLoop();
-    void serve(int fd);
-    bool readRequest(SSL *ssl, QByteArray &buffer, FakeRequest &request);
+    void serve(int Fd);
+    bool readRequest(SSL *Ssl, QByteArray &Buffer, FakeRequest &Request);
 };
 
 namespace {
 
-QByteArray reasonOf(int status)
+QByteArray reasonOf(int Status)
 {
-    switch (status) {
+    switch (Status) {
     case 200:
         return "OK";
     case 201:
@@ -98,63 +98,63 @@ QByteArray reasonOf(int status)
     }
 }
 
-bool readMore(SSL *ssl, QByteArray &buffer)
+bool readMore(SSL *Ssl, QByteArray &Buffer)
 {
     char chunk[16384];
-    const int n = SSL_read(ssl, chunk, sizeof chunk);
+    const int n = SSL_read(Ssl, chunk, sizeof chunk);
     if (n <= 0)
         return false;
-    buffer.append(chunk, n);
+    Buffer.append(chunk, n);
     return true;
 }
 
 } // namespace
 
-bool FakeHttpsServer::Impl::readRequest(SSL *ssl, QByteArray &buffer, FakeRequest &request)
+bool FakeHttpsServer::Impl::readRequest(SSL *Ssl, QByteArray &Buffer, FakeRequest &Request)
 {
     qsizetype end;
-    while ((end = buffer.indexOf("\r\n\r\n")) < 0)
-        if (!readMore(ssl, buffer))
+    while ((end = Buffer.indexOf("\r\n\r\n")) < 0)
+        if (!readMore(Ssl, Buffer))
             return false;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.remove(0, end + 4);
+    const QList<QByteArray> lines = Buffer.left(end).split('\n');
+    Buffer.remove(0, end + 4);
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    request.target = first.value(1);
+    Request.method = first.value(0);
+    Request.target = first.value(1);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
-            request.headers.push_back({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+            Request.headers.push_back({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
     }
-    if (request.header("Transfer-Encoding").toLower() == "chunked") {
+    if (Request.header("Transfer-Encoding").toLower() == "chunked") {
         for (;;) {
             qsizetype lineEnd;
-            while ((lineEnd = buffer.indexOf("\r\n")) < 0)
-                if (!readMore(ssl, buffer))
+            while ((lineEnd = Buffer.indexOf("\r\n")) < 0)
+                if (!readMore(Ssl, Buffer))
                     return false;
-            const qsizetype size = buffer.left(lineEnd).toLongLong(nullptr, 16);
-            while (buffer.size() < lineEnd + 2 + size + 2)
-                if (!readMore(ssl, buffer))
+            const qsizetype size = Buffer.left(lineEnd).toLongLong(nullptr, 16);
+            while (Buffer.size() < lineEnd + 2 + size + 2)
+                if (!readMore(Ssl, Buffer))
                     return false;
-            request.body += buffer.mid(lineEnd + 2, size);
-            buffer.remove(0, lineEnd + 2 + size + 2);
+            Request.body += Buffer.mid(lineEnd + 2, size);
+            Buffer.remove(0, lineEnd + 2 + size + 2);
             if (size == 0)
                 return true;
         }
     }
-    const qsizetype length = request.header("Content-Length").toLongLong();
-    while (buffer.size() < length)
-        if (!readMore(ssl, buffer))
+    const qsizetype length = Request.header("Content-Length").toLongLong();
+    while (Buffer.size() < length)
+        if (!readMore(Ssl, Buffer))
             return false;
-    request.body = buffer.left(length);
-    buffer.remove(0, length);
+    Request.body = Buffer.left(length);
+    Buffer.remove(0, length);
     return true;
 }
 
-void FakeHttpsServer::Impl::serve(int fd)
+void FakeHttpsServer::Impl::serve(int Fd)
 {
     SSL *ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
+    SSL_set_fd(ssl, Fd);
     if (SSL_accept(ssl) == 1) {
         QByteArray buffer;
         FakeRequest request;
@@ -180,7 +180,7 @@ void FakeHttpsServer::Impl::serve(int fd)
         SSL_shutdown(ssl);
     }
     SSL_free(ssl);
-    ::shutdown(fd, SHUT_RDWR);
+    ::shutdown(Fd, SHUT_RDWR);
 }
 
 void FakeHttpsServer::Impl::acceptLoop()
@@ -198,7 +198,7 @@ void FakeHttpsServer::Impl::acceptLoop()
     }
 }
 
-FakeHttpsServer::FakeHttpsServer(const QStringList &hostNames)
+FakeHttpsServer::FakeHttpsServer(const QStringList &HostNames)
     : d(std::make_unique<Impl>())
 {
     // A client that drops a connection (a refused certificate) must not kill the test process.
@@ -206,7 +206,7 @@ FakeHttpsServer::FakeHttpsServer(const QStringList &hostNames)
     QProcess ca;
     ca.start(QStringLiteral("bash"),
              QStringList{sourceDir() + QStringLiteral("/tests/servers/test-ca.sh"), serversDir()} +
-                 hostNames);
+                 HostNames);
     if (!ca.waitForFinished(120000) || ca.exitCode() != 0) {
         d->why = QStringLiteral("test-ca.sh failed: ") + QString::fromLocal8Bit(ca.readAllStandardError());
         return;
@@ -274,10 +274,10 @@ int FakeHttpsServer::port() const
     return d->port;
 }
 
-void FakeHttpsServer::setHandler(Handler handler)
+void FakeHttpsServer::setHandler(Handler Handler)
 {
     std::lock_guard<std::mutex> guard(d->lock);
-    d->handler = std::move(handler);
+    d->handler = std::move(Handler);
 }
 
 std::vector<FakeRequest> FakeHttpsServer::requests() const

@@ -25,7 +25,7 @@ struct FakeRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
-    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when missing
+    QByteArray header(const QByteArray &Name) const; // case-insensitive; empty when missing
     QByteArray path() const;                         // target without the query
     QByteArray query() const;                        // after "?", still encoded
 };
@@ -38,8 +38,8 @@ struct FakeResponse
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
-FakeResponse jsonReply(const QByteArray &body, int status = 200);
-FakeResponse xmlReply(const QByteArray &body, int status = 200);
+FakeResponse jsonReply(const QByteArray &Body, int Status = 200);
+FakeResponse xmlReply(const QByteArray &Body, int Status = 200);
 
 class FakeHttpsServer
 {
@@ -47,7 +47,7 @@ public:
     using Handler = std::function<FakeResponse(const FakeRequest &)>;
 
     // Host names the certificate must hold besides localhost and 127.0.0.1.
-    explicit FakeHttpsServer(const QStringList &hostNames = {});
+    explicit FakeHttpsServer(const QStringList &HostNames = {});
     ~FakeHttpsServer();
 
     // False (with why()) when the certificate or the listener could not be set up.
@@ -55,7 +55,7 @@ public:
     QString why() const;
     int port() const;
 
-    void setHandler(Handler handler);
+    void setHandler(Handler Handler);
     std::vector<FakeRequest> requests() const;
     void clearRequests();
 

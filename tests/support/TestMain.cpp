@@ -14,10 +14,10 @@
 
 namespace {
 
-void setDefault(const char *name, const QString &value)
+void setDefault(const char *Name, const QString &Value)
 {
-    if (!std::getenv(name))
-        setenv(name, value.toUtf8().constData(), 1);
+    if (!std::getenv(Name))
+        setenv(Name, Value.toUtf8().constData(), 1);
 }
 
 } // namespace

@@ -13,9 +13,9 @@ namespace ferrolin::test {
 namespace {
 
 // Reads SERVERS_DIR/NAME.env, the key=value lines a start script writes once its server runs.
-std::optional<ServerInfo> readFacts(const QString &name)
+std::optional<ServerInfo> readFacts(const QString &Name)
 {
-    QFile file(serversDir() + QLatin1Char('/') + name + QStringLiteral(".env"));
+    QFile file(serversDir() + QLatin1Char('/') + Name + QStringLiteral(".env"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
     QHash<QString, QString> values;

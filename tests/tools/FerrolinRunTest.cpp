@@ -130,12 +130,12 @@ TEST_F(FerrolinRunTest, ADamagedPackageIsNotLoaded)
 {
     QFile sample(Dir + "/customers.qpk");
     ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    const QByteArray Bom("\xEF\xBB\xBF");
-    const QString text = QString::fromUtf8(sample.readAll().mid(Bom.size()));
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QString text = QString::fromUtf8(sample.readAll().mid(bom.size()));
     const auto edited = [&](const QString &Line, const QString &By) {
         QString copy = text;
         EXPECT_TRUE(copy.contains(Line + "\r\n")) << Line.toStdString();
-        return Bom + copy.replace(Line + "\r\n", By + "\r\n").toUtf8();
+        return bom + copy.replace(Line + "\r\n", By + "\r\n").toUtf8();
     };
     QByteArray random;
     for (quint32 state = 7; random.size() < 4096;)

@@ -14,16 +14,16 @@ using namespace ferrolin::test;
 namespace {
 
 // A search page of the BrightPearl search resources: 'count' results starting at 'first'.
-QByteArray searchPage(int available, int first, int count)
+QByteArray searchPage(int Available, int First, int Count)
 {
     QByteArray results;
-    for (int i = 0; i < count; ++i)
-        results += (i ? "," : "") + QByteArray("[") + QByteArray::number(first + i) + ",\"N" +
-                   QByteArray::number(first + i) + "\",null]";
+    for (int i = 0; i < Count; ++i)
+        results += (i ? "," : "") + QByteArray("[") + QByteArray::number(First + i) + ",\"N" +
+                   QByteArray::number(First + i) + "\",null]";
     return R"({"response":{"results":[)" + results + R"(],"metaData":{"resultsAvailable":)" +
-           QByteArray::number(available) + R"(,"resultsReturned":)" + QByteArray::number(count) +
-           R"(,"firstResult":)" + QByteArray::number(count ? first : 0) + R"(,"lastResult":)" +
-           QByteArray::number(count ? first + count - 1 : 0) +
+           QByteArray::number(Available) + R"(,"resultsReturned":)" + QByteArray::number(Count) +
+           R"(,"firstResult":)" + QByteArray::number(Count ? First : 0) + R"(,"lastResult":)" +
+           QByteArray::number(Count ? First + Count - 1 : 0) +
            R"(,"columns":[{"name":"orderId","reportDataType":"IDSEQUENCE","required":false},
               {"name":"name","reportDataType":"STRING","required":true},{"name":"note","reportDataType":"STRING"}]}}})";
 }
@@ -35,7 +35,7 @@ protected:
     {
         ASSERT_TRUE(server.started()) << server.why().toStdString();
         server.routeAllClients();
-        server.setHandler([this](const FakeRequest &r) { return handle(r); });
+        server.setHandler([this](const FakeRequest &R) { return handle(R); });
         api.accountId = QStringLiteral("acme");
         api.Email = QStringLiteral("ann@example.com");
         api.Password = QStringLiteral("pa\"ss");
@@ -44,27 +44,27 @@ protected:
     }
     void TearDown() override { SetMonotonicClock({}); }
 
-    FakeResponse handle(const FakeRequest &r)
+    FakeResponse handle(const FakeRequest &R)
     {
-        if (r.path() == "/acme/authorise") {
+        if (R.path() == "/acme/authorise") {
             const QByteArray expected =
                 R"({"apiAccountCredentials":{"emailAddress":"ann@example.com","password":"pa\"ss"}})";
-            if (r.body != expected)
+            if (R.body != expected)
                 return jsonReply(R"({"errors":[{"code":"CMNC-001","message":"Unauthorised"}]})", 401);
             return jsonReply(R"({"response":"tok-)" + QByteArray::number(++tokens) + "\"}");
         }
-        if (r.header("brightpearl-auth") != "tok-" + QByteArray::number(tokens))
+        if (R.header("brightpearl-auth") != "tok-" + QByteArray::number(tokens))
             return jsonReply(R"({"errors":[{"code":"CMNC-002","message":"Not authorised"}]})", 401);
         if (page)
-            return page(r);
+            return page(R);
         return jsonReply(searchPage(0, 0, 0));
     }
 
-    std::vector<QByteArray> targets(const QByteArray &start) const
+    std::vector<QByteArray> targets(const QByteArray &Start) const
     {
         std::vector<QByteArray> list;
         for (const FakeRequest &r : server.requests())
-            if (r.target.startsWith(start))
+            if (r.target.startsWith(Start))
                 list.push_back(r.target);
         return list;
     }
@@ -110,8 +110,8 @@ TEST_F(BrightPearlAPITest, RefusesWrongCredentialsAndAForeignDataCentre)
 
 TEST_F(BrightPearlAPITest, ReadsEveryPageOnce)
 {
-    page = [](const FakeRequest &r) {
-        const int first = QUrl(QString::fromUtf8("https://x" + r.target))
+    page = [](const FakeRequest &R) {
+        const int first = QUrl(QString::fromUtf8("https://x" + R.target))
                               .query()
                               .section("firstResult=", 1)
                               .section('&', 0, 0)
@@ -145,8 +145,8 @@ TEST_F(BrightPearlAPITest, ReadsEveryPageOnce)
 
 TEST_F(BrightPearlAPITest, AnEmptyPageEndsTheSearch)
 {
-    page = [](const FakeRequest &r) {
-        return jsonReply(r.target.contains("firstResult=1&") || r.target.endsWith("firstResult=1")
+    page = [](const FakeRequest &R) {
+        return jsonReply(R.target.contains("firstResult=1&") || R.target.endsWith("firstResult=1")
                              ? searchPage(900, 1, 500)
                              : searchPage(900, 0, 0));
     };
@@ -160,8 +160,8 @@ TEST_F(BrightPearlAPITest, AnEmptyPageEndsTheSearch)
 
 TEST_F(BrightPearlAPITest, OrdersAreFetchedByTheirIdsAndFlattened)
 {
-    page = [](const FakeRequest &r) {
-        if (r.path() == "/2.0.0/acme/order-service/order-search")
+    page = [](const FakeRequest &R) {
+        if (R.path() == "/2.0.0/acme/order-service/order-search")
             return jsonReply(
                 R"({"response":{"results":[[3],[7]],"metaData":{"resultsAvailable":2,"resultsReturned":2,
                 "firstResult":1,"lastResult":2,"columns":[{"name":"orderId","reportDataType":"IDSEQUENCE"}]}}})");

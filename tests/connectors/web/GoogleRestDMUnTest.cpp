@@ -29,7 +29,7 @@ protected:
         ensureApplication();
         ASSERT_TRUE(server.started()) << server.why().toStdString();
         server.routeAllClients();
-        server.setHandler([this](const FakeRequest &r) { return handle(r); });
+        server.setHandler([this](const FakeRequest &R) { return handle(R); });
         google.SetClient_ID(QStringLiteral("cid.apps"));
         google.SetClient_Secret(QStringLiteral("csecret"));
         google.SetRefreshToken(QStringLiteral("refresh-1"));
@@ -37,10 +37,10 @@ protected:
     }
     void TearDown() override { SetMonotonicClock({}); }
 
-    FakeResponse handle(const FakeRequest &r)
+    FakeResponse handle(const FakeRequest &R)
     {
-        if (r.path() == "/oauth2/v3/token") {
-            const QUrlQuery form(QString::fromUtf8(r.body));
+        if (R.path() == "/oauth2/v3/token") {
+            const QUrlQuery form(QString::fromUtf8(R.body));
             if (form.queryItemValue("client_secret") != "csecret")
                 return jsonReply(R"({"error":"invalid_client"})", 401);
             if (form.queryItemValue("grant_type") == "authorization_code") {
@@ -59,16 +59,16 @@ protected:
             return jsonReply(R"({"access_token":"acc-)" + QByteArray::number(refreshes) +
                              R"(","expires_in":3600})");
         }
-        if (r.header("Authorization") != "Bearer acc-" + QByteArray::number(refreshes))
+        if (R.header("Authorization") != "Bearer acc-" + QByteArray::number(refreshes))
             return FakeResponse{401, "text/plain", "no", {}};
-        if (r.path() == "/feeds/spreadsheets/private/full")
+        if (R.path() == "/feeds/spreadsheets/private/full")
             return FakeResponse{200,
                                 "application/atom+xml",
                                 emptyFeed ? "<feed xmlns='http://www.w3.org/2005/Atom'/>" : feed,
                                 {}};
-        if (r.path() == "/spreadsheets/d/0Ab%2FCd/export")
+        if (R.path() == "/spreadsheets/d/0Ab%2FCd/export")
             return FakeResponse{500, "text/plain", "export failed", {}};
-        if (r.path() == "/feeds/download/spreadsheets/Export")
+        if (R.path() == "/feeds/download/spreadsheets/Export")
             return FakeResponse{200, "text/tab-separated-values", "id\tname\n1\tAnn\n", {}};
         return FakeResponse{404, "text/plain", "", {}};
     }
@@ -84,8 +84,8 @@ protected:
 TEST_F(GoogleRestDMUnTest, GrantsAccessThroughTheLoopbackWithStateAndPkce)
 {
     FakeBrowser browser;
-    google.GrantAccess([&](const QString &address) {
-        browser.open(address, QStringLiteral("code-1"));
+    google.GrantAccess([&](const QString &Address) {
+        browser.open(Address, QStringLiteral("code-1"));
         browserChallenge = browser.challenge.toLatin1();
     });
     EXPECT_EQ(google.RefreshToken(), QStringLiteral("refresh-new"));

@@ -37,14 +37,14 @@ protected:
     {
         ASSERT_TRUE(server.started()) << server.why().toStdString();
         server.routeAllClients();
-        server.setHandler([this](const FakeRequest &r) {
-            if (r.header("Authorization") != "Basic " + QByteArray("ann:s3cret").toBase64())
+        server.setHandler([this](const FakeRequest &R) {
+            if (R.header("Authorization") != "Basic " + QByteArray("ann:s3cret").toBase64())
                 return FakeResponse{
                     401, "text/plain", "Unauthorized", {{"WWW-Authenticate", "Basic realm=\"odata\""}}};
-            if (r.path() == "/svc/$metadata")
+            if (R.path() == "/svc/$metadata")
                 return xmlReply(metadata);
             if (pages)
-                return pages(r);
+                return pages(R);
             return jsonReply(R"({"value":[]})");
         });
         api.Url = QStringLiteral("https://odata.example.com/svc");
@@ -75,16 +75,16 @@ TEST_F(ODATAAPITest, ListsEntitySetsAndTheirProperties)
 
 TEST_F(ODATAAPITest, ReadsEveryPageIntoRows)
 {
-    pages = [](const FakeRequest &r) {
-        if (r.target == "/svc/Orders?$format=json")
+    pages = [](const FakeRequest &R) {
+        if (R.target == "/svc/Orders?$format=json")
             return jsonReply(R"({"@odata.nextLink":"Orders?$skiptoken=2","value":[
                 {"Id":1,"Name":"Pen","Note":null},{"Id":2,"name":"lower case","Extra":"x"}]})");
-        if (r.target == "/svc/Orders?$skiptoken=2")
+        if (R.target == "/svc/Orders?$skiptoken=2")
             return jsonReply(R"({"value":[{"Id":3,"Name":"Ink","Note":{"a":1}}]})");
         return jsonReply("{}", 404);
     };
     std::vector<TTrValues> rows;
-    api.onSetData = [&rows](const TTrValues &row, bool &) { rows.push_back(row); };
+    api.onSetData = [&rows](const TTrValues &Row, bool &) { rows.push_back(Row); };
     api.GetTableRecords(QStringLiteral("Orders"));
     EXPECT_EQ(server.requests().back().header("Accept"), "application/json;odata=nometadata");
     ASSERT_EQ(rows.size(), 3u);
@@ -100,7 +100,7 @@ TEST_F(ODATAAPITest, ReadsEveryPageIntoRows)
     EXPECT_EQ(rows[2][2].StrValue, QStringLiteral(R"({"a":1})"));
 
     int seen = 0;
-    api.onSetData = [&seen](const TTrValues &, bool &abort) { abort = ++seen == 1; };
+    api.onSetData = [&seen](const TTrValues &, bool &Abort) { Abort = ++seen == 1; };
     api.GetTableRecords(QStringLiteral("Orders"));
     EXPECT_EQ(api.CurRecNo(), 1);
     EXPECT_TRUE(api.Done());

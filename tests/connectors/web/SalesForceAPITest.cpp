@@ -19,14 +19,14 @@ namespace {
 const QStringList salesforceHosts{QStringLiteral("login.salesforce.com"),
                                   QStringLiteral("na1.salesforce.com")};
 
-QUrlQuery formOf(const QByteArray &body)
+QUrlQuery formOf(const QByteArray &Body)
 {
-    return QUrlQuery(QString::fromUtf8(body));
+    return QUrlQuery(QString::fromUtf8(Body));
 }
 
-QString decodedQuery(const FakeRequest &request)
+QString decodedQuery(const FakeRequest &Request)
 {
-    return QUrl::fromPercentEncoding(request.query().mid(request.query().indexOf('=') + 1));
+    return QUrl::fromPercentEncoding(Request.query().mid(Request.query().indexOf('=') + 1));
 }
 
 // The parts of the Salesforce REST interface the client uses, from its public documentation.
@@ -37,10 +37,10 @@ struct FakeSalesforce
     std::map<QByteArray, QByteArray> accounts{{"001A", R"({"Id":"001A","Name":"Acme"})"}};
     std::function<FakeResponse(const FakeRequest &)> query;
 
-    FakeResponse operator()(const FakeRequest &r)
+    FakeResponse operator()(const FakeRequest &R)
     {
-        if (r.path() == "/services/oauth2/token") {
-            const QUrlQuery form = formOf(r.body);
+        if (R.path() == "/services/oauth2/token") {
+            const QUrlQuery form = formOf(R.body);
             if (form.queryItemValue("client_id") != "cid" ||
                 form.queryItemValue("client_secret") != "c&secret" ||
                 form.queryItemValue("username", QUrl::FullyDecoded) != "ann@example.com" ||
@@ -54,24 +54,24 @@ struct FakeSalesforce
                                     "&instance_url=https%3A%2F%2Fna1.salesforce.com&token_type=Bearer",
                                 {}};
         }
-        if (r.header("Authorization") != "OAuth " + currentToken)
+        if (R.header("Authorization") != "OAuth " + currentToken)
             return jsonReply(R"([{"message":"Session expired or invalid","errorCode":"INVALID_SESSION_ID"}])",
                              401);
         const QByteArray sobjects = "/services/data/v38.0/sobjects/";
-        if (r.target == sobjects)
+        if (R.target == sobjects)
             return jsonReply(
                 R"({"encoding":"UTF-8","maxBatchSize":200,"sobjects":[{"name":"Account"},{"name":"My Obj__c"}]})");
-        if (r.target == sobjects + "Account/describe/")
+        if (R.target == sobjects + "Account/describe/")
             return jsonReply(R"({"name":"Account","fields":[
                 {"name":"Id","type":"id","length":18,"nillable":false,"defaultValue":null,"precision":0,"scale":0},
                 {"name":"Name","type":"string","length":255,"nillable":false,"defaultValue":"New","precision":0,"scale":0},
                 {"name":"Rating","type":"double","length":0,"nillable":true,"defaultValue":null,"precision":18,"scale":2}]})");
-        if (r.path().startsWith("/services/data/v38.0/query") && query)
-            return query(r);
-        if (r.path().startsWith(sobjects + "Account/")) {
-            const QByteArray id = QUrl::fromPercentEncoding(r.path().mid(sobjects.size() + 8)).toUtf8();
-            if (r.method == "POST")
-                return r.body.contains("\"Name\"")
+        if (R.path().startsWith("/services/data/v38.0/query") && query)
+            return query(R);
+        if (R.path().startsWith(sobjects + "Account/")) {
+            const QByteArray id = QUrl::fromPercentEncoding(R.path().mid(sobjects.size() + 8)).toUtf8();
+            if (R.method == "POST")
+                return R.body.contains("\"Name\"")
                            ? jsonReply(R"({"id":"001B","success":true,"errors":[]})", 201)
                            : jsonReply(
                                  R"([{"message":"Required fields are missing: [Name]","errorCode":"REQUIRED_FIELD_MISSING"}])",
@@ -79,11 +79,11 @@ struct FakeSalesforce
             if (!accounts.count(id))
                 return jsonReply(
                     R"([{"errorCode":"NOT_FOUND","message":"The requested resource does not exist"}])", 404);
-            if (r.method == "DELETE") {
+            if (R.method == "DELETE") {
                 accounts.erase(id);
                 return FakeResponse{204, "", "", {}};
             }
-            if (r.method == "PATCH")
+            if (R.method == "PATCH")
                 return FakeResponse{204, "", "", {}};
             return jsonReply(accounts[id]);
         }
@@ -98,7 +98,7 @@ protected:
     {
         ASSERT_TRUE(server.started()) << server.why().toStdString();
         server.routeAllClients();
-        server.setHandler([this](const FakeRequest &r) { return fake(r); });
+        server.setHandler([this](const FakeRequest &R) { return fake(R); });
         api.Service.Environment = QStringLiteral("https://login.salesforce.com");
         api.Service.Client_id = QStringLiteral("cid");
         api.Service.Client_Secret = QStringLiteral("c&secret");
@@ -108,11 +108,11 @@ protected:
     }
     void TearDown() override { SetMonotonicClock({}); }
 
-    int countRequests(const QByteArray &pathStart) const
+    int countRequests(const QByteArray &PathStart) const
     {
         int n = 0;
         for (const FakeRequest &r : server.requests())
-            n += r.target.startsWith(pathStart) ? 1 : 0;
+            n += r.target.startsWith(PathStart) ? 1 : 0;
         return n;
     }
 
@@ -200,23 +200,23 @@ TEST_F(SalesForceAPITest, RecordOperations)
     };
     const QString table = QStringLiteral("Account");
     const std::vector<Case> cases{
-        {"add", [&](QString &m) { return api.AddRecord(table, R"({"Name":"B"})", m); }, true, "", "POST",
+        {"add", [&](QString &M) { return api.AddRecord(table, R"({"Name":"B"})", M); }, true, "", "POST",
          "/services/data/v38.0/sobjects/Account/"},
-        {"add refused", [&](QString &m) { return api.AddRecord(table, "{}", m); }, false,
+        {"add refused", [&](QString &M) { return api.AddRecord(table, "{}", M); }, false,
          "Error encountered during POST: ", "POST", "/services/data/v38.0/sobjects/Account/"},
-        {"get", [&](QString &m) { return api.GetRecord(table, QStringLiteral("001A"), m); }, true, "", "GET",
+        {"get", [&](QString &M) { return api.GetRecord(table, QStringLiteral("001A"), M); }, true, "", "GET",
          "/services/data/v38.0/sobjects/Account/001A"},
-        {"get missing", [&](QString &m) { return api.GetRecord(table, QStringLiteral("a b/c"), m); }, false,
+        {"get missing", [&](QString &M) { return api.GetRecord(table, QStringLiteral("a b/c"), M); }, false,
          "Error encountered during Get Record: ", "GET", "/services/data/v38.0/sobjects/Account/a%20b/c"},
         {"update",
-         [&](QString &m) { return api.UpdateRecord(table, QStringLiteral("001A"), R"({"Name":"C"})", m); },
+         [&](QString &M) { return api.UpdateRecord(table, QStringLiteral("001A"), R"({"Name":"C"})", M); },
          true, "", "PATCH", "/services/data/v38.0/sobjects/Account/001A"},
-        {"delete", [&](QString &m) { return api.DeleteRecord(table, QStringLiteral("001A"), m); }, true, "",
+        {"delete", [&](QString &M) { return api.DeleteRecord(table, QStringLiteral("001A"), M); }, true, "",
          "DELETE", "/services/data/v38.0/sobjects/Account/001A"},
-        {"delete missing", [&](QString &m) { return api.DeleteRecord(table, QStringLiteral("001A"), m); },
+        {"delete missing", [&](QString &M) { return api.DeleteRecord(table, QStringLiteral("001A"), M); },
          false, "Error encountered during Delete: ", "DELETE", "/services/data/v38.0/sobjects/Account/001A"},
         {"object name encoded",
-         [&](QString &m) { return api.GetRecord(QStringLiteral("Acc?x=1"), QStringLiteral("1"), m); }, false,
+         [&](QString &M) { return api.GetRecord(QStringLiteral("Acc?x=1"), QStringLiteral("1"), M); }, false,
          "Error encountered during Get Record: ", "GET", "/services/data/v38.0/sobjects/Acc%3Fx%3D1/1"},
     };
     for (const Case &c : cases) {
@@ -241,13 +241,13 @@ TEST_F(SalesForceAPITest, RecordOperations)
 
 TEST_F(SalesForceAPITest, QueriesFollowTheirPagesAndConvertRecords)
 {
-    fake.query = [](const FakeRequest &r) {
-        if (r.path() == "/services/data/v38.0/query/")
+    fake.query = [](const FakeRequest &R) {
+        if (R.path() == "/services/data/v38.0/query/")
             return jsonReply(
                 R"({"totalSize":3,"done":false,"nextRecordsUrl":"/services/data/v38.0/query/01g-2000","records":[
               {"attributes":{"type":"Account","url":"/x"},"Name":"Ann \"A\" \\ B","Owner":{"attributes":{"type":"User"},"Name":"Ann"},
                "BillingAddress":{"city":"Oslo","street":null},"Note":"null","Empty":null}]})");
-        if (r.path() == "/services/data/v38.0/query/01g-2000")
+        if (R.path() == "/services/data/v38.0/query/01g-2000")
             return jsonReply(
                 R"({"totalSize":3,"done":false,"nextRecordsUrl":"/services/data/v38.0/query/01g-3000","records":[
               {"attributes":{"type":"Account"},"Name":"B","Owner":null,"Amount":12.5}]})");
@@ -255,7 +255,7 @@ TEST_F(SalesForceAPITest, QueriesFollowTheirPagesAndConvertRecords)
             R"({"totalSize":3,"done":true,"records":[{"attributes":{"type":"Account"},"Name":"C"}]})");
     };
     std::vector<TTrValues> rows;
-    api.onSetData = [&rows](const TTrValues &row, bool &) { rows.push_back(row); };
+    api.onSetData = [&rows](const TTrValues &Row, bool &) { rows.push_back(Row); };
     api.GetRecords(QStringLiteral("SELECT Name, Owner.Name FROM Account WHERE Name = 'Zoë'"));
     EXPECT_EQ(decodedQuery(server.requests().back()),
               QStringLiteral("SELECT Name, Owner.Name FROM Account WHERE Name = 'Zoë'"));
@@ -299,7 +299,7 @@ TEST_F(SalesForceAPITest, AStopRequestEndsThePage)
           {"attributes":{"type":"A"},"N":1},{"attributes":{"type":"A"},"N":2},{"attributes":{"type":"A"},"N":3}]})");
     };
     int seen = 0;
-    api.onSetData = [&seen](const TTrValues &, bool &stop) { stop = ++seen == 2; };
+    api.onSetData = [&seen](const TTrValues &, bool &Stop) { Stop = ++seen == 2; };
     api.GetRecords(QStringLiteral("SELECT N FROM A"));
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(api.CurRecNo(), 2);
@@ -308,14 +308,14 @@ TEST_F(SalesForceAPITest, AStopRequestEndsThePage)
 
 TEST_F(SalesForceAPITest, ARefusedTableQueryFallsBackToTheIds)
 {
-    fake.query = [](const FakeRequest &r) {
-        if (decodedQuery(r).startsWith(QLatin1String("SELECT Id, Name, Rating")))
+    fake.query = [](const FakeRequest &R) {
+        if (decodedQuery(R).startsWith(QLatin1String("SELECT Id, Name, Rating")))
             return jsonReply(R"([{"message":"too complicated","errorCode":"QUERY_TOO_COMPLICATED"}])", 400);
         return jsonReply(
             R"({"totalSize":1,"done":true,"records":[{"attributes":{"type":"Account"},"Id":"001A"}]})");
     };
     std::vector<TTrValues> rows;
-    api.onSetData = [&rows](const TTrValues &row, bool &) { rows.push_back(row); };
+    api.onSetData = [&rows](const TTrValues &Row, bool &) { rows.push_back(Row); };
     api.GetTableRecords(QStringLiteral("Account"));
     ASSERT_EQ(rows.size(), 1u);
     // Three fields: the first request asks for fields 0 and 1, the second for field 2.
@@ -350,17 +350,17 @@ TEST_F(SalesForceAPITest, AFailureAfterRowsWereDeliveredDoesNotReadThemAgain)
 
 TEST_F(SalesForceAPITest, SoapLogInAndBulkJob)
 {
-    server.setHandler([](const FakeRequest &r) {
-        if (r.path() == "/services/Soap/u/31.0")
+    server.setHandler([](const FakeRequest &R) {
+        if (R.path() == "/services/Soap/u/31.0")
             return xmlReply("<?xml version=\"1.0\"?><soapenv:Envelope><soapenv:Body><loginResponse><result>"
                             "<serverUrl>https://na1.salesforce.com/services/Soap/u/31.0/00D</serverUrl>"
                             "<sessionId>00D!SESSION</sessionId></result></loginResponse></soapenv:Body></"
                             "soapenv:Envelope>");
-        if (r.header("X-SFDC-Session") != "00D!SESSION")
+        if (R.header("X-SFDC-Session") != "00D!SESSION")
             return xmlReply("<error/>", 400);
-        if (r.path() == "/services/async/38.0/job")
+        if (R.path() == "/services/async/38.0/job")
             return xmlReply("<jobInfo><id>750J</id></jobInfo>", 201);
-        if (r.path() == "/services/async/38.0/job/750J/batch")
+        if (R.path() == "/services/async/38.0/job/750J/batch")
             return xmlReply("<batchInfo><id>751B</id></batchInfo>", 201);
         return xmlReply("<error>closed</error>", 500);
     });

@@ -28,18 +28,18 @@ protected:
         server.routeAllClients();
         SetSlemmaAppCredentials(QStringLiteral("12345"),
                                 QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
-        server.setHandler([this](const FakeRequest &r) {
-            if (r.path() == "/OAuth")
-                return jsonReply(r.body.contains("\"code\": \"c-9\"") ? R"({"Token":"perm-1"})" : "{}");
+        server.setHandler([this](const FakeRequest &R) {
+            if (R.path() == "/OAuth")
+                return jsonReply(R.body.contains("\"code\": \"c-9\"") ? R"({"Token":"perm-1"})" : "{}");
             const QByteArray expected = QCryptographicHash::hash("0f8fad5b-d9cb-469f-a165-70867728950eperm-1",
                                                                  QCryptographicHash::Sha1)
                                             .toHex();
-            if (r.header("appid") != "12345" || r.header("sig") != expected)
+            if (R.header("appid") != "12345" || R.header("sig") != expected)
                 return jsonReply(R"({"error":"bad signature"})", 403);
-            if (r.query() == "s=ObjectService&m=getObjects")
+            if (R.query() == "s=ObjectService&m=getObjects")
                 return jsonReply(R"([{"Id":7,"Title":"Sales","More":1},{"Key":8,"Name":"Stock"}])");
-            if (r.query() == "s=SourceService&m=openSchema")
-                return jsonReply(r.body == "[42]" ? schema : R"({"Other":1})");
+            if (R.query() == "s=SourceService&m=openSchema")
+                return jsonReply(R.body == "[42]" ? schema : R"({"Other":1})");
             return jsonReply("");
         });
         slemma.Permanent_Token = QStringLiteral("perm-1");

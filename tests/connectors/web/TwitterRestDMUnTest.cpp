@@ -18,15 +18,15 @@ using namespace ferrolin::test;
 
 namespace {
 
-QByteArray user(int n)
+QByteArray user(int N)
 {
     return QStringLiteral(
                R"({"id":"%1","name":"User %1","username":"user%1","description":"Hi","location":"Oslo",)"
                R"("url":"https://t.co/x","profile_image_url":"https://pbs/i%1.jpg","protected":%2,)"
                R"("created_at":"2013-12-14T04:35:55.000Z","public_metrics":{"followers_count":%1,)"
                R"("following_count":2,"tweet_count":3,"listed_count":4,"like_count":5}})")
-        .arg(n)
-        .arg(n % 2 ? QStringLiteral("true") : QStringLiteral("false"))
+        .arg(N)
+        .arg(N % 2 ? QStringLiteral("true") : QStringLiteral("false"))
         .toUtf8();
 }
 
@@ -43,7 +43,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
         ASSERT_TRUE(server.started()) << server.why().toStdString();
         server.routeAllClients();
-        server.setHandler([this](const FakeRequest &r) { return handle(r); });
+        server.setHandler([this](const FakeRequest &R) { return handle(R); });
         configure(twitter);
     }
     void TearDown() override
@@ -71,12 +71,12 @@ protected:
             R"("})");
     }
 
-    FakeResponse handle(const FakeRequest &r)
+    FakeResponse handle(const FakeRequest &R)
     {
-        const QUrlQuery query(QString::fromUtf8(r.query()));
-        if (r.path() == "/2/oauth2/token") {
-            const QUrlQuery form(QString::fromUtf8(r.body));
-            if (r.header("Authorization") != "Basic " + QByteArray("client-1:secret-1").toBase64() ||
+        const QUrlQuery query(QString::fromUtf8(R.query()));
+        if (R.path() == "/2/oauth2/token") {
+            const QUrlQuery form(QString::fromUtf8(R.body));
+            if (R.header("Authorization") != "Basic " + QByteArray("client-1:secret-1").toBase64() ||
                 form.queryItemValue("client_id") != "client-1" || form.hasQueryItem("client_secret"))
                 return jsonReply(R"({"error":"unauthorized_client"})", 401);
             if (form.queryItemValue("grant_type") == "authorization_code") {
@@ -97,14 +97,14 @@ protected:
                 R"({"error":"invalid_request","error_description":"Value passed for the token was invalid."})",
                 400);
         }
-        if (r.header("Authorization") != "Bearer " + access || access.isEmpty())
+        if (R.header("Authorization") != "Bearer " + access || access.isEmpty())
             return jsonReply(
                 R"({"title":"Unauthorized","type":"about:blank","status":401,"detail":"Unauthorized"})", 401);
-        if (r.header("User-Agent").isEmpty())
+        if (R.header("User-Agent").isEmpty())
             return jsonReply("{}", 400);
-        if (r.path() == "/2/users/me")
+        if (R.path() == "/2/users/me")
             return jsonReply(R"({"data":{"id":"42","name":"Ann Example","username":"ann"}})");
-        if (r.path() == "/2/users/42/followers") {
+        if (R.path() == "/2/users/42/followers") {
             if (noFollowers)
                 return jsonReply(R"({"meta":{"result_count":0}})");
             if (query.queryItemValue("pagination_token") == "p2")
@@ -112,17 +112,17 @@ protected:
             return jsonReply(R"({"data":[)" + user(1) + "," + user(2) +
                              R"(],"meta":{"result_count":2,"next_token":"p2"}})");
         }
-        if (r.path() == "/2/users/42/following")
+        if (R.path() == "/2/users/42/following")
             return jsonReply(R"({"data":[)" + user(9) + R"(],"meta":{"result_count":1}})");
-        if (r.path() == "/2/users/by/username/bob")
+        if (R.path() == "/2/users/by/username/bob")
             return jsonReply(R"({"data":{"id":"7","name":"Bob","username":"bob"}})");
-        if (r.path() == "/2/users/by/username/nobody")
+        if (R.path() == "/2/users/by/username/nobody")
             return jsonReply(
                 R"({"errors":[{"value":"nobody","detail":"Could not find user with username: [nobody].","title":"Not Found Error"}]})");
-        if (r.path() == "/2/users/42/tweets" || r.path() == "/2/users/7/tweets") {
+        if (R.path() == "/2/users/42/tweets" || R.path() == "/2/users/7/tweets") {
             // Pages of up to 60 posts, always with a further page.
             const int size = std::min(60, query.queryItemValue("max_results").toInt());
-            const QByteArray author = r.path() == "/2/users/42/tweets" ? "42" : "7";
+            const QByteArray author = R.path() == "/2/users/42/tweets" ? "42" : "7";
             QByteArray posts;
             for (int i = 0; i < size; ++i)
                 posts += (i ? "," : "") +
@@ -141,7 +141,7 @@ protected:
 
     void signIn(TTwitterDM &Dm)
     {
-        Dm.Login([&](const QString &address) { browser.open(address, QStringLiteral("code-1")); });
+        Dm.Login([&](const QString &Address) { browser.open(Address, QStringLiteral("code-1")); });
         ASSERT_TRUE(Dm.Connected());
     }
 
@@ -226,7 +226,7 @@ TEST_F(TwitterRestDMUnTest, SignsInWithPkceAndKeepsTheTokensForTheOwnerAlone)
     configure(withdrawn);
     FakeBrowser again;
     signInBrowser = &again;
-    withdrawn.Login([&](const QString &address) { again.open(address, QStringLiteral("code-1")); });
+    withdrawn.Login([&](const QString &Address) { again.open(Address, QStringLiteral("code-1")); });
     EXPECT_TRUE(withdrawn.Connected());
 
     // Without an application key nothing happens.

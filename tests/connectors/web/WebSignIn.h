@@ -28,16 +28,16 @@ inline void ensureApplication()
 class FakeBrowser
 {
 public:
-    void open(const QString &address, const QString &code, const QString &wrongState = QString())
+    void open(const QString &Address, const QString &Code, const QString &WrongState = QString())
     {
-        signInAddress = address;
-        const QUrlQuery query(QUrl(address).query());
+        signInAddress = Address;
+        const QUrlQuery query(QUrl(Address).query());
         state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
         challenge = query.queryItemValue(QStringLiteral("code_challenge"), QUrl::FullyDecoded);
         redirect = query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded);
         const QString answer = redirect + QStringLiteral("?code=") +
-                               QString::fromLatin1(QUrl::toPercentEncoding(code)) +
-                               QStringLiteral("&state=") + (wrongState.isEmpty() ? state : wrongState);
+                               QString::fromLatin1(QUrl::toPercentEncoding(Code)) +
+                               QStringLiteral("&state=") + (WrongState.isEmpty() ? state : WrongState);
         worker = std::thread([answer] {
             THttpRequest request;
             request.Url = answer;

@@ -27,18 +27,18 @@ namespace {
 
 QStringList Sqlite(const QString &Database, const QString &Sql)
 {
-    QProcess P;
-    P.start("sqlite3", {Database});
-    P.write(Sql.toUtf8());
-    P.closeWriteChannel();
-    P.waitForFinished(60000);
-    return QString::fromUtf8(P.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QProcess p;
+    p.start("sqlite3", {Database});
+    p.write(Sql.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
 // The fake services: Salesforce (token, query pages, records), OData, BrightPearl, Google, Slemma.
-FakeResponse Serve(const FakeRequest &r, std::map<QByteArray, QByteArray> &Records)
+FakeResponse Serve(const FakeRequest &R, std::map<QByteArray, QByteArray> &Records)
 {
-    const QByteArray path = r.path();
+    const QByteArray path = R.path();
     if (path == "/services/oauth2/token")
         return FakeResponse{200,
                             "application/x-www-form-urlencoded",
@@ -56,17 +56,17 @@ FakeResponse Serve(const FakeRequest &r, std::map<QByteArray, QByteArray> &Recor
             {"name":"Name","type":"string","length":80,"nillable":true},{"name":"Ext__c","type":"string","length":20,"nillable":true}]})");
     if (path.startsWith("/services/data/v38.0/sobjects/Account/")) {
         const QByteArray id = path.mid(38);
-        if (r.method == "POST") {
-            Records["new"] = r.body;
+        if (R.method == "POST") {
+            Records["new"] = R.body;
             return jsonReply(R"({"id":"009","success":true})", 201);
         }
         if (!Records.count(id))
             return jsonReply(R"([{"errorCode":"NOT_FOUND","message":"not found"}])", 404);
-        if (r.method == "DELETE")
+        if (R.method == "DELETE")
             Records.erase(id);
-        else if (r.method == "PATCH")
-            Records[id] = r.body;
-        return r.method == "GET" ? jsonReply(Records[id]) : FakeResponse{204, "", "", {}};
+        else if (R.method == "PATCH")
+            Records[id] = R.body;
+        return R.method == "GET" ? jsonReply(Records[id]) : FakeResponse{204, "", "", {}};
     }
     if (path == "/svc/$metadata")
         return xmlReply(
@@ -75,7 +75,7 @@ FakeResponse Serve(const FakeRequest &r, std::map<QByteArray, QByteArray> &Recor
     if (path == "/svc/People")
         return jsonReply(R"({"value":[{"Id":1,"Name":"Ann"},{"Id":2,"Name":null}]})");
     if (path == "/acme/authorise")
-        return r.body.contains("\"password\":\"good\"")
+        return R.body.contains("\"password\":\"good\"")
                    ? jsonReply(R"({"response":"bp"})")
                    : jsonReply(R"({"errors":[{"message":"Unauthorised"}]})", 401);
     if (path == "/2.0.0/acme/contact-service/contact-search")
@@ -90,16 +90,16 @@ FakeResponse Serve(const FakeRequest &r, std::map<QByteArray, QByteArray> &Recor
             <link rel="alternate" href="https://spreadsheets.google.com/feeds/worksheets/0AbCd/private/full"/></entry>
             <entry><title>Stock</title><content src="https://docs.google.com/b"/>
             <link rel="alternate" href="https://docs.google.com/ccc?key=0XyZ"/></entry></feed>)");
-    if (r.query() == "s=ObjectService&m=getObjects")
+    if (R.query() == "s=ObjectService&m=getObjects")
         return jsonReply(R"([{"Id":42,"Name":"Sales"},{"Id":7,"Name":"Stock"}])");
     if (path == "/spreadsheets/d/0AbCd/export")
         return FakeResponse{200, "text/tab-separated-values", "id\tname\n1\tAnn\n2\tBo\n", {}};
-    if (r.query() == "s=SourceService&m=openSchema")
+    if (R.query() == "s=SourceService&m=openSchema")
         return jsonReply(
             R"({"UserData":{"Fields":[{"InputName":"Id","TypeName":"text"},{"InputName":"Id","TypeName":"text"}],
             "Rows":[["1","a"],["2",null]]}})");
     if (path == "/api/ImportService/import") {
-        Records["upload"] = r.target + "\n" + r.body;
+        Records["upload"] = R.target + "\n" + R.body;
         return jsonReply("{}");
     }
     return jsonReply("{}", 404);
@@ -112,7 +112,7 @@ protected:
     {
         ASSERT_TRUE(server.started()) << server.why().toStdString();
         server.routeAllClients();
-        server.setHandler([this](const FakeRequest &r) { return Serve(r, records); });
+        server.setHandler([this](const FakeRequest &R) { return Serve(R, records); });
         SetRegionalSettings(TFormatSettings::fixedEnglish());
         dir = makeTempDir();
         database = dir + "/target.db";
@@ -130,14 +130,14 @@ protected:
             Package.Blocks = {TTestBlock("id", "Mapped To", Package.SourceFields.value(0)),
                               TTestBlock("name", "Mapped To", Package.SourceFields.value(1))};
         }
-        tZELImporter E;
-        E.ParseConnection = true;
-        E.DecodeScript(Package.Lines());
-        E.onWriteToLog = [this](const TLogMessage &M) { log << M.Status + ": " + M.MessageText; };
-        E.RejectedFile = dir + "/rejected.tab";
-        E.SetRConnection(E.RConnection());
-        E.SetWConnection(E.WConnection());
-        return E.ImportData(Error);
+        tZELImporter e;
+        e.ParseConnection = true;
+        e.DecodeScript(Package.Lines());
+        e.onWriteToLog = [this](const TLogMessage &M) { log << M.Status + ": " + M.MessageText; };
+        e.RejectedFile = dir + "/rejected.tab";
+        e.SetRConnection(e.RConnection());
+        e.SetWConnection(e.WConnection());
+        return e.ImportData(Error);
     }
 
     QStringList Target()
