@@ -6,8 +6,8 @@
 // it to onSetData and to the consumers linked through its base class.
 //
 // What differs between source kinds lives in the source kind table (SourceKind.h): the read driver
-// looks the configured kind up there, and the kinds' routines reach the reader's row machinery
-// through TSourceReader.
+// looks the configured kind up there and hands the kinds' routines the reader itself; what they
+// use of it besides its public routines is under "For the source kinds' routines".
 
 #include "foundation/FindFile.h"
 #include "foundation/TrOUn.h"
@@ -25,6 +25,7 @@
 
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -180,6 +181,86 @@ public:
 
     void UpdateMapObject() override {}
 
+    // --- For the source kinds' routines ------------------------------------------------------
+    // What a kind's routine (SourceKind.h) uses of the reader it reads for, besides the routines
+    // above; only the read driver's routines call these, while a read runs.
+
+    // The working copy of the configuration, its texts already substituted. A routine reads its
+    // settings here and may write the current object into it: the table it reads (Table), the file
+    // (SourceFile, SourceFileCreationDate, SourceFileSize); consumers see it.
+    TReaderConnection &Connection() { return FConnection; }
+    // The package's source field list: names and fixed-width positions, one entry per column.
+    TFieldMaps &SourceFields() { return FSourceFields; }
+    // The progress record. A database routine sets Max to the counted rows (0 without a count) and
+    // Position to CurRecNo() + 1 after each row; ProcessRecord reports every few hundred rows.
+    TStatusInfo &StatusInfo() { return FStatusInfo; }
+    // The current row: fill StrValue and ValueIsNull of every column, then ProcessRecord. A
+    // database value that is empty text is not null; a text source's empty value is.
+    TTrValues &Row() { return FReadData; }
+    // The read is to stop: look at it between rows and stop before the next one.
+    bool Aborted() const { return AbortExecution; }
+    // Stops the read, as a cancel does.
+    void Abort() { AbortExecution = true; }
+    // Stops the read as failed: ReadData returns false, so the run that reads it fails. For a
+    // failure the routine has logged itself.
+    void FailRead()
+    {
+        AbortExecution = true;
+        FReadResult = false;
+    }
+    // The consumers rejected the row that ProcessRecord delivered last.
+    bool RecordRejected() const { return FRecordRejected; }
+    // The table or file being read is the last one of the read; a mailbox says so of its last
+    // message (SetLastSource), for the last-record flags.
+    bool IsLastSource() const { return FLastFile; }
+    void SetLastSource(bool Value) { FLastFile = Value; }
+    // Rows between two progress reports (600 at the start of a read), for sources with slow rows.
+    void SetUpdateFrequency(qint32 Rows) { FUpdateFrequency = Rows; }
+    // Refreshes the progress texts (rate, interval, time left) and calls the progress handler now,
+    // as a wait loop does between arrivals; a stop the handler asks for shows in Aborted().
+    void UpdateStatus();
+    // Before a sender is told that its row was taken: has the host put every row delivered so far
+    // into its target (sent and committed), and taken the last one? (onCommitRows.)
+    bool CommitRows() { return !onCommitRows || onCommitRows(); }
+    // Text passed through OnReplaceVariables; unchanged without one.
+    QString ReplaceVariables(const QString &Text) const
+    {
+        return OnReplaceVariables ? OnReplaceVariables(Text) : Text;
+    }
+    // Lines go out by the reader's log rule: status and message, with the reader's name first when
+    // WriteReaderName is set; nothing is formatted without a log handler. Counts in them are
+    // written with FormatCount (foundation/ZelToolsStrings.h).
+    void LogInformation(const QString &Message) { Log(QStringLiteral("Information"), Message); }
+    void LogWarning(const QString &Message) { Log(QStringLiteral("Warning"), Message); }
+    void LogError(const QString &Message) { Log(QStringLiteral("Error"), Message); }
+    // Text with every password it carries shown as asterisks (PWD= and Password= attributes, the
+    // password of an address's user part, the configured password), for log lines and status texts
+    // that name a connection.
+    QString MaskPasswords(const QString &Text) const;
+
+    // The family object of type T (a TSourceClient), created with T() on first use and kept by the
+    // reader until it is destroyed; a constructor's exception leaves the routine.
+    template<class T>
+    T &Client()
+    {
+        static_assert(std::is_base_of_v<TSourceClient, T>);
+        if (TSourceClient *found = FindClient(typeid(T)))
+            return static_cast<T &>(*found);
+        return static_cast<T &>(AddClient(typeid(T), std::make_unique<T>()));
+    }
+    // The family object of type T when one exists, else null.
+    template<class T>
+    T *FindClient()
+    {
+        return static_cast<T *>(FindClient(typeid(T)));
+    }
+    // Frees the family object of type T (after Close), so the next Client<T>() makes a new one.
+    template<class T>
+    void ReleaseClient()
+    {
+        ReleaseClient(typeid(T));
+    }
+
 protected:
     // The current time; the status update measures the rate with it. A descendant may stand in a
     // clock of its own.
@@ -196,18 +277,8 @@ protected:
     QString LFQuoteDelimiter;
 
 private:
-    friend class TSourceReader;
-
-    // Text with every password it carries shown as asterisks: PWD= and Password= attributes,
-    // the password of an address's user part, and the configured password.
-    QString MaskPasswords(const QString &Text) const;
-
-    // The reader's log rule: status and message, with the reader's name first when
-    // WriteReaderName is set; nothing is formatted without a log handler.
+    // The reader's log rule (LogInformation and its kin).
     void Log(const QString &Status, const QString &Message);
-    void LogInformation(const QString &Message) { Log(QStringLiteral("Information"), Message); }
-    void LogWarning(const QString &Message) { Log(QStringLiteral("Warning"), Message); }
-    void LogError(const QString &Message) { Log(QStringLiteral("Error"), Message); }
 
     // --- The read driver -----------------------------------------------------------------------
 
@@ -221,8 +292,6 @@ private:
     // Fills List with the tables of the configured source (for a tables mask).
     void GetTablesList(QStringList &List);
     bool SearchSourceFiles();
-    // Rate, interval, texts, time left and the progress event.
-    void UpdateStatus();
     void NoDataCheck();
     // The current row as the consumers see it: the source's row, or the fields of the source field
     // list taken from it by name (MatchSourceFieldsByName).
@@ -303,7 +372,7 @@ private:
     const TSourceKind *FSourceKind = nullptr;
     std::map<TDataSourceType, TSourceKind> FOwnKinds;
     // The routine that reads one table, sheet or query of the current source (set by ReadData).
-    std::function<void(TSourceReader &Reader)> PReadData;
+    std::function<void(TDataReader &Reader)> PReadData;
     // One client object per source family, in the order they were created.
     struct TClientSlot
     {

@@ -143,8 +143,7 @@ void TDataReader::CheckSourceFields()
             Reader.FFieldColumns.clear();
         }
     } restore{*this, FReadData, FSourceFields, FieldDescs};
-    TSourceReader source(*this);
-    FSourceKind->DefineColumns(source);
+    FSourceKind->DefineColumns(*this);
     MatchFieldColumns();
 }
 

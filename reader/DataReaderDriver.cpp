@@ -155,12 +155,11 @@ bool TDataReader::ReadData()
 bool TDataReader::ReadSource()
 {
     const TSourceKind &kind = *FSourceKind;
-    TSourceReader source(*this);
     // A source read in one go is its own last part; the file loops say which file is the last.
     FLastFile = true;
     PReadData = kind.Read;
     QString error;
-    if (kind.Connect && !kind.Connect(source, error)) {
+    if (kind.Connect && !kind.Connect(*this, error)) {
         // A source that cannot be reached is a failed read, not an empty one.
         LogError(QStringLiteral("Could not connect: ") + error);
         ResetArrays();
@@ -191,8 +190,7 @@ bool TDataReader::ReadSource()
 
 bool TDataReader::ReadOnce(bool CheckForNoData)
 {
-    TSourceReader source(*this);
-    PReadData(source);
+    PReadData(*this);
     if (CheckForNoData)
         NoDataCheck();
     return true;
@@ -205,7 +203,6 @@ bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
     FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : sourceFile.fileName());
     if (!SearchSourceFiles())
         return false;
-    TSourceReader source(*this);
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
         FLastFile = i == FLastFileIndex;
         FCurRecNo = 0;
@@ -218,7 +215,7 @@ bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
         if (TablesOfEachFile) {
             ReadTables();
         } else {
-            PReadData(source);
+            PReadData(*this);
             NoDataCheck();
         }
     }
@@ -237,7 +234,6 @@ bool TDataReader::ReadFileSystem()
     if (!found)
         return false;
     FStatusInfo.Max = FLastFileIndex + 1;
-    TSourceReader source(*this);
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
         FLastFile = i == FLastFileIndex;
         if (FLastFile)
@@ -248,7 +244,7 @@ bool TDataReader::ReadFileSystem()
         FileDateTimeText(FConnection);
         if (onSourceChanged)
             onSourceChanged();
-        PReadData(source);
+        PReadData(*this);
         NoDataCheck();
     }
     return true;
@@ -292,16 +288,14 @@ void TDataReader::GetTablesList(QStringList &List)
         throw EZelError(QStringLiteral("The table list of the source kind ") +
                         DataSourceTypeName(FConnection.ConnectionType) +
                         QStringLiteral(" is not available in this build"));
-    TSourceReader source(*this);
-    FSourceKind->ListTables(source, List);
+    FSourceKind->ListTables(*this, List);
 }
 
 void TDataReader::ReadTables()
 {
-    TSourceReader source(*this);
     FTablesBuffer.clear();
     if (!FConnection.IsTable) {
-        PReadData(source);
+        PReadData(*this);
         NoDataCheck();
         return;
     }
@@ -362,7 +356,7 @@ void TDataReader::ReadTables()
         FConnection.Table = FTablesBuffer[i];
         if (onSourceChanged)
             onSourceChanged();
-        PReadData(source);
+        PReadData(*this);
         NoDataCheck();
     }
 }

@@ -19,8 +19,7 @@ int TDataReader::EstimateNumberOfDelimiters()
 {
     if (!FSourceKind->ProbeColumns)
         return DefaultColumns;
-    TSourceReader source(*this);
-    return FSourceKind->ProbeColumns(source);
+    return FSourceKind->ProbeColumns(*this);
 }
 
 int TDataReader::EstimateTextColumns()

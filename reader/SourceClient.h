@@ -3,7 +3,7 @@
 // The client object of a source family: what the source kinds of one family share and keep across
 // reads (a database connection and its query, a mail client, an XML document pair, a file codec,
 // a web-service client). The reader owns one object per family, created by the first routine that
-// asks for it (TSourceReader::Client), kept while the reader lives, and freed by the reader's
+// asks for it (TDataReader::Client), kept while the reader lives, and freed by the reader's
 // destructor; CloseConnections calls Close on every object it holds.
 
 namespace ferrolin {

@@ -16,7 +16,8 @@
 //    at the end.
 // 1. Write the kind's file, reader/sources/<Kind>Source.cpp (for example XmlSource.cpp). It holds
 //    the kind's routines, named as the reader's routines are (ReadXML, EstimateXMLColumns, ...), as
-//    functions of a TSourceReader (SourceReader.h), and at its end the kind's entry:
+//    functions of the TDataReader they read for (DataReader.h: its public routines, and those
+//    under "For the source kinds' routines"), and at its end the kind's entry:
 //        const TSourceKind &XmlSourceKind()
 //        {
 //            static const TSourceKind kind = [] {
@@ -88,7 +89,6 @@
 // entry with UseSourceKind (tests/reader/ReaderFixture.h).
 
 #include "foundation/ZelTypes.h"
-#include "reader/SourceReader.h"
 
 #include <QString>
 #include <QStringList>
@@ -99,6 +99,8 @@
 #include <vector>
 
 namespace ferrolin {
+
+class TDataReader;
 
 // How the read driver walks a source (see above).
 enum class TSourceDrive
@@ -307,14 +309,14 @@ struct TSourceKind
     TDataSourceType Kind = dsNone;
     TSourceDrive Drive = TSourceDrive::Tables;
     // Before the source is read; false with Error when the source cannot be reached. Optional.
-    std::function<bool(TSourceReader &Reader, QString &Error)> Connect;
+    std::function<bool(TDataReader &Reader, QString &Error)> Connect;
     // Reads one table, file or the whole source, as Drive says.
-    std::function<void(TSourceReader &Reader)> Read;
+    std::function<void(TDataReader &Reader)> Read;
     // The number of columns of the configured source. Optional: 4 without it.
-    std::function<int(TSourceReader &Reader)> ProbeColumns;
+    std::function<int(TDataReader &Reader)> ProbeColumns;
     // The tables of the configured source, for a tables mask. Optional: without it a tables mask
     // fails the read with an error that names the kind.
-    std::function<void(TSourceReader &Reader, QStringList &List)> ListTables;
+    std::function<void(TDataReader &Reader, QStringList &List)> ListTables;
     TSourcePlace Place = TSourcePlace::SourceFile;
     // The file list searches the configuration's Directory (DBF, Clarion, file system).
     bool FilesInDirectory = false;
@@ -332,7 +334,7 @@ struct TSourceKind
     // matches the package's source fields with them before anything is written (also from a source
     // without rows). Optional: the service objects learn their columns from the service, with the
     // rows, and are matched at their first row.
-    std::function<void(TSourceReader &Reader)> DefineColumns;
+    std::function<void(TDataReader &Reader)> DefineColumns;
     // The kind waits for peers to send it rows (the listeners): a read lasts until enough messages
     // came, so only a run reads it, never a sample.
     bool WaitsForPeers = false;

@@ -29,9 +29,8 @@ void ListThroughSource(const TReaderConnection &C, QStringList &List)
         return;
     TDataReader reader;
     reader.SetConnection(C);
-    TSourceReader source(reader);
     try {
-        kind.ListTables(source, List);
+        kind.ListTables(reader, List);
     } catch (...) {
         List.clear();
         throw;

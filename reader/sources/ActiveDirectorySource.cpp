@@ -1,7 +1,7 @@
 // The Active Directory kind (dsActiveDirectory): the users, groups or computers of the directory
 // with a fixed set of attributes each, the groups of every user, or the members of every group.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "connectors/NTADS2.h"
 #include "foundation/ZelException.h"
@@ -79,7 +79,7 @@ QStringList AttributeList(const char *const (&Names)[N])
 
 // The source of the configuration: 0 users, 1 groups, 2 computers, 3 the groups of every user, 4 the
 // members of every group.
-qint32 DirectorySource(TSourceReader &Reader)
+qint32 DirectorySource(TDataReader &Reader)
 {
     const qint32 source = Reader.Connection().ADSource;
     // Any other number would search every object of the directory with no columns to show.
@@ -112,7 +112,7 @@ QStringList SearchAttributes(qint32 Source)
 
 // The users, groups and computers have a column per attribute (in brackets); the lists of groups
 // and members have the two columns [Group] and [User]. Every column is of type "STRING".
-void DefineDirectoryColumns(TSourceReader &Reader)
+void DefineDirectoryColumns(TDataReader &Reader)
 {
     const qint32 source = DirectorySource(Reader);
     QStringList columns;
@@ -127,7 +127,7 @@ void DefineDirectoryColumns(TSourceReader &Reader)
         SetTypedFieldDef(Reader, qint32(i) + 1, columns[i], QStringLiteral("STRING"));
 }
 
-void ReadActiveDirectory(TSourceReader &Reader)
+void ReadActiveDirectory(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     const qint32 source = DirectorySource(Reader);

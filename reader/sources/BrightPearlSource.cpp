@@ -1,7 +1,7 @@
 // The BrightPearl kind (dsBrightPearl): one search of an account, read page by page.
 
 #include "connectors/BrightPearlAPI.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -13,7 +13,7 @@ struct TBrightPearlClient : TSourceClient
     TBrightPearlAPI API;
 };
 
-void ReadBrightPearl(TSourceReader &Reader)
+void ReadBrightPearl(TDataReader &Reader)
 {
     TBrightPearlAPI &api = Reader.Client<TBrightPearlClient>().API;
     Reader.ResetCounters();

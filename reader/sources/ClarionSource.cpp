@@ -1,7 +1,7 @@
 // The Clarion kind (dsClarion): the tables are the data files of the connection's Directory; each
 // is read through the Clarion data set, one row per record that is not deleted, memo included.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "connectors/CDS.h"
 #include "foundation/ZelException.h"
@@ -29,14 +29,14 @@ struct TClarionOpen
     ~TClarionOpen() { Table.Close(); }
 };
 
-void DefineClarionColumns(TSourceReader &Reader, const TClarionDataSet &Table)
+void DefineClarionColumns(TDataReader &Reader, const TClarionDataSet &Table)
 {
     Reader.SetArraysLength(qsizetype(Table.FieldDefs.size()));
     for (size_t i = 0; i < Table.FieldDefs.size(); ++i) {
         const TClarionFieldDef &def = Table.FieldDefs[i];
         Reader.Row()[i].FieldID = qint32(i);
         Reader.SetColumnName(qsizetype(i), def.Name);
-        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        TODBCFieldDesc &desc = Reader.FieldDescs[i];
         desc.FieldNo = qint32(i) + 1;
         desc.DataType = FieldTypeToStr(def.DataType);
         desc.Length = def.Size;
@@ -50,7 +50,7 @@ void DefineClarionColumns(TSourceReader &Reader, const TClarionDataSet &Table)
     }
 }
 
-void ReadClarion(TSourceReader &Reader)
+void ReadClarion(TDataReader &Reader)
 {
     TClarionDataSet &table = Reader.Client<TClarionClient>().Table;
     Reader.ResetCounters();
@@ -91,7 +91,7 @@ void ReadClarion(TSourceReader &Reader)
 }
 
 // The data files of Directory, without its sub-folders.
-void ListClarionTables(TSourceReader &Reader, QStringList &List)
+void ListClarionTables(TDataReader &Reader, QStringList &List)
 {
     List = QDir(Reader.Connection().Directory).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
 }

@@ -2,7 +2,7 @@
 
 namespace ferrolin {
 
-void LogCursorMessage(TSourceReader &Reader, const TLogMessage &Message)
+void LogCursorMessage(TDataReader &Reader, const TLogMessage &Message)
 {
     if (Message.Status == QLatin1String("Error"))
         Reader.LogError(Message.MessageText);
@@ -22,9 +22,9 @@ qint64 CountedRecords(const TTrValue &Value)
     return records;
 }
 
-void TakeColumnDescriptions(TSourceReader &Reader, const TODBCFieldDescs &CursorDescs)
+void TakeColumnDescriptions(TDataReader &Reader, const TODBCFieldDescs &CursorDescs)
 {
-    TODBCFieldDescs &descs = Reader.FieldDescs();
+    TODBCFieldDescs &descs = Reader.FieldDescs;
     descs = CursorDescs;
     // The converters belong to the cursor, which is gone once the table is read.
     for (TODBCFieldDesc &desc : descs) {

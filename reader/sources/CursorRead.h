@@ -7,27 +7,27 @@
 // every row delivered until the source ends, the read is aborted or the row limit is reached.
 
 #include "foundation/ZelException.h"
-#include "reader/SourceReader.h"
+#include "reader/DataReader.h"
 
 namespace ferrolin {
 
 // The cursor's log lines go out by the reader's log rule, with the cursor's status.
-void LogCursorMessage(TSourceReader &Reader, const TLogMessage &Message);
+void LogCursorMessage(TDataReader &Reader, const TLogMessage &Message);
 // The row count a count statement delivered: "0" followed by the value, as an integer. A value
 // that is no integer raises EZelError.
 qint64 CountedRecords(const TTrValue &Value);
 // The cursor's column descriptions for the reader, without the cursor's buffers and converters.
-void TakeColumnDescriptions(TSourceReader &Reader, const TODBCFieldDescs &CursorDescs);
+void TakeColumnDescriptions(TDataReader &Reader, const TODBCFieldDescs &CursorDescs);
 
 template<class TCursor>
-void ReadThroughCursor(TSourceReader &Reader, TCursor &Cursor)
+void ReadThroughCursor(TDataReader &Reader, TCursor &Cursor)
 {
     Reader.ResetCounters();
     const TReaderConnection &c = Reader.Connection();
     Cursor.setConnection(c);
     Cursor.setOnWriteToLog([&Reader](const TLogMessage &Message) { LogCursorMessage(Reader, Message); });
     TStatusInfo &status = Reader.StatusInfo();
-    const bool counting = Reader.CountNumberOfRecords();
+    const bool counting = Reader.CountNumberOfRecords;
     if (counting)
         Cursor.setStatement(Reader.BuildCountStatement());
     if (c.ConnectionType == dsDbf)
@@ -85,11 +85,11 @@ void ReadThroughCursor(TSourceReader &Reader, TCursor &Cursor)
         }
     } catch (...) {
         Cursor.Finish();
-        Reader.ReportProgress();
+        Reader.UpdateStatus();
         throw;
     }
     Cursor.Finish();
-    Reader.ReportProgress();
+    Reader.UpdateStatus();
 }
 
 } // namespace ferrolin

@@ -4,7 +4,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "platform/dbf/DbfReader.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/CursorRead.h"
 #include "reader/sources/OdbcSource.h"
 
@@ -14,7 +14,7 @@ namespace ferrolin {
 
 namespace {
 
-void ReadDbf(TSourceReader &Reader)
+void ReadDbf(TDataReader &Reader)
 {
     TDbfReader cursor;
     ReadThroughCursor(Reader, cursor);

@@ -1,6 +1,6 @@
 // The event log kind (dsEventLog): one log, newest record first, one row of ten texts per record.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "connectors/Eventlog.h"
 #include "foundation/ZelToolsDates.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr const char *Columns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
                                    "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
 
-void DefineEventLogColumns(TSourceReader &Reader)
+void DefineEventLogColumns(TDataReader &Reader)
 {
     Reader.SetArraysLength(std::size(Columns));
     for (size_t i = 0; i < std::size(Columns); ++i)
@@ -20,7 +20,7 @@ void DefineEventLogColumns(TSourceReader &Reader)
     Reader.SetStringFieldDef();
 }
 
-void ReadEventLog(TSourceReader &Reader)
+void ReadEventLog(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     DefineEventLogColumns(Reader);

@@ -3,7 +3,7 @@
 // n-th column of the sheet or range; a cell's text is the value as the spreadsheet shows it. Rows
 // are streamed from the workbook, never held.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -69,7 +69,7 @@ bool holdsText(const TWorkbookCell &Cell)
 class TExcelRead
 {
 public:
-    TExcelRead(TSourceReader &Reader, TWorkbook &Book)
+    TExcelRead(TDataReader &Reader, TWorkbook &Book)
         : FReader(Reader)
         , FBook(Book)
         , FConnection(Reader.Connection())
@@ -102,7 +102,7 @@ public:
         FReader.SetArraysLength(FColumns);
         TFieldMaps &fields = FReader.SourceFields();
         TTrValues &row = FReader.Row();
-        TODBCFieldDescs &descs = FReader.FieldDescs();
+        TODBCFieldDescs &descs = FReader.FieldDescs;
         for (qsizetype i = 0; i < FColumns; ++i) {
             const QString name = MakeUniqueColumnName(fields, int(i), fields[i].FieldName);
             fields[i].FieldName = name;
@@ -200,7 +200,7 @@ private:
         return !FStopped;
     }
 
-    TSourceReader &FReader;
+    TDataReader &FReader;
     TWorkbook &FBook;
     TReaderConnection &FConnection;
     const qsizetype FColumns;
@@ -212,7 +212,7 @@ private:
     std::exception_ptr FConsumerFailure;
 };
 
-void ReadExcel(TSourceReader &Reader)
+void ReadExcel(TDataReader &Reader)
 {
     Reader.ResetCounters();
     TReaderConnection &connection = Reader.Connection();
@@ -236,7 +236,7 @@ void ReadExcel(TSourceReader &Reader)
     }
 }
 
-int EstimateExcelColumns(TSourceReader &Reader)
+int EstimateExcelColumns(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     try {
@@ -260,7 +260,7 @@ int EstimateExcelColumns(TSourceReader &Reader)
 }
 
 // The sheets, then the named ranges as sheet name, ".", range name.
-void ListExcelSheets(TSourceReader &Reader, QStringList &List)
+void ListExcelSheets(TDataReader &Reader, QStringList &List)
 {
     std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(Reader.Connection().SourceFile));
     List = book->SheetNames();

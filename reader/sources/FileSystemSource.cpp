@@ -2,7 +2,7 @@
 // asked): folder, name, size, times, attributes and, when the reader reads file contents, the
 // content. The read driver walks the files; this file names the columns and builds each row.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -67,7 +67,7 @@ QString boolText(bool Value)
     return Value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-void SetFileSystemFieldDefs(TSourceReader &Reader)
+void SetFileSystemFieldDefs(TDataReader &Reader)
 {
     Reader.SetArraysLength(std::size(Columns));
     TTrValues &row = Reader.Row();
@@ -77,7 +77,7 @@ void SetFileSystemFieldDefs(TSourceReader &Reader)
         row[i].FieldName = name;
         row[i].ValueIsNull = false;
         Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        TODBCFieldDesc &desc = Reader.FieldDescs[i];
         desc.FieldNo = qint32(i + 1);
         desc.FieldName = name;
         desc.DataType = QString::fromLatin1(Columns[i].DataType);
@@ -110,7 +110,7 @@ QString LoadFileBytes(const QString &Path, qint64 Size)
     return AnsiToString(file.read(MaxContentBytes + 1));
 }
 
-void ReadFileSystemEntry(TSourceReader &Reader)
+void ReadFileSystemEntry(TDataReader &Reader)
 {
     if (Reader.Aborted())
         return;
@@ -141,7 +141,7 @@ void ReadFileSystemEntry(TSourceReader &Reader)
     row[ciHidden].StrValue = boolText(info.fileName().startsWith(QLatin1Char('.')));
     row[ciArchive].StrValue = boolText(false);
     row[ciData].StrValue =
-        Reader.ReadFiles() ? LoadFileBytes(path, known ? qint64(status.stx_size) : 0) : NoContent;
+        Reader.ReadFiles ? LoadFileBytes(path, known ? qint64(status.stx_size) : 0) : NoContent;
     for (TTrValue &value : row)
         value.ValueIsNull = false;
     Reader.StatusInfo().Position = Reader.CurRecNo() + 1;
@@ -164,7 +164,7 @@ const TSourceKind &FileSystemSourceKind()
         entry.Place = TSourcePlace::Directory;
         entry.FilesInDirectory = true;
         entry.StatusPerRow = true;
-        entry.Connect = [](TSourceReader &Reader, QString &) {
+        entry.Connect = [](TDataReader &Reader, QString &) {
             SetFileSystemFieldDefs(Reader);
             return true;
         };

@@ -3,7 +3,7 @@
 // value says. Files are listed, never transferred. When TLS is asked for, a server that cannot give
 // it fails the read: nothing, the password least of all, goes in clear.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "foundation/FindFile.h"
 #include "foundation/ZelException.h"
@@ -42,7 +42,7 @@ void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
 }
 
 // Delivers one entry; false when the read is to stop (cancelled, or the row limit reached).
-bool deliverEntry(TSourceReader &Reader, const QString &Permissions, bool PermissionsMayBeNull,
+bool deliverEntry(TDataReader &Reader, const QString &Permissions, bool PermissionsMayBeNull,
                   const std::optional<qint64> &Size, const std::optional<QDateTime> &Modified,
                   const QString &Name)
 {
@@ -64,7 +64,7 @@ bool deliverEntry(TSourceReader &Reader, const QString &Permissions, bool Permis
 
 // Connects Client between the log lines of both protocols; a failure is logged and passed on.
 template<class TClient>
-void connectLogged(TSourceReader &Reader, TClient &Client)
+void connectLogged(TDataReader &Reader, TClient &Client)
 {
     Reader.LogInformation(QStringLiteral("Connecting to: ") + Reader.Connection().Logon.Server);
     try {
@@ -76,7 +76,7 @@ void connectLogged(TSourceReader &Reader, TClient &Client)
     Reader.LogInformation(QStringLiteral("Connected!"));
 }
 
-void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
+void ListFTPDirectory(TDataReader &Reader, TFtpClient &Client)
 {
     const TReaderConnection &connection = Reader.Connection();
     Client.Host = connection.Logon.Server;
@@ -135,7 +135,7 @@ void ListFTPDirectory(TSourceReader &Reader, TFtpClient &Client)
     Reader.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Reader.CurRecNo()));
 }
 
-void ListSFTPDirectory(TSourceReader &Reader, TSftpClient &Client)
+void ListSFTPDirectory(TDataReader &Reader, TSftpClient &Client)
 {
     const TReaderConnection &connection = Reader.Connection();
     Reader.LogInformation(QStringLiteral("SSH File Transfer Protocol"));
@@ -163,7 +163,7 @@ void ListSFTPDirectory(TSourceReader &Reader, TSftpClient &Client)
     Reader.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Reader.CurRecNo()));
 }
 
-void DefineFtpColumns(TSourceReader &Reader)
+void DefineFtpColumns(TDataReader &Reader)
 {
     const char *const names[] = {"[Permissions]", "Size", "[Modified]", "[FileName]"};
     Reader.SetArraysLength(4);
@@ -173,7 +173,7 @@ void DefineFtpColumns(TSourceReader &Reader)
         Reader.Row()[i].FieldName = name;
         Reader.Row()[i].ValueIsNull = false;
         Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        TODBCFieldDesc &desc = Reader.FieldDescs[i];
         desc.FieldNo = i + 1;
         desc.FieldName = name;
         desc.DataType = QStringLiteral("STRING");
@@ -181,7 +181,7 @@ void DefineFtpColumns(TSourceReader &Reader)
     }
 }
 
-void ReadFTP(TSourceReader &Reader)
+void ReadFTP(TDataReader &Reader)
 {
     TFileTransferClients &clients = Reader.Client<TFileTransferClients>();
     DefineFtpColumns(Reader);

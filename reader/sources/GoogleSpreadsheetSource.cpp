@@ -4,7 +4,7 @@
 #include "connectors/GoogleRestDMUn.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include <QFile>
 
@@ -30,7 +30,7 @@ TGoogleDM &SignedInGoogle(const TReaderConnection &Connection)
 
 // Downloads the worksheet of the configured spreadsheet ("title=key", or the key) into File and
 // points the connection at it as a tab-separated UTF-8 text.
-void DownloadToTextFile(TSourceReader &Reader, const TRemoveFile &File)
+void DownloadToTextFile(TDataReader &Reader, const TRemoveFile &File)
 {
     TReaderConnection &connection = Reader.Connection();
     const qsizetype eq = connection.Table.indexOf(QLatin1Char('='));
@@ -49,7 +49,7 @@ void DownloadToTextFile(TSourceReader &Reader, const TRemoveFile &File)
     connection.TextLayout.FileEncoding = ftUTF8;
 }
 
-void ReadGoogleSpreadsheet(TSourceReader &Reader)
+void ReadGoogleSpreadsheet(TDataReader &Reader)
 {
     TReaderConnection &connection = Reader.Connection();
     Reader.LogInformation(QStringLiteral("Spreadsheet Name: ") + connection.Table);
@@ -61,7 +61,7 @@ void ReadGoogleSpreadsheet(TSourceReader &Reader)
 }
 
 // The columns of the worksheet's first lines, counted as those of a text file.
-int EstimateGoogleColumns(TSourceReader &Reader)
+int EstimateGoogleColumns(TDataReader &Reader)
 {
     const TRemoveFile file{GetTempFileWithExt(QStringLiteral(".tab"))};
     DownloadToTextFile(Reader, file);
@@ -69,7 +69,7 @@ int EstimateGoogleColumns(TSourceReader &Reader)
 }
 
 // One "title=key" entry per spreadsheet of the account.
-void ListSpreadsheets(TSourceReader &Reader, QStringList &List)
+void ListSpreadsheets(TDataReader &Reader, QStringList &List)
 {
     SignedInGoogle(Reader.Connection());
     const StringArray sheets = GetSpreadsheetList();
@@ -92,7 +92,7 @@ const TSourceKind &GoogleSpreadsheetSourceKind()
         entry.Kind = dsGoogleSpreadsheet;
         entry.Drive = TSourceDrive::Tables;
         // One worksheet of one spreadsheet: the table loop runs once.
-        entry.Connect = [](TSourceReader &Reader, QString &) {
+        entry.Connect = [](TDataReader &Reader, QString &) {
             Reader.Connection().IsTable = false;
             return true;
         };

@@ -30,13 +30,13 @@ public:
 };
 
 // The reply to one message, in the message's character set.
-QByteArray GetHL7Response(TSourceReader &Reader, const THl7Server &Server, const QString &Charset)
+QByteArray GetHL7Response(TDataReader &Reader, const THl7Server &Server, const QString &Charset)
 {
     return THl7Text::Encode(Reader.ReplaceVariables(AnsiToString(Server.FTcpResponse)), Charset);
 }
 
 // Delivers one message as a row; its reply.
-QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, const TMllpMessage &Message)
+QByteArray ProcessHL7Message(TDataReader &Reader, const THl7Server &Server, const TMllpMessage &Message)
 {
     bool known = true;
     const QString charset = THl7Text::CharsetOf(Message.Data, known);
@@ -55,14 +55,14 @@ QByteArray ProcessHL7Message(TSourceReader &Reader, const THl7Server &Server, co
     return GetHL7Response(Reader, Server, charset);
 }
 
-void DefineHl7Columns(TSourceReader &Reader)
+void DefineHl7Columns(TDataReader &Reader)
 {
     Reader.SetArraysLength(1);
     Reader.Row()[0].FieldID = 1;
     Reader.Row()[0].FieldName = QStringLiteral("[Data]");
     Reader.Row()[0].ValueIsNull = false;
     Reader.SourceFields()[0].FieldName = QStringLiteral("[Data]");
-    TODBCFieldDesc &desc = Reader.FieldDescs()[0];
+    TODBCFieldDesc &desc = Reader.FieldDescs[0];
     desc.FieldNo = 1;
     desc.FieldName = QStringLiteral("[Data]");
     desc.DataType = QStringLiteral("STRING");
@@ -70,7 +70,7 @@ void DefineHl7Columns(TSourceReader &Reader)
     desc.Mandatory = true;
 }
 
-void ReadHL7(TSourceReader &Reader)
+void ReadHL7(TDataReader &Reader)
 {
     THl7Server &server = Reader.Client<THl7Server>();
     DefineHl7Columns(Reader);

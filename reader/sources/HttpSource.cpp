@@ -1,9 +1,9 @@
 // The HTTP listener kind (dsHTTP): a small HTTP server whose GET, HEAD and POST requests become rows
 // (path, host, method, query or form fields, and one uploaded file or XML body). The sender learns
 // from the status whether its row was taken: "200 Success" once the target holds it, or "400 Failure"
-// when a consumer rejected it or could not put it into the target. Requests are read on connection threads and wait in a queue that the read loop
-// serves, so rows, consumers and log lines stay on the reader's thread. The listener binds Server,
-// or 127.0.0.1 when no address is named.
+// when a consumer rejected it or could not put it into the target. Requests are read on connection threads
+// and wait in a queue that the read loop serves, so rows, consumers and log lines stay on the reader's
+// thread. The listener binds Server, or 127.0.0.1 when no address is named.
 
 #include "reader/sources/ListenerKinds.h"
 
@@ -72,7 +72,7 @@ private:
 };
 
 // Fills the row from one request by the listener's rules.
-void FillRequestRow(TSourceReader &Reader, TTrValues &Row, const THttpServerRequest &Request)
+void FillRequestRow(TDataReader &Reader, TTrValues &Row, const THttpServerRequest &Request)
 {
     TRequestText text(
         TMultipartParser::HeaderParameter(Request.Header("Content-Type"), "charset").value_or(QByteArray()));
@@ -138,7 +138,7 @@ QByteArray reasonText(const QString &Message)
     return text.isEmpty() ? QByteArray("Internal Server Error") : text.left(200);
 }
 
-void DefineHttpColumns(TSourceReader &Reader)
+void DefineHttpColumns(TDataReader &Reader)
 {
     const qsizetype count = std::size(FieldNames);
     Reader.SetArraysLength(count);
@@ -148,7 +148,7 @@ void DefineHttpColumns(TSourceReader &Reader)
         Reader.Row()[i].FieldName = name;
         Reader.Row()[i].ValueIsNull = false;
         Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        TODBCFieldDesc &desc = Reader.FieldDescs[i];
         desc.FieldNo = static_cast<int>(i + 1);
         desc.FieldName = name;
         desc.DataType = QStringLiteral("STRING");
@@ -156,7 +156,7 @@ void DefineHttpColumns(TSourceReader &Reader)
     }
 }
 
-void ReadHTTP(TSourceReader &Reader)
+void ReadHTTP(TDataReader &Reader)
 {
     THttpServer &server = Reader.Client<THttpServer>();
     DefineHttpColumns(Reader);
@@ -184,7 +184,7 @@ void ReadHTTP(TSourceReader &Reader)
                 FillRequestRow(Reader, Reader.Row(), exchange->Request);
                 Reader.ProcessRecord();
                 // "Success" only for a row the target holds: a sender does not send it again.
-                if (!Reader.CommitRows() || Reader.RowRejected())
+                if (!Reader.CommitRows() || Reader.RecordRejected())
                     answer = THttpServerAnswer{400, "Failure"};
             } catch (const EZelError &error) {
                 Reader.LogError(error.message());

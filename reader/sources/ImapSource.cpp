@@ -9,7 +9,7 @@ namespace ferrolin {
 
 namespace {
 
-void ConnectIMAP(TSourceReader &Reader)
+void ConnectIMAP(TDataReader &Reader)
 {
     TMailClients &clients = Reader.Client<TMailClients>();
     PrepareMailSession(Reader, clients, clients.Imap, QStringLiteral("_imap"));

@@ -1,7 +1,5 @@
 // The JDBC kind (dsJDBC): a table or a select statement read through the JDBC bridge.
 
-#include "reader/SourceKind.h"
-
 #include "connectors/JDBCApi.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
@@ -21,7 +19,7 @@ public:
     std::unique_ptr<TJDBCApi> Api;
 };
 
-TJDBCApi &RecreateJDBC(TSourceReader &Reader)
+TJDBCApi &RecreateJDBC(TDataReader &Reader)
 {
     std::unique_ptr<TJDBCApi> &api = Reader.Client<TJdbcClient>().Api;
     api.reset();
@@ -45,7 +43,7 @@ qint32 MetaNumber(const StringArray &Meta, qsizetype Index, const QString &Colum
     return value;
 }
 
-void DefineJdbcColumns(TSourceReader &Reader, const StringArray &Meta, qint32 Count)
+void DefineJdbcColumns(TDataReader &Reader, const StringArray &Meta, qint32 Count)
 {
     Reader.SetArraysLength(Count);
     for (qint32 i = 0; i < Count; ++i) {
@@ -60,7 +58,7 @@ void DefineJdbcColumns(TSourceReader &Reader, const StringArray &Meta, qint32 Co
         value.FieldID = i + 1;
         value.FieldName = name;
         Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        TODBCFieldDesc &desc = Reader.FieldDescs[i];
         desc.FieldNo = i + 1;
         desc.FieldName = name;
         desc.DataType = Meta.value(at + 1);
@@ -71,7 +69,7 @@ void DefineJdbcColumns(TSourceReader &Reader, const StringArray &Meta, qint32 Co
     }
 }
 
-void CountJdbcRecords(TSourceReader &Reader, TJDBCApi &Api)
+void CountJdbcRecords(TDataReader &Reader, TJDBCApi &Api)
 {
     const QString statement = Reader.BuildCountStatement();
     const QString warning =
@@ -91,7 +89,7 @@ void CountJdbcRecords(TSourceReader &Reader, TJDBCApi &Api)
     Api.finishFetch();
 }
 
-void ReadJDBC(TSourceReader &Reader)
+void ReadJDBC(TDataReader &Reader)
 {
     TJdbcClient &client = Reader.Client<TJdbcClient>();
     TJDBCApi &api = RecreateJDBC(Reader);
@@ -102,7 +100,7 @@ void ReadJDBC(TSourceReader &Reader)
         ~TRelease() { Client.Api.reset(); }
     } release{client};
     Reader.ResetCounters();
-    if (Reader.CountNumberOfRecords())
+    if (Reader.CountNumberOfRecords)
         CountJdbcRecords(Reader, api);
     if (!api.prepareSql(Reader.BuildSelectStatement()))
         throw EZelError(QStringLiteral("Not able to read the data") + QLatin1Char('\r') +
@@ -131,7 +129,7 @@ void ReadJDBC(TSourceReader &Reader)
 }
 
 // The tables of the database, for a tables mask.
-void ListJdbcTables(TSourceReader &Reader, QStringList &List)
+void ListJdbcTables(TDataReader &Reader, QStringList &List)
 {
     TJdbcClient &client = Reader.Client<TJdbcClient>();
     TJDBCApi &api = RecreateJDBC(Reader);
@@ -161,9 +159,8 @@ const TSourceKind &JdbcSourceKind()
                 // A driver may quote the address, and with it a password.
                 TDataReader reader;
                 reader.SetConnection(C);
-                const TSourceReader masking(reader);
                 throw EZelError(QStringLiteral("Failed to connect:") +
-                                masking.MaskPasswords(api.GetLastError()));
+                                reader.MaskPasswords(api.GetLastError()));
             }
         };
         entry.Editor.ShowsTables = true;

@@ -2,7 +2,7 @@
 // RootNode of the top-level object; one row per object, the columns being the members of the first
 // object. The file is streamed: once to count and check it, once to deliver its rows.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -14,7 +14,7 @@ namespace {
 
 const QString NotReadable = QStringLiteral("Not able to read the data");
 
-void ReadJSON(TSourceReader &Reader)
+void ReadJSON(TDataReader &Reader)
 {
     TReaderConnection &connection = Reader.Connection();
     TJsonRecordReader json(CleanFileName(connection.SourceFile),

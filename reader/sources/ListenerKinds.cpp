@@ -2,7 +2,7 @@
 
 namespace ferrolin {
 
-TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceReader &Reader), bool StatusPerRow)
+TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TDataReader &Reader), bool StatusPerRow)
 {
     TSourceKind entry;
     entry.Kind = Kind;
@@ -11,7 +11,7 @@ TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceReader 
     entry.Drive = TSourceDrive::Tables;
     entry.StatusPerRow = StatusPerRow;
     // Without a table list the listener runs once.
-    entry.Connect = [](TSourceReader &Reader, QString &) {
+    entry.Connect = [](TDataReader &Reader, QString &) {
         if (Reader.Connection().Tables.trimmed().isEmpty() && !Reader.Connection().UseTablesMask)
             Reader.Connection().IsTable = false;
         return true;
@@ -20,17 +20,17 @@ TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceReader 
     return entry;
 }
 
-bool ListenerLimitReached(TSourceReader &Reader)
+bool ListenerLimitReached(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     return !connection.ReadAllTables && quint32(Reader.CurRecNo()) >= connection.NoOfTablesToRead;
 }
 
-bool ListenerPassEnds(TSourceReader &Reader)
+bool ListenerPassEnds(TDataReader &Reader)
 {
     if (Reader.Aborted())
         return true;
-    Reader.ReportProgress();
+    Reader.UpdateStatus();
     if (Reader.Aborted())
         return true;
     if (!ListenerLimitReached(Reader))

@@ -35,7 +35,7 @@ void setValue(TTrValues &Row, int Index, const QString &Value)
     Row[Index].ValueIsNull = false;
 }
 
-void endSession(TSourceReader &Reader, TMailClients &Clients, bool Pop3)
+void endSession(TDataReader &Reader, TMailClients &Clients, bool Pop3)
 {
     if (Pop3)
         Clients.Pop3.Disconnect();
@@ -53,7 +53,7 @@ void TMailClients::Close()
     Trace.Remove();
 }
 
-void SetEmailFieldDefs(TSourceReader &Reader)
+void SetEmailFieldDefs(TDataReader &Reader)
 {
     QStringList names;
     QStringList types;
@@ -70,7 +70,7 @@ void SetEmailFieldDefs(TSourceReader &Reader)
     Reader.SetArraysLength(names.size());
     TTrValues &row = Reader.Row();
     TFieldMaps &fields = Reader.SourceFields();
-    TODBCFieldDescs &descs = Reader.FieldDescs();
+    TODBCFieldDescs &descs = Reader.FieldDescs;
     for (int i = 0; i < names.size(); ++i) {
         const QString name = MakeUniqueColumnName(fields, i, names.at(i));
         row[i].FieldID = i + 1;
@@ -84,7 +84,7 @@ void SetEmailFieldDefs(TSourceReader &Reader)
     }
 }
 
-void StartMailProtocolLog(TSourceReader &Reader, TMailClients &Clients, const QString &Suffix)
+void StartMailProtocolLog(TDataReader &Reader, TMailClients &Clients, const QString &Suffix)
 {
     QString error;
     if (!Clients.Trace.Open(Suffix, error)) {
@@ -94,7 +94,7 @@ void StartMailProtocolLog(TSourceReader &Reader, TMailClients &Clients, const QS
     Clients.Trace.SetCredentials(Reader.Connection().Logon.UserName, Reader.Connection().Logon.Password);
 }
 
-void CopyMailProtocolLog(TSourceReader &Reader, TMailClients &Clients)
+void CopyMailProtocolLog(TDataReader &Reader, TMailClients &Clients)
 {
     Clients.Trace.Close();
     const QString name = Clients.Trace.FileName();
@@ -113,7 +113,7 @@ void CopyMailProtocolLog(TSourceReader &Reader, TMailClients &Clients)
     Clients.Trace.Remove();
 }
 
-void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients)
+void LogMessagesFound(TDataReader &Reader, TMailClients &Clients)
 {
     if (Clients.FMessagesOnTheServer <= 0) {
         Reader.LogError(QStringLiteral("Could not find any Messages to read"));
@@ -124,7 +124,7 @@ void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients)
         QStringLiteral("There are : %1 Message(s) on the server").arg(Clients.FMessagesOnTheServer));
 }
 
-void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QString &Error)
+void FailMailConnection(TDataReader &Reader, TMailClients &Clients, const QString &Error)
 {
     Reader.LogError(QStringLiteral("Could not connect to the Server: ") + Error);
     // A mailbox that cannot be reached is a failed read, not an empty one.
@@ -134,7 +134,7 @@ void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QStr
     CopyMailProtocolLog(Reader, Clients);
 }
 
-void ReadMessages(TSourceReader &Reader)
+void ReadMessages(TDataReader &Reader)
 {
     TMailClients &clients = Reader.Client<TMailClients>();
     const TReaderConnection &connection = Reader.Connection();
@@ -196,7 +196,7 @@ void ReadMessages(TSourceReader &Reader)
                 const int nameField = FirstAttachmentField + 2 * (attachments - 1);
                 setValue(row, nameField, part.FileName);
                 setValue(row, nameField + 1,
-                         Reader.ReadFiles() ? AnsiToString(part.Content) : QStringLiteral("Binary Data..."));
+                         Reader.ReadFiles ? AnsiToString(part.Content) : QStringLiteral("Binary Data..."));
             }
             setValue(row, 7, QString::number(attachments));
             Reader.StatusInfo().Position = i;
@@ -214,7 +214,7 @@ void ReadMessages(TSourceReader &Reader)
     endSession(Reader, clients, pop3);
 }
 
-TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &Reader))
+TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TDataReader &Reader))
 {
     TSourceKind entry;
     entry.Kind = Kind;
@@ -223,7 +223,7 @@ TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &
     entry.Drive = TSourceDrive::Messages;
     entry.Place = TSourcePlace::Server;
     entry.StatusPerRow = true;
-    entry.Read = [Connect](TSourceReader &Reader) {
+    entry.Read = [Connect](TDataReader &Reader) {
         Connect(Reader);
         ReadMessages(Reader);
     };

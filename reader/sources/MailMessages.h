@@ -7,9 +7,8 @@
 #include "platform/net/ImapClient.h"
 #include "platform/net/Pop3Client.h"
 #include "platform/net/ProtocolTrace.h"
+#include "reader/DataReader.h"
 #include "reader/SourceClient.h"
-#include "reader/SourceKind.h"
-#include "reader/SourceReader.h"
 
 namespace ferrolin {
 
@@ -27,22 +26,22 @@ public:
 };
 
 // The 28 columns of a message row.
-void SetEmailFieldDefs(TSourceReader &Reader);
+void SetEmailFieldDefs(TDataReader &Reader);
 // Starts a new protocol trace for the session (Suffix "_pop" or "_imap"), masking the logon.
-void StartMailProtocolLog(TSourceReader &Reader, TMailClients &Clients, const QString &Suffix);
+void StartMailProtocolLog(TDataReader &Reader, TMailClients &Clients, const QString &Suffix);
 // Copies the trace into the run log and deletes it.
-void CopyMailProtocolLog(TSourceReader &Reader, TMailClients &Clients);
+void CopyMailProtocolLog(TDataReader &Reader, TMailClients &Clients);
 // Logs the outcome of counting: the number found, or that there is nothing to read.
-void LogMessagesFound(TSourceReader &Reader, TMailClients &Clients);
+void LogMessagesFound(TDataReader &Reader, TMailClients &Clients);
 // A failed connection: logged, nothing to read, the trace copied.
-void FailMailConnection(TSourceReader &Reader, TMailClients &Clients, const QString &Error);
+void FailMailConnection(TDataReader &Reader, TMailClients &Clients, const QString &Error);
 // Reads the messages counted at connect time through the kind's client, one row each.
-void ReadMessages(TSourceReader &Reader);
+void ReadMessages(TDataReader &Reader);
 
 // The steps both kinds take before they connect: the client closed, the columns named, a new trace
 // (Suffix "_pop" or "_imap"), the client configured from the connection, the progress source set.
 template<class TClient>
-void PrepareMailSession(TSourceReader &Reader, TMailClients &Clients, TClient &Client, const QString &Suffix)
+void PrepareMailSession(TDataReader &Reader, TMailClients &Clients, TClient &Client, const QString &Suffix)
 {
     Client.Disconnect();
     SetEmailFieldDefs(Reader);
@@ -58,6 +57,6 @@ void PrepareMailSession(TSourceReader &Reader, TMailClients &Clients, TClient &C
 }
 
 // The entry of a mail kind whose Connect routine connects and counts the messages.
-TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceReader &Reader));
+TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TDataReader &Reader));
 
 } // namespace ferrolin

@@ -39,7 +39,7 @@ void SetText(TTrValue &Value, const QString &Text)
     Value.ValueIsNull = Text.isEmpty();
 }
 
-void DefineQueueColumns(TSourceReader &Reader)
+void DefineQueueColumns(TDataReader &Reader)
 {
     Reader.SetArraysLength(5);
     SetTypedFieldDef(Reader, 1, QStringLiteral("[Label]"), QStringLiteral("STRING"));
@@ -49,7 +49,7 @@ void DefineQueueColumns(TSourceReader &Reader)
     SetTypedFieldDef(Reader, 5, QStringLiteral("[Arrive Time]"), QStringLiteral("DATE"));
 }
 
-void ReadMSMQ(TSourceReader &Reader, const TMessageQueueOpener &Open)
+void ReadMSMQ(TDataReader &Reader, const TMessageQueueOpener &Open)
 {
     const TReaderConnection &connection = Reader.Connection();
     DefineQueueColumns(Reader);
@@ -96,7 +96,7 @@ TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
     entry.Kind = dsMQ;
     entry.FixedColumnNames = true;
     entry.Drive = TSourceDrive::Tables;
-    entry.Read = [open = std::move(Open)](TSourceReader &Reader) { ReadMSMQ(Reader, open); };
+    entry.Read = [open = std::move(Open)](TDataReader &Reader) { ReadMSMQ(Reader, open); };
     entry.DefineColumns = &DefineQueueColumns;
     return entry;
 }

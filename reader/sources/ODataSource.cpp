@@ -2,7 +2,7 @@
 // which pushes every entity into the reader's row handler.
 
 #include "connectors/ODATAAPI.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -14,7 +14,7 @@ struct TODataClient : TSourceClient
     TODATAAPI API;
 };
 
-TODATAAPI &ConfiguredClient(TSourceReader &Reader)
+TODATAAPI &ConfiguredClient(TDataReader &Reader)
 {
     TODATAAPI &api = Reader.Client<TODataClient>().API;
     const TReaderConnection &connection = Reader.Connection();
@@ -26,7 +26,7 @@ TODATAAPI &ConfiguredClient(TSourceReader &Reader)
     return api;
 }
 
-void ReadOData(TSourceReader &Reader)
+void ReadOData(TDataReader &Reader)
 {
     TODATAAPI &api = ConfiguredClient(Reader);
     Reader.ResetCounters();
@@ -61,7 +61,7 @@ const TSourceKind &ODataSourceKind()
         entry.FixedColumnNames = true;
         entry.Drive = TSourceDrive::Tables;
         entry.Read = &ReadOData;
-        entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
+        entry.ListTables = [](TDataReader &Reader, QStringList &List) {
             List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
         TSourceForm &form = entry.Form;

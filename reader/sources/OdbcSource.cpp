@@ -8,19 +8,19 @@
 #include "foundation/ZelToolsEnums.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ZelODBCReader.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/impDMun.h"
 #include "reader/sources/CursorRead.h"
 
 namespace ferrolin {
 
-void ReadODBC(TSourceReader &Reader)
+void ReadODBC(TDataReader &Reader)
 {
     TODBCReader cursor;
     ReadThroughCursor(Reader, cursor);
 }
 
-void ListSourceTables(TSourceReader &Reader, QStringList &List)
+void ListSourceTables(TDataReader &Reader, QStringList &List)
 {
     const TReaderConnection &c = Reader.Connection();
     TimpDM().GetTablesListR(c, List, c.ShowSystemTables, true);
@@ -63,7 +63,7 @@ const TSourceKind &OdbcSourceKind()
         entry.Kind = dsODBC;
         entry.Drive = TSourceDrive::Tables;
         entry.Place = TSourcePlace::Server;
-        entry.Connect = [](TSourceReader &Reader, QString &Error) {
+        entry.Connect = [](TDataReader &Reader, QString &Error) {
             const TDataSourceType type = Reader.Connection().ConnectionType;
             if (type == dsODBC)
                 return true;
@@ -77,15 +77,17 @@ const TSourceKind &OdbcSourceKind()
                                  QStringList &List) {
             QString error;
             if (C.TableType == ttStoredProcedure)
-                RaiseUnlessListed(OdbcListProcedures(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, error), error);
+                RaiseUnlessListed(
+                    OdbcListProcedures(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, error),
+                    error);
             else if (C.Driver.AnsiDriver)
-                RaiseUnlessListed(OdbcListTablesAnsi(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, error,
-                                                     Listing.ShowSystemTables),
+                RaiseUnlessListed(OdbcListTablesAnsi(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List,
+                                                     error, Listing.ShowSystemTables),
                                   error);
             else
-                RaiseUnlessListed(
-                    OdbcListTables(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List, error, Listing.ShowSystemTables),
-                    error);
+                RaiseUnlessListed(OdbcListTables(C.Logon.Server, C.Logon.UserName, C.Logon.Password, List,
+                                                 error, Listing.ShowSystemTables),
+                                  error);
         };
         entry.TestConnection = [](const TReaderConnection &C) {
             TOdbcSession session(C.Logon.Server, C.Logon.UserName, C.Logon.Password);

@@ -4,7 +4,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "platform/ado/AdoDataSet.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/impDMun.h"
 #include "reader/sources/OdbcSource.h"
 
@@ -21,7 +21,7 @@ public:
     TAdoConnection Connection;
 };
 
-bool ConnectADO(TSourceReader &Reader, QString &Error)
+bool ConnectADO(TDataReader &Reader, QString &Error)
 {
     TAdoConnection &adc = Reader.Client<TAdoSourceClient>().Connection;
     adc.Close();
@@ -29,11 +29,11 @@ bool ConnectADO(TSourceReader &Reader, QString &Error)
     return adc.Open(Error);
 }
 
-void DescribeColumns(TSourceReader &Reader, const std::vector<TAdoFieldDef> &Defs)
+void DescribeColumns(TDataReader &Reader, const std::vector<TAdoFieldDef> &Defs)
 {
     Reader.SetArraysLength(qsizetype(Defs.size()));
     TTrValues &row = Reader.Row();
-    TODBCFieldDescs &descs = Reader.FieldDescs();
+    TODBCFieldDescs &descs = Reader.FieldDescs;
     for (size_t i = 0; i < Defs.size(); ++i) {
         const TAdoFieldDef &def = Defs[i];
         TODBCFieldDesc &desc = descs[i];
@@ -53,7 +53,7 @@ void DescribeColumns(TSourceReader &Reader, const std::vector<TAdoFieldDef> &Def
     }
 }
 
-void ReadADO(TSourceReader &Reader)
+void ReadADO(TDataReader &Reader)
 {
     TAdoConnection &adc = Reader.Client<TAdoSourceClient>().Connection;
     Reader.ResetCounters();
@@ -61,7 +61,7 @@ void ReadADO(TSourceReader &Reader)
     TStatusInfo &status = Reader.StatusInfo();
     TAdoDataSet ads(adc);
     status.Max = 0;
-    if (Reader.CountNumberOfRecords()) {
+    if (Reader.CountNumberOfRecords) {
         ads.CommandText = Reader.BuildCountStatement();
         ads.CommandTimeout = c.Logon.TimeOut;
         QString error;

@@ -4,7 +4,7 @@
 
 #include "reader/sources/OracleSource.h"
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -136,7 +136,7 @@ void LogOn(TOracleSession &Session, const TReaderConnection &C)
     Session.LogOn();
 }
 
-bool ConnectOracle(TSourceReader &Reader, QString &Error)
+bool ConnectOracle(TDataReader &Reader, QString &Error)
 {
     try {
         LogOn(Reader.Client<TOracleClient>().Session, Reader.Connection());
@@ -147,7 +147,7 @@ bool ConnectOracle(TSourceReader &Reader, QString &Error)
     return true;
 }
 
-void ReadOracle(TSourceReader &Reader)
+void ReadOracle(TDataReader &Reader)
 {
     TOracleClient &client = Reader.Client<TOracleClient>();
     TOracleQuery &query = client.Query;
@@ -156,7 +156,7 @@ void ReadOracle(TSourceReader &Reader)
     Reader.SetFirstRecordInFile();
     TStatusInfo &status = Reader.StatusInfo();
     status.Max = 0;
-    if (Reader.CountNumberOfRecords()) {
+    if (Reader.CountNumberOfRecords) {
         query.SetSQL(Reader.BuildCountStatement());
         try {
             query.Execute();
@@ -179,7 +179,7 @@ void ReadOracle(TSourceReader &Reader)
     for (int i = 0; i < n; ++i) {
         row[size_t(i)].FieldID = i;
         Reader.SetColumnName(i, query.FieldName(i));
-        TODBCFieldDesc &d = Reader.FieldDescs()[size_t(i)];
+        TODBCFieldDesc &d = Reader.FieldDescs[size_t(i)];
         const int type = query.FieldDBType(i);
         d.FieldNo = i + 1;
         const QString name = TypeName(type);
@@ -226,7 +226,7 @@ void ListObjects(TOracleSession &Session, bool Procedures, bool Views, QStringLi
         List << list.FieldAsString(0);
 }
 
-void ListOracleTables(TSourceReader &Reader, QStringList &List)
+void ListOracleTables(TDataReader &Reader, QStringList &List)
 {
     TOracleClient &client = Reader.Client<TOracleClient>();
     if (!client.Session.Connected())

@@ -8,7 +8,7 @@ namespace ferrolin {
 
 namespace {
 
-void ConnectPOP3(TSourceReader &Reader)
+void ConnectPOP3(TDataReader &Reader)
 {
     TMailClients &clients = Reader.Client<TMailClients>();
     PrepareMailSession(Reader, clients, clients.Pop3, QStringLiteral("_pop"));

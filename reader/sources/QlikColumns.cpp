@@ -4,7 +4,7 @@
 
 namespace ferrolin {
 
-void SetQlikColumn(TSourceReader &Reader, qsizetype Index, const QString &Name, const QString &TypeName)
+void SetQlikColumn(TDataReader &Reader, qsizetype Index, const QString &Name, const QString &TypeName)
 {
     QString column = Name;
     if (!Reader.KeepFieldNames()) {
@@ -19,7 +19,7 @@ void SetQlikColumn(TSourceReader &Reader, qsizetype Index, const QString &Name, 
     value.FieldName = column;
     value.ValueIsNull = false;
     Reader.SourceFields()[size_t(Index)].FieldName = column;
-    TODBCFieldDesc &desc = Reader.FieldDescs()[size_t(Index)];
+    TODBCFieldDesc &desc = Reader.FieldDescs[size_t(Index)];
     desc.FieldNo = qint32(Index) + 1;
     desc.FieldName = column;
     desc.DataType = TypeName;

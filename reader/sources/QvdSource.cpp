@@ -3,7 +3,7 @@
 // symbols are held: as texts in memory, or in a private temporary file with only their positions
 // in memory.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/QlikColumns.h"
 
 #include "connectors/QVDLib.h"
@@ -31,7 +31,7 @@ struct TQvdStreams
 using TQvdRecordCall = bool (TQvdFile::*)(TTrValues &Data);
 
 // The record loop of both modes.
-void ReadQVDRecords(TSourceReader &Reader, TQvdFile &File, TQvdRecordCall Record)
+void ReadQVDRecords(TDataReader &Reader, TQvdFile &File, TQvdRecordCall Record)
 {
     const TReaderConnection &connection = Reader.Connection();
     Reader.SetFirstRecordInFile();
@@ -49,19 +49,19 @@ void ReadQVDRecords(TSourceReader &Reader, TQvdFile &File, TQvdRecordCall Record
     }
 }
 
-void ReadQVDValues(TSourceReader &Reader, TQvdFile &File)
+void ReadQVDValues(TDataReader &Reader, TQvdFile &File)
 {
     File.ReadValues();
     ReadQVDRecords(Reader, File, &TQvdFile::ReadRecord);
 }
 
-void ReadQVDPointers(TSourceReader &Reader, TQvdFile &File)
+void ReadQVDPointers(TDataReader &Reader, TQvdFile &File)
 {
     File.ReadPointers();
     ReadQVDRecords(Reader, File, &TQvdFile::ReadRecordLess);
 }
 
-void OpenQvd(TSourceReader &Reader, TQvdFile &File)
+void OpenQvd(TDataReader &Reader, TQvdFile &File)
 {
     File.SetFileName(Reader.Connection().SourceFile);
     File.ReadHeader();
@@ -69,7 +69,7 @@ void OpenQvd(TSourceReader &Reader, TQvdFile &File)
         throw EZelError(QStringLiteral("Source File: %1 not found!").arg(Reader.Connection().SourceFile));
 }
 
-void ReadQVD(TSourceReader &Reader)
+void ReadQVD(TDataReader &Reader)
 {
     TQvdFile &file = Reader.Client<TQvdClient>().File;
     const TQvdStreams streams{file};
@@ -89,7 +89,7 @@ void ReadQVD(TSourceReader &Reader)
         ReadQVDValues(Reader, file);
 }
 
-int EstimateQVDColumns(TSourceReader &Reader)
+int EstimateQVDColumns(TDataReader &Reader)
 {
     TQvdFile &file = Reader.Client<TQvdClient>().File;
     const TQvdStreams streams{file};

@@ -1,7 +1,7 @@
 // The QVX kind (dsQVX): one QVX file is one table, its header names the columns, and each record
 // becomes one row of texts.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/QlikColumns.h"
 
 #include "connectors/QvxLib.h"
@@ -29,7 +29,7 @@ struct TQvxStreams
     ~TQvxStreams() { File.CloseStreams(); }
 };
 
-void OpenQvx(TSourceReader &Reader, TQVXFile &File)
+void OpenQvx(TDataReader &Reader, TQVXFile &File)
 {
     File.FileName = Reader.Connection().SourceFile;
     File.ReadHeader();
@@ -37,7 +37,7 @@ void OpenQvx(TSourceReader &Reader, TQVXFile &File)
         throw EZelError(QStringLiteral("Source File: %1 not found!").arg(Reader.Connection().SourceFile));
 }
 
-void ReadQVX(TSourceReader &Reader)
+void ReadQVX(TDataReader &Reader)
 {
     TQVXFile &file = Reader.Client<TQvxClient>().File;
     const TQvxStreams streams{file};
@@ -70,7 +70,7 @@ void ReadQVX(TSourceReader &Reader)
     status.Position = Reader.CurRecNo();
 }
 
-int EstimateQVXColumns(TSourceReader &Reader)
+int EstimateQVXColumns(TDataReader &Reader)
 {
     TQVXFile &file = Reader.Client<TQvxClient>().File;
     const TQvxStreams streams{file};
@@ -82,7 +82,7 @@ int EstimateQVXColumns(TSourceReader &Reader)
 }
 
 // The table a QVX file holds: the one its header names.
-void ListQVXTables(TSourceReader &Reader, QStringList &List)
+void ListQVXTables(TDataReader &Reader, QStringList &List)
 {
     List.clear();
     if (Reader.Connection().SourceFile.isEmpty())

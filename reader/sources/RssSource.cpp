@@ -1,7 +1,7 @@
 // The RSS kind (dsRSS): one RSS 2.0 feed downloaded over http or https (certificates always
 // checked), one row per item of its channel, seven text columns.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsXml.h"
@@ -83,7 +83,7 @@ const xmlNode *childNamed(const xmlNode *Item, const char *Name)
     return nullptr;
 }
 
-void DefineRssColumns(TSourceReader &Reader)
+void DefineRssColumns(TDataReader &Reader)
 {
     Reader.SetArraysLength(std::size(Columns));
     for (size_t i = 0; i < std::size(Columns); ++i)
@@ -91,7 +91,7 @@ void DefineRssColumns(TSourceReader &Reader)
     Reader.SetStringFieldDef();
 }
 
-void ReadRSS(TSourceReader &Reader)
+void ReadRSS(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     Reader.LogInformation(QStringLiteral("Source RSS is: ") + Reader.MaskPasswords(connection.SourceFile));
@@ -146,7 +146,7 @@ const TSourceKind &RssSourceKind()
         entry.Drive = TSourceDrive::Once;
         entry.Read = &ReadRSS;
         entry.DefineColumns = &DefineRssColumns;
-        entry.ProbeColumns = [](TSourceReader &) { return 7; };
+        entry.ProbeColumns = [](TDataReader &) { return 7; };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("RSS Feed");
         form.Order = 27;

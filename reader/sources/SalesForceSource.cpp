@@ -2,7 +2,7 @@
 // the Salesforce client, which pushes every record into the reader's row handler.
 
 #include "connectors/SalesForceAPI.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -14,7 +14,7 @@ struct TSalesForceClient : TSourceClient
     TSalesForceAPI API;
 };
 
-TSalesForceAPI &ConfiguredClient(TSourceReader &Reader)
+TSalesForceAPI &ConfiguredClient(TDataReader &Reader)
 {
     TSalesForceAPI &api = Reader.Client<TSalesForceClient>().API;
     const TReaderConnection &connection = Reader.Connection();
@@ -25,7 +25,7 @@ TSalesForceAPI &ConfiguredClient(TSourceReader &Reader)
     return api;
 }
 
-void ReadSalesForce(TSourceReader &Reader)
+void ReadSalesForce(TDataReader &Reader)
 {
     TSalesForceAPI &api = ConfiguredClient(Reader);
     Reader.ResetCounters();
@@ -63,7 +63,7 @@ const TSourceKind &SalesForceSourceKind()
         entry.FixedColumnNames = true;
         entry.Drive = TSourceDrive::Tables;
         entry.Read = &ReadSalesForce;
-        entry.ListTables = [](TSourceReader &Reader, QStringList &List) {
+        entry.ListTables = [](TDataReader &Reader, QStringList &List) {
             List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
         TSourceForm &form = entry.Form;

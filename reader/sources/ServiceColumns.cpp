@@ -2,7 +2,7 @@
 
 namespace ferrolin {
 
-void DefineServiceColumn(TSourceReader &Reader, qsizetype Index, const QString &Name, const QString &DataType,
+void DefineServiceColumn(TDataReader &Reader, qsizetype Index, const QString &Name, const QString &DataType,
                          qint32 Length)
 {
     TTrValue &value = Reader.Row()[size_t(Index)];
@@ -10,7 +10,7 @@ void DefineServiceColumn(TSourceReader &Reader, qsizetype Index, const QString &
     value.FieldName = Name;
     value.ValueIsNull = false;
     Reader.SourceFields()[size_t(Index)].FieldName = Name;
-    TODBCFieldDesc &desc = Reader.FieldDescs()[size_t(Index)];
+    TODBCFieldDesc &desc = Reader.FieldDescs[size_t(Index)];
     desc.FieldNo = qint32(Index + 1);
     desc.FieldName = Name;
     desc.DataType = DataType;
@@ -19,7 +19,7 @@ void DefineServiceColumn(TSourceReader &Reader, qsizetype Index, const QString &
     desc.Scale = 0;
 }
 
-void TakeServiceRow(TSourceReader &Reader, const TTrValues &Values)
+void TakeServiceRow(TDataReader &Reader, const TTrValues &Values)
 {
     TTrValues &row = Reader.Row();
     for (size_t i = 0; i < row.size(); ++i) {
@@ -33,7 +33,7 @@ void TakeServiceRow(TSourceReader &Reader, const TTrValues &Values)
     }
 }
 
-bool ServiceRowLimitReached(TSourceReader &Reader)
+bool ServiceRowLimitReached(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     if (Reader.Aborted() || connection.ReadAllData ||
@@ -47,7 +47,7 @@ bool ServiceRowLimitReached(TSourceReader &Reader)
 
 namespace ferrolin {
 
-void DeliverServiceRow(TSourceReader &Reader, const TTrValues &Values, qint32 RunningNo, qint64 Total,
+void DeliverServiceRow(TDataReader &Reader, const TTrValues &Values, qint32 RunningNo, qint64 Total,
                        bool &Stop)
 {
     const TReaderConnection &connection = Reader.Connection();

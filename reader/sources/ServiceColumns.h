@@ -3,21 +3,21 @@
 // Column and row helpers shared by the web-service sources (Salesforce, OData, BrightPearl,
 // Slemma): those kinds name their columns themselves instead of by the bracket rule.
 
-#include "reader/SourceReader.h"
+#include "reader/DataReader.h"
 
 namespace ferrolin {
 
 // Names column Index Name in the row, the source field list and the descriptions (FieldNo and
 // FieldID from 1), with the description's type text and length.
-void DefineServiceColumn(TSourceReader &Reader, qsizetype Index, const QString &Name, const QString &DataType,
+void DefineServiceColumn(TDataReader &Reader, qsizetype Index, const QString &Name, const QString &DataType,
                          qint32 Length);
 
 // Copies the texts and null flags of Values into the current row by position; columns without a
 // value become null.
-void TakeServiceRow(TSourceReader &Reader, const TTrValues &Values);
+void TakeServiceRow(TDataReader &Reader, const TTrValues &Values);
 
 // True, after logging "Read first N ...", when the row limit of the configuration is reached.
-bool ServiceRowLimitReached(TSourceReader &Reader);
+bool ServiceRowLimitReached(TDataReader &Reader);
 
 } // namespace ferrolin
 
@@ -28,7 +28,7 @@ namespace ferrolin {
 // known yet). At the first row it defines the columns from the row when the source is a query,
 // and sets the progress maximum to the rows that will be delivered; rows numbered below
 // HeaderLines are skipped. Stop is set when the read is to end.
-void DeliverServiceRow(TSourceReader &Reader, const TTrValues &Values, qint32 RunningNo, qint64 Total,
+void DeliverServiceRow(TDataReader &Reader, const TTrValues &Values, qint32 RunningNo, qint64 Total,
                        bool &Stop);
 
 } // namespace ferrolin

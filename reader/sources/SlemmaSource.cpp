@@ -2,7 +2,7 @@
 
 #include "connectors/SlemmaRestDMUn.h"
 #include "foundation/ZelToolsIdentifiers.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -18,7 +18,7 @@ TSlemmaRestDM &SignedInSlemma(const TReaderConnection &Connection)
     return slemma;
 }
 
-void ReadSlemma(TSourceReader &Reader)
+void ReadSlemma(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     Reader.LogInformation(QStringLiteral("Datasource Name: ") + connection.Table);
@@ -31,7 +31,7 @@ void ReadSlemma(TSourceReader &Reader)
     for (size_t i = 0; i < fields.size(); ++i) {
         const QString name = MakeUniqueColumnName(Reader.SourceFields(), int(i), fields[i].FieldName);
         DefineServiceColumn(Reader, qsizetype(i), name, QString(), 20);
-        Reader.FieldDescs()[i].FieldName = fields[i].FieldName;
+        Reader.FieldDescs[i].FieldName = fields[i].FieldName;
         Reader.SourceFields()[i].Length = 20;
     }
     for (const TTrValues &row : slemma.Data) {
@@ -46,7 +46,7 @@ void ReadSlemma(TSourceReader &Reader)
 }
 
 // The fields of the object's schema.
-int EstimateSlemmaColumns(TSourceReader &Reader)
+int EstimateSlemmaColumns(TDataReader &Reader)
 {
     TSlemmaRestDM &slemma = SignedInSlemma(Reader.Connection());
     slemma.GetSchemaInfo(Reader.Connection().Table);
@@ -54,7 +54,7 @@ int EstimateSlemmaColumns(TSourceReader &Reader)
 }
 
 // One "name=key" entry per object the account may read.
-void ListSlemmaObjects(TSourceReader &Reader, QStringList &List)
+void ListSlemmaObjects(TDataReader &Reader, QStringList &List)
 {
     List = SignedInSlemma(Reader.Connection()).GetListOfObjects();
 }

@@ -5,7 +5,7 @@
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "odbc/ODBCUnBulkCopy.h"
 #include "odbc/ODBCUnCatalogue.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {
@@ -26,15 +26,16 @@ const TSourceKind &SqlServerSourceKind()
                     OdbcListProcedures(ReaderOdbcConnectionString(C), QString(), QString(), List, error),
                     error);
             else
-                RaiseUnlessListed(ListSqlServerTables(C.Logon.Server, C.Logon.Database, C.Logon.UserName, C.Logon.Password, List,
-                                                      error, Listing.ShowViews),
+                RaiseUnlessListed(ListSqlServerTables(C.Logon.Server, C.Logon.Database, C.Logon.UserName,
+                                                      C.Logon.Password, List, error, Listing.ShowViews),
                                   error);
         };
         entry.TestConnection = [](const TReaderConnection &C) {
             SQLHENV env = nullptr;
             SQLHDBC dbc = nullptr;
             QString error;
-            const bool connected = BcpConnect(C.Logon.UserName, C.Logon.Password, C.Logon.Database, C.Logon.Server, env, dbc, error);
+            const bool connected = BcpConnect(C.Logon.UserName, C.Logon.Password, C.Logon.Database,
+                                              C.Logon.Server, env, dbc, error);
             OdbcDisconnect(env, dbc);
             if (!connected)
                 throw EZelError(ConnectError(error));

@@ -5,7 +5,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnums.h"
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {
@@ -18,7 +18,7 @@ TSourceKind UnavailableKind(TDataSourceType Type)
     entry.Kind = Type;
     entry.Drive = TSourceDrive::Tables;
     entry.Place = TSourcePlace::Server;
-    entry.Connect = [](TSourceReader &Reader, QString &Error) {
+    entry.Connect = [](TDataReader &Reader, QString &Error) {
         Error = QStringLiteral("The source kind ") + DataSourceTypeName(Reader.Connection().ConnectionType) +
                 QStringLiteral(" is not available on this platform");
         return false;

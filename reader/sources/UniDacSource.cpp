@@ -6,7 +6,7 @@
 // step by step, Firebird by fetch), every value as text with its null flag. Their entries also hold
 // the catalogue queries the metadata helper lists databases, tables and procedures with.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 #include "reader/sources/OdbcSource.h"
 
 #include "foundation/ZelException.h"
@@ -37,7 +37,7 @@ public:
     std::unique_ptr<TDbConnection> Connection;
 };
 
-bool ConnectUniDAC(TSourceReader &Reader, QString &Error)
+bool ConnectUniDAC(TDataReader &Reader, QString &Error)
 {
     TUniDacClient &client = Reader.Client<TUniDacClient>();
     client.Close();
@@ -82,7 +82,7 @@ QString FieldClassName(const TDbColumn &Column, bool Unicode)
     return Unicode ? QStringLiteral("WIDESTRING") : QStringLiteral("STRING");
 }
 
-void ReadUniDAC(TSourceReader &Reader)
+void ReadUniDAC(TDataReader &Reader)
 {
     TUniDacClient &client = Reader.Client<TUniDacClient>();
     TReaderConnection &c = Reader.Connection();
@@ -94,7 +94,7 @@ void ReadUniDAC(TSourceReader &Reader)
     db.SetCommandTimeout(c.Logon.TimeOut);
     TStatusInfo &status = Reader.StatusInfo();
     status.Max = 0;
-    if (Reader.CountNumberOfRecords()) {
+    if (Reader.CountNumberOfRecords) {
         const QString count = Reader.BuildCountStatement();
         try {
             std::unique_ptr<TDbQuery> q = db.Query(count);
@@ -121,7 +121,7 @@ void ReadUniDAC(TSourceReader &Reader)
     const int n = q->ColumnCount();
     Reader.SetArraysLength(n);
     TTrValues &row = Reader.Row();
-    TODBCFieldDescs &descs = Reader.FieldDescs();
+    TODBCFieldDescs &descs = Reader.FieldDescs;
     for (int i = 0; i < n; ++i) {
         const TDbColumn &column = q->Columns()[size_t(i)];
         row[size_t(i)].FieldID = i;

@@ -2,7 +2,7 @@
 // row; the columns are the element names found inside the tables (or, with XMLIgnoreTags, inside
 // the records). An XSLT stylesheet of the package may transform the file first.
 
-#include "reader/SourceKind.h"
+#include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -43,7 +43,7 @@ private:
 class TXmlWalk
 {
 public:
-    explicit TXmlWalk(TSourceReader &Reader)
+    explicit TXmlWalk(TDataReader &Reader)
         : FReader(Reader)
         , FTableTag(Reader.Connection().Xml.TableTag)
         , FRecordTag(Reader.Connection().Xml.RecordTag)
@@ -57,7 +57,7 @@ public:
         const TReaderConnection &connection = FReader.Connection();
         if (Stoppable)
             FDocument.SetStopCheck([this] {
-                FReader.ReportProgress();
+                FReader.UpdateStatus();
                 return FReader.Aborted();
             });
         FDocument.LoadFile(CleanFileName(connection.SourceFile));
@@ -222,7 +222,7 @@ private:
         FReader.StatusInfo().Position = FReader.CurRecNo();
     }
 
-    TSourceReader &FReader;
+    TDataReader &FReader;
     const QString FTableTag;
     const QString FRecordTag;
     const bool FIgnoreTags;
@@ -230,7 +230,7 @@ private:
     TXmlTags FTags;
 };
 
-void ReadXML(TSourceReader &Reader)
+void ReadXML(TDataReader &Reader)
 {
     Reader.StatusInfo().Max = 0;
     Reader.ResetCounters();
@@ -255,7 +255,7 @@ void ReadXML(TSourceReader &Reader)
         TTrValue &value = Reader.Row()[i];
         value.FieldID = qint32(i);
         value.FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs()[i];
+        TODBCFieldDesc &desc = Reader.FieldDescs[i];
         desc.FieldNo = qint32(i + 1);
         desc.FieldName = name;
         desc.DataType = QStringLiteral("STRING");
@@ -267,7 +267,7 @@ void ReadXML(TSourceReader &Reader)
     walk.Read();
 }
 
-int EstimateXMLColumns(TSourceReader &Reader)
+int EstimateXMLColumns(TDataReader &Reader)
 {
     TXmlWalk walk(Reader);
     walk.Load(false);

@@ -36,18 +36,18 @@ public:
     {
         for (TDataSourceType kind : {dsODBC, dsAccess}) {
             TSourceKind entry = SourceKindOf(kind);
-            entry.Read = [this](TSourceReader &Source) { ReadTable(Source); };
-            entry.ListTables = [this](TSourceReader &, QStringList &List) { ListTables(List); };
+            entry.Read = [this](TDataReader &Source) { ReadTable(Source); };
+            entry.ListTables = [this](TDataReader &, QStringList &List) { ListTables(List); };
             UseSourceKind(entry);
         }
         for (TDataSourceType kind : {dsMySql, dsPostgreSQL, dsInterbase, dsSqLite, dsSqlServerCE}) {
             TSourceKind entry = SourceKindOf(kind);
-            entry.Connect = [this](TSourceReader &, QString &Error) {
+            entry.Connect = [this](TDataReader &, QString &Error) {
                 Error = ConnectError;
                 return ConnectError.isEmpty();
             };
-            entry.Read = [this](TSourceReader &Source) { ReadTable(Source); };
-            entry.ListTables = [this](TSourceReader &, QStringList &List) { ListTables(List); };
+            entry.Read = [this](TDataReader &Source) { ReadTable(Source); };
+            entry.ListTables = [this](TDataReader &, QStringList &List) { ListTables(List); };
             UseSourceKind(entry);
         }
     }
@@ -69,7 +69,7 @@ public:
     TDateTime Now() const override { return Clock; }
 
 private:
-    void ReadTable(TSourceReader &Source)
+    void ReadTable(TDataReader &Source)
     {
         const QString name =
             Source.Connection().IsTable ? Source.Connection().Table : QStringLiteral("query");

@@ -51,7 +51,7 @@ protected:
     {
         TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
         TSourceKind entry = SourceKindOf(dsRSS);
-        entry.Read = [](TSourceReader &Source) {
+        entry.Read = [](TDataReader &Source) {
             // Asking twice gives the same object.
             TCountingClient &first = Source.Client<TCountingClient>();
             EXPECT_EQ(&Source.Client<TCountingClient>(), &first);
@@ -89,14 +89,13 @@ TEST(ClientObjectsLifetime, FreedWithTheReaderAfterClosing)
     TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
     {
         TDataReader reader;
-        TSourceReader source(reader);
-        EXPECT_EQ(source.FindClient<TCountingClient>(), nullptr);
-        source.Client<TCountingClient>();
+        EXPECT_EQ(reader.FindClient<TCountingClient>(), nullptr);
+        reader.Client<TCountingClient>();
         // Released on request, the next use makes a new one.
-        source.ReleaseClient<TCountingClient>();
+        reader.ReleaseClient<TCountingClient>();
         EXPECT_EQ(TCountingClient::Freed, 1);
-        source.ReleaseClient<TCountingClient>();
-        source.Client<TCountingClient>();
+        reader.ReleaseClient<TCountingClient>();
+        reader.Client<TCountingClient>();
     }
     EXPECT_EQ(TCountingClient::Created, 2);
     EXPECT_EQ(TCountingClient::Closed, 2);

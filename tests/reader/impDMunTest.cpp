@@ -6,6 +6,7 @@
 #include "foundation/ZelException.h"
 #include "odbc/FakeDriverManager.h"
 #include "odbc/OdbcTestBackends.h"
+#include "platform/dbaccess/DbTestBackend.h"
 #include "support/TestEnv.h"
 #include "support/TestServers.h"
 
@@ -25,15 +26,11 @@ QString Failure(const std::function<void()> &Call)
     return QStringLiteral("<no error>");
 }
 
-TReaderConnection Native(TDataSourceType Kind, const test::ServerInfo &S)
+TReaderConnection Native(TDbKind Kind, const test::ServerInfo &S)
 {
     TReaderConnection c;
-    c.ConnectionType = Kind;
-    c.Logon.Server = S.host;
-    c.Logon.Port = S.port;
-    c.Logon.UserName = S.user;
-    c.Logon.Password = S.password;
-    c.Logon.Database = S.database;
+    c.ConnectionType = test::DbSourceKind(Kind);
+    c.Logon = test::ConnectionLogonOf(Kind, S);
     return c;
 }
 
@@ -46,7 +43,7 @@ TEST(MetadataHelper, ListsMariaDbNamesInBackQuotes)
              QStringLiteral("CREATE TABLE `md_a``b` (id INTEGER)"),
              QStringLiteral("CREATE TABLE md_plain (id INTEGER)")});
     TimpDM dm;
-    const TReaderConnection c = Native(dsMySql, *server);
+    const TReaderConnection c = Native(TDbKind::MySql, *server);
     QStringList tables;
     dm.GetTablesListR(c, tables, false, true);
     for (const char *name : {"`md my table`", "`md_a``b`", "`md_plain`"})
@@ -69,7 +66,7 @@ TEST(MetadataHelper, ListsPostgreSqlTablesOutsideTheSystemSchemas)
              QStringLiteral("CREATE TABLE \"MdMixed\" (id INTEGER)"),
              QStringLiteral("CREATE TABLE md_lower (id INTEGER)")});
     TimpDM dm;
-    const TReaderConnection c = Native(dsPostgreSQL, *server);
+    const TReaderConnection c = Native(TDbKind::PostgreSQL, *server);
     QStringList tables;
     dm.GetTablesListR(c, tables, false, true);
     EXPECT_TRUE(tables.contains(QStringLiteral("public.\"MdMixed\"")));
