@@ -6,6 +6,11 @@ set(FERROLIN_WARNINGS -Wall -Wextra)
 if(FERROLIN_WERROR)
     list(APPEND FERROLIN_WARNINGS -Werror)
 endif()
+# GCC warns of a class that derives from a type of an anonymous namespace outside the main file, as
+# a header would do it; in a batch every source is such a file (a test's fixture, for one).
+if(CMAKE_UNITY_BUILD)
+    list(APPEND FERROLIN_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # Precompiled headers are shared: one of about 90 MB per library made most of the build tree and a
 # good part of its time. GCC takes a shared header only where the macros it tests are set alike, so

@@ -22,6 +22,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -258,6 +259,11 @@ public:
     static QStringList LoadEnvironmentStrings();
 
 private:
+    // The index that the enumeration events and searches get when they cover every entry.
+    static constexpr qint32 AllIndex = std::numeric_limits<qint32>::max();
+    // The attribute syntax of octet strings (binary values).
+    static inline const QString OctetStringSyntax = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.40");
+
     struct TPath
     {
         // "LDAP://" or "LDAP://server/".

@@ -7,15 +7,7 @@
 #include <QMap>
 #include <QSet>
 
-#include <limits>
-
 namespace ferrolin {
-
-namespace {
-
-constexpr qint32 AllIndex = std::numeric_limits<qint32>::max();
-
-} // namespace
 
 QStringList TNTADS2::EnumUser(const QString &ADSPath)
 {

@@ -19,7 +19,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr qint32 AllIndex = std::numeric_limits<qint32>::max();
 constexpr quint32 AlreadyExists = 0x800700B7;
 constexpr quint32 NoContainer = 0x80072030;
 // The account flags of an enabled normal account.
@@ -28,7 +27,6 @@ const QString NormalAccount = QStringLiteral("512");
 const QString IntegerSyntax = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.27");
 const QString LargeIntegerSyntax = QStringLiteral("1.2.840.113556.1.4.906");
 const QString BooleanSyntax = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.7");
-const QString OctetStringSyntax = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.40");
 
 const QStringList InfoAttributes{QStringLiteral("cn"),
                                  QStringLiteral("description"),

@@ -15,7 +15,6 @@ namespace ferrolin {
 
 namespace {
 
-const QString OctetStringSyntax = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.40");
 const QString GeneralizedTimeSyntax = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.24");
 const QString UtcTimeSyntax = QStringLiteral("1.3.6.1.4.1.1466.115.121.1.53");
 

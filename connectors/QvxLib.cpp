@@ -42,7 +42,7 @@ QString boolText(bool Value)
     return Value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-EZelError headerError(const QString &What)
+EZelError qvxHeaderError(const QString &What)
 {
     return EZelError(QStringLiteral("The QVX header cannot be read: %1").arg(What));
 }
@@ -137,7 +137,7 @@ void TQVXFile::SetXmlHeader(const QString &Value)
     TableName = QlikElement(Value, u"TableName");
     const QString separator = QlikElement(Value, u"UsesSeparatorByte");
     if (!QlikParseBoolean(separator, UsesSeparatorByte))
-        throw headerError(QStringLiteral("UsesSeparatorByte \"%1\" is not a Boolean").arg(separator));
+        throw qvxHeaderError(QStringLiteral("UsesSeparatorByte \"%1\" is not a Boolean").arg(separator));
     BlockSize = QlikIntegerOr(QlikElement(Value, u"BlockSize"), 0);
     const QStringList headers =
         QlikSplitElements(QlikElementRaw(Value, u"Fields"), u"<QvxFieldHeader>", u"</QvxFieldHeader>");
@@ -159,9 +159,9 @@ void TQVXFile::ParseFieldHeader(int Index, const QString &Header)
     field.FTypeName = QlikElement(own, u"Type");
     const int type = wordIndex(TypeWords, field.FTypeName);
     if (type < 0) {
-        throw headerError(QStringLiteral("field %1 (\"%2\") has the unknown type \"%3\"")
-                              .arg(Index + 1)
-                              .arg(field.FieldName, field.FTypeName));
+        throw qvxHeaderError(QStringLiteral("field %1 (\"%2\") has the unknown type \"%3\"")
+                                 .arg(Index + 1)
+                                 .arg(field.FieldName, field.FTypeName));
     }
     field.FieldType = TqvFieldType(type);
     const int extent = wordIndex(ExtentWords, QlikElement(own, u"Extent"));
@@ -212,11 +212,12 @@ void TQVXFile::CheckDecodable(int Index) const
         break;
     }
     if (!decodable) {
-        throw headerError(QStringLiteral("field %1 (\"%2\") is of type %3 with extent %4 and byte width %5, "
-                                         "which this reader does not decode")
-                              .arg(Index + 1)
-                              .arg(field.FieldName, field.FTypeName, wordOf(ExtentWords, field.Extent))
-                              .arg(width));
+        throw qvxHeaderError(
+            QStringLiteral("field %1 (\"%2\") is of type %3 with extent %4 and byte width %5, "
+                           "which this reader does not decode")
+                .arg(Index + 1)
+                .arg(field.FieldName, field.FTypeName, wordOf(ExtentWords, field.Extent))
+                .arg(width));
     }
 }
 

@@ -16,7 +16,7 @@ namespace ferrolin {
 
 namespace {
 
-constexpr int ReadBufferSize = 1024;
+constexpr int QvxReadBufferSize = 1024;
 
 // Width bytes of a little-endian number from the file, zero-extended.
 quint64 readUnsigned(TQlikFileReader &File, int Width)
@@ -66,7 +66,7 @@ void TQVXFile::ReadHeader()
     const QFileInfo info(CleanFileName(FileName));
     if (!info.exists() || info.isDir())
         return;
-    auto file = std::make_unique<TQlikFileReader>(FileName, ReadBufferSize);
+    auto file = std::make_unique<TQlikFileReader>(FileName, QvxReadBufferSize);
     FInputSize = file->Size();
     if (FInputSize == 0) {
         // An empty file holds no header and no rows.

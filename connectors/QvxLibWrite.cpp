@@ -16,10 +16,10 @@ namespace ferrolin {
 namespace {
 
 // Stream mode hands the bytes on every so many records; file mode writes its buffer at this size.
-constexpr qint32 RecordsPerBlock = 2048;
+constexpr qint32 QvxRecordsPerBlock = 2048;
 constexpr qsizetype FileBufferSize = 262144;
 
-EZelError writeError(const QSaveFile &File)
+EZelError qvxWriteError(const QSaveFile &File)
 {
     return EZelError(
         QStringLiteral("Cannot write the QVX file \"%1\": %2").arg(File.fileName(), File.errorString()));
@@ -43,7 +43,7 @@ void TQVXFile::WriteHeader()
     } else {
         FWriteFile = std::make_unique<QSaveFile>(CleanFileName(FileName));
         if (!FWriteFile->open(QIODevice::WriteOnly))
-            throw writeError(*FWriteFile);
+            throw qvxWriteError(*FWriteFile);
     }
     FWriting = true;
 }
@@ -79,7 +79,7 @@ void TQVXFile::WriteRecord()
     for (const TQwField &field : Fields)
         WriteFieldValue(field);
     if (WriteStream) {
-        if (++FRecordsOut % RecordsPerBlock == 0)
+        if (++FRecordsOut % QvxRecordsPerBlock == 0)
             HandOver();
     } else if (FWriteBuffer.size() >= FileBufferSize) {
         FlushFile();
@@ -97,7 +97,7 @@ void TQVXFile::FinishWriting()
     } else {
         FlushFile();
         if (!FWriteFile->commit())
-            throw writeError(*FWriteFile);
+            throw qvxWriteError(*FWriteFile);
     }
     CloseStreams();
 }
@@ -148,7 +148,7 @@ void TQVXFile::HandOver()
 void TQVXFile::FlushFile()
 {
     if (FWriteFile->write(FWriteBuffer) != FWriteBuffer.size())
-        throw writeError(*FWriteFile);
+        throw qvxWriteError(*FWriteFile);
     FWriteBuffer.clear();
 }
 

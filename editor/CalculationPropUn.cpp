@@ -37,10 +37,10 @@ namespace {
 
 enum
 {
-    colNo,
-    colName,
-    colTestValue,
-    colCount
+    testColNo,
+    testColName,
+    testColTestValue,
+    testColCount
 };
 
 QString WithoutBrackets(const QString &Name)
@@ -168,19 +168,19 @@ TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
     tbDelete =
         tbParameters->addAction(dmTools().Image(imgDeleteColumn), QStringLiteral("Delete Selected Records"));
     parameters->addWidget(tbParameters);
-    PL = new QTableWidget(0, colCount, tsParameters);
+    PL = new QTableWidget(0, testColCount, tsParameters);
     PL->setObjectName(QStringLiteral("PL"));
     PL->setHorizontalHeaderLabels(
         {QStringLiteral("No"), QStringLiteral("Parameter Name"), QStringLiteral("Test Value")});
     PL->verticalHeader()->hide();
     PL->verticalHeader()->setDefaultSectionSize(20);
     PL->horizontalHeader()->setStretchLastSection(true);
-    PL->setColumnWidth(colNo, 40);
-    PL->setColumnWidth(colName, 150);
+    PL->setColumnWidth(testColNo, 40);
+    PL->setColumnWidth(testColName, 150);
     PL->setSelectionBehavior(QAbstractItemView::SelectRows);
     PL->setSelectionMode(QAbstractItemView::SingleSelection);
-    PL->setItemDelegateForColumn(colName, new TZelPickListDelegate(nullptr, true, 255, PL));
-    PL->setItemDelegateForColumn(colTestValue, new TZelPickListDelegate(nullptr, true, 20, PL));
+    PL->setItemDelegateForColumn(testColName, new TZelPickListDelegate(nullptr, true, 255, PL));
+    PL->setItemDelegateForColumn(testColTestValue, new TZelPickListDelegate(nullptr, true, 20, PL));
     parameters->addWidget(PL, 1);
     lbVariables = new QListWidget(tsParameters);
     lbVariables->hide();
@@ -278,12 +278,12 @@ void TCalculationPropFrm::AddParameters()
             name = QStringLiteral("[F") + QString::number(i + 1001).right(3) + QLatin1Char(']');
         tbAddClick();
         const int row = PL->rowCount() - 1;
-        PL->item(row, colName)->setText(name);
-        PL->item(row, colTestValue)->setText(i < TestValues.size() ? TestValues.at(i) : QString());
+        PL->item(row, testColName)->setText(name);
+        PL->item(row, testColTestValue)->setText(i < TestValues.size() ? TestValues.at(i) : QString());
         lbVariables->addItem(name);
     }
     if (PL->rowCount() > 0)
-        PL->setCurrentCell(0, colName);
+        PL->setCurrentCell(0, testColName);
 }
 
 void TCalculationPropFrm::UpdateParameters()
@@ -293,9 +293,9 @@ void TCalculationPropFrm::UpdateParameters()
     TestValues.clear();
     lbVariables->clear();
     for (int row = 0; row < PL->rowCount(); ++row) {
-        const QString name = PL->item(row, colName)->text();
+        const QString name = PL->item(row, testColName)->text();
         Parameters.append(name);
-        TestValues.append(PL->item(row, colTestValue)->text());
+        TestValues.append(PL->item(row, testColTestValue)->text());
         lbVariables->addItem(name);
     }
 }
@@ -305,16 +305,16 @@ void TCalculationPropFrm::tbAddClick()
     // The numbers go on from the highest given, as an auto-increment field's do.
     int next = 1;
     for (int row = 0; row < PL->rowCount(); ++row)
-        next = std::max(next, PL->item(row, colNo)->data(Qt::DisplayRole).toInt() + 1);
+        next = std::max(next, PL->item(row, testColNo)->data(Qt::DisplayRole).toInt() + 1);
     const int row = PL->rowCount();
     PL->insertRow(row);
     auto *no = new QTableWidgetItem;
     no->setData(Qt::DisplayRole, next);
     no->setFlags(no->flags() & ~Qt::ItemIsEditable);
-    PL->setItem(row, colNo, no);
-    PL->setItem(row, colName, new QTableWidgetItem);
-    PL->setItem(row, colTestValue, new QTableWidgetItem);
-    PL->setCurrentCell(row, colName);
+    PL->setItem(row, testColNo, no);
+    PL->setItem(row, testColName, new QTableWidgetItem);
+    PL->setItem(row, testColTestValue, new QTableWidgetItem);
+    PL->setCurrentCell(row, testColName);
 }
 
 void TCalculationPropFrm::tbPostClick()

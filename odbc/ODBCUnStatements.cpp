@@ -6,9 +6,9 @@
 
 #include <QDate>
 #include <QTime>
+#include <QtEndian>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace ferrolin {
@@ -28,14 +28,6 @@ qintptr wideBufferSize(qint32 Characters)
     return Characters > 0 && Characters <= MaxBoundCharacters ? 4 * qintptr(Characters) + 2 : 0;
 }
 
-template<typename T>
-T readAt(const char *Address)
-{
-    T value;
-    std::memcpy(&value, Address, sizeof value);
-    return value;
-}
-
 void writeDigits(QChar *Target, quint32 Value, int Width)
 {
     for (int i = Width - 1; i >= 0; --i) {
@@ -49,13 +41,13 @@ QString boundText(const TODBCFieldDesc &Desc, const char *Buffer)
 {
     switch (Desc.ODBCDataType) {
     case SQL_C_LONG:
-        return QString::number(readAt<qint32>(Buffer));
+        return QString::number(qFromUnaligned<qint32>(Buffer));
     case SQL_C_SHORT:
-        return QString::number(readAt<qint16>(Buffer));
+        return QString::number(qFromUnaligned<qint16>(Buffer));
     case SQL_C_BIT:
-        return QString::number(readAt<quint8>(Buffer));
+        return QString::number(qFromUnaligned<quint8>(Buffer));
     case SQL_C_DOUBLE:
-        return OdbcFloatText(readAt<double>(Buffer));
+        return OdbcFloatText(qFromUnaligned<double>(Buffer));
     default:
         break;
     }
@@ -522,7 +514,7 @@ bool OdbcColumnText(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs, QString &Error)
         switch (desc.ODBCDataType) {
         case SQL_C_DATE:
         case SQL_C_TYPE_DATE: {
-            const auto date = readAt<SQL_DATE_STRUCT>(value);
+            const auto date = qFromUnaligned<SQL_DATE_STRUCT>(value);
             if (!QDate::isValid(date.year, date.month, date.day))
                 throw EZelError(
                     QStringLiteral("Invalid date in column %1: %2")
@@ -533,7 +525,7 @@ bool OdbcColumnText(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs, QString &Error)
         }
         case SQL_C_TIME:
         case SQL_C_TYPE_TIME: {
-            const auto time = readAt<SQL_TIME_STRUCT>(value);
+            const auto time = qFromUnaligned<SQL_TIME_STRUCT>(value);
             const QTime t(time.hour, time.minute, time.second);
             if (!t.isValid())
                 throw EZelError(QStringLiteral("Invalid time in column %1: %2")
@@ -543,7 +535,7 @@ bool OdbcColumnText(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs, QString &Error)
         }
         case SQL_C_TIMESTAMP:
         case SQL_C_TYPE_TIMESTAMP: {
-            const auto ts = readAt<SQL_TIMESTAMP_STRUCT>(value);
+            const auto ts = qFromUnaligned<SQL_TIMESTAMP_STRUCT>(value);
             const QString text = OdbcTimestampText(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
                                                    int(ts.fraction / 1000000), timeSeparator);
             if (!QDate::isValid(ts.year, ts.month, ts.day) || !QTime::isValid(ts.hour, ts.minute, ts.second))

@@ -5,23 +5,15 @@
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "odbc/ODBCUnStatements.h"
 
-#include <cstring>
+#include <QtEndian>
 
 namespace ferrolin {
 
 namespace {
 
-// Bytes of the length indicator behind every value in a block row.
+// Bytes of the length indicator behind every value in a block row. Block rows are not aligned:
+// values and indicators are copied out (qFromUnaligned), never read in place.
 constexpr qint32 IndicatorBytes = 8;
-
-template<typename T>
-T readAt(const char *Address)
-{
-    // Block rows are not aligned: values and indicators are copied out, never read in place.
-    T value;
-    std::memcpy(&value, Address, sizeof value);
-    return value;
-}
 
 bool isTextOrBinaryCType(SQLSMALLINT Type)
 {
@@ -124,42 +116,42 @@ void TODBCReader::chooseConverters()
             break;
         case SQL_C_LONG:
             desc.GetData = [this](qint32 Column, QString &Value) {
-                Value = QString::number(readAt<qint32>(valueAt(FieldDescs[size_t(Column)])));
+                Value = QString::number(qFromUnaligned<qint32>(valueAt(FieldDescs[size_t(Column)])));
             };
             break;
         case SQL_C_SHORT:
             desc.GetData = [this](qint32 Column, QString &Value) {
-                Value = QString::number(readAt<qint16>(valueAt(FieldDescs[size_t(Column)])));
+                Value = QString::number(qFromUnaligned<qint16>(valueAt(FieldDescs[size_t(Column)])));
             };
             break;
         case SQL_C_BIT:
             desc.GetData = [this](qint32 Column, QString &Value) {
-                Value = QString::number(readAt<quint8>(valueAt(FieldDescs[size_t(Column)])));
+                Value = QString::number(qFromUnaligned<quint8>(valueAt(FieldDescs[size_t(Column)])));
             };
             break;
         case SQL_C_DOUBLE:
             desc.GetData = [this](qint32 Column, QString &Value) {
-                Value = OdbcFloatText(readAt<double>(valueAt(FieldDescs[size_t(Column)])));
+                Value = OdbcFloatText(qFromUnaligned<double>(valueAt(FieldDescs[size_t(Column)])));
             };
             break;
         case SQL_C_DATE:
         case SQL_C_TYPE_DATE:
             desc.GetData = [this](qint32 Column, QString &Value) {
-                const auto d = readAt<SQL_DATE_STRUCT>(valueAt(FieldDescs[size_t(Column)]));
+                const auto d = qFromUnaligned<SQL_DATE_STRUCT>(valueAt(FieldDescs[size_t(Column)]));
                 Value = OdbcTimestampText(d.year, d.month, d.day, 0, 0, 0, 0);
             };
             break;
         case SQL_C_TIME:
         case SQL_C_TYPE_TIME:
             desc.GetData = [this](qint32 Column, QString &Value) {
-                const auto t = readAt<SQL_TIME_STRUCT>(valueAt(FieldDescs[size_t(Column)]));
+                const auto t = qFromUnaligned<SQL_TIME_STRUCT>(valueAt(FieldDescs[size_t(Column)]));
                 Value = OdbcTimeText(t.hour, t.minute, t.second);
             };
             break;
         case SQL_C_TIMESTAMP:
         case SQL_C_TYPE_TIMESTAMP:
             desc.GetData = [this](qint32 Column, QString &Value) {
-                const auto t = readAt<SQL_TIMESTAMP_STRUCT>(valueAt(FieldDescs[size_t(Column)]));
+                const auto t = qFromUnaligned<SQL_TIMESTAMP_STRUCT>(valueAt(FieldDescs[size_t(Column)]));
                 Value = OdbcTimestampText(t.year, t.month, t.day, t.hour, t.minute, t.second,
                                           int(t.fraction / 1000000));
             };
@@ -264,7 +256,7 @@ bool TODBCReader::NextBlockRecord(TTrValues &Data)
         TODBCFieldDesc &desc = FieldDescs[i];
         FRBPosition += desc.FieldOffset;
         FBLPosition = FRBPosition + desc.Size;
-        desc.BufferLength = readAt<SQLLEN>(FBLPosition);
+        desc.BufferLength = qFromUnaligned<SQLLEN>(FBLPosition);
         TTrValue &cell = Data[i];
         cell.ValueIsNull = desc.BufferLength == SQL_NULL_DATA;
         if (cell.ValueIsNull || !desc.GetData)

@@ -1,5 +1,6 @@
 #include "platform/ado/AdoCommand.h"
 
+#include "odbc/ODBCUnBinding.h"
 #include "odbc/ODBCUnStatements.h"
 
 #include <cstring>
@@ -7,11 +8,6 @@
 namespace ferrolin {
 
 namespace {
-
-bool Succeeded(SQLRETURN Result)
-{
-    return Result == SQL_SUCCESS || Result == SQL_SUCCESS_WITH_INFO;
-}
 
 bool IsNameCharacter(QChar C)
 {
@@ -242,7 +238,7 @@ bool TAdoCommand::BindAndExecute(QString &Error)
         const SQLRETURN result =
             Odbc.SQLBindParameter(FStmt, SQLUSMALLINT(k + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize,
                                   digits, bound.Data.data(), bound.Data.size(), &bound.Indicator);
-        if (!Succeeded(result)) {
+        if (!OdbcSucceeded(result)) {
             Error = QStringLiteral("SQLBindParameter Failed for ") + p.Name + QLatin1Char(':') +
                     OdbcErrorText(FStmt, SQL_HANDLE_STMT);
             return false;
@@ -275,10 +271,10 @@ bool TAdoCommand::ExecuteScalar(qint64 &Value, QString &Error)
     }
     bool ok = true;
     const SQLRETURN fetched = Odbc.SQLFetch(FStmt);
-    if (Succeeded(fetched)) {
+    if (OdbcSucceeded(fetched)) {
         SQLBIGINT number = 0;
         SQLLEN indicator = 0;
-        if (Succeeded(Odbc.SQLGetData(FStmt, 1, SQL_C_SBIGINT, &number, sizeof number, &indicator))) {
+        if (OdbcSucceeded(Odbc.SQLGetData(FStmt, 1, SQL_C_SBIGINT, &number, sizeof number, &indicator))) {
             Value = indicator == SQL_NULL_DATA ? 0 : number;
         } else {
             Error = OdbcErrorText(FStmt, SQL_HANDLE_STMT);

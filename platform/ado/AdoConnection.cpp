@@ -1,17 +1,13 @@
 #include "platform/ado/AdoConnection.h"
 
 #include "foundation/ZelToolsConnectionStrings.h"
+#include "odbc/ODBCUnBinding.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
 
 namespace ferrolin {
 
 namespace {
-
-bool Succeeded(SQLRETURN Result)
-{
-    return Result == SQL_SUCCESS || Result == SQL_SUCCESS_WITH_INFO;
-}
 
 QString Attribute(const std::vector<std::pair<QString, QString>> &Attributes, const char *Key)
 {
@@ -29,7 +25,7 @@ QString ColumnText(SQLHSTMT Stmt, SQLUSMALLINT Column)
     SQLWCHAR buffer[512];
     SQLLEN indicator = 0;
     const SQLRETURN result = Odbc.SQLGetData(Stmt, Column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
-    if (!Succeeded(result) || indicator == SQL_NULL_DATA)
+    if (!OdbcSucceeded(result) || indicator == SQL_NULL_DATA)
         return QString();
     return FromSqlW(buffer);
 }
@@ -98,14 +94,15 @@ bool TAdoConnection::Open(QString &Error)
     } else if (OdbcAllocEnvDbc(FEnv, FDbc, Error)) {
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
-        connected = Succeeded(Odbc.SQLDriverConnectW(FDbc, nullptr, ToSqlW(FLogon.ConnectionString), SQL_NTS,
-                                                     out, 1024, &outLength, SQL_DRIVER_NOPROMPT));
+        connected =
+            OdbcSucceeded(Odbc.SQLDriverConnectW(FDbc, nullptr, ToSqlW(FLogon.ConnectionString), SQL_NTS, out,
+                                                 1024, &outLength, SQL_DRIVER_NOPROMPT));
         if (!connected)
             Error = QStringLiteral("SQLDriverConnect Failed:") + OdbcErrorText(FDbc, SQL_HANDLE_DBC);
     }
     if (connected && !FLogon.Catalog.isEmpty() &&
-        !Succeeded(Odbc.SQLSetConnectAttrW(FDbc, SQL_ATTR_CURRENT_CATALOG, ToSqlW(FLogon.Catalog),
-                                           SQLINTEGER(FLogon.Catalog.size() * 2)))) {
+        !OdbcSucceeded(Odbc.SQLSetConnectAttrW(FDbc, SQL_ATTR_CURRENT_CATALOG, ToSqlW(FLogon.Catalog),
+                                               SQLINTEGER(FLogon.Catalog.size() * 2)))) {
         Error = QStringLiteral("Initial Catalog ") + FLogon.Catalog + QStringLiteral(" Failed:") +
                 OdbcErrorText(FDbc, SQL_HANDLE_DBC);
         connected = false;
@@ -138,7 +135,7 @@ bool TAdoConnection::SchemaRows(bool Procedures, std::vector<TAdoSchemaRow> &Row
     const SQLRETURN listed = Procedures
                                  ? Odbc.SQLProceduresW(stmt, nullptr, 0, nullptr, 0, nullptr, 0)
                                  : Odbc.SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
-    bool result = Succeeded(listed);
+    bool result = OdbcSucceeded(listed);
     if (!result) {
         Error = QLatin1String(Procedures ? "SQLProcedures Failed:" : "SQLTables Failed:") +
                 OdbcErrorText(stmt, SQL_HANDLE_STMT);
@@ -147,7 +144,7 @@ bool TAdoConnection::SchemaRows(bool Procedures, std::vector<TAdoSchemaRow> &Row
         const SQLRETURN fetched = Odbc.SQLFetch(stmt);
         if (fetched == SQL_NO_DATA)
             break;
-        if (!Succeeded(fetched)) {
+        if (!OdbcSucceeded(fetched)) {
             Error = QStringLiteral("SQLFetch Failed:") + OdbcErrorText(stmt, SQL_HANDLE_STMT);
             result = false;
             break;
@@ -192,7 +189,7 @@ bool TAdoConnection::Execute(const QString &Sql, qint32 TimeOut, QString &Error)
         Odbc.SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(TimeOut)), 0);
     SQLRETURN result = Odbc.SQLExecDirectW(stmt, ToSqlW(Sql), SQL_NTS);
     // Every result of a batch is taken, so that a failing later statement is not missed.
-    while (Succeeded(result))
+    while (OdbcSucceeded(result))
         result = Odbc.SQLMoreResults(stmt);
     const bool ok = result == SQL_NO_DATA;
     if (!ok)

@@ -13,6 +13,10 @@
 
 namespace ferrolin {
 
+// A batch whose keys repeat more often than this (each round sends every value of its rows) runs
+// row by row instead of as a whole.
+constexpr int MaxBatchRounds = 8;
+
 class TDbRowBatch : public TDbBatch
 {
 public:

@@ -36,8 +36,6 @@ namespace {
 constexpr qsizetype MaxBatchBytes = 32 * 1024;
 // The temporary table of a batch run as a whole is filled by texts of about this size.
 constexpr qsizetype MaxStageBytes = 1024 * 1024;
-// A batch whose keys repeat more often than this runs row by row.
-constexpr int MaxRounds = 8;
 
 class TMariaDbBatch : public TDbRowBatch
 {
@@ -309,7 +307,7 @@ private:
         if (!Send(FRounds, &result) || result.empty() || result[0].empty())
             return false;
         const int rounds = qMax(1, result[0][0].toInt());
-        if (rounds > MaxRounds)
+        if (rounds > MaxBatchRounds)
             return false;
         const bool addOrUpdate = FAction == TDbKeyedRows::TAction::AddOrUpdate;
         Counts.assign(Rows.size(), addOrUpdate ? std::vector<qint64>{0, 1} : std::vector<qint64>{0});

@@ -43,9 +43,6 @@ QString Message(const PGresult *Result, PGconn *Conn)
     return text;
 }
 
-// A batch whose keys repeat more often than this runs row by row: each round sends every value.
-constexpr int MaxRounds = 8;
-
 // An element of an array's text form: quoted, with quotes and backslashes escaped.
 void AppendElement(QByteArray &Array, const char *Data, qsizetype Size)
 {
@@ -317,7 +314,7 @@ protected:
                 done = false;
                 PQclear(more);
             }
-            if (!done || rounds > MaxRounds)
+            if (!done || rounds > MaxBatchRounds)
                 return Undo();
         }
         return Exec("COMMIT") && PQtransactionStatus(c) == PQTRANS_IDLE;

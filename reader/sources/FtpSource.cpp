@@ -35,7 +35,7 @@ QString modifiedText(const std::optional<QDateTime> &Modified)
     return Modified ? Modified->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
-void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
+void setEntryValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
 {
     Value.StrValue = Text;
     Value.ValueIsNull = NullWhenEmpty && Text.isEmpty();
@@ -47,10 +47,10 @@ bool deliverEntry(TDataReader &Reader, const QString &Permissions, bool Permissi
                   const QString &Name)
 {
     TTrValues &row = Reader.Row();
-    setValue(row[0], Permissions, PermissionsMayBeNull);
-    setValue(row[1], Size ? QString::number(*Size) : QString(), true);
-    setValue(row[2], modifiedText(Modified), true);
-    setValue(row[3], Name, false);
+    setEntryValue(row[0], Permissions, PermissionsMayBeNull);
+    setEntryValue(row[1], Size ? QString::number(*Size) : QString(), true);
+    setEntryValue(row[2], modifiedText(Modified), true);
+    setEntryValue(row[3], Name, false);
     Reader.ProcessRecord();
     Reader.StatusInfo().Position = Reader.CurRecNo();
     const TReaderConnection &connection = Reader.Connection();

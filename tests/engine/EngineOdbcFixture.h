@@ -12,6 +12,7 @@
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "support/QStringPrinter.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,12 +22,6 @@
 
 #include <functional>
 #include <ostream>
-
-// Texts show as texts in failure messages.
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace ferrolin::test {
 

@@ -6,17 +6,12 @@
 
 #include "foundation/ZelSettings.h"
 #include "script/ScriptInterpreter.h"
+#include "support/QStringPrinter.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <ostream>
-
-// Texts show as texts in failure messages.
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace ferrolin::test {
 

@@ -4,6 +4,7 @@
 // layouts: QVX and QVD headers and bodies, Clarion data and memo files.
 
 #include "foundation/ZelTypes.h"
+#include "support/QStringPrinter.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -14,12 +15,6 @@
 #include <cstring>
 #include <ostream>
 #include <vector>
-
-// Failures show texts as texts.
-inline void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace ferrolin::test {
 

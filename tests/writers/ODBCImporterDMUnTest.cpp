@@ -8,6 +8,7 @@
 #include "foundation/ZelSettings.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
+#include "support/QStringPrinter.h"
 #include "support/TestServers.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,6 @@
 #include <QDir>
 
 using namespace ferrolin;
-
-void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace {
 
@@ -94,7 +90,7 @@ private:
 };
 
 // What a load through the writer did, counted as the import engine counts it.
-struct Outcome
+struct TOdbcOutcome
 {
     int Written = 0;
     int Rejected = 0;
@@ -183,9 +179,9 @@ protected:
     }
 
     // Drives the writer through one load as the engine does; stops reading when Abort says so.
-    Outcome Load(TWriterConnection Config, const std::vector<std::vector<Value>> &Rows,
-                 std::function<void(TWriterLoadSettings &, TZELFieldDefs &)> Prepare = {},
-                 int AbortAfter = -1)
+    TOdbcOutcome Load(TWriterConnection Config, const std::vector<std::vector<Value>> &Rows,
+                      std::function<void(TWriterLoadSettings &, TZELFieldDefs &)> Prepare = {},
+                      int AbortAfter = -1)
     {
         TODBCImporterDM w;
         w.SetConnection(Config);
@@ -199,7 +195,7 @@ protected:
             Prepare(settings, fields);
         const test::TLoadOutcome r =
             test::DriveLoad(w, fields, Config.TargetTable, Rows, AbortAfter, settings);
-        Outcome result;
+        TOdbcOutcome result;
         result.Log = r.Log;
         if (!r.Started)
             result.Log.push_back(
@@ -239,7 +235,7 @@ std::vector<Value> Item(const QString &Id, const QString &Name, const QString &N
 
 TEST_P(OdbcWriter, AddsRowsOfEveryColumnType)
 {
-    const Outcome r = Load(
+    const TOdbcOutcome r = Load(
         Config(ttADD),
         {{{"1"},
           {QString::fromUtf8("Ωmega é")},
@@ -272,15 +268,16 @@ TEST_P(OdbcWriter, AddsRowsOfEveryColumnType)
 // A rejected value is not written; a row the database refuses marks the load, which rolls back.
 TEST_P(OdbcWriter, RejectedRowAndNotNullFailureRollBackTheLoad)
 {
-    const Outcome r = Load(Config(ttADD),
-                           {Item("1", "ok", "n"),
-                            Item("2", "much too long for twenty", "n"),
-                            {{"3"}, {"no note"}, Null, Null, Null, Null, Null},
-                            Item("4", "ok", "n")},
-                           [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
-                               for (TZELFieldDef &f : Fields)
-                                   f.Mandatory = false; // let the database itself refuse the missing note
-                           });
+    const TOdbcOutcome r = Load(Config(ttADD),
+                                {Item("1", "ok", "n"),
+                                 Item("2", "much too long for twenty", "n"),
+                                 {{"3"}, {"no note"}, Null, Null, Null, Null, Null},
+                                 Item("4", "ok", "n")},
+                                [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
+                                    for (TZELFieldDef &f : Fields)
+                                        f.Mandatory =
+                                            false; // let the database itself refuse the missing note
+                                });
     EXPECT_EQ(r.Written, 2);
     EXPECT_EQ(r.Rejected, 2);
     const QStringList errors = r.LogTexts("Error");
@@ -297,7 +294,7 @@ TEST_P(OdbcWriter, RejectedRowAndNotNullFailureRollBackTheLoad)
 
 TEST_P(OdbcWriter, MandatoryColumnIsCheckedBeforeTheDatabase)
 {
-    const Outcome r =
+    const TOdbcOutcome r =
         Load(Config(ttADD), {Item("1", "a", "n"), {{"2"}, {"b"}, Null, Null, Null, Null, Null}});
     EXPECT_EQ(r.Rejected, 1);
     ASSERT_EQ(r.LogTexts("Error").size(), 1);
@@ -312,7 +309,7 @@ TEST_P(OdbcWriter, CommitDataKeepsTheRowsWrittenBeforeAFailure)
 {
     TWriterConnection c = Config(ttADD);
     c.CommitData = true;
-    const Outcome r = Load(c, {Item("1", "a", "n"), Item("1", "duplicate", "n"), Item("2", "b", "n")});
+    const TOdbcOutcome r = Load(c, {Item("1", "a", "n"), Item("1", "duplicate", "n"), Item("2", "b", "n")});
     EXPECT_EQ(r.Written, 2);
     EXPECT_EQ(r.Rejected, 1);
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
@@ -321,7 +318,7 @@ TEST_P(OdbcWriter, CommitDataKeepsTheRowsWrittenBeforeAFailure)
 
 TEST_P(OdbcWriter, AbortRollsBackAndSkipsTheScriptAfter)
 {
-    const Outcome r = Load(
+    const TOdbcOutcome r = Load(
         Config(ttADD), {Item("1", "a", "n"), Item("2", "b", "n"), Item("3", "c", "n")},
         [](TWriterLoadSettings &W, TZELFieldDefs &) {
             W.SqlAfter = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (9, 'after', 'n')"});
@@ -335,7 +332,7 @@ TEST_P(OdbcWriter, AbortRollsBackAndSkipsTheScriptAfter)
 
 TEST_P(OdbcWriter, ScriptsRunInChunksBetweenSeparatorLines)
 {
-    const Outcome r =
+    const TOdbcOutcome r =
         Load(Config(ttADD), {Item("5", "row", "n")}, [](TWriterLoadSettings &W, TZELFieldDefs &) {
             W.SqlBefore = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (1, 'before 1', 'n')",
                                        "  go ", "", "INSERT INTO wt_items (id, name, note)",
@@ -349,7 +346,7 @@ TEST_P(OdbcWriter, ScriptsRunInChunksBetweenSeparatorLines)
 
 TEST_P(OdbcWriter, FailedScriptBeforeNeitherRunsTheScriptAfterNorCommits)
 {
-    const Outcome r =
+    const TOdbcOutcome r =
         Load(Config(ttADD), {Item("5", "row", "n")}, [](TWriterLoadSettings &W, TZELFieldDefs &) {
             W.SqlBefore = QStringList({"INSERT INTO wt_items (id, name, note) VALUES (1, 'before', 'n')",
                                        "GO", "INSERT INTO no_such_table VALUES (1)"});
@@ -366,7 +363,7 @@ TEST_P(OdbcWriter, EveryTransformationType)
 {
     Seed();
     // Add new only: the existing key 2 is skipped silently.
-    Outcome r = Load(Config(ttADDONLY), {Item("2", "two again", "n"), Item("3", "three", "n")});
+    TOdbcOutcome r = Load(Config(ttADDONLY), {Item("2", "two again", "n"), Item("3", "three", "n")});
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
     EXPECT_EQ(Rows(), QStringList({"1|one|n1", "2|two|n2", "3|three|n"}));
     // Add or update.
@@ -392,7 +389,7 @@ TEST_P(OdbcWriter, EveryTransformationType)
 TEST_P(OdbcWriter, FailedUpdatesAndDeletesCountAsErrors)
 {
     Seed();
-    const Outcome u =
+    const TOdbcOutcome u =
         Load(Config(ttUPDATE), {{{"1"}, {"x"}, Null, Null, Null, Null, Null}, Item("2", "TWO", "u")},
              [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
                  for (TZELFieldDef &f : Fields)
@@ -408,7 +405,7 @@ TEST_P(OdbcWriter, FailedUpdatesAndDeletesCountAsErrors)
     c.UseUserDefinedSQL = true;
     c.SqlDelete = QStringLiteral("DELETE FROM %1 WHERE id = ? AND %2")
                       .arg(Table, QString(Db.FailsWhenRun).replace("wt_items", Table));
-    const Outcome d = Load(c, {Item("1", "", "")});
+    const TOdbcOutcome d = Load(c, {Item("1", "", "")});
     EXPECT_EQ(d.Errors, 1);
     ASSERT_EQ(d.LogTexts("Error").size(), 1);
     EXPECT_TRUE(d.LogTexts("Error")[0].startsWith(QLatin1String("Delete failed:  ")));
@@ -421,7 +418,7 @@ TEST_P(OdbcWriter, FieldsInAnotherOrderBindWithTheirOwnTypes)
     std::vector<Value> row = {{"7"}, {"seven"}, {"0.5"}, {"123456789012"}, {"12"}, {"2020-01-02 03:04:05"},
                               {"n"}};
     std::reverse(row.begin(), row.end());
-    const Outcome r = Load(Config(ttADD), {row}, [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
+    const TOdbcOutcome r = Load(Config(ttADD), {row}, [](TWriterLoadSettings &, TZELFieldDefs &Fields) {
         std::reverse(Fields.begin(), Fields.end());
     });
     EXPECT_EQ(r.Written, 1) << r.LogTexts("Error").join('\n').toStdString();
@@ -519,7 +516,7 @@ TEST_P(OdbcWriter, FailedCountRejectsTheRow)
             .arg(Table);
     c.SqlCount = QStringLiteral("SELECT count(*) FROM %1 WHERE id = ? AND %2")
                      .arg(Table, QString(Db.FailsWhenRun).replace("wt_items", Table));
-    const Outcome r = Load(c, {Item("1", "one again", "n")});
+    const TOdbcOutcome r = Load(c, {Item("1", "one again", "n")});
     EXPECT_EQ(r.Written, 0);
     EXPECT_EQ(r.Rejected, 1);
     ASSERT_EQ(r.LogTexts("Error").size(), 1);

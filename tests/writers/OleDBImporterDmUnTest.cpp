@@ -16,7 +16,7 @@ using namespace ferrolin;
 
 namespace {
 
-struct Outcome
+struct TOleDbOutcome
 {
     QStringList Log; // "Status: message"
     bool Started = false;
@@ -83,10 +83,10 @@ protected:
     }
 
     // One load as the engine drives it: every column mapped, id the key; values by column order.
-    Outcome Load(TTransformationType Type, const std::vector<QStringList> &Data, int AbortAfter = -1,
-                 const QStringList &Before = {}, const QStringList &After = {})
+    TOleDbOutcome Load(TTransformationType Type, const std::vector<QStringList> &Data, int AbortAfter = -1,
+                       const QStringList &Before = {}, const QStringList &After = {})
     {
-        Outcome result;
+        TOleDbOutcome result;
         TOleDBImporterDM w;
         TWriterConnection config;
         config.ConnectionType = dtOleDb;
@@ -165,11 +165,11 @@ protected:
 
 TEST_P(OleDbWriter, AddsUpdatesAndDeletesWithEveryValueClass)
 {
-    const Outcome added =
+    const TOleDbOutcome added =
         Load(ttADDUPDATE, {{"1", "Ann", "1.5", "2024-01-02 03:04:05", "xy"}, {"2", "", "", "", ""}});
     EXPECT_TRUE(added.Finished) << added.Error.toStdString() << added.Log.join('\n').toStdString();
     EXPECT_EQ(added.Written, 2);
-    const Outcome updated = Load(ttADDUPDATE, {{"1", "Bob", "2", "2024-01-03 00:00:00", ""}});
+    const TOleDbOutcome updated = Load(ttADDUPDATE, {{"1", "Bob", "2", "2024-01-03 00:00:00", ""}});
     EXPECT_EQ(updated.Written, 1);
     const QStringList rows = Rows();
     ASSERT_EQ(rows.size(), 2);
@@ -183,7 +183,7 @@ TEST_P(OleDbWriter, AddsUpdatesAndDeletesWithEveryValueClass)
 
 TEST_P(OleDbWriter, AFailedInsertReportsItsStatementAndParameters)
 {
-    const Outcome r = Load(ttADD, {{"1", "Ann"}, {"1", "Again", "2.5"}});
+    const TOleDbOutcome r = Load(ttADD, {{"1", "Ann"}, {"1", "Again", "2.5"}});
     EXPECT_EQ(r.Written, 1);
     const auto found = std::find_if(r.Log.begin(), r.Log.end(), [](const QString &Line) {
         return Line.startsWith(QLatin1String("Error: "));
@@ -201,7 +201,7 @@ TEST_P(OleDbWriter, AFailedInsertReportsItsStatementAndParameters)
 
 TEST_P(OleDbWriter, ScriptsRunAroundTheRowsAndAnAbortedLoadFails)
 {
-    const Outcome done =
+    const TOleDbOutcome done =
         Load(ttADD, {{"5", "x"}}, -1,
              {QStringLiteral("INSERT INTO ow_items (id, name) VALUES (10, 'before')"), QStringLiteral(" GO "),
               QStringLiteral("INSERT INTO ow_items (id, name) VALUES (11, ':F1')")},
@@ -212,14 +212,14 @@ TEST_P(OleDbWriter, ScriptsRunAroundTheRowsAndAnAbortedLoadFails)
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("5|after|"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows[2].startsWith(QStringLiteral("11|:F1|")));
 
-    const Outcome aborted = Load(ttADD, {{"6", "y"}, {"7", "z"}}, 1, {},
-                                 {QStringLiteral("UPDATE ow_items SET name = 'after' WHERE id = 6")});
+    const TOleDbOutcome aborted = Load(ttADD, {{"6", "y"}, {"7", "z"}}, 1, {},
+                                       {QStringLiteral("UPDATE ow_items SET name = 'after' WHERE id = 6")});
     EXPECT_FALSE(aborted.Finished);
     EXPECT_EQ(aborted.Error, QStringLiteral("Execution has failed"));
     EXPECT_TRUE(aborted.Log.contains(QStringLiteral("Error: Execution has failed")));
     EXPECT_TRUE(Rows()[1].startsWith(QStringLiteral("6|y|")));
 
-    const Outcome failing = Load(ttADD, {}, -1, {QStringLiteral("INSERT INTO ow_missing VALUES (1)")});
+    const TOleDbOutcome failing = Load(ttADD, {}, -1, {QStringLiteral("INSERT INTO ow_missing VALUES (1)")});
     EXPECT_FALSE(failing.Started);
     EXPECT_FALSE(failing.Error.isEmpty());
 }

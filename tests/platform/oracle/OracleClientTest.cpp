@@ -10,15 +10,11 @@
 #include "platform/oracle/OracleLob.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
+#include "support/QStringPrinter.h"
 
 #include <QDateTime>
 
 using namespace ferrolin;
-
-void PrintTo(const QString &Text, std::ostream *Out)
-{
-    *Out << '"' << Text.toStdString() << '"';
-}
 
 namespace {
 
