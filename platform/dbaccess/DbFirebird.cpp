@@ -75,7 +75,10 @@ public:
     TKeepSignalHandlers &operator=(const TKeepSignalHandlers &) = delete;
 
 private:
-    static int RefuseSignalShutdown(const int Reason, const int, void *) { return Reason == fb_shutrsn_signal; }
+    static int RefuseSignalShutdown(const int Reason, const int, void *)
+    {
+        return Reason == fb_shutrsn_signal;
+    }
 
     static constexpr int Signals[] = {SIGTERM, SIGINT};
     struct sigaction FSaved[std::size(Signals)] = {};
@@ -192,7 +195,7 @@ public:
         : FConnection(Connection)
     {
         ISC_STATUS_ARRAY status;
-        TFbConnection::Check((isc_dsql_allocate_statement(status, Connection.Database(), &FHandle), status));
+        FConnection.CheckCall((isc_dsql_allocate_statement(status, Connection.Database(), &FHandle), status));
         // A transaction is needed to prepare; the statement outlives it.
         isc_tr_handle own = 0;
         isc_tr_handle *tr = Connection.Transaction();
@@ -216,12 +219,12 @@ public:
         }
         if (FOut.Count() > FOut.Da()->sqln) {
             FOut.Resize(FOut.Count());
-            TFbConnection::Check((isc_dsql_describe(status, &FHandle, Dialect, FOut.Da()), status));
+            FConnection.CheckCall((isc_dsql_describe(status, &FHandle, Dialect, FOut.Da()), status));
         }
-        TFbConnection::Check((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
+        FConnection.CheckCall((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
         if (FIn.Count() > FIn.Da()->sqln) {
             FIn.Resize(FIn.Count());
-            TFbConnection::Check((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
+            FConnection.CheckCall((isc_dsql_describe_bind(status, &FHandle, Dialect, FIn.Da()), status));
         }
         FOriginalTypes.resize(static_cast<size_t>(FIn.Count()));
         for (int i = 0; i < FIn.Count(); ++i) {
@@ -231,7 +234,7 @@ public:
         PrepareOutput();
         static const char items[] = {isc_info_sql_stmt_type};
         char buffer[16] = {};
-        TFbConnection::Check(
+        FConnection.CheckCall(
             (isc_dsql_sql_info(status, &FHandle, sizeof items, items, sizeof buffer, buffer), status));
         if (buffer[0] == isc_info_sql_stmt_type)
             FType = isc_vax_integer(buffer + 3, static_cast<short>(isc_vax_integer(buffer + 1, 2)));
@@ -365,7 +368,7 @@ public:
         for (auto &[Index, Bytes] : FBlobs) {
             isc_blob_handle blob = 0;
             ISC_QUAD id{};
-            TFbConnection::Check(
+            FConnection.CheckCall(
                 (isc_create_blob2(status, FConnection.Database(), &Tr, &blob, &id, 0, nullptr), status));
             for (qsizetype at = 0; at < Bytes.size(); at += 32768) {
                 const unsigned short piece =
@@ -374,10 +377,10 @@ public:
                 if (status[0] == 1 && status[1] != 0) {
                     ISC_STATUS_ARRAY ignored;
                     isc_cancel_blob(ignored, &blob);
-                    TFbConnection::Check(status);
+                    FConnection.CheckCall(status);
                 }
             }
-            TFbConnection::Check((isc_close_blob(status, &blob), status));
+            FConnection.CheckCall((isc_close_blob(status, &blob), status));
             std::memcpy(FIn.Var(Index).sqldata, &id, sizeof id);
         }
         if (ReturnsRows())
@@ -385,7 +388,7 @@ public:
         else
             isc_dsql_execute2(status, &Tr, &FHandle, Dialect, FIn.Da(),
                               FOut.Count() > 0 ? FOut.Da() : nullptr);
-        TFbConnection::Check(status);
+        FConnection.CheckCall(status);
     }
 
     // The rows the last execution changed.
@@ -421,7 +424,7 @@ public:
         const ISC_STATUS rc = isc_dsql_fetch(status, &FHandle, Dialect, FOut.Da());
         if (rc == 100)
             return false;
-        TFbConnection::Check(status);
+        FConnection.CheckCall(status);
         return true;
     }
 
@@ -516,7 +519,7 @@ private:
     {
         ISC_STATUS_ARRAY status;
         isc_blob_handle blob = 0;
-        TFbConnection::Check(
+        FConnection.CheckCall(
             (isc_open_blob2(status, FConnection.Database(), &Tr, &blob, &Id, 0, nullptr), status));
         QByteArray bytes;
         char buffer[16384];
@@ -570,7 +573,7 @@ void RunInTransaction(TFbConnection &Connection, Work &&Run)
         throw;
     }
     ISC_STATUS_ARRAY status;
-    TFbConnection::Check((isc_commit_transaction(status, &own), status));
+    Connection.CheckCall((isc_commit_transaction(status, &own), status));
 }
 
 class TFbQuery : public TDbQuery
@@ -786,6 +789,7 @@ private:
         std::vector<qint64> tags;
         tags.swap(FBatchTags);
         if (status[0] == 1 && status[1] != 0) {
+            FConnection.NoteFailure(status);
             ISC_STATUS_ARRAY ignored;
             isc_rollback_transaction(ignored, &FTr);
             FTr = 0;
@@ -867,6 +871,38 @@ void TFbConnection::Check(const ISC_STATUS *Status)
         throw EDbError(StatusText(Status));
 }
 
+void TFbConnection::NoteFailure(const ISC_STATUS *Status)
+{
+    if (Status[0] != 1)
+        return;
+    switch (Status[1]) {
+    case isc_att_shutdown:
+    case isc_shutdown:
+    case isc_conn_lost:
+    case isc_lost_db_connection:
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+        if (!FLost) {
+            FLost = true;
+            // The server may keep the socket of an attachment it ended and never answer on it again:
+            // close the client side, so that a rollback or detach afterwards fails at once instead
+            // of waiting for ever.
+            ISC_STATUS_ARRAY ignored;
+            fb_cancel_operation(ignored, &FDb, fb_cancel_abort);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TFbConnection::CheckCall(const ISC_STATUS *Status)
+{
+    NoteFailure(Status);
+    Check(Status);
+}
+
 QString TFbConnection::StatusText(const ISC_STATUS *Status)
 {
     QStringList lines;
@@ -890,7 +926,7 @@ void TFbConnection::Begin(isc_tr_handle &Handle, bool ReadOnly)
                         isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
     ISC_STATUS_ARRAY status;
     isc_start_transaction(status, &Handle, 1, &FDb, static_cast<unsigned short>(sizeof tpb), tpb);
-    Check(status);
+    CheckCall(status);
 }
 
 void TFbConnection::ExecDirect(const QString &Sql)
@@ -899,7 +935,7 @@ void TFbConnection::ExecDirect(const QString &Sql)
     RunInTransaction(*this, [&](isc_tr_handle &Tr) {
         ISC_STATUS_ARRAY status;
         isc_dsql_execute_immediate(status, &FDb, &Tr, 0, text.constData(), Dialect, nullptr);
-        Check(status);
+        CheckCall(status);
     });
 }
 
@@ -932,6 +968,7 @@ void TFbConnection::Commit()
     ISC_STATUS_ARRAY status;
     isc_commit_transaction(status, &FTransaction);
     if (status[0] == 1 && status[1] != 0) {
+        NoteFailure(status);
         const QString error = StatusText(status);
         isc_rollback_transaction(status, &FTransaction);
         FTransaction = 0;
@@ -947,7 +984,7 @@ void TFbConnection::Rollback()
     ISC_STATUS_ARRAY status;
     isc_rollback_transaction(status, &FTransaction);
     FTransaction = 0;
-    Check(status);
+    CheckCall(status);
 }
 
 std::vector<TDbColumn> TFbConnection::TableColumns(const QString &Table)
@@ -1035,11 +1072,14 @@ std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
 
 bool TFbConnection::Alive()
 {
+    // An attachment known to be gone is not asked (see NoteFailure).
+    if (FLost)
+        return false;
     ISC_STATUS_ARRAY status;
     const char items[] = {isc_info_attachment_id, isc_info_end};
     char answer[32];
-    isc_database_info(status, &FDb, static_cast<short>(sizeof items), items, static_cast<short>(sizeof answer),
-                      answer);
+    isc_database_info(status, &FDb, static_cast<short>(sizeof items), items,
+                      static_cast<short>(sizeof answer), answer);
     return !(status[0] == 1 && status[1] != 0);
 }
 

@@ -43,6 +43,12 @@ public:
     void Begin(isc_tr_handle &Handle, bool ReadOnly);
     // Raises EDbError with the status vector's messages when it reports a failure.
     static void Check(const ISC_STATUS *Status);
+    // Check for a call on this attachment: a failure that says the attachment is gone (shut down
+    // by the server or an administrator, or the network to it failed) is noted first
+    // (NoteFailure): the client side of the attachment is closed, nothing more is sent on it, and
+    // Alive answers false without asking the server.
+    void CheckCall(const ISC_STATUS *Status);
+    void NoteFailure(const ISC_STATUS *Status);
     static QString StatusText(const ISC_STATUS *Status);
     // The name of a table as the catalogue stores it: a quoted name as written, any other
     // upper-cased (the last part of a qualified name).
@@ -51,6 +57,7 @@ public:
 private:
     isc_db_handle FDb = 0;
     isc_tr_handle FTransaction = 0;
+    bool FLost = false;
 };
 
 } // namespace ferrolin

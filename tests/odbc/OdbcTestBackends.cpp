@@ -18,6 +18,16 @@ TReaderConnection OdbcBackend::readerConnection() const
     return c;
 }
 
+TWriterConnection OdbcBackend::writerConnection() const
+{
+    TWriterConnection c;
+    c.ConnectionType = dtODBC;
+    c.Logon.Server = Dsn;
+    c.Logon.UserName = UserName;
+    c.Logon.Password = Password;
+    return c;
+}
+
 void OdbcBackend::exec(const QStringList &Statements) const
 {
     SQLHENV env = SQL_NULL_HENV;

@@ -22,8 +22,9 @@ struct OdbcBackend
     QString TimestampType;
     bool Missing = false;
 
-    // Reader configuration of the ODBC kind for this database.
+    // Reader and writer configurations of the ODBC kind for this database.
     TReaderConnection readerConnection() const;
+    TWriterConnection writerConnection() const;
     // Runs the statements on a connection of their own; fails the test on an error.
     void exec(const QStringList &Statements) const;
 };

@@ -8,25 +8,20 @@
 #include "foundation/ZelSettings.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
+#include "odbc/OdbcTestBackends.h"
 #include "support/QStringPrinter.h"
 #include "support/TestServers.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-
 using namespace ferrolin;
 
 namespace {
 
-// One target database: how the writer reaches it and the column types of its dialect.
+// One target database: the test database of the ODBC tests, with more of its dialect.
 struct Database
 {
-    QString Name;
-    QString ServerName;
-    QString UserName;
-    QString Password;
-    QString Timestamp; // a timestamp type with milliseconds
+    test::OdbcBackend Odbc;
     QString Double;
     QString FailsWhenRun; // a condition that prepares but fails when the statement runs
 };
@@ -35,10 +30,10 @@ struct Database
 class Session
 {
 public:
-    explicit Session(const Database &Db)
+    explicit Session(const test::OdbcBackend &Db)
     {
         QString error;
-        Connected = OdbcConnect(Env, Dbc, Db.ServerName, Db.UserName, Db.Password, error);
+        Connected = OdbcConnect(Env, Dbc, Db.Dsn, Db.UserName, Db.Password, error);
         EXPECT_TRUE(Connected) << error.toStdString();
     }
     ~Session() { OdbcDisconnect(Env, Dbc); }
@@ -114,21 +109,14 @@ protected:
     {
         SetRegionalSettings(TFormatSettings::fixedEnglish());
         const QString kind = QLatin1String(GetParam());
-        Db.Name = kind;
+        FERROLIN_REQUIRE_BACKEND(backend, kind == QLatin1String("sqlite") ? "SQLite"
+                                          : kind == QLatin1String("pg")   ? "PostgreSQL"
+                                                                          : "MariaDB");
+        Db.Odbc = backend;
         if (kind == QLatin1String("sqlite")) {
-            Dir = test::makeTempDir();
-            Db.ServerName = QStringLiteral("DRIVER=SQLite3;Database=") + Dir + QStringLiteral("/target.db");
-            Db.Timestamp = QStringLiteral("TIMESTAMP");
             Db.Double = QStringLiteral("DOUBLE");
             Db.FailsWhenRun = QStringLiteral("abs(-9223372036854775807 - 1) > 0");
         } else {
-            FERROLIN_REQUIRE_SERVER(Server, kind == QLatin1String("pg") ? test::postgresServer()
-                                                                        : test::mariadbServer());
-            Db.ServerName = Server->dsn;
-            Db.UserName = Server->user;
-            Db.Password = Server->password;
-            Db.Timestamp =
-                kind == QLatin1String("pg") ? QStringLiteral("TIMESTAMP(3)") : QStringLiteral("DATETIME(3)");
             Db.Double = QStringLiteral("DOUBLE PRECISION");
             Db.FailsWhenRun = kind == QLatin1String("pg") ? QStringLiteral("1 / (id - id) = 1")
                                                           : QStringLiteral("1 = (SELECT id FROM wt_items)");
@@ -137,30 +125,26 @@ protected:
         Table = QStringLiteral("wt_") +
                 QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
         Table = Table.left(Table.indexOf(QLatin1Char('/')));
-        Session s(Db);
+        Session s(Db.Odbc);
         ASSERT_TRUE(s.Connected);
         s.TryExec(QStringLiteral("DROP TABLE ") + Table);
         s.Exec(QStringLiteral("CREATE TABLE ") + Table +
                QStringLiteral(" (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), "
                               "amount %1, big BIGINT, small SMALLINT, born %2, note VARCHAR(40) NOT NULL)")
-                   .arg(Db.Double, Db.Timestamp));
+                   .arg(Db.Double, Db.Odbc.TimestampType));
     }
 
     void TearDown() override
     {
-        if (!Table.isEmpty() && !Db.UserName.isEmpty()) {
-            Session s(Db);
+        if (!Table.isEmpty() && !Db.Odbc.UserName.isEmpty()) {
+            Session s(Db.Odbc);
             s.TryExec(QStringLiteral("DROP TABLE ") + Table);
         }
     }
 
     TWriterConnection Config(TTransformationType Type) const
     {
-        TWriterConnection w;
-        w.ConnectionType = dtODBC;
-        w.Logon.Server = Db.ServerName;
-        w.Logon.UserName = Db.UserName;
-        w.Logon.Password = Db.Password;
+        TWriterConnection w = Db.Odbc.writerConnection();
         w.TargetTable = Table;
         w.TransformationType = Type;
         w.Sql.Separator = QStringLiteral("GO");
@@ -211,20 +195,19 @@ protected:
 
     QStringList Rows(const QString &Columns = QStringLiteral("id, name, note"))
     {
-        Session s(Db);
+        Session s(Db.Odbc);
         return s.Rows(QStringLiteral("SELECT ") + Columns + QStringLiteral(" FROM ") + Table +
                       QStringLiteral(" ORDER BY id"));
     }
 
     void Seed()
     {
-        Session s(Db);
+        Session s(Db.Odbc);
         s.Exec(QStringLiteral("INSERT INTO %1 (id, name, note) VALUES (1, 'one', 'n1')").arg(Table));
         s.Exec(QStringLiteral("INSERT INTO %1 (id, name, note) VALUES (2, 'two', 'n2')").arg(Table));
     }
 
     Database Db;
-    QString Dir;
     QString Table;
 };
 
@@ -253,7 +236,7 @@ TEST_P(OdbcWriter, AddsRowsOfEveryColumnType)
     EXPECT_EQ(got[0], QString::fromUtf8("1|Ωmega é|9007199254740993|-32768|"));
     EXPECT_EQ(got[1], QStringLiteral("2||<null>|<null>|plain"));
     EXPECT_EQ(got[2], QStringLiteral("3|<null>|-9223372036854775808|32767|x"));
-    Session s(Db);
+    Session s(Db.Odbc);
     EXPECT_EQ(
         s.Rows(
             QStringLiteral("SELECT id FROM %1 WHERE amount = -2250 OR amount = 1.5 ORDER BY id").arg(Table)),
@@ -431,7 +414,7 @@ TEST_P(OdbcWriter, TimesGoOutAsText)
 {
     const QString times = Table + QStringLiteral("_t");
     {
-        Session s(Db);
+        Session s(Db.Odbc);
         s.TryExec(QStringLiteral("DROP TABLE ") + times);
         s.Exec(QStringLiteral("CREATE TABLE %1 (id INTEGER, t TIME)").arg(times));
     }
@@ -454,7 +437,7 @@ TEST_P(OdbcWriter, TimesGoOutAsText)
         << fields[1].ErrorMessage.toStdString();
     EXPECT_TRUE(w.LoadData());
     EXPECT_TRUE(test::FinishLoad(w, error)) << error.toStdString();
-    Session s(Db);
+    Session s(Db.Odbc);
     const QStringList got = s.Rows(QStringLiteral("SELECT t FROM %1").arg(times));
     ASSERT_EQ(got.size(), 1);
     EXPECT_TRUE(got[0].startsWith(QLatin1String("13:45:07"))) << got[0].toStdString();
@@ -470,11 +453,11 @@ TEST_P(OdbcWriterTiny, TinyIntegersUpTo255)
 {
     const QString tiny = Table + QStringLiteral("_t");
     {
-        Session s(Db);
+        Session s(Db.Odbc);
         s.TryExec(QStringLiteral("DROP TABLE ") + tiny);
         s.Exec(QStringLiteral("CREATE TABLE %1 (id INTEGER, tiny %2)")
-                   .arg(tiny, Db.Name == QLatin1String("mariadb") ? QStringLiteral("TINYINT UNSIGNED")
-                                                                  : QStringLiteral("TINYINT")));
+                   .arg(tiny, Db.Odbc.Name == QLatin1String("MariaDB") ? QStringLiteral("TINYINT UNSIGNED")
+                                                                       : QStringLiteral("TINYINT")));
     }
     TWriterConnection c = Config(ttADD);
     c.TargetTable = tiny;
@@ -497,7 +480,7 @@ TEST_P(OdbcWriterTiny, TinyIntegersUpTo255)
         EXPECT_TRUE(w.LoadData()) << value;
     }
     EXPECT_TRUE(test::FinishLoad(w, error)) << error.toStdString();
-    Session s(Db);
+    Session s(Db.Odbc);
     EXPECT_EQ(s.Rows(QStringLiteral("SELECT id, tiny FROM %1 ORDER BY id").arg(tiny)),
               QStringList({"1|0", "2|128", "3|255"}));
     s.TryExec(QStringLiteral("DROP TABLE ") + tiny);
@@ -582,8 +565,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, OdbcWriterTiny, testing::Values("sqlite", "mar
 // A stored-procedure target is called once per row with the parameters in their catalogue order.
 TEST(OdbcWriterPostgres, StoredProcedureTarget)
 {
-    FERROLIN_REQUIRE_SERVER(Server, test::postgresServer());
-    Database db{"pg", Server->dsn, Server->user, Server->password, "TIMESTAMP(3)", "DOUBLE PRECISION", {}};
+    FERROLIN_REQUIRE_BACKEND(db, "PostgreSQL");
     {
         Session s(db);
         s.TryExec(QStringLiteral("DROP TABLE wt_calls"));
@@ -595,11 +577,7 @@ TEST(OdbcWriterPostgres, StoredProcedureTarget)
             "INSERT INTO wt_calls VALUES (p_id, upper(p_name)); RAISE NOTICE 'added %', p_id; "
             "END $$ LANGUAGE plpgsql"));
     }
-    TWriterConnection c;
-    c.ConnectionType = dtODBC;
-    c.Logon.Server = db.ServerName;
-    c.Logon.UserName = db.UserName;
-    c.Logon.Password = db.Password;
+    TWriterConnection c = db.writerConnection();
     c.TargetTable = QStringLiteral("wt_add_call");
     c.TableType = ttStoredProcedure;
     c.TransformationType = ttUPDATE;
