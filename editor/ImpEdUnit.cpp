@@ -23,6 +23,7 @@
 #include "ui/ZelKeywordLexer.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTBU.h"
+#include "ui/ZelTabPages.h"
 #include "writers/ImporterDMUn.h"
 
 #include <QAction>
@@ -384,8 +385,7 @@ void TImpEdFrm::ApplyTargetControls()
     }
     Ui->pc->setTabIcon(Ui->pc->indexOf(Ui->tsTarget),
                        dmTools().Image(ConnectionImageIndex(w.ConnectionType, imgTable)));
-    Ui->pc->setTabVisible(Ui->pc->indexOf(Ui->tsSql),
-                          w.ConnectionType != dtSalesForce && w.ConnectionType != dtSlemma);
+    SetTabPageShown(Ui->pc, Ui->tsSql, w.ConnectionType != dtSalesForce && w.ConnectionType != dtSlemma);
     Ui->seSqlBefore->SetConnection(w);
     Ui->seSqlAfter->SetConnection(w);
 }

@@ -13,6 +13,7 @@
 #include "foundation/ZelException.h"
 #include "reader/SourceKind.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTabPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,7 @@ void TImpEdFrm::tbSourcePropertiesClick()
     dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(GetRConnection());
     dialog.DisableEditorKinds();
-    dialog.PageControl1->setTabVisible(dialog.PageControl1->indexOf(dialog.tsRejected), false);
+    SetTabPageShown(dialog.PageControl1, dialog.tsRejected, false);
     dialog.eDescription->hide();
     dialog.lDescription->hide();
     dialog.setWindowTitle(QStringLiteral("Data Source Options"));
@@ -135,7 +136,7 @@ void TImpEdFrm::tbTargetPropertiesClick()
     TWriterPropFrm dialog(this);
     dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(Model.FWConnection);
-    dialog.pc->setTabVisible(dialog.pc->indexOf(dialog.tsErrorHandling), true);
+    SetTabPageShown(dialog.pc, dialog.tsErrorHandling, true);
     dialog.setWindowTitle(QStringLiteral("Data target options"));
     dialog.cbWriteRejected->setChecked(Model.FWriteRejected);
     dialog.cbAbortOnError->setChecked(Model.FAbortOnError);

@@ -8,6 +8,7 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelHostBox.h"
+#include "ui/ZelTabPages.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,11 +74,6 @@ void TReaderPropFrm::KindClicked(TDataSourceType Kind)
     cbDataProviderChange();
 }
 
-void TReaderPropFrm::SetTabShown(QWidget *Tab, bool Shown)
-{
-    PageControl1->setTabVisible(PageControl1->indexOf(Tab), Shown);
-}
-
 void TReaderPropFrm::LoadServerList(const QString &ListKind)
 {
     QStringList names;
@@ -91,10 +87,10 @@ void TReaderPropFrm::cbDataProviderChange()
     const TSourceForm &form = Form();
     const auto shows = [&form](TSourceControl Control) { return form.Shown(Control); };
 
-    SetTabShown(tsText, shows(scTextTab));
-    SetTabShown(tsRestrictions, shows(scRestrictionsTab));
-    SetTabShown(tsODBC, shows(scConnectionTab));
-    SetTabShown(tsSourceData, shows(scSourceDataTab));
+    SetTabPageShown(PageControl1, tsText, shows(scTextTab));
+    SetTabPageShown(PageControl1, tsRestrictions, shows(scRestrictionsTab));
+    SetTabPageShown(PageControl1, tsODBC, shows(scConnectionTab));
+    SetTabPageShown(PageControl1, tsSourceData, shows(scSourceDataTab));
     PageControl1->setTabText(PageControl1->indexOf(tsODBC),
                              form.Caption.isEmpty() ? QStringLiteral("Connection") : form.Caption);
 

@@ -19,6 +19,7 @@
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
+#include "ui/ZelTabPages.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
@@ -342,8 +343,8 @@ void TReaderPropFrm::EditXmlTransformation()
 {
     TXSLTTransDlgFrm editor(this);
     editor.setWindowTitle(QStringLiteral("Xml Editor"));
-    editor.PageControl1->setTabVisible(editor.PageControl1->indexOf(editor.TS1), false);
-    editor.PageControl1->setTabVisible(editor.PageControl1->indexOf(editor.tsParameters), false);
+    SetTabPageShown(editor.PageControl1, editor.TS1, false);
+    SetTabPageShown(editor.PageControl1, editor.tsParameters, false);
     editor.SetXslt(FConnection.XMLTransformation.trimmed());
     editor.PageControl1->setCurrentWidget(editor.TabSheet1);
     const QString file = ExpandPathMacros(CleanFileName(fe->Text()));

@@ -306,7 +306,6 @@ private:
     void KindClicked(TDataSourceType Kind);
     const TSourceForm &Form() const;
     void LoadServerList(const QString &ListKind);
-    void SetTabShown(QWidget *Tab, bool Shown);
     void ChooseSourcePage();
     void ApplyDataPortChoice();
 

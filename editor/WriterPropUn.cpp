@@ -9,6 +9,7 @@
 #include "ui/ZelHostBox.h"
 #include "ui/ZelListText.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTabPages.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
@@ -124,7 +125,7 @@ TWriterPropFrm::TWriterPropFrm(QWidget *Parent)
     pc->addTab(tsConnection, QStringLiteral("Connection"));
     pc->addTab(tsTransformation, QStringLiteral("Transformation"));
     pc->addTab(tsErrorHandling, QStringLiteral("Error Handling"));
-    pc->setTabVisible(pc->indexOf(tsErrorHandling), false);
+    SetTabPageShown(pc, tsErrorHandling, false);
     connect(pc, &QTabWidget::currentChanged, this, [this] {
         QWidget *page = pc->currentWidget();
         if (FPreviousPage == tsTransformation && page != tsTransformation)
@@ -912,8 +913,8 @@ void TWriterPropFrm::ApplyLayout(const TWriterDialogKind *Kind, const TWriterCon
     tbBrowseData->setVisible(k.BrowseData);
     const QString caption = Kind ? QString::fromLatin1(Kind->Caption) : QStringLiteral("Connection");
     pc->setTabText(pc->indexOf(tsConnection), caption);
-    pc->setTabVisible(pc->indexOf(tsConnection), k.ConnectionPage);
-    pc->setTabVisible(pc->indexOf(tsTransformation), k.TransformationPage);
+    SetTabPageShown(pc, tsConnection, k.ConnectionPage);
+    SetTabPageShown(pc, tsTransformation, k.TransformationPage);
     if (cbDelimiter->currentText().isEmpty() && Kind)
         cbDelimiter->setCurrentText(QString::fromLatin1(Kind->Delimiter));
 }

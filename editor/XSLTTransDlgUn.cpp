@@ -5,6 +5,7 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTabPages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,7 +42,7 @@ TXSLTTransDlgFrm::TXSLTTransDlgFrm(QWidget *Parent)
     ResultEdt->hide();
     lbLanguage->hide();
     cbScriptType->hide();
-    PageControl1->setTabVisible(PageControl1->indexOf(tsParameters), false);
+    SetTabPageShown(PageControl1, tsParameters, false);
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), QStringLiteral("XSLT"));
     UseXmlLanguage(*se);
     se->tbCalc->setVisible(false);

@@ -683,6 +683,10 @@ TEST_F(ReaderDialog, TabWalksEveryPageOfAKindInTheOrderItsFieldsAreShown)
          {dsText, dsXML, dsODBC, dsMySql, dsSqlServer, dsEmail, dsImap, dsFTP, dsActiveDirectory}) {
         dialog.KindButton(kind)->click();
         QTabWidget &pages = *dialog.PageControl1;
+        pages.setCurrentIndex(0);
+        // Ctrl+Tab opens the pages shown and passes over the hidden ones.
+        EXPECT_EQ(test::CtrlTabPages(&pages), test::ShownPagesAfterCurrent(&pages))
+            << SourceKindOf(kind).Form.Caption.toStdString();
         for (int page = 0; page < pages.count(); ++page) {
             if (!pages.isTabVisible(page))
                 continue;

@@ -611,6 +611,9 @@ TEST_F(WriterProp, TabWalksEveryPageOfAKindWhole)
             if (!target->isEnabled())
                 continue;
             target->setChecked(true);
+            dialog->pc->setCurrentIndex(0);
+            // Ctrl+Tab opens the pages shown and passes over the hidden ones.
+            EXPECT_EQ(test::CtrlTabPages(dialog->pc), test::ShownPagesAfterCurrent(dialog->pc)) << int(kind);
             for (int page = 0; page < dialog->pc->count(); ++page) {
                 if (!dialog->pc->isTabVisible(page))
                     continue;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -167,6 +168,33 @@ inline TTabWalk WalkTabs(QWidget *Window)
     if (!shown.isEmpty())
         walk.Walked = names(TabChain(Window, shown.first()));
     return walk;
+}
+
+// The pages Ctrl+Tab opens, from the current page once round the tab widget, by their tab texts;
+// the shown pages in their order, each once, is what a keyboard user should meet.
+inline QStringList CtrlTabPages(QTabWidget *Pages)
+{
+    QStringList opened;
+    const int first = Pages->currentIndex();
+    for (int i = 0; i < Pages->count(); ++i) {
+        QTest::keyClick(Pages, Qt::Key_Tab, Qt::ControlModifier);
+        opened << Pages->tabText(Pages->currentIndex());
+        if (Pages->currentIndex() == first)
+            break;
+    }
+    return opened;
+}
+
+// The tab texts of the shown pages, from the one after the current page round to it.
+inline QStringList ShownPagesAfterCurrent(QTabWidget *Pages)
+{
+    QStringList shown;
+    for (int i = 1; i <= Pages->count(); ++i) {
+        const int page = (Pages->currentIndex() + i) % Pages->count();
+        if (Pages->isTabVisible(page))
+            shown << Pages->tabText(page);
+    }
+    return shown;
 }
 
 } // namespace ferrolin::test
