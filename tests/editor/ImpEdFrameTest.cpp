@@ -413,6 +413,9 @@ TEST_F(ImpEdFrame, OpenedPackagesAreRememberedAcrossEditors)
 {
     const QString second = Dir + "/second.qpk";
     QFile::copy(Dir + "/customers.qpk", second);
+    // Earlier tests of the same process opened packages of their own: the list starts empty.
+    for (int i = 0; i < TRecentFiles::Count; ++i)
+        Frame().Recent.SetEntry(i, QString());
     for (const QString &name : {Dir + "/customers.qpk", second}) {
         Prompts.Answers.push_back(name);
         Frame().tbOpenClick();
