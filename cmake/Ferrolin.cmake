@@ -8,7 +8,7 @@ if(FERROLIN_WERROR)
 endif()
 # GCC warns of a class that derives from a type of an anonymous namespace outside the main file, as
 # a header would do it; in a batch every source is such a file (a test's fixture, for one).
-if(CMAKE_UNITY_BUILD)
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND FERROLIN_WARNINGS -Wno-subobject-linkage)
 endif()
 

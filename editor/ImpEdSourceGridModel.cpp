@@ -23,12 +23,6 @@ const QColor BlockStartColor(0xA6, 0xCA, 0xF0);
 const QColor BlockColor(0xFF, 0xFB, 0xF0);
 const QColor CaptionColor(0xEC, 0xEC, 0xE6);
 
-bool ColoursHeaderLines(TDataSourceType Kind)
-{
-    const TSourceKind *entry = FindSourceKind(Kind);
-    return entry && entry->Editor.ColoursHeaderLines;
-}
-
 } // namespace
 
 TImpEdSourceGridModel::TImpEdSourceGridModel(TImpEdModel &Editor, TImpEdSourceSample &Sample, QObject *Parent)
@@ -74,7 +68,8 @@ QVariant TImpEdSourceGridModel::Background(int Row, int Column) const
         return QBrush(CaptionColor);
     if (Row == FCurrentRow)
         return QBrush(CurrentRowColor);
-    if (r.HeaderLines > 0 && Row <= int(r.HeaderLines) + 4 && ColoursHeaderLines(r.ConnectionType))
+    if (r.HeaderLines > 0 && Row <= int(r.HeaderLines) + 4 &&
+        SourceEditorOf(r.ConnectionType).ColoursHeaderLines)
         return QBrush(HeaderLineColor);
     if (r.CrossTable && r.ConnectionType == dsText && r.BlockLength > 0) {
         const qint64 first = r.FirstField;

@@ -32,18 +32,6 @@
 
 namespace ferrolin {
 
-namespace {
-
-// The editor's facts of Kind; a kind without an entry of its own has none.
-const TSourceEditor &EditorOf(TDataSourceType Kind)
-{
-    static const TSourceEditor none;
-    const TSourceKind *entry = FindSourceKind(Kind);
-    return entry ? entry->Editor : none;
-}
-
-} // namespace
-
 TImpEdSourcePage::TImpEdSourcePage(TImpEdModel &PackageModel, TImpEdSourceSample &SourceSample,
                                    const QString &ApplicationSourceData, QWidget *Parent)
     : QWidget(Parent)
@@ -180,7 +168,7 @@ void TImpEdSourcePage::ApplySourceControls()
     fe->SetText(r.SourceFile);
     de->SetText(r.Directory);
     fe->InitialDir = r.Directory;
-    const TSourceEditor &editor = EditorOf(kind);
+    const TSourceEditor &editor = SourceEditorOf(kind);
     de->setVisible(editor.ShowsDirectory);
     fe->setVisible(editor.ShowsFile);
     tbEditFile->setVisible(editor.EditsFile);
@@ -304,7 +292,7 @@ void TImpEdSourcePage::tbAddColumnClick()
 {
     Model.ColWidths.push_back(TImpEdModel::DefaultColWidth);
     const TDataSourceType kind = Model.FRConnection.ConnectionType;
-    if (EditorOf(kind).ReloadsOnColumns || kind == dsApplication) {
+    if (SourceEditorOf(kind).ReloadsOnColumns || kind == dsApplication) {
         LoadBufGuarded();
     } else {
         Model.FSourceFields.resize(Model.ColWidths.size() - 1);
@@ -328,7 +316,7 @@ void TImpEdSourcePage::tbRemoveColumnClick()
 void TImpEdSourcePage::SetSourceFieldsCount(int Count)
 {
     Model.ColWidths.resize(size_t(std::max(Count + 1, 2)), TImpEdModel::DefaultColWidth);
-    if (EditorOf(Model.FRConnection.ConnectionType).ReloadsOnColumns) {
+    if (SourceEditorOf(Model.FRConnection.ConnectionType).ReloadsOnColumns) {
         try {
             LoadBuf();
         } catch (const EZelError &) {
@@ -358,7 +346,7 @@ void TImpEdSourcePage::AutoFormatGridClick()
     if ((r.ConnectionType == dsText && !r.TextLayout.Delimited) || Sample.Rows().empty() ||
         Sample.Rows().front().empty())
         return;
-    if (EditorOf(r.ConnectionType).AutoFormatProbes) {
+    if (SourceEditorOf(r.ConnectionType).AutoFormatProbes) {
         TDataReader &reader = Sample.Reader();
         reader.SetConnection(Model.GetRConnection());
         Model.ColWidths.resize(size_t(reader.EstimateNumberOfDelimiters()) + 1, TImpEdModel::DefaultColWidth);

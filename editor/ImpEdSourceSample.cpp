@@ -46,14 +46,14 @@ void StoreColumnPositions(TImpEdModel &Editor)
 int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QString &ApplicationSourceData)
 {
     TReaderConnection &r = Editor.FRConnection;
-    // A listener would wait for its peers with the window frozen: its rows come only in a run.
-    if (r.ConnectionType == dsNone || SourceKindOf(r.ConnectionType).WaitsForPeers)
-        return -1;
     const TSourceKind &kind = SourceKindOf(r.ConnectionType);
+    // A listener would wait for its peers with the window frozen: its rows come only in a run.
+    if (r.ConnectionType == dsNone || kind.WaitsForPeers)
+        return -1;
     if (kind.Form.DatabaseIsFile)
         r.SourceFile = r.Logon.Database;
     const QString sourceFile = CleanFileName(r.SourceFile);
-    if (kind.Kind == r.ConnectionType && kind.Editor.SampleReadsFile) {
+    if (SourceEditorOf(r.ConnectionType).SampleReadsFile) {
         if (r.SourceFile.isEmpty())
             return -1;
         if (!QFileInfo::exists(sourceFile))
@@ -69,7 +69,7 @@ int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QStri
     config.UseTablesMask = false;
     config.UseFilesMask = false;
     config.SourceFile = sourceFile;
-    if (SourceKindOf(r.ConnectionType).FilesInDirectory)
+    if (kind.FilesInDirectory)
         config.Directory = CleanFileName(r.Directory);
     else
         config.Directory = sourceFile.isEmpty() ? QString() : QFileInfo(sourceFile).absolutePath();

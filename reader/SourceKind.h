@@ -369,4 +369,7 @@ const TSourceKind *FindSourceKind(TDataSourceType Kind);
 // The entry of Kind: the table's, else the ODBC entry, through which every other kind reads.
 const TSourceKind &SourceKindOf(TDataSourceType Kind);
 
+// What the package editor's sample shows for Kind: its entry's, none for a kind without an entry.
+const TSourceEditor &SourceEditorOf(TDataSourceType Kind);
+
 } // namespace ferrolin

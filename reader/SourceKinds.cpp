@@ -63,4 +63,11 @@ const TSourceKind &SourceKindOf(TDataSourceType Kind)
     return *FindSourceKind(dsODBC);
 }
 
+const TSourceEditor &SourceEditorOf(TDataSourceType Kind)
+{
+    static const TSourceEditor none;
+    const TSourceKind *entry = FindSourceKind(Kind);
+    return entry ? entry->Editor : none;
+}
+
 } // namespace ferrolin

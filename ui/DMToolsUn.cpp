@@ -19,28 +19,26 @@ struct TPanelColors
 {
     const char *Style;
     QRgb From;
-    QRgb To;
 };
 
 // The panel colours of each style family; the custom colours stand for every other style.
 constexpr TPanelColors PanelColors[] = {
-    {"tsOffice2003Blue", 0xE3EFFF, 0xAFD2FF},
-    {"tsOffice2003Silver", 0xF3F3F7, 0xD7D7E5},
-    {"tsOffice2003Olive", 0xF4F7DE, 0xD9DEB8},
-    {"tsOffice2007Luna", 0xDBE6F4, 0xC1D8F0},
-    {"tsOffice2007Obsidian", 0xE9EAEE, 0xC6C9CF},
-    {"tsOffice2007Silver", 0xF2F4F6, 0xDCE0E6},
-    {"tsOffice2010Blue", 0xEAF0F8, 0xCFDDEE},
-    {"tsOffice2010Silver", 0xF7F8F9, 0xE5E8EC},
-    {"tsOffice2010Black", 0xC4C4C4, 0x9C9C9C},
-    {"tsWindowsXP", 0xF7F7F2, 0xE1E1D6},
-    {"tsWhidbey", 0xF5F4F0, 0xE0DDD3},
-    {"tsWindowsVista", 0xF4F8FC, 0xDCE7F3},
-    {"tsWindows7", 0xF5F8FC, 0xDDE6F2},
-    {"tsTerminal", 0xF0F0F0, 0xD4D4D4},
+    {"tsOffice2003Blue", 0xE3EFFF},
+    {"tsOffice2003Silver", 0xF3F3F7},
+    {"tsOffice2003Olive", 0xF4F7DE},
+    {"tsOffice2007Luna", 0xDBE6F4},
+    {"tsOffice2007Obsidian", 0xE9EAEE},
+    {"tsOffice2007Silver", 0xF2F4F6},
+    {"tsOffice2010Blue", 0xEAF0F8},
+    {"tsOffice2010Silver", 0xF7F8F9},
+    {"tsOffice2010Black", 0xC4C4C4},
+    {"tsWindowsXP", 0xF7F7F2},
+    {"tsWhidbey", 0xF5F4F0},
+    {"tsWindowsVista", 0xF4F8FC},
+    {"tsWindows7", 0xF5F8FC},
+    {"tsTerminal", 0xF0F0F0},
 };
 constexpr QRgb CustomPanelFrom = 0xF4F7DE;
-constexpr QRgb CustomPanelTo = 0xDCE2C0;
 
 // The system's hot-light colour (links, highlighted key words).
 const QColor HotLight(0x00, 0x66, 0xCC);
@@ -49,7 +47,6 @@ const QColor HotLight(0x00, 0x66, 0xCC);
 
 TdmTools::TdmTools()
     : FPanelColor(QColor::fromRgb(CustomPanelFrom))
-    , FPanelColorTo(QColor::fromRgb(CustomPanelTo))
 {
     SetFunctionCatalog({});
 }
@@ -95,12 +92,9 @@ void TdmTools::SetTheme(int ThemeId)
 void TdmTools::StylersChanged()
 {
     FPanelColor = QColor::fromRgb(CustomPanelFrom);
-    FPanelColorTo = QColor::fromRgb(CustomPanelTo);
     for (const TPanelColors &colors : PanelColors)
-        if (FApplicationStyle == QLatin1String(colors.Style)) {
+        if (FApplicationStyle == QLatin1String(colors.Style))
             FPanelColor = QColor::fromRgb(colors.From);
-            FPanelColorTo = QColor::fromRgb(colors.To);
-        }
 }
 
 void TdmTools::SetBlackAndWhiteEditor(bool Value)

@@ -231,7 +231,6 @@ private:
     int FThemeID = -1;
     QString FApplicationStyle;
     QColor FPanelColor;
-    QColor FPanelColorTo;
     std::vector<TZelFunction> FCatalog;
     QStringList FGeneralKeywords;
     mutable QList<QIcon> FImages;

@@ -79,8 +79,7 @@ bool SameDatabase(const TReaderConnection &A, const TReaderConnection &B)
            A.Logon.Port == B.Logon.Port && A.Logon.Database == B.Logon.Database &&
            A.Logon.UserName == B.Logon.UserName && A.Logon.Password == B.Logon.Password &&
            A.SourceFile == B.SourceFile && A.Directory == B.Directory &&
-           A.Driver.OraConnectAs == B.Driver.OraConnectAs && A.Tls.Mode == B.Tls.Mode &&
-           A.Tls.CACert == B.Tls.CACert && A.Tls.Cert == B.Tls.Cert && A.Tls.Key == B.Tls.Key;
+           A.Driver.OraConnectAs == B.Driver.OraConnectAs && A.Tls == B.Tls;
 }
 
 } // namespace
