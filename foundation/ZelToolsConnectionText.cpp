@@ -76,7 +76,9 @@ template<auto Member>
 constexpr TOpValue Secret()
 {
     return {[](const R &C) {
-                if (std::is_same_v<decltype(Member), decltype(In<&R::Logon, &TConnectionLogon::Password>)> &&
+                // Compilers differ on whether a class-type parameter keeps its const in decltype.
+                if (std::is_same_v<std::remove_cv_t<decltype(Member)>,
+                                   TSubField<&R::Logon, &TConnectionLogon::Password>> &&
                     C.AskForPassword)
                     return QString();
                 return EscapeText(ProtectData(FieldIn<Member>(C)));

@@ -39,14 +39,17 @@ void ListThroughSource(const TReaderConnection &C, QStringList &List)
 
 } // namespace
 
-QString QuoteListedName(const TReaderConnection &C, const QString &Name)
+const std::function<QString(const TReaderConnection &C, const QString &Name)> &
+ListedNameQuoting(const TReaderConnection &C)
 {
+    static const std::function<QString(const TReaderConnection &, const QString &)> doubleQuotes =
+        [](const TReaderConnection &, const QString &Name) {
+            if (IsPlainIdentifier(Name) && !IsSqlReservedWord(Name))
+                return Name;
+            return QuoteIdentifier(Name, QStringLiteral("\""), QStringLiteral("\""));
+        };
     const TSourceKind *entry = FindSourceKind(C.ConnectionType);
-    if (entry && entry->QuoteListedName)
-        return entry->QuoteListedName(C, Name);
-    if (IsPlainIdentifier(Name) && !IsSqlReservedWord(Name))
-        return Name;
-    return QuoteIdentifier(Name, QStringLiteral("\""), QStringLiteral("\""));
+    return entry && entry->QuoteListedName ? entry->QuoteListedName : doubleQuotes;
 }
 
 void TimpDM::GetServersList(const QString &TargetType, QStringList &ServersList)

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace ferrolin {
 
 class TimpDM
@@ -39,10 +41,11 @@ public:
     void GetBDEParameters(const TReaderConnection &, QStringList &) {}
 };
 
-// A name of the tables list as the source's SQL writes it, as the kind's entry quotes it (back
-// quotes for MySQL, double quotes for SQLite, square brackets for the OLE DB kind's Jet and ACE
-// providers); other names in double quotes where they are no plain identifier or are a reserved
-// word. A quote inside a name is doubled.
-QString QuoteListedName(const TReaderConnection &C, const QString &Name);
+// How the source's SQL writes a name of the tables list, for the kind of C, looked up once for a
+// whole list: as the kind's entry quotes it (back quotes for MySQL, double quotes for SQLite, square
+// brackets for the OLE DB kind's Jet and ACE providers); other names in double quotes where they
+// are no plain identifier or are a reserved word. A quote inside a name is doubled.
+const std::function<QString(const TReaderConnection &C, const QString &Name)> &
+ListedNameQuoting(const TReaderConnection &C);
 
 } // namespace ferrolin

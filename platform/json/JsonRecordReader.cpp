@@ -21,9 +21,10 @@ namespace {
 
 using TJson = nlohmann::json;
 
-// The longest string the parser is handed, quotes and escapes included, and the longest run of
-// white space and brackets between two values: the parser keeps each whole in memory, and more
-// than this is no data a row can take.
+// The parser holds the bytes from the start of the last string or number until the next one starts:
+// that token and the run after it (white space, brackets, separators, true, false and null). Both are
+// capped, so that no more than the caps is ever in memory; more is no data a row can take.
+// The longest string, quotes and escapes included, and the longest run.
 constexpr qint64 MaxTextToken = 16 * 1024 * 1024;
 // The longest number (or true, false, null): no number needs more digits than this.
 constexpr qint64 MaxBareToken = 1024;
@@ -37,8 +38,9 @@ public:
     size_t Admit(const char *Data, size_t Size)
     {
         for (size_t i = 0; i < Size; ++i) {
-            if (!Step(static_cast<unsigned char>(Data[i]))) {
-                FFault = Fault(FOffset + qint64(i) + 1);
+            const Cap crossed = Step(static_cast<unsigned char>(Data[i]));
+            if (crossed != Cap::None) {
+                FFault = Fault(crossed, FOffset + qint64(i) + 1);
                 return i;
             }
         }
@@ -50,48 +52,77 @@ public:
 private:
     enum class Token
     {
-        // Before the first byte and after a string's closing quote.
-        None,
+        // Also before the first byte and after a string's closing quote.
         Between,
         String,
         Bare
     };
+    enum class Cap
+    {
+        None,
+        String,
+        Bare,
+        Run
+    };
 
-    bool Step(unsigned char C)
+    Cap Step(unsigned char C)
     {
         if (FToken == Token::String) {
             if (++FLength > MaxTextToken)
-                return false;
+                return Cap::String;
             if (FEscape)
                 FEscape = false;
             else if (C == '\\')
                 FEscape = true;
             else if (C == '"')
-                FToken = Token::None;
-            return true;
+                FToken = Token::Between;
+            return Cap::None;
+        }
+        if (C == '"') {
+            // The parser starts its token afresh here, letting go of the run before it.
+            FToken = Token::String;
+            FLength = 1;
+            FRun = 0;
+            return Cap::None;
         }
         const bool between = C == ' ' || C == '\t' || C == '\n' || C == '\r' || C == '[' || C == ']' ||
                              C == '{' || C == '}' || C == ',' || C == ':';
-        const Token token = C == '"' ? Token::String : between ? Token::Between : Token::Bare;
-        if (token != FToken) {
-            FToken = token;
-            FLength = 0;
+        if (between) {
+            FToken = Token::Between;
+        } else {
+            if (FToken != Token::Bare) {
+                FToken = Token::Bare;
+                FLength = 0;
+                // A number starts the parser's token afresh too; true, false and null join the run.
+                FNumber = C == '-' || (C >= '0' && C <= '9');
+                if (FNumber)
+                    FRun = 0;
+            }
+            if (++FLength > MaxBareToken)
+                return Cap::Bare;
+            if (FNumber)
+                return Cap::None;
         }
-        return ++FLength <= (FToken == Token::Bare ? MaxBareToken : MaxTextToken);
+        return ++FRun > MaxTextToken ? Cap::Run : Cap::None;
     }
 
-    QString Fault(qint64 Position) const
+    static QString Fault(Cap Crossed, qint64 Position)
     {
         const QString what =
-            FToken == Token::String ? QStringLiteral("a string is longer than 16 MiB")
-            : FToken == Token::Bare
+            Crossed == Cap::String ? QStringLiteral("a string is longer than 16 MiB")
+            : Crossed == Cap::Bare
                 ? QStringLiteral("a number or literal is longer than %1 characters").arg(MaxBareToken)
-                : QStringLiteral("more than 16 MiB of white space and brackets stand between two values");
+                : QStringLiteral("more than 16 MiB of white space and brackets stand between two values, "
+                                 "counting true, false and null with them");
         return QStringLiteral("%1 (at byte %2)").arg(what).arg(Position);
     }
 
-    Token FToken = Token::None;
+    Token FToken = Token::Between;
+    // The bytes of the string or bare token being read.
     qint64 FLength = 0;
+    bool FNumber = false;
+    // The bytes since the last string or number ended.
+    qint64 FRun = 0;
     bool FEscape = false;
     qint64 FOffset = 0;
     QString FFault;

@@ -166,10 +166,15 @@ void TXmlDocument::LoadFile(const QString &FileName)
     if (!file.open(QIODevice::ReadOnly))
         throw EZelError(
             QStringLiteral("Cannot open the XML file \"%1\": %2").arg(FileName, file.errorString()));
-    // Read up to one byte past the cap, so that a file that grows or has no size is refused too.
-    if (file.size() > MaxBytes)
+    // Read up to one byte past the cap, so that a file that grows or has no size is refused too. A
+    // read reserves all it may get: the file's own size is asked for first, the rest only once the
+    // file turns out to hold more.
+    const qint64 size = file.size();
+    if (size > MaxBytes)
         raiseTooLarge(FileName);
-    QByteArray bytes = file.read(MaxBytes + 1);
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size)
+        bytes += file.read(MaxBytes + 1 - bytes.size());
     if (bytes.size() > MaxBytes)
         raiseTooLarge(FileName);
     if (bytes.isEmpty())

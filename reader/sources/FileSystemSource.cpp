@@ -107,7 +107,13 @@ QString LoadFileBytes(const QString &Path, qint64 Size)
             ::close(handle);
         throw EZelError(QStringLiteral("Cannot open file \"%1\". %2").arg(Path, reason));
     }
-    return AnsiToString(file.read(MaxContentBytes + 1));
+    // A read reserves all it may get: the file's own size is asked for first, the rest (up to the
+    // cap) only once the file turns out to hold more.
+    const qint64 size = qMin(file.size(), MaxContentBytes);
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size && bytes.size() <= MaxContentBytes)
+        bytes += file.read(MaxContentBytes + 1 - bytes.size());
+    return AnsiToString(bytes);
 }
 
 void ReadFileSystemEntry(TDataReader &Reader)

@@ -1,8 +1,9 @@
 // The HL7 listener kind (dsHL7): a TCP listener for HL7 messages in the minimal lower-layer framing.
 // Every message becomes a row of one column, "[Data]", and its sender gets the reply template
-// (ResponseFile, variables replaced after the row went through) as acknowledgement. Connections are
-// served on threads of their own; their messages wait in a queue that the read loop serves, so
-// rows, consumers and log lines stay on the reader's thread.
+// (ResponseFile, variables replaced after the row went through) as acknowledgement, or an application
+// reject when the target did not take the row. Connections are served on threads of their own; their
+// messages wait in a queue that the read loop serves, so rows, consumers and log lines stay on the
+// reader's thread.
 
 #include "reader/sources/ListenerKinds.h"
 
@@ -50,8 +51,10 @@ QByteArray ProcessHL7Message(TDataReader &Reader, const THl7Server &Server, cons
     value.StrValue = THl7Text::Decode(Message.Data, charset);
     value.ValueIsNull = false;
     Reader.ProcessRecord();
-    // The reply acknowledges the message: it goes once the target holds the row.
-    Reader.CommitRows();
+    // The reply acknowledges the message only once the target holds the row: a sender told so
+    // does not send it again.
+    if (!Reader.CommitRows() || Reader.RecordRejected())
+        return THl7Text::Reject(Message.Data, QStringLiteral("Message not stored"));
     return GetHL7Response(Reader, Server, charset);
 }
 

@@ -5,7 +5,6 @@
 #include "foundation/ZelToolsIdentifiers.h"
 #include "platform/ado/AdoDataSet.h"
 #include "reader/DataReader.h"
-#include "reader/impDMun.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {
@@ -121,6 +120,18 @@ void ReadADO(TDataReader &Reader)
     ads.Close();
 }
 
+// Square brackets for the Jet and ACE providers, else double quotes, where the name needs quotes.
+QString QuoteOleDbName(const TReaderConnection &C, const QString &Name)
+{
+    static const QString dq = QStringLiteral("\"");
+    if (IsPlainIdentifier(Name) && !IsSqlReservedWord(Name))
+        return Name;
+    const QString server = C.Logon.Server.toUpper();
+    if (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE.")))
+        return QuoteIdentifier(Name, QStringLiteral("["), QStringLiteral("]"));
+    return QuoteIdentifier(Name, dq, dq);
+}
+
 // The tables, views and procedures of the provider's schema, as the configuration asks.
 void ListOleDbTables(const TReaderConnection &C, const TCatalogueListing &Listing, QStringList &List)
 {
@@ -136,7 +147,7 @@ void ListOleDbTables(const TReaderConnection &C, const TCatalogueListing &Listin
         if (!adc.Procedures(rows, error))
             throw EZelError(error);
         for (const TAdoSchemaRow &row : rows)
-            List << QuoteListedName(C, row.Name);
+            List << QuoteOleDbName(C, row.Name);
         return;
     }
     if (!adc.Tables(rows, error))
@@ -148,26 +159,14 @@ void ListOleDbTables(const TReaderConnection &C, const TCatalogueListing &Listin
         if (!listed)
             continue;
         if (row.Schema.isEmpty()) {
-            List << QuoteListedName(C, row.Name);
+            List << QuoteOleDbName(C, row.Name);
             continue;
         }
         QString entry;
         if (!row.Catalog.isEmpty())
-            entry = QuoteListedName(C, row.Catalog) + separator;
-        List << entry + QuoteListedName(C, row.Schema) + separator + QuoteListedName(C, row.Name);
+            entry = QuoteOleDbName(C, row.Catalog) + separator;
+        List << entry + QuoteOleDbName(C, row.Schema) + separator + QuoteOleDbName(C, row.Name);
     }
-}
-
-// Square brackets for the Jet and ACE providers, else double quotes, where the name needs quotes.
-QString QuoteOleDbName(const TReaderConnection &C, const QString &Name)
-{
-    static const QString dq = QStringLiteral("\"");
-    if (IsPlainIdentifier(Name) && !IsSqlReservedWord(Name))
-        return Name;
-    const QString server = C.Logon.Server.toUpper();
-    if (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE.")))
-        return QuoteIdentifier(Name, QStringLiteral("["), QStringLiteral("]"));
-    return QuoteIdentifier(Name, dq, dq);
 }
 
 void TestOleDbConnection(const TReaderConnection &C)

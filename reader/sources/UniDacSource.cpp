@@ -195,8 +195,9 @@ void ListNativeNames(const TReaderConnection &C, const QString &Sql, const QStri
 {
     const std::unique_ptr<TDbConnection> connection = OpenNative(C);
     List.clear();
+    const auto &quote = ListedNameQuoting(C);
     for (const QStringList &row : NativeRows(*connection, Sql, Parameters))
-        List << QuoteListedName(C, row.value(0));
+        List << quote(C, row.value(0));
 }
 
 bool ListsProcedures(const TReaderConnection &C)

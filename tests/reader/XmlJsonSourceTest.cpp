@@ -326,9 +326,9 @@ TEST_F(DocumentSource, JsonValuesKeepTheirText)
     EXPECT_EQ(Rows[1].LastFile, 0);
 }
 
-// The parser holds a whole token in memory: a string (or a run of white space and brackets) past
-// 16 MiB and a number past 1024 characters are refused, naming the file and the cap; the log quotes
-// at most 300 characters of a token.
+// The parser holds a whole token in memory: a string (or a run of white space, brackets and
+// literals) past 16 MiB and a number past 1024 characters are refused, naming the file and the cap;
+// the log quotes at most 300 characters of a token.
 TEST_F(DocumentSource, JsonTokensPastTheirCapsAreRefused)
 {
     const qsizetype text = 16 * 1024 * 1024;
@@ -351,6 +351,14 @@ TEST_F(DocumentSource, JsonTokensPastTheirCapsAreRefused)
          "a string is longer than 16 MiB"},
         {"white space", "1" + QByteArray(text + 1, ' '),
          "more than 16 MiB of white space and brackets stand between two values"},
+        // The parser lets go of what it holds at a string or number only: literals, commas and
+        // brackets after the member's name add up, a number between them starts the count again.
+        {"literals", "[" + QByteArray("true,false,null,").repeated(text / 16) + "true]",
+         "more than 16 MiB of white space and brackets stand between two values, counting true, false "
+         "and null with them (at byte 16777222)"},
+        {"literals with numbers between them",
+         "[" + QByteArray("true,false,0,").repeated(text / 13 + 1) + "0]",
+         {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);

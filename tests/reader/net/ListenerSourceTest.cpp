@@ -108,6 +108,51 @@ TEST_F(ListenerSourceTest, Hl7MessagesAreRowsAndRepliesByCharacterSet)
     EXPECT_TRUE(Logged("Information: Read first 3 records/lines/messages"));
 }
 
+// Only a message whose row the target holds gets the reply template; a row the consumer rejects or
+// the target did not commit gets the application reject, so that its sender sends it again.
+TEST_F(ListenerSourceTest, Hl7RepliesAcceptOnlyStoredRows)
+{
+    // By message: does the consumer reject its row, does the target commit it?
+    const struct
+    {
+        bool Rejected;
+        bool Committed;
+    } cases[] = {{false, true}, {true, true}, {false, false}, {true, false}, {false, true}};
+    const TReaderConnection connection = Hl7Listener("MSA|AA|1", quint32(std::size(cases)));
+    size_t current = 0;
+    Reader.onSetData = [&](const TTrValues &Row) {
+        Rows.push_back(Row);
+        if (cases[current].Rejected)
+            Reader.SetRejectRecord();
+    };
+    Reader.onCommitRows = [&] { return cases[current++].Committed; };
+    QList<QByteArray> replies;
+    std::thread sender([&] {
+        auto client = connectWhenListening(Port);
+        ASSERT_TRUE(client);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            client->Send(
+                frame("MSH|^~\\&|LAB|H|REC|H|20240101||ADT^A01|C" + QByteArray::number(i) + "|P|2.5"));
+            replies << client->ReadUntil("\x1c\r", 10000);
+        }
+    });
+    EXPECT_TRUE(Read(connection));
+    sender.join();
+    ASSERT_EQ(Rows.size(), std::size(cases)) << Log.join('\n').toStdString();
+    ASSERT_EQ(replies.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const QByteArray &reply = replies[qsizetype(i)];
+        if (!cases[i].Rejected && cases[i].Committed) {
+            EXPECT_EQ(reply, frame("MSA|AA|1"));
+        } else {
+            EXPECT_TRUE(reply.startsWith("\x0bMSH|^~\\&|REC|H|LAB|H|")) << reply.toStdString();
+            EXPECT_TRUE(reply.endsWith("\rMSA|AR|C" + QByteArray::number(i) + "|Message not stored\r\x1c\r"))
+                << reply.toStdString();
+        }
+    }
+}
+
 TEST_F(ListenerSourceTest, Hl7WithoutResponseFileFailsWithoutListening)
 {
     TReaderConnection connection;
