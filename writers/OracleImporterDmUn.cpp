@@ -573,13 +573,13 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
 {
     QString error;
     bool result = true;
+    bool sqlAfterRun = false;
     try {
         if (!FStarted) {
             // Nothing was written; what the script before did is not kept either.
-            FLoad.SqlAfter.clear();
             os.LogOff();
             error += QStringLiteral("Transformation was rolled back");
-            return LoadOutcome(false, error);
+            return LoadOutcome(false, error, false);
         }
         const TTransformationType type = FConnection.TransformationType;
         if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE) {
@@ -604,11 +604,11 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
         FStarted = false;
         if (ExecutionAborted) {
             os.Rollback();
-            FLoad.SqlAfter.clear();
             GLM.Status = QStringLiteral("Error");
             GLM.MessageText = QStringLiteral("Transformation was rolled back");
             WriteLogMessage(GLM);
         } else {
+            sqlAfterRun = true;
             ExecuteScript(FLoad.SqlAfter);
             os.Commit();
         }
@@ -622,7 +622,7 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
     }
     if (!result && error.isEmpty())
         error = QStringLiteral("Rows of the last batch were refused");
-    return LoadOutcome(result, error);
+    return LoadOutcome(result, error, sqlAfterRun);
 }
 
 // --- SQL scripts -------------------------------------------------------------------------------

@@ -884,12 +884,13 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
 {
     QString error;
     bool result = true;
+    bool sqlAfterRun = false;
     if (FConnectionLost) {
         // Nothing can be sent or committed any more: what the server did not commit is gone.
         FreeLoad();
         Disconnect();
         error = QStringLiteral("Execution has failed");
-        return LoadOutcome(false, error);
+        return LoadOutcome(false, error, false);
     }
     try {
         if (FLoader)
@@ -902,6 +903,7 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
             error = QStringLiteral("Execution has failed");
             result = false;
         } else if (FDb) {
+            sqlAfterRun = true;
             ExecuteScript(FLoad.SqlAfter);
         }
         FreeLoad();
@@ -915,7 +917,7 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
         LogLine(QStringLiteral("Error"), QStringLiteral("Execution has failed"));
         result = false;
     }
-    return LoadOutcome(result, error);
+    return LoadOutcome(result, error, sqlAfterRun);
 }
 
 void TUnImporterDM::ExecuteScript(QStringList &Sql)

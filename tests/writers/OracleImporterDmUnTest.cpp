@@ -307,6 +307,7 @@ TEST_F(OracleWriter, LoadStartsOnlyWhenEveryStepSucceeds)
         EXPECT_FALSE(r.Finished);
         EXPECT_EQ(r.FinishError, QStringLiteral("Transformation was rolled back"));
         EXPECT_TRUE(Fake.log(QStringLiteral("prepare after script")).isEmpty());
+        EXPECT_TRUE(r.SqlAfter.isEmpty());
         EXPECT_TRUE(Items().isEmpty());
     }
 }
@@ -337,6 +338,7 @@ TEST_F(OracleWriter, CancelledLoadKeepsOnlyWhatWasCommitted)
         EXPECT_EQ(Items().size(), k.Kept);
         EXPECT_TRUE(r.LogTexts("Error").contains(QStringLiteral("Transformation was rolled back")));
         EXPECT_TRUE(Fake.log(QStringLiteral("prepare after script")).isEmpty());
+        EXPECT_TRUE(r.SqlAfter.isEmpty());
     }
 }
 
