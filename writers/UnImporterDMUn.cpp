@@ -709,6 +709,15 @@ void TUnImporterDM::CommitGroup()
         FDb->Commit();
 }
 
+void TUnImporterDM::SendPendingRows()
+{
+    if (FLoader)
+        FLoader->Finish();
+    if (FBatch)
+        FBatch->Finish();
+    CommitGroup();
+}
+
 // --- Batched keyed rows ------------------------------------------------------------------------
 
 void TUnImporterDM::StartBatch(TDbConnection &Db)
@@ -869,11 +878,7 @@ bool TUnImporterDM::Flush()
         return false;
     try {
         // A loader and a batch go on taking rows after their Finish.
-        if (FLoader)
-            FLoader->Finish();
-        if (FBatch)
-            FBatch->Finish();
-        CommitGroup();
+        SendPendingRows();
     } catch (const EZelError &e) {
         return LoadFailed(e.message());
     }
@@ -893,11 +898,7 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
         return LoadOutcome(false, error, false);
     }
     try {
-        if (FLoader)
-            FLoader->Finish();
-        if (FBatch)
-            FBatch->Finish();
-        CommitGroup();
+        SendPendingRows();
         if (ExecutionAborted) {
             // An aborted load keeps what it wrote, runs no SQL after, and is not a success.
             error = QStringLiteral("Execution has failed");
