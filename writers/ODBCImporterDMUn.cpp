@@ -88,9 +88,7 @@ bool TODBCImporterDM::AssignFieldValue(TZELFieldDef &F)
 
 TWriterLoadOutcome TODBCImporterDM::FinishLoad(bool ExecutionAborted)
 {
-    QString error;
-    const bool finished = FinishOdbcLoad(ExecutionAborted, error);
-    return LoadOutcome(finished, error);
+    return FinishOdbcLoad(ExecutionAborted);
 }
 
 const TWriterKind &ODBCWriterKind()

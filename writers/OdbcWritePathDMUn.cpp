@@ -431,35 +431,35 @@ void TOdbcWritePathDM::FreeStatements()
     }
 }
 
-bool TOdbcWritePathDM::FinishOdbcLoad(bool ExecutionAborted, QString &Error)
+TWriterLoadOutcome TOdbcWritePathDM::FinishOdbcLoad(bool ExecutionAborted)
 {
+    QString error;
     bool scriptFailed = false;
-    // After an abort or a failed start the script after is neither run nor logged.
-    if (ExecutionAborted || FStartFailed) {
-        FLoad.SqlAfter.clear();
-    } else {
+    // After an abort or a failed start the script after is not run.
+    const bool sqlAfterRun = !ExecutionAborted && !FStartFailed;
+    if (sqlAfterRun) {
         try {
             ExecuteScript(FLoad.SqlAfter);
         } catch (const EZelError &e) {
             ++FErrors;
-            Error = e.message();
+            error = e.message();
             scriptFailed = true;
         }
     }
     bool result = !scriptFailed;
     if (FTransaction) {
         bool rollBack = ExecutionAborted || Failed || FStartFailed || scriptFailed;
-        if (!rollBack && !OdbcCommit(FHDBC, Error)) {
+        if (!rollBack && !OdbcCommit(FHDBC, error)) {
             // A commit that failed leaves the transaction open: it is undone, not left to the driver.
             ++FErrors;
-            Error += QLatin1Char(' ');
+            error += QLatin1Char(' ');
             rollBack = true;
         }
         if (rollBack) {
             QString rollbackError;
             if (!OdbcRollback(FHDBC, rollbackError))
-                Error += rollbackError;
-            Error += QStringLiteral("Transformation was rolled back");
+                error += rollbackError;
+            error += QStringLiteral("Transformation was rolled back");
             FRolledBack = true;
             result = false;
         }
@@ -468,7 +468,7 @@ bool TOdbcWritePathDM::FinishOdbcLoad(bool ExecutionAborted, QString &Error)
     FStartFailed = false;
     FreeStatements();
     Disconnect();
-    return result;
+    return LoadOutcome(result, error, sqlAfterRun);
 }
 
 bool TOdbcWritePathDM::StartSqlScript(QString &Error)

@@ -68,8 +68,9 @@ protected:
     // Validator, conversion and bind of one field for every statement in which it has a parameter.
     bool BindOdbcParameter(TZELFieldDef &F);
     bool ExecuteInsert();
-    // Script after (unless aborted), commit or roll back, free the statements, disconnect.
-    bool FinishOdbcLoad(bool ExecutionAborted, QString &Error);
+    // Script after (unless aborted), commit or roll back, free the statements, disconnect: the
+    // load's outcome.
+    TWriterLoadOutcome FinishOdbcLoad(bool ExecutionAborted);
 
     // The driver's row count of an update is the number of rows the update found, so UpdateData
     // reports it as RowsAffected; a descendant clears it for a database that counts only the rows

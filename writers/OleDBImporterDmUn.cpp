@@ -393,15 +393,16 @@ TWriterLoadOutcome TOleDBImporterDM::FinishLoad(bool ExecutionAborted)
 {
     QString error;
     bool result = true;
+    bool sqlAfterRun = false;
     if (ExecutionAborted) {
         // The rows written so far stay (there is no transaction), but the load did not succeed.
         GLM.Status = QStringLiteral("Error");
         GLM.MessageText = QStringLiteral("Execution has failed");
         WriteLogMessage(GLM);
-        FLoad.SqlAfter.clear();
         error = GLM.MessageText;
         result = false;
     } else if (adc.Connected()) {
+        sqlAfterRun = true;
         try {
             ExecuteScript(FLoad.SqlAfter);
         } catch (const EZelError &e) {
@@ -413,7 +414,7 @@ TWriterLoadOutcome TOleDBImporterDM::FinishLoad(bool ExecutionAborted)
     for (TAdoCommand *command : {&adsInsert, &adsUpdate, &adsDelete, &adsGetCountUpdateKey, &adsSP})
         command->Unprepare();
     adc.Close();
-    return LoadOutcome(result, error);
+    return LoadOutcome(result, error, sqlAfterRun);
 }
 
 bool TOleDBImporterDM::StartSqlScript(QString &Error)

@@ -450,7 +450,7 @@ bool TOracleImporterDm::PostArrayBuffer()
     return !FCurrentRowFailed && !FUnreportedFailure;
 }
 
-bool TOracleImporterDm::Flush()
+bool TOracleImporterDm::PostWaitingRows()
 {
     if (FCurrentRecord == 0)
         return true;
@@ -459,6 +459,32 @@ bool TOracleImporterDm::Flush()
     if (FConnection.CommitData)
         os.Commit();
     return EndPost();
+}
+
+bool TOracleImporterDm::Flush()
+{
+    if (!FStarted)
+        return true;
+    try {
+        bool posted = true;
+        if (FCurrentRecord != 0) {
+            BeginPost(false);
+            PostBuffer();
+            posted = EndPost();
+        }
+        // With the rows, the updates and deletes that ran at once since the last commit.
+        if (FConnection.CommitData && !FConnection.USEDpl)
+            os.Commit();
+        return posted;
+    } catch (const EZelError &e) {
+        // The rows of a post that failed stay waiting: they were never written.
+        Failed = true;
+        ++FErrors;
+        GLM.Status = QStringLiteral("Error");
+        GLM.MessageText = e.message();
+        WriteLogMessage(GLM);
+        return false;
+    }
 }
 
 // --- Row operations ----------------------------------------------------------------------------
@@ -488,7 +514,7 @@ bool TOracleImporterDm::CheckUpdateKey()
         if (FCurrentRecord > 0) {
             const QString key = CurrentKey();
             if (!key.isEmpty() && FBatchKeys.contains(key))
-                Flush();
+                PostWaitingRows();
         }
         odsGetCountUpdateKey.Execute();
         found = !odsGetCountUpdateKey.Eof() && odsGetCountUpdateKey.FieldAsInteger(0) != 0;
@@ -573,13 +599,13 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
 {
     QString error;
     bool result = true;
+    bool sqlAfterRun = false;
     try {
         if (!FStarted) {
             // Nothing was written; what the script before did is not kept either.
-            FLoad.SqlAfter.clear();
             os.LogOff();
             error += QStringLiteral("Transformation was rolled back");
-            return LoadOutcome(false, error);
+            return LoadOutcome(false, error, false);
         }
         const TTransformationType type = FConnection.TransformationType;
         if (type == ttADD || type == ttADDONLY || type == ttADDUPDATE) {
@@ -604,11 +630,11 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
         FStarted = false;
         if (ExecutionAborted) {
             os.Rollback();
-            FLoad.SqlAfter.clear();
             GLM.Status = QStringLiteral("Error");
             GLM.MessageText = QStringLiteral("Transformation was rolled back");
             WriteLogMessage(GLM);
         } else {
+            sqlAfterRun = true;
             ExecuteScript(FLoad.SqlAfter);
             os.Commit();
         }
@@ -622,7 +648,7 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
     }
     if (!result && error.isEmpty())
         error = QStringLiteral("Rows of the last batch were refused");
-    return LoadOutcome(result, error);
+    return LoadOutcome(result, error, sqlAfterRun);
 }
 
 // --- SQL scripts -------------------------------------------------------------------------------

@@ -48,6 +48,10 @@ public:
     bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
     int PendingRows() const override;
+    // Posts the rows waiting in the batch or block; with CommitData commits what the load wrote (the
+    // direct path keeps its blocks only when the loader finishes, and a load without CommitData is one
+    // transaction). False, after the error report, when that fails; it never raises.
+    bool Flush() override;
 
     // The anonymous block that calls a procedure target: "begin NAME ( :F1,:F2 ) ; end;". A field
     // mapped to an SQL function gives its expression in place of a parameter.
@@ -82,7 +86,7 @@ private:
     // The key of the current row as a count would compare it, or empty when it cannot match.
     QString CurrentKey() const;
     // Posts the rows waiting in the batch (and commits them when CommitData asks for it).
-    bool Flush();
+    bool PostWaitingRows();
 
     // Direct path.
     void SetupDirectPath(TZELFieldDefs &FieldsList, const QString &TableName);

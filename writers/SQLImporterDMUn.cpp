@@ -203,12 +203,11 @@ bool TSQLImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Err
 
 TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
 {
+    if (!FBulkCopy)
+        return FinishOdbcLoad(ExecutionAborted);
     QString error;
-    if (!FBulkCopy) {
-        const bool finished = FinishOdbcLoad(ExecutionAborted, error);
-        return LoadOutcome(finished, error);
-    }
     bool result = true;
+    bool sqlAfterRun = false;
     try {
         BindBuffer.clear();
         if (FLoadedRecords == 0) {
@@ -216,7 +215,6 @@ TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
                 UnloadBcp();
         } else if (!BcpDone(OdbcConnection(), error)) {
             ++FErrors;
-            FLoad.SqlAfter.clear();
             GLM.Status = QStringLiteral("Error");
             GLM.MessageText = error;
             WriteLogMessage(GLM);
@@ -224,9 +222,10 @@ TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
         }
         FBcpTaken = false;
         if (ExecutionAborted) {
-            FLoad.SqlAfter.clear();
             result = false;
-        } else {
+        } else if (result) {
+            // A bulk copy that did not end runs no script after it.
+            sqlAfterRun = true;
             ExecuteScript(FLoad.SqlAfter);
         }
     } catch (const EZelError &e) {
@@ -235,7 +234,7 @@ TWriterLoadOutcome TSQLImporterDM::FinishLoad(bool ExecutionAborted)
         result = false;
     }
     Disconnect();
-    return LoadOutcome(result, error);
+    return LoadOutcome(result, error, sqlAfterRun);
 }
 
 const TWriterKind &SqlServerWriterKind()

@@ -141,12 +141,13 @@ bool TSlemmaImporterDM::UpdateData()
     return LoadData();
 }
 
+// The upload runs no script after the rows.
 TWriterLoadOutcome TSlemmaImporterDM::FinishLoad(bool ExecutionAborted)
 {
     QString error;
     if (!FTargetFile) {
         RemoveFile();
-        return LoadOutcome(true, error);
+        return LoadOutcome(true, error, false);
     }
     const bool written = FTargetFile->flush();
     FTargetFile->close();
@@ -170,7 +171,7 @@ TWriterLoadOutcome TSlemmaImporterDM::FinishLoad(bool ExecutionAborted)
         }
     }
     RemoveFile();
-    return LoadOutcome(result, error);
+    return LoadOutcome(result, error, false);
 }
 
 const TWriterKind &SlemmaWriterKind()

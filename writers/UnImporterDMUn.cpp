@@ -709,6 +709,15 @@ void TUnImporterDM::CommitGroup()
         FDb->Commit();
 }
 
+void TUnImporterDM::SendPendingRows()
+{
+    if (FLoader)
+        FLoader->Finish();
+    if (FBatch)
+        FBatch->Finish();
+    CommitGroup();
+}
+
 // --- Batched keyed rows ------------------------------------------------------------------------
 
 void TUnImporterDM::StartBatch(TDbConnection &Db)
@@ -869,11 +878,7 @@ bool TUnImporterDM::Flush()
         return false;
     try {
         // A loader and a batch go on taking rows after their Finish.
-        if (FLoader)
-            FLoader->Finish();
-        if (FBatch)
-            FBatch->Finish();
-        CommitGroup();
+        SendPendingRows();
     } catch (const EZelError &e) {
         return LoadFailed(e.message());
     }
@@ -884,24 +889,22 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
 {
     QString error;
     bool result = true;
+    bool sqlAfterRun = false;
     if (FConnectionLost) {
         // Nothing can be sent or committed any more: what the server did not commit is gone.
         FreeLoad();
         Disconnect();
         error = QStringLiteral("Execution has failed");
-        return LoadOutcome(false, error);
+        return LoadOutcome(false, error, false);
     }
     try {
-        if (FLoader)
-            FLoader->Finish();
-        if (FBatch)
-            FBatch->Finish();
-        CommitGroup();
+        SendPendingRows();
         if (ExecutionAborted) {
             // An aborted load keeps what it wrote, runs no SQL after, and is not a success.
             error = QStringLiteral("Execution has failed");
             result = false;
         } else if (FDb) {
+            sqlAfterRun = true;
             ExecuteScript(FLoad.SqlAfter);
         }
         FreeLoad();
@@ -915,7 +918,7 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
         LogLine(QStringLiteral("Error"), QStringLiteral("Execution has failed"));
         result = false;
     }
-    return LoadOutcome(result, error);
+    return LoadOutcome(result, error, sqlAfterRun);
 }
 
 void TUnImporterDM::ExecuteScript(QStringList &Sql)

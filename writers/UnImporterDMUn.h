@@ -143,6 +143,9 @@ private:
     // Statement groups (SQLite, Firebird).
     void BeginGroupedRow();
     void CommitGroup();
+    // Sends the rows that the loader and the batch hold and commits the statement group; raises
+    // EZelError when that fails.
+    void SendPendingRows();
 
     // Batched keyed rows.
     void StartBatch(TDbConnection &Db);

@@ -268,9 +268,10 @@ bool TWriterBase::LoadData()
     return FLoadData && FLoadData();
 }
 
+// The base runs no script after the rows.
 TWriterLoadOutcome TWriterBase::FinishLoad(bool)
 {
-    return LoadOutcome(true, QString());
+    return LoadOutcome(true, QString(), false);
 }
 
 bool TWriterBase::RunSqlBefore(QString &Error)
@@ -285,14 +286,15 @@ bool TWriterBase::RunSqlBefore(QString &Error)
     return true;
 }
 
-TWriterLoadOutcome TWriterBase::LoadOutcome(bool Finished, const QString &Error) const
+TWriterLoadOutcome TWriterBase::LoadOutcome(bool Finished, const QString &Error, bool SqlAfterRun) const
 {
     TWriterLoadOutcome outcome;
     outcome.Finished = Finished;
     outcome.Error = Error;
     outcome.Errors = FErrors;
     outcome.RolledBack = FRolledBack;
-    outcome.SqlAfter = FLoad.SqlAfter;
+    if (SqlAfterRun)
+        outcome.SqlAfter = FLoad.SqlAfter;
     return outcome;
 }
 

@@ -159,8 +159,9 @@ protected:
     // The settings' SqlBefore, run at the start of the load: false with Error (and the error
     // counted) when it failed.
     bool RunSqlBefore(QString &Error);
-    // The outcome of a load that ended with Finished and Error.
-    TWriterLoadOutcome LoadOutcome(bool Finished, const QString &Error) const;
+    // The outcome of a load that ended with Finished and Error; it names the settings' SqlAfter only
+    // when SqlAfterRun tells that the load ran them.
+    TWriterLoadOutcome LoadOutcome(bool Finished, const QString &Error, bool SqlAfterRun) const;
 
     // A statement of the load failed: logs Name + " failed: " + Diagnostics as an error, sets Failed
     // and counts the error. Returns false, the result of the row operation.

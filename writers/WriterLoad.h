@@ -33,7 +33,9 @@ struct TWriterLoadOutcome
     // The load's writes were undone (its transaction was rolled back): nothing the engine counted
     // as written is in the target. A writer whose statements take effect at once never sets it.
     bool RolledBack = false;
-    // The statements run after the last row: the settings' SqlAfter, empty where they were not run.
+    // The statements run after the last row: the settings' SqlAfter as the writer ran them (also when
+    // one of them failed); empty where they were not run (an aborted load, a failed start, a target
+    // that runs no script).
     QStringList SqlAfter;
 };
 

@@ -73,10 +73,11 @@ public:
     bool UpdateData() override { return Record(QStringLiteral("Update")); }
     bool DeleteData() override { return Record(QStringLiteral("Delete")); }
 
+    // It stands for a target that runs the script after every load that was not aborted.
     TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override
     {
         Calls << QStringLiteral("Finish aborted=%1").arg(ExecutionAborted ? 1 : 0);
-        return TWriterBase::FinishLoad(ExecutionAborted);
+        return LoadOutcome(true, QString(), !ExecutionAborted);
     }
 
     bool StartSqlScript(QString &) override

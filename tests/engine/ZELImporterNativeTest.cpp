@@ -89,6 +89,13 @@ protected:
             b.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
             w.AddFieldBlock(Kind() == TDbKind::Firebird ? name.toUpper() : name, b);
         }
+        if (!SqlAfter.isEmpty()) {
+            w.AddLine(QString());
+            w.AddLine(QLatin1String(PackageSqlAfter));
+            w.AddLine(QString());
+            for (const QString &line : SqlAfter)
+                w.AddLine(line);
+        }
         tZELImporter e;
         e.ParseConnection = true;
         e.DecodeScript(w.lines());
@@ -102,8 +109,10 @@ protected:
         QString error;
         const bool ok = e.ImportData(error);
         Counters = QStringLiteral("%1 %2").arg(e.Inserted()).arg(e.Rejected());
-        Totals = QStringLiteral("read %1 inserted %2 rejected %3").arg(e.RecordsRead()).arg(e.Inserted()).arg(
-            e.Rejected());
+        Totals = QStringLiteral("read %1 inserted %2 rejected %3")
+                     .arg(e.RecordsRead())
+                     .arg(e.Inserted())
+                     .arg(e.Rejected());
         Error = error;
         Written = QStringLiteral("inserted %1 updated %2 deleted %3 not found %4 rejected %5")
                       .arg(e.Inserted())
@@ -146,6 +155,8 @@ protected:
     QStringList Fields{QStringLiteral("id"), QStringLiteral("name")};
     // The target as the package names it; empty: the table as each kind names it.
     QString TargetTable;
+    // The package's statements after the rows.
+    QStringList SqlAfter;
     QString Dir;
     QString Counters;
     QString Written;
@@ -172,10 +183,19 @@ TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
     QString data;
     for (int row = 1; row <= 1500; ++row)
         data += QStringLiteral("%1,n%2\r\n").arg(row).arg(row);
-    const bool ok =
-        Run(data, [](tZELImporter &E) { E.onProgress = [](TStatusInfo &, bool &Stop) { Stop = true; }; });
+    const QString after = QStringLiteral("update %1 set name = 'after'").arg(Table);
+    SqlAfter = {after};
+    const bool ok = Run(data, [&](tZELImporter &E) {
+        EXPECT_EQ(E.SqlAfter(), QStringList{after});
+        E.onProgress = [](TStatusInfo &, bool &Stop) { Stop = true; };
+    });
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/run.log")).contains(QLatin1String("Execution has failed")));
+    const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+    EXPECT_TRUE(log.contains(QLatin1String("Execution has failed")));
+    // The script after is neither run nor shown as run.
+    EXPECT_FALSE(log.contains(after)) << log.toStdString();
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name = 'after'").arg(Table)),
+              QStringList{"0"});
     const QString inserted = Counters.section(QLatin1Char(' '), 0, 0);
     EXPECT_NE(inserted, QStringLiteral("1500"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted});
@@ -431,15 +451,19 @@ TEST_P(NativeRunTest, TheLoggedCountersAreTheRunsCounters)
         QString Totals;
     } cases[] = {
         {"a refused last row", 10, [](int Row) { return Row == 10; }, "read 10 inserted 9 rejected 1"},
-        {"2,000 refusals", 3000, [](int Row) { return Row % 3 != 0; }, "read 3000 inserted 1000 rejected 2000"},
+        {"2,000 refusals", 3000, [](int Row) { return Row % 3 != 0; },
+         "read 3000 inserted 1000 rejected 2000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
-        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad')"));
+        Recreate(Table,
+                 QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad')"));
         QFile::remove(Dir + QStringLiteral("/run.log"));
         QString data;
         for (int row = 1; row <= c.Rows; ++row)
-            data += QStringLiteral("%1,%2\r\n").arg(row).arg(c.Refused(row) ? QStringLiteral("bad") : QStringLiteral("n"));
+            data += QStringLiteral("%1,%2\r\n")
+                        .arg(row)
+                        .arg(c.Refused(row) ? QStringLiteral("bad") : QStringLiteral("n"));
         EXPECT_TRUE(Run(data)) << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
         EXPECT_EQ(Totals, c.Totals);
         EXPECT_EQ(LoggedTotals(), Totals);
@@ -477,10 +501,12 @@ protected:
             }
             if (!session.isEmpty()) {
                 db->ExecDirect(
-                    Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
+                    Kind() == TDbKind::PostgreSQL
+                        ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
                     : Kind() == TDbKind::MySql
                         ? QStringLiteral("kill connection %1").arg(session)
-                        : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(session));
+                        : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1")
+                              .arg(session));
                 Ended = true;
                 return;
             }
@@ -493,12 +519,14 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
 {
     if (Kind() == TDbKind::PostgreSQL) {
         TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
-        Db->ExecDirect(QStringLiteral("create function %1_hold() returns trigger language plpgsql as $$ begin if "
-                                      "new.id = 5000 then perform pg_sleep(60); end if; return new; end $$")
-                           .arg(Table));
-        Db->ExecDirect(QStringLiteral("create trigger %1_hold before insert on %1 for each row execute function "
-                                      "%1_hold()")
-                           .arg(Table));
+        Db->ExecDirect(
+            QStringLiteral("create function %1_hold() returns trigger language plpgsql as $$ begin if "
+                           "new.id = 5000 then perform pg_sleep(60); end if; return new; end $$")
+                .arg(Table));
+        Db->ExecDirect(
+            QStringLiteral("create trigger %1_hold before insert on %1 for each row execute function "
+                           "%1_hold()")
+                .arg(Table));
     } else if (Kind() == TDbKind::MySql) {
         Db->ExecDirect(QStringLiteral("create trigger %1_hold before insert on %1 for each row set @held = "
                                       "if(new.id = 5000, sleep(60), 0)")
@@ -506,9 +534,10 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     } else {
         Recreate(Table + QStringLiteral("_h"), QStringLiteral("n int"));
         Db->ExecDirect(QStringLiteral("insert into %1_h (n) values (0)").arg(Table));
-        Db->ExecDirect(QStringLiteral("create trigger %1_hold for %1 before insert as begin if (new.id = 5000) "
-                                      "then update %1_h set n = n + 1; end")
-                           .arg(Table));
+        Db->ExecDirect(
+            QStringLiteral("create trigger %1_hold for %1 before insert as begin if (new.id = 5000) "
+                           "then update %1_h set n = n + 1; end")
+                .arg(Table));
         Db->StartTransaction();
         Db->ExecDirect(QStringLiteral("update %1_h set n = n + 1").arg(Table));
     }
@@ -535,7 +564,8 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     const int rejected = totals.at(5).toInt();
     EXPECT_LT(read, rows);
     EXPECT_EQ(inserted + rejected, read);
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{QString::number(inserted)});
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+              QStringList{QString::number(inserted)});
     EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
     EXPECT_EQ(LoggedTotals(), Totals);
     if (Kind() == TDbKind::PostgreSQL)

@@ -94,6 +94,8 @@ struct TOdbcOutcome
     int Errors = 0; // the writer's own count of failed statements
     // The rows each update or delete reported as changed, "-1" where the writer cannot tell.
     QStringList Affected;
+    // The statements the writer reports it ran after the last row.
+    QStringList SqlAfter;
     std::vector<TLogMessage> Log;
 
     QStringList LogTexts(const char *Status) const { return test::LogTextsOf(Log, Status); }
@@ -189,6 +191,7 @@ protected:
         result.Finished = r.Finished;
         result.FinishError = r.FinishError;
         result.Affected = r.Affected;
+        result.SqlAfter = r.SqlAfter;
         result.Errors = w.Errors();
         return result;
     }
@@ -311,6 +314,7 @@ TEST_P(OdbcWriter, AbortRollsBackAndSkipsTheScriptAfter)
     EXPECT_FALSE(r.Finished);
     EXPECT_EQ(r.FinishError, QStringLiteral("Transformation was rolled back"));
     EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(r.SqlAfter.isEmpty()) << r.SqlAfter.join('\n').toStdString();
 }
 
 TEST_P(OdbcWriter, ScriptsRunInChunksBetweenSeparatorLines)
@@ -325,6 +329,10 @@ TEST_P(OdbcWriter, ScriptsRunInChunksBetweenSeparatorLines)
         });
     EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
     EXPECT_EQ(Rows(), QStringList({"1|before 1|n", "2|before 2|n", "5|row|after", "6|after|n"}));
+    // The script as it ran, its variables replaced.
+    EXPECT_EQ(r.SqlAfter,
+              QStringList({"UPDATE " + Table + " SET note = 'after' WHERE id = 5", "Go",
+                           "INSERT INTO " + Table + " (id, name, note) VALUES (6, 'after', 'n')"}));
 }
 
 TEST_P(OdbcWriter, FailedScriptBeforeNeitherRunsTheScriptAfterNorCommits)
@@ -340,6 +348,7 @@ TEST_P(OdbcWriter, FailedScriptBeforeNeitherRunsTheScriptAfterNorCommits)
     EXPECT_FALSE(r.Finished);
     EXPECT_EQ(r.FinishError, QStringLiteral("Transformation was rolled back"));
     EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_TRUE(r.SqlAfter.isEmpty()) << r.SqlAfter.join('\n').toStdString();
 }
 
 TEST_P(OdbcWriter, EveryTransformationType)

@@ -307,6 +307,7 @@ TEST_F(OracleWriter, LoadStartsOnlyWhenEveryStepSucceeds)
         EXPECT_FALSE(r.Finished);
         EXPECT_EQ(r.FinishError, QStringLiteral("Transformation was rolled back"));
         EXPECT_TRUE(Fake.log(QStringLiteral("prepare after script")).isEmpty());
+        EXPECT_TRUE(r.SqlAfter.isEmpty());
         EXPECT_TRUE(Items().isEmpty());
     }
 }
@@ -337,6 +338,61 @@ TEST_F(OracleWriter, CancelledLoadKeepsOnlyWhatWasCommitted)
         EXPECT_EQ(Items().size(), k.Kept);
         EXPECT_TRUE(r.LogTexts("Error").contains(QStringLiteral("Transformation was rolled back")));
         EXPECT_TRUE(Fake.log(QStringLiteral("prepare after script")).isEmpty());
+        EXPECT_TRUE(r.SqlAfter.isEmpty());
+    }
+}
+
+// A flush posts the rows the batch holds and commits them when the load commits as it goes; a post
+// that fails is reported and leaves the rows waiting, and nothing is raised.
+TEST_F(OracleWriter, FlushPostsTheHeldRowsAndReportsAFailedPost)
+{
+    struct Case
+    {
+        const char *Name;
+        bool CommitData;
+        bool Fails;
+    };
+    for (const Case &k : {Case{"one transaction", false, false}, Case{"commit data", true, false},
+                          Case{"failed post", true, true}}) {
+        SCOPED_TRACE(k.Name);
+        Fake.reset();
+        Fake.table(ItemsTable);
+        if (k.Fails)
+            Fake.failStatement("INSERT INTO", 3113, "end-of-file on communication channel");
+        TWriterConnection c = Config(ttADD, 5);
+        c.CommitData = k.CommitData;
+        TOracleImporterDm w;
+        w.SetConnection(c);
+        TZELFieldDefs fields = Fields(w, {"ID", "NAME"});
+        std::vector<TLogMessage> log;
+        w.onWriteToLog = [&](const TLogMessage &M) { log.push_back(M); };
+        w.SetFieldsList(fields, c.TargetTable);
+        QString error;
+        ASSERT_TRUE(w.StartLoad({}, error)) << error.toStdString();
+        for (int row = 1; row <= 2; ++row) {
+            w.SetSourceRecordNo(row);
+            for (TZELFieldDef &f : fields) {
+                if (f.MappingType != fmtMappedTo)
+                    continue;
+                f.StrValue = f.FieldName == QLatin1String("ID") ? QString::number(row) : QStringLiteral("n");
+                f.AnsiStrValue = StringToAnsi(f.StrValue);
+                ASSERT_TRUE(w.AssignFieldValue(f));
+            }
+            ASSERT_TRUE(w.LoadData());
+        }
+        ASSERT_EQ(w.PendingRows(), 2);
+        const qsizetype commits = Fake.log(QStringLiteral("commit")).size();
+        // As the engine reaches it.
+        TImporterDM &writer = w;
+        bool flushed = !k.Fails;
+        EXPECT_NO_THROW(flushed = writer.Flush());
+        EXPECT_EQ(flushed, !k.Fails);
+        EXPECT_EQ(w.PendingRows(), k.Fails ? 2 : 0);
+        EXPECT_EQ(Items().size(), k.Fails ? 0 : 2);
+        EXPECT_EQ(Fake.log(QStringLiteral("commit")).size() - commits, k.CommitData && !k.Fails ? 1 : 0);
+        EXPECT_EQ(test::LogTextsOf(log, "Error"),
+                  k.Fails ? QStringList{"ORA-03113: end-of-file on communication channel"} : QStringList());
+        w.FinishLoad(true);
     }
 }
 

@@ -79,10 +79,10 @@ public:
         Writer->SetFieldsList(Fields, Writer->Connection().TargetTable);
     }
 
-    bool Start()
+    bool Start(const TWriterLoadSettings &Settings = {})
     {
         QString error;
-        const bool started = Writer->StartLoad({}, error);
+        const bool started = Writer->StartLoad(Settings, error);
         StartError = error;
         return started;
     }
@@ -152,10 +152,11 @@ public:
         return found == Written.end() ? std::pair{TRowWrite::Inserted, qint64(-2)} : found->second;
     }
 
-    bool Finish()
+    bool Finish(bool Aborted = false)
     {
-        const TWriterLoadOutcome outcome = Writer->FinishLoad(false);
+        const TWriterLoadOutcome outcome = Writer->FinishLoad(Aborted);
         FinishError = outcome.Error;
+        SqlAfter = outcome.SqlAfter;
         return outcome.Finished;
     }
 
@@ -168,6 +169,8 @@ public:
     std::map<int, std::pair<TRowWrite, qint64>> Written;
     QString StartError;
     QString FinishError;
+    // The statements the outcome says the load ran after its last row.
+    QStringList SqlAfter;
     int RowNo = 0;
 
 private:
@@ -345,6 +348,26 @@ TEST_P(NativeWriterTest, ARefusedRowIsReportedAndTheOthersAreWritten)
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Plain)), QStringList{"5"});
     EXPECT_TRUE(l->Log.join(QLatin1Char('\n')).contains(QLatin1String("Record/Line:4 Record Rejected: ")))
         << l->Log.join(QLatin1Char('\n')).toStdString();
+}
+
+// The outcome names the script after only when it ran: an aborted load keeps its rows and runs none.
+TEST_P(NativeWriterTest, TheOutcomeNamesTheScriptAfterOnlyWhenItRan)
+{
+    const QString script = QStringLiteral("insert into %1 (id, name) values (9, 'after')").arg(Plain);
+    for (const bool aborted : {false, true}) {
+        SCOPED_TRACE(aborted ? "aborted" : "finished");
+        Recreate(Plain, ColumnsOf(Kind()));
+        std::unique_ptr<Load> l = NewLoad(ttADD);
+        l->Prepare({});
+        TWriterLoadSettings settings;
+        settings.SqlAfter = QStringList{script};
+        ASSERT_TRUE(l->Start(settings)) << l->StartError.toStdString();
+        EXPECT_TRUE(l->Row({QStringLiteral("1"), QStringLiteral("a")}));
+        EXPECT_EQ(l->Finish(aborted), !aborted) << l->FinishError.toStdString();
+        EXPECT_EQ(l->SqlAfter, aborted ? QStringList() : QStringList{script});
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Plain)),
+                  QStringList{aborted ? QStringLiteral("1") : QStringLiteral("2")});
+    }
 }
 
 TEST_P(NativeWriterTest, StatementsForSqlFunctionsBlobsAndUserSqlTheLoaderForPlainAdds)
