@@ -873,28 +873,38 @@ void TFbConnection::Check(const ISC_STATUS *Status)
 
 void TFbConnection::NoteFailure(const ISC_STATUS *Status)
 {
-    if (Status[0] != 1)
+    if (FLost || Status[0] != isc_arg_gds || Status[1] == 0)
         return;
-    switch (Status[1]) {
-    case isc_att_shutdown:
-    case isc_shutdown:
-    case isc_conn_lost:
-    case isc_lost_db_connection:
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-        if (!FLost) {
-            FLost = true;
-            // The server may keep the socket of an attachment it ended and never answer on it again:
-            // close the client side, so that a rollback or detach afterwards fails at once instead
-            // of waiting for ever.
-            ISC_STATUS_ARRAY ignored;
-            fb_cancel_operation(ignored, &FDb, fb_cancel_abort);
+    // Every error of the vector counts, not only the first.
+    bool lost = false;
+    for (const ISC_STATUS *item = Status; *item != isc_arg_end && !lost; item += 2) {
+        if (item[0] == isc_arg_gds) {
+            switch (item[1]) {
+            case isc_att_shutdown:
+            case isc_shutdown:
+            case isc_conn_lost:
+            case isc_lost_db_connection:
+            case isc_network_error:
+            case isc_net_read_err:
+            case isc_net_write_err:
+                lost = true;
+                break;
+            default:
+                break;
+            }
+        } else if (item[0] == isc_arg_cstring) {
+            // A length and a pointer.
+            ++item;
         }
-        break;
-    default:
-        break;
     }
+    if (!lost)
+        return;
+    FLost = true;
+    // The server may keep the socket of an attachment it ended and never answer on it again: close
+    // the client side, so that a rollback or detach afterwards fails at once instead of waiting for
+    // ever.
+    ISC_STATUS_ARRAY ignored;
+    fb_cancel_operation(ignored, &FDb, fb_cancel_abort);
 }
 
 void TFbConnection::CheckCall(const ISC_STATUS *Status)
@@ -1072,15 +1082,8 @@ std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
 
 bool TFbConnection::Alive()
 {
-    // An attachment known to be gone is not asked (see NoteFailure).
-    if (FLost)
-        return false;
-    ISC_STATUS_ARRAY status;
-    const char items[] = {isc_info_attachment_id, isc_info_end};
-    char answer[32];
-    isc_database_info(status, &FDb, static_cast<short>(sizeof items), items,
-                      static_cast<short>(sizeof answer), answer);
-    return !(status[0] == 1 && status[1] != 0);
+    // Every failed call on the attachment went through NoteFailure.
+    return !FLost;
 }
 
 void TFbConnection::Cancel()
