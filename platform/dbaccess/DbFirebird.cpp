@@ -209,6 +209,9 @@ public:
                          Dialect, FOut.Da());
         const bool failed = status[0] == 1 && status[1] != 0;
         QString error = failed ? TFbConnection::StatusText(status) : QString();
+        // The prepare may be the call that finds the attachment gone.
+        if (failed)
+            FConnection.NoteFailure(status);
         if (own) {
             ISC_STATUS_ARRAY ignored;
             isc_commit_transaction(ignored, &own);

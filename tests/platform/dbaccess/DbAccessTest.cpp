@@ -444,6 +444,9 @@ TEST_P(DbServerSessionTest, AliveAfterAFailedCallAsksTheServerNothing)
          }},
         {"a query", true, nullptr,
          [&](TDbConnection &Conn, TFailingCall &) { Conn.Query(OwnSessionSql(Kind()))->Next(); }},
+        {"a prepare in a transaction", true,
+         [](TDbConnection &Conn, TFailingCall &) { Conn.StartTransaction(); },
+         [&](TDbConnection &Conn, TFailingCall &Call) { prepareInsert(Conn, Call); }},
         {"a prepared statement in a transaction", true,
          [&](TDbConnection &Conn, TFailingCall &Call) {
              prepareInsert(Conn, Call);
