@@ -726,7 +726,9 @@ private:
 // One INSERT prepared once and run per row, in a transaction per batch: a refused row is undone
 // by the server alone (every statement runs behind its own savepoint), so it is reported at once
 // and the batch goes on. The rows of the open transaction are pending until it is committed; when
-// the commit fails, each of them is reported refused with the server's message.
+// the server refuses the commit, each of them is reported refused with its message, once. When the
+// attachment is lost, they stay pending, never written, and the loss is raised, as the other
+// backends' loaders do: the caller rejects them under the one message of the loss.
 class TFbLoader : public TDbLoader
 {
 public:
@@ -775,7 +777,8 @@ public:
         }
         for (int i = 0; i < ColumnCount(); ++i)
             FStmt->SetNull(i);
-        if (++FBatchCount >= FBatchRows)
+        // The row that found the attachment gone has been reported: the batch stays pending.
+        if (++FBatchCount >= FBatchRows && FConnection.Alive())
             CommitBatch();
     }
 
@@ -789,20 +792,24 @@ private:
             return;
         ISC_STATUS_ARRAY status;
         isc_commit_transaction(status, &FTr);
-        std::vector<qint64> tags;
-        tags.swap(FBatchTags);
         if (status[0] == 1 && status[1] != 0) {
+            const QString message = TFbConnection::StatusText(status);
             FConnection.NoteFailure(status);
             ISC_STATUS_ARRAY ignored;
             isc_rollback_transaction(ignored, &FTr);
             FTr = 0;
-            FRowsWritten -= static_cast<qint64>(tags.size());
-            const QString message = TFbConnection::StatusText(status);
+            FRowsWritten -= static_cast<qint64>(FBatchTags.size());
+            if (!FConnection.Alive())
+                throw EDbError(message);
+            std::vector<qint64> tags;
+            tags.swap(FBatchTags);
+            // Reported here alone: raising too would report the batch a second time.
             for (const qint64 tag : tags)
                 RowFailed(tag, message);
-            throw EDbError(message);
+            return;
         }
         FTr = 0;
+        FBatchTags.clear();
     }
 
     TFbConnection &FConnection;

@@ -487,6 +487,13 @@ TEST_P(DbServerSessionTest, AliveAfterAFailedCallAsksTheServerNothing)
         if (c.EndSession)
             Db->ExecDirect(EndSessionSql(Kind(), session));
         EXPECT_THROW(c.Fail(*db, call), EDbError);
+        if (call.Loader) {
+            // The loader's rows stay pending, none reported refused: the caller rejects them under
+            // the one message of the loss.
+            EXPECT_EQ(call.Loader->PendingRows(), 1);
+            EXPECT_EQ(call.Loader->RowsFailed(), 0);
+            EXPECT_EQ(call.Loader->RowsWritten(), 0);
+        }
         // Each request of a refused call had its answer: the relay has counted all of them.
         const qint64 sent = relay.BytesToServer();
         EXPECT_EQ(db->Alive(), !c.EndSession);

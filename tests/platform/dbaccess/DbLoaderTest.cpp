@@ -173,5 +173,54 @@ TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
     }
 }
 
+// Firebird: a commit the server refuses refuses each row of its batch, reported once and without a
+// failure raised on top of it, and the other batches are written. A trigger on the database's
+// commits refuses the commit of a transaction that a trigger of the table marked (row 6).
+TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
+{
+    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(*fb));
+    const QString table = TestTable("dba_fbcommit");
+    try {
+        db->ExecDirect(QStringLiteral("drop table ") + table);
+    } catch (const EDbError &) {
+    }
+    db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key)").arg(table));
+    db->ExecDirect(QStringLiteral("create or alter exception dba_commit_refused 'the commit is refused'"));
+    db->ExecDirect(
+        QStringLiteral("create or alter trigger %1_mark for %1 before insert as declare variable x "
+                       "integer; begin if (new.id = 6) then x = rdb$set_context('USER_TRANSACTION', "
+                       "'DBA_REFUSE_COMMIT', '1'); end")
+            .arg(table));
+    db->ExecDirect(
+        QStringLiteral("create or alter trigger dba_refuse_commit on transaction commit as begin if "
+                       "(rdb$get_context('USER_TRANSACTION', 'DBA_REFUSE_COMMIT') = '1') then "
+                       "exception dba_commit_refused; end"));
+    TDbLoaderOptions options;
+    options.BatchRows = 4;
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+    std::vector<qint64> refused;
+    loader->OnRowFailed = [&](qint64 Tag, const QString &Message) {
+        refused.push_back(Tag);
+        EXPECT_TRUE(Message.contains(QStringLiteral("the commit is refused"))) << Message.toStdString();
+    };
+    for (int row = 1; row <= 10; ++row) {
+        loader->SetText(0, QString::number(row));
+        EXPECT_NO_THROW(loader->EndRow(row)) << row;
+    }
+    EXPECT_NO_THROW(loader->Finish());
+    db->ExecDirect(QStringLiteral("drop trigger dba_refuse_commit"));
+    EXPECT_EQ(refused, (std::vector<qint64>{5, 6, 7, 8}));
+    EXPECT_EQ(loader->RowsFailed(), 4);
+    EXPECT_EQ(loader->RowsWritten(), 6);
+    EXPECT_EQ(loader->PendingRows(), 0);
+    EXPECT_TRUE(db->Alive());
+    QStringList ids;
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select id from %1 order by id").arg(table));
+    while (q->Next())
+        ids << q->Text(0);
+    EXPECT_EQ(ids, (QStringList{"1", "2", "3", "4", "9", "10"}));
+}
+
 } // namespace
 } // namespace ferrolin::test
