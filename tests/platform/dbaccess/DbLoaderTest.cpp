@@ -1,8 +1,10 @@
 // The bulk loaders against the real servers: batches with refused rows in them, values that the
-// load formats reserve, exact numbers, 64-bit numbers, dates, PostgreSQL in text and binary COPY.
+// load formats reserve, exact numbers, 64-bit numbers, dates, PostgreSQL in text and binary COPY, a
+// COPY the server refuses to start, a Firebird commit the server refuses.
 #include "DbTestBackend.h"
 
 #include "platform/dbaccess/DbPostgresCopy.h"
+#include "support/QStringPrinter.h"
 
 namespace ferrolin::test {
 namespace {
@@ -170,6 +172,58 @@ TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
         EXPECT_EQ(q->Text(5), QStringLiteral("0e984725-c51c-4bf4-9960-e1c80e27aba0"));
         EXPECT_EQ(q->Text(6), QStringLiteral("{\"a\": [1, 2]}"));
         EXPECT_EQ(q->Text(7), QStringLiteral("\\x00ff"));
+    }
+}
+
+// PostgreSQL: the server refuses to start a batch's COPY (a lock it waits for longer than the
+// session allows) and the connection stays: the load goes on, and every row is sent once, the rows
+// of the refused start with the next batch.
+TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
+{
+    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    std::unique_ptr<TDbConnection> locker = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    const QString table = TestTable("dba_pgstart");
+    for (const bool textMode : {true, false}) {
+        SCOPED_TRACE(textMode ? "text" : "binary");
+        try {
+            db->ExecDirect(QStringLiteral("drop table ") + table);
+        } catch (const EDbError &) {
+        }
+        db->ExecDirect(
+            QStringLiteral("create table %1 (id int not null primary key, v varchar(20))").arg(table));
+        TDbLoaderOptions options;
+        options.BatchRows = 3;
+        options.TextMode = textMode;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+        ASSERT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !textMode);
+        const auto endRow = [&](int Row) {
+            loader->SetText(0, QString::number(Row));
+            loader->SetText(1, QStringLiteral("v%1").arg(Row));
+            loader->EndRow(Row);
+        };
+        locker->StartTransaction();
+        locker->ExecDirect(QStringLiteral("lock table %1 in access exclusive mode").arg(table));
+        db->ExecDirect(QStringLiteral("set lock_timeout = 100"));
+        endRow(1);
+        endRow(2);
+        EXPECT_THROW(endRow(3), EDbError);
+        EXPECT_TRUE(db->Alive());
+        EXPECT_EQ(loader->PendingRows(), 3);
+        locker->Rollback();
+        db->ExecDirect(QStringLiteral("set lock_timeout = 0"));
+        for (int row = 4; row <= 7; ++row)
+            endRow(row);
+        loader->Finish();
+        EXPECT_EQ(loader->RowsWritten(), 7);
+        EXPECT_EQ(loader->RowsFailed(), 0);
+        EXPECT_EQ(loader->PendingRows(), 0);
+        QStringList rows;
+        std::unique_ptr<TDbQuery> q =
+            db->Query(QStringLiteral("select id, v from %1 order by id").arg(table));
+        while (q->Next())
+            rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
+        EXPECT_EQ(rows, (QStringList{"1 v1", "2 v2", "3 v3", "4 v4", "5 v5", "6 v6", "7 v7"}));
     }
 }
 
