@@ -338,8 +338,9 @@ public:
     // to call from any thread while the connection lives; does nothing when no statement runs.
     virtual void Cancel() {}
     // After a failure: false when the connection no longer reaches its server (the server went
-    // away, or ended this session), so that nothing more can run on it. Asks the server where the
-    // client library cannot tell by itself.
+    // away, or ended this session), so that nothing more can run on it. The answer comes from what
+    // the failed calls told the client library, never from a round trip: a load asks after every
+    // refused row.
     virtual bool Alive() { return true; }
 };
 

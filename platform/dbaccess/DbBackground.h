@@ -27,7 +27,7 @@ auto RunInBackground(Work &&W)
 
 // The two batches of a loader that sends one batch while it fills the next: rows go into Filling,
 // and Sent is the batch handed on last, whose verdict is open while SentOpen. A TBatch has Tags (one
-// per row) and Clear.
+// per row), Clear and Reopen (undoes what the Seal of a hand that failed did).
 template<class TBatch>
 struct TDoubleBatch
 {
@@ -43,20 +43,25 @@ struct TDoubleBatch
 
     // Hands Filling on when it holds rows: Seal closes it for sending, Collect takes the verdict of
     // the batch sent before (so that rows are written and reported in their order) and Start starts
-    // sending the batch, which is Sent by then. A Start that raises leaves the batch the one being
-    // filled, its rows still pending.
+    // sending the batch, which is Sent by then. A Collect or Start that raises leaves the batch the
+    // one being filled, open for more rows, its rows still pending.
     template<class TSeal, class TCollect, class TStart>
     void Hand(TSeal &&Seal, TCollect &&Collect, TStart &&Start)
     {
         if (Filling.Tags.empty())
             return;
         Seal(Filling);
-        Collect();
-        std::swap(Filling, Sent);
+        bool swapped = false;
         try {
+            Collect();
+            std::swap(Filling, Sent);
+            swapped = true;
             Start(Sent);
         } catch (...) {
-            std::swap(Filling, Sent);
+            if (swapped)
+                std::swap(Filling, Sent);
+            // A load that goes on adds rows and seals the batch again.
+            Filling.Reopen();
             throw;
         }
         SentOpen = true;
@@ -87,6 +92,14 @@ struct TEncodedBatch
             Bytes.Truncate(RowStart);
         RowOpen = false;
         RowStarts.push_back(Bytes.Size());
+    }
+
+    // Opens a sealed batch for more rows: the end of its last row goes, which would otherwise stand
+    // as the start of the next row and leave the last one unsent.
+    void Reopen()
+    {
+        if (RowStarts.size() > Tags.size())
+            RowStarts.pop_back();
     }
 };
 

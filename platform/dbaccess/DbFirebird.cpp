@@ -209,6 +209,9 @@ public:
                          Dialect, FOut.Da());
         const bool failed = status[0] == 1 && status[1] != 0;
         QString error = failed ? TFbConnection::StatusText(status) : QString();
+        // The prepare may be the call that finds the attachment gone.
+        if (failed)
+            FConnection.NoteFailure(status);
         if (own) {
             ISC_STATUS_ARRAY ignored;
             isc_commit_transaction(ignored, &own);
@@ -723,7 +726,9 @@ private:
 // One INSERT prepared once and run per row, in a transaction per batch: a refused row is undone
 // by the server alone (every statement runs behind its own savepoint), so it is reported at once
 // and the batch goes on. The rows of the open transaction are pending until it is committed; when
-// the commit fails, each of them is reported refused with the server's message.
+// the server refuses the commit, each of them is reported refused with its message, once. When the
+// attachment is lost, they stay pending, never written, and the loss is raised, as the other
+// backends' loaders do: the caller rejects them under the one message of the loss.
 class TFbLoader : public TDbLoader
 {
 public:
@@ -772,7 +777,8 @@ public:
         }
         for (int i = 0; i < ColumnCount(); ++i)
             FStmt->SetNull(i);
-        if (++FBatchCount >= FBatchRows)
+        // The row that found the attachment gone has been reported: the batch stays pending.
+        if (++FBatchCount >= FBatchRows && FConnection.Alive())
             CommitBatch();
     }
 
@@ -786,20 +792,24 @@ private:
             return;
         ISC_STATUS_ARRAY status;
         isc_commit_transaction(status, &FTr);
-        std::vector<qint64> tags;
-        tags.swap(FBatchTags);
         if (status[0] == 1 && status[1] != 0) {
+            const QString message = TFbConnection::StatusText(status);
             FConnection.NoteFailure(status);
             ISC_STATUS_ARRAY ignored;
             isc_rollback_transaction(ignored, &FTr);
             FTr = 0;
-            FRowsWritten -= static_cast<qint64>(tags.size());
-            const QString message = TFbConnection::StatusText(status);
+            FRowsWritten -= static_cast<qint64>(FBatchTags.size());
+            if (!FConnection.Alive())
+                throw EDbError(message);
+            std::vector<qint64> tags;
+            tags.swap(FBatchTags);
+            // Reported here alone: raising too would report the batch a second time.
             for (const qint64 tag : tags)
                 RowFailed(tag, message);
-            throw EDbError(message);
+            return;
         }
         FTr = 0;
+        FBatchTags.clear();
     }
 
     TFbConnection &FConnection;
@@ -873,28 +883,38 @@ void TFbConnection::Check(const ISC_STATUS *Status)
 
 void TFbConnection::NoteFailure(const ISC_STATUS *Status)
 {
-    if (Status[0] != 1)
+    if (FLost || Status[0] != isc_arg_gds || Status[1] == 0)
         return;
-    switch (Status[1]) {
-    case isc_att_shutdown:
-    case isc_shutdown:
-    case isc_conn_lost:
-    case isc_lost_db_connection:
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-        if (!FLost) {
-            FLost = true;
-            // The server may keep the socket of an attachment it ended and never answer on it again:
-            // close the client side, so that a rollback or detach afterwards fails at once instead
-            // of waiting for ever.
-            ISC_STATUS_ARRAY ignored;
-            fb_cancel_operation(ignored, &FDb, fb_cancel_abort);
+    // Every error of the vector counts, not only the first.
+    bool lost = false;
+    for (const ISC_STATUS *item = Status; *item != isc_arg_end && !lost; item += 2) {
+        if (item[0] == isc_arg_gds) {
+            switch (item[1]) {
+            case isc_att_shutdown:
+            case isc_shutdown:
+            case isc_conn_lost:
+            case isc_lost_db_connection:
+            case isc_network_error:
+            case isc_net_read_err:
+            case isc_net_write_err:
+                lost = true;
+                break;
+            default:
+                break;
+            }
+        } else if (item[0] == isc_arg_cstring) {
+            // A length and a pointer.
+            ++item;
         }
-        break;
-    default:
-        break;
     }
+    if (!lost)
+        return;
+    FLost = true;
+    // The server may keep the socket of an attachment it ended and never answer on it again: close
+    // the client side, so that a rollback or detach afterwards fails at once instead of waiting for
+    // ever.
+    ISC_STATUS_ARRAY ignored;
+    fb_cancel_operation(ignored, &FDb, fb_cancel_abort);
 }
 
 void TFbConnection::CheckCall(const ISC_STATUS *Status)
@@ -1072,15 +1092,8 @@ std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
 
 bool TFbConnection::Alive()
 {
-    // An attachment known to be gone is not asked (see NoteFailure).
-    if (FLost)
-        return false;
-    ISC_STATUS_ARRAY status;
-    const char items[] = {isc_info_attachment_id, isc_info_end};
-    char answer[32];
-    isc_database_info(status, &FDb, static_cast<short>(sizeof items), items,
-                      static_cast<short>(sizeof answer), answer);
-    return !(status[0] == 1 && status[1] != 0);
+    // Every failed call on the attachment went through NoteFailure.
+    return !FLost;
 }
 
 void TFbConnection::Cancel()

@@ -210,7 +210,7 @@ public:
         // Small results (the catalogue, a count): kept on the client, so that the connection is
         // free for the next statement.
         if (mysql_stmt_store_result(Stmt) != 0)
-            throw EDbError(QString::fromUtf8(mysql_stmt_error(Stmt)));
+            throw EDbError(Connection.LastError(Stmt));
     }
 
     ~TMariaDbStmtQuery() override
@@ -230,7 +230,7 @@ public:
             return false;
         }
         if (rc == 1)
-            throw EDbError(QString::fromUtf8(mysql_stmt_error(FStmt)));
+            throw EDbError(FConnection.LastError(FStmt));
         for (int i = 0; i < ColumnCount(); ++i) {
             const size_t c = static_cast<size_t>(i);
             FNulls[c] = FIsNull[c] != 0;
@@ -407,7 +407,7 @@ private:
         }
         if ((!FBinds.empty() && mysql_stmt_bind_param(FStmt, FBinds.data()) != 0) ||
             mysql_stmt_execute(FStmt) != 0)
-            throw EDbError(QString::fromUtf8(mysql_stmt_error(FStmt)));
+            throw EDbError(FConnection.LastError(FStmt));
     }
 
     TMariaDbConnection &FConnection;
@@ -474,13 +474,38 @@ std::unique_ptr<TDbQuery> TMariaDbConnection::QueryText(const QString &Sql)
 
 bool TMariaDbConnection::Alive()
 {
-    if (mysql_ping(FMysql) == 0)
-        return true;
-    // The server has gone away, the connection broke, or the session was killed; any other
-    // failure (a command out of sequence) leaves the connection as it was.
-    const unsigned int error = mysql_errno(FMysql);
-    return error != CR_SERVER_GONE_ERROR && error != CR_SERVER_LOST && error != CR_SERVER_LOST_EXTENDED &&
-           error != ER_CONNECTION_KILLED;
+    // A query left before its end broke the connection off on purpose.
+    return !FLost && !FBroken;
+}
+
+void TMariaDbConnection::NoteFailure(unsigned int Error)
+{
+    switch (Error) {
+    // The client library lost the connection, or closed it after a broken read or write.
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    // The server ended the session: killed, shutting down, or aborted on a broken network.
+    case ER_CONNECTION_KILLED:
+    case ER_SERVER_SHUTDOWN:
+    case ER_ABORTING_CONNECTION:
+    case ER_NEW_ABORTING_CONNECTION:
+    case ER_NET_PACKET_TOO_LARGE:
+    case ER_NET_READ_ERROR_FROM_PIPE:
+    case ER_NET_FCNTL_ERROR:
+    case ER_NET_PACKETS_OUT_OF_ORDER:
+    case ER_NET_UNCOMPRESS_ERROR:
+    case ER_NET_READ_ERROR:
+    case ER_NET_READ_INTERRUPTED:
+    case ER_NET_ERROR_ON_WRITE:
+    case ER_NET_WRITE_INTERRUPTED:
+        FLost = true;
+        break;
+    default:
+        // Any other failure (a refused statement, a command out of sequence) leaves the
+        // connection as it was.
+        break;
+    }
 }
 
 void TMariaDbConnection::Cancel()
@@ -498,9 +523,18 @@ TMariaDbConnection::~TMariaDbConnection()
     mysql_close(FMysql);
 }
 
-QString TMariaDbConnection::LastError() const
+QString TMariaDbConnection::LastError()
 {
+    NoteFailure(mysql_errno(FMysql));
     return QString::fromUtf8(mysql_error(FMysql));
+}
+
+QString TMariaDbConnection::LastError(MYSQL_STMT *Stmt)
+{
+    // A statement's call that lost the connection may say so on the connection only.
+    NoteFailure(mysql_errno(FMysql));
+    NoteFailure(mysql_stmt_errno(Stmt));
+    return QString::fromUtf8(mysql_stmt_error(Stmt));
 }
 
 namespace {
@@ -548,6 +582,8 @@ bool TMariaDbConnection::LoadFromMemory(const QByteArray &Statement, const char 
     const bool taken =
         mysql_real_query(FMysql, Statement.constData(), static_cast<unsigned long>(Statement.size())) == 0;
     mysql_set_local_infile_default(FMysql);
+    if (!taken)
+        NoteFailure(mysql_errno(FMysql));
     return taken;
 }
 
@@ -591,7 +627,7 @@ MYSQL_STMT *TMariaDbConnection::PrepareRaw(const QString &Sql)
         throw EDbError(LastError());
     const QByteArray text = Sql.toUtf8();
     if (mysql_stmt_prepare(stmt, text.constData(), static_cast<unsigned long>(text.size())) != 0) {
-        const QString error = QString::fromUtf8(mysql_stmt_error(stmt));
+        const QString error = LastError(stmt);
         mysql_stmt_close(stmt);
         throw EDbError(error);
     }
@@ -603,8 +639,10 @@ QStringList TMariaDbConnection::Warnings(bool Notes)
     QStringList list;
     if (mysql_warning_count(FMysql) == 0)
         return list;
-    if (mysql_real_query(FMysql, "SHOW WARNINGS", 13) != 0)
+    if (mysql_real_query(FMysql, "SHOW WARNINGS", 13) != 0) {
+        NoteFailure(mysql_errno(FMysql));
         return list;
+    }
     if (MYSQL_RES *result = mysql_store_result(FMysql)) {
         while (MYSQL_ROW row = mysql_fetch_row(result)) {
             const QString level = QString::fromUtf8(row[0] ? row[0] : "");
@@ -646,7 +684,7 @@ std::unique_ptr<TDbQuery> TMariaDbConnection::Query(const QString &Sql, const QS
         b.buffer_length = static_cast<unsigned long>(values[m].size());
     }
     if (mysql_stmt_bind_param(stmt, binds.data()) != 0 || mysql_stmt_execute(stmt) != 0) {
-        const QString error = QString::fromUtf8(mysql_stmt_error(stmt));
+        const QString error = LastError(stmt);
         mysql_stmt_close(stmt);
         throw EDbError(error);
     }

@@ -6,6 +6,8 @@
 
 #include "platform/dbaccess/DbAccess.h"
 
+#include <atomic>
+
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_stmt MYSQL_STMT;
 
@@ -38,7 +40,13 @@ public:
                                            const TDbKeyedRows &Keyed) override;
 
     MYSQL *Handle() const { return FMysql; }
-    QString LastError() const;
+    // The message of the call that failed last on the connection, or on Stmt; the failure is
+    // noted on the way (NoteFailure).
+    QString LastError();
+    QString LastError(MYSQL_STMT *Stmt);
+    // A failure by its error number: one that says the connection no longer reaches its server
+    // makes Alive false from then on, so that Alive never has to ask the server.
+    void NoteFailure(unsigned int Error);
     // Runs Sql (several statements allowed) and takes every result; raises EDbError.
     void Run(const QByteArray &Sql);
     // A statement prepared on the server; raises EDbError.
@@ -64,6 +72,8 @@ private:
     unsigned long FThreadId = 0;
     bool FInTransaction = false;
     bool FBroken = false;
+    // Set by a load on a thread of its own too, read once its outcome is taken.
+    std::atomic<bool> FLost = false;
 };
 
 } // namespace ferrolin

@@ -218,7 +218,7 @@ private:
             FFailure = mysql_errno(m);
             if (FFailure == ER_RECORD_FILE_FULL)
                 return TStaged::Refused;
-            if (mysql_ping(m) != 0)
+            if (!FConnection.Alive())
                 throw EDbError(FConnection.LastError());
             FStageByLoad = false;
             return Send("TRUNCATE TABLE " + FStage) ? TStaged::NotLoaded : TStaged::Refused;
@@ -332,7 +332,7 @@ private:
             FConnection.Commit();
         } catch (const EDbError &) {
             FConnection.CheckUsable();
-            if (mysql_ping(FConnection.Handle()) != 0)
+            if (!FConnection.Alive())
                 throw;
             return Undo();
         }
@@ -451,8 +451,9 @@ private:
             failed = more > 0;
         }
         FFailure = mysql_errno(m);
-        if (mysql_ping(m) != 0)
-            throw EDbError(FConnection.LastError());
+        const QString error = FConnection.LastError();
+        if (!FConnection.Alive())
+            throw EDbError(error);
         return false;
     }
 

@@ -4,7 +4,6 @@
 #include "platform/dbaccess/DbMariaDb.h"
 #include "platform/dbaccess/DbText.h"
 
-#include <errmsg.h>
 #include <mysql.h>
 
 #include <cstring>
@@ -165,7 +164,7 @@ bool TMariaDbLoader::LoadBatch(const TBatch &Batch)
     if (taken) {
         const my_ulonglong rows = mysql_affected_rows(m);
         taken = rows == static_cast<my_ulonglong>(Batch.Tags.size()) && FConnection.Warnings().isEmpty();
-    } else if (mysql_errno(m) == CR_SERVER_LOST || mysql_errno(m) == CR_SERVER_GONE_ERROR) {
+    } else if (!FConnection.Alive()) {
         throw EDbError(FConnection.LastError());
     }
     if (taken) {
@@ -205,9 +204,9 @@ void TMariaDbLoader::InsertOneByOne(const TBatch &Batch)
         FConnection.ExecDirect(QStringLiteral("SAVEPOINT ferrolin_row"));
         QString error;
         if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
-            if (mysql_errno(m) == CR_SERVER_LOST || mysql_errno(m) == CR_SERVER_GONE_ERROR)
-                throw EDbError(FConnection.LastError());
             error = FConnection.LastError();
+            if (!FConnection.Alive())
+                throw EDbError(error);
         } else {
             error = FConnection.Warnings().join(QStringLiteral("; "));
         }

@@ -334,10 +334,8 @@ void TPgConnection::Cancel()
 
 bool TPgConnection::Alive()
 {
-    if (PQstatus(FConn) != CONNECTION_OK)
-        return false;
-    // A session the server ended shows only once the client reads from it: an empty query reads.
-    PQclear(PQexec(FConn, ""));
+    // A failed call reads to the end of its results: libpq has marked the connection bad by then
+    // when the server ended the session or the network to it broke.
     return PQstatus(FConn) == CONNECTION_OK;
 }
 

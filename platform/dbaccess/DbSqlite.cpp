@@ -295,6 +295,8 @@ private:
             Cells.Clear();
             Tags.clear();
         }
+        // Its seal adds nothing to the batch: a batch handed back takes rows as it is.
+        void Reopen() {}
     };
 
     // The cell of Column in the row being filled; a column not after the last one set starts the

@@ -581,5 +581,40 @@ INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
                                          ferrolin::TDbKind::Firebird),
                          ferrolin::test::DbKindParamName);
 
+// Firebird: the server refuses the commit of the loader's batch (a trigger on the database's commits
+// refuses a transaction that a trigger of the table marked, at row 6): every row of the batch is
+// rejected, each said once in the log and counted once, and the run goes on to its end.
+using FirebirdCommitRunTest = NativeRunTest;
+
+TEST_P(FirebirdCommitRunTest, ARefusedCommitRejectsEachRowOfTheBatchOnce)
+{
+    Db->ExecDirect(QStringLiteral("create or alter exception run_commit_refused 'the commit is refused'"));
+    Db->ExecDirect(
+        QStringLiteral("create or alter trigger %1_mark for %1 before insert as declare variable x "
+                       "integer; begin if (new.id = 6) then x = rdb$set_context('USER_TRANSACTION', "
+                       "'RUN_REFUSE_COMMIT', '1'); end")
+            .arg(Table));
+    Db->ExecDirect(
+        QStringLiteral("create or alter trigger run_refuse_commit on transaction commit as begin if "
+                       "(rdb$get_context('USER_TRANSACTION', 'RUN_REFUSE_COMMIT') = '1') then "
+                       "exception run_commit_refused; end"));
+    QString data;
+    for (int row = 1; row <= 10; ++row)
+        data += QStringLiteral("%1,n%1\r\n").arg(row);
+    const bool ok = Run(data);
+    Db->ExecDirect(QStringLiteral("drop trigger run_refuse_commit"));
+    const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+    EXPECT_TRUE(ok) << log.toStdString();
+    EXPECT_EQ(Totals, QStringLiteral("read 10 inserted 0 rejected 10"));
+    EXPECT_EQ(LoggedTotals(), Totals);
+    EXPECT_EQ(log.count(QStringLiteral("Record Rejected")), 10) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("\r\nError\t")), 10) << log.toStdString();
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), 10);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"0"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FirebirdCommitRunTest, testing::Values(ferrolin::TDbKind::Firebird),
+                         ferrolin::test::DbKindParamName);
+
 } // namespace
 } // namespace ferrolin::test

@@ -4,7 +4,18 @@
 
 #include "platform/dbaccess/DbText.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <thread>
 
 namespace ferrolin::test {
 namespace {
@@ -244,6 +255,23 @@ TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
 
 FERROLIN_ALL_DB_KINDS(DbAccessTest);
 
+// The statement that gives the session's own number, and the statement another session ends it
+// with.
+QString OwnSessionSql(TDbKind Kind)
+{
+    return Kind == TDbKind::PostgreSQL ? QStringLiteral("select pg_backend_pid()")
+           : Kind == TDbKind::MySql    ? QStringLiteral("select connection_id()")
+                                       : QStringLiteral("select current_connection from rdb$database");
+}
+
+QString EndSessionSql(TDbKind Kind, const QString &Session)
+{
+    return Kind == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(Session)
+           : Kind == TDbKind::MySql
+               ? QStringLiteral("kill connection %1").arg(Session)
+               : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(Session);
+}
+
 // A connection the server ended (another session terminates or kills it) is no longer alive once a
 // statement on it failed; a failed statement alone leaves it alive. SQLite has no server to lose.
 TEST_P(DbAccessTest, AConnectionTheServerEndedIsNotAlive)
@@ -252,21 +280,234 @@ TEST_P(DbAccessTest, AConnectionTheServerEndedIsNotAlive)
     EXPECT_TRUE(Db->Alive());
     if (Kind() == TDbKind::SQLite)
         return;
-    const QString own = Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_backend_pid()")
-                        : Kind() == TDbKind::MySql    ? QStringLiteral("select connection_id()")
-                                                      : QStringLiteral("select current_connection from rdb$database");
+    const QString own = OwnSessionSql(Kind());
     const QString session = Column(own).value(0);
     ASSERT_FALSE(session.isEmpty());
     {
         std::unique_ptr<TDbConnection> other = TDbConnection::Open(Kind(), LogonOf(Server));
-        other->ExecDirect(Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
-                          : Kind() == TDbKind::MySql
-                              ? QStringLiteral("kill connection %1").arg(session)
-                              : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(session));
+        other->ExecDirect(EndSessionSql(Kind(), session));
     }
     EXPECT_THROW(Column(own), EDbError);
     EXPECT_FALSE(Db->Alive());
 }
+
+// Carries connections to a server through a port of its own and counts the bytes the clients send:
+// a call that asks the server anything shows in the count.
+class TCountingRelay
+{
+public:
+    TCountingRelay(const QString &Host, int Port)
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        if (getaddrinfo(Host.toUtf8().constData(), QByteArray::number(Port).constData(), &hints, &found) ==
+            0) {
+            std::memcpy(&FServer, found->ai_addr, sizeof FServer);
+            freeaddrinfo(found);
+        }
+        FListen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof own;
+        if (bind(FListen, reinterpret_cast<sockaddr *>(&own), length) == 0 && listen(FListen, 8) == 0 &&
+            getsockname(FListen, reinterpret_cast<sockaddr *>(&own), &length) == 0)
+            FPort = ntohs(own.sin_port);
+        FAccepting = std::thread([this] { Accept(); });
+    }
+
+    ~TCountingRelay()
+    {
+        // Ends the accepting and every carrying thread: their calls return once their sockets shut.
+        shutdown(FListen, SHUT_RDWR);
+        FAccepting.join();
+        for (const int handle : FSockets)
+            shutdown(handle, SHUT_RDWR);
+        for (std::thread &carrier : FCarriers)
+            carrier.join();
+        for (const int handle : FSockets)
+            close(handle);
+        close(FListen);
+    }
+
+    int Port() const { return FPort; }
+    qint64 BytesToServer() const { return FToServer; }
+
+private:
+    void Accept()
+    {
+        for (;;) {
+            const int client = accept(FListen, nullptr, nullptr);
+            if (client < 0)
+                return;
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            FSockets.push_back(client);
+            FSockets.push_back(server);
+            if (connect(server, reinterpret_cast<const sockaddr *>(&FServer), sizeof FServer) != 0) {
+                shutdown(client, SHUT_RDWR);
+                continue;
+            }
+            FCarriers.emplace_back([this, client, server] { Carry(client, server, &FToServer); });
+            FCarriers.emplace_back([client, server] { Carry(server, client, nullptr); });
+        }
+    }
+
+    // Passes what comes from From on to To until From ends; then To hears the end too.
+    static void Carry(int From, int To, std::atomic<qint64> *Count)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = recv(From, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            if (Count)
+                *Count += got;
+            ssize_t sent = 0;
+            while (sent < got) {
+                const ssize_t put = send(To, buffer + sent, size_t(got - sent), MSG_NOSIGNAL);
+                if (put < 0 && errno == EINTR)
+                    continue;
+                if (put <= 0)
+                    break;
+                sent += put;
+            }
+            if (sent < got)
+                break;
+        }
+        shutdown(To, SHUT_WR);
+        shutdown(From, SHUT_RD);
+    }
+
+    sockaddr_in FServer{};
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<qint64> FToServer = 0;
+    std::thread FAccepting;
+    // Written by the accepting thread only, read once it has ended.
+    std::vector<int> FSockets;
+    std::vector<std::thread> FCarriers;
+};
+
+// What a call that fails needs, made before the server ends the session.
+struct TFailingCall
+{
+    std::unique_ptr<TDbStatement> Statement;
+    std::unique_ptr<TDbLoader> Loader;
+};
+
+// Whether a connection still reaches its server is told by the failed call itself: after a call
+// the server refused, Alive says alive and sends the server nothing (the next statement does);
+// after each kind of call that met a session the server had ended, it says not alive. (There the
+// client's last request crosses the end of the connection, so the relay may count it late: the
+// count proves nothing.)
+using DbServerSessionTest = DbBackendTest;
+
+TEST_P(DbServerSessionTest, AliveAfterAFailedCallAsksTheServerNothing)
+{
+    const QString table = TestTable("dba_alive");
+    Recreate(table, QStringLiteral("id int not null primary key"));
+    const QString insert = QStringLiteral("insert into %1 (id) values (:F1)").arg(table);
+    using TStep = std::function<void(TDbConnection &, TFailingCall &)>;
+    const auto prepareInsert = [&](TDbConnection &Conn, TFailingCall &Call) {
+        Call.Statement = Conn.Prepare(insert);
+        Call.Statement->BindInt64(0, 1);
+    };
+    struct Case
+    {
+        const char *Name;
+        bool EndSession;
+        TStep Before;
+        TStep Fail;
+    };
+    const Case cases[] = {
+        {"a refused statement", false, nullptr,
+         [](TDbConnection &Conn, TFailingCall &) {
+             Conn.ExecDirect(QStringLiteral("select * from no_such_table_here"));
+         }},
+        {"a refused row", false,
+         [&](TDbConnection &Conn, TFailingCall &Call) {
+             prepareInsert(Conn, Call);
+             Call.Statement->Execute();
+         },
+         [](TDbConnection &, TFailingCall &Call) { Call.Statement->Execute(); }},
+        {"a refused query", false, nullptr,
+         [](TDbConnection &Conn, TFailingCall &) {
+             Conn.Query(QStringLiteral("select nothing from no_such_table_here"))->Next();
+         }},
+        {"a statement", true, nullptr,
+         [&](TDbConnection &Conn, TFailingCall &) {
+             Conn.ExecDirect(QStringLiteral("delete from ") + table);
+         }},
+        {"a query", true, nullptr,
+         [&](TDbConnection &Conn, TFailingCall &) { Conn.Query(OwnSessionSql(Kind()))->Next(); }},
+        {"a prepare in a transaction", true,
+         [](TDbConnection &Conn, TFailingCall &) { Conn.StartTransaction(); },
+         [&](TDbConnection &Conn, TFailingCall &Call) { prepareInsert(Conn, Call); }},
+        {"a prepared statement in a transaction", true,
+         [&](TDbConnection &Conn, TFailingCall &Call) {
+             prepareInsert(Conn, Call);
+             Conn.StartTransaction();
+         },
+         [](TDbConnection &, TFailingCall &Call) { Call.Statement->Execute(); }},
+        {"a commit", true,
+         [&](TDbConnection &Conn, TFailingCall &) {
+             Conn.StartTransaction();
+             Conn.ExecDirect(QStringLiteral("insert into %1 (id) values (7)").arg(table));
+         },
+         [](TDbConnection &Conn, TFailingCall &) { Conn.Commit(); }},
+        {"a loader's rows", true,
+         [&](TDbConnection &Conn, TFailingCall &Call) {
+             Call.Loader = Conn.CreateLoader(table, {}, TDbLoaderOptions());
+             Call.Loader->SetText(0, QStringLiteral("8"));
+             Call.Loader->EndRow(8);
+         },
+         [](TDbConnection &, TFailingCall &Call) { Call.Loader->Finish(); }},
+    };
+    TCountingRelay relay(Server.host, Server.port);
+    ASSERT_NE(relay.Port(), 0);
+    TDbLogon logon = LogonOf(Server);
+    logon.Port = relay.Port();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Db->ExecDirect(QStringLiteral("delete from ") + table);
+        std::unique_ptr<TDbConnection> db = TDbConnection::Open(Kind(), logon);
+        TFailingCall call;
+        QString session;
+        {
+            std::unique_ptr<TDbQuery> q = db->Query(OwnSessionSql(Kind()));
+            ASSERT_TRUE(q->Next());
+            session = q->Text(0);
+        }
+        if (c.Before)
+            c.Before(*db, call);
+        if (c.EndSession)
+            Db->ExecDirect(EndSessionSql(Kind(), session));
+        EXPECT_THROW(c.Fail(*db, call), EDbError);
+        if (call.Loader) {
+            // The loader's rows stay pending, none reported refused: the caller rejects them under
+            // the one message of the loss.
+            EXPECT_EQ(call.Loader->PendingRows(), 1);
+            EXPECT_EQ(call.Loader->RowsFailed(), 0);
+            EXPECT_EQ(call.Loader->RowsWritten(), 0);
+        }
+        // Each request of a refused call had its answer: the relay has counted all of them.
+        const qint64 sent = relay.BytesToServer();
+        EXPECT_EQ(db->Alive(), !c.EndSession);
+        if (c.EndSession)
+            continue;
+        EXPECT_EQ(relay.BytesToServer(), sent);
+        db->ExecDirect(QStringLiteral("delete from %1 where id = -1").arg(table));
+        EXPECT_GT(relay.BytesToServer(), sent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DbServerSessionTest,
+                         testing::Values(TDbKind::PostgreSQL, TDbKind::MySql, TDbKind::Firebird),
+                         DbKindParamName);
 
 // The program's own SIGTERM and SIGINT handling stays in place after a connection is made, the
 // first of the process and those after it: a stop is the program's to handle, not the client

@@ -1,8 +1,10 @@
 // The bulk loaders against the real servers: batches with refused rows in them, values that the
-// load formats reserve, exact numbers, 64-bit numbers, dates, PostgreSQL in text and binary COPY.
+// load formats reserve, exact numbers, 64-bit numbers, dates, PostgreSQL in text and binary COPY, a
+// COPY the server refuses to start, a Firebird commit the server refuses.
 #include "DbTestBackend.h"
 
 #include "platform/dbaccess/DbPostgresCopy.h"
+#include "support/QStringPrinter.h"
 
 namespace ferrolin::test {
 namespace {
@@ -171,6 +173,107 @@ TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
         EXPECT_EQ(q->Text(6), QStringLiteral("{\"a\": [1, 2]}"));
         EXPECT_EQ(q->Text(7), QStringLiteral("\\x00ff"));
     }
+}
+
+// PostgreSQL: the server refuses to start a batch's COPY (a lock it waits for longer than the
+// session allows) and the connection stays: the load goes on, and every row is sent once, the rows
+// of the refused start with the next batch.
+TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
+{
+    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    std::unique_ptr<TDbConnection> locker = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    const QString table = TestTable("dba_pgstart");
+    for (const bool textMode : {true, false}) {
+        SCOPED_TRACE(textMode ? "text" : "binary");
+        try {
+            db->ExecDirect(QStringLiteral("drop table ") + table);
+        } catch (const EDbError &) {
+        }
+        db->ExecDirect(
+            QStringLiteral("create table %1 (id int not null primary key, v varchar(20))").arg(table));
+        TDbLoaderOptions options;
+        options.BatchRows = 3;
+        options.TextMode = textMode;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+        ASSERT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !textMode);
+        const auto endRow = [&](int Row) {
+            loader->SetText(0, QString::number(Row));
+            loader->SetText(1, QStringLiteral("v%1").arg(Row));
+            loader->EndRow(Row);
+        };
+        locker->StartTransaction();
+        locker->ExecDirect(QStringLiteral("lock table %1 in access exclusive mode").arg(table));
+        db->ExecDirect(QStringLiteral("set lock_timeout = 100"));
+        endRow(1);
+        endRow(2);
+        EXPECT_THROW(endRow(3), EDbError);
+        EXPECT_TRUE(db->Alive());
+        EXPECT_EQ(loader->PendingRows(), 3);
+        locker->Rollback();
+        db->ExecDirect(QStringLiteral("set lock_timeout = 0"));
+        for (int row = 4; row <= 7; ++row)
+            endRow(row);
+        loader->Finish();
+        EXPECT_EQ(loader->RowsWritten(), 7);
+        EXPECT_EQ(loader->RowsFailed(), 0);
+        EXPECT_EQ(loader->PendingRows(), 0);
+        QStringList rows;
+        std::unique_ptr<TDbQuery> q =
+            db->Query(QStringLiteral("select id, v from %1 order by id").arg(table));
+        while (q->Next())
+            rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
+        EXPECT_EQ(rows, (QStringList{"1 v1", "2 v2", "3 v3", "4 v4", "5 v5", "6 v6", "7 v7"}));
+    }
+}
+
+// Firebird: a commit the server refuses refuses each row of its batch, reported once and without a
+// failure raised on top of it, and the other batches are written. A trigger on the database's
+// commits refuses the commit of a transaction that a trigger of the table marked (row 6).
+TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
+{
+    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(*fb));
+    const QString table = TestTable("dba_fbcommit");
+    try {
+        db->ExecDirect(QStringLiteral("drop table ") + table);
+    } catch (const EDbError &) {
+    }
+    db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key)").arg(table));
+    db->ExecDirect(QStringLiteral("create or alter exception dba_commit_refused 'the commit is refused'"));
+    db->ExecDirect(
+        QStringLiteral("create or alter trigger %1_mark for %1 before insert as declare variable x "
+                       "integer; begin if (new.id = 6) then x = rdb$set_context('USER_TRANSACTION', "
+                       "'DBA_REFUSE_COMMIT', '1'); end")
+            .arg(table));
+    db->ExecDirect(
+        QStringLiteral("create or alter trigger dba_refuse_commit on transaction commit as begin if "
+                       "(rdb$get_context('USER_TRANSACTION', 'DBA_REFUSE_COMMIT') = '1') then "
+                       "exception dba_commit_refused; end"));
+    TDbLoaderOptions options;
+    options.BatchRows = 4;
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+    std::vector<qint64> refused;
+    loader->OnRowFailed = [&](qint64 Tag, const QString &Message) {
+        refused.push_back(Tag);
+        EXPECT_TRUE(Message.contains(QStringLiteral("the commit is refused"))) << Message.toStdString();
+    };
+    for (int row = 1; row <= 10; ++row) {
+        loader->SetText(0, QString::number(row));
+        EXPECT_NO_THROW(loader->EndRow(row)) << row;
+    }
+    EXPECT_NO_THROW(loader->Finish());
+    db->ExecDirect(QStringLiteral("drop trigger dba_refuse_commit"));
+    EXPECT_EQ(refused, (std::vector<qint64>{5, 6, 7, 8}));
+    EXPECT_EQ(loader->RowsFailed(), 4);
+    EXPECT_EQ(loader->RowsWritten(), 6);
+    EXPECT_EQ(loader->PendingRows(), 0);
+    EXPECT_TRUE(db->Alive());
+    QStringList ids;
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select id from %1 order by id").arg(table));
+    while (q->Next())
+        ids << q->Text(0);
+    EXPECT_EQ(ids, (QStringList{"1", "2", "3", "4", "9", "10"}));
 }
 
 } // namespace
