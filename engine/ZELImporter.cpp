@@ -496,10 +496,8 @@ void tZELImporter::LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborte
     const QString warning = QStringLiteral("Warning");
     if (FReaderRun) {
         const QString info = QStringLiteral("Information");
-        InternalSimpleWriteToLog(
-            info, QStringLiteral("Read: %1 Records/Lines/Messages (in total)").arg(FormatCount(FCurRecNo)));
-        InternalSimpleWriteToLog(info,
-                                 QStringLiteral("Rejected: %1 Record(s)").arg(FormatCount(FRejectedRecords)));
+        InternalSimpleWriteToLog(info, ReadTotalLine(FCurRecNo));
+        InternalSimpleWriteToLog(info, RejectedTotalLine(FRejectedRecords));
         LogWrittenCounters();
     }
     if (FRolledBack > 0)

@@ -36,6 +36,12 @@ namespace ferrolin {
 // working. Letter case counts. The reader dialog shows what a mask chooses by this same rule.
 bool TablesMaskMatches(const QString &Name, const QString &Mask);
 
+// The closing statistics' lines of the rows read and rejected: "Read: N Records/Lines/Messages (in
+// total)" and "Rejected: N Record(s)". A host that logs the counts itself (LogWriterCounts off)
+// writes the same lines.
+QString ReadTotalLine(qint64 Count);
+QString RejectedTotalLine(qint64 Count);
+
 class TDataReader : public TTrO
 {
 public:

@@ -52,6 +52,17 @@ QString ListedNameAsShown(const QString &Name)
 
 } // namespace
 
+QString ReadTotalLine(qint64 Count)
+{
+    return QStringLiteral("Read: ") + FormatCount(Count) +
+           QStringLiteral(" Records/Lines/Messages (in total)");
+}
+
+QString RejectedTotalLine(qint64 Count)
+{
+    return QStringLiteral("Rejected: ") + FormatCount(Count) + QStringLiteral(" Record(s)");
+}
+
 bool TablesMaskMatches(const QString &Name, const QString &Mask)
 {
     return Mask == QStringLiteral("*") || WildcardMatch(Name, Mask) ||
@@ -132,12 +143,10 @@ bool TDataReader::ReadData()
     UpdateStatus();
     FCurRecNo = 0;
     if (LogWriterCounts)
-        LogInformation(QStringLiteral("Read: ") + FormatCount(FRecords) +
-                       QStringLiteral(" Records/Lines/Messages (in total)"));
+        LogInformation(ReadTotalLine(FRecords));
     LogInformation(QStringLiteral("Records/Lines/Messages per second: ") + FStatusInfo.RecSec);
     if (!IsLookup && LogWriterCounts)
-        LogInformation(QStringLiteral("Rejected: ") + FormatCount(FRejectedRecords) +
-                       QStringLiteral(" Record(s)"));
+        LogInformation(RejectedTotalLine(FRejectedRecords));
     if (!WriteReaderName && !IsLookup && LogWriterCounts) {
         LogInformation(QStringLiteral("Inserted: ") + FStatusInfo.Inserted + QStringLiteral(" Record(s)"));
         LogInformation(QStringLiteral("Updated: ") + FStatusInfo.Updated + QStringLiteral(" Record(s)"));
