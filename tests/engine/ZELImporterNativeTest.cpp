@@ -500,13 +500,7 @@ protected:
                     session = q->Text(0);
             }
             if (!session.isEmpty()) {
-                db->ExecDirect(
-                    Kind() == TDbKind::PostgreSQL
-                        ? QStringLiteral("select pg_terminate_backend(%1)").arg(session)
-                    : Kind() == TDbKind::MySql
-                        ? QStringLiteral("kill connection %1").arg(session)
-                        : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1")
-                              .arg(session));
+                db->ExecDirect(EndSessionSql(Kind(), session));
                 Ended = true;
                 return;
             }

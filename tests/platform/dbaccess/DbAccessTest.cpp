@@ -255,23 +255,6 @@ TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
 
 FERROLIN_ALL_DB_KINDS(DbAccessTest);
 
-// The statement that gives the session's own number, and the statement another session ends it
-// with.
-QString OwnSessionSql(TDbKind Kind)
-{
-    return Kind == TDbKind::PostgreSQL ? QStringLiteral("select pg_backend_pid()")
-           : Kind == TDbKind::MySql    ? QStringLiteral("select connection_id()")
-                                       : QStringLiteral("select current_connection from rdb$database");
-}
-
-QString EndSessionSql(TDbKind Kind, const QString &Session)
-{
-    return Kind == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(Session)
-           : Kind == TDbKind::MySql
-               ? QStringLiteral("kill connection %1").arg(Session)
-               : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(Session);
-}
-
 // A connection the server ended (another session terminates or kills it) is no longer alive once a
 // statement on it failed; a failed statement alone leaves it alive. SQLite has no server to lose.
 TEST_P(DbAccessTest, AConnectionTheServerEndedIsNotAlive)

@@ -112,6 +112,23 @@ inline TConnectionLogon ConnectionLogonOf(TDbKind Kind, const ServerInfo &Info)
     return logon;
 }
 
+// The statement that gives the session's own number, and the statement another session ends it
+// with.
+inline QString OwnSessionSql(TDbKind Kind)
+{
+    return Kind == TDbKind::PostgreSQL ? QStringLiteral("select pg_backend_pid()")
+           : Kind == TDbKind::MySql    ? QStringLiteral("select connection_id()")
+                                       : QStringLiteral("select current_connection from rdb$database");
+}
+
+inline QString EndSessionSql(TDbKind Kind, const QString &Session)
+{
+    return Kind == TDbKind::PostgreSQL ? QStringLiteral("select pg_terminate_backend(%1)").arg(Session)
+           : Kind == TDbKind::MySql
+               ? QStringLiteral("kill connection %1").arg(Session)
+               : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(Session);
+}
+
 // A table of the running test's own, "Prefix_" and a short hash of the test's name: the tests run
 // in parallel against one server of each kind.
 inline QString TestTable(const char *Prefix)

@@ -105,10 +105,11 @@ TEST(MllpListener, WithoutAnAddressEveryLocalAddressIsBound)
 }
 
 // A sender that goes silent loses its connection after the idle time-out, its messages answered;
-// one that never sends anything too. Each waits far longer than the time-out.
+// one that never sends anything too. Each waits far longer than the time-out, which is long enough
+// for a client under load to send its message after connecting.
 TEST(MllpListener, ASilentConnectionIsClosedAfterTheIdleTimeOut)
 {
-    TServedListener served(16384, QStringLiteral("127.0.0.1"), std::chrono::milliseconds(300));
+    TServedListener served(16384, QStringLiteral("127.0.0.1"), std::chrono::milliseconds(2000));
     TTestClient sender(served.Listener.BoundPort());
     TTestClient silent(served.Listener.BoundPort());
     ASSERT_TRUE(sender.Connected());

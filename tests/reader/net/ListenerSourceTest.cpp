@@ -290,9 +290,10 @@ TEST_F(ListenerSourceTest, HttpRequestsAreRowsAndAnswers)
 // while the one being served becomes a row.
 TEST_F(ListenerSourceTest, ListenerLimitsOfTheSettings)
 {
-    const TNetSettings saved = NetSettings();
-    TNetSettings settings = saved;
-    settings.Hl7IdleTimeOut = std::chrono::milliseconds(300);
+    // The fixture puts the settings back.
+    TNetSettings settings = NetSettings();
+    // Long enough for a client under load to send its message after connecting.
+    settings.Hl7IdleTimeOut = std::chrono::milliseconds(2000);
     settings.MaxHttpConnections = 1;
     SetNetSettings(settings);
 
@@ -332,7 +333,6 @@ TEST_F(ListenerSourceTest, ListenerLimitsOfTheSettings)
     });
     EXPECT_TRUE(Read(http));
     sender.join();
-    SetNetSettings(saved);
     EXPECT_TRUE(busy.startsWith("HTTP/1.1 503 Service Unavailable\r\n")) << busy.toStdString();
     EXPECT_TRUE(served.startsWith("HTTP/1.1 200 Success\r\n")) << served.toStdString();
     ASSERT_EQ(Rows.size(), 1u);
