@@ -77,9 +77,27 @@ CONF
     echo $! > "$DIR/epmd.pid"
     setsid "$BIN/rabbitmq-server" > "$DIR/log/server.log" 2>&1 < /dev/null &
     echo $! > "$DIR/server.pid"
-    # Waits for the pid file, then for the broker to have booted.
-    if timeout 120 "$BIN/rabbitmqctl" --node "$RABBITMQ_NODENAME" wait "$RABBITMQ_PID_FILE" --timeout 110 \
-        > "$DIR/log/await.log" 2>&1; then
+    # The broker has booted once its AMQP port answers the protocol header with connection.start
+    # (a method frame). Asked without rabbitmqctl, whose own Erlang start costs seconds.
+    if /usr/bin/python3 - "$PORT" "$DIR/server.pid" > "$DIR/log/await.log" 2>&1 <<'PROBE'
+import os, socket, sys, time
+port, pidfile = int(sys.argv[1]), sys.argv[2]
+deadline = time.time() + 150
+while time.time() < deadline:
+    pid = int(open(pidfile).read().split()[0])
+    if not os.path.exists("/proc/%d" % pid):
+        sys.exit("the broker ended")
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+            s.sendall(b"AMQP\x00\x00\x09\x01")
+            if s.recv(1) == b"\x01":
+                sys.exit(0)
+    except OSError:
+        pass
+    time.sleep(0.2)
+sys.exit("the broker did not answer in time")
+PROBE
+    then
         started=1
         break
     fi

@@ -1,8 +1,11 @@
 // The fuzz harness of the dBASE reader (see DbfFuzz.h). Built with Clang it is a libFuzzer target:
 //
-//   fuzz_dbf -runs=100000 CORPUS
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+//       -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3
+//   ninja -C build-fuzz fuzz_dbf
+//   mkdir corpus && build-fuzz/bin/fuzz_dbf -runs=100000 -timeout=20 corpus
 //
-// fills an empty CORPUS folder with the seeds first. Built with GCC, DbfFuzzMain.cpp drives it.
+// (an empty corpus folder gets the seeds first). Built with GCC, DbfFuzzMain.cpp drives it.
 
 #include "fuzz/DbfFuzz.h"
 
