@@ -9,14 +9,14 @@ namespace ferrolin {
 
 namespace {
 
-constexpr const char *Columns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
-                                   "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
+constexpr const char *EventLogColumns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
+                                           "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
 
 void DefineEventLogColumns(TDataReader &Reader)
 {
-    Reader.SetArraysLength(std::size(Columns));
-    for (size_t i = 0; i < std::size(Columns); ++i)
-        Reader.Row()[i].FieldName = QString::fromLatin1(Columns[i]);
+    Reader.SetArraysLength(std::size(EventLogColumns));
+    for (size_t i = 0; i < std::size(EventLogColumns); ++i)
+        Reader.Row()[i].FieldName = QString::fromLatin1(EventLogColumns[i]);
     Reader.SetStringFieldDef();
 }
 
@@ -86,8 +86,9 @@ const TSourceKind &EventLogSourceKind()
         form.ServerLabel = QStringLiteral("Computer:");
         form.ServerIsThisComputer = true;
         form.DatabaseLabel = QStringLiteral("Log:");
+        // Only the logs the journal has.
         form.DatabaseItems = {QStringLiteral("Application"), QStringLiteral("Security"),
-                              QStringLiteral("Setup"), QStringLiteral("System")};
+                              QStringLiteral("System")};
         form.Check(TSourceCheckField::Server, QStringLiteral("Please provide computer name"));
         form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide log type"));
         return entry;
