@@ -1,7 +1,7 @@
 // The fuzz harness of the dBASE reader (see DbfFuzz.h). Built with Clang it is a libFuzzer target:
 //
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-//       -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
 //   ninja -C build-fuzz fuzz_dbf
 //   mkdir corpus && build-fuzz/bin/fuzz_dbf -runs=100000 -timeout=20 corpus
 //
