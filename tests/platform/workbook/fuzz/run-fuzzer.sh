@@ -5,7 +5,7 @@
 #
 #   bash tests/platform/workbook/fuzz/run-fuzzer.sh [BUILD_DIR [RUNS]]
 #
-# Inputs that crash are left in the work folder it prints.
+# Inputs that crash, and the whole log (fuzz.log), are left in the work folder it prints.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../../../.." && pwd)"
 build="${1:-$root/build}"
@@ -43,4 +43,4 @@ clang++ "${flags[@]}" "${sources[@]}" "$build/lib/libferrolin_foundation.a" \
 cd "$work"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ./fuzz_xls -runs="$runs" -max_len=65536 -rss_limit_mb=1024 -malloc_limit_mb=512 -timeout=20 \
-    -print_final_stats=1 corpus seeds 2>&1 | tail -25
+    -print_final_stats=1 corpus seeds 2>&1 | tee fuzz.log | grep -v "# Uses:" | tail -25
