@@ -324,6 +324,7 @@ void TImpEdFrm::EncodeScript()
 void TImpEdFrm::SetScript(const QString &Value)
 {
     Model.TemplateFileName.clear();
+    SaveAsProposal.clear();
     try {
         Model.SetScript(Value);
     } catch (...) {
@@ -551,9 +552,13 @@ void TImpEdFrm::tbSaveClick()
 
 void TImpEdFrm::tbSaveAsClick()
 {
-    QString name = Prompts().SaveFileName(SaveFilter, QStringLiteral("qpk"));
-    if (name.isEmpty())
+    TSaveFileChoice choice;
+    choice.Filter = SaveFilter;
+    choice.DefaultSuffix = QStringLiteral("qpk");
+    choice.FileName = Model.TemplateFileName.isEmpty() ? SaveAsProposal : Model.TemplateFileName;
+    if (!Prompts().ChooseSaveFile(choice) || choice.FileName.isEmpty())
         return;
+    const QString name = choice.FileName;
     try {
         SaveTo(name);
     } catch (const EZelError &) {

@@ -80,6 +80,9 @@ public:
     QString ApplicationTargetFields;
     // A run from the command line: the progress window closes when the run ends.
     bool CommandLineRun = false;
+    // The file a package handed over as text came from (opened from the command line): Save As
+    // proposes it, so saving writes back where the package was read.
+    QString SaveAsProposal;
 
     // --- Commands -------------------------------------------------------------------------------
 
