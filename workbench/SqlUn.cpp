@@ -607,8 +607,11 @@ QString TSqlFrm::Delimiter() const
 QString TSqlFrm::RunText(bool FromCaret) const
 {
     QsciScintilla &editor = *se->smEditor;
-    if (editor.hasSelectedText())
-        return editor.selectedText();
+    // The editor's own selection flag follows its display updates: a selection just typed over
+    // still counts as one until then, so the selected text itself decides.
+    const QString selected = editor.selectedText();
+    if (!selected.isEmpty())
+        return selected;
     if (!FromCaret)
         return editor.text();
     int line = 0;
@@ -729,7 +732,7 @@ void TSqlFrm::RunScript()
     const QsciScintilla &editor = *se->smEditor;
     // A selection is run as it stands; its lines are counted from the selection's first line.
     int firstLine = 0;
-    if (editor.hasSelectedText()) {
+    if (!editor.selectedText().isEmpty()) {
         int column = 0;
         int toLine = 0;
         int toColumn = 0;

@@ -578,6 +578,43 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
+// Run SQL takes the editor's text as it is at the press: typed over a selection of all, the text
+// from the caret's line on is run, not a selection that is no more.
+TEST_P(SqliteWorkbenchTest, RunSqlRunsTheTextAsItIsAtThePress)
+{
+    ASSERT_TRUE(ShowForKeys(Browser.get()));
+    QsciScintilla &editor = *Sql->se->smEditor;
+    struct TCase
+    {
+        const char *Before;
+        const char *Typed;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"select 1 as x\nfrom tb\n\n-- old\n", "select 2 as x", "2"},
+        {"select 1 as x", "select 3 as x", "3"},
+        // The caret's line on: typed over everything, the caret ends on the last typed line.
+        {"select 1 as x\n\n\n", "select 5 as y\nGO\nselect 4 as x", "4"},
+    };
+    for (const TCase &c : cases) {
+        Sql->SetSqlText(QString::fromLatin1(c.Before));
+        editor.setFocus();
+        editor.setCursorPosition(editor.lines() - 1, 0);
+        QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+        const QStringList parts = QString::fromLatin1(c.Typed).split(u'\n');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(&editor, Qt::Key_Return);
+            QTest::keyClicks(&editor, parts[i]);
+        }
+        QTest::keyClick(&editor, Qt::Key_F6);
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << c.Typed << ": " << Prompts.Errors.join("\n").toStdString();
+        Prompts.Errors.clear();
+        ASSERT_EQ(Grid().rowCount(), 1) << c.Typed;
+        EXPECT_EQ(Grid().Text(0, 0), c.Expected) << c.Typed;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, SqliteWorkbenchTest, testing::Values(TSqlBackend::SQLite),
                          SqlBackendParamName);
 
