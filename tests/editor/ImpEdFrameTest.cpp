@@ -337,6 +337,58 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
         EXPECT_TRUE(script.contains(line)) << line << "\n" << script.join("\n").toStdString();
 }
 
+// When a run ends, the status lines show the engine's closing counters, the run log's figures, not
+// those of its last progress report, which comes before the last rows are written.
+TEST_F(ImpEdFrame, TheProgressWindowEndsWithTheRunsClosingCounters)
+{
+    QByteArray rows = "id,name,city,joined,status\r\n";
+    for (int i = 1; i <= 200; ++i)
+        rows += QByteArray::number(i) + ",Name " + QByteArray::number(i) + ",City,10/12/2015,gold\r\n";
+    WriteBytes(Dir + "/customers.csv", rows);
+    struct TCase
+    {
+        const char *From;
+        const char *To;
+        const char *Records;
+        const char *Inserted;
+        const char *Updated;
+        const char *Rejected;
+    };
+    const TCase cases[] = {
+        {"TransformationType=ADDUPDATE", "TransformationType=ADD", "200", "200", "0", "0"},
+        // Every key is taken: the target refuses each row.
+        {"TransformationType=ADDUPDATE", "TransformationType=ADD", "0", "0", "0", "200"},
+        {"TransformationType=ADDUPDATE", "TransformationType=ADDUPDATE", "200", "0", "200", "0"},
+    };
+    for (const TCase &c : cases) {
+        QByteArray text = ReadBytes(Dir + "/customers.qpk");
+        // The database layer's own SQLite writer, sending its rows in batches that outlast the
+        // reading.
+        text.replace("UPDATE customers SET name = trim(name)", "")
+            .replace(c.From, c.To)
+            .replace("BatchSize=0", "BatchSize=500")
+            .replace("CommitData=False", "CommitData=True")
+            .replace("DataTargetType=ODBC", "DataTargetType=SQLITE")
+            .replace("Server=DRIVER=SQLite3;Database=sample.db\r\nDatabase=",
+                     "Server=\r\nDatabase=" + Dir.toUtf8() + "/sample.db");
+        WriteBytes(Dir + "/big.qpk", text);
+        Frame().SetTemplateFileName(Dir + "/big.qpk");
+        TProgressSeen seen;
+        const TRunOutcome outcome = Run(seen);
+        ASSERT_TRUE(outcome.Started) << outcome.Message.toStdString();
+        ASSERT_EQ(seen.StatusLines.size(), TProgresFrm::StatusLines)
+            << seen.StatusLines.join("|").toStdString();
+        // The records read less the rejected and filtered ones.
+        EXPECT_EQ(seen.StatusLines[8], QString("    Records:  ") + c.Records) << c.To;
+        EXPECT_EQ(seen.StatusLines[9], QString("    Inserted:  ") + c.Inserted) << c.To;
+        EXPECT_EQ(seen.StatusLines[11], QString("    Updated:  ") + c.Updated) << c.To;
+        EXPECT_EQ(seen.StatusLines[12], QString("    Rejected:  ") + c.Rejected) << c.To;
+        EXPECT_TRUE(outcome.Counters.contains(QString("Inserted: ") + c.Inserted + "  Updated: " + c.Updated))
+            << outcome.Counters.toStdString();
+        Prompts.Errors.clear();
+    }
+}
+
 TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)
 {
     OpenEdited("nofields.qpk",
