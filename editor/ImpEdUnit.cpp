@@ -19,6 +19,7 @@
 #include "ui/DMToolsUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelCommitEdits.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelKeywordLexer.h"
 #include "ui/ZelPrompts.h"
@@ -406,6 +407,7 @@ void TImpEdFrm::SetShowSaveToDB(bool Value)
 // raises EZelError and leaves the package as it was.
 void TImpEdFrm::TakeEditorTexts()
 {
+    CommitOpenEditors(*this);
     Model.SqlBefore = Ui->seSqlBefore->Lines();
     Model.SqlAfter = Ui->seSqlAfter->Lines();
     if (Ui->pc->currentWidget() == Ui->tsScript && !FShowingPackage)
@@ -766,6 +768,7 @@ void TImpEdFrm::WriteToLog(const TLogMessage &LogMessage)
 
 void TImpEdFrm::tbCheckScriptClick()
 {
+    CommitOpenEditors(*this);
     const TMappingCheck check = CheckMappings(Model, true);
     if (check.Passed)
         Prompts().ShowInformation(QStringLiteral("No errors have been found"));

@@ -228,6 +228,8 @@ private:
     // the command line), not while the package reader is still at work.
     bool FTargetPropertiesPending = false;
     void OpenPendingTargetProperties();
+    // After the target options: an error naming a target table the database does not have.
+    void SayWhenTheTargetTableIsMissing();
     bool FScriptRejected = false;
 };
 

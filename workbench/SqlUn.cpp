@@ -453,6 +453,8 @@ void TSqlFrm::BuildMenus()
         if (!SelectedTable().isEmpty())
             SetSqlText(TableTruncateSql(FConnection, SelectedTable(), Quotes()));
     });
+    tablesMenu->addSeparator();
+    tablesMenu->addAction(QStringLiteral("Refresh"), this, &TSqlFrm::TablesOutdated);
     connect(lbTables, &QWidget::customContextMenuRequested, this, [this, tablesMenu](const QPoint &At) {
         tablesMenu->popup(lbTables->viewport()->mapToGlobal(At));
     });
@@ -679,6 +681,10 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
     }
     PostStatus(QStringLiteral("OK."));
     LogPanel->SetMessage(message, 0);
+    static const QStringList schemaWords = {QStringLiteral("CREATE"), QStringLiteral("DROP"),
+                                            QStringLiteral("ALTER"), QStringLiteral("RENAME")};
+    if (schemaWords.contains(FirstSqlWord(Sql, SqlSyntaxOf(FConnection.ConnectionType))))
+        emit TablesOutdated();
     return true;
 }
 

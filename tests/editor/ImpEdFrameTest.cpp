@@ -24,10 +24,12 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -322,7 +324,7 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
     ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";
-    ASSERT_EQ(grid.columnCount(), 5) << "four columns";
+    ASSERT_EQ(grid.columnCount(), 6) << "the file's five columns";
     EXPECT_EQ(grid.index(5, 1).data().toString(), "id");
     EXPECT_EQ(grid.index(6, 2).data().toString(), "Ada Lovelace");
     EXPECT_EQ(grid.index(9, 2).data().toString(), "Hopper, Jr.") << "a quoted comma";
@@ -330,7 +332,8 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
 
     Prompts.Answers.push_back("1");
     Frame().SetFirstLineAsFieldsNamesClick();
-    EXPECT_EQ(Frame().Model.SourceFieldNames(), QStringList({"[ID]", "[NAME]", "[CITY]", "[JOINED]"}));
+    EXPECT_EQ(Frame().Model.SourceFieldNames(),
+              QStringList({"[ID]", "[NAME]", "[CITY]", "[JOINED]", "[STATUS]"}));
     const QStringList script = Frame().Script();
     for (const char *line : {"DataSourceType=TEXT", "Delimited=True", "Delimiter=,", "Quote=\"",
                              "LineTerminator={CR}+{LF},{LF}", ":[JOINED]=[27,36]"})
@@ -387,6 +390,66 @@ TEST_F(ImpEdFrame, TheProgressWindowEndsWithTheRunsClosingCounters)
             << outcome.Counters.toStdString();
         Prompts.Errors.clear();
     }
+}
+
+// A source file that is not there: the rows of the file before go, and it is said once per name.
+TEST_F(ImpEdFrame, AMissingSourceFileClearsTheRowsAndIsSaidOncePerName)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    TZelFileNameEdit &fe = test::NamedChild<TZelFileNameEdit>(Frame(), "fe");
+    TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
+    ASSERT_EQ(grid.index(TImpEdSourceGridModel::FixedRows + 1, 2).data().toString(), "Ada Lovelace");
+    QSpinBox &records = test::NamedChild<QSpinBox>(Frame(), "rseRecords");
+    struct TCase
+    {
+        const char *File;
+        // Leaving the records box (which reloads the sample) rather than the file box.
+        bool FromRecords;
+        qsizetype Errors;
+        bool Rows;
+    };
+    const TCase cases[] = {
+        {"gone.csv", false, 1, false}, {"gone.csv", true, 1, false},      {"other.csv", false, 2, false},
+        {"other.csv", true, 2, false}, {"customers.csv", false, 2, true}, {"gone.csv", false, 3, false},
+    };
+    for (const TCase &c : cases) {
+        fe.SetText(c.File);
+        if (c.FromRecords)
+            emit records.editingFinished();
+        else
+            emit fe.EditingFinished();
+        EXPECT_EQ(Prompts.Errors.size(), c.Errors) << c.File;
+        EXPECT_EQ(!grid.index(TImpEdSourceGridModel::FixedRows + 1, 2).data().toString().isEmpty(), c.Rows)
+            << c.File;
+    }
+    ASSERT_FALSE(Prompts.Errors.isEmpty());
+    EXPECT_EQ(Prompts.Errors.last(), "Source File: gone.csv not found!");
+}
+
+// A value typed into a mapping cell and not committed yet is kept by the commands that read the
+// mapping: Save and Check Script (Run encodes the package as Save does).
+TEST_F(ImpEdFrame, AValueTypedIntoAnOpenMappingCellIsKept)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    QTableView &grid = test::NamedChild<QTableView>(Frame(), "gFieldsList");
+    const int city = MappingRow("city");
+    for (const char *command : {"Save", "Check Script"}) {
+        const QString value = QString("Town ") + command;
+        const QModelIndex cell = grid.model()->index(city, TImpEdMappingTableModel::colDefault);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        auto *editor = grid.viewport()->findChild<QLineEdit *>();
+        ASSERT_NE(editor, nullptr) << command;
+        editor->setText(value);
+        if (QString(command) == "Save")
+            Frame().tbSaveClick();
+        else
+            Frame().tbCheckScriptClick();
+        EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Default, value) << command;
+        EXPECT_EQ(grid.state(), QAbstractItemView::NoState) << command;
+    }
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(Dir + "/customers.qpk")).contains("Town Save"));
 }
 
 TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -613,6 +614,50 @@ TEST_P(SqliteWorkbenchTest, RunSqlRunsTheTextAsItIsAtThePress)
         ASSERT_EQ(Grid().rowCount(), 1) << c.Typed;
         EXPECT_EQ(Grid().Text(0, 0), c.Expected) << c.Typed;
     }
+}
+
+// The table list follows statements that change the schema, and its "Refresh" lists tables made
+// elsewhere.
+TEST_P(SqliteWorkbenchTest, TheTableListFollowsTheSchema)
+{
+    Browser->UpdateTablesList();
+    const QString made = Table + QStringLiteral("_new");
+    const QString outside = Table + QStringLiteral("_out");
+    Dropped << made << outside;
+    const auto listed = [&](const QString &Name) {
+        return Sql->Tables().contains(Name, Qt::CaseInsensitive);
+    };
+    ASSERT_TRUE(listed(Table)) << Sql->Tables().join(", ").toStdString();
+    struct TCase
+    {
+        QString Statement;
+        QString Table;
+        bool Listed;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("create table %1 (a int)").arg(made), made, true},
+        {QStringLiteral("alter table %1 add column b int").arg(made), made, true},
+        {QStringLiteral("drop table %1").arg(made), made, false},
+    };
+    for (const TCase &c : cases) {
+        Sql->SetSqlText(c.Statement);
+        Sql->RunSql();
+        EXPECT_EQ(listed(c.Table), c.Listed) << c.Statement.toStdString();
+    }
+    Exec(QStringLiteral("create table %1 (a int)").arg(outside));
+    EXPECT_FALSE(listed(outside));
+    QMenu *menu = nullptr;
+    for (QMenu *candidate : Sql->findChildren<QMenu *>())
+        for (QAction *action : candidate->actions())
+            if (action->text() == QStringLiteral("Refresh") &&
+                candidate->actions().constFirst()->text() == QStringLiteral("Select * from table"))
+                menu = candidate;
+    ASSERT_NE(menu, nullptr);
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Refresh"))
+            action->trigger();
+    EXPECT_TRUE(listed(outside));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, SqliteWorkbenchTest, testing::Values(TSqlBackend::SQLite),
