@@ -172,7 +172,7 @@ void TImpEdFrm::SayWhenTheTargetTableIsMissing()
     if (!kind || !kind->NeedsTarget || c.TableType != ttTable || c.TargetTable.trimmed().isEmpty() ||
         !Model.FieldsList.empty())
         return;
-    const QString database = !c.Database.trimmed().isEmpty() ? c.Database : c.Server;
+    const QString database = !c.Logon.Database.trimmed().isEmpty() ? c.Logon.Database : c.Logon.Server;
     Prompts().ShowError(
         QStringLiteral("The table %1 does not exist in the database %2 (or this login may not see it): "
                        "there are no fields to map. Please check the table name in \"Data Target "

@@ -11,23 +11,15 @@ void CommitOpenEditors(QWidget &Root)
     if (auto *self = qobject_cast<QAbstractItemView *>(&Root))
         views.prepend(self);
     for (QAbstractItemView *view : views) {
-        if (view->state() != QAbstractItemView::EditingState)
-            continue;
+        // The editor open on the current cell (the view gives it as the cell's widget): the view
+        // hears the delegate's signals, writes the value into its model and closes the editor.
         const QModelIndex current = view->currentIndex();
-        QAbstractItemDelegate *delegate = view->itemDelegateForIndex(current);
+        QWidget *editor = current.isValid() ? view->indexWidget(current) : nullptr;
+        QAbstractItemDelegate *delegate = editor ? view->itemDelegateForIndex(current) : nullptr;
         if (!delegate)
             continue;
-        // The editor of the current cell is the viewport's child over it; the view hears the
-        // delegate's signals and writes the value into its model, then closes the editor.
-        const QRect cell = view->visualRect(current);
-        for (QWidget *editor : view->viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!editor->isVisibleTo(view) || !editor->geometry().intersects(cell) ||
-                view->indexWidget(current) == editor)
-                continue;
-            emit delegate->commitData(editor);
-            emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-            break;
-        }
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -436,18 +437,20 @@ TEST_F(ImpEdFrame, AValueTypedIntoAnOpenMappingCellIsKept)
     const int city = MappingRow("city");
     for (const char *command : {"Save", "Check Script"}) {
         const QString value = QString("Town ") + command;
+        // The editor closed before is gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QModelIndex cell = grid.model()->index(city, TImpEdMappingTableModel::colDefault);
         grid.setCurrentIndex(cell);
         grid.edit(cell);
-        auto *editor = grid.viewport()->findChild<QLineEdit *>();
-        ASSERT_NE(editor, nullptr) << command;
+        QPointer<QLineEdit> editor = grid.viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor) << command;
         editor->setText(value);
         if (QString(command) == "Save")
             Frame().tbSaveClick();
         else
             Frame().tbCheckScriptClick();
         EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Default, value) << command;
-        EXPECT_EQ(grid.state(), QAbstractItemView::NoState) << command;
+        EXPECT_TRUE(!editor || !editor->isVisible()) << "the editor is closed after " << command;
     }
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(Dir + "/customers.qpk")).contains("Town Save"));
 }

@@ -753,6 +753,8 @@ TEST_F(WriterPropRun, ATargetTableTheDatabaseLacksIsSaidSo)
         test::OnNextModal([&](QWidget *Modal) {
             auto *dialog = qobject_cast<TWriterPropFrm *>(Modal);
             ASSERT_NE(dialog, nullptr);
+            Choose(*dialog, dtSqLite);
+            dialog->feDatabase->SetText(Dir + "/sample.db");
             dialog->cbTarget->setCurrentText(c.Table);
             dialog->OKBtn->click();
         });
@@ -761,7 +763,7 @@ TEST_F(WriterPropRun, ATargetTableTheDatabaseLacksIsSaidSo)
         if (c.Said) {
             ASSERT_EQ(Prompts.Errors.size(), 1) << c.Table;
             EXPECT_TRUE(Prompts.Errors[0].startsWith(
-                "The table no_such_table does not exist in the database DRIVER=SQLite3;Database=sample.db"))
+                "The table no_such_table does not exist in the database " + Dir + "/sample.db"))
                 << Prompts.Errors[0].toStdString();
         } else {
             EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();

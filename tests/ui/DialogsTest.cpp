@@ -157,25 +157,26 @@ protected:
     }
 };
 
-// A value typed into a grid cell and not committed yet is what OK takes, by Enter in the cell or
-// by the button.
+// A value typed into a grid cell and not committed yet is what OK takes, also when OK comes without
+// the focus leaving the cell (a shortcut, a button that takes no focus). Enter in the cell commits
+// the cell and leaves the dialog open.
 TEST_F(Dialogs, OkTakesTheValueTypedIntoAnOpenGridCell)
 {
-    for (const bool byEnter : {true, false}) {
+    for (const bool byEnter : {false, true}) {
         TGridDialog dialog;
         test::OnNextModal([&](QWidget *) {
             dialog.Grid->setCurrentCell(0, 0);
             dialog.Grid->editItem(dialog.Grid->item(0, 0));
-            auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-            if (!editor)
-                editor = dialog.Grid->viewport()->findChild<QLineEdit *>();
+            auto *editor = dialog.Grid->viewport()->findChild<QLineEdit *>();
             ASSERT_NE(editor, nullptr);
-            editor->selectAll();
-            QTest::keyClicks(editor, "new");
-            if (byEnter)
+            editor->setText("new");
+            if (byEnter) {
                 QTest::keyClick(editor, Qt::Key_Return);
-            else
-                dialog.OKBtn->click();
+                QApplication::processEvents();
+                EXPECT_TRUE(dialog.isVisible());
+                EXPECT_EQ(dialog.Grid->item(0, 0)->text(), "new");
+            }
+            dialog.OKBtn->click();
             if (QApplication::activeModalWidget())
                 static_cast<QDialog *>(QApplication::activeModalWidget())->done(42);
         });
