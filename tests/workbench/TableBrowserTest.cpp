@@ -624,9 +624,7 @@ TEST_P(SqliteWorkbenchTest, TheTableListFollowsTheSchema)
     const QString made = Table + QStringLiteral("_new");
     const QString outside = Table + QStringLiteral("_out");
     Dropped << made << outside;
-    const auto listed = [&](const QString &Name) {
-        return Sql->Tables().contains(Name, Qt::CaseInsensitive);
-    };
+    const auto listed = [&](const QString &Name) { return !Listed(Name).isEmpty(); };
     ASSERT_TRUE(listed(Table)) << Sql->Tables().join(", ").toStdString();
     struct TCase
     {
