@@ -22,16 +22,7 @@ TUnImporterDM::~TUnImporterDM()
 
 TDbKind TUnImporterDM::Kind() const
 {
-    switch (FConnection.ConnectionType) {
-    case dtMySql:
-        return TDbKind::MySql;
-    case dtPostgreSQL:
-        return TDbKind::PostgreSQL;
-    case dtInterbase:
-        return TDbKind::Firebird;
-    default:
-        return TDbKind::SQLite;
-    }
+    return DbDialectOf(FConnection.ConnectionType).Native;
 }
 
 TDbConnection &TUnImporterDM::Db()

@@ -13,6 +13,7 @@
 // Logons are handed to the client libraries as separate parameters, never as a connection text that
 // a password could extend.
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelTypes.h"
 
@@ -30,14 +31,6 @@ class EDbError : public EZelError
 {
 public:
     using EZelError::EZelError;
-};
-
-enum class TDbKind
-{
-    PostgreSQL,
-    MySql,
-    SQLite,
-    Firebird
 };
 
 // Where and as whom to connect. Server and Port are not used by SQLite (Database is its file);
