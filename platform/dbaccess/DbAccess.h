@@ -366,6 +366,14 @@ QStringList SplitQualifiedName(const QString &Name);
 std::vector<TDbColumn> ChooseLoaderColumns(const std::vector<TDbColumn> &All, const QString &Table,
                                            const QStringList &Columns, Qt::CaseSensitivity NameCase);
 
+// The insert statement of a loader's row: "insert into Table (" the columns in the connection's
+// quotes ") values (" and a "?" marker per column ")". InsertStatementStart ends after "values (",
+// for a loader that writes the values itself.
+QString InsertStatementStart(const TDbConnection &Connection, const QString &Table,
+                             const std::vector<TDbColumn> &Columns);
+QString InsertStatement(const TDbConnection &Connection, const QString &Table,
+                        const std::vector<TDbColumn> &Columns);
+
 // "YYYY-MM-DD HH:NN:SS.ZZZ" (the milliseconds only when not 0).
 QString TimeStampText(const TSQLTimeStamp &Value);
 
