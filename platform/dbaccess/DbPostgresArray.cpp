@@ -11,7 +11,7 @@ namespace ferrolin {
 
 namespace {
 
-using TValue = TDbRowBatch::TValue;
+using TArrayValue = TDbRowBatch::TValue;
 
 // An element of an array's text form: quoted, with quotes and backslashes escaped.
 void appendElement(QByteArray &Array, const char *Data, qsizetype Size)
@@ -47,9 +47,9 @@ void appendNetworkOrder(QByteArray &Array, T Value)
 }
 
 // Whether Value is one the element takes in its binary form as it is.
-bool takesBinary(TPgElement Element, const TValue &Value)
+bool takesBinary(TPgElement Element, const TArrayValue &Value)
 {
-    using K = TValue::TKind;
+    using K = TArrayValue::TKind;
     switch (Element) {
     case TPgElement::Int2:
         return Value.Kind == K::Int && Value.Int >= std::numeric_limits<qint16>::min() &&
@@ -102,17 +102,17 @@ void AppendPgTextArray(QByteArray &Array, const std::deque<TDbRowBatch::TRow> &R
         if (!first)
             Array += ',';
         first = false;
-        const TValue &v = row.Values[size_t(P)];
-        if (v.Kind == TValue::TKind::Null) {
+        const TArrayValue &v = row.Values[size_t(P)];
+        if (v.Kind == TArrayValue::TKind::Null) {
             Array += "NULL";
-        } else if (v.Kind == TValue::TKind::Blob) {
+        } else if (v.Kind == TArrayValue::TKind::Blob) {
             const QByteArray hex = "\\x" + v.Bytes.toHex();
             appendElement(Array, hex.constData(), hex.size());
-        } else if (v.Kind == TValue::TKind::Text) {
+        } else if (v.Kind == TArrayValue::TKind::Text) {
             appendElement(Array, v.Bytes.constData(), v.Bytes.size());
-        } else if (v.Kind == TValue::TKind::Int) {
+        } else if (v.Kind == TArrayValue::TKind::Int) {
             appendNumber(Array, v.Int);
-        } else if (v.Kind == TValue::TKind::Double && std::isfinite(v.Double)) {
+        } else if (v.Kind == TArrayValue::TKind::Double && std::isfinite(v.Double)) {
             appendNumber(Array, v.Double);
         } else {
             const QByteArray text = TDbRowBatch::ValueText(v);
@@ -129,8 +129,8 @@ bool AppendPgBinaryArray(QByteArray &Array, const std::deque<TDbRowBatch::TRow> 
         return false;
     bool nulls = false;
     for (const TDbRowBatch::TRow &row : Rows) {
-        const TValue &v = row.Values[size_t(P)];
-        if (v.Kind == TValue::TKind::Null)
+        const TArrayValue &v = row.Values[size_t(P)];
+        if (v.Kind == TArrayValue::TKind::Null)
             nulls = true;
         else if (!takesBinary(Element, v))
             return false;
@@ -141,8 +141,8 @@ bool AppendPgBinaryArray(QByteArray &Array, const std::deque<TDbRowBatch::TRow> 
     appendNetworkOrder<qint32>(Array, qint32(Rows.size()));
     appendNetworkOrder<qint32>(Array, 1);
     for (const TDbRowBatch::TRow &row : Rows) {
-        const TValue &v = row.Values[size_t(P)];
-        if (v.Kind == TValue::TKind::Null) {
+        const TArrayValue &v = row.Values[size_t(P)];
+        if (v.Kind == TArrayValue::TKind::Null) {
             appendNetworkOrder<qint32>(Array, -1);
             continue;
         }
