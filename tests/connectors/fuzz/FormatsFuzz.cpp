@@ -1,7 +1,8 @@
 // Feeds the QVX, QVD and Clarion readers with mutations of their fixtures and of files their writers
-// wrote. Built with the address and undefined-behaviour sanitizers, so a read outside a buffer,
-// an overflow or any other undefined step stops the run; a file that keeps a reader busy beyond
-// the time limit stops it too. Errors the readers report are the expected outcome of most inputs.
+// wrote, and the .xls reader with mutations of the workbooks of tests/data/xls. Built with the address and
+// undefined-behaviour sanitizers, so a read outside a buffer, an overflow or any other undefined step stops
+// the run; a file that keeps a reader busy beyond the time limit stops it too. Errors the readers report are
+// the expected outcome of most inputs.
 //
 //   fuzz_formats [INPUTS_PER_READER [SEED]]
 //
@@ -11,6 +12,7 @@
 #include "connectors/QVDLib.h"
 #include "connectors/QvxLib.h"
 
+#include "platform/workbook/Workbook.h"
 #include "support/FormatFixtures.h"
 #include "support/FuzzMutator.h"
 
@@ -209,6 +211,20 @@ qint64 ReadClarion(const QString &Name, bool Write)
     return rows;
 }
 
+// Every sheet, every cell rendered with its number format.
+qint64 ReadXls(const QString &Name)
+{
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(Name);
+    qint64 rows = 0;
+    for (int sheet = 1; sheet <= book->SheetNames().size(); ++sheet)
+        book->ReadRows(sheet, [&](int, const std::vector<TWorkbookCell> &Cells) {
+            for (const TWorkbookCell &cell : Cells)
+                book->DisplayText(cell);
+            return ++rows < RowCap;
+        });
+    return rows;
+}
+
 struct TTally
 {
     qint64 Inputs = 0;
@@ -295,6 +311,20 @@ int main(int argc, char **argv)
             return ReadClarion(dat, I % 4 >= 2);
         },
         clarionTally);
+
+    std::vector<QByteArray> xlsSeeds;
+    const QDir fixtures(QStringLiteral(FERROLIN_SOURCE_DIR "/tests/data/xls"));
+    for (const QString &name : fixtures.entryList({QStringLiteral("*.xls")}, QDir::Files))
+        xlsSeeds.push_back(ReadBytes(fixtures.filePath(name)));
+    const QString xls = dir + QStringLiteral("/input.xls");
+    TTally xlsTally;
+    Run(
+        "XLS", inputs, mutator, xlsSeeds,
+        [&](const QByteArray &Bytes, qint64) {
+            WriteBytes(xls, Bytes);
+            return ReadXls(xls);
+        },
+        xlsTally);
 
     QDir(dir).removeRecursively();
     std::printf("fuzz_formats: no reader crashed, hung or read outside its buffers\n");
