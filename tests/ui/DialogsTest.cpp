@@ -348,7 +348,10 @@ TEST_F(Dialogs, TheReplacementTypedAfterTabIsWhatReplaces)
         ASSERT_NE(dialog, nullptr);
         dialog->SetSearchText(QString());
         dialog->SetReplaceText(QString());
+        // On a loaded machine the modal may not be active yet, and keys then reach no widget.
+        ASSERT_TRUE(test::ShowForKeys(dialog));
         dialog->cbSearchText->setFocus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClicks(QApplication::focusWidget(), "trim");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTest::keyClicks(QApplication::focusWidget(), "TRIM");
