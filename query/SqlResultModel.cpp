@@ -163,11 +163,11 @@ public:
         bool keyGiven = true;
         for (int k : FTarget.KeyColumns)
             keyGiven = keyGiven && Row.Changed[size_t(k)] && !Row.Nulls[size_t(k)];
-        if (!keyGiven && FSession.Returning() && FTarget.RowIdColumn < 0) {
+        if (!keyGiven && FSession.Returning()) {
             QStringList keys;
             for (int k : FTarget.KeyColumns)
                 keys << Name(k);
-            w.Change.Sql += QStringLiteral(" returning ") + keys.join(QStringLiteral(", "));
+            w.Change.Sql += FSession.ReturningClause(keys);
             w.ReturnsKey = true;
         }
         w.HasReadBack = FSession.ReadsBack() && (keyGiven || w.ReturnsKey);

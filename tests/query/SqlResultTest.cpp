@@ -1,6 +1,7 @@
 // The workbench's data access on each database kind: results in pages, edits written back by key
 // and found in the table, a failed post that keeps the edit, results that stay read-only, a table
 // name with a quote and a blank, and a long query stopped by Cancel.
+#include "query/SqlResultHelpers.h"
 #include "query/SqlTestBackends.h"
 
 #include "foundation/ZelException.h"
@@ -73,21 +74,13 @@ protected:
     }
     void Show(const QString &Sql, int PageRows = 1000)
     {
-        TSqlResultModel::TPrepared prepared;
-        Runner.Run(
-            [&] { prepared = TSqlResultModel::Prepare(*Session, Sql, Session->Run(Sql, true), PageRows); });
-        Model->PageRows = PageRows;
-        Model->Show(*Session, std::move(prepared));
+        ShowResult(Runner, *Session, *Model, Sql, PageRows);
     }
     bool Set(int Row, int Column, const QVariant &Value)
     {
         return Model->setData(Model->index(Row, Column), Value);
     }
-    void Post(int Row)
-    {
-        QString error;
-        EXPECT_TRUE(Model->Post(Row, error)) << error.toStdString();
-    }
+    void Post(int Row) { PostRow(*Model, Row); }
 
     TReaderConnection Connection;
     std::unique_ptr<TSqlSession> Session;
