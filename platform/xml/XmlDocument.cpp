@@ -330,13 +330,16 @@ QString TXmlDocument::QualifiedName(const xmlNode *Node)
     return local;
 }
 
-QString TXmlDocument::FirstText(const xmlNode *Node)
+QString TXmlDocument::ElementText(const xmlNode *Node)
 {
+    QByteArray text;
     for (const xmlNode *child = Node->children; child; child = child->next) {
-        if (child->type == XML_TEXT_NODE && child->content && !xmlIsBlankNode(child))
-            return QString::fromUtf8(reinterpret_cast<const char *>(child->content));
+        if (!child->content)
+            continue;
+        if (child->type == XML_CDATA_SECTION_NODE || (child->type == XML_TEXT_NODE && !xmlIsBlankNode(child)))
+            text.append(reinterpret_cast<const char *>(child->content));
     }
-    return QString();
+    return QString::fromUtf8(text);
 }
 
 } // namespace ferrolin

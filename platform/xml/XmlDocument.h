@@ -48,8 +48,9 @@ public:
 
     // An element's name as written, with its namespace prefix ("dc:title").
     static QString QualifiedName(const xmlNode *Node);
-    // The value of the element's first text child that is not only white space; empty when none.
-    static QString FirstText(const xmlNode *Node);
+    // The element's text and CDATA children joined in order; text children that are only white
+    // space (the indentation between elements) are left out. Empty when none.
+    static QString ElementText(const xmlNode *Node);
 
 private:
     void Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name);

@@ -194,7 +194,7 @@ private:
         if (column < 0)
             return;
         TTrValue &value = FReader.Row()[column];
-        value.StrValue = TXmlDocument::FirstText(Element);
+        value.StrValue = TXmlDocument::ElementText(Element);
         value.ValueIsNull = value.StrValue.isEmpty();
     }
 

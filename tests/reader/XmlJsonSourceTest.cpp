@@ -69,21 +69,36 @@ TEST_F(DocumentSource, XmlRecordsAndColumns)
     const QString file = WriteFile(QStringLiteral("o.xml"), Orders);
     ASSERT_TRUE(Read(Xml(file, true)));
     EXPECT_EQ(Names(), (QStringList{"[Id]", "[Qty]", "[Extra]", "[Note]"}));
-    // qty fills [Qty]; a CDATA section, an attribute and a grandchild are not delivered.
-    EXPECT_EQ(Values(), (QStringList{"1|5|~|~", "2|7|~|~"}));
+    // qty fills [Qty]; a CDATA section is text; an attribute and a grandchild are not delivered.
+    EXPECT_EQ(Values(), (QStringList{"1|5|~|~", "2|7|~|hidden"}));
     EXPECT_EQ(Rows[0].LastFile, 0);
     EXPECT_EQ(Rows[1].LastFile, 1);
 
     Rows.clear();
     ASSERT_TRUE(Read(Xml(file, false)));
     EXPECT_EQ(Names(), (QStringList{"[Orders]", "[Info]", "[Order]", "[Id]", "[Qty]", "[Extra]", "[Note]"}));
-    EXPECT_EQ(Values(), (QStringList{"note|~|~|1|5|~|~", "note|~|~|2|7|~|~"}));
+    EXPECT_EQ(Values(), (QStringList{"note|~|~|1|5|~|~", "note|~|~|2|7|~|hidden"}));
     // Only the real last record is flagged last, not the first of a single table.
     EXPECT_EQ(Rows[0].LastFile, 0);
     EXPECT_EQ(Rows[1].LastFile, 1);
 
     Reader.SetConnection(Xml(file, true));
     EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), 4);
+}
+
+// Exports carry text with markup characters in CDATA sections: an element's text is its text and
+// CDATA children joined in order, without the indentation between elements.
+TEST_F(DocumentSource, XmlTextInCdataSectionsIsKept)
+{
+    const QString file = WriteFile(QStringLiteral("c.xml"),
+                                   "<Orders>\n"
+                                   "  <Order><Id><![CDATA[x<y]]></Id><Qty>a<![CDATA[b]]>c</Qty></Order>\n"
+                                   "  <Order><Id>\n    <![CDATA[1]]>\n    <![CDATA[2]]>\n  </Id></Order>\n"
+                                   "  <Order><![CDATA[only]]></Order>\n"
+                                   "</Orders>\n");
+    ASSERT_TRUE(Read(Xml(file, false)));
+    EXPECT_EQ(Names(), (QStringList{"[Orders]", "[Order]", "[Id]", "[Qty]"}));
+    EXPECT_EQ(Values(), (QStringList{"~|~|x<y|abc", "~|~|12|~", "~|only|~|~"}));
 }
 
 TEST_F(DocumentSource, XmlLimitEncodingsNamespacesAndTransformation)
@@ -253,7 +268,7 @@ TEST_F(DocumentSource, XmlElementsWithTooManyAttributesAreRefused)
         {"signs in values, text, comments, instructions, CDATA and the document type",
          "<?xml version=\"1.0\"?><!DOCTYPE Orders [<!ENTITY e \"]>" + equals + "\"><!-- ]> " + equals +
              " --><?p " + equals + " ?>]><!--" + equals + "--><?p " + equals + "?><Orders><Order a=\"" +
-             equals + "\" b='>" + equals + "'><Id><![CDATA[<x " + equals + ">]]>1</Id><Qty>" + equals +
+             equals + "\" b='>" + equals + "'><Id>1</Id><Qty><![CDATA[<x " + equals + ">]]>" + equals +
              "</Qty></Order></Orders>",
          {}},
     };
