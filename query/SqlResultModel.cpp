@@ -550,6 +550,27 @@ bool TSqlResultModel::PostAll(QString &Error)
     return true;
 }
 
+bool TSqlResultModel::insertRows(int Row, int Count, const QModelIndex &Parent)
+{
+    if (Parent.isValid() || Count != 1)
+        return false;
+    return AddRow(Row) >= 0;
+}
+
+bool TSqlResultModel::removeRows(int Row, int Count, const QModelIndex &Parent)
+{
+    if (Parent.isValid() || Count < 1)
+        return false;
+    QList<int> rows;
+    for (int r = Row; r < Row + Count; ++r)
+        rows << r;
+    QString error;
+    if (DeleteRows(rows, error))
+        return true;
+    emit WriteFailed(error);
+    return false;
+}
+
 bool TSqlResultModel::DeleteRows(QList<int> Rows, QString &Error)
 {
     std::sort(Rows.begin(), Rows.end());
