@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QSysInfo>
 
 #include <systemd/sd-journal.h>
 
+#include <netdb.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -36,24 +39,66 @@ qint32 TypeOfPriority(const QString &Priority)
     return value == 4 ? 2 : 4;
 }
 
-QString UserOfUid(const QString &Uid)
+// The account name of Uid; empty when there is none.
+QString AccountOfUid(uid_t Uid)
 {
-    if (Uid.isEmpty())
-        return QStringLiteral("-");
-    bool ok = false;
-    const uid_t uid = Uid.toUInt(&ok);
-    if (!ok)
-        return QStringLiteral("n/a");
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
     passwd entry{};
     passwd *found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return QStringLiteral("n/a");
-    return QStringLiteral("User : ") + QString::fromLocal8Bit(found->pw_name);
+    if (::getpwuid_r(Uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return QString();
+    return QString::fromLocal8Bit(found->pw_name);
 }
 
+// Journal fields hold bytes; one is text when it is UTF-8 without control characters other than
+// tab and line breaks.
+bool IsJournalText(const char *Data, size_t Length, QString &Text)
+{
+    for (size_t i = 0; i < Length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(Data[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+            return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    Text = decoder.decode(QByteArrayView(Data, qsizetype(Length)));
+    return !decoder.hasError();
+}
+
+// The syslog facilities of the "Security" log: auth (4) and authpriv (10).
+constexpr const char *SecurityMatches[] = {"SYSLOG_FACILITY=4", "SYSLOG_FACILITY=10"};
+
 } // namespace
+
+const QString &HostDomain()
+{
+    static const QString domain = [] {
+        const QString host = QSysInfo::machineHostName();
+        QString full = host;
+        addrinfo hints{};
+        hints.ai_flags = AI_CANONNAME;
+        addrinfo *found = nullptr;
+        if (::getaddrinfo(host.toLocal8Bit().constData(), nullptr, &hints, &found) == 0) {
+            if (found && found->ai_canonname)
+                full = QString::fromLocal8Bit(found->ai_canonname);
+            ::freeaddrinfo(found);
+        }
+        const qsizetype dot = full.indexOf(QLatin1Char('.'));
+        return dot < 0 ? QString() : full.mid(dot + 1);
+    }();
+    return domain;
+}
+
+QString EventUserText(const TEventSID *Sid, const QString &Domain, const QString &ComputerName)
+{
+    if (!Sid)
+        return QStringLiteral("-");
+    if (Sid->Name.isEmpty())
+        return QStringLiteral("n/a");
+    if (!Domain.isEmpty() && Domain != ComputerName)
+        return QStringLiteral("User : ") + Domain + QLatin1Char('\\') + Sid->Name;
+    return QStringLiteral("User : ") + Sid->Name;
+}
 
 QString EventTypeText(qint32 Type)
 {
@@ -73,7 +118,10 @@ QString EventTypeText(qint32 Type)
     }
 }
 
-TEventLog::TEventLog() = default;
+TEventLog::TEventLog()
+    : FComputerName(QSysInfo::machineHostName())
+    , FDomain(HostDomain())
+{}
 
 TEventLog::~TEventLog()
 {
@@ -110,7 +158,13 @@ void TEventLog::Open()
 {
     if (Active())
         return;
-    if (!FServer.trimmed().isEmpty())
+    const QString server = FServer.trimmed();
+    const bool here = server.isEmpty() || server == QLatin1String(".") ||
+                      server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                      server.compare(FComputerName, Qt::CaseInsensitive) == 0 ||
+                      (!FDomain.isEmpty() &&
+                       server.compare(FComputerName + QLatin1Char('.') + FDomain, Qt::CaseInsensitive) == 0);
+    if (!here)
         throw EZelError(
             QStringLiteral("Reading the event log of another computer is not available on this platform"));
     OpenJournal();
@@ -132,15 +186,27 @@ void TEventLog::OpenJournal()
             const char *files[] = {path.constData(), nullptr};
             result = sd_journal_open_files(&journal, files, 0);
         }
-    } else if (name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0) {
-        result = sd_journal_open(&journal, SD_JOURNAL_LOCAL_ONLY);
-    } else if (name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0) {
-        result = sd_journal_open(&journal, SD_JOURNAL_LOCAL_ONLY | SD_JOURNAL_SYSTEM);
     } else {
-        throw EZelError(
-            QStringLiteral("The event log \"%1\" does not exist: the journal offers \"Application\", "
-                           "\"System\" or the path of journal files")
-                .arg(FLog));
+        const bool application = name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0;
+        const bool security = name.compare(QLatin1String("Security"), Qt::CaseInsensitive) == 0;
+        const bool system = name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0;
+        if (!application && !security && !system)
+            throw EZelError(
+                QStringLiteral("The event log \"%1\" does not exist: the journal offers \"Application\", "
+                               "\"Security\", \"System\" or the path of journal files")
+                    .arg(FLog));
+        const int flags = system ? SD_JOURNAL_SYSTEM : 0;
+        const QByteArray folder = qgetenv("FERROLIN_JOURNAL_DIRECTORY");
+        result = folder.isEmpty() ? sd_journal_open(&journal, SD_JOURNAL_LOCAL_ONLY | flags)
+                                  : sd_journal_open_directory(&journal, folder.constData(), flags);
+        for (const char *match : SecurityMatches) {
+            if (security && result >= 0)
+                result = sd_journal_add_match(journal, match, 0);
+        }
+        if (result < 0 && journal) {
+            sd_journal_close(journal);
+            journal = nullptr;
+        }
     }
     if (result < 0)
         throw EZelError(
@@ -219,6 +285,7 @@ void TEventLog::ReadEvent(qint32 N)
     if (!MoveTo(N))
         throw EZelError(QStringLiteral("The event log \"%1\" has no record %2").arg(FLog).arg(N));
     ReadFields();
+    ReadStrings();
     FRecordNumber = quint32(N);
 }
 
@@ -240,11 +307,15 @@ void TEventLog::ReadFields()
     if (FEventSource.isEmpty())
         FEventSource = Field("_COMM");
     FEventComputer = Field("_HOSTNAME");
-    FEventUser = UserOfUid(Field("_UID"));
+    bool ok = false;
+    const QString uid = Field("_UID");
+    FSid.Uid = uid.toUInt(&ok);
+    FHasSid = ok;
+    FSid.Name = ok ? AccountOfUid(FSid.Uid) : QString();
+    FEventUser = EventUserText(EventSID(), FDomain, FComputerName);
     FEventMessage = Field("MESSAGE");
     FEventType = TypeOfPriority(Field("PRIORITY"));
     FEventCategory = Field("SYSLOG_FACILITY").toInt();
-    bool ok = false;
     FEventID = Field("MESSAGE_ID").left(8).toUInt(&ok, 16);
     if (!ok)
         FEventID = 0;
@@ -253,6 +324,42 @@ void TEventLog::ReadFields()
     if (sd_journal_get_realtime_usec(FJournal, &usec) >= 0)
         FEventTime =
             DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(qint64(usec / 1000), Qt::UTC).toLocalTime());
+}
+
+void TEventLog::ReadStrings()
+{
+    FStrings.clear();
+    FData.clear();
+    const void *data = nullptr;
+    size_t length = 0;
+    sd_journal_restart_data(FJournal);
+    while (sd_journal_enumerate_data(FJournal, &data, &length) > 0) {
+        const char *field = static_cast<const char *>(data);
+        const char *equals = static_cast<const char *>(std::memchr(field, '=', length));
+        if (!equals || field[0] == '_')
+            continue;
+        const QString name = QString::fromUtf8(field, qsizetype(equals - field));
+        const char *value = equals + 1;
+        const size_t valueLength = length - size_t(value - field);
+        QString text;
+        if (IsJournalText(value, valueLength, text)) {
+            FStrings << name + QLatin1Char('=') + text;
+        } else {
+            FStrings << QStringLiteral("%1=[%2 bytes]").arg(name).arg(valueLength);
+            FData.append(value, qsizetype(valueLength));
+        }
+    }
+}
+
+QString TEventLog::GetEventString(qint32 Index) const
+{
+    return Index >= 0 && Index < FStrings.size() ? FStrings.at(Index) : QString();
+}
+
+const unsigned char *TEventLog::GetEventData(quint32 &Len) const
+{
+    Len = quint32(FData.size());
+    return reinterpret_cast<const unsigned char *>(FData.constData());
 }
 
 QString TEventLog::EventIDString() const

@@ -1,25 +1,40 @@
 #pragma once
 
 // The event log: one log read record by record, newest to oldest or in any order, with the fields
-// of the current record as properties. Here the log is the systemd journal: the local journal
-// ("Application": every entry, "System": the system's entries only) or the journal files of a
-// path (a .journal file, or a folder of them). Record numbers are the positions of the entries at
-// Open, oldest first from 1, so entries written later do not move them.
+// of the current record as properties. Here the log is the systemd journal of this computer
+// ("Application": every entry, "Security": the entries of the syslog facilities auth and authpriv,
+// "System": the system's entries only) or the journal files of a path (a .journal file, or a folder
+// of them). The journal of this computer is the system's, or the journal files of the folder that
+// the environment variable FERROLIN_JOURNAL_DIRECTORY names. Record numbers are the positions of the
+// entries at Open, oldest first from 1, so entries written later do not move them.
 //
 // A record's fields: type from PRIORITY (0-3 "Error", 4 "Warning", 5-7 "Information"), source from
 // SYSLOG_IDENTIFIER (else _COMM), computer from _HOSTNAME, user from _UID, category from
 // SYSLOG_FACILITY, message from MESSAGE, identifier from the first 32 bits of MESSAGE_ID (0 without
-// one), time from the entry's wall-clock time.
+// one), time from the entry's wall-clock time. Its strings are the fields its sender wrote (those
+// whose names do not start with "_") as "NAME=value", in the order the journal keeps them; a field
+// whose value is no text (not UTF-8, or control characters) shows "NAME=[N bytes]" there, and its
+// bytes are the record's data.
 
 #include "foundation/ZelTypesValues.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 struct sd_journal;
 
 namespace ferrolin {
+
+// The user of a record as the journal gives it: the _UID of the entry and the account's name (empty
+// when this computer has no account of that number).
+struct TEventSID
+{
+    quint32 Uid = 0;
+    QString Name;
+};
 
 class TEventLog;
 using TEventLogNotify = std::function<void(TEventLog &Sender)>;
@@ -43,7 +58,8 @@ public:
     TEventLogNotify OnChangeEventLog;
 
     // Opens the log named Log; nothing when open. Raises EZelError for a log that does not exist
-    // or cannot be read, and for another computer's log.
+    // or cannot be read, and for another computer's log: Server is this computer when it is empty,
+    // ".", "localhost" or this computer's name (with or without its domain), in any case.
     void Open();
     void Close();
     bool Active() const { return FJournal != nullptr; }
@@ -64,7 +80,15 @@ public:
     quint32 EventID() const { return FEventID; }
     // The low 16 bits of EventID in decimal.
     QString EventIDString() const;
-    // "-" without a user, "n/a" when the account cannot be looked up, else "User : " + the name.
+    quint32 EventStringCount() const { return quint32(FStrings.size()); }
+    // The string Index (from 0); empty when Index is not below EventStringCount.
+    QString GetEventString(qint32 Index) const;
+    // The record's data (the bytes of its fields that hold no text, in their order); Len its
+    // length. Valid until the next ReadEvent.
+    const unsigned char *GetEventData(quint32 &Len) const;
+    // Null when the entry names no user.
+    const TEventSID *EventSID() const { return FHasSid ? &FSid : nullptr; }
+    // EventUserText of the record's user, with this computer's domain and name.
     const QString &EventUser() const { return FEventUser; }
     const QString &EventMessageText() const { return FEventMessage; }
     TDateTime EventTime() const { return FEventTime; }
@@ -85,6 +109,7 @@ private:
     bool MoveTo(qint32 N);
     QString Field(const char *Name) const;
     void ReadFields();
+    void ReadStrings();
     void SetAndReopen(QString &Member, const QString &Value);
 
     QString FServer;
@@ -95,6 +120,10 @@ private:
     // The record the journal stands on (0: before the first).
     qint32 FPosition = 0;
 
+    // This computer's name and domain, read once.
+    QString FComputerName;
+    QString FDomain;
+
     QString FEventSource;
     QString FEventComputer;
     QString FEventUser;
@@ -104,7 +133,20 @@ private:
     qint32 FEventCategory = 0;
     TDateTime FEventTime = 0;
     quint32 FRecordNumber = 0;
+    QStringList FStrings;
+    QByteArray FData;
+    bool FHasSid = false;
+    TEventSID FSid;
 };
+
+// The domain of this computer's full name (what "hostname -d" says), looked up once per process;
+// empty when the name has none.
+const QString &HostDomain();
+
+// "-" without a user, "n/a" when the account cannot be looked up, else "User : " and the name; a
+// Domain that is not empty and not the computer's name stands before the name with a backslash
+// ("User : example.com\alice").
+QString EventUserText(const TEventSID *Sid, const QString &Domain, const QString &ComputerName);
 
 // The type text of an event type number ("Error", "Warning", "Information", "Audit Success",
 // "Audit Failure"; empty for any other).

@@ -78,15 +78,12 @@ struct TBcpEntryPoints
     // False when the implementation refuses a data-file or load-error file name: they are passed
     // as absent.
     bool TakesFiles = true;
-    // False when the implementation cannot keep NULLs (they then take the column defaults).
-    bool KeepsNulls = true;
 };
 
 // The bound bulk-copy functions.
 extern TBcpEntryPoints Bcp;
 
 // Bulk-copy option numbers and the direction, as the SQL Server client declares them.
-constexpr int BCPKEEPNULLS = 5;
 constexpr int BCPKEEPIDENTITY = 8;
 constexpr int BCPHINTS = 10;
 constexpr int DB_IN = 1;

@@ -2,6 +2,8 @@
 
 #include "foundation/ZelSettings.h"
 
+#include <QStringList>
+
 namespace ferrolin {
 
 const QString FreeTdsBulkCopyName = QStringLiteral("FreeTDS");
@@ -115,7 +117,6 @@ const TBcpEntryPoints &FreeTdsBcpEntryPoints()
         e.bcp_initA = tdsInit;
         e.bcp_sendrow = tdsSendRow;
         e.TakesFiles = false;
-        e.KeepsNulls = false;
         return e;
     }();
     return entryPoints;
@@ -193,31 +194,27 @@ bool BcpInit(SQLHDBC Dbc, const QString &TableName, const QString &ErrorFile, QS
     return true;
 }
 
-bool SetFireTriggers(SQLHDBC Dbc, QString &Error)
-{
-    char hint[] = "FIRE_TRIGGERS";
-    return control(Dbc, BCPHINTS, hint, "SetFireTriggers Failed:", Error);
-}
-
 bool SetKeepIdentity(SQLHDBC Dbc, QString &Error)
 {
     return control(Dbc, BCPKEEPIDENTITY, allBitsSet(), "SetKeepIdentity Failed:", Error);
 }
 
-bool SetKeepNulls(SQLHDBC Dbc, QString &Error, QString &Warning)
+QString BcpHints(bool FireTriggers, bool KeepNulls, bool CheckConstraints)
 {
-    if (!Bcp.KeepsNulls) {
-        Warning = QStringLiteral("The bulk copy of %1 cannot keep NULL values: they take the column defaults")
-                      .arg(BulkCopyLibraryName);
-        return true;
-    }
-    return control(Dbc, BCPKEEPNULLS, allBitsSet(), "SetKeepNulls Failed:", Error);
+    QStringList hints;
+    if (FireTriggers)
+        hints << QStringLiteral("FIRE_TRIGGERS");
+    if (KeepNulls)
+        hints << QStringLiteral("KEEP_NULLS");
+    if (CheckConstraints)
+        hints << QStringLiteral("CHECK_CONSTRAINTS");
+    return hints.join(QStringLiteral(", "));
 }
 
-bool SetCheckConstraints(SQLHDBC Dbc, QString &Error)
+bool SetBcpHints(SQLHDBC Dbc, const QString &Hints, QString &Error)
 {
-    char hint[] = "CHECK_CONSTRAINTS";
-    return control(Dbc, BCPHINTS, hint, "SetCheckConstraints Failed:", Error);
+    QByteArray hints = Hints.toLatin1();
+    return control(Dbc, BCPHINTS, hints.data(), "SetBcpHints Failed:", Error);
 }
 
 bool BcpDone(SQLHDBC Dbc, QString &Error)

@@ -24,11 +24,13 @@ bool BcpConnect(const QString &UserName, const QString &Password, const QString 
 bool BcpInit(SQLHDBC Dbc, const QString &TableName, const QString &ErrorFile, QString &Error,
              QString &Warning);
 
-bool SetFireTriggers(SQLHDBC Dbc, QString &Error);
 bool SetKeepIdentity(SQLHDBC Dbc, QString &Error);
-// When the implementation cannot keep NULLs the load goes on without and Warning says so.
-bool SetKeepNulls(SQLHDBC Dbc, QString &Error, QString &Warning);
-bool SetCheckConstraints(SQLHDBC Dbc, QString &Error);
+// The hints of a load, in the statement that starts it: "FIRE_TRIGGERS", "KEEP_NULLS" and
+// "CHECK_CONSTRAINTS" for those asked for, joined by ", "; empty for none.
+QString BcpHints(bool FireTriggers, bool KeepNulls, bool CheckConstraints);
+// Hands the hints to the load as one text: each hint call replaces the one before, so a load
+// takes every hint in one.
+bool SetBcpHints(SQLHDBC Dbc, const QString &Hints, QString &Error);
 
 // Ends the load and releases the bulk-copy functions, also when bcp_done fails.
 bool BcpDone(SQLHDBC Dbc, QString &Error);

@@ -1,6 +1,8 @@
 #include "query/SqlResultModel.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelItemRoles.h"
+#include "query/SqlValue.h"
 
 #include <QBrush>
 #include <QColor>
@@ -332,6 +334,8 @@ QVariant TSqlResultModel::data(const QModelIndex &Index, int Role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return row.Nulls[c] ? QVariant() : QVariant(row.Texts[c]);
+    case ZelValueRole:
+        return row.Nulls[c] ? QVariant() : SqlValue(FColumns[c].Class, row.Texts[c]);
     case Qt::TextAlignmentRole:
         return IsNumberClass(FColumns[c].Class) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     case Qt::ToolTipRole:

@@ -216,6 +216,9 @@ public:
     }
     // The consumers rejected the row that ProcessRecord delivered last.
     bool RecordRejected() const { return FRecordRejected; }
+    // Counts a row that the source text could not be made into as read and rejected, logs it with
+    // Reason and writes Text to the rejected-records file as its one value; instead of ProcessRecord.
+    void RejectSourceText(const QString &Text, const QString &Reason);
     // The table or file being read is the last one of the read; a mailbox says so of its last
     // message (SetLastSource), for the last-record flags.
     bool IsLastSource() const { return FLastFile; }
@@ -339,9 +342,6 @@ private:
 
     void CreateRejectedFile();
     void WriteRejectedRecord();
-    // Counts a row that the source text could not be split into as read and rejected, logs it
-    // with Reason and writes Text to the rejected-records file as its one value.
-    void RejectSourceText(const QString &Text, const QString &Reason);
     // One line of the rejected-records file: the row's values, or Text when it is given.
     void WriteRejectedLine(const QString *Text, const TTrValues &Row);
     void CloseRejectedFile();

@@ -1,6 +1,7 @@
 #include "ui/ZelGridExport.h"
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelItemRoles.h"
 #include "foundation/ZelSettings.h"
 
 #include <QAbstractItemModel>
@@ -47,8 +48,90 @@ QString GridTitle(const TGridView &Grid, int Column)
 QVariant GridCellValue(const TGridView &Grid, int Row, int Column)
 {
     const QModelIndex index = Grid.Model->index(Row, Column);
-    const QVariant edit = Grid.Model->data(index, Qt::EditRole);
-    return edit.isValid() ? edit : Grid.Model->data(index, Qt::DisplayRole);
+    for (int role : {ZelValueRole, int(Qt::EditRole)}) {
+        const QVariant value = Grid.Model->data(index, role);
+        if (value.isValid())
+            return value;
+    }
+    return Grid.Model->data(index, Qt::DisplayRole);
+}
+
+namespace {
+
+// The day number of Day in the 1900 date system; 0 before 1900. Day 60 is its 29 February 1900.
+double WorkbookDay(const QDate &Day)
+{
+    if (Day.year() < 1900)
+        return 0;
+    const QDate march(1900, 3, 1);
+    return double(QDate(1899, 12, Day < march ? 31 : 30).daysTo(Day));
+}
+
+double WorkbookTime(const QTime &Time)
+{
+    return Time.isValid() ? Time.msecsSinceStartOfDay() / 86400000.0 : 0;
+}
+
+} // namespace
+
+TWorkbookValue GridWorkbookValue(const TGridView &Grid, int Row, int Column)
+{
+    const QVariant value = GridCellValue(Grid, Row, Column);
+    TWorkbookValue cell;
+    if (!value.isValid() || value.isNull())
+        return cell;
+    const auto dated = [&](const QDate &Day, const QTime &Time, TWorkbookValueKind Kind) {
+        if (!Day.isValid())
+            return;
+        cell.Number = WorkbookDay(Day);
+        if (cell.Number <= 0) {
+            cell.Kind = TWorkbookValueKind::Text;
+            cell.Text = GridCellText(Grid, Row, Column);
+            return;
+        }
+        cell.Kind = Kind;
+        cell.Number += WorkbookTime(Time);
+    };
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        cell.Kind = TWorkbookValueKind::Number;
+        cell.Number = value.toDouble();
+        break;
+    case QMetaType::QDate:
+        dated(value.toDate(), QTime(), TWorkbookValueKind::Date);
+        break;
+    case QMetaType::QDateTime:
+        dated(value.toDateTime().date(), value.toDateTime().time(), TWorkbookValueKind::DateTime);
+        break;
+    case QMetaType::QTime:
+        if (value.toTime().isValid()) {
+            cell.Kind = TWorkbookValueKind::Time;
+            cell.Number = WorkbookTime(value.toTime());
+        }
+        break;
+    case QMetaType::Bool:
+        cell.Kind = TWorkbookValueKind::Text;
+        cell.Text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        break;
+    default:
+        cell.Kind = TWorkbookValueKind::Text;
+        cell.Text = value.toString();
+        break;
+    }
+    if (cell.Kind == TWorkbookValueKind::Text && cell.Text.isEmpty())
+        cell.Kind = TWorkbookValueKind::Empty;
+    return cell;
 }
 
 QString GridCellText(const TGridView &Grid, int Row, int Column)

@@ -37,8 +37,34 @@ QString GridTitle(const TGridView &Grid, int Column);
 // A cell as text: what the grid shows, with dates, times and numbers in the regional settings and
 // Booleans as "True" and "False".
 QString GridCellText(const TGridView &Grid, int Row, int Column);
-// A cell's value with its type: the edit value, or the shown value when the model has none.
+// A cell's value with its type: the model's typed value (ZelValueRole) where it keeps its values
+// as texts, else the edit value, else the shown value.
 QVariant GridCellValue(const TGridView &Grid, int Row, int Column);
+
+// A cell as a workbook keeps it.
+enum class TWorkbookValueKind
+{
+    Empty,
+    Number,
+    // Day numbers, shown with a date, a time or a date-and-time format.
+    Date,
+    Time,
+    DateTime,
+    Text
+};
+
+struct TWorkbookValue
+{
+    TWorkbookValueKind Kind = TWorkbookValueKind::Empty;
+    double Number = 0;
+    QString Text;
+};
+
+// A cell of Grid for a workbook: integers and floating-point numbers as numbers; dates, times and
+// date-times as day numbers of the 1900 date system (which counts a 29 February 1900, as workbook
+// programs do); Booleans as the text "True" or "False"; a date before 1900 and every other value as
+// the text the grid shows.
+TWorkbookValue GridWorkbookValue(const TGridView &Grid, int Row, int Column);
 
 enum TGridExportFormat
 {

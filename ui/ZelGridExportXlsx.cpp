@@ -7,13 +7,9 @@
 #include "foundation/ZelException.h"
 
 #include <QAbstractItemModel>
-#include <QDate>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTime>
 
 #include <xlsxwriter.h>
 
@@ -68,46 +64,25 @@ public:
         Check(worksheet_write_string(FSheet, Row, lxw_col_t(Column), Value.toUtf8().constData(), nullptr));
     }
 
-    void Value(int Row, int Column, const QVariant &Value)
+    void Value(int Row, int Column, const TWorkbookValue &Value)
     {
-        if (!Value.isValid() || Value.isNull())
+        switch (Value.Kind) {
+        case TWorkbookValueKind::Empty:
             return;
-        switch (Value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Double:
-        case QMetaType::Float:
-            Check(worksheet_write_number(FSheet, Row, lxw_col_t(Column), Value.toDouble(), nullptr));
+        case TWorkbookValueKind::Number:
+            Number(Row, Column, Value.Number, nullptr);
             return;
-        case QMetaType::QDate:
-            Date(Row, Column, Value.toDate(), QTime(0, 0), FDate, Value);
+        case TWorkbookValueKind::Date:
+            Number(Row, Column, Value.Number, FDate);
             return;
-        case QMetaType::QDateTime: {
-            const QDateTime dateTime = Value.toDateTime();
-            Date(Row, Column, dateTime.date(), dateTime.time(), FDateTime, Value);
+        case TWorkbookValueKind::Time:
+            Number(Row, Column, Value.Number, FTime);
             return;
-        }
-        case QMetaType::QTime: {
-            const QTime time = Value.toTime();
-            if (!time.isValid())
-                return;
-            Check(worksheet_write_number(FSheet, Row, lxw_col_t(Column),
-                                         time.msecsSinceStartOfDay() / 86400000.0, FTime));
+        case TWorkbookValueKind::DateTime:
+            Number(Row, Column, Value.Number, FDateTime);
             return;
-        }
-        case QMetaType::Bool:
-            Text(Row, Column, Value.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-            return;
-        default:
-            Text(Row, Column, Value.toString());
+        case TWorkbookValueKind::Text:
+            Text(Row, Column, Value.Text);
             return;
         }
     }
@@ -127,20 +102,9 @@ private:
         return format;
     }
 
-    // Workbooks count days from 1900; an earlier date has no number there and is written as text.
-    void Date(int Row, int Column, const QDate &Day, const QTime &Time, lxw_format *Format,
-              const QVariant &Value)
+    void Number(int Row, int Column, double Value, lxw_format *Format)
     {
-        if (!Day.isValid())
-            return;
-        if (Day.year() < 1900) {
-            Text(Row, Column, Value.toString());
-            return;
-        }
-        const QTime time = Time.isValid() ? Time : QTime(0, 0);
-        lxw_datetime when{Day.year(),  Day.month(),   Day.day(),
-                          time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
-        Check(worksheet_write_datetime(FSheet, Row, lxw_col_t(Column), &when, Format));
+        Check(worksheet_write_number(FSheet, Row, lxw_col_t(Column), Value, Format));
     }
 
     void Check(lxw_error Error) const
@@ -181,7 +145,7 @@ void WriteGridXlsx(const TGridView &Grid, const QString &FileName)
             book.Text(0, i, GridTitle(Grid, Grid.Columns.at(i)));
         for (int row = 0; row < rows; ++row)
             for (int i = 0; i < Grid.Columns.size(); ++i)
-                book.Value(row + 1, i, GridCellValue(Grid, row, Grid.Columns.at(i)));
+                book.Value(row + 1, i, GridWorkbookValue(Grid, row, Grid.Columns.at(i)));
         book.Close();
     }
     QFile written(tempName);

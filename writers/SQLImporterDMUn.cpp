@@ -171,23 +171,16 @@ bool TSQLImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Err
     }
     if (!started)
         return false;
-    auto warn = [this](const QString &Text) {
-        if (Text.isEmpty())
-            return;
+    if (!warning.isEmpty()) {
         GLM.Status = QStringLiteral("Warning");
-        GLM.MessageText = Text;
+        GLM.MessageText = warning;
         WriteLogMessage(GLM);
-    };
-    warn(warning);
-    if (FConnection.FireTriggers && !SetFireTriggers(OdbcConnection(), Error))
-        return false;
+    }
     if (FConnection.KeepIdentity && !SetKeepIdentity(OdbcConnection(), Error))
         return false;
-    warning.clear();
-    if (FConnection.KeepNulls && !SetKeepNulls(OdbcConnection(), Error, warning))
-        return false;
-    warn(warning);
-    if (FConnection.CheckConstraints && !SetCheckConstraints(OdbcConnection(), Error))
+    const QString hints =
+        BcpHints(FConnection.FireTriggers, FConnection.KeepNulls, FConnection.CheckConstraints);
+    if (!hints.isEmpty() && !SetBcpHints(OdbcConnection(), hints, Error))
         return false;
     // Every field is bound, mapped or not: one that never gets a value stays NULL.
     if (FFieldsList) {

@@ -204,14 +204,21 @@ QString ShortenedQuote(const QString &Message)
 class TRecordEvents : public nlohmann::json_sax<TJson>
 {
 public:
+    // Counting (no OnRecord) collects the columns into Names and Columns; reading matches the
+    // members to them.
     TRecordEvents(const TFileBuffer &Buffer, const std::optional<QString> &RootNode,
-                  const std::function<bool(const TJsonRecord &)> *OnRecord)
+                  const std::function<bool(const TJsonRecord &)> *OnRecord, QStringList &Names,
+                  std::unordered_map<std::string, qsizetype> &Columns)
         : FBuffer(Buffer)
         , FOnRecord(OnRecord)
+        , FNames(Names)
+        , FColumns(Columns)
     {
         if (RootNode)
             FRootNode = RootNode->toStdString();
         FHasRoot = RootNode.has_value();
+        if (!Counting())
+            FRecord.Values.resize(size_t(FNames.size()));
     }
 
     qint64 Elements = 0;
@@ -249,13 +256,18 @@ public:
             FText += TJson(Name).dump();
             FText += ':';
             FAfterKey = true;
-        } else if (!Counting() && InRecord() && FDepth == FArrayDepth + 1) {
-            if (FRecord.Count == qsizetype(FRecord.Values.size()))
-                FRecord.Values.emplace_back();
-            FMember = FRecord.Count++;
-            FRecord.Values[FMember].clear();
-            if (FFirst)
-                FRecord.Names.append(QString::fromStdString(Name));
+        } else if (InRecord() && FDepth == FArrayDepth + 1) {
+            if (Counting()) {
+                if (FColumns.try_emplace(Name, FNames.size()).second)
+                    FNames.append(QString::fromStdString(Name));
+            } else {
+                const auto column = FColumns.find(Name);
+                FMember = column == FColumns.end() ? -1 : column->second;
+                if (FMember >= 0) {
+                    FRecord.Present[size_t(FMember)] = true;
+                    FRecord.Values[size_t(FMember)].clear();
+                }
+            }
         }
         return true;
     }
@@ -380,6 +392,9 @@ private:
         }
         if (FDepth == FArrayDepth) {
             // An element that is no object.
+            if (!Counting())
+                FRecord.Text = Kind == Literal::String ? QString::fromStdString(TJson(*FString).dump())
+                                                       : QString::fromLatin1(Json);
             return Element(false);
         }
         if (Counting() || FSkip > 0)
@@ -392,8 +407,8 @@ private:
                 FText += Json;
             return true;
         }
-        if (InRecord() && FDepth == FArrayDepth + 1) {
-            QString &text = FRecord.Values[FMember];
+        if (InRecord() && FDepth == FArrayDepth + 1 && FMember >= 0) {
+            QString &text = FRecord.Values[size_t(FMember)];
             switch (Kind) {
             case Literal::Null:
                 text = QStringLiteral("null");
@@ -421,13 +436,20 @@ private:
         if (FDepth == FArrayDepth) {
             if (Object) {
                 FInRecord = true;
-                FRecord.IsObject = true;
-                FRecord.Count = 0;
+                if (!Counting())
+                    FRecord.Present.assign(size_t(FNames.size()), false);
                 return true;
             }
-            // An array as an element: no object, its content is passed over.
+            // An array as an element: no object; its text is kept for the rejected row.
             FInRecord = false;
-            ++FSkip;
+            if (Counting()) {
+                ++FSkip;
+                return true;
+            }
+            FText = '[';
+            FNeedComma.assign(1, false);
+            FCapture = 1;
+            FElementCapture = true;
             return true;
         }
         if (Counting() || FSkip > 0) {
@@ -443,8 +465,8 @@ private:
             return true;
         }
         if (InRecord() && FDepth == FArrayDepth + 1) {
-            if (Object) {
-                // A member holding an object gives an empty text.
+            if (Object || FMember < 0) {
+                // A member holding an object gives an empty text; one of no column is passed over.
                 ++FSkip;
             } else {
                 FText = '[';
@@ -468,8 +490,14 @@ private:
         if (FCapture > 0) {
             FText += Object ? '}' : ']';
             FNeedComma.pop_back();
-            if (--FCapture == 0)
-                FRecord.Values[FMember] = QString::fromStdString(FText);
+            if (--FCapture == 0) {
+                if (FElementCapture) {
+                    FElementCapture = false;
+                    FRecord.Text = QString::fromStdString(FText);
+                    return Element(false);
+                }
+                FRecord.Values[size_t(FMember)] = QString::fromStdString(FText);
+            }
             return true;
         }
         if (Object && FDepth == FArrayDepth && FInRecord) {
@@ -481,16 +509,12 @@ private:
 
     bool Element(bool IsObject)
     {
-        ++Elements;
+        const qint64 index = Elements++;
         if (Counting())
             return true;
-        if (!IsObject) {
-            FRecord.IsObject = false;
-            FRecord.Count = 0;
-        }
+        FRecord.Index = index;
+        FRecord.IsObject = IsObject;
         const bool more = (*FOnRecord)(FRecord);
-        FFirst = false;
-        FRecord.Names.clear();
         if (!more)
             Stopped = true;
         return more;
@@ -498,6 +522,8 @@ private:
 
     const TFileBuffer &FBuffer;
     const std::function<bool(const TJsonRecord &)> *FOnRecord;
+    QStringList &FNames;
+    std::unordered_map<std::string, qsizetype> &FColumns;
     std::string FRootNode;
     bool FHasRoot = false;
     bool FRootPending = false;
@@ -507,11 +533,13 @@ private:
     int FArrayDepth = 0;
     bool FDone = false;
     bool FInRecord = false;
-    bool FFirst = true;
     TJsonRecord FRecord;
-    qsizetype FMember = 0;
+    // The column of the member being read; -1 for a name of no column.
+    qsizetype FMember = -1;
     int FSkip = 0;
     int FCapture = 0;
+    // The text being captured is an element of the array (no object), not a member's value.
+    bool FElementCapture = false;
     bool FAfterKey = false;
     std::vector<bool> FNeedComma;
     std::string FText;
@@ -520,11 +548,12 @@ private:
 };
 
 void run(const QString &FileName, const std::optional<QString> &RootNode,
-         const std::function<bool(const TJsonRecord &)> *OnRecord, qint64 *Count)
+         const std::function<bool(const TJsonRecord &)> *OnRecord, qint64 *Count, QStringList &Names,
+         std::unordered_map<std::string, qsizetype> &Columns)
 {
     TFileBuffer buffer(FileName);
     std::istream stream(&buffer);
-    TRecordEvents events(buffer, RootNode, OnRecord);
+    TRecordEvents events(buffer, RootNode, OnRecord, Names, Columns);
     TJson::sax_parse(stream, &events);
     if (events.Stopped)
         return;
@@ -550,13 +579,17 @@ TJsonRecordReader::TJsonRecordReader(const QString &FileName, std::optional<QStr
 qint64 TJsonRecordReader::Count()
 {
     qint64 count = 0;
-    run(FFileName, FRootNode, nullptr, &count);
+    FNames.clear();
+    FColumns.clear();
+    run(FFileName, FRootNode, nullptr, &count, FNames, FColumns);
+    FCounted = true;
     return count;
 }
 
 void TJsonRecordReader::Read(const std::function<bool(const TJsonRecord &Record)> &OnRecord)
 {
-    run(FFileName, FRootNode, &OnRecord, nullptr);
+    Q_ASSERT(FCounted);
+    run(FFileName, FRootNode, &OnRecord, nullptr, FNames, FColumns);
 }
 
 } // namespace ferrolin

@@ -86,8 +86,9 @@ const TSourceKind &EventLogSourceKind()
         form.ServerLabel = QStringLiteral("Computer:");
         form.ServerIsThisComputer = true;
         form.DatabaseLabel = QStringLiteral("Log:");
+        // Only the logs the journal has.
         form.DatabaseItems = {QStringLiteral("Application"), QStringLiteral("Security"),
-                              QStringLiteral("Setup"), QStringLiteral("System")};
+                              QStringLiteral("System")};
         form.Check(TSourceCheckField::Server, QStringLiteral("Please provide computer name"));
         form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide log type"));
         return entry;

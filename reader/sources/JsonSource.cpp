@@ -1,6 +1,7 @@
 // The JSON kind (dsJson): a file holding an array of objects, the whole document or the member
-// RootNode of the top-level object; one row per object, the columns being the members of the first
-// object. The file is streamed: once to count and check it, once to deliver its rows.
+// RootNode of the top-level object; one row per object, the columns being the members of all the
+// objects, by name. The file is streamed: once to count and check it and find the columns, once to
+// deliver its rows.
 
 #include "reader/DataReader.h"
 
@@ -27,26 +28,34 @@ void ReadJSON(TDataReader &Reader)
         Reader.StatusInfo().Max = count;
         Reader.LogRecordCount(count);
         Reader.SetFirstRecordInFile();
-        bool first = true;
-        json.Read([&](const TJsonRecord &Record) {
-            if (first) {
-                first = false;
-                Reader.SetArraysLength(Record.Names.size());
-                TTrValues &row = Reader.Row();
-                for (qsizetype i = 0; i < Record.Names.size(); ++i)
-                    row[i].FieldName = Record.Names.at(i);
-                Reader.SetStringFieldDef();
-            }
+        if (count > 0) {
+            const QStringList &names = json.Names();
+            Reader.SetArraysLength(names.size());
             TTrValues &row = Reader.Row();
-            // Members go to the columns by position; an object with fewer members leaves the rest
-            // empty instead of keeping the previous row's values.
-            for (qsizetype k = 0; k < qsizetype(row.size()); ++k) {
-                if (k < Record.Count)
-                    row[k].StrValue = Record.Values[size_t(k)];
-                else
-                    row[k].StrValue.clear();
+            for (qsizetype i = 0; i < names.size(); ++i)
+                row[i].FieldName = names.at(i);
+            Reader.SetStringFieldDef();
+        }
+        json.Read([&](const TJsonRecord &Record) {
+            if (Record.IsObject) {
+                TTrValues &row = Reader.Row();
+                Q_ASSERT(Record.Present.size() == row.size());
+                // Members go to the columns of their names; one the object lacks is NULL.
+                for (size_t k = 0; k < row.size(); ++k) {
+                    TTrValue &value = row[k];
+                    value.ValueIsNull = !Record.Present[k];
+                    if (value.ValueIsNull)
+                        value.StrValue.clear();
+                    else
+                        value.StrValue = Record.Values[k];
+                }
+                Reader.ProcessRecord();
+            } else {
+                Reader.RejectSourceText(
+                    Record.Text, QStringLiteral("the element at index %1 of the array in \"%2\" is no object")
+                                     .arg(Record.Index)
+                                     .arg(connection.SourceFile));
             }
-            Reader.ProcessRecord();
             ++Reader.StatusInfo().Position;
             if (Reader.Aborted())
                 return false;

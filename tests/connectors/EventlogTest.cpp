@@ -6,6 +6,8 @@
 #include "foundation/ZelTypesValues.h"
 #include "support/SystemSources.h"
 
+#include <QSysInfo>
+
 #include <gtest/gtest.h>
 
 using namespace ferrolin;
@@ -44,11 +46,14 @@ TEST_F(EventLog, RecordFieldsFromTheJournal)
         const char *User;
         const char *Message;
     };
-    // Read newest first, as the event log source reads.
+    // Read newest first, as the event log source reads. Root's text has this computer's domain,
+    // when it has one.
+    const TEventSID root{0, QStringLiteral("root")};
+    const QByteArray rootText = EventUserText(&root, HostDomain(), QSysInfo::machineHostName()).toUtf8();
     const TExpected expected[] = {{4, "", "", "-", "no priority"},
                                   {3, "Information", "", "n/a", "started"},
                                   {2, "Warning", "worker", "-", "Grüße 😀 aus Köln"},
-                                  {1, "Error", "storage", "User : root", "Disk full"}};
+                                  {1, "Error", "storage", rootText.constData(), "Disk full"}};
     for (const TExpected &e : expected) {
         SCOPED_TRACE(e.Record);
         log.ReadEvent(e.Record);
@@ -122,10 +127,101 @@ TEST_F(EventLog, EmptyMissingAndRemoteLogs)
     };
     EXPECT_EQ(openError(folder + QStringLiteral("/none.journal"), QString()),
               QStringLiteral("The event log \"%1/none.journal\" does not exist").arg(folder));
-    EXPECT_TRUE(openError(QStringLiteral("Security"), QString())
-                    .startsWith(QStringLiteral("The event log \"Security\" does not exist")));
-    EXPECT_EQ(openError(QStringLiteral("Application"), QStringLiteral("fileserver")),
+    EXPECT_EQ(openError(QStringLiteral("Setup"), QString()),
+              QStringLiteral("The event log \"Setup\" does not exist: the journal offers \"Application\", "
+                             "\"Security\", \"System\" or the path of journal files"));
+    // This computer by any of its names; another one is refused.
+    for (const QString &here : {QString(), QStringLiteral("."), QStringLiteral(" LocalHost "),
+                                QSysInfo::machineHostName(), QSysInfo::machineHostName().toUpper()})
+        EXPECT_EQ(openError(folder, here), QString()) << here.toStdString();
+    EXPECT_EQ(openError(folder, QStringLiteral("fileserver")),
               QStringLiteral("Reading the event log of another computer is not available on this platform"));
+}
+
+// The logs of this computer, from the journal folder the environment names: "Security" holds the
+// entries of the facilities auth (4) and authpriv (10), "System" those of the system's journal.
+TEST_F(EventLog, TheLogsOfThisComputer)
+{
+    const QString folder = makeTempDir();
+    WriteJournal(folder + QStringLiteral("/system.journal"),
+                 {{1700000000, {"MESSAGE=login", "SYSLOG_FACILITY=4"}},
+                  {1700000001, {"MESSAGE=kernel", "SYSLOG_FACILITY=0"}},
+                  {1700000002, {"MESSAGE=sudo", "SYSLOG_FACILITY=10"}}});
+    WriteJournal(folder + QStringLiteral("/user-1000.journal"),
+                 {{1700000003, {"MESSAGE=desktop", "SYSLOG_FACILITY=1"}},
+                  {1700000004, {"MESSAGE=user auth", "SYSLOG_FACILITY=4"}}});
+    qputenv("FERROLIN_JOURNAL_DIRECTORY", folder.toUtf8());
+    const struct
+    {
+        const char *Log;
+        QStringList Messages;
+    } cases[] = {
+        {"Application", {"user auth", "desktop", "sudo", "kernel", "login"}},
+        {"security", {"user auth", "sudo", "login"}},
+        {"System", {"sudo", "kernel", "login"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Log);
+        TEventLog log;
+        log.SetLog(QString::fromLatin1(c.Log));
+        log.SetServer(QStringLiteral("localhost"));
+        log.Open();
+        QStringList messages;
+        for (qint32 r = log.NewerRecID(); r >= log.OldestRecID(); --r) {
+            log.ReadEvent(r);
+            messages << log.EventMessageText();
+        }
+        EXPECT_EQ(messages, c.Messages);
+    }
+    qunsetenv("FERROLIN_JOURNAL_DIRECTORY");
+}
+
+// The fields the sender wrote are the record's strings; one that holds bytes is its data; the user
+// is the entry's _UID with its account.
+TEST_F(EventLog, StringsDataAndUser)
+{
+    WriteJournal(Journal, {{1700000000,
+                            {"MESSAGE=Disk full", "PRIORITY=3", "CODE_FILE=disk.c",
+                             QStringLiteral("DUMP=a\x01\x02"), "_UID=0", "_HOSTNAME=host1"}},
+                           {1700000001, {"MESSAGE=no user"}}});
+    TEventLog log;
+    log.SetLog(Journal);
+    log.Open();
+    log.ReadEvent(1);
+    EXPECT_EQ(log.EventStringCount(), 4u);
+    QStringList strings;
+    for (qint32 i = 0; i <= qint32(log.EventStringCount()); ++i)
+        strings << log.GetEventString(i);
+    EXPECT_EQ(strings,
+              (QStringList{"MESSAGE=Disk full", "PRIORITY=3", "CODE_FILE=disk.c", "DUMP=[3 bytes]", ""}));
+    quint32 length = 0;
+    const unsigned char *data = log.GetEventData(length);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(data), qsizetype(length)), QByteArray("a\x01\x02"));
+    ASSERT_NE(log.EventSID(), nullptr);
+    EXPECT_EQ(log.EventSID()->Uid, 0u);
+    EXPECT_EQ(log.EventSID()->Name, QStringLiteral("root"));
+
+    log.ReadEvent(2);
+    EXPECT_EQ(log.EventSID(), nullptr);
+    EXPECT_EQ(log.EventUser(), QStringLiteral("-"));
+    log.GetEventData(length);
+    EXPECT_EQ(length, 0u);
+
+    const TEventSID root{0, QStringLiteral("root")}, unknown{4000000000u, QString()};
+    const struct
+    {
+        const TEventSID *Sid;
+        const char *Domain;
+        const char *Text;
+    } users[] = {
+        {nullptr, "example.com", "-"}, {&unknown, "example.com", "n/a"},
+        {&root, "", "User : root"},    {&root, "example.com", "User : example.com\\root"},
+        {&root, "pc1", "User : root"},
+    };
+    for (const auto &u : users)
+        EXPECT_EQ(EventUserText(u.Sid, QString::fromLatin1(u.Domain), QStringLiteral("pc1")),
+                  QString::fromLatin1(u.Text))
+            << u.Text;
 }
 
 TEST_F(EventLog, SettingTheLogReopens)

@@ -25,6 +25,7 @@
 #include "support/QueryBuilderOpener.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
+#include "support/SystemSources.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1164,6 +1165,44 @@ TEST_F(ReaderDialogRun, ASQLiteSource)
         D.lbAlTables->setCurrentRow(0);
         D.btnAddTable->click();
     });
+}
+
+// The event log as the dialog offers it: this computer's name and a log the journal has (here the
+// journal of a folder of the test's).
+TEST_F(ReaderDialogRun, AnEventLogSource)
+{
+    const QString journal = test::makeTempDir();
+    test::WriteJournal(
+        journal + "/system.journal",
+        {{1700000000, {"MESSAGE=Ada Lovelace", "SYSLOG_IDENTIFIER=sshd", "SYSLOG_FACILITY=4", "PRIORITY=6"}},
+         {1700000001, {"MESSAGE=kernel", "SYSLOG_FACILITY=0"}},
+         {1700000002,
+          {"MESSAGE=Alan Turing", "SYSLOG_IDENTIFIER=sudo", "SYSLOG_FACILITY=10", "PRIORITY=4"}}});
+    // The date joined has no column here: that field is left out.
+    Prepared = [](TImpEdFrm &Editor) {
+        const std::map<QString, QString> columns = {
+            {"id", "[RecNo]"}, {"name", "[Message]"}, {"city", "[Type]"}, {"status", "[Source]"}};
+        std::erase_if(Editor.Model.FieldsList,
+                      [&](const TMappingRow &Row) { return !columns.count(Row.Field); });
+        for (TMappingRow &row : Editor.Model.FieldsList)
+            row.MappedTo = columns.at(row.Field);
+    };
+    MakeInEditor("made.qpk", [](TReaderPropFrm &D) {
+        D.KindButton(dsEventLog)->click();
+        ASSERT_EQ(D.cbServer->count(), 1);
+        D.cbServer->setCurrentIndex(0);
+        QStringList logs;
+        for (int i = 0; i < D.cbDatabase->count(); ++i)
+            logs << D.cbDatabase->itemText(i);
+        EXPECT_EQ(logs, (QStringList{"Application", "Security", "System"}));
+        D.cbDatabase->setCurrentIndex(1);
+    });
+    EXPECT_EQ(Prompts.Errors, QStringList());
+    qputenv("FERROLIN_JOURNAL_DIRECTORY", journal.toUtf8());
+    const auto run = RunCopy("made.qpk");
+    qunsetenv("FERROLIN_JOURNAL_DIRECTORY");
+    EXPECT_EQ(run.first, 0);
+    EXPECT_EQ(run.second, (QStringList{"1|Ada Lovelace|Information||sshd", "2|Alan Turing|Warning||sudo"}));
 }
 
 TEST_F(ReaderDialogRun, APostgreSqlSource)

@@ -53,12 +53,8 @@ TEST_F(ODBCBulkCopyTest, LoadRunsWithoutFilesAndOptionsTakeFreeTdsNumbers)
         << error.toStdString();
     EXPECT_TRUE(warning.contains(QStringLiteral("/logs/runLD.log")))
         << "no load-error file: said, not failed";
-    ASSERT_TRUE(SetFireTriggers(Dbc, error));
     ASSERT_TRUE(SetKeepIdentity(Dbc, error));
-    warning.clear();
-    ASSERT_TRUE(SetKeepNulls(Dbc, error, warning)) << "FreeTDS cannot keep NULLs: the load goes on";
-    EXPECT_FALSE(warning.isEmpty());
-    ASSERT_TRUE(SetCheckConstraints(Dbc, error));
+    ASSERT_TRUE(SetBcpHints(Dbc, BcpHints(true, true, true), error));
     const unsigned char value[12] = {};
     EXPECT_NE(Bcp.bcp_bind(Dbc, value, int(BulkPrefixLength), -10, nullptr, 0, 0, 3), BCP_FAIL);
     EXPECT_NE(Bcp.bcp_sendrow(Dbc), BCP_FAIL);
@@ -71,9 +67,8 @@ TEST_F(ODBCBulkCopyTest, LoadRunsWithoutFilesAndOptionsTakeFreeTdsNumbers)
         calls.mid(1),
         QStringList({
             QStringLiteral("SetConnectAttr 1500 table=dbo.Orders datafile=null errorfile=null direction=1"),
-            QStringLiteral("SetConnectAttr 1501 field=6 hint=FIRE_TRIGGERS"),
             QStringLiteral("SetConnectAttr 1501 field=8 value=true"),
-            QStringLiteral("SetConnectAttr 1501 field=6 hint=CHECK_CONSTRAINTS"),
+            QStringLiteral("SetConnectAttr 1501 field=6 hint=FIRE_TRIGGERS, KEEP_NULLS, CHECK_CONSTRAINTS"),
             QStringLiteral("SetConnectAttr 1506 prefix=8 column=3"),
             QStringLiteral("SetConnectAttr 1503 value=0"),
             QStringLiteral("SetConnectAttr 1504"),

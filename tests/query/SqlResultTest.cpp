@@ -7,6 +7,7 @@
 #include "foundation/ZelException.h"
 #include "query/SqlNames.h"
 #include "query/SqlResultModel.h"
+#include "query/SqlValue.h"
 
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
@@ -307,6 +308,52 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SqlQueryWithoutRowsTest,
                          testing::Values(TSqlBackend::PostgreSQL, TSqlBackend::MariaDB, TSqlBackend::SQLite,
                                          TSqlBackend::OdbcSQLite, TSqlBackend::OdbcPostgreSQL),
                          SqlBackendParamName);
+
+} // namespace
+} // namespace ferrolin::test
+
+namespace ferrolin::test {
+namespace {
+
+// The typed value of a column's text: what reads as its class becomes that type, the rest stays
+// the text it was.
+TEST(SqlValueTest, ATextBecomesTheValueOfItsColumnsClassOrStaysText)
+{
+    using C = TDbValueClass;
+    const QDateTime stamp(QDate(2024, 3, 5), QTime(6, 7, 8, 120), Qt::UTC);
+    struct TCase
+    {
+        TDbValueClass Class;
+        const char *Text;
+        QVariant Expected;
+    };
+    const TCase cases[] = {
+        {C::Integer, "-42", qlonglong(-42)},
+        {C::LargeInt, "9007199254740993", qlonglong(9007199254740993LL)},
+        {C::Integer, "abc", QStringLiteral("abc")},
+        {C::Numeric, "12.50", 12.5},
+        {C::Numeric, "-0.000123456789012345", -0.000123456789012345},
+        // More digits than a double keeps stays text.
+        {C::Numeric, "1234567890.1234567", QStringLiteral("1234567890.1234567")},
+        {C::Float, "2.5e-3", 0.0025},
+        {C::Float, "NaN", QStringLiteral("NaN")},
+        {C::Boolean, "True", true},
+        {C::Boolean, "0", false},
+        {C::Boolean, "maybe", QStringLiteral("maybe")},
+        {C::Date, "2024-03-05", QDate(2024, 3, 5)},
+        {C::Date, "2024-03-05 00:00:00", QDate(2024, 3, 5)},
+        {C::Date, "0000-00-00", QStringLiteral("0000-00-00")},
+        {C::Time, "13:45:30.5", QTime(13, 45, 30, 500)},
+        {C::Time, "13:45:30+02", QTime(13, 45, 30)},
+        {C::DateTime, "2024-03-05 06:07:08.12", stamp},
+        {C::DateTime, "2024-03-05T06:07:08.120+01:00", stamp},
+        {C::DateTime, "2024-03-05", QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC)},
+        {C::DateTime, "yesterday", QStringLiteral("yesterday")},
+        {C::Text, "42", QStringLiteral("42")},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(SqlValue(c.Class, QString::fromLatin1(c.Text)), c.Expected) << c.Text;
+}
 
 } // namespace
 } // namespace ferrolin::test

@@ -4,11 +4,13 @@
 
 #include "ReaderFixture.h"
 
+#include "connectors/Eventlog.h"
 #include "foundation/ZelSettings.h"
 #include "reader/impDMun.h"
 #include "reader/sources/MsmqSource.h"
 #include "support/SystemSources.h"
 
+#include <QSysInfo>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -60,9 +62,11 @@ TEST_F(SystemSource, EventLogNewestFirst)
     ASSERT_EQ(Read(c), QString());
     ASSERT_EQ(Rows.size(), 5u);
     EXPECT_EQ(Reader.FReadData[9].FieldName, QStringLiteral("[Message]"));
+    const TEventSID sid{0, QStringLiteral("root")};
+    const QString root = EventUserText(&sid, HostDomain(), QSysInfo::machineHostName());
     EXPECT_EQ(Column(8), (QStringList{"5", "4", "3", "2", "1"}));
     EXPECT_EQ(Rows[0].Values, (QStringList{journal, "0", "Information", "2023-11-14 22:13:25.000", "svc", "",
-                                           "User : root", "0", "5", QStringLiteral("event 5 ü")}));
+                                           root, "0", "5", QStringLiteral("event 5 ü")}));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 5 Record(s)")));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Source Event Log is: :") + journal));
 

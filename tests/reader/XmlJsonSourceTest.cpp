@@ -330,15 +330,62 @@ TEST_F(DocumentSource, JsonValuesKeepTheirText)
                   " {\"id\": 3, \"big\": 4, \"n\": 5, \"f\": 6, \"s\": 7, \"t\": 8, \"z\": 9, \"o\": 10, "
                   "\"arr\": 11, \"more\": 12}]");
     ASSERT_TRUE(Read(Json(file)));
-    EXPECT_EQ(Names(), (QStringList{"id", "big", "n", "f", "s", "t", "z", "o", "arr"}));
+    // Members go to the columns of their names, whatever their order; one an object lacks is NULL;
+    // a member first met in a later object is a column too.
+    EXPECT_EQ(Names(), (QStringList{"id", "big", "n", "f", "s", "t", "z", "o", "arr", "more"}));
     EXPECT_EQ(Values(),
               (QStringList{
                   QString::fromUtf8("1|123456789012345678901234567890|-0|1.50|caf\xc3\xa9 \"q\"|True|null||"
-                                    "[1,[2,\"x\"],{\"k\":false}]"),
-                  QStringLiteral("first|2|False||||||"), QStringLiteral("3|4|5|6|7|8|9|10|11")}));
+                                    "[1,[2,\"x\"],{\"k\":false}]|~"),
+                  QStringLiteral("2|first|False|~|~|~|~|~|~|~"), QStringLiteral("3|4|5|6|7|8|9|10|11|12")}));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 3 Record(s)")));
     EXPECT_EQ(Rows[2].LastFile, 1);
     EXPECT_EQ(Rows[1].LastFile, 0);
+}
+
+// A file shaped like Debian's iso-codes: members that only some objects have, and an object whose
+// members come in another order.
+TEST_F(DocumentSource, JsonMembersGoToTheColumnsOfTheirNames)
+{
+    TReaderConnection c = Json(sourceDir() + QStringLiteral("/tests/reader/data/countries.json"));
+    c.Xml.HasRootNode = true;
+    c.Xml.RootNode = QStringLiteral("3166-1");
+    ASSERT_TRUE(Read(c));
+    QFile golden(sourceDir() + QStringLiteral("/tests/reader/data/countries.rows"));
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    const QStringList expected =
+        QString::fromUtf8(golden.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(Names().join(QLatin1Char('|')), expected.value(0));
+    EXPECT_EQ(Values(), expected.mid(1));
+    EXPECT_EQ(Reader.FieldDescs.size(), 7u);
+}
+
+// An element that is no object is a rejected row, named by its index, its text kept.
+TEST_F(DocumentSource, JsonElementsThatAreNoObjectsAreRejected)
+{
+    const QString rejected = Dir + QStringLiteral("/rejected.txt");
+    Reader.SetWriteRejected(true);
+    Reader.SetRejectedFile(rejected);
+    const QString file =
+        WriteFile(QStringLiteral("m.json"), "[{\"a\": 1}, 2, \"x\", [1, {\"b\": [2]}], null, {\"b\": 3}]");
+    TReaderConnection c = Json(file);
+    c.RQuote.clear();
+    ASSERT_TRUE(Read(c));
+    EXPECT_EQ(Names(), (QStringList{"a", "b"}));
+    EXPECT_EQ(Values(), (QStringList{"1|~", "~|3"}));
+    for (int index = 1; index <= 4; ++index)
+        EXPECT_TRUE(
+            Logged(QStringLiteral("Error: Record/Line:%1 Record Rejected: the element at index %2 of the "
+                                  "array in \"%3\" is no object")
+                       .arg(index + 1)
+                       .arg(index)
+                       .arg(file)))
+            << Log.join('\n').toStdString();
+    Reader.SetRejectedFile(QString());
+    QFile written(rejected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+              (QStringList{"2", "\"\"\"x\"\"\"", "\"[1,{\"\"b\"\":[2]}]\"", "null"}));
 }
 
 // The parser holds a whole token in memory: a string (or a run of white space, brackets and

@@ -6,6 +6,7 @@
 #include "ui/DMToolsUn.h"
 #include "ui/ZelGridExport.h"
 
+#include "foundation/ZelItemRoles.h"
 #include "foundation/ZelSettings.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -167,6 +168,38 @@ TEST_F(GridExport, AWorkbookHoldsEachValueInTheCellTypeOfItsKind)
     EXPECT_NEAR(first[3].Number, (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-9);
     EXPECT_NEAR(first[4].Number, 45356.0 + (6 * 3600 + 7 * 60 + 8) / 86400.0, 1e-9);
     EXPECT_EQ(first[5].Kind, TCellKind::Text);
+}
+
+// Day numbers count as workbook programs count them, with their 29 February 1900; an earlier date
+// has none and goes as the text the grid shows. A typed value behind a text wins over the text.
+TEST_F(GridExport, DatesBecomeTheDayNumbersOfWorkbooks)
+{
+    struct TCase
+    {
+        QVariant Value;
+        TWorkbookValueKind Kind;
+        double Number;
+    };
+    const TCase cases[] = {
+        {QDate(1900, 1, 1), TWorkbookValueKind::Date, 1},
+        {QDate(1900, 2, 28), TWorkbookValueKind::Date, 59},
+        {QDate(1900, 3, 1), TWorkbookValueKind::Date, 61},
+        {QDateTime(QDate(2024, 3, 5), QTime(18, 0)), TWorkbookValueKind::DateTime, 45356.75},
+        {QTime(6, 0), TWorkbookValueKind::Time, 0.25},
+        {QVariant(), TWorkbookValueKind::Empty, 0},
+        {QDate(1899, 12, 31), TWorkbookValueKind::Text, 0},
+    };
+    QStandardItemModel model(1, 1);
+    for (const TCase &c : cases) {
+        model.setData(model.index(0, 0), c.Value);
+        const TWorkbookValue cell = GridWorkbookValue(WholeModel(model), 0, 0);
+        EXPECT_EQ(cell.Kind, c.Kind) << c.Value.toString().toStdString();
+        EXPECT_DOUBLE_EQ(cell.Number, c.Number) << c.Value.toString().toStdString();
+    }
+    EXPECT_EQ(GridWorkbookValue(WholeModel(model), 0, 0).Text, "12/31/1899");
+    model.setData(model.index(0, 0), QStringLiteral("7"));
+    model.setData(model.index(0, 0), 7, ZelValueRole);
+    EXPECT_EQ(GridWorkbookValue(WholeModel(model), 0, 0).Kind, TWorkbookValueKind::Number);
 }
 
 TEST_F(GridExport, AFailedExportKeepsTheFileItWasToReplace)

@@ -6,6 +6,7 @@
 #include "query/SqlTestBackends.h"
 
 #include "foundation/ZelException.h"
+#include "platform/workbook/Workbook.h"
 #include "query/SqlNames.h"
 #include "query/SqlResultModel.h"
 #include "query/SqlSession.h"
@@ -172,6 +173,70 @@ TEST_P(WorkbenchTest, AScriptStopsAtItsFailingStatementAndASelectionRunsAlone)
     ASSERT_EQ(Grid().rowCount(), 1);
     EXPECT_EQ(Grid().Text(0, 0), QStringLiteral("y"));
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+// Both export commands of the result grid write each value in a workbook cell of its kind, as the
+// rows come from the database: numbers, dates, times and date-times as numbers with their formats.
+TEST_P(WorkbenchTest, TheResultGridExportsAWorkbookWithValuesOfTheirKind)
+{
+    const TSqlBackend backend = GetParam();
+    const bool mariaDb = backend == TSqlBackend::MariaDB;
+    const QString typed = Table + QStringLiteral("_x");
+    Dropped << typed;
+    Exec(QStringLiteral("create table %1 (id int not null primary key, amount numeric(10,2), ratio double "
+                        "precision, on_day date, at_time time, stamp %2, ok %3, name varchar(20))")
+             .arg(typed, mariaDb ? QStringLiteral("datetime") : QStringLiteral("timestamp"),
+                  backend == TSqlBackend::SQLite || backend == TSqlBackend::OdbcSQLite
+                      ? QStringLiteral("bool")
+                      : QStringLiteral("boolean")));
+    Exec(QStringLiteral(
+             "insert into %1 values (7, 12.50, 0.25, '2024-03-05', '13:45:30', '2024-03-05 06:07:08', "
+             "%2, 'seven')")
+             .arg(typed, backend == TSqlBackend::SQLite || backend == TSqlBackend::OdbcSQLite
+                             ? QStringLiteral("1")
+                             : QStringLiteral("true")));
+    Sql->SetSqlText(QStringLiteral("select * from %1").arg(typed));
+    Sql->RunSql();
+    ASSERT_EQ(Grid().rowCount(), 1) << LastLog(TSqlLogFrame::colMessage).toStdString();
+
+    const QString dir = makeTempDir();
+    Prompts.Answers = {dir + QStringLiteral("/export.xlsx"), dir + QStringLiteral("/excel.xlsx")};
+    Sql->tbExport->trigger();
+    Sql->tbExcel->trigger();
+    ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+    for (const QString &file : {dir + QStringLiteral("/export.xlsx"), dir + QStringLiteral("/excel.xlsx")}) {
+        std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+        std::vector<TWorkbookCell> cells;
+        book->ReadRows(1, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+            if (Row == 2)
+                cells = Cells;
+            return true;
+        });
+        ASSERT_EQ(cells.size(), 8u) << file.toStdString();
+        struct TCase
+        {
+            const char *Column;
+            TCellKind Kind;
+            const char *Shown;
+        };
+        // A MariaDB boolean is a small integer; PostgreSQL's ODBC driver hands Booleans over as
+        // the characters "1" and "0".
+        const bool odbcPg = backend == TSqlBackend::OdbcPostgreSQL;
+        const TCase cases[] = {
+            {"id", TCellKind::Number, "7"},
+            {"amount", TCellKind::Number, "12.5"},
+            {"ratio", TCellKind::Number, "0.25"},
+            {"on_day", TCellKind::Number, "05/03/2024"},
+            {"at_time", TCellKind::Number, "13:45:30"},
+            {"stamp", TCellKind::Number, "05/03/2024 06:07:08"},
+            {"ok", mariaDb ? TCellKind::Number : TCellKind::Text, mariaDb || odbcPg ? "1" : "True"},
+            {"name", TCellKind::Text, "seven"},
+        };
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(cells[i].Kind, cases[i].Kind) << cases[i].Column << " " << cells[i].Text.toStdString();
+            EXPECT_EQ(book->DisplayText(cells[i]), QString::fromLatin1(cases[i].Shown)) << cases[i].Column;
+        }
+    }
 }
 
 FERROLIN_ALL_SQL_BACKENDS(WorkbenchTest);

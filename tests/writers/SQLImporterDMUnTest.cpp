@@ -146,7 +146,7 @@ TEST_F(SqlServerWriter, BatchesCommitEveryBatchSizeRowsAndAnEmptyLoadEndsWithout
     EXPECT_EQ(w.LoadedRecords(), 5);
     EXPECT_EQ(BulkCalls(), QStringList({"1500", "1501", "1506", "1503", "1503", "1504", "1503", "1503",
                                         "1504", "1503", "1505"}));
-    EXPECT_EQ(r.LogTexts("Warning").size(), 2) << "no load-error file and no kept NULLs with FreeTDS";
+    EXPECT_EQ(r.LogTexts("Warning").size(), 1) << "no load-error file with FreeTDS";
     const QStringList log = callLog().split('\n');
     EXPECT_LT(log.indexOf(QStringLiteral("ExecDirect exec before")),
               log.indexOf(QRegularExpression("SetConnectAttr 1500.*")));
@@ -161,6 +161,46 @@ TEST_F(SqlServerWriter, BatchesCommitEveryBatchSizeRowsAndAnEmptyLoadEndsWithout
     EXPECT_FALSE(BulkCalls().contains(QStringLiteral("1505")));
     EXPECT_EQ(BcpUseCount, 0);
     EXPECT_EQ(BcpLibraryHandle, nullptr);
+}
+
+// Each hint call replaces the one before: the options a package sets reach the server's bulk
+// insert as one hint text; identity is an option of its own.
+TEST_F(SqlServerWriter, BulkCopyOptionsReachTheLoadTogether)
+{
+    struct Case
+    {
+        bool FireTriggers, KeepIdentity, KeepNulls, CheckConstraints;
+        QStringList Options;
+    };
+    const Case cases[] = {
+        {false, false, false, false, {}},
+        {true, false, false, true, {"field=6 hint=FIRE_TRIGGERS, CHECK_CONSTRAINTS"}},
+        {false, false, true, false, {"field=6 hint=KEEP_NULLS"}},
+        {true,
+         true,
+         true,
+         true,
+         {"field=8 value=true", "field=6 hint=FIRE_TRIGGERS, KEEP_NULLS, CHECK_CONSTRAINTS"}},
+        {false, true, false, false, {"field=8 value=true"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Options.join(" / ").toStdString());
+        call<void (*)()>("fake_odbc_reset")();
+        TWriterConnection c = Config();
+        c.FireTriggers = k.FireTriggers;
+        c.KeepIdentity = k.KeepIdentity;
+        c.KeepNulls = k.KeepNulls;
+        c.CheckConstraints = k.CheckConstraints;
+        TZELFieldDefs fields{Field(1, "ID", zftInteger, 10, "INT")};
+        TSQLImporterDM w;
+        const test::TLoadOutcome r = Load(w, fields, {{{"1"}}}, c);
+        EXPECT_TRUE(r.Finished) << r.FinishError.toStdString();
+        QStringList options;
+        for (const QString &line : Lines("SetConnectAttr 1501 "))
+            options << line.section(' ', 2);
+        EXPECT_EQ(options, k.Options);
+        EXPECT_EQ(r.LogTexts("Warning"), QStringList()) << "NULLs are kept, no warning";
+    }
 }
 
 TEST_F(SqlServerWriter, BulkCopyFailuresAreReportedWhereTheyHappen)
