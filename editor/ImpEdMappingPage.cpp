@@ -122,10 +122,11 @@ void TImpEdMappingPage::ApplySearch()
     }
     // The panel shows a row the grid shows.
     const QModelIndex current = gFieldsList->currentIndex();
-    if (current.isValid() && gFieldsList->isRowHidden(current.row()))
+    const qsizetype shownRow = current.isValid() ? current.row() : Model.CurrentRow;
+    if (shownRow >= 0 && shownRow < FieldsListModel->rowCount() && gFieldsList->isRowHidden(int(shownRow)))
         for (int r = 0; r < FieldsListModel->rowCount(); ++r)
             if (!gFieldsList->isRowHidden(r)) {
-                gFieldsList->setCurrentIndex(FieldsListModel->index(r, current.column()));
+                gFieldsList->setCurrentIndex(FieldsListModel->index(r, qMax(0, current.column())));
                 break;
             }
 }
