@@ -3,6 +3,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "foundation/ZelTypesValues.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,8 +16,6 @@
 namespace ferrolin {
 
 namespace {
-
-constexpr qint64 MSecsPerDay = 86400000;
 
 const QDate &serialEpoch()
 {

@@ -22,7 +22,7 @@ QString FormValue(const QByteArray &Reply, const QByteArray &Name)
     return QString();
 }
 
-QString ErrorText(const std::exception &Error)
+QString PostErrorText(const std::exception &Error)
 {
     if (const auto *zel = dynamic_cast<const EZelError *>(&Error))
         return zel->message();
@@ -193,7 +193,7 @@ bool TSalesForceAPI::AddRecord(const QString &Table, const QByteArray &Data, QSt
         EMSG = QString::fromUtf8(response.Body);
         return false;
     } catch (const std::exception &error) {
-        EMSG = QStringLiteral("Error encountered during POST: ") + ErrorText(error);
+        EMSG = QStringLiteral("Error encountered during POST: ") + PostErrorText(error);
         return false;
     }
 }
@@ -211,7 +211,7 @@ bool TSalesForceAPI::UpdateRecord(const QString &Table, const QString &ID, const
         Authorised("PATCH", dataPath + UrlEncode(Table) + QLatin1Char('/') + EncodePathSegments(ID), Data);
         return true;
     } catch (const std::exception &error) {
-        EMSG = QStringLiteral("Error encountered during PATCH: ") + ErrorText(error);
+        EMSG = QStringLiteral("Error encountered during PATCH: ") + PostErrorText(error);
         return false;
     }
 }
@@ -228,7 +228,7 @@ bool TSalesForceAPI::DeleteRecord(const QString &Table, const QString &ID, QStri
         Authorised("DELETE", dataPath + UrlEncode(Table) + QLatin1Char('/') + EncodePathSegments(ID));
         return true;
     } catch (const std::exception &error) {
-        EMSG = QStringLiteral("Error encountered during Delete: ") + ErrorText(error);
+        EMSG = QStringLiteral("Error encountered during Delete: ") + PostErrorText(error);
         return false;
     }
 }
@@ -245,7 +245,7 @@ bool TSalesForceAPI::GetRecord(const QString &Table, const QString &ID, QString 
         Authorised("GET", dataPath + UrlEncode(Table) + QLatin1Char('/') + EncodePathSegments(ID));
         return true;
     } catch (const std::exception &error) {
-        EMSG = QStringLiteral("Error encountered during Get Record: ") + ErrorText(error);
+        EMSG = QStringLiteral("Error encountered during Get Record: ") + PostErrorText(error);
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "foundation/FindFile.h"
 
 #include "foundation/ZelToolsStrings.h"
+#include "foundation/ZelTypesValues.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,8 +11,6 @@
 namespace ferrolin {
 
 namespace {
-
-constexpr qint64 MSecsPerDay = 86400000;
 
 bool IsHidden(const QFileInfo &Entry)
 {

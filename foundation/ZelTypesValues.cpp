@@ -6,8 +6,6 @@ namespace ferrolin {
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-
 QDate dateTimeEpoch()
 {
     return QDate(1899, 12, 30);

@@ -11,6 +11,8 @@ namespace ferrolin {
 // Days since 1899-12-30; the fraction is the time of day. Before that day the fraction still counts
 // forward from midnight (-1.25 is 1899-12-29 06:00).
 using TDateTime = double;
+// The milliseconds of one day of a TDateTime.
+inline constexpr qint64 MSecsPerDay = 86400000;
 
 // Wall-clock date and time of Value (no time-zone shift).
 TDateTime DateTimeFromQDateTime(const QDateTime &Value);

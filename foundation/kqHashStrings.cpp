@@ -9,7 +9,7 @@ namespace ferrolin {
 
 namespace {
 
-char upperAscii(char C)
+char upperAsciiByte(char C)
 {
     return (C >= 'a' && C <= 'z') ? char(C - 32) : C;
 }
@@ -56,7 +56,7 @@ quint32 TkqHashStrings::HashOf(const QByteArray &Utf8Key) const
     // list is case-sensitive.
     quint32 hash = 2166136261u;
     for (const char c : Utf8Key) {
-        hash ^= quint8(FCaseSensitive ? c : upperAscii(c));
+        hash ^= quint8(FCaseSensitive ? c : upperAsciiByte(c));
         hash *= 16777619u;
     }
     return hash & 0x7FFFFFFFu;
@@ -69,7 +69,7 @@ bool TkqHashStrings::KeysEqual(const QByteArray &A, const QByteArray &B) const
     if (FCaseSensitive)
         return A == B;
     for (qsizetype i = 0; i < A.size(); ++i) {
-        if (upperAscii(A[i]) != upperAscii(B[i]))
+        if (upperAsciiByte(A[i]) != upperAsciiByte(B[i]))
             return false;
     }
     return true;

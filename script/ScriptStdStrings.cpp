@@ -10,7 +10,7 @@ namespace ferrolin {
 
 namespace {
 
-int sign(int Value)
+int compareSign(int Value)
 {
     return Value < 0 ? -1 : (Value > 0 ? 1 : 0);
 }
@@ -291,22 +291,22 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
     Adapter.AddFunction(
         sysUtils, QStringLiteral("AnsiCompareStr"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            Result = qint64(sign(QString::localeAwareCompare(Args[0].toText(), Args[1].toText())));
+            Result = qint64(compareSign(QString::localeAwareCompare(Args[0].toText(), Args[1].toText())));
         },
         2);
     Adapter.AddFunction(
         sysUtils, QStringLiteral("AnsiCompareText"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            Result = qint64(
-                sign(QString::localeAwareCompare(Args[0].toText().toLower(), Args[1].toText().toLower())));
+            Result = qint64(compareSign(
+                QString::localeAwareCompare(Args[0].toText().toLower(), Args[1].toText().toLower())));
         },
         2);
     Adapter.AddFunction(
         sysUtils, QStringLiteral("AnsiStrLIComp"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
             const qsizetype n = static_cast<qsizetype>(std::max<qint64>(Args[2].toInteger(), 0));
-            Result =
-                qint64(sign(Args[0].toText().left(n).compare(Args[1].toText().left(n), Qt::CaseInsensitive)));
+            Result = qint64(
+                compareSign(Args[0].toText().left(n).compare(Args[1].toText().left(n), Qt::CaseInsensitive)));
         },
         3);
     Adapter.AddFunction(

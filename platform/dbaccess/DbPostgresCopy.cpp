@@ -61,7 +61,7 @@ TEncoding EncodingOf(const TDbColumn &Column)
 }
 
 template<typename T>
-void AppendBigEndian(TZelGrowBuffer<char> &Out, T Value)
+void PutBigEndian(TZelGrowBuffer<char> &Out, T Value)
 {
     char *to = Out.Room(sizeof(T));
     qToBigEndian(Value, to);
@@ -172,10 +172,10 @@ bool EncodeNumeric(QStringView Value, TZelGrowBuffer<char> &Out)
 {
     const QStringView text = Value.trimmed();
     if (text.compare(QLatin1String("NaN"), Qt::CaseInsensitive) == 0) {
-        AppendBigEndian<qint16>(Out, 0);
-        AppendBigEndian<qint16>(Out, 0);
-        AppendBigEndian<quint16>(Out, 0xC000);
-        AppendBigEndian<qint16>(Out, 0);
+        PutBigEndian<qint16>(Out, 0);
+        PutBigEndian<qint16>(Out, 0);
+        PutBigEndian<quint16>(Out, 0xC000);
+        PutBigEndian<qint16>(Out, 0);
         return true;
     }
     qsizetype i = 0;
@@ -243,12 +243,12 @@ bool EncodeNumeric(QStringView Value, TZelGrowBuffer<char> &Out)
     }
     if (weight > 32767 || weight < -32768)
         return false;
-    AppendBigEndian<qint16>(Out, static_cast<qint16>(last - first));
-    AppendBigEndian<qint16>(Out, static_cast<qint16>(weight));
-    AppendBigEndian<quint16>(Out, negative ? 0x4000 : 0x0000);
-    AppendBigEndian<qint16>(Out, static_cast<qint16>(displayScale));
+    PutBigEndian<qint16>(Out, static_cast<qint16>(last - first));
+    PutBigEndian<qint16>(Out, static_cast<qint16>(weight));
+    PutBigEndian<quint16>(Out, negative ? 0x4000 : 0x0000);
+    PutBigEndian<qint16>(Out, static_cast<qint16>(displayScale));
     for (size_t g = first; g < last; ++g)
-        AppendBigEndian<qint16>(Out, groups[g]);
+        PutBigEndian<qint16>(Out, groups[g]);
     return true;
 }
 
@@ -308,13 +308,13 @@ void TPgCopyLoader::StartRow()
     FNextColumn = 0;
     FRowError.clear();
     if (FBinary)
-        AppendBigEndian<qint16>(FBatches.Filling.Bytes, static_cast<qint16>(FColumns.size()));
+        PutBigEndian<qint16>(FBatches.Filling.Bytes, static_cast<qint16>(FColumns.size()));
 }
 
 void TPgCopyLoader::PutNull()
 {
     if (FBinary) {
-        AppendBigEndian<qint32>(FBatches.Filling.Bytes, -1);
+        PutBigEndian<qint32>(FBatches.Filling.Bytes, -1);
     } else {
         char *to = FBatches.Filling.Bytes.Room(3);
         if (FNextColumn > 0)
@@ -375,14 +375,14 @@ void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
     MoveTo(Column);
     TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
     if (encoding == TEncoding::Int8) {
-        AppendBigEndian<qint32>(out, 8);
-        AppendBigEndian<qint64>(out, Value);
+        PutBigEndian<qint32>(out, 8);
+        PutBigEndian<qint64>(out, Value);
     } else if (encoding == TEncoding::Int4) {
-        AppendBigEndian<qint32>(out, 4);
-        AppendBigEndian<qint32>(out, static_cast<qint32>(Value));
+        PutBigEndian<qint32>(out, 4);
+        PutBigEndian<qint32>(out, static_cast<qint32>(Value));
     } else {
-        AppendBigEndian<qint32>(out, 2);
-        AppendBigEndian<qint16>(out, static_cast<qint16>(Value));
+        PutBigEndian<qint32>(out, 2);
+        PutBigEndian<qint16>(out, static_cast<qint16>(Value));
     }
 }
 
@@ -416,19 +416,19 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
     case TEncoding::Int2:
         if (!ParseInteger(Value, -32768, 32767, number))
             break;
-        AppendBigEndian<qint16>(out, static_cast<qint16>(number));
+        PutBigEndian<qint16>(out, static_cast<qint16>(number));
         return true;
     case TEncoding::Int4:
         if (!ParseInteger(Value, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(),
                           number))
             break;
-        AppendBigEndian<qint32>(out, static_cast<qint32>(number));
+        PutBigEndian<qint32>(out, static_cast<qint32>(number));
         return true;
     case TEncoding::Int8:
         if (!ParseInteger(Value, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(),
                           number))
             break;
-        AppendBigEndian<qint64>(out, number);
+        PutBigEndian<qint64>(out, number);
         return true;
     case TEncoding::Float4:
     case TEncoding::Float8: {
@@ -439,11 +439,11 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
             const float f = static_cast<float>(d);
             quint32 bits;
             std::memcpy(&bits, &f, sizeof bits);
-            AppendBigEndian<quint32>(out, bits);
+            PutBigEndian<quint32>(out, bits);
         } else {
             quint64 bits;
             std::memcpy(&bits, &d, sizeof bits);
-            AppendBigEndian<quint64>(out, bits);
+            PutBigEndian<quint64>(out, bits);
         }
         return true;
     }
@@ -455,13 +455,13 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
         QStringView rest;
         if (!ParseDate(Value.trimmed(), number, rest))
             break;
-        AppendBigEndian<qint32>(out, static_cast<qint32>(number));
+        PutBigEndian<qint32>(out, static_cast<qint32>(number));
         return true;
     }
     case TEncoding::Time: {
         if (!ParseTime(Value.trimmed(), number))
             break;
-        AppendBigEndian<qint64>(out, number);
+        PutBigEndian<qint64>(out, number);
         return true;
     }
     case TEncoding::TimeStamp: {
@@ -475,7 +475,7 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
             if (!ParseTime(rest.mid(1).trimmed(), micros))
                 break;
         }
-        AppendBigEndian<qint64>(out, number * 86400000000LL + micros);
+        PutBigEndian<qint64>(out, number * 86400000000LL + micros);
         return true;
     }
     case TEncoding::Bytea:

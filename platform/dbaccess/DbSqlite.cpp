@@ -11,7 +11,7 @@ namespace ferrolin {
 
 namespace {
 
-QString Message(sqlite3 *Db)
+QString SqliteMessage(sqlite3 *Db)
 {
     return QString::fromUtf8(sqlite3_errmsg(Db));
 }
@@ -416,7 +416,7 @@ TSqliteConnection::TSqliteConnection(const TDbLogon &Logon)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        const QString error = FDb ? Message(FDb) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString error = FDb ? SqliteMessage(FDb) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(FDb);
         FDb = nullptr;
         throw EDbError(QStringLiteral("Cannot open the SQLite database %1: %2").arg(path, error));
@@ -433,7 +433,7 @@ TSqliteConnection::~TSqliteConnection()
 
 QString TSqliteConnection::LastError() const
 {
-    return Message(FDb);
+    return SqliteMessage(FDb);
 }
 
 sqlite3_stmt *TSqliteConnection::PrepareRaw(const QString &Sql)

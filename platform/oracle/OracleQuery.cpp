@@ -43,7 +43,7 @@ void PutDate(char *Target, const QDateTime &Value)
     Target[6] = char(t.second() + 1);
 }
 
-QString DateText(const uchar *Source)
+QString OracleDateText(const uchar *Source)
 {
     const int year = (Source[0] - 100) * 100 + (Source[1] - 100);
     return QStringLiteral("%1-%2-%3 %4:%5:%6")
@@ -690,7 +690,7 @@ QString TOracleQuery::FieldAsString(int Index) const
     const char *slot = f.Data.constData() + qsizetype(FRow) * f.ElementSize;
     switch (f.Type) {
     case SQLT_DAT:
-        return DateText(reinterpret_cast<const uchar *>(slot));
+        return OracleDateText(reinterpret_cast<const uchar *>(slot));
     case SQLT_LVC:
     case SQLT_LVB: {
         sb4 length = 0;

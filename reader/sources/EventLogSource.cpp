@@ -9,14 +9,14 @@ namespace ferrolin {
 
 namespace {
 
-constexpr const char *Columns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
-                                   "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
+constexpr const char *EventLogColumns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
+                                           "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
 
 void DefineEventLogColumns(TDataReader &Reader)
 {
-    Reader.SetArraysLength(std::size(Columns));
-    for (size_t i = 0; i < std::size(Columns); ++i)
-        Reader.Row()[i].FieldName = QString::fromLatin1(Columns[i]);
+    Reader.SetArraysLength(std::size(EventLogColumns));
+    for (size_t i = 0; i < std::size(EventLogColumns); ++i)
+        Reader.Row()[i].FieldName = QString::fromLatin1(EventLogColumns[i]);
     Reader.SetStringFieldDef();
 }
 

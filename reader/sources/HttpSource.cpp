@@ -28,7 +28,7 @@ public:
 
 const char *const FieldNames[] = {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"};
 
-void setValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
+void setRequestValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
 {
     Value.StrValue = Text;
     Value.ValueIsNull = NullWhenEmpty && Text.isEmpty();
@@ -119,12 +119,12 @@ void FillRequestRow(TDataReader &Reader, TTrValues &Row, const THttpServerReques
             QStringLiteral("The character set %1 of an HTTP request from %2 is not known; its text is "
                            "read as UTF-8 or, where it is no UTF-8, in the code page %3")
                 .arg(QString::fromLatin1(text.Unknown), Request.Peer, AnsiCodePageName()));
-    setValue(Row[0], TRequestText::Plain(path), false);
-    setValue(Row[1], TRequestText::Plain(host), false);
-    setValue(Row[2], TRequestText::Plain(override.isEmpty() ? Request.Method : override), false);
-    setValue(Row[3], queryText, true);
-    setValue(Row[4], fileName, true);
-    setValue(Row[5], fileData, false);
+    setRequestValue(Row[0], TRequestText::Plain(path), false);
+    setRequestValue(Row[1], TRequestText::Plain(host), false);
+    setRequestValue(Row[2], TRequestText::Plain(override.isEmpty() ? Request.Method : override), false);
+    setRequestValue(Row[3], queryText, true);
+    setRequestValue(Row[4], fileName, true);
+    setRequestValue(Row[5], fileData, false);
     Row[5].ValueIsNull = fileName.isEmpty();
 }
 

@@ -16,13 +16,13 @@ namespace {
 constexpr int MaxAttachments = 10;
 constexpr int FirstAttachmentField = 8;
 
-struct TColumn
+struct TMailColumn
 {
     const char *Name;
     const char *Type;
 };
 
-constexpr TColumn FixedColumns[] = {
+constexpr TMailColumn FixedColumns[] = {
     {"[EMail No]", "INTEGER"},    {"[UID]", "STRING"},
     {"[Date Sent]", "Date Time"}, {"[From]", "STRING"},
     {"[Priority]", "INTEGER"},    {"[Subject]", "STRING"},
@@ -57,7 +57,7 @@ void SetEmailFieldDefs(TDataReader &Reader)
 {
     QStringList names;
     QStringList types;
-    for (const TColumn &column : FixedColumns) {
+    for (const TMailColumn &column : FixedColumns) {
         names << QLatin1String(column.Name);
         types << QLatin1String(column.Type);
     }

@@ -19,7 +19,7 @@ namespace ferrolin {
 namespace {
 
 // Column names and the child element of an item that fills them.
-constexpr std::pair<const char *, const char *> Columns[] = {
+constexpr std::pair<const char *, const char *> FeedColumns[] = {
     {"[guid]", "guid"},   {"[category]", "category"},       {"[Author]", "author"}, {"[pubDate]", "pubDate"},
     {"[Title]", "title"}, {"[Description]", "description"}, {"[link]", "link"},
 };
@@ -85,9 +85,9 @@ const xmlNode *childNamed(const xmlNode *Item, const char *Name)
 
 void DefineRssColumns(TDataReader &Reader)
 {
-    Reader.SetArraysLength(std::size(Columns));
-    for (size_t i = 0; i < std::size(Columns); ++i)
-        Reader.Row()[i].FieldName = QString::fromLatin1(Columns[i].first);
+    Reader.SetArraysLength(std::size(FeedColumns));
+    for (size_t i = 0; i < std::size(FeedColumns); ++i)
+        Reader.Row()[i].FieldName = QString::fromLatin1(FeedColumns[i].first);
     Reader.SetStringFieldDef();
 }
 
@@ -116,8 +116,8 @@ void ReadRSS(TDataReader &Reader)
     for (int n = 0; n < count; ++n) {
         const xmlNode *item = items->nodesetval->nodeTab[n];
         TTrValues &row = Reader.Row();
-        for (size_t i = 0; i < std::size(Columns); ++i) {
-            row[i].StrValue = GetNodeText(childNamed(item, Columns[i].second));
+        for (size_t i = 0; i < std::size(FeedColumns); ++i) {
+            row[i].StrValue = GetNodeText(childNamed(item, FeedColumns[i].second));
             row[i].ValueIsNull = false;
         }
         Reader.StatusInfo().Position = n + 1;

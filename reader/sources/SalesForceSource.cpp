@@ -14,7 +14,7 @@ struct TSalesForceClient : TSourceClient
     TSalesForceAPI API;
 };
 
-TSalesForceAPI &ConfiguredClient(TDataReader &Reader)
+TSalesForceAPI &ConfiguredSalesForceClient(TDataReader &Reader)
 {
     TSalesForceAPI &api = Reader.Client<TSalesForceClient>().API;
     const TReaderConnection &connection = Reader.Connection();
@@ -27,7 +27,7 @@ TSalesForceAPI &ConfiguredClient(TDataReader &Reader)
 
 void ReadSalesForce(TDataReader &Reader)
 {
-    TSalesForceAPI &api = ConfiguredClient(Reader);
+    TSalesForceAPI &api = ConfiguredSalesForceClient(Reader);
     Reader.ResetCounters();
     const TReaderConnection &connection = Reader.Connection();
     api.onSetData = [&Reader, &api](const TTrValues &Row, bool &Stop) {
@@ -64,7 +64,8 @@ const TSourceKind &SalesForceSourceKind()
         entry.Drive = TSourceDrive::Tables;
         entry.Read = &ReadSalesForce;
         entry.ListTables = [](TDataReader &Reader, QStringList &List) {
-            List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            List = ConfiguredSalesForceClient(Reader).GetListOfTables().split(QLatin1Char(';'),
+                                                                              Qt::SkipEmptyParts);
         };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Salesforce");

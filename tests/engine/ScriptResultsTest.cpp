@@ -62,8 +62,8 @@ const char *const BinaryOperators[] = {"+",   "-",   "*", "/",  "div", "mod", "a
                                        "shl", "shr", "=", "<>", "<",   ">",   "<=",  ">="};
 
 // Two rows of four source fields; the second run of every script reads the second row.
-const char *const Rows[2][4] = {{"  Mixed Case 12 ", "3.5", "abc", "2024-02-29 13:45:00"},
-                                {"-7", "", "ÄÖü😀", "True"}};
+const char *const RowTexts[2][4] = {{"  Mixed Case 12 ", "3.5", "abc", "2024-02-29 13:45:00"},
+                                    {"-7", "", "ÄÖü😀", "True"}};
 const char *const FieldNames[] = {"A", "B", "C", "D"};
 
 // Functions whose results depend on more than their arguments (the machine, the process, chance)
@@ -209,7 +209,7 @@ protected:
     void SetRow(int Row)
     {
         for (int i = 0; i < 4; ++i) {
-            FRow[i] = QString::fromUtf8(Rows[Row][i]);
+            FRow[i] = QString::fromUtf8(RowTexts[Row][i]);
             FTexts[i].borrowText(FRow[i]);
         }
     }

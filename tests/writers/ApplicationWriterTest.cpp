@@ -9,7 +9,7 @@ using ferrolin::test::Named;
 
 namespace {
 
-TWriterConnection Config(TTransformationType Type = ttADD)
+TWriterConnection ApplicationConfig(TTransformationType Type = ttADD)
 {
     TWriterConnection w;
     w.ConnectionType = dtApplication;
@@ -22,7 +22,7 @@ TWriterConnection Config(TTransformationType Type = ttADD)
 TEST(ApplicationTarget, RowsReachTheHostAsOneLine)
 {
     TApplicationWriter w;
-    w.SetConnection(Config());
+    w.SetConnection(ApplicationConfig());
     TZELFieldDefs target = Named({"a", "b", "c"});
     w.SetFieldsList(target, "T");
     QStringList lines;
@@ -47,7 +47,7 @@ TEST(ApplicationTarget, RowsReachTheHostAsOneLine)
 TEST(ApplicationTarget, WithoutReceiverNoRowCountsAsWritten)
 {
     TApplicationWriter w;
-    w.SetConnection(Config());
+    w.SetConnection(ApplicationConfig());
     TZELFieldDefs target = Named({"a"});
     w.SetFieldsList(target, "T");
     std::vector<TLogMessage> log;
@@ -64,7 +64,7 @@ TEST(ApplicationTarget, WithoutReceiverNoRowCountsAsWritten)
 TEST(ApplicationTarget, OperationsWithoutStatementsFailWithoutWriting)
 {
     TApplicationWriter w;
-    w.SetConnection(Config(ttADDUPDATE));
+    w.SetConnection(ApplicationConfig(ttADDUPDATE));
     TZELFieldDefs target = Named({"a"});
     target[0].Key = true;
     w.SetFieldsList(target, "T");
