@@ -9,8 +9,10 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -152,8 +154,11 @@ bool TDialogPrompts::InputText(const QString &Caption, const QString &Prompt, QS
     dialog.setLabelText(Prompt);
     dialog.setTextValue(Value);
     // The caption says what is asked (the prompt is often empty): the box is wide enough for the
-    // window manager to show it whole beside its buttons.
-    dialog.setMinimumWidth(QFontMetrics(dialog.font()).horizontalAdvance(Caption) * 5 / 4 + 160);
+    // window manager to show it whole, with the program's name it adds, beside its buttons. The
+    // dialog's layout sets its least size from its fields, so the answer box carries the width.
+    const QString title = Caption + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName();
+    if (auto *answer = dialog.findChild<QLineEdit *>())
+        answer->setMinimumWidth(QFontMetrics(dialog.font()).horizontalAdvance(title) * 5 / 4 + 120);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     Value = dialog.textValue();
