@@ -12,10 +12,12 @@ build=$(cd "${2:-$root/build}" && pwd)
 bench=$build/bin/DocumentSourcesBench
 [ -x "$bench" ] || { echo "build DocumentSourcesBench first: cmake --build $build" >&2; exit 1; }
 tmp=${TMPDIR:-/tmp}
+# Debian's Python, which has python3-openpyxl.
+python=${PYTHON:-/usr/bin/python3}
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 ours() { "$bench" --benchmark_filter="^$1/$rows/" 2>/dev/null | grep "^BM_" | grep -o "items_per_second=[^ ]*"; }
 echo "xlsx ours:           $(ours BM_ExcelSheet)"
-python3 - "$tmp/ferrolin-docs-bench-$rows-sheet.xlsx" <<'PY'
+"$python" - "$tmp/ferrolin-docs-bench-$rows-sheet.xlsx" <<'PY'
 import sys, time
 from openpyxl import load_workbook
 start = time.monotonic()
@@ -24,7 +26,7 @@ rows = sum(1 for _ in book["Data"].iter_rows(values_only=True))
 print(f"xlsx openpyxl:       items_per_second={rows / (time.monotonic() - start) / 1000:.1f}k/s")
 PY
 echo "JSON ours:           $(ours BM_JsonArray)"
-python3 - "$tmp/ferrolin-docs-bench-$rows-array.json" <<'PY'
+"$python" - "$tmp/ferrolin-docs-bench-$rows-array.json" <<'PY'
 import json, sys, time
 start = time.monotonic()
 with open(sys.argv[1], "rb") as f:
