@@ -8,6 +8,7 @@
 #include "query/SqlResultModel.h"
 #include "query/SqlValue.h"
 
+#include "support/ModelTester.h"
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
 
@@ -28,11 +29,13 @@ protected:
         Session = TSqlSession::Create(Connection);
         Runner.OnCancel = [this] { Session->Cancel(); };
         Model = std::make_unique<TSqlResultModel>(Runner);
+        ModelCheck = ModelTester(*Model);
         Table = TestTable("wb");
     }
 
     void TearDown() override
     {
+        ModelCheck.reset();
         Model.reset();
         if (Session)
             TryExec(QStringLiteral("drop table ") + Table);
@@ -94,6 +97,7 @@ protected:
     std::unique_ptr<TSqlSession> Session;
     TSqlJobRunner Runner;
     std::unique_ptr<TSqlResultModel> Model;
+    std::unique_ptr<QAbstractItemModelTester> ModelCheck;
     QString Table;
 };
 
@@ -221,6 +225,8 @@ TEST_P(SqlResultTest, ATableNamedWithAQuoteAndABlankPreviewsCountsAndEdits)
 
 TEST_P(SqlResultTest, LongResultsComeInPagesAndALongQueryCanBeCancelled)
 {
+    // The model checker fetches pages of its own, while this test reads the session between pages.
+    ModelCheck.reset();
     Recreate(QStringLiteral("id int not null primary key, n int"));
     Runner.Run([&] {
         Session->StartTransaction();
