@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,9 +142,25 @@ TExpressionFrm::TExpressionFrm(QWidget *Parent)
     FStorage->KeepPosition = true;
     FStorage->KeepSize = true;
     FStorage->KeepState = true;
+    ExEdt->installEventFilter(this);
 }
 
 TExpressionFrm::~TExpressionFrm() = default;
+
+bool TExpressionFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The text editor takes Esc for itself: an Esc that closes no completion list or call tip
+    // cancels the dialog, as in every dialog.
+    if (Watched == ExEdt && Event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !ExEdt->isListActive() &&
+            !ExEdt->isCallTipActive()) {
+            reject();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
 
 void TExpressionFrm::SetFunctionTypes(const TZelFunctionTypes &Value)
 {

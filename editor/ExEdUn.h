@@ -68,6 +68,7 @@ public:
 protected:
     void showEvent(QShowEvent *Event) override;
     void done(int Result) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     // Replaces the selection, or inserts at the caret, and leaves the caret after the text.

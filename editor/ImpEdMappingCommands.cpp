@@ -35,7 +35,7 @@ void MapRowToSourceField(TImpEdModel &Editor, qsizetype Row, qsizetype Index)
         Index >= qsizetype(Editor.FSourceFields.size()))
         return;
     TMappingRow &row = Editor.FieldsList[size_t(Row)];
-    row.MappingType = QStringLiteral("Mapped to");
+    row.MappingType = MappingTypeToStr(fmtMappedTo);
     row.MappedTo = Editor.FSourceFields[size_t(Index)].FieldName;
     WriteBackRow(Editor, Row);
 }

@@ -21,7 +21,7 @@ QStringList DefaultDateFormats();
 // target field of its own (its number outside the field list) is not written back.
 void WriteBackRow(TImpEdModel &Editor, qsizetype Row);
 
-// Maps Row to source field Index (from 0): "Mapped to" that field.
+// Maps Row to source field Index (from 0): "Mapped To" that field, as the pick list writes it.
 void MapRowToSourceField(TImpEdModel &Editor, qsizetype Row, qsizetype Index);
 // Every row mapped to the source field Name (exactly) becomes "Not Mapped" with no source field.
 void ClearMappingsOf(TImpEdModel &Editor, const QString &Name);

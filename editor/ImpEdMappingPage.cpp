@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,6 +31,10 @@
 namespace ferrolin {
 
 namespace {
+
+// The mapping panel's width beside the grid, and the least it shrinks to on a narrow page.
+constexpr int PanelWidth = 279;
+constexpr int MinimumPanelWidth = 170;
 
 // The mapping types as the panel offers them; the fifth is stored as the script type's text, so that
 // it reads back as what was chosen.
@@ -166,7 +171,7 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
 
     pMapping = new QWidget(this);
     pMapping->setObjectName(QStringLiteral("pMapping"));
-    pMapping->setFixedWidth(279);
+    pMapping->setFixedWidth(PanelWidth);
     auto *layout = new QVBoxLayout(pMapping);
     layout->setContentsMargins(2, 0, 2, 0);
     auto *top = new QHBoxLayout;
@@ -257,6 +262,14 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
     connect(expressionButton, &QToolButton::clicked, this, &TImpEdMappingPage::ExpressionButtonClicked);
     cbMappingType->installEventFilter(this);
     return pMapping;
+}
+
+void TImpEdMappingPage::resizeEvent(QResizeEvent *Event)
+{
+    QWidget::resizeEvent(Event);
+    // The panel has its full width while the grid keeps two thirds of the page; a narrower page
+    // takes the room from the panel first, down to what its boxes still show.
+    pMapping->setFixedWidth(std::clamp(width() / 3, MinimumPanelWidth, PanelWidth));
 }
 
 bool TImpEdMappingPage::eventFilter(QObject *Watched, QEvent *Event)

@@ -55,6 +55,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
 
 private:
     QWidget *BuildMappingPanel();

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -203,7 +204,30 @@ void TImpEdSourcePage::SourceFileChosen(const QString &Name)
     if (SourceKindOf(r.ConnectionType).Form.DatabaseIsFile)
         r.Logon.Database = Name;
     r.SourceFile = Name;
+    if (ColumnsUnshaped() && !TImpEdSourceSample::SourceFileMissing(Model)) {
+        // The default columns are nobody's choice yet: the file says how many it has.
+        TDataReader &reader = Sample.Reader();
+        reader.SetConnection(Model.GetRConnection());
+        const int columns = reader.EstimateNumberOfDelimiters();
+        if (columns > 0)
+            Model.ColWidths.resize(size_t(columns) + 1, TImpEdModel::DefaultColWidth);
+    }
     LoadBufGuarded();
+}
+
+bool TImpEdSourcePage::ColumnsUnshaped() const
+{
+    const TReaderConnection &r = Model.FRConnection;
+    if (r.ConnectionType != dsText || !r.TextLayout.Delimited)
+        return false;
+    for (size_t i = 0; i < Model.FSourceFields.size(); ++i) {
+        const QString &name = Model.FSourceFields[i].FieldName;
+        if (!name.isEmpty() && name != QStringLiteral("[F%1]").arg(i + 1))
+            return false;
+        if (!MappedTargetNames(Model, qsizetype(i)).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 void TImpEdSourcePage::TablesChanged(int Index)
@@ -219,6 +243,17 @@ void TImpEdSourcePage::TablesChanged(int Index)
 
 void TImpEdSourcePage::LoadBufGuarded()
 {
+    const bool missing = TImpEdSourceSample::SourceFileMissing(Model);
+    const QString name = Model.FRConnection.SourceFile;
+    if (missing && name == FMissingReported) {
+        try {
+            LoadBuf();
+        } catch (const EZelError &) {
+            // Said when the name was given.
+        }
+        return;
+    }
+    FMissingReported = missing ? name : QString();
     ShowingErrors([&] { LoadBuf(); });
 }
 
@@ -232,6 +267,8 @@ void TImpEdSourcePage::LoadBuf()
     try {
         rows = Sample.Load(Model, rseRecords->value(), FApplicationSourceData);
     } catch (...) {
+        // The grid shows what the sample holds now (no rows once the file is missing).
+        gDataModel->Reset();
         gDataModel->SetRepaintGrid(true);
         throw;
     }
@@ -357,16 +394,29 @@ void TImpEdSourcePage::AutoFormatGridClick()
     if (Sample.Rows().empty())
         return;
     const TTrValues &first = Sample.Rows().front();
+    // Seven pixels a character, or what the text takes in the grid's fonts where that is more: the
+    // captions are bold.
+    const QFontMetrics plain(gData->font());
+    QFont boldFont = gData->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    constexpr int padding = 10;
     for (size_t i = 0; i < first.size(); ++i) {
         qsizetype width = 0;
+        int pixels = 0;
         for (const TTrValues &row : Sample.Rows())
-            if (i < row.size())
+            if (i < row.size()) {
                 width = std::max(width, row[i].StrValue.size());
-        if (i < Model.FSourceFields.size())
-            width = std::max(width, Model.FSourceFields[i].FieldName.size());
-        width = std::max(width, MappedTargetNames(Model, qsizetype(i)).size());
+                pixels = std::max(pixels, plain.horizontalAdvance(row[i].StrValue.left(200)) + padding);
+            }
+        for (const QString &caption :
+             {i < Model.FSourceFields.size() ? Model.FSourceFields[i].FieldName : QString(),
+              MappedTargetNames(Model, qsizetype(i))}) {
+            width = std::max(width, caption.size());
+            pixels = std::max(pixels, bold.horizontalAdvance(caption) + padding);
+        }
         if (i + 1 < Model.ColWidths.size())
-            Model.ColWidths[i + 1] = int(width) * 7 + 5;
+            Model.ColWidths[i + 1] = std::max(int(width) * 7 + 5, pixels);
     }
     gDataModel->Reset();
     ApplyColumnWidths();

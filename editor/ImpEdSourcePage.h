@@ -66,6 +66,8 @@ signals:
 
 private:
     void SourceFileChosen(const QString &Name);
+    // A delimited text source whose columns are still the unnamed, unmapped ones it started with.
+    bool ColumnsUnshaped() const;
     void TablesChanged(int Index);
     void ApplyColumnWidths();
     void ColumnResized(int Column, int OldSize, int NewSize);
@@ -89,6 +91,8 @@ private:
     QMenu *GridMnu = nullptr;
     bool FClearMapping = false;
     bool FApplyingWidths = false;
+    // The missing source file last reported: a reload of the same name says it no more.
+    QString FMissingReported;
 };
 
 } // namespace ferrolin

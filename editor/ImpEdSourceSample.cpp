@@ -43,6 +43,14 @@ void StoreColumnPositions(TImpEdModel &Editor)
     }
 }
 
+bool TImpEdSourceSample::SourceFileMissing(const TImpEdModel &Editor)
+{
+    const TReaderConnection &r = Editor.FRConnection;
+    const QString file = SourceKindOf(r.ConnectionType).Form.DatabaseIsFile ? r.Logon.Database : r.SourceFile;
+    return SourceEditorOf(r.ConnectionType).SampleReadsFile && !file.isEmpty() &&
+           !QFileInfo::exists(CleanFileName(file));
+}
+
 int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QString &ApplicationSourceData)
 {
     TReaderConnection &r = Editor.FRConnection;
@@ -56,8 +64,11 @@ int TImpEdSourceSample::Load(TImpEdModel &Editor, int RecordsToShow, const QStri
     if (SourceEditorOf(r.ConnectionType).SampleReadsFile) {
         if (r.SourceFile.isEmpty())
             return -1;
-        if (!QFileInfo::exists(sourceFile))
+        if (!QFileInfo::exists(sourceFile)) {
+            // Rows of another file beside this name would pass for its rows.
+            FRows.clear();
             throw EZelError(QStringLiteral("Source File: ") + r.SourceFile + QStringLiteral(" not found!"));
+        }
     }
     DR->SetApplicationSourceData(r.ConnectionType == dsApplication ? ApplicationSourceData : QString());
 

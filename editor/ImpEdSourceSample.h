@@ -26,8 +26,11 @@ public:
     // fields: a text source keeps the editor's columns (their positions recomputed from the column
     // widths), every other kind brings its own. Returns the number of rows read, or -1 when there is
     // nothing to read (no source kind, a file kind without a file). Raises EZelError
-    // "Source File: NAME not found!" before anything changes when the source file is missing.
+    // "Source File: NAME not found!" when the source file is missing: the rows of the file shown
+    // before are dropped then, and nothing else changes.
     int Load(TImpEdModel &Editor, int RecordsToShow, const QString &ApplicationSourceData);
+    // The source is a file kind whose file is named and missing.
+    static bool SourceFileMissing(const TImpEdModel &Editor);
 
     const std::vector<TTrValues> &Rows() const { return FRows; }
     TDataReader &Reader() { return *DR; }

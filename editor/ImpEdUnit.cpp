@@ -19,6 +19,7 @@
 #include "ui/DMToolsUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelCommitEdits.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelKeywordLexer.h"
 #include "ui/ZelPrompts.h"
@@ -324,6 +325,7 @@ void TImpEdFrm::EncodeScript()
 void TImpEdFrm::SetScript(const QString &Value)
 {
     Model.TemplateFileName.clear();
+    SaveAsProposal.clear();
     try {
         Model.SetScript(Value);
     } catch (...) {
@@ -405,6 +407,7 @@ void TImpEdFrm::SetShowSaveToDB(bool Value)
 // raises EZelError and leaves the package as it was.
 void TImpEdFrm::TakeEditorTexts()
 {
+    CommitOpenEditors(*this);
     Model.SqlBefore = Ui->seSqlBefore->Lines();
     Model.SqlAfter = Ui->seSqlAfter->Lines();
     if (Ui->pc->currentWidget() == Ui->tsScript && !FShowingPackage)
@@ -551,9 +554,13 @@ void TImpEdFrm::tbSaveClick()
 
 void TImpEdFrm::tbSaveAsClick()
 {
-    QString name = Prompts().SaveFileName(SaveFilter, QStringLiteral("qpk"));
-    if (name.isEmpty())
+    TSaveFileChoice choice;
+    choice.Filter = SaveFilter;
+    choice.DefaultSuffix = QStringLiteral("qpk");
+    choice.FileName = Model.TemplateFileName.isEmpty() ? SaveAsProposal : Model.TemplateFileName;
+    if (!Prompts().ChooseSaveFile(choice) || choice.FileName.isEmpty())
         return;
+    const QString name = choice.FileName;
     try {
         SaveTo(name);
     } catch (const EZelError &) {
@@ -761,6 +768,7 @@ void TImpEdFrm::WriteToLog(const TLogMessage &LogMessage)
 
 void TImpEdFrm::tbCheckScriptClick()
 {
+    CommitOpenEditors(*this);
     const TMappingCheck check = CheckMappings(Model, true);
     if (check.Passed)
         Prompts().ShowInformation(QStringLiteral("No errors have been found"));

@@ -80,6 +80,9 @@ public:
     QString ApplicationTargetFields;
     // A run from the command line: the progress window closes when the run ends.
     bool CommandLineRun = false;
+    // The file a package handed over as text came from (opened from the command line): Save As
+    // proposes it, so saving writes back where the package was read.
+    QString SaveAsProposal;
 
     // --- Commands -------------------------------------------------------------------------------
 
@@ -225,6 +228,8 @@ private:
     // the command line), not while the package reader is still at work.
     bool FTargetPropertiesPending = false;
     void OpenPendingTargetProperties();
+    // After the target options: an error naming a target table the database does not have.
+    void SayWhenTheTargetTableIsMissing();
     bool FScriptRejected = false;
 };
 

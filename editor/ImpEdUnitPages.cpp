@@ -9,6 +9,7 @@
 #include "editor/ImpEdSourcePage.h"
 #include "editor/ImpEdUnit.h"
 #include "editor/ReaderPropUn.h"
+#include "editor/WriterPropKinds.h"
 #include "editor/WriterPropUn.h"
 #include "foundation/ZelException.h"
 #include "reader/SourceKind.h"
@@ -154,11 +155,29 @@ void TImpEdFrm::tbTargetPropertiesClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetWConnection(dialog.Connection());
-    ShowingErrors([this] { UpdateFieldsList(); });
+    if (ShowingErrors([this] { UpdateFieldsList(); }))
+        SayWhenTheTargetTableIsMissing();
     Model.FWriteRejected = dialog.cbWriteRejected->isChecked();
     Model.FAbortOnError = dialog.cbAbortOnError->isChecked();
     Model.FRejectedDelimeter = dialog.cbRDelimiter->currentText();
     Model.FRejectedQualifier = dialog.cbRQuote->currentText();
+}
+
+void TImpEdFrm::SayWhenTheTargetTableIsMissing()
+{
+    // A database table always has a column: no field at all means the database has no such
+    // table (or shows it to nobody of this login).
+    const TWriterConnection &c = Model.FWConnection;
+    const TWriterDialogKind *kind = FindWriterDialogKind(c.ConnectionType);
+    if (!kind || !kind->NeedsTarget || c.TableType != ttTable || c.TargetTable.trimmed().isEmpty() ||
+        !Model.FieldsList.empty())
+        return;
+    const QString database = !c.Logon.Database.trimmed().isEmpty() ? c.Logon.Database : c.Logon.Server;
+    Prompts().ShowError(
+        QStringLiteral("The table %1 does not exist in the database %2 (or this login may not see it): "
+                       "there are no fields to map. Please check the table name in \"Data Target "
+                       "Options\", or create the table first.")
+            .arg(c.TargetTable, database));
 }
 
 void TImpEdFrm::OpenPendingTargetProperties()

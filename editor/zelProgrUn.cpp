@@ -161,6 +161,7 @@ void TProgresFrm::Timer1Timer()
     }
     if (GStopFlag)
         return;
+    ShowStatus(FZELImp->FinalStatus());
     const QString after = FZELImp->SqlAfter().join(QStringLiteral("\r\n")).trimmed();
     if (!after.isEmpty()) {
         SetStatusLines({after});
@@ -172,6 +173,12 @@ void TProgresFrm::Timer1Timer()
 }
 
 void TProgresFrm::ZELImpProgress(TStatusInfo &Value, bool &StopLoad)
+{
+    ShowStatus(Value);
+    StopLoad = GStopFlag;
+}
+
+void TProgresFrm::ShowStatus(const TStatusInfo &Value)
 {
     LB->setUpdatesEnabled(false);
     const QString values[StatusLines] = {QString(),      Value.Source,   Value.Target,  Value.OperationType,
@@ -185,7 +192,6 @@ void TProgresFrm::ZELImpProgress(TStatusInfo &Value, bool &StopLoad)
     LB->setUpdatesEnabled(true);
     pb->setMaximum(int(std::clamp<qint64>(Value.Max, 0, INT_MAX)));
     pb->setValue(int(std::clamp<qint64>(Value.Position, 0, INT_MAX)));
-    StopLoad = GStopFlag;
 }
 
 void TProgresFrm::WriteToLog(const TLogMessage &LogMessage)

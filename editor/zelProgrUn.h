@@ -65,6 +65,7 @@ protected:
 
 private:
     void ZELImpProgress(TStatusInfo &Value, bool &StopLoad);
+    void ShowStatus(const TStatusInfo &Value);
     void BtnCancelClick();
     void SetStatusLines(const QStringList &Lines);
     void SetStatusLine(int Line, const QString &Text);

@@ -528,7 +528,7 @@ void tZELImporter::LogWrittenCounters()
     InternalSimpleWriteToLog(info, QStringLiteral("Filtered: %1 Record(s)").arg(FFiltered));
 }
 
-void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
+void tZELImporter::PutCounters(TStatusInfo &Value) const
 {
     const qint64 ms = FTimeStart.msecsTo(QDateTime::currentDateTime());
     Value.RecSec = ms > 0 ? FormatCount(qint64(std::floor(FCurRecNo * 1000.0 / ms))) : QStringLiteral("1");
@@ -537,9 +537,27 @@ void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
     Value.Deleted = QString::number(FDeleted);
     Value.Updated = QString::number(FUpdated);
     Value.Filtered = QString::number(FFiltered);
+    // The reader counts only the rows it could not split; the engine also those the mapping and
+    // the writer rejected.
+    Value.Rejected = FormatCount(FRejectedRecords);
     // A failed write is counted once, also when the writer counted it among its own errors.
     Value.Errors =
         QString::number(FErrCount + (Importer ? Importer->Errors() - FWriterErrorsInFailedWrites : 0));
+}
+
+TStatusInfo tZELImporter::FinalStatus() const
+{
+    TStatusInfo status = FStatusInfo;
+    PutCounters(status);
+    status.Time = FormatDuration(FTimeStart.msecsTo(QDateTime::currentDateTime()) / 86400000.0);
+    status.TimeL = FormatDuration(0);
+    status.Position = status.Max;
+    return status;
+}
+
+void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
+{
+    PutCounters(Value);
     FStatusInfo = Value;
     if (onProgress)
         onProgress(FStatusInfo, FCancel);

@@ -130,6 +130,9 @@ public:
     const QString &CurrentStatus() const { return FCurrentStatus; }
     const QString &CurrentMessage() const { return FCurrentMessage; }
     const TStatusInfo &StatusInfo() const { return FStatusInfo; }
+    // The status of the run with its closing counters, as the run log gives them: the last
+    // progress report comes before the last rows are written and settled.
+    TStatusInfo FinalStatus() const;
 
     // --- Counters of the current or last run ---------------------------------------------------
 
@@ -199,6 +202,8 @@ private:
     // Run
     bool StartSteps(QString &Error);
     void ProgressTick(TStatusInfo &Value, bool &StopLoad);
+    // Puts the engine's counters and the rate since the start into Value.
+    void PutCounters(TStatusInfo &Value) const;
     void SendRowToHost(const QString &Data);
     // Stops the run at once: the reader delivers no more rows, the writer rolls back; logged once.
     void AbortRun();

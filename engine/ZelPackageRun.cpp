@@ -67,6 +67,14 @@ QString RunCountersText(const tZELImporter &Engine)
         .arg(Engine.RolledBack());
 }
 
+QString RunProgressText(const tZELImporter &Engine, const TStatusInfo &Status)
+{
+    return QStringLiteral(
+               "Read: %1  Inserted: %2  Updated: %3  Rejected: %4  Rec/Sec: %5  Time: %6  Time Left: %7")
+        .arg(Engine.RecordsRead())
+        .arg(Status.Inserted, Status.Updated, Status.Rejected, Status.RecSec, Status.Time, Status.TimeL);
+}
+
 // The handler gives way to the default after the first signal, so that a second one ends a run that
 // cannot stop by itself.
 void CatchStopSignals()

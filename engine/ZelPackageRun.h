@@ -13,6 +13,7 @@
 namespace ferrolin {
 
 class tZELImporter;
+struct TStatusInfo;
 
 // The exit code of a run from the command line.
 enum TRunExitCode : int
@@ -42,6 +43,10 @@ TRunExitCode ExecuteRun(tZELImporter &Engine, QString &Error);
 
 // The counters of the engine's last run on one line: "Read: 5  Inserted: 4  ...  Rolled back: 0".
 QString RunCountersText(const tZELImporter &Engine);
+
+// The figures of a run in progress on one line, as the progress window shows them: "Read: 1200
+// Inserted: 1100  Updated: 0  Rejected: 100  Rec/Sec: 5,000  Time: 00:00:01  Time Left: 00:00:03".
+QString RunProgressText(const tZELImporter &Engine, const TStatusInfo &Status);
 
 // SIGTERM and SIGINT stop an unattended run as an abort does ("Execution Aborted" in the run log, the
 // writer finished as aborted, the files closed, exit 2): the first one sets StopRequested, which the

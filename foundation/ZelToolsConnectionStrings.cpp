@@ -1,5 +1,6 @@
 #include "foundation/ZelToolsConnectionStrings.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsEnums.h"
 
@@ -33,16 +34,7 @@ QString expandedFile(const QString &File)
 // The parts both sides share: the kind and the logon of a reader or writer configuration.
 struct TLogon
 {
-    enum Kind
-    {
-        Other,
-        Access,
-        Dbf,
-        SqlServer,
-        Oracle,
-        Odbc,
-        OleDb
-    } kind = Other;
+    TConnectionTextForm kind = TConnectionTextForm::Other;
     QString File;
     QString Directory;
     QString Server;
@@ -55,10 +47,10 @@ struct TLogon
 QString odbcString(const TLogon &L)
 {
     switch (L.kind) {
-    case TLogon::Access:
+    case TConnectionTextForm::Access:
         return QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};") +
                OdbcAttribute(QStringLiteral("DBQ"), L.File) + QLatin1Char(';');
-    case TLogon::Dbf: {
+    case TConnectionTextForm::Dbf: {
         QString s =
             QStringLiteral("DRIVER={Microsoft Access dBASE Driver (*.dbf, *.ndx, *.mdx)};FIL=dBASE 5.0;"
                            "Exclusive=No;Collate=Machine;NULL=NO;DELETED=NO;BACKGROUNDFETCH=NO;") +
@@ -67,7 +59,7 @@ QString odbcString(const TLogon &L)
             s += OdbcAttribute(QStringLiteral("DBQ"), L.Directory) + QLatin1Char(';');
         return s;
     }
-    case TLogon::SqlServer: {
+    case TConnectionTextForm::SqlServer: {
         QString s = SqlServerDriverText + QLatin1Char(';') +
                     OdbcAttribute(QStringLiteral("Server"), L.Server) + QLatin1Char(';') +
                     OdbcAttribute(QStringLiteral("Database"), L.Database);
@@ -92,12 +84,12 @@ QString oleDbString(const TLogon &L)
 {
     QString s;
     switch (L.kind) {
-    case TLogon::Oracle:
+    case TConnectionTextForm::Oracle:
         s = QStringLiteral("Provider=OraOLEDB.Oracle.1;") + oleDbAttribute("Password", L.Password) +
             QLatin1Char(';') + oleDbAttribute("User ID", L.UserName) + QLatin1Char(';') +
             oleDbAttribute("Data Source", L.Server);
         break;
-    case TLogon::SqlServer:
+    case TConnectionTextForm::SqlServer:
         s = SqlServerProviderText + QLatin1Char(';');
         if (!hasCredentials(L.UserName, L.Password))
             s += QStringLiteral("Integrated Security=SSPI;");
@@ -106,7 +98,7 @@ QString oleDbString(const TLogon &L)
              oleDbAttribute("Initial Catalog", L.Database) + QLatin1Char(';') +
              oleDbAttribute("Data Source", L.Server);
         break;
-    case TLogon::Odbc:
+    case TConnectionTextForm::Odbc:
         if (L.Server.toUpper().contains(QLatin1String("DRIVER=")))
             s = QStringLiteral("Provider=MSDASQL.1;Extended Properties=") + OleDbQuotedValue(L.Server);
         else
@@ -114,7 +106,7 @@ QString oleDbString(const TLogon &L)
                 QLatin1Char(';') + oleDbAttribute("User ID", L.UserName) + QLatin1Char(';') +
                 oleDbAttribute("Data Source", L.Server);
         break;
-    case TLogon::OleDb:
+    case TConnectionTextForm::OleDb:
         s = L.Server;
         break;
     default:
@@ -127,28 +119,7 @@ QString oleDbString(const TLogon &L)
 TLogon readerLogon(const TReaderConnection &C)
 {
     TLogon l;
-    switch (C.ConnectionType) {
-    case dsAccess:
-        l.kind = TLogon::Access;
-        break;
-    case dsDbf:
-        l.kind = TLogon::Dbf;
-        break;
-    case dsSqlServer:
-        l.kind = TLogon::SqlServer;
-        break;
-    case dsOracle:
-        l.kind = TLogon::Oracle;
-        break;
-    case dsODBC:
-        l.kind = TLogon::Odbc;
-        break;
-    case dsOleDb:
-        l.kind = TLogon::OleDb;
-        break;
-    default:
-        break;
-    }
+    l.kind = DbDialectOf(C.ConnectionType).TextForm;
     l.File = expandedFile(C.SourceFile);
     l.Directory = ExpandPathMacros(C.Directory);
     l.Server = C.Logon.Server;
@@ -161,28 +132,7 @@ TLogon readerLogon(const TReaderConnection &C)
 TLogon writerLogon(const TWriterConnection &W)
 {
     TLogon l;
-    switch (W.ConnectionType) {
-    case dtAccess:
-        l.kind = TLogon::Access;
-        break;
-    case dtDbf:
-        l.kind = TLogon::Dbf;
-        break;
-    case dtSqlServer:
-        l.kind = TLogon::SqlServer;
-        break;
-    case dtOracle:
-        l.kind = TLogon::Oracle;
-        break;
-    case dtODBC:
-        l.kind = TLogon::Odbc;
-        break;
-    case dtOleDb:
-        l.kind = TLogon::OleDb;
-        break;
-    default:
-        break;
-    }
+    l.kind = DbDialectOf(W.ConnectionType).TextForm;
     l.File = expandedFile(W.TargetFile);
     l.Directory = ExpandPathMacros(W.TargetDirectory);
     l.Server = W.Logon.Server;
@@ -431,54 +381,16 @@ void SetupUniConnection(const TReaderConnection &C, TUniConnection &U)
 {
     U.LoginPrompt = false;
     U.Disconnect();
-    QString server = C.Logon.Server;
-    switch (C.ConnectionType) {
-    case dsMySql:
-        U.ProviderName = QStringLiteral("MYSQL");
-        U.SetSpecificOption(QStringLiteral("MySQL.SSLCACert"), C.Tls.CACert);
-        U.SetSpecificOption(QStringLiteral("MySQL.SSLCert"), C.Tls.Cert);
-        U.SetSpecificOption(QStringLiteral("MySQL.SSLKey"), C.Tls.Key);
-        U.SetSpecificOption(QStringLiteral("MySQL.Compress"), BoolToText(C.Driver.Compress));
-        U.SetSpecificOption(QStringLiteral("MySQL.ConnectionTimeout"), QString::number(C.Logon.TimeOut));
-        U.SetSpecificOption(QStringLiteral("MySQL.UseUnicode"), BoolToText(C.Driver.UseUnicode));
-        U.SetSpecificOption(QStringLiteral("MySQL.Protocol"),
-                            C.Tls.Mode != 0 ? QStringLiteral("mpSSL") : QStringLiteral("mpDefault"));
-        break;
-    case dsPostgreSQL:
-        U.ProviderName = QStringLiteral("POSTGRESQL");
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCACert"), C.Tls.CACert);
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLCert"), C.Tls.Cert);
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLKey"), C.Tls.Key);
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.ConnectionTimeout"), QString::number(C.Logon.TimeOut));
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.UseUnicode"), BoolToText(C.Driver.UseUnicode));
-        // With a CA certificate the server is verified (certificate and host name), not only
-        // asked for encryption.
-        U.SetSpecificOption(QStringLiteral("PostgreSQL.SSLMode"),
-                            C.Tls.Mode == 0                    ? QStringLiteral("smDisable")
-                            : C.Tls.CACert.trimmed().isEmpty() ? QStringLiteral("smRequire")
-                                                               : QStringLiteral("smVerifyFull"));
-        break;
-    case dsInterbase:
-        U.ProviderName = QStringLiteral("INTERBASE");
-        U.SetSpecificOption(QStringLiteral("InterBase.UseUnicode"), BoolToText(C.Driver.UseUnicode));
-        server.clear();
-        break;
-    case dsSqLite:
-        U.ProviderName = QStringLiteral("SQLITE");
-        U.SetSpecificOption(QStringLiteral("SQLite.UseUnicode"), BoolToText(C.Driver.UseUnicode));
-        break;
-    case dsSqlServerCE:
-        U.ProviderName = QStringLiteral("SQL SERVER");
-        U.SetSpecificOption(QStringLiteral("SQL Server.OLEDBProvider"), QStringLiteral("prCompact"));
-        break;
-    default:
-        break;
-    }
-    U.Server = server;
+    const TDbDialect &dialect = DbDialectOf(C.ConnectionType);
+    if (dialect.Provider)
+        U.ProviderName = QLatin1String(dialect.Provider);
+    U.Server = C.Logon.Server;
     U.Username = C.Logon.UserName;
     U.Password = C.Logon.Password;
     U.Database = C.Logon.Database;
     U.Port = C.Logon.Port;
+    if (dialect.ProviderOptions)
+        dialect.ProviderOptions(C, U);
 }
 
 } // namespace ferrolin

@@ -1,5 +1,7 @@
 #include "foundation/ZelToolsIdentifiers.h"
 
+#include "foundation/DbDialect.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -134,30 +136,20 @@ QString IdentifierStartQuote(const TWriterConnection &W)
 {
     static const QString bracket = QStringLiteral("[");
     static const QString backquote = QStringLiteral("`");
-    switch (W.ConnectionType) {
-    case dtAccess:
-    case dtSqlServerCE:
-        return bracket;
-    case dtMySql:
+    const char *quote = DbDialectOf(W.ConnectionType).TargetQuote;
+    if (quote)
+        return QLatin1String(quote);
+    // ODBC and OLE DB: the database the connection text names.
+    const QString server = W.Logon.Server.toUpper();
+    for (const char *marker : {".JET.", "ACE.OLEDB", "ACCESS", "SQL SERVER", "NATIVE CLIENT"}) {
+        if (server.contains(QLatin1String(marker)))
+            return bracket;
+    }
+    if (server.contains(QLatin1String("ORACLE")))
+        return kDoubleQuote;
+    if (server.contains(QLatin1String("MYSQL")))
         return backquote;
-    case dtPostgreSQL:
-        return kDoubleQuote;
-    case dtODBC:
-    case dtOleDb: {
-        const QString server = W.Logon.Server.toUpper();
-        for (const char *marker : {".JET.", "ACE.OLEDB", "ACCESS", "SQL SERVER", "NATIVE CLIENT"}) {
-            if (server.contains(QLatin1String(marker)))
-                return bracket;
-        }
-        if (server.contains(QLatin1String("ORACLE")))
-            return kDoubleQuote;
-        if (server.contains(QLatin1String("MYSQL")))
-            return backquote;
-        return kDoubleQuote;
-    }
-    default:
-        return kDoubleQuote;
-    }
+    return kDoubleQuote;
 }
 
 QString IdentifierEndQuote(const TWriterConnection &W)

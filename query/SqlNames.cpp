@@ -1,26 +1,19 @@
 #include "query/SqlNames.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelToolsIdentifiers.h"
 
 namespace ferrolin {
 
 TNameQuotes NameQuotesOf(const TReaderConnection &C)
 {
-    switch (C.ConnectionType) {
-    case dsMySql:
-        return {QStringLiteral("`"), QStringLiteral("`")};
-    case dsSqlServer:
-    case dsAccess:
+    const TDbDialect &dialect = DbDialectOf(C.ConnectionType);
+    if (dialect.QuoteStart)
+        return {QLatin1String(dialect.QuoteStart), QLatin1String(dialect.QuoteEnd)};
+    // OLE DB: the Jet and ACE providers write names in brackets.
+    const QString server = C.Logon.Server.toUpper();
+    if (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE.")))
         return {QStringLiteral("["), QStringLiteral("]")};
-    case dsOleDb: {
-        const QString server = C.Logon.Server.toUpper();
-        if (server.contains(QLatin1String(".JET.")) || server.contains(QLatin1String(".ACE.")))
-            return {QStringLiteral("["), QStringLiteral("]")};
-        break;
-    }
-    default:
-        break;
-    }
     return {QStringLiteral("\""), QStringLiteral("\"")};
 }
 
@@ -31,15 +24,7 @@ QString QuoteName(const TNameQuotes &Quotes, const QString &Name)
 
 QString FoldUnquotedName(TDataSourceType Kind, const QString &Name)
 {
-    switch (Kind) {
-    case dsPostgreSQL:
-        return Name.toLower();
-    case dsOracle:
-    case dsInterbase:
-        return Name.toUpper();
-    default:
-        return Name;
-    }
+    return FoldName(DbDialectOf(Kind).Fold, Name);
 }
 
 QList<TTableNamePart> TableNameParts(const TReaderConnection &C, const QString &Name)
@@ -77,23 +62,25 @@ QString TablePreviewSql(const TReaderConnection &C, const QString &Table, int Re
 {
     const QString t = QuoteTableName(C, Table, Quotes);
     const QString n = QString::number(RecordsToFetch);
-    if (C.ConnectionType == dsOracle)
+    const TFirstRows firstRows = DbDialectOf(C.ConnectionType).FirstRows;
+    if (firstRows == TFirstRows::RowIdAndAll)
         return QStringLiteral("select rowid,") + t + QStringLiteral(".* from ") + t;
     if (RecordsToFetch <= 0 || LoadAll)
         return QStringLiteral("select * from ") + t;
-    switch (C.ConnectionType) {
-    case dsSqlServer:
+    switch (firstRows) {
+    case TFirstRows::Top:
         return QStringLiteral("select top ") + n + QLatin1Char(' ') + t + QStringLiteral(".* from ") + t;
-    case dsMySql:
-    case dsSqLite:
+    case TFirstRows::LimitFrom:
         return QStringLiteral("select * from ") + t + QStringLiteral(" limit 0,") + n;
-    case dsPostgreSQL:
+    case TFirstRows::Limit:
         return QStringLiteral("select * from ") + t + QStringLiteral(" limit ") + n;
-    case dsInterbase:
+    case TFirstRows::First:
         return QStringLiteral("select first ") + n + QLatin1Char(' ') + t + QStringLiteral(".* from ") + t;
-    default:
-        return QStringLiteral("select * from ") + t;
+    case TFirstRows::None:
+    case TFirstRows::RowIdAndAll:
+        break;
     }
+    return QStringLiteral("select * from ") + t;
 }
 
 QString TableCountSql(const TReaderConnection &C, const QString &Table, const TNameQuotes *Quotes)

@@ -282,19 +282,7 @@ private:
 
 TSqlSyntax SqlSyntaxOf(TDataSourceType Kind)
 {
-    switch (Kind) {
-    case dsMySql:
-        return TSqlSyntax::MySql;
-    case dsPostgreSQL:
-        return TSqlSyntax::PostgreSql;
-    case dsSqlServer:
-    case dsAccess:
-        return TSqlSyntax::SqlServer;
-    case dsOracle:
-        return TSqlSyntax::Oracle;
-    default:
-        return TSqlSyntax::Standard;
-    }
+    return DbDialectOf(Kind).Syntax;
 }
 
 QList<TSqlToken> ScanSql(const QString &Text, TSqlSyntax Syntax)

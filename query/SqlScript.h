@@ -5,22 +5,13 @@
 // delimiter ("GO" and "/" on a line of their own, ";" anywhere), and the first word of a statement,
 // which says whether it is opened as a query.
 
-#include "foundation/ZelTypesEnumerations.h"
+#include "foundation/DbDialect.h"
 
 #include <QList>
 #include <QString>
 
 namespace ferrolin {
 
-// What the scanner knows of a dialect's quotes and comments.
-enum class TSqlSyntax
-{
-    Standard,   // '' texts; "", `` and [] names; -- and /* */ comments
-    MySql,      // backslash escapes in '' and "" texts, "--" only before a blank, # comments
-    PostgreSql, // $tag$ texts, E'' texts with backslash escapes
-    SqlServer,  // [] names
-    Oracle
-};
 TSqlSyntax SqlSyntaxOf(TDataSourceType Kind);
 
 enum class TSqlTokenKind

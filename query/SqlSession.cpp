@@ -56,14 +56,8 @@ void TSqlSession::CheckStopRequested() const
 
 QString SqlUnavailableText(TDataSourceType Kind)
 {
-    switch (Kind) {
-    case dsSqlServerCE:
-        return QStringLiteral("SQL Server Compact Edition is not available on this platform");
-    case dsBDE:
-        return QStringLiteral("The BDE is not available on this platform");
-    default:
-        return QString();
-    }
+    const char *text = DbDialectOf(Kind).Unavailable;
+    return text ? QString::fromLatin1(text) : QString();
 }
 
 std::unique_ptr<TSqlSession> TSqlSession::Create(const TReaderConnection &C)
@@ -71,17 +65,16 @@ std::unique_ptr<TSqlSession> TSqlSession::Create(const TReaderConnection &C)
     const QString unavailable = SqlUnavailableText(C.ConnectionType);
     if (!unavailable.isEmpty())
         throw EZelError(unavailable);
-    switch (C.ConnectionType) {
-    case dsMySql:
-    case dsPostgreSQL:
-    case dsInterbase:
-    case dsSqLite:
+    switch (DbDialectOf(C.ConnectionType).Access) {
+    case TSqlAccess::Native:
         return CreateNativeSession(C);
-    case dsOracle:
+    case TSqlAccess::Oracle:
         return CreateOracleSession(C);
-    default:
-        return CreateOdbcSession(C);
+    case TSqlAccess::Odbc:
+    case TSqlAccess::None:
+        break;
     }
+    return CreateOdbcSession(C);
 }
 
 } // namespace ferrolin

@@ -41,6 +41,8 @@ bool TablesMaskMatches(const QString &Name, const QString &Mask);
 // writes the same lines.
 QString ReadTotalLine(qint64 Count);
 QString RejectedTotalLine(qint64 Count);
+// Elapsed days as the progress shows them: hours, minutes and seconds, hours running past 24.
+QString FormatDuration(TDateTime Days);
 
 class TDataReader : public TTrO
 {

@@ -69,9 +69,6 @@ bool TablesMaskMatches(const QString &Name, const QString &Mask)
            WildcardMatch(ListedNameAsShown(Name), Mask);
 }
 
-namespace {
-
-// Elapsed days as hours, minutes and seconds; hours run past 24.
 QString FormatDuration(TDateTime Days)
 {
     const qint64 seconds = qint64(std::floor(std::max(0.0, Days) * 86400.0 + 1e-6));
@@ -82,6 +79,8 @@ QString FormatDuration(TDateTime Days)
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
+
+namespace {
 
 const QString Sheets = QStringLiteral(" Sheet(s)");
 const QString Tables = QStringLiteral(" Table(s)");

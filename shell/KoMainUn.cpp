@@ -149,8 +149,10 @@ void TKoMainFrm::TMTimer()
         // A run from the command line opens no dialog, not even while the package is read.
         editor.CommandLineRun = !open;
         ZelTEdit1->SetScript(lines.join(QStringLiteral("\r\n")));
-        if (open)
+        if (open) {
+            editor.SaveAsProposal = CleanFileName(package);
             return;
+        }
         const TRunOutcome outcome = ZelTEdit1->ExecuteScript();
         FExitCode = outcome.Code;
         if (!outcome.Counters.isEmpty())

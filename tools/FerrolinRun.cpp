@@ -6,6 +6,8 @@
 // finished as aborted (rolled back unless every statement was committed), the files closed, exit 2.
 // A second signal ends the program at once.
 //
+// On a terminal, the error output shows the run's progress as one live line.
+//
 // Exit code: 0 the run succeeded, 1 the package could not be loaded or an exception escaped, 2 the
 // run failed inside the engine or was stopped.
 
@@ -19,6 +21,8 @@
 #include <QTextStream>
 
 #include <exception>
+
+#include <unistd.h>
 
 using namespace ferrolin;
 
@@ -43,8 +47,17 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
     engine.SetRConnection(engine.RConnection());
     engine.CreateWriter();
 
+    // On a terminal the run's figures show as one line rewritten at every progress report; a log
+    // or a pipe gets only the closing lines.
+    const bool live = isatty(STDERR_FILENO) == 1;
+    if (live)
+        engine.onProgress = [&](TStatusInfo &Status, bool &) {
+            Err << '\r' << RunProgressText(engine, Status) << "\x1b[K" << Qt::flush;
+        };
     QString error;
     const TRunExitCode result = ExecuteRun(engine, error);
+    if (live)
+        Err << "\r\x1b[K" << Qt::flush;
     Out << RunCountersText(engine) << Qt::endl;
     Out << "Run log: " << logFile << Qt::endl;
     if (engine.WriteRejected)

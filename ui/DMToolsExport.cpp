@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileInfo>
 #include <QTableView>
 
 namespace ferrolin {
@@ -22,21 +21,12 @@ void TdmTools::ExportGrid(const TGridView &Grid)
     if (FExportChoice.Filter.isEmpty())
         FExportChoice.DefaultSuffix = QStringLiteral("csv");
     FExportChoice.Filter = GridExportFilter();
-    FExportChoice.Note =
-        QStringLiteral("Old Excel workbooks (*.xls) cannot be written: choose Microsoft Excel (*.xlsx).");
     if (!Prompts().ChooseSaveFile(FExportChoice))
         return;
     const QString fileName = FExportChoice.FileName;
     const QList<TGridExportKind> &kinds = GridExportKinds();
     if (FExportChoice.FilterIndex < 0 || FExportChoice.FilterIndex >= kinds.size())
         FExportChoice.FilterIndex = 0;
-    // A workbook of the new format under the old format's name would be a misnamed file.
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0) {
-        Prompts().ShowError(
-            QStringLiteral("Old Excel workbooks (*.xls) cannot be written. Please choose Microsoft "
-                           "Excel (*.xlsx) to export to a workbook."));
-        return;
-    }
     bool written = false;
     {
         QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

@@ -59,26 +59,7 @@ TdmTools &dmTools()
 
 void TdmTools::SetSQLDialect(const TReaderConnection &Connection)
 {
-    switch (Connection.ConnectionType) {
-    case dsOracle:
-        FSqlDialect = sdOracle;
-        break;
-    case dsSqlServer:
-        FSqlDialect = sdSqlServer2000;
-        break;
-    case dsInterbase:
-        FSqlDialect = sdInterbase6;
-        break;
-    case dsMySql:
-        FSqlDialect = sdMySql;
-        break;
-    case dsPostgreSQL:
-        FSqlDialect = sdPostgreSql;
-        break;
-    default:
-        FSqlDialect = sdStandard;
-        break;
-    }
+    FSqlDialect = DbDialectOf(Connection.ConnectionType).Highlighting;
 }
 
 void TdmTools::SetTheme(int ThemeId)

@@ -6,6 +6,7 @@
 // SQL dialect per connection kind, the application theme, the search and replace commands of the text
 // editors, and the image of a connection kind or repository entry.
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelTypes.h"
 #include "ui/ZelPrompts.h"
 
@@ -100,17 +101,6 @@ enum TImageIndex : int
 
 // The number of images of the shared list.
 inline constexpr int ImageCount = 242;
-
-// The SQL dialects of the SQL highlighter.
-enum TSqlDialect
-{
-    sdStandard,
-    sdOracle,
-    sdSqlServer2000,
-    sdInterbase6,
-    sdMySql,
-    sdPostgreSql
-};
 
 // What an editor's completion list offers: the texts inserted and the items shown, entry for entry
 // ("\image{N}" in front of an item names its picture), and the characters that open it.

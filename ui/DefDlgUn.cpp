@@ -1,6 +1,7 @@
 #include "ui/DefDlgUn.h"
 
 #include "ui/DgUn.h"
+#include "ui/ZelCommitEdits.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -42,7 +43,10 @@ TDefDlgFrm::TDefDlgFrm(QWidget *Parent)
         bar->addWidget(button);
     }
     layout->addWidget(panel1);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(OKBtn); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        CommitOpenEditors(*this);
+        OKBtnClick(OKBtn);
+    });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(CancelBtn); });
     resize(339, 334 + 41);
 }
@@ -77,6 +81,8 @@ void TDefDlgFrm::keyPressEvent(QKeyEvent *Event)
     // As in every base dialog, a multi-line box keeps its Enter; any other Enter runs the OK action,
     // which decides whether the dialog closes.
     if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        // An Enter typed in a grid cell reaches the dialog before the cell takes its value.
+        CommitOpenEditors(*this);
         OKBtnClick(this);
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/DgUn.h"
 
+#include "ui/ZelCommitEdits.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelTBU.h"
 
@@ -55,7 +56,10 @@ TDlgFrm::TDlgFrm(QWidget *Parent)
         bar->addWidget(button);
     }
     layout->addWidget(panel1);
-    connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+    connect(OKBtn, &QPushButton::clicked, this, [this] {
+        CommitOpenEditors(*this);
+        OKBtnClick();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     resize(335, 330);
@@ -87,6 +91,8 @@ void TDlgFrm::keyPressEvent(QKeyEvent *Event)
     // Controls that take Enter themselves (a multi-line box starts a new line) keep it: only an Enter
     // that no control used reaches the dialog and runs its OK action.
     if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        // An Enter typed in a grid cell reaches the dialog before the cell takes its value.
+        CommitOpenEditors(*this);
         OKBtnClick();
         return;
     }

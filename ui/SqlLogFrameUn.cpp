@@ -62,7 +62,14 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     gLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     gLog->setSortingEnabled(true);
-    gLog->horizontalHeader()->setStretchLastSection(true);
+    // The statement and the message share the width; the short columns keep what they need.
+    QHeaderView *header = gLog->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (const auto &[column, width] : {std::pair{colNo, 40}, std::pair{colStatus, 55},
+                                        std::pair{colTime, 140}, std::pair{colTimeTaken, 80}})
+        header->resizeSection(column, width);
+    header->setSectionResizeMode(colSql, QHeaderView::Stretch);
+    header->setSectionResizeMode(colMessage, QHeaderView::Stretch);
     gLog->verticalHeader()->hide();
     QFont font = gLog->font();
     font.setPointSize(GridFontSize + 1);

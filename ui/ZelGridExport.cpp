@@ -168,6 +168,7 @@ const QList<TGridExportKind> &GridExportKinds()
     static const QList<TGridExportKind> kinds = {
         {gefCsv, "Comma delimited (*.csv)", "*.csv", WriteGridCsv},
         {gefTab, "Tab delimited (*.tab)", "*.tab", WriteGridTab},
+        {gefXls, "Microsoft Excel (*.xls)", "*.xls", WriteGridXls},
         {gefXlsx, "Microsoft Excel (*.xlsx)", "*.xlsx", WriteGridXlsx},
         {gefRtf, "Rich Text Format", "*.rtf", WriteGridRtf},
         {gefHtml, "Html (*.html)", "*.html", WriteGridHtml},

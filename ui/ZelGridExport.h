@@ -70,6 +70,7 @@ enum TGridExportFormat
 {
     gefCsv,
     gefTab,
+    gefXls,
     gefXlsx,
     gefRtf,
     gefHtml
@@ -114,6 +115,7 @@ private:
 // The writers of the format table.
 void WriteGridCsv(const TGridView &Grid, const QString &FileName);
 void WriteGridTab(const TGridView &Grid, const QString &FileName);
+void WriteGridXls(const TGridView &Grid, const QString &FileName);
 void WriteGridXlsx(const TGridView &Grid, const QString &FileName);
 void WriteGridRtf(const TGridView &Grid, const QString &FileName);
 void WriteGridHtml(const TGridView &Grid, const QString &FileName);

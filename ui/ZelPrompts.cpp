@@ -7,7 +7,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
@@ -144,11 +149,20 @@ TSaveAnswer TDialogPrompts::AskSaveChanges(const QString &Message)
 
 bool TDialogPrompts::InputText(const QString &Caption, const QString &Prompt, QString &Value)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(Owner(), Caption, Prompt, QLineEdit::Normal, Value, &ok);
-    if (ok)
-        Value = answer;
-    return ok;
+    QInputDialog dialog(Owner());
+    dialog.setWindowTitle(Caption);
+    dialog.setLabelText(Prompt);
+    dialog.setTextValue(Value);
+    // The caption says what is asked (the prompt is often empty): the box is wide enough for the
+    // window manager to show it whole, with the program's name it adds, beside its buttons. The
+    // dialog's layout sets its least size from its fields, so the answer box carries the width.
+    const QString title = Caption + QStringLiteral(" - ") + QGuiApplication::applicationDisplayName();
+    if (auto *answer = dialog.findChild<QLineEdit *>())
+        answer->setMinimumWidth(QFontMetrics(dialog.font()).horizontalAdvance(title) * 5 / 4 + 120);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Value = dialog.textValue();
+    return true;
 }
 
 QString TDialogPrompts::OpenFileName(const QString &Filter, const QString &Folder)
@@ -184,10 +198,17 @@ bool TDialogPrompts::ChooseSaveFile(TSaveFileChoice &Choice)
 {
     QFileDialog dialog(Owner(), QString(), Choice.FileName, DialogFilter(Choice.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A remark beside the file types needs the dialog's own widgets, not the desktop's.
+    // A remark under the file types needs the dialog's own widgets, not the desktop's. It goes on a
+    // line of its own across the dialog: as the caption of the file types it took the width of
+    // the folder list and the name box.
     if (!Choice.Note.isEmpty()) {
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setLabelText(QFileDialog::FileType, Choice.Note);
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+            auto *note = new QLabel(Choice.Note, &dialog);
+            note->setObjectName(QStringLiteral("SaveNote"));
+            note->setWordWrap(true);
+            grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+        }
     }
     const QStringList filters = dialog.nameFilters();
     if (Choice.FilterIndex >= 0 && Choice.FilterIndex < filters.size())

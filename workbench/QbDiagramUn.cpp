@@ -19,6 +19,9 @@ namespace {
 constexpr qreal BoxWidth = 170;
 constexpr qreal TitleHeight = 22;
 constexpr qreal RowHeight = 18;
+// The check box of a column row: its left edge and size.
+constexpr qreal CheckLeft = 6;
+constexpr qreal CheckSize = 10;
 
 // A table's box; tells the diagram when it was moved, so the joins follow.
 class TTableBox : public QGraphicsRectItem
@@ -108,7 +111,7 @@ void TQbDiagram::Redraw()
             for (const TQbField &f : FQuery.Fields)
                 output = output || (f.Table == int(t) && f.Output && f.Column == columns[c]);
             const qreal y = TitleHeight + RowHeight * qreal(c) + 2;
-            auto *mark = new QGraphicsRectItem(6, y + 4, 10, 10, box);
+            auto *mark = new QGraphicsRectItem(CheckLeft, y + 4, CheckSize, CheckSize, box);
             mark->setPen(QPen(pal.color(QPalette::Text)));
             mark->setBrush(output ? pal.highlight() : pal.base());
             auto *name = new QGraphicsSimpleTextItem(columns[c], box);
@@ -166,6 +169,22 @@ QPoint TQbDiagram::ColumnPosition(int Table, const QString &Column) const
     return mapFromScene(box->pos() + QPointF(40, TitleHeight + RowHeight * qreal(row) + RowHeight / 2 + 2));
 }
 
+QPoint TQbDiagram::CheckBoxPosition(int Table, const QString &Column) const
+{
+    const QPoint row = ColumnPosition(Table, Column);
+    if (row.x() < 0)
+        return row;
+    const auto *box = FBoxes[size_t(Table)];
+    return QPoint(mapFromScene(box->pos() + QPointF(CheckLeft + CheckSize / 2, 0)).x(), row.y());
+}
+
+bool TQbDiagram::OnCheckBox(const QPoint &Position, int Table) const
+{
+    const qreal x = mapToScene(Position).x() - FBoxes[size_t(Table)]->pos().x();
+    // A little room around the box, as a click beside a small box is meant for it.
+    return x >= CheckLeft - 3 && x <= CheckLeft + CheckSize + 3;
+}
+
 bool TQbDiagram::ColumnAt(const QPoint &Position, int &Table, QString &Column) const
 {
     const QPointF p = mapToScene(Position);
@@ -196,6 +215,10 @@ void TQbDiagram::mousePressEvent(QMouseEvent *Event)
     int table = -1;
     QString column;
     if (Event->button() == Qt::LeftButton && ColumnAt(Event->pos(), table, column) && !column.isEmpty()) {
+        if (OnCheckBox(Event->pos(), table)) {
+            emit ColumnToggled(table, column);
+            return;
+        }
         FDragTable = table;
         FDragColumn = column;
         FScene->clearSelection();
@@ -244,8 +267,9 @@ void TQbDiagram::mouseDoubleClickEvent(QMouseEvent *Event)
     int table = -1;
     QString column;
     FDragTable = -1;
+    // On the check box the second click of a double click ticks it again, as a check box does.
     if (ColumnAt(Event->pos(), table, column) && !column.isEmpty()) {
-        emit ColumnDoubleClicked(table, column);
+        emit ColumnToggled(table, column);
         return;
     }
     QGraphicsView::mouseDoubleClickEvent(Event);

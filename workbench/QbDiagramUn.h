@@ -1,8 +1,9 @@
 #pragma once
 
 // The query builder's diagram: each chosen table as a box listing its columns (those in the
-// statement's output marked), the joins as lines between the joined columns. A double click on a
-// column adds it to the output or takes it out; dragging a column onto a column of another table
+// statement's output marked), the joins as lines between the joined columns. A click on a column's
+// check box, or a double click on its name, adds it to the output or takes it out; dragging a
+// column onto a column of another table
 // joins the two; the boxes are moved with the mouse, and Delete removes the selected table.
 
 #include "workbench/QueryModelUn.h"
@@ -27,12 +28,14 @@ public:
     void SetQuery(const TQbQuery &Query);
     // Where a column's row of a table's box is, in view coordinates (for tests and the drag).
     QPoint ColumnPosition(int Table, const QString &Column) const;
+    // Where the check box of a column's row is, in view coordinates.
+    QPoint CheckBoxPosition(int Table, const QString &Column) const;
     // The table whose box holds the view point and the column there (empty on the title).
     bool ColumnAt(const QPoint &Position, int &Table, QString &Column) const;
     int SelectedTable() const;
 
 signals:
-    void ColumnDoubleClicked(int Table, const QString &Column);
+    void ColumnToggled(int Table, const QString &Column);
     void JoinDrawn(const TQbJoin &Join);
     void RemoveTableRequested(int Table);
 
@@ -45,6 +48,8 @@ protected:
 
 private:
     void Redraw();
+    // The view point lies on the check box of the column row ColumnAt found.
+    bool OnCheckBox(const QPoint &Position, int Table) const;
     void DrawJoins();
 
     QGraphicsScene *FScene = nullptr;

@@ -1,5 +1,6 @@
 #include "workbench/QueryMetadataUn.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 
 namespace ferrolin {
@@ -9,23 +10,16 @@ TQueryMetadataProvider::~TQueryMetadataProvider() = default;
 std::unique_ptr<TQueryMetadataProvider> CreateMetadataProvider(const TReaderConnection &C)
 {
     const TReaderConnection c = ExpandReaderConnection(C);
-    switch (c.ConnectionType) {
-    case dsMySql:
-    case dsPostgreSQL:
-    case dsInterbase:
-    case dsSqLite:
-    case dsOracle:
+    switch (DbDialectOf(c.ConnectionType).Access) {
+    case TSqlAccess::Native:
+    case TSqlAccess::Oracle:
         return CreateSqlMetadataProvider(c);
-    case dsODBC:
-    case dsSqlServer:
-    case dsAccess:
-    case dsExcel:
-    case dsDbf:
-    case dsOleDb:
+    case TSqlAccess::Odbc:
         return CreateOdbcMetadataProvider(c);
-    default:
-        return nullptr;
+    case TSqlAccess::None:
+        break;
     }
+    return nullptr;
 }
 
 } // namespace ferrolin

@@ -1,6 +1,8 @@
 // Reading a SELECT statement back into the builder's query.
 #include "workbench/QueryModelUn.h"
 
+#include "query/SqlScript.h"
+
 #include <QSet>
 
 #include <optional>
@@ -29,99 +31,99 @@ struct TTok
     qsizetype End = 0;
 };
 
+// How the SQL scanner reads the builder's dialect.
+TSqlSyntax scannerSyntax(TQuerySyntax Dialect)
+{
+    switch (Dialect) {
+    case qsMySql:
+        return TSqlSyntax::MySql;
+    case qsPostgreSql:
+        return TSqlSyntax::PostgreSql;
+    case qsSqlServer:
+    case qsAccess:
+    case qsSybase:
+        return TSqlSyntax::SqlServer;
+    case qsOracle:
+        return TSqlSyntax::Oracle;
+    default:
+        return TSqlSyntax::Standard;
+    }
+}
+
+bool isDigits(QStringView Text)
+{
+    return !Text.isEmpty() && Text.front().isDigit();
+}
+
+// The statement's tokens as the SQL scanner finds them, blanks left out: a quoted name without its
+// quotes, numbers with their decimal point taken whole, and the operators of two characters.
 std::vector<TTok> scan(const QString &S, TQuerySyntax Dialect)
 {
+    const QList<TSqlToken> scanned = ScanSql(S, scannerSyntax(Dialect));
+    const auto text = [&](qsizetype K) { return QStringView(S).mid(scanned[K].Start, scanned[K].Length); };
+    const auto isKind = [&](qsizetype K, TSqlTokenKind Kind) {
+        return K < scanned.size() && scanned[K].Kind == Kind;
+    };
     std::vector<TTok> tokens;
-    const qsizetype n = S.size();
-    qsizetype i = 0;
-    const auto at = [&](qsizetype K) { return K < n ? S.at(K) : QChar(); };
-    // MySQL reads "..." as a text unless told otherwise.
-    const bool doubleQuotedText = Dialect == qsMySql;
-    while (i < n) {
-        const QChar c = S.at(i);
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
+    for (qsizetype k = 0; k < scanned.size(); ++k) {
+        const TSqlToken &token = scanned[k];
         TTok t;
-        t.Start = i;
-        if ((c == u'-' && at(i + 1) == u'-') || c == u'#') {
-            if (c == u'#' && Dialect != qsMySql) {
-                t.Kind = TTokKind::Symbol;
-                t.Value = c;
-                i += 1;
-            } else {
-                while (i < n && S.at(i) != u'\n')
-                    ++i;
-                t.Kind = TTokKind::Comment;
-            }
-        } else if (c == u'/' && at(i + 1) == u'*') {
-            const qsizetype end = S.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        t.Start = token.Start;
+        t.End = token.Start + token.Length;
+        switch (token.Kind) {
+        case TSqlTokenKind::Blank:
+            continue;
+        case TSqlTokenKind::Comment:
             t.Kind = TTokKind::Comment;
-        } else if (c == u'\'' || (c == u'"' && doubleQuotedText)) {
-            ++i;
-            while (i < n) {
-                if (Dialect == qsMySql && S.at(i) == u'\\') {
-                    i += 2;
-                    continue;
-                }
-                if (S.at(i) == c) {
-                    if (at(i + 1) == c) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            i = std::min(i + 1, n);
+            break;
+        case TSqlTokenKind::Text:
             t.Kind = TTokKind::Text;
-        } else if (c == u'"' || c == u'`' || c == u'[') {
-            const QChar close = c == u'[' ? QChar(u']') : c;
-            ++i;
-            QString value;
-            while (i < n) {
-                if (S.at(i) == close) {
-                    if (close != u']' && at(i + 1) == close) {
-                        value += close;
-                        i += 2;
-                        continue;
-                    }
-                    if (close == u']' && at(i + 1) == close) {
-                        value += close;
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                value += S.at(i++);
-            }
-            i = std::min(i + 1, n);
+            break;
+        case TSqlTokenKind::QuotedName: {
             t.Kind = TTokKind::Quoted;
-            t.Value = value;
-        } else if (c.isLetter() || c == u'_') {
-            while (i < n && (S.at(i).isLetterOrNumber() || S.at(i) == u'_' || S.at(i) == u'$'))
-                ++i;
-            t.Kind = TTokKind::Word;
-            t.Value = S.mid(t.Start, i - t.Start);
-        } else if (c.isDigit() || (c == u'.' && at(i + 1).isDigit())) {
-            while (i < n && (S.at(i).isLetterOrNumber() || S.at(i) == u'.'))
-                ++i;
-            t.Kind = TTokKind::Number;
-        } else {
-            static const QStringList pairs{QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
-                                           QStringLiteral("!="), QStringLiteral("||"), QStringLiteral("::")};
-            const QString two = S.mid(i, 2);
-            t.Kind = TTokKind::Symbol;
-            t.Value = pairs.contains(two) ? two : QString(c);
-            i += t.Value.size();
+            const QStringView quoted = text(k);
+            const QChar close = quoted.front() == u'[' ? QChar(u']') : quoted.front();
+            const bool closed = quoted.size() > 1 && quoted.back() == close;
+            t.Value = quoted.mid(1, quoted.size() - (closed ? 2 : 1)).toString();
+            t.Value.replace(QString(2, close), QString(close));
+            break;
         }
-        t.End = i;
+        case TSqlTokenKind::Word:
+        case TSqlTokenKind::Symbol: {
+            const bool number = token.Kind == TSqlTokenKind::Word
+                                    ? isDigits(text(k))
+                                    : text(k) == u"." && isKind(k + 1, TSqlTokenKind::Word) &&
+                                          isDigits(text(k + 1)) && scanned[k + 1].Start == t.End;
+            if (number) {
+                // 12.5 and .5: the points and the digits after them belong to the number.
+                while (k + 1 < scanned.size() && scanned[k + 1].Start == t.End &&
+                       (isKind(k + 1, TSqlTokenKind::Word) ||
+                        (isKind(k + 1, TSqlTokenKind::Symbol) && text(k + 1) == u"."))) {
+                    ++k;
+                    t.End = scanned[k].Start + scanned[k].Length;
+                }
+                t.Kind = TTokKind::Number;
+            } else if (token.Kind == TSqlTokenKind::Word) {
+                t.Kind = TTokKind::Word;
+                t.Value = text(k).toString();
+            } else {
+                static const QStringList pairs{QStringLiteral("<="), QStringLiteral(">="),
+                                               QStringLiteral("<>"), QStringLiteral("!="),
+                                               QStringLiteral("||"), QStringLiteral("::")};
+                t.Kind = TTokKind::Symbol;
+                t.Value = text(k).toString();
+                if (isKind(k + 1, TSqlTokenKind::Symbol) && pairs.contains(t.Value + text(k + 1).toString())) {
+                    t.Value += text(++k).toString();
+                    t.End = scanned[k].Start + scanned[k].Length;
+                }
+            }
+            break;
+        }
+        }
         tokens.push_back(t);
     }
     TTok end;
-    end.Start = end.End = n;
+    end.Start = end.End = S.size();
     tokens.push_back(end);
     return tokens;
 }

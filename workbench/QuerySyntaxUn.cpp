@@ -24,32 +24,9 @@ const QStringList &QuerySyntaxCaptions()
 
 TQuerySyntax QuerySyntaxOfKind(const TReaderConnection &C, bool &FromDbms)
 {
-    FromDbms = false;
-    switch (C.ConnectionType) {
-    case dsOracle:
-        return qsOracle;
-    case dsSqlServer:
-    case dsSqlServerCE:
-        return qsSqlServer;
-    case dsMySql:
-        return qsMySql;
-    case dsPostgreSQL:
-        return qsPostgreSql;
-    case dsInterbase:
-        return qsFirebird;
-    case dsSqLite:
-        return qsSqlite;
-    case dsAccess:
-        return qsAccess;
-    case dsODBC:
-    case dsOleDb:
-    case dsExcel:
-    case dsDbf:
-        FromDbms = true;
-        return qsAnsi;
-    default:
-        return qsAnsi;
-    }
+    const TDbDialect &dialect = DbDialectOf(C.ConnectionType);
+    FromDbms = dialect.QuerySyntaxFromDbms;
+    return dialect.QuerySyntax;
 }
 
 TQuerySyntax QuerySyntaxOfDbmsName(const QString &DbmsName)

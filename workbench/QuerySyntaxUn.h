@@ -5,27 +5,13 @@
 // dialect comes from the connection's kind, and for ODBC and the ODBC provider of OLE DB from the
 // database's own name as the driver reports it, never from pieces of the connection text.
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelTypesConnections.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace ferrolin {
-
-enum TQuerySyntax : int
-{
-    qsAnsi,
-    qsSqlServer,
-    qsAccess,
-    qsOracle,
-    qsMySql,
-    qsPostgreSql,
-    qsFirebird,
-    qsSqlite,
-    qsDb2,
-    qsInformix,
-    qsSybase
-};
 
 // The captions of the dialects, in the order of TQuerySyntax.
 const QStringList &QuerySyntaxCaptions();

@@ -5,6 +5,7 @@
 #include "ui/ZelPrompts.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -59,11 +60,20 @@ void TSqlSelectFrm::Fill()
 {
     const QStringList &entries = FHistory.Entries();
     lbStatements->setRowCount(int(entries.size()));
+    // A panel is as tall as its statement's lines, up to the full panel: short statements do not
+    // leave the list mostly blank.
+    const QFontMetrics metrics(lbStatements->font());
+    const int fullPanel = lbStatements->verticalHeader()->defaultSectionSize();
+    const int textWidth = std::max(200, lbStatements->viewport()->width() - 8);
     for (int i = 0; i < entries.size(); ++i) {
-        auto *item = new QTableWidgetItem(entries.at(i).trimmed());
+        const QString text = entries.at(i).trimmed();
+        auto *item = new QTableWidgetItem(text);
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
         item->setToolTip(entries.at(i).left(2000));
         lbStatements->setItem(i, 0, item);
+        const int height =
+            metrics.boundingRect(QRect(0, 0, textWidth, fullPanel * 4), Qt::TextWordWrap, text).height();
+        lbStatements->setRowHeight(i, std::clamp(height + 8, metrics.lineSpacing() + 8, fullPanel));
     }
     SetSelectedIndex(FHistory.Current());
 }

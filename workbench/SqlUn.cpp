@@ -453,6 +453,8 @@ void TSqlFrm::BuildMenus()
         if (!SelectedTable().isEmpty())
             SetSqlText(TableTruncateSql(FConnection, SelectedTable(), Quotes()));
     });
+    tablesMenu->addSeparator();
+    tablesMenu->addAction(QStringLiteral("Refresh"), this, &TSqlFrm::TablesOutdated);
     connect(lbTables, &QWidget::customContextMenuRequested, this, [this, tablesMenu](const QPoint &At) {
         tablesMenu->popup(lbTables->viewport()->mapToGlobal(At));
     });
@@ -607,8 +609,11 @@ QString TSqlFrm::Delimiter() const
 QString TSqlFrm::RunText(bool FromCaret) const
 {
     QsciScintilla &editor = *se->smEditor;
-    if (editor.hasSelectedText())
-        return editor.selectedText();
+    // The editor's own selection flag follows its display updates: a selection just typed over
+    // still counts as one until then, so the selected text itself decides.
+    const QString selected = editor.selectedText();
+    if (!selected.isEmpty())
+        return selected;
     if (!FromCaret)
         return editor.text();
     int line = 0;
@@ -676,6 +681,10 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
     }
     PostStatus(QStringLiteral("OK."));
     LogPanel->SetMessage(message, 0);
+    static const QStringList schemaWords = {QStringLiteral("CREATE"), QStringLiteral("DROP"),
+                                            QStringLiteral("ALTER"), QStringLiteral("RENAME")};
+    if (schemaWords.contains(FirstSqlWord(Sql, SqlSyntaxOf(FConnection.ConnectionType))))
+        emit TablesOutdated();
     return true;
 }
 
@@ -729,7 +738,7 @@ void TSqlFrm::RunScript()
     const QsciScintilla &editor = *se->smEditor;
     // A selection is run as it stands; its lines are counted from the selection's first line.
     int firstLine = 0;
-    if (editor.hasSelectedText()) {
+    if (!editor.selectedText().isEmpty()) {
         int column = 0;
         int toLine = 0;
         int toColumn = 0;

@@ -174,6 +174,9 @@ protected:
 signals:
     // Progress texts for a host: "Connecting", "Connected!", "Executing", "OK.", "Error", errors.
     void StatusChanged(const QString &Status);
+    // The table list may no longer hold the connection's tables: a statement that changes the
+    // schema (CREATE, DROP, ALTER, RENAME) ran, or the user asked for "Refresh" on the list.
+    void TablesOutdated();
 
 private:
     struct TRunOutcome;

@@ -3,6 +3,7 @@
 #include "reader/impDMun.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelPrompts.h"
 #include "workbench/SqlUn.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -28,6 +29,8 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Parent)
     layout->addWidget(sql);
     sql->tbShowConnections->setToolTip(QStringLiteral("Show Tables List"));
     sql->tbAddTab->setVisible(false);
+    // The list follows the schema (the table chosen stays chosen while it exists).
+    connect(sql, &TSqlFrm::TablesOutdated, this, [this] { ShowingErrors([this] { UpdateTablesList(); }); });
     resize(965, 707 + 41);
 }
 

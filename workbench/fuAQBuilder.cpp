@@ -328,7 +328,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     });
     connect(tvMetadata, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem *Item) { ExpandObject(Item); });
-    connect(Diagram, &TQbDiagram::ColumnDoubleClicked, this, &TfmAQBuilder::ToggleField);
+    connect(Diagram, &TQbDiagram::ColumnToggled, this, &TfmAQBuilder::ToggleField);
     connect(Diagram, &TQbDiagram::JoinDrawn, this, &TfmAQBuilder::AddJoin);
     connect(Diagram, &TQbDiagram::RemoveTableRequested, this, &TfmAQBuilder::RemoveTable);
     connect(gFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *Item) {

@@ -163,16 +163,11 @@ void TOdbcWritePathDM::Disconnect()
     FHDBC = nullptr;
 }
 
-void TOdbcWritePathDM::ExecuteScript(QStringList &Sql)
+void TOdbcWritePathDM::RunScriptChunk(const QStringList &Lines)
 {
-    // The script keeps its variables replaced, so that the log shows what ran.
-    const QString text = ReplaceScriptVariables(Sql.join(QLatin1Char('\n')));
-    Sql = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator)) {
-        QString error;
-        if (!OdbcExecSql(FHDBC, chunk.join(QLatin1Char('\n')), error))
-            throw EZelError(error);
-    }
+    QString error;
+    if (!OdbcExecSql(FHDBC, Lines.join(QLatin1Char('\n')), error))
+        throw EZelError(error);
 }
 
 bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)

@@ -29,7 +29,6 @@ class TOdbcWritePathDM : public TWriterBase
 public:
     TOdbcWritePathDM();
 
-    void ExecuteScript(QStringList &Sql) override;
     bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;
     bool UpdateData() override;
@@ -42,6 +41,7 @@ public:
     bool EndSqlScript(QString &Error) override;
 
 protected:
+    void RunScriptChunk(const QStringList &Lines) override;
     // Connects the load's environment and connection: Source is a data source name with User and
     // Password, or a connection string with both empty. False with the driver's text in Error.
     bool ConnectOdbc(const QString &Source, const QString &User, const QString &Password, QString &Error);

@@ -359,22 +359,15 @@ bool TOleDBImporterDM::DeleteData()
     return Execute(adsDelete, QString());
 }
 
-void TOleDBImporterDM::ExecuteScript(QStringList &Sql)
+// Every line of a chunk, its first included, follows a line break.
+void TOleDBImporterDM::RunScriptChunk(const QStringList &Lines)
 {
-    const QString text = ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n")));
-    Sql = text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
-    if (text.isEmpty())
-        return;
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator)) {
-        QString command;
-        for (const QString &line : chunk)
-            command += QStringLiteral("\r\n") + line;
-        if (command.trimmed().isEmpty())
-            continue;
-        QString error;
-        if (!adc.Execute(command, FLoad.ScriptTimeOut, error))
-            throw EZelError(error);
-    }
+    QString command;
+    for (const QString &line : Lines)
+        command += QStringLiteral("\r\n") + line;
+    QString error;
+    if (!adc.Execute(command, FLoad.ScriptTimeOut, error))
+        throw EZelError(error);
 }
 
 bool TOleDBImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Error)

@@ -19,7 +19,6 @@ class TOleDBImporterDM : public TWriterBase
 public:
     TOleDBImporterDM();
 
-    void ExecuteScript(QStringList &Sql) override;
     bool AssignFieldValue(TZELFieldDef &F) override;
     void GetPKForTable(const QString &TableName, QStringList &PK) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
@@ -34,6 +33,7 @@ public:
     bool EndSqlScript(QString &Error) override;
 
 private:
+    void RunScriptChunk(const QStringList &Lines) override;
     // How a field's value is bound, chosen by SetFieldsList.
     enum class TAssignment
     {

@@ -653,24 +653,11 @@ TWriterLoadOutcome TOracleImporterDm::FinishLoad(bool ExecutionAborted)
 
 // --- SQL scripts -------------------------------------------------------------------------------
 
-void TOracleImporterDm::RunChunk(const QStringList &Lines)
+void TOracleImporterDm::RunScriptChunk(const QStringList &Lines)
 {
-    const QString text = Lines.join(QLatin1Char('\n'));
-    if (text.trimmed().isEmpty())
-        return;
-    odsExecSql.SetSQL(text);
+    odsExecSql.SetSQL(Lines.join(QLatin1Char('\n')));
     odsExecSql.Execute();
     odsExecSql.Close();
-}
-
-void TOracleImporterDm::ExecuteScript(QStringList &Sql)
-{
-    const QString text = ReplaceScriptVariables(Sql.join(QLatin1Char('\n')));
-    Sql = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    if (text.isEmpty())
-        return;
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator))
-        RunChunk(chunk);
 }
 
 bool TOracleImporterDm::StartSqlScript(QString &Error)

@@ -35,7 +35,6 @@ public:
     TOracleImporterDm();
     ~TOracleImporterDm() override;
 
-    void ExecuteScript(QStringList &Sql) override;
     bool AssignFieldValue(TZELFieldDef &F) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
     bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
@@ -77,7 +76,7 @@ private:
     // Binds Value to variable Index of Query, through a temporary LOB for a LOB variable.
     void BindValue(TOracleQuery &Query, int Index, const QVariant &Value, TLobList &Lobs);
     void ReportStatementError(const QString &Message, TOracleQuery &Query);
-    void RunChunk(const QStringList &Lines);
+    void RunScriptChunk(const QStringList &Lines) override;
 
     // Array mode.
     bool AssignArrayValue(TZELFieldDef &F);

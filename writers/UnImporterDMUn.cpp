@@ -22,16 +22,7 @@ TUnImporterDM::~TUnImporterDM()
 
 TDbKind TUnImporterDM::Kind() const
 {
-    switch (FConnection.ConnectionType) {
-    case dtMySql:
-        return TDbKind::MySql;
-    case dtPostgreSQL:
-        return TDbKind::PostgreSQL;
-    case dtInterbase:
-        return TDbKind::Firebird;
-    default:
-        return TDbKind::SQLite;
-    }
+    return DbDialectOf(FConnection.ConnectionType).Native;
 }
 
 TDbConnection &TUnImporterDM::Db()
@@ -921,29 +912,9 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
     return LoadOutcome(result, error, sqlAfterRun);
 }
 
-void TUnImporterDM::ExecuteScript(QStringList &Sql)
+void TUnImporterDM::RunScriptChunk(const QStringList &Lines)
 {
-    const QString text = ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n")));
-    Sql = text.split(QStringLiteral("\r\n"));
-    if (text.trimmed().isEmpty())
-        return;
-    const QString separator = FConnection.Sql.Separator.trimmed().toUpper();
-    QStringList chunk;
-    const auto run = [&] {
-        const QString statement = chunk.join(QStringLiteral("\r\n"));
-        chunk.clear();
-        if (!statement.trimmed().isEmpty())
-            Db().ExecDirect(statement);
-    };
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (!separator.isEmpty() && line.trimmed().toUpper() == separator)
-            run();
-        else
-            chunk << line;
-    }
-    run();
+    Db().ExecDirect(Lines.join(QStringLiteral("\r\n")));
 }
 
 // --- SQL outside a load ------------------------------------------------------------------------

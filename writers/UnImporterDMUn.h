@@ -37,7 +37,6 @@ public:
     TUnImporterDM();
     ~TUnImporterDM() override;
 
-    void ExecuteScript(QStringList &Sql) override;
     bool AssignFieldValue(TZELFieldDef &F) override;
     TZELFieldDefs GetFieldsForTable(const QString &TableName) override;
     bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
@@ -75,6 +74,7 @@ public:
     static constexpr int LoaderCommitRows = 30000;
 
 protected:
+    void RunScriptChunk(const QStringList &Lines) override;
     // The value preparations of date, time stamp and time fields, and the binding of one prepared
     // value to a statement parameter; MariaDB binds some kinds its own way.
     virtual bool AssignTimeStampValue(TZELFieldDef &F);

@@ -242,8 +242,16 @@ QString TWriterBase::NoDatabaseText() const
 
 void TWriterBase::ExecuteScript(QStringList &Sql)
 {
-    if (!ReplaceScriptVariables(Sql.join(QStringLiteral("\r\n"))).trimmed().isEmpty())
-        throw EZelError(NoDatabaseText());
+    const QString lineBreak = QStringLiteral("\r\n");
+    const QString text = ReplaceScriptVariables(Sql.join(lineBreak));
+    Sql = text.isEmpty() ? QStringList() : text.split(lineBreak);
+    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator))
+        RunScriptChunk(chunk);
+}
+
+void TWriterBase::RunScriptChunk(const QStringList &)
+{
+    throw EZelError(NoDatabaseText());
 }
 
 bool TWriterBase::StartSqlScript(QString &Error)

@@ -89,9 +89,11 @@ public:
     bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
 
-    // Runs a script of statements on the target; the base has no database and raises EZelError
-    // for any script that is not blank.
-    virtual void ExecuteScript(QStringList &Sql);
+    // Runs a script of statements on the target: its variables replaced (Sql keeps the replaced
+    // lines, so that the log shows what ran), then chunk by chunk as SqlScriptChunks splits it at
+    // the connection's separator lines, or at blank lines without a separator. A failed chunk
+    // raises EZelError and the chunks after it are not run.
+    void ExecuteScript(QStringList &Sql);
 
     // The field's validator: True accepts the value; False rejects the row after a report to the
     // log. A value that is no number of the required kind raises EZelError.
@@ -175,6 +177,8 @@ protected:
     bool TakeKeyCheckFailure() { return std::exchange(FKeyCheckFailed, false); }
     // Why the base cannot run SQL on this target.
     virtual QString NoDatabaseText() const;
+    // Runs one chunk of a script (never blank); the base has no database and raises EZelError.
+    virtual void RunScriptChunk(const QStringList &Lines);
     // The validator of a decimal column without its mandatory check: the text normalised to the
     // general form of its number (the converted value in VarValue); raises EZelError for a text
     // that is no number.

@@ -132,6 +132,24 @@ std::unique_ptr<TDbQuery> TDbConnection::QueryText(const QString &Sql)
     return Query(Sql);
 }
 
+QString InsertStatementStart(const TDbConnection &Connection, const QString &Table,
+                             const std::vector<TDbColumn> &Columns)
+{
+    QStringList names;
+    for (const TDbColumn &column : Columns)
+        names << Connection.QuoteName(column.Name);
+    return QStringLiteral("insert into %1 (%2) values (").arg(Table, names.join(QLatin1Char(',')));
+}
+
+QString InsertStatement(const TDbConnection &Connection, const QString &Table,
+                        const std::vector<TDbColumn> &Columns)
+{
+    QString sql = InsertStatementStart(Connection, Table, Columns);
+    for (size_t i = 0; i < Columns.size(); ++i)
+        sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+    return sql + QLatin1Char(')');
+}
+
 QString TDbConnection::QuoteName(const QString &Name) const
 {
     QString quoted = Name;

@@ -13,6 +13,7 @@
 // Logons are handed to the client libraries as separate parameters, never as a connection text that
 // a password could extend.
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelTypes.h"
 
@@ -30,14 +31,6 @@ class EDbError : public EZelError
 {
 public:
     using EZelError::EZelError;
-};
-
-enum class TDbKind
-{
-    PostgreSQL,
-    MySql,
-    SQLite,
-    Firebird
 };
 
 // Where and as whom to connect. Server and Port are not used by SQLite (Database is its file);
@@ -372,6 +365,14 @@ QStringList SplitQualifiedName(const QString &Name);
 // empty); raises EDbError for a missing table (All empty) or column.
 std::vector<TDbColumn> ChooseLoaderColumns(const std::vector<TDbColumn> &All, const QString &Table,
                                            const QStringList &Columns, Qt::CaseSensitivity NameCase);
+
+// The insert statement of a loader's row: "insert into Table (" the columns in the connection's
+// quotes ") values (" and a "?" marker per column ")". InsertStatementStart ends after "values (",
+// for a loader that writes the values itself.
+QString InsertStatementStart(const TDbConnection &Connection, const QString &Table,
+                             const std::vector<TDbColumn> &Columns);
+QString InsertStatement(const TDbConnection &Connection, const QString &Table,
+                        const std::vector<TDbColumn> &Columns);
 
 // "YYYY-MM-DD HH:NN:SS.ZZZ" (the milliseconds only when not 0).
 QString TimeStampText(const TSQLTimeStamp &Value);

@@ -55,6 +55,9 @@ public:
         QString Message;
     };
 
+    // A value's text as the server reads it (numbers with "." as decimal separator).
+    static QByteArray ValueText(const TValue &Value);
+
     void BindNull(int Index) override;
     void BindInt64(int Index, qint64 Value) override;
     void BindDouble(int Index, double Value) override;
@@ -89,8 +92,6 @@ protected:
     // The column of each parameter; empty when one has none.
     std::vector<const TDbKeyedRows::TColumn *> KeyedColumns(const TDbKeyedRows &Keyed) const;
 
-    // A value's text as the server reads it (numbers with "." as decimal separator).
-    static QByteArray ValueText(const TValue &Value);
     QString BoundText(int Index) const override;
 
 private:

@@ -738,15 +738,7 @@ public:
         , FBatchRows(qMax(1, Options.BatchRows))
     {
         FColumns = std::move(Columns);
-        QStringList names;
-        QStringList markers;
-        for (const TDbColumn &column : FColumns) {
-            names << Connection.QuoteName(column.Name);
-            markers << QStringLiteral("?");
-        }
-        FStmt = std::make_unique<TFbStmt>(
-            Connection, QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
+        FStmt = std::make_unique<TFbStmt>(Connection, InsertStatement(Connection, Table, FColumns));
         for (int i = 0; i < ColumnCount(); ++i)
             FStmt->SetNull(i);
     }

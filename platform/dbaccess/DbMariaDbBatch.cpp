@@ -40,23 +40,19 @@ constexpr qsizetype MaxStageBytes = 1024 * 1024;
 class TMariaDbBatch : public TDbRowBatch
 {
 public:
-    TMariaDbBatch(TMariaDbConnection &Connection, const QStringList &Statements, int BatchRows,
-                  const TDbKeyedRows &Keyed)
-        : TDbRowBatch(
-              Statements.join(QLatin1Char(';')),
-              ParseStatementParameters(Statements.join(QLatin1Char(';')), TMarkerStyle::Question).Names,
-              BatchRows)
+    TMariaDbBatch(TMariaDbConnection &Connection, const TParsedStatement &Parsed, const QString &Sql,
+                  int Statements, int BatchRows, const TDbKeyedRows &Keyed)
+        : TDbRowBatch(Sql, Parsed.Names, BatchRows)
         , FConnection(Connection)
-        , FStatements(int(Statements.size()))
+        , FStatements(Statements)
     {
-        const TParsedStatement parsed = ParseStatementParameters(Sql(), TMarkerStyle::Question);
         qsizetype from = 0;
-        for (size_t m = 0; m < parsed.MarkerOffsets.size(); ++m) {
-            FSegments << parsed.Text.mid(from, parsed.MarkerOffsets[m] - from).toUtf8();
-            from = parsed.MarkerOffsets[m] + 1;
+        for (size_t m = 0; m < Parsed.MarkerOffsets.size(); ++m) {
+            FSegments << Parsed.Text.mid(from, Parsed.MarkerOffsets[m] - from).toUtf8();
+            from = Parsed.MarkerOffsets[m] + 1;
         }
-        FSegments << parsed.Text.mid(from).toUtf8();
-        FMarkerParams = parsed.MarkerParams;
+        FSegments << Parsed.Text.mid(from).toUtf8();
+        FMarkerParams = Parsed.MarkerParams;
         PrepareWhole(Keyed);
     }
 
@@ -535,7 +531,9 @@ private:
 std::unique_ptr<TDbBatch> CreateMariaDbBatch(TMariaDbConnection &Connection, const QStringList &Statements,
                                              int BatchRows, const TDbKeyedRows &Keyed)
 {
-    return std::make_unique<TMariaDbBatch>(Connection, Statements, BatchRows, Keyed);
+    const QString sql = Statements.join(QLatin1Char(';'));
+    const TParsedStatement parsed = ParseStatementParameters(sql, TMarkerStyle::Question);
+    return std::make_unique<TMariaDbBatch>(Connection, parsed, sql, int(Statements.size()), BatchRows, Keyed);
 }
 
 } // namespace ferrolin

@@ -72,7 +72,7 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
         names << Connection.QuoteName(column.Name);
     const QString columnList = names.join(QLatin1Char(','));
     FLoadCommand = TMariaDbConnection::LocalLoadStatement(Table, columnList);
-    FInsertStart = QStringLiteral("INSERT INTO %1 (%2) VALUES (").arg(Table, columnList).toUtf8();
+    FInsertStart = InsertStatementStart(Connection, Table, FColumns).toUtf8();
 }
 
 TMariaDbLoader::~TMariaDbLoader()

@@ -6,36 +6,25 @@
 // subtransaction per row in every batch, also in those that pass.
 //
 // Keyed rows (TDbKeyedRows) run first as a whole: the batch's values go as one array per column
-// (of the column's type, so the server compares and converts as it does a parameter of the row's
-// statement; in the binary form where every value of the column is already of the column's own
-// kind, so that the server reads no text for it), and one statement per round does what the rows
-// do. A round takes the first
-// occurrence of each key not yet taken (the server's own equality, as its grouping sees it), so a
-// row whose key repeats in the batch runs in a later round and sees the earlier row. Add or update
-// finds the rows whose key exists before it writes (as a count of the key would), updates those
-// and inserts the others in source order. Whatever the server refuses of it, the batch is rolled
-// back and runs row by row.
+// (DbPostgresArray) and one statement per round does what the rows do (DbPostgresKeyedSql).
+// Whatever the server refuses of it, the batch is rolled back and runs row by row.
 
 #include "platform/dbaccess/DbPostgresBatch.h"
 
 #include "platform/dbaccess/DbBatch.h"
 #include "platform/dbaccess/DbPostgres.h"
+#include "platform/dbaccess/DbPostgresArray.h"
+#include "platform/dbaccess/DbPostgresKeyedSql.h"
 
 #include <QHash>
-#include <QtEndian>
 
 #include <libpq-fe.h>
-
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <limits>
 
 namespace ferrolin {
 
 namespace {
 
-QString Message(const PGresult *Result, PGconn *Conn)
+QString PgResultMessage(const PGresult *Result, PGconn *Conn)
 {
     QString text = QString::fromUtf8(Result ? PQresultErrorMessage(Result) : PQerrorMessage(Conn)).trimmed();
     if (text.isEmpty())
@@ -43,98 +32,7 @@ QString Message(const PGresult *Result, PGconn *Conn)
     return text;
 }
 
-// An element of an array's text form: quoted, with quotes and backslashes escaped.
-void AppendElement(QByteArray &Array, const char *Data, qsizetype Size)
-{
-    const qsizetype start = Array.size();
-    Array.resize(start + 2 * Size + 2);
-    char *to = Array.data() + start;
-    *to++ = '"';
-    for (qsizetype i = 0; i < Size; ++i) {
-        if (Data[i] == '"' || Data[i] == '\\')
-            *to++ = '\\';
-        *to++ = Data[i];
-    }
-    *to++ = '"';
-    Array.resize(to - Array.constData());
-}
-
-// A number as the shortest text that reads back as the same number.
-template<typename T>
-void AppendNumber(QByteArray &Array, T Value)
-{
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, Value).ptr;
-    Array.append(buffer, end - buffer);
-}
-
-template<typename T>
-void AppendBigEndian(QByteArray &Array, T Value)
-{
-    char bytes[sizeof(T)];
-    qToBigEndian(Value, bytes);
-    Array.append(bytes, sizeof(T));
-}
-
-// The element types whose binary form an array of the batch's values takes, by the value kind
-// each takes in that form (any other value makes the column's array text).
-enum class TBinaryElement : char
-{
-    None,
-    Int2,
-    Int4,
-    Int8,
-    Float8,
-    Text,
-    Bytea
-};
-
-TBinaryElement BinaryElementOf(quint32 TypeOid)
-{
-    switch (TypeOid) {
-    case 20:
-        return TBinaryElement::Int8;
-    case 21:
-        return TBinaryElement::Int2;
-    case 23:
-        return TBinaryElement::Int4;
-    case 701:
-        return TBinaryElement::Float8;
-    case 25:   // text
-    case 1043: // character varying
-        return TBinaryElement::Text;
-    case 17:
-        return TBinaryElement::Bytea;
-    default:
-        return TBinaryElement::None;
-    }
-}
-
 using TValue = TDbRowBatch::TValue;
-
-// Whether Value is one the element takes in its binary form as it is.
-bool TakesBinary(TBinaryElement Element, const TValue &Value)
-{
-    using K = TValue::TKind;
-    switch (Element) {
-    case TBinaryElement::Int2:
-        return Value.Kind == K::Int && Value.Int >= -32768 && Value.Int <= 32767;
-    case TBinaryElement::Int4:
-        return Value.Kind == K::Int && Value.Int >= std::numeric_limits<qint32>::min() &&
-               Value.Int <= std::numeric_limits<qint32>::max();
-    case TBinaryElement::Int8:
-        return Value.Kind == K::Int;
-    case TBinaryElement::Float8:
-        return Value.Kind == K::Double;
-    case TBinaryElement::Text:
-        return Value.Kind == K::Text;
-    case TBinaryElement::Bytea:
-        return Value.Kind == K::Blob;
-    case TBinaryElement::None:
-        break;
-    }
-    return false;
-}
 
 class TPgBatch : public TDbRowBatch
 {
@@ -148,7 +46,7 @@ public:
         PGresult *r = PQprepare(Connection.Handle(), FName.constData(), Parsed.Text.toUtf8().constData(),
                                 ParamCount(), nullptr);
         const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
-        const QString error = prepared ? QString() : Message(r, Connection.Handle());
+        const QString error = prepared ? QString() : PgResultMessage(r, Connection.Handle());
         PQclear(r);
         if (!prepared)
             throw EDbError(error);
@@ -222,7 +120,7 @@ protected:
                 run.FailedAt = qsizetype(i);
                 run.Message = o.Message;
             } else if (run.FailedAt < 0 && o.Status != PGRES_COMMAND_OK && o.Status != PGRES_TUPLES_OK) {
-                Abandon(Message(nullptr, c));
+                Abandon(PgResultMessage(nullptr, c));
             }
             run.Counts.push_back(std::move(o.Counts));
         }
@@ -252,30 +150,12 @@ protected:
         for (int p = 0; p < n; ++p) {
             QByteArray &a = FArrays[size_t(p)];
             a.clear();
-            if (BinaryArray(Rows, p, a))
-                continue;
-            a += '{';
-            for (const TRow &row : Rows) {
-                if (a.size() > 1)
-                    a += ',';
-                const TValue &v = row.Values[size_t(p)];
-                if (v.Kind == TValue::TKind::Null) {
-                    a += "NULL";
-                } else if (v.Kind == TValue::TKind::Blob) {
-                    const QByteArray hex = "\\x" + v.Bytes.toHex();
-                    AppendElement(a, hex.constData(), hex.size());
-                } else if (v.Kind == TValue::TKind::Text) {
-                    AppendElement(a, v.Bytes.constData(), v.Bytes.size());
-                } else if (v.Kind == TValue::TKind::Int) {
-                    AppendNumber(a, v.Int);
-                } else if (v.Kind == TValue::TKind::Double && std::isfinite(v.Double)) {
-                    AppendNumber(a, v.Double);
-                } else {
-                    const QByteArray text = ValueText(v);
-                    AppendElement(a, text.constData(), text.size());
-                }
+            if (AppendPgBinaryArray(a, Rows, p, FElements[size_t(p)], FElementOids[size_t(p)])) {
+                FArrayFormats[size_t(p)] = 1;
+                FArrayTypes[size_t(p)] = FArrayOids[size_t(p)];
+            } else {
+                AppendPgTextArray(a, Rows, p);
             }
-            a += '}';
         }
         // The first round runs while the next batch is built.
         FInFlight = Exec("BEGIN") && SendRound(1);
@@ -295,15 +175,13 @@ protected:
                 return Undo();
             PGresult *r = PQgetResult(c);
             bool done = PQresultStatus(r) == PGRES_TUPLES_OK;
-            // Rows of (what, row, count): 0 the rounds the batch needs, 2 the rows a row changed
-            // (a row of add or update that changed none was inserted).
             for (int t = 0; done && t < PQntuples(r); ++t) {
-                const int what = atoi(PQgetvalue(r, t, 0));
+                const auto what = TPgRoundAnswer(atoi(PQgetvalue(r, t, 0)));
                 const qint64 o = QByteArray(PQgetvalue(r, t, 1)).toLongLong();
                 const qint64 count = QByteArray(PQgetvalue(r, t, 2)).toLongLong();
-                if (what == 0)
+                if (what == TPgRoundAnswer::Rounds)
                     rounds = int(count);
-                if (what != 2 || o < 1 || o > qint64(Rows.size()))
+                if (what != TPgRoundAnswer::Changed || o < 1 || o > qint64(Rows.size()))
                     continue;
                 Counts[size_t(o - 1)] = FAction == TDbKeyedRows::TAction::AddOrUpdate
                                             ? std::vector<qint64>{count, 0}
@@ -332,7 +210,7 @@ private:
         const std::vector<const TDbKeyedRows::TColumn *> columns = KeyedColumns(Keyed);
         if (columns.empty())
             return;
-        QStringList types;
+        std::vector<TPgKeyedColumn> keyed;
         try {
             // The name of each column's type, its number and the number of its array type.
             std::unique_ptr<TDbQuery> q = FConnection.Query(
@@ -348,10 +226,10 @@ private:
                 const QStringList type = byName.value(column->Name);
                 if (type.isEmpty() || type[0].endsWith(QLatin1Char(']')))
                     return;
-                types << type[0];
+                keyed.push_back({FConnection.QuoteName(column->Name), type[0], column->Key});
                 const quint32 oid = type[1].toUInt();
                 const quint32 arrayOid = type[2].toUInt();
-                FElements.push_back(arrayOid != 0 ? BinaryElementOf(oid) : TBinaryElement::None);
+                FElements.push_back(arrayOid != 0 ? PgElementOf(oid) : TPgElement::None);
                 FElementOids.push_back(oid);
                 FArrayOids.push_back(arrayOid);
             }
@@ -360,135 +238,12 @@ private:
             // A target whose columns cannot be read runs row by row.
             return;
         }
-        QStringList keys;
-        QStringList nullKeys;
-        QStringList sets;
-        QStringList names;
-        QStringList picks;
-        QStringList arrays;
-        QStringList aliases;
-        for (int p = 0; p < n; ++p) {
-            const QString name = FConnection.QuoteName(columns[size_t(p)]->Name);
-            const QString v = QStringLiteral("b.v") + QString::number(p);
-            aliases << QStringLiteral("v") + QString::number(p);
-            arrays << QStringLiteral("$%1::%2[]").arg(p + 1).arg(types[p]);
-            names << name;
-            picks << v;
-            if (columns[size_t(p)]->Key) {
-                keys << QStringLiteral("t.") + name + QStringLiteral(" = ") + v;
-                nullKeys << QStringLiteral("v.v%1 is null").arg(p);
-            } else {
-                sets << name + QStringLiteral(" = ") + v;
-            }
-        }
-        const bool update = Keyed.Action != TDbKeyedRows::TAction::Delete;
-        if (keys.isEmpty() || (update && sets.isEmpty()))
+        const QString text = PgKeyedRoundSql(Keyed.Action, Keyed.Table, keyed);
+        if (text.isEmpty())
             return;
         FAction = Keyed.Action;
-        const QString table = Keyed.Table + QStringLiteral(" t");
-        const QString on = keys.join(QStringLiteral(" and "));
-        // A row with a null key matches no row and no other row: it is a round of its own.
-        QString partition;
-        for (int p = 0; p < n; ++p)
-            if (columns[size_t(p)]->Key)
-                partition += QStringLiteral("v.v%1, ").arg(p);
-        QString text = QStringLiteral("with s as (select v.*, row_number() over (partition by ") + partition +
-                       QStringLiteral("case when ") + nullKeys.join(QStringLiteral(" or ")) +
-                       QStringLiteral(" then v.o end order by v.o) as r from unnest(") +
-                       arrays.join(QStringLiteral(", ")) + QStringLiteral(") with ordinality as v(") +
-                       aliases.join(QStringLiteral(", ")) + QStringLiteral(", o))");
-        const QString round = QString::number(n + 1);
-        text += QStringLiteral(", b as (select * from s where r = $") + round + QStringLiteral("::int)");
-        // Rows of (what, row, count): 0 the rounds the batch needs, 2 the rows a row changed.
-        const QString rounds = QStringLiteral(" union all select 0, 0, (select max(r) from s)");
-        switch (Keyed.Action) {
-        case TDbKeyedRows::TAction::AddOrUpdate:
-            // The update finds the rows whose key exists in the statement's snapshot (as a count of
-            // the key would, before anything is written), and only the others are inserted, as the
-            // row's own statement does.
-            text += QStringLiteral(", u as (update ") + table + QStringLiteral(" set ") +
-                    sets.join(QStringLiteral(", ")) + QStringLiteral(" from b where ") + on +
-                    QStringLiteral(" returning b.o), i as (insert into ") + Keyed.Table +
-                    QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") select ") +
-                    picks.join(QStringLiteral(", ")) +
-                    QStringLiteral(" from b where b.o not in (select o from u) order by b.o returning 1) "
-                                   "select 2, o, count(*) from u group by o "
-                                   "union all select 3, 0, count(*) from i") +
-                    rounds;
-            break;
-        case TDbKeyedRows::TAction::Update:
-            text += QStringLiteral(", u as (update ") + table + QStringLiteral(" set ") +
-                    sets.join(QStringLiteral(", ")) + QStringLiteral(" from b where ") + on +
-                    QStringLiteral(" returning b.o) select 2, o, count(*) from u group by o") + rounds;
-            break;
-        case TDbKeyedRows::TAction::Delete:
-            text += QStringLiteral(", d as (delete from ") + table + QStringLiteral(" using b where ") + on +
-                    QStringLiteral(" returning b.o) select 2, o, count(*) from d group by o") + rounds;
-            break;
-        }
         FWhole = text.toUtf8();
         RunAsWhole(Keyed.BatchRows);
-    }
-
-    // The array of parameter P in its binary form (ndim, null flag, element type, length, lower
-    // bound, then each element's length and bytes), when every value of it is one the column's
-    // element type takes in that form.
-    bool BinaryArray(const std::deque<TRow> &Rows, int P, QByteArray &Array)
-    {
-        const TBinaryElement element = FElements[size_t(P)];
-        if (element == TBinaryElement::None)
-            return false;
-        bool nulls = false;
-        for (const TRow &row : Rows) {
-            const TValue &v = row.Values[size_t(P)];
-            if (v.Kind == TValue::TKind::Null)
-                nulls = true;
-            else if (!TakesBinary(element, v))
-                return false;
-        }
-        AppendBigEndian<qint32>(Array, 1);
-        AppendBigEndian<qint32>(Array, nulls ? 1 : 0);
-        AppendBigEndian<quint32>(Array, FElementOids[size_t(P)]);
-        AppendBigEndian<qint32>(Array, qint32(Rows.size()));
-        AppendBigEndian<qint32>(Array, 1);
-        for (const TRow &row : Rows) {
-            const TValue &v = row.Values[size_t(P)];
-            if (v.Kind == TValue::TKind::Null) {
-                AppendBigEndian<qint32>(Array, -1);
-                continue;
-            }
-            switch (element) {
-            case TBinaryElement::Int2:
-                AppendBigEndian<qint32>(Array, 2);
-                AppendBigEndian<qint16>(Array, qint16(v.Int));
-                break;
-            case TBinaryElement::Int4:
-                AppendBigEndian<qint32>(Array, 4);
-                AppendBigEndian<qint32>(Array, qint32(v.Int));
-                break;
-            case TBinaryElement::Int8:
-                AppendBigEndian<qint32>(Array, 8);
-                AppendBigEndian<qint64>(Array, v.Int);
-                break;
-            case TBinaryElement::Float8: {
-                quint64 bits;
-                std::memcpy(&bits, &v.Double, sizeof bits);
-                AppendBigEndian<qint32>(Array, 8);
-                AppendBigEndian<quint64>(Array, bits);
-                break;
-            }
-            case TBinaryElement::Text:
-            case TBinaryElement::Bytea:
-                AppendBigEndian<qint32>(Array, qint32(v.Bytes.size()));
-                Array.append(v.Bytes);
-                break;
-            case TBinaryElement::None:
-                break;
-            }
-        }
-        FArrayFormats[size_t(P)] = 1;
-        FArrayTypes[size_t(P)] = FArrayOids[size_t(P)];
-        return true;
     }
 
     // Sends the statement of a round over the arrays.
@@ -555,7 +310,7 @@ private:
         TOutcome outcome;
         PGresult *r = PQgetResult(c);
         if (!r)
-            Fail(Message(nullptr, c));
+            Fail(PgResultMessage(nullptr, c));
         outcome.Status = PQresultStatus(r);
         if (outcome.Status == PGRES_TUPLES_OK && PQntuples(r) > 0) {
             for (int i = 0; i < PQnfields(r); ++i)
@@ -563,7 +318,7 @@ private:
         } else if (outcome.Status == PGRES_COMMAND_OK || outcome.Status == PGRES_TUPLES_OK) {
             outcome.Counts.push_back(QByteArray(PQcmdTuples(r)).toLongLong());
         } else if (outcome.Status == PGRES_FATAL_ERROR) {
-            outcome.Message = Message(r, c);
+            outcome.Message = PgResultMessage(r, c);
         }
         PQclear(r);
         // Each query's results end with a null result.
@@ -615,7 +370,7 @@ private:
     std::vector<QByteArray> FArrays;
     // Each parameter's element type, its number and that of its array type, and for the arrays
     // of the batch on its way their format (1: binary) and type (0: the server's choice).
-    std::vector<TBinaryElement> FElements;
+    std::vector<TPgElement> FElements;
     std::vector<quint32> FElementOids;
     std::vector<quint32> FArrayOids;
     std::vector<int> FArrayFormats;

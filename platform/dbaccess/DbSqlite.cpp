@@ -224,15 +224,7 @@ public:
         , FBatchRows(qMax(1, Options.BatchRows))
     {
         FColumns = std::move(Columns);
-        QStringList names;
-        QStringList markers;
-        for (const TDbColumn &column : FColumns) {
-            names << Connection.QuoteName(column.Name);
-            markers << QStringLiteral("?");
-        }
-        FStmt.Stmt = Connection.PrepareRaw(
-            QStringLiteral("insert into %1 (%2) values (%3)")
-                .arg(Table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
+        FStmt.Stmt = Connection.PrepareRaw(InsertStatement(Connection, Table, FColumns));
     }
 
     ~TSqliteLoader() override

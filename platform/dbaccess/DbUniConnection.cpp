@@ -4,17 +4,11 @@ namespace ferrolin {
 
 TDbKind DbKindOfProvider(const QString &ProviderName)
 {
-    const QString name = ProviderName.trimmed().toUpper();
-    if (name == QLatin1String("MYSQL"))
-        return TDbKind::MySql;
-    if (name == QLatin1String("POSTGRESQL"))
-        return TDbKind::PostgreSQL;
-    if (name == QLatin1String("INTERBASE"))
-        return TDbKind::Firebird;
-    if (name == QLatin1String("SQLITE"))
-        return TDbKind::SQLite;
-    if (name == QLatin1String("SQL SERVER"))
-        throw EDbError(QStringLiteral("SQL Server Compact Edition is not available on this platform"));
+    const TDbDialect *dialect = DbDialectOfProvider(ProviderName);
+    if (dialect && dialect->Access == TSqlAccess::Native)
+        return dialect->Native;
+    if (dialect && dialect->Unavailable)
+        throw EDbError(QString::fromLatin1(dialect->Unavailable));
     throw EDbError(
         QStringLiteral("The database provider \"%1\" is not available on this platform").arg(ProviderName));
 }

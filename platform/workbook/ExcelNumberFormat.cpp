@@ -988,8 +988,10 @@ QString TExcelNumberFormat::FormatNumber(double Value, bool Date1904, const TFor
     if (!section)
         return ExcelGeneralText(Value, Settings.DecimalSeparator);
     if (section->DateTime) {
-        // Dates before the start of the date system cannot be shown as dates.
-        if (Value < 0)
+        // Dates before the start of the date system or after 9999-12-31 cannot be shown as dates.
+        static const double last1900 = double(QDate(1899, 12, 30).daysTo(QDate(9999, 12, 31)));
+        static const double last1904 = double(QDate(1904, 1, 1).daysTo(QDate(9999, 12, 31)));
+        if (Value < 0 || Value >= (Date1904 ? last1904 : last1900) + 1)
             return ExcelGeneralText(Value, Settings.DecimalSeparator);
         return formatDateTime(*section, Value, Date1904, Settings);
     }

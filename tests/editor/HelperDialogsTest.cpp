@@ -132,6 +132,34 @@ TEST_F(HelperDialogs, TheCalculationEllipsisEditsTheExpressionWithFunctionsField
     EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Expression, "UpperCase(name)=");
 }
 
+// Esc typed in the expression cancels the editor, as in every dialog; with the completion list
+// open it closes only the list.
+TEST_F(HelperDialogs, EscInTheExpressionCancelsTheExpressionEditor)
+{
+    const int city = MappingRow("city");
+    Frame().Model.CurrentRow = city;
+    const QString before = Frame().Model.FieldsList[size_t(city)].Expression;
+    bool listClosedAlone = false;
+    bool escClosed = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *editor = qobject_cast<TExpressionFrm *>(Modal);
+        ASSERT_NE(editor, nullptr);
+        editor->ExEdt->setFocus();
+        QTest::keyClicks(editor->ExEdt, "Upp");
+        editor->ExEdt->showUserList(1, {"UpperCase", "Upper2"});
+        QTest::keyClick(editor->ExEdt, Qt::Key_Escape);
+        listClosedAlone = editor->isVisible() && !editor->ExEdt->isListActive();
+        QTest::keyClick(editor->ExEdt, Qt::Key_Escape);
+        escClosed = !editor->isVisible() && editor->result() == QDialog::Rejected;
+        if (editor->isVisible())
+            editor->CancelBtn->click();
+    });
+    Frame().dceExpressionButtonClick();
+    EXPECT_TRUE(listClosedAlone);
+    EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Expression, before);
+    EXPECT_TRUE(escClosed);
+}
+
 TEST_F(HelperDialogs, TheCalculationColumnsEllipsisOpensTheEditorOnTheCell)
 {
     const int city = MappingRow("city");

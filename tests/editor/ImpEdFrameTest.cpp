@@ -25,10 +25,13 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -329,7 +332,7 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
     ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";
-    ASSERT_EQ(grid.columnCount(), 5) << "four columns";
+    ASSERT_EQ(grid.columnCount(), 6) << "the file's five columns";
     EXPECT_EQ(grid.index(5, 1).data().toString(), "id");
     EXPECT_EQ(grid.index(6, 2).data().toString(), "Ada Lovelace");
     EXPECT_EQ(grid.index(9, 2).data().toString(), "Hopper, Jr.") << "a quoted comma";
@@ -337,11 +340,126 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
 
     Prompts.Answers.push_back("1");
     Frame().SetFirstLineAsFieldsNamesClick();
-    EXPECT_EQ(Frame().Model.SourceFieldNames(), QStringList({"[ID]", "[NAME]", "[CITY]", "[JOINED]"}));
+    EXPECT_EQ(Frame().Model.SourceFieldNames(),
+              QStringList({"[ID]", "[NAME]", "[CITY]", "[JOINED]", "[STATUS]"}));
     const QStringList script = Frame().Script();
     for (const char *line : {"DataSourceType=TEXT", "Delimited=True", "Delimiter=,", "Quote=\"",
                              "LineTerminator={CR}+{LF},{LF}", ":[JOINED]=[27,36]"})
         EXPECT_TRUE(script.contains(line)) << line << "\n" << script.join("\n").toStdString();
+}
+
+// When a run ends, the status lines show the engine's closing counters, the run log's figures, not
+// those of its last progress report, which comes before the last rows are written.
+TEST_F(ImpEdFrame, TheProgressWindowEndsWithTheRunsClosingCounters)
+{
+    QByteArray rows = "id,name,city,joined,status\r\n";
+    for (int i = 1; i <= 200; ++i)
+        rows += QByteArray::number(i) + ",Name " + QByteArray::number(i) + ",City,10/12/2015,gold\r\n";
+    WriteBytes(Dir + "/customers.csv", rows);
+    struct TCase
+    {
+        const char *From;
+        const char *To;
+        const char *Records;
+        const char *Inserted;
+        const char *Updated;
+        const char *Rejected;
+    };
+    const TCase cases[] = {
+        {"TransformationType=ADDUPDATE", "TransformationType=ADD", "200", "200", "0", "0"},
+        // Every key is taken: the target refuses each row.
+        {"TransformationType=ADDUPDATE", "TransformationType=ADD", "0", "0", "0", "200"},
+        {"TransformationType=ADDUPDATE", "TransformationType=ADDUPDATE", "200", "0", "200", "0"},
+    };
+    for (const TCase &c : cases) {
+        QByteArray text = ReadBytes(Dir + "/customers.qpk");
+        // The database layer's own SQLite writer, sending its rows in batches that outlast the
+        // reading.
+        text.replace("UPDATE customers SET name = trim(name)", "")
+            .replace(c.From, c.To)
+            .replace("BatchSize=0", "BatchSize=500")
+            .replace("CommitData=False", "CommitData=True")
+            .replace("DataTargetType=ODBC", "DataTargetType=SQLITE")
+            .replace("Server=DRIVER=SQLite3;Database=sample.db\r\nDatabase=",
+                     "Server=\r\nDatabase=" + Dir.toUtf8() + "/sample.db");
+        WriteBytes(Dir + "/big.qpk", text);
+        Frame().SetTemplateFileName(Dir + "/big.qpk");
+        TProgressSeen seen;
+        const TRunOutcome outcome = Run(seen);
+        ASSERT_TRUE(outcome.Started) << outcome.Message.toStdString();
+        ASSERT_EQ(seen.StatusLines.size(), TProgresFrm::StatusLines)
+            << seen.StatusLines.join("|").toStdString();
+        // The records read less the rejected and filtered ones.
+        EXPECT_EQ(seen.StatusLines[8], QString("    Records:  ") + c.Records) << c.To;
+        EXPECT_EQ(seen.StatusLines[9], QString("    Inserted:  ") + c.Inserted) << c.To;
+        EXPECT_EQ(seen.StatusLines[11], QString("    Updated:  ") + c.Updated) << c.To;
+        EXPECT_EQ(seen.StatusLines[12], QString("    Rejected:  ") + c.Rejected) << c.To;
+        EXPECT_TRUE(outcome.Counters.contains(QString("Inserted: ") + c.Inserted + "  Updated: " + c.Updated))
+            << outcome.Counters.toStdString();
+        Prompts.Errors.clear();
+    }
+}
+
+// A source file that is not there: the rows of the file before go, and it is said once per name.
+TEST_F(ImpEdFrame, AMissingSourceFileClearsTheRowsAndIsSaidOncePerName)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    TZelFileNameEdit &fe = test::NamedChild<TZelFileNameEdit>(Frame(), "fe");
+    TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
+    ASSERT_EQ(grid.index(TImpEdSourceGridModel::FixedRows + 1, 2).data().toString(), "Ada Lovelace");
+    QSpinBox &records = test::NamedChild<QSpinBox>(Frame(), "rseRecords");
+    struct TCase
+    {
+        const char *File;
+        // Leaving the records box (which reloads the sample) rather than the file box.
+        bool FromRecords;
+        qsizetype Errors;
+        bool Rows;
+    };
+    const TCase cases[] = {
+        {"gone.csv", false, 1, false}, {"gone.csv", true, 1, false},      {"other.csv", false, 2, false},
+        {"other.csv", true, 2, false}, {"customers.csv", false, 2, true}, {"gone.csv", false, 3, false},
+    };
+    for (const TCase &c : cases) {
+        fe.SetText(c.File);
+        if (c.FromRecords)
+            emit records.editingFinished();
+        else
+            emit fe.EditingFinished();
+        EXPECT_EQ(Prompts.Errors.size(), c.Errors) << c.File;
+        EXPECT_EQ(!grid.index(TImpEdSourceGridModel::FixedRows + 1, 2).data().toString().isEmpty(), c.Rows)
+            << c.File;
+    }
+    ASSERT_FALSE(Prompts.Errors.isEmpty());
+    EXPECT_EQ(Prompts.Errors.last(), "Source File: gone.csv not found!");
+}
+
+// A value typed into a mapping cell and not committed yet is kept by the commands that read the
+// mapping: Save and Check Script (Run encodes the package as Save does).
+TEST_F(ImpEdFrame, AValueTypedIntoAnOpenMappingCellIsKept)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    QTableView &grid = test::NamedChild<QTableView>(Frame(), "gFieldsList");
+    const int city = MappingRow("city");
+    for (const char *command : {"Save", "Check Script"}) {
+        const QString value = QString("Town ") + command;
+        // The editor closed before is gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QModelIndex cell = grid.model()->index(city, TImpEdMappingTableModel::colDefault);
+        grid.setCurrentIndex(cell);
+        grid.edit(cell);
+        QPointer<QLineEdit> editor = grid.viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor) << command;
+        editor->setText(value);
+        if (QString(command) == "Save")
+            Frame().tbSaveClick();
+        else
+            Frame().tbCheckScriptClick();
+        EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Default, value) << command;
+        EXPECT_TRUE(!editor || !editor->isVisible()) << "the editor is closed after " << command;
+    }
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(Dir + "/customers.qpk")).contains("Town Save"));
 }
 
 TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)

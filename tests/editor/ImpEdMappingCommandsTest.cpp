@@ -43,7 +43,7 @@ TEST_F(ImpEdMappingCommands, MappingAColumnReachesTheTargetFieldsAndTheirCaption
 {
     MapRowToSourceField(Editor, 0, 1);
     MapRowToSourceField(Editor, 2, 1);
-    EXPECT_EQ(Editor.FieldsList[0].MappingType, "Mapped to");
+    EXPECT_EQ(Editor.FieldsList[0].MappingType, "Mapped To");
     EXPECT_EQ(Editor.FieldDefs[0].MappingType, fmtMappedTo);
     EXPECT_EQ(Editor.FieldDefs[2].MappedTo, "[B]");
     EXPECT_EQ(MappedTargetNames(Editor, 1), "ID CITY ");

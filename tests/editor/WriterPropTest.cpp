@@ -738,6 +738,39 @@ TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoSqlite)
         << Output.toStdString();
 }
 
+// A target table the database does not have is said so once the options are taken, instead of an
+// empty field list without a word.
+TEST_F(WriterPropRun, ATargetTableTheDatabaseLacksIsSaidSo)
+{
+    Edit->Editor().SetTemplateFileName(Dir + "/customers.qpk");
+    struct TCase
+    {
+        const char *Table;
+        bool Said;
+    };
+    for (const TCase c : {TCase{"no_such_table", true}, TCase{"customers", false}}) {
+        Prompts.Errors.clear();
+        test::OnNextModal([&](QWidget *Modal) {
+            auto *dialog = qobject_cast<TWriterPropFrm *>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            Choose(*dialog, dtSqLite);
+            dialog->feDatabase->SetText(Dir + "/sample.db");
+            dialog->cbTarget->setCurrentText(c.Table);
+            dialog->OKBtn->click();
+        });
+        Edit->Editor().tbTargetPropertiesClick();
+        EXPECT_EQ(Edit->Editor().Model.FieldsList.empty(), c.Said) << c.Table;
+        if (c.Said) {
+            ASSERT_EQ(Prompts.Errors.size(), 1) << c.Table;
+            EXPECT_TRUE(Prompts.Errors[0].startsWith(
+                "The table no_such_table does not exist in the database " + Dir + "/sample.db"))
+                << Prompts.Errors[0].toStdString();
+        } else {
+            EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(WriterPropRun, APackageWithoutItsTargetKeepsItsMappingWhenTheDialogIsCancelled)
 {
     QFile file(Dir + "/customers.qpk");

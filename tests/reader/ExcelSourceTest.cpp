@@ -6,8 +6,6 @@
 #include "foundation/ZelSettings.h"
 #include "support/WorkbookFixture.h"
 
-#include <QProcess>
-
 using namespace ferrolin;
 using namespace ferrolin::test;
 
@@ -202,22 +200,37 @@ TEST_F(ExcelSource, ColumnProbe)
     EXPECT_TRUE(LoggedStart(QStringLiteral("Error: Cannot open source file ")));
 }
 
+// An .xls workbook (written by Gnumeric, see tests/data/xls) takes the road of an .xlsx one: its
+// formatted cells, its named range and the column probe.
 TEST_F(ExcelSource, OldBinaryWorkbooks)
 {
-    const QString file = Dir + QStringLiteral("/old.xls");
-    const int made = QProcess::execute(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral(
-             "import sys, xlwt, datetime\n"
-             "b = xlwt.Workbook(); s = b.add_sheet('Old')\n"
-             "s.write(0, 0, 'name'); s.write(0, 1, 2.5)\n"
-             "s.write(1, 0, datetime.date(2023, 3, 15), xlwt.easyxf(num_format_str='yyyy-mm-dd'))\n"
-             "b.save(sys.argv[1])"),
-         file});
-    ASSERT_EQ(made, 0) << "python3-xlwt writes the .xls fixture";
-    ASSERT_TRUE(Read(Source(file, QStringLiteral("Old")), 2));
-    EXPECT_EQ(Values(), (QStringList{QStringLiteral("name|2.5"), QStringLiteral("2023-03-15|~")}));
+    const QString file = sourceDir() + QStringLiteral("/tests/data/xls/gnumeric-kinds.xls");
+    TReaderConnection c = Source(file, QStringLiteral("Data.Prices"));
+    c.HeaderLines = 1;
+    ASSERT_TRUE(Read(c, 3));
+    ASSERT_EQ(Rows.size(), 15u);
+    EXPECT_EQ(Values().first(), QStringLiteral("7.5|item 6|6"));
+    EXPECT_EQ(Values().last(), QStringLiteral("25|item 20|20"));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 15 Record(s)")));
+
+    Rows.clear();
+    c = Source(file, QStringLiteral("Data"));
+    c.ReadAllData = false;
+    c.NoOfRecordsToRead = 3;
+    ASSERT_TRUE(Read(c, 6));
+    EXPECT_EQ(Values(),
+              (QStringList{
+                  QStringLiteral("Name|Amount|Day|Share|Time|Flag"),
+                  QString::fromUtf8("caf\u00e9 \u20ac|1,234.50|31/03/2024|25%|12:30:15|TRUE"),
+                  QString::fromUtf8("\u65e5\u672c\u8a9e|-0.125|1900-03-01 18:45|6.25%|1234567.891|FALSE")}));
+
+    for (const auto &[table, columns] :
+         {std::pair{"Data.Prices", 3}, std::pair{"Data", 6}, std::pair{"Other", 2}}) {
+        c = Source(file, QString());
+        c.Table = QString::fromUtf8(table);
+        Reader.SetConnection(c);
+        EXPECT_EQ(Reader.EstimateNumberOfDelimiters(), columns) << table;
+    }
 }
 
 } // namespace

@@ -173,6 +173,14 @@ TEST_F(MainWindow, APackageFollowedByOpenIsLoadedForEditing)
     TImpEdFrm &editor = window.ZelTEdit1->Editor();
     EXPECT_EQ(editor.Model.FWConnection.TargetTable, "customers");
     EXPECT_EQ(editor.TemplateFileName(), "") << "a package from the command line is saved under a new name";
+    // Save asks for the name with the opened file proposed; taking it writes the file back.
+    QFile::remove(dir + "/customers.qpk");
+    Prompts.Answers = {dir + "/customers.qpk"};
+    editor.tbSaveClick();
+    ASSERT_EQ(Prompts.SaveChoices.size(), 1u);
+    EXPECT_EQ(Prompts.SaveChoices.back().FileName, dir + "/customers.qpk");
+    EXPECT_TRUE(QFile::exists(dir + "/customers.qpk"));
+    EXPECT_EQ(editor.TemplateFileName(), dir + "/customers.qpk");
 }
 
 TEST_F(MainWindow, TheAboutBoxOpensOnItsCloseButton)

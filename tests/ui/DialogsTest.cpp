@@ -29,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -44,6 +45,28 @@ class Dialogs : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { test::EnsureApplication(); }
+};
+
+// A dialog with a grid whose OK action takes the first cell's text.
+class TGridDialog : public TDlgFrm
+{
+public:
+    TGridDialog()
+    {
+        auto *layout = new QVBoxLayout(Panel2);
+        Grid = new QTableWidget(1, 2, Panel2);
+        Grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("old")));
+        layout->addWidget(Grid);
+    }
+    QTableWidget *Grid;
+    QString Taken;
+
+protected:
+    void OKBtnClick() override
+    {
+        Taken = Grid->item(0, 0)->text();
+        accept();
+    }
 };
 
 // A dialog whose OK action accepts only when its line box holds text.
@@ -133,6 +156,34 @@ protected:
         TDefDlgFrm::CancelBtnClick(Sender);
     }
 };
+
+// A value typed into a grid cell and not committed yet is what OK takes, also when OK comes without
+// the focus leaving the cell (a shortcut, a button that takes no focus). Enter in the cell commits
+// the cell and leaves the dialog open.
+TEST_F(Dialogs, OkTakesTheValueTypedIntoAnOpenGridCell)
+{
+    for (const bool byEnter : {false, true}) {
+        TGridDialog dialog;
+        test::OnNextModal([&](QWidget *) {
+            dialog.Grid->setCurrentCell(0, 0);
+            dialog.Grid->editItem(dialog.Grid->item(0, 0));
+            auto *editor = dialog.Grid->viewport()->findChild<QLineEdit *>();
+            ASSERT_NE(editor, nullptr);
+            editor->setText("new");
+            if (byEnter) {
+                QTest::keyClick(editor, Qt::Key_Return);
+                QApplication::processEvents();
+                EXPECT_TRUE(dialog.isVisible());
+                EXPECT_EQ(dialog.Grid->item(0, 0)->text(), "new");
+            }
+            dialog.OKBtn->click();
+            if (QApplication::activeModalWidget())
+                static_cast<QDialog *>(QApplication::activeModalWidget())->done(42);
+        });
+        EXPECT_EQ(dialog.exec(), int(QDialog::Accepted)) << byEnter;
+        EXPECT_EQ(dialog.Taken, "new") << byEnter;
+    }
+}
 
 TEST_F(Dialogs, TheCancelActionRunsOnceHoweverTheDialogIsLeftButByOk)
 {

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTime>
@@ -136,38 +137,53 @@ TEST_F(GridExport, EachFormatWritesTheVisibleColumnsOfEveryRow)
 
 TEST_F(GridExport, AWorkbookHoldsEachValueInTheCellTypeOfItsKind)
 {
-    const QString file = Dir + "/grid.xlsx";
-    Prompts.ConfirmAnswers.push_back(true);
-    Export(file);
-    ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
-    ASSERT_EQ(Prompts.Opened.size(), 1);
-    EXPECT_EQ(Prompts.Opened.at(0).toLocalFile(), file);
+    for (const QString &name : {QStringLiteral("grid.xlsx"), QStringLiteral("grid.xls")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = Dir + "/" + name;
+        Prompts.ConfirmAnswers.push_back(true);
+        Export(file);
+        ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+        ASSERT_FALSE(Prompts.Opened.isEmpty());
+        EXPECT_EQ(Prompts.Opened.back().toLocalFile(), file);
 
-    std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
-    std::map<int, std::vector<TWorkbookCell>> rows;
-    book->ReadRows(1, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
-        rows[Row] = Cells;
-        return true;
-    });
-    ASSERT_EQ(rows.size(), 3u);
-    const auto texts = [&](int Row) {
-        QStringList shown;
-        for (const TWorkbookCell &cell : rows[Row])
-            shown << book->DisplayText(cell);
-        return shown.join("|");
-    };
-    EXPECT_EQ(texts(1), "Name|Count|Day|At|When|Ok");
-    EXPECT_EQ(texts(2), Quoted + "|42|05/03/2024|13:45:30|05/03/2024 06:07:08|True");
-    EXPECT_EQ(texts(3), NonLatin + "|-7|31/12/1999|00:00:01|01/01/2000 00:00:00|False");
-    const std::vector<TWorkbookCell> &first = rows[2];
-    ASSERT_EQ(first.size(), 6u);
-    EXPECT_EQ(first[1].Kind, TCellKind::Number);
-    EXPECT_EQ(first[2].Kind, TCellKind::Number);
-    EXPECT_DOUBLE_EQ(first[2].Number, 45356.0);
-    EXPECT_EQ(first[3].Kind, TCellKind::Number);
-    EXPECT_NEAR(first[3].Number, (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-9);
-    EXPECT_NEAR(first[4].Number, 45356.0 + (6 * 3600 + 7 * 60 + 8) / 86400.0, 1e-9);
-    EXPECT_EQ(first[5].Kind, TCellKind::Text);
+        std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+        std::map<int, std::vector<TWorkbookCell>> rows;
+        book->ReadRows(1, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+            rows[Row] = Cells;
+            return true;
+        });
+        ASSERT_EQ(rows.size(), 3u);
+        const auto texts = [&](int Row) {
+            QStringList shown;
+            for (const TWorkbookCell &cell : rows[Row])
+                shown << book->DisplayText(cell);
+            return shown.join("|");
+        };
+        EXPECT_EQ(texts(1), "Name|Count|Day|At|When|Ok");
+        EXPECT_EQ(texts(2), Quoted + "|42|05/03/2024|13:45:30|05/03/2024 06:07:08|True");
+        EXPECT_EQ(texts(3), NonLatin + "|-7|31/12/1999|00:00:01|01/01/2000 00:00:00|False");
+        const std::vector<TWorkbookCell> &first = rows[2];
+        ASSERT_EQ(first.size(), 6u);
+        EXPECT_EQ(first[1].Kind, TCellKind::Number);
+        EXPECT_EQ(first[2].Kind, TCellKind::Number);
+        EXPECT_DOUBLE_EQ(first[2].Number, 45356.0);
+        EXPECT_EQ(first[3].Kind, TCellKind::Number);
+        EXPECT_NEAR(first[3].Number, (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-9);
+        EXPECT_NEAR(first[4].Number, 45356.0 + (6 * 3600 + 7 * 60 + 8) / 86400.0, 1e-9);
+        EXPECT_EQ(first[5].Kind, TCellKind::Text);
+    }
+    // Another reader of the old format takes the same kinds: xlrd's text 1, number 2, date 3.
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c",
+                  "import sys, xlrd\n"
+                  "s = xlrd.open_workbook(sys.argv[1], formatting_info=True).sheet_by_index(0)\n"
+                  "print(s.nrows, [c.ctype for c in s.row(1)], s.cell_value(1, 0), s.cell_value(1, 1))",
+                  Dir + "/grid.xls"});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
+              "3 [1, 2, 3, 3, 3, 1] " + Quoted + " 42.0")
+        << python.readAllStandardError().toStdString();
 }
 
 // Day numbers count as workbook programs count them, with their 29 February 1900; an earlier date
@@ -204,32 +220,39 @@ TEST_F(GridExport, DatesBecomeTheDayNumbersOfWorkbooks)
 
 TEST_F(GridExport, AFailedExportKeepsTheFileItWasToReplace)
 {
-    const QString file = Dir + "/kept.xlsx";
-    {
-        QFile old(file);
+    const QStringList files = {"kept.xls", "kept.xlsx"};
+    for (const QString &name : files) {
+        QFile old(Dir + "/" + name);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("the earlier export");
     }
     // More text than a workbook cell holds.
     Model.setData(Model.index(1, 0), QString(40000, QLatin1Char('x')));
-    Export(file);
-    ASSERT_EQ(Prompts.Errors.size(), 1);
-    EXPECT_TRUE(Prompts.Errors.at(0).contains("row 3, column 1")) << Prompts.Errors.at(0).toStdString();
+    for (const QString &name : files) {
+        const QString file = Dir + "/" + name;
+        const qsizetype errors = Prompts.Errors.size();
+        Export(file);
+        ASSERT_EQ(Prompts.Errors.size(), errors + 1) << name.toStdString();
+        EXPECT_TRUE(Prompts.Errors.last().contains("row 3, column 1")) << Prompts.Errors.last().toStdString();
+        EXPECT_TRUE(Prompts.Errors.last().contains(file)) << Prompts.Errors.last().toStdString();
+        EXPECT_EQ(Read(file), "the earlier export");
+    }
     EXPECT_TRUE(Prompts.Confirmations.isEmpty());
-    EXPECT_EQ(Read(file), "the earlier export");
-    EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.xlsx"});
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), files);
 
-    // No old-format workbook is written under its name.
-    Export(Dir + "/old.xls");
-    ASSERT_EQ(Prompts.Errors.size(), 2);
-    EXPECT_TRUE(Prompts.Errors.at(1).contains("(*.xls) cannot be written"));
-    EXPECT_FALSE(QFile::exists(Dir + "/old.xls"));
-    EXPECT_TRUE(Prompts.SaveChoices.back().Note.contains("xlsx"));
+    // An old workbook's sheet has 65,536 rows.
+    Model.setData(Model.index(1, 0), QStringLiteral("short"));
+    Model.setRowCount(65536);
+    Export(Dir + "/kept.xls");
+    ASSERT_EQ(Prompts.Errors.size(), 3);
+    EXPECT_TRUE(
+        Prompts.Errors.last().contains("65536 rows and 6 columns do not fit on a sheet of an old workbook"))
+        << Prompts.Errors.last().toStdString();
 
     // Cancelling the dialog writes nothing and asks nothing more.
     dmTools().ExportGrid(View);
-    EXPECT_EQ(Prompts.Errors.size(), 2);
-    EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.xlsx"});
+    EXPECT_EQ(Prompts.Errors.size(), 3);
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 } // namespace

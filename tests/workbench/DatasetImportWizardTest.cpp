@@ -2,6 +2,7 @@
 // typed values by column name or by position, the title row left out, one run only, nothing kept
 // after Cancel or a refused row.
 #include "platform/dbaccess/DbTestBackend.h"
+#include "platform/workbook/XlsWriter.h"
 #include "workbench/DatasetImportWizardUn.h"
 
 #include "support/FocusOrder.h"
@@ -224,6 +225,37 @@ TEST_P(ImportWizard, RowsWithoutATitleRowGoInByPosition)
         wizard.btProcess->click();
         EXPECT_EQ(Status(wizard, 0), QStringLiteral("OK"));
         EXPECT_EQ(Status(wizard, 1), QStringLiteral("OK"));
+        wizard.button(QWizard::FinishButton)->click();
+        EXPECT_TRUE(wizard.Kept);
+    }
+    EXPECT_EQ(Rows(), SalesRows());
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// An old workbook (.xls) of the same rows goes in as the .xlsx one does.
+TEST_P(SqliteImportWizard, AnOldWorkbookGoesInAsTheNewOneDoes)
+{
+    FBook = QDir(test::makeTempDir()).filePath(QStringLiteral("sales.xls"));
+    {
+        TXlsWriter book(FBook, QStringLiteral("Sales"));
+        const int date = book.AddFormat(QStringLiteral("dd/mm/yyyy"));
+        const int money = book.AddFormat(QStringLiteral("#,##0.00"));
+        book.Text(0, 0, QStringLiteral("Amount"));
+        book.Text(0, 1, QStringLiteral("Name"));
+        book.Text(0, 2, QStringLiteral("Sold_On"));
+        book.Number(1, 0, 1234.5, money);
+        book.Text(1, 1, QStringLiteral("Ann"));
+        book.Number(1, 2, 45356, date);
+        book.Number(2, 0, 7, money);
+        book.Text(2, 1, QStringLiteral("Bob"));
+        book.Number(2, 2, 45657, date);
+        book.Close();
+    }
+    {
+        TDatasetImportWizardFrm wizard(*FTarget);
+        ToReadyPage(wizard, QStringLiteral("Sales"));
+        EXPECT_EQ(wizard.Grid->item(1, 1)->text(), QStringLiteral("1,234.50"));
+        wizard.btProcess->click();
         wizard.button(QWizard::FinishButton)->click();
         EXPECT_TRUE(wizard.Kept);
     }

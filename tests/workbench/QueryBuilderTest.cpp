@@ -411,6 +411,50 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     builder.hide();
 }
 
+// A column's check box in a table's box ticks with one click; a double click on its name does too.
+TEST_F(QueryBuilder, OneClickOnAColumnsCheckBoxTicksIt)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
+    ASSERT_TRUE(test::ShowForKeys(&builder));
+    TQbDiagram &diagram = *builder.Diagram;
+    const auto output = [&] {
+        QStringList names;
+        for (const TQbField &field : builder.Query().Fields)
+            if (field.Output)
+                names << field.Column;
+        return names.join(u',');
+    };
+    struct TCase
+    {
+        const char *Column;
+        bool OnCheckBox;
+        bool Double;
+        const char *Expected;
+    };
+    const TCase cases[] = {
+        {"name", true, false, "name"},
+        {"id", true, false, "name,id"},
+        {"name", true, false, "id"},
+        {"name", false, true, "id,name"},
+        // A press on the name alone starts a join, which a click ends on its own column.
+        {"id", false, false, "id,name"},
+    };
+    for (const TCase &c : cases) {
+        const QString column = QString::fromLatin1(c.Column);
+        const QPoint at =
+            c.OnCheckBox ? diagram.CheckBoxPosition(0, column) : diagram.ColumnPosition(0, column);
+        ASSERT_TRUE(diagram.viewport()->rect().contains(at)) << c.Column;
+        if (c.Double)
+            QTest::mouseDClick(diagram.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseClick(diagram.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        EXPECT_EQ(output(), QString::fromLatin1(c.Expected)) << c.Column;
+    }
+    builder.hide();
+}
+
 // A join added in the joins grid, its column and its type then changed there; the statement runs.
 TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
 {

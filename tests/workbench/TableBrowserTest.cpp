@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -577,6 +578,85 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     EXPECT_FALSE(third.sql->tbShowGroupping->isChecked());
     EXPECT_FALSE(third.sql->gridGroups->Panel()->isVisible());
     third.CancelBtn->click();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
+}
+
+// Run SQL takes the editor's text as it is at the press: typed over a selection of all, the text
+// from the caret's line on is run, not a selection that is no more.
+TEST_P(SqliteWorkbenchTest, RunSqlRunsTheTextAsItIsAtThePress)
+{
+    ASSERT_TRUE(ShowForKeys(Browser.get()));
+    QsciScintilla &editor = *Sql->se->smEditor;
+    struct TCase
+    {
+        const char *Before;
+        const char *Typed;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"select 1 as x\nfrom tb\n\n-- old\n", "select 2 as x", "2"},
+        {"select 1 as x", "select 3 as x", "3"},
+        // The caret's line on: typed over everything, the caret ends on the last typed line.
+        {"select 1 as x\n\n\n", "select 5 as y\nGO\nselect 4 as x", "4"},
+    };
+    for (const TCase &c : cases) {
+        Sql->SetSqlText(QString::fromLatin1(c.Before));
+        editor.setFocus();
+        editor.setCursorPosition(editor.lines() - 1, 0);
+        QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+        const QStringList parts = QString::fromLatin1(c.Typed).split(u'\n');
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(&editor, Qt::Key_Return);
+            QTest::keyClicks(&editor, parts[i]);
+        }
+        QTest::keyClick(&editor, Qt::Key_F6);
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << c.Typed << ": " << Prompts.Errors.join("\n").toStdString();
+        Prompts.Errors.clear();
+        ASSERT_EQ(Grid().rowCount(), 1) << c.Typed;
+        EXPECT_EQ(Grid().Text(0, 0), c.Expected) << c.Typed;
+    }
+}
+
+// The table list follows statements that change the schema, and its "Refresh" lists tables made
+// elsewhere.
+TEST_P(SqliteWorkbenchTest, TheTableListFollowsTheSchema)
+{
+    Browser->UpdateTablesList();
+    const QString made = Table + QStringLiteral("_new");
+    const QString outside = Table + QStringLiteral("_out");
+    Dropped << made << outside;
+    const auto listed = [&](const QString &Name) { return !Listed(Name).isEmpty(); };
+    ASSERT_TRUE(listed(Table)) << Sql->Tables().join(", ").toStdString();
+    struct TCase
+    {
+        QString Statement;
+        QString Table;
+        bool Listed;
+    };
+    const TCase cases[] = {
+        {QStringLiteral("create table %1 (a int)").arg(made), made, true},
+        {QStringLiteral("alter table %1 add column b int").arg(made), made, true},
+        {QStringLiteral("drop table %1").arg(made), made, false},
+    };
+    for (const TCase &c : cases) {
+        Sql->SetSqlText(c.Statement);
+        Sql->RunSql();
+        EXPECT_EQ(listed(c.Table), c.Listed) << c.Statement.toStdString();
+    }
+    Exec(QStringLiteral("create table %1 (a int)").arg(outside));
+    EXPECT_FALSE(listed(outside));
+    QMenu *menu = nullptr;
+    for (QMenu *candidate : Sql->findChildren<QMenu *>())
+        for (QAction *action : candidate->actions())
+            if (action->text() == QStringLiteral("Refresh") &&
+                candidate->actions().constFirst()->text() == QStringLiteral("Select * from table"))
+                menu = candidate;
+    ASSERT_NE(menu, nullptr);
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Refresh"))
+            action->trigger();
+    EXPECT_TRUE(listed(outside));
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 

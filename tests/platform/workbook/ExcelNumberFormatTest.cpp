@@ -74,6 +74,13 @@ TEST(ExcelNumberFormat, DatesOfThe1904SystemAndTexts)
     EXPECT_TRUE(date.IsDateTime());
     EXPECT_EQ(date.FormatNumber(0, true, english), QStringLiteral("1904-01-01"));
     EXPECT_EQ(date.FormatNumber(45000 - 1462, true, english), QStringLiteral("2023-03-15"));
+    // The last day each system has, and the numbers past it, which are no dates.
+    EXPECT_EQ(date.FormatNumber(2958465.5, false, english), QStringLiteral("9999-12-31"));
+    EXPECT_EQ(date.FormatNumber(2957003.5, true, english), QStringLiteral("9999-12-31"));
+    EXPECT_EQ(date.FormatNumber(2958466, false, english), QStringLiteral("2958466"));
+    EXPECT_EQ(date.FormatNumber(2957004, true, english), QStringLiteral("2957004"));
+    EXPECT_EQ(TExcelNumberFormat(QStringLiteral("mmmm [h]:mm")).FormatNumber(1e300, false, english),
+              QStringLiteral("1E+300"));
 
     EXPECT_EQ(TExcelNumberFormat(QStringLiteral("@")).FormatText(QStringLiteral("abc")),
               QStringLiteral("abc"));

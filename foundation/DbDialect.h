@@ -1,0 +1,158 @@
+#pragma once
+
+// What the program knows of each database kind, in one record per kind (DbDialect.cpp): how its
+// SQL is scanned, how it quotes and folds names, how a table's first rows and its catalogue are
+// read, which access layer connects to it, the query builder's and the editor's dialect, and the
+// options of its database-access-pack connection. Every place that tells database kinds apart
+// reads this record, so that a new kind is its entry and its backend.
+
+#include "foundation/ZelTypesEnumerations.h"
+
+#include <QString>
+
+namespace ferrolin {
+
+struct TReaderConnection;
+struct TUniConnection;
+
+// The backend of the database-access layer (platform/dbaccess).
+enum class TDbKind
+{
+    PostgreSQL,
+    MySql,
+    SQLite,
+    Firebird
+};
+
+// What the SQL scanner knows of a dialect's quotes and comments.
+enum class TSqlSyntax
+{
+    Standard,   // '' texts; "", `` and [] names; -- and /* */ comments
+    MySql,      // backslash escapes in '' and "" texts, "--" only before a blank, # comments
+    PostgreSql, // $tag$ texts, E'' texts with backslash escapes
+    SqlServer,  // [] names
+    Oracle
+};
+
+// The dialects of the query builder.
+enum TQuerySyntax : int
+{
+    qsAnsi,
+    qsSqlServer,
+    qsAccess,
+    qsOracle,
+    qsMySql,
+    qsPostgreSql,
+    qsFirebird,
+    qsSqlite,
+    qsDb2,
+    qsInformix,
+    qsSybase
+};
+
+// The SQL dialects of the editor's highlighter.
+enum TSqlDialect
+{
+    sdStandard,
+    sdOracle,
+    sdSqlServer2000,
+    sdInterbase6,
+    sdMySql,
+    sdPostgreSql
+};
+
+// The layer that runs SQL on a kind.
+enum class TSqlAccess
+{
+    None,   // no SQL (not a database, or no client on this platform)
+    Native, // the database-access layer
+    Oracle, // the Oracle layer
+    Odbc    // ODBC, directly or through the ADO stand-in
+};
+
+// How the server keeps a name written without quotes.
+enum class TNameFold
+{
+    AsWritten,
+    Lower,
+    Upper
+};
+
+// How a statement asks for a table's first rows.
+enum class TFirstRows
+{
+    None,       // every row
+    Top,        // select top N t.* from t
+    LimitFrom,  // select * from t limit 0,N
+    Limit,      // select * from t limit N
+    First,      // select first N t.* from t
+    RowIdAndAll // select rowid, t.* from t: every row, with its row id
+};
+
+// The form of the ODBC or OLE DB connection text a kind is reached through.
+enum class TConnectionTextForm
+{
+    Other, // an ODBC data source of the driver's own
+    Access,
+    Dbf,
+    SqlServer,
+    Oracle,
+    Odbc,
+    OleDb
+};
+
+// The catalogue statements of the query builder; "?" markers take the table's name, or with
+// BySchema its schema and name in pairs. Null: the kind has no such statement here.
+struct TCatalogueSql
+{
+    // Rows of schema, name, type (a type holding "VIEW" is a view).
+    const char *Objects = nullptr;
+    // Rows of a column name, in the table's order.
+    const char *Columns = nullptr;
+    bool ColumnsBySchema = false;
+    // Rows of schema, table, column, referenced schema, table, column.
+    const char *ForeignKeys = nullptr;
+    bool ForeignKeysBySchema = false;
+};
+
+struct TDbDialect
+{
+    TDataSourceType Kind = dsNone;
+    TSqlAccess Access = TSqlAccess::None;
+    // Why a kind has no SQL on this platform; null when it has or is no database.
+    const char *Unavailable = nullptr;
+    // Access Native: the backend.
+    TDbKind Native = TDbKind::SQLite;
+    // The database-access-pack provider and how the connection's settings become its options.
+    const char *Provider = nullptr;
+    void (*ProviderOptions)(const TReaderConnection &C, TUniConnection &U) = nullptr;
+
+    TSqlSyntax Syntax = TSqlSyntax::Standard;
+    // The quotes of names in the workbench's statements; null: read from the connection text.
+    const char *QuoteStart = "\"";
+    const char *QuoteEnd = "\"";
+    // The opening quote of names in a target's statements; null: read from the connection text.
+    const char *TargetQuote = "\"";
+    TNameFold Fold = TNameFold::AsWritten;
+    TFirstRows FirstRows = TFirstRows::None;
+    // Null: the kind's catalogue is not read with SQL.
+    const TCatalogueSql *Catalogue = nullptr;
+
+    TQuerySyntax QuerySyntax = qsAnsi;
+    // The query builder's dialect is known only from the database the driver reports.
+    bool QuerySyntaxFromDbms = false;
+    TSqlDialect Highlighting = sdStandard;
+    TConnectionTextForm TextForm = TConnectionTextForm::Other;
+};
+
+// The record of a kind; kinds that are no database get a record of the defaults.
+const TDbDialect &DbDialectOf(TDataSourceType Kind);
+// Target kinds have the ordinals of the source kinds.
+const TDbDialect &DbDialectOf(TDataTargetType Kind);
+// The record of a database-access-pack provider name ("MYSQL", any letter case); null for none.
+const TDbDialect *DbDialectOfProvider(const QString &ProviderName);
+
+// Name as the dialect keeps it written without quotes.
+QString FoldName(TNameFold Fold, const QString &Name);
+
+} // namespace ferrolin
