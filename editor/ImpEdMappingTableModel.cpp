@@ -128,9 +128,11 @@ QVariant TImpEdMappingTableModel::headerData(int Section, Qt::Orientation Orient
 
 Qt::ItemFlags TImpEdMappingTableModel::flags(const QModelIndex &Index) const
 {
-    Qt::ItemFlags result = QAbstractTableModel::flags(Index) | Qt::ItemIsDragEnabled;
+    // The root is no row that could be dragged.
+    Qt::ItemFlags result = QAbstractTableModel::flags(Index);
     if (!Index.isValid())
         return result;
+    result |= Qt::ItemIsDragEnabled;
     if (Index.column() == colKey)
         result |= Qt::ItemIsUserCheckable;
     else if (!IsReadOnly(Index.column()))

@@ -15,6 +15,7 @@
 #include "support/FocusOrder.h"
 #include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
+#include "support/ModelTester.h"
 #include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -83,10 +84,15 @@ protected:
         Edit = std::make_unique<TZelTEdit>();
         Edit->SetParseConnection(true);
         Edit->resize(1200, 800);
+        ModelChecks.push_back(
+            test::ModelTester(test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel")));
+        ModelChecks.push_back(
+            test::ModelTester(test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel")));
     }
 
     void TearDown() override
     {
+        ModelChecks.clear();
         Edit.reset();
         QDir::setCurrent(Previous);
     }
@@ -136,6 +142,7 @@ protected:
     QString Previous;
     test::RecordingPrompts Prompts;
     std::unique_ptr<TZelTEdit> Edit;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> ModelChecks;
 };
 
 TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)

@@ -9,6 +9,7 @@
 #include "query/SqlResultModel.h"
 #include "query/SqlValue.h"
 
+#include "support/ModelTester.h"
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
 
@@ -29,11 +30,13 @@ protected:
         Session = TSqlSession::Create(Connection);
         Runner.OnCancel = [this] { Session->Cancel(); };
         Model = std::make_unique<TSqlResultModel>(Runner);
+        ModelCheck = ModelTester(*Model);
         Table = TestTable("wb");
     }
 
     void TearDown() override
     {
+        ModelCheck.reset();
         Model.reset();
         if (Session)
             TryExec(QStringLiteral("drop table ") + Table);
@@ -87,6 +90,7 @@ protected:
     std::unique_ptr<TSqlSession> Session;
     TSqlJobRunner Runner;
     std::unique_ptr<TSqlResultModel> Model;
+    std::unique_ptr<QAbstractItemModelTester> ModelCheck;
     QString Table;
 };
 
@@ -214,6 +218,8 @@ TEST_P(SqlResultTest, ATableNamedWithAQuoteAndABlankPreviewsCountsAndEdits)
 
 TEST_P(SqlResultTest, LongResultsComeInPagesAndALongQueryCanBeCancelled)
 {
+    // The model checker fetches pages of its own, while this test reads the session between pages.
+    ModelCheck.reset();
     Recreate(QStringLiteral("id int not null primary key, n int"));
     Runner.Run([&] {
         Session->StartTransaction();
