@@ -4,6 +4,7 @@
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "tests/support/TestPackage.h"
 #include "writers/WriterBase.h"
 
 #include <QDir>
@@ -76,37 +77,18 @@ struct TTarget
 
 QStringList Package(const QString &File, const QString &Filter, const std::vector<TTarget> &Targets)
 {
-    QStringList l = {QStringLiteral("Description=script bench"),
-                     QStringLiteral("Datasource"),
-                     QString(),
-                     QStringLiteral("DataSourceType=TEXT"),
-                     QStringLiteral("Delimited=True"),
-                     QStringLiteral("Delimiter=,"),
-                     QStringLiteral("Quote=\""),
-                     QStringLiteral("FileEncoding=2"),
-                     QStringLiteral("HeaderLines=1"),
-                     QStringLiteral("SourceFile=") + File,
-                     QStringLiteral("Filter=") + Filter,
-                     QStringLiteral("LineTerminator={CR}+{LF},{LF}"),
-                     QStringLiteral("ReadAllData=True"),
-                     QString(),
-                     QStringLiteral("SourceFields"),
-                     QString()};
-    int pos = 1;
-    for (const char *f : {"[id]", "[name]", "[city]", "[qty]", "[price]"}) {
-        l << QStringLiteral(":%1=[%2,%3]").arg(QString::fromLatin1(f)).arg(pos).arg(pos + 9);
-        pos += 10;
+    std::vector<test::TTestBlock> blocks;
+    for (const TTarget &t : Targets) {
+        test::TTestBlock block(QString::fromLatin1(t.Name), QString::fromLatin1(t.Mapping),
+                               QString::fromLatin1(t.MappedTo));
+        block.Block.Expression = QString::fromLatin1(t.Calculated);
+        blocks.push_back(block);
     }
-    l << QString() << QStringLiteral("DataTarget") << QString()
-      << QStringLiteral("DataTargetType=APPLICATION") << QStringLiteral("TargetTable=T")
-      << QStringLiteral("TransformationType=ADD") << QString();
-    for (const TTarget &t : Targets)
-        l << QStringLiteral("Field=") + QString::fromLatin1(t.Name) << QStringLiteral("Mapping=") + t.Mapping
-          << QStringLiteral("MappedTo=") + t.MappedTo << QStringLiteral("Calculated=") + t.Calculated
-          << QStringLiteral("Format=") << QStringLiteral("Default=") << QStringLiteral("IfNull=Ignore")
-          << QStringLiteral("IfError=Reject") << QStringLiteral("Key=False") << QStringLiteral("Notes=")
-          << QString();
-    return l;
+    const test::TTestPackage package({"[id]", "[name]", "[city]", "[qty]", "[price]"}, blocks,
+                                     test::TTestPackage::DelimitedFileKeys(File)
+                                         << QStringLiteral("Filter=") + Filter
+                                         << QStringLiteral("ReadAllData=True"));
+    return package.Lines();
 }
 
 void RunPackage(benchmark::State &State, const QString &Filter, const std::vector<TTarget> &Targets)

@@ -1,5 +1,5 @@
-# Shared by the benchmark scripts (sourced, not run): timing with peak memory, and the delimited
-# data file of ROWS rows and 10 columns with a header line.
+# Shared by the benchmark scripts (sourced, not run): timing with peak memory, the delimited data
+# file of ROWS rows and 10 columns with a header line, and a package that loads it.
 
 # measure NAME COMMAND...: runs the command, records seconds and peak resident memory (KiB).
 measure() {
@@ -32,5 +32,28 @@ with open(path, "w", newline="") as f:
     for i in range(1, n + 1):
         f.write(f"{i},C{i % 977},Name {i},City {i % 101},{i * 1.25:.2f},{i % 1000},{(i % 97) / 7:.4f},"
                 f"{i % 2},note number {i},2026-{1 + i % 12:02d}-{1 + i % 28:02d}\r\n")
+PY
+}
+
+# The columns of make_data's file, in order.
+columns="id code name city amount qty ratio flag note day"
+
+# write_package FILE DATA KEY TARGET_LINE...: a package that loads DATA (a file of make_data) into the
+# target its TARGET_LINEs describe ("DataTargetType=ODBC", "TargetTable=bench", ...), each column into
+# the field of its name; the field KEY (none when empty) is the key.
+write_package() {
+    BENCH_COLUMNS=$columns python3 - "$@" <<'PY'
+import os, sys
+out, data, key, *target = sys.argv[1:]
+cols = os.environ["BENCH_COLUMNS"].split()
+L = ["Description=benchmark", "Datasource", "", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
+     "Quote=\"", "HeaderLines=1", "FileEncoding=2", "SourceFile=" + data, "LineTerminator={CR}+{LF},{LF}",
+     "WriteRejected=False", "AbortOnError=False", "", "SourceFields", ""]
+L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(cols)]
+L += ["", "DataTarget", ""] + target + [""]
+for c in cols:
+    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
+          "IfNull=Ignore", "IfError=Reject", "Key=" + ("True" if c == key else "False"), "Notes=", ""]
+open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
 PY
 }

@@ -34,25 +34,11 @@ cd "$work"
 export FERROLIN_COMMON_DOCUMENTS=$work
 
 . "$root/bench/bench-helpers.sh"
-columns="id code name city amount qty ratio flag note day"
 
-# make_package FILE DATA KIND SERVER PORT DATABASE USER PASSWORD TABLE TRANSFORMATION
+# make_package FILE DATA KIND SERVER PORT DATABASE USER PASSWORD TABLE TRANSFORMATION: keyed by id.
 make_package() {
-    python3 - "$@" $columns <<'PY'
-import sys
-out, data, kind, server, port, database, user, password, table, transformation, *cols = sys.argv[1:]
-L = ["Description=benchmark", "Datasource", "", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
-     "Quote=\"", "HeaderLines=1", "FileEncoding=2", "SourceFile=" + data, "LineTerminator={CR}+{LF},{LF}",
-     "WriteRejected=False", "AbortOnError=False", "", "SourceFields", ""]
-L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(cols)]
-L += ["", "DataTarget", "", "DataTargetType=" + kind, "Server=" + server, "Port=" + port,
-      "Database=" + database, "UserName=" + user, "Password=" + password, "TargetTable=" + table,
-      "TransformationType=" + transformation, "TargetObjectType=Table", ""]
-for c in cols:
-    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
-          "IfNull=Ignore", "IfError=Reject", "Key=" + ("True" if c == "id" else "False"), "Notes=", ""]
-open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
-PY
+    write_package "$1" "$2" id "DataTargetType=$3" "Server=$4" "Port=$5" "Database=$6" "UserName=$7" \
+        "Password=$8" "TargetTable=$9" "TransformationType=${10}" TargetObjectType=Table
 }
 table_sql="CREATE TABLE bench (id INTEGER PRIMARY KEY, code VARCHAR(10), name VARCHAR(40), city VARCHAR(40),
   amount DOUBLE PRECISION, qty INTEGER, ratio DOUBLE PRECISION, flag INTEGER, note VARCHAR(60), day VARCHAR(10));"

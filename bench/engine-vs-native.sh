@@ -21,24 +21,11 @@ cd "$work"
 export FERROLIN_COMMON_DOCUMENTS=$work
 
 . "$root/bench/bench-helpers.sh"
-columns="id code name city amount qty ratio flag note day"
 
 # make_package FILE DATA SERVER USER PASSWORD: a package loading DATA into the table bench.
 make_package() {
-    python3 - "$@" $columns <<'PY'
-import sys
-out, data, server, user, password, *cols = sys.argv[1:]
-L = ["Description=benchmark", "Datasource", "", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
-     "Quote=\"", "HeaderLines=1", "FileEncoding=2", "SourceFile=" + data, "LineTerminator={CR}+{LF},{LF}",
-     "WriteRejected=False", "AbortOnError=False", "", "SourceFields", ""]
-L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(cols)]
-L += ["", "DataTarget", "", "DataTargetType=ODBC", "Server=" + server, "UserName=" + user,
-      "Password=" + password, "TargetTable=bench", "TransformationType=ADD", "TargetObjectType=Table", ""]
-for c in cols:
-    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
-          "IfNull=Ignore", "IfError=Reject", "Key=False", "Notes=", ""]
-open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
-PY
+    write_package "$1" "$2" "" DataTargetType=ODBC "Server=$3" "UserName=$4" "Password=$5" TargetTable=bench \
+        TransformationType=ADD TargetObjectType=Table
 }
 table_sql="CREATE TABLE bench (id INTEGER, code VARCHAR(10), name VARCHAR(40), city VARCHAR(40),
   amount DOUBLE PRECISION, qty INTEGER, ratio DOUBLE PRECISION, flag INTEGER, note VARCHAR(60), day VARCHAR(10));"

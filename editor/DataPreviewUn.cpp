@@ -216,7 +216,7 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Parent)
     rseRecords = new QSpinBox(Panel2);
     rseRecords->setObjectName(QStringLiteral("rseRecords"));
     rseRecords->setToolTip(QStringLiteral("Records to Show"));
-    rseRecords->setRange(1, 1000000);
+    rseRecords->setRange(0, 1000000);
     rseRecords->setValue(100);
     top->addWidget(rseRecords);
     tbRefresh = new QToolButton(Panel2);
@@ -340,7 +340,7 @@ void TDataPreviewFrm::RunPreview()
     FRunning = false;
     if (!succeeded && !complete && !FStopRequested)
         FRunError = error.isEmpty() ? QStringLiteral("The source could not be read") : error;
-    rseRecords->setValue(std::max(RowsShown(), rseRecords->minimum()));
+    rseRecords->setValue(RowsShown());
     rseRecords->setEnabled(true);
     tbRefresh->setEnabled(true);
     if (focus && focus->isEnabled() && focus->window() == this)
@@ -359,7 +359,9 @@ void TDataPreviewFrm::RunPreview()
 void TDataPreviewFrm::ZELImpPreview(const TZELFieldDefs &Data, bool &StopLoad, bool Rejected, qint32 RecNo,
                                     qint32 Step)
 {
-    sgModel->Append(Data, Rejected, RecNo, Step);
+    // "Records to Show" at 0 shows none.
+    if (RowsShown() < FWanted)
+        sgModel->Append(Data, Rejected, RecNo, Step);
     ShowProgress(RecNo);
     StopLoad = FStopRequested || RowsShown() >= FWanted;
 }

@@ -29,6 +29,22 @@ void WriteBackRow(TImpEdModel &Editor, qsizetype Row)
     def.Format = row.DateFormat;
 }
 
+void FieldsListNewRecord(TMappingRow &Row)
+{
+    Row.MappingType = QStringLiteral("Not Mapped");
+    Row.IfError = QStringLiteral("Set To Null");
+}
+
+void FieldsListBeforePost(TMappingRow &Row)
+{
+    if (Row.IfNull.isEmpty())
+        Row.IfNull = Row.PK || Row.Mandatory ? QStringLiteral("Reject") : QStringLiteral("Ignore");
+    if (Row.MappingType.isEmpty())
+        Row.MappingType = QStringLiteral("Not Mapped");
+    if (Row.IfError.isEmpty())
+        Row.IfError = QStringLiteral("Set To Null");
+}
+
 void MapRowToSourceField(TImpEdModel &Editor, qsizetype Row, qsizetype Index)
 {
     if (Row < 0 || Row >= qsizetype(Editor.FieldsList.size()) || Index < 0 ||

@@ -21,6 +21,14 @@ QStringList DefaultDateFormats();
 // target field of its own (its number outside the field list) is not written back.
 void WriteBackRow(TImpEdModel &Editor, qsizetype Row);
 
+struct TMappingRow;
+
+// A row the user adds in the grid starts unmapped, errors setting the value to null; when it is
+// posted first, an empty null policy becomes "Reject" for a key or not-null field and "Ignore"
+// otherwise, and an empty mapping type or error policy its start value.
+void FieldsListNewRecord(TMappingRow &Row);
+void FieldsListBeforePost(TMappingRow &Row);
+
 // Maps Row to source field Index (from 0): "Mapped To" that field, as the pick list writes it.
 void MapRowToSourceField(TImpEdModel &Editor, qsizetype Row, qsizetype Index);
 // Every row mapped to the source field Name (exactly) becomes "Not Mapped" with no source field.

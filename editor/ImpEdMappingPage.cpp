@@ -8,6 +8,7 @@
 #include "editor/ImpEdModel.h"
 #include "foundation/ZelToolsEnums.h"
 #include "ui/DMToolsUn.h"
+#include "ui/ZelGridFindDlg.h"
 #include "ui/ZelPickListDelegate.h"
 #include "ui/ZelPrompts.h"
 
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -85,17 +87,69 @@ TImpEdMappingPage::TImpEdMappingPage(TImpEdModel &PackageModel, QWidget *Parent)
     layout->setContentsMargins(0, 0, 0, 0);
     FieldsListModel = new TImpEdMappingTableModel(Model, this);
     FieldsListModel->setObjectName(QStringLiteral("FieldsListModel"));
+    auto *gridSide = new QVBoxLayout;
+    gridSide->setContentsMargins(0, 0, 0, 0);
+    gridSide->setSpacing(2);
+    // The search panel keeps the rows that hold its text, while it is typed.
+    auto *searchPanel = new QHBoxLayout;
+    searchPanel->setContentsMargins(2, 2, 2, 0);
+    auto *searchLabel = new QLabel(QStringLiteral("Search:"), this);
+    edSearch = new QLineEdit(this);
+    edSearch->setObjectName(QStringLiteral("edMappingSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("Type to filter the fields"));
+    edSearch->setClearButtonEnabled(true);
+    searchLabel->setBuddy(edSearch);
+    searchPanel->addWidget(searchLabel);
+    searchPanel->addWidget(edSearch, 1);
+    gridSide->addLayout(searchPanel);
     gFieldsList = new QTableView(this);
     gFieldsList->setObjectName(QStringLiteral("gFieldsList"));
     gFieldsList->setModel(FieldsListModel);
-    layout->addWidget(gFieldsList, 1);
+    gFieldsList->installEventFilter(this);
+    gridSide->addWidget(gFieldsList, 1);
+    layout->addLayout(gridSide, 1);
     layout->addWidget(BuildMappingPanel());
+    connect(edSearch, &QLineEdit::textChanged, this, &TImpEdMappingPage::ApplySearch);
+    connect(FieldsListModel, &QAbstractItemModel::modelReset, this, &TImpEdMappingPage::ApplySearch);
+    connect(FieldsListModel, &QAbstractItemModel::layoutChanged, this, &TImpEdMappingPage::ApplySearch);
+    connect(FieldsListModel, &QAbstractItemModel::rowsInserted, this, &TImpEdMappingPage::ApplySearch);
+    connect(FieldsListModel, &QAbstractItemModel::dataChanged, this, &TImpEdMappingPage::ApplySearch);
+}
+
+void TImpEdMappingPage::ApplySearch()
+{
+    const QString text = edSearch->text();
+    for (int r = 0; r < FieldsListModel->rowCount(); ++r) {
+        bool found = text.isEmpty() || r == FieldsListModel->InsertedRow();
+        for (int c = 0; !found && c < TImpEdMappingTableModel::colCount; ++c)
+            found = FieldsListModel->index(r, c).data().toString().contains(text, Qt::CaseInsensitive);
+        gFieldsList->setRowHidden(r, !found);
+    }
+    // The panel shows a row the grid shows.
+    const QModelIndex current = gFieldsList->currentIndex();
+    const qsizetype shownRow = current.isValid() ? current.row() : Model.CurrentRow;
+    if (shownRow >= 0 && shownRow < FieldsListModel->rowCount() && gFieldsList->isRowHidden(int(shownRow)))
+        for (int r = 0; r < FieldsListModel->rowCount(); ++r)
+            if (!gFieldsList->isRowHidden(r)) {
+                gFieldsList->setCurrentIndex(FieldsListModel->index(r, qMax(0, current.column())));
+                break;
+            }
+}
+
+void TImpEdMappingPage::AppendMappingRow()
+{
+    const int row = FieldsListModel->AppendRow();
+    if (row < 0)
+        return;
+    gFieldsList->setCurrentIndex(FieldsListModel->index(row, TImpEdMappingTableModel::colMappedTo));
+    gFieldsList->scrollTo(gFieldsList->currentIndex());
 }
 
 QWidget *TImpEdMappingPage::BuildMappingPanel()
 {
     gFieldsList->setSortingEnabled(true);
     gFieldsList->horizontalHeader()->setSortIndicator(TImpEdMappingTableModel::colNo, Qt::AscendingOrder);
+    gFieldsList->horizontalHeader()->setSectionsMovable(true);
     gFieldsList->setSelectionBehavior(QAbstractItemView::SelectRows);
     gFieldsList->setSelectionMode(QAbstractItemView::SingleSelection);
     gFieldsList->setDragEnabled(true);
@@ -142,9 +196,10 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
             &TImpEdMappingPage::CurrentMappingRowChanged);
 
     PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(QStringLiteral("Refresh Fields List"), this,
                           &TImpEdMappingPage::RefreshFieldsRequested);
-    PopupMenu1->addAction(QStringLiteral("Find"), this, &TImpEdMappingPage::FindInMappingTable);
+    PopupMenu1->addAction(QStringLiteral("Find"), this, [this] { ShowGridFindDialog(*gFieldsList); });
     PopupMenu1->addAction(QStringLiteral("Correct Calculations"), this,
                           &TImpEdMappingPage::CorrectCalculationsClick);
     QMenu *ifError = PopupMenu1->addMenu(QStringLiteral("Set If Error for All Fields to"));
@@ -274,6 +329,18 @@ void TImpEdMappingPage::resizeEvent(QResizeEvent *Event)
 
 bool TImpEdMappingPage::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // Insert, and Down on the last row, add a row at the end, as a data grid does.
+    if (Watched == gFieldsList && Event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        const QModelIndex current = gFieldsList->currentIndex();
+        const bool last = current.isValid() && current.row() == FieldsListModel->rowCount() - 1;
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Insert ||
+             (key->key() == Qt::Key_Down && last && current.row() != FieldsListModel->InsertedRow()))) {
+            AppendMappingRow();
+            return true;
+        }
+    }
     // Leaving the mapping type box with a SQL function for a SQL Server target says that it cannot work.
     if (Watched == cbMappingType && Event->type() == QEvent::FocusOut &&
         cbMappingType->currentText() == QLatin1String("SQL Function") &&
@@ -334,6 +401,9 @@ void TImpEdMappingPage::SetPanelVisible(bool Value)
 void TImpEdMappingPage::CurrentMappingRowChanged()
 {
     const QModelIndex current = gFieldsList->currentIndex();
+    // Leaving a row the user added posts it.
+    if (FieldsListModel->InsertedRow() >= 0 && current.row() != FieldsListModel->InsertedRow())
+        FieldsListModel->PostRow(FieldsListModel->InsertedRow());
     Model.CurrentRow = current.isValid() ? current.row() : (Model.FieldsList.empty() ? -1 : 0);
     ShowMappingRow();
 }
@@ -414,25 +484,6 @@ void TImpEdMappingPage::CorrectCalculationsClick()
 {
     CorrectCalculations(Model);
     MappingTableChanged();
-}
-
-void TImpEdMappingPage::FindInMappingTable()
-{
-    QString text;
-    if (!Prompts().InputText(QStringLiteral("Find"), QStringLiteral("Text to find:"), text) || text.isEmpty())
-        return;
-    const int rows = FieldsListModel->rowCount();
-    const QModelIndex from = gFieldsList->currentIndex();
-    const int start = from.isValid() ? from.row() + 1 : 0;
-    for (int i = 0; i < rows; ++i) {
-        const int row = (start + i) % rows;
-        for (int c = 0; c < TImpEdMappingTableModel::colCount; ++c)
-            if (FieldsListModel->index(row, c).data().toString().contains(text, Qt::CaseInsensitive)) {
-                gFieldsList->setCurrentIndex(FieldsListModel->index(row, c));
-                return;
-            }
-    }
-    Prompts().Beep();
 }
 
 } // namespace ferrolin

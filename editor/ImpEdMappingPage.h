@@ -62,9 +62,12 @@ private:
     void ApplyPanelVisibility();
     void MappingPanelChanged();
     void CorrectCalculationsClick();
-    void FindInMappingTable();
+    // The search panel's text: rows without it are hidden (a row being added stays).
+    void ApplySearch();
+    void AppendMappingRow();
 
     TImpEdModel &Model;
+    QLineEdit *edSearch = nullptr;
     QTableView *gFieldsList = nullptr;
     TImpEdMappingTableModel *FieldsListModel = nullptr;
     QWidget *pMapping = nullptr;

@@ -128,9 +128,11 @@ QVariant TImpEdMappingTableModel::headerData(int Section, Qt::Orientation Orient
 
 Qt::ItemFlags TImpEdMappingTableModel::flags(const QModelIndex &Index) const
 {
-    Qt::ItemFlags result = QAbstractTableModel::flags(Index) | Qt::ItemIsDragEnabled;
+    // The root is no row that could be dragged.
+    Qt::ItemFlags result = QAbstractTableModel::flags(Index);
     if (!Index.isValid())
         return result;
+    result |= Qt::ItemIsDragEnabled;
     if (Index.column() == colKey)
         result |= Qt::ItemIsUserCheckable;
     else if (!IsReadOnly(Index.column()))
@@ -186,6 +188,7 @@ void TImpEdMappingTableModel::sort(int Column, Qt::SortOrder Order)
 {
     if (Column < 0 || Column >= colCount || !E.FieldsListOpen)
         return;
+    PostRow(FInsertedRow);
     const auto key = [Column](const TMappingRow &Row) -> QString {
         switch (Column) {
         case colPK:
@@ -231,8 +234,33 @@ Qt::DropActions TImpEdMappingTableModel::supportedDragActions() const
     return Qt::CopyAction;
 }
 
+int TImpEdMappingTableModel::AppendRow()
+{
+    if (!E.FieldsListOpen)
+        return -1;
+    PostRow(FInsertedRow);
+    TMappingRow row;
+    FieldsListNewRecord(row);
+    const int at = int(E.FieldsList.size());
+    beginInsertRows(QModelIndex(), at, at);
+    E.FieldsList.push_back(row);
+    endInsertRows();
+    FInsertedRow = at;
+    return at;
+}
+
+void TImpEdMappingTableModel::PostRow(int Row)
+{
+    if (Row < 0 || Row != FInsertedRow || Row >= rowCount())
+        return;
+    FInsertedRow = -1;
+    FieldsListBeforePost(E.FieldsList[size_t(Row)]);
+    RowChanged(Row);
+}
+
 void TImpEdMappingTableModel::Reset()
 {
+    FInsertedRow = -1;
     beginResetModel();
     endResetModel();
 }

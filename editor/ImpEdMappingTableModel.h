@@ -58,6 +58,11 @@ public:
     void Reset();
     // A row changed outside the table (the mapping panel, a drop).
     void RowChanged(int Row);
+    // A row the user adds at the end (no target field of its own); -1 while the table is not open.
+    // It is posted (FieldsListBeforePost) when the user leaves it or adds the next one.
+    int AppendRow();
+    void PostRow(int Row);
+    int InsertedRow() const { return FInsertedRow; }
 
 signals:
     // A row was edited and written back.
@@ -67,6 +72,7 @@ private:
     static QString Text(const TMappingRow &Row, int Column);
 
     TImpEdModel &E;
+    int FInsertedRow = -1;
 };
 
 } // namespace ferrolin

@@ -38,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace ferrolin {
 
@@ -135,6 +136,22 @@ TImpEdFrm::TImpEdFrm(QWidget *Parent)
     PrepareForm();
 }
 
+TImpEdFrm::TImpEdFrm(QWidget *Parent, WId AParentWnd)
+    : TImpEdFrm(Parent)
+{
+    FParentWnd = AParentWnd;
+    // A frame that a host places in a window of its own (no parent widget) is owned by the host's
+    // window: it stays above it and goes with it.
+    if (Parent || !AParentWnd)
+        return;
+    FHostWindow.reset(QWindow::fromWinId(AParentWnd));
+    if (!FHostWindow)
+        return;
+    winId();
+    if (QWindow *own = windowHandle())
+        own->setTransientParent(FHostWindow.get());
+}
+
 TImpEdFrm::~TImpEdFrm()
 {
     // A host's step run that was never finished is finished now, so its open load is not lost.
@@ -147,6 +164,7 @@ void TImpEdFrm::PrepareForm()
     Model.OnLoadBuf = [this] { LoadBuf(); };
     Model.OnShowError = [](const QString &Message) { Prompts().ShowError(Message); };
     Model.OnTargetProperties = [this] { FTargetPropertiesPending = true; };
+    FAdoConnection = nullptr;
     ShowPackage(true);
     Ui->pc->setCurrentWidget(Ui->tsScript);
     MarkUnmodified();

@@ -13,11 +13,13 @@
 #include "engine/ZelPackageRun.h"
 
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
 namespace ferrolin {
 
+class TAdoConnection;
 class TImpEdLogPage;
 class TImpEdMappingPage;
 class TImpEdRejectedPage;
@@ -43,7 +45,15 @@ class TImpEdFrm : public QWidget
 
 public:
     explicit TImpEdFrm(QWidget *Parent = nullptr);
+    // A frame for a host: AParentWnd is the host's window, which owns the frame's window when the
+    // frame has no parent widget (on X11 through a foreign window and a transient parent).
+    TImpEdFrm(QWidget *Parent, WId AParentWnd);
     ~TImpEdFrm() override;
+
+    WId ParentWnd() const { return FParentWnd; }
+    // A host repository's database connection; this program gives none.
+    TAdoConnection *AdoConnection() const { return FAdoConnection; }
+    void SetAdoConnection(TAdoConnection *Value) { FAdoConnection = Value; }
 
     // --- The package ----------------------------------------------------------------------------
 
@@ -208,6 +218,9 @@ private:
     void SetCurrent(const QString &Status, const QString &Message);
 
     std::unique_ptr<TUi> Ui;
+    WId FParentWnd = 0;
+    std::unique_ptr<QWindow> FHostWindow;
+    TAdoConnection *FAdoConnection = nullptr;
     TImpEdMappingPage *FMapping = nullptr;
     TImpEdSourcePage *FSource = nullptr;
     TImpEdLogPage *FLog = nullptr;

@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -325,6 +326,7 @@ QWidget *TWriterPropFrm::BuildServerBlocks()
     server->setColumnStretch(1, 1);
     server->setRowStretch(2, 1);
     connect(btnRefreshDatabases, &QToolButton::clicked, this, &TWriterPropFrm::cbDataBaseClick);
+    cbDatabase->installEventFilter(this);
     pcConnection->addWidget(tsServer);
 
     tsConnectionString = new QWidget(pcConnection);
@@ -994,6 +996,18 @@ void TWriterPropFrm::cbDataBaseClick()
         cbDatabase->addItems(databases);
     }
     cbDatabase->setCurrentText(typed);
+}
+
+bool TWriterPropFrm::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // Entering the "Database:" box lists the databases. The focus coming back from the window's
+    // activation or a popup (the error box of a failed list among them) is no entering.
+    if (Watched == cbDatabase && Event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            cbDataBaseClick();
+    }
+    return TDlgFrm::eventFilter(Watched, Event);
 }
 
 void TWriterPropFrm::feAfterDialog(const QString &Name)

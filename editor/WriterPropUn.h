@@ -184,6 +184,7 @@ public:
 protected:
     void OKBtnClick() override;
     void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     QWidget *BuildKindPage();

@@ -28,75 +28,75 @@ E parseText(const std::array<const char *, N> &Texts, const QString &Value)
     return static_cast<E>(0);
 }
 
-const std::array<const char *, EnumCount<TTransformationType>> TransformationTexts = {
-    "ADD Records", "ADD New Records", "ADD New and UPDATE Old Records", "UPDATE Records", "DELETE Records"};
+constexpr auto TransformationTexts = EnumTable<TTransformationType, const char *>(
+    {"ADD Records", "ADD New Records", "ADD New and UPDATE Old Records", "UPDATE Records", "DELETE Records"});
 
-const std::array<const char *, EnumCount<TFieldMapingType>> MappingTexts = {
-    "Not Mapped", "Mapped To", "Sql Function", "Calculated", "Script"};
+constexpr auto MappingTexts = EnumTable<TFieldMapingType, const char *>(
+    {"Not Mapped", "Mapped To", "Sql Function", "Calculated", "Script"});
 
-const std::array<const char *, EnumCount<TIfNull>> IfNullTexts = {"Ignore", "Set To Default", "Reject",
-                                                                  "Abort"};
+constexpr auto IfNullTexts =
+    EnumTable<TIfNull, const char *>({"Ignore", "Set To Default", "Reject", "Abort"});
 
 // oeSetToSysdate and oeDiscard get texts of their own, so that writing and reading a policy back never
 // turns it into another one.
-const std::array<const char *, EnumCount<TOnErrorType>> OnErrorTexts = {
-    "Reject", "Set To Null", "Set To Default", "Set To Sysdate", "Discard", "Abort"};
+constexpr auto OnErrorTexts = EnumTable<TOnErrorType, const char *>(
+    {"Reject", "Set To Null", "Set To Default", "Set To Sysdate", "Discard", "Abort"});
 
-const std::array<const char *, EnumCount<TDataSourceType>> SourceTypeNames = {"Unknown",
-                                                                              "Text",
-                                                                              "ODBC",
-                                                                              "Dbf",
-                                                                              "MS Access",
-                                                                              "Excel",
-                                                                              "MS Sql Server",
-                                                                              "Oracle",
-                                                                              "Entered by the User",
-                                                                              "MySql",
-                                                                              "PostgreSQL",
-                                                                              "Interbase",
-                                                                              "OleDB",
-                                                                              "Insert",
-                                                                              "File System",
-                                                                              "Email",
-                                                                              "SqLite",
-                                                                              "XML",
-                                                                              "MS Sql Server Compact Edition",
-                                                                              "IMAP",
-                                                                              "HL7",
-                                                                              "Twitter",
-                                                                              "RSS",
-                                                                              "Google Spreadsheet",
-                                                                              "FTP",
-                                                                              "SMTP",
-                                                                              "POP3",
-                                                                              "QVX",
-                                                                              "Event Log",
-                                                                              "Sales Force",
-                                                                              "JDBC",
-                                                                              "Clarion",
-                                                                              "Bright Pearl",
-                                                                              "Sugar CRM",
-                                                                              "QVD",
-                                                                              "BDE",
-                                                                              "Unknown",
-                                                                              "HTTP",
-                                                                              "Unknown",
-                                                                              "SMS",
-                                                                              "MSMQ",
-                                                                              "Tableau",
-                                                                              "Slemma",
-                                                                              "ActiveDirectory",
-                                                                              "JSON"};
+constexpr auto SourceTypeNames = EnumTable<TDataSourceType, const char *>({"Unknown",
+                                                                           "Text",
+                                                                           "ODBC",
+                                                                           "Dbf",
+                                                                           "MS Access",
+                                                                           "Excel",
+                                                                           "MS Sql Server",
+                                                                           "Oracle",
+                                                                           "Entered by the User",
+                                                                           "MySql",
+                                                                           "PostgreSQL",
+                                                                           "Interbase",
+                                                                           "OleDB",
+                                                                           "Insert",
+                                                                           "File System",
+                                                                           "Email",
+                                                                           "SqLite",
+                                                                           "XML",
+                                                                           "MS Sql Server Compact Edition",
+                                                                           "IMAP",
+                                                                           "HL7",
+                                                                           "Twitter",
+                                                                           "RSS",
+                                                                           "Google Spreadsheet",
+                                                                           "FTP",
+                                                                           "SMTP",
+                                                                           "POP3",
+                                                                           "QVX",
+                                                                           "Event Log",
+                                                                           "Sales Force",
+                                                                           "JDBC",
+                                                                           "Clarion",
+                                                                           "Bright Pearl",
+                                                                           "Sugar CRM",
+                                                                           "QVD",
+                                                                           "BDE",
+                                                                           "Unknown",
+                                                                           "HTTP",
+                                                                           "Unknown",
+                                                                           "SMS",
+                                                                           "MSMQ",
+                                                                           "Tableau",
+                                                                           "Slemma",
+                                                                           "ActiveDirectory",
+                                                                           "JSON"});
 
 // Empty where a type has no name ("DISCPATCH" is the name the writers compare with).
-const std::array<const char *, EnumCount<TFieldType>> FieldTypeNames = {
-    "UNKNOWN",    "STRING",    "SMALLINT",  "INTEGER",  "WORD",  "BOOLEAN",  "FLOAT",      "CURRENCY",
-    "BCD",        "DATE",      "TIME",      "DATETIME", "BYTES", "VARBYTES", "AUTOINC",    "BLOB",
-    "MEMO",       "GRAPHIC",   "MEMO",      "OLE",      "OLE",   "BINARY",   "CURSOR",     "FIXEDCHAR",
-    "WIDESTRING", "LARGEINT",  "ADT",       "ARRAY",    "",      "DATASET",  "BLOB",       "",
-    "VARIANT",    "INTERFACE", "DISCPATCH", "GUID",     "",      "FMTBCD",   "WIDECHAR",   "WIDEMEMO",
-    "TIMESTAMP",  "INTERVAL",  "",          "SHORTINT", "BYTE",  "EXTENDED", "CONNECTION", "",
-    "STREAM",     "TIMESTAMP", "",          "SINGLE"};
+constexpr auto FieldTypeNames = EnumTable<TFieldType, const char *>(
+    {"UNKNOWN",    "STRING",    "SMALLINT",  "INTEGER",  "WORD",  "BOOLEAN",  "FLOAT",      "CURRENCY",
+     "BCD",        "DATE",      "TIME",      "DATETIME", "BYTES", "VARBYTES", "AUTOINC",    "BLOB",
+     "MEMO",       "GRAPHIC",   "MEMO",      "OLE",      "OLE",   "BINARY",   "CURSOR",     "FIXEDCHAR",
+     "WIDESTRING", "LARGEINT",  "ADT",       "ARRAY",    "",      "DATASET",  "BLOB",       "",
+     "VARIANT",    "INTERFACE", "DISCPATCH", "GUID",     "",      "FMTBCD",   "WIDECHAR",   "WIDEMEMO",
+     "TIMESTAMP",  "INTERVAL",  "",          "SHORTINT", "BYTE",  "EXTENDED", "CONNECTION", "",
+     "STREAM",     "TIMESTAMP", "",          "SINGLE"});
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <bitset>
 
 namespace ferrolin {
@@ -320,6 +321,16 @@ template<>
 inline constexpr int EnumCount<TZelFunctionType> = zeftProcedures + 1;
 template<>
 inline constexpr int EnumCount<TFieldType> = ftSingle + 1;
+
+// A table of one entry per value of E, in the order of the values: a missing or an extra entry does
+// not compile. EnumTable<TIfNull, const char *>({"Ignore", ...}).
+template<typename E, typename T, size_t N>
+constexpr std::array<T, N> EnumTable(const T (&Entries)[N])
+{
+    static_assert(EnumCount<E> > 0, "no value count declared for this enumeration");
+    static_assert(N == size_t(EnumCount<E>), "the table has not one entry per value of the enumeration");
+    return std::to_array(Entries);
+}
 
 // Converts a stored ordinal into an enumeration value; false (Value unchanged) when out of range.
 template<typename E>

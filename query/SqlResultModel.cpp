@@ -165,11 +165,11 @@ public:
         bool keyGiven = true;
         for (int k : FTarget.KeyColumns)
             keyGiven = keyGiven && Row.Changed[size_t(k)] && !Row.Nulls[size_t(k)];
-        if (!keyGiven && FSession.Returning() && FTarget.RowIdColumn < 0) {
+        if (!keyGiven && FSession.Returning()) {
             QStringList keys;
             for (int k : FTarget.KeyColumns)
                 keys << Name(k);
-            w.Change.Sql += QStringLiteral(" returning ") + keys.join(QStringLiteral(", "));
+            w.Change.Sql += FSession.ReturningClause(keys);
             w.ReturnsKey = true;
         }
         w.HasReadBack = FSession.ReadsBack() && (keyGiven || w.ReturnsKey);
@@ -552,6 +552,27 @@ bool TSqlResultModel::PostAll(QString &Error)
         if (!Post(r, Error))
             return false;
     return true;
+}
+
+bool TSqlResultModel::insertRows(int Row, int Count, const QModelIndex &Parent)
+{
+    if (Parent.isValid() || Count != 1)
+        return false;
+    return AddRow(Row) >= 0;
+}
+
+bool TSqlResultModel::removeRows(int Row, int Count, const QModelIndex &Parent)
+{
+    if (Parent.isValid() || Count < 1)
+        return false;
+    QList<int> rows;
+    for (int r = Row; r < Row + Count; ++r)
+        rows << r;
+    QString error;
+    if (DeleteRows(rows, error))
+        return true;
+    emit WriteFailed(error);
+    return false;
 }
 
 bool TSqlResultModel::DeleteRows(QList<int> Rows, QString &Error)

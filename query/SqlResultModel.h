@@ -62,7 +62,9 @@ public:
     // Row editing. Post and DeleteRows are one transaction each; false with the server's message
     // in Error (the rows stay as the user left them).
     int AddRow(int Before = -1);
-    int CloneRow(int Row);
+    // A copy of the row below it; the columns the database fills are left to it. (The grid tools
+    // call it by name, as they do for every model that copies its own rows.)
+    Q_INVOKABLE int CloneRow(int Row);
     bool Post(int Row, QString &Error);
     bool PostAll(QString &Error);
     bool DeleteRows(QList<int> Rows, QString &Error);
@@ -82,12 +84,18 @@ public:
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &Index) const override;
     bool setData(const QModelIndex &Index, const QVariant &Value, int Role = Qt::EditRole) override;
+    // The grid tools' row commands: an added row (AddRow), and deleted rows (DeleteRows; a
+    // refusal is reported through WriteFailed).
+    bool insertRows(int Row, int Count, const QModelIndex &Parent = QModelIndex()) override;
+    bool removeRows(int Row, int Count, const QModelIndex &Parent = QModelIndex()) override;
     bool canFetchMore(const QModelIndex &Parent) const override;
     void fetchMore(const QModelIndex &Parent) override;
 
 signals:
     // A page arrived (or none could be read: Error holds the reason).
     void PageLoaded(const QString &Error);
+    // A change asked through the item-model interface was refused: the server's message.
+    void WriteFailed(const QString &Error);
 
 public:
     enum TRowState

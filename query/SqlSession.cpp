@@ -48,6 +48,11 @@ std::unique_ptr<TSqlCursor> BufferedCursor(TSqlCursor &Source)
     return std::make_unique<TBufferedCursor>(Source);
 }
 
+QString TSqlSession::ReturningClause(const QStringList &Keys) const
+{
+    return QStringLiteral(" returning ") + Keys.join(QStringLiteral(", "));
+}
+
 void TSqlSession::CheckStopRequested() const
 {
     if (StopRequested && StopRequested())

@@ -109,8 +109,11 @@ public:
     virtual void Rollback() = 0;
     // A statement with "?" markers.
     virtual std::unique_ptr<TSqlCommand> Prepare(const QString &Sql) = 0;
-    // Inserts can return the generated key ("insert ... returning").
+    // Inserts can return the generated key ("insert ... returning"), with this clause for the key
+    // columns (named as the statement names them); a command opened on such an insert gives one row
+    // of the returned values.
     virtual bool Returning() const { return false; }
+    virtual QString ReturningClause(const QStringList &Keys) const;
     // Rows can be read back by key after they were written (TSqlCommand::Open).
     virtual bool ReadsBack() const { return true; }
 

@@ -73,6 +73,36 @@ private:
     bool FStarted = false;
 };
 
+// The values a RETURNING ... INTO clause gave, as one row.
+class TReturnedCursor : public TSqlCursor
+{
+public:
+    explicit TReturnedCursor(const TOracleQuery &Query)
+    {
+        for (int i = 0; i < Query.VariableCount(); ++i) {
+            if (!Query.VariableReturned(i))
+                continue;
+            TSqlColumn column;
+            column.Name = Query.VariableName(i);
+            FColumns.push_back(column);
+            FValues.push_back(Query.GetVariable(i));
+        }
+    }
+
+    bool Next() override
+    {
+        const bool first = !FRead;
+        FRead = true;
+        return first && !FValues.empty();
+    }
+    bool IsNull(int Column) const override { return FValues[size_t(Column)].isNull(); }
+    QString Text(int Column) const override { return FValues[size_t(Column)].toString(); }
+
+private:
+    std::vector<QVariant> FValues;
+    bool FRead = false;
+};
+
 // "?" markers as the variables :P1, :P2, ...
 QString OracleMarkers(const QString &Sql)
 {
@@ -113,6 +143,8 @@ public:
     std::unique_ptr<TSqlCursor> Open() override
     {
         FQuery->Execute();
+        if (FQuery->FieldCount() == 0)
+            return std::make_unique<TReturnedCursor>(*FQuery);
         return std::make_unique<TOracleCursor>(std::move(FQuery));
     }
 
@@ -175,6 +207,17 @@ public:
             FSession.Rollback();
     }
 
+    // "insert ... returning ROWID into ?": the marker becomes a variable that receives the value.
+    bool Returning() const override { return true; }
+    QString ReturningClause(const QStringList &Keys) const override
+    {
+        QStringList markers;
+        for (qsizetype i = 0; i < Keys.size(); ++i)
+            markers << QStringLiteral("?");
+        return QStringLiteral(" returning ") + Keys.join(QStringLiteral(", ")) + QStringLiteral(" into ") +
+               markers.join(QStringLiteral(", "));
+    }
+
     std::unique_ptr<TSqlCommand> Prepare(const QString &Sql) override
     {
         Connect();
@@ -205,8 +248,8 @@ public:
         return columns;
     }
 
-    // The Oracle layer has no call that breaks off a running statement; it runs to its end.
-    void Cancel() override {}
+    // The running call fails with ORA-01013.
+    void Cancel() override { FSession.Break(); }
 
 private:
     TOracleSession FSession;

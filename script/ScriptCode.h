@@ -12,6 +12,7 @@
 // for numbers, Booleans, constants and source-field references. A code is therefore run by one
 // thread at a time, and never inside its own run.
 
+#include "foundation/ZelAssert.h"
 #include "script/ScriptAdapter.h"
 #include "script/ScriptError.h"
 #include "script/ScriptValue.h"
@@ -53,6 +54,8 @@ struct TScriptStep
     int Line = 0;
     int Column = 0;
 };
+// A run walks its steps one after the other: a larger step spreads a code over more cache lines.
+static_assert(sizeof(TScriptStep) <= 136, "a script step grew");
 
 // The constants and working values of the codes of one program; values stay in place, so steps
 // point at them.
@@ -90,6 +93,7 @@ public:
     {
         if (FSteps.empty())
             return;
+        const TRunMark mark(FRunning);
         const TScriptStep *step = FSteps.data();
         const TScriptStep *const end = step + FSteps.size();
         try {
@@ -120,12 +124,38 @@ public:
     int Column() const { return FColumn; }
 
 private:
+    // Marks the code as running while it is in scope, where asserts are compiled in: steps keep
+    // their working values in the code, so a run inside its own run would overwrite the values the
+    // outer run is using.
+    class TRunMark
+    {
+    public:
+        explicit TRunMark(bool &Running)
+            : FRunning(Running)
+        {
+            FERROLIN_ASSERT(!FRunning, "a script code is not run inside its own run");
+            if constexpr (FERROLIN_ASSERTS)
+                FRunning = true;
+        }
+        ~TRunMark()
+        {
+            if constexpr (FERROLIN_ASSERTS)
+                FRunning = false;
+        }
+        TRunMark(const TRunMark &) = delete;
+        TRunMark &operator=(const TRunMark &) = delete;
+
+    private:
+        bool &FRunning;
+    };
+
     [[noreturn]] static void RaisePlaced(const EZelError &Error, const TScriptStep &Step);
 
     std::vector<TScriptStep> FSteps;
     TScriptPlace FValue{nullptr, nullptr};
     int FLine = 0;
     int FColumn = 0;
+    mutable bool FRunning = false;
 };
 
 class TScriptExpr;

@@ -2,6 +2,8 @@
 
 #include "script/ScriptCompiler.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <QDir>
 
 #include <atomic>
@@ -53,6 +55,14 @@ private:
     QString FSaved;
 };
 
+// The codes point at the host's source-field values, so these stay where they were when the script
+// compiled for as long as the program lives.
+void CheckFieldValues(const TScriptProgramImpl &Program)
+{
+    FERROLIN_ASSERT(Program.FieldValuesInPlace(),
+                    "the host's source-field values keep their size while programs live");
+}
+
 } // namespace
 
 TScriptProgram::TScriptProgram(std::unique_ptr<TScriptProgramImpl> Impl)
@@ -71,6 +81,7 @@ TScriptValue TScriptProgram::Run()
 
 void TScriptProgram::Run(TScriptValue &Result)
 {
+    CheckFieldValues(*FImpl);
     TScriptDirScope dirScope;
     if (const TScriptCode *code = FImpl->SingleExpression) {
         code->Run();
@@ -85,6 +96,7 @@ void TScriptProgram::Run(TScriptValue &Result)
 
 const TScriptValue &TScriptProgram::Evaluate()
 {
+    CheckFieldValues(*FImpl);
     TScriptDirScope dirScope;
     if (const TScriptCode *code = FImpl->SingleExpression) {
         code->Run();
@@ -124,6 +136,7 @@ void writeText(const TScriptValue &Value, QString &Text)
 
 void TScriptProgram::RunText(QString &Text)
 {
+    CheckFieldValues(*FImpl);
     TScriptDirScope dirScope;
     const TScriptCode *code = FImpl->SingleExpression;
     TScriptValue *working = code ? code->Working() : nullptr;

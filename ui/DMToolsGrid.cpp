@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSet>
 #include <QStringListModel>
@@ -97,9 +98,16 @@ void TdmTools::DeleteGridSelection(QTableView &Grid)
     if (!rows.isEmpty()) {
         if (!Prompts().Confirm(QStringLiteral("Delete selected records?"), true))
             return;
+        // From the last row up, as contiguous blocks; a block the model refuses ends the command.
         std::sort(rows.begin(), rows.end(), std::greater<int>());
-        for (int row : rows)
-            model->removeRow(row);
+        for (qsizetype i = 0; i < rows.size();) {
+            qsizetype end = i + 1;
+            while (end < rows.size() && rows[end] == rows[end - 1] - 1)
+                ++end;
+            if (!model->removeRows(rows[end - 1], int(end - i)))
+                return;
+            i = end;
+        }
         return;
     }
     const QModelIndexList cells = selection ? selection->selectedIndexes() : QModelIndexList();
@@ -123,6 +131,17 @@ void TdmTools::DuplicateRecord(QTableView &Grid)
     if (!model || !current.isValid())
         return;
     const int row = current.row();
+    // A model that copies its own rows (it knows which values the database gives) does so.
+    int copied = -1;
+    if (model->metaObject()->indexOfMethod("CloneRow(int)") >= 0 &&
+        QMetaObject::invokeMethod(model, "CloneRow", Q_RETURN_ARG(int, copied), Q_ARG(int, row))) {
+        if (copied < 0)
+            return;
+        const QModelIndex copy = model->index(copied, current.column());
+        Grid.setCurrentIndex(copy);
+        Grid.edit(copy);
+        return;
+    }
     QVariantList values;
     for (int column = 0; column < model->columnCount(); ++column)
         values.append(model->index(row, column).data(Qt::EditRole));

@@ -3,8 +3,10 @@
 
 #include "ui/DMToolsUn.h"
 
+#include "foundation/ZelException.h"
 #include "reader/SourceKind.h"
 
+#include <QAbstractItemModel>
 #include <QFile>
 
 namespace ferrolin {
@@ -225,6 +227,33 @@ int ConnectionImageIndex(int Kind, int Default)
     // Source and target kinds share their ordinals, so the source entry gives the picture of both.
     const TSourceKind *entry = FindSourceKind(TDataSourceType(Kind));
     return entry && entry->Image >= 0 ? entry->Image : Default;
+}
+
+int GetFieldImageIndex(const QAbstractItemModel &DataSet, int Row, const QString &FieldName)
+{
+    int column = -1;
+    for (int c = 0; c < DataSet.columnCount() && column < 0; ++c)
+        if (DataSet.headerData(c, Qt::Horizontal).toString().compare(FieldName, Qt::CaseInsensitive) == 0)
+            column = c;
+    if (column < 0)
+        throw EZelError(QStringLiteral("Field '%1' not found").arg(FieldName));
+    bool ok = false;
+    const QString text = DataSet.index(Row, column).data().toString();
+    const qint64 code = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EZelError(
+            QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(text, FieldName));
+    return RepositoryImageIndex(code);
+}
+
+int GetRecordImageIndex(const QAbstractItemModel &DataSet, int Row)
+{
+    for (int c = 0; c < DataSet.columnCount(); ++c)
+        if (DataSet.headerData(c, Qt::Horizontal)
+                .toString()
+                .compare(QLatin1String("OBJECT_TYPE"), Qt::CaseInsensitive) == 0)
+            return GetFieldImageIndex(DataSet, Row, QStringLiteral("OBJECT_TYPE"));
+    return GetFieldImageIndex(DataSet, Row, QStringLiteral("CONNECTION_TYPE"));
 }
 
 int RepositoryImageIndex(qint64 Code)

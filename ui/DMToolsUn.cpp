@@ -1,7 +1,12 @@
 #include "ui/DMToolsUn.h"
 
 #include <Qsci/qscilexer.h>
+#include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexersql.h>
+
+#include <QApplication>
+
+#include <algorithm>
 
 namespace ferrolin {
 
@@ -18,27 +23,30 @@ constexpr const char *ThemeStyles[] = {
 struct TPanelColors
 {
     const char *Style;
+    // Panels and the light end of bars; the dark end of bars; the highlight of menus.
     QRgb From;
+    QRgb To;
+    QRgb Highlight;
 };
 
-// The panel colours of each style family; the custom colours stand for every other style.
+// The colours of each style family; the custom colours stand for every other style.
 constexpr TPanelColors PanelColors[] = {
-    {"tsOffice2003Blue", 0xE3EFFF},
-    {"tsOffice2003Silver", 0xF3F3F7},
-    {"tsOffice2003Olive", 0xF4F7DE},
-    {"tsOffice2007Luna", 0xDBE6F4},
-    {"tsOffice2007Obsidian", 0xE9EAEE},
-    {"tsOffice2007Silver", 0xF2F4F6},
-    {"tsOffice2010Blue", 0xEAF0F8},
-    {"tsOffice2010Silver", 0xF7F8F9},
-    {"tsOffice2010Black", 0xC4C4C4},
-    {"tsWindowsXP", 0xF7F7F2},
-    {"tsWhidbey", 0xF5F4F0},
-    {"tsWindowsVista", 0xF4F8FC},
-    {"tsWindows7", 0xF5F8FC},
-    {"tsTerminal", 0xF0F0F0},
+    {"tsOffice2003Blue", 0xE3EFFF, 0x9EBEF5, 0xFFEEC2},
+    {"tsOffice2003Silver", 0xF3F3F7, 0xC0C0D8, 0xFFEEC2},
+    {"tsOffice2003Olive", 0xF4F7DE, 0xB7C691, 0xFFEEC2},
+    {"tsOffice2007Luna", 0xDBE6F4, 0xAFC8EA, 0xFFE694},
+    {"tsOffice2007Obsidian", 0xE9EAEE, 0x9FA3AB, 0xFFE694},
+    {"tsOffice2007Silver", 0xF2F4F6, 0xC8CCD4, 0xFFE694},
+    {"tsOffice2010Blue", 0xEAF0F8, 0xC4D5EC, 0xFCE4A6},
+    {"tsOffice2010Silver", 0xF7F8F9, 0xD8DCE2, 0xFCE4A6},
+    {"tsOffice2010Black", 0xC4C4C4, 0x8A8A8A, 0xFCE4A6},
+    {"tsWindowsXP", 0xF7F7F2, 0xD8D2BD, 0xC1D2EE},
+    {"tsWhidbey", 0xF5F4F0, 0xD6D3C6, 0xC1D2EE},
+    {"tsWindowsVista", 0xF4F8FC, 0xCFDCEB, 0xCDE6F7},
+    {"tsWindows7", 0xF5F8FC, 0xD6E3F2, 0xCDE6F7},
+    {"tsTerminal", 0xF0F0F0, 0xC8C8C8, 0xB0B0B0},
 };
-constexpr QRgb CustomPanelFrom = 0xF4F7DE;
+constexpr TPanelColors CustomColors = {"", 0xF4F7DE, 0xB7C691, 0xFFEEC2};
 
 // The system's hot-light colour (links, highlighted key words).
 const QColor HotLight(0x00, 0x66, 0xCC);
@@ -46,9 +54,9 @@ const QColor HotLight(0x00, 0x66, 0xCC);
 } // namespace
 
 TdmTools::TdmTools()
-    : FPanelColor(QColor::fromRgb(CustomPanelFrom))
 {
     SetFunctionCatalog({});
+    TakeStyleColors();
 }
 
 TdmTools &dmTools()
@@ -67,20 +75,87 @@ void TdmTools::SetTheme(int ThemeId)
     FThemeID = ThemeId;
     if (ThemeId >= 0 && ThemeId < int(std::size(ThemeStyles)))
         FApplicationStyle = QString::fromLatin1(ThemeStyles[ThemeId]);
+    aasChange();
+}
+
+void TdmTools::aasChange()
+{
+    FStylers = {QStringLiteral("osCustom"), QStringLiteral("psCustom"), QStringLiteral("psCustom"),
+                QStringLiteral("psCustom"), QStringLiteral("psCustom"), QStringLiteral("bsCustom"),
+                QStringLiteral("tsCustom")};
+    bool known = false;
+    for (const char *style : ThemeStyles)
+        known = known || FApplicationStyle == QLatin1String(style);
+    if (known) {
+        // Each styler takes the style of the same name in its own list ("tsOffice2003Blue" is the
+        // menus' "osOffice2003Blue").
+        const QString name = FApplicationStyle.mid(2);
+        FStylers.Menu = QStringLiteral("os") + name;
+        FStylers.Pager = QStringLiteral("ps") + name;
+        FStylers.Panel = QStringLiteral("ps") + name;
+        FStylers.StatusBar = QStringLiteral("ps") + name;
+        FStylers.ToolBar = QStringLiteral("bs") + name;
+        FStylers.TabSet = QStringLiteral("ts") + name;
+        if (name == QLatin1String("WindowsXP")) {
+            FStylers.Menu = QStringLiteral("osOfficeXP");
+            FStylers.Panel = QStringLiteral("psXP");
+        } else if (name == QLatin1String("WindowsVista")) {
+            FStylers.Menu = QStringLiteral("osVista");
+        } else if (name == QLatin1String("Whidbey")) {
+            FStylers.ToolBar = QStringLiteral("bsWhidbeyStyle");
+        }
+    }
+    FStylers.Panel2 = FStylers.Panel;
     StylersChanged();
 }
 
 void TdmTools::StylersChanged()
 {
-    FPanelColor = QColor::fromRgb(CustomPanelFrom);
-    for (const TPanelColors &colors : PanelColors)
-        if (FApplicationStyle == QLatin1String(colors.Style))
-            FPanelColor = QColor::fromRgb(colors.From);
+    TakeStyleColors();
+    // The running program's menus, tool bars, pagers and status bars take the style at once; the
+    // panels and grid titles take the panel colour when their windows are made.
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        application->setStyleSheet(StyleSheet());
+}
+
+void TdmTools::TakeStyleColors()
+{
+    TPanelColors colors = CustomColors;
+    for (const TPanelColors &c : PanelColors)
+        if (FApplicationStyle == QLatin1String(c.Style))
+            colors = c;
+    FPanelColor = QColor::fromRgb(colors.From);
+    FBarTo = QColor::fromRgb(colors.To);
+    FHighlight = QColor::fromRgb(colors.Highlight);
+}
+
+QString TdmTools::StyleSheet() const
+{
+    const QString from = FPanelColor.name();
+    const QString to = FBarTo.name();
+    const QString highlight = FHighlight.name();
+    const QString border = FBarTo.darker(125).name();
+    return QStringLiteral(
+               "QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
+               "border-bottom: 1px solid %4; }\n"
+               "QMenuBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); }\n"
+               "QMenuBar::item:selected { background: %3; }\n"
+               "QMenu { background: %1; border: 1px solid %4; }\n"
+               "QMenu::item:selected { background: %3; color: black; }\n"
+               "QTabBar::tab:selected { background: %1; }\n"
+               "QTabBar::tab:!selected { background: %2; }\n"
+               "QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); }")
+        .arg(from, to, highlight, border);
 }
 
 void TdmTools::SetBlackAndWhiteEditor(bool Value)
 {
     FBlackAndWhiteEditor = Value;
+    // The editors that are open show the new colours at once.
+    std::erase_if(FLexers, [](const QPointer<QObject> &L) { return L.isNull(); });
+    for (const QPointer<QObject> &lexer : FLexers)
+        if (auto *l = qobject_cast<QsciLexer *>(lexer.data()))
+            Recolor(*l);
 }
 
 QColor TdmTools::KeywordColor() const
@@ -98,7 +173,15 @@ QColor TdmTools::CommentColor() const
     return FBlackAndWhiteEditor ? QColor(Qt::black) : QColor(0x00, 0x80, 0x00);
 }
 
-void TdmTools::ColorLexer(QsciLexer &Lexer) const
+void TdmTools::ColorLexer(QsciLexer &Lexer)
+{
+    std::erase_if(FLexers, [](const QPointer<QObject> &L) { return L.isNull(); });
+    if (std::find(FLexers.begin(), FLexers.end(), &Lexer) == FLexers.end())
+        FLexers.emplace_back(&Lexer);
+    Recolor(Lexer);
+}
+
+void TdmTools::Recolor(QsciLexer &Lexer) const
 {
     if (auto *sql = qobject_cast<QsciLexerSQL *>(&Lexer)) {
         for (int style : {QsciLexerSQL::Keyword, QsciLexerSQL::KeywordSet5})
@@ -108,6 +191,12 @@ void TdmTools::ColorLexer(QsciLexer &Lexer) const
         for (int style : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
                           QsciLexerSQL::CommentLineHash})
             sql->setColor(CommentColor(), style);
+    } else if (auto *xml = qobject_cast<QsciLexerHTML *>(&Lexer)) {
+        for (int style : {QsciLexerHTML::Tag, QsciLexerHTML::UnknownTag})
+            xml->setColor(KeywordColor(), style);
+    } else if (Lexer.inherits("ferrolin::TZelKeywordLexer")) {
+        // The general highlighter: its key words (style 1).
+        Lexer.setColor(KeywordColor(), 1);
     }
 }
 

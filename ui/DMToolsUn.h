@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractItemModel;
 class QsciLexer;
 class QsciScintilla;
 class QObject;
@@ -164,8 +165,24 @@ public:
     // The key words of the general highlighter of the calculation editors.
     const QStringList &GeneralKeywords() const { return FGeneralKeywords; }
 
-    // The application theme: an ID from 0 to 13 selects a style; others keep the style.
+    // The application theme: an ID from 0 to 13 selects a style; others keep the style. Then the
+    // stylers follow the application style (aasChange) and the running program's menus, tool bars,
+    // pagers and status bars are restyled.
     void SetTheme(int ThemeId);
+    int ThemeID() const { return FThemeID; }
+    const QString &ApplicationStyle() const { return FApplicationStyle; }
+    void aasChange();
+    // The style each styler shows: menus, pagers, panels (two), status bars, tool bars, tab sets.
+    struct TStylers
+    {
+        QString Menu, Pager, Panel, Panel2, StatusBar, ToolBar, TabSet;
+    };
+    const TStylers &Stylers() const { return FStylers; }
+    // The colours of the current style: tool-bar gradient, menu highlight and status bar.
+    QColor BarColorTo() const { return FBarTo; }
+    QColor HighlightColor() const { return FHighlight; }
+    // The style sheet the program's widgets get for the current style.
+    QString StyleSheet() const;
     // The colours of the panel style, for grid titles and gradients.
     QColor PanelColor() const { return FPanelColor; }
 
@@ -175,8 +192,9 @@ public:
     QColor KeywordColor() const;
     QColor NumberColor() const;
     QColor CommentColor() const;
-    // Applies the colours to a highlighter of the program.
-    void ColorLexer(QsciLexer &Lexer) const;
+    // Applies the colours to a highlighter of the program; it is coloured again whenever they change,
+    // for as long as it lives.
+    void ColorLexer(QsciLexer &Lexer);
 
     // Grid export: asks for a file and a format (the dialog keeps its last name and choice), writes
     // what the grid shows and offers to open the file.
@@ -215,12 +233,18 @@ public:
 
 private:
     void StylersChanged();
+    void TakeStyleColors();
+    void Recolor(QsciLexer &Lexer) const;
 
     TSqlDialect FSqlDialect = sdPostgreSql;
     bool FBlackAndWhiteEditor = false;
     int FThemeID = -1;
     QString FApplicationStyle;
     QColor FPanelColor;
+    QColor FBarTo;
+    QColor FHighlight;
+    TStylers FStylers;
+    std::vector<QPointer<QObject>> FLexers;
     std::vector<TZelFunction> FCatalog;
     QStringList FGeneralKeywords;
     mutable QList<QIcon> FImages;
@@ -237,6 +261,11 @@ TdmTools &dmTools();
 int ConnectionImageIndex(int Kind, int Default);
 // The image of a connection repository entry's type code; 0 for a code without one.
 int RepositoryImageIndex(qint64 Code);
+// The image of row Row of a repository data set (columns named by their titles): by its FieldName
+// value, and by "OBJECT_TYPE" where the data set has that field, else "CONNECTION_TYPE". EZelError
+// when the field is missing or its value is no integer.
+int GetFieldImageIndex(const QAbstractItemModel &DataSet, int Row, const QString &FieldName);
+int GetRecordImageIndex(const QAbstractItemModel &DataSet, int Row);
 
 // The Find (Replace false) and Replace (Replace true) commands of a text editor, and the repeat of
 // the remembered search (Find Next, Find Previous).

@@ -149,12 +149,7 @@ void TDefPreviewFrm::SetUseLargeIcons(bool Value)
         CompactToolBars(this);
         return;
     }
-    adp->setFixedHeight(60);
-    tb->setFixedHeight(58);
-    for (QToolButton *button : tb->findChildren<QToolButton *>()) {
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setFixedSize(63, 52);
-    }
+    SizeToolBar(*tb, true);
     for (QWidget *widget : tb->findChildren<QWidget *>())
         if (!qobject_cast<QToolButton *>(widget) && widget->parentWidget() == tb)
             widget->setFixedHeight(52);

@@ -6,6 +6,8 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelCopyRows.h"
 #include "ui/ZelCutTextDelegate.h"
+#include "ui/ZelFilterHeader.h"
+#include "ui/ZelGridFindDlg.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
@@ -59,6 +61,8 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
                                    QStringLiteral("TimeTaken")});
     gLog = new QTableView(pager);
     gLog->setModel(md);
+    // The filter row under the titles filters the rows in place.
+    FilterHeader = new TZelFilterHeader(*gLog);
     gLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     gLog->setSortingEnabled(true);
@@ -223,20 +227,7 @@ void TSqlLogFrame::SaveLog()
 
 void TSqlLogFrame::FindInGrid()
 {
-    QString text;
-    if (!Prompts().InputText(QStringLiteral("Find"), QStringLiteral("Text to find:"), text) || text.isEmpty())
-        return;
-    const QModelIndex from = gLog->currentIndex();
-    const int start = from.isValid() ? from.row() + 1 : 0;
-    for (int i = 0; i < md->rowCount(); ++i) {
-        const int row = (start + i) % md->rowCount();
-        for (int c = 0; c < colCount; ++c)
-            if (md->item(row, c)->text().contains(text, Qt::CaseInsensitive)) {
-                gLog->setCurrentIndex(md->index(row, c));
-                return;
-            }
-    }
-    Prompts().Beep();
+    ShowGridFindDialog(*gLog);
 }
 
 } // namespace ferrolin

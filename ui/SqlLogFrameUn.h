@@ -15,6 +15,7 @@ class QToolButton;
 namespace ferrolin {
 
 class TTextEditorFrame;
+class TZelFilterHeader;
 class TZelGroupedGrid;
 
 class TSqlLogFrame : public QWidget
@@ -52,6 +53,8 @@ public:
     QTableView *gLog = nullptr;
     // gLog with its grouping panel.
     TZelGroupedGrid *gLogGroups = nullptr;
+    // gLog's titles with the filter row.
+    TZelFilterHeader *FilterHeader = nullptr;
     TTextEditorFrame *seLog = nullptr;
     QTabWidget *pager = nullptr;
     QMenu *GridMenu = nullptr;

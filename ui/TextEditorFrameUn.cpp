@@ -3,6 +3,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelSqlLexer.h"
 #include "ui/ZelTBU.h"
 
 #include <Qsci/qscilexer.h>
@@ -20,6 +21,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cstdint>
+#include <utility>
 
 namespace ferrolin {
 
@@ -75,6 +79,16 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
     smEditor->setIndentationsUseTabs(false);
     smEditor->setEdgeColumn(500);
     smEditor->setEdgeMode(QsciScintilla::EdgeLine);
+    // The caret may go past the end of a line (typing there fills the gap with blanks), and the
+    // blanks that typing leaves at the end of a line are trimmed when the caret leaves it. Text
+    // put in by a host or read from a file keeps its blanks.
+    smEditor->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
+                            (unsigned long)(QsciScintillaBase::SCVS_RECTANGULARSELECTION |
+                                            QsciScintillaBase::SCVS_USERACCESSIBLE));
+    connect(smEditor, &QsciScintilla::cursorPositionChanged, this, [this](int Line, int) {
+        if (FTypedLine >= 0 && FTypedLine != Line)
+            TrimTrailingBlanks(std::exchange(FTypedLine, -1));
+    });
     smEditor->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
     smEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int image : {imgKeyword, imgTable, imgFunction})
@@ -180,10 +194,34 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
     connect(smEditor, &QsciScintilla::SCN_CHARADDED, this, &TTextEditorFrame::CharAdded);
     connect(smEditor, &QsciScintilla::userListActivated, this, &TTextEditorFrame::UserListActivated);
 
+    // SQL is shown highlighted unless the host sets another highlighter (or none).
+    SetLexer(new TZelSqlLexer(this));
     SetUseLargeIcons(LargeToolBarIcons);
 }
 
 TTextEditorFrame::~TTextEditorFrame() = default;
+
+void TTextEditorFrame::TrimTrailingBlanks(int Line)
+{
+    if (Line < 0 || Line >= smEditor->lines() || smEditor->isReadOnly())
+        return;
+    QString text = smEditor->text(Line);
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == QLatin1Char('\n') || text[end - 1] == QLatin1Char('\r')))
+        --end;
+    qsizetype kept = end;
+    while (kept > 0 && (text[kept - 1] == QLatin1Char(' ') || text[kept - 1] == QLatin1Char('\t')))
+        --kept;
+    if (kept == end)
+        return;
+    // The blanks go as one undoable step; the caret, on another line, keeps its place.
+    const long lineStart =
+        smEditor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, (unsigned long)Line);
+    const long from = lineStart + long(text.left(kept).toUtf8().size());
+    const long to = lineStart + long(text.left(end).toUtf8().size());
+    smEditor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, (unsigned long)from, to);
+    smEditor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, std::uintptr_t(0), "");
+}
 
 QAction *TTextEditorFrame::AddButton(const QString &Caption, const QString &Hint, int Image)
 {
@@ -240,10 +278,7 @@ void TTextEditorFrame::SetLexer(QsciLexer *Lexer)
 void TTextEditorFrame::SetUseLargeIcons(bool Value)
 {
     FUseLargeIcons = Value;
-    tb->setToolButtonStyle(Value ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
-    tb->setIconSize(Value ? QSize(32, 32) : QSize(16, 16));
-    adp->setFixedHeight(Value ? 60 : 30);
-    tb->setFixedHeight(Value ? 58 : 28);
+    SizeToolBar(*tb, Value);
 }
 
 QString TTextEditorFrame::PageCaption() const
@@ -261,7 +296,10 @@ QString TTextEditorFrame::PageCaption() const
 void TTextEditorFrame::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
-    CompactToolBars(this);
+    if (FUseLargeIcons)
+        SizeToolBar(*tb, true);
+    else
+        CompactToolBars(this);
 }
 
 void TTextEditorFrame::LoadFromFile(const QString &FileName)
@@ -330,6 +368,8 @@ void TTextEditorFrame::AutoCompleteToggled(bool On)
 
 void TTextEditorFrame::CharAdded(int Character)
 {
+    int column = 0;
+    smEditor->getCursorPosition(&FTypedLine, &column);
     if (!tbAutoComplete->isChecked() || Character <= 0 || Character > 0xFFFF)
         return;
     if (scp.TriggerChars.contains(QChar(Character).toLower()))

@@ -101,6 +101,7 @@ private:
     void CharAdded(int Character);
     void UserListActivated(int Id, const QString &Item);
     QString WordBeforeCaret(int *Start) const;
+    void TrimTrailingBlanks(int Line);
 
     QsciLexer *FLexer = nullptr;
     bool FUseLargeIcons = false;
@@ -110,6 +111,8 @@ private:
     QTimer *FCompletionTimer = nullptr;
     QStringList FShownItems;
     QStringList FShownInserts;
+    // The line last typed on, whose trailing blanks go when the caret leaves it; -1 for none.
+    int FTypedLine = -1;
 };
 
 } // namespace ferrolin

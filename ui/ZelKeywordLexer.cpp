@@ -10,7 +10,10 @@ namespace ferrolin {
 
 TZelKeywordLexer::TZelKeywordLexer(QObject *Parent)
     : QsciLexerCustom(Parent)
-{}
+{
+    // Its key words follow the editors' colours.
+    dmTools().ColorLexer(*this);
+}
 
 void TZelKeywordLexer::SetKeywords(const QStringList &Words)
 {

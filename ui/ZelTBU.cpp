@@ -1,6 +1,7 @@
 #include "ui/ZelTBU.h"
 
 #include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 namespace ferrolin {
@@ -17,6 +18,34 @@ void CompactToolBars(QWidget *FormOrFrame)
         } else if (qobject_cast<QToolBar *>(widget->parentWidget())) {
             // Buttons, separators and menu buttons hosted on a tool bar.
             widget->setFixedHeight(24);
+        }
+    }
+}
+
+void SizeToolBar(QToolBar &Bar, bool Large, Qt::ToolButtonStyle SmallStyle)
+{
+    Bar.setToolButtonStyle(Large ? Qt::ToolButtonTextUnderIcon : SmallStyle);
+    Bar.setIconSize(Large ? QSize(32, 32) : QSize(16, 16));
+    Bar.setFixedHeight(Large ? 58 : 28);
+    if (QWidget *dock = Bar.parentWidget(); dock && dock->property(ToolBarDockProperty).toBool())
+        dock->setFixedHeight(Large ? 60 : 30);
+    for (QWidget *widget : Bar.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (auto *button = qobject_cast<QToolButton *>(widget)) {
+            // The extension button of an overfull bar keeps its own size.
+            if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+                continue;
+            const bool caption = !Large && button->property(KeepCaptionProperty).toBool();
+            button->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Bar.toolButtonStyle());
+            if (Large || (SmallStyle == Qt::ToolButtonIconOnly && !caption)) {
+                button->setFixedSize(Large ? QSize(63, 52) : QSize(24, 24));
+            } else {
+                // Captions beside the pictures take the width they need.
+                button->setMinimumWidth(24);
+                button->setMaximumWidth(QWIDGETSIZE_MAX);
+                button->setFixedHeight(24);
+            }
+        } else if (widget->inherits("QToolBarSeparator")) {
+            widget->setFixedHeight(Large ? 52 : 24);
         }
     }
 }

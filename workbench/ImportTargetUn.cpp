@@ -1,6 +1,7 @@
 #include "workbench/ImportTargetUn.h"
 
 #include "foundation/ZelException.h"
+#include "query/SqlNames.h"
 
 namespace ferrolin {
 
@@ -145,11 +146,159 @@ private:
     std::vector<int> FPreparedColumns;
 };
 
+// A value as the text a column of its kind takes: dates and times year first, numbers in full.
+QString ImportValueText(TDbValueClass Class, const QVariant &Value)
+{
+    const bool isNumber = Value.typeId() == QMetaType::Double || Value.typeId() == QMetaType::LongLong;
+    if (Value.typeId() == QMetaType::QDateTime) {
+        const QDateTime d = Value.toDateTime();
+        if (Class == TDbValueClass::Date)
+            return d.date().toString(QStringLiteral("yyyy-MM-dd"));
+        if (Class == TDbValueClass::Time)
+            return d.time().toString(QStringLiteral("HH:mm:ss"));
+        return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (Value.typeId() == QMetaType::Bool || (isNumber && Class == TDbValueClass::Boolean))
+        return Value.toDouble() != 0 ? QStringLiteral("1") : QStringLiteral("0");
+    if (isNumber) {
+        const double number = Value.toDouble();
+        if (number == double(qint64(number)))
+            return QString::number(qint64(number));
+        return QString::number(number, 'g', 15);
+    }
+    return Value.toString();
+}
+
+class TSessionImportTarget : public TImportTarget
+{
+public:
+    TSessionImportTarget(TSqlSession &Session, const QString &Table)
+        : FSession(Session)
+        , FTable(Table)
+    {
+        // The kinds of the columns come from an empty result of the table.
+        std::vector<TSqlColumn> described;
+        if (const std::unique_ptr<TSqlCursor> probe =
+                FSession.Run(QStringLiteral("select * from ") + Table + QStringLiteral(" where 1=0"), true))
+            described = probe->Columns();
+        for (const TSqlTableColumn &c : FSession.TableColumns(Table)) {
+            TSqlColumn column;
+            column.Name = c.Name;
+            for (const TSqlColumn &d : described)
+                if (d.Name.compare(c.Name, Qt::CaseInsensitive) == 0)
+                    column = d;
+            column.Name = c.Name;
+            FSqlColumns.push_back(column);
+            FColumns.push_back(TImportColumn{c.Name, column.Class});
+        }
+        if (FColumns.empty())
+            throw EZelError(QStringLiteral("The table ") + Table +
+                            QStringLiteral(" has no columns to import into"));
+    }
+
+    const std::vector<TImportColumn> &Columns() const override { return FColumns; }
+    void StartTransaction() override
+    {
+        FSession.StartTransaction();
+        FInTransaction = true;
+    }
+    void Commit() override
+    {
+        FInTransaction = false;
+        FSession.Commit();
+    }
+    void Rollback() override
+    {
+        if (!FInTransaction)
+            return;
+        FInTransaction = false;
+        FSession.Rollback();
+    }
+    bool InTransaction() const override { return FInTransaction; }
+
+    void InsertRow(const std::vector<int> &Columns, const std::vector<QVariant> &Values) override
+    {
+        QStringList names;
+        QStringList markers;
+        for (const int c : Columns) {
+            names << QuoteName(FSession.Quotes(), FColumns[size_t(c)].Name);
+            markers << QStringLiteral("?");
+        }
+        const std::unique_ptr<TSqlCommand> insert =
+            FSession.Prepare(QStringLiteral("insert into ") + FTable + QStringLiteral(" (") +
+                             names.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+                             markers.join(QStringLiteral(", ")) + u')');
+        for (size_t i = 0; i < Columns.size(); ++i) {
+            const TSqlColumn &column = FSqlColumns[size_t(Columns[i])];
+            if (Values[i].isNull())
+                insert->BindNull(int(i), &column);
+            else
+                insert->BindText(int(i), ImportValueText(column.Class, Values[i]), &column);
+        }
+        // A refused row must not end the transaction (PostgreSQL aborts it otherwise).
+        const bool savepoint = Savepoint(SavepointStatement());
+        try {
+            insert->Execute();
+        } catch (const EZelError &) {
+            if (savepoint)
+                Savepoint(RollbackStatement());
+            throw;
+        }
+        if (savepoint)
+            Savepoint(ReleaseStatement());
+    }
+
+private:
+    QString SavepointStatement() const
+    {
+        return FSession.Syntax() == TSqlSyntax::SqlServer ? QStringLiteral("save transaction import_row")
+                                                          : QStringLiteral("savepoint import_row");
+    }
+    QString RollbackStatement() const
+    {
+        return FSession.Syntax() == TSqlSyntax::SqlServer
+                   ? QStringLiteral("rollback transaction import_row")
+                   : QStringLiteral("rollback to savepoint import_row");
+    }
+    // SQL Server and Oracle release their savepoints with the transaction.
+    QString ReleaseStatement() const
+    {
+        const TSqlSyntax syntax = FSession.Syntax();
+        return syntax == TSqlSyntax::SqlServer || syntax == TSqlSyntax::Oracle
+                   ? QString()
+                   : QStringLiteral("release savepoint import_row");
+    }
+    // A database without savepoints (a driver that refuses the first one) imports without them.
+    bool Savepoint(const QString &Sql)
+    {
+        if (!FSavepoints || Sql.isEmpty())
+            return FSavepoints;
+        try {
+            FSession.Run(Sql, false);
+        } catch (const EZelError &) {
+            FSavepoints = false;
+        }
+        return FSavepoints;
+    }
+
+    TSqlSession &FSession;
+    QString FTable;
+    std::vector<TImportColumn> FColumns;
+    std::vector<TSqlColumn> FSqlColumns;
+    bool FInTransaction = false;
+    bool FSavepoints = true;
+};
+
 } // namespace
 
 std::unique_ptr<TImportTarget> CreateTableImportTarget(TDbConnection &Connection, const QString &Table)
 {
     return std::make_unique<TTableImportTarget>(Connection, Table);
+}
+
+std::unique_ptr<TImportTarget> CreateSessionImportTarget(TSqlSession &Session, const QString &Table)
+{
+    return std::make_unique<TSessionImportTarget>(Session, Table);
 }
 
 } // namespace ferrolin

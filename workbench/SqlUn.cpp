@@ -16,6 +16,7 @@
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 #include "ui/ZelSqlLexer.h"
+#include "ui/ZelTBU.h"
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/ImportTargetUn.h"
 #include "workbench/SqlRecordModel.h"
@@ -145,8 +146,11 @@ QAction *TSqlFrm::AddButton(QToolBar *Bar, const QString &Caption, const QString
 void TSqlFrm::BuildToolBars()
 {
     tbMain = new QToolBar(this);
+    tbMain->setObjectName(QStringLiteral("tbMain"));
     tbMain->setIconSize(QSize(16, 16));
     tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // Double-clicking the bar switches between large and small buttons.
+    tbMain->installEventFilter(this);
     tbShowSql = AddButton(tbMain, QStringLiteral("SQL"), QStringLiteral("Show Sql Statement"), imgEdit, true);
     tbShowSql->setObjectName(QStringLiteral("tbShowSql"));
     tbShowSql->setChecked(true);
@@ -195,6 +199,7 @@ void TSqlFrm::BuildToolBars()
         auto *button = new QToolButton(tbSql);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        button->setProperty(KeepCaptionProperty, true);
         button->setAutoRaise(true);
         tbSql->addWidget(button);
         return action;
@@ -417,6 +422,7 @@ void TSqlFrm::BuildPanels()
         FRecord->SetRow(Result->rowCount() > 0 ? 0 : -1);
         UpdateGridCommands();
     });
+    connect(Result, &TSqlResultModel::WriteFailed, this, &TSqlFrm::ReportPostError);
     connect(Result, &QAbstractItemModel::rowsInserted, this, &TSqlFrm::UpdateGridCommands);
     connect(Result, &QAbstractItemModel::rowsRemoved, this, &TSqlFrm::UpdateGridCommands);
 
@@ -458,6 +464,37 @@ void TSqlFrm::BuildMenus()
     connect(lbTables, &QWidget::customContextMenuRequested, this, [this, tablesMenu](const QPoint &At) {
         tablesMenu->popup(lbTables->viewport()->mapToGlobal(At));
     });
+
+    // The editor's menu: the clipboard with Select All, undo, print and search.
+    auto *editorMenu = new QMenu(this);
+    editorMenu->setObjectName(QStringLiteral("pmEditor"));
+    QsciScintilla *editor = se->smEditor;
+    const auto editorItem = [&](const QString &Caption, QAction *Button, const QKeySequence &Keys) {
+        QAction *item = editorMenu->addAction(Button->icon(), Caption, Button, &QAction::trigger);
+        item->setShortcut(Keys);
+        return item;
+    };
+    editorItem(QStringLiteral("Cut"), se->tbCut, QKeySequence(Qt::CTRL | Qt::Key_X));
+    editorItem(QStringLiteral("Copy"), se->tbCopy, QKeySequence(Qt::CTRL | Qt::Key_C));
+    editorItem(QStringLiteral("Paste"), se->tbPaste, QKeySequence(Qt::CTRL | Qt::Key_V));
+    editorMenu->addAction(QStringLiteral("Select All"), editor, [editor] { editor->selectAll(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    editorItem(QStringLiteral("Undo"), se->tbUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    editorItem(QStringLiteral("Redo"), se->tbRedo, QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace));
+    editorMenu->addSeparator();
+    editorMenu
+        ->addAction(se->tbPrint->icon(), QStringLiteral("Print"), this,
+                    [this] { dmTools().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    editorMenu->addAction(se->tbPreview->icon(), QStringLiteral("Preview"), this,
+                          [this] { dmTools().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
+    editorMenu->addSeparator();
+    editorItem(QStringLiteral("Search"), se->tbSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
+    editorItem(QStringLiteral("Repeat Search"), se->tbRepeat, QKeySequence(Qt::Key_F3));
+    editorItem(QStringLiteral("Replace"), se->tbReplace, QKeySequence(Qt::CTRL | Qt::Key_R));
+    disconnect(editor, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    connect(editor, &QWidget::customContextMenuRequested, this,
+            [editor, editorMenu](const QPoint &At) { editorMenu->popup(editor->mapToGlobal(At)); });
 
     auto *gridMenu = new QMenu(this);
     gridMenu->addAction(tbRefresh->icon(), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), this,
@@ -835,6 +872,13 @@ void TSqlFrm::CurrentRowChanged(int Current, int Previous)
 
 bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == tbMain && Event->type() == QEvent::MouseButtonDblClick) {
+        SetUseLargeIcons(!FUseLargeIcons);
+        return true;
+    }
+    // The bar's events come while the frame is still being built.
+    if (!gridGroups)
+        return QWidget::eventFilter(Watched, Event);
     if ((Watched == grid || Watched == gridGroups->Tree()) && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape &&
         Result->RowPending(grid->currentIndex().row())) {
@@ -842,6 +886,15 @@ bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
         return true;
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+void TSqlFrm::SetUseLargeIcons(bool Value)
+{
+    FUseLargeIcons = Value;
+    // The first bar shows its captions beside the pictures when small, as it was designed.
+    SizeToolBar(*tbMain, Value, Qt::ToolButtonTextBesideIcon);
+    for (QToolBar *bar : {tbSql, tbGrid})
+        SizeToolBar(*bar, Value);
 }
 
 void TSqlFrm::ReportPostError(const QString &Error)
@@ -893,39 +946,14 @@ void TSqlFrm::DeleteRecords()
     if (!Result->Active() || Result->rowCount() == 0 || Result->ReadOnly())
         return;
     CommitGridEditor();
-    QItemSelectionModel &selection = *grid->selectionModel();
-    QList<int> rows;
-    for (const QModelIndex &index : selection.selectedRows())
-        rows << index.row();
-    QString question = QStringLiteral("Delete selected records?");
-    if (rows.isEmpty()) {
-        const QModelIndexList cells = selection.selectedIndexes();
-        if (cells.size() > 1) {
-            // A block of cells is cleared, not deleted; the rows are written as they are left.
-            for (const QModelIndex &cell : cells)
-                if (cell.flags() & Qt::ItemIsEditable)
-                    Result->setData(cell, QVariant());
-            return;
-        }
-        if (!grid->currentIndex().isValid())
-            return;
-        rows << grid->currentIndex().row();
-        question = QStringLiteral("Delete record?");
-    }
-    if (!Prompts().Confirm(question, true))
-        return;
-    QString error;
-    if (!Result->DeleteRows(rows, error))
-        ReportPostError(error);
+    dmTools().DeleteGridSelection(*grid);
 }
 
 void TSqlFrm::CloneRecord()
 {
-    if (!Result->Active() || Result->ReadOnly() || !grid->currentIndex().isValid())
+    if (!Result->Active() || Result->ReadOnly())
         return;
-    const int row = Result->CloneRow(grid->currentIndex().row());
-    if (row >= 0)
-        grid->setCurrentIndex(Result->index(row, qMax(0, grid->currentIndex().column())));
+    dmTools().DuplicateRecord(*grid);
 }
 
 void TSqlFrm::ExportToWorkbook()
@@ -957,18 +985,14 @@ void TSqlFrm::ImportData()
                            "import into."));
         return;
     }
-    TDbConnection *db = FSession ? FSession->Native() : nullptr;
-    if (!db) {
-        Prompts().ShowError(
-            QStringLiteral("The data import wizard posts into MySQL, PostgreSQL, InterBase/Firebird "
-                           "and SQLite tables."));
-        return;
-    }
-    if (!SettlePendingEdits())
+    if (!FSession || !SettlePendingEdits())
         return;
     bool kept = false;
     ShowingErrors([&] {
-        const std::unique_ptr<TImportTarget> target = CreateTableImportTarget(*db, table);
+        // The native kinds bind typed values; the others (ODBC, Oracle) go through the session.
+        TDbConnection *db = FSession->Native();
+        const std::unique_ptr<TImportTarget> target =
+            db ? CreateTableImportTarget(*db, table) : CreateSessionImportTarget(*FSession, table);
         kept = RunDatasetImportWizard(*target, this);
     });
     if (kept)
@@ -1019,10 +1043,13 @@ const QStringList &TSqlFrm::BrowserStoredValues()
 const QStringList &TSqlFrm::FrameStoredValues()
 {
     static const QStringList names =
-        BrowserStoredValues() +
-        QStringList{QStringLiteral("peSeparator.ItemIndex"), QStringLiteral("TablesPanel.Height"),
-                    QStringLiteral("tbAutoComplete.Down"), QStringLiteral("tbEnableMRU.Down"),
-                    QStringLiteral("tbIncS.Down")};
+        BrowserStoredValues() + QStringList{QStringLiteral("ConnectionsGrid.Height"),
+                                            QStringLiteral("tbShowGroupping.DrawPosition"),
+                                            QStringLiteral("peSeparator.ItemIndex"),
+                                            QStringLiteral("TablesPanel.Height"),
+                                            QStringLiteral("tbAutoComplete.Down"),
+                                            QStringLiteral("tbEnableMRU.Down"),
+                                            QStringLiteral("tbIncS.Down")};
     return names;
 }
 
@@ -1044,6 +1071,10 @@ void TSqlFrm::RestoreSettings(TAppRegistryStorage &Storage, const QString &Path,
         peSeparator->setEditText(read("peSeparator.Text").toString());
     if (has("se.Lines") && read("se.Lines").isValid())
         se->SetText(read("se.Lines").toString());
+    if (has("ConnectionsGrid.Height"))
+        FConnectionsGridHeight = read("ConnectionsGrid.Height");
+    if (has("tbShowGroupping.DrawPosition"))
+        FGrouppingDrawPosition = read("tbShowGroupping.DrawPosition");
     const auto size = [&](const char *Name) { return has(Name) ? read(Name).toInt() : 0; };
     if (const int height = size("SqlPanel.Height"); height > 0) {
         QList<int> sizes = RightSplitter->sizes();
@@ -1092,6 +1123,10 @@ void TSqlFrm::SaveSettings(TAppRegistryStorage &Storage, const QString &Path, co
     write("peSeparator.ItemIndex", peSeparator->currentIndex());
     write("peSeparator.Text", peSeparator->currentText());
     write("se.Lines", se->Text());
+    if (FConnectionsGridHeight.isValid())
+        write("ConnectionsGrid.Height", FConnectionsGridHeight);
+    if (FGrouppingDrawPosition.isValid())
+        write("tbShowGroupping.DrawPosition", FGrouppingDrawPosition);
     if (SqlPanel->isVisible())
         write("SqlPanel.Height", RightSplitter->sizes().value(0));
     if (LogPanel->isVisible())

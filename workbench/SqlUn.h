@@ -11,6 +11,7 @@
 #include "query/SqlNames.h"
 
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -97,6 +98,11 @@ public:
 
     void ShowLogPanel();
     void ApplyToggles();
+
+    // Large tool-bar buttons (63 x 52, captions under the pictures) or small ones; double-clicking
+    // the first tool bar switches.
+    bool UseLargeIcons() const { return FUseLargeIcons; }
+    void SetUseLargeIcons(bool Value);
 
     // The stored settings of the frame: the listed ones of its names (FrameStoredValues), of which
     // a table browser keeps BrowserStoredValues.
@@ -210,6 +216,11 @@ private:
     QString FLastQuery;
     TSqlHistory FHistory;
     mutable TNameQuotes FQuotes;
+    bool FUseLargeIcons = false;
+    // Stored settings of parts this program does not show (the connection list, the grouping
+    // button's drawing): kept as they were read, so that they are written back unchanged.
+    QVariant FConnectionsGridHeight;
+    QVariant FGrouppingDrawPosition;
 };
 
 } // namespace ferrolin

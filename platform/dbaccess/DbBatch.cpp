@@ -2,6 +2,8 @@
 
 #include "platform/dbaccess/DbText.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <cassert>
 #include <cstring>
 
@@ -144,6 +146,7 @@ void TDbRowBatch::Add(qint64 Tag)
     // Rows of a batch run as a whole are sent when it runs.
     if (!AsWhole())
         Added(FWaiting.back());
+    CheckQueues();
 }
 
 void TDbRowBatch::Finish()
@@ -151,6 +154,14 @@ void TDbRowBatch::Finish()
     if (!FWaiting.empty())
         RunWaiting();
     SettleSent();
+    CheckQueues();
+}
+
+void TDbRowBatch::CheckQueues() const
+{
+    FERROLIN_ASSERT(FHeld.empty() || (FStopped && FWaiting.empty() && FSent.empty()),
+                    "a row is waiting, in flight or held after the stop: never two of these at once");
+    FERROLIN_ASSERT(FSent.empty() || AsWhole(), "only a batch run as a whole is in flight");
 }
 
 void TDbRowBatch::RunWaiting()

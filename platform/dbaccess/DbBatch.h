@@ -103,6 +103,8 @@ private:
     // The verdicts of the batch sent as a whole.
     void SettleSent();
     void Report(const TRow &Row, const QString &Message);
+    // Between two calls each row is in one of the queues, and held rows only once the batch stopped.
+    void CheckQueues() const;
 
     qsizetype FBatchRows;
     // Rows of the next batch: smaller after a failure.

@@ -46,6 +46,8 @@ void BindAll()
     Bind(o.OCIStmtExecute, "OCIStmtExecute");
     Bind(o.OCIStmtFetch2, "OCIStmtFetch2");
     Bind(o.OCIBindByName, "OCIBindByName");
+    Bind(o.OCIBindDynamic, "OCIBindDynamic");
+    Bind(o.OCIBreak, "OCIBreak");
     Bind(o.OCIDefineByPos, "OCIDefineByPos");
     Bind(o.OCILobCreateTemporary, "OCILobCreateTemporary");
     Bind(o.OCILobFreeTemporary, "OCILobFreeTemporary");

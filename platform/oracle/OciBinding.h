@@ -34,6 +34,8 @@ struct TOciEntryPoints
     oci::OCIStmtExecute_t OCIStmtExecute = nullptr;
     oci::OCIStmtFetch2_t OCIStmtFetch2 = nullptr;
     oci::OCIBindByName_t OCIBindByName = nullptr;
+    oci::OCIBindDynamic_t OCIBindDynamic = nullptr;
+    oci::OCIBreak_t OCIBreak = nullptr;
     oci::OCIDefineByPos_t OCIDefineByPos = nullptr;
     oci::OCILobCreateTemporary_t OCILobCreateTemporary = nullptr;
     oci::OCILobFreeTemporary_t OCILobFreeTemporary = nullptr;

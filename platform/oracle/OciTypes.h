@@ -56,6 +56,8 @@ constexpr ub4 OCI_CRED_RDBMS = 1;
 constexpr ub4 OCI_CRED_EXT = 2;
 constexpr ub4 OCI_NTV_SYNTAX = 1;
 constexpr ub2 OCI_FETCH_NEXT = 0x02;
+// Bind mode: the values come from the bind's callbacks (OCIBindDynamic), as RETURNING ... INTO needs.
+constexpr ub4 OCI_DATA_AT_EXEC = 0x02;
 
 // Handle types.
 constexpr ub4 OCI_HTYPE_ENV = 1;
@@ -88,6 +90,7 @@ constexpr ub4 OCI_ATTR_PARAM_COUNT = 18;
 constexpr ub4 OCI_ATTR_USERNAME = 22;
 constexpr ub4 OCI_ATTR_PASSWORD = 23;
 constexpr ub4 OCI_ATTR_STMT_TYPE = 24;
+constexpr ub4 OCI_ATTR_ROWS_RETURNED = 42;
 constexpr ub4 OCI_ATTR_CHARSET_ID = 31;
 constexpr ub4 OCI_ATTR_CHARSET_FORM = 32;
 constexpr ub4 OCI_ATTR_NUM_DML_ERRORS = 73;
@@ -194,6 +197,16 @@ using OCIBindByName_t = sword (*)(OCIStmt *Stmt, OCIBind **Bind, OCIError *Err, 
                                   sb4 PlaceholderLength, void *Value, sb4 ValueSize, ub2 DataType,
                                   void *Indicators, ub2 *Lengths, ub2 *ReturnCodes, ub4 MaxArrayLength,
                                   ub4 *CurrentElements, ub4 Mode);
+// The callbacks of a dynamic bind: the value going in, and where a returned value is put.
+using OCICallbackInBind = sb4 (*)(void *Context, OCIBind *Bind, ub4 Iteration, ub4 Index, void **Buffer,
+                                  ub4 *Length, ub1 *Piece, void **Indicator);
+using OCICallbackOutBind = sb4 (*)(void *Context, OCIBind *Bind, ub4 Iteration, ub4 Index, void **Buffer,
+                                   ub4 **Length, ub1 *Piece, void **Indicator, ub2 **ReturnCode);
+using OCIBindDynamic_t = sword (*)(OCIBind *Bind, OCIError *Err, void *InContext,
+                                   OCICallbackInBind InCallback, void *OutContext,
+                                   OCICallbackOutBind OutCallback);
+// Breaks off the call running on the service context (from another thread).
+using OCIBreak_t = sword (*)(void *Handle, OCIError *Err);
 using OCIDefineByPos_t = sword (*)(OCIStmt *Stmt, OCIDefine **Define, OCIError *Err, ub4 Position,
                                    void *Value, sb4 ValueSize, ub2 DataType, void *Indicators, ub2 *Lengths,
                                    ub2 *ReturnCodes, ub4 Mode);

@@ -7,6 +7,7 @@
 #include "platform/oracle/OracleSession.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -62,6 +63,25 @@ QDateTime DateValue(const QVariant &Value)
     return Value.toDateTime();
 }
 
+// The variables a DML statement's RETURNING ... INTO clause fills, upper case without the colon.
+QStringList ReturnedVariables(const QString &Sql)
+{
+    static const QRegularExpression clause(QStringLiteral("\\bRETURNING\\b.*\\bINTO\\b(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression variable(QStringLiteral(":(\\w+)"));
+    QStringList names;
+    const QRegularExpressionMatch m = clause.match(Sql);
+    if (!m.hasMatch())
+        return names;
+    for (auto it = variable.globalMatch(m.captured(1)); it.hasNext();)
+        names << it.next().captured(1).toUpper();
+    return names;
+}
+
+// The longest value a RETURNING variable receives.
+constexpr ub4 ReturnedSize = 4000;
+
 QByteArray TextBytes(const QVariant &Value)
 {
     if (Value.metaType().id() == QMetaType::QByteArray)
@@ -85,6 +105,13 @@ struct TOracleQuery::TVariable
     QByteArray Data;
     std::vector<sb2> Indicators;
     std::vector<ub2> Lengths;
+
+    // Filled by the statement's RETURNING ... INTO clause, through the dynamic bind's callbacks.
+    bool Returned = false;
+    bool ReturnedSet = false;
+    ub4 ReturnedLength = 0;
+    sb2 ReturnedIndicator = -1;
+    ub2 ReturnedCode = 0;
 
     const QVariant &At(int Row) const
     {
@@ -255,6 +282,11 @@ QVariant TOracleQuery::GetVariable(int Index) const
     return v.IsArray ? QVariant(v.Values) : v.Value;
 }
 
+bool TOracleQuery::VariableReturned(int Index) const
+{
+    return ReturnedVariables(FSQL).contains(FVariables.at(size_t(Index))->Name);
+}
+
 void TOracleQuery::SetVariable(int Index, const QVariant &Value)
 {
     TVariable &v = *FVariables.at(size_t(Index));
@@ -291,10 +323,63 @@ void TOracleQuery::SetComplexVariable(const QString &Name, TLOBLocator *Lob)
     v.IsArray = false;
 }
 
+namespace {
+
+// A RETURNING variable goes in as NULL.
+sb4 ReturnedIn(void *, OCIBind *, ub4, ub4, void **Buffer, ub4 *Length, ub1 *Piece, void **Indicator)
+{
+    static sb2 null = -1;
+    *Buffer = nullptr;
+    *Length = 0;
+    *Piece = OCI_ONE_PIECE;
+    *Indicator = &null;
+    return OCI_CONTINUE;
+}
+
+} // namespace
+
+sb4 TOracleQuery::ReturnedOut(void *Context, OCIBind *, ub4 Iteration, ub4 Index, void **Buffer, ub4 **Length,
+                              ub1 *Piece, void **Indicator, ub2 **ReturnCode)
+{
+    auto &v = *static_cast<TVariable *>(Context);
+    // The first value returned is kept; further rows of the same execution land in scratch space.
+    static thread_local QByteArray scratch(int(ReturnedSize), '\0');
+    static thread_local ub4 scratchLength = 0;
+    static thread_local sb2 scratchIndicator = 0;
+    static thread_local ub2 scratchCode = 0;
+    const bool first = Iteration == 0 && Index == 0;
+    v.ReturnedSet = v.ReturnedSet || first;
+    if (first) {
+        v.Data = QByteArray(int(ReturnedSize), '\0');
+        v.ReturnedLength = ReturnedSize;
+    }
+    scratchLength = ReturnedSize;
+    *Buffer = first ? v.Data.data() : scratch.data();
+    *Length = first ? &v.ReturnedLength : &scratchLength;
+    *Indicator = first ? &v.ReturnedIndicator : &scratchIndicator;
+    *ReturnCode = first ? &v.ReturnedCode : &scratchCode;
+    *Piece = OCI_ONE_PIECE;
+    return OCI_CONTINUE;
+}
+
 void TOracleQuery::BindVariables(int Rows)
 {
+    const QStringList returned = ReturnedVariables(FSQL);
     for (const auto &variable : FVariables) {
         TVariable &v = *variable;
+        v.Returned = returned.contains(v.Name);
+        v.ReturnedSet = false;
+        if (v.Returned) {
+            // RETURNING INTO binds at execution time, through callbacks.
+            const QByteArray placeholder = QByteArray(":") + v.Name.toUtf8();
+            OCIBind *bind = nullptr;
+            CheckStatement(Oci.OCIBindByName(FStatement, &bind, FSession.Err(),
+                                             reinterpret_cast<const OraText *>(placeholder.constData()),
+                                             sb4(placeholder.size()), nullptr, sb4(ReturnedSize), SQLT_CHR,
+                                             nullptr, nullptr, nullptr, 0, nullptr, OCI_DATA_AT_EXEC));
+            CheckStatement(Oci.OCIBindDynamic(bind, FSession.Err(), &v, ReturnedIn, &v, ReturnedOut));
+            continue;
+        }
         v.Indicators.assign(size_t(Rows), 0);
         v.Lengths.clear();
         ub2 type = 0;
@@ -408,16 +493,31 @@ void TOracleQuery::Execute()
     Prepare();
     BindVariables(1);
     if (FStatementType == OCI_STMT_SELECT) {
-        CheckStatement(Oci.OCIStmtExecute(FSession.Service(), FStatement, FSession.Err(), 0, 0, nullptr,
-                                          nullptr, OCI_DEFAULT));
+        {
+            const TOracleSession::TCall call(FSession);
+            CheckStatement(Oci.OCIStmtExecute(FSession.Service(), FStatement, FSession.Err(), 0, 0, nullptr,
+                                              nullptr, OCI_DEFAULT));
+        }
         Describe();
         DefineFields();
         FExhausted = false;
         Fetch();
         return;
     }
-    CheckStatement(Oci.OCIStmtExecute(FSession.Service(), FStatement, FSession.Err(), 1, 0, nullptr, nullptr,
-                                      OCI_DEFAULT));
+    {
+        const TOracleSession::TCall call(FSession);
+        CheckStatement(Oci.OCIStmtExecute(FSession.Service(), FStatement, FSession.Err(), 1, 0, nullptr,
+                                          nullptr, OCI_DEFAULT));
+    }
+    for (const auto &variable : FVariables) {
+        TVariable &v = *variable;
+        if (!v.Returned)
+            continue;
+        v.Value = !v.ReturnedSet || v.ReturnedIndicator == -1
+                      ? QVariant()
+                      : QVariant(QString::fromUtf8(v.Data.constData(),
+                                                   qsizetype(std::min(v.ReturnedLength, ReturnedSize))));
+    }
 }
 
 void TOracleQuery::ExecuteArray(int First, int Count)
@@ -426,6 +526,7 @@ void TOracleQuery::ExecuteArray(int First, int Count)
         return;
     Prepare();
     BindVariables(First + Count);
+    const TOracleSession::TCall call(FSession);
     const sword result = Oci.OCIStmtExecute(FSession.Service(), FStatement, FSession.Err(), ub4(Count),
                                             ub4(First), nullptr, nullptr, OCI_BATCH_ERRORS);
     if (result == OCI_SUCCESS)
@@ -590,8 +691,12 @@ void TOracleQuery::Fetch()
         FEof = true;
         return;
     }
-    const sword result =
-        Oci.OCIStmtFetch2(FStatement, FSession.Err(), ub4(FRowsPerFetch), OCI_FETCH_NEXT, 0, OCI_DEFAULT);
+    sword result = OCI_SUCCESS;
+    {
+        const TOracleSession::TCall call(FSession);
+        result =
+            Oci.OCIStmtFetch2(FStatement, FSession.Err(), ub4(FRowsPerFetch), OCI_FETCH_NEXT, 0, OCI_DEFAULT);
+    }
     if (result == OCI_NO_DATA)
         FExhausted = true;
     else

@@ -62,7 +62,10 @@ public:
     int VariableCount() const { return int(FVariables.size()); }
     QString VariableName(int Index) const;
     int VariableType(int Index) const;
+    // After an execution, a variable of the statement's RETURNING ... INTO clause holds the value
+    // returned (the first row's; null when no row was returned).
     QVariant GetVariable(int Index) const;
+    bool VariableReturned(int Index) const;
     // A null QVariant is SQL NULL. Dates take a QDateTime or QDate, numbers a number, text a string.
     void SetVariable(int Index, const QVariant &Value);
     void SetVariable(const QString &Name, const QVariant &Value);
@@ -108,6 +111,9 @@ private:
     struct TVariable;
     struct TField;
 
+    static oci::sb4 ReturnedOut(void *Context, oci::OCIBind *Bind, oci::ub4 Iteration, oci::ub4 Index,
+                                void **Buffer, oci::ub4 **Length, oci::ub1 *Piece, void **Indicator,
+                                oci::ub2 **ReturnCode);
     void Prepare();
     bool StatementValid() const;
     TVariable &Variable(const QString &Name);

@@ -57,6 +57,8 @@ void TOracleSession::LogOn()
         void *handle = nullptr;
         Check(Oci.OCIHandleAlloc(FEnv, &handle, OCI_HTYPE_ERROR, 0, nullptr));
         FError = static_cast<OCIError *>(handle);
+        Check(Oci.OCIHandleAlloc(FEnv, &handle, OCI_HTYPE_ERROR, 0, nullptr));
+        FBreakError = static_cast<OCIError *>(handle);
         Check(Oci.OCIHandleAlloc(FEnv, &handle, OCI_HTYPE_SERVER, 0, nullptr));
         FServer = static_cast<OCIServer *>(handle);
         Check(Oci.OCIHandleAlloc(FEnv, &handle, OCI_HTYPE_SVCCTX, 0, nullptr));
@@ -87,7 +89,10 @@ void TOracleSession::LogOn()
         Check(Oci.OCISessionBegin(FService, FError, FSession, credentials, mode));
         FBegun = true;
         Check(Oci.OCIAttrSet(FService, OCI_HTYPE_SVCCTX, FSession, 0, OCI_ATTR_SESSION, FError));
-        FConnected = true;
+        {
+            const std::lock_guard lock(FBreakLock);
+            FConnected = true;
+        }
         ++FGeneration;
         if (FixedTextFormats) {
             void *statement = nullptr;
@@ -126,6 +131,7 @@ void TOracleSession::LogOff()
 
 void TOracleSession::FreeHandles()
 {
+    const std::lock_guard lock(FBreakLock);
     // Freeing the environment frees every handle and descriptor allocated under it.
     if (FEnv)
         Oci.OCIHandleFree(FEnv, OCI_HTYPE_ENV);
@@ -134,9 +140,30 @@ void TOracleSession::FreeHandles()
     FServer = nullptr;
     FService = nullptr;
     FSession = nullptr;
+    FBreakError = nullptr;
     FAttached = false;
     FBegun = false;
     FConnected = false;
+}
+
+void TOracleSession::Break()
+{
+    const std::lock_guard lock(FBreakLock);
+    if (FConnected && FCalls > 0 && Oci.OCIBreak)
+        Oci.OCIBreak(FService, FBreakError);
+}
+
+TOracleSession::TCall::TCall(TOracleSession &Session)
+    : FSession(Session)
+{
+    const std::lock_guard lock(FSession.FBreakLock);
+    ++FSession.FCalls;
+}
+
+TOracleSession::TCall::~TCall()
+{
+    const std::lock_guard lock(FSession.FBreakLock);
+    --FSession.FCalls;
 }
 
 void TOracleSession::Commit()

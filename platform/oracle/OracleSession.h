@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 
 namespace ferrolin {
 
@@ -45,6 +46,9 @@ public:
     // EOracleError when the server refuses.
     void Commit();
     void Rollback();
+    // Breaks off the call that runs on the session now (it fails with ORA-01013); from any thread,
+    // and nothing happens when no call runs.
+    void Break();
     // Bytes one character of the client character set may take (AL32UTF8).
     int BytesPerCharacter() const { return 4; }
 
@@ -59,6 +63,18 @@ public:
     void Check(oci::sword Result) const;
     // EZelError "Not logged on to Oracle" when the session is not connected.
     void RequireConnected() const;
+    // Marks a call to the server (an execution, a fetch) while it runs, for Break.
+    class TCall
+    {
+    public:
+        explicit TCall(TOracleSession &Session);
+        ~TCall();
+        TCall(const TCall &) = delete;
+        TCall &operator=(const TCall &) = delete;
+
+    private:
+        TOracleSession &FSession;
+    };
 
 private:
     void FreeHandles();
@@ -68,6 +84,10 @@ private:
     oci::OCIServer *FServer = nullptr;
     oci::OCISvcCtx *FService = nullptr;
     oci::OCISession *FSession = nullptr;
+    // Break's own error handle: the running call uses FError meanwhile.
+    oci::OCIError *FBreakError = nullptr;
+    std::mutex FBreakLock;
+    int FCalls = 0;
     bool FAttached = false;
     bool FBegun = false;
     bool FConnected = false;

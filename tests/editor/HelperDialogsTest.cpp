@@ -422,6 +422,10 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
             EXPECT_EQ(preview->sg->model()->index(1, 4).data().toString(), "id");
             EXPECT_EQ(preview->sg->model()->index(8, 4).data().toString(), "Null");
             EXPECT_EQ(preview->RunError(), "");
+            preview->rseRecords->setValue(0);
+            preview->RunPreview();
+            EXPECT_TRUE(rowsOf(preview).isEmpty());
+            EXPECT_EQ(preview->rseRecords->value(), 0);
             preview->OKBtn->click();
         },
         [](QWidget *Modal) {

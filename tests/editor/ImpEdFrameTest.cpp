@@ -10,10 +10,12 @@
 #include "ui/SqlEditorUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelGridFindDlg.h"
 
 #include "support/FocusOrder.h"
 #include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
+#include "support/ModelTester.h"
 #include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -24,8 +26,10 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
@@ -80,10 +84,15 @@ protected:
         Edit = std::make_unique<TZelTEdit>();
         Edit->SetParseConnection(true);
         Edit->resize(1200, 800);
+        ModelChecks.push_back(
+            test::ModelTester(test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel")));
+        ModelChecks.push_back(
+            test::ModelTester(test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel")));
     }
 
     void TearDown() override
     {
+        ModelChecks.clear();
         Edit.reset();
         QDir::setCurrent(Previous);
     }
@@ -133,6 +142,7 @@ protected:
     QString Previous;
     test::RecordingPrompts Prompts;
     std::unique_ptr<TZelTEdit> Edit;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> ModelChecks;
 };
 
 TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
@@ -172,6 +182,107 @@ TEST_F(ImpEdFrame, TheSamplePackageShowsItsRowsAndMappings)
     EXPECT_TRUE(Pages().isTabVisible(Pages().indexOf(Page("tsSql"))));
     Frame().SetWConnection(Frame().GetWConnection());
     EXPECT_FALSE(Pages().isTabVisible(Pages().indexOf(Page("tsSql"))));
+}
+
+// The mapping grid: its search panel keeps the rows holding the text while it is typed, its columns
+// can be moved, its find dialog goes to the next matching cell, and a row the user adds (Insert, or
+// Down on the last row) starts unmapped with errors set to null and gets its null policy when left,
+// without becoming a target field.
+TEST_F(ImpEdFrame, TheMappingGridSearchesFindsMovesColumnsAndTakesAddedRows)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    Edit->show();
+    QTableView &grid = test::NamedChild<QTableView>(Frame(), "gFieldsList");
+    TImpEdMappingTableModel &table = test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel");
+    QLineEdit &search = test::NamedChild<QLineEdit>(Frame(), "edMappingSearch");
+    ASSERT_EQ(table.rowCount(), 5);
+    const auto shown = [&] {
+        QStringList fields;
+        for (int r = 0; r < table.rowCount(); ++r)
+            if (!grid.isRowHidden(r))
+                fields << table.index(r, TImpEdMappingTableModel::colField).data().toString();
+        return fields;
+    };
+    const struct
+    {
+        const char *Typed;
+        QStringList Shown;
+    } searches[] = {{"cit", {"city"}},
+                    {"CITY", {"city"}},
+                    {"", {"id", "name", "city", "joined", "status"}},
+                    {"Mapped", {"id", "name", "city", "joined", "status"}},
+                    {"dd/mm", {"joined"}},
+                    {"nothing", {}}};
+    for (const auto &c : searches) {
+        SCOPED_TRACE(c.Typed);
+        search.clear();
+        QTest::keyClicks(&search, c.Typed);
+        EXPECT_EQ(shown(), c.Shown);
+    }
+    search.clear();
+
+    QHeaderView &header = *grid.horizontalHeader();
+    EXPECT_TRUE(header.sectionsMovable());
+    header.moveSection(TImpEdMappingTableModel::colComments, 0);
+    EXPECT_EQ(header.logicalIndex(0), int(TImpEdMappingTableModel::colComments));
+
+    grid.setCurrentIndex(table.index(0, TImpEdMappingTableModel::colField));
+    QModelIndex found;
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *dialog = qobject_cast<TZelGridFindDlg *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->cbText->setEditText("status");
+        dialog->cbWholeCell->setChecked(true);
+        dialog->OKBtn->click();
+        found = grid.currentIndex();
+        dialog->CancelBtn->click();
+    });
+    QMenu &menu = test::NamedChild<QMenu>(Frame(), "PopupMenu1");
+    for (QAction *action : menu.actions())
+        if (action->text() == "Find")
+            action->trigger();
+    EXPECT_EQ(found, table.index(MappingRow("status"), TImpEdMappingTableModel::colField));
+
+    const size_t fields = Frame().Model.FieldDefs.size();
+    grid.setFocus();
+    grid.setCurrentIndex(table.index(4, TImpEdMappingTableModel::colField));
+    QTest::keyClick(&grid, Qt::Key_Down);
+    ASSERT_EQ(table.rowCount(), 6) << "Down on the last row adds one";
+    const TMappingRow &added = Frame().Model.FieldsList[5];
+    EXPECT_EQ(added.No, 0);
+    EXPECT_EQ(added.MappingType, "Not Mapped");
+    EXPECT_EQ(added.IfError, "Set To Null");
+    EXPECT_EQ(added.IfNull, "");
+    ASSERT_TRUE(table.setData(table.index(5, TImpEdMappingTableModel::colDefault), "x"));
+    QTest::keyClick(&grid, Qt::Key_Up);
+    EXPECT_EQ(Frame().Model.FieldsList[5].IfNull, "Ignore") << "posted when left";
+    EXPECT_EQ(Frame().Model.FieldDefs.size(), fields) << "no target field of its own";
+    QTest::keyClick(&grid, Qt::Key_Insert);
+    EXPECT_EQ(table.rowCount(), 7);
+    EXPECT_EQ(grid.currentIndex().row(), 6);
+}
+
+// A frame made for a host's window without a parent widget is owned by that window (a transient
+// window of it, where the platform knows foreign windows); with a parent widget it is that widget's
+// child. The host repository's connection is the host's to give.
+TEST_F(ImpEdFrame, AHostsWindowOwnsAFrameWithoutParent)
+{
+    QWidget host;
+    host.show();
+    const WId handle = host.winId();
+    TImpEdFrm frame(nullptr, handle);
+    EXPECT_EQ(frame.ParentWnd(), handle);
+    EXPECT_EQ(frame.AdoConnection(), nullptr);
+    const std::unique_ptr<QWindow> foreign(QWindow::fromWinId(handle));
+    if (foreign) {
+        ASSERT_NE(frame.windowHandle(), nullptr);
+        ASSERT_NE(frame.windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(frame.windowHandle()->transientParent()->winId(), handle);
+    }
+    TImpEdFrm child(&host, handle);
+    EXPECT_EQ(child.parentWidget(), &host);
+    EXPECT_EQ(child.ParentWnd(), handle);
+    EXPECT_TRUE(child.windowHandle() == nullptr || child.windowHandle()->transientParent() == nullptr);
 }
 
 TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)

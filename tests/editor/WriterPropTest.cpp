@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -437,6 +438,32 @@ TEST_F(WriterProp, AKindWithoutAButtonStaysTheKindItWas)
               "SQL Server Compact Edition is not available on this platform");
     EXPECT_FALSE(dialog->KindButton(dtBDE)->isEnabled());
     EXPECT_EQ(dialog->KindButton(dtBDE)->toolTip(), "The BDE does not exist on this platform");
+}
+
+// Entering the "Database:" box lists the server's databases; the focus coming back to the box when
+// the window is activated again does not ask the server once more.
+TEST_F(WriterProp, EnteringTheDatabaseBoxListsTheDatabases)
+{
+    FERROLIN_REQUIRE_SERVER(pg, test::postgresServer());
+    TWriterConnection c;
+    c.ConnectionType = dtPostgreSQL;
+    c.Logon.Server = pg->host;
+    c.Logon.Port = pg->port;
+    c.Logon.UserName = pg->user;
+    c.Logon.Password = pg->password;
+    auto dialog = Shown(c);
+    dialog->cbDatabase->setCurrentText(pg->database);
+    const auto enter = [&](Qt::FocusReason Reason) {
+        QFocusEvent event(QEvent::FocusIn, Reason);
+        QCoreApplication::sendEvent(dialog->cbDatabase, &event);
+    };
+    enter(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(dialog->cbDatabase->count(), 0);
+    enter(Qt::TabFocusReason);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+    EXPECT_NE(dialog->cbDatabase->findText(pg->database), -1);
+    EXPECT_NE(dialog->cbDatabase->findText("postgres"), -1);
+    EXPECT_EQ(dialog->cbDatabase->currentText(), pg->database) << "the typed name stays";
 }
 
 TEST_F(WriterProp, ValuesTypedForOneKindStayWithIt)

@@ -5,14 +5,15 @@
 // mapping line per field, run as the unattended runner runs a package; the target rows, the run log
 // and the rejected-records file are there to be checked.
 
-#include "TestPackage.h"
 #include "support/TestEnv.h"
+#include "support/TestPackage.h"
 #include "support/TestServers.h"
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
 #include "support/QStringPrinter.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -24,12 +25,6 @@
 #include <ostream>
 
 namespace ferrolin::test {
-
-inline QString ReadText(const QString &FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 inline void WriteText(const QString &FileName, const QString &Text)
 {

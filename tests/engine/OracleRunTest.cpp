@@ -2,9 +2,10 @@
 // standing in for the server (no Oracle server or client runs here): rows that a posted batch or a
 // loaded block did not take reach the rejected-records file, and the counters say what the table holds.
 
-#include "TestPackage.h"
 #include "platform/oracle/FakeOciClient.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
+#include "support/TestPackage.h"
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
@@ -17,12 +18,6 @@
 using namespace ferrolin;
 
 namespace {
-
-QString ReadText(const QString &FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 class OracleRun : public testing::Test
 {
@@ -58,7 +53,10 @@ protected:
         return ok;
     }
 
-    QStringList Rejected() const { return ReadText(Dir + "/rejected.tab").split("\r\n", Qt::SkipEmptyParts); }
+    QStringList Rejected() const
+    {
+        return test::ReadText(Dir + "/rejected.tab").split("\r\n", Qt::SkipEmptyParts);
+    }
 
     test::FakeOciClient Fake;
     QString Dir = test::makeTempDir();
@@ -72,7 +70,7 @@ TEST_F(OracleRun, RowsRefusedInABatchAreRejectedWithTheirValues)
     EXPECT_EQ(Counters, QStringLiteral("3 2 2")) << "inserted rejected errors";
     EXPECT_EQ(Rejected(), QStringList({"2\tbad", "5\tbad"}));
     EXPECT_EQ(Fake.rows("SCOTT.ITEMS"), QStringList({"1|a", "3|c", "4|d"}));
-    EXPECT_TRUE(ReadText(Dir + "/run.log").contains("Record/Line:5 Record Rejected: ORA-12899"));
+    EXPECT_TRUE(test::ReadText(Dir + "/run.log").contains("Record/Line:5 Record Rejected: ORA-12899"));
 }
 
 TEST_F(OracleRun, RowsOfAFailedDirectPathBlockAreRejectedAndNotCounted)

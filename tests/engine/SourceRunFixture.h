@@ -3,8 +3,8 @@
 // Whole package runs from one source into the table t (id, name) of a SQLite database through the
 // "SQLite3" ODBC driver, as the unattended runner runs a package.
 
-#include "TestPackage.h"
 #include "support/TestEnv.h"
+#include "support/TestPackage.h"
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"

@@ -10,6 +10,7 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
 #include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QMap>
@@ -20,12 +21,6 @@
 
 namespace ferrolin::test {
 namespace {
-
-QString ReadFile(const QString &Name)
-{
-    QFile file(Name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 class NativeRunTest : public DbBackendTest
 {
@@ -126,7 +121,7 @@ protected:
     // The counter lines of the last run in the run log, as Totals has them.
     QString LoggedTotals() const
     {
-        const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
         const auto last = [&](const char *Pattern) {
             QString value;
             QRegularExpressionMatchIterator it = QRegularExpression(QLatin1String(Pattern)).globalMatch(log);
@@ -169,12 +164,12 @@ TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
     QString data;
     for (int row = 1; row <= 10; ++row)
         data += QStringLiteral("%1,n%2\r\n").arg(row == 6 ? 3 : row).arg(row);
-    EXPECT_TRUE(Run(data)) << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+    EXPECT_TRUE(Run(data)) << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
     EXPECT_EQ(Counters, QStringLiteral("9 1"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"9"});
     EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 3").arg(Table)), QStringList{"n3"});
-    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3\tn6\r\n"));
-    EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/run.log"))
+    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3\tn6\r\n"));
+    EXPECT_TRUE(ReadText(Dir + QStringLiteral("/run.log"))
                     .contains(QLatin1String("Record/Line:6 Record Rejected: ")));
 }
 
@@ -190,7 +185,7 @@ TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
         E.onProgress = [](TStatusInfo &, bool &Stop) { Stop = true; };
     });
     EXPECT_FALSE(ok);
-    const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+    const QString log = ReadText(Dir + QStringLiteral("/run.log"));
     EXPECT_TRUE(log.contains(QLatin1String("Execution has failed")));
     // The script after is neither run nor shown as run.
     EXPECT_FALSE(log.contains(after)) << log.toStdString();
@@ -209,13 +204,13 @@ TEST_P(NativeRunTest, AddOrUpdateDecidesEachRowInSourceOrder)
     // middle of its batch, alone; row 2 comes back to key 1.
     const QString data = QStringLiteral("1,x\r\n5,y\r\n5,z\r\n7,bad\r\n2,w\r\n1,x2\r\n8,q\r\n");
     EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
-        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
     EXPECT_EQ(Written, QStringLiteral("inserted 2 updated 4 deleted 0 not found 0 rejected 1"));
     EXPECT_EQ(Rows(), (QStringList{"1 x2", "2 w", "5 z", "8 q"}));
-    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("7\tbad\r\n"));
+    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("7\tbad\r\n"));
     // A row refused in a batch is named, as its verdict comes after later rows.
     if (Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::MySql) {
-        EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/run.log"))
+        EXPECT_TRUE(ReadText(Dir + QStringLiteral("/run.log"))
                         .contains(QLatin1String("Record/Line:4 Record Rejected: ")));
     }
 }
@@ -228,7 +223,7 @@ TEST_P(NativeRunTest, UpdateAndDeleteCountWhatTheyFound)
     EXPECT_TRUE(Run(QStringLiteral("1,u1\r\n2,bad\r\n9,u9\r\n3,u3\r\n"), {}, QStringLiteral("UPDATE")));
     EXPECT_EQ(Written, QStringLiteral("inserted 0 updated 2 deleted 0 not found 1 rejected 1"));
     EXPECT_EQ(Rows(), (QStringList{"1 u1", "2 n2", "3 u3", "4 n4"}));
-    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("2\tbad\r\n"));
+    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("2\tbad\r\n"));
     EXPECT_TRUE(Run(QStringLiteral("1,x\r\n9,x\r\n4,x\r\n4,x\r\n"), {}, QStringLiteral("DELETE")));
     EXPECT_EQ(Written, QStringLiteral("inserted 0 updated 0 deleted 2 not found 2 rejected 0"));
     EXPECT_EQ(Rows(), (QStringList{"2 n2", "3 u3"}));
@@ -248,7 +243,7 @@ TEST_P(NativeRunTest, AnAddOrUpdateThatStopsAtItsFirstErrorWritesNothingAfterIt)
     EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 1").arg(Table)), QStringList{"n1"});
     // What the counters say is what the target holds; the row refused is rejected.
     EXPECT_TRUE(Written.startsWith(QLatin1String("inserted 18 updated 1 "))) << Written.toStdString();
-    EXPECT_TRUE(ReadFile(Dir + QStringLiteral("/rejected.tab")).startsWith(QLatin1String("20\tbad\r\n")));
+    EXPECT_TRUE(ReadText(Dir + QStringLiteral("/rejected.tab")).startsWith(QLatin1String("20\tbad\r\n")));
 }
 
 TEST_P(NativeRunTest, ACancelledAddOrUpdateCountsWhatTheTargetHolds)
@@ -297,7 +292,7 @@ TEST_P(NativeRunTest, LargeAddOrUpdateBatchesKeepEachRowsMeaning)
         expected[id] = name;
     }
     EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
-        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
     EXPECT_EQ(Written, QStringLiteral("inserted %1 updated %2 deleted 0 not found 0 rejected %3")
                            .arg(inserted)
                            .arg(11000 - rejected - inserted)
@@ -306,7 +301,7 @@ TEST_P(NativeRunTest, LargeAddOrUpdateBatchesKeepEachRowsMeaning)
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         rows << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
     EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3001\tbad\r\n10999\tbad\r\n"));
+    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3001\tbad\r\n10999\tbad\r\n"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
               QStringList{QString::number(expected.size())});
 }
@@ -323,7 +318,7 @@ TEST_P(NativeRunTest, KeysCompareAsTheServerComparesThem)
     Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (null, 'old null')").arg(Table));
     EXPECT_TRUE(
         Run(QStringLiteral("ABC,n1\r\nx,n2\r\nX,n3\r\n,n4\r\n,n5\r\n"), {}, QStringLiteral("ADDUPDATE")))
-        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
     QStringList rows = Column(QStringLiteral("select coalesce(id, '-') || ' ' || name from %1").arg(Table));
     if (Kind() == TDbKind::MySql)
         rows = Column(QStringLiteral("select concat(coalesce(id, '-'), ' ', name) from %1").arg(Table));
@@ -392,16 +387,16 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
                     QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
         QFile::remove(Dir + QStringLiteral("/rejected.tab"));
         EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), {}, transformation))
-            << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+            << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
         EXPECT_EQ(target(), loaded);
         QStringList rejected =
-            ReadFile(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            ReadText(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         rejected.sort();
         EXPECT_EQ(rejected, refused);
         EXPECT_EQ(Written, transformation == QLatin1String("ADD")
                                ? QStringLiteral("inserted 5 updated 0 deleted 0 not found 0 rejected 3")
                                : QStringLiteral("inserted 3 updated 2 deleted 0 not found 0 rejected 3"));
-        const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
         EXPECT_TRUE(log.contains(QLatin1String("'this name is far too long for it' is too long")))
             << log.toStdString();
         EXPECT_TRUE(log.contains(QLatin1String("'abc' is not a valid floating point value")))
@@ -419,7 +414,7 @@ TEST_P(NativeRunTest, AddOrUpdateOfWideRowsKeepsEachRowsMeaning)
     for (int id = 1; id <= 4000; ++id)
         data += QStringLiteral("%1,w%1\r\n").arg(id);
     EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
-        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
     EXPECT_EQ(Written, QStringLiteral("inserted 2000 updated 2000 deleted 0 not found 0 rejected 0"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name like 'w%'").arg(Table)),
               QStringList{"4000"});
@@ -435,8 +430,8 @@ TEST_P(NativeRunTest, APostgresTableWithoutItsSchemaIsExplained)
     const QString hint = QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table "
                                         "(public.%1)")
                              .arg(TargetTable);
-    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/run.log")).count(hint), Kind() == TDbKind::PostgreSQL ? 1 : 0)
-        << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+    EXPECT_EQ(ReadText(Dir + QStringLiteral("/run.log")).count(hint), Kind() == TDbKind::PostgreSQL ? 1 : 0)
+        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
 }
 
 // The counter lines of the run log come after the writer's last verdicts: a refusal in the last
@@ -464,7 +459,7 @@ TEST_P(NativeRunTest, TheLoggedCountersAreTheRunsCounters)
             data += QStringLiteral("%1,%2\r\n")
                         .arg(row)
                         .arg(c.Refused(row) ? QStringLiteral("bad") : QStringLiteral("n"));
-        EXPECT_TRUE(Run(data)) << ReadFile(Dir + QStringLiteral("/run.log")).toStdString();
+        EXPECT_TRUE(Run(data)) << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
         EXPECT_EQ(Totals, c.Totals);
         EXPECT_EQ(LoggedTotals(), Totals);
     }
@@ -547,7 +542,7 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     killer.join();
     if (Db->InTransaction())
         Db->Rollback();
-    const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+    const QString log = ReadText(Dir + QStringLiteral("/run.log"));
     EXPECT_FALSE(ok);
     EXPECT_EQ(Error, QStringLiteral("The connection to the target was lost; the run stops"));
     EXPECT_EQ(log.count(QStringLiteral("The connection to the target was lost")), 1) << log.toStdString();
@@ -560,7 +555,7 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     EXPECT_EQ(inserted + rejected, read);
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
               QStringList{QString::number(inserted)});
-    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
+    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
     EXPECT_EQ(LoggedTotals(), Totals);
     if (Kind() == TDbKind::PostgreSQL)
         TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
@@ -597,13 +592,13 @@ TEST_P(FirebirdCommitRunTest, ARefusedCommitRejectsEachRowOfTheBatchOnce)
         data += QStringLiteral("%1,n%1\r\n").arg(row);
     const bool ok = Run(data);
     Db->ExecDirect(QStringLiteral("drop trigger run_refuse_commit"));
-    const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+    const QString log = ReadText(Dir + QStringLiteral("/run.log"));
     EXPECT_TRUE(ok) << log.toStdString();
     EXPECT_EQ(Totals, QStringLiteral("read 10 inserted 0 rejected 10"));
     EXPECT_EQ(LoggedTotals(), Totals);
     EXPECT_EQ(log.count(QStringLiteral("Record Rejected")), 10) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("\r\nError\t")), 10) << log.toStdString();
-    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), 10);
+    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), 10);
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"0"});
 }
 

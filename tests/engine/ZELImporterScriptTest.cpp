@@ -2,8 +2,8 @@
 // the "SQLite3" ODBC driver, with the target rows, the filter count and a failing calculation under the
 // field's error policy checked.
 
-#include "TestPackage.h"
 #include "support/TestEnv.h"
+#include "support/TestPackage.h"
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"

@@ -3,8 +3,8 @@
 // the run log and the load-error file.
 
 #include "RecordingWriter.h"
-#include "TestPackage.h"
 #include "support/TestEnv.h"
+#include "support/TestPackage.h"
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"

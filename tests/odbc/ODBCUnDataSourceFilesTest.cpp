@@ -2,6 +2,7 @@
 // line stays, a new file is private, and nothing is written that the driver manager would read
 // differently.
 #include "odbc/ODBCUnDataSourceFiles.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,13 +13,6 @@
 
 namespace ferrolin {
 namespace {
-
-QString readAll(const QString &FileName)
-{
-    QFile file(FileName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll());
-}
 
 void writeAll(const QString &FileName, const QString &Text)
 {
@@ -46,10 +40,11 @@ TEST(OdbcDataSourceFiles, OneSectionChangesAndEveryOtherLineStays)
     EXPECT_TRUE(file.RemoveSection(QStringLiteral("OTHER")));
     EXPECT_FALSE(file.RemoveSection(QStringLiteral("Missing")));
     ASSERT_TRUE(file.Save(error)) << error.toStdString();
-    EXPECT_EQ(readAll(name), QStringLiteral("; made by hand\n"
-                                            "[ODBC]\nTrace = No\n\n"
-                                            "[Sales]\nDriver = SQLite3\nDatabase = /srv/new.db\n; keep me\n\n"
-                                            "[Added]\nDriver = SQLite3\nDatabase = /srv/a b.db\n"));
+    EXPECT_EQ(test::ReadText(name),
+              QStringLiteral("; made by hand\n"
+                             "[ODBC]\nTrace = No\n\n"
+                             "[Sales]\nDriver = SQLite3\nDatabase = /srv/new.db\n; keep me\n\n"
+                             "[Added]\nDriver = SQLite3\nDatabase = /srv/a b.db\n"));
 
     TOdbcIniFile again(name);
     ASSERT_TRUE(again.Load(error));

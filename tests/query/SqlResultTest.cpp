@@ -1,6 +1,7 @@
 // The workbench's data access on each database kind: results in pages, edits written back by key
 // and found in the table, a failed post that keeps the edit, results that stay read-only, a table
 // name with a quote and a blank, and a long query stopped by Cancel.
+#include "query/SqlResultHelpers.h"
 #include "query/SqlTestBackends.h"
 
 #include "foundation/ZelException.h"
@@ -8,6 +9,7 @@
 #include "query/SqlResultModel.h"
 #include "query/SqlValue.h"
 
+#include "support/ModelTester.h"
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
 
@@ -28,11 +30,13 @@ protected:
         Session = TSqlSession::Create(Connection);
         Runner.OnCancel = [this] { Session->Cancel(); };
         Model = std::make_unique<TSqlResultModel>(Runner);
+        ModelCheck = ModelTester(*Model);
         Table = TestTable("wb");
     }
 
     void TearDown() override
     {
+        ModelCheck.reset();
         Model.reset();
         if (Session)
             TryExec(QStringLiteral("drop table ") + Table);
@@ -74,26 +78,19 @@ protected:
     }
     void Show(const QString &Sql, int PageRows = 1000)
     {
-        TSqlResultModel::TPrepared prepared;
-        Runner.Run(
-            [&] { prepared = TSqlResultModel::Prepare(*Session, Sql, Session->Run(Sql, true), PageRows); });
-        Model->PageRows = PageRows;
-        Model->Show(*Session, std::move(prepared));
+        ShowResult(Runner, *Session, *Model, Sql, PageRows);
     }
     bool Set(int Row, int Column, const QVariant &Value)
     {
         return Model->setData(Model->index(Row, Column), Value);
     }
-    void Post(int Row)
-    {
-        QString error;
-        EXPECT_TRUE(Model->Post(Row, error)) << error.toStdString();
-    }
+    void Post(int Row) { PostRow(*Model, Row); }
 
     TReaderConnection Connection;
     std::unique_ptr<TSqlSession> Session;
     TSqlJobRunner Runner;
     std::unique_ptr<TSqlResultModel> Model;
+    std::unique_ptr<QAbstractItemModelTester> ModelCheck;
     QString Table;
 };
 
@@ -221,6 +218,8 @@ TEST_P(SqlResultTest, ATableNamedWithAQuoteAndABlankPreviewsCountsAndEdits)
 
 TEST_P(SqlResultTest, LongResultsComeInPagesAndALongQueryCanBeCancelled)
 {
+    // The model checker fetches pages of its own, while this test reads the session between pages.
+    ModelCheck.reset();
     Recreate(QStringLiteral("id int not null primary key, n int"));
     Runner.Run([&] {
         Session->StartTransaction();

@@ -15,7 +15,9 @@
 #include "shell/KoMainUn.h"
 #include "ui/DMToolsUn.h"
 #include "ui/SePrintPreviewUn.h"
+#include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFilterHeader.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelGroupingModel.h"
 #include "ui/zelPrvFrmEh.h"
@@ -88,6 +90,14 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
         EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
     };
     shoot(&test::NamedChild<QWidget>(editor, "tsTarget"), "main-target-table");
+    // The mapping grid's search panel keeps the rows that hold its text.
+    test::NamedChild<QLineEdit>(editor, "edMappingSearch").setText("DD/MM");
+    shoot(&test::NamedChild<QWidget>(editor, "tsTarget"), "main-mapping-search");
+    test::NamedChild<QLineEdit>(editor, "edMappingSearch").clear();
+    // Another theme restyles the tool bars, menus, tabs and status bar at once.
+    dmTools().SetTheme(3);
+    shoot(&test::NamedChild<QWidget>(editor, "tsTarget"), "main-theme-office2007luna");
+    dmTools().SetTheme(2);
     shoot(&test::NamedChild<QWidget>(editor, "tsSql"), "main-sql");
     shoot(&test::NamedChild<QWidget>(editor, "tsScript"), "main-template");
 
@@ -467,6 +477,12 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
     sql.tbShowConnections->setChecked(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/workbench-result-and-log.png"));
+
+    // The execution log's filter row keeps the statements that hold its text.
+    sql.LogPanel->FilterHeader->FilterBox(TSqlLogFrame::colSql)->setText("group by");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/workbench-log-filter.png"));
+    sql.LogPanel->FilterHeader->FilterBox(TSqlLogFrame::colSql)->clear();
 
     // The customers grouped by their status, one group open.
     sql.tbShowGroupping->setChecked(true);

@@ -5,6 +5,7 @@
 
 #include "foundation/ZelTypes.h"
 #include "support/QStringPrinter.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -67,19 +68,6 @@ public:
 
     QByteArray Data;
 };
-
-inline void WriteBytes(const QString &Name, const QByteArray &Bytes)
-{
-    QFile file(Name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(Bytes);
-}
-
-inline QByteArray ReadBytes(const QString &Name)
-{
-    QFile file(Name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The fields of a QVX or QVD writer: their names and value classes, in order.
 template<class TFile>

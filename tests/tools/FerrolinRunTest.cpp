@@ -3,6 +3,7 @@
 // its exit code.
 
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -67,11 +68,7 @@ protected:
         Sql(QString::fromUtf8(schema.readAll()));
     }
 
-    QString ReadFile(const QString &Name) const
-    {
-        QFile file(Dir + "/" + Name);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString ReadFile(const QString &Name) const { return test::ReadText(Dir + "/" + Name); }
 
     // The sample package with its text changed.
     void EditPackage(const QString &Line, const QString &By)

@@ -5,7 +5,8 @@
 
 #include "platform/dbaccess/DbTestBackend.h"
 
-#include "engine/ZelPackageText.h"
+#include "support/TestFiles.h"
+#include "support/TestPackage.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -46,58 +47,32 @@ protected:
         data.close();
 
         static const char *const kinds[] = {"POSTGRESQL", "MYSQL", "SQLITE", "INTERBASE"};
-        TPackageTextWriter w;
-        w.AddLine(QStringLiteral("Description=stop"));
-        w.AddLine(QStringLiteral("Datasource"));
-        w.AddKey("DataSourceType=", QStringLiteral("TEXT"));
-        w.AddFlag("Delimited=", true);
-        w.AddKey("Delimiter=", QStringLiteral(","));
-        w.AddNumber("HeaderLines=", 1);
-        w.AddNumber("FileEncoding=", 2);
-        w.AddKey("SourceFile=", data.fileName());
-        w.AddKey("LineTerminator=", QStringLiteral("{CR}+{LF},{LF}"));
-        w.AddFlag("WriteRejected=", true);
-        w.AddLine(QStringLiteral("SourceFields"));
-        const QStringList fields{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("gate")};
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            w.AddSourceField(fields[i], int(i * 10 + 1), int(i * 10 + 10));
-        w.AddLine(QStringLiteral("DataTarget"));
-        w.AddKey("DataTargetType=", QString::fromLatin1(kinds[int(Kind())]));
-        w.AddKey("Server=", Server.host);
-        w.AddNumber("Port=", Server.port);
-        w.AddKey("Database=", DbDatabaseText(Kind(), Server));
-        w.AddKey("UserName=", Server.user);
-        w.AddKey("Password=", Server.password);
-        w.AddKey("TargetTable=", Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table : Upper(Table));
-        w.AddKey("TransformationType=", QStringLiteral("ADD"));
-        w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
-        for (const char *name : {"id", "name", "note"}) {
-            TPackageFieldBlock b;
-            const bool note = QLatin1String(name) == QLatin1String("note");
-            b.Mapping = note ? QStringLiteral("Calculated") : QStringLiteral("Mapped To");
-            b.MappedTo = note ? QString() : QString::fromLatin1(name);
-            b.Expression = note ? QStringLiteral("FileToString([gate])") : QString();
-            b.IfNull = QStringLiteral("Ignore");
-            b.IfError = QStringLiteral("Reject");
-            w.AddFieldBlock(Upper(QString::fromLatin1(name)), b);
-        }
-        QFile package(Dir + QStringLiteral("/stop.qpk"));
-        ASSERT_TRUE(package.open(QIODevice::WriteOnly));
-        package.write("\xEF\xBB\xBF" + w.lines().join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        TTestBlock note(Upper(QStringLiteral("note")), QStringLiteral("Calculated"));
+        note.Block.Expression = QStringLiteral("FileToString([gate])");
+        TTestPackage package(
+            {"id", "name", "gate"},
+            {TTestBlock(Upper(QStringLiteral("id")), QStringLiteral("Mapped To"), QStringLiteral("id")),
+             TTestBlock(Upper(QStringLiteral("name")), QStringLiteral("Mapped To"), QStringLiteral("name")),
+             note},
+            TTestPackage::DelimitedFileKeys(data.fileName()) << QStringLiteral("WriteRejected=True"),
+            {"Server=" + Server.host, "Port=" + QString::number(Server.port),
+             "Database=" + DbDatabaseText(Kind(), Server), "UserName=" + Server.user,
+             "Password=" + Server.password, QStringLiteral("RejectedDelimiter=TAB")});
+        package.TargetType = QString::fromLatin1(kinds[int(Kind())]);
+        package.TargetTable =
+            Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table : Upper(Table);
+        package.Write(Dir + QStringLiteral("/stop.qpk"));
     }
 
-    QString ReadFile(const QString &Name) const
-    {
-        QFile file(Dir + QLatin1Char('/') + Name);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString ReadFile(const QString &Name) const { return ReadText(Dir + QLatin1Char('/') + Name); }
 
     // The last value of the run log's counter line Label ("Inserted", "Rejected", "Read").
     QString Logged(const QString &Label) const
     {
         QString value;
         QRegularExpressionMatchIterator it =
-            QRegularExpression(QStringLiteral("\\t%1: ([0-9,]+) Record").arg(Label)).globalMatch(ReadFile("Ferl.log"));
+            QRegularExpression(QStringLiteral("\\t%1: ([0-9,]+) Record").arg(Label))
+                .globalMatch(ReadFile("Ferl.log"));
         while (it.hasNext())
             value = it.next().captured(1).remove(QLatin1Char(','));
         return value;
@@ -141,7 +116,8 @@ TEST_P(RunnerStopTest, ASignalMidLoadLeavesTheCountersEqualToTheTable)
     EXPECT_TRUE(output.contains(QLatin1String("the run failed: Execution Aborted"))) << output.toStdString();
 
     const QRegularExpressionMatch counters =
-        QRegularExpression(QStringLiteral("Read: (\\d+)  Inserted: (\\d+)  Updated: 0  Deleted: 0  Rejected: (\\d+)"))
+        QRegularExpression(
+            QStringLiteral("Read: (\\d+)  Inserted: (\\d+)  Updated: 0  Deleted: 0  Rejected: (\\d+)"))
             .match(output);
     ASSERT_TRUE(counters.hasMatch()) << output.toStdString();
     const QString inserted = counters.captured(2);

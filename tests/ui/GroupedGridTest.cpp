@@ -8,6 +8,7 @@
 #include "ui/ZelGroupingModel.h"
 #include "ui/ZelGroupingPanel.h"
 
+#include "support/ModelTester.h"
 #include "support/QtTestApplication.h"
 
 #include <QAbstractTableModel>
@@ -66,6 +67,7 @@ protected:
         Widget = std::make_unique<TZelGroupedGrid>(Grid);
         Widget->resize(500, 300);
         Model = Widget->Model();
+        ModelCheck = test::ModelTester(*Model);
     }
     // A null QVariant leaves the cell without a value at all.
     void Add(const QVariant &City, const QString &Status, const QString &Name)
@@ -86,6 +88,7 @@ protected:
     QTableView *Grid = nullptr;
     std::unique_ptr<TZelGroupedGrid> Widget;
     TZelGroupingModel *Model = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> ModelCheck;
 };
 
 TEST_F(GroupedGrid, GroupsByOneAndByTwoColumnsWithTheirCounts)

@@ -1,9 +1,13 @@
 // The text and SQL editor frames: find and replace, the SQL script run batch by batch against a real
 // SQLite database through its ODBC driver, and the SQL log.
 
+#include "foundation/ZelException.h"
 #include "ui/DMToolsUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/SqlLogFrameUn.h"
+#include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFilterHeader.h"
+#include "ui/ZelGridFindDlg.h"
 #include "ui/dlgReplaceText.h"
 
 #include "support/FocusOrder.h"
@@ -13,15 +17,23 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +159,136 @@ TEST_F(TextEditors, TheSqlLogTextPastesWithCtrlV)
     EXPECT_TRUE(log.TextLines().isEmpty());
 }
 
+// The log's filter row keeps the rows whose cells hold its texts, in every column it is typed in;
+// its find dialog moves to the next matching cell, past the rows the filter hides, and beeps when
+// nothing matches.
+TEST_F(TextEditors, TheSqlLogFiltersItsRowsAndFindsInThem)
+{
+    TSqlLogFrame log;
+    log.resize(700, 300);
+    log.show();
+    const struct
+    {
+        const char *Sql;
+        const char *Message;
+        int Status;
+    } rows[] = {{"select 1", "OK", 0}, {"delete from t", "no such table: t", 2}, {"select 2", "OK", 0}};
+    for (const auto &r : rows) {
+        log.SetSQL(QString::fromLatin1(r.Sql));
+        log.SetMessage(QString::fromLatin1(r.Message), r.Status);
+    }
+    QTableView &grid = *log.gLog;
+    const auto shown = [&] {
+        QStringList sqls;
+        for (int r = 0; r < log.RowCount(); ++r)
+            if (!grid.isRowHidden(r))
+                sqls << log.Cell(r, TSqlLogFrame::colSql);
+        return sqls;
+    };
+    const struct
+    {
+        TSqlLogFrame::TColumn Column;
+        const char *Filter;
+        QStringList Shown;
+    } filters[] = {
+        {TSqlLogFrame::colSql, "SELECT", {"select 1", "select 2"}},
+        {TSqlLogFrame::colMessage, "ok", {"select 1", "select 2"}},
+        {TSqlLogFrame::colSql, "", {"select 1", "select 2"}},
+        {TSqlLogFrame::colMessage, "table", {"delete from t"}},
+        {TSqlLogFrame::colMessage, "", {"select 1", "delete from t", "select 2"}},
+    };
+    for (const auto &f : filters) {
+        SCOPED_TRACE(f.Filter);
+        QLineEdit *box = log.FilterHeader->FilterBox(f.Column);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_GE(box->geometry().top(), log.FilterHeader->height() - box->height()) << "under the titles";
+        box->setText(QString::fromLatin1(f.Filter));
+        EXPECT_EQ(shown(), f.Shown);
+    }
+    // A row logged while a filter is set is filtered too.
+    log.FilterHeader->FilterBox(TSqlLogFrame::colSql)->setText("select");
+    log.SetSQL("update t set a = 1");
+    log.SetMessage("OK", 0);
+    EXPECT_EQ(shown(), (QStringList{"select 1", "select 2"}));
+
+    QAction *find = nullptr;
+    for (QAction *action : log.GridMenu->actions())
+        if (action->text() == "Find")
+            find = action;
+    ASSERT_NE(find, nullptr);
+    grid.setCurrentIndex(grid.model()->index(0, TSqlLogFrame::colSql));
+    QList<QModelIndex> found;
+    test::OnNextModal([&](QWidget *Modal) {
+        auto *dialog = qobject_cast<TZelGridFindDlg *>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->cbText->setEditText("OK");
+        dialog->OKBtn->click();
+        found << grid.currentIndex();
+        // The next match, past the hidden rows (the update's "OK" is filtered out).
+        dialog->OKBtn->click();
+        found << grid.currentIndex();
+        dialog->cbText->setEditText("nowhere");
+        dialog->OKBtn->click();
+        found << grid.currentIndex();
+        dialog->CancelBtn->click();
+    });
+    find->trigger();
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found[0], grid.model()->index(0, TSqlLogFrame::colMessage));
+    EXPECT_EQ(found[1], grid.model()->index(2, TSqlLogFrame::colMessage));
+    EXPECT_EQ(found[2], found[1]) << "nothing found leaves the current cell";
+    EXPECT_EQ(Prompts.Beeps, 1);
+}
+
+// The text editor: SQL highlighting unless a host sets another, the caret past a line's end, blanks
+// typed at a line's end trimmed when the caret leaves it (text put in keeps its blanks), and the two
+// tool-bar sizes.
+TEST_F(TextEditors, TheTextEditorsDefaultsAndToolBarSizes)
+{
+    TTextEditorFrame frame;
+    frame.resize(600, 300);
+    frame.show();
+    EXPECT_NE(qobject_cast<QsciLexerSQL *>(frame.Lexer()), nullptr);
+    QsciScintilla &editor = *frame.smEditor;
+    EXPECT_TRUE(editor.SendScintilla(QsciScintillaBase::SCI_GETVIRTUALSPACEOPTIONS) &
+                QsciScintillaBase::SCVS_USERACCESSIBLE);
+    frame.SetText("kept  \nnext\n");
+    editor.setFocus();
+    const auto moveTo = [&](int Line, int Index) {
+        editor.setCursorPosition(Line, Index);
+        QCoreApplication::processEvents();
+    };
+    moveTo(1, 4);
+    moveTo(0, 0);
+    EXPECT_EQ(frame.Lines(), (QStringList{"kept  ", "next"}));
+    moveTo(1, 4);
+    QTest::keyClicks(&editor, "ab  ");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.Lines(), (QStringList{"kept  ", "nextab  "}));
+    moveTo(0, 0);
+    EXPECT_EQ(frame.Lines(), (QStringList{"kept  ", "nextab"}));
+
+    const struct
+    {
+        bool Large;
+        QSize Button;
+        int Bar;
+        int Dock;
+    } sizes[] = {{true, {63, 52}, 58, 60}, {false, {24, 24}, 28, 30}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(c.Large);
+        frame.SetUseLargeIcons(c.Large);
+        frame.resize(frame.width() + 10, frame.height());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(frame.tb->widgetForAction(frame.tbOpen)->size(), c.Button);
+        EXPECT_EQ(frame.tb->height(), c.Bar);
+        EXPECT_EQ(frame.adp->height(), c.Dock);
+        EXPECT_EQ(frame.tb->toolButtonStyle(),
+                  c.Large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+    }
+}
+
 // A statement or message cut in the log's grid, at its column's width or at its row's height, shows
 // whole in its tooltip; Ctrl+C copies the selected rows whole, Ctrl+A selects every row.
 TEST_F(TextEditors, AStatementCutInTheSqlLogShowsWholeInItsTooltipAndItsCopy)
@@ -247,6 +389,94 @@ TEST_F(TextEditors, ImagesOfConnectionKindsAndRepositoryEntries)
         EXPECT_FALSE(dmTools().Image(index).isNull()) << index;
     for (int index = 0; index < 3; ++index)
         EXPECT_FALSE(dmTools().LogImage(index).isNull());
+
+    // The image of a repository row: "OBJECT_TYPE" where the data set has it, else
+    // "CONNECTION_TYPE"; a data set without either, or a value that is no integer, is an error.
+    const auto dataSet = [](const QStringList &Fields, const QStringList &Values) {
+        auto model = std::make_unique<QStandardItemModel>(1, Fields.size());
+        model->setHorizontalHeaderLabels(Fields);
+        for (qsizetype c = 0; c < Values.size(); ++c)
+            model->setItem(0, int(c), new QStandardItem(Values[c]));
+        return model;
+    };
+    const struct
+    {
+        QStringList Fields;
+        QStringList Values;
+        int Image;
+    } records[] = {{{"CONNECTION_NAME", "CONNECTION_TYPE"}, {"pg", "345"}, 166},
+                   {{"OBJECT_TYPE", "CONNECTION_TYPE"}, {"900", "345"}, 164},
+                   {{"CONNECTION_TYPE"}, {"999"}, 0},
+                   {{"CONNECTION_TYPE"}, {"0"}, 3}};
+    for (const auto &r : records)
+        EXPECT_EQ(GetRecordImageIndex(*dataSet(r.Fields, r.Values), 0), r.Image)
+            << r.Values.join(',').toStdString();
+    EXPECT_THROW(GetRecordImageIndex(*dataSet({"NAME"}, {"x"}), 0), EZelError);
+    EXPECT_THROW(GetRecordImageIndex(*dataSet({"CONNECTION_TYPE"}, {"ODBC"}), 0), EZelError);
+    EXPECT_EQ(GetFieldImageIndex(*dataSet({"NAME", "CODE"}, {"x", "331"}), 0, "CODE"), 1);
+}
+
+// A theme sets the application style by its ID; the stylers follow it, with the exceptions of the
+// XP, Vista and Whidbey styles, and the program's tool bars, menus, pagers and status bars are
+// restyled at once. An ID outside the table keeps the style. Black-and-white editors recolour the
+// editors that are open.
+TEST_F(TextEditors, ThemesRestyleTheProgramAndEditorsGoBlackAndWhite)
+{
+    const struct
+    {
+        int Id;
+        const char *Style;
+        const char *Menu;
+        const char *Panel;
+        const char *ToolBar;
+    } themes[] = {
+        {3, "tsOffice2007Luna", "osOffice2007Luna", "psOffice2007Luna", "bsOffice2007Luna"},
+        {14, "tsOffice2007Luna", "osOffice2007Luna", "psOffice2007Luna", "bsOffice2007Luna"},
+        {9, "tsWindowsXP", "osOfficeXP", "psXP", "bsWindowsXP"},
+        {11, "tsWindowsVista", "osVista", "psWindowsVista", "bsWindowsVista"},
+        {10, "tsWhidbey", "osWhidbey", "psWhidbey", "bsWhidbeyStyle"},
+        {0, "tsOffice2003Blue", "osOffice2003Blue", "psOffice2003Blue", "bsOffice2003Blue"},
+    };
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new QStatusBar(&window);
+    layout->addWidget(bar);
+    window.resize(200, 60);
+    window.show();
+    for (const auto &t : themes) {
+        SCOPED_TRACE(t.Id);
+        dmTools().SetTheme(t.Id);
+        EXPECT_EQ(dmTools().ThemeID(), t.Id);
+        EXPECT_EQ(dmTools().ApplicationStyle(), t.Style);
+        EXPECT_EQ(dmTools().Stylers().Menu, t.Menu);
+        EXPECT_EQ(dmTools().Stylers().Panel, t.Panel);
+        EXPECT_EQ(dmTools().Stylers().Panel2, t.Panel);
+        EXPECT_EQ(dmTools().Stylers().ToolBar, t.ToolBar);
+        EXPECT_EQ(dmTools().Stylers().StatusBar, QString::fromLatin1(t.Style).replace(0, 2, "ps"));
+        const QImage shown = bar->grab().toImage();
+        const QColor top = shown.pixelColor(shown.width() / 2, 1);
+        EXPECT_LE(std::abs(top.red() - dmTools().PanelColor().red()) +
+                      std::abs(top.blue() - dmTools().PanelColor().blue()),
+                  12)
+            << top.name().toStdString() << " " << dmTools().PanelColor().name().toStdString();
+    }
+    EXPECT_EQ(dmTools().PanelColor(), QColor(0xE3EFFF));
+    // Back to the program's own theme.
+    dmTools().SetTheme(2);
+    qApp->setStyleSheet(QString());
+
+    TTextEditorFrame frame;
+    auto *sql = qobject_cast<QsciLexerSQL *>(frame.Lexer());
+    ASSERT_NE(sql, nullptr);
+    const QColor hotLight = sql->color(QsciLexerSQL::Keyword);
+    EXPECT_NE(hotLight, QColor(Qt::black));
+    dmTools().SetBlackAndWhiteEditor(true);
+    EXPECT_EQ(sql->color(QsciLexerSQL::Keyword), QColor(Qt::black));
+    EXPECT_EQ(sql->color(QsciLexerSQL::Number), QColor(Qt::black));
+    EXPECT_EQ(sql->color(QsciLexerSQL::Comment), QColor(Qt::black));
+    dmTools().SetBlackAndWhiteEditor(false);
+    EXPECT_EQ(sql->color(QsciLexerSQL::Keyword), hotLight);
+    EXPECT_EQ(sql->color(QsciLexerSQL::Number), QColor(Qt::red));
 }
 
 } // namespace

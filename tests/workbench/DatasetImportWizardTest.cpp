@@ -1,13 +1,19 @@
 // The data import wizard on a workbook written here, into a real table of each database kind:
 // typed values by column name or by position, the title row left out, one run only, nothing kept
 // after Cancel or a refused row.
+#include "foundation/ZelException.h"
+#include "odbc/OdbcTestBackends.h"
 #include "platform/dbaccess/DbTestBackend.h"
+#include "platform/oracle/FakeOciClient.h"
 #include "platform/workbook/XlsWriter.h"
 #include "workbench/DatasetImportWizardUn.h"
+#include "workbench/ImportTargetUn.h"
 
 #include "support/FocusOrder.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
+#include "support/TestEnv.h"
+#include "support/TestServers.h"
 #include "support/WorkbookFixture.h"
 
 #include "ui/ZelFileNameEdit.h"
@@ -44,6 +50,50 @@ QString SalesColumns(TDbKind Kind)
         "amount NUMERIC(10,2), sold_on DATE");
 }
 
+// A workbook of three sheets: "Sales" (two rows under a title row, its columns in another order
+// than the table's), "Refused" (a row without a name between two good ones) and "ByPosition" (the
+// rows of Sales with their ids, in the table's order and without a title row).
+QString WriteSalesBook()
+{
+    const QString path = QDir(test::makeTempDir()).filePath(QStringLiteral("sales.xlsx"));
+    {
+        test::TTestWorkbook book(path);
+        lxw_worksheet *sheet = book.AddSheet("Sales");
+        lxw_format *date = book.NumberFormat("dd/mm/yyyy");
+        lxw_format *money = book.NumberFormat("#,##0.00");
+        // The columns in another order than the table's; the title row names them.
+        worksheet_write_string(sheet, 0, 0, "Amount", nullptr);
+        worksheet_write_string(sheet, 0, 1, "Name", nullptr);
+        worksheet_write_string(sheet, 0, 2, "Sold_On", nullptr);
+        lxw_datetime d1{2024, 3, 5, 0, 0, 0};
+        lxw_datetime d2{2024, 12, 31, 0, 0, 0};
+        worksheet_write_number(sheet, 1, 0, 1234.5, money);
+        worksheet_write_string(sheet, 1, 1, "Ann", nullptr);
+        worksheet_write_datetime(sheet, 1, 2, &d1, date);
+        worksheet_write_number(sheet, 2, 0, 7, money);
+        worksheet_write_string(sheet, 2, 1, "Bob", nullptr);
+        worksheet_write_datetime(sheet, 2, 2, &d2, date);
+        // The same rows and one without a name, which the table refuses.
+        lxw_worksheet *refused = book.AddSheet("Refused");
+        worksheet_write_string(refused, 0, 0, "Name", nullptr);
+        worksheet_write_string(refused, 0, 1, "Amount", nullptr);
+        worksheet_write_string(refused, 1, 0, "Ann", nullptr);
+        worksheet_write_number(refused, 2, 1, 1, money);
+        worksheet_write_string(refused, 3, 0, "Cid", nullptr);
+        // The rows of Sales with their ids, in the table's order and without a title row.
+        lxw_worksheet *ordered = book.AddSheet("ByPosition");
+        worksheet_write_number(ordered, 0, 0, 1, nullptr);
+        worksheet_write_string(ordered, 0, 1, "Ann", nullptr);
+        worksheet_write_number(ordered, 0, 2, 1234.5, money);
+        worksheet_write_datetime(ordered, 0, 3, &d1, date);
+        worksheet_write_number(ordered, 1, 0, 2, nullptr);
+        worksheet_write_string(ordered, 1, 1, "Bob", nullptr);
+        worksheet_write_number(ordered, 1, 2, 7, money);
+        worksheet_write_datetime(ordered, 1, 3, &d2, date);
+    }
+    return path;
+}
+
 class ImportWizard : public test::DbBackendTest
 {
 protected:
@@ -53,43 +103,7 @@ protected:
         test::DbBackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const QString dir = test::makeTempDir();
-        FBook = QDir(dir).filePath(QStringLiteral("sales.xlsx"));
-        {
-            test::TTestWorkbook book(FBook);
-            lxw_worksheet *sheet = book.AddSheet("Sales");
-            lxw_format *date = book.NumberFormat("dd/mm/yyyy");
-            lxw_format *money = book.NumberFormat("#,##0.00");
-            // The columns in another order than the table's; the title row names them.
-            worksheet_write_string(sheet, 0, 0, "Amount", nullptr);
-            worksheet_write_string(sheet, 0, 1, "Name", nullptr);
-            worksheet_write_string(sheet, 0, 2, "Sold_On", nullptr);
-            lxw_datetime d1{2024, 3, 5, 0, 0, 0};
-            lxw_datetime d2{2024, 12, 31, 0, 0, 0};
-            worksheet_write_number(sheet, 1, 0, 1234.5, money);
-            worksheet_write_string(sheet, 1, 1, "Ann", nullptr);
-            worksheet_write_datetime(sheet, 1, 2, &d1, date);
-            worksheet_write_number(sheet, 2, 0, 7, money);
-            worksheet_write_string(sheet, 2, 1, "Bob", nullptr);
-            worksheet_write_datetime(sheet, 2, 2, &d2, date);
-            // The same rows and one without a name, which the table refuses.
-            lxw_worksheet *refused = book.AddSheet("Refused");
-            worksheet_write_string(refused, 0, 0, "Name", nullptr);
-            worksheet_write_string(refused, 0, 1, "Amount", nullptr);
-            worksheet_write_string(refused, 1, 0, "Ann", nullptr);
-            worksheet_write_number(refused, 2, 1, 1, money);
-            worksheet_write_string(refused, 3, 0, "Cid", nullptr);
-            // The rows of Sales with their ids, in the table's order and without a title row.
-            lxw_worksheet *ordered = book.AddSheet("ByPosition");
-            worksheet_write_number(ordered, 0, 0, 1, nullptr);
-            worksheet_write_string(ordered, 0, 1, "Ann", nullptr);
-            worksheet_write_number(ordered, 0, 2, 1234.5, money);
-            worksheet_write_datetime(ordered, 0, 3, &d1, date);
-            worksheet_write_number(ordered, 1, 0, 2, nullptr);
-            worksheet_write_string(ordered, 1, 1, "Bob", nullptr);
-            worksheet_write_number(ordered, 1, 2, 7, money);
-            worksheet_write_datetime(ordered, 1, 3, &d2, date);
-        }
+        FBook = WriteSalesBook();
         Recreate(FTable, SalesColumns(Kind()));
         FTarget = CreateTableImportTarget(*Db, FTable);
     }
@@ -290,5 +304,106 @@ TEST_P(SqliteImportWizard, ARefusedRowKeepsNothingAndAWrongSheetNameStaysOnThePa
               QStringLiteral("Columns: 1 \u2192 id, 2 \u2192 name, 3 \u2192 amount"));
     wizard.reject();
 }
+
+// The wizard through a workbench session of a kind without the native layer: ODBC on SQLite and
+// PostgreSQL, and Oracle on the fake client. Typed values go in as texts the columns take, and a
+// refused row keeps nothing.
+class SessionImportWizard : public testing::TestWithParam<const char *>
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    void SetUp() override
+    {
+        const QString kind = QLatin1String(GetParam());
+        if (kind == QLatin1String("Oracle")) {
+            Fake = std::make_unique<test::FakeOciClient>();
+            Fake->table(
+                "SCOTT.SALES(ID NUMBER(9), NAME VARCHAR2(20) NOT NULL, AMOUNT NUMBER(10,2), SOLD_ON DATE)");
+            Connection.ConnectionType = dsOracle;
+            Connection.Logon.Server = QStringLiteral("ORCL");
+            Connection.Logon.UserName = QStringLiteral("scott");
+            Connection.Logon.Password = QStringLiteral("tiger");
+            Table = QStringLiteral("SALES");
+        } else {
+            const test::OdbcBackend odbc = test::odbcBackend(kind);
+            if (odbc.Missing) {
+                if (test::underCI())
+                    FAIL() << test::missingServerText(GetParam()).toStdString();
+                GTEST_SKIP() << "no " << GetParam();
+            }
+            Connection = odbc.readerConnection();
+            Table = test::TestTable("sales");
+        }
+        Session = TSqlSession::Create(Connection);
+        if (!Fake) {
+            try {
+                Session->Run(QStringLiteral("drop table ") + Table, false);
+            } catch (const EZelError &) {
+            }
+            Session->Run(QStringLiteral("create table %1 (id integer, name varchar(20) not null, "
+                                        "amount numeric(10,2), sold_on date)")
+                             .arg(Table),
+                         false);
+        }
+        Book = WriteSalesBook();
+        Target = CreateSessionImportTarget(*Session, Table);
+    }
+    void TearDown() override
+    {
+        Target.reset();
+        if (Session && !Fake)
+            Session->Run(QStringLiteral("drop table ") + Table, false);
+    }
+
+    QStringList Rows()
+    {
+        QStringList rows;
+        const std::unique_ptr<TSqlCursor> c =
+            Session->Run(QStringLiteral("select name, amount, sold_on from %1").arg(Table), true);
+        while (c && c->Next())
+            rows << QStringList{c->Text(0), QString::number(c->Text(1).toDouble()), c->Text(2).left(10)}.join(
+                '|');
+        rows.sort();
+        return rows;
+    }
+    QString Import(const QString &Sheet)
+    {
+        TDatasetImportWizardFrm wizard(*Target);
+        wizard.show();
+        wizard.next();
+        wizard.edFileName->SetText(Book);
+        wizard.next();
+        wizard.cbSheet->setEditText(Sheet);
+        wizard.next();
+        wizard.btProcess->click();
+        QStringList statuses;
+        for (int r = 1; r < wizard.Grid->rowCount(); ++r)
+            statuses << wizard.Grid->item(r, wizard.ColCount + 1)->text().section('-', 0, 0);
+        wizard.button(QWizard::FinishButton)->click();
+        return statuses.join(',');
+    }
+
+    std::unique_ptr<test::FakeOciClient> Fake;
+    TReaderConnection Connection;
+    std::unique_ptr<TSqlSession> Session;
+    QString Table;
+    QString Book;
+    std::unique_ptr<TImportTarget> Target;
+    test::RecordingPrompts Prompts;
+};
+
+TEST_P(SessionImportWizard, RowsGoInWithTheirValuesAndARefusedRowKeepsNothing)
+{
+    EXPECT_EQ(Import(QStringLiteral("Refused")), QStringLiteral("OK,Failed,OK"));
+    EXPECT_TRUE(Rows().isEmpty());
+    EXPECT_EQ(Import(QStringLiteral("Sales")), QStringLiteral("OK,OK"));
+    EXPECT_EQ(Rows(), (QStringList{"Ann|1234.5|2024-03-05", "Bob|7|2024-12-31"}));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SessionImportWizard, testing::Values("SQLite", "PostgreSQL", "Oracle"),
+                         [](const testing::TestParamInfo<const char *> &Info) {
+                             return std::string(Info.param);
+                         });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "query/SqlResultModel.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFormStorage.h"
 #include "workbench/SqlUn.h"
 
 #include "support/FocusOrder.h"
@@ -20,8 +21,10 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -69,6 +72,66 @@ protected:
     TSqlFrm *Frame = nullptr;
     QLineEdit *Outside = nullptr;
 };
+
+// Double-clicking the first tool bar switches every bar of the frame between large and small
+// buttons; the editor's menu selects all; the stored values of the parts this program does not show
+// are written back as they were read; Clone copies the row through the grid tools, leaving the key
+// the database gives to it.
+TEST_F(SqlFrame, ToolBarSizesEditorMenuStoredValuesAndClone)
+{
+    Window->resize(1200, 700);
+    Window->show();
+    QWidget *sqlButton = Frame->tbMain->widgetForAction(Frame->tbShowSql);
+    QWidget *refreshButton = Frame->tbGrid->widgetForAction(Frame->tbRefresh);
+    const QPoint empty(Frame->tbMain->width() - 5, Frame->tbMain->height() / 2);
+    const struct
+    {
+        bool Large;
+        QSize Refresh;
+        int Bar;
+    } sizes[] = {{true, {63, 52}, 58}, {false, {24, 24}, 28}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(c.Large);
+        QTest::mouseDClick(Frame->tbMain, Qt::LeftButton, Qt::NoModifier, empty);
+        EXPECT_EQ(Frame->UseLargeIcons(), c.Large);
+        EXPECT_EQ(refreshButton->size(), c.Refresh);
+        EXPECT_EQ(Frame->tbMain->height(), c.Bar);
+        EXPECT_EQ(sqlButton->height(), c.Refresh.height());
+    }
+
+    QMenu &menu = *Frame->findChild<QMenu *>(QStringLiteral("pmEditor"));
+    QStringList captions;
+    for (QAction *action : menu.actions())
+        if (!action->isSeparator())
+            captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"Cut", "Copy", "Paste", "Select All", "Undo", "Redo", "Print", "Preview",
+                                     "Search", "Repeat Search", "Replace"}));
+    Frame->SetSqlText("select 1;\nselect 2;");
+    for (QAction *action : menu.actions())
+        if (action->text() == "Select All")
+            action->trigger();
+    EXPECT_EQ(Frame->se->smEditor->selectedText(), "select 1;\nselect 2;");
+
+    TAppRegistryStorage &storage = LocalMachineStorage();
+    const QString path = QStringLiteral("SqlFrameTest\\");
+    storage.Write(path, "ConnectionsGrid.Height", 123);
+    storage.Write(path, "tbShowGroupping.DrawPosition", "dpLeft");
+    Frame->RestoreSettings(storage, path, TSqlFrm::FrameStoredValues());
+    storage.Write(path, "ConnectionsGrid.Height", 0);
+    storage.Write(path, "tbShowGroupping.DrawPosition", "");
+    Frame->SaveSettings(storage, path, TSqlFrm::FrameStoredValues());
+    EXPECT_EQ(storage.Read(path, "ConnectionsGrid.Height").toInt(), 123);
+    EXPECT_EQ(storage.Read(path, "tbShowGroupping.DrawPosition").toString(), "dpLeft");
+
+    Frame->PreviewTable("customers");
+    ASSERT_FALSE(Frame->Result->ReadOnly()) << Frame->Result->Target().Reason.toStdString();
+    Frame->grid->setCurrentIndex(Frame->Result->index(0, 1));
+    Frame->tbClone->trigger();
+    ASSERT_EQ(Frame->Result->rowCount(), 2);
+    EXPECT_EQ(Frame->grid->currentIndex().row(), 1);
+    EXPECT_TRUE(Frame->Result->IsNull(1, 0)) << "the key is the database's to give";
+    EXPECT_EQ(Frame->Result->Text(1, 1), "Ada");
+}
 
 TEST_F(SqlFrame, F6RunsTheStatementOnlyWhileTheFocusIsInTheFrame)
 {

@@ -22,6 +22,7 @@
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/ModelTester.h"
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -299,6 +300,7 @@ TEST_P(SqliteWorkbenchTest, TheRecordViewShowsAndEditsTheCurrentRow)
     QTableView &grid = *Sql->grid;
     QTableView &record = *Sql->vgrid;
     QAbstractItemModel &values = *record.model();
+    const auto recordCheck = ModelTester(values);
     const auto shown = [&values] {
         QStringList row;
         for (int r = 0; r < values.rowCount(); ++r)

@@ -3,8 +3,8 @@
 
 #include "support/TestEnv.h"
 #include "support/TestMailbox.h"
+#include "support/TestPackage.h"
 #include "support/TestServers.h"
-#include "tests/engine/TestPackage.h"
 #include "tests/platform/net/NetTestSupport.h"
 
 #include "engine/ZELImporter.h"
@@ -278,7 +278,8 @@ TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
                 db->ExecDirect(QStringLiteral("drop table ") + table);
             } catch (const EDbError &) {
             }
-            db->ExecDirect(QStringLiteral("create table %1 (URI varchar(100), QUERY varchar(100))").arg(table));
+            db->ExecDirect(
+                QStringLiteral("create table %1 (URI varchar(100), QUERY varchar(100))").arg(table));
         }
         const int port = freePort();
         QStringList counts;
@@ -298,11 +299,10 @@ TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
         package.SourceFields = {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"};
         package.TargetType = kind == TDbKind::SQLite ? QStringLiteral("SQLITE") : QStringLiteral("INTERBASE");
         package.TargetTable = table;
-        package.TargetKeys = {QStringLiteral("Server=") + server->host,
-                              QStringLiteral("Port=") + QString::number(server->port),
-                              QStringLiteral("Database=") + DbDatabaseText(kind, *server),
-                              QStringLiteral("UserName=") + server->user,
-                              QStringLiteral("Password=") + server->password};
+        package.TargetKeys = {
+            QStringLiteral("Server=") + server->host, QStringLiteral("Port=") + QString::number(server->port),
+            QStringLiteral("Database=") + DbDatabaseText(kind, *server),
+            QStringLiteral("UserName=") + server->user, QStringLiteral("Password=") + server->password};
         const bool upper = kind == TDbKind::Firebird;
         package.Blocks.emplace_back(upper ? QStringLiteral("URI") : QStringLiteral("uri"),
                                     QStringLiteral("Mapped To"), QStringLiteral("[URI]"));

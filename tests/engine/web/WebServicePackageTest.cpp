@@ -1,9 +1,9 @@
 // Whole package runs with the web-service sources into SQLite (through the "SQLite3" ODBC driver)
 // and with the Salesforce and Slemma targets, against local fakes of the services.
 
-#include "../TestPackage.h"
 #include "support/FakeHttpsServer.h"
 #include "support/TestEnv.h"
+#include "support/TestPackage.h"
 
 #include "connectors/SlemmaRestDMUn.h"
 #include "engine/ZELImporter.h"

@@ -68,6 +68,13 @@ public:
     {
         call<void (*)(int, int, const char *)>("fake_oci_fail_load")(Call, Code, Message);
     }
+    // Executions of statements whose text holds Needle run until OCIBreak breaks them off (ORA-01013).
+    void hangStatement(const char *Needle)
+    {
+        call<void (*)(const char *)>("fake_oci_hang_statement")(Needle);
+    }
+    // How often OCIBreak was called.
+    int breaks() { return call<int (*)()>("fake_oci_breaks")(); }
     void failLogon(int Code, const char *Message)
     {
         call<void (*)(int, const char *)>("fake_oci_fail_logon")(Code, Message);

@@ -14,6 +14,9 @@
 
 #include <QDateTime>
 
+#include <chrono>
+#include <thread>
+
 using namespace ferrolin;
 
 namespace {
@@ -209,6 +212,70 @@ TEST_F(OracleClient, DirectPathLoadsBlocksAndNamesTheRowsThatFail)
     EXPECT_EQ(Fake.rows("SCOTT.T"),
               QStringList({"1|a|<null>|<null>|<null>", "2|b|<null>|<null>|<null>", "4|d|<null>|<null>|<null>",
                            "7|g|<null>|<null>|<null>", "8|h|<null>|<null>|<null>"}));
+}
+
+// RETURNING ... INTO fills its variable through the dynamic bind: the row address of the row just
+// added, which then finds the row; null when nothing came back.
+TEST_F(OracleClient, AReturningClauseFillsItsVariable)
+{
+    Session.LogOn();
+    TOracleQuery insert(Session);
+    insert.SetSQL(
+        QStringLiteral("insert into T (ID, NAME) values (:ID, :NAME) returning ROWID, NAME into :RID, :N"));
+    for (const char *name : {"ID", "NAME", "RID", "N"})
+        insert.DeclareVariable(QLatin1String(name), otString);
+    insert.SetVariable(QStringLiteral("ID"), 7);
+    insert.SetVariable(QStringLiteral("NAME"), QStringLiteral("seven"));
+    insert.Execute();
+    EXPECT_FALSE(insert.VariableReturned(0));
+    ASSERT_TRUE(insert.VariableReturned(2));
+    const QString rowId = insert.GetVariable(2).toString();
+    EXPECT_EQ(rowId.size(), 18) << rowId.toStdString();
+    EXPECT_EQ(insert.GetVariable(3).toString(), QStringLiteral("seven"));
+
+    TOracleQuery byRowId(Session);
+    byRowId.SetSQL(QStringLiteral("select ID from T where ROWID = :R"));
+    byRowId.DeclareVariable(QStringLiteral("R"), otString);
+    byRowId.SetVariable(0, rowId);
+    byRowId.Execute();
+    ASSERT_FALSE(byRowId.Eof());
+    EXPECT_EQ(byRowId.FieldAsString(0), QStringLiteral("7"));
+
+    insert.SetVariable(QStringLiteral("ID"), 8);
+    insert.SetVariable(QStringLiteral("NAME"), QVariant());
+    insert.Execute();
+    EXPECT_NE(insert.GetVariable(2).toString(), rowId);
+    EXPECT_TRUE(insert.GetVariable(3).isNull());
+}
+
+// Break, from another thread, stops the statement that runs; with nothing running it does nothing.
+TEST_F(OracleClient, BreakStopsTheRunningStatementFromAnotherThread)
+{
+    Session.LogOn();
+    Session.Break();
+    EXPECT_EQ(Fake.breaks(), 0);
+    Fake.hangStatement("SLOW_PROC");
+    // Break reaches the client only while the statement runs.
+    std::thread breaker([&] {
+        while (Fake.breaks() == 0) {
+            Session.Break();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    TOracleQuery slow(Session);
+    slow.SetSQL(QStringLiteral("begin SLOW_PROC(); end;"));
+    try {
+        slow.Execute();
+        ADD_FAILURE() << "the statement was not stopped";
+    } catch (const EOracleError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    }
+    breaker.join();
+    EXPECT_EQ(Fake.breaks(), 1);
+    TOracleQuery next(Session);
+    next.SetSQL(QStringLiteral("select count(*) as rec_count from T"));
+    next.Execute();
+    EXPECT_EQ(next.FieldAsString(0), QStringLiteral("0"));
 }
 
 TEST_F(OracleClient, UnfinishedDirectPathLoadKeepsNothing)

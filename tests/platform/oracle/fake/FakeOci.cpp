@@ -14,10 +14,13 @@
 
 #include "../../../support/Utf16Text.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ferrolin::oci;
@@ -75,6 +78,12 @@ struct BindObject : Object
     sb2 *Indicators = nullptr;
     ub2 *Lengths = nullptr;
     ub1 Form = SQLCS_IMPLICIT;
+    // Bound with OCI_DATA_AT_EXEC: the values pass through the callbacks of OCIBindDynamic.
+    bool AtExec = false;
+    void *InContext = nullptr;
+    OCICallbackInBind In = nullptr;
+    void *OutContext = nullptr;
+    OCICallbackOutBind Out = nullptr;
 };
 
 struct DefineObject
@@ -183,6 +192,10 @@ int StreamRows = 0;
 int OpenLobs = 0;
 int OpenSessions = 0;
 std::string LastPassword;
+// Statements that run until OCIBreak breaks them off; the breaks asked (from any thread).
+std::vector<std::string> HangingStatements;
+std::atomic<bool> BreakAsked = false;
+std::atomic<int> Breaks = 0;
 
 StatementObject::~StatementObject()
 {
@@ -419,6 +432,9 @@ void fake_oci_reset()
     DirPathRows = 100;
     StreamRows = 0;
     LastPassword.clear();
+    HangingStatements.clear();
+    BreakAsked = false;
+    Breaks = 0;
 }
 
 const char *fake_oci_log()
@@ -450,6 +466,16 @@ void fake_oci_add_row(const char *Name, const char *Values)
 void fake_oci_fail_statement(const char *Needle, int Code, const char *Message)
 {
     FailingStatements.push_back({fakeoci::Upper(Needle), Code, Message});
+}
+
+void fake_oci_hang_statement(const char *Needle)
+{
+    HangingStatements.push_back(fakeoci::Upper(Needle));
+}
+
+int fake_oci_breaks()
+{
+    return Breaks.load();
 }
 
 void fake_oci_fail_value(const char *Value, int Code, const char *Message)
@@ -881,7 +907,8 @@ sword OCIStmtRelease(OCIStmt *Stmt, OCIError *, const OraText *, ub4, ub4)
 }
 
 sword OCIBindByName(OCIStmt *Stmt, OCIBind **Bind, OCIError *Err, const OraText *Placeholder, sb4 Length,
-                    void *Value, sb4 Size, ub2 Type, void *Indicators, ub2 *Lengths, ub2 *, ub4, ub4 *, ub4)
+                    void *Value, sb4 Size, ub2 Type, void *Indicators, ub2 *Lengths, ub2 *, ub4, ub4 *,
+                    ub4 Mode)
 {
     auto *s = As<StatementObject>(Stmt);
     if (!s)
@@ -908,7 +935,35 @@ sword OCIBindByName(OCIStmt *Stmt, OCIBind **Bind, OCIError *Err, const OraText 
     b->Indicators = static_cast<sb2 *>(Indicators);
     b->Lengths = Lengths;
     b->Form = SQLCS_IMPLICIT;
+    b->AtExec = Mode & OCI_DATA_AT_EXEC;
+    b->In = nullptr;
+    b->Out = nullptr;
     *Bind = reinterpret_cast<OCIBind *>(b);
+    return OCI_SUCCESS;
+}
+
+sword OCIBindDynamic(OCIBind *Bind, OCIError *Err, void *InContext, OCICallbackInBind In, void *OutContext,
+                     OCICallbackOutBind Out)
+{
+    auto *b = As<BindObject>(Bind);
+    if (!b)
+        return OCI_INVALID_HANDLE;
+    if (!b->AtExec)
+        return Fail(Err, 1008, "not all variables bound");
+    b->InContext = InContext;
+    b->In = In;
+    b->OutContext = OutContext;
+    b->Out = Out;
+    return OCI_SUCCESS;
+}
+
+sword OCIBreak(void *Handle, OCIError *)
+{
+    // Called from another thread while a call runs: only the flag is touched.
+    if (!Handle)
+        return OCI_INVALID_HANDLE;
+    ++Breaks;
+    BreakAsked = true;
     return OCI_SUCCESS;
 }
 
@@ -947,12 +1002,36 @@ sword OCIStmtExecute(OCISvcCtx *Service, OCIStmt *Stmt, OCIError *Err, ub4 Itera
         if (upper.find(p.Needle) != std::string::npos)
             return Fail(Err, p.Code, p.Message);
     }
+    for (const std::string &needle : HangingStatements) {
+        if (upper.find(needle) == std::string::npos)
+            continue;
+        for (int waited = 0; !BreakAsked.exchange(false); waited += 10) {
+            if (waited > 20000)
+                return Fail(Err, 3113, "end-of-file on communication channel (the fake waited for a break)");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Fail(Err, 1013, "user requested cancel of current operation");
+    }
     const ub4 rows = query || describe ? 1 : Iterations;
     std::vector<RowError> rowErrors;
     for (ub4 r = RowOffset; r < RowOffset + rows; ++r) {
         fakeoci::Variables values;
         std::optional<fakeoci::Failure> failure;
         for (const auto &b : s->Binds) {
+            if (b->AtExec) {
+                // The value going in comes from the in callback; none is a NULL.
+                void *buffer = nullptr;
+                ub4 length = 0;
+                ub1 piece = OCI_ONE_PIECE;
+                void *indicator = nullptr;
+                if (!b->In || b->In(b->InContext, reinterpret_cast<OCIBind *>(b.get()), r, 0, &buffer,
+                                    &length, &piece, &indicator) != OCI_CONTINUE)
+                    return Fail(Err, 1008, "not all variables bound");
+                const bool null = !buffer || (indicator && *static_cast<sb2 *>(indicator) == -1);
+                values[b->Name.substr(1)] =
+                    null ? Value() : Value(std::string(static_cast<const char *>(buffer), length));
+                continue;
+            }
             const Value v = BoundValue(*b, query || describe ? 0 : r);
             values[b->Name.substr(1)] = v;
             if (!query) {
@@ -964,6 +1043,39 @@ sword OCIStmtExecute(OCISvcCtx *Service, OCIStmt *Stmt, OCIError *Err, ub4 Itera
         }
         if (!failure)
             failure = Db.Run(s->Sql, values, SessionUser(svc), s->Result);
+        for (size_t k = 0; !failure && k < s->Result.ReturnedInto.size(); ++k) {
+            BindObject *b = nullptr;
+            for (const auto &bind : s->Binds) {
+                if (bind->Name == ":" + s->Result.ReturnedInto[k])
+                    b = bind.get();
+            }
+            // RETURNING INTO takes binds made at execution time, as the reference demands.
+            if (!b || !b->AtExec || !b->Out) {
+                failure = fakeoci::Failure{1008, "not all variables bound"};
+                break;
+            }
+            void *buffer = nullptr;
+            ub4 *length = nullptr;
+            ub1 piece = OCI_ONE_PIECE;
+            void *indicator = nullptr;
+            ub2 *code = nullptr;
+            if (b->Out(b->OutContext, reinterpret_cast<OCIBind *>(b), r, 0, &buffer, &length, &piece,
+                       &indicator, &code) != OCI_CONTINUE ||
+                !buffer || !length) {
+                failure = fakeoci::Failure{1008, "not all variables bound"};
+                break;
+            }
+            const Value &v = s->Result.Returned[k];
+            if (indicator)
+                *static_cast<sb2 *>(indicator) = v ? 0 : -1;
+            const size_t n = v ? std::min<size_t>(v->size(), *length) : 0;
+            if (v)
+                std::memcpy(buffer, v->data(), n);
+            *length = ub4(n);
+            if (code)
+                *code = 0;
+            Log("returned " + b->Name + "=" + (v ? *v : std::string("<null>")));
+        }
         if (failure) {
             if (!(Mode & OCI_BATCH_ERRORS) || query)
                 return Fail(Err, failure->Code, failure->Message);

@@ -152,6 +152,16 @@ void Database::Reset()
 {
     FTables.clear();
     FSnapshot.reset();
+    FRowIds = 0;
+}
+
+void Database::Push(Table &T, Row R)
+{
+    // Eighteen characters, as Oracle's extended row addresses are.
+    std::string id = std::to_string(++FRowIds);
+    id = "AAAFAK" + std::string(12 - id.size(), 'A') + id;
+    T.Rows.push_back(std::move(R));
+    T.RowIds.push_back(id);
 }
 
 void Database::DefineTable(const std::string &Spec, bool Procedure)
@@ -295,7 +305,7 @@ std::optional<Failure> Database::AddRow(const std::string &Name, const std::stri
         // Oracle keeps no empty texts: they are NULL.
         row.push_back(v == "<null>" || v.empty() ? Value() : Value(v));
     row.resize(t->Columns.size());
-    t->Rows.push_back(row);
+    Push(*t, row);
     return std::nullopt;
 }
 
@@ -405,7 +415,7 @@ std::optional<Failure> Database::CheckRow(Table &T, const std::vector<std::strin
 
 void Database::Append(Table &T, Row Stored)
 {
-    T.Rows.push_back(std::move(Stored));
+    Push(T, std::move(Stored));
 }
 
 unsigned short Database::StatementType(const std::string &Sql)
@@ -453,7 +463,7 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         return e;
     };
     // "COL=expr AND ..." against a row; false on the first condition that does not hold.
-    auto matches = [&](const Table &T, const std::string &Where, const Row &R) {
+    auto matches = [&](const Table &T, const std::string &Where, const Row &R, const std::string &RowId) {
         for (const std::string &condition : SplitTop(Where, " and ", true)) {
             const std::string c = Trim(condition);
             if (c.empty() || c == "1=1")
@@ -462,6 +472,12 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
                 return false;
             const size_t eq = c.find('=');
             const std::string column = StripQuotes(c.substr(0, eq));
+            if (Upper(column) == "ROWID") {
+                const Value wanted = eval(c.substr(eq + 1));
+                if (!wanted || *wanted != RowId)
+                    return false;
+                continue;
+            }
             size_t index = T.Columns.size();
             for (size_t i = 0; i < T.Columns.size(); ++i) {
                 if (T.Columns[i].Name == column)
@@ -493,7 +509,17 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         return -1;
     };
 
-    // The catalogue views.
+    // The catalogue views. The workbench asks each column with its place in the primary key.
+    if (lower.find("all_tab_columns") != std::string::npos && Values.count("OWNER") && Values.count("NAME")) {
+        Out.Query = true;
+        Out.Columns = {MakeColumn("COLUMN_NAME", "VARCHAR2", 128), MakeColumn("KEYS", "NUMBER", 22)};
+        auto it = FTables.find(Values.at("OWNER").value_or("") + "." + Values.at("NAME").value_or(""));
+        if (it == FTables.end() || it->second.Procedure)
+            return std::nullopt;
+        for (const Column &c : it->second.Columns)
+            Out.Rows.push_back({c.Name, std::string(c.PrimaryKey ? "1" : "0")});
+        return std::nullopt;
+    }
     if (lower.find("all_cons_columns") != std::string::npos) {
         Out.Query = true;
         Out.Columns = {MakeColumn("COLUMN_NAME", "VARCHAR2", 128)};
@@ -579,6 +605,20 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
 
     // insert into T (A,B) values (x,y)
     if (lower.rfind("insert into ", 0) == 0) {
+        // insert ... returning A, B into :X, :Y
+        std::vector<std::string> returning;
+        const size_t ret = lower.rfind(" returning ");
+        if (ret != std::string::npos) {
+            const size_t into = lower.find(" into ", ret);
+            if (into == std::string::npos)
+                return Fail(925, "missing INTO keyword");
+            returning = SplitTop(sql.substr(ret + 11, into - ret - 11), ",", false);
+            for (const std::string &v : SplitTop(sql.substr(into + 6), ",", false))
+                Out.ReturnedInto.push_back(Upper(Trim(v).substr(1)));
+            if (returning.size() != Out.ReturnedInto.size())
+                return Fail(913, "too many values");
+            return RunInsert(sql.substr(0, ret), returning, Values, User, Out);
+        }
         const size_t open = sql.find('(');
         const size_t close = sql.find(')', open);
         const size_t values = lower.find("values", close);
@@ -614,7 +654,7 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         if (auto f = CheckKey(*t, stored, nullptr))
             return f;
         Begin();
-        t->Rows.push_back(stored);
+        Push(*t, stored);
         return std::nullopt;
     }
 
@@ -635,8 +675,8 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         if (!t)
             return failure;
         size_t count = 0;
-        for (const Row &r : t->Rows) {
-            if (where == std::string::npos || matches(*t, rest.substr(where + 7), r))
+        for (size_t i = 0; i < t->Rows.size(); ++i) {
+            if (where == std::string::npos || matches(*t, rest.substr(where + 7), t->Rows[i], t->RowIds[i]))
                 ++count;
             if (failure)
                 return failure;
@@ -661,8 +701,9 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
             assignments.push_back({index, eval(item.substr(eq + 1))});
         }
         std::vector<Row> rows = t->Rows;
-        for (Row &r : rows) {
-            if (!matches(*t, where == std::string::npos ? "" : sql.substr(where + 7), r)) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            Row &r = rows[i];
+            if (!matches(*t, where == std::string::npos ? "" : sql.substr(where + 7), r, t->RowIds[i])) {
                 if (failure)
                     return failure;
                 continue;
@@ -686,14 +727,18 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         if (!t)
             return failure;
         std::vector<Row> kept;
-        for (const Row &r : t->Rows) {
-            if (where != std::string::npos && !matches(*t, sql.substr(where + 7), r))
-                kept.push_back(r);
+        std::vector<std::string> keptIds;
+        for (size_t i = 0; i < t->Rows.size(); ++i) {
+            if (where != std::string::npos && !matches(*t, sql.substr(where + 7), t->Rows[i], t->RowIds[i])) {
+                kept.push_back(t->Rows[i]);
+                keptIds.push_back(t->RowIds[i]);
+            }
         }
         if (failure)
             return failure;
         Begin();
         t->Rows = kept;
+        t->RowIds = keptIds;
         return std::nullopt;
     }
 
@@ -707,13 +752,16 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         Table *t = table(rest.substr(0, where));
         if (!t)
             return failure;
+        // Column indexes; -1 is the row address.
         std::vector<int> picked;
-        const std::string list = Trim(sql.substr(7, from - 7));
-        if (list == "*") {
-            for (size_t i = 0; i < t->Columns.size(); ++i)
-                picked.push_back(int(i));
-        } else {
-            for (const std::string &name : SplitTop(list, ",", false)) {
+        for (const std::string &item : SplitTop(Trim(sql.substr(7, from - 7)), ",", false)) {
+            const std::string name = Trim(item);
+            if (name == "*" || (name.size() > 2 && name.compare(name.size() - 2, 2, ".*") == 0)) {
+                for (size_t i = 0; i < t->Columns.size(); ++i)
+                    picked.push_back(int(i));
+            } else if (Upper(name) == "ROWID") {
+                picked.push_back(-1);
+            } else {
                 const int index = columnIndex(*t, name);
                 if (index < 0)
                     return failure;
@@ -721,14 +769,18 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
             }
         }
         Out.Query = true;
-        for (int i : picked)
-            Out.Columns.push_back(t->Columns[size_t(i)]);
-        for (const Row &r : t->Rows) {
-            if (where != std::string::npos && !matches(*t, rest.substr(where + 7), r))
+        for (int i : picked) {
+            Column rowId = MakeColumn("ROWID", "ROWID", 10);
+            rowId.Code = 69;
+            Out.Columns.push_back(i < 0 ? rowId : t->Columns[size_t(i)]);
+        }
+        for (size_t k = 0; k < t->Rows.size(); ++k) {
+            const Row &r = t->Rows[k];
+            if (where != std::string::npos && !matches(*t, rest.substr(where + 7), r, t->RowIds[k]))
                 continue;
             Row out;
             for (int i : picked)
-                out.push_back(r[size_t(i)]);
+                out.push_back(i < 0 ? Value(t->RowIds[k]) : r[size_t(i)]);
             Out.Rows.push_back(out);
         }
         return failure;
@@ -768,7 +820,36 @@ std::optional<Failure> Database::Run(const std::string &Sql, const Variables &Va
         if (!t)
             return failure;
         t->Rows.clear();
+        t->RowIds.clear();
         Commit();
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Database::RunInsert(const std::string &Insert,
+                                           const std::vector<std::string> &Returning, const Variables &Values,
+                                           const std::string &User, Result &Out)
+{
+    Result inserted;
+    if (auto f = Run(Insert, Values, User, inserted))
+        return f;
+    Table *t = Find(Trim(Trim(Insert).substr(12, Trim(Insert).find('(') - 12)), User);
+    if (!t || t->Rows.empty())
+        return Fail(942, "table or view does not exist");
+    for (const std::string &item : Returning) {
+        const std::string name = StripQuotes(Trim(item));
+        if (Upper(name) == "ROWID") {
+            Out.Returned.push_back(t->RowIds.back());
+            continue;
+        }
+        size_t index = t->Columns.size();
+        for (size_t i = 0; i < t->Columns.size(); ++i) {
+            if (t->Columns[i].Name == name)
+                index = i;
+        }
+        if (index == t->Columns.size())
+            return Fail(904, "\"" + name + "\": invalid identifier");
+        Out.Returned.push_back(t->Rows.back()[index]);
     }
     return std::nullopt;
 }

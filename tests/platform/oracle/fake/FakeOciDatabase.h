@@ -37,6 +37,8 @@ struct Table
     std::string Name;
     std::vector<Column> Columns;
     std::vector<Row> Rows;
+    // The row address of each row, in step with Rows.
+    std::vector<std::string> RowIds;
     // A procedure: its arguments are the columns, its calls the rows.
     bool Procedure = false;
     std::string Package;
@@ -55,6 +57,9 @@ struct Result
     std::vector<Column> Columns;
     std::vector<Row> Rows;
     bool Query = false;
+    // RETURNING ... INTO: the variables (upper case, without the colon) and the values they receive.
+    std::vector<std::string> ReturnedInto;
+    Row Returned;
 };
 
 // The values of a statement's variables for one row, by upper-case name without the colon.
@@ -90,9 +95,15 @@ public:
 private:
     std::optional<Failure> Store(const Table &T, const Column &C, const Value &In, Value &Out) const;
     std::optional<Failure> CheckKey(const Table &T, const Row &Candidate, const Row *Except) const;
+    // An insert whose RETURNING clause names Returning (columns or ROWID).
+    std::optional<Failure> RunInsert(const std::string &Insert, const std::vector<std::string> &Returning,
+                                     const Variables &Values, const std::string &User, Result &Out);
+    // Appends a row with a new row address.
+    void Push(Table &T, Row R);
 
     std::map<std::string, Table> FTables;
     std::optional<std::map<std::string, Table>> FSnapshot;
+    long FRowIds = 0;
 };
 
 // Text helpers shared with the client part.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Package texts for engine tests, laid out as the package editor writes them: the description line,
+// Package texts for tests, laid out as the package editor writes them: the description line,
 // the source section, the source fields, the target section, one field block per mapping and the SQL
 // before and after the rows. Keys a test gives are written as they stand, so a test can also hand the
 // engine lines that the editor would never write.
@@ -8,6 +8,7 @@
 #include "engine/ZELImporter.h"
 #include "engine/ZelPackageText.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <functional>
@@ -107,6 +108,14 @@ struct TTestPackage
                 text.AddLine(line);
         }
         return text.lines();
+    }
+
+    // The package as a file as the editor saves it: UTF-8 with a byte-order mark, CR LF line ends.
+    void Write(const QString &FileName) const
+    {
+        QFile file(FileName);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("\xEF\xBB\xBF" + Lines().join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
     }
 };
 
