@@ -50,6 +50,8 @@ packages=(
     libxerial-sqlite-jdbc-java libh2-java
     # network sources: mail, FTP and SFTP clients, MIME, and their test servers
     libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
+    # message queues: the AMQP client library and the test broker
+    librabbitmq-dev rabbitmq-server
     # desktop program: text and SQL editors, icons, fonts for offscreen screenshots, support mail
     libqscintilla2-qt6-dev tango-icon-theme fonts-dejavu-core xdg-utils
     # the text of printed PDF pages, read back by the printing tests

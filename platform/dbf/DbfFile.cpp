@@ -13,7 +13,6 @@ namespace {
 constexpr qint64 HeaderBytes = 32;
 constexpr qint64 DescriptorBytes = 32;
 constexpr char DescriptorEnd = 0x0D;
-constexpr char DeletedFlag = '*';
 constexpr char MemoEnd = 0x1A;
 
 quint32 UInt32At(const char *Data)
@@ -128,8 +127,6 @@ bool TDbfFile::Open(const QString &Path, QString &Error)
                         .arg(held),
                     Error);
     FMemoDbase4 = (version & 0x08) != 0;
-    FNext = 0;
-    FRecord = nullptr;
     return !hasMemo || OpenMemo(Error);
 }
 
@@ -160,28 +157,6 @@ void TDbfFile::Close()
     FSize = FMemoSize = 0;
     FFields.clear();
     FRecordCount = 0;
-    FRecord = nullptr;
-}
-
-quint32 TDbfFile::LiveRecordCount() const
-{
-    quint32 live = 0;
-    for (quint32 i = 0; i < FRecordCount; ++i)
-        live += FData[FHeaderLength + qint64(i) * FRecordLength] == DeletedFlag ? 0 : 1;
-    return live;
-}
-
-bool TDbfFile::NextRecord()
-{
-    while (FNext < FRecordCount) {
-        const char *record = FData + FHeaderLength + qint64(FNext++) * FRecordLength;
-        if (record[0] != DeletedFlag) {
-            FRecord = record;
-            return true;
-        }
-    }
-    FRecord = nullptr;
-    return false;
 }
 
 bool TDbfFile::ReadMemo(QByteArrayView Pointer, QByteArray &Text) const
@@ -199,9 +174,10 @@ bool TDbfFile::ReadMemo(QByteArrayView Pointer, QByteArray &Text) const
         fail(QStringLiteral("has a memo pointer that is no block number: ") + QString::fromLatin1(digits));
     if (block == 0)
         return false;
-    const qint64 start = block * FMemoBlockSize;
-    if (start >= FMemoSize)
+    // Compared before multiplying, so that no block number overflows.
+    if (block > FMemoSize / FMemoBlockSize || block * FMemoBlockSize >= FMemoSize)
         fail(QStringLiteral("points to memo block %1 beyond the end of its memo file").arg(block));
+    const qint64 start = block * FMemoBlockSize;
     const char *memo = FMemo + start;
     if (FMemoSize - start >= 8 && UInt32At(memo) == 0x0008FFFFu) {
         // dBASE IV: a block header with the memo's length, the header's 8 bytes included.

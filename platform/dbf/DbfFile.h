@@ -43,22 +43,24 @@ public:
     const std::vector<TDbfField> &Fields() const { return FFields; }
     // Records the header counts, deleted ones included.
     quint32 RecordCount() const { return FRecordCount; }
-    // Records not marked deleted.
-    quint32 LiveRecordCount() const;
-
-    // Moves to the next record that is not deleted; false after the last one.
-    bool NextRecord();
-    // The bytes of field Index of the current record.
-    QByteArrayView FieldBytes(qsizetype Index) const
+    // Record (from 0, below RecordCount) is not marked deleted.
+    bool IsLive(quint32 Record) const { return RecordAt(Record)[0] != '*'; }
+    // The bytes of field Index of Record.
+    QByteArrayView FieldBytes(quint32 Record, qsizetype Index) const
     {
         const TDbfField &f = FFields[size_t(Index)];
-        return QByteArrayView(FRecord + f.Offset, f.Length);
+        return QByteArrayView(RecordAt(Record) + f.Offset, f.Length);
     }
     // The text of the memo that a memo field's bytes point to; false for an empty pointer. A
     // pointer outside the memo file, or a memo that runs past its end, raises EZelError.
     bool ReadMemo(QByteArrayView Pointer, QByteArray &Text) const;
 
 private:
+    const char *RecordAt(quint32 Record) const
+    {
+        Q_ASSERT(Record < FRecordCount);
+        return FData + FHeaderLength + qint64(Record) * FRecordLength;
+    }
     bool Fail(const QString &What, QString &Error) const;
     bool OpenMemo(QString &Error);
 
@@ -75,8 +77,6 @@ private:
     quint32 FRecordCount = 0;
     qint64 FHeaderLength = 0;
     qint64 FRecordLength = 0;
-    quint32 FNext = 0;
-    const char *FRecord = nullptr;
 };
 
 } // namespace ferrolin

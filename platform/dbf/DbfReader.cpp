@@ -1,48 +1,21 @@
 #include "platform/dbf/DbfReader.h"
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsIdentifiers.h"
+#include "odbc/ODBCUnStatements.h"
+#include "platform/dbf/DbfSqlTables.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
 namespace ferrolin {
 
 namespace {
-
-const QString TableName = QStringLiteral(R"re(("(?:[^"]|"")+"|\[[^\]]+\]|`[^`]+`|[^\s()"\[\]`;]+))re");
-
-// The table that "select * from TABLE" names, or empty for any other text.
-QString SelectedTable(const QString &Statement)
-{
-    static const QRegularExpression select(QStringLiteral(R"(^\s*select\s+\*\s+from\s+)") + TableName +
-                                               QStringLiteral(R"(\s*;?\s*$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = select.match(Statement);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-// The statement a count is taken of: "select count(*) as rec_count from" a table, or the select
-// statement in parentheses with an alias. Empty when Statement is no count.
-QString CountedStatement(const QString &Statement)
-{
-    static const QRegularExpression count(QStringLiteral(R"(^\s*select\s+count\s*\(\s*\*\s*\)\s+as\s+)"
-                                                         R"(rec_count\s+from\s+(.*?)\s*$)"),
-                                          QRegularExpression::CaseInsensitiveOption |
-                                              QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression nested(QStringLiteral(R"(^\((.*)\)\s*\w+$)"),
-                                           QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = count.match(Statement);
-    if (!m.hasMatch())
-        return QString();
-    const QString source = m.captured(1);
-    const QRegularExpressionMatch inner = nested.match(source);
-    return inner.hasMatch() ? inner.captured(1) : QStringLiteral("select * from ") + source;
-}
 
 QString Unquoted(const QString &Table)
 {
@@ -54,55 +27,54 @@ QString Unquoted(const QString &Table)
     return Table;
 }
 
-QString DateText(QByteArrayView Bytes)
+// The first number in the parentheses of a declared type ("CHAR(12)": 12).
+int DeclaredLength(const char *Declared)
 {
-    const QByteArray d = Bytes.toByteArray();
-    return QString::fromLatin1(d.left(4) + '-' + d.mid(4, 2) + '-' + d.mid(6, 2)) +
-           QStringLiteral(" 00:00:00.000");
+    const QString declared = QString::fromLatin1(Declared ? Declared : "");
+    const qsizetype open = declared.indexOf(QLatin1Char('('));
+    return open < 0 ? 0
+                    : declared.mid(open + 1)
+                          .section(QLatin1Char(','), 0, 0)
+                          .section(QLatin1Char(')'), 0, 0)
+                          .toInt();
 }
 
-bool AllDigits(QByteArrayView Bytes)
+// The column as the dBASE ODBC driver describes it: characters as variable-length text, numbers
+// of both kinds as double precision (precision 15, scale 0), dates, logicals as bits, memos as
+// long text. An expression's column is described as text.
+void Describe(TODBCFieldDesc &Desc, char Type, const char *Declared)
 {
-    for (char c : Bytes) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
-SQLSMALLINT SqlTypeOf(char Type)
-{
+    auto set = [&Desc](const char *Name, SQLSMALLINT SqlType, qint32 Length) {
+        Desc.DataType = QString::fromLatin1(Name);
+        Desc.ODBCDataType = Desc.ValueType = Desc.ParamType = SqlType;
+        Desc.Length = Desc.Precision = Length;
+        Desc.Scale = 0;
+        Desc.Size = Length;
+    };
     switch (Type) {
+    case 'C':
+        set("CHAR", SQL_VARCHAR, DeclaredLength(Declared));
+        break;
     case 'N':
-        return SQL_NUMERIC;
+        set("NUMERIC", SQL_DOUBLE, 15);
+        Desc.Size = 8;
+        break;
     case 'F':
-        return SQL_DOUBLE;
+        set("FLOAT", SQL_DOUBLE, 15);
+        Desc.Size = 8;
+        break;
     case 'D':
-        return SQL_TYPE_DATE;
+        set("DATE", SQL_TYPE_DATE, 10);
+        break;
     case 'L':
-        return SQL_BIT;
+        set("LOGICAL", SQL_BIT, 1);
+        break;
     case 'M':
-        return SQL_LONGVARCHAR;
+        set("MEMO", SQL_LONGVARCHAR, 0);
+        break;
     default:
-        return SQL_CHAR;
-    }
-}
-
-QString TypeNameOf(char Type)
-{
-    switch (Type) {
-    case 'N':
-        return QStringLiteral("NUMERIC");
-    case 'F':
-        return QStringLiteral("FLOAT");
-    case 'D':
-        return QStringLiteral("DATE");
-    case 'L':
-        return QStringLiteral("LOGICAL");
-    case 'M':
-        return QStringLiteral("MEMO");
-    default:
-        return QStringLiteral("CHAR");
+        set("VARCHAR", SQL_VARCHAR, 0);
+        break;
     }
 }
 
@@ -147,124 +119,124 @@ bool TDbfReader::Fail(const QString &Error)
     return false;
 }
 
+bool TDbfReader::PrepareStatement(QString &Error)
+{
+    if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        Error =
+            QStringLiteral("The dBASE reader cannot start SQLite: ") + QString::fromUtf8(sqlite3_errmsg(FDb));
+        return false;
+    }
+    // The statement reaches only the tables of the folder: no other database can be attached.
+    sqlite3_limit(FDb, SQLITE_LIMIT_ATTACHED, 0);
+    // Texts pass in the program's own UTF-16 both ways.
+    sqlite3_exec(FDb, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr);
+    if (!RegisterDbfModule(FDb, Error))
+        return false;
+    // Each table the statement names becomes known when SQLite asks for it, so that only the
+    // files the statement reads are opened.
+    static const QString missing = QStringLiteral("no such table: ");
+    QStringList added;
+    const void *tail = nullptr;
+    while (sqlite3_prepare16_v2(FDb, FStatement.utf16(), int(FStatement.size() * 2), &FQuery, &tail) !=
+           SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(FDb));
+        if (!message.startsWith(missing)) {
+            Error = message + QStringLiteral(" in: ") + FStatement;
+            return false;
+        }
+        QString name = message.mid(missing.size());
+        for (const QLatin1String schema : {QLatin1String("main."), QLatin1String("temp.")}) {
+            if (name.startsWith(schema, Qt::CaseInsensitive))
+                name = name.mid(schema.size());
+        }
+        const QString path = DbfTablePath(FConnection.Directory, name);
+        if (path.isEmpty() || added.contains(name, Qt::CaseInsensitive)) {
+            Error = QStringLiteral("There is no dBASE table ") + name + QStringLiteral(" in the folder ") +
+                    FConnection.Directory;
+            return false;
+        }
+        if (!AddDbfTable(FDb, name, path, Error))
+            return false;
+        added << name;
+    }
+    const qsizetype used = static_cast<const ushort *>(tail) - FStatement.utf16();
+    const QString rest = FStatement.mid(used).trimmed();
+    // A statement that changes nothing and gives rows: no CREATE, no ATTACH, no second statement.
+    if (!FQuery || !(rest.isEmpty() || rest == QLatin1String(";")) || !sqlite3_stmt_readonly(FQuery) ||
+        sqlite3_column_count(FQuery) == 0) {
+        Error = QStringLiteral("The dBASE reader runs one select statement, not: ") + FStatement;
+        return false;
+    }
+    return true;
+}
+
 bool TDbfReader::Prepare()
 {
     Finish();
-    const QString counted = CountedStatement(FStatement);
-    FCounting = !counted.isEmpty();
-    const QString table = SelectedTable(FCounting ? counted : FStatement);
-    if (table.isEmpty())
-        return Fail(QStringLiteral("The dBASE reader reads whole tables only (select * from TABLE), not: ") +
-                    FStatement);
-    const QString path = DbfTablePath(FConnection.Directory, table);
-    if (path.isEmpty())
-        return Fail(QStringLiteral("There is no dBASE table ") + table + QStringLiteral(" in the folder ") +
-                    FConnection.Directory);
     QString error;
-    if (!FFile.Open(path, error))
+    if (!PrepareStatement(error)) {
+        Finish();
         return Fail(error);
-    if (FCounting) {
-        TODBCFieldDesc count;
-        count.FieldNo = 1;
-        count.FieldName = QStringLiteral("rec_count");
-        count.DataType = QStringLiteral("INTEGER");
-        count.ODBCDataType = SQL_INTEGER;
-        FieldDescs.push_back(count);
-        FCountDelivered = false;
-        return true;
     }
-    for (const TDbfField &field : FFile.Fields()) {
+    const int columns = sqlite3_column_count(FQuery);
+    for (int i = 0; i < columns; ++i) {
+        const char *declared = sqlite3_column_decltype(FQuery, i);
+        FTypes.push_back(DbfTypeOfDeclaration(declared));
         TODBCFieldDesc desc;
-        desc.FieldNo = qint32(FieldDescs.size() + 1);
-        desc.FieldName = field.Name;
-        desc.DataType = TypeNameOf(field.Type);
-        desc.ODBCDataType = desc.ValueType = desc.ParamType = SqlTypeOf(field.Type);
-        desc.Length = desc.Precision = field.Length;
-        desc.Scale = field.Decimals;
-        desc.Size = field.Length;
+        desc.FieldNo = i + 1;
+        desc.FieldName = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(FQuery, i)));
+        Describe(desc, FTypes.back(), declared);
         FieldDescs.push_back(desc);
     }
     return true;
 }
 
-void TDbfReader::ReadField(qsizetype Index, TTrValue &Value)
-{
-    const TDbfField &field = FFile.Fields()[size_t(Index)];
-    const QByteArrayView bytes = FFile.FieldBytes(Index);
-    Value.ValueIsNull = false;
-    switch (field.Type) {
-    case 'C': {
-        qsizetype end = bytes.size();
-        while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0'))
-            --end;
-        Value.StrValue = AnsiToString(bytes.first(end).toByteArray());
-        return;
-    }
-    case 'M':
-        if (FFile.ReadMemo(bytes, FMemo)) {
-            Value.StrValue = AnsiToString(FMemo);
-            return;
-        }
-        break;
-    case 'D':
-        if (AllDigits(bytes) && bytes != QByteArrayView("00000000")) {
-            Value.StrValue = DateText(bytes);
-            return;
-        }
-        break;
-    case 'L':
-        switch (bytes[0]) {
-        case 'T':
-        case 't':
-        case 'Y':
-        case 'y':
-            Value.StrValue = QStringLiteral("1");
-            return;
-        case 'F':
-        case 'f':
-        case 'N':
-        case 'n':
-            Value.StrValue = QStringLiteral("0");
-            return;
-        }
-        break;
-    default: {
-        const QByteArray number = bytes.toByteArray().trimmed();
-        if (!number.isEmpty()) {
-            Value.StrValue = QString::fromLatin1(number);
-            return;
-        }
-        break;
-    }
-    }
-    // A blank number, date or logical, and a memo field without a memo, hold no value.
-    Value.ValueIsNull = true;
-    Value.StrValue.clear();
-}
-
 bool TDbfReader::ReadRecord(TTrValues &Data)
 {
+    if (!FQuery)
+        return false;
+    const int step = sqlite3_step(FQuery);
+    if (step == SQLITE_DONE)
+        return false;
+    if (step != SQLITE_ROW)
+        throw EZelError(QString::fromUtf8(sqlite3_errmsg(FDb)));
     if (Data.size() < FieldDescs.size())
         Data.resize(FieldDescs.size());
-    if (FCounting) {
-        if (FCountDelivered)
-            return false;
-        FCountDelivered = true;
-        Data[0].ValueIsNull = false;
-        Data[0].StrValue = QString::number(FFile.LiveRecordCount());
-        return true;
+    for (int i = 0; i < int(FieldDescs.size()); ++i) {
+        TTrValue &value = Data[size_t(i)];
+        value.ValueIsNull = false;
+        switch (sqlite3_column_type(FQuery, i)) {
+        case SQLITE_NULL:
+            value.ValueIsNull = true;
+            value.StrValue.clear();
+            break;
+        case SQLITE_INTEGER:
+            value.StrValue = QString::number(sqlite3_column_int64(FQuery, i));
+            break;
+        case SQLITE_FLOAT:
+            value.StrValue = OdbcFloatText(sqlite3_column_double(FQuery, i));
+            break;
+        default:
+            value.StrValue =
+                QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(FQuery, i)),
+                                   sqlite3_column_bytes16(FQuery, i) / 2);
+            // Dates arrive as the ODBC cursor gives them, with the time of day.
+            if (FTypes[size_t(i)] == 'D' && value.StrValue.size() == 10)
+                value.StrValue += QStringLiteral(" 00:00:00.000");
+            break;
+        }
     }
-    if (!FFile.NextRecord())
-        return false;
-    for (qsizetype i = 0; i < qsizetype(FieldDescs.size()); ++i)
-        ReadField(i, Data[size_t(i)]);
     return true;
 }
 
 void TDbfReader::Finish()
 {
-    FFile.Close();
+    sqlite3_finalize(FQuery);
+    FQuery = nullptr;
+    sqlite3_close(FDb);
+    FDb = nullptr;
     FieldDescs.clear();
+    FTypes.clear();
 }
 
 } // namespace ferrolin

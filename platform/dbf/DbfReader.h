@@ -3,26 +3,37 @@
 // TDbfReader: the cursor of the DBF source over a folder of dBASE tables, with the contract of the
 // ODBC cursor (Connection, Statement, onWriteToLog, Prepare, ReadRecord, FieldDescs, Finish), so
 // the reader's ODBC routine reads a folder of .dbf files as it reads a data source. A table is a
-// .dbf file of the folder Directory, named without its extension. It answers
-// "select * from TABLE" and the counts that the reader builds around a table or that statement;
-// deleted records are neither delivered nor counted.
+// .dbf file of the folder Directory, named without its extension. The statement is one SQL select
+// (SQLite's dialect) over those tables, run by SQLite over our dBASE reader (DbfSqlTables.h):
+// a column list, WHERE, ORDER BY, joins, and the counts the reader builds around a table or a
+// statement. Columns are described as the dBASE ODBC driver describes them.
 
 #include "foundation/ZelODBCFieldDesc.h"
 #include "foundation/ZelTypes.h"
-#include "platform/dbf/DbfFile.h"
 
 #include <QString>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace ferrolin {
 
 class TDbfReader
 {
 public:
-    // Opens the table the statement names and describes its fields (or the one count column). On
-    // failure logs an "Error" entry and returns false.
+    TDbfReader() = default;
+    TDbfReader(const TDbfReader &) = delete;
+    TDbfReader &operator=(const TDbfReader &) = delete;
+    ~TDbfReader() { Finish(); }
+
+    // Prepares the statement over the tables it names and describes its columns. On failure
+    // (a table the folder does not have, a damaged file, an error in the statement) logs an
+    // "Error" entry and returns false.
     bool Prepare();
-    // The next record into Data: true with a row, false at the end. A memo that cannot be read
-    // raises EZelError.
+    // The next row into Data: true with a row, false at the end. A record that cannot be read
+    // (a damaged memo) raises EZelError.
     bool ReadRecord(TTrValues &Data);
     void Finish();
 
@@ -34,16 +45,15 @@ public:
 
 private:
     bool Fail(const QString &Error);
-    void ReadField(qsizetype Index, TTrValue &Value);
+    bool PrepareStatement(QString &Error);
 
     TReaderConnection FConnection;
     QString FStatement;
     TWriteToLog FWriteToLog;
-    TDbfFile FFile;
-    // The statement is a count: one row with the number of live records.
-    bool FCounting = false;
-    bool FCountDelivered = false;
-    QByteArray FMemo;
+    sqlite3 *FDb = nullptr;
+    sqlite3_stmt *FQuery = nullptr;
+    // The dBASE type of each result column (0 for an expression).
+    std::vector<char> FTypes;
 };
 
 // The .dbf file of Directory that Table names ("ORDERS", "orders.dbf", "\"my orders\"", "[x]"),

@@ -312,7 +312,14 @@ TXlsWorkbook::TXlsWorkbook(const QString &FileName)
     , FCodePage(codePageDecoder(1252))
 {
     static std::once_flag started;
-    std::call_once(started, [] { gsf_init(); });
+    std::call_once(started, [] {
+        gsf_init();
+        // A damaged compound file is reported by our error; the library's own warnings would only
+        // repeat it on the error output.
+        g_log_set_handler(
+            "libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+            [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+    });
     GError *error = nullptr;
     GsfInput *file = gsf_input_stdio_new(QFile::encodeName(FileName).constData(), &error);
     auto fail = [&](const QString &Why) {

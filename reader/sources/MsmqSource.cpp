@@ -1,11 +1,11 @@
-// The message queue kind (dsMQ): every message waiting in one queue becomes a row of its label,
-// body, priority, sent and arrival time. A message leaves the queue only once its row has been
-// accepted: a rejected row, a failed run or a cancel leaves it waiting.
-
-#include "reader/sources/MsmqSource.h"
+// The message queue kind (dsMQ): every message waiting in one queue of an AMQP broker becomes a
+// row of its label, body, priority, sent and arrival time. A message leaves the queue only once
+// its row has been accepted: a rejected row, a failed run or a cancel leaves it waiting.
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "platform/msmq/MessageQueue.h"
+#include "reader/SourceKind.h"
 #include "reader/sources/TypedFieldDef.h"
 
 namespace ferrolin {
@@ -49,15 +49,14 @@ void DefineQueueColumns(TDataReader &Reader)
     SetTypedFieldDef(Reader, 5, QStringLiteral("[Arrive Time]"), QStringLiteral("DATE"));
 }
 
-void ReadMSMQ(TDataReader &Reader, const TMessageQueueOpener &Open)
+void ReadMSMQ(TDataReader &Reader)
 {
     const TReaderConnection &connection = Reader.Connection();
     DefineQueueColumns(Reader);
 
-    std::unique_ptr<TMessageQueue> queue = Open(connection.QueueName);
-    if (!queue || !queue->IsOpen())
-        throw EZelError(QStringLiteral("Can't get access to queue:") + connection.QueueName);
-    // The queue is closed however the read ends.
+    std::unique_ptr<TMessageQueue> queue =
+        OpenMessageQueue(connection.QueueName, connection.Logon.UserName, connection.Logon.Password);
+    // The queue is closed however the read ends: what was taken and not accepted goes back.
     struct TCloser
     {
         TMessageQueue &Queue;
@@ -68,7 +67,7 @@ void ReadMSMQ(TDataReader &Reader, const TMessageQueueOpener &Open)
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     TTrValues &row = Reader.Row();
-    while (std::optional<TQueueMessage> message = queue->PeekNext(ReceiveTimeoutMs)) {
+    while (std::optional<TQueueMessage> message = queue->Take(ReceiveTimeoutMs)) {
         SetText(row[0], message->Label);
         SetText(row[1], BodyText(message->Body));
         row[2].StrValue = QString::number(message->Priority);
@@ -77,7 +76,7 @@ void ReadMSMQ(TDataReader &Reader, const TMessageQueueOpener &Open)
         SetText(row[4], QueueTimeText(message->ArrivedTime));
         Reader.ProcessRecord();
         if (!Reader.RecordRejected())
-            queue->ReceiveCurrent();
+            queue->Acknowledge();
         Reader.StatusInfo().Position = Reader.CurRecNo();
         if (Reader.Aborted())
             break;
@@ -90,21 +89,15 @@ void ReadMSMQ(TDataReader &Reader, const TMessageQueueOpener &Open)
 
 } // namespace
 
-TSourceKind MsmqSourceKindWith(TMessageQueueOpener Open)
-{
-    TSourceKind entry;
-    entry.Kind = dsMQ;
-    entry.FixedColumnNames = true;
-    entry.Drive = TSourceDrive::Tables;
-    entry.Read = [open = std::move(Open)](TDataReader &Reader) { ReadMSMQ(Reader, open); };
-    entry.DefineColumns = &DefineQueueColumns;
-    return entry;
-}
-
 const TSourceKind &MsmqSourceKind()
 {
     static const TSourceKind kind = [] {
-        TSourceKind entry = MsmqSourceKindWith(&OpenMessageQueue);
+        TSourceKind entry;
+        entry.Kind = dsMQ;
+        entry.FixedColumnNames = true;
+        entry.Drive = TSourceDrive::Tables;
+        entry.Read = &ReadMSMQ;
+        entry.DefineColumns = &DefineQueueColumns;
         entry.Keyword = QStringLiteral("MSMQ");
         entry.Image = 224;
         TSourceForm &form = entry.Form;
@@ -113,7 +106,6 @@ const TSourceKind &MsmqSourceKind()
         form.Page = TSourcePage::Queue;
         form.PageHeight = 70;
         form.Hide({scBuildSql, scPerTableLimit});
-        form.Unavailable = QStringLiteral("Message queues are not available on this platform");
         form.EditorDisables = true;
         return entry;
     }();

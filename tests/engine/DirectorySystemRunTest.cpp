@@ -3,8 +3,7 @@
 
 #include "SourceRunFixture.h"
 #include "support/SystemSources.h"
-
-#include "reader/sources/MsmqSource.h"
+#include "support/TestBroker.h"
 
 using namespace ferrolin;
 
@@ -47,18 +46,19 @@ TEST_F(DirectorySystemRun, EachSourceIntoSqlite)
          {}},
         {"[ID]", "[NAME]"});
 
-    auto messages = std::make_shared<std::deque<TQueueMessage>>();
-    messages->push_back({"m1", QString("first"), 3, {}, {}});
-    messages->push_back({"m2", QString("second"), 3, {}, {}});
+    FERROLIN_REQUIRE_SERVER(broker, test::brokerServer());
+    test::TTestBroker sender(*broker);
+    const QString queue = sender.NewQueue("run");
+    sender.Put(queue, {.Body = "first", .Type = "m1"});
+    sender.Put(queue, {.Body = "second", .Type = "m2"});
     Run({"MSMQ",
-         {"QueueName=.\\private$\\orders"},
+         {"QueueName=" + queue, "Password=" + broker->password},
          "[Label]",
          "[Body]",
          {"m1|first", "m2|second"},
-         MsmqSourceKindWith(
-             [messages](const QString &) { return std::make_unique<test::TTestQueue>(messages); })},
+         {}},
         {"[Label]", "[Body]", "[Priority]", "[Sent Time]", "[Arrive Time]"});
-    EXPECT_TRUE(messages->empty());
+    EXPECT_EQ(sender.Waiting(queue, 0), 0);
 }
 
 // A package may list a few of the columns of a source that names its columns itself, in any order:

@@ -1,14 +1,14 @@
 // The event log, Active Directory, JDBC and message queue sources through ReadData: journal files
-// of the test, the test slapd (tests/servers/slapd-start.sh), the SQLite JDBC driver and a queue
-// in memory.
+// of the test, the test slapd (tests/servers/slapd-start.sh), the SQLite JDBC driver and the test
+// broker (tests/servers/rabbitmq-start.sh).
 
 #include "ReaderFixture.h"
 
 #include "connectors/Eventlog.h"
 #include "foundation/ZelSettings.h"
 #include "reader/impDMun.h"
-#include "reader/sources/MsmqSource.h"
 #include "support/SystemSources.h"
+#include "support/TestBroker.h"
 
 #include <QSysInfo>
 #include <QTimeZone>
@@ -243,86 +243,86 @@ TEST_F(SystemSource, JdbcTablesAndQueries)
 class QueueSource : public SystemSource
 {
 protected:
-    QueueSource()
+    void SetUp() override
     {
-        Reader.UseSourceKind(
-            MsmqSourceKindWith([this](const QString &Name) -> std::unique_ptr<TMessageQueue> {
-                OpenedName = Name;
-                return std::make_unique<TTestQueue>(Messages, QueueOpens);
-            }));
+        FERROLIN_REQUIRE_SERVER(server, brokerServer());
+        Server = server;
+        Broker.emplace(*Server);
+        Address = Broker->NewQueue(QStringLiteral("reader"));
         SetRegionalSettings(TFormatSettings::fixedEnglish());
     }
 
-    static TReaderConnection Source()
+    TReaderConnection Source() const
     {
         TReaderConnection c;
         c.ConnectionType = dsMQ;
-        c.QueueName = QStringLiteral("DIRECT=OS:host\\private$\\orders");
+        c.QueueName = Address;
+        c.Logon.Password = Server->password;
         c.ReadAllTables = true;
         return c;
     }
 
-    void Fill(int Count)
-    {
-        for (int n = 1; n <= Count; ++n)
-            Messages->push_back({QStringLiteral("order %1").arg(n), QStringLiteral("body %1").arg(n), n % 8,
-                                 QDateTime(QDate(2024, 3, 1), QTime(10, 0, n), QTimeZone::utc()),
-                                 QDateTime(QDate(2024, 3, 1), QTime(10, 0, n + 1), QTimeZone::utc())});
-    }
-
-    std::shared_ptr<std::deque<TQueueMessage>> Messages = std::make_shared<std::deque<TQueueMessage>>();
-    bool QueueOpens = true;
-    QString OpenedName;
+    std::optional<ServerInfo> Server;
+    std::optional<TTestBroker> Broker;
+    QString Address;
 };
 
-TEST_F(QueueSource, MessagesLeaveTheQueueOnceAccepted)
+TEST_F(QueueSource, EveryWaitingMessageBecomesARowAndLeavesTheQueue)
 {
-    Fill(3);
-    Messages->push_back({QString(), QByteArray("\x01\xAB", 2), 7, QDateTime(), QDateTime()});
+    const qint64 sent = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 1), QTimeZone::utc()).toSecsSinceEpoch();
+    Broker->Put(Address, {.Body = "body 1",
+                          .Type = "order 1",
+                          .Priority = 5,
+                          .Timestamp = sent,
+                          .ArrivalMs = (sent + 1) * 1000});
+    // No label, a body that is no text, no priority and no times.
+    Broker->Put(Address, {.Body = "\x01\xAB", .ContentType = "application/octet-stream"});
+    Broker->Put(Address, {.Body = "body 3", .LabelHeader = "order 3"});
+    ASSERT_EQ(Broker->Waiting(Address, 3), 3);
+
     ASSERT_EQ(Read(Source()), QString());
-    EXPECT_EQ(OpenedName, QStringLiteral("DIRECT=OS:host\\private$\\orders"));
-    ASSERT_EQ(Rows.size(), 4u);
+    ASSERT_EQ(Rows.size(), 3u);
     EXPECT_EQ(Rows[0].Values,
-              (QStringList{"order 1", "body 1", "1", "3/1/2024 10:00:01 AM", "3/1/2024 10:00:02 AM"}));
-    // No label, a byte body, no times.
-    EXPECT_EQ(Rows[3].Values, (QStringList{"~", "01AB", "7", "~", "~"}));
+              (QStringList{"order 1", "body 1", "5", "3/1/2024 10:00:01 AM", "3/1/2024 10:00:02 AM"}));
+    EXPECT_EQ(Rows[1].Values, (QStringList{"~", "01AB", "0", "~", "~"}));
+    EXPECT_EQ(Rows[2].Values, (QStringList{"order 3", "body 3", "0", "~", "~"}));
     EXPECT_EQ(Reader.FReadData[3].FieldName, QStringLiteral("[Sent Time]"));
     EXPECT_EQ(Reader.FieldDescs[2].DataType, QStringLiteral("INTEGER"));
-    EXPECT_TRUE(Messages->empty());
+    EXPECT_EQ(Broker->Waiting(Address, 0), 0);
+}
 
-    Fill(5);
+TEST_F(QueueSource, ALimitLeavesTheRestWaiting)
+{
+    Broker->Fill(Address, 5);
     TReaderConnection limited = Source();
     limited.ReadAllTables = false;
     limited.NoOfTablesToRead = 2;
     ASSERT_EQ(Read(limited), QString());
     EXPECT_EQ(Rows.size(), 2u);
-    EXPECT_EQ(Messages->size(), 3u);
-    EXPECT_EQ(Messages->front().Label, QStringLiteral("order 3"));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 2 records/lines/messages")));
+    EXPECT_EQ(Broker->Waiting(Address, 3), 3);
+
+    // The rest comes next time, in its order.
+    ASSERT_EQ(Read(Source()), QString());
+    EXPECT_EQ(Values(),
+              (QStringList{"order 3|body 3|0|~|~", "order 4|body 4|0|~|~", "order 5|body 5|0|~|~"}));
 }
 
 TEST_F(QueueSource, RejectedRowsKeepTheirMessages)
 {
-    Fill(3);
+    Broker->Fill(Address, 3);
     RejectAll = true;
     ASSERT_EQ(Read(Source()), QString());
-    EXPECT_EQ(Rows.size(), 3u);
-    EXPECT_EQ(Messages->size(), 3u);
+    EXPECT_EQ(Rows.size(), 3u) << "a message held back was taken again";
+    EXPECT_EQ(Broker->Waiting(Address, 3), 3);
 }
 
-TEST_F(QueueSource, QueuesThatCannotBeRead)
+TEST_F(QueueSource, AQueueThatDoesNotExist)
 {
-    QueueOpens = false;
-    EXPECT_EQ(Read(Source()), QStringLiteral("Can't get access to queue:DIRECT=OS:host\\private$\\orders"));
-    TDataReader platform;
     TReaderConnection c = Source();
-    platform.SetConnection(c);
-    try {
-        platform.ReadData();
-        ADD_FAILURE() << "the platform's queues were read";
-    } catch (const EZelError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Message queues are not available on this platform"));
-    }
+    c.QueueName = Broker->AddressOf(QStringLiteral("no-such-queue"));
+    EXPECT_EQ(Read(c), QStringLiteral("Can't get access to queue:") + c.QueueName);
+    EXPECT_TRUE(Rows.empty());
 }
 
 } // namespace

@@ -1,22 +1,17 @@
 #pragma once
 
 // What the tests of the directory and system sources share: journal files made from journal
-// export text, the test directory server as the configured directory, the JDBC drivers of the
-// tests, and a message queue in memory.
+// export text, the test directory server as the configured directory, and the JDBC drivers of the
+// tests.
 
 #include "TestEnv.h"
 #include "TestServers.h"
-
-#include "platform/msmq/MessageQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
-
-#include <deque>
-#include <memory>
 
 namespace ferrolin::test {
 
@@ -84,38 +79,5 @@ inline void MakeSqliteDatabase(const QString &Path, const QString &Statements)
     ASSERT_TRUE(process.waitForFinished(60000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
-
-// A message queue in memory: the messages waiting in it, shared with the test that reads it.
-class TTestQueue : public TMessageQueue
-{
-public:
-    explicit TTestQueue(std::shared_ptr<std::deque<TQueueMessage>> Messages, bool Open = true)
-        : FMessages(std::move(Messages))
-        , FOpen(Open)
-    {}
-
-    bool IsOpen() const override { return FOpen; }
-    std::optional<TQueueMessage> PeekNext(int) override
-    {
-        if (FCursor >= FMessages->size())
-            return std::nullopt;
-        FCurrent = FCursor++;
-        return (*FMessages)[FCurrent];
-    }
-    void ReceiveCurrent() override
-    {
-        FMessages->erase(FMessages->begin() + qsizetype(FCurrent));
-        FCursor = FCurrent;
-    }
-    void Close() override { Closed = true; }
-
-    bool Closed = false;
-
-private:
-    std::shared_ptr<std::deque<TQueueMessage>> FMessages;
-    bool FOpen;
-    size_t FCursor = 0;
-    size_t FCurrent = 0;
-};
 
 } // namespace ferrolin::test

@@ -4,84 +4,23 @@
 #include "platform/dbf/DbfReader.h"
 
 #include "foundation/ZelException.h"
+#include "support/DbfFixture.h"
+#include "support/QStringPrinter.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sql.h>
+#include <sqlext.h>
 
 using namespace ferrolin;
+using namespace ferrolin::test;
 
 namespace {
-
-struct Field
-{
-    const char *Name;
-    char Type;
-    int Length;
-    int Decimals = 0;
-};
-
-struct Record
-{
-    QByteArray Values; // the fields' bytes one after the other
-    bool Deleted = false;
-};
-
-void PutUInt32(QByteArray &Bytes, qsizetype At, quint32 Value)
-{
-    for (int i = 0; i < 4; ++i)
-        Bytes[At + i] = char(Value >> (8 * i) & 0xFF);
-}
-
-void PutUInt16(QByteArray &Bytes, qsizetype At, quint16 Value)
-{
-    Bytes[At] = char(Value & 0xFF);
-    Bytes[At + 1] = char(Value >> 8);
-}
-
-// A table file as a dBASE program writes it; the overrides falsify the header's counts.
-struct Table
-{
-    unsigned char Version = 0x03;
-    std::vector<Field> Fields;
-    std::vector<Record> Records;
-    int ClaimedRecords = -1;
-    int ClaimedRecordLength = -1;
-    qsizetype CutTo = -1;
-
-    QByteArray Bytes() const
-    {
-        int recordLength = 1;
-        for (const Field &f : Fields)
-            recordLength += f.Length;
-        const int headerLength = 32 + 32 * int(Fields.size()) + 1;
-        QByteArray b(32, '\0');
-        b[0] = char(Version);
-        b[1] = char(124);
-        b[2] = 5;
-        b[3] = 17;
-        PutUInt32(b, 4, quint32(ClaimedRecords >= 0 ? ClaimedRecords : int(Records.size())));
-        PutUInt16(b, 8, quint16(headerLength));
-        PutUInt16(b, 10, quint16(ClaimedRecordLength >= 0 ? ClaimedRecordLength : recordLength));
-        for (const Field &f : Fields) {
-            QByteArray d(32, '\0');
-            d.replace(0, int(qstrlen(f.Name)), f.Name);
-            d[11] = f.Type;
-            d[16] = char(f.Length);
-            d[17] = char(f.Decimals);
-            b += d;
-        }
-        b += char(0x0D);
-        for (const Record &r : Records) {
-            b += r.Deleted ? '*' : ' ';
-            b += r.Values;
-        }
-        b += char(0x1A);
-        return CutTo >= 0 ? b.left(CutTo) : b;
-    }
-};
 
 class DbfReaderTest : public testing::Test
 {
@@ -129,7 +68,7 @@ protected:
 
 TEST_F(DbfReaderTest, ReadsEveryFieldTypeAndSkipsDeletedRecords)
 {
-    Table t;
+    TDbfTestTable t;
     t.Fields = {{"NAME", 'C', 6},    {"QTY", 'N', 5}, {"PRICE", 'N', 7, 2},
                 {"RATE", 'F', 6, 3}, {"DUE", 'D', 8}, {"OK", 'L', 1}};
     t.Records = {{QByteArray("Ann   ") + "   12" + "  -3.50" + " 0.125" + "20240229" + "T"},
@@ -137,10 +76,11 @@ TEST_F(DbfReaderTest, ReadsEveryFieldTypeAndSkipsDeletedRecords)
                  {QByteArray("\xC4rger ") + "     " + "       " + "      " + "        " + "?"},
                  {QByteArray("      ") + "    0" + "   0.00" + " 0.000" + "00000000" + "n"}};
     Write(QStringLiteral("Orders.DBF"), t.Bytes());
+    // Numbers of both kinds come as double-precision numbers, as the dBASE ODBC driver gives them.
     EXPECT_EQ(Read(QStringLiteral("select * from orders")),
-              (QStringList{QStringLiteral("Ann|12|-3.50|0.125|2024-02-29 00:00:00.000|1"),
+              (QStringList{QStringLiteral("Ann|12|-3.5|0.125|2024-02-29 00:00:00.000|1"),
                            QStringLiteral("Ärger|<null>|<null>|<null>|<null>|<null>"),
-                           QStringLiteral("|0|0.00|0.000|<null>|0")}));
+                           QStringLiteral("|0|0|0|<null>|0")}));
     // The counts the reader builds around a table and around its select statement skip the deleted.
     EXPECT_EQ(Read(QStringLiteral("select count(*) as rec_count from ORDERS")),
               QStringList{QStringLiteral("3")});
@@ -150,7 +90,7 @@ TEST_F(DbfReaderTest, ReadsEveryFieldTypeAndSkipsDeletedRecords)
 
 TEST_F(DbfReaderTest, DescribesTheFields)
 {
-    Table t;
+    TDbfTestTable t;
     t.Fields = {{"NAME", 'C', 6}, {"PRICE", 'N', 7, 2}, {"DUE", 'D', 8}};
     Write(QStringLiteral("t.dbf"), t.Bytes());
     TDbfReader reader;
@@ -160,13 +100,20 @@ TEST_F(DbfReaderTest, DescribesTheFields)
     reader.setStatement(QStringLiteral("select * from t"));
     ASSERT_TRUE(reader.Prepare());
     ASSERT_EQ(reader.FieldDescs.size(), 3u);
+    // As the dBASE ODBC driver describes them: a numeric field is a double of precision 15, scale 0.
+    const TODBCFieldDesc &name = reader.FieldDescs[0];
+    EXPECT_EQ(name.DataType, QStringLiteral("CHAR"));
+    EXPECT_EQ(name.ODBCDataType, SQL_VARCHAR);
+    EXPECT_EQ(name.Length, 6);
     const TODBCFieldDesc &price = reader.FieldDescs[1];
     EXPECT_EQ(price.FieldNo, 2);
     EXPECT_EQ(price.FieldName, QStringLiteral("PRICE"));
     EXPECT_EQ(price.DataType, QStringLiteral("NUMERIC"));
-    EXPECT_EQ(price.Length, 7);
-    EXPECT_EQ(price.Scale, 2);
+    EXPECT_EQ(price.ODBCDataType, SQL_DOUBLE);
+    EXPECT_EQ(price.Precision, 15);
+    EXPECT_EQ(price.Scale, 0);
     EXPECT_EQ(reader.FieldDescs[2].DataType, QStringLiteral("DATE"));
+    EXPECT_EQ(reader.FieldDescs[2].ODBCDataType, SQL_TYPE_DATE);
     TTrValues row;
     EXPECT_FALSE(reader.ReadRecord(row));
 }
@@ -174,7 +121,7 @@ TEST_F(DbfReaderTest, DescribesTheFields)
 TEST_F(DbfReaderTest, ReadsMemosOfBothVersions)
 {
     // dBASE III: 512-byte blocks, the text ends with 0x1A 0x1A.
-    Table three;
+    TDbfTestTable three;
     three.Version = 0x83;
     three.Fields = {{"ID", 'N', 2}, {"NOTE", 'M', 10}};
     three.Records = {{QByteArray(" 1") + "         1"}, {QByteArray(" 2") + "          "}};
@@ -186,7 +133,7 @@ TEST_F(DbfReaderTest, ReadsMemosOfBothVersions)
               (QStringList{QStringLiteral("1|first line\r\nsecond"), QStringLiteral("2|<null>")}));
 
     // dBASE IV: the block size in the memo header, each memo with its length.
-    Table four;
+    TDbfTestTable four;
     four.Version = 0x8B;
     four.Fields = {{"NOTE", 'M', 10}};
     four.Records = {{"         2"}};
@@ -205,7 +152,7 @@ TEST_F(DbfReaderTest, ReadsMemosOfBothVersions)
 
 TEST_F(DbfReaderTest, DamagedFilesFailNamingTheFault)
 {
-    Table good;
+    TDbfTestTable good;
     good.Fields = {{"NAME", 'C', 4}};
     good.Records = {{"abcd"}, {"efgh"}};
     const int fileSize = int(good.Bytes().size());
@@ -213,24 +160,24 @@ TEST_F(DbfReaderTest, DamagedFilesFailNamingTheFault)
     struct Case
     {
         const char *Label;
-        Table T;
+        TDbfTestTable T;
         const char *Fault;
     };
-    Table moreRows = good;
+    TDbfTestTable moreRows = good;
     moreRows.ClaimedRecords = 3;
-    Table widerRecords = good;
+    TDbfTestTable widerRecords = good;
     widerRecords.ClaimedRecordLength = 40;
-    Table narrowRecords = good;
+    TDbfTestTable narrowRecords = good;
     narrowRecords.ClaimedRecordLength = 3;
-    Table truncated = good;
+    TDbfTestTable truncated = good;
     truncated.CutTo = fileSize - 4;
-    Table header = good;
+    TDbfTestTable header = good;
     header.CutTo = 20;
-    Table noEnd = good;
+    TDbfTestTable noEnd = good;
     noEnd.CutTo = 64;
-    Table foxPro = good;
+    TDbfTestTable foxPro = good;
     foxPro.Version = 0x30;
-    Table odd = good;
+    TDbfTestTable odd = good;
     odd.Fields = {{"PIC", 'G', 10}};
     odd.Records.clear();
     const Case cases[] = {
@@ -257,7 +204,7 @@ TEST_F(DbfReaderTest, DamagedFilesFailNamingTheFault)
 
 TEST_F(DbfReaderTest, MemoPointersOutsideTheMemoFileRaise)
 {
-    Table t;
+    TDbfTestTable t;
     t.Version = 0x83;
     t.Fields = {{"NOTE", 'M', 10}};
     t.Records = {{"         9"}};
@@ -276,23 +223,76 @@ TEST_F(DbfReaderTest, MemoPointersOutsideTheMemoFileRaise)
     }
 }
 
-TEST_F(DbfReaderTest, AnswersOnlyWholeTablesOfItsFolder)
+TEST_F(DbfReaderTest, RunsSelectStatementsOverTheTablesOfItsFolder)
 {
-    Table t;
-    t.Fields = {{"A", 'C', 1}};
-    t.Records = {{"x"}};
-    Write(QStringLiteral("my orders.dbf"), t.Bytes());
-    EXPECT_EQ(Read(QStringLiteral("SELECT * FROM \"my orders\"")), QStringList{QStringLiteral("x")});
-    EXPECT_EQ(Read(QStringLiteral("select * from [MY ORDERS];")), QStringList{QStringLiteral("x")});
-    EXPECT_EQ(DbfTableNames(Dir), QStringList{QStringLiteral("\"my orders\"")});
-    QString error;
-    Read(QStringLiteral("select a from x where a = 1"), &error);
-    EXPECT_EQ(error,
-              QStringLiteral("Error: The dBASE reader reads whole tables only (select * from TABLE), not: "
-                             "select a from x where a = 1"));
-    Read(QStringLiteral("select * from ../elsewhere"), &error);
-    EXPECT_TRUE(
-        error.startsWith(QStringLiteral("Error: There is no dBASE table ../elsewhere in the folder")));
+    TDbfTestTable customers;
+    customers.Fields = {{"ID", 'N', 3}, {"NAME", 'C', 8}, {"CITY", 'C', 6}, {"SINCE", 'D', 8}};
+    customers.Records = {{QByteArray("  1") + "Ann     " + "Oslo  " + "20200105"},
+                         {QByteArray("  2") + "Bob     " + "Rome  " + "20190310"},
+                         {QByteArray("  3") + "Cy      " + "Oslo  " + "20210701", true},
+                         {QByteArray("  4") + "Dora    " + "Lima  " + "20220202"}};
+    Write(QStringLiteral("Customers.dbf"), customers.Bytes());
+    TDbfTestTable orders;
+    orders.Version = 0x83;
+    orders.Fields = {{"CUSTOMER", 'N', 3}, {"AMOUNT", 'N', 7, 2}, {"PAID", 'L', 1}, {"NOTE", 'M', 10}};
+    // The memo pointers lead nowhere: a statement that does not take the memo never reads one.
+    orders.Records = {{QByteArray("  1") + "  10.50" + "T" + "        99"},
+                      {QByteArray("  2") + " 200.00" + "F" + "        99"},
+                      {QByteArray("  1") + "   4.25" + "F" + "        99"},
+                      {QByteArray("  3") + "   1.00" + "T" + "        99"}};
+    Write(QStringLiteral("my orders.dbf"), orders.Bytes());
+    Write(QStringLiteral("my orders.dbt"), QByteArray(512, '\0'));
+    EXPECT_EQ(DbfTableNames(Dir), (QStringList{"Customers", "\"my orders\""}));
+
+    const struct
+    {
+        const char *Statement;
+        QStringList Rows;
+    } cases[] = {
+        {"select name, city from customers where city = 'Oslo'", {"Ann|Oslo"}},
+        {"SELECT * FROM CUSTOMERS WHERE since >= '2020-01-05' ORDER BY since DESC",
+         {"4|Dora|Lima|2022-02-02 00:00:00.000", "1|Ann|Oslo|2020-01-05 00:00:00.000"}},
+        {"select id from customers where id > 1.5 order by name desc", {"4", "2"}},
+        {"select c.name, o.amount from customers c join \"my orders\" o on o.customer = c.id "
+         "where not o.paid order by o.amount",
+         {"Ann|4.25", "Bob|200"}},
+        {"select name, sum(amount) as total, count(*) from [MY ORDERS] o, customers c "
+         "where c.id = o.customer group by name order by total desc;",
+         {"Bob|200|1", "Ann|14.75|2"}},
+        {"select count(*) as rec_count from  (select * from customers where city <> 'Rome') a", {"2"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Read(QString::fromUtf8(c.Statement)), c.Rows) << c.Statement;
+
+    const struct
+    {
+        const char *Statement;
+        const char *Error;
+    } refused[] = {
+        {"select * from customers join nosuch on 1", "Error: There is no dBASE table nosuch in the folder "},
+        {"select * from ../elsewhere", "Error: near \".\": syntax error in: select * from ../elsewhere"},
+        {"select nosuchcolumn from customers", "Error: no such column: nosuchcolumn in: "},
+        {"create table t(a)", "Error: The dBASE reader runs one select statement, not: create table t(a)"},
+        {"select 1; select 2", "Error: The dBASE reader runs one select statement, not: "},
+        {"create virtual table t using dbf('/etc/passwd')",
+         "Error: The dBASE reader runs one select statement"},
+        {"attach database 'other.db' as other", "Error: The dBASE reader runs one select statement"},
+    };
+    for (const auto &c : refused) {
+        QString error;
+        EXPECT_TRUE(Read(QString::fromUtf8(c.Statement), &error).isEmpty()) << c.Statement;
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.Error))) << error.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Dir + QStringLiteral("/other.db")));
+    // The damaged memos, where a statement takes them.
+    try {
+        Read(QStringLiteral("select note from \"my orders\" where paid"));
+        ADD_FAILURE() << "no error";
+    } catch (const EZelError &e) {
+        EXPECT_TRUE(
+            e.message().contains(QLatin1String("points to memo block 99 beyond the end of its memo file")))
+            << e.message().toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,193 @@
+// The fuzz harness of the dBASE reader (see DbfFuzz.h). Built with Clang it is a libFuzzer target:
+//
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++
+//         -DCMAKE_C_COMPILER=clang -DPython3_EXECUTABLE=/usr/bin/python3   (one command)
+//   ninja -C build-fuzz fuzz_dbf
+//   mkdir corpus && build-fuzz/bin/fuzz_dbf -runs=100000 -timeout=20 corpus
+//
+// (an empty corpus folder gets the seeds first). Built with GCC, DbfFuzzMain.cpp drives it.
+
+#include "fuzz/DbfFuzz.h"
+
+#include "platform/dbf/DbfFile.h"
+#include "platform/dbf/DbfReader.h"
+
+#include "support/DbfFixture.h"
+
+#include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsDates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace ferrolin;
+using namespace ferrolin::test;
+
+namespace {
+
+// Rows taken from one input at the most: a table may rightly claim more rows than are worth reading.
+constexpr quint32 RowCap = 20000;
+
+TDbfFuzzTally Tally;
+QString InputDir;
+
+void WriteFile(const QString &Path, QByteArrayView Bytes)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "fuzz_dbf: %s cannot be written\n", qPrintable(Path));
+        std::abort();
+    }
+    file.write(Bytes.data(), Bytes.size());
+}
+
+QByteArray Input(const QByteArray &Table, const QByteArray &Memo)
+{
+    QByteArray input(2, '\0');
+    PutUInt16(input, 0, quint16(Table.size()));
+    return input + Table + Memo;
+}
+
+// Every field of every record, memos included, straight from the file.
+void ReadFile(const QString &Path)
+{
+    TDbfFile file;
+    QString error;
+    if (!file.Open(Path, error)) {
+        ++Tally.Refused;
+        return;
+    }
+    QByteArray memo;
+    try {
+        for (quint32 r = 0; r < file.RecordCount() && r < RowCap; ++r) {
+            if (!file.IsLive(r))
+                continue;
+            for (qsizetype f = 0; f < qsizetype(file.Fields().size()); ++f) {
+                const QByteArrayView bytes = file.FieldBytes(r, f);
+                if (file.Fields()[size_t(f)].Type == 'M')
+                    file.ReadMemo(bytes, memo);
+            }
+            ++Tally.Rows;
+        }
+    } catch (const EZelError &) {
+        ++Tally.Refused;
+    }
+}
+
+// The rows of a statement over the table, as the DBF source reads them.
+void ReadStatement(const QString &Statement)
+{
+    TDbfReader reader;
+    TReaderConnection c;
+    c.Directory = InputDir;
+    reader.setConnection(c);
+    reader.setStatement(Statement);
+    if (!reader.Prepare())
+        return;
+    TTrValues row;
+    try {
+        for (quint32 n = 0; n < RowCap && reader.ReadRecord(row); ++n) {
+        }
+    } catch (const EZelError &) {
+    }
+    reader.Finish();
+}
+
+} // namespace
+
+namespace ferrolin::test {
+
+const TDbfFuzzTally &DbfFuzzTally()
+{
+    return Tally;
+}
+
+std::vector<QByteArray> DbfFuzzSeeds()
+{
+    TDbfTestTable all;
+    all.Version = 0x83;
+    all.Fields = {{"NAME", 'C', 6}, {"QTY", 'N', 5}, {"PRICE", 'N', 7, 2}, {"RATE", 'F', 6, 3},
+                  {"DUE", 'D', 8},  {"OK", 'L', 1},  {"NOTE", 'M', 10}};
+    all.Records = {
+        {QByteArray("Ann   ") + "   12" + "  -3.50" + " 0.125" + "20240229" + "T" + "         1"},
+        {QByteArray("Gone  ") + "    1" + "   1.00" + " 1.000" + "20240101" + "F" + "         2", true},
+        {QByteArray("\xC4rger ") + "     " + "       " + "      " + "        " + "?" + "          "},
+        {QByteArray("      ") + "*****" + "   0.00" + "1.0E+3" + "00000000" + "n" + "         2"}};
+    QByteArray memo3(512, '\0');
+    memo3 += QByteArray("first line\r\nsecond") + "\x1A\x1A";
+    memo3.resize(1024, '\0');
+    memo3 += QByteArray("another") + "\x1A\x1A";
+
+    TDbfTestTable four = all;
+    four.Version = 0x8B;
+    QByteArray memo4(64, '\0');
+    PutUInt16(memo4, 20, 32);
+    for (const char *text : {"one memo", "h\x1Allo"}) {
+        QByteArray block("\xFF\xFF\x08\x00", 4);
+        block += QByteArray(4, '\0');
+        PutUInt32(block, 4, quint32(8 + qstrlen(text)));
+        block += text;
+        block.resize(32, '\0');
+        memo4 += block;
+    }
+
+    TDbfTestTable plain;
+    plain.Fields = {{"ID", 'N', 3}, {"CITY", 'C', 4}};
+    plain.Records = {{QByteArray("  1") + "Oslo"}, {QByteArray("  2") + "Rome"}};
+    return {Input(all.Bytes(), memo3), Input(four.Bytes(), memo4), Input(plain.Bytes(), QByteArray())};
+}
+
+void StartDbfFuzzing()
+{
+    SetRegionalSettings(TFormatSettings::fixedEnglish());
+    InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
+    // Inputs go to memory where it can be had: every input is written to files.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/ferrolin-fuzz-dbf-XXXXXX"));
+    temp.setAutoRemove(false);
+    InputDir = temp.path();
+    // Left behind only when a run stops on a fault: the input being read is there.
+    std::atexit([] { QDir(InputDir).removeRecursively(); });
+    std::printf("fuzz_dbf: inputs in %s\n", qPrintable(InputDir));
+    std::fflush(stdout);
+}
+
+} // namespace ferrolin::test
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    ++Tally.Inputs;
+    const QByteArrayView input(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    const qsizetype tableLength = Size >= 2 ? qsizetype(Data[0] | Data[1] << 8) : 0;
+    const QByteArrayView rest = input.sliced(std::min<qsizetype>(2, input.size()));
+    const QString table = InputDir + QStringLiteral("/input.dbf");
+    WriteFile(table, rest.first(std::min(tableLength, rest.size())));
+    WriteFile(InputDir + QStringLiteral("/input.dbt"), rest.sliced(std::min(tableLength, rest.size())));
+    ReadFile(table);
+    ReadStatement(QStringLiteral("select * from input"));
+    ReadStatement(QStringLiteral("select count(*) from input a, input b where a.rowid = b.rowid"));
+    return 0;
+}
+
+// libFuzzer's start: an empty corpus folder on the command line gets the seeds.
+extern "C" int LLVMFuzzerInitialize(int *Argc, char ***Argv)
+{
+    StartDbfFuzzing();
+    for (int i = 1; i < *Argc; ++i) {
+        const QString arg = QString::fromLocal8Bit((*Argv)[i]);
+        const QDir corpus(arg);
+        if (arg.startsWith(QLatin1Char('-')) || !corpus.exists() || !corpus.isEmpty())
+            continue;
+        int n = 0;
+        for (const QByteArray &seed : DbfFuzzSeeds())
+            WriteFile(corpus.filePath(QStringLiteral("seed%1").arg(++n)), seed);
+    }
+    return 0;
+}
