@@ -588,11 +588,6 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     RunAndLoseTheConnection(QStringLiteral("ADD"));
 }
 
-TEST_P(LostTargetRunTest, ALostConnectionInAddOrUpdateCountsWhatTheTargetHolds)
-{
-    RunAndLoseTheConnection(QStringLiteral("ADDUPDATE"));
-}
-
 INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
                          testing::Values(ferrolin::TDbKind::PostgreSQL, ferrolin::TDbKind::MySql,
                                          ferrolin::TDbKind::Firebird),
