@@ -1,7 +1,7 @@
 // Reads a 10-column workbook sheet and a JSON array of 10-member objects through
 // TDataReader::ReadData into a consumer that only counts, at 100,000 and at 1,000,000 rows, and
-// reports rows per second and the process's peak resident memory (MB, 10^6 bytes). Both sources
-// stream: the peak must stay flat from 100,000 to 1,000,000 rows. Run each case in a process of its
+// reports rows per second (of wall time) and the process's peak resident memory (MB, 10^6 bytes). Both
+// sources stream: the peak must stay flat from 100,000 to 1,000,000 rows. Run each case in a process of its
 // own (--benchmark_filter), as bench/document-sources-memory.sh does, so that each peak is its own.
 #include "reader/DataReader.h"
 
@@ -133,7 +133,17 @@ void BM_JsonArray(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_ExcelSheet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_JsonArray)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExcelSheet)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_JsonArray)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

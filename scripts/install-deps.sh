@@ -43,7 +43,7 @@ packages=(
     # web-service clients and their HTTPS test servers
     libcurl4-openssl-dev libssl-dev openssl nlohmann-json3-dev libxslt1-dev qt6-networkauth-dev
     # document sources: workbooks, XML with XSLT, JSON, RSS feeds over HTTPS, and their test fixtures
-    libzip-dev libgsf-1-dev libxlsxwriter-dev python3-xlwt python3-xlrd libxslt1-dev nlohmann-json3-dev libcurl4-openssl-dev python3 openssl
+    libzip-dev libgsf-1-dev libxlsxwriter-dev python3-xlwt python3-xlrd libxslt1-dev nlohmann-json3-dev libsimdjson-dev libcurl4-openssl-dev python3 openssl
     # directory and system sources: the journal (and the tool that makes test journals), LDAP with a
     # test slapd, the JVM of the JDBC bridge with the JDBC drivers of the tests
     libsystemd-dev systemd-journal-remote libldap-dev slapd ldap-utils openjdk-17-jdk-headless

@@ -2,10 +2,12 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
+#include "platform/json/JsonElementStream.h"
 
 #include <QFile>
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,10 +26,8 @@ using TJson = nlohmann::json;
 // The parser holds the bytes from the start of the last string or number until the next one starts:
 // that token and the run after it (white space, brackets, separators, true, false and null). Both are
 // capped, so that no more than the caps is ever in memory; more is no data a row can take.
-// The longest string, quotes and escapes included, and the longest run.
-constexpr qint64 MaxTextToken = 16 * 1024 * 1024;
-// The longest number (or true, false, null): no number needs more digits than this.
-constexpr qint64 MaxBareToken = 1024;
+constexpr qint64 MaxTextToken = qint64(JsonMaxTextToken);
+constexpr qint64 MaxBareToken = qint64(JsonMaxBareToken);
 
 // Measures each token in the bytes before the parser sees them, so that one that grows past its
 // cap is refused while only the cap is in memory.
@@ -569,6 +569,315 @@ void run(const QString &FileName, const std::optional<QString> &RootNode,
         *Count = events.Elements;
 }
 
+// The fast reading: the elements cut out of the file by TJsonElementStream, each parsed by simdjson.
+// It gives the texts the careful reading above gives; where it cannot vouch for a document, that one
+// reads it.
+
+namespace sj = simdjson;
+
+std::optional<std::string> rootName(const std::optional<QString> &RootNode)
+{
+    return RootNode ? std::optional<std::string>(RootNode->toStdString()) : std::nullopt;
+}
+
+bool parsesWhole(void *Parser, const char *Text, size_t Size)
+{
+    return static_cast<sj::dom::parser *>(Parser)->parse(Text, Size, false).error() == sj::SUCCESS;
+}
+
+bool checkedBefore(void *, const char *, size_t)
+{
+    return true;
+}
+
+// The member names of the last object with their columns: the objects of a file mostly have the same
+// names in the same order, which then need no look-up.
+class TNameCache
+{
+public:
+    // The column of the I-th member named Name; Find looks up one not cached.
+    template<typename F>
+    qsizetype Column(size_t I, std::string_view Name, F Find)
+    {
+        if (I < FNames.size() && FNames[I].first == Name)
+            return FNames[I].second;
+        if (I >= FNames.size())
+            FNames.resize(I + 1);
+        FNames[I].first.assign(Name);
+        FNames[I].second = Find();
+        return FNames[I].second;
+    }
+
+private:
+    std::vector<std::pair<std::string, qsizetype>> FNames;
+};
+
+bool fastCount(const QString &FileName, const std::optional<QString> &RootNode, qint64 &Count,
+               QStringList &Names, std::unordered_map<std::string, qsizetype> &Columns)
+{
+    sj::dom::parser parser;
+    TJsonElementStream stream(FileName, rootName(RootNode), sj::SIMDJSON_PADDING, &parsesWhole, &parser);
+    TNameCache cache;
+    qint64 count = 0;
+    for (;;) {
+        const TJsonElementStream::TNext next = stream.Next();
+        if (next == TJsonElementStream::TNext::Unsure)
+            return false;
+        if (next == TJsonElementStream::TNext::End)
+            break;
+        const std::string_view text = stream.Text();
+        sj::dom::element element;
+        if (parser.parse(text.data(), text.size(), false).get(element) != sj::SUCCESS)
+            return false;
+        ++count;
+        sj::dom::object object;
+        if (element.get_object().get(object) != sj::SUCCESS)
+            continue;
+        size_t i = 0;
+        for (const sj::dom::key_value_pair member : object) {
+            cache.Column(i++, member.key, [&] {
+                const auto added = Columns.try_emplace(std::string(member.key), Names.size());
+                if (added.second)
+                    Names.append(QString::fromUtf8(member.key.data(), qsizetype(member.key.size())));
+                return added.first->second;
+            });
+        }
+    }
+    Count = count;
+    return true;
+}
+
+[[noreturn]] void changedWhileRead(const QString &FileName)
+{
+    throw EZelError(
+        QStringLiteral("The JSON file \"%1\" cannot be read: it changed while it was read").arg(FileName));
+}
+
+// Reads the element a fast count has checked: a fault means the file changed since.
+class TFastElement
+{
+public:
+    explicit TFastElement(const QString &FileName)
+        : FFileName(FileName)
+    {}
+
+    template<typename T>
+    T Got(sj::simdjson_result<T> &&Result) const
+    {
+        T value;
+        if (std::move(Result).get(value) != sj::SUCCESS)
+            changedWhileRead(FFileName);
+        return value;
+    }
+
+    // The JSON text of a number as written.
+    static std::string_view Written(std::string_view Token)
+    {
+        while (!Token.empty() &&
+               (Token.back() == ' ' || Token.back() == '\t' || Token.back() == '\n' || Token.back() == '\r'))
+            Token.remove_suffix(1);
+        return Token;
+    }
+
+    // A string as the careful reading writes it: quoted, with the quote, the backslash and the
+    // control characters escaped.
+    static void AppendQuoted(std::string &Out, std::string_view Text)
+    {
+        Out += '"';
+        for (const char ch : Text) {
+            switch (ch) {
+            case '"':
+                Out += "\\\"";
+                break;
+            case '\\':
+                Out += "\\\\";
+                break;
+            case '\b':
+                Out += "\\b";
+                break;
+            case '\f':
+                Out += "\\f";
+                break;
+            case '\n':
+                Out += "\\n";
+                break;
+            case '\r':
+                Out += "\\r";
+                break;
+            case '\t':
+                Out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20) {
+                    static const char hex[] = "0123456789abcdef";
+                    Out += "\\u00";
+                    Out += hex[(ch >> 4) & 0xF];
+                    Out += hex[ch & 0xF];
+                } else {
+                    Out += ch;
+                }
+            }
+        }
+        Out += '"';
+    }
+
+    // The compact JSON text of an array or object.
+    void AppendCompact(std::string &Out, sj::ondemand::value &Value)
+    {
+        switch (Got(Value.type())) {
+        case sj::ondemand::json_type::array: {
+            Out += '[';
+            bool first = true;
+            for (auto item : Got(Value.get_array())) {
+                sj::ondemand::value v = Got(std::move(item));
+                if (!first)
+                    Out += ',';
+                first = false;
+                AppendCompact(Out, v);
+            }
+            Out += ']';
+            break;
+        }
+        case sj::ondemand::json_type::object: {
+            Out += '{';
+            bool first = true;
+            for (auto member : Got(Value.get_object())) {
+                sj::ondemand::field f = Got(std::move(member));
+                if (!first)
+                    Out += ',';
+                first = false;
+                AppendQuoted(Out, Got(f.unescaped_key()));
+                Out += ':';
+                sj::ondemand::value v = f.value();
+                AppendCompact(Out, v);
+            }
+            Out += '}';
+            break;
+        }
+        case sj::ondemand::json_type::string:
+            AppendQuoted(Out, Got(Value.get_string()));
+            break;
+        case sj::ondemand::json_type::number:
+            Out += Written(Value.raw_json_token());
+            break;
+        case sj::ondemand::json_type::boolean:
+            Out += Got(Value.get_bool()) ? "true" : "false";
+            break;
+        case sj::ondemand::json_type::null:
+            Out += "null";
+            break;
+        }
+    }
+
+    // A member's text: strings unescaped, numbers as written, True, False, null, an array as its
+    // compact text, an object as an empty text.
+    void MemberText(sj::ondemand::value &Value, QString &Text)
+    {
+        switch (Got(Value.type())) {
+        case sj::ondemand::json_type::string: {
+            const std::string_view s = Got(Value.get_string());
+            Text = QString::fromUtf8(s.data(), qsizetype(s.size()));
+            break;
+        }
+        case sj::ondemand::json_type::number: {
+            const std::string_view n = Written(Value.raw_json_token());
+            Text = QString::fromLatin1(n.data(), qsizetype(n.size()));
+            break;
+        }
+        case sj::ondemand::json_type::boolean:
+            Text = Got(Value.get_bool()) ? QStringLiteral("True") : QStringLiteral("False");
+            break;
+        case sj::ondemand::json_type::null:
+            Text = QStringLiteral("null");
+            break;
+        case sj::ondemand::json_type::object:
+            Text.clear();
+            break;
+        case sj::ondemand::json_type::array:
+            FText.clear();
+            AppendCompact(FText, Value);
+            Text = QString::fromStdString(FText);
+            break;
+        }
+    }
+
+    // An element that is no object: its compact JSON text.
+    QString ElementText(sj::ondemand::document &Element)
+    {
+        FText.clear();
+        switch (Got(Element.type())) {
+        case sj::ondemand::json_type::array:
+        case sj::ondemand::json_type::object: {
+            sj::ondemand::value whole = Got(Element.get_value());
+            AppendCompact(FText, whole);
+            break;
+        }
+        case sj::ondemand::json_type::string:
+            AppendQuoted(FText, Got(Element.get_string()));
+            break;
+        case sj::ondemand::json_type::number:
+            FText += Written(Got(Element.raw_json_token()));
+            break;
+        case sj::ondemand::json_type::boolean:
+            FText += Got(Element.get_bool()) ? "true" : "false";
+            break;
+        case sj::ondemand::json_type::null:
+            FText += "null";
+            break;
+        }
+        return QString::fromStdString(FText);
+    }
+
+private:
+    QString FFileName;
+    std::string FText;
+};
+
+void fastRead(const QString &FileName, const std::optional<QString> &RootNode,
+              const std::function<bool(const TJsonRecord &)> &OnRecord, const QStringList &Names,
+              const std::unordered_map<std::string, qsizetype> &Columns)
+{
+    sj::ondemand::parser parser;
+    TJsonElementStream stream(FileName, rootName(RootNode), sj::SIMDJSON_PADDING, &checkedBefore, nullptr);
+    TFastElement reading(FileName);
+    TNameCache cache;
+    TJsonRecord record;
+    record.Values.resize(size_t(Names.size()));
+    for (qint64 index = 0;; ++index) {
+        const TJsonElementStream::TNext next = stream.Next();
+        if (next == TJsonElementStream::TNext::End)
+            return;
+        if (next == TJsonElementStream::TNext::Unsure)
+            changedWhileRead(FileName);
+        const std::string_view text = stream.Text();
+        sj::ondemand::document element =
+            reading.Got(parser.iterate(text.data(), text.size(), text.size() + sj::SIMDJSON_PADDING));
+        record.Index = index;
+        record.IsObject = reading.Got(element.type()) == sj::ondemand::json_type::object;
+        if (record.IsObject) {
+            record.Present.assign(size_t(Names.size()), false);
+            size_t i = 0;
+            for (auto member : reading.Got(element.get_object())) {
+                sj::ondemand::field field = reading.Got(std::move(member));
+                const std::string_view name = reading.Got(field.unescaped_key());
+                const qsizetype column = cache.Column(i++, name, [&] {
+                    const auto found = Columns.find(std::string(name));
+                    return found == Columns.end() ? qsizetype(-1) : found->second;
+                });
+                if (column < 0)
+                    continue;
+                record.Present[size_t(column)] = true;
+                sj::ondemand::value value = field.value();
+                reading.MemberText(value, record.Values[size_t(column)]);
+            }
+        } else {
+            record.Text = reading.ElementText(element);
+        }
+        if (!OnRecord(record))
+            return;
+    }
+}
+
 } // namespace
 
 TJsonRecordReader::TJsonRecordReader(const QString &FileName, std::optional<QString> RootNode)
@@ -581,7 +890,12 @@ qint64 TJsonRecordReader::Count()
     qint64 count = 0;
     FNames.clear();
     FColumns.clear();
-    run(FFileName, FRootNode, nullptr, &count, FNames, FColumns);
+    FFast = fastCount(FFileName, FRootNode, count, FNames, FColumns);
+    if (!FFast) {
+        FNames.clear();
+        FColumns.clear();
+        run(FFileName, FRootNode, nullptr, &count, FNames, FColumns);
+    }
     FCounted = true;
     return count;
 }
@@ -589,7 +903,10 @@ qint64 TJsonRecordReader::Count()
 void TJsonRecordReader::Read(const std::function<bool(const TJsonRecord &Record)> &OnRecord)
 {
     Q_ASSERT(FCounted);
-    run(FFileName, FRootNode, &OnRecord, nullptr, FNames, FColumns);
+    if (FFast)
+        fastRead(FFileName, FRootNode, OnRecord, FNames, FColumns);
+    else
+        run(FFileName, FRootNode, &OnRecord, nullptr, FNames, FColumns);
 }
 
 } // namespace ferrolin

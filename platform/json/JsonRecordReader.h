@@ -52,6 +52,8 @@ private:
     QString FFileName;
     std::optional<QString> FRootNode;
     bool FCounted = false;
+    // Count read the file the fast way, which Read then takes too.
+    bool FFast = false;
     QStringList FNames;
     std::unordered_map<std::string, qsizetype> FColumns;
 };

@@ -8,16 +8,35 @@
 #include <QFile>
 #include <QLocale>
 
+#include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 #include <zip.h>
 
 #include <charconv>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <string_view>
 
 namespace ferrolin {
 
 namespace {
+
+[[noreturn]] void failPart(const QString &FileName, const QByteArray &Part, const QString &What)
+{
+    throw EZelError(QStringLiteral("The workbook \"%1\" cannot be read (%2): %3")
+                        .arg(FileName, QString::fromUtf8(Part), What));
+}
+
+// An archive member opened for unpacking; EZelError when it is missing.
+zip_file_t *openMember(zip_t *Zip, const QByteArray &Part, const QString &FileName)
+{
+    const zip_int64_t index = zip_name_locate(Zip, Part.constData(), ZIP_FL_NOCASE);
+    zip_file_t *file = index < 0 ? nullptr : zip_fopen_index(Zip, zip_uint64_t(index), 0);
+    if (!file)
+        failPart(FileName, Part, QStringLiteral("the part is missing or cannot be unpacked"));
+    return file;
+}
 
 // One archive member read node by node with an XML text reader, straight from the zip stream.
 class TPartReader
@@ -27,9 +46,7 @@ public:
         : FPart(Part)
         , FFileName(FileName)
     {
-        const zip_int64_t index = zip_name_locate(Zip, Part.constData(), ZIP_FL_NOCASE);
-        if (index < 0 || !(FFile = zip_fopen_index(Zip, zip_uint64_t(index), 0)))
-            Fail(QStringLiteral("the part is missing or cannot be unpacked"));
+        FFile = openMember(Zip, Part, FileName);
         FReader = xmlReaderForIO(&TPartReader::ReadZip, nullptr, this, Part.constData(), nullptr,
                                  ZelXmlParserOptions());
         if (!FReader)
@@ -117,11 +134,7 @@ public:
         return text;
     }
 
-    [[noreturn]] void Fail(const QString &What) const
-    {
-        throw EZelError(QStringLiteral("The workbook \"%1\" cannot be read (%2): %3")
-                            .arg(FFileName, QString::fromUtf8(FPart), What));
-    }
+    [[noreturn]] void Fail(const QString &What) const { failPart(FFileName, FPart, What); }
 
 private:
     static int ReadZip(void *Self, char *Buffer, int Length)
@@ -215,10 +228,10 @@ QString decodeEscapes(const QByteArray &Utf8)
 
 // The column of a cell reference such as "AB12"; 0 when it has no column letters, past the last
 // column a sheet can have when its letters go past it.
-int columnOfReference(const char *Reference)
+int columnOfReference(const char *Reference, const char *End)
 {
     int column = 0;
-    for (const char *p = Reference; *p; ++p) {
+    for (const char *p = Reference; p < End; ++p) {
         if (*p >= 'A' && *p <= 'Z')
             column = column * 26 + (*p - 'A' + 1);
         else if (*p >= 'a' && *p <= 'z')
@@ -407,6 +420,282 @@ QString TXlsxWorkbook::SharedString(size_t Index) const
     return QString::fromUtf8(FSharedText.constData() + start, qsizetype(FSharedEnds[Index] - start));
 }
 
+// The cells of a sheet part, parsed by libxml2's SAX2 parser in one pass: no node is built for
+// them, names compare by their address in the parser's dictionary, and attribute values are read
+// where the parser holds them.
+class TXlsxWorkbook::TSheetEvents
+{
+public:
+    TSheetEvents(const TXlsxWorkbook &Book, const QByteArray &Part, zip_file_t *File,
+                 const TWorkbookRowHandler &Handler)
+        : FBook(Book)
+        , FPart(Part)
+        , FFile(File)
+        , FHandler(Handler)
+    {
+        xmlSAXHandler sax = {};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &TSheetEvents::OnStart;
+        sax.endElementNs = &TSheetEvents::OnEnd;
+        sax.characters = &TSheetEvents::OnText;
+        sax.ignorableWhitespace = &TSheetEvents::OnText;
+        sax.cdataBlock = &TSheetEvents::OnText;
+        sax.serror = &TSheetEvents::OnError;
+        FContext =
+            xmlCreateIOParserCtxt(&sax, this, &TSheetEvents::ReadZip, nullptr, this, XML_CHAR_ENCODING_NONE);
+        if (!FContext)
+            Fail(QStringLiteral("no XML parser"));
+        xmlCtxtUseOptions(FContext, ZelXmlParserOptions());
+        auto atom = [this](const char *Name) {
+            return xmlDictLookup(FContext->dict, reinterpret_cast<const xmlChar *>(Name), -1);
+        };
+        FRowName = atom("row");
+        FCellName = atom("c");
+        FValueName = atom("v");
+        FFormulaName = atom("f");
+        FInlineName = atom("is");
+        FTextName = atom("t");
+        FPhoneticName = atom("rPh");
+        FSheetDataName = atom("sheetData");
+        FReferenceAttribute = atom("r");
+        FStyleAttribute = atom("s");
+        FTypeAttribute = atom("t");
+    }
+    ~TSheetEvents()
+    {
+        if (FContext)
+            xmlFreeParserCtxt(FContext);
+    }
+    TSheetEvents(const TSheetEvents &) = delete;
+    TSheetEvents &operator=(const TSheetEvents &) = delete;
+
+    // Parses the part to its end or until the cells end or the handler stops the reading.
+    void Parse()
+    {
+        const int result = xmlParseDocument(FContext);
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+        if (FStopped)
+            return;
+        if (FUnpackFailed || result != 0 || !FContext->wellFormed)
+            Fail(FError.isEmpty() ? QStringLiteral("it is damaged") : FError);
+    }
+
+private:
+    [[noreturn]] void Fail(const QString &What) const { failPart(FBook.FFileName, FPart, What); }
+
+    void Stop()
+    {
+        FStopped = true;
+        xmlStopParser(FContext);
+    }
+
+    static int ReadZip(void *Self, char *Buffer, int Length)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        const zip_int64_t read = zip_fread(self->FFile, Buffer, zip_uint64_t(Length));
+        if (read < 0) {
+            self->FUnpackFailed = true;
+            self->FError = QString::fromUtf8(zip_file_strerror(self->FFile));
+            return -1;
+        }
+        return int(read);
+    }
+    static void OnStart(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *, int,
+                        const xmlChar **, int Attributes, int, const xmlChar **Values)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        if (self->FStopped)
+            return;
+        try {
+            self->Start(Name, Attributes, Values);
+        } catch (...) {
+            self->FFailure = std::current_exception();
+            self->Stop();
+        }
+    }
+    static void OnEnd(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        if (self->FStopped)
+            return;
+        try {
+            self->End(Name);
+        } catch (...) {
+            self->FFailure = std::current_exception();
+            self->Stop();
+        }
+    }
+    static void OnText(void *Self, const xmlChar *Text, int Length)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        if (self->FInValue || self->FInInlineText)
+            self->FRaw.append(reinterpret_cast<const char *>(Text), size_t(Length));
+    }
+    static void OnError(void *Self, xmlErrorPtr Error)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        if (Error && Error->level >= XML_ERR_ERROR && self->FError.isEmpty())
+            self->FError =
+                QString::fromUtf8(Error->message).trimmed() + QStringLiteral(" (line %1)").arg(Error->line);
+    }
+
+    // Attribute values run from Values[3] to Values[4], five pointers per attribute.
+    static std::string_view AttributeValue(const xmlChar *const *Attribute)
+    {
+        const char *begin = reinterpret_cast<const char *>(Attribute[3]);
+        return std::string_view(begin, size_t(reinterpret_cast<const char *>(Attribute[4]) - begin));
+    }
+
+    void Start(const xmlChar *Name, int Attributes, const xmlChar **Values)
+    {
+        if (Name == FCellName) {
+            FCell = TWorkbookCell();
+            FCellType.clear();
+            for (int i = 0; i < Attributes; ++i) {
+                const xmlChar *const *attribute = Values + 5 * i;
+                const std::string_view value = AttributeValue(attribute);
+                if (attribute[0] == FReferenceAttribute)
+                    FCell.Column = columnOfReference(value.data(), value.data() + value.size());
+                else if (attribute[0] == FStyleAttribute)
+                    std::from_chars(value.data(), value.data() + value.size(), FCell.Style);
+                else if (attribute[0] == FTypeAttribute)
+                    FCellType.assign(value.substr(0, 11));
+            }
+            if (FCell.Column == 0)
+                FCell.Column = FColumn + 1;
+            if (FCell.Column > WorkbookMaxColumns)
+                Fail(QStringLiteral("a cell of row %1 lies past the last column a sheet can have (%2)")
+                         .arg(FRow)
+                         .arg(QLocale(QLocale::English).toString(WorkbookMaxColumns)));
+            FColumn = FCell.Column;
+            FRaw.clear();
+            FInCell = true;
+            FInInline = false;
+        } else if (Name == FRowName) {
+            QByteArray number;
+            for (int i = 0; i < Attributes; ++i) {
+                if (Values[5 * i] == FReferenceAttribute) {
+                    const std::string_view value = AttributeValue(Values + 5 * i);
+                    number = QByteArray(value.data(), qsizetype(value.size()));
+                }
+            }
+            bool ok = true;
+            const qint64 numbered = number.isEmpty() ? FLastRow + 1 : number.toLongLong(&ok);
+            if (!ok)
+                Fail(QStringLiteral("the row number \"%1\" is not valid")
+                         .arg(QString::fromUtf8(number.left(40))));
+            // Rows past the format's last one would be read as the empty rows before them.
+            if (numbered > WorkbookMaxRows)
+                Fail(QStringLiteral("the row number %1 is past the last row a sheet can have (%2)")
+                         .arg(numbered)
+                         .arg(QLocale(QLocale::English).toString(WorkbookMaxRows)));
+            FRow = int(numbered);
+            if (FRow <= FLastRow)
+                Fail(QStringLiteral("row %1 comes after row %2").arg(FRow).arg(FLastRow));
+            FCells.clear();
+            FColumn = 0;
+        } else if (FInCell && Name == FValueName) {
+            FInValue = true;
+        } else if (FInCell && Name == FFormulaName) {
+            FCell.Formula = true;
+        } else if (FInCell && Name == FInlineName) {
+            FInInline = true;
+        } else if (FInInline && Name == FPhoneticName) {
+            FInPhonetic = true;
+        } else if (FInInline && Name == FTextName) {
+            FInInlineText = !FInPhonetic;
+        }
+    }
+
+    void End(const xmlChar *Name)
+    {
+        if (Name == FValueName) {
+            FInValue = false;
+        } else if (Name == FCellName) {
+            if (FInInline)
+                FCellType = "inlineStr";
+            if (FInCell)
+                FinishCell();
+            FInCell = false;
+            FInInline = false;
+        } else if (Name == FRowName) {
+            FLastRow = FRow;
+            if (!FCells.empty() && !FHandler(FRow, FCells))
+                Stop();
+            FCells.clear();
+        } else if (Name == FTextName) {
+            FInInlineText = false;
+        } else if (Name == FPhoneticName) {
+            FInPhonetic = false;
+        } else if (Name == FSheetDataName) {
+            Stop();
+        }
+    }
+
+    void FinishCell()
+    {
+        if (FRaw.empty() && !FInInline)
+            return;
+        TWorkbookCell &cell = FCell;
+        cell.Kind = TCellKind::Number;
+        cell.Text.clear();
+        cell.Number = 0;
+        const std::string &raw = FRaw;
+        if (FCellType == "s") {
+            // An index the table does not have (or no number) names no string: the cell is empty.
+            size_t index = 0;
+            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+            cell.Kind = TCellKind::Text;
+            if (parsed.ec == std::errc() && parsed.ptr == raw.data() + raw.size())
+                cell.Text = FBook.SharedString(index);
+        } else if (FCellType == "str" || FCellType == "inlineStr") {
+            cell.Kind = TCellKind::Text;
+            cell.Text = decodeEscapes(QByteArray::fromStdString(raw));
+        } else if (FCellType == "b") {
+            cell.Kind = TCellKind::Boolean;
+            cell.Number = raw == "1" || raw == "true" ? 1 : 0;
+        } else if (FCellType == "e") {
+            cell.Kind = TCellKind::Error;
+            cell.Text = QString::fromStdString(raw);
+        } else if (FCellType == "d") {
+            const QDateTime when = QDateTime::fromString(QString::fromStdString(raw), Qt::ISODateWithMs);
+            if (!when.isValid())
+                Fail(QStringLiteral("the date \"%1\" of a cell is not valid")
+                         .arg(QString::fromStdString(raw)));
+            cell.Number = DateTimeFromQDateTime(when) - (FBook.FDate1904 ? 1462 : 0);
+        } else {
+            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), cell.Number);
+            if (parsed.ec != std::errc() || parsed.ptr != raw.data() + raw.size())
+                Fail(QStringLiteral("the number \"%1\" of row %2 is not valid")
+                         .arg(QString::fromStdString(raw))
+                         .arg(FRow));
+        }
+        FCells.push_back(cell);
+    }
+
+    const TXlsxWorkbook &FBook;
+    QByteArray FPart;
+    zip_file_t *FFile;
+    const TWorkbookRowHandler &FHandler;
+    xmlParserCtxtPtr FContext = nullptr;
+    bool FUnpackFailed = false;
+    const xmlChar *FRowName, *FCellName, *FValueName, *FFormulaName, *FInlineName, *FTextName, *FPhoneticName,
+        *FSheetDataName, *FReferenceAttribute, *FStyleAttribute, *FTypeAttribute;
+    bool FStopped = false;
+    std::exception_ptr FFailure;
+    QString FError;
+
+    std::vector<TWorkbookCell> FCells;
+    int FRow = 0;
+    int FLastRow = 0;
+    int FColumn = 0;
+    bool FInCell = false, FInValue = false, FInInline = false, FInInlineText = false, FInPhonetic = false;
+    std::string FRaw;
+    std::string FCellType;
+    TWorkbookCell FCell;
+};
+
 void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
 {
     if (Sheet < 1 || size_t(Sheet) > FSheetParts.size())
@@ -416,148 +705,14 @@ void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
     if (part.isEmpty())
         throw EZelError(QStringLiteral("The workbook \"%1\" does not say where the cells of sheet \"%2\" are")
                             .arg(FFileName, FSheetNames.at(Sheet - 1)));
-    TPartReader in(FZip, part, FFileName);
-    const xmlChar *rowName = in.Atom("row");
-    const xmlChar *cellName = in.Atom("c");
-    const xmlChar *valueName = in.Atom("v");
-    const xmlChar *formulaName = in.Atom("f");
-    const xmlChar *inlineName = in.Atom("is");
-    const xmlChar *textName = in.Atom("t");
-    const xmlChar *phoneticName = in.Atom("rPh");
-    const xmlChar *sheetDataName = in.Atom("sheetData");
-    const xmlChar *referenceAttribute = in.Atom("r");
-    const xmlChar *styleAttribute = in.Atom("s");
-    const xmlChar *typeAttribute = in.Atom("t");
-
-    std::vector<TWorkbookCell> cells;
-    int row = 0;
-    int lastRow = 0;
-    int column = 0;
-    bool inCell = false, inValue = false, inInline = false, inInlineText = false, inPhonetic = false;
-    std::string raw;
-    char cellType[12] = {};
-    TWorkbookCell cell;
-
-    auto finishCell = [&] {
-        if (raw.empty() && !inInline)
-            return;
-        cell.Kind = TCellKind::Number;
-        cell.Text.clear();
-        cell.Number = 0;
-        if (std::strcmp(cellType, "s") == 0) {
-            // An index the table does not have (or no number) names no string: the cell is empty.
-            size_t index = 0;
-            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), index);
-            cell.Kind = TCellKind::Text;
-            if (parsed.ec == std::errc() && parsed.ptr == raw.data() + raw.size())
-                cell.Text = SharedString(index);
-        } else if (std::strcmp(cellType, "str") == 0 || std::strcmp(cellType, "inlineStr") == 0) {
-            cell.Kind = TCellKind::Text;
-            cell.Text = decodeEscapes(QByteArray::fromStdString(raw));
-        } else if (std::strcmp(cellType, "b") == 0) {
-            cell.Kind = TCellKind::Boolean;
-            cell.Number = raw == "1" || raw == "true" ? 1 : 0;
-        } else if (std::strcmp(cellType, "e") == 0) {
-            cell.Kind = TCellKind::Error;
-            cell.Text = QString::fromStdString(raw);
-        } else if (std::strcmp(cellType, "d") == 0) {
-            const QDateTime when = QDateTime::fromString(QString::fromStdString(raw), Qt::ISODateWithMs);
-            if (!when.isValid())
-                in.Fail(QStringLiteral("the date \"%1\" of a cell is not valid")
-                            .arg(QString::fromStdString(raw)));
-            cell.Number = DateTimeFromQDateTime(when) - (FDate1904 ? 1462 : 0);
-        } else {
-            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), cell.Number);
-            if (parsed.ec != std::errc() || parsed.ptr != raw.data() + raw.size())
-                in.Fail(QStringLiteral("the number \"%1\" of row %2 is not valid")
-                            .arg(QString::fromStdString(raw))
-                            .arg(row));
-        }
-        cells.push_back(cell);
-    };
-
-    while (in.Read()) {
-        const int type = in.Type();
-        if (type == XML_READER_TYPE_ELEMENT) {
-            const xmlChar *name = in.Name();
-            if (name == cellName) {
-                cell = TWorkbookCell();
-                cellType[0] = 0;
-                in.ForEachAttribute([&](const xmlChar *Attribute, const char *Value) {
-                    if (Attribute == referenceAttribute) {
-                        cell.Column = columnOfReference(Value);
-                    } else if (Attribute == styleAttribute) {
-                        std::from_chars(Value, Value + std::strlen(Value), cell.Style);
-                    } else if (Attribute == typeAttribute) {
-                        std::strncpy(cellType, Value, sizeof cellType - 1);
-                    }
-                });
-                if (cell.Column == 0)
-                    cell.Column = column + 1;
-                if (cell.Column > WorkbookMaxColumns)
-                    in.Fail(QStringLiteral("a cell of row %1 lies past the last column a sheet can have (%2)")
-                                .arg(row)
-                                .arg(QLocale(QLocale::English).toString(WorkbookMaxColumns)));
-                column = cell.Column;
-                raw.clear();
-                inCell = !in.IsEmpty();
-                inInline = false;
-            } else if (name == rowName) {
-                QByteArray number = in.Attribute("r");
-                bool ok = true;
-                const qint64 numbered = number.isEmpty() ? lastRow + 1 : number.toLongLong(&ok);
-                if (!ok)
-                    in.Fail(QStringLiteral("the row number \"%1\" is not valid")
-                                .arg(QString::fromUtf8(number.left(40))));
-                // Rows past the format's last one would be read as the empty rows before them.
-                if (numbered > WorkbookMaxRows)
-                    in.Fail(QStringLiteral("the row number %1 is past the last row a sheet can have (%2)")
-                                .arg(numbered)
-                                .arg(QLocale(QLocale::English).toString(WorkbookMaxRows)));
-                row = int(numbered);
-                if (row <= lastRow)
-                    in.Fail(QStringLiteral("row %1 comes after row %2").arg(row).arg(lastRow));
-                cells.clear();
-                column = 0;
-                if (in.IsEmpty())
-                    lastRow = row;
-            } else if (inCell && name == valueName) {
-                inValue = !in.IsEmpty();
-            } else if (inCell && name == formulaName) {
-                cell.Formula = true;
-            } else if (inCell && name == inlineName) {
-                inInline = true;
-            } else if (inInline && name == phoneticName) {
-                inPhonetic = !in.IsEmpty();
-            } else if (inInline && name == textName) {
-                inInlineText = !inPhonetic && !in.IsEmpty();
-            }
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-            const xmlChar *name = in.Name();
-            if (name == valueName) {
-                inValue = false;
-            } else if (name == cellName) {
-                if (inInline)
-                    std::strcpy(cellType, "inlineStr");
-                finishCell();
-                inCell = false;
-                inInline = false;
-            } else if (name == rowName) {
-                lastRow = row;
-                if (!cells.empty() && !Handler(row, cells))
-                    return;
-                cells.clear();
-            } else if (name == textName) {
-                inInlineText = false;
-            } else if (name == phoneticName) {
-                inPhonetic = false;
-            } else if (name == sheetDataName) {
-                return;
-            }
-        } else if ((inValue || inInlineText) && in.IsText()) {
-            raw.append(in.Value());
-        }
+    zip_file_t *file = openMember(FZip, part, FFileName);
+    try {
+        TSheetEvents(*this, part, file, Handler).Parse();
+    } catch (...) {
+        zip_fclose(file);
+        throw;
     }
+    zip_fclose(file);
 }
 
 } // namespace ferrolin

@@ -2,7 +2,7 @@
 
 // An .xlsx workbook (an Office Open XML package) read straight from its zip archive: the workbook
 // part, its relationships, the styles and the shared strings are read when it opens; a sheet's
-// cells are streamed from its part with an XML text reader when the sheet is read.
+// cells are streamed from its part by a SAX parser when the sheet is read.
 
 #include "platform/workbook/Workbook.h"
 
@@ -33,6 +33,7 @@ public:
     void ReadRows(int Sheet, const TWorkbookRowHandler &Handler) override;
 
 private:
+    class TSheetEvents;
     struct TRelationship
     {
         QByteArray Type;

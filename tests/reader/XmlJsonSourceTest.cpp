@@ -454,6 +454,62 @@ TEST_F(DocumentSource, JsonTokensPastTheirCapsAreRefused)
     EXPECT_LT(logged.size(), 700);
 }
 
+// Most documents are parsed the fast way; one it cannot vouch for (here: for a number too long for
+// 64 bits) the careful way. Both give the same rows, the same rejected texts and the same columns.
+TEST_F(DocumentSource, JsonRowsAreTheSameWhicheverWayTheFileIsParsed)
+{
+    const QByteArray elements =
+        R"({"s": "a\"b\\c\/d\u00e9\t\u0001", "n": -1.5e3, "t": true, "f": false, "z": null,)"
+        R"( "o": {"x": [1]}, "a": [1, "q\"\n\u001f", [], {}, {"k": "\u00e9", "l": [null, true, 0.50]}]},)"
+        "\n\t{\"n\": 2, \"s\": \"x\", \"s\": \"last\", \"new\": 0},  7, \"str\\u0001\", [1, {\"b\": 2}], "
+        "null, "
+        "false, {}";
+    const struct
+    {
+        const char *What;
+        QByteArray Before, After;
+        const char *RootNode;
+    } cases[] = {
+        {"the document is the array", "\xEF\xBB\xBF [", "\n] \n", nullptr},
+        {"the array is a member", R"({"before": {"x": [1, "]"]}, "n": "]", "data" :[)",
+         R"(], "after": [{"y": 1}], "data": 5})", "data"},
+    };
+    const QString rejected = Dir + QStringLiteral("/rejected.txt");
+    auto readRows = [&](const QByteArray &Document, const char *RootNode) {
+        Rows.clear();
+        Log.clear();
+        QFile::remove(rejected);
+        Reader.SetWriteRejected(true);
+        Reader.SetRejectedFile(rejected);
+        TReaderConnection c = Json(WriteFile(QStringLiteral("w.json"), Document));
+        c.Xml.HasRootNode = RootNode != nullptr;
+        c.Xml.RootNode = QString::fromLatin1(RootNode);
+        c.RQuote.clear();
+        EXPECT_TRUE(Read(c));
+        Reader.SetRejectedFile(QString());
+        QFile written(rejected);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        return QStringList{Names().join(QLatin1Char('|')), Values().join(QLatin1Char('\n')),
+                           QString::fromUtf8(written.readAll())};
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QStringList fast = readRows(c.Before + elements + c.After, c.RootNode);
+        EXPECT_EQ(fast.at(0), QStringLiteral("s|n|t|f|z|o|a|new"));
+        EXPECT_EQ(fast.at(1).toStdString(),
+                  std::string("a\"b\\c/d\xc3\xa9\t\x01|-1.5e3|True|False|null||"
+                              "[1,\"q\\\"\\n\\u001f\",[],{},{\"k\":\"\xc3\xa9\",\"l\":[null,"
+                              "true,0.50]}]|~\n"
+                              "last|2|~|~|~|~|~|0\n~|~|~|~|~|~|~|~"));
+        const QStringList careful =
+            readRows(c.Before + elements + ", 123456789012345678901234567890" + c.After, c.RootNode);
+        EXPECT_EQ(careful.at(0), fast.at(0));
+        EXPECT_EQ(careful.at(1).toStdString(), fast.at(1).toStdString());
+        EXPECT_EQ(careful.at(2).toStdString(),
+                  (fast.at(2) + QStringLiteral("123456789012345678901234567890\r\n")).toStdString());
+    }
+}
+
 TEST_F(DocumentSource, JsonRootNodeAndFailures)
 {
     const QString file =
