@@ -2,6 +2,8 @@
 
 #include "engine/ZELImporter.h"
 
+#include "engine/ZelPackageRun.h"
+
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelFileWriter.h"
@@ -38,8 +40,11 @@ const QStringList &SystemParameterNames()
 
 namespace {
 
-QString LostTargetText()
+// Reason: the target's message when it refuses every write; empty when the connection broke.
+QString LostTargetText(const QString &Reason)
 {
+    if (!Reason.isEmpty())
+        return QStringLiteral("The target takes no more rows (%1); the run stops").arg(Reason.trimmed());
     return QStringLiteral("The connection to the target was lost; the run stops");
 }
 
@@ -78,8 +83,18 @@ tZELImporter::tZELImporter()
 
 tZELImporter::~tZELImporter()
 {
+    if (StopRequest)
+        SetStopCancel({});
     CloseLogFile();
+    const std::lock_guard<std::mutex> lock(FWriterLock);
     Importer.reset();
+}
+
+void tZELImporter::CancelStatement()
+{
+    const std::lock_guard<std::mutex> lock(FWriterLock);
+    if (Importer)
+        Importer->CancelStatement();
 }
 
 void tZELImporter::SetRConnection(const TReaderConnection &Value)
@@ -107,8 +122,11 @@ void tZELImporter::CreateWriter()
                                         FWConnection.TargetTable.mid(dot))
                                            .left(600);
     }
-    Importer.reset();
-    Importer = CreateTargetWriter(FWConnection.ConnectionType);
+    std::unique_ptr<TImporterDM> writer = CreateTargetWriter(FWConnection.ConnectionType);
+    {
+        const std::lock_guard<std::mutex> lock(FWriterLock);
+        Importer = std::move(writer);
+    }
     // A kind without a writer is reported by the run that needs one (StartImportData), once.
     if (Importer) {
         Importer->SetConnection(FWConnection);
@@ -208,6 +226,7 @@ bool tZELImporter::StartImportData(QString &Error)
     FCurrentBlockNumber = FRolledBack = FNotFound = 0;
     FWriterErrorsAtRow = FWriterErrorsInFailedWrites = 0;
     FLogOpenFailed = false;
+    FLogWriteError.clear();
     FCancel = false;
     FAbortLogged = false;
     FRunFailed = false;
@@ -342,6 +361,10 @@ bool tZELImporter::StartSteps(QString &Error)
     BuildFieldProcessors();
 
     FLoadStarted = true;
+    Importer->StopRequest = StopRequest;
+    // A stop signal also stops the statement the writer runs then (the SQL before, a slow row).
+    if (StopRequest)
+        SetStopCancel([this] { CancelStatement(); });
     if (!Importer->StartLoad(FLoadSettings, Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
         FRunFailed = true;
@@ -407,8 +430,11 @@ bool tZELImporter::ImportData(QString &Error)
     // Also when the loss shows only as the writer sends its last batches.
     if (FTargetLost) {
         result = false;
-        Error = LostTargetText();
+        Error = LostTargetText(FTargetLostReason);
     }
+    // A run log that could not be written fails the run, whatever else did.
+    if (!FLogWriteError.isEmpty() && !Error.contains(FLogWriteError))
+        Error = Error.isEmpty() ? FLogWriteError : Error + QStringLiteral("; ") + FLogWriteError;
     return result && finished;
 }
 
@@ -417,8 +443,9 @@ void tZELImporter::StopOnLostTarget()
     if (FTargetLost)
         return;
     FTargetLost = true;
+    FTargetLostReason = Importer ? Importer->ConnectionLostReason() : QString();
     FRunFailed = true;
-    InternalSimpleWriteToLog(QStringLiteral("Error"), LostTargetText());
+    InternalSimpleWriteToLog(QStringLiteral("Error"), LostTargetText(FTargetLostReason));
     DR->AbortExecution = true;
     FCancel = true;
 }
@@ -482,6 +509,13 @@ bool tZELImporter::FinishImportData(QString &Error)
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     FReaderRun = false;
     CloseLogFile();
+    // The SQL after has run.
+    if (StopRequest)
+        SetStopCancel({});
+    if (!FLogWriteError.isEmpty()) {
+        Error = Error.isEmpty() ? FLogWriteError : Error + QStringLiteral("; ") + FLogWriteError;
+        result = false;
+    }
     return result;
 }
 

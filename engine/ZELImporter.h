@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ferrolin {
@@ -168,6 +169,8 @@ public:
 
     // The current target writer; null when the target kind has none.
     std::unique_ptr<TImporterDM> Importer;
+    // Asks the writer to stop the statement it runs now; from any thread (the stop signals' watcher).
+    void CancelStatement();
     qint32 ScriptTimeOut = 0;
     // The field names of the host-application target (TAB-separated), for its writer.
     void SetApplicationTargetFields(const QString &Value);
@@ -353,6 +356,9 @@ private:
     // The run failed (a start step, the reader, an exception): the writer is finished as aborted.
     bool FRunFailed = false;
     bool FTargetLost = false;
+    // Guards Importer against CancelStatement from another thread.
+    std::mutex FWriterLock;
+    QString FTargetLostReason;
     // ImportData drives the run: the engine logs the written counters once the writer finished.
     bool FReaderRun = false;
     // The writer's StartLoad was called in this run, so FinishLoad must follow.
@@ -390,6 +396,10 @@ private:
     std::unique_ptr<TZelFileWriter> FLogStreamFile;
     bool FLogCreated = false;
     bool FLogOpenFailed = false;
+    // Why the run log could not be written (a full disk): the run goes on without it and fails at
+    // its end with this message, so that a run is never reported done with its log lost.
+    QString FLogWriteError;
+    void LogWriteFailed(const QString &Message);
     qint32 FLogLinesWritten = 0;
     TLogMessage GLM;
     QString FCurrentMessage;

@@ -59,10 +59,14 @@ void tZELImporter::WriteToLog(const TLogMessage &LogMessage)
     }
     if (!FLogCreated)
         return;
-    FLogStreamFile->WriteToLog(OneLine(LogMessage.Status), OneLine(LogDateTime()),
-                               OneLine(LogMessage.MessageText));
-    if (++FLogLinesWritten > 100)
-        FLogStreamFile->Flush();
+    try {
+        FLogStreamFile->WriteToLog(OneLine(LogMessage.Status), OneLine(LogDateTime()),
+                                   OneLine(LogMessage.MessageText));
+        if (++FLogLinesWritten > 100)
+            FLogStreamFile->Flush();
+    } catch (const EZelError &e) {
+        LogWriteFailed(e.message());
+    }
 }
 
 void tZELImporter::InternalSimpleWriteToLog(const QString &Status, const QString &LogMessage)
@@ -94,16 +98,32 @@ void tZELImporter::OpenLogFile()
 void tZELImporter::CloseLogFile()
 {
     if (FLogCreated) {
-        FLogStreamFile->Close();
+        try {
+            FLogStreamFile->Close();
+        } catch (const EZelError &e) {
+            LogWriteFailed(e.message());
+        }
         FLogStreamFile.reset();
     }
     FLogCreated = false;
+}
+
+void tZELImporter::LogWriteFailed(const QString &Message)
+{
+    if (FLogWriteError.isEmpty())
+        FLogWriteError =
+            QStringLiteral("The run log %1 could not be written: %2").arg(FLogFile, Message.trimmed());
+    // What the stream still holds cannot be written either: it is dropped, and so is the rest.
+    FLogCreated = false;
+    FLogOpenFailed = true;
+    FLogStreamFile.reset();
 }
 
 void tZELImporter::SetLogFile(const QString &Value)
 {
     CloseLogFile();
     FLogOpenFailed = false;
+    FLogWriteError.clear();
     FLogFile = Value;
 }
 

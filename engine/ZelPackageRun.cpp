@@ -8,7 +8,13 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ferrolin {
 
@@ -18,9 +24,34 @@ namespace {
 std::atomic<bool> GStopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
+// The handler wakes the watcher through this pipe (write is safe in a handler); the watcher calls
+// the cancel hook, which a handler could not.
+int GStopPipe[2] = {-1, -1};
+std::mutex GCancelLock;
+std::function<void()> GCancel;
+
 extern "C" void RequestStop(int)
 {
     GStopRequested.store(true);
+    const char byte = 1;
+    if (GStopPipe[1] >= 0 && ::write(GStopPipe[1], &byte, 1) < 0) {
+        // The stop is asked through GStopRequested all the same.
+    }
+}
+
+void watchStops()
+{
+    for (;;) {
+        char byte = 0;
+        const ssize_t n = ::read(GStopPipe[0], &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        const std::lock_guard<std::mutex> lock(GCancelLock);
+        if (GCancel)
+            GCancel();
+    }
 }
 
 } // namespace
@@ -79,6 +110,8 @@ QString RunProgressText(const tZELImporter &Engine, const TStatusInfo &Status)
 // cannot stop by itself.
 void CatchStopSignals()
 {
+    if (GStopPipe[0] < 0 && ::pipe2(GStopPipe, O_CLOEXEC) == 0)
+        std::thread(watchStops).detach();
     struct sigaction action = {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);
@@ -90,6 +123,12 @@ void CatchStopSignals()
 const std::atomic<bool> &StopRequested()
 {
     return GStopRequested;
+}
+
+void SetStopCancel(std::function<void()> Cancel)
+{
+    const std::lock_guard<std::mutex> lock(GCancelLock);
+    GCancel = std::move(Cancel);
 }
 
 void AppendRunLogLine(const QString &LogFile, const QString &Status, const QString &Message)

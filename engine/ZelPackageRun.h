@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 namespace ferrolin {
 
@@ -53,6 +54,9 @@ QString RunProgressText(const tZELImporter &Engine, const TStatusInfo &Status);
 // engine reads through its StopRequest before every row; a second one ends the program at once.
 void CatchStopSignals();
 const std::atomic<bool> &StopRequested();
+// What a stop signal does besides setting StopRequested: Cancel stops the statement that runs then
+// (called on a thread of its own, so it reaches a statement the run waits on). Empty: nothing.
+void SetStopCancel(std::function<void()> Cancel);
 
 // Appends one line to a run log in its own layout (status, TAB, date and time, TAB, message), for
 // what a front end has to say outside the engine's run. Nothing is written for an empty file name;

@@ -3,6 +3,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionText.h"
+#include "foundation/ZelToolsStrings.h"
 #include "reader/SourceKind.h"
 #include "writers/WriterKind.h"
 
@@ -22,7 +23,7 @@ const QString CRLF = QStringLiteral("\r\n");
 [[noreturn]] void RaiseNumberError(const QString &KeyCopy)
 {
     throw EZelError(QStringLiteral("\"%1\": '%2' is not a valid integer value")
-                        .arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
+                        .arg(ValueForLog(KeyCopy), ValueForLog(PackageLineValue(KeyCopy).trimmed())));
 }
 
 struct TTransformationKeyword
@@ -161,8 +162,8 @@ quint32 PackageUIntValue(const QString &KeyCopy)
 
 void RaisePackageOrdinalError(const QString &KeyCopy)
 {
-    throw EZelError(
-        QStringLiteral("\"%1\": %2 is not a valid value").arg(KeyCopy, PackageLineValue(KeyCopy).trimmed()));
+    throw EZelError(QStringLiteral("\"%1\": %2 is not a valid value")
+                        .arg(ValueForLog(KeyCopy), ValueForLog(PackageLineValue(KeyCopy).trimmed())));
 }
 
 bool ReadPackageFlag(const QString &KeyCopy, bool Exact, bool &Value)
@@ -425,7 +426,7 @@ void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &On
                 RaiseLineError(i,
                                QStringLiteral("\"%1\": the package ends inside this field block (%2 of its "
                                               "%3 lines follow it)")
-                                   .arg(Lines.at(i).trimmed())
+                                   .arg(ValueForLog(Lines.at(i).trimmed()))
                                    .arg(Lines.size() - 1 - i)
                                    .arg(FieldBlockRunLines));
             try {
@@ -440,8 +441,8 @@ void RunPackageLinePass(const QStringList &Lines, const TPackageKeyLineEvent &On
         // Every line of the source fields holds "=": one without it is a damaged field, not a section
         // whose word would swallow the fields after it.
         if (section == QString::fromLatin1(PackageSourceFields).toUpper() && !IsKnownSection(keyCopy))
-            RaiseLineError(
-                i, QStringLiteral("\"%1\" is not a valid source field line").arg(Lines.at(i).trimmed()));
+            RaiseLineError(i, QStringLiteral("\"%1\" is not a valid source field line")
+                                  .arg(ValueForLog(Lines.at(i).trimmed())));
         section = keyCopy;
         ++i;
         if (section != sqlBeforeKey && section != sqlAfterKey)

@@ -7,6 +7,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionText.h"
+#include "foundation/ZelToolsStrings.h"
 #include "foundation/ZelTypesConnectionFields.h"
 
 #include <QHash>
@@ -158,8 +159,9 @@ constexpr TValue TlsMode()
             [](const TPackageKeyLine &Line) {
                 const qint32 mode = PackageIntValue(Line.KeyCopy);
                 if (mode < 0 || mode > 4)
-                    throw EZelError(
-                        QStringLiteral("\"%1\": %2 is not a TLS mode (0 to 4)").arg(Line.KeyCopy).arg(mode));
+                    throw EZelError(QStringLiteral("\"%1\": %2 is not a TLS mode (0 to 4)")
+                                        .arg(ValueForLog(Line.KeyCopy))
+                                        .arg(mode));
                 Line.Reading.Lines[&Line.Key] = QStringList{QString::number(mode)};
             },
             [](TPackageReading &Reading, const TPackageKey &Key) {
@@ -260,7 +262,8 @@ constexpr TValue Separator()
 {
     const QString value = Line.Value.trimmed();
     throw EZelError(QStringLiteral("\"%1\": %2 is not a known %3")
-                        .arg(Line.KeyCopy, value.isEmpty() ? QStringLiteral("an empty value") : value,
+                        .arg(ValueForLog(Line.KeyCopy),
+                             value.isEmpty() ? QStringLiteral("an empty value") : ValueForLog(value),
                              QLatin1String(What)));
 }
 

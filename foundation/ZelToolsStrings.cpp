@@ -204,7 +204,7 @@ QString ValueForLog(const QString &Value)
     qsizetype cut = longest;
     if (Value.at(cut - 1).isHighSurrogate())
         --cut;
-    return Value.left(cut) + QStringLiteral("...");
+    return Value.left(cut) + QStringLiteral("... (%1 characters)").arg(Value.size());
 }
 
 QList<QStringList> SqlScriptChunks(const QString &Script, const QString &Separator)

@@ -46,7 +46,8 @@ TZelFieldType TypeNameClass(const QString &TypeName);
 QString FormatCount(qint64 Value);
 
 // A value as a log message quotes it: a value longer than a few hundred characters is cut and ends
-// in "...", so that one huge value cannot swell the run log or the memory a message takes.
+// in "..." and its length ("... (1000000 characters)"), so that one huge value cannot swell the run
+// log or the memory a message takes.
 QString ValueForLog(const QString &Value);
 
 // The statements of a SQL script: the runs of lines between separator lines, each run as its lines.

@@ -55,7 +55,13 @@ int Run(const QString &PackageFile, QTextStream &Out, QTextStream &Err)
             Err << '\r' << RunProgressText(engine, Status) << "\x1b[K" << Qt::flush;
         };
     QString error;
-    const TRunExitCode result = ExecuteRun(engine, error);
+    TRunExitCode result = recRunFailed;
+    try {
+        result = ExecuteRun(engine, error);
+    } catch (const EZelError &e) {
+        // The package loaded: what fails now fails the run, which still says what it wrote.
+        error = e.message();
+    }
     if (live)
         Err << "\r\x1b[K" << Qt::flush;
     Out << RunCountersText(engine) << Qt::endl;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace ferrolin {
@@ -95,10 +96,19 @@ public:
     // sent (their verdicts given) and what the load wrote is committed. False, after the error
     // report, when that fails.
     virtual bool Flush() = 0;
-    // The connection to the target broke during the load (the server went away or ended the
-    // session): nothing more can be written, and the rows after the failure are not the target's
-    // to refuse. StartLoad clears it.
+    // The target can take no more rows: the connection broke during the load (the server went
+    // away or ended the session), or the target refuses every write for a reason of its own (its
+    // storage full or failing, read-only, locked past the time-out). Nothing more can be written,
+    // and the rows after the failure are not the target's to refuse. StartLoad clears it.
     virtual bool ConnectionLost() const = 0;
+    // Why, when the target refuses every write: its message; empty when the connection broke.
+    virtual QString ConnectionLostReason() const { return QString(); }
+    // Asks the target to stop the statement the writer runs now (a long statement of the SQL before
+    // or after): called from another thread while the writer lives; does nothing between statements
+    // and on targets that cannot be asked.
+    virtual void CancelStatement() {}
+    // A stop of the run asked from outside (a signal): a script does not start its next chunk then.
+    const std::atomic<bool> *StopRequest = nullptr;
 
     // What the writer tells its host.
     TWriteToLog onWriteToLog;

@@ -32,14 +32,24 @@ TDbConnection &TUnImporterDM::Db()
         // uses, so a target connects exactly as a source of the same kind does.
         TUniConnection u;
         SetupUniConnection(WriterToReaderConnection(FConnection), u);
-        FDb = OpenUniConnection(u);
+        std::unique_ptr<TDbConnection> db = OpenUniConnection(u);
+        const std::lock_guard<std::mutex> lock(FDbLock);
+        FDb = std::move(db);
     }
     return *FDb;
 }
 
 void TUnImporterDM::Disconnect()
 {
+    const std::lock_guard<std::mutex> lock(FDbLock);
     FDb.reset();
+}
+
+void TUnImporterDM::CancelStatement()
+{
+    const std::lock_guard<std::mutex> lock(FDbLock);
+    if (FDb)
+        FDb->Cancel();
 }
 
 void TUnImporterDM::FreeLoad()
@@ -548,14 +558,16 @@ void TUnImporterDM::LoaderRowFailed(qint64 Tag, const QString &Message)
     if (FEndingRow && Tag == SourceRecordNo) {
         FCurrentRowFailed = true;
         // A loader that writes each row as it is ended refuses every row once the server is gone.
-        FConnectionLost = FConnectionLost || (FDb && !FDb->Alive());
+        NoteConnectionState();
     } else if (onRowRejected)
         onRowRejected(int(Tag), Message.trimmed());
 }
 
 int TUnImporterDM::PendingRows() const
 {
-    return FLoader ? int(FLoader->PendingRows()) : FBatch ? int(FBatch->PendingRows()) : FUnsentRows;
+    return FLoader  ? int(FLoader->PendingRows())
+           : FBatch ? int(FBatch->PendingRows())
+                    : FUnsentRows + int(FGroupRows.size());
 }
 
 bool TUnImporterDM::LoadInsertRow()
@@ -645,14 +657,17 @@ bool TUnImporterDM::RunStatement(TDbStatement &Statement, qint64 *Rows)
         const qint64 rows = Statement.Execute();
         if (Rows)
             *Rows = rows;
+        if (FGroupStatements)
+            GroupRowWritten(Statement, rows);
     } catch (const EZelError &e) {
         return ReportStatementError(Statement, e.message());
     }
     if (FGroupStatements && ++FGroupCount >= StatementGroupRows) {
         try {
-            CommitGroup();
+            CommitGroup(true);
         } catch (const EZelError &e) {
-            return ReportStatementError(Statement, e.message());
+            // The current row's verdict is this refusal.
+            return LoadFailed(e.message());
         }
     }
     return true;
@@ -670,7 +685,7 @@ bool TUnImporterDM::ReportStatementError(TDbStatement &Statement, const QString 
     // What the group wrote before the failed row is kept.
     if (FGroupStatements) {
         try {
-            CommitGroup();
+            CommitGroup(true);
         } catch (const EZelError &e) {
             LogLine(QStringLiteral("Error"), e.message());
         }
@@ -693,11 +708,63 @@ void TUnImporterDM::BeginGroupedRow()
     }
 }
 
-void TUnImporterDM::CommitGroup()
+void TUnImporterDM::GroupRowWritten(const TDbStatement &Statement, qint64 Rows)
+{
+    const TRowWrite write = &Statement == FDelete.get()   ? TRowWrite::Deleted
+                            : &Statement == FUpdate.get() ? TRowWrite::Updated
+                                                          : TRowWrite::Inserted;
+    // Add or update on SQLite runs the update first: an insert after it is what the row did.
+    if (!FGroupRows.empty() && FGroupRows.back().RecordNo == SourceRecordNo)
+        FGroupRows.back() = TGroupRow{SourceRecordNo, write, Rows};
+    else
+        FGroupRows.push_back(TGroupRow{SourceRecordNo, write, Rows});
+}
+
+void TUnImporterDM::CommitGroup(bool InCurrentRow)
 {
     FGroupCount = 0;
-    if (FDb && FDb->InTransaction())
+    std::vector<TGroupRow> rows;
+    rows.swap(FGroupRows);
+    if (!FDb || !FDb->InTransaction())
+        return;
+    try {
         FDb->Commit();
+    } catch (const EZelError &e) {
+        NoteConnectionState();
+        if (FConnectionLost) {
+            // Nothing of the group is written: its rows stay pending, and the load that stops
+            // rejects them.
+            FGroupRows.swap(rows);
+        } else {
+            for (const TGroupRow &row : rows) {
+                if (InCurrentRow && row.RecordNo == SourceRecordNo)
+                    continue;
+                LogLine(QStringLiteral("Error"),
+                        QStringLiteral("Record/Line:%1 Record Rejected: ").arg(row.RecordNo) +
+                            e.message().trimmed());
+                if (onRowRejected)
+                    onRowRejected(row.RecordNo, e.message().trimmed());
+            }
+            try {
+                if (FDb->InTransaction())
+                    FDb->Rollback();
+            } catch (const EZelError &) {
+                // The commit's failure is the one reported.
+            }
+        }
+        throw;
+    }
+    if (onRowWritten)
+        for (const TGroupRow &row : rows)
+            onRowWritten(row.RecordNo, row.Write, row.Rows);
+}
+
+void TUnImporterDM::NoteConnectionState()
+{
+    if (FConnectionLost || !FDb || FDb->Alive())
+        return;
+    FConnectionLost = true;
+    FLostReason = FDb->Refusal();
 }
 
 void TUnImporterDM::SendPendingRows()
@@ -769,7 +836,7 @@ bool TUnImporterDM::LoadFailed(const QString &Message)
     Failed = true;
     ++FErrors;
     LogLine(QStringLiteral("Error"), Message.trimmed());
-    FConnectionLost = FConnectionLost || (FDb && !FDb->Alive());
+    NoteConnectionState();
     return false;
 }
 
@@ -822,6 +889,7 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
         ExecuteScript(FLoad.SqlBefore);
         TDbConnection &d = Db();
         FGroupStatements = !FUseL && (Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird);
+        FGroupRows.clear();
         FGroupCount = 0;
         FUpdateFirst = false;
         if (FUseL) {
@@ -902,7 +970,7 @@ TWriterLoadOutcome TUnImporterDM::FinishLoad(bool ExecutionAborted)
         Disconnect();
     } catch (const EZelError &e) {
         ++FErrors;
-        FConnectionLost = FDb && !FDb->Alive();
+        NoteConnectionState();
         FreeLoad();
         Disconnect();
         error = e.message().trimmed();

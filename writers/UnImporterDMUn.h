@@ -28,6 +28,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 namespace ferrolin {
 
@@ -50,6 +51,7 @@ public:
     bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
     int PendingRows() const override;
+    void CancelStatement() override;
     // The database-access layer takes the text itself.
     bool UsesAnsiValues() const override { return false; }
     // Text and number fields of the loader, the batches and the statements: validated from the
@@ -142,7 +144,10 @@ private:
 
     // Statement groups (SQLite, Firebird).
     void BeginGroupedRow();
-    void CommitGroup();
+    // Commits the open group: each of its rows gets its verdict (written, or refused with the
+    // commit; InCurrentRow: the row being written now gets it from the caller). Raises EZelError when
+    // the commit fails; when the target takes no more writes, the rows stay pending instead.
+    void CommitGroup(bool InCurrentRow = false);
     // Sends the rows that the loader and the batch hold and commits the statement group; raises
     // EZelError when that fails.
     void SendPendingRows();
@@ -180,6 +185,8 @@ private:
     std::vector<TValuePlan> FValuePlans;
 
     std::unique_ptr<TDbConnection> FDb;
+    // Guards FDb against CancelStatement from another thread.
+    std::mutex FDbLock;
     bool FUseL = false;
     std::vector<TDbColumn> FLoaderColumns;
     std::unique_ptr<TDbLoader> FLoader;
@@ -195,6 +202,19 @@ private:
     qint64 FUpdatedByCheck = -1;
     bool FGroupStatements = false;
     int FGroupCount = 0;
+    // The rows the open group wrote, in source order: pending until the group is committed, when
+    // each gets its verdict (what it wrote, or refused with the commit).
+    struct TGroupRow
+    {
+        int RecordNo;
+        TRowWrite Write;
+        qint64 Rows;
+    };
+    std::vector<TGroupRow> FGroupRows;
+    // A statement of the current row wrote into the open group.
+    void GroupRowWritten(const TDbStatement &Statement, qint64 Rows);
+    // The connection can take no more writes (lost, or the database refuses them): noted once.
+    void NoteConnectionState();
     // The loader refused the row that is being loaded now.
     bool FCurrentRowFailed = false;
     // The loader is ending the current row (LoadLoaderRow).

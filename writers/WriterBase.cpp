@@ -168,6 +168,7 @@ bool TWriterBase::StartLoad(const TWriterLoadSettings &Settings, QString &Error)
     FRowsAffected = -1;
     FRolledBack = false;
     FConnectionLost = false;
+    FLostReason.clear();
     if (FConnection.TransformationType != ttADD) {
         QStringList unmapped;
         if (FFieldsList) {
@@ -245,8 +246,11 @@ void TWriterBase::ExecuteScript(QStringList &Sql)
     const QString lineBreak = QStringLiteral("\r\n");
     const QString text = ReplaceScriptVariables(Sql.join(lineBreak));
     Sql = text.isEmpty() ? QStringList() : text.split(lineBreak);
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator))
+    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator)) {
+        if (StopRequest && StopRequest->load())
+            throw EZelError(QStringLiteral("Execution Aborted"));
         RunScriptChunk(chunk);
+    }
 }
 
 void TWriterBase::RunScriptChunk(const QStringList &)

@@ -83,6 +83,7 @@ public:
     // The base writes every row as it takes it.
     bool Flush() override { return true; }
     bool ConnectionLost() const override { return FConnectionLost; }
+    QString ConnectionLostReason() const override { return FLostReason; }
     bool UsesAnsiValues() const override { return true; }
     TValueRoutine ValueRoutine(const TZELFieldDef &F) override;
     bool StartSqlScript(QString &Error) override;
@@ -124,8 +125,9 @@ protected:
     qint64 FRowsAffected = -1;
     // The load's writes were undone; StartLoad clears it, FinishLoad reports it.
     bool FRolledBack = false;
-    // What ConnectionLost says; StartLoad clears it.
+    // What ConnectionLost and ConnectionLostReason say; StartLoad clears them.
     bool FConnectionLost = false;
+    QString FLostReason;
     // Key fields counted by StartLoad (not for ttADD).
     int FKeyCount = 0;
     // Row counter of the writers that send rows in batches.

@@ -330,11 +330,15 @@ public:
     // Asks the server to stop the statement that runs on this connection on another thread. Safe
     // to call from any thread while the connection lives; does nothing when no statement runs.
     virtual void Cancel() {}
-    // After a failure: false when the connection no longer reaches its server (the server went
-    // away, or ended this session), so that nothing more can run on it. The answer comes from what
-    // the failed calls told the client library, never from a round trip: a load asks after every
-    // refused row.
+    // After a failure: false when nothing more can be written over the connection: it no longer
+    // reaches its server (the server went away, or ended this session), or the database refuses
+    // every write for a reason of its own (Refusal). The answer comes from what the failed calls
+    // told the client library, never from a round trip: a load asks after every refused row.
     virtual bool Alive() { return true; }
+    // Why the database refuses every write while the connection still reaches it (its storage is
+    // full or failing, it is read-only, it stays locked): the message of the failure that said so;
+    // empty otherwise.
+    virtual QString Refusal() const { return QString(); }
 };
 
 // The parameter markers of a statement: the text with each marker replaced by the backend's own

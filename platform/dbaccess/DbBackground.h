@@ -2,6 +2,7 @@
 
 // Work of a loader that runs beside the building of its next batch, and the two batches it swaps.
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelGrowBuffer.h"
 
 #include <QtGlobal>
@@ -54,6 +55,11 @@ struct TDoubleBatch
         bool swapped = false;
         try {
             Collect();
+            // A batch whose load raised before has no verdict: its rows stay pending, never
+            // dropped for the next batch.
+            if (SentOpen)
+                throw EZelError(
+                    QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
             std::swap(Filling, Sent);
             swapped = true;
             Start(Sent);

@@ -166,6 +166,10 @@ void TDbRowBatch::CheckQueues() const
 
 void TDbRowBatch::RunWaiting()
 {
+    // The batch before goes first: its verdicts, and the rows it leaves to run row by row. The
+    // rows waiting stay where they are until it has settled.
+    if (AsWhole())
+        SettleSent();
     std::deque<TRow> rows;
     rows.swap(FWaiting);
     FWaitingBytes = 0;
@@ -173,8 +177,6 @@ void TDbRowBatch::RunWaiting()
         RunRows(rows);
         return;
     }
-    // The batch before goes first: its verdicts, and the rows it leaves to run row by row.
-    SettleSent();
     if (FStopped) {
         for (TRow &row : rows)
             FHeld.push_back(std::move(row));
@@ -224,6 +226,7 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
     };
     std::deque<TItem> work;
     std::deque<TRow> rows;
+    FRunning += qsizetype(Rows.size());
     if (AsWhole()) {
         // The rows of a batch the server refused as a whole: sent row by row now, as many at once
         // as a batch of rows takes.
@@ -241,6 +244,7 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
             assert(qsizetype(run.Counts.size()) >= qMin(run.Committed, n));
             assert(run.FailedAt < 0 || (run.FailedAt >= run.Committed && run.FailedAt < n));
             for (qsizetype i = 0; i < run.Committed && i < n; ++i) {
+                --FRunning;
                 if (OnRowDone)
                     OnRowDone(rows[size_t(i)].Tag, run.Counts[size_t(i)]);
                 Recycle(rows[size_t(i)]);
@@ -266,11 +270,13 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
             rows.clear();
         }
         while (!work.empty() && work.front().Refused) {
+            --FRunning;
             Report(work.front().Row, work.front().Message);
             Recycle(work.front().Row);
             work.pop_front();
             if (StopAtFailure) {
                 FStopped = true;
+                FRunning -= qsizetype(work.size());
                 for (TItem &item : work)
                     FHeld.push_back(std::move(item.Row));
                 return;

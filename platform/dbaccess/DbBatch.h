@@ -67,7 +67,10 @@ public:
 
     void Add(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override { return qint64(FWaiting.size() + FHeld.size() + FSent.size()); }
+    qint64 PendingRows() const override
+    {
+        return qint64(FWaiting.size() + FHeld.size() + FSent.size()) + FRunning;
+    }
 
 protected:
     TDbRowBatch(const QString &Sql, QStringList Names, int BatchRows);
@@ -117,6 +120,9 @@ private:
     bool FStopped = false;
     qsizetype FWholeRows = 0;
     qsizetype FWaitingBytes = 0;
+    // Rows taken out of the queues above to run, without their verdict yet: a run that raises
+    // (the connection is gone) leaves them pending, never written nor refused.
+    qsizetype FRunning = 0;
 };
 
 } // namespace ferrolin

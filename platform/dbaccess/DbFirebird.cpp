@@ -882,6 +882,18 @@ void TFbConnection::NoteFailure(const ISC_STATUS *Status)
     for (const ISC_STATUS *item = Status; *item != isc_arg_end && !lost; item += 2) {
         if (item[0] == isc_arg_gds) {
             switch (item[1]) {
+            case isc_io_error:
+            case isc_io_write_err:
+            case isc_io_read_err:
+            case isc_io_create_err:
+            case isc_io_open_err:
+            case isc_io_32bit_exceeded_err:
+            case isc_db_corrupt:
+            case isc_read_only_database:
+                // The server's storage, not the row: every write that follows fails the same way.
+                if (FRefusal.isEmpty())
+                    FRefusal = StatusText(Status);
+                break;
             case isc_att_shutdown:
             case isc_shutdown:
             case isc_conn_lost:
@@ -1085,7 +1097,7 @@ std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)
 bool TFbConnection::Alive()
 {
     // Every failed call on the attachment went through NoteFailure.
-    return !FLost;
+    return !FLost && FRefusal.isEmpty();
 }
 
 void TFbConnection::Cancel()

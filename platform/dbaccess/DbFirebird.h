@@ -35,6 +35,7 @@ public:
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
     void Cancel() override;
     bool Alive() override;
+    QString Refusal() const override { return FRefusal; }
 
     isc_db_handle *Database() { return &FDb; }
     // The caller's transaction, or 0.
@@ -58,6 +59,8 @@ private:
     isc_db_handle FDb = 0;
     isc_tr_handle FTransaction = 0;
     bool FLost = false;
+    // Set by the failure that said the database takes no more writes (its storage).
+    QString FRefusal;
 };
 
 } // namespace ferrolin

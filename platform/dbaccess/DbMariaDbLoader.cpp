@@ -152,18 +152,41 @@ void TMariaDbLoader::CollectSent()
     if (FLoading.get())
         FRowsWritten += static_cast<qint64>(FBatches.Sent.Tags.size());
     else
-        InsertOneByOne(FBatches.Sent);
+        Narrow(FBatches.Sent, 0, FBatches.Sent.Tags.size());
     FBatches.SentOpen = false;
+}
+
+void TMariaDbLoader::Narrow(const TBatch &Batch, size_t From, size_t To)
+{
+    if (To - From <= 1) {
+        InsertOneByOne(Batch, From, To);
+        return;
+    }
+    // A round trip per half, where inserting each row alone would take two per row.
+    const size_t middle = From + (To - From) / 2;
+    for (const auto &[from, to] : {std::pair{From, middle}, std::pair{middle, To}}) {
+        if (LoadRows(Batch, from, to))
+            FRowsWritten += static_cast<qint64>(to - from);
+        else
+            Narrow(Batch, from, to);
+    }
 }
 
 bool TMariaDbLoader::LoadBatch(const TBatch &Batch)
 {
+    return LoadRows(Batch, 0, Batch.Tags.size());
+}
+
+bool TMariaDbLoader::LoadRows(const TBatch &Batch, size_t From, size_t To)
+{
     MYSQL *m = FConnection.Handle();
     FConnection.StartTransaction();
-    bool taken = FConnection.LoadFromMemory(FLoadCommand, Batch.Bytes.Data(), Batch.Bytes.Size());
+    const qsizetype start = Batch.RowStarts[From];
+    bool taken =
+        FConnection.LoadFromMemory(FLoadCommand, Batch.Bytes.Data() + start, Batch.RowStarts[To] - start);
     if (taken) {
         const my_ulonglong rows = mysql_affected_rows(m);
-        taken = rows == static_cast<my_ulonglong>(Batch.Tags.size()) && FConnection.Warnings().isEmpty();
+        taken = rows == static_cast<my_ulonglong>(To - From) && FConnection.Warnings().isEmpty();
     } else if (!FConnection.Alive()) {
         throw EDbError(FConnection.LastError());
     }
@@ -175,14 +198,14 @@ bool TMariaDbLoader::LoadBatch(const TBatch &Batch)
     return false;
 }
 
-void TMariaDbLoader::InsertOneByOne(const TBatch &Batch)
+void TMariaDbLoader::InsertOneByOne(const TBatch &Batch, size_t From, size_t To)
 {
     MYSQL *m = FConnection.Handle();
     std::vector<QByteArray> cells;
     std::vector<char> nulls;
     qint64 written = 0;
     FConnection.StartTransaction();
-    for (size_t r = 0; r < Batch.Tags.size(); ++r) {
+    for (size_t r = From; r < To; ++r) {
         SplitLoadLine(Batch.Bytes.Data() + Batch.RowStarts[r], Batch.Bytes.Data() + Batch.RowStarts[r + 1],
                       cells, nulls);
         QByteArray sql = FInsertStart;

@@ -4,8 +4,9 @@
 // through the client's local-infile callbacks (the file name in the statement is never opened),
 // in a transaction of its own. The server takes such a load with warnings where it would refuse a
 // row (it cannot stop the stream), so a batch with warnings or with fewer rows than were sent is
-// rolled back and its rows are inserted one by one, each behind a savepoint: a row that the
-// server refuses or changes is reported with its message and left out, the others are written.
+// rolled back, halved, and each half loaded again the same way, down to the single rows, which are
+// inserted behind a savepoint: a row that the server refuses or changes is reported with its
+// message and left out, the others are written.
 // A batch is loaded on a thread of its own while the next one is built; the connection serves only
 // that load until its verdict is taken, before the next batch goes out.
 
@@ -36,11 +37,18 @@ private:
 
     // Takes the verdict of the batch being loaded, then starts loading the one being filled.
     void SendBatch();
-    // Waits for the batch being loaded; a batch that was not taken whole is inserted row by row.
+    // Waits for the batch being loaded; a batch that was not taken whole is narrowed to the rows
+    // the server refuses.
     void CollectSent();
     // One LOAD DATA of the whole batch; true when the server took every row unchanged.
     bool LoadBatch(const TBatch &Batch);
-    void InsertOneByOne(const TBatch &Batch);
+    // One LOAD DATA of rows From..To (not To) of Batch in a transaction of its own: true when the
+    // server took every row unchanged, else nothing of them stays.
+    bool LoadRows(const TBatch &Batch, size_t From, size_t To);
+    // Rows the server did not take whole: halved, and each half loaded again, down to the single
+    // rows it refuses, which are inserted alone for the server's message.
+    void Narrow(const TBatch &Batch, size_t From, size_t To);
+    void InsertOneByOne(const TBatch &Batch, size_t From, size_t To);
     // Makes Column the next cell of the row being filled: the row is started (or started anew),
     // and the columns left out before it are null; the separator before it is written.
     void MoveTo(int Column);

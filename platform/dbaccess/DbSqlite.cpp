@@ -327,13 +327,23 @@ private:
             [this](TBatch &Batch) { FWriting = RunInBackground([this, &Batch] { WriteBatch(Batch); }); });
     }
 
-    // The verdict of the batch being written. A batch that raised leaves its rows pending: they
-    // are not known to be written.
+    // The verdict of the batch being written. A batch that raised is not written: where the
+    // database still takes writes, each of its rows is refused with the message; where it takes
+    // none (Alive), its rows stay pending and the load stops.
     void CollectSent()
     {
         if (!FWriting.valid())
             return;
-        FWriting.get();
+        try {
+            FWriting.get();
+        } catch (const EZelError &e) {
+            if (!FConnection.Alive())
+                throw;
+            for (const qint64 tag : FBatches.Sent.Tags)
+                RowFailed(tag, e.message());
+            FBatches.SentOpen = false;
+            return;
+        }
         FRowsWritten += FBatches.Sent.Written;
         for (const auto &[tag, message] : FBatches.Sent.Refused)
             RowFailed(tag, message);
@@ -365,9 +375,12 @@ private:
             sqlite3_clear_bindings(FStmt.Stmt);
             if (error.isEmpty()) {
                 ++Batch.Written;
-            } else if (!FConnection.InTransaction()) {
-                // Some failures (a full disk, a lost lock) undo the whole transaction: the batch
-                // is gone, and the load cannot go on as if it were written.
+            } else if (!FConnection.InTransaction() || !FConnection.Alive()) {
+                // Some failures (a full disk, a lost lock) undo the whole transaction, or refuse
+                // every row after them: the batch is gone, and the load cannot go on as if it
+                // were written.
+                if (FConnection.InTransaction())
+                    sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
                 throw EDbError(error);
             } else {
                 Batch.Refused.emplace_back(Batch.Tags[r], error);
@@ -425,7 +438,23 @@ TSqliteConnection::~TSqliteConnection()
 
 QString TSqliteConnection::LastError() const
 {
-    return SqliteMessage(FDb);
+    const QString message = SqliteMessage(FDb);
+    switch (sqlite3_errcode(FDb) & 0xFF) {
+    case SQLITE_FULL:     // the disk, or the database's page limit
+    case SQLITE_IOERR:    // the disk failed
+    case SQLITE_READONLY: // the file or the file system
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY: // locked by another program past the time-out
+        if (FRefusal.isEmpty())
+            FRefusal = message;
+        break;
+    default:
+        break;
+    }
+    return message;
 }
 
 sqlite3_stmt *TSqliteConnection::PrepareRaw(const QString &Sql)
@@ -446,7 +475,8 @@ void TSqliteConnection::ExecDirect(const QString &Sql)
 {
     char *error = nullptr;
     if (sqlite3_exec(FDb, Sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString text = error ? QString::fromUtf8(error) : LastError();
+        const QString last = LastError();
+        const QString text = error ? QString::fromUtf8(error) : last;
         sqlite3_free(error);
         throw EDbError(text);
     }

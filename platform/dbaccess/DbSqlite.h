@@ -33,12 +33,17 @@ public:
 
     sqlite3 *Handle() const { return FDb; }
     // The library's message for the last failure on this connection.
+    // The message of the last failed call, which also notes a failure that refuses every write.
     QString LastError() const;
+    bool Alive() override { return FRefusal.isEmpty(); }
+    QString Refusal() const override { return FRefusal; }
     // A prepared statement of Sql; raises EDbError with the library's message.
     sqlite3_stmt *PrepareRaw(const QString &Sql);
 
 private:
     sqlite3 *FDb = nullptr;
+    // Set by the failure that said the database takes no more writes.
+    mutable QString FRefusal;
 };
 
 } // namespace ferrolin

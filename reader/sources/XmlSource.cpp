@@ -188,13 +188,23 @@ private:
         return true;
     }
 
-    void Give(const xmlNode *Element)
+    // An ancestor's text (the table's among them) is the same for each of its records, and finding
+    // it reads all of the ancestor's children: it is found once, so that reading N records of a
+    // table costs N, not N times N.
+    void Give(const xmlNode *Element, bool Ancestor = false)
     {
         const qsizetype column = FTags.IndexOf(NameOf(Element));
         if (column < 0)
             return;
         TTrValue &value = FReader.Row()[column];
-        value.StrValue = TXmlDocument::ElementText(Element);
+        if (!Ancestor) {
+            value.StrValue = TXmlDocument::ElementText(Element);
+        } else {
+            auto found = FAncestorTexts.constFind(Element);
+            if (found == FAncestorTexts.constEnd())
+                found = FAncestorTexts.insert(Element, TXmlDocument::ElementText(Element));
+            value.StrValue = *found;
+        }
         value.ValueIsNull = value.StrValue.isEmpty();
     }
 
@@ -208,11 +218,11 @@ private:
             // The record and its ancestors up to the table, then the table, then the record's children.
             const xmlNode *node = Record;
             while (node && node->type == XML_ELEMENT_NODE && NameOf(node) != FTableTag) {
-                Give(node);
+                Give(node, node != Record);
                 node = node->parent;
             }
             if (node && node->type == XML_ELEMENT_NODE)
-                Give(node);
+                Give(node, true);
             for (const xmlNode *child = Record->children; child; child = child->next) {
                 if (child->type == XML_ELEMENT_NODE)
                     Give(child);
@@ -228,6 +238,7 @@ private:
     const bool FIgnoreTags;
     TXmlDocument FDocument;
     TXmlTags FTags;
+    QHash<const xmlNode *, QString> FAncestorTexts;
 };
 
 void ReadXML(TDataReader &Reader)

@@ -84,6 +84,13 @@ protected:
             b.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
             w.AddFieldBlock(Kind() == TDbKind::Firebird ? name.toUpper() : name, b);
         }
+        if (!SqlBefore.isEmpty()) {
+            w.AddLine(QString());
+            w.AddLine(QLatin1String(PackageSqlBefore));
+            w.AddLine(QString());
+            for (const QString &line : SqlBefore)
+                w.AddLine(line);
+        }
         if (!SqlAfter.isEmpty()) {
             w.AddLine(QString());
             w.AddLine(QLatin1String(PackageSqlAfter));
@@ -152,6 +159,7 @@ protected:
     QString TargetTable;
     // The package's statements after the rows.
     QStringList SqlAfter;
+    QStringList SqlBefore;
     QString Dir;
     QString Counters;
     QString Written;
@@ -474,6 +482,8 @@ FERROLIN_ALL_DB_KINDS(NativeRunTest);
 class LostTargetRunTest : public NativeRunTest
 {
 protected:
+    void RunAndLoseTheConnection(const QString &Transformation);
+
     // Ends the session whose running statement names Table, once it shows; on a thread.
     void EndTheLoadingSession(std::atomic<bool> &Ended)
     {
@@ -504,7 +514,10 @@ protected:
     }
 };
 
-TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt)
+// A run whose connection is lost (the server ends the session while a row is held at id 5000):
+// the run fails with one message, and the counters say what the target holds, every row read
+// either written or rejected.
+void LostTargetRunTest::RunAndLoseTheConnection(const QString &Transformation)
 {
     if (Kind() == TDbKind::PostgreSQL) {
         TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
@@ -537,7 +550,7 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
         data += QStringLiteral("%1,n%2\r\n").arg(row).arg(row);
     std::atomic<bool> ended{false};
     std::thread killer([&] { EndTheLoadingSession(ended); });
-    const bool ok = Run(data);
+    const bool ok = Run(data, {}, Transformation);
     ended = true;
     killer.join();
     if (Db->InTransaction())
@@ -552,7 +565,7 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
     const int inserted = totals.at(3).toInt();
     const int rejected = totals.at(5).toInt();
     EXPECT_LT(read, rows);
-    EXPECT_EQ(inserted + rejected, read);
+    EXPECT_EQ(inserted + rejected, read) << Written.toStdString();
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
               QStringList{QString::number(inserted)});
     EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
@@ -563,6 +576,11 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
         TryExec(QStringLiteral("drop table %1").arg(Table));
         TryExec(QStringLiteral("drop table %1_h").arg(Table));
     }
+}
+
+TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt)
+{
+    RunAndLoseTheConnection(QStringLiteral("ADD"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
@@ -603,6 +621,44 @@ TEST_P(FirebirdCommitRunTest, ARefusedCommitRejectsEachRowOfTheBatchOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, FirebirdCommitRunTest, testing::Values(ferrolin::TDbKind::Firebird),
+                         ferrolin::test::DbKindParamName);
+
+// A SQLite target that fills up (its page limit reached, as a full disk would): the run fails at
+// once with the target's one message, not a reject per row, and the counters say what it holds.
+using FullTargetRunTest = NativeRunTest;
+
+TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
+{
+    const int rows = 40000;
+    QString data;
+    for (int row = 1; row <= rows; ++row)
+        data += QStringLiteral("%1,name of row %1\r\n").arg(row);
+    for (const char *transformation : {"ADD", "ADDUPDATE"}) {
+        SCOPED_TRACE(transformation);
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
+        // The writer's own connection may grow the file by a few hundred pages only.
+        SqlBefore = QStringList{QStringLiteral("pragma max_page_count = 150")};
+        const bool ok = Run(data, {}, QString::fromLatin1(transformation));
+        const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(
+            Error.startsWith(QStringLiteral("The target takes no more rows (database or disk is full")))
+            << Error.toStdString();
+        EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 10) << log.left(3000).toStdString();
+        const QStringList totals = Totals.split(QLatin1Char(' '));
+        const int read = totals.at(1).toInt();
+        const int inserted = totals.at(3).toInt();
+        const int rejected = totals.at(5).toInt();
+        // A batch that did not fit is not written, whole: every row read is written or rejected.
+        EXPECT_LE(read, rows);
+        EXPECT_EQ(inserted + rejected, read) << Written.toStdString();
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+                  QStringList{QString::number(inserted)});
+        EXPECT_EQ(LoggedTotals(), Totals);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, FullTargetRunTest, testing::Values(ferrolin::TDbKind::SQLite),
                          ferrolin::test::DbKindParamName);
 
 } // namespace

@@ -558,6 +558,22 @@ TEST_F(EngineTest, ARunLogThatCannotBeCreatedFailsTheRunOnce)
     EXPECT_EQ(Log.last(), "Information: Import is finished");
 }
 
+// A run log on a full disk: the rows are still written, and the run fails saying why.
+TEST_F(EngineTest, ARunLogThatCannotBeWrittenFailsTheRunItsRowsWritten)
+{
+    E.WriteLog = true;
+    E.SetLogFile(QStringLiteral("/dev/full"));
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"});
+    QString error;
+    ASSERT_TRUE(E.StartImportData(error)) << error.toStdString();
+    for (int i = 0; i < 300; ++i)
+        E.SetApplicationSourceDataRow(QString::number(i));
+    EXPECT_FALSE(E.FinishImportData(error));
+    EXPECT_TRUE(error.startsWith("The run log /dev/full could not be written: ")) << error.toStdString();
+    EXPECT_EQ(Writes().size(), 300);
+    EXPECT_EQ(E.Inserted(), 300);
+}
+
 TEST_F(EngineTest, LoadErrorFileIsCopiedAndDeletedOnlyWhenThisRunMadeIt)
 {
     const QString dir = test::makeTempDir();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QStringEncoder>
 
 namespace ferrolin {
@@ -35,6 +37,26 @@ TEST(ZelPackageText, NumbersAndOrdinalsAreCheckedWithTheLineInTheMessage)
     }
     EXPECT_THROW(PackageUIntValue(QStringLiteral("HEADERLINES=-1")), EZelError);
     EXPECT_THROW(PackageOrdinalValue<TZelFileEncoding>(QStringLiteral("FILEENCODING=7")), EZelError);
+}
+
+// A huge value is cut in the message, which says how long it was: the message stays small.
+TEST(ZelPackageText, AHugeValueIsCutInItsMessage)
+{
+    const QString huge(1000000, QLatin1Char('7'));
+    const std::function<void()> reads[] = {
+        [&] { PackageIntValue(QStringLiteral("PORT=x") + huge); },
+        [&] { PackageOrdinalValue<TZelFileEncoding>(QStringLiteral("FILEENCODING=") + huge); },
+    };
+    for (const auto &read : reads) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const EZelError &error) {
+            EXPECT_LT(error.message().size(), 1000) << error.message().left(200).toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("characters)")))
+                << error.message().left(700).toStdString();
+        }
+    }
 }
 
 TEST(ZelPackageText, FlagsMatchExactlyOrByTheirFirstWord)

@@ -36,7 +36,7 @@ protected:
 
     QString Upper(const QString &Name) const { return Kind() == TDbKind::Firebird ? Name.toUpper() : Name; }
 
-    void WritePackage(const QString &Gate)
+    void WritePackage(const QString &Gate, const QString &SqlBefore = QString())
     {
         QFile data(Dir + QStringLiteral("/data.csv"));
         ASSERT_TRUE(data.open(QIODevice::WriteOnly));
@@ -61,6 +61,8 @@ protected:
         package.TargetType = QString::fromLatin1(kinds[int(Kind())]);
         package.TargetTable =
             Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table : Upper(Table);
+        if (!SqlBefore.isEmpty())
+            package.SqlBefore << SqlBefore;
         package.Write(Dir + QStringLiteral("/stop.qpk"));
     }
 
@@ -129,6 +131,40 @@ TEST_P(RunnerStopTest, ASignalMidLoadLeavesTheCountersEqualToTheTable)
     EXPECT_EQ(Logged(QStringLiteral("Inserted")), inserted) << log.toStdString();
     EXPECT_EQ(Logged(QStringLiteral("Rejected")), counters.captured(3));
     EXPECT_EQ(log.count(QStringLiteral("\tExecution Aborted\r\n")), 1) << log.toStdString();
+}
+
+// A signal while the SQL before runs a statement that would take ten minutes: the statement is
+// cancelled on the server and the run ends as an abort does, without a row written.
+TEST_P(RunnerStopTest, ASignalStopsALongStatementOfTheSqlBefore)
+{
+    const QString statement =
+        Kind() == TDbKind::PostgreSQL ? QStringLiteral("select pg_sleep(600)")
+        : Kind() == TDbKind::MySql    ? QStringLiteral("select sleep(600)")
+        : Kind() == TDbKind::SQLite
+            ? QStringLiteral(
+                  "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c")
+            : QStringLiteral("execute block as declare i bigint = 0; begin while (i >= 0) do i = i + 1; end");
+    WritePackage(QString(), statement);
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FERROLIN_COMMON_DOCUMENTS"), Dir);
+    runner.setProcessEnvironment(env);
+    runner.setWorkingDirectory(Dir);
+    runner.start(binaryDir() + QStringLiteral("/bin/ferrolin-run"), {QStringLiteral("stop.qpk")});
+    ASSERT_TRUE(runner.waitForStarted());
+    // The statement is on its way by then; a signal that comes earlier stops the run as well.
+    QThread::msleep(2500);
+    ASSERT_EQ(runner.state(), QProcess::Running) << ReadFile("Ferl.log").toStdString();
+    ASSERT_EQ(::kill(pid_t(runner.processId()), SIGTERM), 0);
+    // Far less than the statement would take: it was stopped, not waited for.
+    ASSERT_TRUE(runner.waitForFinished(60000)) << ReadFile("Ferl.log").toStdString();
+    const QString output = QString::fromUtf8(runner.readAllStandardOutput() + runner.readAllStandardError());
+    const QString log = ReadFile("Ferl.log");
+    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(runner.exitCode(), 2) << output.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("\tExecution Aborted\r\n")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("\tImport is finished\r\n"))) << log.toStdString();
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{QStringLiteral("0")});
 }
 
 FERROLIN_ALL_DB_KINDS(RunnerStopTest);

@@ -27,11 +27,14 @@ public:
 
     std::vector<qint64> Table;
     int Transactions = 0;
+    // The connection is lost at this transaction (from 1; 0: never).
+    int LostAt = 0;
 
 protected:
     TRun Run(const std::deque<TRow> &Rows) override
     {
-        ++Transactions;
+        if (++Transactions == LostAt)
+            throw EDbError(QStringLiteral("server closed the connection"));
         TRun run;
         for (size_t i = 0; i < Rows.size(); ++i) {
             if (FRefused.count(Rows[i].Values[0].Int)) {
@@ -50,7 +53,8 @@ protected:
 
     bool RunWhole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
     {
-        ++Transactions;
+        if (++Transactions == LostAt)
+            throw EDbError(QStringLiteral("server closed the connection"));
         for (const TRow &row : Rows)
             if (FRefused.count(row.Values[0].Int))
                 return false;
@@ -139,6 +143,36 @@ TEST(DbRowBatch, AfterARefusalTheRowsHeldBackAreNeverSent)
     EXPECT_EQ(table, (std::vector<qint64>{1, 2, 3, 4, 5, 6}));
     // The rows after the refused one stay without a verdict: the load that stops reports them.
     EXPECT_EQ(batch.PendingRows(), 13);
+}
+
+// A lost connection gives the rows of the batch on its way no verdict: they stay pending, with the
+// rows after them, so that none is counted written.
+TEST(DbRowBatch, ALostConnectionLeavesTheRowsWithoutVerdictPending)
+{
+    for (const int whole : {0, 5}) {
+        for (const bool refusals : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "whole " << whole << " refusals " << refusals);
+            TFakeServerBatch batch(5, refusals ? std::set<qint64>{8} : std::set<qint64>{}, false, whole);
+            batch.LostAt = 3;
+            qint64 verdicts = 0;
+            batch.OnRowDone = [&](qint64, const std::vector<qint64> &) { ++verdicts; };
+            batch.OnRowFailed = [&](qint64, const QString &, const QStringList &) { ++verdicts; };
+            qint64 added = 0;
+            EXPECT_THROW(
+                {
+                    for (qint64 tag = 1; tag <= 40; ++tag) {
+                        batch.BindInt64(0, tag);
+                        batch.Add(tag);
+                        ++added;
+                    }
+                    batch.Finish();
+                },
+                EDbError);
+            EXPECT_EQ(verdicts + batch.PendingRows(), added);
+            EXPECT_EQ(qint64(batch.Table.size()), verdicts - (refusals && verdicts >= 8 ? 1 : 0));
+            EXPECT_GT(batch.PendingRows(), 0);
+        }
+    }
 }
 
 } // namespace
