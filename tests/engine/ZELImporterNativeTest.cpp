@@ -639,7 +639,7 @@ TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
         // The writer's own connection may grow the file by a few hundred pages only.
         SqlBefore = QStringList{QStringLiteral("pragma max_page_count = 150")};
         const bool ok = Run(data, {}, QString::fromLatin1(transformation));
-        const QString log = ReadFile(Dir + QStringLiteral("/run.log"));
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
         EXPECT_FALSE(ok);
         EXPECT_TRUE(
             Error.startsWith(QStringLiteral("The target takes no more rows (database or disk is full")))
