@@ -149,11 +149,11 @@ TEST(ZelToolsStrings, ValueForLogCutsLongValues)
     const QString exact(300, QLatin1Char('a'));
     EXPECT_EQ(ValueForLog(QStringLiteral("short")), QStringLiteral("short"));
     EXPECT_EQ(ValueForLog(exact), exact);
-    EXPECT_EQ(ValueForLog(exact + QLatin1Char('b')), exact + QStringLiteral("..."));
+    EXPECT_EQ(ValueForLog(exact + QLatin1Char('b')), exact + QStringLiteral("... (301 characters)"));
     // A character outside the basic plane is not cut in half.
     const QString pair =
         QString(299, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QLatin1Char('z');
-    EXPECT_EQ(ValueForLog(pair), QString(299, QLatin1Char('a')) + QStringLiteral("..."));
+    EXPECT_EQ(ValueForLog(pair), QString(299, QLatin1Char('a')) + QStringLiteral("... (302 characters)"));
 }
 
 TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)

@@ -448,8 +448,8 @@ TEST_F(DocumentSource, JsonTokensPastTheirCapsAreRefused)
     EXPECT_EQ(readError([&] { Read(Json(bad)); }), QStringLiteral("Not able to read the data"));
     ASSERT_EQ(Log.filter(QStringLiteral("Error: ")).size(), 1);
     const QString logged = Log.filter(QStringLiteral("Error: ")).at(0);
-    EXPECT_TRUE(
-        logged.contains(QStringLiteral("; last read: '\"") + QString(299, 'q') + QStringLiteral("...'")))
+    EXPECT_TRUE(logged.contains(QStringLiteral("; last read: '\"") + QString(299, 'q') +
+                                QStringLiteral("... (100009 characters)'")))
         << logged.left(1000).toStdString();
     EXPECT_LT(logged.size(), 700);
 }
