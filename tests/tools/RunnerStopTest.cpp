@@ -66,6 +66,16 @@ protected:
         package.Write(Dir + QStringLiteral("/stop.qpk"));
     }
 
+    // The runner on the package WritePackage wrote, its log and rejected records in Dir.
+    void StartRunner(QProcess &Runner) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FERROLIN_COMMON_DOCUMENTS"), Dir);
+        Runner.setProcessEnvironment(env);
+        Runner.setWorkingDirectory(Dir);
+        Runner.start(binaryDir() + QStringLiteral("/bin/ferrolin-run"), {QStringLiteral("stop.qpk")});
+    }
+
     QString ReadFile(const QString &Name) const { return ReadText(Dir + QLatin1Char('/') + Name); }
 
     // The last value of the run log's counter line Label ("Inserted", "Rejected", "Read").
@@ -93,11 +103,7 @@ TEST_P(RunnerStopTest, ASignalMidLoadLeavesTheCountersEqualToTheTable)
     WritePackage(gate);
 
     QProcess runner;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FERROLIN_COMMON_DOCUMENTS"), Dir);
-    runner.setProcessEnvironment(env);
-    runner.setWorkingDirectory(Dir);
-    runner.start(binaryDir() + QStringLiteral("/bin/ferrolin-run"), {QStringLiteral("stop.qpk")});
+    StartRunner(runner);
     ASSERT_TRUE(runner.waitForStarted());
     // The pipe opens for writing once the runner reads it: it waits in the gate row then.
     QDeadlineTimer deadline(120000);
@@ -146,11 +152,7 @@ TEST_P(RunnerStopTest, ASignalStopsALongStatementOfTheSqlBefore)
             : QStringLiteral("execute block as declare i bigint = 0; begin while (i >= 0) do i = i + 1; end");
     WritePackage(QString(), statement);
     QProcess runner;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("FERROLIN_COMMON_DOCUMENTS"), Dir);
-    runner.setProcessEnvironment(env);
-    runner.setWorkingDirectory(Dir);
-    runner.start(binaryDir() + QStringLiteral("/bin/ferrolin-run"), {QStringLiteral("stop.qpk")});
+    StartRunner(runner);
     ASSERT_TRUE(runner.waitForStarted());
     // The statement is on its way by then; a signal that comes earlier stops the run as well.
     QThread::msleep(2500);
