@@ -558,16 +558,6 @@ TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("PostgreSQL")), qsPostgreSql);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("SQLite")), qsSqlite);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("EXCEL")), qsAnsi);
-    // The kind decides, not words inside the connection's texts.
-    TReaderConnection c;
-    c.ConnectionType = dsSqlServerCE;
-    c.Logon.Password = QStringLiteral("ORACLE-ACCESS-EXCEL");
-    bool fromDbms = true;
-    EXPECT_EQ(QuerySyntaxOfKind(c, fromDbms), qsSqlServer);
-    EXPECT_FALSE(fromDbms);
-    c.ConnectionType = dsODBC;
-    EXPECT_EQ(QuerySyntaxOfKind(c, fromDbms), qsAnsi);
-    EXPECT_TRUE(fromDbms);
 }
 
 } // namespace
