@@ -105,8 +105,6 @@ void TQbDataPage::BuildToolBar()
         return action;
     };
     tbRefresh = button(QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), imgRefresh, false);
-    tbRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    tbRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     tbAdd = button(QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn, false);
     tbPost = button(QStringLiteral("Post"), QStringLiteral("Post"), imgCheck, false);
     tbDelete = button(QStringLiteral("Delete"), QStringLiteral("Delete"), imgDeleteColumn, false);
@@ -174,7 +172,8 @@ void TQbDataPage::BuildMenu()
         addAction(entry);
         return entry;
     };
-    item(tbRefresh, QKeySequence());
+    // The keys are the menu's; the bar's buttons share them through it.
+    item(tbRefresh, QKeySequence(Qt::Key_F5));
     PM->addSeparator();
     item(tbAdd, QKeySequence(Qt::Key_Insert));
     item(tbPost, QKeySequence());
@@ -300,6 +299,13 @@ void TQbDataPage::DeleteRecords()
 void TQbDataPage::CloneRecord()
 {
     ResultGrid->CloneRecord();
+}
+
+void TQbDataPage::hideEvent(QHideEvent *Event)
+{
+    if (Active() && Result->HasPendingEdits())
+        PostRecords();
+    QWidget::hideEvent(Event);
 }
 
 void TQbDataPage::FindInGrid()

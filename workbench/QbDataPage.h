@@ -75,6 +75,10 @@ public:
     QMenu *PM = nullptr;
     TSqlResultModel *Result = nullptr;
 
+protected:
+    // A row still being edited is written when the page is left, as when the grid leaves it.
+    void hideEvent(QHideEvent *Event) override;
+
 private:
     void BuildToolBar();
     void BuildMenu();

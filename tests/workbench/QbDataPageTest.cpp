@@ -7,20 +7,25 @@
 #include "ui/TextEditorFrameUn.h"
 #include "workbench/fuAQBuilder.h"
 
+#include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestServers.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -121,6 +126,18 @@ TEST_F(QbDataPage, EditedAddedAndClonedRowsAreWrittenToTheTable)
     Page->tbClone->trigger();
     Page->tbPost->trigger();
     EXPECT_EQ(TableRows().value(4), QStringLiteral("5 Anna Oslo"));
+
+    // A row still being edited when the user goes back to the query is written.
+    ASSERT_TRUE(test::ShowForKeys(Builder.get()));
+    Builder->pc->setCurrentIndex(1);
+    int bob = 0;
+    while (bob < Page->Result->rowCount() && Page->Result->Text(bob, 1) != QLatin1String("Bob"))
+        ++bob;
+    Page->DBGridEh1->setCurrentIndex(Cell(bob, 2));
+    ASSERT_TRUE(Page->Result->setData(Cell(bob, 2), QStringLiteral("Pisa")));
+    Builder->pc->setCurrentIndex(0);
+    EXPECT_EQ(TableRows().value(1), QStringLiteral("2 Bob Pisa"));
+    Builder->hide();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
@@ -158,7 +175,10 @@ TEST_F(QbDataPage, EachShowAndRefreshRunsAgainIntoOneResultAndTheSearchPanelFilt
     EXPECT_EQ(Page->Result->rowCount(), 3);
     EXPECT_EQ(Page->Result->Text(2, 2), QStringLiteral("Oslo"));
     Database()->ExecDirect(QStringLiteral("DELETE FROM people WHERE id = 2"));
-    Page->tbRefresh->trigger();
+    // F5 on the grid, as the menu says.
+    ASSERT_TRUE(test::ShowForKeys(Builder.get()));
+    Page->DBGridEh1->setFocus();
+    QTest::keyClick(Page->DBGridEh1, Qt::Key_F5);
     EXPECT_EQ(Page->RunCount(), 3);
     EXPECT_EQ(Page->Result->rowCount(), 2);
 
@@ -173,10 +193,35 @@ TEST_F(QbDataPage, EachShowAndRefreshRunsAgainIntoOneResultAndTheSearchPanelFilt
     EXPECT_TRUE(Page->VG->isHidden());
 
     // Offline the statement does not run, and the result goes.
+    Builder->hide();
     Builder->WorkOffline();
     EXPECT_FALSE(Builder->IsRun());
     EXPECT_FALSE(Page->Result->Active());
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// Large icons: every button of both pages' bars and of the SQL editor's 63 x 52, else 24 x 24; shown,
+// the dialog takes the program's setting (small).
+TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
+{
+    const auto sizes = [&] {
+        QSet<QString> found;
+        for (QToolBar *bar :
+             {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")), Page->tbData, Builder->editSQL->tb})
+            for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+                if (b->isVisibleTo(bar) && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                    found.insert(QStringLiteral("%1x%2").arg(b->width()).arg(b->height()));
+        return QStringList(found.begin(), found.end());
+    };
+    Builder->SetUseLargeIcons(true);
+    Builder->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sizes(), QStringList{QStringLiteral("24x24")});
+    Builder->SetUseLargeIcons(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sizes(), QStringList{QStringLiteral("63x52")});
+    EXPECT_EQ(Page->tbData->height(), 58);
+    Builder->hide();
 }
 
 TEST_F(QbDataPage, OkWithoutLeavingTheEditorReturnsTheTypedText)
