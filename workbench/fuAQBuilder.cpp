@@ -1,13 +1,10 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "foundation/ZelException.h"
-#include "query/SqlJobRunner.h"
-#include "query/SqlResultModel.h"
 #include "query/SqlScript.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
-#include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "ui/ZelTBU.h"
@@ -28,14 +25,12 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-#include <optional>
 
 #include <Qsci/qsciscintilla.h>
 
