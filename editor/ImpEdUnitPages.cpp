@@ -53,13 +53,8 @@ void TImpEdFrm::ConnectPages()
 void TImpEdFrm::tbSourcePropertiesClick()
 {
     TReaderPropFrm dialog(this);
-    dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(GetRConnection());
-    dialog.DisableEditorKinds();
-    SetTabPageShown(dialog.PageControl1, dialog.tsRejected, false);
-    dialog.eDescription->hide();
-    dialog.lDescription->hide();
-    dialog.setWindowTitle(QStringLiteral("Data Source Options"));
+    dialog.ShowAsSourceOptions();
     const TDataSourceType kind = Model.FRConnection.ConnectionType;
     // The editor's own refresh keeps quiet about a source it cannot reach.
     if (UpdateTablesList && SourceKindOf(kind).Kind == kind && SourceKindOf(kind).Form.EditorListsOnLoad)
