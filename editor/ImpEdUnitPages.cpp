@@ -14,7 +14,6 @@
 #include "foundation/ZelException.h"
 #include "reader/SourceKind.h"
 #include "ui/ZelPrompts.h"
-#include "ui/ZelTabPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,14 +131,12 @@ void TImpEdFrm::tbTargetPropertiesClick()
     TWriterPropFrm dialog(this);
     dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(Model.FWConnection);
-    SetTabPageShown(dialog.pc, dialog.tsErrorHandling, true);
     dialog.setWindowTitle(QStringLiteral("Data target options"));
-    dialog.cbWriteRejected->setChecked(Model.FWriteRejected);
-    dialog.cbAbortOnError->setChecked(Model.FAbortOnError);
+    dialog.ShowErrorHandling(
+        {Model.FWriteRejected, Model.FAbortOnError,
+         Model.FRejectedDelimeter.isEmpty() ? QStringLiteral("TAB") : Model.FRejectedDelimeter,
+         Model.FRejectedQualifier});
     dialog.FieldDefs = Model.FieldDefs;
-    dialog.cbRDelimiter->setCurrentText(Model.FRejectedDelimeter.isEmpty() ? QStringLiteral("TAB")
-                                                                           : Model.FRejectedDelimeter);
-    dialog.cbRQuote->setCurrentText(Model.FRejectedQualifier);
     if (Model.FWConnection.ConnectionType != dtNone && UpdateTablesList) {
         try {
             dialog.UpdateTablesList();
@@ -152,10 +149,11 @@ void TImpEdFrm::tbTargetPropertiesClick()
     SetWConnection(dialog.Connection());
     if (ShowingErrors([this] { UpdateFieldsList(); }))
         SayWhenTheTargetTableIsMissing();
-    Model.FWriteRejected = dialog.cbWriteRejected->isChecked();
-    Model.FAbortOnError = dialog.cbAbortOnError->isChecked();
-    Model.FRejectedDelimeter = dialog.cbRDelimiter->currentText();
-    Model.FRejectedQualifier = dialog.cbRQuote->currentText();
+    const TWriterPropFrm::TErrorHandling handling = dialog.ErrorHandling();
+    Model.FWriteRejected = handling.WriteRejected;
+    Model.FAbortOnError = handling.AbortOnError;
+    Model.FRejectedDelimeter = handling.RejectedDelimiter;
+    Model.FRejectedQualifier = handling.RejectedQualifier;
 }
 
 void TImpEdFrm::SayWhenTheTargetTableIsMissing()

@@ -215,19 +215,18 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     reader(mail, "tsODBC", "reader-mail");
 
     // The writer dialog on an ODBC and a PostgreSQL target, on the kind and the connection pages.
-    const auto writer = [&](const TWriterConnection &Connection, QWidget *TWriterPropFrm::*Page,
-                            const char *Name) {
+    const auto writer = [&](const TWriterConnection &Connection, const char *Page, const char *Name) {
         TWriterPropFrm dialog;
         dialog.SetConnection(Connection);
         dialog.show();
-        dialog.pc->setCurrentWidget(dialog.*Page);
+        test::NamedChild<QTabWidget>(dialog, "pc").setCurrentWidget(&test::NamedChild<QWidget>(dialog, Page));
         QCoreApplication::processEvents();
         const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
         EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
     };
     TWriterConnection odbc = editor.GetWConnection();
-    writer(odbc, &TWriterPropFrm::tsConnectionType, "writer-kinds");
-    writer(odbc, &TWriterPropFrm::tsConnection, "writer-odbc");
+    writer(odbc, "tsConnectionType", "writer-kinds");
+    writer(odbc, "tsConnection", "writer-odbc");
     TWriterConnection postgres;
     postgres.ConnectionType = dtPostgreSQL;
     postgres.Logon.Server = "db.example.com";
@@ -237,8 +236,8 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     postgres.Logon.Password = "secret";
     postgres.TargetTable = "public.customers";
     postgres.Tls.Mode = 1;
-    writer(postgres, &TWriterPropFrm::tsConnection, "writer-postgresql");
-    writer(postgres, &TWriterPropFrm::tsTransformation, "writer-transformation");
+    writer(postgres, "tsConnection", "writer-postgresql");
+    writer(postgres, "tsTransformation", "writer-transformation");
 
     // The ODBC data-source dialog and the connection builder with its keyword grid.
     {
