@@ -4,6 +4,7 @@
 // the statement, and SQL it cannot read is said so or kept in sleep mode.
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
+#include "workbench/QbDataPage.h"
 #include "ui/TextEditorFrameUn.h"
 #include "workbench/QbDiagramUn.h"
 #include "workbench/QbQueryPropertiesUn.h"
@@ -95,7 +96,7 @@ TEST_F(QbUnionDialog, AUnionOfTwoSubqueriesBuiltRunsAndACopyKeepsItsStatementAnd
     builder.ToggleField(0, QStringLiteral("name"));
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT staff.name\nFROM staff\nUNION\nSELECT clients.name\nFROM clients"));
     builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(firstColumn(*builder.Result),
+    EXPECT_EQ(firstColumn(*builder.DataPage->Result),
               (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"), QStringLiteral("Dan")}));
     builder.pc->setCurrentIndex(0);
 
@@ -110,7 +111,7 @@ TEST_F(QbUnionDialog, AUnionOfTwoSubqueriesBuiltRunsAndACopyKeepsItsStatementAnd
     builder.tbQueryProperties->trigger();
     EXPECT_TRUE(builder.Sql().contains(QLatin1String("\nEXCEPT\n")));
     builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(firstColumn(*builder.Result), QStringList{QStringLiteral("Ann")});
+    EXPECT_EQ(firstColumn(*builder.DataPage->Result), QStringList{QStringLiteral("Ann")});
     builder.pc->setCurrentIndex(0);
 
     // A copy of the first subquery, with its box where the user moved it.
