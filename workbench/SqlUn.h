@@ -34,7 +34,7 @@ class TSqlJobRunner;
 class TSqlLogFrame;
 class TSqlRecordModel;
 class TSqlResultModel;
-class TSqlSession;
+class TSqlConnection;
 class TTextEditorFrame;
 class TZelGroupedGrid;
 
@@ -209,7 +209,7 @@ private:
     void CommitGridEditor();
 
     TReaderConnection FConnection;
-    std::unique_ptr<TSqlSession> FSession;
+    std::unique_ptr<TSqlConnection> FSession;
     TSqlJobRunner *FRunner = nullptr;
     TSqlRecordModel *FRecord = nullptr;
     QStringList FTables;

@@ -965,11 +965,11 @@ void TfmAQBuilder::RunQuery(bool Force)
         return;
     clear(QString());
     std::optional<TSqlResultModel::TPrepared> prepared;
-    TSqlSession &session = fMetadataProvider->Session();
+    TSqlConnection &session = fMetadataProvider->Session();
     const int pageRows = Result->PageRows;
     if (!ShowingErrors([&] {
             FRunner->Run([&] {
-                std::unique_ptr<TSqlCursor> cursor = session.Run(sql, true);
+                std::unique_ptr<TDbQuery> cursor = session.Run(sql, true);
                 if (cursor)
                     prepared = TSqlResultModel::Prepare(session, sql, std::move(cursor), pageRows);
             });
