@@ -26,6 +26,9 @@
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
+#include "workbench/QbAddObjectDialog.h"
+#include "workbench/QbDataPage.h"
+#include "workbench/QbMetadataEditor.h"
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
 #include "workbench/fuAQBuilder.h"
@@ -176,34 +179,34 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
 
     // The reader dialog on a text, a database, an Excel and a mail source, each on its connection
     // (or text) tab and on the general tab for the first.
-    const auto reader = [&](const TReaderConnection &Connection, QWidget *TReaderPropFrm::*Tab,
-                            const char *Name) {
+    const auto reader = [&](const TReaderConnection &Connection, const char *Tab, const char *Name) {
         TReaderPropFrm dialog;
         dialog.SetConnection(Connection);
         dialog.show();
-        dialog.PageControl1->setCurrentWidget(dialog.*Tab);
+        test::NamedChild<QTabWidget>(dialog, "PageControl1")
+            .setCurrentWidget(&test::NamedChild<QWidget>(dialog, Tab));
         QCoreApplication::processEvents();
         const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
         EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
     };
     TReaderConnection text = editor.GetRConnection();
-    reader(text, &TReaderPropFrm::tsGeneral, "reader-general");
-    reader(text, &TReaderPropFrm::tsText, "reader-text");
+    reader(text, "tsGeneral", "reader-general");
+    reader(text, "tsText", "reader-text");
     TReaderConnection database;
     database.ConnectionType = dsSqLite;
     database.Logon.Database = dir + "/sample.db";
     database.IsTable = true;
     database.Tables = "\"\"\"customers\"\"\"";
     database.ShowSystemTables = true;
-    reader(database, &TReaderPropFrm::tsODBC, "reader-database");
-    reader(database, &TReaderPropFrm::tsSourceData, "reader-database-tables");
+    reader(database, "tsODBC", "reader-database");
+    reader(database, "tsSourceData", "reader-database-tables");
     TReaderConnection excel;
     excel.ConnectionType = dsExcel;
     excel.SourceFile = dir + "/book.xlsx";
     excel.HeaderLines = 1;
     excel.IsTable = true;
     excel.Tables = "Sheet1";
-    reader(excel, &TReaderPropFrm::tsODBC, "reader-excel");
+    reader(excel, "tsODBC", "reader-excel");
     TReaderConnection mail;
     mail.ConnectionType = dsImap;
     mail.Logon.Server = "mail.example.com";
@@ -212,22 +215,21 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     mail.Logon.Database = "INBOX";
     mail.Logon.UserName = "reader";
     mail.Logon.Password = "secret";
-    reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
+    reader(mail, "tsODBC", "reader-mail");
 
     // The writer dialog on an ODBC and a PostgreSQL target, on the kind and the connection pages.
-    const auto writer = [&](const TWriterConnection &Connection, QWidget *TWriterPropFrm::*Page,
-                            const char *Name) {
+    const auto writer = [&](const TWriterConnection &Connection, const char *Page, const char *Name) {
         TWriterPropFrm dialog;
         dialog.SetConnection(Connection);
         dialog.show();
-        dialog.pc->setCurrentWidget(dialog.*Page);
+        test::NamedChild<QTabWidget>(dialog, "pc").setCurrentWidget(&test::NamedChild<QWidget>(dialog, Page));
         QCoreApplication::processEvents();
         const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
         EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
     };
     TWriterConnection odbc = editor.GetWConnection();
-    writer(odbc, &TWriterPropFrm::tsConnectionType, "writer-kinds");
-    writer(odbc, &TWriterPropFrm::tsConnection, "writer-odbc");
+    writer(odbc, "tsConnectionType", "writer-kinds");
+    writer(odbc, "tsConnection", "writer-odbc");
     TWriterConnection postgres;
     postgres.ConnectionType = dtPostgreSQL;
     postgres.Logon.Server = "db.example.com";
@@ -237,8 +239,8 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     postgres.Logon.Password = "secret";
     postgres.TargetTable = "public.customers";
     postgres.Tls.Mode = 1;
-    writer(postgres, &TWriterPropFrm::tsConnection, "writer-postgresql");
-    writer(postgres, &TWriterPropFrm::tsTransformation, "writer-transformation");
+    writer(postgres, "tsConnection", "writer-postgresql");
+    writer(postgres, "tsTransformation", "writer-transformation");
 
     // The ODBC data-source dialog and the connection builder with its keyword grid.
     {
@@ -367,7 +369,7 @@ TEST(Screenshots, TheWorkbenchDialogs)
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     {
-        TfmAQBuilder builder(qsSqlite, provider.get());
+        TfmAQBuilder builder(40, provider.get());
         builder.resize(1200, 800);
         builder.show();
         builder.AddObject(QString(), "customers");
@@ -385,6 +387,48 @@ TEST(Screenshots, TheWorkbenchDialogs)
         builder.pc->setCurrentIndex(1);
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder-data.png"));
+        builder.pc->setCurrentIndex(0);
+
+        // A union of two subqueries, the query tree showing both.
+        builder.SetQueryTreeVisible(true);
+        builder.AddUnionSubquery();
+        builder.AddObject(QString(), "big_orders");
+        builder.ToggleField(0, "customer_id");
+        builder.ToggleField(0, "ordered_on");
+        builder.ToggleField(0, "total");
+        builder.ToggleField(0, "id");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder-union.png"));
+
+        TQbAddObjectDialog addObject(builder.Metadata().Objects, &builder);
+        addObject.show();
+        addObject.lbTables->item(0)->setSelected(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(addObject.grab().save(out + "/query-builder-add-object.png"));
+        addObject.reject();
+        TQbMetadataEditor metadata(builder.Metadata(), {}, &builder);
+        metadata.show();
+        metadata.gObjects->setCurrentCell(1, 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(metadata.grab().save(out + "/query-builder-metadata.png"));
+        metadata.reject();
+    }
+    {
+        // One table's rows: editable, a row being added, the search panel filtering.
+        TfmAQBuilder builder(40, provider.get());
+        builder.resize(1200, 600);
+        builder.show();
+        builder.AddObject(QString(), "customers");
+        builder.pc->setCurrentIndex(1);
+        TQbDataPage &page = *builder.DataPage;
+        page.tbSearch->setChecked(true);
+        page.edSearch->setText("Rome");
+        page.DBGridEh1->setCurrentIndex(page.Result->index(0, 1));
+        page.tbAdd->trigger();
+        page.Result->setData(page.Result->index(page.DBGridEh1->currentIndex().row(), 1), "Dee Fox");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder-data-edit.png"));
+        page.Result->CancelAllEdits();
     }
 
     const QString book = dir + "/orders.xlsx";
