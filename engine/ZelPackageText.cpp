@@ -1,5 +1,6 @@
 #include "engine/ZelPackageText.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionText.h"
@@ -11,7 +12,6 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include <cassert>
 #include <vector>
 
 namespace ferrolin {
@@ -361,7 +361,7 @@ qsizetype FindPackageFieldBlock(const QStringList &Lines, const QString &FieldNa
 
 void ReadPackageFieldBlock(const QStringList &Lines, qsizetype FieldLine, TPackageFieldBlock &Block)
 {
-    assert(FieldLine >= 0 && FieldLine < Lines.size());
+    FERROLIN_ASSERT(FieldLine >= 0 && FieldLine < Lines.size(), "the field's line is one of the lines");
     for (qsizetype offset = 1; offset <= qsizetype(std::size(FieldBlockLines)); ++offset) {
         const qsizetype index = FieldLine + offset;
         if (index >= Lines.size())

@@ -1,7 +1,8 @@
 #include "engine/ZelRowStore.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace ferrolin {
@@ -41,18 +42,18 @@ TZelRowStore::TRef TZelRowStore::Add(const TTrValues &Row)
     for (const TTrValue &v : Row)
         units += 2 + v.StrValue.size();
     TBlock &block = BlockWithRoom(units);
-    assert(block.Size - block.Used >= units);
+    FERROLIN_ASSERT(block.Size - block.Used >= units, "BlockWithRoom gives a block with room for the row");
     char16_t *to = block.Data.get() + block.Used;
     const TRef ref{FFirst + FBlocks.size() - 1, to, qsizetype(Row.size())};
     for (const TTrValue &v : Row) {
-        assert(quint32(v.StrValue.size()) < NullFlag);
+        FERROLIN_ASSERT(quint32(v.StrValue.size()) < NullFlag, "a value's length leaves the null flag free");
         const quint32 head = quint32(v.StrValue.size()) | (v.ValueIsNull ? NullFlag : 0u);
         *to++ = char16_t(head & 0xFFFF);
         *to++ = char16_t(head >> 16);
         std::memcpy(to, v.StrValue.constData(), size_t(v.StrValue.size()) * sizeof(char16_t));
         to += v.StrValue.size();
     }
-    assert(to == block.Data.get() + block.Used + units);
+    FERROLIN_ASSERT(to == block.Data.get() + block.Used + units, "the row took the room counted for it");
     block.Used += units;
     return ref;
 }

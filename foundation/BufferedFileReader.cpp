@@ -1,11 +1,11 @@
 #include "foundation/BufferedFileReader.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelToolsFiles.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -80,8 +80,8 @@ int64_t TBufferedFileReader::ReadBlock(void *Dest, int64_t Count)
     auto *out = static_cast<char *>(Dest);
     int64_t done = 0;
     while (done < Count && !Eof()) {
-        // Not at the end: the buffer holds a byte at FBufPos, so every pass takes at least one.
-        assert(FBufPos < FBufLen);
+        FERROLIN_ASSERT(FBufPos < FBufLen, "not at the end, the buffer holds a byte at FBufPos, so every "
+                                           "pass takes at least one");
         const int64_t take = std::min(Count - done, FBufLen - FBufPos);
         std::memcpy(out + done, FBuf + FBufPos, static_cast<size_t>(take));
         FBufPos += take;

@@ -1,10 +1,10 @@
 #include "foundation/ZelFileReader.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsStrings.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace ferrolin {
@@ -177,7 +177,7 @@ int64_t TzelFileReader::FindTailStart(int64_t Lines, int64_t DataStart)
         int64_t from = DataStart;
         if (fileSize - window > DataStart)
             from += (fileSize - window - DataStart) / unit * unit;
-        assert((from - DataStart) % unit == 0);
+        FERROLIN_ASSERT((from - DataStart) % unit == 0, "the window starts on a character");
         SetPosition(from);
         int64_t count = 0;
         while (!Eof()) {

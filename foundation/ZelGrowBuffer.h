@@ -4,7 +4,8 @@
 // for room for the longest form of what it writes, writes it and sets the end it reached. Cutting
 // it back or clearing it keeps its room, so a buffer filled row after row stops allocating.
 
-#include <cassert>
+#include "foundation/ZelAssert.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -53,7 +54,7 @@ public:
     // The values written up to End (a pointer into the room asked for) are part of the buffer.
     void SetEnd(const T *End)
     {
-        assert(End >= FData + FSize && End <= FData + FCapacity);
+        FERROLIN_ASSERT(End >= FData + FSize && End <= FData + FCapacity, "End lies in the room asked for");
         FSize = End - FData;
     }
     void Append(const T *Values, long long Count)

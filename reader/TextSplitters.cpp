@@ -1,7 +1,8 @@
 #include "reader/TextSplitters.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
 namespace ferrolin {
@@ -57,8 +58,7 @@ TValueCount SplitPlain(QStringView Line, Separator Delimiter, qsizetype DL, TTrV
     qsizetype i = 0;
     qsizetype s = 0;
     for (qsizetype m = Line.indexOf(Delimiter); m >= 0; m = Line.indexOf(Delimiter, m + 1)) {
-        // The row holds one entry per field, and the last field ends the loop.
-        assert(i < n);
+        FERROLIN_ASSERT(i < n, "the row holds one entry per field, and the last field ends the loop");
         SetValue(Row[i], p + s, m - s);
         if (i == n - 1)
             return m + DL < len ? n + 1 : n;
@@ -177,8 +177,7 @@ TMultilineSplit SplitQuotedMultiline(QString &Line, QChar Quote, QChar Delimiter
         return At < len && !(At + 1 == len && Line.at(At) == Delimiter);
     };
     while (pos < len) {
-        // The last field returns above, so every value read has its entry in the row.
-        assert(i < n);
+        FERROLIN_ASSERT(i < n, "the last field returns above, so every value read has its entry in the row");
         if (Line.at(pos) == Quote) {
             QString &v = Row[i].StrValue;
             v.resize(0);

@@ -1,11 +1,10 @@
 #include "script/ScriptCompiler.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "script/ScriptLexer.h"
 
 #include <QHash>
-
-#include <cassert>
 
 namespace ferrolin {
 
@@ -30,8 +29,8 @@ public:
         , FProgram(Program)
         , FBuilder(Program.Store, Program.Frame.Slots)
     {
-        // Next() stops at the last token: the parser reads to the end token the lexer puts there.
-        assert(!FTokens.empty() && FTokens.back().Kind == stkEnd);
+        FERROLIN_ASSERT(!FTokens.empty() && FTokens.back().Kind == stkEnd,
+                        "Next() stops at the end token the lexer puts last");
         FProgram.SlotDefaults.push_back(TScriptValue());
         FSlots.insert(QStringLiteral("RESULT"), TSlotInfo{0, sstVariant, false});
     }

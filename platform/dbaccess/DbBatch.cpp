@@ -4,7 +4,6 @@
 
 #include "foundation/ZelAssert.h"
 
-#include <cassert>
 #include <cstring>
 
 namespace ferrolin {
@@ -240,9 +239,10 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
             const TRun run = Run(rows);
             // The verdicts of the rows written; what is left goes before the rest of the work.
             const qsizetype n = qsizetype(rows.size());
-            // The rows written come first and have their counts; the refused one is among the rest.
-            assert(qsizetype(run.Counts.size()) >= qMin(run.Committed, n));
-            assert(run.FailedAt < 0 || (run.FailedAt >= run.Committed && run.FailedAt < n));
+            FERROLIN_ASSERT(qsizetype(run.Counts.size()) >= qMin(run.Committed, n),
+                            "the rows written come first and have their counts");
+            FERROLIN_ASSERT(run.FailedAt < 0 || (run.FailedAt >= run.Committed && run.FailedAt < n),
+                            "the refused row is among the rows not written");
             for (qsizetype i = 0; i < run.Committed && i < n; ++i) {
                 --FRunning;
                 if (OnRowDone)
@@ -290,8 +290,8 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
             ++take;
         if (take == qsizetype(work.size()))
             take = qMin(take, FLimit);
-        // The refused rows at the front were reported above, so every pass sends at least one row.
-        assert(take > 0);
+        FERROLIN_ASSERT(take > 0, "the refused rows at the front were reported above, so every pass "
+                                  "sends at least one row");
         for (qsizetype i = 0; i < take; ++i) {
             rows.push_back(std::move(work.front().Row));
             work.pop_front();
