@@ -71,6 +71,9 @@ TZelGridFindDlg::TZelGridFindDlg(QTableView &Grid)
     layout->addLayout(options);
     lStatus = new QLabel(Panel2);
     layout->addWidget(lStatus);
+    layout->addStretch(1);
+    // A few fields: the dialog opens at the size they need, not at the base dialog's.
+    resize(sizeHint());
     FocusFirstField(this, {OKBtn, CancelBtn});
 }
 

@@ -19,6 +19,7 @@
 #include "SampleEditorFixture.h"
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/ModelTester.h"
 #include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -407,6 +408,7 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
     test::OnNextModal(
         [&](QWidget *Modal) {
             auto *preview = static_cast<TDataPreviewFrm *>(Modal);
+            const auto modelCheck = test::ModelTester(*preview->sg->model());
             firstRun = rowsOf(preview);
             // The current row's value cells are light blue: red 10, green 202, blue 240.
             const QModelIndex cell = preview->sg->model()->index(TDataPreviewFrm::FixedRows + 1, 5);

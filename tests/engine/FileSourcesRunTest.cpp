@@ -4,6 +4,7 @@
 
 #include "support/FormatFixtures.h"
 #include "support/TestEnv.h"
+#include "support/TestPackage.h"
 
 #include "connectors/ClDb2.h"
 #include "connectors/QVDLib.h"
@@ -48,32 +49,19 @@ protected:
     bool Run(const char *Kind, const QStringList &Columns, const QString &SourceFile,
              const QString &Table = QString(), const QString &Directory = QString())
     {
-        TPackageTextWriter w;
-        w.AddLine(QStringLiteral("Description=formats"));
-        w.AddLine(QStringLiteral("Datasource"));
-        w.AddKey("DataSourceType=", QString::fromLatin1(Kind));
-        w.AddKey("SourceFile=", SourceFile);
-        w.AddFlag("SourceIsTable=", true);
-        w.AddKey("SourceTables=", Table);
-        w.AddFlag("WriteRejected=", true);
-        w.AddLine(QStringLiteral("SourceFields"));
-        for (int i = 0; i < Columns.size(); ++i)
-            w.AddSourceField(Columns[i], i * 10 + 1, i * 10 + 10);
-        w.AddLine(QStringLiteral("DataTarget"));
-        w.AddKey("DataTargetType=", QStringLiteral("ODBC"));
-        w.AddKey("Server=", QStringLiteral("DRIVER=SQLite3;Database=") + Database);
-        w.AddKey("TargetTable=", QStringLiteral("t"));
-        w.AddKey("TransformationType=", QStringLiteral("ADD"));
+        TTestPackage package(Columns, {},
+                             {"SourceFile=" + SourceFile, "SourceIsTable=True", "SourceTables=" + Table,
+                              "WriteRejected=True"},
+                             {"Server=DRIVER=SQLite3;Database=" + Database});
+        package.SourceType = QString::fromLatin1(Kind);
+        package.TargetType = QStringLiteral("ODBC");
+        package.TargetTable = QStringLiteral("t");
         const char *targets[] = {"id", "name", "day"};
-        for (int i = 0; i < 3; ++i) {
-            TPackageFieldBlock block;
-            block.Mapping = QStringLiteral("Mapped To");
-            block.MappedTo = Columns[i];
-            w.AddFieldBlock(QString::fromLatin1(targets[i]), block);
-        }
+        for (int i = 0; i < 3; ++i)
+            package.Blocks.emplace_back(QString::fromLatin1(targets[i]), "Mapped To", Columns[i]);
         tZELImporter engine;
         engine.ParseConnection = true;
-        engine.DecodeScript(w.lines());
+        engine.DecodeScript(package.Lines());
         engine.WriteLog = true;
         engine.SetLogFile(Dir + QStringLiteral("/run.log"));
         engine.RejectedFile = Dir + QStringLiteral("/rejected.tab");

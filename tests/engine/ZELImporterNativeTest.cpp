@@ -11,6 +11,7 @@
 #include "foundation/ZelToolsDates.h"
 #include "platform/dbaccess/DbTestBackend.h"
 #include "support/TestFiles.h"
+#include "support/TestPackage.h"
 
 #include <QFile>
 #include <QMap>
@@ -48,59 +49,29 @@ protected:
         file.write((Fields.join(QLatin1Char(',')) + QStringLiteral("\r\n") + Data).toUtf8());
         file.close();
         static const char *const kinds[] = {"POSTGRESQL", "MYSQL", "SQLITE", "INTERBASE"};
-        TPackageTextWriter w;
-        w.AddLine("Description=test");
-        w.AddLine("Datasource");
-        w.AddKey("DataSourceType=", QStringLiteral("TEXT"));
-        w.AddFlag("Delimited=", true);
-        w.AddKey("Delimiter=", QStringLiteral(","));
-        w.AddNumber("HeaderLines=", 1);
-        w.AddNumber("FileEncoding=", 2);
-        w.AddKey("SourceFile=", Dir + QStringLiteral("/data.csv"));
-        w.AddKey("LineTerminator=", QStringLiteral("{CR}+{LF},{LF}"));
-        w.AddFlag("WriteRejected=", true);
-        w.AddLine("SourceFields");
-        for (qsizetype i = 0; i < Fields.size(); ++i)
-            w.AddSourceField(Fields[i], int(i * 10 + 1), int(i * 10 + 10));
-        w.AddLine("DataTarget");
-        w.AddKey("DataTargetType=", QString::fromLatin1(kinds[int(Kind())]));
-        w.AddKey("Server=", Server.host);
-        w.AddNumber("Port=", Server.port);
-        w.AddKey("Database=", DbDatabaseText(Kind(), Server));
-        w.AddKey("UserName=", Server.user);
-        w.AddKey("Password=", Server.password);
-        w.AddKey("TargetTable=", !TargetTable.isEmpty()          ? TargetTable
-                                 : Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
-                                 : Kind() == TDbKind::Firebird   ? Table.toUpper()
-                                                                 : Table);
-        w.AddKey("TransformationType=", Transformation);
-        w.AddKey("RejectedDelimiter=", QStringLiteral("TAB"));
+        TTestPackage package(Fields, {},
+                             {"Delimited=True", "Delimiter=,", "HeaderLines=1", "FileEncoding=2",
+                              "SourceFile=" + Dir + "/data.csv", "LineTerminator={CR}+{LF},{LF}",
+                              "WriteRejected=True"},
+                             {"Server=" + Server.host, "Port=" + QString::number(Server.port),
+                              "Database=" + DbDatabaseText(Kind(), Server), "UserName=" + Server.user,
+                              "Password=" + Server.password, "RejectedDelimiter=TAB"});
+        package.TargetType = QString::fromLatin1(kinds[int(Kind())]);
+        package.TargetTable = !TargetTable.isEmpty()          ? TargetTable
+                              : Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
+                              : Kind() == TDbKind::Firebird   ? Table.toUpper()
+                                                              : Table;
+        package.Transformation = Transformation;
         for (const QString &name : Fields) {
-            TPackageFieldBlock b;
-            b.Mapping = QStringLiteral("Mapped To");
-            b.MappedTo = name;
-            b.IfNull = QStringLiteral("Ignore");
-            b.IfError = QStringLiteral("Reject");
-            b.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
-            w.AddFieldBlock(Kind() == TDbKind::Firebird ? name.toUpper() : name, b);
+            TTestBlock block(Kind() == TDbKind::Firebird ? name.toUpper() : name, "Mapped To", name);
+            block.Block.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
+            package.Blocks.push_back(block);
         }
-        if (!SqlBefore.isEmpty()) {
-            w.AddLine(QString());
-            w.AddLine(QLatin1String(PackageSqlBefore));
-            w.AddLine(QString());
-            for (const QString &line : SqlBefore)
-                w.AddLine(line);
-        }
-        if (!SqlAfter.isEmpty()) {
-            w.AddLine(QString());
-            w.AddLine(QLatin1String(PackageSqlAfter));
-            w.AddLine(QString());
-            for (const QString &line : SqlAfter)
-                w.AddLine(line);
-        }
+        package.SqlBefore = SqlBefore;
+        package.SqlAfter = SqlAfter;
         tZELImporter e;
         e.ParseConnection = true;
-        e.DecodeScript(w.lines());
+        e.DecodeScript(package.Lines());
         e.WriteLog = true;
         e.SetLogFile(Dir + QStringLiteral("/run.log"));
         e.RejectedFile = Dir + QStringLiteral("/rejected.tab");

@@ -222,6 +222,7 @@ TEST_F(TextEditors, TheSqlLogFiltersItsRowsAndFindsInThem)
     test::OnNextModal([&](QWidget *Modal) {
         auto *dialog = qobject_cast<TZelGridFindDlg *>(Modal);
         ASSERT_NE(dialog, nullptr);
+        EXPECT_LE(dialog->height(), dialog->sizeHint().height()) << "no taller than its fields need";
         dialog->cbText->setEditText("OK");
         dialog->OKBtn->click();
         found << grid.currentIndex();
