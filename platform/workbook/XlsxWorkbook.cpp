@@ -202,11 +202,24 @@ QByteArray resolveTarget(const QByteArray &Base, const QByteArray &Target)
     return parts.join('/');
 }
 
+// Whether a text holds "_x", which may start an escape; most texts of a sheet hold no "_" at all.
+bool mayHoldEscapes(QByteArrayView Utf8)
+{
+    const char *p = Utf8.data();
+    const char *const end = p + Utf8.size();
+    while ((p = static_cast<const char *>(std::memchr(p, '_', size_t(end - p)))) && p + 1 < end) {
+        if (p[1] == 'x')
+            return true;
+        ++p;
+    }
+    return false;
+}
+
 // Texts of the package keep characters that XML cannot hold as "_xHHHH_".
 QString decodeEscapes(QByteArrayView Utf8)
 {
     QString text = QString::fromUtf8(Utf8);
-    if (!Utf8.contains("_x"))
+    if (!mayHoldEscapes(Utf8))
         return text;
     QString result;
     result.reserve(text.size());
@@ -407,7 +420,7 @@ void TXlsxWorkbook::ReadSharedStrings(const QByteArray &Part)
         if (qint64(FSharedEnds.size()) >= MaxSharedStrings)
             in.Fail(QStringLiteral("it holds more than %1 shared strings, the most read")
                         .arg(QLocale(QLocale::English).toString(MaxSharedStrings)));
-        FSharedText.append(Utf8.contains("_x") ? decodeEscapes(Utf8).toUtf8() : Utf8);
+        FSharedText.append(mayHoldEscapes(Utf8) ? decodeEscapes(Utf8).toUtf8() : Utf8);
         FSharedEnds.push_back(quint32(FSharedText.size()));
     };
     while (in.Read()) {
