@@ -14,7 +14,6 @@
 #include "foundation/ZelException.h"
 #include "reader/SourceKind.h"
 #include "ui/ZelPrompts.h"
-#include "ui/ZelTabPages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,13 +52,8 @@ void TImpEdFrm::ConnectPages()
 void TImpEdFrm::tbSourcePropertiesClick()
 {
     TReaderPropFrm dialog(this);
-    dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(GetRConnection());
-    dialog.DisableEditorKinds();
-    SetTabPageShown(dialog.PageControl1, dialog.tsRejected, false);
-    dialog.eDescription->hide();
-    dialog.lDescription->hide();
-    dialog.setWindowTitle(QStringLiteral("Data Source Options"));
+    dialog.ShowAsSourceOptions();
     const TDataSourceType kind = Model.FRConnection.ConnectionType;
     // The editor's own refresh keeps quiet about a source it cannot reach.
     if (UpdateTablesList && SourceKindOf(kind).Kind == kind && SourceKindOf(kind).Form.EditorListsOnLoad)
@@ -137,14 +131,12 @@ void TImpEdFrm::tbTargetPropertiesClick()
     TWriterPropFrm dialog(this);
     dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(Model.FWConnection);
-    SetTabPageShown(dialog.pc, dialog.tsErrorHandling, true);
     dialog.setWindowTitle(QStringLiteral("Data target options"));
-    dialog.cbWriteRejected->setChecked(Model.FWriteRejected);
-    dialog.cbAbortOnError->setChecked(Model.FAbortOnError);
+    dialog.ShowErrorHandling(
+        {Model.FWriteRejected, Model.FAbortOnError,
+         Model.FRejectedDelimeter.isEmpty() ? QStringLiteral("TAB") : Model.FRejectedDelimeter,
+         Model.FRejectedQualifier});
     dialog.FieldDefs = Model.FieldDefs;
-    dialog.cbRDelimiter->setCurrentText(Model.FRejectedDelimeter.isEmpty() ? QStringLiteral("TAB")
-                                                                           : Model.FRejectedDelimeter);
-    dialog.cbRQuote->setCurrentText(Model.FRejectedQualifier);
     if (Model.FWConnection.ConnectionType != dtNone && UpdateTablesList) {
         try {
             dialog.UpdateTablesList();
@@ -157,10 +149,11 @@ void TImpEdFrm::tbTargetPropertiesClick()
     SetWConnection(dialog.Connection());
     if (ShowingErrors([this] { UpdateFieldsList(); }))
         SayWhenTheTargetTableIsMissing();
-    Model.FWriteRejected = dialog.cbWriteRejected->isChecked();
-    Model.FAbortOnError = dialog.cbAbortOnError->isChecked();
-    Model.FRejectedDelimeter = dialog.cbRDelimiter->currentText();
-    Model.FRejectedQualifier = dialog.cbRQuote->currentText();
+    const TWriterPropFrm::TErrorHandling handling = dialog.ErrorHandling();
+    Model.FWriteRejected = handling.WriteRejected;
+    Model.FAbortOnError = handling.AbortOnError;
+    Model.FRejectedDelimeter = handling.RejectedDelimiter;
+    Model.FRejectedQualifier = handling.RejectedQualifier;
 }
 
 void TImpEdFrm::SayWhenTheTargetTableIsMissing()

@@ -8,8 +8,10 @@
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelHostBox.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelSqlLexer.h"
 #include "ui/ZelTabOrder.h"
+#include "ui/ZelTabPages.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -119,6 +121,182 @@ TReaderPropFrm::TReaderPropFrm(QWidget *Parent)
     BuildRestrictionsTab();
     BuildRejectedTab();
     ConnectSignals();
+    NameParts({{PageControl1, "PageControl1"},
+               {tsGeneral, "tsGeneral"},
+               {tsODBC, "tsODBC"},
+               {tsSourceData, "tsSourceData"},
+               {tsText, "tsText"},
+               {tsRestrictions, "tsRestrictions"},
+               {tsRejected, "tsRejected"},
+               {lDescription, "lDescription"},
+               {eDescription, "eDescription"},
+               {gbDataSourceType, "gbDataSourceType"},
+               {pcConnection, "pcConnection"},
+               {tsfe, "tsfe"},
+               {tsDe, "tsDe"},
+               {tsOle, "tsOle"},
+               {tsServer, "tsServer"},
+               {tsGoogleSpreadSheet, "tsGoogleSpreadSheet"},
+               {tsURL, "tsURL"},
+               {tsSalesForce, "tsSalesForce"},
+               {tsBDE, "tsBDE"},
+               {tSQ, "tSQ"},
+               {tsSlemma, "tsSlemma"},
+               {tsAD, "tsAD"},
+               {tsFTP, "tsFTP"},
+               {fe, "fe"},
+               {cbFileUseMask, "cbFileUseMask"},
+               {eFileMask, "eFileMask"},
+               {lVersion, "lVersion"},
+               {cbVersion, "cbVersion"},
+               {lTableTag, "lTableTag"},
+               {cbTableTag, "cbTableTag"},
+               {lRecordTag, "lRecordTag"},
+               {cbRecordTag, "cbRecordTag"},
+               {cbFileSubdirectories, "cbFileSubdirectories"},
+               {cbTransformXML, "cbTransformXML"},
+               {cbFileUnicode, "cbFileUnicode"},
+               {cbIgnoreTags, "cbIgnoreTags"},
+               {cbReduceMemory, "cbReduceMemory"},
+               {cbHasRootNode, "cbHasRootNode"},
+               {eRootNode, "eRootNode"},
+               {de, "de"},
+               {cbDirSubdirectories, "cbDirSubdirectories"},
+               {cbDirUseMask, "cbDirUseMask"},
+               {eDirMask, "eDirMask"},
+               {cbReadFileContent, "cbReadFileContent"},
+               {mConnectionString, "mConnectionString"},
+               {lServer, "lServer"},
+               {cbServer, "cbServer"},
+               {pHost, "pHost"},
+               {cbDisableBulkFetch, "cbDisableBulkFetch"},
+               {lDatabase, "lDatabase"},
+               {cbDatabase, "cbDatabase"},
+               {btnRefreshDatabases, "btnRefreshDatabases"},
+               {pPort, "pPort"},
+               {sePort, "sePort"},
+               {lResponseFile, "lResponseFile"},
+               {feResponseFile, "feResponseFile"},
+               {cbServerUnicode, "cbServerUnicode"},
+               {lEmail, "lEmail"},
+               {eEmail, "eEmail"},
+               {lSearchString, "lSearchString"},
+               {eSearchString, "eSearchString"},
+               {cbSpreadsheet, "cbSpreadsheet"},
+               {seSheetNo, "seSheetNo"},
+               {eGoogleClientId, "eGoogleClientId"},
+               {eGoogleClientSecret, "eGoogleClientSecret"},
+               {btnGoogleAuthorize, "btnGoogleAuthorize"},
+               {eUrl, "eUrl"},
+               {btnOpenUrl, "btnOpenUrl"},
+               {eConsumerKey, "eConsumerKey"},
+               {eConsumerSecret, "eConsumerSecret"},
+               {eSecurityToken, "eSecurityToken"},
+               {cbEnvironment, "cbEnvironment"},
+               {cbUseQueryAll, "cbUseQueryAll"},
+               {cbBDEDriver, "cbBDEDriver"},
+               {gBDEParameters, "gBDEParameters"},
+               {eQueueName, "eQueueName"},
+               {cbSlemmaSource, "cbSlemmaSource"},
+               {btnSlemmaAuthorize, "btnSlemmaAuthorize"},
+               {ePermanentToken, "ePermanentToken"},
+               {eSlemmaSecret, "eSlemmaSecret"},
+               {eAppId, "eAppId"},
+               {cbADUseMask, "cbADUseMask"},
+               {eADMask, "eADMask"},
+               {eFtpHost, "eFtpHost"},
+               {cbServerType, "cbServerType"},
+               {seFtpPort, "seFtpPort"},
+               {cbUseHostCommand, "cbUseHostCommand"},
+               {cbKeepAlive, "cbKeepAlive"},
+               {cbAutoLogin, "cbAutoLogin"},
+               {cbPassive, "cbPassive"},
+               {eFtpDirectory, "eFtpDirectory"},
+               {eFtpMask, "eFtpMask"},
+               {pLogon, "pLogon"},
+               {lUserName, "lUserName"},
+               {eUserName, "eUserName"},
+               {lPassword, "lPassword"},
+               {ePassword, "ePassword"},
+               {lEncryption, "lEncryption"},
+               {cbEncryption, "cbEncryption"},
+               {cbBasicAuthentication, "cbBasicAuthentication"},
+               {tbConnection, "tbConnection"},
+               {tbSource, "tbSource"},
+               {tbBuildConnection, "tbBuildConnection"},
+               {tbOdbcAdministrator, "tbOdbcAdministrator"},
+               {tbUpdateList, "tbUpdateList"},
+               {tbBrowseData, "tbBrowseData"},
+               {tbBdeAdministrator, "tbBdeAdministrator"},
+               {pSsl, "pSsl"},
+               {cbUseSSL, "cbUseSSL"},
+               {feSSLKey, "feSSLKey"},
+               {feSSLCert, "feSSLCert"},
+               {feSSLCACert, "feSSLCACert"},
+               {cbCompression, "cbCompression"},
+               {pTimeout, "pTimeout"},
+               {seTimeout, "seTimeout"},
+               {cbCountRecords, "cbCountRecords"},
+               {pProxy, "pProxy"},
+               {eProxyServer, "eProxyServer"},
+               {seProxyPort, "seProxyPort"},
+               {eProxyUserName, "eProxyUserName"},
+               {eProxyPassword, "eProxyPassword"},
+               {gbDataPorts, "gbDataPorts"},
+               {rbDataPortAuto, "rbDataPortAuto"},
+               {rbDataPortOne, "rbDataPortOne"},
+               {rbDataPortRange, "rbDataPortRange"},
+               {seDataPort, "seDataPort"},
+               {seDataPortFrom, "seDataPortFrom"},
+               {seDataPortTo, "seDataPortTo"},
+               {gbSourceIs, "gbSourceIs"},
+               {rbTables, "rbTables"},
+               {rbSelect, "rbSelect"},
+               {pcSource, "pcSource"},
+               {tsTables, "tsTables"},
+               {tsSelect, "tsSelect"},
+               {lb, "lb"},
+               {lbAlTables, "lbAlTables"},
+               {lbSourceTables, "lbSourceTables"},
+               {btnAddTable, "btnAddTable"},
+               {btnRemoveTable, "btnRemoveTable"},
+               {btnAddAllTables, "btnAddAllTables"},
+               {btnRemoveAllTables, "btnRemoveAllTables"},
+               {cbShowSystemTables, "cbShowSystemTables"},
+               {cbUseTablesMask, "cbUseTablesMask"},
+               {eTablesMask, "eTablesMask"},
+               {eSearch, "eSearch"},
+               {seSelect, "seSelect"},
+               {rbFixed, "rbFixed"},
+               {rbDelimited, "rbDelimited"},
+               {cbDelimiter, "cbDelimiter"},
+               {cbQuote, "cbQuote"},
+               {cbFileEncoding, "cbFileEncoding"},
+               {gbLinesToSkip, "gbLinesToSkip"},
+               {seHeader, "seHeader"},
+               {seFooter, "seFooter"},
+               {gbPivot, "gbPivot"},
+               {seFirstField, "seFirstField"},
+               {seBlocks, "seBlocks"},
+               {seBlockLength, "seBlockLength"},
+               {cbTextUseMask, "cbTextUseMask"},
+               {eTextMask, "eTextMask"},
+               {lbTerminators, "lbTerminators"},
+               {lbSelectedTerminators, "lbSelectedTerminators"},
+               {btnAddTerminator, "btnAddTerminator"},
+               {btnRemoveTerminator, "btnRemoveTerminator"},
+               {cbTextSubdirectories, "cbTextSubdirectories"},
+               {gbReading, "gbReading"},
+               {rbReadAllTables, "rbReadAllTables"},
+               {rbReadFirstTables, "rbReadFirstTables"},
+               {seTablesToRead, "seTablesToRead"},
+               {gbPerTable, "gbPerTable"},
+               {rbReadAllData, "rbReadAllData"},
+               {rbReadFirstRecords, "rbReadFirstRecords"},
+               {seRecordsToRead, "seRecordsToRead"},
+               {cbRDelimiter, "cbRDelimiter"},
+               {cbRQuote, "cbRQuote"},
+               {cbRIncludeReaderName, "cbRIncludeReaderName"}});
     resize(601, 613 + 41);
     FConnection.ConnectionType = dsText;
     FKindButtons.at(dsText)->setChecked(true);
@@ -138,6 +316,16 @@ void TReaderPropFrm::DisableEditorKinds()
         if (entry->Form.EditorDisables)
             if (QRadioButton *button = KindButton(entry->Kind))
                 button->setEnabled(false);
+}
+
+void TReaderPropFrm::ShowAsSourceOptions()
+{
+    DescriptionIsMandatory = false;
+    DisableEditorKinds();
+    SetTabPageShown(PageControl1, tsRejected, false);
+    eDescription->hide();
+    lDescription->hide();
+    setWindowTitle(QStringLiteral("Data Source Options"));
 }
 
 void TReaderPropFrm::keyPressEvent(QKeyEvent *Event)
@@ -537,6 +725,7 @@ void TReaderPropFrm::BuildServicePages()
                                   "List of group(s) members"};
         for (int i = 0; i < 5; ++i) {
             rbADSource[i] = new QRadioButton(QString::fromLatin1(captions[i]), group);
+            rbADSource[i]->setObjectName(QStringLiteral("rbADSource%1").arg(i));
             column->addWidget(rbADSource[i]);
         }
         rbADSource[2]->setChecked(true);

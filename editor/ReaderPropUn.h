@@ -62,7 +62,17 @@ public:
     QRadioButton *KindButton(TDataSourceType Kind) const;
     // Disables the buttons of the kinds that the package editor sets up elsewhere.
     void DisableEditorKinds();
+    // The package editor's "Data Source Options": those kinds disabled, no description asked for,
+    // and no rejected-records tab.
+    void ShowAsSourceOptions();
 
+protected:
+    void OKBtnClick() override;
+    void showEvent(QShowEvent *Event) override;
+    // Enter typed in a field does not press OK.
+    void keyPressEvent(QKeyEvent *Event) override;
+
+private:
     // --- General --------------------------------------------------------------------------------
     QTabWidget *PageControl1 = nullptr;
     QWidget *tsGeneral = nullptr;
@@ -279,13 +289,6 @@ public:
     QComboBox *cbRQuote = nullptr;
     QCheckBox *cbRIncludeReaderName = nullptr;
 
-protected:
-    void OKBtnClick() override;
-    void showEvent(QShowEvent *Event) override;
-    // Enter typed in a field does not press OK.
-    void keyPressEvent(QKeyEvent *Event) override;
-
-private:
     // Construction, by tab and page.
     void BuildGeneralTab();
     void BuildConnectionTab();

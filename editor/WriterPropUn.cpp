@@ -8,6 +8,7 @@
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelHostBox.h"
 #include "ui/ZelListText.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTabPages.h"
 #include "workbench/ConnectionTextDlgUn.h"
@@ -146,6 +147,53 @@ TWriterPropFrm::TWriterPropFrm(QWidget *Parent)
         Sql = browser->SqlText();
         return true;
     };
+    NameParts({{tsConnectionType, "tsConnectionType"},
+               {tsConnection, "tsConnection"},
+               {tsTransformation, "tsTransformation"},
+               {tsErrorHandling, "tsErrorHandling"},
+               {gbKinds, "gbKinds"},
+               {KindGroup, "KindGroup"},
+               {tbConnection, "tbConnection"},
+               {tbBuildConnectionString, "tbBuildConnectionString"},
+               {tbBdeAdministrator, "tbBdeAdministrator"},
+               {tbOdbcAdministrator, "tbOdbcAdministrator"},
+               {tbUpdateTablesList, "tbUpdateTablesList"},
+               {tbBrowseData, "tbBrowseData"},
+               {pcConnection, "pcConnection"},
+               {tsServer, "tsServer"},
+               {tsConnectionString, "tsConnectionString"},
+               {tsFile, "tsFile"},
+               {tsSalesforce, "tsSalesforce"},
+               {tsSlemma, "tsSlemma"},
+               {tsBde, "tsBde"},
+               {tsNoConnection, "tsNoConnection"},
+               {lServer, "lServer"},
+               {pHost, "pHost"},
+               {lDatabase, "lDatabase"},
+               {cbUseBulkAPI, "cbUseBulkAPI"},
+               {eSlemmaAppId, "eSlemmaAppId"},
+               {eSlemmaSecret, "eSlemmaSecret"},
+               {eSlemmaToken, "eSlemmaToken"},
+               {cbBdeDriver, "cbBdeDriver"},
+               {mBdeParameters, "mBdeParameters"},
+               {pLogon, "pLogon"},
+               {lUser, "lUser"},
+               {lPassword, "lPassword"},
+               {lPort, "lPort"},
+               {cbShowSystemTables, "cbShowSystemTables"},
+               {lDelimiter, "lDelimiter"},
+               {pcOptions, "pcOptions"},
+               {tsOptNone, "tsOptNone"},
+               {tsOptCommit, "tsOptCommit"},
+               {tsOptOracle, "tsOptOracle"},
+               {tsOptSqlServer, "tsOptSqlServer"},
+               {tsOptSsl, "tsOptSsl"},
+               {feSSLKey, "feSSLKey"},
+               {feSSLCert, "feSSLCert"},
+               {feSSLCACert, "feSSLCACert"},
+               {rgTransformation, "rgTransformation"},
+               {tbStatements, "tbStatements"},
+               {lKeyHint, "lKeyHint"}});
     resize(620, 560);
     SetConnection(TWriterConnection());
 }
@@ -537,6 +585,7 @@ QWidget *TWriterPropFrm::BuildTransformationPage()
     tbStatements->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (int i = 0; i < 4; ++i) {
         tbEditSQL[i] = tbStatements->addAction(QString::fromLatin1(StatementCaptions[i]));
+        tbEditSQL[i]->setObjectName(QStringLiteral("tbEditSQL%1").arg(i));
         tbEditSQL[i]->setToolTip(QString::fromLatin1(StatementHints[i]));
         connect(tbEditSQL[i], &QAction::triggered, this, [this, i] { tbEditSQLClick(i); });
     }
@@ -589,6 +638,21 @@ QRadioButton *TWriterPropFrm::KindButton(TDataTargetType Kind) const
         if (kinds[i].Kind == Kind && Kind != dtNone)
             return KindButtons[i];
     return nullptr;
+}
+
+void TWriterPropFrm::ShowErrorHandling(const TErrorHandling &Value)
+{
+    SetTabPageShown(pc, tsErrorHandling, true);
+    cbWriteRejected->setChecked(Value.WriteRejected);
+    cbAbortOnError->setChecked(Value.AbortOnError);
+    cbRDelimiter->setCurrentText(Value.RejectedDelimiter);
+    cbRQuote->setCurrentText(Value.RejectedQualifier);
+}
+
+TWriterPropFrm::TErrorHandling TWriterPropFrm::ErrorHandling() const
+{
+    return {cbWriteRejected->isChecked(), cbAbortOnError->isChecked(), cbRDelimiter->currentText(),
+            cbRQuote->currentText()};
 }
 
 const TWriterDialogKind *TWriterPropFrm::CheckedKind() const

@@ -78,6 +78,26 @@ public:
     void SlemmaAuthorizeBtnClick();
     void feAfterDialog(const QString &Name);
 
+    // The button of a kind; null for a kind that has none.
+    QRadioButton *KindButton(TDataTargetType Kind) const;
+
+    // The package editor's error handling, shown on the "Error Handling" page there only.
+    struct TErrorHandling
+    {
+        bool WriteRejected = false;
+        bool AbortOnError = false;
+        QString RejectedDelimiter;
+        QString RejectedQualifier;
+    };
+    void ShowErrorHandling(const TErrorHandling &Value);
+    TErrorHandling ErrorHandling() const;
+
+protected:
+    void OKBtnClick() override;
+    void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
     // --- Widgets --------------------------------------------------------------------------------
     QTabWidget *pc = nullptr;
     QWidget *tsConnectionType = nullptr;
@@ -90,7 +110,6 @@ public:
     QButtonGroup *KindGroup = nullptr;
     // One button per entry of WriterDialogKinds(), in its order.
     std::vector<QRadioButton *> KindButtons;
-    QRadioButton *KindButton(TDataTargetType Kind) const;
 
     QToolBar *tbConnection = nullptr;
     QAction *tbBuildConnectionString = nullptr;
@@ -181,12 +200,6 @@ public:
     QComboBox *cbRDelimiter = nullptr;
     QComboBox *cbRQuote = nullptr;
 
-protected:
-    void OKBtnClick() override;
-    void showEvent(QShowEvent *Event) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
-private:
     QWidget *BuildKindPage();
     QWidget *BuildConnectionPage();
     QWidget *BuildServerBlocks();

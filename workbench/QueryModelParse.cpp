@@ -141,7 +141,8 @@ bool isClauseWord(const QString &Word)
         QStringLiteral("OUTER"), QStringLiteral("AS"),     QStringLiteral("AND"),
         QStringLiteral("OR"),    QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
         QStringLiteral("MINUS"), QStringLiteral("WINDOW"), QStringLiteral("USING"),
-        QStringLiteral("ASC"),   QStringLiteral("DESC"),   QStringLiteral("NULLS")};
+        QStringLiteral("ASC"),   QStringLiteral("DESC"),   QStringLiteral("NULLS"),
+        QStringLiteral("ROWS")};
     return words.contains(Word.toUpper());
 }
 
@@ -167,11 +168,12 @@ struct TName
 class TQueryParser
 {
 public:
-    TQueryParser(const QString &Sql, TQuerySyntax Dialect, const TQbColumnsLookup &ColumnsOf)
+    TQueryParser(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsLookup &ColumnsOf)
         : S(Sql)
-        , D(Dialect)
+        , F(Form)
+        , D(Form.Dialect)
         , FColumnsOf(ColumnsOf)
-        , T(scan(Sql, Dialect))
+        , T(scan(Sql, D))
     {}
 
     bool Parse(TQbQuery &Result)
@@ -179,12 +181,20 @@ public:
         for (const TTok &t : T)
             if (t.Kind == TTokKind::Comment) {
                 P = size_t(&t - T.data());
-                return Fail(QStringLiteral("The builder cannot keep comments"));
+                return Refuse(QStringLiteral("The builder cannot keep comments"));
             }
         if (!Keyword("SELECT"))
-            return Fail(QStringLiteral("The builder reads SELECT statements only"));
+            return Refuse(QStringLiteral("The builder reads SELECT statements only"));
+        if (F.Limit == lfFirst && Keyword("FIRST") && !ReadTop())
+            return false;
         if (Keyword("DISTINCT"))
             Q.Distinct = true;
+        if ((F.Limit == lfTop || F.Limit == lfTopBracketed) && Keyword("TOP")) {
+            // SQL Server 2005 takes the number in brackets or without.
+            const bool bracket = F.Limit == lfTopBracketed && Symbol("(");
+            if (!ReadTop() || (bracket && !Symbol(")")))
+                return false;
+        }
         // The select list refers to tables named after it: read it once the FROM is known.
         const size_t listStart = P;
         int depth = 0;
@@ -193,7 +203,7 @@ public:
             ++P;
         }
         if (!Keyword("FROM"))
-            return Fail(QStringLiteral("FROM expected"));
+            return Refuse(QStringLiteral("FROM expected"));
         if (!ParseFrom())
             return false;
         const size_t afterFrom = P;
@@ -225,9 +235,11 @@ public:
             if (!ParseOrder())
                 return false;
         }
+        if (!ParseLimit())
+            return false;
         Symbol(";");
         if (Cur().Kind != TTokKind::End)
-            return Fail(QStringLiteral("The builder cannot show \"") +
+            return Refuse(QStringLiteral("The builder cannot show \"") +
                         S.mid(Cur().Start, Cur().End - Cur().Start) + QStringLiteral("\" and what follows"));
         if (!CheckGroups(groups))
             return false;
@@ -237,9 +249,11 @@ public:
 
     QString Error;
     qsizetype ErrorPos = 0;
+    bool Refused = false;
 
 private:
     const QString &S;
+    const TQbSqlForm &F;
     TQuerySyntax D;
     const TQbColumnsLookup &FColumnsOf;
     std::vector<TTok> T;
@@ -269,6 +283,12 @@ private:
             return false;
         ++P;
         return true;
+    }
+    // A statement the query cannot hold, though it may well be sound SQL.
+    bool Refuse(const QString &Message)
+    {
+        Refused = true;
+        return Fail(Message);
     }
     bool Fail(const QString &Message)
     {
@@ -325,6 +345,73 @@ private:
         return as ? Fail(QStringLiteral("A name expected after AS")) : true;
     }
 
+    bool PlusMark()
+    {
+        if (!IsSymbol(Cur(), "(") || !IsSymbol(Next(), "+") || !IsSymbol(T[std::min(P + 2, T.size() - 1)], ")"))
+            return false;
+        P += 3;
+        return true;
+    }
+
+    // Oracle before 9: "a.x = b.y(+)" in WHERE joins two tables of the FROM list, the marked side
+    // being the one that may have no row. Anything else is left to be read as a criterion.
+    bool ParsePlusJoin()
+    {
+        const size_t start = P;
+        int a = -1;
+        int b = -1;
+        QString ca;
+        QString cb;
+        const bool read = ParseColumnReference(a, ca);
+        bool pa = read && PlusMark();
+        const bool equal = read && Symbol("=");
+        const bool readB = equal && ParseColumnReference(b, cb);
+        bool pb = readB && PlusMark();
+        const bool ends = Cur().Kind == TTokKind::End || IsSymbol(Cur(), ";") ||
+                          (Cur().Kind == TTokKind::Word && isClauseWord(Cur().Value));
+        if (!readB || a == b || a < 0 || b < 0 || (pa && pb) || !ends || ca == u"*" || cb == u"*") {
+            P = start;
+            Error.clear();
+            Refused = false;
+            return false;
+        }
+        if (a > b) {
+            std::swap(a, b);
+            std::swap(ca, cb);
+            std::swap(pa, pb);
+        }
+        Q.Joins.push_back(TQbJoin{a, ca, b, cb, pb ? jtLeft : pa ? jtRight : jtInner});
+        return true;
+    }
+
+    // The row limit's number, a whole number over 0.
+    bool ReadTop()
+    {
+        bool ok = false;
+        const int top = Cur().Kind == TTokKind::Number ? S.mid(Cur().Start, Cur().End - Cur().Start).toInt(&ok) : 0;
+        if (!ok || top <= 0)
+            return Fail(QStringLiteral("The number of rows expected"));
+        Q.Top = top;
+        ++P;
+        return true;
+    }
+
+    // The limit after the ORDER BY, in the server's form only.
+    bool ParseLimit()
+    {
+        if (F.Limit == lfLimit && Keyword("LIMIT"))
+            return ReadTop();
+        if (F.Limit == lfRows && Keyword("ROWS"))
+            return ReadTop();
+        if (F.Limit == lfFetchFirst && Keyword("FETCH")) {
+            if (!Keyword("FIRST") || !ReadTop())
+                return Fail(QStringLiteral("FETCH FIRST and the number of rows expected"));
+            if (!(Keyword("ROWS") || Keyword("ROW")) || !Keyword("ONLY"))
+                return Fail(QStringLiteral("ROWS ONLY expected"));
+        }
+        return true;
+    }
+
     QString ColumnOf(int Table, const TName &Name) const
     {
         for (const QString &c : Q.Tables[size_t(Table)].Columns)
@@ -354,7 +441,7 @@ private:
             if (table.Alias.isEmpty())
                 return Fail(QStringLiteral("A derived table needs a name"));
             // The columns of "SELECT * FROM object" are those of the object.
-            TQueryParser inner(table.SubQuery, D, FColumnsOf);
+            TQueryParser inner(table.SubQuery, F, FColumnsOf);
             TQbQuery innerQuery;
             if (inner.Parse(innerQuery) && innerQuery.Tables.size() == 1 && innerQuery.Fields.empty() &&
                 !innerQuery.Tables[0].Derived())
@@ -364,7 +451,7 @@ private:
             if (!ReadQualified(parts))
                 return Fail(QStringLiteral("A table name expected"));
             if (parts.size() > 2)
-                return Fail(QStringLiteral("The builder names tables by schema and name only"));
+                return Refuse(QStringLiteral("The builder names tables by schema and name only"));
             table.Name = Stored(parts.last());
             if (parts.size() == 2)
                 table.Schema = Stored(parts.first());
@@ -432,7 +519,7 @@ private:
                 if (!ParseColumnReference(a, ca))
                     return false;
                 if (!Symbol("="))
-                    return Fail(QStringLiteral("The builder joins tables on equal columns only"));
+                    return Refuse(QStringLiteral("The builder joins tables on equal columns only"));
                 if (!ParseColumnReference(b, cb))
                     return false;
                 if (a == later) {
@@ -440,7 +527,7 @@ private:
                     std::swap(ca, cb);
                 }
                 if (b != later || a < 0 || a >= later)
-                    return Fail(
+                    return Refuse(
                         QStringLiteral("A join condition must compare the joined table with one before it"));
                 Q.Joins.push_back(TQbJoin{a, ca, b, cb, *type});
             } while (Keyword("AND"));
@@ -456,7 +543,7 @@ private:
         const qsizetype start = Cur().Start;
         QList<TName> parts;
         if (!ReadQualified(parts))
-            return Fail(QStringLiteral("A column expected"));
+            return Refuse(QStringLiteral("A column expected"));
         bool all = false;
         if (IsSymbol(Cur(), ".") && IsSymbol(Next(), "*")) {
             P += 2;
@@ -473,6 +560,7 @@ private:
                         if (Matches(column, c, D)) {
                             if (Table >= 0 && Table != int(i)) {
                                 ErrorPos = start;
+                                Refused = true;
                                 Error = QStringLiteral("The column ") + column.Text +
                                         QStringLiteral(" is ambiguous");
                                 return false;
@@ -492,6 +580,7 @@ private:
         }
         if (Table < 0) {
             ErrorPos = start;
+            Refused = true;
             Error = QStringLiteral("The column ") + S.mid(start, T[P - 1].End - start) +
                     QStringLiteral(" belongs to no table of the FROM clause");
             return false;
@@ -523,7 +612,7 @@ private:
                 return false;
             }
             if (!Symbol(")"))
-                return Fail(QStringLiteral("\")\" expected"));
+                return Refuse(QStringLiteral("\")\" expected"));
             return true;
         }
         if (Symbol("*")) {
@@ -548,7 +637,7 @@ private:
             Q.Fields.push_back(field);
         } while (Symbol(","));
         if (!Keyword("FROM"))
-            return Fail(QStringLiteral("The builder cannot show this column"));
+            return Refuse(QStringLiteral("The builder cannot show this column"));
         return true;
     }
 
@@ -556,11 +645,16 @@ private:
     bool ParseConditions(bool Having)
     {
         for (;;) {
+            if (!Having && F.OuterJoinPlus && ParsePlusJoin()) {
+                if (!Keyword("AND"))
+                    return true;
+                continue;
+            }
             TQbField key;
             if (!ParseFieldExpression(key))
                 return false;
             if ((key.Aggregate != agNone) != Having)
-                return Fail(Having ? QStringLiteral("HAVING conditions must start with an aggregate")
+                return Refuse(Having ? QStringLiteral("HAVING conditions must start with an aggregate")
                                    : QStringLiteral("An aggregate belongs in HAVING"));
             const qsizetype start = Cur().Start;
             int depth = 0;
@@ -575,9 +669,10 @@ private:
                         QStringLiteral("GROUP"),  QStringLiteral("ORDER"),     QStringLiteral("HAVING"),
                         QStringLiteral("UNION"),  QStringLiteral("LIMIT"),     QStringLiteral("OFFSET"),
                         QStringLiteral("FETCH"),  QStringLiteral("FOR"),       QStringLiteral("WINDOW"),
+                        QStringLiteral("ROWS"),
                         QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS")};
                     if (IsKeyword(t, "OR"))
-                        return Fail(QStringLiteral("The grid joins conditions with AND only"));
+                        return Refuse(QStringLiteral("The grid joins conditions with AND only"));
                     if (IsKeyword(t, "BETWEEN"))
                         between = true;
                     else if (IsKeyword(t, "AND") && between)
@@ -628,7 +723,7 @@ private:
                 if (!ParseFieldExpression(key))
                     return false;
                 if (key.Table < 0)
-                    return Fail(QStringLiteral("The builder cannot sort by this"));
+                    return Refuse(QStringLiteral("The builder cannot sort by this"));
                 for (TQbField &f : Q.Fields)
                     if (f.Table == key.Table && f.Column == key.Column && f.Aggregate == key.Aggregate &&
                         f.Sort == soNone && (!target || (f.Output && !target->Output)))
@@ -664,6 +759,7 @@ private:
         for (const auto &[table, column] : Groups)
             given.insert(QString::number(table) + u'.' + column);
         if (given != expected) {
+            Refused = true;
             Error =
                 QStringLiteral("The GROUP BY list must hold exactly the shown columns without an aggregate");
             ErrorPos = S.size();
@@ -678,10 +774,74 @@ private:
 bool ParseQuerySql(const QString &Sql, TQuerySyntax Dialect, const TQbColumnsLookup &ColumnsOf,
                    TQbQuery &Query, QString &Error, qsizetype &ErrorPos)
 {
-    TQueryParser parser(Sql, Dialect, ColumnsOf);
+    return ParseQuerySql(Sql, DefaultSqlForm(Dialect), ColumnsOf, Query, Error, ErrorPos);
+}
+
+bool ParseUnionSql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsLookup &ColumnsOf,
+                   TQbUnionQuery &Query, QString &Error, qsizetype &ErrorPos, bool *Refused)
+{
+    // The set operators outside brackets divide the statement; each part is one subquery.
+    const std::vector<TTok> tokens = scan(Sql, Form.Dialect);
+    TQbUnionQuery result;
+    result.Subqueries.clear();
+    qsizetype partStart = 0;
+    TQbUnionOp op = uoUnion;
+    int depth = 0;
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        const TTok &t = tokens[k];
+        depth += t.Kind == TTokKind::Symbol && t.Value == u"(" ? 1 : t.Kind == TTokKind::Symbol && t.Value == u")" ? -1 : 0;
+        const QString word = t.Kind == TTokKind::Word ? t.Value.toUpper() : QString();
+        const bool end = t.Kind == TTokKind::End;
+        std::optional<TQbUnionOp> next;
+        size_t last = k;
+        if (depth == 0 && word == u"UNION") {
+            next = uoUnion;
+            if (tokens[k + 1].Kind == TTokKind::Word && tokens[k + 1].Value.toUpper() == u"ALL") {
+                next = uoUnionAll;
+                ++last;
+            }
+        } else if (depth == 0 && (word == u"EXCEPT" || (word == u"MINUS" && Form.Dialect == qsOracle))) {
+            next = uoExcept;
+        } else if (depth == 0 && word == u"INTERSECT") {
+            next = uoIntersect;
+        }
+        if (!next && !end)
+            continue;
+        if (next && !Form.UnionOps.contains(*next)) {
+            Error = QStringLiteral("The server has no ") + UnionOpCaptions()[*next];
+            ErrorPos = t.Start;
+            if (Refused)
+                *Refused = true;
+            return false;
+        }
+        const QString part = Sql.mid(partStart, t.Start - partStart);
+        TQbQuery query;
+        qsizetype position = 0;
+        if (!ParseQuerySql(part, Form, ColumnsOf, query, Error, position, Refused)) {
+            ErrorPos = partStart + position;
+            return false;
+        }
+        query.UnionOp = op;
+        result.Subqueries.push_back(std::move(query));
+        if (end)
+            break;
+        op = *next;
+        k = last;
+        partStart = tokens[k].End;
+    }
+    Query = std::move(result);
+    return true;
+}
+
+bool ParseQuerySql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsLookup &ColumnsOf,
+                   TQbQuery &Query, QString &Error, qsizetype &ErrorPos, bool *Refused)
+{
+    TQueryParser parser(Sql, Form, ColumnsOf);
     if (!parser.Parse(Query)) {
         Error = parser.Error;
         ErrorPos = parser.ErrorPos;
+        if (Refused)
+            *Refused = parser.Refused;
         return false;
     }
     return true;

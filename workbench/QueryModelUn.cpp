@@ -30,6 +30,80 @@ const QStringList &SortCaptions()
     return captions;
 }
 
+const QStringList &UnionOpCaptions()
+{
+    static const QStringList captions{QStringLiteral("UNION"), QStringLiteral("UNION ALL"),
+                                      QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT")};
+    return captions;
+}
+
+TQbSqlForm DefaultSqlForm(TQuerySyntax Dialect, bool QuoteAll)
+{
+    TQbSqlForm form;
+    form.Dialect = Dialect;
+    form.QuoteAll = QuoteAll;
+    const QList<TQbUnionOp> unionOnly{uoUnion, uoUnionAll};
+    switch (Dialect) {
+    case qsSqlServer:
+        form.Limit = lfTopBracketed;
+        break;
+    case qsAccess:
+        form.Limit = lfTop;
+        form.UnionOps = unionOnly;
+        break;
+    case qsSybase:
+        form.Limit = lfTop;
+        break;
+    case qsMySql:
+        form.Limit = lfLimit;
+        form.UnionOps = unionOnly;
+        break;
+    case qsPostgreSql:
+    case qsSqlite:
+        form.Limit = lfLimit;
+        break;
+    case qsFirebird:
+        form.Limit = lfRows;
+        form.UnionOps = unionOnly;
+        break;
+    case qsInformix:
+        form.Limit = lfFirst;
+        form.UnionOps = unionOnly;
+        break;
+    case qsDb2:
+        form.Limit = lfFetchFirst;
+        break;
+    case qsOracle:
+    case qsAnsi:
+        break;
+    }
+    return form;
+}
+
+TQbQuery &TQbUnionQuery::AddSubquery()
+{
+    Subqueries.insert(Subqueries.begin() + Active + 1, TQbQuery());
+    ++Active;
+    return ActiveQuery();
+}
+
+TQbQuery &TQbUnionQuery::CopySubquery()
+{
+    TQbQuery copy = ActiveQuery();
+    copy.UnionOp = uoUnion;
+    Subqueries.insert(Subqueries.begin() + Active + 1, std::move(copy));
+    ++Active;
+    return ActiveQuery();
+}
+
+void TQbUnionQuery::RemoveSubquery(int Index)
+{
+    if (Subqueries.size() < 2 || Index < 0 || Index >= int(Subqueries.size()))
+        return;
+    Subqueries.erase(Subqueries.begin() + Index);
+    Active = std::min(Active > Index ? Active - 1 : Active, int(Subqueries.size()) - 1);
+}
+
 namespace {
 
 const char *const AggregateWords[] = {"", "COUNT", "SUM", "AVG", "MIN", "MAX"};
@@ -190,8 +264,16 @@ QString TableReference(const TQbQuery &Query, int Index, TQuerySyntax Dialect, b
 
 QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool QuoteAll)
 {
+    return GenerateQuerySql(Query, DefaultSqlForm(Dialect, QuoteAll));
+}
+
+QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form)
+{
     if (Query.Tables.empty())
         return QString();
+    const TQuerySyntax Dialect = Form.Dialect;
+    const bool QuoteAll = Form.QuoteAll;
+    const int top = Form.Limit == lfNone ? 0 : Query.Top;
     const auto source = [&](int Index) {
         const TQbTable &t = Query.Tables[size_t(Index)];
         if (t.Derived())
@@ -215,8 +297,14 @@ QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool Quote
         items << item;
     }
     QString sql = QStringLiteral("SELECT ");
+    if (top > 0 && Form.Limit == lfFirst)
+        sql += QStringLiteral("FIRST ") + QString::number(top) + u' ';
     if (Query.Distinct)
         sql += QStringLiteral("DISTINCT ");
+    if (top > 0 && Form.Limit == lfTop)
+        sql += QStringLiteral("TOP ") + QString::number(top) + u' ';
+    if (top > 0 && Form.Limit == lfTopBracketed)
+        sql += QStringLiteral("TOP (") + QString::number(top) + QStringLiteral(") ");
     sql += items.isEmpty() ? QStringLiteral("*") : items.join(QStringLiteral(", "));
 
     // Each join is written with the later of its two tables; Access wants every join but the last
@@ -224,7 +312,27 @@ QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool Quote
     const int count = int(Query.Tables.size());
     const bool access = Dialect == qsAccess;
     QString from = source(0);
-    for (int k = 1; k < count; ++k) {
+    QStringList where;
+    // "(+)" marks one side only: a full join keeps the JOIN form, which such a server refuses
+    // with its own message rather than running a different join.
+    const bool plus = Form.OuterJoinPlus && std::none_of(Query.Joins.begin(), Query.Joins.end(),
+                                                          [](const TQbJoin &J) { return J.Type == jtFull; });
+    for (int k = 1; k < count && plus; ++k) {
+        from += QStringLiteral(", ") + source(k);
+        for (const TQbJoin &j : Query.Joins) {
+            if (std::max(j.Left, j.Right) != k || j.Left == j.Right)
+                continue;
+            // The side that may have no row is marked: the right of a left join.
+            const QString plus = QStringLiteral("(+)");
+            where << TableReference(Query, j.Left, Dialect, QuoteAll) + u'.' +
+                         QuoteSqlName(Dialect, j.LeftColumn, QuoteAll) +
+                         (j.Type == jtRight ? plus : QString()) + QStringLiteral(" = ") +
+                         TableReference(Query, j.Right, Dialect, QuoteAll) + u'.' +
+                         QuoteSqlName(Dialect, j.RightColumn, QuoteAll) +
+                         (j.Type == jtLeft ? plus : QString());
+        }
+    }
+    for (int k = 1; k < count && !plus; ++k) {
         QStringList conditions;
         TQbJoinType type = jtInner;
         for (const TQbJoin &j : Query.Joins) {
@@ -252,7 +360,6 @@ QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool Quote
     }
     sql += QStringLiteral("\nFROM ") + from;
 
-    QStringList where;
     QStringList having;
     for (const TQbField &f : Query.Fields) {
         if (f.Criteria.trimmed().isEmpty() || f.Table < 0)
@@ -279,6 +386,31 @@ QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool Quote
                       (f->Sort == soDescending ? QStringLiteral(" DESC") : QString());
     if (!orders.isEmpty())
         sql += QStringLiteral("\nORDER BY ") + orders.join(QStringLiteral(", "));
+    if (top > 0 && Form.Limit == lfLimit)
+        sql += QStringLiteral("\nLIMIT ") + QString::number(top);
+    if (top > 0 && Form.Limit == lfRows)
+        sql += QStringLiteral("\nROWS ") + QString::number(top);
+    if (top > 0 && Form.Limit == lfFetchFirst)
+        sql += QStringLiteral("\nFETCH FIRST ") + QString::number(top) + QStringLiteral(" ROWS ONLY");
+    return sql;
+}
+
+QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form)
+{
+    QString sql;
+    for (const TQbQuery &q : Query.Subqueries) {
+        const QString part = GenerateQuerySql(q, Form);
+        if (part.isEmpty())
+            continue;
+        if (!sql.isEmpty()) {
+            const TQbUnionOp op = Form.UnionOps.contains(q.UnionOp) ? q.UnionOp : uoUnion;
+            // Oracle's name for EXCEPT.
+            const QString word = op == uoExcept && Form.Dialect == qsOracle ? QStringLiteral("MINUS")
+                                                                            : UnionOpCaptions()[op];
+            sql += u'\n' + word + u'\n';
+        }
+        sql += part;
+    }
     return sql;
 }
 

@@ -2,10 +2,11 @@
 
 // The query the builder edits: the chosen tables (catalogue objects or derived tables), the joins
 // between them and the column grid (output, alias, aggregate, criteria, sort), the SELECT statement
-// written from it in a connection's dialect, and the way back from a statement to the query. Only
-// statements the query can hold entirely are read back; anything else (unions, other expressions,
-// comments, limits) is refused with the place where reading stopped, so the builder never rewrites a
-// statement into a different one.
+// written from it in a connection's dialect, and the way back from a statement to the query. A
+// statement is a list of union subqueries joined by UNION, UNION ALL, EXCEPT or INTERSECT. Only
+// statements the query can hold entirely are read back; anything else (other expressions, comments,
+// a row limit the server's form does not write) is refused with the place where reading stopped, so
+// the builder never rewrites a statement into a different one.
 
 #include "workbench/QuerySyntaxUn.h"
 
@@ -92,9 +93,50 @@ struct TQbField
     bool operator==(const TQbField &) const = default;
 };
 
+// How a union subquery joins the one before it.
+enum TQbUnionOp : int
+{
+    uoUnion,
+    uoUnionAll,
+    uoExcept,
+    uoIntersect
+};
+const QStringList &UnionOpCaptions();
+
+// How a server limits the rows of a SELECT: "TOP n", "TOP (n)" (SQL Server 2005), "LIMIT n",
+// "FIRST n" (Firebird 1, Informix), "ROWS n" (Firebird 2, InterBase), "FETCH FIRST n ROWS ONLY".
+enum TQbLimitForm : int
+{
+    lfNone,
+    lfTop,
+    lfTopBracketed,
+    lfLimit,
+    lfFirst,
+    lfRows,
+    lfFetchFirst
+};
+
+// The forms a server's version writes where the dialects differ.
+struct TQbSqlForm
+{
+    TQuerySyntax Dialect = qsAnsi;
+    bool QuoteAll = false;
+    TQbLimitForm Limit = lfNone;
+    // Oracle before 9: joins as conditions in WHERE, the outer side marked "(+)".
+    bool OuterJoinPlus = false;
+    // The set operators the server has, by TQbUnionOp.
+    QList<TQbUnionOp> UnionOps{uoUnion, uoUnionAll, uoExcept, uoIntersect};
+};
+// The forms of the dialect's newest server.
+TQbSqlForm DefaultSqlForm(TQuerySyntax Dialect, bool QuoteAll = false);
+
 struct TQbQuery
 {
     bool Distinct = false;
+    // The rows kept at most; 0 keeps all.
+    int Top = 0;
+    // How the subquery joins the one before it in a union; the first one's is unused.
+    TQbUnionOp UnionOp = uoUnion;
     std::vector<TQbTable> Tables;
     std::vector<TQbJoin> Joins;
     std::vector<TQbField> Fields;
@@ -111,17 +153,43 @@ struct TQbQuery
     QStringList KnownColumns(int Index) const;
 };
 
+// A query: its union subqueries (at least one), one of them the one the builder shows.
+struct TQbUnionQuery
+{
+    std::vector<TQbQuery> Subqueries{TQbQuery()};
+    int Active = 0;
+
+    TQbQuery &ActiveQuery() { return Subqueries[size_t(Active)]; }
+    const TQbQuery &ActiveQuery() const { return Subqueries[size_t(Active)]; }
+    // Adds an empty subquery after the active one, joined by UNION, and makes it active.
+    TQbQuery &AddSubquery();
+    // Adds a copy of the active subquery after it and makes the copy active.
+    TQbQuery &CopySubquery();
+    void RemoveSubquery(int Index);
+};
+
 // How the statement names table Index: its alias, else its qualified name.
 QString TableReference(const TQbQuery &Query, int Index, TQuerySyntax Dialect, bool QuoteAll);
 // The SELECT statement of the query; empty for a query without tables.
+QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form);
 QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool QuoteAll);
+// The subqueries with tables, each joined to the one before by its operator (one the form lacks
+// is written as UNION).
+QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form);
 
 // The columns of a catalogue object (empty when unknown), for reading statements back.
 using TQbColumnsLookup = std::function<QStringList(const QString &Schema, const QString &Name)>;
 
-// Reads Sql back into Query; false with Error and the position (from 0) where reading stopped.
+// Reads Sql back into Query; false with Error and the position (from 0) where reading stopped, and
+// Refused set when the statement may be sound SQL the query cannot hold (rather than malformed).
 // Query is only changed on success.
+bool ParseQuerySql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsLookup &ColumnsOf,
+                   TQbQuery &Query, QString &Error, qsizetype &ErrorPos, bool *Refused = nullptr);
 bool ParseQuerySql(const QString &Sql, TQuerySyntax Dialect, const TQbColumnsLookup &ColumnsOf,
                    TQbQuery &Query, QString &Error, qsizetype &ErrorPos);
+// Reads a statement of union subqueries; the first is active. Refused where a set operator the form
+// lacks joins two of them.
+bool ParseUnionSql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsLookup &ColumnsOf,
+                   TQbUnionQuery &Query, QString &Error, qsizetype &ErrorPos, bool *Refused = nullptr);
 
 } // namespace ferrolin

@@ -133,16 +133,18 @@ QStringList SourceSection(const QStringList &Lines)
 void Pick(TReaderPropFrm &D, const QStringList &Names)
 {
     for (const QString &name : Names) {
-        D.lbAlTables->addItem(name);
-        D.lbAlTables->setCurrentItem(D.lbAlTables->findItems(name, Qt::MatchExactly).first());
-        D.btnAddTable->click();
+        test::NamedChild<QListWidget>(D, "lbAlTables").addItem(name);
+        test::NamedChild<QListWidget>(D, "lbAlTables")
+            .setCurrentItem(
+                test::NamedChild<QListWidget>(D, "lbAlTables").findItems(name, Qt::MatchExactly).first());
+        test::NamedChild<QPushButton>(D, "btnAddTable").click();
     }
 }
 
 void Select(TReaderPropFrm &D, const QString &Statement)
 {
-    D.rbSelect->click();
-    D.seSelect->SetText(Statement);
+    test::NamedChild<QRadioButton>(D, "rbSelect").click();
+    test::NamedChild<TTextEditorFrame>(D, "seSelect").SetText(Statement);
 }
 
 struct TKindCase
@@ -159,100 +161,102 @@ const std::vector<TKindCase> &KindCases()
     static const std::vector<TKindCase> cases = {
         {dsText,
          [](TReaderPropFrm &D) {
-             D.rbDelimited->click();
-             D.cbDelimiter->setEditText(";");
-             D.cbQuote->setEditText("\"");
-             D.cbFileEncoding->setCurrentIndex(2);
-             D.seHeader->setValue(1);
-             D.cbTextUseMask->setChecked(true);
-             D.eTextMask->setText("*.csv");
-             D.cbTextSubdirectories->setChecked(true);
+             test::NamedChild<QRadioButton>(D, "rbDelimited").click();
+             test::NamedChild<QComboBox>(D, "cbDelimiter").setEditText(";");
+             test::NamedChild<QComboBox>(D, "cbQuote").setEditText("\"");
+             test::NamedChild<QComboBox>(D, "cbFileEncoding").setCurrentIndex(2);
+             test::NamedChild<QSpinBox>(D, "seHeader").setValue(1);
+             test::NamedChild<QCheckBox>(D, "cbTextUseMask").setChecked(true);
+             test::NamedChild<QLineEdit>(D, "eTextMask").setText("*.csv");
+             test::NamedChild<QCheckBox>(D, "cbTextSubdirectories").setChecked(true);
          },
          {"Delimiter=;", "Quote=\"", "FileEncoding=2", "HeaderLines=1", "FileUseMask=True", "FileMask=*.csv",
           "SEARCHINSUBDIRECTORIES=True"}},
         {dsXML,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/orders.xml");
-             D.cbTableTag->setEditText("orders");
-             D.cbRecordTag->setEditText("order");
-             D.cbIgnoreTags->setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/orders.xml");
+             test::NamedChild<QComboBox>(D, "cbTableTag").setEditText("orders");
+             test::NamedChild<QComboBox>(D, "cbRecordTag").setEditText("order");
+             test::NamedChild<QCheckBox>(D, "cbIgnoreTags").setChecked(true);
          },
          {"DataSourceType=XML", "SourceFile=/data/orders.xml", "XMLTableTag=orders", "XMLRecordTag=order",
           "XMLIgnoreTags=True"}},
         {dsExcel,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/book.xlsx");
-             D.seHeader->setValue(1);
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/book.xlsx");
+             test::NamedChild<QSpinBox>(D, "seHeader").setValue(1);
              Pick(D, {"Sheet1"});
          },
          {"DataSourceType=EXCEL", "SourceFile=/data/book.xlsx", "HeaderLines=1", "SourceTable=Sheet1",
           "SourceTables=Sheet1"}},
         {dsQVX,
-         [](TReaderPropFrm &D) { D.fe->SetText("/data/t.qvx"); },
+         [](TReaderPropFrm &D) { test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/t.qvx"); },
          {"DataSourceType=QVX", "SourceFile=/data/t.qvx"}},
         {dsQVD,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/t.qvd");
-             D.cbReduceMemory->setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/t.qvd");
+             test::NamedChild<QCheckBox>(D, "cbReduceMemory").setChecked(true);
          },
          {"DataSourceType=QVD", "SourceFile=/data/t.qvd", "ADMask=\nReduceMemory=True"}},
         {dsEventLog,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("localhost");
-             D.cbDatabase->setEditText("System");
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("localhost");
+             test::NamedChild<QComboBox>(D, "cbDatabase").setEditText("System");
          },
          {"DataSourceType=EVENTLOG", "OdbcDsnName=localhost", "Database=System"}},
         {dsAccess,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/db.mdb");
-             D.cbVersion->setCurrentIndex(1);
-             D.eUserName->setText("admin");
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/db.mdb");
+             test::NamedChild<QComboBox>(D, "cbVersion").setCurrentIndex(1);
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("admin");
              Pick(D, {"Orders"});
          },
          {"DataSourceType=ACCESS", "SourceFile=/data/db.mdb", "AccessVersion=1", "UserName=admin",
           "SourceTable=Orders", "SourceTables=Orders"}},
         {dsDbf,
          [](TReaderPropFrm &D) {
-             D.de->SetText("/data/dbf");
+             test::NamedChild<TZelFileNameEdit>(D, "de").SetText("/data/dbf");
              Pick(D, {"orders", "lines"});
          },
          {"DataSourceType=DBF", "Directory=/data/dbf", "SourceTable=lines", "SourceTables=lines;orders"}},
         {dsODBC,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("Sales");
-             D.eUserName->setText("u");
-             D.ePassword->setText("p");
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("Sales");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("u");
+             test::NamedChild<QLineEdit>(D, "ePassword").setText("p");
              Select(D, "  select * from orders\n");
          },
          {"DataSourceType=ODBC", "OdbcDsnName=Sales", "UserName=u", "Password=p", "SourceIsTable=False",
           "RootNode=\nSelectStatement=select * from orders"}},
         {dsJDBC,
          [](TReaderPropFrm &D) {
-             D.mConnectionString->setPlainText("jdbc:none://127.0.0.1:1/db");
-             D.eUserName->setText("u");
+             test::NamedChild<QPlainTextEdit>(D, "mConnectionString")
+                 .setPlainText("jdbc:none://127.0.0.1:1/db");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("u");
              Select(D, "select 1");
          },
          {"DataSourceType=JDBC", "OdbcDsnName=jdbc:none://127.0.0.1:1/db", "UserName=u",
           "SourceIsTable=False", "RootNode=\nSelectStatement=select 1"}},
         {dsOleDb,
          [](TReaderPropFrm &D) {
-             D.mConnectionString->setPlainText("Provider=MSDASQL;Data Source=Sales");
+             test::NamedChild<QPlainTextEdit>(D, "mConnectionString")
+                 .setPlainText("Provider=MSDASQL;Data Source=Sales");
              Pick(D, {"orders"});
          },
          {"DataSourceType=OLEDB", "OdbcDsnName=Provider=MSDASQL;Data Source=Sales", "SourceTable=orders",
           "SourceTables=orders"}},
         {dsSqlServer,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("127.0.0.1,1");
-             D.cbDatabase->setEditText("sales");
-             D.eUserName->setText("sa");
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("127.0.0.1,1");
+             test::NamedChild<QComboBox>(D, "cbDatabase").setEditText("sales");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("sa");
              Pick(D, {"dbo.orders"});
          },
          {"DataSourceType=SQLSERVER", "OdbcDsnName=127.0.0.1,1", "Database=sales", "UserName=sa",
           "SourceTable=dbo.orders", "SourceTables=dbo.orders"}},
         {dsSqlServerCE,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/t.sdf");
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/t.sdf");
              Pick(D, {"orders"});
          },
          {"DataSourceType=SQLSERVERCE", "Database=/data/t.sdf", "SourceFile=/data/t.sdf",
@@ -260,97 +264,97 @@ const std::vector<TKindCase> &KindCases()
          [](TReaderConnection &C) { C.ConnectionType = dsSqlServerCE; }},
         {dsOracle,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("XE");
-             D.eUserName->setText("scott");
-             D.ePassword->setText("tiger");
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("XE");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("scott");
+             test::NamedChild<QLineEdit>(D, "ePassword").setText("tiger");
              Pick(D, {"EMP"});
          },
          {"DataSourceType=ORACLE", "OdbcDsnName=XE", "UserName=scott", "Password=tiger", "SourceTable=EMP",
           "SourceTables=EMP"}},
         {dsMySql,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("127.0.0.1");
-             D.sePort->setValue(1);
-             D.cbDatabase->setEditText("shop");
-             D.eUserName->setText("root");
-             D.cbUseSSL->setChecked(true);
-             D.cbCompression->setChecked(true);
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("127.0.0.1");
+             test::NamedChild<QSpinBox>(D, "sePort").setValue(1);
+             test::NamedChild<QComboBox>(D, "cbDatabase").setEditText("shop");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("root");
+             test::NamedChild<QCheckBox>(D, "cbUseSSL").setChecked(true);
+             test::NamedChild<QCheckBox>(D, "cbCompression").setChecked(true);
              Pick(D, {"`orders`"});
          },
          {"DataSourceType=MYSQL", "OdbcDsnName=127.0.0.1", "Port=1", "Database=shop", "UserName=root",
           "USESSL=True", "Compress=True", "SourceTable=`orders`", "SourceTables=`orders`"}},
         {dsPostgreSQL,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("127.0.0.1");
-             D.sePort->setValue(1);
-             D.cbDatabase->setEditText("shop");
-             D.eUserName->setText("postgres");
-             D.cbServerUnicode->setChecked(true);
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("127.0.0.1");
+             test::NamedChild<QSpinBox>(D, "sePort").setValue(1);
+             test::NamedChild<QComboBox>(D, "cbDatabase").setEditText("shop");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("postgres");
+             test::NamedChild<QCheckBox>(D, "cbServerUnicode").setChecked(true);
              Pick(D, {"public.orders"});
          },
          {"DataSourceType=POSTGRESQL", "OdbcDsnName=127.0.0.1", "Port=1", "Database=shop",
           "UserName=postgres", "UseUnicode=True", "SourceTable=public.orders", "SourceTables=public.orders"}},
         {dsInterbase,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/shop.fdb");
-             D.eUserName->setText("SYSDBA");
-             D.cbFileUnicode->setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/shop.fdb");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("SYSDBA");
+             test::NamedChild<QCheckBox>(D, "cbFileUnicode").setChecked(true);
              Pick(D, {"ORDERS"});
          },
          {"DataSourceType=INTERBASE", "Database=/data/shop.fdb", "SourceFile=/data/shop.fdb",
           "UserName=SYSDBA", "UseUnicode=True", "SourceTable=ORDERS", "SourceTables=ORDERS"}},
         {dsSqLite,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/shop.db");
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/shop.db");
              Pick(D, {"\"order items\""});
          },
          {"DataSourceType=SQLITE", "Database=/data/shop.db", "SourceFile=/data/shop.db",
           "SourceTable=\"order items\"", "SourceTables=\"\"\"order items\"\"\""}},
         {dsFileSystem,
          [](TReaderPropFrm &D) {
-             D.de->SetText("/data/in");
-             D.cbDirUseMask->setChecked(true);
-             D.eDirMask->setText("*.txt");
-             D.cbDirSubdirectories->setChecked(true);
-             D.cbReadFileContent->setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "de").SetText("/data/in");
+             test::NamedChild<QCheckBox>(D, "cbDirUseMask").setChecked(true);
+             test::NamedChild<QLineEdit>(D, "eDirMask").setText("*.txt");
+             test::NamedChild<QCheckBox>(D, "cbDirSubdirectories").setChecked(true);
+             test::NamedChild<QCheckBox>(D, "cbReadFileContent").setChecked(true);
          },
          {"DataSourceType=FILESYSTEM", "Directory=/data/in", "FileUseMask=True", "FileMask=*.txt",
           "SEARCHINSUBDIRECTORIES=True", "ReadFileContent=True"}},
         {dsEmail,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("127.0.0.1");
-             D.sePort->setValue(1110);
-             D.eUserName->setText("mail");
-             D.ePassword->setText("secret");
-             D.cbEncryption->setCurrentIndex(2);
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("127.0.0.1");
+             test::NamedChild<QSpinBox>(D, "sePort").setValue(1110);
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("mail");
+             test::NamedChild<QLineEdit>(D, "ePassword").setText("secret");
+             test::NamedChild<QComboBox>(D, "cbEncryption").setCurrentIndex(2);
          },
          {"DataSourceType=POP3", "OdbcDsnName=127.0.0.1", "Port=1110", "UserName=mail", "Password=secret",
           "USESSL=False\nTLS=2"},
          [](TReaderConnection &C) { C.ConnectionType = dsEmail; }},
         {dsImap,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("127.0.0.1");
-             D.sePort->setValue(1143);
-             D.cbDatabase->setEditText("INBOX");
-             D.cbEncryption->setCurrentIndex(3);
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("127.0.0.1");
+             test::NamedChild<QSpinBox>(D, "sePort").setValue(1143);
+             test::NamedChild<QComboBox>(D, "cbDatabase").setEditText("INBOX");
+             test::NamedChild<QComboBox>(D, "cbEncryption").setCurrentIndex(3);
          },
          {"DataSourceType=IMAP4", "OdbcDsnName=127.0.0.1", "Port=1143", "Database=INBOX",
           "USESSL=False\nTLS=3"},
          [](TReaderConnection &C) { C.ConnectionType = dsImap; }},
         {dsHL7,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("127.0.0.1");
-             D.sePort->setValue(2575);
-             D.feResponseFile->SetText("/data/ack.hl7");
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("127.0.0.1");
+             test::NamedChild<QSpinBox>(D, "sePort").setValue(2575);
+             test::NamedChild<TZelFileNameEdit>(D, "feResponseFile").SetText("/data/ack.hl7");
          },
          {"DataSourceType=HL7", "OdbcDsnName=127.0.0.1", "Port=2575", "ADMask=\nResponseFile=/data/ack.hl7"},
          [](TReaderConnection &C) { C.ConnectionType = dsHL7; }},
         {dsGoogleSpreadsheet,
          [](TReaderPropFrm &D) {
-             D.cbSpreadsheet->setEditText("Sales=abc123");
-             D.eGoogleClientId->setText("id");
-             D.eGoogleClientSecret->setText("secret");
-             D.seSheetNo->setValue(2);
+             test::NamedChild<QComboBox>(D, "cbSpreadsheet").setEditText("Sales=abc123");
+             test::NamedChild<QLineEdit>(D, "eGoogleClientId").setText("id");
+             test::NamedChild<QLineEdit>(D, "eGoogleClientSecret").setText("secret");
+             test::NamedChild<QSpinBox>(D, "seSheetNo").setValue(2);
          },
          {"DataSourceType=GOOGLESPREADSHEET", "Client_id=id", "Client_Secret=secret",
           "Security_Token=refresh", "SourceTable=Sales=abc123", "SourceTables=Sales=abc123",
@@ -358,39 +362,41 @@ const std::vector<TKindCase> &KindCases()
          [](TReaderConnection &C) { C.Service.Security_Token = "refresh"; }},
         {dsActiveDirectory,
          [](TReaderPropFrm &D) {
-             D.cbADUseMask->setChecked(true);
-             D.eADMask->setText("a*");
-             D.rbADSource[1]->click();
-             D.eUserName->setText("cn=admin");
+             test::NamedChild<QCheckBox>(D, "cbADUseMask").setChecked(true);
+             test::NamedChild<QLineEdit>(D, "eADMask").setText("a*");
+             test::NamedChild<QRadioButton>(D, "rbADSource1").click();
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("cn=admin");
          },
          {"DataSourceType=ACTIVEDIRECTORY", "ADSource=1", "ADUseMask=True", "ADMask=a*",
           "UserName=cn=admin"}},
         {dsHTTP,
-         [](TReaderPropFrm &D) { D.sePort->setValue(8080); },
+         [](TReaderPropFrm &D) { test::NamedChild<QSpinBox>(D, "sePort").setValue(8080); },
          {"DataSourceType=HTTP", "Port=8080"},
          [](TReaderConnection &C) { C.ConnectionType = dsHTTP; }},
         {dsFTP,
          [](TReaderPropFrm &D) {
-             D.eFtpHost->setText("127.0.0.1");
-             D.seFtpPort->setValue(2121);
-             D.eFtpDirectory->setText("/in");
-             D.eFtpMask->setText("*.csv");
-             D.eUserName->setText("ftp");
-             D.cbServerType->setCurrentIndex(4);
-             D.rbDataPortOne->click();
-             D.seDataPort->setValue(2000);
-             D.cbPassive->setChecked(true);
-             D.cbKeepAlive->setChecked(true);
+             test::NamedChild<QLineEdit>(D, "eFtpHost").setText("127.0.0.1");
+             test::NamedChild<QSpinBox>(D, "seFtpPort").setValue(2121);
+             test::NamedChild<QLineEdit>(D, "eFtpDirectory").setText("/in");
+             test::NamedChild<QLineEdit>(D, "eFtpMask").setText("*.csv");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("ftp");
+             test::NamedChild<QComboBox>(D, "cbServerType").setCurrentIndex(4);
+             test::NamedChild<QRadioButton>(D, "rbDataPortOne").click();
+             test::NamedChild<QSpinBox>(D, "seDataPort").setValue(2000);
+             test::NamedChild<QCheckBox>(D, "cbPassive").setChecked(true);
+             test::NamedChild<QCheckBox>(D, "cbKeepAlive").setChecked(true);
          },
          {"DataSourceType=FTP", "OdbcDsnName=127.0.0.1", "Port=2121", "Directory=/in", "FileMask=*.csv",
           "UserName=ftp", "USESSL=False\nTLS=4",
           "ADMask=\nDataPortNumber=2000\nPassive=True\nKeepAlive=True"},
          [](TReaderConnection &C) { C.ConnectionType = dsFTP; }},
         {dsRSS,
-         [](TReaderPropFrm &D) { D.eUrl->setText("https://127.0.0.1:1/feed.xml"); },
+         [](TReaderPropFrm &D) {
+             test::NamedChild<QLineEdit>(D, "eUrl").setText("https://127.0.0.1:1/feed.xml");
+         },
          {"DataSourceType=RSS", "SourceFile=https://127.0.0.1:1/feed.xml"}},
         {dsSlemma,
-         [](TReaderPropFrm &D) { D.cbSlemmaSource->setEditText("Sales=42"); },
+         [](TReaderPropFrm &D) { test::NamedChild<QComboBox>(D, "cbSlemmaSource").setEditText("Sales=42"); },
          {"DataSourceType=SLEMMA", "Client_id=app", "Client_Secret=s", "Security_Token=token",
           "SourceTable=Sales=42", "SourceTables=Sales=42"},
          [](TReaderConnection &C) {
@@ -400,12 +406,13 @@ const std::vector<TKindCase> &KindCases()
          }},
         {dsSalesForce,
          [](TReaderPropFrm &D) {
-             D.eConsumerKey->setText("key");
-             D.eConsumerSecret->setText("secret");
-             D.eSecurityToken->setText("tok");
-             D.cbEnvironment->setEditText("https://127.0.0.1:1/services/oauth2/token");
-             D.cbUseQueryAll->setChecked(true);
-             D.eUserName->setText("user@example.com");
+             test::NamedChild<QLineEdit>(D, "eConsumerKey").setText("key");
+             test::NamedChild<QLineEdit>(D, "eConsumerSecret").setText("secret");
+             test::NamedChild<QLineEdit>(D, "eSecurityToken").setText("tok");
+             test::NamedChild<QComboBox>(D, "cbEnvironment")
+                 .setEditText("https://127.0.0.1:1/services/oauth2/token");
+             test::NamedChild<QCheckBox>(D, "cbUseQueryAll").setChecked(true);
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("user@example.com");
              Pick(D, {"Account"});
          },
          {"DataSourceType=SALESFORCE", "Client_id=key", "Client_Secret=secret", "Security_Token=tok",
@@ -413,13 +420,13 @@ const std::vector<TKindCase> &KindCases()
           "UserName=user@example.com", "SourceTable=Account", "SourceTables=Account"}},
         {dsODATA,
          [](TReaderPropFrm &D) {
-             D.eUrl->setText("https://127.0.0.1:1/odata/");
-             D.eUserName->setText("reader");
-             D.cbBasicAuthentication->setChecked(true);
-             D.eProxyServer->setText("proxy.local");
-             D.seProxyPort->setValue(3128);
-             D.eProxyUserName->setText("pu");
-             D.eProxyPassword->setText("pp");
+             test::NamedChild<QLineEdit>(D, "eUrl").setText("https://127.0.0.1:1/odata/");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("reader");
+             test::NamedChild<QCheckBox>(D, "cbBasicAuthentication").setChecked(true);
+             test::NamedChild<QLineEdit>(D, "eProxyServer").setText("proxy.local");
+             test::NamedChild<QSpinBox>(D, "seProxyPort").setValue(3128);
+             test::NamedChild<QLineEdit>(D, "eProxyUserName").setText("pu");
+             test::NamedChild<QLineEdit>(D, "eProxyPassword").setText("pp");
              Pick(D, {"Products"});
          },
          {"DataSourceType=ODATA", "SourceFile=https://127.0.0.1:1/odata/", "UserName=reader",
@@ -427,7 +434,9 @@ const std::vector<TKindCase> &KindCases()
           "ADMask=\nBasicAuthentication=True\nProxyServer=proxy.local\nProxyPortNumber=3128\nProxyUser="
           "pu\nProxyPass=pp"}},
         {dsMQ,
-         [](TReaderPropFrm &D) { D.eQueueName->setText(".\\private$\\orders"); },
+         [](TReaderPropFrm &D) {
+             test::NamedChild<QLineEdit>(D, "eQueueName").setText(".\\private$\\orders");
+         },
          {"DataSourceType=MSMQ", "QueueName=.\\private$\\orders"},
          [](TReaderConnection &C) { C.ConnectionType = dsMQ; }},
         {dsTwitter,
@@ -436,33 +445,34 @@ const std::vector<TKindCase> &KindCases()
          [](TReaderConnection &C) { C.ConnectionType = dsTwitter; }},
         {dsJson,
          [](TReaderPropFrm &D) {
-             D.fe->SetText("/data/o.json");
-             D.cbHasRootNode->setChecked(true);
-             D.eRootNode->setText("items");
+             test::NamedChild<TZelFileNameEdit>(D, "fe").SetText("/data/o.json");
+             test::NamedChild<QCheckBox>(D, "cbHasRootNode").setChecked(true);
+             test::NamedChild<QLineEdit>(D, "eRootNode").setText("items");
          },
          {"DataSourceType=JSON", "SourceFile=/data/o.json", "HasRootNode=True", "RootNode=items"}},
         {dsBrightPearl,
          [](TReaderPropFrm &D) {
-             D.cbServer->setEditText("eu1");
-             D.cbDatabase->setEditText("order");
-             D.eUserName->setText("acct");
-             D.eEmail->setText("a@example.com");
-             D.eSearchString->setText("x=1");
+             test::NamedChild<QComboBox>(D, "cbServer").setEditText("eu1");
+             test::NamedChild<QComboBox>(D, "cbDatabase").setEditText("order");
+             test::NamedChild<QLineEdit>(D, "eUserName").setText("acct");
+             test::NamedChild<QLineEdit>(D, "eEmail").setText("a@example.com");
+             test::NamedChild<QLineEdit>(D, "eSearchString").setText("x=1");
          },
          {"DataSourceType=cBRIGHTPEARL", "OdbcDsnName=eu1", "Database=order", "UserName=acct",
           "Email=a@example.com", "SearchString=x=1"}},
         {dsClarion,
          [](TReaderPropFrm &D) {
-             D.de->SetText("/data/tps");
+             test::NamedChild<TZelFileNameEdit>(D, "de").SetText("/data/tps");
              Pick(D, {"ORDERS"});
          },
          {"DataSourceType=CLARION", "Directory=/data/tps", "SourceTable=ORDERS", "SourceTables=ORDERS"}},
         {dsBDE,
          [](TReaderPropFrm &D) {
-             D.cbBDEDriver->setEditText("PARADOX");
-             D.gBDEParameters->setRowCount(1);
-             D.gBDEParameters->setItem(0, 0, new QTableWidgetItem("PATH"));
-             D.gBDEParameters->setItem(0, 1, new QTableWidgetItem("/data/db"));
+             test::NamedChild<QComboBox>(D, "cbBDEDriver").setEditText("PARADOX");
+             test::NamedChild<QTableWidget>(D, "gBDEParameters").setRowCount(1);
+             test::NamedChild<QTableWidget>(D, "gBDEParameters").setItem(0, 0, new QTableWidgetItem("PATH"));
+             test::NamedChild<QTableWidget>(D, "gBDEParameters")
+                 .setItem(0, 1, new QTableWidgetItem("/data/db"));
              Pick(D, {"orders"});
          },
          {"DataSourceType=BDE", "BDEDriver=PARADOX", "BDEParameters=PATH=/data/db", "SourceTable=orders",
@@ -649,8 +659,10 @@ TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
         dialog.OKBtn->click();
         ASSERT_FALSE(Prompts.Errors.isEmpty());
         EXPECT_EQ(Prompts.Errors.last(), row.Message);
-        QWidget *tabs[] = {dialog.tsGeneral, dialog.tsODBC, dialog.tsSourceData};
-        EXPECT_EQ(dialog.PageControl1->currentWidget(), tabs[row.Tab]);
+        QWidget *tabs[] = {&test::NamedChild<QWidget>(dialog, "tsGeneral"),
+                           &test::NamedChild<QWidget>(dialog, "tsODBC"),
+                           &test::NamedChild<QWidget>(dialog, "tsSourceData")};
+        EXPECT_EQ(test::NamedChild<QTabWidget>(dialog, "PageControl1").currentWidget(), tabs[row.Tab]);
         EXPECT_TRUE(dialog.isVisible());
     }
 
@@ -683,7 +695,7 @@ TEST_F(ReaderDialog, TabWalksEveryPageOfAKindInTheOrderItsFieldsAreShown)
     for (TDataSourceType kind :
          {dsText, dsXML, dsODBC, dsMySql, dsSqlServer, dsEmail, dsImap, dsFTP, dsActiveDirectory}) {
         dialog.KindButton(kind)->click();
-        QTabWidget &pages = *dialog.PageControl1;
+        QTabWidget &pages = test::NamedChild<QTabWidget>(dialog, "PageControl1");
         pages.setCurrentIndex(0);
         // Ctrl+Tab opens the pages shown and passes over the hidden ones.
         EXPECT_EQ(test::CtrlTabPages(&pages), test::ShownPagesAfterCurrent(&pages))
@@ -698,10 +710,10 @@ TEST_F(ReaderDialog, TabWalksEveryPageOfAKindInTheOrderItsFieldsAreShown)
         }
     }
     // The two pairs of the restrictions page are chosen apart.
-    dialog.rbReadFirstRecords->click();
-    EXPECT_TRUE(dialog.rbReadAllTables->isChecked());
-    dialog.rbReadFirstTables->click();
-    EXPECT_TRUE(dialog.rbReadFirstRecords->isChecked());
+    test::NamedChild<QRadioButton>(dialog, "rbReadFirstRecords").click();
+    EXPECT_TRUE(test::NamedChild<QRadioButton>(dialog, "rbReadAllTables").isChecked());
+    test::NamedChild<QRadioButton>(dialog, "rbReadFirstTables").click();
+    EXPECT_TRUE(test::NamedChild<QRadioButton>(dialog, "rbReadFirstRecords").isChecked());
 }
 
 // A kind that has a host name typed shows a plain box for it, with no list to drop; a kind that
@@ -715,10 +727,12 @@ TEST_F(ReaderDialog, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
                                       std::pair(dsMySql, true), std::pair(dsODBC, false)}) {
         SCOPED_TRACE(SourceKindOf(kind).Form.Caption.toStdString());
         dialog.KindButton(kind)->click();
-        dialog.PageControl1->setCurrentWidget(dialog.tsODBC);
-        EXPECT_EQ(dialog.pHost->Plain->isVisible(), plain);
-        EXPECT_EQ(dialog.cbServer->isVisible(), !plain);
-        QWidget *box = plain ? static_cast<QWidget *>(dialog.pHost->Plain) : dialog.cbServer;
+        test::NamedChild<QTabWidget>(dialog, "PageControl1")
+            .setCurrentWidget(&test::NamedChild<QWidget>(dialog, "tsODBC"));
+        EXPECT_EQ(test::NamedChild<TZelHostBox>(dialog, "pHost").Plain->isVisible(), plain);
+        EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbServer").isVisible(), !plain);
+        QWidget *box = plain ? static_cast<QWidget *>(test::NamedChild<TZelHostBox>(dialog, "pHost").Plain)
+                             : &test::NamedChild<QComboBox>(dialog, "cbServer");
         box->setFocus();
         QTest::keySequence(box, QKeySequence::SelectAll);
         QTest::keyClicks(box, "mail.example.com");
@@ -728,7 +742,8 @@ TEST_F(ReaderDialog, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
     stored.ConnectionType = dsEmail;
     stored.Logon.Server = "pop.example.com";
     dialog.SetConnection(stored);
-    EXPECT_EQ(dialog.pHost->Plain->text(), "pop.example.com") << "a stored host shows in the plain box";
+    EXPECT_EQ(test::NamedChild<TZelHostBox>(dialog, "pHost").Plain->text(), "pop.example.com")
+        << "a stored host shows in the plain box";
     EXPECT_EQ(dialog.Connection().Logon.Server, "pop.example.com");
 }
 
@@ -740,7 +755,8 @@ TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
         c.ConnectionType = kind;
         c.Logon.Server = "kept";
         const TReaderConnection made = MadeInDialog(c, [](TReaderPropFrm &D) {
-            for (QRadioButton *button : D.gbDataSourceType->findChildren<QRadioButton *>())
+            for (QRadioButton *button :
+                 test::NamedChild<QGroupBox>(D, "gbDataSourceType").findChildren<QRadioButton *>())
                 EXPECT_FALSE(button->isChecked()) << button->text().toStdString();
         });
         EXPECT_EQ(made.ConnectionType, kind);
@@ -755,8 +771,9 @@ TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
     test::OnNextModal([](QWidget *Modal) {
         auto *dialog = qobject_cast<TReaderPropFrm *>(Modal);
         EXPECT_EQ(dialog->windowTitle(), "Data Source Options");
-        EXPECT_FALSE(dialog->eDescription->isVisible());
-        EXPECT_FALSE(dialog->PageControl1->isTabVisible(dialog->PageControl1->indexOf(dialog->tsRejected)));
+        EXPECT_FALSE(test::NamedChild<QLineEdit>(*dialog, "eDescription").isVisible());
+        QTabWidget &pages = test::NamedChild<QTabWidget>(*dialog, "PageControl1");
+        EXPECT_FALSE(pages.isTabVisible(pages.indexOf(&test::NamedChild<QWidget>(*dialog, "tsRejected"))));
         for (TDataSourceType listener : {dsHL7, dsHTTP, dsFTP, dsMQ, dsEmail, dsImap})
             EXPECT_FALSE(dialog->KindButton(listener)->isEnabled());
         EXPECT_TRUE(dialog->KindButton(dsODBC)->isEnabled());
@@ -776,11 +793,11 @@ TEST_F(ReaderDialog, ListsAreQuotedWhereAnEntryHoldsQuotesBlanksOrTheSeparator)
     c.Driver.BDEParameters = "\"PATH=/my data\",\"USER NAME=x\"\"y\",LEVEL=7";
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
-    ASSERT_EQ(dialog.lbSourceTables->count(), 3);
-    EXPECT_EQ(dialog.lbSourceTables->item(1)->text(), "my \"big\" table");
-    ASSERT_EQ(dialog.gBDEParameters->rowCount(), 3);
-    EXPECT_EQ(dialog.gBDEParameters->item(1, 0)->text(), "USER NAME");
-    EXPECT_EQ(dialog.gBDEParameters->item(1, 1)->text(), "x\"y");
+    ASSERT_EQ(test::NamedChild<QListWidget>(dialog, "lbSourceTables").count(), 3);
+    EXPECT_EQ(test::NamedChild<QListWidget>(dialog, "lbSourceTables").item(1)->text(), "my \"big\" table");
+    ASSERT_EQ(test::NamedChild<QTableWidget>(dialog, "gBDEParameters").rowCount(), 3);
+    EXPECT_EQ(test::NamedChild<QTableWidget>(dialog, "gBDEParameters").item(1, 0)->text(), "USER NAME");
+    EXPECT_EQ(test::NamedChild<QTableWidget>(dialog, "gBDEParameters").item(1, 1)->text(), "x\"y");
     const TReaderConnection back = dialog.Connection();
     // The chosen tables are kept sorted; the table read first keeps its name.
     EXPECT_EQ(back.Tables, "\"a;b\";\"my \"\"big\"\" table\";plain");
@@ -803,20 +820,20 @@ TEST_F(ReaderDialog, TlsIsStoredOnlyWhereTheKindShowsIt)
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
     dialog.show();
-    EXPECT_EQ(dialog.cbEncryption->currentText(), "Implicit TLS");
+    EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbEncryption").currentText(), "Implicit TLS");
     EXPECT_EQ(dialog.Connection().Tls.Mode, 2);
     // The POP3 choice does not travel into another kind.
     dialog.KindButton(dsODBC)->click();
     EXPECT_EQ(dialog.Connection().Tls.Mode, 0);
     dialog.KindButton(dsMySql)->click();
-    dialog.cbUseSSL->setChecked(false);
+    test::NamedChild<QCheckBox>(dialog, "cbUseSSL").setChecked(false);
     EXPECT_EQ(dialog.Connection().Tls.Mode, 0);
-    dialog.cbUseSSL->setChecked(true);
+    test::NamedChild<QCheckBox>(dialog, "cbUseSSL").setChecked(true);
     EXPECT_EQ(dialog.Connection().Tls.Mode, 1);
     c.ConnectionType = dsFTP;
     c.Tls.Mode = 4;
     dialog.SetConnection(c);
-    EXPECT_EQ(dialog.cbServerType->currentIndex(), 4);
+    EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbServerType").currentIndex(), 4);
     EXPECT_EQ(dialog.Connection().Tls.Mode, 4);
 }
 
@@ -827,20 +844,21 @@ TEST_F(ReaderDialog, FtpDataPortsFollowTheChosenButton)
     c.DataPort = 2000;
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
-    EXPECT_TRUE(dialog.rbDataPortOne->isChecked());
+    EXPECT_TRUE(test::NamedChild<QRadioButton>(dialog, "rbDataPortOne").isChecked());
     // Both a port and a range: none of the buttons, the numbers unchanged.
     c.DataPortFrom = 3000;
     c.DataPortTo = 3010;
     dialog.SetConnection(c);
-    EXPECT_FALSE(dialog.rbDataPortAuto->isChecked() || dialog.rbDataPortOne->isChecked() ||
-                 dialog.rbDataPortRange->isChecked());
+    EXPECT_FALSE(test::NamedChild<QRadioButton>(dialog, "rbDataPortAuto").isChecked() ||
+                 test::NamedChild<QRadioButton>(dialog, "rbDataPortOne").isChecked() ||
+                 test::NamedChild<QRadioButton>(dialog, "rbDataPortRange").isChecked());
     TReaderConnection back = dialog.Connection();
     EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(2000, 3000, 3010));
-    dialog.rbDataPortRange->click();
-    EXPECT_FALSE(dialog.seDataPort->isEnabled());
+    test::NamedChild<QRadioButton>(dialog, "rbDataPortRange").click();
+    EXPECT_FALSE(test::NamedChild<QSpinBox>(dialog, "seDataPort").isEnabled());
     back = dialog.Connection();
     EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(0, 3000, 3010));
-    dialog.rbDataPortAuto->click();
+    test::NamedChild<QRadioButton>(dialog, "rbDataPortAuto").click();
     back = dialog.Connection();
     EXPECT_EQ(std::tuple(back.DataPort, back.DataPortFrom, back.DataPortTo), std::tuple(0, 0, 0));
 }
@@ -867,9 +885,10 @@ TEST_F(ReaderDialog, AMalformedXmlSourceIsReportedAndTheDialogShown)
     out.write("<orders><order><id>1</id><dc:x xmlns:dc='u'/></order></orders>");
     out.close();
     dialog.UpdateTablesList();
-    EXPECT_EQ(dialog.cbTableTag->count(), 4);
-    EXPECT_EQ(dialog.cbRecordTag->findText("dc:x"), dialog.cbTableTag->findText("dc:x"));
-    EXPECT_GE(dialog.cbRecordTag->findText("order"), 0);
+    EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbTableTag").count(), 4);
+    EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbRecordTag").findText("dc:x"),
+              test::NamedChild<QComboBox>(dialog, "cbTableTag").findText("dc:x"));
+    EXPECT_GE(test::NamedChild<QComboBox>(dialog, "cbRecordTag").findText("order"), 0);
     EXPECT_EQ(Prompts.Errors.size(), 1);
 
     // "Browse Data" opens the XML editor on the file; its transformation is kept and the tags
@@ -884,11 +903,11 @@ TEST_F(ReaderDialog, AMalformedXmlSourceIsReportedAndTheDialogShown)
         editor->SetXslt(xslt);
         editor->OKBtn->click();
     });
-    dialog.cbTransformXML->setChecked(true);
-    dialog.tbBrowseData->trigger();
+    test::NamedChild<QCheckBox>(dialog, "cbTransformXML").setChecked(true);
+    test::NamedChild<QAction>(dialog, "tbBrowseData").trigger();
     EXPECT_EQ(dialog.Connection().XMLTransformation, xslt);
-    EXPECT_EQ(dialog.cbTableTag->count(), 3);
-    EXPECT_GE(dialog.cbTableTag->findText("n"), 0);
+    EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbTableTag").count(), 3);
+    EXPECT_GE(test::NamedChild<QComboBox>(dialog, "cbTableTag").findText("n"), 0);
 }
 
 TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndChoosesAsTheRunWill)
@@ -899,22 +918,23 @@ TEST_F(ReaderDialog, TheTablesMaskKeepsTheTablesPickedByHandAndChoosesAsTheRunWi
     c.Tables = "Orders";
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
-    dialog.lb->addItems({"T1", "t2", "Orders", "Tx3"});
-    dialog.eSearch->setText("t?");
-    ASSERT_EQ(dialog.lbAlTables->count(), 1) << "only t2 holds a small t before one more character";
-    EXPECT_EQ(dialog.lbAlTables->item(0)->text(), "t2");
-    dialog.eSearch->clear();
-    dialog.cbUseTablesMask->click();
-    QTest::keyClicks(dialog.eTablesMask, "t?");
+    test::NamedChild<QListWidget>(dialog, "lb").addItems({"T1", "t2", "Orders", "Tx3"});
+    test::NamedChild<QLineEdit>(dialog, "eSearch").setText("t?");
+    ASSERT_EQ(test::NamedChild<QListWidget>(dialog, "lbAlTables").count(), 1)
+        << "only t2 holds a small t before one more character";
+    EXPECT_EQ(test::NamedChild<QListWidget>(dialog, "lbAlTables").item(0)->text(), "t2");
+    test::NamedChild<QLineEdit>(dialog, "eSearch").clear();
+    test::NamedChild<QCheckBox>(dialog, "cbUseTablesMask").click();
+    QTest::keyClicks(&test::NamedChild<QLineEdit>(dialog, "eTablesMask"), "t?");
     QStringList chosen;
-    for (int i = 0; i < dialog.lbSourceTables->count(); ++i)
-        chosen << dialog.lbSourceTables->item(i)->text();
+    for (int i = 0; i < test::NamedChild<QListWidget>(dialog, "lbSourceTables").count(); ++i)
+        chosen << test::NamedChild<QListWidget>(dialog, "lbSourceTables").item(i)->text();
     // What the run will read: letter case counts there, so it does here, as in the search.
     EXPECT_EQ(chosen, QStringList({"t2"}));
     // Switched off, the mask gives the hand-picked tables back.
-    dialog.cbUseTablesMask->click();
-    ASSERT_EQ(dialog.lbSourceTables->count(), 1);
-    EXPECT_EQ(dialog.lbSourceTables->item(0)->text(), "Orders");
+    test::NamedChild<QCheckBox>(dialog, "cbUseTablesMask").click();
+    ASSERT_EQ(test::NamedChild<QListWidget>(dialog, "lbSourceTables").count(), 1);
+    EXPECT_EQ(test::NamedChild<QListWidget>(dialog, "lbSourceTables").item(0)->text(), "Orders");
 }
 
 TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
@@ -925,7 +945,7 @@ TEST_F(ReaderDialog, TheGoogleRefreshTokenIsMaskedAndItsPackageOwnerOnly)
     c.Service.Security_Token = "1//refresh-token";
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
-    EXPECT_EQ(dialog.eSecurityToken->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(test::NamedChild<QLineEdit>(dialog, "eSecurityToken").echoMode(), QLineEdit::Password);
     QStringList saved;
     SavedAndReopened(dialog.Connection(), Dir + "/google.qpk", saved);
     struct stat info = {};
@@ -959,7 +979,7 @@ TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
     TReaderPropFrm dialog;
     dialog.SetConnection(c);
     dialog.show();
-    dialog.tbBuildConnection->trigger();
+    test::NamedChild<QAction>(dialog, "tbBuildConnection").trigger();
     // What the OLE DB layer reads from the text built.
     TOdbcLogon logon;
     QString error;
@@ -990,7 +1010,7 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
             Action(*browser);
             browser->OKBtn->click();
         });
-        dialog.tbBrowseData->trigger();
+        test::NamedChild<QAction>(dialog, "tbBrowseData").trigger();
         return dialog.Connection();
     };
     TReaderConnection picked = browse([](TTableBrowserFrm &B) {
@@ -1015,11 +1035,13 @@ TEST_F(ReaderDialog, TheSqlButtonTakesTheQueryBuildersStatementOnOkOnly)
     dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(c);
     dialog.show();
-    EXPECT_TRUE(dialog.seSelect->tbSQL->isVisible());
-    test::ExpectQueryBuilderOpener([&] { dialog.seSelect->tbSQL->trigger(); },
-                                   [&] { return dialog.seSelect->Text(); },
-                                   [&](const QString &Sql) { dialog.seSelect->SetText(Sql); });
-    EXPECT_EQ(dialog.Connection().SelectStatement.trimmed(), dialog.seSelect->Text().trimmed());
+    EXPECT_TRUE(test::NamedChild<TTextEditorFrame>(dialog, "seSelect").tbSQL->isVisible());
+    test::ExpectQueryBuilderOpener(
+        [&] { test::NamedChild<TTextEditorFrame>(dialog, "seSelect").tbSQL->trigger(); },
+        [&] { return test::NamedChild<TTextEditorFrame>(dialog, "seSelect").Text(); },
+        [&](const QString &Sql) { test::NamedChild<TTextEditorFrame>(dialog, "seSelect").SetText(Sql); });
+    EXPECT_EQ(dialog.Connection().SelectStatement.trimmed(),
+              test::NamedChild<TTextEditorFrame>(dialog, "seSelect").Text().trimmed());
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
 }
 
@@ -1131,13 +1153,13 @@ TEST_F(ReaderDialogRun, ADelimitedTextSource)
         emit test::NamedChild<TZelFileNameEdit>(Editor, "fe").EditingFinished();
     };
     MakeInEditor("made.qpk", [](TReaderPropFrm &D) {
-        D.rbDelimited->click();
-        D.cbDelimiter->setEditText(",");
-        D.cbQuote->setEditText("\"");
-        D.cbFileEncoding->setCurrentIndex(2);
-        D.seHeader->setValue(1);
-        D.lbTerminators->setCurrentRow(3);
-        D.btnAddTerminator->click();
+        test::NamedChild<QRadioButton>(D, "rbDelimited").click();
+        test::NamedChild<QComboBox>(D, "cbDelimiter").setEditText(",");
+        test::NamedChild<QComboBox>(D, "cbQuote").setEditText("\"");
+        test::NamedChild<QComboBox>(D, "cbFileEncoding").setCurrentIndex(2);
+        test::NamedChild<QSpinBox>(D, "seHeader").setValue(1);
+        test::NamedChild<QListWidget>(D, "lbTerminators").setCurrentRow(3);
+        test::NamedChild<QPushButton>(D, "btnAddTerminator").click();
     });
     ExpectSameRun("customers.qpk", 4);
 }
@@ -1158,12 +1180,12 @@ TEST_F(ReaderDialogRun, ASQLiteSource)
                                          {"SourceFile=customers.csv", "SourceFile=source.db"}}));
     MakeAndCompare([this](TReaderPropFrm &D) {
         D.KindButton(dsSqLite)->click();
-        D.fe->SetText(Dir + "/source.db");
-        D.tbUpdateList->trigger();
+        test::NamedChild<TZelFileNameEdit>(D, "fe").SetText(Dir + "/source.db");
+        test::NamedChild<QAction>(D, "tbUpdateList").trigger();
         EXPECT_EQ(Prompts.Informations.value(0), "Done!");
-        ASSERT_EQ(D.lbAlTables->count(), 1);
-        D.lbAlTables->setCurrentRow(0);
-        D.btnAddTable->click();
+        ASSERT_EQ(test::NamedChild<QListWidget>(D, "lbAlTables").count(), 1);
+        test::NamedChild<QListWidget>(D, "lbAlTables").setCurrentRow(0);
+        test::NamedChild<QPushButton>(D, "btnAddTable").click();
     });
 }
 
@@ -1189,13 +1211,13 @@ TEST_F(ReaderDialogRun, AnEventLogSource)
     };
     MakeInEditor("made.qpk", [](TReaderPropFrm &D) {
         D.KindButton(dsEventLog)->click();
-        ASSERT_EQ(D.cbServer->count(), 1);
-        D.cbServer->setCurrentIndex(0);
+        ASSERT_EQ(test::NamedChild<QComboBox>(D, "cbServer").count(), 1);
+        test::NamedChild<QComboBox>(D, "cbServer").setCurrentIndex(0);
         QStringList logs;
-        for (int i = 0; i < D.cbDatabase->count(); ++i)
-            logs << D.cbDatabase->itemText(i);
+        for (int i = 0; i < test::NamedChild<QComboBox>(D, "cbDatabase").count(); ++i)
+            logs << test::NamedChild<QComboBox>(D, "cbDatabase").itemText(i);
         EXPECT_EQ(logs, (QStringList{"Application", "Security", "System"}));
-        D.cbDatabase->setCurrentIndex(1);
+        test::NamedChild<QComboBox>(D, "cbDatabase").setCurrentIndex(1);
     });
     EXPECT_EQ(Prompts.Errors, QStringList());
     qputenv("FERROLIN_JOURNAL_DIRECTORY", journal.toUtf8());
@@ -1230,17 +1252,18 @@ TEST_F(ReaderDialogRun, APostgreSqlSource)
                                          {"SourceFile=customers.csv", "SourceFile="}}));
     MakeAndCompare([&](TReaderPropFrm &D) {
         D.KindButton(dsPostgreSQL)->click();
-        D.cbServer->setEditText(pg->host);
-        D.sePort->setValue(pg->port);
-        D.cbDatabase->setEditText(pg->database);
-        D.eUserName->setText(pg->user);
-        D.ePassword->setText(pg->password);
-        D.tbUpdateList->trigger();
+        test::NamedChild<QComboBox>(D, "cbServer").setEditText(pg->host);
+        test::NamedChild<QSpinBox>(D, "sePort").setValue(pg->port);
+        test::NamedChild<QComboBox>(D, "cbDatabase").setEditText(pg->database);
+        test::NamedChild<QLineEdit>(D, "eUserName").setText(pg->user);
+        test::NamedChild<QLineEdit>(D, "ePassword").setText(pg->password);
+        test::NamedChild<QAction>(D, "tbUpdateList").trigger();
         // The database holds the other tests' tables too.
-        const QList<QListWidgetItem *> found = D.lbAlTables->findItems(table, Qt::MatchExactly);
+        const QList<QListWidgetItem *> found =
+            test::NamedChild<QListWidget>(D, "lbAlTables").findItems(table, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << Prompts.Errors.join('\n').toStdString();
-        D.lbAlTables->setCurrentItem(found.first());
-        D.btnAddTable->click();
+        test::NamedChild<QListWidget>(D, "lbAlTables").setCurrentItem(found.first());
+        test::NamedChild<QPushButton>(D, "btnAddTable").click();
     });
 }
 

@@ -14,15 +14,18 @@
 #include "support/FocusOrder.h"
 #include "support/HandWrittenSection.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 #include "support/TestServers.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -148,7 +151,9 @@ QStringList TargetSection(const QStringList &Lines)
 QStringList ShownValues(TWriterPropFrm &D)
 {
     QStringList values;
-    for (QWidget *page : {D.tsConnectionType, D.tsConnection, D.tsTransformation}) {
+    for (QWidget *page :
+         {&test::NamedChild<QWidget>(D, "tsConnectionType"), &test::NamedChild<QWidget>(D, "tsConnection"),
+          &test::NamedChild<QWidget>(D, "tsTransformation")}) {
         const QList<QWidget *> widgets = page->findChildren<QWidget *>();
         for (qsizetype i = 0; i < widgets.size(); ++i) {
             QWidget *w = widgets[i];
@@ -192,10 +197,10 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
     };
     const auto server = [](const char *Server, const char *Database) {
         return [=](TWriterPropFrm &D) {
-            D.cbServer->setCurrentText(Server);
-            D.cbDatabase->setCurrentText(Database);
-            D.eUser->setText("loader");
-            D.ePassword->setText("p;w'd");
+            test::NamedChild<QComboBox>(D, "cbServer").setCurrentText(Server);
+            test::NamedChild<QComboBox>(D, "cbDatabase").setCurrentText(Database);
+            test::NamedChild<QLineEdit>(D, "eUser").setText("loader");
+            test::NamedChild<QLineEdit>(D, "ePassword").setText("p;w'd");
         };
     };
     const QStringList logon{"UserName=loader", "Password=p;w'd"};
@@ -203,41 +208,44 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
         {dtODBC,
          [&](TWriterPropFrm &D) {
              server("SalesDsn", "")(D);
-             D.rbCommitOnce->setChecked(true);
+             test::NamedChild<QRadioButton>(D, "rbCommitOnce").setChecked(true);
          },
          QStringList{"DataTargetType=ODBC", "Server=SalesDsn", "CommitData=False"} + logon},
         {dtOleDb,
-         [](TWriterPropFrm &D) { D.mConnectionString->setPlainText("Provider=MSDASQL;Data Source=Sales"); },
+         [](TWriterPropFrm &D) {
+             test::NamedChild<QPlainTextEdit>(D, "mConnectionString")
+                 .setPlainText("Provider=MSDASQL;Data Source=Sales");
+         },
          {"DataTargetType=OLEDB", "Server=Provider=MSDASQL;Data Source=Sales"}},
         {dtSqLite,
          [](TWriterPropFrm &D) {
-             D.feDatabase->SetText("/srv/sales.db");
-             D.cbFileUnicode->setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "feDatabase").SetText("/srv/sales.db");
+             test::NamedChild<QCheckBox>(D, "cbFileUnicode").setChecked(true);
          },
          {"DataTargetType=SQLITE", "Database=/srv/sales.db", "UseUnicode=True", "SQL_SEPARATOR=GO"}},
         {dtSqlServer,
          [&](TWriterPropFrm &D) {
              server("db1", "Sales")(D);
-             D.cbKeepIdentity->setChecked(true);
-             D.cbKeepNulls->setChecked(true);
-             D.seBatchSize->setValue(500);
+             test::NamedChild<QCheckBox>(D, "cbKeepIdentity").setChecked(true);
+             test::NamedChild<QCheckBox>(D, "cbKeepNulls").setChecked(true);
+             test::NamedChild<QSpinBox>(D, "seBatchSize").setValue(500);
          },
          QStringList{"DataTargetType=SQLSERVER", "Server=db1", "Database=Sales", "KeepIdentity=True",
                      "KeepNulls=True", "BatchSize=500", "SQL_SEPARATOR=GO"} +
              logon},
         {dtSqlServerCE,
          [](TWriterPropFrm &D) {
-             D.feDatabase->SetText("/srv/orders.sdf");
-             D.ePassword->setText("ce secret");
+             test::NamedChild<TZelFileNameEdit>(D, "feDatabase").SetText("/srv/orders.sdf");
+             test::NamedChild<QLineEdit>(D, "ePassword").setText("ce secret");
          },
          {"DataTargetType=SQLSERVERCE", "Database=/srv/orders.sdf", "Password=ce secret"},
          true},
         {dtOracle,
          [&](TWriterPropFrm &D) {
              server("ORCL", "")(D);
-             D.rbDirectPath->setChecked(true);
-             D.seArraySize->setValue(250);
-             D.cbCommitEveryArray->setChecked(true);
+             test::NamedChild<QRadioButton>(D, "rbDirectPath").setChecked(true);
+             test::NamedChild<QSpinBox>(D, "seArraySize").setValue(250);
+             test::NamedChild<QCheckBox>(D, "cbCommitEveryArray").setChecked(true);
          },
          QStringList{"DataTargetType=ORACLE", "Server=ORCL", "UseOracleDirectPath=True", "BatchSize=250",
                      "CommitData=True", "SQL_SEPARATOR=/"} +
@@ -245,10 +253,10 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
         {dtMySql,
          [&](TWriterPropFrm &D) {
              server("127.0.0.1", "sales")(D);
-             D.sePort->setValue(3307);
-             D.cbUseSSL->setChecked(true);
-             D.cbUseCompression->setChecked(true);
-             D.feSSLCACert->SetText("/etc/ca.pem");
+             test::NamedChild<QSpinBox>(D, "sePort").setValue(3307);
+             test::NamedChild<QCheckBox>(D, "cbUseSSL").setChecked(true);
+             test::NamedChild<QCheckBox>(D, "cbUseCompression").setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "feSSLCACert").SetText("/etc/ca.pem");
          },
          QStringList{"DataTargetType=MYSQL", "Server=127.0.0.1", "Database=sales", "Port=3307", "USESSL=True",
                      "Compress=True", "SSLCACert=/etc/ca.pem", "SQL_SEPARATOR=GO"} +
@@ -256,11 +264,11 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
         {dtPostgreSQL,
          [&](TWriterPropFrm &D) {
              server("127.0.0.1", "sales")(D);
-             D.sePort->setValue(5433);
-             D.cbUseUnicode->setChecked(true);
-             D.cbUseTextMode->setChecked(true);
-             D.feSSLKey->SetText("/etc/client.key");
-             D.feSSLCert->SetText("/etc/client.pem");
+             test::NamedChild<QSpinBox>(D, "sePort").setValue(5433);
+             test::NamedChild<QCheckBox>(D, "cbUseUnicode").setChecked(true);
+             test::NamedChild<QCheckBox>(D, "cbUseTextMode").setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "feSSLKey").SetText("/etc/client.key");
+             test::NamedChild<TZelFileNameEdit>(D, "feSSLCert").SetText("/etc/client.pem");
          },
          QStringList{"DataTargetType=POSTGRESQL", "Server=127.0.0.1", "Database=sales", "Port=5433",
                      "UseUnicode=True", "TextMode=True", "SSLKey=/etc/client.key", "SSLCert=/etc/client.pem",
@@ -268,33 +276,34 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
              logon},
         {dtInterbase,
          [](TWriterPropFrm &D) {
-             D.feDatabase->SetText("/srv/sales.fdb");
-             D.eUser->setText("SYSDBA");
-             D.cbFileUnicode->setChecked(true);
+             test::NamedChild<TZelFileNameEdit>(D, "feDatabase").SetText("/srv/sales.fdb");
+             test::NamedChild<QLineEdit>(D, "eUser").setText("SYSDBA");
+             test::NamedChild<QCheckBox>(D, "cbFileUnicode").setChecked(true);
          },
          {"DataTargetType=INTERBASE", "Database=/srv/sales.fdb", "UserName=SYSDBA", "UseUnicode=True",
           "SQL_SEPARATOR=GO"}},
         {dtSalesForce,
          [](TWriterPropFrm &D) {
-             D.cbEnvironment->setCurrentText("https://test.salesforce.com");
-             D.eConsumerKey->setText("key");
-             D.eConsumerSecret->setText("secret");
-             D.eSecurityToken->setText("token");
-             D.eUser->setText("sf@example.com");
-             D.cbUseBulkAPI->setChecked(true);
+             test::NamedChild<QComboBox>(D, "cbEnvironment").setCurrentText("https://test.salesforce.com");
+             test::NamedChild<QLineEdit>(D, "eConsumerKey").setText("key");
+             test::NamedChild<QLineEdit>(D, "eConsumerSecret").setText("secret");
+             test::NamedChild<QLineEdit>(D, "eSecurityToken").setText("token");
+             test::NamedChild<QLineEdit>(D, "eUser").setText("sf@example.com");
+             test::NamedChild<QCheckBox>(D, "cbUseBulkAPI").setChecked(true);
          },
          {"DataTargetType=SALESFORCE", "Environment=https://test.salesforce.com", "Client_id=key",
           "Client_Secret=secret", "Security_Token=token", "UserName=sf@example.com"},
          false,
-         {"Use Bulk API"}},
+         {"cbUseBulkAPI"}},
         {dtSlemma,
-         [](TWriterPropFrm &D) { D.eSlemmaToken->setText("token"); },
+         [](TWriterPropFrm &D) { test::NamedChild<QLineEdit>(D, "eSlemmaToken").setText("token"); },
          {"DataTargetType=SLEMMA", "Security_Token=token"}},
         // The parameters of a driver, one a line; a value may hold the list's comma or quote.
         {dtBDE,
          [](TWriterPropFrm &D) {
-             D.cbBdeDriver->setCurrentText("PARADOX");
-             D.mBdeParameters->setPlainText("PATH=/srv/my data\nLANGDRIVER=a,b\nNOTE=say \"hi\"\nLEVEL=7");
+             test::NamedChild<QComboBox>(D, "cbBdeDriver").setCurrentText("PARADOX");
+             test::NamedChild<QPlainTextEdit>(D, "mBdeParameters")
+                 .setPlainText("PATH=/srv/my data\nLANGDRIVER=a,b\nNOTE=say \"hi\"\nLEVEL=7");
          },
          {"DataTargetType=BDE", "BDEDriver=PARADOX",
           R"(BDEParameters="PATH=/srv/my data","LANGDRIVER=a,b","NOTE=say ""hi""",LEVEL=7)"},
@@ -317,7 +326,7 @@ TEST_F(WriterProp, EveryKindIsSetSavedAsWrittenByHandReadBackAndShownAgain)
             Choose(*dialog, c.Kind);
         ASSERT_EQ(dialog->KindButton(c.Kind)->isChecked(), c.ButtonChecked);
         c.Fill(*dialog);
-        dialog->cbTarget->setCurrentText("sales");
+        test::NamedChild<TZelDropDownComboBox>(*dialog, "cbTarget").setCurrentText("sales");
         const TWriterConnection made = dialog->Connection();
         EXPECT_EQ(made.ConnectionType, c.Kind);
         QStringList shown = ShownValues(*dialog);
@@ -365,34 +374,34 @@ TEST_F(WriterProp, TheChecksRunInOrderNameWhatIsMissingAndKeepTheDialogOpen)
     };
     const Case cases[] = {
         {dtNone, nullptr, "Please provide the Description", 0},
-        {dtNone, [](TWriterPropFrm &D) { D.eDescription->setText("d"); },
+        {dtNone, [](TWriterPropFrm &D) { test::NamedChild<QLineEdit>(D, "eDescription").setText("d"); },
          "Please choose the Data Target Type", 0},
-        {dtODBC, [](TWriterPropFrm &D) { D.eDescription->setText("d"); }, "Please provide table/sheet name",
-         1},
+        {dtODBC, [](TWriterPropFrm &D) { test::NamedChild<QLineEdit>(D, "eDescription").setText("d"); },
+         "Please provide table/sheet name", 1},
         {dtODBC,
          [](TWriterPropFrm &D) {
-             D.eDescription->setText("d");
-             D.cbTarget->setCurrentText("t");
-             D.cbServer->setCurrentText("   ");
+             test::NamedChild<QLineEdit>(D, "eDescription").setText("d");
+             test::NamedChild<TZelDropDownComboBox>(D, "cbTarget").setCurrentText("t");
+             test::NamedChild<QComboBox>(D, "cbServer").setCurrentText("   ");
          },
          "Please provide Server/Host name/DSN Name", 1},
         {dtOleDb,
          [](TWriterPropFrm &D) {
-             D.eDescription->setText("d");
-             D.cbTarget->setCurrentText("t");
+             test::NamedChild<QLineEdit>(D, "eDescription").setText("d");
+             test::NamedChild<TZelDropDownComboBox>(D, "cbTarget").setCurrentText("t");
          },
          "Please provide connection string", 1},
         {dtPostgreSQL,
          [](TWriterPropFrm &D) {
-             D.eDescription->setText("d");
-             D.cbTarget->setCurrentText("t");
-             D.cbServer->setCurrentText("h");
+             test::NamedChild<QLineEdit>(D, "eDescription").setText("d");
+             test::NamedChild<TZelDropDownComboBox>(D, "cbTarget").setCurrentText("t");
+             test::NamedChild<QComboBox>(D, "cbServer").setCurrentText("h");
          },
          "Please provide Database name", 1},
         {dtOracle,
          [](TWriterPropFrm &D) {
-             D.eDescription->setText("d");
-             D.cbTarget->setCurrentText("t");
+             test::NamedChild<QLineEdit>(D, "eDescription").setText("d");
+             test::NamedChild<TZelDropDownComboBox>(D, "cbTarget").setCurrentText("t");
          },
          "Please provide Oracle TNS name", 1},
     };
@@ -406,7 +415,7 @@ TEST_F(WriterProp, TheChecksRunInOrderNameWhatIsMissingAndKeepTheDialogOpen)
             c.Fill(*dialog);
         dialog->OKBtn->click();
         EXPECT_EQ(Prompts.Errors, QStringList{c.Message});
-        EXPECT_EQ(dialog->pc->currentIndex(), c.Page);
+        EXPECT_EQ(test::NamedChild<QTabWidget>(*dialog, "pc").currentIndex(), c.Page);
         EXPECT_TRUE(dialog->isVisible());
     }
     // Salesforce has no checks of its own; the editor does not ask for a description.
@@ -426,7 +435,8 @@ TEST_F(WriterProp, AKindWithoutAButtonStaysTheKindItWas)
     c.Description = "file target";
     c.TargetFile = "/srv/out.txt";
     auto dialog = Shown(c);
-    for (QRadioButton *button : dialog->KindButtons)
+    for (QRadioButton *button :
+         test::NamedChild<QGroupBox>(*dialog, "gbKinds").findChildren<QRadioButton *>())
         EXPECT_FALSE(button->isChecked());
     EXPECT_EQ(dialog->Connection().ConnectionType, dtText);
     EXPECT_EQ(dialog->Connection().TargetFile, "/srv/out.txt");
@@ -452,47 +462,52 @@ TEST_F(WriterProp, EnteringTheDatabaseBoxListsTheDatabases)
     c.Logon.UserName = pg->user;
     c.Logon.Password = pg->password;
     auto dialog = Shown(c);
-    dialog->cbDatabase->setCurrentText(pg->database);
+    test::NamedChild<QComboBox>(*dialog, "cbDatabase").setCurrentText(pg->database);
     const auto enter = [&](Qt::FocusReason Reason) {
         QFocusEvent event(QEvent::FocusIn, Reason);
-        QCoreApplication::sendEvent(dialog->cbDatabase, &event);
+        QCoreApplication::sendEvent(&test::NamedChild<QComboBox>(*dialog, "cbDatabase"), &event);
     };
     enter(Qt::ActiveWindowFocusReason);
-    EXPECT_EQ(dialog->cbDatabase->count(), 0);
+    EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbDatabase").count(), 0);
     enter(Qt::TabFocusReason);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
-    EXPECT_NE(dialog->cbDatabase->findText(pg->database), -1);
-    EXPECT_NE(dialog->cbDatabase->findText("postgres"), -1);
-    EXPECT_EQ(dialog->cbDatabase->currentText(), pg->database) << "the typed name stays";
+    EXPECT_NE(test::NamedChild<QComboBox>(*dialog, "cbDatabase").findText(pg->database), -1);
+    EXPECT_NE(test::NamedChild<QComboBox>(*dialog, "cbDatabase").findText("postgres"), -1);
+    EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbDatabase").currentText(), pg->database)
+        << "the typed name stays";
 }
 
 TEST_F(WriterProp, ValuesTypedForOneKindStayWithIt)
 {
     auto dialog = Shown();
     Choose(*dialog, dtODBC);
-    dialog->cbServer->setCurrentText("SalesDsn");
-    dialog->eUser->setText("odbcuser");
-    dialog->cbTarget->setCurrentText("orders");
+    test::NamedChild<QComboBox>(*dialog, "cbServer").setCurrentText("SalesDsn");
+    test::NamedChild<QLineEdit>(*dialog, "eUser").setText("odbcuser");
+    test::NamedChild<TZelDropDownComboBox>(*dialog, "cbTarget").setCurrentText("orders");
     Choose(*dialog, dtSqLite);
-    EXPECT_TRUE(dialog->feDatabase->Text().isEmpty());
-    EXPECT_EQ(dialog->cbDelimiter->currentText(), "GO") << "the new kind's own default";
-    dialog->feDatabase->SetText("/srv/a.db");
+    EXPECT_TRUE(test::NamedChild<TZelFileNameEdit>(*dialog, "feDatabase").Text().isEmpty());
+    EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbDelimiter").currentText(), "GO")
+        << "the new kind's own default";
+    test::NamedChild<TZelFileNameEdit>(*dialog, "feDatabase").SetText("/srv/a.db");
     Choose(*dialog, dtPostgreSQL);
-    EXPECT_TRUE(dialog->cbServer->currentText().isEmpty()) << "the DSN did not become the host";
-    EXPECT_TRUE(dialog->cbDatabase->currentText().isEmpty()) << "the SQLite file did not become the database";
-    EXPECT_TRUE(dialog->eUser->text().isEmpty());
+    EXPECT_TRUE(test::NamedChild<QComboBox>(*dialog, "cbServer").currentText().isEmpty())
+        << "the DSN did not become the host";
+    EXPECT_TRUE(test::NamedChild<QComboBox>(*dialog, "cbDatabase").currentText().isEmpty())
+        << "the SQLite file did not become the database";
+    EXPECT_TRUE(test::NamedChild<QLineEdit>(*dialog, "eUser").text().isEmpty());
     Choose(*dialog, dtODBC);
-    EXPECT_EQ(dialog->cbServer->currentText(), "SalesDsn");
-    EXPECT_EQ(dialog->eUser->text(), "odbcuser");
-    EXPECT_EQ(dialog->cbTarget->currentText(), "orders") << "the target stays whatever the kind";
+    EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbServer").currentText(), "SalesDsn");
+    EXPECT_EQ(test::NamedChild<QLineEdit>(*dialog, "eUser").text(), "odbcuser");
+    EXPECT_EQ(test::NamedChild<TZelDropDownComboBox>(*dialog, "cbTarget").currentText(), "orders")
+        << "the target stays whatever the kind";
     Choose(*dialog, dtSqLite);
-    EXPECT_EQ(dialog->feDatabase->Text(), "/srv/a.db");
+    EXPECT_EQ(test::NamedChild<TZelFileNameEdit>(*dialog, "feDatabase").Text(), "/srv/a.db");
     // A kind that takes no procedures checks "a Table".
     Choose(*dialog, dtODBC);
-    dialog->rbProcedure->setChecked(true);
+    test::NamedChild<QRadioButton>(*dialog, "rbProcedure").setChecked(true);
     Choose(*dialog, dtSqLite);
-    EXPECT_TRUE(dialog->rbTable->isChecked());
-    EXPECT_FALSE(dialog->rbProcedure->isEnabled());
+    EXPECT_TRUE(test::NamedChild<QRadioButton>(*dialog, "rbTable").isChecked());
+    EXPECT_FALSE(test::NamedChild<QRadioButton>(*dialog, "rbProcedure").isEnabled());
 }
 
 TEST_F(WriterProp, DirectPathAndCommitAreStoredWhereTheirWriterUsesThem)
@@ -514,13 +529,13 @@ TEST_F(WriterProp, DirectPathAndCommitAreStoredWhereTheirWriterUsesThem)
     // Oracle's "Commit every Array" owns CommitData there; ODBC's commit choice owns it there.
     auto dialog = Shown();
     Choose(*dialog, dtOracle);
-    dialog->rbCommitOnce->setChecked(true);
-    dialog->cbCommitEveryArray->setChecked(true);
+    test::NamedChild<QRadioButton>(*dialog, "rbCommitOnce").setChecked(true);
+    test::NamedChild<QCheckBox>(*dialog, "cbCommitEveryArray").setChecked(true);
     EXPECT_TRUE(dialog->Connection().CommitData);
     Choose(*dialog, dtODBC);
-    dialog->rbCommitOnce->setChecked(true);
+    test::NamedChild<QRadioButton>(*dialog, "rbCommitOnce").setChecked(true);
     EXPECT_FALSE(dialog->Connection().CommitData);
-    dialog->rbCommitEvery->setChecked(true);
+    test::NamedChild<QRadioButton>(*dialog, "rbCommitEvery").setChecked(true);
     EXPECT_TRUE(dialog->Connection().CommitData);
 }
 
@@ -593,8 +608,8 @@ TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarge
         browser->sql->lbTables->setCurrentRow(0);
         browser->OKBtn->click();
     });
-    dialog->tbBrowseData->trigger();
-    EXPECT_EQ(dialog->cbTarget->currentText(), "\"customers\"");
+    test::NamedChild<QAction>(*dialog, "tbBrowseData").trigger();
+    EXPECT_EQ(test::NamedChild<TZelDropDownComboBox>(*dialog, "cbTarget").currentText(), "\"customers\"");
 
     // A statement button: the generated statement in the browser's editor, the edited one kept.
     test::OnNextModal([](QWidget *Modal) {
@@ -606,7 +621,7 @@ TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarge
         browser->SetSqlText("delete from customers where id = :F1");
         browser->OKBtn->click();
     });
-    dialog->cbUserDefinedSQL->setChecked(true);
+    test::NamedChild<QCheckBox>(*dialog, "cbUserDefinedSQL").setChecked(true);
     dialog->tbEditSQLClick(2);
     EXPECT_EQ(dialog->Connection().SqlDelete, "delete from customers where id = :F1");
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
@@ -617,8 +632,9 @@ TEST_F(WriterProp, TabWalksThePagesInTheOrderTheirFieldsAreShown)
     auto dialog = Shown();
     Choose(*dialog, dtPostgreSQL);
     ASSERT_TRUE(test::ShowForKeys(dialog.get()));
-    for (QWidget *page : {dialog->tsConnectionType, dialog->tsConnection}) {
-        dialog->pc->setCurrentWidget(page);
+    for (QWidget *page : {&test::NamedChild<QWidget>(*dialog, "tsConnectionType"),
+                          &test::NamedChild<QWidget>(*dialog, "tsConnection")}) {
+        test::NamedChild<QTabWidget>(*dialog, "pc").setCurrentWidget(page);
         const QList<QWidget *> shown = test::VisualOrder(page);
         ASSERT_GE(shown.size(), 2);
         EXPECT_EQ(test::WidgetNames(test::TabChain(page, shown.first()).mid(0, shown.size())),
@@ -634,27 +650,31 @@ TEST_F(WriterProp, TabWalksEveryPageOfAKindWhole)
     ASSERT_TRUE(test::ShowForKeys(dialog.get()));
     for (const TDataTargetType kind : {dtODBC, dtPostgreSQL, dtOracle, dtSalesForce}) {
         Choose(*dialog, kind);
-        for (QRadioButton *target : {dialog->rbTable, dialog->rbProcedure}) {
+        for (QRadioButton *target : {&test::NamedChild<QRadioButton>(*dialog, "rbTable"),
+                                     &test::NamedChild<QRadioButton>(*dialog, "rbProcedure")}) {
             if (!target->isEnabled())
                 continue;
             target->setChecked(true);
-            dialog->pc->setCurrentIndex(0);
+            test::NamedChild<QTabWidget>(*dialog, "pc").setCurrentIndex(0);
             // Ctrl+Tab opens the pages shown and passes over the hidden ones.
-            EXPECT_EQ(test::CtrlTabPages(dialog->pc), test::ShownPagesAfterCurrent(dialog->pc)) << int(kind);
-            for (int page = 0; page < dialog->pc->count(); ++page) {
-                if (!dialog->pc->isTabVisible(page))
+            EXPECT_EQ(test::CtrlTabPages(&test::NamedChild<QTabWidget>(*dialog, "pc")),
+                      test::ShownPagesAfterCurrent(&test::NamedChild<QTabWidget>(*dialog, "pc")))
+                << int(kind);
+            for (int page = 0; page < test::NamedChild<QTabWidget>(*dialog, "pc").count(); ++page) {
+                if (!test::NamedChild<QTabWidget>(*dialog, "pc").isTabVisible(page))
                     continue;
-                SCOPED_TRACE(QStringLiteral("kind %1, %2, page %3")
-                                 .arg(int(kind))
-                                 .arg(target->objectName(), dialog->pc->tabText(page))
-                                 .toStdString());
-                dialog->pc->setCurrentIndex(page);
+                SCOPED_TRACE(
+                    QStringLiteral("kind %1, %2, page %3")
+                        .arg(int(kind))
+                        .arg(target->objectName(), test::NamedChild<QTabWidget>(*dialog, "pc").tabText(page))
+                        .toStdString());
+                test::NamedChild<QTabWidget>(*dialog, "pc").setCurrentIndex(page);
                 const test::TTabWalk walk = test::WalkTabs(dialog.get());
                 ASSERT_GE(walk.Shown.size(), 4);
                 EXPECT_EQ(walk.Walked, walk.Shown);
             }
         }
-        dialog->rbTable->setChecked(true);
+        test::NamedChild<QRadioButton>(*dialog, "rbTable").setChecked(true);
     }
 }
 
@@ -663,14 +683,16 @@ TEST_F(WriterProp, TabWalksEveryPageOfAKindWhole)
 TEST_F(WriterProp, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
 {
     auto dialog = Shown();
-    dialog->pc->setCurrentWidget(dialog->tsConnection);
+    test::NamedChild<QTabWidget>(*dialog, "pc")
+        .setCurrentWidget(&test::NamedChild<QWidget>(*dialog, "tsConnection"));
     for (const auto &[kind, plain] :
          {std::pair(dtPostgreSQL, true), std::pair(dtMySql, true), std::pair(dtODBC, false)}) {
         SCOPED_TRACE(int(kind));
         Choose(*dialog, kind);
-        EXPECT_EQ(dialog->pHost->Plain->isVisible(), plain);
-        EXPECT_EQ(dialog->cbServer->isVisible(), !plain);
-        QWidget *box = plain ? static_cast<QWidget *>(dialog->pHost->Plain) : dialog->cbServer;
+        EXPECT_EQ(test::NamedChild<TZelHostBox>(*dialog, "pHost").Plain->isVisible(), plain);
+        EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbServer").isVisible(), !plain);
+        QWidget *box = plain ? static_cast<QWidget *>(test::NamedChild<TZelHostBox>(*dialog, "pHost").Plain)
+                             : &test::NamedChild<QComboBox>(*dialog, "cbServer");
         box->setFocus();
         QTest::keySequence(box, QKeySequence::SelectAll);
         QTest::keyClicks(box, "db.example.com");
@@ -680,7 +702,8 @@ TEST_F(WriterProp, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
     stored.ConnectionType = dtPostgreSQL;
     stored.Logon.Server = "pg.example.com";
     dialog->SetConnection(stored);
-    EXPECT_EQ(dialog->pHost->Plain->text(), "pg.example.com") << "a stored host shows in the plain box";
+    EXPECT_EQ(test::NamedChild<TZelHostBox>(*dialog, "pHost").Plain->text(), "pg.example.com")
+        << "a stored host shows in the plain box";
     EXPECT_EQ(dialog->Connection().Logon.Server, "pg.example.com");
 }
 
@@ -756,8 +779,8 @@ TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoSqlite)
 {
     const int code = MakeAndRun([&](TWriterPropFrm &D) {
         Choose(D, dtSqLite);
-        D.feDatabase->SetText(Dir + "/sample.db");
-        D.cbTarget->setCurrentText("customers");
+        test::NamedChild<TZelFileNameEdit>(D, "feDatabase").SetText(Dir + "/sample.db");
+        test::NamedChild<TZelDropDownComboBox>(D, "cbTarget").setCurrentText("customers");
     });
     EXPECT_EQ(code, 0) << Output.toStdString();
     EXPECT_EQ(test::Sqlite(Dir + "/sample.db", "select id, name, city from customers order by id"),
@@ -781,8 +804,8 @@ TEST_F(WriterPropRun, ATargetTableTheDatabaseLacksIsSaidSo)
             auto *dialog = qobject_cast<TWriterPropFrm *>(Modal);
             ASSERT_NE(dialog, nullptr);
             Choose(*dialog, dtSqLite);
-            dialog->feDatabase->SetText(Dir + "/sample.db");
-            dialog->cbTarget->setCurrentText(c.Table);
+            test::NamedChild<TZelFileNameEdit>(*dialog, "feDatabase").SetText(Dir + "/sample.db");
+            test::NamedChild<TZelDropDownComboBox>(*dialog, "cbTarget").setCurrentText(c.Table);
             dialog->OKBtn->click();
         });
         Edit->Editor().tbTargetPropertiesClick();
@@ -847,8 +870,12 @@ TEST_F(WriterPropRun, TheErrorHandlingOfDataTargetOptionsIsSavedShownAgainAndFol
                 static_cast<QDialog *>(Modal)->reject();
                 return;
             }
-            EXPECT_TRUE(dialog->pc->isTabVisible(dialog->pc->indexOf(dialog->tsErrorHandling)));
-            dialog->pc->setCurrentWidget(dialog->tsErrorHandling);
+            EXPECT_TRUE(
+                test::NamedChild<QTabWidget>(*dialog, "pc")
+                    .isTabVisible(test::NamedChild<QTabWidget>(*dialog, "pc")
+                                      .indexOf(&test::NamedChild<QWidget>(*dialog, "tsErrorHandling"))));
+            test::NamedChild<QTabWidget>(*dialog, "pc")
+                .setCurrentWidget(&test::NamedChild<QWidget>(*dialog, "tsErrorHandling"));
             Action(*dialog);
             (Ok ? dialog->OKBtn : dialog->CancelBtn)->click();
         });
@@ -861,14 +888,14 @@ TEST_F(WriterPropRun, TheErrorHandlingOfDataTargetOptionsIsSavedShownAgainAndFol
         options(
             [&](TWriterPropFrm &D) {
                 // As the sample package has them.
-                EXPECT_TRUE(D.cbWriteRejected->isChecked());
-                EXPECT_FALSE(D.cbAbortOnError->isChecked());
-                EXPECT_EQ(D.cbRDelimiter->currentText(), "TAB");
-                EXPECT_EQ(D.cbRQuote->currentText(), "");
-                D.cbWriteRejected->setChecked(c.WriteRejected);
-                D.cbAbortOnError->setChecked(c.AbortOnError);
-                D.cbRDelimiter->setCurrentText(c.Delimiter);
-                D.cbRQuote->setCurrentText(c.Quote);
+                EXPECT_TRUE(test::NamedChild<QCheckBox>(D, "cbWriteRejected").isChecked());
+                EXPECT_FALSE(test::NamedChild<QCheckBox>(D, "cbAbortOnError").isChecked());
+                EXPECT_EQ(test::NamedChild<QComboBox>(D, "cbRDelimiter").currentText(), "TAB");
+                EXPECT_EQ(test::NamedChild<QComboBox>(D, "cbRQuote").currentText(), "");
+                test::NamedChild<QCheckBox>(D, "cbWriteRejected").setChecked(c.WriteRejected);
+                test::NamedChild<QCheckBox>(D, "cbAbortOnError").setChecked(c.AbortOnError);
+                test::NamedChild<QComboBox>(D, "cbRDelimiter").setCurrentText(c.Delimiter);
+                test::NamedChild<QComboBox>(D, "cbRQuote").setCurrentText(c.Quote);
             },
             true);
         edit.Editor().tbTargetPropertiesClick();
@@ -885,10 +912,10 @@ TEST_F(WriterPropRun, TheErrorHandlingOfDataTargetOptionsIsSavedShownAgainAndFol
         reopened.Editor().SetTemplateFileName(Dir + "/made.qpk");
         options(
             [&](TWriterPropFrm &D) {
-                EXPECT_EQ(D.cbWriteRejected->isChecked(), c.WriteRejected);
-                EXPECT_EQ(D.cbAbortOnError->isChecked(), c.AbortOnError);
-                EXPECT_EQ(D.cbRDelimiter->currentText(), c.Delimiter);
-                EXPECT_EQ(D.cbRQuote->currentText(), c.Quote);
+                EXPECT_EQ(test::NamedChild<QCheckBox>(D, "cbWriteRejected").isChecked(), c.WriteRejected);
+                EXPECT_EQ(test::NamedChild<QCheckBox>(D, "cbAbortOnError").isChecked(), c.AbortOnError);
+                EXPECT_EQ(test::NamedChild<QComboBox>(D, "cbRDelimiter").currentText(), c.Delimiter);
+                EXPECT_EQ(test::NamedChild<QComboBox>(D, "cbRQuote").currentText(), c.Quote);
             },
             false);
         reopened.Editor().tbTargetPropertiesClick();
@@ -930,12 +957,12 @@ TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoPostgreSql)
     const int code = MakeAndRun(
         [&](TWriterPropFrm &D) {
             Choose(D, dtPostgreSQL);
-            D.cbServer->setCurrentText(pg->host);
-            D.sePort->setValue(pg->port);
-            D.cbDatabase->setCurrentText(pg->database);
-            D.eUser->setText(pg->user);
-            D.ePassword->setText(pg->password);
-            D.cbTarget->setCurrentText("public." + table);
+            test::NamedChild<QComboBox>(D, "cbServer").setCurrentText(pg->host);
+            test::NamedChild<QSpinBox>(D, "sePort").setValue(pg->port);
+            test::NamedChild<QComboBox>(D, "cbDatabase").setCurrentText(pg->database);
+            test::NamedChild<QLineEdit>(D, "eUser").setText(pg->user);
+            test::NamedChild<QLineEdit>(D, "ePassword").setText(pg->password);
+            test::NamedChild<TZelDropDownComboBox>(D, "cbTarget").setCurrentText("public." + table);
         },
         "public." + table);
     EXPECT_EQ(code, 0) << Output.toStdString();

@@ -176,34 +176,34 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
 
     // The reader dialog on a text, a database, an Excel and a mail source, each on its connection
     // (or text) tab and on the general tab for the first.
-    const auto reader = [&](const TReaderConnection &Connection, QWidget *TReaderPropFrm::*Tab,
-                            const char *Name) {
+    const auto reader = [&](const TReaderConnection &Connection, const char *Tab, const char *Name) {
         TReaderPropFrm dialog;
         dialog.SetConnection(Connection);
         dialog.show();
-        dialog.PageControl1->setCurrentWidget(dialog.*Tab);
+        test::NamedChild<QTabWidget>(dialog, "PageControl1")
+            .setCurrentWidget(&test::NamedChild<QWidget>(dialog, Tab));
         QCoreApplication::processEvents();
         const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
         EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
     };
     TReaderConnection text = editor.GetRConnection();
-    reader(text, &TReaderPropFrm::tsGeneral, "reader-general");
-    reader(text, &TReaderPropFrm::tsText, "reader-text");
+    reader(text, "tsGeneral", "reader-general");
+    reader(text, "tsText", "reader-text");
     TReaderConnection database;
     database.ConnectionType = dsSqLite;
     database.Logon.Database = dir + "/sample.db";
     database.IsTable = true;
     database.Tables = "\"\"\"customers\"\"\"";
     database.ShowSystemTables = true;
-    reader(database, &TReaderPropFrm::tsODBC, "reader-database");
-    reader(database, &TReaderPropFrm::tsSourceData, "reader-database-tables");
+    reader(database, "tsODBC", "reader-database");
+    reader(database, "tsSourceData", "reader-database-tables");
     TReaderConnection excel;
     excel.ConnectionType = dsExcel;
     excel.SourceFile = dir + "/book.xlsx";
     excel.HeaderLines = 1;
     excel.IsTable = true;
     excel.Tables = "Sheet1";
-    reader(excel, &TReaderPropFrm::tsODBC, "reader-excel");
+    reader(excel, "tsODBC", "reader-excel");
     TReaderConnection mail;
     mail.ConnectionType = dsImap;
     mail.Logon.Server = "mail.example.com";
@@ -212,22 +212,21 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     mail.Logon.Database = "INBOX";
     mail.Logon.UserName = "reader";
     mail.Logon.Password = "secret";
-    reader(mail, &TReaderPropFrm::tsODBC, "reader-mail");
+    reader(mail, "tsODBC", "reader-mail");
 
     // The writer dialog on an ODBC and a PostgreSQL target, on the kind and the connection pages.
-    const auto writer = [&](const TWriterConnection &Connection, QWidget *TWriterPropFrm::*Page,
-                            const char *Name) {
+    const auto writer = [&](const TWriterConnection &Connection, const char *Page, const char *Name) {
         TWriterPropFrm dialog;
         dialog.SetConnection(Connection);
         dialog.show();
-        dialog.pc->setCurrentWidget(dialog.*Page);
+        test::NamedChild<QTabWidget>(dialog, "pc").setCurrentWidget(&test::NamedChild<QWidget>(dialog, Page));
         QCoreApplication::processEvents();
         const QString file = out + "/" + QString::fromLatin1(Name) + ".png";
         EXPECT_TRUE(dialog.grab().save(file)) << file.toStdString();
     };
     TWriterConnection odbc = editor.GetWConnection();
-    writer(odbc, &TWriterPropFrm::tsConnectionType, "writer-kinds");
-    writer(odbc, &TWriterPropFrm::tsConnection, "writer-odbc");
+    writer(odbc, "tsConnectionType", "writer-kinds");
+    writer(odbc, "tsConnection", "writer-odbc");
     TWriterConnection postgres;
     postgres.ConnectionType = dtPostgreSQL;
     postgres.Logon.Server = "db.example.com";
@@ -237,8 +236,8 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     postgres.Logon.Password = "secret";
     postgres.TargetTable = "public.customers";
     postgres.Tls.Mode = 1;
-    writer(postgres, &TWriterPropFrm::tsConnection, "writer-postgresql");
-    writer(postgres, &TWriterPropFrm::tsTransformation, "writer-transformation");
+    writer(postgres, "tsConnection", "writer-postgresql");
+    writer(postgres, "tsTransformation", "writer-transformation");
 
     // The ODBC data-source dialog and the connection builder with its keyword grid.
     {
