@@ -1,6 +1,7 @@
 #include "platform/workbook/ExcelNumberFormat.h"
 
 #include <QDate>
+#include <QVarLengthArray>
 
 #include <charconv>
 #include <cmath>
@@ -13,11 +14,15 @@ using TToken = TExcelNumberFormat::TToken;
 using TSection = TExcelNumberFormat::TSection;
 
 // The decimal digits of a non-negative number rounded to 15 significant digits, as the spreadsheet
-// keeps them: Value = 0.Digits x 10^Exponent. Digits has no trailing zeros; empty for zero.
+// keeps them: Value = 0.Digits x 10^Exponent. Digits has no trailing zeros; none for zero. Held in
+// place: the numbers of every cell of a sheet pass through here.
 struct TDecimal
 {
-    QString Digits;
+    char Digits[16];
+    int Count = 0;
     int Exponent = 0;
+
+    QLatin1StringView digits() const { return QLatin1StringView(Digits, Count); }
 };
 
 TDecimal decimalOf(double Value)
@@ -29,15 +34,15 @@ TDecimal decimalOf(double Value)
     const auto end =
         std::to_chars(buffer, buffer + sizeof buffer, Value, std::chars_format::scientific, 14).ptr;
     const char *e = std::find(buffer, end, 'e');
-    for (const char *p = buffer; p < e; ++p) {
+    for (const char *p = buffer; p < e && result.Count < int(sizeof result.Digits); ++p) {
         if (*p >= '0' && *p <= '9')
-            result.Digits.append(QLatin1Char(*p));
+            result.Digits[result.Count++] = *p;
     }
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
     result.Exponent = exponent + 1;
-    while (result.Digits.endsWith(QLatin1Char('0')))
-        result.Digits.chop(1);
+    while (result.Count > 0 && result.Digits[result.Count - 1] == '0')
+        --result.Count;
     return result;
 }
 
@@ -47,37 +52,45 @@ void roundedDigits(double Value, int Decimals, QString &Integer, QString &Fracti
 {
     TDecimal d = decimalOf(Value);
     const int keep = d.Exponent + Decimals;
-    QString digits = d.Digits;
+    // One more place for a carry that adds a digit in front.
+    char digitsBuffer[sizeof d.Digits + 1];
+    char *digits = digitsBuffer + 1;
+    std::copy(d.Digits, d.Digits + d.Count, digits);
+    int count = d.Count;
     int exponent = d.Exponent;
-    if (keep < 0 || digits.isEmpty()) {
-        digits.clear();
-    } else if (keep < digits.size()) {
-        const bool up = digits.at(keep) >= QLatin1Char('5');
-        digits.truncate(keep);
+    if (keep < 0 || count == 0) {
+        count = 0;
+    } else if (keep < count) {
+        const bool up = digits[keep] >= '5';
+        count = keep;
         if (up) {
             int i = keep - 1;
-            while (i >= 0 && digits.at(i) == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
+            while (i >= 0 && digits[i] == '9') {
+                digits[i] = '0';
                 --i;
             }
             if (i < 0) {
-                digits.prepend(QLatin1Char('1'));
+                *--digits = '1';
+                ++count;
                 ++exponent;
             } else {
-                digits[i] = QChar(digits.at(i).unicode() + 1);
+                ++digits[i];
             }
         }
     }
-    Integer.clear();
-    Fraction.clear();
-    for (int i = 0; i < exponent; ++i)
-        Integer.append(i < digits.size() ? digits.at(i) : QLatin1Char('0'));
-    for (int i = 0; i < Decimals; ++i) {
-        const int at = exponent + i;
-        Fraction.append(at >= 0 && at < digits.size() ? digits.at(at) : QLatin1Char('0'));
-    }
-    while (Integer.startsWith(QLatin1Char('0')))
-        Integer.remove(0, 1);
+    const auto digitAt = [&](int At) { return QLatin1Char(At >= 0 && At < count ? digits[At] : '0'); };
+    // Leading zeros of the integer part are not kept.
+    int first = 0;
+    while (first < exponent && digitAt(first) == QLatin1Char('0'))
+        ++first;
+    Integer.resize(std::max(0, exponent - first));
+    QChar *to = Integer.data();
+    for (int i = first; i < exponent; ++i)
+        *to++ = digitAt(i);
+    Fraction.resize(std::max(0, Decimals));
+    to = Fraction.data();
+    for (int i = 0; i < Decimals; ++i)
+        *to++ = digitAt(exponent + i);
 }
 
 bool startsWithNoCase(QStringView Text, qsizetype At, QLatin1StringView Word)
@@ -386,9 +399,15 @@ bool conditionHolds(const TSection &Section, double Value)
     return Value == limit;
 }
 
-QString padded(int Value, int Width)
+// The decimal digits of a value that is not negative, with zeros in front up to Width digits, at
+// the end of Out.
+void appendPadded(QString &Out, qint64 Value, int Width)
 {
-    return QString::number(Value).rightJustified(Width, QLatin1Char('0'));
+    char digits[24];
+    const int n = int(std::to_chars(digits, digits + sizeof digits, Value).ptr - digits);
+    for (int i = n; i < Width; ++i)
+        Out += QLatin1Char('0');
+    Out += QLatin1StringView(digits, n);
 }
 
 QString englishMonth(int Month, bool Long)
@@ -440,29 +459,28 @@ QString formatDateTime(const TSection &Section, double Value, bool Date1904, con
     } else {
         date = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days);
     }
-    if (year == 0) {
-        year = date.year();
-        month = date.month();
-        day = date.day();
-    }
+    if (year == 0)
+        date.getDate(&year, &month, &day);
     const int hour = secondsOfDay / 3600;
     const int minute = secondsOfDay / 60 % 60;
     const int second = secondsOfDay % 60;
 
     QString out;
+    out.reserve(32);
     for (const TToken &t : Section.Tokens) {
         switch (t.Kind) {
         case TToken::Literal:
             out += t.Text;
             break;
         case TToken::Year:
-            out += t.Count <= 2 ? padded(year % 100, 2) : padded(year, 4);
+            if (t.Count <= 2)
+                appendPadded(out, year % 100, 2);
+            else
+                appendPadded(out, year, 4);
             break;
         case TToken::Month:
-            if (t.Count == 1)
-                out += QString::number(month);
-            else if (t.Count == 2)
-                out += padded(month, 2);
+            if (t.Count <= 2)
+                appendPadded(out, month, t.Count);
             else if (t.Count == 3)
                 out += Settings.ShortMonthNames.size() == 12 ? Settings.ShortMonthNames.at(month - 1)
                                                              : englishMonth(month, false);
@@ -474,10 +492,8 @@ QString formatDateTime(const TSection &Section, double Value, bool Date1904, con
             }
             break;
         case TToken::Day:
-            if (t.Count == 1)
-                out += QString::number(day);
-            else if (t.Count == 2)
-                out += padded(day, 2);
+            if (t.Count <= 2)
+                appendPadded(out, day, t.Count);
             else if (t.Count == 3)
                 out += Settings.shortDayName(date.dayOfWeek());
             else
@@ -487,17 +503,17 @@ QString formatDateTime(const TSection &Section, double Value, bool Date1904, con
             int shown = hour;
             if (twelveHours)
                 shown = hour % 12 == 0 ? 12 : hour % 12;
-            out += t.Count >= 2 ? padded(shown, 2) : QString::number(shown);
+            appendPadded(out, shown, t.Count >= 2 ? 2 : 1);
             break;
         }
         case TToken::Minute: {
             const qint64 m = elapsedHours ? totalSeconds / 60 % 60 : minute;
-            out += t.Count >= 2 ? padded(int(m), 2) : QString::number(m);
+            appendPadded(out, m, t.Count >= 2 ? 2 : 1);
             break;
         }
         case TToken::Second: {
             const qint64 s = (elapsedHours || elapsedMinutes) ? totalSeconds % 60 : second;
-            out += t.Count >= 2 ? padded(int(s), 2) : QString::number(s);
+            appendPadded(out, s, t.Count >= 2 ? 2 : 1);
             break;
         }
         case TToken::SubSecond: {
@@ -535,34 +551,38 @@ QString formatDateTime(const TSection &Section, double Value, bool Date1904, con
     return out;
 }
 
+// The placeholders of one part of a number ('0', '#', '?'), few enough to stay in place.
+using TPlaces = QVarLengthArray<QChar, 16>;
+
 // Integer digits placed into the integer placeholders (right-aligned), with grouping.
-QString integerText(const QString &Digits, const std::vector<QChar> &Placeholders, bool Grouping,
-                    QChar Separator)
+QString integerText(const QString &Digits, const TPlaces &Placeholders, bool Grouping, QChar Separator)
 {
-    QString reversed;
-    const qsizetype count = std::max<qsizetype>(Digits.size(), qsizetype(Placeholders.size()));
+    const qsizetype count = std::max<qsizetype>(Digits.size(), Placeholders.size());
+    // Written from the right end, a separator at most every three digits.
+    QVarLengthArray<QChar, 64> text(count + count / 3 + 1);
+    QChar *const end = text.data() + text.size();
+    QChar *p = end;
     int shown = 0;
     for (qsizetype k = 0; k < count; ++k) {
         QChar c;
         if (k < Digits.size()) {
             c = Digits.at(Digits.size() - 1 - k);
         } else {
-            const QChar p = Placeholders.at(Placeholders.size() - 1 - k);
-            if (p == QLatin1Char('0'))
+            const QChar place = Placeholders.at(Placeholders.size() - 1 - k);
+            if (place == QLatin1Char('0'))
                 c = QLatin1Char('0');
-            else if (p == QLatin1Char('?'))
+            else if (place == QLatin1Char('?'))
                 c = QLatin1Char(' ');
             else
                 continue;
         }
         if (Grouping && c != QLatin1Char(' ') && shown > 0 && shown % 3 == 0)
-            reversed += Separator;
-        reversed += c;
+            *--p = Separator;
+        *--p = c;
         if (c != QLatin1Char(' '))
             ++shown;
     }
-    std::reverse(reversed.begin(), reversed.end());
-    return reversed;
+    return QString(p, end - p);
 }
 
 // The best fraction Numerator/Denominator of Value with a denominator of at most MaxDenominator.
@@ -602,7 +622,7 @@ void bestFraction(double Value, qint64 MaxDenominator, qint64 &Numerator, qint64
     }
 }
 
-QString placeDigits(const QString &Digits, const std::vector<QChar> &Placeholders, bool LeftAligned)
+QString placeDigits(const QString &Digits, const TPlaces &Placeholders, bool LeftAligned)
 {
     QString text = Digits;
     int zeros = 0, spaces = 0;
@@ -645,12 +665,13 @@ QString formatNumberSection(const TSection &Section, double Value, const TFormat
     }
 
     QString out;
+    out.reserve(32);
     if (slash >= 0) {
         // Whole part, numerator and denominator: the digit runs around the slash.
         qsizetype numStart = slash;
         while (numStart > 0 && tokens[numStart - 1].Kind == TToken::Digit)
             --numStart;
-        std::vector<QChar> wholePlaces, numPlaces, denPlaces;
+        TPlaces wholePlaces, numPlaces, denPlaces;
         for (qsizetype i = 0; i < numStart; ++i) {
             if (tokens[i].Kind == TToken::Digit)
                 wholePlaces.push_back(tokens[i].Symbol);
@@ -718,7 +739,7 @@ QString formatNumberSection(const TSection &Section, double Value, const TFormat
     }
 
     const qsizetype mantissaEnd = exponent >= 0 ? exponent : qsizetype(tokens.size());
-    std::vector<QChar> intPlaces, fracPlaces, expPlaces;
+    TPlaces intPlaces, fracPlaces, expPlaces;
     for (qsizetype i = 0; i < qsizetype(tokens.size()); ++i) {
         if (tokens[i].Kind != TToken::Digit)
             continue;
@@ -787,8 +808,7 @@ QString formatNumberSection(const TSection &Section, double Value, const TFormat
         case TToken::Digit:
             if (i >= mantissaEnd) {
                 if (expIndex++ == 0) {
-                    std::vector<QChar> places = expPlaces;
-                    out += placeDigits(QString::number(std::abs(exp10)), places, false).trimmed();
+                    out += placeDigits(QString::number(std::abs(exp10)), expPlaces, false).trimmed();
                 }
             } else if (point >= 0 && i > point) {
                 const QChar p = t.Symbol;
@@ -1035,25 +1055,48 @@ QString ExcelGeneralText(double Value, QChar DecimalSeparator)
     if (a < 1e15 && a == std::floor(a))
         return QString::number(qint64(Value));
     const TDecimal d = decimalOf(a);
-    QString text = Value < 0 ? QStringLiteral("-") : QString();
+    // At most a sign, 15 digits, a separator, 9 zeros after it or an exponent of three digits.
+    QChar text[40];
+    int n = 0;
+    const auto put = [&](QChar C) { text[n++] = C; };
+    const auto putDigits = [&](int From, int To) {
+        for (int i = From; i < To; ++i)
+            put(QLatin1Char(d.Digits[i]));
+    };
+    if (Value < 0)
+        put(QLatin1Char('-'));
     if (a >= 1e15 || a < 1e-9) {
-        text += d.Digits.left(1);
-        if (d.Digits.size() > 1)
-            text += DecimalSeparator + d.Digits.mid(1);
+        putDigits(0, 1);
+        if (d.Count > 1) {
+            put(DecimalSeparator);
+            putDigits(1, d.Count);
+        }
         const int e = d.Exponent - 1;
-        text += (e < 0 ? QStringLiteral("E-") : QStringLiteral("E+")) +
-                QString::number(std::abs(e)).rightJustified(2, QLatin1Char('0'));
-        return text;
-    }
-    if (d.Exponent <= 0) {
-        text +=
-            QLatin1Char('0') + QString(DecimalSeparator) + QString(-d.Exponent, QLatin1Char('0')) + d.Digits;
-    } else if (d.Exponent >= d.Digits.size()) {
-        text += d.Digits + QString(d.Exponent - d.Digits.size(), QLatin1Char('0'));
+        put(QLatin1Char('E'));
+        put(QLatin1Char(e < 0 ? '-' : '+'));
+        char exponent[8];
+        const int digits =
+            int(std::to_chars(exponent, exponent + sizeof exponent, std::abs(e)).ptr - exponent);
+        if (digits < 2)
+            put(QLatin1Char('0'));
+        for (int i = 0; i < digits; ++i)
+            put(QLatin1Char(exponent[i]));
+    } else if (d.Exponent <= 0) {
+        put(QLatin1Char('0'));
+        put(DecimalSeparator);
+        for (int i = 0; i < -d.Exponent; ++i)
+            put(QLatin1Char('0'));
+        putDigits(0, d.Count);
+    } else if (d.Exponent >= d.Count) {
+        putDigits(0, d.Count);
+        for (int i = d.Count; i < d.Exponent; ++i)
+            put(QLatin1Char('0'));
     } else {
-        text += d.Digits.left(d.Exponent) + DecimalSeparator + d.Digits.mid(d.Exponent);
+        putDigits(0, d.Exponent);
+        put(DecimalSeparator);
+        putDigits(d.Exponent, d.Count);
     }
-    return text;
+    return QString(text, n);
 }
 
 } // namespace ferrolin

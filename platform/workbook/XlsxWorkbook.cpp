@@ -202,11 +202,24 @@ QByteArray resolveTarget(const QByteArray &Base, const QByteArray &Target)
     return parts.join('/');
 }
 
+// Whether a text holds "_x", which may start an escape; most texts of a sheet hold no "_" at all.
+bool mayHoldEscapes(QByteArrayView Utf8)
+{
+    const char *p = Utf8.data();
+    const char *const end = p + Utf8.size();
+    while ((p = static_cast<const char *>(std::memchr(p, '_', size_t(end - p)))) && p + 1 < end) {
+        if (p[1] == 'x')
+            return true;
+        ++p;
+    }
+    return false;
+}
+
 // Texts of the package keep characters that XML cannot hold as "_xHHHH_".
-QString decodeEscapes(const QByteArray &Utf8)
+QString decodeEscapes(QByteArrayView Utf8)
 {
     QString text = QString::fromUtf8(Utf8);
-    if (!text.contains(QLatin1String("_x")))
+    if (!mayHoldEscapes(Utf8))
         return text;
     QString result;
     result.reserve(text.size());
@@ -242,6 +255,31 @@ int columnOfReference(const char *Reference, const char *End)
             return WorkbookMaxColumns + 1;
     }
     return column;
+}
+
+// What a cell's "t" attribute says its value is; a type the format does not name reads as a number,
+// as one without the attribute.
+enum class TCellType
+{
+    Number,
+    Shared,
+    FormulaText,
+    InlineText,
+    Boolean,
+    Error,
+    Date
+};
+
+TCellType cellTypeOf(std::string_view Type)
+{
+    static constexpr std::pair<std::string_view, TCellType> types[] = {
+        {"s", TCellType::Shared},  {"str", TCellType::FormulaText}, {"inlineStr", TCellType::InlineText},
+        {"b", TCellType::Boolean}, {"e", TCellType::Error},         {"d", TCellType::Date}};
+    for (const auto &[name, type] : types) {
+        if (Type == name)
+            return type;
+    }
+    return TCellType::Number;
 }
 
 bool isTrue(const QByteArray &Value)
@@ -382,7 +420,7 @@ void TXlsxWorkbook::ReadSharedStrings(const QByteArray &Part)
         if (qint64(FSharedEnds.size()) >= MaxSharedStrings)
             in.Fail(QStringLiteral("it holds more than %1 shared strings, the most read")
                         .arg(QLocale(QLocale::English).toString(MaxSharedStrings)));
-        FSharedText.append(Utf8.contains("_x") ? decodeEscapes(Utf8).toUtf8() : Utf8);
+        FSharedText.append(mayHoldEscapes(Utf8) ? decodeEscapes(Utf8).toUtf8() : Utf8);
         FSharedEnds.push_back(quint32(FSharedText.size()));
     };
     while (in.Read()) {
@@ -551,7 +589,7 @@ private:
     {
         if (Name == FCellName) {
             FCell = TWorkbookCell();
-            FCellType.clear();
+            FCellType = TCellType::Number;
             for (int i = 0; i < Attributes; ++i) {
                 const xmlChar *const *attribute = Values + 5 * i;
                 const std::string_view value = AttributeValue(attribute);
@@ -560,7 +598,7 @@ private:
                 else if (attribute[0] == FStyleAttribute)
                     std::from_chars(value.data(), value.data() + value.size(), FCell.Style);
                 else if (attribute[0] == FTypeAttribute)
-                    FCellType.assign(value.substr(0, 11));
+                    FCellType = cellTypeOf(value);
             }
             if (FCell.Column == 0)
                 FCell.Column = FColumn + 1;
@@ -573,18 +611,19 @@ private:
             FInCell = true;
             FInInline = false;
         } else if (Name == FRowName) {
-            QByteArray number;
+            std::string_view number;
             for (int i = 0; i < Attributes; ++i) {
-                if (Values[5 * i] == FReferenceAttribute) {
-                    const std::string_view value = AttributeValue(Values + 5 * i);
-                    number = QByteArray(value.data(), qsizetype(value.size()));
-                }
+                if (Values[5 * i] == FReferenceAttribute)
+                    number = AttributeValue(Values + 5 * i);
             }
             bool ok = true;
-            const qint64 numbered = number.isEmpty() ? FLastRow + 1 : number.toLongLong(&ok);
+            const qint64 numbered =
+                number.empty() ? FLastRow + 1
+                               : QByteArrayView(number.data(), qsizetype(number.size())).toLongLong(&ok);
             if (!ok)
                 Fail(QStringLiteral("the row number \"%1\" is not valid")
-                         .arg(QString::fromUtf8(number.left(40))));
+                         .arg(QString::fromUtf8(number.data(),
+                                                qsizetype(std::min<size_t>(number.size(), 40)))));
             // Rows past the format's last one would be read as the empty rows before them.
             if (numbered > WorkbookMaxRows)
                 Fail(QStringLiteral("the row number %1 is past the last row a sheet can have (%2)")
@@ -614,7 +653,7 @@ private:
             FInValue = false;
         } else if (Name == FCellName) {
             if (FInInline)
-                FCellType = "inlineStr";
+                FCellType = TCellType::InlineText;
             if (FInCell)
                 FinishCell();
             FInCell = false;
@@ -642,34 +681,45 @@ private:
         cell.Text.clear();
         cell.Number = 0;
         const std::string &raw = FRaw;
-        if (FCellType == "s") {
+        switch (FCellType) {
+        case TCellType::Shared: {
             // An index the table does not have (or no number) names no string: the cell is empty.
             size_t index = 0;
             const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), index);
             cell.Kind = TCellKind::Text;
             if (parsed.ec == std::errc() && parsed.ptr == raw.data() + raw.size())
                 cell.Text = FBook.SharedString(index);
-        } else if (FCellType == "str" || FCellType == "inlineStr") {
+            break;
+        }
+        case TCellType::FormulaText:
+        case TCellType::InlineText:
             cell.Kind = TCellKind::Text;
-            cell.Text = decodeEscapes(QByteArray::fromStdString(raw));
-        } else if (FCellType == "b") {
+            cell.Text = decodeEscapes(QByteArrayView(raw.data(), qsizetype(raw.size())));
+            break;
+        case TCellType::Boolean:
             cell.Kind = TCellKind::Boolean;
             cell.Number = raw == "1" || raw == "true" ? 1 : 0;
-        } else if (FCellType == "e") {
+            break;
+        case TCellType::Error:
             cell.Kind = TCellKind::Error;
             cell.Text = QString::fromStdString(raw);
-        } else if (FCellType == "d") {
+            break;
+        case TCellType::Date: {
             const QDateTime when = QDateTime::fromString(QString::fromStdString(raw), Qt::ISODateWithMs);
             if (!when.isValid())
                 Fail(QStringLiteral("the date \"%1\" of a cell is not valid")
                          .arg(QString::fromStdString(raw)));
             cell.Number = DateTimeFromQDateTime(when) - (FBook.FDate1904 ? 1462 : 0);
-        } else {
+            break;
+        }
+        case TCellType::Number: {
             const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), cell.Number);
             if (parsed.ec != std::errc() || parsed.ptr != raw.data() + raw.size())
                 Fail(QStringLiteral("the number \"%1\" of row %2 is not valid")
                          .arg(QString::fromStdString(raw))
                          .arg(FRow));
+            break;
+        }
         }
         FCells.push_back(cell);
     }
@@ -692,7 +742,7 @@ private:
     int FColumn = 0;
     bool FInCell = false, FInValue = false, FInInline = false, FInInlineText = false, FInPhonetic = false;
     std::string FRaw;
-    std::string FCellType;
+    TCellType FCellType = TCellType::Number;
     TWorkbookCell FCell;
 };
 

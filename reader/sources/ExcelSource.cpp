@@ -1,7 +1,7 @@
 // The workbook kind (dsExcel): one sheet, or one named range of a sheet (written "Sheet.Range"), of
 // each workbook file found. The columns are the package's source fields, the n-th field reading the
 // n-th column of the sheet or range; a cell's text is the value as the spreadsheet shows it. Rows
-// are streamed from the workbook, never held.
+// are streamed from the workbook in one pass, never held.
 
 #include "reader/DataReader.h"
 #include "reader/RowSink.h"
@@ -12,6 +12,8 @@
 #include "foundation/ZelToolsStrings.h"
 #include "platform/workbook/Workbook.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 
 namespace ferrolin {
@@ -79,104 +81,184 @@ public:
 
     void Run(const TExcelChoice &Choice)
     {
-        const int header = int(FConnection.HeaderLines);
-        const int footer = int(FConnection.FooterLines);
-        const bool limited = !FConnection.ReadAllData;
-        const qint64 limit = FConnection.NoOfRecordsToRead;
-        // The sheet rows (from 1) that hold the data, and the row count the log names.
-        int top = 1, bottom = 0;
-        qint64 lastRow = 0;
-        if (Choice.Range) {
-            top = Choice.Range->Top;
-            bottom = Choice.Range->Bottom;
-            FColumnOffset = Choice.Range->Left - 1;
-            lastRow = bottom - top;
-            if (limited)
-                lastRow = std::min<qint64>(lastRow, limit);
-        } else {
-            bottom = LastUsedRow(Choice.Sheet, limited ? limit + header + footer : -1);
-            lastRow = std::max(0, bottom - 1);
-        }
-        FFirst = top + header;
-        FLast = bottom - footer;
-
-        // The columns keep the names of the source field list, made unique.
-        FSink.DefineColumns(FColumns, TColumnNaming::Unique, TColumnIds::FromZero);
-        for (qsizetype i = 0; i < FColumns; ++i)
-            FSink.DefineColumn(i, FReader.SourceFields()[i].FieldName);
-
-        FReader.LogRecordCount(lastRow);
+        SetUpColumns();
         FReader.SetFirstRecordInFile();
-        // The rows walked, once: a range's rows past the sheet's data come as empty rows.
-        qint64 walked = std::max(0, FLast - FFirst + 1);
-        if (limited)
-            walked = std::min(walked, limit);
-        FReader.StatusInfo().Max = walked;
-
-        FNext = FFirst;
-        FBook.ReadRows(Choice.Sheet, [this](int Row, const std::vector<TWorkbookCell> &Cells) {
-            if (Row < FFirst)
-                return true;
-            while (FNext < Row && FNext <= FLast) {
-                if (!Deliver(nullptr))
-                    return false;
-            }
-            return FNext <= FLast && Deliver(&Cells);
-        });
-        if (FConsumerFailure)
-            std::rethrow_exception(FConsumerFailure);
-        while (!FStopped && FNext <= FLast) {
-            if (!Deliver(nullptr))
-                break;
-        }
+        if (Choice.Range)
+            ReadRange(Choice.Sheet, *Choice.Range);
+        else
+            ReadSheet(Choice.Sheet);
         if (FConsumerFailure)
             std::rethrow_exception(FConsumerFailure);
     }
 
 private:
-    // The last row holding a text in the columns read; counting stops at Enough rows (-1: never).
-    int LastUsedRow(int Sheet, qint64 Enough)
+    struct TWaitingRow
     {
-        int last = 0;
-        FBook.ReadRows(Sheet, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
-            for (const TWorkbookCell &cell : Cells) {
-                if (cell.Column > FColumnOffset && cell.Column <= FColumnOffset + FColumns &&
-                    holdsText(cell)) {
-                    last = Row;
-                    break;
-                }
-            }
-            return Enough < 0 || Row < Enough;
-        });
-        return last;
+        int Row;
+        std::vector<TWorkbookCell> Cells;
+    };
+
+    // The columns keep the names of the source field list, made unique.
+    void SetUpColumns()
+    {
+        FSink.DefineColumns(FColumns, TColumnNaming::Unique, TColumnIds::FromZero);
+        for (qsizetype i = 0; i < FColumns; ++i)
+            FSink.DefineColumn(i, FReader.SourceFields()[i].FieldName);
     }
 
-    // Delivers sheet row FNext from Cells (null: an empty row); false when the read is to stop.
+    // A range has its rows: those past the sheet's data come as empty rows.
+    void ReadRange(int Sheet, const TDefinedName &Range)
+    {
+        const qint64 limit = FConnection.NoOfRecordsToRead;
+        FColumnOffset = Range.Left - 1;
+        FFirst = Range.Top + int(FConnection.HeaderLines);
+        const int last = Range.Bottom - int(FConnection.FooterLines);
+        qint64 records = Range.Bottom - Range.Top;
+        qint64 walked = std::max(0, last - FFirst + 1);
+        if (!FConnection.ReadAllData) {
+            records = std::min(records, limit);
+            walked = std::min(walked, limit);
+        }
+        FReader.LogRecordCount(records);
+        FReader.StatusInfo().Max = walked;
+        FNext = FFirst;
+        FBook.ReadRows(Sheet, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+            if (Row < FFirst)
+                return true;
+            DeliverUpTo(std::min(Row - 1, last));
+            return !FStopped && FNext <= last && Deliver(&Cells);
+        });
+        DeliverUpTo(last);
+        if (FFilled && !FHalted)
+            Send();
+    }
+
+    // A sheet's data ends at its last row holding a text in the columns read, which the one pass
+    // over the sheet finds only as it goes: a row waits until a row holding a text lies FooterLines
+    // rows below it, so the footer lines and the blank rows after the data are never delivered. A
+    // row that shows nothing in the columns read waits as a gap in the row numbers, so the rows
+    // that wait are those of the footer and the rare ones that show a text without holding one.
+    void ReadSheet(int Sheet)
+    {
+        const int footer = int(FConnection.FooterLines);
+        const bool limited = !FConnection.ReadAllData;
+        const qint64 limit = FConnection.NoOfRecordsToRead;
+        // A limited read counts the rows it reports up to the limit's last with its header and footer.
+        const qint64 enough = limited ? limit + FConnection.HeaderLines + footer : -1;
+        FFirst = 1 + int(FConnection.HeaderLines);
+        FNext = FFirst;
+        int bottom = 0;
+        FBook.ReadRows(Sheet, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+            const bool holds = HoldsText(Cells);
+            if (holds)
+                bottom = Row;
+            if (!FStopped && Row >= FFirst) {
+                if (holds && footer == 0) {
+                    DeliverUpTo(Row - 1);
+                    if (!FStopped)
+                        Deliver(&Cells);
+                } else if (holds || ShowsText(Cells)) {
+                    FWaiting.push_back({Row, Cells});
+                    if (holds)
+                        DeliverUpTo(Row - footer);
+                }
+            }
+            if (FHalted)
+                return false;
+            return enough < 0 ? !FStopped : Row < enough;
+        });
+        FWaiting.clear();
+        const int last = bottom - footer;
+        qint64 walked = std::max(0, last - FFirst + 1);
+        if (limited)
+            walked = std::min(walked, limit);
+        // The last row goes out knowing the count, which an abort or a failing consumer cut short.
+        FReader.StatusInfo().Max = walked;
+        if (FHalted)
+            return;
+        if (FFilled)
+            Send();
+        FReader.LogRecordCount(std::max(0, bottom - 1));
+    }
+
+    bool InColumns(const TWorkbookCell &Cell) const
+    {
+        return Cell.Column > FColumnOffset && Cell.Column <= FColumnOffset + FColumns;
+    }
+
+    // A cell of the columns read holds a text.
+    bool HoldsText(const std::vector<TWorkbookCell> &Cells) const
+    {
+        return std::any_of(Cells.begin(), Cells.end(),
+                           [this](const TWorkbookCell &Cell) { return InColumns(Cell) && holdsText(Cell); });
+    }
+
+    // A cell of the columns read shows a text: an empty text can show its format's literals.
+    bool ShowsText(const std::vector<TWorkbookCell> &Cells) const
+    {
+        return std::any_of(Cells.begin(), Cells.end(), [this](const TWorkbookCell &Cell) {
+            return InColumns(Cell) && !CellText(Cell).isEmpty();
+        });
+    }
+
+    QString CellText(const TWorkbookCell &Cell) const
+    {
+        const qsizetype j = Cell.Column - 1 - FColumnOffset;
+        return FReader.SourceFields()[j].Visible ? TWorkbook::PlainText(Cell) : FBook.DisplayText(Cell);
+    }
+
+    // Delivers the sheet rows from FNext to Last: those waiting with their cells, the others empty.
+    void DeliverUpTo(int Last)
+    {
+        while (!FStopped && FNext <= Last) {
+            const bool waiting = !FWaiting.empty() && FWaiting.front().Row == FNext;
+            Deliver(waiting ? &FWaiting.front().Cells : nullptr);
+            if (waiting)
+                FWaiting.pop_front();
+        }
+    }
+
+    // Fills the row with sheet row FNext from Cells (null: an empty row); false when the read is to
+    // stop. A row goes out once the next one is filled or the pass ends (Send), so that the last row
+    // delivered is marked the last: a sheet's row count is known only at its end.
     bool Deliver(const std::vector<TWorkbookCell> *Cells)
     {
+        if (FFilled && !Send())
+            return false;
         TTrValues &row = FReader.Row();
         for (TTrValue &value : row) {
             value.StrValue.clear();
             value.ValueIsNull = true;
         }
         if (Cells) {
-            const TFieldMaps &fields = FReader.SourceFields();
             for (const TWorkbookCell &cell : *Cells) {
-                const qsizetype j = cell.Column - 1 - FColumnOffset;
-                if (j < 0 || j >= FColumns)
+                if (!InColumns(cell))
                     continue;
-                TTrValue &value = row[j];
-                value.StrValue = fields[j].Visible ? TWorkbook::PlainText(cell) : FBook.DisplayText(cell);
+                TTrValue &value = row[cell.Column - 1 - FColumnOffset];
+                value.StrValue = CellText(cell);
                 value.ValueIsNull = value.StrValue.isEmpty();
             }
         }
         ++FNext;
+        FFilled = true;
+        // The row that reaches the row limit is the last: it goes at once.
+        if (!FConnection.ReadAllData && FReader.CurRecNo() + 1 >= qint64(FConnection.NoOfRecordsToRead))
+            Send();
+        return !FStopped;
+    }
+
+    // Delivers the row filled; false when the read is to stop.
+    bool Send()
+    {
+        FFilled = false;
         try {
             FStopped = !FSink.DeliverRow();
+            // The row limit ends the delivery, an abort the reading too.
+            FHalted = FStopped && FReader.Aborted();
         } catch (...) {
             // A consumer's failure is not the workbook's: it leaves the read as it came.
             FConsumerFailure = std::current_exception();
-            FStopped = true;
+            FStopped = FHalted = true;
         }
         return !FStopped;
     }
@@ -188,9 +270,14 @@ private:
     const qsizetype FColumns;
     int FColumnOffset = 0;
     int FFirst = 1;
-    int FLast = 0;
     int FNext = 1;
+    // The rows read but not yet delivered, in row order.
+    std::deque<TWaitingRow> FWaiting;
+    // The row holds a sheet row not yet delivered.
+    bool FFilled = false;
+    // No more rows are delivered; halted, not even read.
     bool FStopped = false;
+    bool FHalted = false;
     std::exception_ptr FConsumerFailure;
 };
 

@@ -140,6 +140,43 @@ TEST_F(ExcelSource, EmptyCellsShortRowsAndTrailingBlankRows)
     EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 0 Record(s)")));
 }
 
+// The sheet is read in one pass: a row waits until a row holding a text lies the footer lines below
+// it, so the footer and the rows after the data (those with cells only in columns not read among
+// them) are never delivered, whatever lies between.
+TEST_F(ExcelSource, FooterAndTrailingRowsFoundInOnePass)
+{
+    const QString file = Dir + QStringLiteral("/footer.xlsx");
+    {
+        TTestWorkbook book(file);
+        lxw_worksheet *sheet = book.AddSheet("S");
+        for (int r = 0; r < 4; ++r)
+            worksheet_write_string(sheet, r, 0, QStringLiteral("a%1").arg(r + 1).toUtf8().constData(),
+                                   nullptr);
+        // Row 5 is blank, row 6 holds an empty text, rows 7 and 8 are the footer.
+        worksheet_write_string(sheet, 5, 0, "", nullptr);
+        worksheet_write_string(sheet, 6, 0, "total", nullptr);
+        worksheet_write_string(sheet, 7, 0, "end", nullptr);
+        for (int r = 8; r < 12; ++r)
+            worksheet_write_string(sheet, r, 2, "beside", nullptr);
+    }
+    TReaderConnection c = Source(file, QStringLiteral("S"));
+    c.FooterLines = 2;
+    ASSERT_TRUE(Read(c, 2));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("a1|~"), QStringLiteral("a2|~"), QStringLiteral("a3|~"),
+                                     QStringLiteral("a4|~"), QStringLiteral("~|~"), QStringLiteral("~|~")}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 7 Record(s)")));
+
+    Rows.clear();
+    Log.clear();
+    c.FooterLines = 0;
+    c.HeaderLines = 1;
+    c.ReadAllData = false;
+    c.NoOfRecordsToRead = 2;
+    ASSERT_TRUE(Read(c, 3));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("a2|~|~"), QStringLiteral("a3|~|~")}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 2 records/lines/messages")));
+}
+
 TEST_F(ExcelSource, SheetMasksAndWorkbooksThatCannotBeRead)
 {
     const QString file = Book();
