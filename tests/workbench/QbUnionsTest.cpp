@@ -1,7 +1,8 @@
 // The builder's query as union subqueries and the forms each server's version writes: a union of
-// two subqueries, and one before the last that sorts, written, read back and run on SQLite, PostgreSQL, MariaDB and Firebird; the dialect
-// number of a connection and the syntax a dialect number selects; the row limit and outer joins as
-// SQL Server, MySQL, Firebird and Oracle versions write them.
+// two subqueries, and one whose first subquery sorts, written, read back and run on SQLite,
+// PostgreSQL, MariaDB and Firebird; the dialect number of a connection and the syntax a dialect
+// number selects; the row limit and outer joins as SQL Server, MySQL, Firebird and Oracle versions
+// write them.
 #include "workbench/QbSyntaxProviderUn.h"
 #include "workbench/QueryModelUn.h"
 
