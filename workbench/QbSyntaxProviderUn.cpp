@@ -124,9 +124,11 @@ TQbSqlForm TQbSyntaxProvider::Form(bool QuoteAll) const
         break;
     }
     case skFirebird:
-        // ROWS came with Firebird 2.0; before it, FIRST.
-        if (Version < 2)
+        // ROWS and derived tables came with Firebird 2.0; before it, FIRST.
+        if (Version < 2) {
             form.Limit = lfFirst;
+            form.SortedMember = umNone;
+        }
         break;
     case skSybase:
         if (Version == 1)

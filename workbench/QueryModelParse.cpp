@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace ferrolin {
@@ -769,6 +770,56 @@ private:
     }
 };
 
+// The closing bracket of the one at Open, or 0.
+size_t closingBracket(const std::vector<TTok> &Tokens, size_t Open)
+{
+    int depth = 0;
+    for (size_t k = Open; k < Tokens.size(); ++k) {
+        depth += Tokens[k].Kind == TTokKind::Symbol && Tokens[k].Value == u"(" ? 1 : 0;
+        depth -= Tokens[k].Kind == TTokKind::Symbol && Tokens[k].Value == u")" ? 1 : 0;
+        if (depth == 0)
+            return k;
+    }
+    return 0;
+}
+
+bool isToken(const TTok &T, TTokKind Kind, QStringView Value)
+{
+    return T.Kind == Kind && T.Value.compare(Value, Qt::CaseInsensitive) == 0;
+}
+
+// A subquery before the last of a union as GenerateUnionSql writes one that sorts or limits its
+// rows, "(SELECT ...)" or "SELECT * FROM (SELECT ...) u1": the inner statement's start and end in
+// Part; Start 0 and End Part's size for any other.
+std::pair<qsizetype, qsizetype> sortedMember(const QString &Part, const TQbSqlForm &Form,
+                                             const TQbColumnsLookup &ColumnsOf)
+{
+    const std::pair<qsizetype, qsizetype> whole{0, Part.size()};
+    const std::vector<TTok> t = scan(Part, Form.Dialect);
+    size_t n = t.size() - 1;
+    if (n > 0 && isToken(t[n - 1], TTokKind::Symbol, u";"))
+        --n;
+    if (n > 1 && isToken(t[0], TTokKind::Symbol, u"(") && closingBracket(t, 0) == n - 1)
+        return {t[0].End, t[n - 1].Start};
+    if (n < 7 || !isToken(t[0], TTokKind::Word, u"SELECT") || !isToken(t[1], TTokKind::Symbol, u"*") ||
+        !isToken(t[2], TTokKind::Word, u"FROM") || !isToken(t[3], TTokKind::Symbol, u"("))
+        return whole;
+    const size_t close = closingBracket(t, 3);
+    const size_t aliasAt = close + 1 < n && isToken(t[close + 1], TTokKind::Word, u"AS") ? close + 2 : close + 1;
+    if (close == 0 || aliasAt + 1 != n || (t[aliasAt].Kind != TTokKind::Word && t[aliasAt].Kind != TTokKind::Quoted))
+        return whole;
+    // A derived table that neither sorts nor limits is the user's own, and stays one.
+    TQbQuery inner;
+    QString error;
+    qsizetype position = 0;
+    const QString text = Part.mid(t[3].End, t[close].Start - t[3].End);
+    if (!ParseQuerySql(text, Form, ColumnsOf, inner, error, position) ||
+        (inner.Top == 0 && std::none_of(inner.Fields.begin(), inner.Fields.end(),
+                                        [](const TQbField &F) { return F.Sort != soNone; })))
+        return whole;
+    return {t[3].End, t[close].Start};
+}
+
 } // namespace
 
 bool ParseQuerySql(const QString &Sql, TQuerySyntax Dialect, const TQbColumnsLookup &ColumnsOf,
@@ -814,11 +865,17 @@ bool ParseUnionSql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsL
                 *Refused = true;
             return false;
         }
-        const QString part = Sql.mid(partStart, t.Start - partStart);
+        QString part = Sql.mid(partStart, t.Start - partStart);
+        qsizetype innerStart = 0;
+        if (!end) {
+            const auto [start, stop] = sortedMember(part, Form, ColumnsOf);
+            innerStart = start;
+            part = part.mid(start, stop - start);
+        }
         TQbQuery query;
         qsizetype position = 0;
         if (!ParseQuerySql(part, Form, ColumnsOf, query, Error, position, Refused)) {
-            ErrorPos = partStart + position;
+            ErrorPos = partStart + innerStart + position;
             return false;
         }
         query.UnionOp = op;

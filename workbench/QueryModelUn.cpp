@@ -57,8 +57,12 @@ TQbSqlForm DefaultSqlForm(TQuerySyntax Dialect, bool QuoteAll)
     case qsMySql:
         form.Limit = lfLimit;
         form.UnionOps = unionOnly;
+        form.SortedMember = umBracketed;
         break;
     case qsPostgreSql:
+        form.Limit = lfLimit;
+        form.SortedMember = umBracketed;
+        break;
     case qsSqlite:
         form.Limit = lfLimit;
         break;
@@ -69,6 +73,7 @@ TQbSqlForm DefaultSqlForm(TQuerySyntax Dialect, bool QuoteAll)
     case qsInformix:
         form.Limit = lfFirst;
         form.UnionOps = unionOnly;
+        form.SortedMember = umNone;
         break;
     case qsDb2:
         form.Limit = lfFetchFirst;
@@ -272,10 +277,10 @@ QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool Quote
     return GenerateQuerySql(Query, DefaultSqlForm(Dialect, QuoteAll));
 }
 
-QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form)
+namespace {
+
+QString selectSql(const TQbQuery &Query, const TQbSqlForm &Form)
 {
-    if (Query.Tables.empty())
-        return QString();
     const TQuerySyntax Dialect = Form.Dialect;
     const bool QuoteAll = Form.QuoteAll;
     const int top = Form.Limit == lfNone ? 0 : Query.Top;
@@ -318,8 +323,8 @@ QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form)
     const bool access = Dialect == qsAccess;
     QString from = source(0);
     QStringList where;
-    // "(+)" marks one side only: a full join keeps the JOIN form, which such a server refuses
-    // with its own message rather than running a different join.
+    // A full join not written as two left and right joins keeps the JOIN form rather than running
+    // a different join; UnionSqlProblem names it.
     const bool plus = Form.OuterJoinPlus && std::none_of(Query.Joins.begin(), Query.Joins.end(),
                                                           [](const TQbJoin &J) { return J.Type == jtFull; });
     for (int k = 1; k < count && plus; ++k) {
@@ -400,13 +405,100 @@ QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form)
     return sql;
 }
 
+// Oracle before 9 has no full join, and "(+)" marks one side only: the one full join of a query
+// without sorting or aggregates is written as the rows of the left join, then the rows of the right
+// join without a partner on the left. Its index, or -1 when the query is written as it stands.
+int plusFullJoin(const TQbQuery &Query, const TQbSqlForm &Form)
+{
+    if (!Form.OuterJoinPlus || grouping(Query) || !sortedFields(Query).empty())
+        return -1;
+    int full = -1;
+    for (size_t k = 0; k < Query.Joins.size(); ++k) {
+        if (Query.Joins[k].Type != jtFull)
+            continue;
+        if (full >= 0)
+            return -1;
+        full = int(k);
+    }
+    return full;
+}
+
+QString plusFullJoinSql(const TQbQuery &Query, const TQbSqlForm &Form, int Full)
+{
+    TQbQuery left = Query;
+    left.Joins[size_t(Full)].Type = jtLeft;
+    TQbQuery right = Query;
+    TQbJoin &join = right.Joins[size_t(Full)];
+    join.Type = jtRight;
+    // A left row that matched has the value of the right one, so none matched where it is NULL.
+    TQbField unmatched;
+    unmatched.Table = join.Left;
+    unmatched.Column = join.LeftColumn;
+    unmatched.Output = false;
+    unmatched.Criteria = QStringLiteral("IS NULL");
+    right.Fields.push_back(unmatched);
+    return selectSql(left, Form) + (Query.Distinct ? QStringLiteral("\nUNION\n") : QStringLiteral("\nUNION ALL\n")) +
+           selectSql(right, Form);
+}
+
+bool limitsAfterOrder(const TQbQuery &Query, const TQbSqlForm &Form)
+{
+    return Query.Top > 0 && (Form.Limit == lfLimit || Form.Limit == lfRows || Form.Limit == lfFetchFirst);
+}
+
+bool limitsInSelect(const TQbQuery &Query, const TQbSqlForm &Form)
+{
+    return Query.Top > 0 && (Form.Limit == lfTop || Form.Limit == lfTopBracketed || Form.Limit == lfFirst);
+}
+
+// A subquery before the last of a union: an ORDER BY or a row limit at its end would be the whole
+// union's, so it goes in brackets or into a derived table. A sort without a row limit decides no row
+// of the union: where the server takes it in neither (or, for TOP, in a derived table only with a
+// TOP), it is left out.
+QString unionMemberSql(const TQbQuery &Query, const TQbSqlForm &Form, int Number)
+{
+    const bool sorted = !sortedFields(Query).empty();
+    const bool emulated = plusFullJoin(Query, Form) >= 0;
+    if (!sorted && !limitsAfterOrder(Query, Form) && !emulated)
+        return GenerateQuerySql(Query, Form);
+    const bool topForm = Form.Limit == lfTop || Form.Limit == lfTopBracketed;
+    if (!emulated && (Form.SortedMember == umNone || (topForm && Query.Top == 0))) {
+        if (limitsInSelect(Query, Form) && Form.SortedMember == umNone)
+            return GenerateQuerySql(Query, Form);
+        TQbQuery unsorted = Query;
+        for (TQbField &f : unsorted.Fields)
+            f.Sort = soNone;
+        return GenerateQuerySql(unsorted, Form);
+    }
+    const QString sql = GenerateQuerySql(Query, Form);
+    if (Form.SortedMember == umBracketed)
+        return u'(' + sql + u')';
+    // The alias is a plain name in every dialect.
+    return QStringLiteral("SELECT * FROM (\n") + sql + QStringLiteral("\n) u") + QString::number(Number);
+}
+
+} // namespace
+
+QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form)
+{
+    if (Query.Tables.empty())
+        return QString();
+    const int full = plusFullJoin(Query, Form);
+    return full >= 0 ? plusFullJoinSql(Query, Form, full) : selectSql(Query, Form);
+}
+
 QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form)
 {
+    std::vector<const TQbQuery *> written;
+    for (const TQbQuery &q : Query.Subqueries)
+        if (!q.Tables.empty())
+            written.push_back(&q);
     QString sql;
-    for (const TQbQuery &q : Query.Subqueries) {
-        const QString part = GenerateQuerySql(q, Form);
-        if (part.isEmpty())
-            continue;
+    for (size_t k = 0; k < written.size(); ++k) {
+        const TQbQuery &q = *written[k];
+        const QString part = k + 1 < written.size() || (k > 0 && plusFullJoin(q, Form) >= 0)
+                                 ? unionMemberSql(q, Form, int(k) + 1)
+                                 : GenerateQuerySql(q, Form);
         if (!sql.isEmpty()) {
             const TQbUnionOp op = Form.UnionOps.contains(q.UnionOp) ? q.UnionOp : uoUnion;
             // Oracle's name for EXCEPT.
@@ -417,6 +509,28 @@ QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form)
         sql += part;
     }
     return sql;
+}
+
+QString UnionSqlProblem(const TQbUnionQuery &Query, const TQbSqlForm &Form)
+{
+    int number = 0;
+    int last = 0;
+    for (const TQbQuery &q : Query.Subqueries)
+        last += q.Tables.empty() ? 0 : 1;
+    for (const TQbQuery &q : Query.Subqueries) {
+        if (q.Tables.empty())
+            continue;
+        ++number;
+        const QString name = QStringLiteral("Union subquery ") + QString::number(number);
+        if (number < last && Form.SortedMember == umNone && limitsInSelect(q, Form) && !sortedFields(q).empty())
+            return name + QStringLiteral(": this server sorts a union as a whole only, so a sorted row limit "
+                                         "is possible in the last subquery only");
+        const auto full = [](const TQbJoin &J) { return J.Type == jtFull; };
+        if (Form.OuterJoinPlus && std::any_of(q.Joins.begin(), q.Joins.end(), full) && plusFullJoin(q, Form) < 0)
+            return name + QStringLiteral(": this server writes a full outer join only as one, without sorting "
+                                         "or aggregates");
+    }
+    return QString();
 }
 
 } // namespace ferrolin

@@ -116,6 +116,16 @@ enum TQbLimitForm : int
     lfFetchFirst
 };
 
+// How a union writes a subquery before the last that sorts or limits its rows, which the server
+// would otherwise take for the whole union's: "(SELECT ...)", "SELECT * FROM (SELECT ...) u1", or
+// not at all (the sort is left out; a sorted row limit cannot be written).
+enum TQbUnionMember : int
+{
+    umBracketed,
+    umDerived,
+    umNone
+};
+
 // The forms a server's version writes where the dialects differ.
 struct TQbSqlForm
 {
@@ -126,6 +136,7 @@ struct TQbSqlForm
     bool OuterJoinPlus = false;
     // The set operators the server has, by TQbUnionOp.
     QList<TQbUnionOp> UnionOps{uoUnion, uoUnionAll, uoExcept, uoIntersect};
+    TQbUnionMember SortedMember = umDerived;
 };
 // The forms of the dialect's newest server.
 TQbSqlForm DefaultSqlForm(TQuerySyntax Dialect, bool QuoteAll = false);
@@ -178,6 +189,9 @@ QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool Quote
 // The subqueries with tables, each joined to the one before by its operator (one the form lacks
 // is written as UNION).
 QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form);
+// Why the server would refuse the statement GenerateUnionSql writes, naming the subquery; empty
+// when it takes it.
+QString UnionSqlProblem(const TQbUnionQuery &Query, const TQbSqlForm &Form);
 
 // The columns of a catalogue object (empty when unknown), for reading statements back.
 using TQbColumnsLookup = std::function<QStringList(const QString &Schema, const QString &Name)>;

@@ -217,9 +217,15 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     lSleep->setWordWrap(true);
     lSleep->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 4px; }"));
     lSleep->hide();
+    lProblem = new QLabel(top);
+    lProblem->setObjectName(QStringLiteral("lProblem"));
+    lProblem->setWordWrap(true);
+    lProblem->setStyleSheet(QStringLiteral("QLabel { background: #fde2e1; color: #7a1010; padding: 4px; }"));
+    lProblem->hide();
     Diagram = new TQbDiagram(top);
     UnionBar = new TQbUnionBar(top);
     topLayout->addWidget(lSleep);
+    topLayout->addWidget(lProblem);
     topLayout->addWidget(UnionBar);
     topLayout->addWidget(Diagram, 1);
 
@@ -801,6 +807,9 @@ void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
                 return o.Procedure ? ogProcedure : o.View ? ogView : ogTable;
         return ogTable;
     });
+    const QString problem = FSleeping ? QString() : UnionSqlProblem(all, Form());
+    lProblem->setText(problem);
+    lProblem->setVisible(!problem.isEmpty());
     if (!FSleeping && Text) {
         editSQL->SetText(GenerateUnionSql(all, Form()));
         fSQLChanged = false;

@@ -131,6 +131,8 @@ public:
     QTableWidget *gJoins = nullptr;
     QTableWidget *gFields = nullptr;
     QLabel *lSleep = nullptr;
+    // Why the server would refuse the statement the query writes.
+    QLabel *lProblem = nullptr;
     TTextEditorFrame *editSQL = nullptr;
     TQbDataPage *DataPage = nullptr;
 

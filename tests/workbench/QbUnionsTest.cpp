@@ -1,7 +1,8 @@
 // The builder's query as union subqueries and the forms each server's version writes: a union of
-// two subqueries written, read back and run on SQLite, PostgreSQL, MariaDB and Firebird; the dialect
-// number of a connection and the syntax a dialect number selects; the row limit and outer joins as
-// SQL Server, MySQL, Firebird and Oracle versions write them.
+// two subqueries, and one whose first subquery sorts, written, read back and run on SQLite,
+// PostgreSQL, MariaDB and Firebird; the dialect number of a connection and the syntax a dialect
+// number selects; the row limit and outer joins as SQL Server, MySQL, Firebird and Oracle versions
+// write them.
 #include "workbench/QbSyntaxProviderUn.h"
 #include "workbench/QueryModelUn.h"
 
@@ -123,6 +124,54 @@ void createPeople(TDbConnection &Db)
         Db.ExecDirect(s);
 }
 
+// Firebird keeps unquoted names in upper case.
+TQbQuery upperNames(TQbQuery Query)
+{
+    for (TQbTable &t : Query.Tables) {
+        t.Name = t.Name.toUpper();
+        for (QString &c : t.Columns)
+            c = c.toUpper();
+    }
+    for (TQbField &f : Query.Fields)
+        f.Column = f.Column.toUpper();
+    return Query;
+}
+
+// A union whose first subquery sorts, with and without a row limit: run as the server's form
+// writes it, read back and written again the same.
+void checkSortedFirstSubquery(TDbConnection &Db, const TQbSqlForm &Form)
+{
+    const bool upper = Form.Dialect == qsFirebird;
+    TQbQuery sorted = namesOf(QStringLiteral("staff"), QStringLiteral("Oslo"), uoUnion);
+    sorted.Fields.pop_back();
+    sorted.Fields[0].Sort = soDescending;
+    const TQbQuery clients = namesOf(QStringLiteral("clients"), QStringLiteral("Oslo"), uoUnionAll);
+    for (const int top : {1, 0}) {
+        SCOPED_TRACE(top);
+        sorted.Top = top;
+        TQbUnionQuery query;
+        query.Subqueries = {upper ? upperNames(sorted) : sorted, upper ? upperNames(clients) : clients};
+        EXPECT_TRUE(UnionSqlProblem(query, Form).isEmpty());
+        const QString sql = GenerateUnionSql(query, Form);
+        const QStringList names = top == 1 ? QStringList{QStringLiteral("Bob"), QStringLiteral("Cid")}
+                                           : QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"),
+                                                         QStringLiteral("Cid")};
+        EXPECT_EQ(namesRun(Db, sql), names) << sql.toStdString();
+        TQbUnionQuery back;
+        QString error;
+        qsizetype position = 0;
+        const TQbColumnsLookup columns = [upper](const QString &, const QString &) {
+            return upper ? peopleColumns({}, {}).join(u',').toUpper().split(u',') : peopleColumns({}, {});
+        };
+        ASSERT_TRUE(ParseUnionSql(sql, Form, columns, back, error, position))
+            << sql.toStdString() << ": " << error.toStdString();
+        ASSERT_EQ(back.Subqueries.size(), 2u);
+        EXPECT_EQ(back.Subqueries[0].Top, top);
+        EXPECT_EQ(back.Subqueries[0].Tables.size(), 1u);
+        EXPECT_EQ(GenerateUnionSql(back, Form), sql);
+    }
+}
+
 TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnSqlite)
 {
     const QString file = QDir(test::makeTempDir()).filePath(QStringLiteral("people.db"));
@@ -132,6 +181,7 @@ TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnSqlite)
     const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::SQLite, logon);
     createPeople(*db);
     checkUnions(*db, SyntaxOfDialectNumber(40).Form(false));
+    checkSortedFirstSubquery(*db, SyntaxOfDialectNumber(40).Form(false));
 }
 
 TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnPostgreSql)
@@ -143,6 +193,7 @@ TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnPostgreSql)
     db->ExecDirect(QStringLiteral("SET search_path TO qbunions"));
     createPeople(*db);
     checkUnions(*db, SyntaxOfDialectNumber(30).Form(false));
+    checkSortedFirstSubquery(*db, SyntaxOfDialectNumber(30).Form(false));
 }
 
 TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
@@ -203,6 +254,7 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
     createPeople(*my);
     EXPECT_EQ(namesRun(*my, GenerateQuerySql(q, SyntaxOfDialectNumber(23).Form(false))),
               QStringList{QStringLiteral("Bob")});
+    checkSortedFirstSubquery(*my, SyntaxOfDialectNumber(23).Form(false));
     // MySQL before 4 has no UNION.
     EXPECT_TRUE(SyntaxOfDialectNumber(20).Form(false).UnionOps.isEmpty());
 
@@ -215,6 +267,47 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
         upper.Tables[0].Name = QStringLiteral("STAFF");
         upper.Fields[0].Column = QStringLiteral("NAME");
         EXPECT_EQ(namesRun(*fdb, GenerateQuerySql(upper, firebird.Form(false))), QStringList{QStringLiteral("Bob")});
+    }
+    checkSortedFirstSubquery(*fdb, firebird.Form(false));
+}
+
+TEST(QbUnions, ServersWithoutASortedSubqueryFormLeaveOutTheSortOrRefuseIt)
+{
+    TQbQuery sorted = namesOf(QStringLiteral("staff"), QStringLiteral("Oslo"), uoUnion);
+    sorted.Fields.pop_back();
+    sorted.Fields[0].Sort = soDescending;
+    TQbUnionQuery query;
+    query.Subqueries = {sorted, namesOf(QStringLiteral("clients"), QStringLiteral("Oslo"), uoUnion)};
+    TQbSyntaxProvider firebird1 = SyntaxOfDialectNumber(0);
+    firebird1.Kind = skFirebird;
+    firebird1.SetVersion(1);
+    struct TCase
+    {
+        TQbSqlForm Form;
+        int Top;
+        QString First;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        // SQL Server takes an ORDER BY in a derived table with a TOP only.
+        {SyntaxOfDialectNumber(12).Form(false), 1,
+         QStringLiteral("SELECT * FROM (\nSELECT TOP (1) staff.name\nFROM staff\nORDER BY staff.name DESC\n) u1"), false},
+        {SyntaxOfDialectNumber(12).Form(false), 0, QStringLiteral("SELECT staff.name\nFROM staff"), false},
+        // Firebird before 2 has no derived tables and sorts a union as a whole only.
+        {firebird1.Form(false), 0, QStringLiteral("SELECT STAFF.NAME\nFROM STAFF"), false},
+        {firebird1.Form(false), 1, QStringLiteral("SELECT FIRST 1 STAFF.NAME\nFROM STAFF\nORDER BY STAFF.NAME DESC"),
+         true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.First.toStdString());
+        query.Subqueries[0].Top = c.Top;
+        const QString sql = GenerateUnionSql(c.Form.Dialect == qsFirebird ? TQbUnionQuery{{upperNames(query.Subqueries[0]), upperNames(query.Subqueries[1])}, 0} : query, c.Form);
+        EXPECT_TRUE(sql.startsWith(c.First + QStringLiteral("\nUNION\nSELECT "))) << sql.toStdString();
+        const QString problem = UnionSqlProblem(query, c.Form);
+        EXPECT_EQ(!problem.isEmpty(), c.Refused);
+        if (c.Refused) {
+            EXPECT_TRUE(problem.startsWith(QLatin1String("Union subquery 1: "))) << problem.toStdString();
+        }
     }
 }
 
@@ -242,6 +335,30 @@ TEST(QbUnions, OracleBeforeNineWritesOuterJoinsWithPlusMarks)
         ASSERT_TRUE(ParseQuerySql(sql, form, {}, back, error, position)) << error.toStdString();
         EXPECT_EQ(back.Joins, q.Joins) << sql.toStdString();
     }
+    // A full join: the left join's rows, then the right join's without a partner on the left.
+    q.Joins[0].Type = jtFull;
+    const TQbSqlForm oracle8 = SyntaxOfDialectNumber(51).Form(false);
+    const QString full = QStringLiteral("SELECT EMP.*\nFROM DEPT, EMP\nWHERE DEPT.ID = EMP.DEPT_ID(+)\nUNION ALL\n"
+                                        "SELECT EMP.*\nFROM DEPT, EMP\nWHERE DEPT.ID(+) = EMP.DEPT_ID\n  AND DEPT.ID IS NULL");
+    EXPECT_EQ(GenerateQuerySql(q, oracle8), full);
+    TQbUnionQuery fullJoins;
+    fullJoins.Subqueries = {q, q};
+    EXPECT_TRUE(UnionSqlProblem(fullJoins, oracle8).isEmpty());
+    EXPECT_EQ(GenerateUnionSql(fullJoins, oracle8), QStringLiteral("SELECT * FROM (\n") + full +
+                                                         QStringLiteral("\n) u1\nUNION\nSELECT * FROM (\n") + full +
+                                                         QStringLiteral("\n) u2"));
+    // Sorted, the two would need one ORDER BY by position: refused, named, and left in the JOIN form.
+    TQbField byDept;
+    byDept.Table = 0;
+    byDept.Column = QStringLiteral("ID");
+    byDept.Output = false;
+    byDept.Sort = soAscending;
+    fullJoins.Subqueries[1].Fields.push_back(byDept);
+    EXPECT_EQ(UnionSqlProblem(fullJoins, oracle8).left(18), QStringLiteral("Union subquery 2: "));
+    EXPECT_TRUE(GenerateQuerySql(fullJoins.Subqueries[1], oracle8).contains(QLatin1String("FULL OUTER JOIN")));
+    EXPECT_TRUE(UnionSqlProblem(fullJoins, SyntaxOfDialectNumber(52).Form(false)).isEmpty());
+    q.Joins[0].Type = jtLeft;
+
     // Oracle's EXCEPT is MINUS, both ways.
     TQbUnionQuery u;
     u.Subqueries = {q, q};
