@@ -4,10 +4,12 @@
 #include "query/SqlJobRunner.h"
 #include "query/SqlResultModel.h"
 #include "query/SqlScript.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelGridTools.h"
 #include "ui/ZelGroupedGrid.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "workbench/QbDiagramUn.h"
@@ -127,8 +129,8 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
     pc->setObjectName(QStringLiteral("pc"));
     auto *queryPage = new QWidget(pc);
     auto *dataPage = new QWidget(pc);
-    pc->addTab(queryPage, dmTools().Image(imgSqlBuilder), QStringLiteral("Query"));
-    pc->addTab(dataPage, dmTools().Image(imgTable), QStringLiteral("Data"));
+    pc->addTab(queryPage, ZelImages().Image(imgSqlBuilder), QStringLiteral("Query"));
+    pc->addTab(dataPage, ZelImages().Image(imgTable), QStringLiteral("Data"));
     layout->addWidget(pc);
     BuildQueryPage(queryPage);
     BuildDataPage(dataPage);
@@ -172,14 +174,14 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     cbDistinct->setObjectName(QStringLiteral("cbDistinct"));
     bar->addWidget(cbDistinct);
     bar->addSeparator();
-    tbAddObject = bar->addAction(dmTools().Image(imgTable), QStringLiteral("Add Object"));
+    tbAddObject = bar->addAction(ZelImages().Image(imgTable), QStringLiteral("Add Object"));
     tbAddObject->setToolTip(QStringLiteral("Add the table or view chosen in the tree"));
-    tbAddDerived = bar->addAction(dmTools().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
+    tbAddDerived = bar->addAction(ZelImages().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
     tbAddDerived->setToolTip(
         QStringLiteral("Add a derived table selecting from the object chosen in the tree"));
-    tbProperties = bar->addAction(dmTools().Image(imgProperties), QStringLiteral("Properties"));
+    tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
     tbProperties->setToolTip(QStringLiteral("Properties"));
-    tbConnect = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Online"));
+    tbConnect = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Online"));
     tbConnect->setCheckable(true);
     tbConnect->setToolTip(QStringLiteral("Work with the database connection; released, work offline"));
     layout->addWidget(bar);
@@ -367,15 +369,15 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     auto *bar = new QToolBar(Page);
     bar->setObjectName(QStringLiteral("tbData"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbRefresh = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Refresh"));
+    tbRefresh = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Refresh"));
     tbRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     tbRefresh->setToolTip(QStringLiteral("Run the statement again (F5)"));
-    auto *print = bar->addAction(dmTools().Image(imgPrint), QStringLiteral("Print"));
-    auto *preview = bar->addAction(dmTools().Image(imgPrintPreview), QStringLiteral("Preview"));
-    tbWidth = bar->addAction(dmTools().Image(imgScale), QStringLiteral("Width"));
+    auto *print = bar->addAction(ZelImages().Image(imgPrint), QStringLiteral("Print"));
+    auto *preview = bar->addAction(ZelImages().Image(imgPrintPreview), QStringLiteral("Preview"));
+    tbWidth = bar->addAction(ZelImages().Image(imgScale), QStringLiteral("Width"));
     tbWidth->setCheckable(true);
     tbWidth->setToolTip(QStringLiteral("Fit the columns to their contents"));
-    tbVertical = bar->addAction(dmTools().Image(imgListItem), QStringLiteral("Vertical"));
+    tbVertical = bar->addAction(ZelImages().Image(imgListItem), QStringLiteral("Vertical"));
     tbVertical->setCheckable(true);
     tbVertical->setChecked(true);
     tbVertical->setToolTip(QStringLiteral("Show the current row beside the grid"));
@@ -419,11 +421,12 @@ void TfmAQBuilder::BuildDataPage(QWidget *Page)
     connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
     connect(tbWidth, &QAction::toggled, this, [this](bool On) {
         if (On)
-            dmTools().OptimizeGrid(*DBGridEh1);
+            OptimizeGrid(*DBGridEh1);
     });
-    connect(print, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
+    connect(print, &QAction::triggered, this,
+            [this] { ZelPrinting().PrintPreviewGrid(*DBGridEh1, QString()); });
     connect(preview, &QAction::triggered, this,
-            [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
+            [this] { ZelPrinting().PrintPreviewGrid(*DBGridEh1, QString()); });
     connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
     connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
         if (!Error.isEmpty())
@@ -488,7 +491,7 @@ void TfmAQBuilder::FillTree()
             if (!schema) {
                 schema = new QTreeWidgetItem(tvMetadata,
                                              {o.Schema.isEmpty() ? QStringLiteral("(none)") : o.Schema});
-                schema->setIcon(0, dmTools().Image(imgFolder));
+                schema->setIcon(0, ZelImages().Image(imgFolder));
                 schema->setData(0, KindRole, nkGroup);
             }
             parent = schema;
@@ -498,11 +501,11 @@ void TfmAQBuilder::FillTree()
         if (!group) {
             const QStringList caption{o.View ? QStringLiteral("Views") : QStringLiteral("Tables")};
             group = parent ? new QTreeWidgetItem(parent, caption) : new QTreeWidgetItem(tvMetadata, caption);
-            group->setIcon(0, dmTools().Image(imgFolder));
+            group->setIcon(0, ZelImages().Image(imgFolder));
             group->setData(0, KindRole, nkGroup);
         }
         auto *item = new QTreeWidgetItem(group, {o.Name});
-        item->setIcon(0, dmTools().Image(imgTable));
+        item->setIcon(0, ZelImages().Image(imgTable));
         item->setData(0, KindRole, nkObject);
         item->setData(0, SchemaRole, o.Schema);
         item->setData(0, NameRole, o.Name);
@@ -979,7 +982,7 @@ void TfmAQBuilder::RunQuery(bool Force)
         return clear(QStringLiteral("The statement returned no rows"));
     Result->Show(session, std::move(*prepared));
     if (tbWidth->isChecked())
-        dmTools().OptimizeGrid(*DBGridEh1);
+        OptimizeGrid(*DBGridEh1);
     FLastRun = sql;
     ++FRunCount;
     lResult->setText(RowsText());

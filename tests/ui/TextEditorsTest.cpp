@@ -2,12 +2,16 @@
 // SQLite database through its ODBC driver, and the SQL log.
 
 #include "foundation/ZelException.h"
-#include "ui/DMToolsUn.h"
 #include "ui/SqlEditorUn.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelEditorColors.h"
+#include "ui/ZelEditorSearch.h"
 #include "ui/ZelFilterHeader.h"
 #include "ui/ZelGridFindDlg.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelKeywords.h"
+#include "ui/ZelTheme.h"
 #include "ui/dlgReplaceText.h"
 
 #include "support/FocusOrder.h"
@@ -352,7 +356,7 @@ TEST_F(TextEditors, AStatementCutInTheSqlLogShowsWholeInItsTooltipAndItsCopy)
 
 TEST_F(TextEditors, CompletionListsMarkTheirEntriesWithTheSharedImages)
 {
-    TdmTools &tools = dmTools();
+    TZelKeywords &tools = ZelKeywords();
     TCompletionProposal scp;
     tools.AssignKeywords(scp);
     ASSERT_EQ(scp.InsertList.size(), scp.ItemList.size());
@@ -386,9 +390,9 @@ TEST_F(TextEditors, ImagesOfConnectionKindsAndRepositoryEntries)
     // Every picture a window shows by number exists.
     for (int index : {int(imgOpen), int(imgSave), int(imgRun), int(imgImport), int(imgFunction),
                       int(imgKeyword), int(imgTable), 139, 3})
-        EXPECT_FALSE(dmTools().Image(index).isNull()) << index;
+        EXPECT_FALSE(ZelImages().Image(index).isNull()) << index;
     for (int index = 0; index < 3; ++index)
-        EXPECT_FALSE(dmTools().LogImage(index).isNull());
+        EXPECT_FALSE(ZelImages().LogImage(index).isNull());
 
     // The image of a repository row: "OBJECT_TYPE" where the data set has it, else
     // "CONNECTION_TYPE"; a data set without either, or a value that is no integer, is an error.
@@ -445,24 +449,24 @@ TEST_F(TextEditors, ThemesRestyleTheProgramAndEditorsGoBlackAndWhite)
     window.show();
     for (const auto &t : themes) {
         SCOPED_TRACE(t.Id);
-        dmTools().SetTheme(t.Id);
-        EXPECT_EQ(dmTools().ThemeID(), t.Id);
-        EXPECT_EQ(dmTools().ApplicationStyle(), t.Style);
-        EXPECT_EQ(dmTools().Stylers().Menu, t.Menu);
-        EXPECT_EQ(dmTools().Stylers().Panel, t.Panel);
-        EXPECT_EQ(dmTools().Stylers().Panel2, t.Panel);
-        EXPECT_EQ(dmTools().Stylers().ToolBar, t.ToolBar);
-        EXPECT_EQ(dmTools().Stylers().StatusBar, QString::fromLatin1(t.Style).replace(0, 2, "ps"));
+        ZelTheme().SetTheme(t.Id);
+        EXPECT_EQ(ZelTheme().ThemeID(), t.Id);
+        EXPECT_EQ(ZelTheme().ApplicationStyle(), t.Style);
+        EXPECT_EQ(ZelTheme().Stylers().Menu, t.Menu);
+        EXPECT_EQ(ZelTheme().Stylers().Panel, t.Panel);
+        EXPECT_EQ(ZelTheme().Stylers().Panel2, t.Panel);
+        EXPECT_EQ(ZelTheme().Stylers().ToolBar, t.ToolBar);
+        EXPECT_EQ(ZelTheme().Stylers().StatusBar, QString::fromLatin1(t.Style).replace(0, 2, "ps"));
         const QImage shown = bar->grab().toImage();
         const QColor top = shown.pixelColor(shown.width() / 2, 1);
-        EXPECT_LE(std::abs(top.red() - dmTools().PanelColor().red()) +
-                      std::abs(top.blue() - dmTools().PanelColor().blue()),
+        EXPECT_LE(std::abs(top.red() - ZelTheme().PanelColor().red()) +
+                      std::abs(top.blue() - ZelTheme().PanelColor().blue()),
                   12)
-            << top.name().toStdString() << " " << dmTools().PanelColor().name().toStdString();
+            << top.name().toStdString() << " " << ZelTheme().PanelColor().name().toStdString();
     }
-    EXPECT_EQ(dmTools().PanelColor(), QColor(0xE3EFFF));
+    EXPECT_EQ(ZelTheme().PanelColor(), QColor(0xE3EFFF));
     // Back to the program's own theme.
-    dmTools().SetTheme(2);
+    ZelTheme().SetTheme(2);
     qApp->setStyleSheet(QString());
 
     TTextEditorFrame frame;
@@ -470,11 +474,11 @@ TEST_F(TextEditors, ThemesRestyleTheProgramAndEditorsGoBlackAndWhite)
     ASSERT_NE(sql, nullptr);
     const QColor hotLight = sql->color(QsciLexerSQL::Keyword);
     EXPECT_NE(hotLight, QColor(Qt::black));
-    dmTools().SetBlackAndWhiteEditor(true);
+    ZelEditorColors().SetBlackAndWhiteEditor(true);
     EXPECT_EQ(sql->color(QsciLexerSQL::Keyword), QColor(Qt::black));
     EXPECT_EQ(sql->color(QsciLexerSQL::Number), QColor(Qt::black));
     EXPECT_EQ(sql->color(QsciLexerSQL::Comment), QColor(Qt::black));
-    dmTools().SetBlackAndWhiteEditor(false);
+    ZelEditorColors().SetBlackAndWhiteEditor(false);
     EXPECT_EQ(sql->color(QsciLexerSQL::Keyword), hotLight);
     EXPECT_EQ(sql->color(QsciLexerSQL::Number), QColor(Qt::red));
 }
