@@ -1,19 +1,22 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "foundation/ZelException.h"
-#include "query/SqlJobRunner.h"
-#include "query/SqlResultModel.h"
 #include "query/SqlScript.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
-#include "ui/ZelGridTools.h"
-#include "ui/ZelGroupedGrid.h"
 #include "ui/ZelImages.h"
-#include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
+#include "ui/ZelTBU.h"
+#include "ui/ZelTheme.h"
+#include "workbench/QbAddObjectDialog.h"
+#include "workbench/QbDataPage.h"
 #include "workbench/QbDiagramUn.h"
-#include "workbench/SqlRecordModel.h"
+#include "workbench/QbMetadataEditor.h"
+#include "workbench/QbQueryPropertiesUn.h"
+#include "workbench/QbQueryTreeUn.h"
+#include "workbench/QbSyntaxSettingsUn.h"
+#include "workbench/QbUnionSubqueriesUn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,14 +30,12 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-#include <optional>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -112,9 +113,8 @@ bool onlyReads(const QString &Sql, TSqlSyntax Syntax)
 
 } // namespace
 
-TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provider, QWidget *Parent)
+TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidget *Parent)
     : TDlgFrm(Parent)
-    , FDialect(Dialect)
     , fMetadataProvider(Provider)
 {
     setObjectName(QStringLiteral("fmAQBuilder"));
@@ -128,33 +128,33 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
     pc = new QTabWidget(Panel2);
     pc->setObjectName(QStringLiteral("pc"));
     auto *queryPage = new QWidget(pc);
-    auto *dataPage = new QWidget(pc);
+    DataPage = new TQbDataPage(pc);
     pc->addTab(queryPage, ZelImages().Image(imgSqlBuilder), QStringLiteral("Query"));
-    pc->addTab(dataPage, ZelImages().Image(imgTable), QStringLiteral("Data"));
+    pc->addTab(DataPage, ZelImages().Image(imgTable), QStringLiteral("Data"));
     layout->addWidget(pc);
     BuildQueryPage(queryPage);
-    BuildDataPage(dataPage);
+    // The page runs the statement each time it is shown, into one result.
     connect(pc, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index == 1) {
-            RunQuery(false);
+            SetIsRun(false);
+            SetIsRun(true);
         } else {
             ReleaseResult();
         }
     });
     resize(1100, 760);
 
+    if (fMetadataProvider && !fMetadataProvider->Connected())
+        ShowingErrors([this] { fMetadataProvider->Connect(); });
+    SelectSyntaxProvider(ADialect);
     tbConnect->setChecked(Online());
-    FillTree();
+    ReadObjects();
     QueryChanged();
 }
 
-TfmAQBuilder::~TfmAQBuilder()
-{
-    // The rows belong to the provider's session, which the opener closes after the dialog.
-    FRunner->Cancel();
-    FRunner->Wait();
-    Result->Close();
-}
+// The rows belong to the provider's session, which the opener closes after the dialog: the page
+// goes with the dialog.
+TfmAQBuilder::~TfmAQBuilder() = default;
 
 void TfmAQBuilder::BuildQueryPage(QWidget *Page)
 {
@@ -163,34 +163,49 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     auto *bar = new QToolBar(Page);
     bar->setObjectName(QStringLiteral("tbQuery"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(new QLabel(QStringLiteral(" SQL Syntax Provider: "), bar));
-    cbSyntaxProvider = new QComboBox(bar);
-    cbSyntaxProvider->setObjectName(QStringLiteral("cbSyntaxProvider"));
-    cbSyntaxProvider->addItems(QuerySyntaxCaptions());
-    cbSyntaxProvider->setCurrentIndex(FDialect);
-    bar->addWidget(cbSyntaxProvider);
+    SyntaxSettings = new TQbSyntaxSettings(bar);
+    cbSyntaxProvider = SyntaxSettings->cbSyntaxProvider;
+    bar->addWidget(SyntaxSettings);
     bar->addSeparator();
     cbDistinct = new QCheckBox(QStringLiteral("Distinct"), bar);
     cbDistinct->setObjectName(QStringLiteral("cbDistinct"));
     bar->addWidget(cbDistinct);
     bar->addSeparator();
+    tbQueryTree = bar->addAction(ZelImages().Image(imgListItem), QStringLiteral("Query Tree"));
+    tbQueryTree->setObjectName(QStringLiteral("tbQueryTree"));
+    tbQueryTree->setToolTip(QStringLiteral("Show Query Tree Pane"));
+    tbQueryTree->setCheckable(true);
+    tbQueryProperties = bar->addAction(ZelImages().Image(imgEdit), QStringLiteral("Query Properties"));
+    tbQueryProperties->setObjectName(QStringLiteral("tbQueryProperties"));
+    tbQueryProperties->setToolTip(QStringLiteral("Query Properties"));
     tbAddObject = bar->addAction(ZelImages().Image(imgTable), QStringLiteral("Add Object"));
-    tbAddObject->setToolTip(QStringLiteral("Add the table or view chosen in the tree"));
+    tbAddObject->setToolTip(QStringLiteral("Add Object"));
     tbAddDerived = bar->addAction(ZelImages().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
     tbAddDerived->setToolTip(
         QStringLiteral("Add a derived table selecting from the object chosen in the tree"));
+    tbAddUnion = bar->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add Union"));
+    tbAddUnion->setObjectName(QStringLiteral("tbAddUnion"));
+    tbAddUnion->setToolTip(QStringLiteral("Add Union Subquery"));
+    tbCopyUnion = bar->addAction(ZelImages().Image(imgCopy), QStringLiteral("Copy Union"));
+    tbCopyUnion->setObjectName(QStringLiteral("tbCopyUnion"));
+    tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
     tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
     tbProperties->setToolTip(QStringLiteral("Properties"));
     tbConnect = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Online"));
     tbConnect->setCheckable(true);
     tbConnect->setToolTip(QStringLiteral("Work with the database connection; released, work offline"));
+    tbMetadata = bar->addAction(ZelImages().Image(imgRepository), QStringLiteral("Metadata"));
+    tbMetadata->setToolTip(QStringLiteral("Metadata Container"));
     layout->addWidget(bar);
 
     auto *main = new QSplitter(Qt::Horizontal, Page);
-    tvMetadata = new QTreeWidget(main);
+    auto *trees = new QSplitter(Qt::Vertical, main);
+    tvMetadata = new QTreeWidget(trees);
     tvMetadata->setObjectName(QStringLiteral("tvMetadata"));
     tvMetadata->setHeaderHidden(true);
     tvMetadata->setMinimumWidth(200);
+    QueryTree = new TQbQueryTree(trees);
+    QueryTree->hide();
     auto *right = new QSplitter(Qt::Vertical, main);
     auto *top = new QWidget(right);
     auto *topLayout = new QVBoxLayout(top);
@@ -201,7 +216,9 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     lSleep->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 4px; }"));
     lSleep->hide();
     Diagram = new TQbDiagram(top);
+    UnionBar = new TQbUnionBar(top);
     topLayout->addWidget(lSleep);
+    topLayout->addWidget(UnionBar);
     topLayout->addWidget(Diagram, 1);
 
     auto *grids = new QTabWidget(right);
@@ -249,6 +266,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     editSQL->setMinimumHeight(131);
     editSQL->tbRun->setVisible(false);
     editSQL->smEditor->installEventFilter(this);
+    editSQL->installEventFilter(this);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 2);
     right->setStretchFactor(2, 1);
@@ -257,9 +275,24 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     main->setSizes({230, 860});
     layout->addWidget(main, 1);
 
-    connect(cbSyntaxProvider, &QComboBox::currentIndexChanged, this, [this](int Index) {
-        if (!FUpdating && Index >= 0)
-            SetDialect(TQuerySyntax(Index));
+    connect(SyntaxSettings, &TQbSyntaxSettings::Changed, this, [this] {
+        ApplySyntaxProviderSettings();
+        ShowSyntaxProviderSettings();
+        if (Online())
+            FillTree();
+    });
+    connect(tbQueryTree, &QAction::triggered, this, &TfmAQBuilder::SetQueryTreeVisible);
+    connect(tbQueryProperties, &QAction::triggered, this, &TfmAQBuilder::ShowQueryProperties);
+    connect(tbAddUnion, &QAction::triggered, this, &TfmAQBuilder::AddUnionSubquery);
+    connect(tbCopyUnion, &QAction::triggered, this, &TfmAQBuilder::CopyUnionSubquery);
+    connect(QueryTree, &TQbQueryTree::SubqueryActivated, this, &TfmAQBuilder::SetActiveSubquery);
+    connect(UnionBar, &TQbUnionBar::SubqueryChosen, this, &TfmAQBuilder::SetActiveSubquery);
+    connect(UnionBar, &TQbUnionBar::SubqueryRemoved, this, &TfmAQBuilder::RemoveSubquery);
+    connect(UnionBar, &TQbUnionBar::UnionOpChosen, this, [this](TQbUnionOp Op) {
+        if (!MayChangeQuery())
+            return;
+        FQuery.UnionOp = Op;
+        QueryChanged(false);
     });
     connect(cbDistinct, &QCheckBox::toggled, this, [this](bool On) {
         if (FUpdating || FQuery.Distinct == On)
@@ -283,12 +316,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
         Name = item->data(0, NameRole).toString();
         return true;
     };
-    connect(tbAddObject, &QAction::triggered, this, [this, chosenObject] {
-        QString schema;
-        QString name;
-        if (chosenObject(schema, name))
-            AddObject(schema, name);
-    });
+    connect(tbAddObject, &QAction::triggered, this, &TfmAQBuilder::ShowAddObjectWindow);
+    connect(tbMetadata, &QAction::triggered, this, &TfmAQBuilder::EditMetadata);
     connect(tbAddDerived, &QAction::triggered, this, [this, chosenObject] {
         QString schema;
         QString name;
@@ -362,79 +391,6 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     gFields->installEventFilter(this);
 }
 
-void TfmAQBuilder::BuildDataPage(QWidget *Page)
-{
-    auto *layout = new QVBoxLayout(Page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto *bar = new QToolBar(Page);
-    bar->setObjectName(QStringLiteral("tbData"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbRefresh = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Refresh"));
-    tbRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    tbRefresh->setToolTip(QStringLiteral("Run the statement again (F5)"));
-    auto *print = bar->addAction(ZelImages().Image(imgPrint), QStringLiteral("Print"));
-    auto *preview = bar->addAction(ZelImages().Image(imgPrintPreview), QStringLiteral("Preview"));
-    tbWidth = bar->addAction(ZelImages().Image(imgScale), QStringLiteral("Width"));
-    tbWidth->setCheckable(true);
-    tbWidth->setToolTip(QStringLiteral("Fit the columns to their contents"));
-    tbVertical = bar->addAction(ZelImages().Image(imgListItem), QStringLiteral("Vertical"));
-    tbVertical->setCheckable(true);
-    tbVertical->setChecked(true);
-    tbVertical->setToolTip(QStringLiteral("Show the current row beside the grid"));
-    lResult = new QLabel(bar);
-    lResult->setObjectName(QStringLiteral("lResult"));
-    bar->addSeparator();
-    bar->addWidget(lResult);
-    layout->addWidget(bar);
-    auto *splitter = new QSplitter(Qt::Horizontal, Page);
-    DBGridEh1 = new QTableView(splitter);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    FRunner = new TSqlJobRunner(this);
-    FRunner->OnCancel = [this] {
-        if (fMetadataProvider)
-            fMetadataProvider->Session().Cancel();
-    };
-    // The workbench's result rows, never written back from here.
-    Result = new TSqlResultModel(*FRunner, this);
-    Result->SetForcedReadOnly(true);
-    DBGridEh1->setModel(Result);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
-    // The current row on its side, as the workbench shows it.
-    auto *record = new TSqlRecordModel(Result, this);
-    VG = new QTableView(splitter);
-    VG->setObjectName(QStringLiteral("VG"));
-    VG->setModel(record);
-    VG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VG->horizontalHeader()->setStretchLastSection(true);
-    VG->verticalHeader()->setDefaultSectionSize(20);
-    DBGridEh1Groups = new TZelGroupedGrid(DBGridEh1, splitter);
-    splitter->addWidget(DBGridEh1Groups);
-    splitter->addWidget(VG);
-    splitter->setStretchFactor(0, 1);
-    splitter->setSizes({900, 180});
-    layout->addWidget(splitter, 1);
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [record](const QModelIndex &Current) { record->SetRow(Current.isValid() ? Current.row() : -1); });
-    connect(Result, &QAbstractItemModel::modelReset, this,
-            [this, record] { record->SetRow(Result->rowCount() > 0 ? 0 : -1); });
-    connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
-    connect(tbWidth, &QAction::toggled, this, [this](bool On) {
-        if (On)
-            OptimizeGrid(*DBGridEh1);
-    });
-    connect(print, &QAction::triggered, this,
-            [this] { ZelPrinting().PrintPreviewGrid(*DBGridEh1, QString()); });
-    connect(preview, &QAction::triggered, this,
-            [this] { ZelPrinting().PrintPreviewGrid(*DBGridEh1, QString()); });
-    connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
-    connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
-        if (!Error.isEmpty())
-            Prompts().ShowError(Error);
-    });
-    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] { lResult->setText(RowsText()); });
-}
-
 void TfmAQBuilder::LoadOptions()
 {
     TAppRegistryStorage &storage = LocalMachineStorage();
@@ -453,11 +409,19 @@ void TfmAQBuilder::ShowProperties()
     auto *joinKeys = new QCheckBox(QStringLiteral("Join added tables on their foreign keys"), dialog.Panel2);
     joinKeys->setObjectName(QStringLiteral("cbJoinForeignKeys"));
     joinKeys->setChecked(FJoinForeignKeys);
+    auto *tree = new QCheckBox(QStringLiteral("Show the query tree"), dialog.Panel2);
+    tree->setObjectName(QStringLiteral("cbShowQueryTree"));
+    tree->setChecked(!QueryTree->isHidden());
     layout->addWidget(quoteAll);
     layout->addWidget(joinKeys);
+    layout->addWidget(tree);
     layout->addStretch(1);
-    dialog.resize(330, 150);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.resize(330, 170);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        QueryTree->setVisible(tree->isChecked());
+    tbQueryTree->setChecked(!QueryTree->isHidden());
+    if (!accepted)
         return;
     TAppRegistryStorage &storage = LocalMachineStorage();
     storage.WriteBool(OptionsPath, QStringLiteral("QuoteAllIdentifiers"), quoteAll->isChecked());
@@ -473,18 +437,22 @@ bool TfmAQBuilder::Online() const
     return fMetadataProvider && fMetadataProvider->Connected();
 }
 
+void TfmAQBuilder::ReadObjects()
+{
+    if (Online())
+        ShowingErrors([this] { FMetadata.Objects = fMetadataProvider->Objects(); });
+    FillTree();
+}
+
 void TfmAQBuilder::FillTree()
 {
-    if (Online()) {
-        ShowingErrors([this] { FObjects = fMetadataProvider->Objects(); });
-    }
     tvMetadata->clear();
     QMap<QString, QTreeWidgetItem *> schemas;
     bool anySchema = false;
-    for (const TQbObject &o : FObjects)
+    for (const TQbObject &o : FMetadata.Objects)
         anySchema = anySchema || !o.Schema.isEmpty();
     QMap<QString, QTreeWidgetItem *> groups;
-    for (const TQbObject &o : FObjects) {
+    for (const TQbObject &o : FMetadata.Objects) {
         QTreeWidgetItem *parent = nullptr;
         if (anySchema) {
             QTreeWidgetItem *&schema = schemas[o.Schema];
@@ -496,10 +464,10 @@ void TfmAQBuilder::FillTree()
             }
             parent = schema;
         }
-        const QString groupKey = o.Schema + (o.View ? QStringLiteral("\nV") : QStringLiteral("\nT"));
-        QTreeWidgetItem *&group = groups[groupKey];
+        const QString kind = QbObjectKindCaption(o);
+        QTreeWidgetItem *&group = groups[o.Schema + u'\n' + kind];
         if (!group) {
-            const QStringList caption{o.View ? QStringLiteral("Views") : QStringLiteral("Tables")};
+            const QStringList caption{kind + u's'};
             group = parent ? new QTreeWidgetItem(parent, caption) : new QTreeWidgetItem(tvMetadata, caption);
             group->setIcon(0, ZelImages().Image(imgFolder));
             group->setData(0, KindRole, nkGroup);
@@ -535,14 +503,14 @@ void TfmAQBuilder::ExpandObject(QTreeWidgetItem *Item)
 QStringList TfmAQBuilder::ColumnsOf(const QString &Schema, const QString &Name)
 {
     const QPair<QString, QString> key(Schema, Name);
-    if (FColumns.contains(key))
-        return FColumns.value(key);
+    if (FMetadata.Fields.contains(key))
+        return FMetadata.Fields.value(key);
     if (!Online())
         return QStringList();
     QStringList columns;
     ReleaseResult();
     if (ShowingErrors([&] { columns = fMetadataProvider->Columns(Schema, Name); }))
-        FColumns.insert(key, columns);
+        FMetadata.Fields.insert(key, columns);
     return columns;
 }
 
@@ -553,6 +521,8 @@ bool TfmAQBuilder::MayChangeQuery()
     if (!Prompts().Confirm(QStringLiteral("Replace Loaded SQL by the new SELECT query?"), false))
         return false;
     FSleeping = false;
+    FUnion = TQbUnionQuery();
+    FLayouts.assign(1, QString());
     FQuery = TQbQuery();
     ShowSleep(QString());
     return true;
@@ -589,6 +559,26 @@ bool TfmAQBuilder::AddObject(const QString &Schema, const QString &Name)
     return true;
 }
 
+void TfmAQBuilder::ShowAddObjectWindow()
+{
+    TQbAddObjectDialog window(FMetadata.Objects, this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    for (const TQbObject &o : window.Chosen())
+        if (!AddObject(o.Schema, o.Name))
+            return;
+}
+
+void TfmAQBuilder::EditMetadata()
+{
+    TQbMetadataEditor editor(
+        FMetadata, [this](const TQbObject &O) { return ColumnsOf(O.Schema, O.Name); }, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    FMetadata = editor.Metadata();
+    FillTree();
+}
+
 bool TfmAQBuilder::AddDerivedTable(const QString &Schema, const QString &Name)
 {
     if (fSQLChanged)
@@ -596,9 +586,9 @@ bool TfmAQBuilder::AddDerivedTable(const QString &Schema, const QString &Name)
     if (!MayChangeQuery())
         return false;
     TQbTable table;
-    QString object = QuoteSqlName(FDialect, Name, FQuoteAll);
+    QString object = QuoteSqlName(Dialect(), Name, FQuoteAll);
     if (!Schema.isEmpty())
-        object = QuoteSqlName(FDialect, Schema, FQuoteAll) + u'.' + object;
+        object = QuoteSqlName(Dialect(), Schema, FQuoteAll) + u'.' + object;
     table.SubQuery = QStringLiteral("SELECT * FROM ") + object;
     table.Columns = ColumnsOf(Schema, Name);
     for (int n = 1; table.Alias.isEmpty(); ++n) {
@@ -664,16 +654,133 @@ void TfmAQBuilder::SetField(int Row, const TQbField &Field)
     QueryChanged();
 }
 
-void TfmAQBuilder::SetDialect(TQuerySyntax Value)
+void TfmAQBuilder::SelectSyntaxProvider(int ADialect)
 {
-    FDialect = Value;
-    if (cbSyntaxProvider->currentIndex() != Value) {
-        FUpdating = true;
-        cbSyntaxProvider->setCurrentIndex(Value);
-        FUpdating = false;
-    }
+    FSyntax = SyntaxOfDialectNumber(ADialect);
+    DetectServer();
+    ShowSyntaxProviderSettings();
     if (!FSleeping)
         QueryChanged(false);
+}
+
+void TfmAQBuilder::ShowSyntaxProviderSettings()
+{
+    SyntaxSettings->Show(FSyntax);
+}
+
+void TfmAQBuilder::ApplySyntaxProviderSettings()
+{
+    FSyntax = SyntaxSettings->Chosen(FSyntax);
+    DetectServer();
+    if (!FSleeping)
+        QueryChanged(false);
+}
+
+void TfmAQBuilder::DetectServer()
+{
+    if (!FSyntax.ServerDetection || !Online())
+        return;
+    QString name;
+    ShowingErrors([&] { name = fMetadataProvider->DbmsName(); });
+    if (!name.isEmpty())
+        FSyntax.Detected = QuerySyntaxOfDbmsName(name);
+}
+
+void TfmAQBuilder::SetQuoteAll(bool Value)
+{
+    FQuoteAll = Value;
+    if (!FSleeping)
+        QueryChanged(false);
+}
+
+TQbUnionQuery TfmAQBuilder::Union() const
+{
+    TQbUnionQuery u = FUnion;
+    u.ActiveQuery() = FQuery;
+    return u;
+}
+
+void TfmAQBuilder::StoreActiveSubquery()
+{
+    FUnion.ActiveQuery() = FQuery;
+    FLayouts[size_t(FUnion.Active)] = Diagram->SaveLayout();
+}
+
+void TfmAQBuilder::SetActiveSubquery(int Index)
+{
+    if (Index < 0 || Index >= int(FUnion.Subqueries.size()) || Index == FUnion.Active)
+        return;
+    StoreActiveSubquery();
+    FUnion.Active = Index;
+    FQuery = FUnion.ActiveQuery();
+    Diagram->LoadLayout(FLayouts[size_t(Index)]);
+    QueryChanged(true, false);
+}
+
+bool TfmAQBuilder::AddUnionSubquery()
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    if (!MayChangeQuery())
+        return false;
+    StoreActiveSubquery();
+    FQuery = FUnion.AddSubquery();
+    FLayouts.insert(FLayouts.begin() + FUnion.Active, QString());
+    QueryChanged();
+    return true;
+}
+
+bool TfmAQBuilder::CopyUnionSubquery()
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    if (!MayChangeQuery())
+        return false;
+    StoreActiveSubquery();
+    // The copy's boxes stand where the original's do.
+    const QString layout = FLayouts[size_t(FUnion.Active)];
+    FQuery = FUnion.CopySubquery();
+    FLayouts.insert(FLayouts.begin() + FUnion.Active, layout);
+    Diagram->LoadLayout(layout);
+    QueryChanged();
+    return true;
+}
+
+void TfmAQBuilder::RemoveSubquery(int Index)
+{
+    if (FUnion.Subqueries.size() < 2 || !MayChangeQuery())
+        return;
+    StoreActiveSubquery();
+    FUnion.RemoveSubquery(Index);
+    FLayouts.erase(FLayouts.begin() + Index);
+    FQuery = FUnion.ActiveQuery();
+    Diagram->LoadLayout(FLayouts[size_t(FUnion.Active)]);
+    QueryChanged();
+}
+
+void TfmAQBuilder::ShowQueryProperties()
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    TQbQueryPropertiesDlg dialog(FQuery, FUnion.Active == 0, Form(), this);
+    if (dialog.exec() != QDialog::Accepted || !MayChangeQuery())
+        return;
+    FQuery = dialog.Result();
+    QueryChanged(false);
+}
+
+void TfmAQBuilder::SetQueryTreeVisible(bool Value)
+{
+    QueryTree->setVisible(Value);
+    tbQueryTree->setChecked(!QueryTree->isHidden());
+}
+
+void TfmAQBuilder::changeEvent(QEvent *Event)
+{
+    // The options may have shown or hidden the tree meanwhile.
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+        tbQueryTree->setChecked(!QueryTree->isHidden());
+    TDlgFrm::changeEvent(Event);
 }
 
 void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
@@ -685,8 +792,16 @@ void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
         FillFieldsGrid();
     }
     cbDistinct->setChecked(FQuery.Distinct);
+    const TQbUnionQuery all = Union();
+    UnionBar->Show(all, Form());
+    QueryTree->SetQuery(all, Form(), [this](const TQbTable &T) {
+        for (const TQbObject &o : FMetadata.Objects)
+            if (o.Schema == T.Schema && o.Name == T.Name)
+                return o.Procedure ? ogProcedure : o.View ? ogView : ogTable;
+        return ogTable;
+    });
     if (!FSleeping && Text) {
-        editSQL->SetText(GenerateQuerySql(FQuery, FDialect, FQuoteAll));
+        editSQL->SetText(GenerateUnionSql(all, Form()));
         fSQLChanged = false;
     }
     FUpdating = false;
@@ -842,36 +957,49 @@ void TfmAQBuilder::ApplySqlText()
 {
     fSQLChanged = false;
     const QString sql = editSQL->Text();
+    const auto take = [this](TQbUnionQuery Union) {
+        FUnion = std::move(Union);
+        FLayouts.assign(FUnion.Subqueries.size(), QString());
+        FQuery = FUnion.ActiveQuery();
+    };
     if (sql.trimmed().isEmpty()) {
         FSleeping = false;
         ShowSleep(QString());
-        FQuery = TQbQuery();
+        take(TQbUnionQuery());
         QueryChanged(true, false);
         return;
     }
-    TQbQuery parsed;
+    TQbUnionQuery parsed;
     QString error;
     qsizetype position = 0;
+    bool refused = false;
     const TQbColumnsLookup lookup = [this](const QString &Schema, const QString &Name) {
         return ColumnsOf(Schema, Name);
     };
-    if (ParseQuerySql(sql, FDialect, lookup, parsed, error, position)) {
+    if (ParseUnionSql(sql, Form(), lookup, parsed, error, position, &refused)) {
         // The statement stays as the user wrote it until the query is changed here.
         FSleeping = false;
         ShowSleep(QString());
-        FQuery = parsed;
+        take(std::move(parsed));
         QueryChanged(true, false);
         return;
     }
-    FSleeping = true;
-    ShowSleep(error);
-    FQuery = TQbQuery();
-    QueryChanged();
-    // The caret where the builder stopped reading.
-    const QString before = sql.left(position);
+    if (refused) {
+        // Sound SQL the query cannot hold: kept as written.
+        FSleeping = true;
+        ShowSleep(error);
+        take(TQbUnionQuery());
+        QueryChanged();
+    } else {
+        Prompts().ShowError(error);
+    }
+    // The caret just after the start of the token where reading stopped.
+    const QString before = sql.left(std::min(position + 1, sql.size()));
     const int line = int(before.count(u'\n'));
     const int index = int(before.size() - before.lastIndexOf(u'\n') - 1);
     editSQL->smEditor->setCursorPosition(line, index);
+    if (!refused)
+        editSQL->smEditor->setFocus();
 }
 
 void TfmAQBuilder::ShowSleep(const QString &Reason)
@@ -889,18 +1017,18 @@ void TfmAQBuilder::ShowSleep(const QString &Reason)
 bool TfmAQBuilder::WorkOnline()
 {
     if (!fMetadataProvider) {
-        Prompts().ShowInformation(QStringLiteral("You have no Database Connection"));
+        Prompts().ShowInformation(
+            QStringLiteral("You have no Database Connection (Metadata was loaded from XML file)"));
         return false;
     }
     if (!ShowingErrors([this] { fMetadataProvider->Connect(); }))
         return false;
-    if (DialectFromDbms) {
-        QString name;
-        ShowingErrors([&] { name = fMetadataProvider->DbmsName(); });
-        if (!name.isEmpty())
-            SetDialect(QuerySyntaxOfDbmsName(name));
+    if (FSyntax.ServerDetection) {
+        DetectServer();
+        if (!FSleeping)
+            QueryChanged(false);
     }
-    FillTree();
+    ReadObjects();
     tbConnect->setChecked(true);
     return true;
 }
@@ -910,13 +1038,12 @@ void TfmAQBuilder::WorkOffline()
     if (Online() && !fOfflineModeReady) {
         // Everything offline work may need, read once while the connection is there.
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (const TQbObject &o : FObjects)
+        for (const TQbObject &o : FMetadata.Objects)
             ColumnsOf(o.Schema, o.Name);
         QApplication::restoreOverrideCursor();
         fOfflineModeReady = true;
     }
-    Result->Close();
-    FLastRun.clear();
+    SetIsRun(false);
     if (fMetadataProvider)
         fMetadataProvider->Disconnect();
     tbConnect->setChecked(false);
@@ -927,69 +1054,61 @@ void TfmAQBuilder::WorkOffline()
     }
 }
 
-QString TfmAQBuilder::RowsText() const
-{
-    const int rows = Result->rowCount();
-    return QString::number(rows) + (Result->AtEnd() ? QString() : QStringLiteral("+")) +
-           (rows == 1 && Result->AtEnd() ? QStringLiteral(" row") : QStringLiteral(" rows"));
-}
-
 void TfmAQBuilder::ReleaseResult()
 {
-    // A result still being read holds the connection, which the catalogue needs now.
-    if (Result->Active() && !Result->AtEnd()) {
-        Result->Close();
-        FLastRun.clear();
-    }
+    DataPage->ReleaseFetching();
+    fRun = DataPage->Active();
 }
 
-void TfmAQBuilder::RunQuery(bool Force)
+void TfmAQBuilder::SetIsRun(bool Value)
 {
+    if (!Value) {
+        DataPage->Close();
+        fRun = false;
+        return;
+    }
     if (fSQLChanged)
         ApplySqlText();
     const QString sql = Sql().trimmed();
-    const auto clear = [this](const QString &Text) {
-        Result->Close();
-        FLastRun.clear();
-        lResult->setText(Text);
-    };
-    if (sql.isEmpty())
-        return clear(QStringLiteral("No statement"));
+    DataPage->Close();
+    fRun = false;
+    if (sql.isEmpty()) {
+        DataPage->lResult->setText(QStringLiteral("No statement"));
+        return;
+    }
     const TSqlSyntax syntax =
         fMetadataProvider ? fMetadataProvider->Session().Syntax() : TSqlSyntax::Standard;
     if (FSleeping && !onlyReads(sql, syntax)) {
-        clear(QString());
         Prompts().ShowError(QStringLiteral("Cannot execute  Non-Select statement."));
         return;
     }
-    if (!Online())
-        return clear(QStringLiteral("Offline: the statement runs with the database connection only"));
-    if (!Force && sql == FLastRun)
+    if (!Online()) {
+        DataPage->lResult->setText(
+            QStringLiteral("Offline: the statement runs with the database connection only"));
         return;
-    clear(QString());
-    std::optional<TSqlResultModel::TPrepared> prepared;
-    TSqlSession &session = fMetadataProvider->Session();
-    const int pageRows = Result->PageRows;
-    if (!ShowingErrors([&] {
-            FRunner->Run([&] {
-                std::unique_ptr<TSqlCursor> cursor = session.Run(sql, true);
-                if (cursor)
-                    prepared = TSqlResultModel::Prepare(session, sql, std::move(cursor), pageRows);
-            });
-        }))
-        return;
-    if (!prepared)
-        return clear(QStringLiteral("The statement returned no rows"));
-    Result->Show(session, std::move(*prepared));
-    if (tbWidth->isChecked())
-        OptimizeGrid(*DBGridEh1);
-    FLastRun = sql;
-    ++FRunCount;
-    lResult->setText(RowsText());
+    }
+    fRun = DataPage->Open(fMetadataProvider->Session(), sql);
+}
+
+void TfmAQBuilder::showEvent(QShowEvent *Event)
+{
+    TDlgFrm::showEvent(Event);
+    SetUseLargeIcons(LargeToolBarIcons);
+}
+
+void TfmAQBuilder::SetUseLargeIcons(bool Value)
+{
+    FUseLargeIcons = Value;
+    for (QToolBar *bar : {findChild<QToolBar *>(QStringLiteral("tbQuery")), DataPage->tbData})
+        SizeToolBar(*bar, Value);
+    editSQL->SetUseLargeIcons(Value);
 }
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The editor frame lays its bar out anew when it is resized.
+    if (Watched == editSQL && Event->type() == QEvent::Resize)
+        editSQL->SetUseLargeIcons(FUseLargeIcons);
     if (Watched == editSQL->smEditor && Event->type() == QEvent::FocusOut && fSQLChanged)
         ApplySqlText();
     if (Watched == gFields && Event->type() == QEvent::KeyPress) {
@@ -1006,29 +1125,16 @@ bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 
 QString BuildSqlWithQueryBuilder(const TReaderConnection &Connection, const QString &Sql, QWidget *Parent)
 {
-    bool fromDbms = false;
-    TQuerySyntax dialect = QuerySyntaxOfKind(Connection, fromDbms);
     std::unique_ptr<TQueryMetadataProvider> provider;
-    try {
-        provider = CreateMetadataProvider(Connection);
-        if (!provider) {
-            Prompts().ShowInformation(
-                QStringLiteral("The query builder has no database connection for this kind "
-                               "of source: it works offline, on the statement only."));
-        } else {
-            provider->Connect();
-            if (fromDbms)
-                dialect = QuerySyntaxOfDbmsName(provider->DbmsName());
-        }
-    } catch (const EZelError &e) {
-        Prompts().ShowError(
-            QStringLiteral("Cannot connect to the database: ") + e.message() +
-            (provider ? QStringLiteral("\nThe query builder works offline; press \"Online\" to "
-                                       "connect again.")
-                      : QStringLiteral("\nThe query builder works offline, on the statement only.")));
-    }
-    TfmAQBuilder dialog(dialect, provider.get(), Parent);
-    dialog.DialectFromDbms = fromDbms;
+    if (!ShowingErrors([&] {
+            provider = CreateMetadataProvider(Connection);
+            if (provider)
+                provider->Connect();
+        }))
+        return Sql;
+    TfmAQBuilder dialog(QueryDialectNumber(Connection), provider.get(), Parent);
+    if (QuotesAllIdentifiers(Connection))
+        dialog.SetQuoteAll(true);
     dialog.SetSql(Sql);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     if (dialog.exec() != QDialog::Accepted)

@@ -27,6 +27,9 @@
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
+#include "workbench/QbAddObjectDialog.h"
+#include "workbench/QbDataPage.h"
+#include "workbench/QbMetadataEditor.h"
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
 #include "workbench/fuAQBuilder.h"
@@ -367,7 +370,7 @@ TEST(Screenshots, TheWorkbenchDialogs)
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     {
-        TfmAQBuilder builder(qsSqlite, provider.get());
+        TfmAQBuilder builder(40, provider.get());
         builder.resize(1200, 800);
         builder.show();
         builder.AddObject(QString(), "customers");
@@ -385,6 +388,48 @@ TEST(Screenshots, TheWorkbenchDialogs)
         builder.pc->setCurrentIndex(1);
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder-data.png"));
+        builder.pc->setCurrentIndex(0);
+
+        // A union of two subqueries, the query tree showing both.
+        builder.SetQueryTreeVisible(true);
+        builder.AddUnionSubquery();
+        builder.AddObject(QString(), "big_orders");
+        builder.ToggleField(0, "customer_id");
+        builder.ToggleField(0, "ordered_on");
+        builder.ToggleField(0, "total");
+        builder.ToggleField(0, "id");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder-union.png"));
+
+        TQbAddObjectDialog addObject(builder.Metadata().Objects, &builder);
+        addObject.show();
+        addObject.lbTables->item(0)->setSelected(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(addObject.grab().save(out + "/query-builder-add-object.png"));
+        addObject.reject();
+        TQbMetadataEditor metadata(builder.Metadata(), {}, &builder);
+        metadata.show();
+        metadata.gObjects->setCurrentCell(1, 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(metadata.grab().save(out + "/query-builder-metadata.png"));
+        metadata.reject();
+    }
+    {
+        // One table's rows: editable, a row being added, the search panel filtering.
+        TfmAQBuilder builder(40, provider.get());
+        builder.resize(1200, 600);
+        builder.show();
+        builder.AddObject(QString(), "customers");
+        builder.pc->setCurrentIndex(1);
+        TQbDataPage &page = *builder.DataPage;
+        page.tbSearch->setChecked(true);
+        page.edSearch->setText("Rome");
+        page.DBGridEh1->setCurrentIndex(page.Result->index(0, 1));
+        page.tbAdd->trigger();
+        page.Result->setData(page.Result->index(page.DBGridEh1->currentIndex().row(), 1), "Dee Fox");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder-data-edit.png"));
+        page.Result->CancelAllEdits();
     }
 
     const QString book = dir + "/orders.xlsx";
