@@ -9,6 +9,7 @@
 #include "ui/ZelImages.h"
 #include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
+#include "workbench/QbRowCheckHeader.h"
 #include "workbench/SqlResultGrid.h"
 
 #include <QAction>
@@ -60,6 +61,7 @@ TQbDataPage::TQbDataPage(QWidget *Parent)
     ResultGrid = new TSqlResultGrid(*Result, this);
     DBGridEh1 = ResultGrid->Grid;
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setVerticalHeader(new TQbRowCheckHeader(DBGridEh1));
     DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
     DBGridEh1->horizontalHeader()->setSectionsMovable(true);
     DBGridEh1Groups = ResultGrid->Groups;
