@@ -1,10 +1,9 @@
 // The pictures of the shared image list, from the Tango icon theme that the system installs, each
-// index given the icon whose meaning fits it; the images of connection kinds and repository entries.
+// index given the icon whose meaning fits it; the images of log lines and repository entries.
 
 #include "ui/ZelImages.h"
 
 #include "foundation/ZelException.h"
-#include "reader/SourceKind.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -226,13 +225,6 @@ int TZelImages::LogImageIndex(const QString &Status)
     if (Status == QLatin1String("Warning"))
         return 1;
     return 0;
-}
-
-int ConnectionImageIndex(int Kind, int Default)
-{
-    // Source and target kinds share their ordinals, so the source entry gives the picture of both.
-    const TSourceKind *entry = FindSourceKind(TDataSourceType(Kind));
-    return entry && entry->Image >= 0 ? entry->Image : Default;
 }
 
 int GetFieldImageIndex(const QAbstractItemModel &DataSet, int Row, const QString &FieldName)

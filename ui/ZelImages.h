@@ -1,7 +1,7 @@
 #pragma once
 
 // The shared image list: icons are referred to by their index everywhere, and an index means the
-// same in every window; the images of log lines, connection kinds and repository entries.
+// same in every window; the images of log lines, connection dialog kinds and repository entries.
 
 #include <QIcon>
 #include <QList>
@@ -103,8 +103,6 @@ private:
 // The one image list of the process.
 TZelImages &ZelImages();
 
-// The image of a connection kind (a source or target ordinal); Default for a kind without one.
-int ConnectionImageIndex(int Kind, int Default);
 // The image of a connection repository entry's type code; 0 for a code without one.
 int RepositoryImageIndex(qint64 Code);
 // The image of row Row of a repository data set (columns named by their titles): by its FieldName
