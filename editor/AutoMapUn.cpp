@@ -1,9 +1,9 @@
 #include "editor/AutoMapUn.h"
 
 #include "editor/ImpEdMappingCommands.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelPickListDelegate.h"
+#include "ui/ZelTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,7 +135,7 @@ TAutoMapFrm::TAutoMapFrm(QWidget *Parent)
     gFieldsList->setSortingEnabled(true);
     gFieldsList->verticalHeader()->setDefaultSectionSize(20);
     QPalette titles = gFieldsList->horizontalHeader()->palette();
-    titles.setColor(QPalette::Button, dmTools().PanelColor());
+    titles.setColor(QPalette::Button, ZelTheme().PanelColor());
     gFieldsList->horizontalHeader()->setPalette(titles);
     gFieldsList->setItemDelegateForColumn(colSourceField, new TZelPickListDelegate(
                                                               [this] {

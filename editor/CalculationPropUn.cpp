@@ -6,10 +6,11 @@
 #include "script/PythonDMUn.h"
 #include "script/ScriptAdapter.h"
 #include "script/ScriptInterpreter.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelPickListDelegate.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTheme.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -163,10 +164,10 @@ TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
     parameters->setContentsMargins(0, 0, 0, 0);
     tbParameters = new QToolBar(tsParameters);
     tbParameters->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbAdd = tbParameters->addAction(dmTools().Image(imgAddColumn), QStringLiteral("Add"));
-    tbPost = tbParameters->addAction(dmTools().Image(imgCheck), QStringLiteral("Post"));
-    tbDelete =
-        tbParameters->addAction(dmTools().Image(imgDeleteColumn), QStringLiteral("Delete Selected Records"));
+    tbAdd = tbParameters->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add"));
+    tbPost = tbParameters->addAction(ZelImages().Image(imgCheck), QStringLiteral("Post"));
+    tbDelete = tbParameters->addAction(ZelImages().Image(imgDeleteColumn),
+                                       QStringLiteral("Delete Selected Records"));
     parameters->addWidget(tbParameters);
     PL = new QTableWidget(0, testColCount, tsParameters);
     PL->setObjectName(QStringLiteral("PL"));
@@ -237,7 +238,7 @@ TCalculationPropFrm::~TCalculationPropFrm() = default;
 void TCalculationPropFrm::showEvent(QShowEvent *Event)
 {
     QPalette titles = PL->horizontalHeader()->palette();
-    titles.setColor(QPalette::Button, dmTools().PanelColor());
+    titles.setColor(QPalette::Button, ZelTheme().PanelColor());
     PL->horizontalHeader()->setPalette(titles);
     cbScriptTypeChange();
     TDlgPCFrm::showEvent(Event);

@@ -2,8 +2,9 @@
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelToolsEnums.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelTheme.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -168,7 +169,7 @@ public:
         } else {
             QLinearGradient gradient(cell.topLeft(), cell.bottomLeft());
             gradient.setColorAt(0, QColor(Qt::white));
-            gradient.setColorAt(1, dmTools().PanelColor());
+            gradient.setColorAt(1, ZelTheme().PanelColor());
             Painter->fillRect(cell, gradient);
         }
         const QString text = Index.data(Qt::DisplayRole).toString();
@@ -220,7 +221,7 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Parent)
     rseRecords->setValue(100);
     top->addWidget(rseRecords);
     tbRefresh = new QToolButton(Panel2);
-    tbRefresh->setIcon(dmTools().Image(imgRefresh));
+    tbRefresh->setIcon(ZelImages().Image(imgRefresh));
     tbRefresh->setToolTip(QStringLiteral("Show the records again"));
     top->addWidget(tbRefresh);
     lbStatus = new QLabel(Panel2);

@@ -6,11 +6,12 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelToolsFiles.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelCopyRows.h"
 #include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 
@@ -43,7 +44,7 @@ TImpEdLogPage::TImpEdLogPage(QWidget *Parent)
     tbLog->setObjectName(QStringLiteral("tbLog"));
     tbLog->setIconSize(QSize(16, 16));
     const auto button = [tbLog](const char *Hint, int Image) {
-        QAction *action = tbLog->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
+        QAction *action = tbLog->addAction(ZelImages().Image(Image), QString::fromLatin1(Hint));
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };
@@ -54,9 +55,9 @@ TImpEdLogPage::TImpEdLogPage(QWidget *Parent)
             TTextEditorFrame smLog;
             smLog.LoadFromFile(name);
             if (Preview)
-                dmTools().PreviewSynEdit(*smLog.smEditor, name);
+                ZelPrinting().PreviewSynEdit(*smLog.smEditor, name);
             else
-                dmTools().PrintSynEdit(*smLog.smEditor, name);
+                ZelPrinting().PrintSynEdit(*smLog.smEditor, name);
         });
     };
     connect(button("Print Log", imgPrint), &QAction::triggered, this, [printLog] { printLog(false); });
@@ -151,7 +152,7 @@ void TImpEdLogPage::ShowLog()
                     }
                 }
                 auto *item = new QTreeWidgetItem({QString::number(n), type, time, line});
-                item->setIcon(1, dmTools().LogImage(TdmTools::LogImageIndex(type)));
+                item->setIcon(1, ZelImages().LogImage(TZelImages::LogImageIndex(type)));
                 pending.append(item);
                 // The page stays usable while a large log loads.
                 if (n % 20 == 0) {

@@ -7,10 +7,10 @@
 #include "editor/ImpEdMappingTableModel.h"
 #include "editor/ImpEdModel.h"
 #include "foundation/ZelToolsEnums.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelGridFindDlg.h"
 #include "ui/ZelPickListDelegate.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTheme.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -165,7 +165,7 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
         gFieldsList->setColumnWidth(c, std::max(TImpEdMappingTableModel::ColumnWidth(c), fitting));
     }
     QPalette titles = gFieldsList->horizontalHeader()->palette();
-    titles.setColor(QPalette::Button, dmTools().PanelColor());
+    titles.setColor(QPalette::Button, ZelTheme().PanelColor());
     gFieldsList->horizontalHeader()->setPalette(titles);
     const auto delegate = [this](int Column, std::function<QStringList()> Items, bool Editable,
                                  int MaxLength) {

@@ -4,7 +4,7 @@
 #include "editor/ImpEdModel.h"
 #include "editor/ImpEdSourceSample.h"
 #include "reader/SourceKind.h"
-#include "ui/DMToolsUn.h"
+#include "ui/ZelTheme.h"
 
 #include <QBrush>
 #include <QFont>
@@ -80,7 +80,7 @@ QVariant TImpEdSourceGridModel::Background(int Row, int Column) const
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectMode);
     gradient.setColorAt(0, Qt::white);
-    gradient.setColorAt(1, dmTools().PanelColor());
+    gradient.setColorAt(1, ZelTheme().PanelColor());
     return QBrush(gradient);
 }
 

@@ -11,8 +11,8 @@
 #include "foundation/ZelToolsFiles.h"
 #include "reader/DataReader.h"
 #include "reader/SourceKind.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelListText.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
@@ -52,7 +52,7 @@ TImpEdSourcePage::TImpEdSourcePage(TImpEdModel &PackageModel, TImpEdSourceSample
     tbSource->setObjectName(QStringLiteral("tbSource"));
     tbSource->setIconSize(QSize(16, 16));
     const auto button = [tbSource](const char *Hint, int Image) {
-        QAction *action = tbSource->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
+        QAction *action = tbSource->addAction(ZelImages().Image(Image), QString::fromLatin1(Hint));
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };

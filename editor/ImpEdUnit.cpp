@@ -10,18 +10,20 @@
 #include "editor/ImpEdScriptWriter.h"
 #include "editor/ImpEdSecrets.h"
 #include "editor/ImpEdSourcePage.h"
+#include "editor/SqlEditorUn.h"
 #include "editor/zelProgrUn.h"
 #include "engine/ZELImporter.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionText.h"
 #include "foundation/ZelToolsFiles.h"
-#include "ui/DMToolsUn.h"
-#include "ui/SqlEditorUn.h"
+#include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelCommitEdits.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelKeywordLexer.h"
+#include "ui/ZelKeywords.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTBU.h"
 #include "ui/ZelTabPages.h"
@@ -176,7 +178,7 @@ void TImpEdFrm::BuildTargetToolBar()
     Ui->tbTarget->setObjectName(QStringLiteral("tbTarget"));
     Ui->tbTarget->setIconSize(QSize(16, 16));
     const auto button = [this](const char *Name, const char *Hint, int Image) {
-        QAction *action = Ui->tbTarget->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
+        QAction *action = Ui->tbTarget->addAction(ZelImages().Image(Image), QString::fromLatin1(Hint));
         action->setObjectName(QString::fromLatin1(Name));
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
@@ -390,9 +392,9 @@ void TImpEdFrm::SetWConnection(const TWriterConnection &Value)
 void TImpEdFrm::ApplyTargetControls()
 {
     TWriterConnection &w = Model.FWConnection;
-    dmTools().SetSQLDialect(WriterToReaderConnection(w));
+    ZelKeywords().SetSQLDialect(WriterToReaderConnection(w));
     for (TSqlEditorFrm *editor : {Ui->seSqlBefore, Ui->seSqlAfter}) {
-        dmTools().AssignKeywords(editor->scp);
+        ZelKeywords().AssignKeywords(editor->scp);
         editor->RefreshHighlighter();
     }
     const QString prefix = w.TableType == ttStoredProcedure ? QStringLiteral("Target Procedure: ")
@@ -404,7 +406,7 @@ void TImpEdFrm::ApplyTargetControls()
         w.TargetTable = QLatin1Char('[') + w.Logon.Database + QLatin1Char(']') + w.TargetTable.mid(dot);
     }
     Ui->pc->setTabIcon(Ui->pc->indexOf(Ui->tsTarget),
-                       dmTools().Image(ConnectionImageIndex(w.ConnectionType, imgTable)));
+                       ZelImages().Image(ConnectionImageIndex(w.ConnectionType, imgTable)));
     SetTabPageShown(Ui->pc, Ui->tsSql, w.ConnectionType != dtSalesForce && w.ConnectionType != dtSlemma);
     Ui->seSqlBefore->SetConnection(w);
     Ui->seSqlAfter->SetConnection(w);

@@ -3,11 +3,12 @@
 #include "editor/ReaderPropUn.h"
 
 #include "reader/SourceKind.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelHostBox.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelKeywords.h"
 #include "ui/ZelPartNames.h"
 #include "ui/ZelSqlLexer.h"
 #include "ui/ZelTabOrder.h"
@@ -384,7 +385,7 @@ QToolBar *TReaderPropFrm::BuildToolBar(QWidget *Parent)
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (!tbBuildConnection) {
         const auto action = [this](const char *Hint, int Image) {
-            auto *a = new QAction(dmTools().Image(Image), QString::fromLatin1(Hint), this);
+            auto *a = new QAction(ZelImages().Image(Image), QString::fromLatin1(Hint), this);
             a->setToolTip(QString::fromLatin1(Hint));
             return a;
         };
@@ -588,7 +589,7 @@ void TReaderPropFrm::BuildServerPage()
     lDatabase = new QLabel(QStringLiteral("Database:"), tsServer);
     cbDatabase = Combo(tsServer, {}, true);
     btnRefreshDatabases = new QToolButton(tsServer);
-    btnRefreshDatabases->setIcon(dmTools().Image(imgWeb));
+    btnRefreshDatabases->setIcon(ZelImages().Image(imgWeb));
     btnRefreshDatabases->setToolTip(QStringLiteral("Refresh"));
     auto *database = new QWidget(tsServer);
     {
@@ -646,7 +647,7 @@ void TReaderPropFrm::BuildServicePages()
         QFormLayout *form = PageForm(tsURL);
         eUrl = new QLineEdit(tsURL);
         btnOpenUrl = new QToolButton(tsURL);
-        btnOpenUrl->setIcon(dmTools().Image(imgWeb));
+        btnOpenUrl->setIcon(ZelImages().Image(imgWeb));
         btnOpenUrl->setToolTip(QStringLiteral("Open the address"));
         auto *row = new QWidget(tsURL);
         auto *rowLayout = new QHBoxLayout(row);
@@ -831,7 +832,7 @@ void TReaderPropFrm::BuildSourceDataTab()
         page->addWidget(new QLabel(QStringLiteral("Select Statement"), tsSelect));
         seSelect = new TTextEditorFrame(tsSelect);
         seSelect->SetLexer(new TZelSqlLexer(seSelect));
-        dmTools().AssignKeywords(seSelect->scp);
+        ZelKeywords().AssignKeywords(seSelect->scp);
         seSelect->tbSQL->setVisible(true);
         page->addWidget(seSelect, 1);
     }

@@ -1,9 +1,10 @@
 #include "editor/ScriptEditorSetup.h"
 
 #include "script/ZelIL.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelEditorColors.h"
 #include "ui/ZelKeywordLexer.h"
+#include "ui/ZelKeywords.h"
 
 #include <Qsci/qscilexerxml.h>
 
@@ -16,7 +17,7 @@ namespace {
 void UseGeneralLexer(TTextEditorFrame &Editor)
 {
     auto *lexer = new TZelKeywordLexer(&Editor);
-    lexer->SetKeywords(dmTools().GeneralKeywords());
+    lexer->SetKeywords(ZelKeywords().GeneralKeywords());
     Editor.SetLexer(lexer);
     Editor.tbAutoComplete->setChecked(true);
 }
@@ -26,21 +27,21 @@ void UseGeneralLexer(TTextEditorFrame &Editor)
 void UseScriptLanguage(TTextEditorFrame &Editor)
 {
     // The catalogue is the script library's; the tools module is told of it before its lists are made.
-    dmTools().SetFunctionCatalog(FunctionCatalog());
-    dmTools().AssignPascalKeywords(Editor.scp);
+    ZelKeywords().SetFunctionCatalog(FunctionCatalog());
+    ZelKeywords().AssignPascalKeywords(Editor.scp);
     UseGeneralLexer(Editor);
 }
 
 void UsePythonLanguage(TTextEditorFrame &Editor)
 {
-    dmTools().AssignPythonKeywords(Editor.scp);
+    ZelKeywords().AssignPythonKeywords(Editor.scp);
     UseGeneralLexer(Editor);
 }
 
 void UseXmlLanguage(TTextEditorFrame &Editor)
 {
     auto *lexer = new QsciLexerXML(&Editor);
-    dmTools().ColorLexer(*lexer);
+    ZelEditorColors().ColorLexer(*lexer);
     Editor.SetLexer(lexer);
 }
 

@@ -2,11 +2,11 @@
 
 #include "connectors/SlemmaRestDMUn.h"
 #include "foundation/ZelException.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelHostBox.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelListText.h"
 #include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
@@ -247,7 +247,7 @@ QWidget *TWriterPropFrm::BuildConnectionPage()
     tbConnection = new QToolBar(page);
     tbConnection->setIconSize(QSize(16, 16));
     const auto button = [this](const char *Hint, int Image) {
-        QAction *action = tbConnection->addAction(dmTools().Image(Image), QString::fromLatin1(Hint));
+        QAction *action = tbConnection->addAction(ZelImages().Image(Image), QString::fromLatin1(Hint));
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };
@@ -364,7 +364,7 @@ QWidget *TWriterPropFrm::BuildServerBlocks()
     lDatabase->setBuddy(cbDatabase);
     btnRefreshDatabases = new QToolButton(tsServer);
     btnRefreshDatabases->setObjectName(QStringLiteral("btnRefreshDatabases"));
-    btnRefreshDatabases->setIcon(dmTools().Image(imgRefresh));
+    btnRefreshDatabases->setIcon(ZelImages().Image(imgRefresh));
     btnRefreshDatabases->setToolTip(QStringLiteral("Refresh list of databases"));
     server->addWidget(lServer, 0, 0);
     server->addWidget(pHost, 0, 1);

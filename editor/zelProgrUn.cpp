@@ -1,10 +1,10 @@
 #include "editor/zelProgrUn.h"
 
 #include "engine/ZELImporter.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelCopyRows.h"
 #include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelImages.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -201,7 +201,7 @@ void TProgresFrm::WriteToLog(const TLogMessage &LogMessage)
     auto *item = new QTreeWidgetItem(PList);
     item->setText(0, QString::number(FLogLineNo));
     item->setText(1, LogMessage.Status);
-    item->setIcon(1, dmTools().LogImage(TdmTools::LogImageIndex(LogMessage.Status)));
+    item->setIcon(1, ZelImages().LogImage(TZelImages::LogImageIndex(LogMessage.Status)));
     item->setText(2, LogMessage.MessageText);
     PList->scrollToItem(item);
     ++FLogLineNo;

@@ -375,4 +375,8 @@ const TSourceKind &SourceKindOf(TDataSourceType Kind);
 // What the package editor's sample shows for Kind: its entry's, none for a kind without an entry.
 const TSourceEditor &SourceEditorOf(TDataSourceType Kind);
 
+// The picture of a connection kind (a source or target ordinal) in the shared image list; Default
+// for a kind without one.
+int ConnectionImageIndex(int Kind, int Default);
+
 } // namespace ferrolin

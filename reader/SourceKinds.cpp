@@ -70,4 +70,11 @@ const TSourceEditor &SourceEditorOf(TDataSourceType Kind)
     return entry ? entry->Editor : none;
 }
 
+int ConnectionImageIndex(int Kind, int Default)
+{
+    // Source and target kinds share their ordinals, so the source entry gives the picture of both.
+    const TSourceKind *entry = FindSourceKind(TDataSourceType(Kind));
+    return entry && entry->Image >= 0 ? entry->Image : Default;
+}
+
 } // namespace ferrolin

@@ -2,7 +2,7 @@
 
 #include "foundation/VersionInfo.h"
 #include "shell/ZelShellSettings.h"
-#include "ui/DMToolsUn.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 
@@ -41,7 +41,7 @@ TAboutFrm::TAboutFrm(QWidget *Parent)
     layout->setContentsMargins(24, 16, 24, 16);
 
     auto *logo = new QLabel(frame);
-    logo->setPixmap(dmTools().Image(imgImport).pixmap(48, 48));
+    logo->setPixmap(ZelImages().Image(imgImport).pixmap(48, 48));
     logo->setAlignment(Qt::AlignCenter);
     layout->addWidget(logo);
     const QString program = QCoreApplication::applicationFilePath();

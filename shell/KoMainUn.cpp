@@ -11,10 +11,11 @@
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
+#include "ui/ZelTheme.h"
 #include "workbench/OdbcAdminUn.h"
 
 #include <QAction>
@@ -43,7 +44,7 @@ TKoMainFrm::TKoMainFrm(const QStringList &Arguments, QWidget *Parent)
     , FArguments(Arguments)
 {
     setObjectName(QStringLiteral("KoMainFrm"));
-    dmTools().SetTheme(2);
+    ZelTheme().SetTheme(2);
     ZelTEdit1 = new TZelTEdit(this);
     ZelTEdit1->SetLogFile(QString());
     ZelTEdit1->SetUpdateTablesList(true);
@@ -80,23 +81,23 @@ void TKoMainFrm::BuildMenus()
 {
     TImpEdFrm &editor = ZelTEdit1->Editor();
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
-    OdbcAction = file->addAction(dmTools().Image(imgOdbc), QStringLiteral("ODBC Administrator"), this,
+    OdbcAction = file->addAction(ZelImages().Image(imgOdbc), QStringLiteral("ODBC Administrator"), this,
                                  &TKoMainFrm::OdbcAdministratorClick);
     OdbcAction->setShortcut(QKeySequence(Qt::Key_F9));
     file->addSeparator();
-    file->addAction(dmTools().Image(imgOpen), QStringLiteral("Open"), &editor, &TImpEdFrm::tbOpenClick)
+    file->addAction(ZelImages().Image(imgOpen), QStringLiteral("Open"), &editor, &TImpEdFrm::tbOpenClick)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    file->addAction(dmTools().Image(imgSave), QStringLiteral("Save"), &editor, &TImpEdFrm::tbSaveClick)
+    file->addAction(ZelImages().Image(imgSave), QStringLiteral("Save"), &editor, &TImpEdFrm::tbSaveClick)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    file->addAction(dmTools().Image(imgSaveAs), QStringLiteral("Save As"), &editor,
+    file->addAction(ZelImages().Image(imgSaveAs), QStringLiteral("Save As"), &editor,
                     &TImpEdFrm::tbSaveAsClick);
     file->addSeparator();
     // Ctrl+X is Cut in every editor of the window: Exit has a key of its own.
-    ExitAction = file->addAction(dmTools().Image(imgExit), QStringLiteral("Exit"), this, &QWidget::close);
+    ExitAction = file->addAction(ZelImages().Image(imgExit), QStringLiteral("Exit"), this, &QWidget::close);
     ExitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Help"));
-    help->addAction(dmTools().Image(imgHelp), QStringLiteral("Help"), this,
+    help->addAction(ZelImages().Image(imgHelp), QStringLiteral("Help"), this,
                     [this] { OpenWebPage(QStringLiteral("/help/index.html")); })
         ->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
@@ -109,12 +110,12 @@ void TKoMainFrm::BuildMenus()
     // No download at start unless the user asks for it.
     Action2->setChecked(false);
     help->addSeparator();
-    help->addAction(dmTools().Image(imgWeb), QStringLiteral("Visit Support Forum"), this,
+    help->addAction(ZelImages().Image(imgWeb), QStringLiteral("Visit Support Forum"), this,
                     [this] { OpenWebPage(QStringLiteral("/forum/index.html")); });
-    help->addAction(dmTools().Image(imgEmail), QStringLiteral("Send Email to support"), this,
+    help->addAction(ZelImages().Image(imgEmail), QStringLiteral("Send Email to support"), this,
                     &TKoMainFrm::SendEmailClick);
     help->addSeparator();
-    help->addAction(dmTools().Image(imgAbout), QStringLiteral("About"), this, &TKoMainFrm::AboutClick);
+    help->addAction(ZelImages().Image(imgAbout), QStringLiteral("About"), this, &TKoMainFrm::AboutClick);
 }
 
 void TKoMainFrm::Start()

@@ -10,7 +10,6 @@
 #include "foundation/ZelToolsStrings.h"
 #include "odbc/ODBCUnBinding.h"
 #include "shell/KoMainUn.h"
-#include "ui/DMToolsUn.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -40,7 +39,6 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "ferrolin: " << e.message() << Qt::endl;
         return recNotLoaded;
     }
-    dmTools();
     TKoMainFrm window(arguments);
     window.setWindowTitle(title);
     if (!hidden)

@@ -1,8 +1,9 @@
 #include "ui/DefPreviewFrmUn.h"
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTBU.h"
+#include "ui/ZelTheme.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -126,7 +127,7 @@ QToolButton *TDefPreviewFrm::AddButton(const QString &Caption, const QString &Hi
     button->setText(Caption);
     button->setToolTip(Hint);
     if (Image >= 0)
-        button->setIcon(dmTools().Image(Image));
+        button->setIcon(ZelImages().Image(Image));
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setFixedSize(Width, 24);
     button->setAutoRaise(true);

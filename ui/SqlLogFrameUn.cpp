@@ -2,15 +2,17 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnvironment.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelCopyRows.h"
 #include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelFilterHeader.h"
 #include "ui/ZelGridFindDlg.h"
 #include "ui/ZelGroupedGrid.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
+#include "ui/ZelTheme.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -49,7 +51,7 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     captionLayout->addWidget(CloseButton);
     caption->setAutoFillBackground(true);
     QPalette palette = caption->palette();
-    palette.setColor(QPalette::Window, dmTools().PanelColor());
+    palette.setColor(QPalette::Window, ZelTheme().PanelColor());
     caption->setPalette(palette);
     layout->addWidget(caption);
 
@@ -104,9 +106,9 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     GridMenu->addSeparator();
     GridMenu->addAction(QStringLiteral("Print"), this,
-                        [this] { dmTools().PrintGrid(*gLog, QStringLiteral("Execution Log")); });
+                        [this] { ZelPrinting().PrintGrid(*gLog, QStringLiteral("Execution Log")); });
     GridMenu->addAction(QStringLiteral("Print Preview"), this,
-                        [this] { dmTools().PrintPreviewGrid(*gLog, QStringLiteral("Execution Log")); });
+                        [this] { ZelPrinting().PrintPreviewGrid(*gLog, QStringLiteral("Execution Log")); });
     GridMenu->addSeparator();
     GridMenu->addAction(QStringLiteral("Clear"), this, &TSqlLogFrame::Clear);
     connect(gLog, &QWidget::customContextMenuRequested, this,
@@ -127,10 +129,10 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     TextMenu->addSeparator();
     TextMenu->addAction(QStringLiteral("Print"), this, [this] {
-        dmTools().PrintSynEdit(*seLog->smEditor, QStringLiteral("Sql Script Error Log"));
+        ZelPrinting().PrintSynEdit(*seLog->smEditor, QStringLiteral("Sql Script Error Log"));
     });
     TextMenu->addAction(QStringLiteral("Print Preview"), this, [this] {
-        dmTools().PreviewSynEdit(*seLog->smEditor, QStringLiteral("Execution Log"));
+        ZelPrinting().PreviewSynEdit(*seLog->smEditor, QStringLiteral("Execution Log"));
     });
     TextMenu->addSeparator();
     TextMenu->addAction(QStringLiteral("Clear"), seLog, &TTextEditorFrame::Clear);
@@ -156,7 +158,7 @@ void TSqlLogFrame::SetSQL(const QString &Sql)
         row.append(new QStandardItem);
     row[colNo]->setData(FNextNo++, Qt::DisplayRole);
     row[colStatus]->setData(0, Qt::UserRole);
-    row[colStatus]->setIcon(dmTools().LogImage(0));
+    row[colStatus]->setIcon(ZelImages().LogImage(0));
     row[colTime]->setText(now.toString(QStringLiteral("HH:mm:ss")));
     row[colTime]->setData(now, TimeRole);
     row[colSql]->setText(Sql);
@@ -175,7 +177,7 @@ void TSqlLogFrame::SetMessage(const QString &TextMessage, int Status)
     const QTime end = QTime::currentTime();
     md->item(row, colMessage)->setText(TextMessage);
     md->item(row, colStatus)->setData(Status, Qt::UserRole);
-    md->item(row, colStatus)->setIcon(dmTools().LogImage(Status));
+    md->item(row, colStatus)->setIcon(ZelImages().LogImage(Status));
     const QTime start = md->item(row, colTime)->data(TimeRole).toTime();
     md->item(row, colTimeTaken)->setData(end, TimeRole);
     md->item(row, colTimeTaken)

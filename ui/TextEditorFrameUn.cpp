@@ -2,9 +2,13 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "ui/ZelEditorSearch.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "ui/ZelTBU.h"
+#include "ui/ZelTheme.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -92,7 +96,7 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
     smEditor->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
     smEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int image : {imgKeyword, imgTable, imgFunction})
-        smEditor->registerImage(image, dmTools().Image(image).pixmap(16, 16));
+        smEditor->registerImage(image, ZelImages().Image(image).pixmap(16, 16));
     layout->addWidget(smEditor, 1);
 
     tbOpen = AddButton(QStringLiteral("Open"), QStringLiteral("Open File"), imgOpen);
@@ -133,8 +137,8 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
 
     connect(tbOpen, &QAction::triggered, this, &TTextEditorFrame::OpenClick);
     connect(tbSave, &QAction::triggered, this, &TTextEditorFrame::SaveClick);
-    const auto print = [this] { dmTools().PrintSynEdit(*smEditor, PageCaption()); };
-    const auto preview = [this] { dmTools().PreviewSynEdit(*smEditor, PageCaption()); };
+    const auto print = [this] { ZelPrinting().PrintSynEdit(*smEditor, PageCaption()); };
+    const auto preview = [this] { ZelPrinting().PreviewSynEdit(*smEditor, PageCaption()); };
     connect(tbPrint, &QAction::triggered, this, print);
     connect(tbPreview, &QAction::triggered, this, preview);
     connect(tbCut, &QAction::triggered, smEditor, &QsciScintilla::cut);
@@ -225,7 +229,7 @@ void TTextEditorFrame::TrimTrailingBlanks(int Line)
 
 QAction *TTextEditorFrame::AddButton(const QString &Caption, const QString &Hint, int Image)
 {
-    QAction *action = tb->addAction(dmTools().Image(Image), Caption);
+    QAction *action = tb->addAction(ZelImages().Image(Image), Caption);
     action->setToolTip(Hint);
     return action;
 }

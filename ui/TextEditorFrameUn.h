@@ -3,7 +3,7 @@
 // A syntax-highlighting text editor under a tool bar of file, print, clipboard, undo, search and
 // completion commands. Windows embed it for package texts, scripts, statements and rejected records.
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelKeywords.h"
 
 #include <QStringConverter>
 #include <QWidget>
@@ -55,7 +55,7 @@ public:
     QAction *tbEmail = nullptr;
     QAction *tbEdit = nullptr;
 
-    // The completion list; the host fills it (TdmTools::AssignKeywords and its kin).
+    // The completion list; the host fills it (TZelKeywords::AssignKeywords and its kin).
     TCompletionProposal scp;
     // The file filter of the open and save dialogs and the extension a saved name gets.
     QString FileFilter;

@@ -1,6 +1,6 @@
 #include "ui/ZelFileNameEdit.h"
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelPrompts.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@ TZelFileNameEdit::TZelFileNameEdit(bool Directory, QWidget *Parent)
     layout->setSpacing(1);
     Edit = new QLineEdit(this);
     Button = new QToolButton(this);
-    Button->setIcon(dmTools().Image(Directory ? imgFolder : imgOpen));
+    Button->setIcon(ZelImages().Image(Directory ? imgFolder : imgOpen));
     layout->addWidget(Edit, 1);
     layout->addWidget(Button);
     connect(Button, &QToolButton::clicked, this, &TZelFileNameEdit::Browse);

@@ -1,6 +1,6 @@
 #include "ui/ZelKeywordLexer.h"
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelEditorColors.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -12,7 +12,7 @@ TZelKeywordLexer::TZelKeywordLexer(QObject *Parent)
     : QsciLexerCustom(Parent)
 {
     // Its key words follow the editors' colours.
-    dmTools().ColorLexer(*this);
+    ZelEditorColors().ColorLexer(*this);
 }
 
 void TZelKeywordLexer::SetKeywords(const QStringList &Words)
@@ -46,7 +46,7 @@ QString TZelKeywordLexer::description(int Style) const
 
 QColor TZelKeywordLexer::defaultColor(int Style) const
 {
-    return Style == Keyword ? dmTools().KeywordColor() : QColor(Qt::black);
+    return Style == Keyword ? ZelEditorColors().KeywordColor() : QColor(Qt::black);
 }
 
 bool TZelKeywordLexer::IsWordByte(char Byte) const

@@ -1,6 +1,6 @@
 #include "ui/ZelPickListDelegate.h"
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelImages.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,7 +26,7 @@ QWidget *TZelPickListDelegate::createEditor(QWidget *Parent, const QStyleOptionV
         auto *edit = new QLineEdit(Parent);
         edit->setMaxLength(FMaxLength);
         if (FEllipsis) {
-            QAction *more = edit->addAction(dmTools().Image(imgCalculation), QLineEdit::TrailingPosition);
+            QAction *more = edit->addAction(ZelImages().Image(imgCalculation), QLineEdit::TrailingPosition);
             more->setToolTip(QStringLiteral("..."));
             auto *self = const_cast<TZelPickListDelegate *>(this);
             const QPersistentModelIndex cell(Index);

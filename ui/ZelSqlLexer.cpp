@@ -1,13 +1,14 @@
 #include "ui/ZelSqlLexer.h"
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelEditorColors.h"
+#include "ui/ZelKeywords.h"
 
 namespace ferrolin {
 
 TZelSqlLexer::TZelSqlLexer(QObject *Parent)
     : QsciLexerSQL(Parent)
 {
-    dmTools().ColorLexer(*this);
+    ZelEditorColors().ColorLexer(*this);
 }
 
 const char *TZelSqlLexer::keywords(int Set) const
@@ -15,10 +16,10 @@ const char *TZelSqlLexer::keywords(int Set) const
     // The highlighter compares lower-case words.
     switch (Set) {
     case 1:
-        FKeywords = dmTools().SqlHighlighterKeywords().toLower().toLatin1();
+        FKeywords = ZelKeywords().SqlHighlighterKeywords().toLower().toLatin1();
         return FKeywords.constData();
     case 2:
-        FFunctions = dmTools().SqlHighlighterFunctions().toLower().toLatin1();
+        FFunctions = ZelKeywords().SqlHighlighterFunctions().toLower().toLatin1();
         return FFunctions.constData();
     default:
         return QsciLexerSQL::keywords(Set);

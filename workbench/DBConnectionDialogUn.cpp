@@ -3,10 +3,10 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "reader/impDMun.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelListText.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTabOrder.h"
@@ -130,18 +130,18 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     auto *bars = new QHBoxLayout;
     auto *tools = new QToolBar(page);
     tools->setObjectName(QStringLiteral("tbTools"));
-    tbBuildConnectionString = tools->addAction(dmTools().Image(imgEdit), QString());
+    tbBuildConnectionString = tools->addAction(ZelImages().Image(imgEdit), QString());
     tbBuildConnectionString->setToolTip(QStringLiteral("Build Connection String"));
-    tbOdbcAdministrator = tools->addAction(dmTools().Image(imgOdbc), QString());
+    tbOdbcAdministrator = tools->addAction(ZelImages().Image(imgOdbc), QString());
     tbOdbcAdministrator->setToolTip(QStringLiteral("ODBC Data Source Administrator"));
-    tbBrowseData = tools->addAction(dmTools().Image(imgTable), QString());
+    tbBrowseData = tools->addAction(ZelImages().Image(imgTable), QString());
     tbBrowseData->setToolTip(QStringLiteral("Browse Data"));
-    tbBdeAdministrator = tools->addAction(dmTools().Image(imgProperties), QString());
+    tbBdeAdministrator = tools->addAction(ZelImages().Image(imgProperties), QString());
     tbBdeAdministrator->setToolTip(QStringLiteral("BDE Administrator"));
     auto *testBar = new QToolBar(page);
     testBar->setObjectName(QStringLiteral("tbTest"));
     testBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbTestConnection = testBar->addAction(dmTools().Image(imgCheck), QStringLiteral("Test Connection"));
+    tbTestConnection = testBar->addAction(ZelImages().Image(imgCheck), QStringLiteral("Test Connection"));
     bars->addWidget(tools);
     bars->addStretch(1);
     bars->addWidget(testBar);
@@ -154,7 +154,7 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     cbType = new QComboBox(page);
     cbType->setObjectName(QStringLiteral("cbType"));
     for (const TEntry &e : FEntries)
-        cbType->addItem(dmTools().ConnTypeImage(e.Image), e.Caption, e.Image);
+        cbType->addItem(ZelImages().ConnTypeImage(e.Image), e.Caption, e.Image);
     grid->addWidget(label(QStringLiteral("Connection Type:"), cbType, page), row, 0);
     grid->addWidget(cbType, row++, 1, 1, 2);
     eName = new QLineEdit(page);
@@ -195,7 +195,7 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     cbDatabase->setToolTip(QStringLiteral("Double click to refresh"));
     btRefreshDatabases = new QToolButton(page);
     btRefreshDatabases->setObjectName(QStringLiteral("btRefreshDatabases"));
-    btRefreshDatabases->setIcon(dmTools().Image(imgRefresh));
+    btRefreshDatabases->setIcon(ZelImages().Image(imgRefresh));
     btRefreshDatabases->setToolTip(QStringLiteral("Refresh list of databases"));
     lDatabase = label(QStringLiteral("Database:"), cbDatabase, page);
     grid->addWidget(lDatabase, row, 0);

@@ -1,6 +1,6 @@
 #include "workbench/QbAddObjectDialog.h"
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelImages.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -36,7 +36,7 @@ TQbAddObjectDialog::TQbAddObjectDialog(const std::vector<TQbObject> &Objects, QW
     for (size_t i = 0; i < FObjects.size(); ++i) {
         const TQbObject &o = FObjects[i];
         QListWidget *list = o.Procedure ? lbProcedures : o.View ? lbViews : lbTables;
-        auto *item = new QListWidgetItem(dmTools().Image(imgTable),
+        auto *item = new QListWidgetItem(ZelImages().Image(imgTable),
                                          o.Schema.isEmpty() ? o.Name : o.Schema + u'.' + o.Name, list);
         item->setData(Qt::UserRole, qulonglong(i));
     }

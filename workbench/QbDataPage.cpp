@@ -3,9 +3,11 @@
 #include "query/SqlConnection.h"
 #include "query/SqlJobRunner.h"
 #include "query/SqlResultModel.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelGridFindDlg.h"
+#include "ui/ZelGridTools.h"
 #include "ui/ZelGroupedGrid.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "workbench/QbRowCheckHeader.h"
 #include "workbench/SqlResultGrid.h"
@@ -101,7 +103,7 @@ void TQbDataPage::BuildToolBar()
     tbData->setObjectName(QStringLiteral("tbData"));
     tbData->setIconSize(QSize(16, 16));
     const auto button = [this](const QString &Caption, const QString &Hint, int Image, bool Toggle) {
-        QAction *action = tbData->addAction(dmTools().Image(Image), Caption);
+        QAction *action = tbData->addAction(ZelImages().Image(Image), Caption);
         action->setToolTip(Hint);
         action->setCheckable(Toggle);
         return action;
@@ -136,11 +138,11 @@ void TQbDataPage::BuildToolBar()
     for (QAction *print : {tbPrint, tbPreview})
         connect(print, &QAction::triggered, this, [this] {
             if (Active())
-                dmTools().PrintPreviewGrid(*DBGridEh1, QString());
+                ZelPrinting().PrintPreviewGrid(*DBGridEh1, QString());
         });
     connect(tbWidth, &QAction::toggled, this, [this](bool On) {
         if (On && Active())
-            dmTools().OptimizeGrid(*DBGridEh1);
+            OptimizeGrid(*DBGridEh1);
     });
     connect(tbSearch, &QAction::toggled, this, [this](bool On) {
         SearchPanel->setVisible(On);
@@ -149,7 +151,7 @@ void TQbDataPage::BuildToolBar()
         else
             edSearch->clear();
     });
-    connect(tbMRU, &QAction::toggled, this, [this](bool On) { dmTools().SetMRUGrid(On, *DBGridEh1); });
+    connect(tbMRU, &QAction::toggled, this, [this](bool On) { SetMRUGrid(On, *DBGridEh1); });
 }
 
 void TQbDataPage::BuildMenu()
@@ -220,8 +222,8 @@ bool TQbDataPage::Open(TSqlConnection &Session, const QString &Sql)
     }
     Result->Show(Session, std::move(*prepared));
     if (tbWidth->isChecked())
-        dmTools().OptimizeGrid(*DBGridEh1);
-    dmTools().SetMRUGrid(tbMRU->isChecked(), *DBGridEh1);
+        OptimizeGrid(*DBGridEh1);
+    SetMRUGrid(tbMRU->isChecked(), *DBGridEh1);
     UpdateCommands();
     return true;
 }

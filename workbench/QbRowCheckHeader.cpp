@@ -28,8 +28,7 @@ void TQbRowCheckHeader::setSelectionModel(QItemSelectionModel *Selection)
     QHeaderView::setSelectionModel(Selection);
     // The boxes show the selection, whoever changes it.
     if (Selection)
-        connect(Selection, &QItemSelectionModel::selectionChanged, viewport(),
-                qOverload<>(&QWidget::update));
+        connect(Selection, &QItemSelectionModel::selectionChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
 QRect TQbRowCheckHeader::BoxIn(const QRect &Section) const
@@ -82,8 +81,8 @@ void TQbRowCheckHeader::mousePressEvent(QMouseEvent *Event)
 {
     const QPoint at = Event->position().toPoint();
     const int row = logicalIndexAt(at);
-    FBoxPressed = row >= 0 && Event->button() == Qt::LeftButton && selectionModel() &&
-                  CheckBoxRect(row).contains(at);
+    FBoxPressed =
+        row >= 0 && Event->button() == Qt::LeftButton && selectionModel() && CheckBoxRect(row).contains(at);
     if (!FBoxPressed) {
         QHeaderView::mousePressEvent(Event);
         return;

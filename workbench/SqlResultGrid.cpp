@@ -1,8 +1,9 @@
 #include "workbench/SqlResultGrid.h"
 
 #include "query/SqlResultModel.h"
-#include "ui/DMToolsUn.h"
+#include "ui/ZelGridTools.h"
 #include "ui/ZelGroupedGrid.h"
+#include "ui/ZelTheme.h"
 #include "workbench/SqlRecordModel.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ TSqlResultGrid::TSqlResultGrid(TSqlResultModel &Result, QWidget *Parent)
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->verticalHeader()->setDefaultSectionSize(20);
     QPalette titles = Grid->horizontalHeader()->palette();
-    titles.setColor(QPalette::Button, dmTools().PanelColor());
+    titles.setColor(QPalette::Button, ZelTheme().PanelColor());
     Grid->horizontalHeader()->setPalette(titles);
     Grid->installEventFilter(this);
     Groups = new TZelGroupedGrid(Grid, this);
@@ -39,7 +40,7 @@ TSqlResultGrid::TSqlResultGrid(TSqlResultModel &Result, QWidget *Parent)
     Vertical->horizontalHeader()->setStretchLastSection(true);
     Vertical->verticalHeader()->setDefaultSectionSize(20);
     QPalette labels = Vertical->verticalHeader()->palette();
-    labels.setColor(QPalette::Button, dmTools().PanelColor());
+    labels.setColor(QPalette::Button, ZelTheme().PanelColor());
     Vertical->verticalHeader()->setPalette(labels);
     addWidget(Vertical);
     setStretchFactor(0, 3);
@@ -113,13 +114,13 @@ void TSqlResultGrid::DeleteRecords()
     if (!Writable() || FResult.rowCount() == 0)
         return;
     CommitEditor();
-    dmTools().DeleteGridSelection(*Grid);
+    DeleteGridSelection(*Grid);
 }
 
 void TSqlResultGrid::CloneRecord()
 {
     if (Writable())
-        dmTools().DuplicateRecord(*Grid);
+        DuplicateRecord(*Grid);
 }
 
 bool TSqlResultGrid::eventFilter(QObject *Watched, QEvent *Event)

@@ -1,7 +1,7 @@
 #include "workbench/SqlSelectDlgUn.h"
 
 #include "query/SqlHistory.h"
-#include "ui/DMToolsUn.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelPrompts.h"
 
 #include <QAction>
@@ -29,9 +29,9 @@ TSqlSelectFrm::TSqlSelectFrm(TSqlHistory &History, QWidget *Parent)
     tb = new QToolBar(TabSheet1);
     tb->setIconSize(QSize(16, 16));
     tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbSave = tb->addAction(dmTools().Image(imgSave), QStringLiteral("Save"));
+    tbSave = tb->addAction(ZelImages().Image(imgSave), QStringLiteral("Save"));
     tbSave->setToolTip(QStringLiteral("Save SQL to file"));
-    tbClear = tb->addAction(dmTools().Image(imgClear), QStringLiteral("Clear"));
+    tbClear = tb->addAction(ZelImages().Image(imgClear), QStringLiteral("Clear"));
     tbClear->setToolTip(QStringLiteral("Clear Log Before Run"));
     layout->addWidget(tb);
     // One statement per panel, as many of its lines as the panel holds.

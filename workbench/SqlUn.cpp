@@ -7,16 +7,21 @@
 #include "query/SqlNames.h"
 #include "query/SqlResultModel.h"
 #include "query/SqlScript.h"
-#include "ui/DMToolsUn.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelGridExport.h"
+#include "ui/ZelGridExportCommand.h"
+#include "ui/ZelGridTools.h"
 #include "ui/ZelGroupedGrid.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelKeywords.h"
+#include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 #include "ui/ZelSqlLexer.h"
 #include "ui/ZelTBU.h"
+#include "ui/ZelTheme.h"
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/ImportTargetUn.h"
 #include "workbench/SqlResultGrid.h"
@@ -66,7 +71,7 @@ QWidget *CaptionPanel(const QString &Caption, QWidget *Parent, QToolButton **Clo
     captionLayout->addWidget(*Close);
     caption->setAutoFillBackground(true);
     QPalette palette = caption->palette();
-    palette.setColor(QPalette::Window, dmTools().PanelColor());
+    palette.setColor(QPalette::Window, ZelTheme().PanelColor());
     caption->setPalette(palette);
     layout->addWidget(caption);
     return panel;
@@ -113,7 +118,7 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
                 2);
         }
         if (tbOptimizeWidth->isChecked())
-            dmTools().OptimizeGrid(*grid);
+            OptimizeGrid(*grid);
     });
     auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
     f6->setContext(Qt::WidgetWithChildrenShortcut);
@@ -136,7 +141,7 @@ TSqlFrm::~TSqlFrm()
 
 QAction *TSqlFrm::AddButton(QToolBar *Bar, const QString &Caption, const QString &Hint, int Image, bool Check)
 {
-    QAction *action = Bar->addAction(dmTools().Image(Image), Caption);
+    QAction *action = Bar->addAction(ZelImages().Image(Image), Caption);
     action->setToolTip(Hint);
     action->setCheckable(Check);
     return action;
@@ -193,7 +198,7 @@ void TSqlFrm::BuildToolBars()
     tbClearLog->setObjectName(QStringLiteral("cbAutoClearLog"));
     // The two runs show their captions, so that they are told apart.
     const auto runButton = [this](const QString &Caption, const QString &Hint) {
-        auto *action = new QAction(dmTools().Image(imgRun), Caption, this);
+        auto *action = new QAction(ZelImages().Image(imgRun), Caption, this);
         action->setToolTip(Hint);
         auto *button = new QToolButton(tbSql);
         button->setDefaultAction(action);
@@ -273,9 +278,9 @@ void TSqlFrm::BuildToolBars()
     connect(open, &QAction::triggered, this, [this] { se->tbOpen->trigger(); });
     connect(save, &QAction::triggered, this, [this] { se->tbSave->trigger(); });
     connect(print, &QAction::triggered, this,
-            [this] { dmTools().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
+            [this] { ZelPrinting().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
     connect(preview, &QAction::triggered, this,
-            [this] { dmTools().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
+            [this] { ZelPrinting().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
     connect(cut, &QAction::triggered, this, [this] { se->tbCut->trigger(); });
     connect(copy, &QAction::triggered, this, [this] { se->tbCopy->trigger(); });
     connect(paste, &QAction::triggered, this, [this] { se->tbPaste->trigger(); });
@@ -293,9 +298,10 @@ void TSqlFrm::BuildToolBars()
     connect(tbPost, &QAction::triggered, this, &TSqlFrm::PostRecords);
     connect(tbDelete, &QAction::triggered, this, &TSqlFrm::DeleteRecords);
     connect(tbClone, &QAction::triggered, this, &TSqlFrm::CloneRecord);
-    connect(tbPrint, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*grid, QString()); });
-    connect(tbPreview, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*grid, QString()); });
-    connect(tbExport, &QAction::triggered, this, [this] { dmTools().ExportGrid(*grid); });
+    connect(tbPrint, &QAction::triggered, this, [this] { ZelPrinting().PrintPreviewGrid(*grid, QString()); });
+    connect(tbPreview, &QAction::triggered, this,
+            [this] { ZelPrinting().PrintPreviewGrid(*grid, QString()); });
+    connect(tbExport, &QAction::triggered, this, [this] { ZelGridExportCommand().ExportGrid(*grid); });
     connect(tbImport, &QAction::triggered, this, &TSqlFrm::ImportData);
     connect(tbExcel, &QAction::triggered, this, &TSqlFrm::ExportToWorkbook);
     connect(tbStop, &QAction::triggered, this, &TSqlFrm::Cancel);
@@ -352,7 +358,7 @@ void TSqlFrm::BuildPanels()
     historyButtons->setContentsMargins(2, 2, 2, 2);
     const auto historyButton = [&](int Image, const QString &Hint) {
         auto *button = new QToolButton(SqlPanel);
-        button->setIcon(dmTools().Image(Image));
+        button->setIcon(ZelImages().Image(Image));
         button->setToolTip(Hint);
         button->setAutoRaise(true);
         historyButtons->addWidget(button);
@@ -455,10 +461,11 @@ void TSqlFrm::BuildMenus()
     editorMenu->addSeparator();
     editorMenu
         ->addAction(se->tbPrint->icon(), QStringLiteral("Print"), this,
-                    [this] { dmTools().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); })
+                    [this] { ZelPrinting().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    editorMenu->addAction(se->tbPreview->icon(), QStringLiteral("Preview"), this,
-                          [this] { dmTools().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
+    editorMenu->addAction(se->tbPreview->icon(), QStringLiteral("Preview"), this, [this] {
+        ZelPrinting().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script"));
+    });
     editorMenu->addSeparator();
     editorItem(QStringLiteral("Search"), se->tbSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
     editorItem(QStringLiteral("Repeat Search"), se->tbRepeat, QKeySequence(Qt::Key_F3));
@@ -491,8 +498,8 @@ void TSqlFrm::SetConnection(const TReaderConnection &Value)
     if (FSession && !SameDatabase(FConnection, Value))
         CloseConnection();
     FConnection = Value;
-    dmTools().SetSQLDialect(FConnection);
-    dmTools().AssignKeywords(se->scp);
+    ZelKeywords().SetSQLDialect(FConnection);
+    ZelKeywords().AssignKeywords(se->scp);
     // The highlighter reads its key words when it is set.
     se->smEditor->setLexer(se->Lexer());
 }
@@ -680,7 +687,7 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
         Result->LoadAll = loadAll;
         Result->Show(*FSession, std::move(*prepared));
         if (tbOptimizeWidth->isChecked())
-            dmTools().OptimizeGrid(*grid);
+            OptimizeGrid(*grid);
         if (Result->LoadAll && Result->canFetchMore(QModelIndex()))
             Result->fetchMore(QModelIndex());
         if (!Result->Target().Editable)
@@ -807,9 +814,9 @@ void TSqlFrm::ApplyToggles()
     vgrid->setVisible(tbVertical->isChecked());
     edGridSearch->setVisible(tbIncS->isChecked());
     gridGroups->SetPanelVisible(tbShowGroupping->isChecked());
-    dmTools().SetMRUGrid(tbEnableMRU->isChecked(), *grid);
+    SetMRUGrid(tbEnableMRU->isChecked(), *grid);
     if (tbOptimizeWidth->isChecked())
-        dmTools().OptimizeGrid(*grid);
+        OptimizeGrid(*grid);
     UpdateGridCommands();
 }
 

@@ -2,12 +2,13 @@
 
 #include "foundation/ZelException.h"
 #include "query/SqlScript.h"
-#include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelImages.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
 #include "ui/ZelTBU.h"
+#include "ui/ZelTheme.h"
 #include "workbench/QbAddObjectDialog.h"
 #include "workbench/QbDataPage.h"
 #include "workbench/QbDiagramUn.h"
@@ -129,8 +130,8 @@ TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidg
     pc->setObjectName(QStringLiteral("pc"));
     auto *queryPage = new QWidget(pc);
     DataPage = new TQbDataPage(pc);
-    pc->addTab(queryPage, dmTools().Image(imgSqlBuilder), QStringLiteral("Query"));
-    pc->addTab(DataPage, dmTools().Image(imgTable), QStringLiteral("Data"));
+    pc->addTab(queryPage, ZelImages().Image(imgSqlBuilder), QStringLiteral("Query"));
+    pc->addTab(DataPage, ZelImages().Image(imgTable), QStringLiteral("Data"));
     layout->addWidget(pc);
     BuildQueryPage(queryPage);
     // The page runs the statement each time it is shown, into one result.
@@ -170,33 +171,33 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     cbDistinct->setObjectName(QStringLiteral("cbDistinct"));
     bar->addWidget(cbDistinct);
     bar->addSeparator();
-    tbQueryTree = bar->addAction(dmTools().Image(imgListItem), QStringLiteral("Query Tree"));
+    tbQueryTree = bar->addAction(ZelImages().Image(imgListItem), QStringLiteral("Query Tree"));
     tbQueryTree->setObjectName(QStringLiteral("tbQueryTree"));
     tbQueryTree->setToolTip(QStringLiteral("Show Query Tree Pane"));
     tbQueryTree->setCheckable(true);
-    tbQueryProperties = bar->addAction(dmTools().Image(imgEdit), QStringLiteral("Query Properties"));
+    tbQueryProperties = bar->addAction(ZelImages().Image(imgEdit), QStringLiteral("Query Properties"));
     tbQueryProperties->setObjectName(QStringLiteral("tbQueryProperties"));
     tbQueryProperties->setToolTip(QStringLiteral("Query Properties"));
-    tbAddObject = bar->addAction(dmTools().Image(imgTable), QStringLiteral("Add Object"));
+    tbAddObject = bar->addAction(ZelImages().Image(imgTable), QStringLiteral("Add Object"));
     tbAddObject->setToolTip(QStringLiteral("Add Object"));
-    tbAddDerived = bar->addAction(dmTools().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
+    tbAddDerived = bar->addAction(ZelImages().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
     tbAddDerived->setToolTip(QStringLiteral("Add Derived Table"));
-    tbAddUnion = bar->addAction(dmTools().Image(imgAddColumn), QStringLiteral("Add Union"));
+    tbAddUnion = bar->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add Union"));
     tbAddUnion->setObjectName(QStringLiteral("tbAddUnion"));
     tbAddUnion->setToolTip(QStringLiteral("Add Union Subquery"));
-    tbCopyUnion = bar->addAction(dmTools().Image(imgCopy), QStringLiteral("Copy Union"));
+    tbCopyUnion = bar->addAction(ZelImages().Image(imgCopy), QStringLiteral("Copy Union"));
     tbCopyUnion->setObjectName(QStringLiteral("tbCopyUnion"));
     tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
-    tbProperties = bar->addAction(dmTools().Image(imgProperties), QStringLiteral("Properties"));
+    tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
     tbProperties->setToolTip(QStringLiteral("Properties"));
     // Released at first whatever the connection; each click presses or releases it, and only
     // the click switches between online and offline work.
-    tbConnect = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Online"));
+    tbConnect = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Online"));
     tbConnect->setObjectName(QStringLiteral("tbConnect"));
     tbConnect->setCheckable(true);
     // It has no hint (a tool button would show its caption).
     bar->widgetForAction(tbConnect)->installEventFilter(this);
-    tbMetadata = bar->addAction(dmTools().Image(imgRepository), QStringLiteral("Metadata"));
+    tbMetadata = bar->addAction(ZelImages().Image(imgRepository), QStringLiteral("Metadata"));
     tbMetadata->setToolTip(QStringLiteral("Metadata Container"));
     layout->addWidget(bar);
 
@@ -466,7 +467,7 @@ void TfmAQBuilder::FillTree()
             if (!schema) {
                 schema = new QTreeWidgetItem(tvMetadata,
                                              {o.Schema.isEmpty() ? QStringLiteral("(none)") : o.Schema});
-                schema->setIcon(0, dmTools().Image(imgFolder));
+                schema->setIcon(0, ZelImages().Image(imgFolder));
                 schema->setData(0, KindRole, nkGroup);
             }
             parent = schema;
@@ -476,11 +477,11 @@ void TfmAQBuilder::FillTree()
         if (!group) {
             const QStringList caption{kind + u's'};
             group = parent ? new QTreeWidgetItem(parent, caption) : new QTreeWidgetItem(tvMetadata, caption);
-            group->setIcon(0, dmTools().Image(imgFolder));
+            group->setIcon(0, ZelImages().Image(imgFolder));
             group->setData(0, KindRole, nkGroup);
         }
         auto *item = new QTreeWidgetItem(group, {o.Name});
-        item->setIcon(0, dmTools().Image(imgTable));
+        item->setIcon(0, ZelImages().Image(imgTable));
         item->setData(0, KindRole, nkObject);
         item->setData(0, SchemaRole, o.Schema);
         item->setData(0, NameRole, o.Name);

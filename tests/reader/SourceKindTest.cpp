@@ -23,6 +23,13 @@ TEST(SourceKinds, EveryKindHasAnEntry)
     EXPECT_EQ(SourceKindOf(dsNone).Kind, dsODBC);
 }
 
+TEST(SourceKinds, TheImageOfAKindServesTheTargetOfItsOrdinal)
+{
+    EXPECT_EQ(ConnectionImageIndex(dsPOP3, 7), 7) << "a kind without a picture";
+    EXPECT_EQ(ConnectionImageIndex(dsQVD, 7), 188);
+    EXPECT_EQ(ConnectionImageIndex(dtOracle, 7), 1);
+}
+
 TEST(SourceKinds, EachKindHasOneEntryAtMost)
 {
     // The lookups take the first entry of a kind: a second one would never be asked.

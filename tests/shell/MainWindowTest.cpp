@@ -3,13 +3,13 @@
 // desktop's mail command, and a package opened from the command line for editing.
 
 #include "editor/ImpEdUnit.h"
+#include "editor/SqlEditorUn.h"
 #include "editor/ZelTEdit.h"
 #include "shell/About.h"
 #include "shell/KoMainUn.h"
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
-#include "ui/SqlEditorUn.h"
 #include "workbench/OdbcAdminUn.h"
 
 #include "support/FakeHttpsServer.h"

@@ -13,13 +13,14 @@
 #include "editor/zelProgrUn.h"
 #include "query/SqlResultModel.h"
 #include "shell/KoMainUn.h"
-#include "ui/DMToolsUn.h"
 #include "ui/SePrintPreviewUn.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFilterHeader.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelGroupingModel.h"
+#include "ui/ZelPrinting.h"
+#include "ui/ZelTheme.h"
 #include "ui/zelPrvFrmEh.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/DBConnectionDialogUn.h"
@@ -98,9 +99,9 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     shoot(&test::NamedChild<QWidget>(editor, "tsTarget"), "main-mapping-search");
     test::NamedChild<QLineEdit>(editor, "edMappingSearch").clear();
     // Another theme restyles the tool bars, menus, tabs and status bar at once.
-    dmTools().SetTheme(3);
+    ZelTheme().SetTheme(3);
     shoot(&test::NamedChild<QWidget>(editor, "tsTarget"), "main-theme-office2007luna");
-    dmTools().SetTheme(2);
+    ZelTheme().SetTheme(2);
     shoot(&test::NamedChild<QWidget>(editor, "tsSql"), "main-sql");
     shoot(&test::NamedChild<QWidget>(editor, "tsScript"), "main-template");
 
@@ -326,8 +327,8 @@ TEST(Screenshots, ThePrintPreviews)
     QTableView grid;
     grid.setModel(&model);
     grid.resize(700, 300);
-    dmTools().PrintPreviewGrid(grid, "Customers");
-    TzelPreviewFormEh *preview = dmTools().CurrentGridPreview();
+    ZelPrinting().PrintPreviewGrid(grid, "Customers");
+    TzelPreviewFormEh *preview = ZelPrinting().CurrentGridPreview();
     ASSERT_NE(preview, nullptr);
     preview->resize(1100, 820);
     QCoreApplication::processEvents();

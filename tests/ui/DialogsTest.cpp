@@ -1,11 +1,11 @@
 // The base dialogs' keyboard and closing rules, the compact tool bars, and the find and replace
 // dialogs' histories and stored options.
 
-#include "ui/DMToolsUn.h"
 #include "ui/DefDlgUn.h"
 #include "ui/DgUn.h"
 #include "ui/DlgPCUn.h"
 #include "ui/SePrintPreviewUn.h"
+#include "ui/ZelEditorSearch.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelGridExport.h"
 #include "ui/ZelGridPrinter.h"

@@ -3,8 +3,8 @@
 // replace.
 
 #include "platform/workbook/Workbook.h"
-#include "ui/DMToolsUn.h"
 #include "ui/ZelGridExport.h"
+#include "ui/ZelGridExportCommand.h"
 
 #include "foundation/ZelItemRoles.h"
 #include "foundation/ZelSettings.h"
@@ -64,7 +64,7 @@ protected:
     void Export(const QString &FileName)
     {
         Prompts.Answers.push_back(FileName);
-        dmTools().ExportGrid(View);
+        ZelGridExportCommand().ExportGrid(View);
     }
 
     static QByteArray Read(const QString &FileName)
@@ -250,7 +250,7 @@ TEST_F(GridExport, AFailedExportKeepsTheFileItWasToReplace)
         << Prompts.Errors.last().toStdString();
 
     // Cancelling the dialog writes nothing and asks nothing more.
-    dmTools().ExportGrid(View);
+    ZelGridExportCommand().ExportGrid(View);
     EXPECT_EQ(Prompts.Errors.size(), 3);
     EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), files);
 }

@@ -1,6 +1,6 @@
 // The Delete and Clone commands of editable grids and the column fitting, on a plain item model.
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelGridTools.h"
 
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -48,33 +48,33 @@ TEST_F(GridTools, DeleteAsksAndDeletesTheCurrentOrTheSelectedRows)
 {
     View.setCurrentIndex(Model.index(1, 1));
     View.selectionModel()->clearSelection();
-    dmTools().DeleteGridSelection(View);
+    DeleteGridSelection(View);
     EXPECT_EQ(Prompts.Confirmations, QStringList{"Delete record?"});
     EXPECT_EQ(Names(), "1:Ada,2:Alan,3:Grace");
     Prompts.ConfirmAnswers.push_back(true);
-    dmTools().DeleteGridSelection(View);
+    DeleteGridSelection(View);
     EXPECT_EQ(Names(), "1:Ada,3:Grace");
 
     View.selectRow(0);
     View.selectionModel()->select(Model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Prompts.ConfirmAnswers.push_back(true);
-    dmTools().DeleteGridSelection(View);
+    DeleteGridSelection(View);
     EXPECT_EQ(Model.rowCount(), 0);
     // An empty grid asks nothing.
-    dmTools().DeleteGridSelection(View);
+    DeleteGridSelection(View);
     EXPECT_EQ(Prompts.Confirmations.size(), 3);
 }
 
 TEST_F(GridTools, CloneCopiesTheCurrentRowButWhatItMayNotWrite)
 {
     View.setCurrentIndex(Model.index(0, 1));
-    dmTools().DuplicateRecord(View);
+    DuplicateRecord(View);
     EXPECT_EQ(Names(), "1:Ada,:Ada,2:Alan,3:Grace");
     EXPECT_EQ(View.currentIndex(), Model.index(1, 1));
 
     View.resize(300, 200);
     Model.setData(Model.index(2, 1), QString(400, QLatin1Char('w')));
-    dmTools().OptimizeGrid(View);
+    OptimizeGrid(View);
     EXPECT_LE(View.columnWidth(1), View.viewport()->width());
 }
 

@@ -2,12 +2,12 @@
 // pdftotext), a grid printed in landscape without turning later text prints, the text preview's
 // zoom clicks, and the grid preview's page buttons, production and closing.
 
-#include "ui/DMToolsUn.h"
 #include "ui/SePrintPreviewUn.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelGridExport.h"
 #include "ui/ZelGridPrinter.h"
+#include "ui/ZelPrinting.h"
 #include "ui/ZelTextPrinter.h"
 #include "ui/zelPrvFrmEh.h"
 
@@ -109,7 +109,7 @@ TEST_F(Printing, ATextPrintsWithTheHeaderAndFooterOnEveryPage)
     EXPECT_EQ(frame->smEditor->tabWidth(), tabWidth);
 
     // A title holding a macro is printed as it stands.
-    TZelTextPrinter &printer = dmTools().SynEditPrint();
+    TZelTextPrinter &printer = ZelPrinting().SynEditPrint();
     printer.Title = "$PAGECOUNT$ costs $5";
     EXPECT_EQ(printer.Expand("$TITLE$ on page $PAGENUM$", 3), "$PAGECOUNT$ costs $5 on page 3");
 
@@ -123,11 +123,11 @@ TEST_F(Printing, AGridPrintsInLandscapeAndLeavesTextPrintsUpright)
     QStandardItemModel model;
     QTableView view;
     FillGrid(model, view, 3);
-    TZelTextPrinter &printer = dmTools().SynEditPrint();
+    TZelTextPrinter &printer = ZelPrinting().SynEditPrint();
     printer.setPageOrientation(QPageLayout::Portrait);
     const QString pdf = Dir + "/grid.pdf";
     Prompts.Answers.push_back(pdf);
-    dmTools().PrintGrid(view, "Execution Log");
+    ZelPrinting().PrintGrid(view, "Execution Log");
     ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Portrait);
 
@@ -177,7 +177,7 @@ TEST_F(Printing, TheTextPreviewOpensAtFullSizeAndZoomsWithTheMouse)
         EXPECT_EQ(form->ScalePercent(), 100);
         form->tbClose->click();
     });
-    dmTools().PreviewSynEdit(editor, "Title");
+    ZelPrinting().PreviewSynEdit(editor, "Title");
     EXPECT_TRUE(checked);
 }
 
@@ -187,8 +187,8 @@ TEST_F(Printing, TheGridPreviewStepsItsPagesAndIsFreedWhenClosed)
     QTableView view;
     FillGrid(model, view, 400);
     view.show();
-    dmTools().PrintPreviewGrid(view, "Rows");
-    QPointer<TzelPreviewFormEh> form = dmTools().CurrentGridPreview();
+    ZelPrinting().PrintPreviewGrid(view, "Rows");
+    QPointer<TzelPreviewFormEh> form = ZelPrinting().CurrentGridPreview();
     ASSERT_FALSE(form.isNull());
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "Preview - Rows");
@@ -225,7 +225,7 @@ TEST_F(Printing, TheGridPreviewStepsItsPagesAndIsFreedWhenClosed)
     form->tbClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
-    EXPECT_EQ(dmTools().CurrentGridPreview(), nullptr);
+    EXPECT_EQ(ZelPrinting().CurrentGridPreview(), nullptr);
 }
 
 TEST_F(Printing, ClosingTheGridPreviewWhilePagesAreMadeWaitsForThem)

@@ -1,13 +1,16 @@
-// The text and SQL editor frames: find and replace, the SQL script run batch by batch against a real
-// SQLite database through its ODBC driver, and the SQL log.
+// The text editor frame and the SQL log: their tool bars, the SQL log's rows, filters and copies, the
+// completion lists, the shared images and the themes.
 
 #include "foundation/ZelException.h"
-#include "ui/DMToolsUn.h"
-#include "ui/SqlEditorUn.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelEditorColors.h"
+#include "ui/ZelEditorSearch.h"
 #include "ui/ZelFilterHeader.h"
 #include "ui/ZelGridFindDlg.h"
+#include "ui/ZelImages.h"
+#include "ui/ZelKeywords.h"
+#include "ui/ZelTheme.h"
 #include "ui/dlgReplaceText.h"
 
 #include "support/FocusOrder.h"
@@ -15,7 +18,6 @@
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
-#include "support/SamplePackage.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -49,99 +51,6 @@ protected:
 
     test::RecordingPrompts Prompts;
 };
-
-TEST_F(TextEditors, FindAndReplaceInTheSqlEditor)
-{
-    TSqlEditorFrm editor;
-    editor.SetText("select Name from t\nwhere name = 'x' and nickname <> 'name'\n");
-
-    // The replace dialog as the user fills it in.
-    test::OnNextModal([](QWidget *Modal) {
-        auto *dialog = qobject_cast<TTextReplaceDialog *>(Modal);
-        ASSERT_NE(dialog, nullptr);
-        dialog->SetSearchText("name");
-        dialog->SetReplaceText("title");
-        dialog->SetSearchWholeWords(true);
-        dialog->SetSearchCaseSensitive(false);
-        dialog->SetSearchFromCursor(false);
-        dialog->SetSearchInSelectionOnly(false);
-        dialog->SetSearchBackwards(false);
-        dialog->accept();
-    });
-    editor.tbReplace->trigger();
-    EXPECT_EQ(editor.Text(), "select title from t\nwhere title = 'x' and nickname <> 'title'\n")
-        << "whole words, any case, from the start of the text";
-    EXPECT_EQ(SearchSettings().ReplaceHistory.split("\r\n").constFirst(), "title");
-    EXPECT_TRUE(SearchSettings().StartAtCaret);
-
-    // Find Next and Find Previous repeat the remembered search from the caret.
-    SearchSettings().TextToFind = "title";
-    SearchSettings().MatchCase = true;
-    editor.smEditor->setCursorPosition(0, 0);
-    editor.tbRepeat->trigger();
-    int line = -1, from = -1, lineTo = -1, to = -1;
-    editor.smEditor->getSelection(&line, &from, &lineTo, &to);
-    EXPECT_EQ(std::tuple(line, from, to), std::tuple(0, 7, 12));
-    editor.tbRepeat->trigger();
-    editor.smEditor->getSelection(&line, &from, &lineTo, &to);
-    EXPECT_EQ(std::tuple(line, from), std::tuple(1, 6));
-    editor.tbPrevious->trigger();
-    editor.smEditor->getSelection(&line, &from, &lineTo, &to);
-    EXPECT_EQ(std::tuple(line, from), std::tuple(0, 7));
-
-    // Nothing found: a beep, and the text stays.
-    SearchSettings().TextToFind = "missing";
-    editor.tbRepeat->trigger();
-    EXPECT_EQ(Prompts.Beeps, 1);
-    SearchSettings().ReplacementText = "x";
-    RunEditorSearch(true, false, *editor.smEditor);
-    EXPECT_EQ(Prompts.Beeps, 2);
-    EXPECT_EQ(editor.Text(), "select title from t\nwhere title = 'x' and nickname <> 'title'\n");
-}
-
-TEST_F(TextEditors, TheSqlEditorRunsItsBatchesAgainstTheTarget)
-{
-    const QString documents = test::makeTempDir();
-    qputenv("FERROLIN_COMMON_DOCUMENTS", documents.toUtf8());
-    const QString database = documents + "/editor.db";
-    TWriterConnection target;
-    target.ConnectionType = dtODBC;
-    target.Logon.Server = "DRIVER=SQLite3;Database=" + database;
-    target.Sql.Separator = "GO";
-    TSqlEditorFrm editor;
-    editor.SetConnection(target);
-    editor.SetLines({"create table t(a text)", " go ", "", "GO", "insert into t values ('one')", "GO",
-                     "insert into nowhere values (1)", "GO",
-                     "insert into t values ('<CommonDocumentsDir>')"});
-    editor.tbStop->setChecked(false);
-    editor.tbRunClick();
-    TSqlLogFrame &log = *editor.LogPanel;
-    ASSERT_EQ(log.RowCount(), 4) << "the blank batch runs nothing";
-    EXPECT_EQ(log.Cell(0, TSqlLogFrame::colSql), "create table t(a text)");
-    EXPECT_EQ(log.Cell(0, TSqlLogFrame::colMessage), "OK");
-    EXPECT_EQ(log.Status(2), 2);
-    EXPECT_TRUE(log.Cell(2, TSqlLogFrame::colMessage).contains("nowhere"));
-    EXPECT_EQ(log.Status(3), 0);
-    EXPECT_GE(log.TimeTakenMs(0), 0);
-    // Only the batch after the last separator line has the path macro expanded.
-    EXPECT_EQ(test::Sqlite(database, "select a from t order by rowid"), QStringList({"one", documents}));
-
-    // With "Stop on Error" down a failing batch ends the run.
-    log.Clear();
-    editor.tbStop->setChecked(true);
-    editor.SetLines({"insert into nowhere values (1)", "GO", "insert into t values ('two')"});
-    editor.tbRunClick();
-    EXPECT_EQ(log.RowCount(), 1);
-    EXPECT_EQ(test::Sqlite(database, "select count(*) from t"), QStringList({"2"}));
-
-    // A separator typed in lower case never matches: the whole text is one batch.
-    log.Clear();
-    target.Sql.Separator = "go";
-    editor.SetConnection(target);
-    editor.SetLines({"insert into t values ('x')", "go", "insert into t values ('y')"});
-    editor.tbRunClick();
-    EXPECT_EQ(log.RowCount(), 1);
-}
 
 TEST_F(TextEditors, TheSqlLogTextPastesWithCtrlV)
 {
@@ -353,7 +262,7 @@ TEST_F(TextEditors, AStatementCutInTheSqlLogShowsWholeInItsTooltipAndItsCopy)
 
 TEST_F(TextEditors, CompletionListsMarkTheirEntriesWithTheSharedImages)
 {
-    TdmTools &tools = dmTools();
+    TZelKeywords &tools = ZelKeywords();
     TCompletionProposal scp;
     tools.AssignKeywords(scp);
     ASSERT_EQ(scp.InsertList.size(), scp.ItemList.size());
@@ -376,20 +285,17 @@ TEST_F(TextEditors, CompletionListsMarkTheirEntriesWithTheSharedImages)
     tools.SetFunctionCatalog({});
 }
 
-TEST_F(TextEditors, ImagesOfConnectionKindsAndRepositoryEntries)
+TEST_F(TextEditors, ImagesOfRepositoryEntries)
 {
-    EXPECT_EQ(ConnectionImageIndex(dsPOP3, 7), 7);
-    EXPECT_EQ(ConnectionImageIndex(dsQVD, 7), 188);
-    EXPECT_EQ(ConnectionImageIndex(dtOracle, 7), 1);
     EXPECT_EQ(RepositoryImageIndex(341), 3);
     EXPECT_EQ(RepositoryImageIndex(0), 3);
     EXPECT_EQ(RepositoryImageIndex(999), 0);
     // Every picture a window shows by number exists.
     for (int index : {int(imgOpen), int(imgSave), int(imgRun), int(imgImport), int(imgFunction),
                       int(imgKeyword), int(imgTable), 139, 3})
-        EXPECT_FALSE(dmTools().Image(index).isNull()) << index;
+        EXPECT_FALSE(ZelImages().Image(index).isNull()) << index;
     for (int index = 0; index < 3; ++index)
-        EXPECT_FALSE(dmTools().LogImage(index).isNull());
+        EXPECT_FALSE(ZelImages().LogImage(index).isNull());
 
     // The image of a repository row: "OBJECT_TYPE" where the data set has it, else
     // "CONNECTION_TYPE"; a data set without either, or a value that is no integer, is an error.
@@ -446,24 +352,24 @@ TEST_F(TextEditors, ThemesRestyleTheProgramAndEditorsGoBlackAndWhite)
     window.show();
     for (const auto &t : themes) {
         SCOPED_TRACE(t.Id);
-        dmTools().SetTheme(t.Id);
-        EXPECT_EQ(dmTools().ThemeID(), t.Id);
-        EXPECT_EQ(dmTools().ApplicationStyle(), t.Style);
-        EXPECT_EQ(dmTools().Stylers().Menu, t.Menu);
-        EXPECT_EQ(dmTools().Stylers().Panel, t.Panel);
-        EXPECT_EQ(dmTools().Stylers().Panel2, t.Panel);
-        EXPECT_EQ(dmTools().Stylers().ToolBar, t.ToolBar);
-        EXPECT_EQ(dmTools().Stylers().StatusBar, QString::fromLatin1(t.Style).replace(0, 2, "ps"));
+        ZelTheme().SetTheme(t.Id);
+        EXPECT_EQ(ZelTheme().ThemeID(), t.Id);
+        EXPECT_EQ(ZelTheme().ApplicationStyle(), t.Style);
+        EXPECT_EQ(ZelTheme().Stylers().Menu, t.Menu);
+        EXPECT_EQ(ZelTheme().Stylers().Panel, t.Panel);
+        EXPECT_EQ(ZelTheme().Stylers().Panel2, t.Panel);
+        EXPECT_EQ(ZelTheme().Stylers().ToolBar, t.ToolBar);
+        EXPECT_EQ(ZelTheme().Stylers().StatusBar, QString::fromLatin1(t.Style).replace(0, 2, "ps"));
         const QImage shown = bar->grab().toImage();
         const QColor top = shown.pixelColor(shown.width() / 2, 1);
-        EXPECT_LE(std::abs(top.red() - dmTools().PanelColor().red()) +
-                      std::abs(top.blue() - dmTools().PanelColor().blue()),
+        EXPECT_LE(std::abs(top.red() - ZelTheme().PanelColor().red()) +
+                      std::abs(top.blue() - ZelTheme().PanelColor().blue()),
                   12)
-            << top.name().toStdString() << " " << dmTools().PanelColor().name().toStdString();
+            << top.name().toStdString() << " " << ZelTheme().PanelColor().name().toStdString();
     }
-    EXPECT_EQ(dmTools().PanelColor(), QColor(0xE3EFFF));
+    EXPECT_EQ(ZelTheme().PanelColor(), QColor(0xE3EFFF));
     // Back to the program's own theme.
-    dmTools().SetTheme(2);
+    ZelTheme().SetTheme(2);
     qApp->setStyleSheet(QString());
 
     TTextEditorFrame frame;
@@ -471,11 +377,11 @@ TEST_F(TextEditors, ThemesRestyleTheProgramAndEditorsGoBlackAndWhite)
     ASSERT_NE(sql, nullptr);
     const QColor hotLight = sql->color(QsciLexerSQL::Keyword);
     EXPECT_NE(hotLight, QColor(Qt::black));
-    dmTools().SetBlackAndWhiteEditor(true);
+    ZelEditorColors().SetBlackAndWhiteEditor(true);
     EXPECT_EQ(sql->color(QsciLexerSQL::Keyword), QColor(Qt::black));
     EXPECT_EQ(sql->color(QsciLexerSQL::Number), QColor(Qt::black));
     EXPECT_EQ(sql->color(QsciLexerSQL::Comment), QColor(Qt::black));
-    dmTools().SetBlackAndWhiteEditor(false);
+    ZelEditorColors().SetBlackAndWhiteEditor(false);
     EXPECT_EQ(sql->color(QsciLexerSQL::Keyword), hotLight);
     EXPECT_EQ(sql->color(QsciLexerSQL::Number), QColor(Qt::red));
 }

@@ -1,4 +1,4 @@
-#include "ui/SqlEditorUn.h"
+#include "editor/SqlEditorUn.h"
 
 #include "foundation/ZelSettings.h"
 #include "ui/SqlLogFrameUn.h"

@@ -1,7 +1,8 @@
-// The search and replace commands of the text editors: the dialog that asks for the text and the
-// options, and the search that the dialog, Find Next and Find Previous run.
+// The dialog that asks for the text and the options, and the search that the dialog, Find Next and
+// Find Previous run.
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelEditorSearch.h"
+
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelPrompts.h"
 #include "ui/dlgReplaceText.h"

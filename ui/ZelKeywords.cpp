@@ -1,7 +1,9 @@
 // The key-word lists of the SQL highlighter per dialect, of the calculation language and of Python,
 // and the completion lists built from them.
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelKeywords.h"
+
+#include "ui/ZelImages.h"
 
 #include <Qsci/qscilexerpascal.h>
 #include <Qsci/qscilexerpython.h>
@@ -107,19 +109,35 @@ const QString TriggerChars = QStringLiteral(".,=qwertyuiopasdfghjklzxcvbnm");
 
 } // namespace
 
-QString TdmTools::GetSQLKeywords() const
+TZelKeywords::TZelKeywords()
+{
+    SetFunctionCatalog({});
+}
+
+TZelKeywords &ZelKeywords()
+{
+    static TZelKeywords keywords;
+    return keywords;
+}
+
+void TZelKeywords::SetSQLDialect(const TReaderConnection &Connection)
+{
+    FSqlDialect = DbDialectOf(Connection.ConnectionType).Highlighting;
+}
+
+QString TZelKeywords::GetSQLKeywords() const
 {
     // No window fills the table-name list: the text ends with an empty entry.
     return SqlKeywordLists(FSqlDialect).join(QLatin1Char(',')) + QLatin1Char(',');
 }
 
-QString TdmTools::GetSQLKeywordsWithImages() const
+QString TZelKeywords::GetSQLKeywordsWithImages() const
 {
     const QString words = SqlKeywordLists(FSqlDialect).join(QLatin1Char(','));
     return WithImage(words, imgKeyword) + QLatin1Char(',') + WithImage(QString(), imgTable);
 }
 
-QString TdmTools::SqlHighlighterKeywords() const
+QString TZelKeywords::SqlHighlighterKeywords() const
 {
     const QStringList lists = SqlKeywordLists(FSqlDialect);
     QStringList words = lists.constFirst().split(QLatin1Char(','));
@@ -130,20 +148,20 @@ QString TdmTools::SqlHighlighterKeywords() const
     return words.join(QLatin1Char(' '));
 }
 
-QString TdmTools::SqlHighlighterFunctions() const
+QString TZelKeywords::SqlHighlighterFunctions() const
 {
     const QStringList lists = SqlKeywordLists(FSqlDialect);
     return lists.size() > 1 ? QString(lists.at(1)).replace(QLatin1Char(','), QLatin1Char(' ')) : QString();
 }
 
-void TdmTools::AssignKeywords(TCompletionProposal &Scp) const
+void TZelKeywords::AssignKeywords(TCompletionProposal &Scp) const
 {
     Scp.TriggerChars = TriggerChars;
     Scp.InsertList = GetSQLKeywords().split(QLatin1Char(','));
     Scp.ItemList = GetSQLKeywordsWithImages().remove(QLatin1Char('"')).split(QLatin1Char(','));
 }
 
-void TdmTools::AssignPascalKeywords(TCompletionProposal &Scp)
+void TZelKeywords::AssignPascalKeywords(TCompletionProposal &Scp)
 {
     AssignKeywords(Scp);
     SetFunctionCatalog(FCatalog);
@@ -159,7 +177,7 @@ void TdmTools::AssignPascalKeywords(TCompletionProposal &Scp)
     }
 }
 
-void TdmTools::AssignPythonKeywords(TCompletionProposal &Scp)
+void TZelKeywords::AssignPythonKeywords(TCompletionProposal &Scp)
 {
     AssignKeywords(Scp);
     const QString keywords = PythonKeywords();
@@ -168,7 +186,7 @@ void TdmTools::AssignPythonKeywords(TCompletionProposal &Scp)
     Scp.ItemList = WithImage(keywords, imgKeyword).split(QLatin1Char(','));
 }
 
-void TdmTools::SetFunctionCatalog(const std::vector<TZelFunction> &Catalog)
+void TZelKeywords::SetFunctionCatalog(const std::vector<TZelFunction> &Catalog)
 {
     if (&Catalog != &FCatalog)
         FCatalog = Catalog;

@@ -1,8 +1,6 @@
-// The print commands of the tools module: grids and editor texts to the printer or a PDF file, and
-// their previews.
+#include "ui/ZelPrinting.h"
 
 #include "foundation/ZelToolsEnvironment.h"
-#include "ui/DMToolsUn.h"
 #include "ui/SePrintPreviewUn.h"
 #include "ui/ZelGridExport.h"
 #include "ui/ZelGridPrinter.h"
@@ -43,19 +41,25 @@ QWidget *DialogOwner(QWidget &Fallback)
 
 } // namespace
 
-TZelTextPrinter &TdmTools::SynEditPrint()
+TZelPrinting &ZelPrinting()
+{
+    static TZelPrinting printing;
+    return printing;
+}
+
+TZelTextPrinter &TZelPrinting::SynEditPrint()
 {
     if (!FSynEditPrint)
         FSynEditPrint = std::make_shared<TZelTextPrinter>();
     return *FSynEditPrint;
 }
 
-TzelPreviewFormEh *TdmTools::CurrentGridPreview() const
+TzelPreviewFormEh *TZelPrinting::CurrentGridPreview() const
 {
     return FCurrentGridPreview.data();
 }
 
-void TdmTools::SetPrintHeaderFooter()
+void TZelPrinting::SetPrintHeaderFooter()
 {
     TZelTextPrinter &printer = SynEditPrint();
     printer.Header = {
@@ -69,7 +73,7 @@ void TdmTools::SetPrintHeaderFooter()
     };
 }
 
-void TdmTools::PrintSynEdit(QsciScintilla &Se, const QString &Title)
+void TZelPrinting::PrintSynEdit(QsciScintilla &Se, const QString &Title)
 {
     TZelTextPrinter &printer = SynEditPrint();
     if (!ChoosePrintTarget(printer))
@@ -80,7 +84,7 @@ void TdmTools::PrintSynEdit(QsciScintilla &Se, const QString &Title)
     ShowingErrors([&] { printer.PrintEditor(Se); });
 }
 
-void TdmTools::PreviewSynEdit(QsciScintilla &Se, const QString &Title)
+void TZelPrinting::PreviewSynEdit(QsciScintilla &Se, const QString &Title)
 {
     TZelTextPrinter &printer = SynEditPrint();
     printer.Title = Title;
@@ -90,12 +94,12 @@ void TdmTools::PreviewSynEdit(QsciScintilla &Se, const QString &Title)
     form.exec();
 }
 
-void TdmTools::PrintGrid(QTableView &Grid, const QString &Title)
+void TZelPrinting::PrintGrid(QTableView &Grid, const QString &Title)
 {
     PrintGrid(VisibleGrid(Grid), Title);
 }
 
-void TdmTools::PrintGrid(const TGridView &Grid, const QString &Title)
+void TZelPrinting::PrintGrid(const TGridView &Grid, const QString &Title)
 {
     QPrinter &printer = SynEditPrint();
     const TPrinterStateGuard guard(printer);
@@ -107,12 +111,12 @@ void TdmTools::PrintGrid(const TGridView &Grid, const QString &Title)
     ShowingErrors([&] { grid.Print(printer); });
 }
 
-void TdmTools::PrintPreviewGrid(QTableView &Grid, const QString &Title)
+void TZelPrinting::PrintPreviewGrid(QTableView &Grid, const QString &Title)
 {
     PrintPreviewGrid(VisibleGrid(Grid), Title, Grid.window());
 }
 
-void TdmTools::PrintPreviewGrid(const TGridView &Grid, const QString &Title, QWidget *Owner)
+void TZelPrinting::PrintPreviewGrid(const TGridView &Grid, const QString &Title, QWidget *Owner)
 {
     // The preview's own printer starts from the process's printer, in landscape.
     const QPrinter &source = SynEditPrint();
@@ -130,7 +134,7 @@ void TdmTools::PrintPreviewGrid(const TGridView &Grid, const QString &Title, QWi
     form->Produce();
 }
 
-void TdmTools::PreviewPrinterSetup(TzelPreviewFormEh *Form)
+void TZelPrinting::PreviewPrinterSetup(TzelPreviewFormEh *Form)
 {
     TzelPreviewFormEh *form = Form ? Form : FCurrentGridPreview.data();
     if (!form)

@@ -1,12 +1,10 @@
-#include "ui/DMToolsUn.h"
+// The theme IDs, their application styles and the colours of each style family.
 
-#include <Qsci/qscilexer.h>
-#include <Qsci/qscilexerhtml.h>
-#include <Qsci/qscilexersql.h>
+#include "ui/ZelTheme.h"
 
 #include <QApplication>
 
-#include <algorithm>
+#include <iterator>
 
 namespace ferrolin {
 
@@ -48,29 +46,20 @@ constexpr TPanelColors PanelColors[] = {
 };
 constexpr TPanelColors CustomColors = {"", 0xF4F7DE, 0xB7C691, 0xFFEEC2};
 
-// The system's hot-light colour (links, highlighted key words).
-const QColor HotLight(0x00, 0x66, 0xCC);
-
 } // namespace
 
-TdmTools::TdmTools()
+TZelTheme::TZelTheme()
 {
-    SetFunctionCatalog({});
     TakeStyleColors();
 }
 
-TdmTools &dmTools()
+TZelTheme &ZelTheme()
 {
-    static TdmTools tools;
-    return tools;
+    static TZelTheme theme;
+    return theme;
 }
 
-void TdmTools::SetSQLDialect(const TReaderConnection &Connection)
-{
-    FSqlDialect = DbDialectOf(Connection.ConnectionType).Highlighting;
-}
-
-void TdmTools::SetTheme(int ThemeId)
+void TZelTheme::SetTheme(int ThemeId)
 {
     FThemeID = ThemeId;
     if (ThemeId >= 0 && ThemeId < int(std::size(ThemeStyles)))
@@ -78,7 +67,7 @@ void TdmTools::SetTheme(int ThemeId)
     aasChange();
 }
 
-void TdmTools::aasChange()
+void TZelTheme::aasChange()
 {
     FStylers = {QStringLiteral("osCustom"), QStringLiteral("psCustom"), QStringLiteral("psCustom"),
                 QStringLiteral("psCustom"), QStringLiteral("psCustom"), QStringLiteral("bsCustom"),
@@ -109,7 +98,7 @@ void TdmTools::aasChange()
     StylersChanged();
 }
 
-void TdmTools::StylersChanged()
+void TZelTheme::StylersChanged()
 {
     TakeStyleColors();
     // The running program's menus, tool bars, pagers and status bars take the style at once; the
@@ -118,7 +107,7 @@ void TdmTools::StylersChanged()
         application->setStyleSheet(StyleSheet());
 }
 
-void TdmTools::TakeStyleColors()
+void TZelTheme::TakeStyleColors()
 {
     TPanelColors colors = CustomColors;
     for (const TPanelColors &c : PanelColors)
@@ -129,7 +118,7 @@ void TdmTools::TakeStyleColors()
     FHighlight = QColor::fromRgb(colors.Highlight);
 }
 
-QString TdmTools::StyleSheet() const
+QString TZelTheme::StyleSheet() const
 {
     const QString from = FPanelColor.name();
     const QString to = FBarTo.name();
@@ -146,58 +135,6 @@ QString TdmTools::StyleSheet() const
                "QTabBar::tab:!selected { background: %2; }\n"
                "QStatusBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); }")
         .arg(from, to, highlight, border);
-}
-
-void TdmTools::SetBlackAndWhiteEditor(bool Value)
-{
-    FBlackAndWhiteEditor = Value;
-    // The editors that are open show the new colours at once.
-    std::erase_if(FLexers, [](const QPointer<QObject> &L) { return L.isNull(); });
-    for (const QPointer<QObject> &lexer : FLexers)
-        if (auto *l = qobject_cast<QsciLexer *>(lexer.data()))
-            Recolor(*l);
-}
-
-QColor TdmTools::KeywordColor() const
-{
-    return FBlackAndWhiteEditor ? QColor(Qt::black) : HotLight;
-}
-
-QColor TdmTools::NumberColor() const
-{
-    return FBlackAndWhiteEditor ? QColor(Qt::black) : QColor(Qt::red);
-}
-
-QColor TdmTools::CommentColor() const
-{
-    return FBlackAndWhiteEditor ? QColor(Qt::black) : QColor(0x00, 0x80, 0x00);
-}
-
-void TdmTools::ColorLexer(QsciLexer &Lexer)
-{
-    std::erase_if(FLexers, [](const QPointer<QObject> &L) { return L.isNull(); });
-    if (std::find(FLexers.begin(), FLexers.end(), &Lexer) == FLexers.end())
-        FLexers.emplace_back(&Lexer);
-    Recolor(Lexer);
-}
-
-void TdmTools::Recolor(QsciLexer &Lexer) const
-{
-    if (auto *sql = qobject_cast<QsciLexerSQL *>(&Lexer)) {
-        for (int style : {QsciLexerSQL::Keyword, QsciLexerSQL::KeywordSet5})
-            sql->setColor(KeywordColor(), style);
-        sql->setColor(KeywordColor().darker(120), QsciLexerSQL::KeywordSet6);
-        sql->setColor(NumberColor(), QsciLexerSQL::Number);
-        for (int style : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
-                          QsciLexerSQL::CommentLineHash})
-            sql->setColor(CommentColor(), style);
-    } else if (auto *xml = qobject_cast<QsciLexerHTML *>(&Lexer)) {
-        for (int style : {QsciLexerHTML::Tag, QsciLexerHTML::UnknownTag})
-            xml->setColor(KeywordColor(), style);
-    } else if (Lexer.inherits("ferrolin::TZelKeywordLexer")) {
-        // The general highlighter: its key words (style 1).
-        Lexer.setColor(KeywordColor(), 1);
-    }
 }
 
 } // namespace ferrolin

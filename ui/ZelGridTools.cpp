@@ -1,7 +1,9 @@
-// The grid tools of the tools module: column widths, completion lists of the column values, and
-// the Delete and Clone commands of editable grids.
+// Column widths, completion lists of the column values, and the Delete and Clone commands of
+// editable grids.
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelGridTools.h"
+
+#include "ui/ZelPrompts.h"
 
 #include <QAbstractItemModel>
 #include <QCompleter>
@@ -63,7 +65,7 @@ private:
 
 } // namespace
 
-void TdmTools::OptimizeGrid(QTableView &Grid)
+void OptimizeGrid(QTableView &Grid)
 {
     Grid.resizeColumnsToContents();
     const int half = Grid.viewport()->width() / 2;
@@ -73,7 +75,7 @@ void TdmTools::OptimizeGrid(QTableView &Grid)
             header->resizeSection(column, half);
 }
 
-void TdmTools::SetMRUGrid(bool Active, QTableView &Grid)
+void SetMRUGrid(bool Active, QTableView &Grid)
 {
     auto *current = dynamic_cast<TMRUDelegate *>(Grid.itemDelegate());
     if (Active && !current) {
@@ -85,7 +87,7 @@ void TdmTools::SetMRUGrid(bool Active, QTableView &Grid)
     }
 }
 
-void TdmTools::DeleteGridSelection(QTableView &Grid)
+void DeleteGridSelection(QTableView &Grid)
 {
     QAbstractItemModel *model = Grid.model();
     if (!model || model->rowCount() == 0)
@@ -124,7 +126,7 @@ void TdmTools::DeleteGridSelection(QTableView &Grid)
     model->removeRow(current.row());
 }
 
-void TdmTools::DuplicateRecord(QTableView &Grid)
+void DuplicateRecord(QTableView &Grid)
 {
     QAbstractItemModel *model = Grid.model();
     const QModelIndex current = Grid.currentIndex();

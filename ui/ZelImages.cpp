@@ -1,10 +1,9 @@
 // The pictures of the shared image list, from the Tango icon theme that the system installs, each
-// index given the icon whose meaning fits it; the images of connection kinds and repository entries.
+// index given the icon whose meaning fits it; the images of log lines and repository entries.
 
-#include "ui/DMToolsUn.h"
+#include "ui/ZelImages.h"
 
 #include "foundation/ZelException.h"
-#include "reader/SourceKind.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -189,7 +188,13 @@ const TRepositoryImage RepositoryImages[] = {
 
 } // namespace
 
-QIcon TdmTools::Image(int Index) const
+TZelImages &ZelImages()
+{
+    static TZelImages images;
+    return images;
+}
+
+QIcon TZelImages::Image(int Index) const
 {
     if (FImages.isEmpty()) {
         FImages.resize(ImageCount);
@@ -199,7 +204,7 @@ QIcon TdmTools::Image(int Index) const
     return Index >= 0 && Index < ImageCount ? FImages.at(Index) : QIcon();
 }
 
-QIcon TdmTools::LogImage(int Index) const
+QIcon TZelImages::LogImage(int Index) const
 {
     if (FLogImages.isEmpty())
         for (const char *file : LogImageFiles)
@@ -207,26 +212,19 @@ QIcon TdmTools::LogImage(int Index) const
     return Index >= 0 && Index < FLogImages.size() ? FLogImages.at(Index) : QIcon();
 }
 
-QIcon TdmTools::ConnTypeImage(int Index) const
+QIcon TZelImages::ConnTypeImage(int Index) const
 {
     constexpr int images[] = {1, 2, 3, 165, 166, 167, 148, 172, 173, 193, 202};
     return Index >= 0 && Index < int(std::size(images)) ? Image(images[Index]) : QIcon();
 }
 
-int TdmTools::LogImageIndex(const QString &Status)
+int TZelImages::LogImageIndex(const QString &Status)
 {
     if (Status == QLatin1String("Error"))
         return 2;
     if (Status == QLatin1String("Warning"))
         return 1;
     return 0;
-}
-
-int ConnectionImageIndex(int Kind, int Default)
-{
-    // Source and target kinds share their ordinals, so the source entry gives the picture of both.
-    const TSourceKind *entry = FindSourceKind(TDataSourceType(Kind));
-    return entry && entry->Image >= 0 ? entry->Image : Default;
 }
 
 int GetFieldImageIndex(const QAbstractItemModel &DataSet, int Row, const QString &FieldName)

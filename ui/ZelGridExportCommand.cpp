@@ -1,7 +1,5 @@
-// The grid export command of the tools module: the save dialog with the export formats, the export,
-// and the offer to open the file.
+#include "ui/ZelGridExportCommand.h"
 
-#include "ui/DMToolsUn.h"
 #include "ui/ZelGridExport.h"
 #include "ui/ZelShellOpen.h"
 
@@ -11,12 +9,18 @@
 
 namespace ferrolin {
 
-void TdmTools::ExportGrid(QTableView &Grid)
+TZelGridExportCommand &ZelGridExportCommand()
+{
+    static TZelGridExportCommand command;
+    return command;
+}
+
+void TZelGridExportCommand::ExportGrid(QTableView &Grid)
 {
     ExportGrid(VisibleGrid(Grid));
 }
 
-void TdmTools::ExportGrid(const TGridView &Grid)
+void TZelGridExportCommand::ExportGrid(const TGridView &Grid)
 {
     if (FExportChoice.Filter.isEmpty())
         FExportChoice.DefaultSuffix = QStringLiteral("csv");
