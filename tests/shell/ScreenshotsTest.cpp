@@ -427,12 +427,12 @@ TEST(Screenshots, TheWorkbenchDialogs)
     pg.Logon.Password = "secret";
     pg.Tls.Mode = 1;
     connection.SetConnection(pg);
-    connection.lCreated->setText("Created 2024-05-02 09:14 by ann");
-    connection.lUpdated->setText("Updated 2024-06-11 16:40 by bob");
+    test::NamedChild<QLabel>(connection, "lCreated").setText("Created 2024-05-02 09:14 by ann");
+    test::NamedChild<QLabel>(connection, "lUpdated").setText("Updated 2024-06-11 16:40 by bob");
     connection.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(connection.grab().save(out + "/connection-dialog.png"));
-    connection.cbType->setCurrentText("Oracle Database");
+    test::NamedChild<QComboBox>(connection, "cbType").setCurrentText("Oracle Database");
     QCoreApplication::processEvents();
     EXPECT_TRUE(connection.grab().save(out + "/connection-dialog-oracle.png"));
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
