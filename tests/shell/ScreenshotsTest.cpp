@@ -161,13 +161,14 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     calculation.Parameters = {"[PRICE]", "[QUANTITY]"};
     calculation.TestValues = {"12.50", "3"};
     calculation.AddParameters();
-    calculation.se->SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
+    test::NamedChild<TTextEditorFrame>(calculation, "se")
+        .SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
     calculation.show();
-    calculation.PageControl1->setCurrentWidget(calculation.TabSheet1);
+    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "TabSheet1"));
     calculation.RunBtnClick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-test.png"));
-    calculation.PageControl1->setCurrentWidget(calculation.tsParameters);
+    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "tsParameters"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-parameters.png"));
     calculation.reject();
