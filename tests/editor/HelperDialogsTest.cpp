@@ -355,11 +355,11 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
     test::OnNextModal([](QWidget *Modal) {
         auto *dialog = qobject_cast<TAutoMapFrm *>(Modal);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->cbDeleteAllObjects->isVisible());
-        dialog->rbFieldNumbers->setChecked(true);
-        dialog->cbSetDateFormat->setChecked(true);
-        dialog->cbDateFormats->setEditText("");
-        dialog->GoButton->click();
+        EXPECT_FALSE(test::NamedChild<QCheckBox>(*dialog, "cbDeleteAllObjects").isVisible());
+        test::NamedChild<QRadioButton>(*dialog, "rbFieldNumbers").setChecked(true);
+        test::NamedChild<QCheckBox>(*dialog, "cbSetDateFormat").setChecked(true);
+        test::NamedChild<QComboBox>(*dialog, "cbDateFormats").setEditText("");
+        test::NamedChild<QPushButton>(*dialog, "GoButton").click();
         dialog->OKBtn->click();
     });
     Frame().AutoMapDataClick();
@@ -375,7 +375,7 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
     Frame().Model.FieldsList[size_t(MappingRow("city"))].MappedTo = "status";
     test::OnNextModal([](QWidget *Modal) {
         auto *dialog = static_cast<TAutoMapFrm *>(Modal);
-        dialog->GoButton->click();
+        test::NamedChild<QPushButton>(*dialog, "GoButton").click();
         dialog->CancelBtn->click();
     });
     Frame().AutoMapDataClick();

@@ -137,8 +137,8 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
 
     test::OnNextModal([&](QWidget *Modal) {
         auto *automap = static_cast<TAutoMapFrm *>(Modal);
-        automap->rbFieldNumbers->setChecked(true);
-        automap->GoButton->click();
+        test::NamedChild<QRadioButton>(*automap, "rbFieldNumbers").setChecked(true);
+        test::NamedChild<QPushButton>(*automap, "GoButton").click();
         grabModal("auto-map")(Modal);
         automap->CancelBtn->click();
     });
