@@ -1,12 +1,11 @@
-// The import engine: creation, configuration, and the three steps of a run.
+// The import engine: creation, configuration, the three steps of a run, and SQL on the target
+// outside a run.
 
 #include "engine/ZELImporter.h"
 
 #include "engine/ZelPackageRun.h"
-
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelException.h"
-#include "foundation/ZelFileWriter.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsEnums.h"
 #include "foundation/ZelToolsEnvironment.h"
@@ -16,37 +15,11 @@
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
 
-#include <QFileInfo>
-
 #include <cmath>
 
 namespace ferrolin {
 
-const QStringList &SystemParameterNames()
-{
-    static const QStringList names = {QStringLiteral("COMPUTERNAME"),
-                                      QStringLiteral("OSUSERNAME"),
-                                      QStringLiteral("DBUSERNAME"),
-                                      QStringLiteral("BLOCKNUMBER"),
-                                      QStringLiteral("LINENUMBER"),
-                                      QStringLiteral("RECORDNUMBER"),
-                                      QStringLiteral("SYSTEM_DATE"),
-                                      QStringLiteral("SOURCE_FILE_NAME"),
-                                      QStringLiteral("SOURCE_TABLE_NAME"),
-                                      QStringLiteral("OUTPUT_RECORDNUMBER"),
-                                      QStringLiteral("SOURCE_FILE_CREATION_DATE")};
-    return names;
-}
-
 namespace {
-
-// Reason: the target's message when it refuses every write; empty when the connection broke.
-QString LostTargetText(const QString &Reason)
-{
-    if (!Reason.isEmpty())
-        return QStringLiteral("The target takes no more rows (%1); the run stops").arg(Reason.trimmed());
-    return QStringLiteral("The connection to the target was lost; the run stops");
-}
 
 QString NoWriterText(TDataTargetType Kind)
 {
@@ -60,8 +33,10 @@ QString NoWriterText(TDataTargetType Kind)
 tZELImporter::tZELImporter()
     : DR(std::make_unique<TDataReader>())
 {
-    for (int i = 0; i < spCount; ++i)
-        FParameters.append(QString());
+    FLog.OnWriteToLog = [this](const TLogMessage &LogMessage) {
+        if (onWriteToLog)
+            onWriteToLog(LogMessage);
+    };
     DR->IsLookup = false;
     DR->CountNumberOfRecords = true;
     DR->SetOnWriteToLog([this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); });
@@ -78,7 +53,7 @@ tZELImporter::tZELImporter()
         if (OnSetPackageVariable)
             OnSetPackageVariable(Name, Value);
     };
-    FScriptBridge.OnReadParameters = [this] { RefreshRowParameters(); };
+    FScriptBridge.OnReadParameters = [this] { FPipeline.RefreshRowParameters(); };
 }
 
 tZELImporter::~tZELImporter()
@@ -97,70 +72,55 @@ void tZELImporter::CancelStatement()
         Importer->CancelStatement();
 }
 
+void tZELImporter::DecodeScript(const QStringList &AScript)
+{
+    FPackage.DecodeScript(AScript);
+}
+
 void tZELImporter::SetRConnection(const TReaderConnection &Value)
 {
-    FRConnection = Value;
+    FPackage.RConnection() = Value;
     if (OnGetRConnection)
-        OnGetRConnection(FRConnection);
+        OnGetRConnection(FPackage.RConnection());
 }
 
 void tZELImporter::SetWConnection(const TWriterConnection &Value)
 {
-    FWConnection = Value;
+    FPackage.WConnection() = Value;
     CreateWriter();
 }
 
 void tZELImporter::CreateWriter()
 {
+    TWriterConnection &target = FPackage.WConnection();
     if (OnGetWConnection)
-        OnGetWConnection(FWConnection);
-    if (FWConnection.ConnectionType == dtSqlServer && !FWConnection.TargetTable.isEmpty()) {
-        const qsizetype dot = FWConnection.TargetTable.indexOf(QLatin1Char('.'));
+        OnGetWConnection(target);
+    if (target.ConnectionType == dtSqlServer && !target.TargetTable.isEmpty()) {
+        const qsizetype dot = target.TargetTable.indexOf(QLatin1Char('.'));
         // A name without a schema is left as the host gave it.
         if (dot >= 0)
-            FWConnection.TargetTable = (QLatin1Char('[') + FWConnection.Logon.Database + QLatin1Char(']') +
-                                        FWConnection.TargetTable.mid(dot))
-                                           .left(600);
+            target.TargetTable =
+                (QLatin1Char('[') + target.Logon.Database + QLatin1Char(']') + target.TargetTable.mid(dot))
+                    .left(600);
     }
-    std::unique_ptr<TImporterDM> writer = CreateTargetWriter(FWConnection.ConnectionType);
+    std::unique_ptr<TImporterDM> writer = CreateTargetWriter(target.ConnectionType);
     {
         const std::lock_guard<std::mutex> lock(FWriterLock);
         Importer = std::move(writer);
     }
     // A kind without a writer is reported by the run that needs one (StartImportData), once.
     if (Importer) {
-        Importer->SetConnection(FWConnection);
+        Importer->SetConnection(target);
         Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
         Importer->onWriteData = [this](const QString &Data) { SendRowToHost(Data); };
         Importer->onRowRejected = [this](int SourceRecordNo, const QString &Message) {
-            RejectPendingRow(SourceRecordNo, Message);
+            FPipeline.RejectPendingRow(SourceRecordNo, Message);
         };
         Importer->onRowWritten = [this](int SourceRecordNo, TRowWrite Write, qint64 Rows) {
-            PendingRowWritten(SourceRecordNo, Write, Rows);
+            FPipeline.PendingRowWritten(SourceRecordNo, Write, Rows);
         };
     }
-    BindWriteStage();
-}
-
-void tZELImporter::BindWriteStage()
-{
-    switch (FWConnection.TransformationType) {
-    case ttADDONLY:
-        FLoadData = &tZELImporter::InsertNewRow;
-        break;
-    case ttADDUPDATE:
-        FLoadData = &tZELImporter::InsertOrUpdateRow;
-        break;
-    case ttUPDATE:
-        FLoadData = &tZELImporter::UpdateRow;
-        break;
-    case ttDELETE:
-        FLoadData = &tZELImporter::DeleteRow;
-        break;
-    default:
-        FLoadData = &tZELImporter::InsertRow;
-        break;
-    }
+    FPipeline.BindWriteStage();
 }
 
 void tZELImporter::SendRowToHost(const QString &Data)
@@ -171,15 +131,16 @@ void tZELImporter::SendRowToHost(const QString &Data)
 
 const StringArray &tZELImporter::Parameters()
 {
-    RefreshRowParameters();
-    return FParameters;
+    FPipeline.RefreshRowParameters();
+    return FPackage.Parameters();
 }
 
 void tZELImporter::SetParameter(qint32 ParameterId, const QString &ParameterValue)
 {
-    RefreshRowParameters();
-    if (ParameterId >= 0 && ParameterId < FParameters.size())
-        FParameters[ParameterId] = ParameterValue;
+    FPipeline.RefreshRowParameters();
+    StringArray &parameters = FPackage.Parameters();
+    if (ParameterId >= 0 && ParameterId < parameters.size())
+        parameters[ParameterId] = ParameterValue;
 }
 
 void tZELImporter::SetApplicationTargetFields(const QString &Value)
@@ -196,20 +157,17 @@ void tZELImporter::SetApplicationSourceData(const QString &Value)
 
 void tZELImporter::SetApplicationSourceDataRow(const QString &Value)
 {
-    FApplicationSourceDataRow = Value;
     // A stopped run takes no further rows, and a run that never started has no stages.
-    if (!FSetDataPart1 || Stopping()) {
-        FCurrentStatus = QStringLiteral("Error");
-        FCurrentMessage = QStringLiteral("Execution Aborted");
+    if (!FPipeline.Started() || FPipeline.Stopping()) {
+        FLog.SetCurrent(QStringLiteral("Error"), QStringLiteral("Execution Aborted"));
         return;
     }
     const StringArray parts = SplitQuotedString(Value, QStringLiteral("\t"), QStringLiteral("\""));
-    for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i)
-        FSourceFields[i].Value = i < parts.size() ? parts.at(i) : QString();
-    FScriptBridge.SetRow(nullptr);
-    FCurrentStatus = QStringLiteral("OK");
-    FCurrentMessage.clear();
-    CallSetDataPart1();
+    TFieldMaps &sourceFields = FPackage.SourceFields();
+    for (qsizetype i = 0; i < qsizetype(sourceFields.size()); ++i)
+        sourceFields[i].Value = i < parts.size() ? parts.at(i) : QString();
+    FLog.SetCurrent(QStringLiteral("OK"), QString());
+    FPipeline.ProcessHostRow();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -217,25 +175,13 @@ void tZELImporter::SetApplicationSourceDataRow(const QString &Value)
 
 bool tZELImporter::StartImportData(QString &Error)
 {
-    if (!FGoodScript)
+    if (!FPackage.GoodScript())
         return false;
-    FErrCount = FCurRecNo = FInserted = FDeleted = FUpdated = FRejectedRecords = FFiltered = 0;
-    FLastErrorMessage.clear();
-    FPendingRows.clear();
-    FPendingValues.Clear();
-    FCurrentBlockNumber = FRolledBack = FNotFound = 0;
-    FWriterErrorsAtRow = FWriterErrorsInFailedWrites = 0;
-    FLogOpenFailed = false;
-    FLogWriteError.clear();
-    FCancel = false;
-    FAbortLogged = false;
-    FRunFailed = false;
-    FTargetLost = false;
+    FPipeline.Reset();
+    FLog.StartRun();
     FLoadStarted = false;
-    FSetDataPart1 = nullptr;
-    FPaObjects.clear();
     if (!Importer) {
-        Error = NoWriterText(FWConnection.ConnectionType);
+        Error = NoWriterText(FPackage.WConnection().ConnectionType);
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
         return false;
     }
@@ -244,29 +190,30 @@ bool tZELImporter::StartImportData(QString &Error)
 
 bool tZELImporter::StartSteps(QString &Error)
 {
+    TReaderConnection &source = FPackage.RConnection();
+    TWriterConnection &target = FPackage.WConnection();
     FTimeStart = QDateTime::currentDateTime();
     const TFormatSettings &s = RegionalSettings();
     FStatusInfo = TStatusInfo();
-    FStatusInfo.Target = FWConnection.TargetTable;
+    FStatusInfo.Target = target.TargetTable;
     FStatusInfo.Started = FTimeStart.toString(QStringLiteral("dd") + s.DateSeparator + QStringLiteral("MM") +
                                               s.DateSeparator + QStringLiteral("yyyy HH") + s.TimeSeparator +
                                               QStringLiteral("mm") + s.TimeSeparator + QStringLiteral("ss"));
 
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Starting..."));
 
-    if (FRConnection.ConnectionType != dsText)
-        FRConnection.CrossTable = false;
-    if (FRConnection.CrossTable) {
-        const quint64 n = FSourceFields.size();
-        if (FRConnection.FirstField < 1 || FRConnection.FirstField > n ||
-            quint64(FRConnection.FirstField) + quint64(FRConnection.Blocks) * FRConnection.BlockLength >
-                n + 1) {
+    if (source.ConnectionType != dsText)
+        source.CrossTable = false;
+    if (source.CrossTable) {
+        const quint64 n = FPackage.SourceFields().size();
+        if (source.FirstField < 1 || source.FirstField > n ||
+            quint64(source.FirstField) + quint64(source.Blocks) * source.BlockLength > n + 1) {
             Error = QStringLiteral("Wrong pivot table parameters");
             return false;
         }
     }
-    DR->SetConnection(FRConnection);
-    DR->SetSourceFields(FSourceFields);
+    DR->SetConnection(source);
+    DR->SetSourceFields(FPackage.SourceFields());
     // The field processors take the package's source fields by position: sources that name their
     // columns themselves deliver them in the package's order. A package naming a column such a
     // source does not have is refused here, before the target is reached.
@@ -281,25 +228,25 @@ bool tZELImporter::StartSteps(QString &Error)
     }
 
     // Reading the target's fields is the first step that reaches the target, and may wait for it.
-    if (FWConnection.ConnectionType != dtApplication)
+    if (target.ConnectionType != dtApplication)
         InternalSimpleWriteToLog(QStringLiteral("Information"),
                                  QStringLiteral("Connecting to the target to read the fields of ") +
-                                     FWConnection.TargetTable);
-    BuildTargetFields();
+                                     target.TargetTable);
+    FPackage.BuildTargetFields(Importer->GetFieldsForTable(target.TargetTable));
     // The PostgreSQL writer finds a table only by its schema and name; without the schema every
     // row would be refused for its first mandatory column, with nothing saying why.
-    if (FTargetFields.empty() && FWConnection.ConnectionType == dtPostgreSQL &&
-        !FWConnection.TargetTable.contains(QLatin1Char('.')))
+    if (FPackage.TargetFields().empty() && target.ConnectionType == dtPostgreSQL &&
+        !target.TargetTable.contains(QLatin1Char('.')))
         InternalSimpleWriteToLog(
             QStringLiteral("Warning"),
             QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table (public.%1)")
-                .arg(FWConnection.TargetTable));
-    Importer->SetFieldsList(FTargetFields, FWConnection.TargetTable);
+                .arg(target.TargetTable));
+    Importer->SetFieldsList(FPackage.TargetFields(), target.TargetTable);
     // The writer may change the transformation (a procedure is called once per row, as by ADD):
     // the write stage follows the writer.
-    FWConnection.TransformationType = Importer->Connection().TransformationType;
-    BindWriteStage();
-    for (const QString &warning : FFieldWarnings)
+    target.TransformationType = Importer->Connection().TransformationType;
+    FPipeline.BindWriteStage();
+    for (const QString &warning : FPackage.FieldWarnings())
         InternalSimpleWriteToLog(QStringLiteral("Warning"), warning);
     if (!CheckMappedSources(Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
@@ -307,20 +254,16 @@ bool tZELImporter::StartSteps(QString &Error)
     }
 
     FLoadSettings = TWriterLoadSettings();
-    FLoadSettings.ErrorLog = LoadErrorFileName();
-    const QFileInfo errorLogInfo(FLoadSettings.ErrorLog);
-    FErrorLogExisted = errorLogInfo.exists();
-    FErrorLogSize = FErrorLogExisted ? errorLogInfo.size() : -1;
-    FErrorLogModified = FErrorLogExisted ? errorLogInfo.lastModified() : QDateTime();
+    FLoadSettings.ErrorLog = FLog.StartLoadErrorFile();
     Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
-    FLoadSettings.AbortOnError = AbortOnError;
+    FLoadSettings.AbortOnError = FPackage.AbortOnError;
     FLoadSettings.ScriptTimeOut = ScriptTimeOut;
 
-    if (CheckData) {
+    if (FPackage.CheckData) {
         InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Checking Data..."));
     } else {
-        const QString before = FSqlBefore.join(QStringLiteral("\r\n")).trimmed();
-        const QString after = FSqlAfter.join(QStringLiteral("\r\n")).trimmed();
+        const QString before = FPackage.SqlBefore().join(QStringLiteral("\r\n")).trimmed();
+        const QString after = FPackage.SqlAfter().join(QStringLiteral("\r\n")).trimmed();
         FLoadSettings.SqlBefore = before.isEmpty() ? QStringList() : before.split(QStringLiteral("\r\n"));
         FLoadSettings.SqlAfter = after.isEmpty() ? QStringList() : after.split(QStringLiteral("\r\n"));
     }
@@ -328,37 +271,30 @@ bool tZELImporter::StartSteps(QString &Error)
     static const char *const operations[] = {"Inserting Records", "Inserting New Records",
                                              "Inserting/Updating Records", "Updating Records",
                                              "Deleting Records"};
-    const int t = FWConnection.TransformationType;
+    const int t = target.TransformationType;
     FStatusInfo.OperationType = QString::fromLatin1(operations[t >= 0 && t <= ttDELETE ? t : 0]);
 
     DR->FStatusInfo = FStatusInfo;
-    DR->SetWriteRejected(WriteRejected);
-    DR->SetRejectedFile(RejectedFile);
+    DR->SetWriteRejected(FPackage.WriteRejected);
+    DR->SetRejectedFile(FPackage.RejectedFile);
     DR->WriteReaderName = false;
     // The counters are only known once the writer has given its last verdicts (rows of its last
     // batches may be refused) and has finished (it may roll back).
     DR->LogWriterCounts = false;
 
-    FHasFilter = FScriptBridge.PrepareFilter(FFilter);
-    FHasCalculations = FScriptBridge.PrepareCalculations(FTargetFields);
-    BindRowEntry();
+    FPipeline.Prepare();
 
     InternalSimpleWriteToLog(QStringLiteral("Information"),
-                             QStringLiteral("Target Table: ") + FWConnection.TargetTable);
+                             QStringLiteral("Target Table: ") + target.TargetTable);
     InternalSimpleWriteToLog(QStringLiteral("Information"),
                              QStringLiteral("Trasnformation Type:  ") +
-                                 TransformationTypeToStr(FWConnection.TransformationType));
+                                 TransformationTypeToStr(target.TransformationType));
 
-    FParameters[spComputerName] = ComputerName();
-    FParameters[spOSUserName] = CurrentUserName();
-    FParameters[spDBUserName] = FWConnection.Logon.UserName;
-    FParameters[spBlockNumber] = QString::number(FCurrentBlockNumber);
-    FParameters[spSystemDate] = LogDateTime();
-
-    FSetDataPart1 = &tZELImporter::BindRowStages;
-    FOnSetData =
-        FRConnection.CrossTable ? &tZELImporter::ProcessCrossTableRow : &tZELImporter::CallSetDataPart1;
-    BuildFieldProcessors();
+    StringArray &parameters = FPackage.Parameters();
+    parameters[spComputerName] = ComputerName();
+    parameters[spOSUserName] = CurrentUserName();
+    parameters[spDBUserName] = target.Logon.UserName;
+    parameters[spSystemDate] = TZelRunLog::DateTimeText();
 
     FLoadStarted = true;
     Importer->StopRequest = StopRequest;
@@ -367,18 +303,18 @@ bool tZELImporter::StartSteps(QString &Error)
         SetStopCancel([this] { CancelStatement(); });
     if (!Importer->StartLoad(FLoadSettings, Error)) {
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
-        FRunFailed = true;
+        FPipeline.SetRunFailed();
         return false;
     }
-    BindValueRoutines();
-    LogSqlText(FLoadSettings.SqlBefore, false);
+    FPipeline.BindValueRoutines();
+    FLog.WriteSql(FLoadSettings.SqlBefore, false);
     return true;
 }
 
 bool tZELImporter::CheckMappedSources(QString &Error)
 {
     QStringList missing;
-    for (const TZELFieldDef &TF : FTargetFields) {
+    for (const TZELFieldDef &TF : FPackage.TargetFields()) {
         if (TF.MappingType != fmtMappedTo || TF.MappedToId >= 0)
             continue;
         missing << (TF.MappedTo.isEmpty()
@@ -410,57 +346,43 @@ bool tZELImporter::ImportData(QString &Error)
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
     }
     // An aborted run, or a source that could not be read, is a failed run.
-    if (result && FAbortLogged) {
+    if (result && FPipeline.AbortLogged()) {
         result = false;
         Error = QStringLiteral("Execution Aborted");
     }
     if (!result && Error.isEmpty())
-        Error = !FLastErrorMessage.isEmpty() ? FLastErrorMessage : QStringLiteral("The source was not read");
+        Error = !FLog.LastErrorMessage().isEmpty() ? FLog.LastErrorMessage()
+                                                   : QStringLiteral("The source was not read");
     // Nothing of a failed run is committed as if it had succeeded.
-    FRunFailed = FRunFailed || !result;
+    if (!result)
+        FPipeline.SetRunFailed();
     QString finishError;
     const bool finished = FinishImportData(finishError);
     // A stop requested while the writer was about to finish aborts the run too.
-    if (result && FAbortLogged) {
+    if (result && FPipeline.AbortLogged()) {
         result = false;
         Error = QStringLiteral("Execution Aborted");
     }
     if (!finished && Error.isEmpty())
         Error = finishError;
     // Also when the loss shows only as the writer sends its last batches.
-    if (FTargetLost) {
+    if (FPipeline.TargetLost()) {
         result = false;
-        Error = LostTargetText(FTargetLostReason);
+        Error = FPipeline.TargetLostText();
     }
     // A run log that could not be written fails the run, whatever else did.
-    if (!FLogWriteError.isEmpty() && !Error.contains(FLogWriteError))
-        Error = Error.isEmpty() ? FLogWriteError : Error + QStringLiteral("; ") + FLogWriteError;
+    const QString &logError = FLog.WriteError();
+    if (!logError.isEmpty() && !Error.contains(logError))
+        Error = Error.isEmpty() ? logError : Error + QStringLiteral("; ") + logError;
     return result && finished;
-}
-
-void tZELImporter::StopOnLostTarget()
-{
-    if (FTargetLost)
-        return;
-    FTargetLost = true;
-    FTargetLostReason = Importer ? Importer->ConnectionLostReason() : QString();
-    FRunFailed = true;
-    InternalSimpleWriteToLog(QStringLiteral("Error"), LostTargetText(FTargetLostReason));
-    DR->AbortExecution = true;
-    FCancel = true;
 }
 
 bool tZELImporter::CommitTakenRows()
 {
     // A run that stops took no row after the stop.
-    if (!Importer || !FLoadStarted || FCancel)
-        return !FCancel;
-    const qint32 rejected = FRejectedRecords;
-    const bool flushed = Importer->Flush();
-    if (Importer->ConnectionLost())
-        StopOnLostTarget();
-    SettlePendingRows(Importer->PendingRows());
-    return flushed && !FCancel && FRejectedRecords == rejected;
+    if (!Importer || !FLoadStarted || FPipeline.Cancelled())
+        return !FPipeline.Cancelled();
+    return FPipeline.CommitTakenRows();
 }
 
 bool tZELImporter::FinishImportData(QString &Error)
@@ -468,9 +390,9 @@ bool tZELImporter::FinishImportData(QString &Error)
     bool result = true;
     if (Importer && FLoadStarted) {
         // A stop requested after the last row still stops the load.
-        Stopping();
-        const bool aborted = FCancel || FRunFailed;
-        if (onPreview && FWConnection.ConnectionType == dtSlemma) {
+        FPipeline.Stopping();
+        const bool aborted = FPipeline.Cancelled() || FPipeline.RunFailed();
+        if (onPreview && FPackage.WConnection().ConnectionType == dtSlemma) {
             FLoadStarted = false;
             CloseLogFile();
             return true;
@@ -479,32 +401,20 @@ bool tZELImporter::FinishImportData(QString &Error)
         const TWriterLoadOutcome outcome = Importer->FinishLoad(aborted);
         Error = outcome.Error;
         if (outcome.Finished) {
-            LogSqlText(outcome.SqlAfter, false);
+            FLog.WriteSql(outcome.SqlAfter, false);
         } else {
-            LogSqlText(outcome.SqlAfter, true);
+            FLog.WriteSql(outcome.SqlAfter, true);
             InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
             result = false;
             // The last batches could not be sent.
             if (Importer->ConnectionLost())
-                StopOnLostTarget();
+                FPipeline.StopOnLostTarget();
         }
-        // The end gives every row its verdict; the rows the writer still holds after it were
-        // never written: they are rejected, never counted inserted.
-        const int unsent = Importer->PendingRows();
-        SettlePendingRows(unsent);
-        for (const TPendingRow &row : FPendingRows) {
-            // After a lost connection the one message says why they were not written.
-            if (!row.Rejected && !FTargetLost)
-                InternalSimpleWriteToLog(
-                    QStringLiteral("Error"),
-                    QStringLiteral("Record/Line:%1 Record Rejected: ").arg(row.RecordNo) + Error);
-            RejectPendingRow(row.RecordNo, Error);
-        }
-        FPendingRows.clear();
-        FPendingValues.Clear();
-        CopyLoadErrorFile();
+        // The end gives every row its verdict.
+        FPipeline.RejectUnsentRows(Error);
+        FLog.CopyLoadErrorFile();
         // A connection found lost at the end aborts the load too.
-        LogLoadOutcome(outcome, aborted || FTargetLost);
+        LogLoadOutcome(outcome, aborted || FPipeline.TargetLost());
     }
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     FReaderRun = false;
@@ -512,8 +422,8 @@ bool tZELImporter::FinishImportData(QString &Error)
     // The SQL after has run.
     if (StopRequest)
         SetStopCancel({});
-    if (!FLogWriteError.isEmpty()) {
-        Error = Error.isEmpty() ? FLogWriteError : Error + QStringLiteral("; ") + FLogWriteError;
+    if (const QString &logError = FLog.WriteError(); !logError.isEmpty()) {
+        Error = Error.isEmpty() ? logError : Error + QStringLiteral("; ") + logError;
         result = false;
     }
     return result;
@@ -521,30 +431,30 @@ bool tZELImporter::FinishImportData(QString &Error)
 
 void tZELImporter::LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborted)
 {
-    const qint32 written = FInserted + FUpdated + FDeleted;
+    const qint32 written = FPipeline.Inserted() + FPipeline.Updated() + FPipeline.Deleted();
     if (Outcome.RolledBack) {
-        FRolledBack = written;
-        FInserted = FUpdated = FDeleted = 0;
+        FPipeline.RollBackWritten();
         FStatusInfo.Inserted = FStatusInfo.Updated = FStatusInfo.Deleted = QStringLiteral("0");
     }
     const QString warning = QStringLiteral("Warning");
     if (FReaderRun) {
         const QString info = QStringLiteral("Information");
-        InternalSimpleWriteToLog(info, ReadTotalLine(FCurRecNo));
-        InternalSimpleWriteToLog(info, RejectedTotalLine(FRejectedRecords));
+        InternalSimpleWriteToLog(info, ReadTotalLine(FPipeline.RecordsRead()));
+        InternalSimpleWriteToLog(info, RejectedTotalLine(FPipeline.Rejected()));
         LogWrittenCounters();
     }
-    if (FRolledBack > 0)
-        InternalSimpleWriteToLog(
-            warning,
-            QStringLiteral("Rolled back: %1 written Record(s) are not in the target").arg(FRolledBack));
+    if (FPipeline.RolledBack() > 0)
+        InternalSimpleWriteToLog(warning,
+                                 QStringLiteral("Rolled back: %1 written Record(s) are not in the target")
+                                     .arg(FPipeline.RolledBack()));
     else if (written > 0 && (Aborted || !Outcome.Finished))
         InternalSimpleWriteToLog(
             warning, QStringLiteral("Kept: %1 Record(s) written before the run stopped stay in the target")
                          .arg(written));
-    if (FNotFound > 0)
+    if (FPipeline.NotFound() > 0)
         InternalSimpleWriteToLog(
-            warning, QStringLiteral("Not found: %1 source Record(s) matched no target row").arg(FNotFound));
+            warning,
+            QStringLiteral("Not found: %1 source Record(s) matched no target row").arg(FPipeline.NotFound()));
 }
 
 void tZELImporter::WriteStatistics()
@@ -556,27 +466,27 @@ void tZELImporter::WriteStatistics()
 void tZELImporter::LogWrittenCounters()
 {
     const QString info = QStringLiteral("Information");
-    InternalSimpleWriteToLog(info, QStringLiteral("Inserted: %1 Record(s)").arg(FInserted));
-    InternalSimpleWriteToLog(info, QStringLiteral("Updated: %1 Record(s)").arg(FUpdated));
-    InternalSimpleWriteToLog(info, QStringLiteral("Deleted: %1 Record(s)").arg(FDeleted));
-    InternalSimpleWriteToLog(info, QStringLiteral("Filtered: %1 Record(s)").arg(FFiltered));
+    InternalSimpleWriteToLog(info, QStringLiteral("Inserted: %1 Record(s)").arg(FPipeline.Inserted()));
+    InternalSimpleWriteToLog(info, QStringLiteral("Updated: %1 Record(s)").arg(FPipeline.Updated()));
+    InternalSimpleWriteToLog(info, QStringLiteral("Deleted: %1 Record(s)").arg(FPipeline.Deleted()));
+    InternalSimpleWriteToLog(info, QStringLiteral("Filtered: %1 Record(s)").arg(FPipeline.Filtered()));
 }
 
 void tZELImporter::PutCounters(TStatusInfo &Value) const
 {
     const qint64 ms = FTimeStart.msecsTo(QDateTime::currentDateTime());
-    Value.RecSec = ms > 0 ? FormatCount(qint64(std::floor(FCurRecNo * 1000.0 / ms))) : QStringLiteral("1");
-    Value.Inserted = QString::number(FInserted);
-    Value.Records = QString::number(FCurRecNo - FRejectedRecords - FFiltered);
-    Value.Deleted = QString::number(FDeleted);
-    Value.Updated = QString::number(FUpdated);
-    Value.Filtered = QString::number(FFiltered);
+    const qint32 read = FPipeline.RecordsRead();
+    Value.RecSec = ms > 0 ? FormatCount(qint64(std::floor(read * 1000.0 / ms))) : QStringLiteral("1");
+    Value.Inserted = QString::number(FPipeline.Inserted());
+    Value.Records = QString::number(read - FPipeline.Rejected() - FPipeline.Filtered());
+    Value.Deleted = QString::number(FPipeline.Deleted());
+    Value.Updated = QString::number(FPipeline.Updated());
+    Value.Filtered = QString::number(FPipeline.Filtered());
     // The reader counts only the rows it could not split; the engine also those the mapping and
     // the writer rejected.
-    Value.Rejected = FormatCount(FRejectedRecords);
+    Value.Rejected = FormatCount(FPipeline.Rejected());
     // A failed write is counted once, also when the writer counted it among its own errors.
-    Value.Errors =
-        QString::number(FErrCount + (Importer ? Importer->Errors() - FWriterErrorsInFailedWrites : 0));
+    Value.Errors = QString::number(FPipeline.AllErrors());
 }
 
 TStatusInfo tZELImporter::FinalStatus() const
@@ -593,16 +503,72 @@ void tZELImporter::ProgressTick(TStatusInfo &Value, bool &StopLoad)
 {
     PutCounters(Value);
     FStatusInfo = Value;
-    if (onProgress)
-        onProgress(FStatusInfo, FCancel);
+    if (onProgress) {
+        bool cancel = FPipeline.Cancelled();
+        onProgress(FStatusInfo, cancel);
+        FPipeline.SetCancelled(cancel);
+    }
     if (Importer)
-        Stopping();
-    if (FCancel) {
+        FPipeline.Stopping();
+    if (FPipeline.Cancelled()) {
         DR->AbortExecution = true;
         StopLoad = true;
     }
     if (OnProcessMessages)
         OnProcessMessages();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// SQL on the target outside a run: one statement, or a script of statements between separator
+// lines, through the current writer's SQL-script operations.
+
+bool tZELImporter::ExecSql(const QString &Sql, QString &ErrorMessage, qint32)
+{
+    InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Executing Sql..."));
+    InternalSimpleWriteToLog(QStringLiteral("Information"), Sql);
+    if (!Importer) {
+        ErrorMessage = QStringLiteral("Please select appropriate connection type");
+        InternalSimpleWriteToLog(QStringLiteral("Error"), ErrorMessage);
+        return false;
+    }
+    ErrorMessage.clear();
+    const bool result = Importer->ExecSql(Sql, ScriptTimeOut, ErrorMessage);
+    if (!ErrorMessage.isEmpty())
+        InternalSimpleWriteToLog(QStringLiteral("Error"), ErrorMessage);
+    else
+        InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Done!"));
+    return result;
+}
+
+qint32 tZELImporter::ExecSqlScript(const QString &Sql, const QString &Separator, bool StopOnError)
+{
+    InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Executing Sql Script..."));
+    if (!Importer) {
+        InternalSimpleWriteToLog(QStringLiteral("Error"),
+                                 QStringLiteral("Please select appropriate connection type"));
+        CloseLogFile();
+        return 1;
+    }
+    QString error;
+    if (!Importer->StartSqlScript(error)) {
+        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to connect ") + error);
+        CloseLogFile();
+        return 1;
+    }
+    qint32 failures = 0;
+    for (const QStringList &chunk : SqlScriptChunks(Sql, Separator)) {
+        QString errorMessage;
+        if (!ExecSql(chunk.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), errorMessage,
+                     ScriptTimeOut)) {
+            ++failures;
+            if (StopOnError)
+                break;
+        }
+    }
+    if (!Importer->EndSqlScript(error))
+        InternalSimpleWriteToLog(QStringLiteral("Error"), QStringLiteral("Failed to disconnect ") + error);
+    CloseLogFile();
+    return failures;
 }
 
 } // namespace ferrolin

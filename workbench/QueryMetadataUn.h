@@ -24,6 +24,7 @@ struct TQbObject
     QString Schema;
     QString Name;
     bool View = false;
+    bool Procedure = false;
 };
 
 // One column pair of a foreign key: Table.Column refers to RefTable.RefColumn.

@@ -19,7 +19,7 @@
 #include "ui/ZelTBU.h"
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/ImportTargetUn.h"
-#include "workbench/SqlRecordModel.h"
+#include "workbench/SqlResultGrid.h"
 #include "workbench/SqlSelectDlgUn.h"
 #include "workbench/fuAQBuilder.h"
 
@@ -31,7 +31,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -379,50 +378,22 @@ void TSqlFrm::BuildPanels()
     edGridSearch->setClearButtonEnabled(true);
     gridLayout->addWidget(edGridSearch);
     connect(edGridSearch, &QLineEdit::textChanged, this, &TSqlFrm::SearchGrid);
-    auto *gridSplitter = new QSplitter(Qt::Horizontal, gridPanel);
-    grid = new QTableView(gridSplitter);
+    ResultGrid = new TSqlResultGrid(*Result, gridPanel);
+    ResultGrid->MayWrite = [this] { return !Busy(); };
+    grid = ResultGrid->Grid;
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setModel(Result);
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid->verticalHeader()->setDefaultSectionSize(20);
     QFont font = grid->font();
     font.setPointSize(GridFontSize + 1);
     grid->setFont(font);
-    QPalette titles = grid->horizontalHeader()->palette();
-    titles.setColor(QPalette::Button, dmTools().PanelColor());
-    grid->horizontalHeader()->setPalette(titles);
-    grid->installEventFilter(this);
-    gridGroups = new TZelGroupedGrid(grid, gridSplitter);
-    gridGroups->Tree()->installEventFilter(this);
-    gridSplitter->addWidget(gridGroups);
-    FRecord = new TSqlRecordModel(Result, this);
-    vgrid = new QTableView(gridSplitter);
+    gridGroups = ResultGrid->Groups;
+    vgrid = ResultGrid->Vertical;
     vgrid->setObjectName(QStringLiteral("vgrid"));
-    vgrid->setModel(FRecord);
-    vgrid->horizontalHeader()->setStretchLastSection(true);
-    vgrid->verticalHeader()->setDefaultSectionSize(20);
     vgrid->setFont(font);
-    gridSplitter->addWidget(vgrid);
-    gridSplitter->setStretchFactor(0, 3);
-    gridSplitter->setStretchFactor(1, 1);
-    gridSplitter->setSizes({600, 220});
-    gridLayout->addWidget(gridSplitter, 1);
+    ResultGrid->setSizes({600, 220});
+    gridLayout->addWidget(ResultGrid, 1);
     RightSplitter->addWidget(gridPanel);
-    connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &Current, const QModelIndex &Previous) {
-                CurrentRowChanged(Current.row(), Previous.row());
-            });
-    connect(Result, &QAbstractItemModel::modelReset, this, [this] {
-        // A result closed or opened anew is not grouped.
-        gridGroups->ClearLevels();
-        FRecord->SetRow(Result->rowCount() > 0 ? 0 : -1);
-        UpdateGridCommands();
-    });
-    connect(Result, &TSqlResultModel::WriteFailed, this, &TSqlFrm::ReportPostError);
+    connect(Result, &QAbstractItemModel::modelReset, this, &TSqlFrm::UpdateGridCommands);
+    connect(ResultGrid, &TSqlResultGrid::WriteFailed, this, &TSqlFrm::ReportPostError);
     connect(Result, &QAbstractItemModel::rowsInserted, this, &TSqlFrm::UpdateGridCommands);
     connect(Result, &QAbstractItemModel::rowsRemoved, this, &TSqlFrm::UpdateGridCommands);
 
@@ -859,30 +830,10 @@ void TSqlFrm::SearchGrid(const QString &Text)
             }
 }
 
-void TSqlFrm::CurrentRowChanged(int Current, int Previous)
-{
-    // A row is written when the grid leaves it, as a database grid does.
-    if (Previous >= 0 && Previous != Current && Result->RowPending(Previous) && !Busy()) {
-        QString error;
-        if (!Result->Post(Previous, error))
-            ReportPostError(error);
-    }
-    FRecord->SetRow(Current);
-}
-
 bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == tbMain && Event->type() == QEvent::MouseButtonDblClick) {
         SetUseLargeIcons(!FUseLargeIcons);
-        return true;
-    }
-    // The bar's events come while the frame is still being built.
-    if (!gridGroups)
-        return QWidget::eventFilter(Watched, Event);
-    if ((Watched == grid || Watched == gridGroups->Tree()) && Event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(Event)->key() == Qt::Key_Escape &&
-        Result->RowPending(grid->currentIndex().row())) {
-        Result->CancelEdits(grid->currentIndex().row());
         return true;
     }
     return QWidget::eventFilter(Watched, Event);
@@ -907,53 +858,22 @@ void TSqlFrm::ReportPostError(const QString &Error)
 
 void TSqlFrm::AddRecord()
 {
-    if (!Result->Active() || Result->ReadOnly())
-        return;
-    const int current = grid->currentIndex().row();
-    const int row = Result->AddRow(current < 0 ? Result->rowCount() : current);
-    if (row < 0)
-        return;
-    int column = 0;
-    while (column < Result->columnCount() &&
-           !(Result->flags(Result->index(row, column)) & Qt::ItemIsEditable))
-        ++column;
-    grid->setCurrentIndex(Result->index(row, column < Result->columnCount() ? column : 0));
-    (gridGroups->Grouped() ? static_cast<QWidget *>(gridGroups->Tree()) : grid)->setFocus();
-}
-
-void TSqlFrm::CommitGridEditor()
-{
-    // A cell editor gives its value to the grid when it loses the focus.
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && focus != grid && focus != gridGroups->Tree() && gridGroups->isAncestorOf(focus))
-        focus->clearFocus();
+    ResultGrid->AddRecord();
 }
 
 bool TSqlFrm::PostRecords()
 {
-    if (!Result->Active() || Result->ReadOnly())
-        return true;
-    CommitGridEditor();
-    QString error;
-    if (Result->PostAll(error))
-        return true;
-    ReportPostError(error);
-    return false;
+    return ResultGrid->PostRecords();
 }
 
 void TSqlFrm::DeleteRecords()
 {
-    if (!Result->Active() || Result->rowCount() == 0 || Result->ReadOnly())
-        return;
-    CommitGridEditor();
-    dmTools().DeleteGridSelection(*grid);
+    ResultGrid->DeleteRecords();
 }
 
 void TSqlFrm::CloneRecord()
 {
-    if (!Result->Active() || Result->ReadOnly())
-        return;
-    dmTools().DuplicateRecord(*grid);
+    ResultGrid->CloneRecord();
 }
 
 void TSqlFrm::ExportToWorkbook()

@@ -32,7 +32,7 @@ namespace ferrolin {
 class TAppRegistryStorage;
 class TSqlJobRunner;
 class TSqlLogFrame;
-class TSqlRecordModel;
+class TSqlResultGrid;
 class TSqlResultModel;
 class TSqlSession;
 class TTextEditorFrame;
@@ -169,12 +169,13 @@ public:
     // The result grid with its grouping panel and its grouped view.
     TZelGroupedGrid *gridGroups = nullptr;
     QTableView *vgrid = nullptr;
+    TSqlResultGrid *ResultGrid = nullptr;
     TSqlLogFrame *LogPanel = nullptr;
     QSplitter *RightSplitter = nullptr;
     TSqlResultModel *Result = nullptr;
 
 protected:
-    // Esc on the grid drops the current row's edits that are not written yet.
+    // A double click on the first tool bar switches the large icons.
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 signals:
@@ -203,15 +204,12 @@ private:
     const TNameQuotes *Quotes() const;
     void FilterTables();
     void UpdateGridCommands();
-    void CurrentRowChanged(int Current, int Previous);
     void SearchGrid(const QString &Text);
     void ReportPostError(const QString &Error);
-    void CommitGridEditor();
 
     TReaderConnection FConnection;
     std::unique_ptr<TSqlSession> FSession;
     TSqlJobRunner *FRunner = nullptr;
-    TSqlRecordModel *FRecord = nullptr;
     QStringList FTables;
     QString FLastQuery;
     TSqlHistory FHistory;

@@ -1,17 +1,17 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "foundation/ZelException.h"
-#include "query/SqlJobRunner.h"
-#include "query/SqlResultModel.h"
 #include "query/SqlScript.h"
 #include "ui/DMToolsUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
-#include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
+#include "ui/ZelTBU.h"
+#include "workbench/QbAddObjectDialog.h"
+#include "workbench/QbDataPage.h"
 #include "workbench/QbDiagramUn.h"
-#include "workbench/SqlRecordModel.h"
+#include "workbench/QbMetadataEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,14 +25,12 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
-#include <optional>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -126,15 +124,16 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
     pc = new QTabWidget(Panel2);
     pc->setObjectName(QStringLiteral("pc"));
     auto *queryPage = new QWidget(pc);
-    auto *dataPage = new QWidget(pc);
+    DataPage = new TQbDataPage(pc);
     pc->addTab(queryPage, dmTools().Image(imgSqlBuilder), QStringLiteral("Query"));
-    pc->addTab(dataPage, dmTools().Image(imgTable), QStringLiteral("Data"));
+    pc->addTab(DataPage, dmTools().Image(imgTable), QStringLiteral("Data"));
     layout->addWidget(pc);
     BuildQueryPage(queryPage);
-    BuildDataPage(dataPage);
+    // The page runs the statement each time it is shown, into one result.
     connect(pc, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index == 1) {
-            RunQuery(false);
+            SetIsRun(false);
+            SetIsRun(true);
         } else {
             ReleaseResult();
         }
@@ -142,17 +141,13 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
     resize(1100, 760);
 
     tbConnect->setChecked(Online());
-    FillTree();
+    ReadObjects();
     QueryChanged();
 }
 
-TfmAQBuilder::~TfmAQBuilder()
-{
-    // The rows belong to the provider's session, which the opener closes after the dialog.
-    FRunner->Cancel();
-    FRunner->Wait();
-    Result->Close();
-}
+// The rows belong to the provider's session, which the opener closes after the dialog: the page
+// goes with the dialog.
+TfmAQBuilder::~TfmAQBuilder() = default;
 
 void TfmAQBuilder::BuildQueryPage(QWidget *Page)
 {
@@ -173,7 +168,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     bar->addWidget(cbDistinct);
     bar->addSeparator();
     tbAddObject = bar->addAction(dmTools().Image(imgTable), QStringLiteral("Add Object"));
-    tbAddObject->setToolTip(QStringLiteral("Add the table or view chosen in the tree"));
+    tbAddObject->setToolTip(QStringLiteral("Add Object"));
     tbAddDerived = bar->addAction(dmTools().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
     tbAddDerived->setToolTip(
         QStringLiteral("Add a derived table selecting from the object chosen in the tree"));
@@ -182,6 +177,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     tbConnect = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Online"));
     tbConnect->setCheckable(true);
     tbConnect->setToolTip(QStringLiteral("Work with the database connection; released, work offline"));
+    tbMetadata = bar->addAction(dmTools().Image(imgRepository), QStringLiteral("Metadata"));
+    tbMetadata->setToolTip(QStringLiteral("Metadata Container"));
     layout->addWidget(bar);
 
     auto *main = new QSplitter(Qt::Horizontal, Page);
@@ -247,6 +244,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     editSQL->setMinimumHeight(131);
     editSQL->tbRun->setVisible(false);
     editSQL->smEditor->installEventFilter(this);
+    editSQL->installEventFilter(this);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 2);
     right->setStretchFactor(2, 1);
@@ -281,12 +279,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
         Name = item->data(0, NameRole).toString();
         return true;
     };
-    connect(tbAddObject, &QAction::triggered, this, [this, chosenObject] {
-        QString schema;
-        QString name;
-        if (chosenObject(schema, name))
-            AddObject(schema, name);
-    });
+    connect(tbAddObject, &QAction::triggered, this, &TfmAQBuilder::ShowAddObjectWindow);
+    connect(tbMetadata, &QAction::triggered, this, &TfmAQBuilder::EditMetadata);
     connect(tbAddDerived, &QAction::triggered, this, [this, chosenObject] {
         QString schema;
         QString name;
@@ -360,78 +354,6 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     gFields->installEventFilter(this);
 }
 
-void TfmAQBuilder::BuildDataPage(QWidget *Page)
-{
-    auto *layout = new QVBoxLayout(Page);
-    layout->setContentsMargins(2, 2, 2, 2);
-    auto *bar = new QToolBar(Page);
-    bar->setObjectName(QStringLiteral("tbData"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbRefresh = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Refresh"));
-    tbRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    tbRefresh->setToolTip(QStringLiteral("Run the statement again (F5)"));
-    auto *print = bar->addAction(dmTools().Image(imgPrint), QStringLiteral("Print"));
-    auto *preview = bar->addAction(dmTools().Image(imgPrintPreview), QStringLiteral("Preview"));
-    tbWidth = bar->addAction(dmTools().Image(imgScale), QStringLiteral("Width"));
-    tbWidth->setCheckable(true);
-    tbWidth->setToolTip(QStringLiteral("Fit the columns to their contents"));
-    tbVertical = bar->addAction(dmTools().Image(imgListItem), QStringLiteral("Vertical"));
-    tbVertical->setCheckable(true);
-    tbVertical->setChecked(true);
-    tbVertical->setToolTip(QStringLiteral("Show the current row beside the grid"));
-    lResult = new QLabel(bar);
-    lResult->setObjectName(QStringLiteral("lResult"));
-    bar->addSeparator();
-    bar->addWidget(lResult);
-    layout->addWidget(bar);
-    auto *splitter = new QSplitter(Qt::Horizontal, Page);
-    DBGridEh1 = new QTableView(splitter);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    FRunner = new TSqlJobRunner(this);
-    FRunner->OnCancel = [this] {
-        if (fMetadataProvider)
-            fMetadataProvider->Session().Cancel();
-    };
-    // The workbench's result rows, never written back from here.
-    Result = new TSqlResultModel(*FRunner, this);
-    Result->SetForcedReadOnly(true);
-    DBGridEh1->setModel(Result);
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
-    // The current row on its side, as the workbench shows it.
-    auto *record = new TSqlRecordModel(Result, this);
-    VG = new QTableView(splitter);
-    VG->setObjectName(QStringLiteral("VG"));
-    VG->setModel(record);
-    VG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    VG->horizontalHeader()->setStretchLastSection(true);
-    VG->verticalHeader()->setDefaultSectionSize(20);
-    DBGridEh1Groups = new TZelGroupedGrid(DBGridEh1, splitter);
-    splitter->addWidget(DBGridEh1Groups);
-    splitter->addWidget(VG);
-    splitter->setStretchFactor(0, 1);
-    splitter->setSizes({900, 180});
-    layout->addWidget(splitter, 1);
-    connect(DBGridEh1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [record](const QModelIndex &Current) { record->SetRow(Current.isValid() ? Current.row() : -1); });
-    connect(Result, &QAbstractItemModel::modelReset, this,
-            [this, record] { record->SetRow(Result->rowCount() > 0 ? 0 : -1); });
-    connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
-    connect(tbWidth, &QAction::toggled, this, [this](bool On) {
-        if (On)
-            dmTools().OptimizeGrid(*DBGridEh1);
-    });
-    connect(print, &QAction::triggered, this, [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
-    connect(preview, &QAction::triggered, this,
-            [this] { dmTools().PrintPreviewGrid(*DBGridEh1, QString()); });
-    connect(tbRefresh, &QAction::triggered, this, [this] { RunQuery(true); });
-    connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
-        if (!Error.isEmpty())
-            Prompts().ShowError(Error);
-    });
-    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] { lResult->setText(RowsText()); });
-}
-
 void TfmAQBuilder::LoadOptions()
 {
     TAppRegistryStorage &storage = LocalMachineStorage();
@@ -470,18 +392,22 @@ bool TfmAQBuilder::Online() const
     return fMetadataProvider && fMetadataProvider->Connected();
 }
 
+void TfmAQBuilder::ReadObjects()
+{
+    if (Online())
+        ShowingErrors([this] { FMetadata.Objects = fMetadataProvider->Objects(); });
+    FillTree();
+}
+
 void TfmAQBuilder::FillTree()
 {
-    if (Online()) {
-        ShowingErrors([this] { FObjects = fMetadataProvider->Objects(); });
-    }
     tvMetadata->clear();
     QMap<QString, QTreeWidgetItem *> schemas;
     bool anySchema = false;
-    for (const TQbObject &o : FObjects)
+    for (const TQbObject &o : FMetadata.Objects)
         anySchema = anySchema || !o.Schema.isEmpty();
     QMap<QString, QTreeWidgetItem *> groups;
-    for (const TQbObject &o : FObjects) {
+    for (const TQbObject &o : FMetadata.Objects) {
         QTreeWidgetItem *parent = nullptr;
         if (anySchema) {
             QTreeWidgetItem *&schema = schemas[o.Schema];
@@ -493,10 +419,10 @@ void TfmAQBuilder::FillTree()
             }
             parent = schema;
         }
-        const QString groupKey = o.Schema + (o.View ? QStringLiteral("\nV") : QStringLiteral("\nT"));
-        QTreeWidgetItem *&group = groups[groupKey];
+        const QString kind = QbObjectKindCaption(o);
+        QTreeWidgetItem *&group = groups[o.Schema + u'\n' + kind];
         if (!group) {
-            const QStringList caption{o.View ? QStringLiteral("Views") : QStringLiteral("Tables")};
+            const QStringList caption{kind + u's'};
             group = parent ? new QTreeWidgetItem(parent, caption) : new QTreeWidgetItem(tvMetadata, caption);
             group->setIcon(0, dmTools().Image(imgFolder));
             group->setData(0, KindRole, nkGroup);
@@ -532,14 +458,14 @@ void TfmAQBuilder::ExpandObject(QTreeWidgetItem *Item)
 QStringList TfmAQBuilder::ColumnsOf(const QString &Schema, const QString &Name)
 {
     const QPair<QString, QString> key(Schema, Name);
-    if (FColumns.contains(key))
-        return FColumns.value(key);
+    if (FMetadata.Fields.contains(key))
+        return FMetadata.Fields.value(key);
     if (!Online())
         return QStringList();
     QStringList columns;
     ReleaseResult();
     if (ShowingErrors([&] { columns = fMetadataProvider->Columns(Schema, Name); }))
-        FColumns.insert(key, columns);
+        FMetadata.Fields.insert(key, columns);
     return columns;
 }
 
@@ -584,6 +510,26 @@ bool TfmAQBuilder::AddObject(const QString &Schema, const QString &Name)
     }
     QueryChanged();
     return true;
+}
+
+void TfmAQBuilder::ShowAddObjectWindow()
+{
+    TQbAddObjectDialog window(FMetadata.Objects, this);
+    if (window.exec() != QDialog::Accepted)
+        return;
+    for (const TQbObject &o : window.Chosen())
+        if (!AddObject(o.Schema, o.Name))
+            return;
+}
+
+void TfmAQBuilder::EditMetadata()
+{
+    TQbMetadataEditor editor(
+        FMetadata, [this](const TQbObject &O) { return ColumnsOf(O.Schema, O.Name); }, this);
+    if (editor.exec() != QDialog::Accepted)
+        return;
+    FMetadata = editor.Metadata();
+    FillTree();
 }
 
 bool TfmAQBuilder::AddDerivedTable(const QString &Schema, const QString &Name)
@@ -897,7 +843,7 @@ bool TfmAQBuilder::WorkOnline()
         if (!name.isEmpty())
             SetDialect(QuerySyntaxOfDbmsName(name));
     }
-    FillTree();
+    ReadObjects();
     tbConnect->setChecked(true);
     return true;
 }
@@ -907,13 +853,12 @@ void TfmAQBuilder::WorkOffline()
     if (Online() && !fOfflineModeReady) {
         // Everything offline work may need, read once while the connection is there.
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (const TQbObject &o : FObjects)
+        for (const TQbObject &o : FMetadata.Objects)
             ColumnsOf(o.Schema, o.Name);
         QApplication::restoreOverrideCursor();
         fOfflineModeReady = true;
     }
-    Result->Close();
-    FLastRun.clear();
+    SetIsRun(false);
     if (fMetadataProvider)
         fMetadataProvider->Disconnect();
     tbConnect->setChecked(false);
@@ -924,69 +869,61 @@ void TfmAQBuilder::WorkOffline()
     }
 }
 
-QString TfmAQBuilder::RowsText() const
-{
-    const int rows = Result->rowCount();
-    return QString::number(rows) + (Result->AtEnd() ? QString() : QStringLiteral("+")) +
-           (rows == 1 && Result->AtEnd() ? QStringLiteral(" row") : QStringLiteral(" rows"));
-}
-
 void TfmAQBuilder::ReleaseResult()
 {
-    // A result still being read holds the connection, which the catalogue needs now.
-    if (Result->Active() && !Result->AtEnd()) {
-        Result->Close();
-        FLastRun.clear();
-    }
+    DataPage->ReleaseFetching();
+    fRun = DataPage->Active();
 }
 
-void TfmAQBuilder::RunQuery(bool Force)
+void TfmAQBuilder::SetIsRun(bool Value)
 {
+    if (!Value) {
+        DataPage->Close();
+        fRun = false;
+        return;
+    }
     if (fSQLChanged)
         ApplySqlText();
     const QString sql = Sql().trimmed();
-    const auto clear = [this](const QString &Text) {
-        Result->Close();
-        FLastRun.clear();
-        lResult->setText(Text);
-    };
-    if (sql.isEmpty())
-        return clear(QStringLiteral("No statement"));
+    DataPage->Close();
+    fRun = false;
+    if (sql.isEmpty()) {
+        DataPage->lResult->setText(QStringLiteral("No statement"));
+        return;
+    }
     const TSqlSyntax syntax =
         fMetadataProvider ? fMetadataProvider->Session().Syntax() : TSqlSyntax::Standard;
     if (FSleeping && !onlyReads(sql, syntax)) {
-        clear(QString());
         Prompts().ShowError(QStringLiteral("Cannot execute  Non-Select statement."));
         return;
     }
-    if (!Online())
-        return clear(QStringLiteral("Offline: the statement runs with the database connection only"));
-    if (!Force && sql == FLastRun)
+    if (!Online()) {
+        DataPage->lResult->setText(
+            QStringLiteral("Offline: the statement runs with the database connection only"));
         return;
-    clear(QString());
-    std::optional<TSqlResultModel::TPrepared> prepared;
-    TSqlSession &session = fMetadataProvider->Session();
-    const int pageRows = Result->PageRows;
-    if (!ShowingErrors([&] {
-            FRunner->Run([&] {
-                std::unique_ptr<TSqlCursor> cursor = session.Run(sql, true);
-                if (cursor)
-                    prepared = TSqlResultModel::Prepare(session, sql, std::move(cursor), pageRows);
-            });
-        }))
-        return;
-    if (!prepared)
-        return clear(QStringLiteral("The statement returned no rows"));
-    Result->Show(session, std::move(*prepared));
-    if (tbWidth->isChecked())
-        dmTools().OptimizeGrid(*DBGridEh1);
-    FLastRun = sql;
-    ++FRunCount;
-    lResult->setText(RowsText());
+    }
+    fRun = DataPage->Open(fMetadataProvider->Session(), sql);
+}
+
+void TfmAQBuilder::showEvent(QShowEvent *Event)
+{
+    TDlgFrm::showEvent(Event);
+    SetUseLargeIcons(LargeToolBarIcons);
+}
+
+void TfmAQBuilder::SetUseLargeIcons(bool Value)
+{
+    FUseLargeIcons = Value;
+    for (QToolBar *bar : {findChild<QToolBar *>(QStringLiteral("tbQuery")), DataPage->tbData})
+        SizeToolBar(*bar, Value);
+    editSQL->SetUseLargeIcons(Value);
 }
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The editor frame lays its bar out anew when it is resized.
+    if (Watched == editSQL && Event->type() == QEvent::Resize)
+        editSQL->SetUseLargeIcons(FUseLargeIcons);
     if (Watched == editSQL->smEditor && Event->type() == QEvent::FocusOut && fSQLChanged)
         ApplySqlText();
     if (Watched == gFields && Event->type() == QEvent::KeyPress) {

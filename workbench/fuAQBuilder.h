@@ -5,11 +5,12 @@
 // chosen tables are drawn with their joins (from the foreign keys where the catalogue has them, or
 // drawn by the user), the column grid says what is shown, renamed, aggregated, filtered and sorted,
 // and the SQL editor holds the statement, in step both ways: a statement the builder cannot take
-// apart is kept as written ("sleep mode") until the user builds a new one. The "Data" page shows
-// the statement's rows, read only. Names are quoted as the connection's dialect needs.
+// apart is kept as written ("sleep mode") until the user builds a new one. The "Data" page runs
+// the statement each time it is shown and edits its rows. Names are quoted as the connection's
+// dialect needs.
 
 #include "ui/DgUn.h"
-#include "workbench/QueryMetadataUn.h"
+#include "workbench/QbMetadataContainer.h"
 #include "workbench/QueryModelUn.h"
 
 #include <QMap>
@@ -20,18 +21,15 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QTabWidget;
-class QTableView;
 class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ferrolin {
 
+class TQbDataPage;
 class TQbDiagram;
-class TSqlJobRunner;
-class TSqlResultModel;
 class TTextEditorFrame;
-class TZelGroupedGrid;
 
 class TfmAQBuilder : public TDlgFrm
 {
@@ -66,12 +64,23 @@ public:
 
     // Online: the catalogue is read through the connection and the query runs; offline: only
     // the metadata read already.
+    // The add-object window: the objects chosen there are added to the query.
+    void ShowAddObjectWindow();
+    // The metadata container editor; what is edited there is what the builder works from.
+    void EditMetadata();
+    const TQbMetadataContainer &Metadata() const { return FMetadata; }
+
     bool WorkOnline();
     void WorkOffline();
     bool Online() const;
-    // Runs the statement onto the "Data" page unless it ran there unchanged already (Force: again).
-    void RunQuery(bool Force = false);
-    int RunCount() const { return FRunCount; }
+    // Large: every tool-bar button 63 x 52 with its caption under the picture; else 24 x 24. Set
+    // from the program's setting when the dialog is shown, also on the SQL editor's bar.
+    bool UseLargeIcons() const { return FUseLargeIcons; }
+    void SetUseLargeIcons(bool Value);
+
+    // True runs the statement onto the "Data" page (online only), False closes its result.
+    bool IsRun() const { return fRun; }
+    void SetIsRun(bool Value);
 
     QTabWidget *pc = nullptr;
     QComboBox *cbSyntaxProvider = nullptr;
@@ -80,30 +89,25 @@ public:
     QAction *tbAddObject = nullptr;
     QAction *tbAddDerived = nullptr;
     QAction *tbProperties = nullptr;
+    QAction *tbMetadata = nullptr;
     QTreeWidget *tvMetadata = nullptr;
     TQbDiagram *Diagram = nullptr;
     QTableWidget *gJoins = nullptr;
     QTableWidget *gFields = nullptr;
     QLabel *lSleep = nullptr;
     TTextEditorFrame *editSQL = nullptr;
-    QTableView *DBGridEh1 = nullptr;
-    // The result grid grouped by the columns dragged onto its grouping panel.
-    TZelGroupedGrid *DBGridEh1Groups = nullptr;
-    TSqlResultModel *Result = nullptr;
-    QLabel *lResult = nullptr;
-    QAction *tbRefresh = nullptr;
-    QAction *tbWidth = nullptr;
-    QAction *tbVertical = nullptr;
-    QTableView *VG = nullptr;
+    TQbDataPage *DataPage = nullptr;
     // ODBC and OLE DB: the dialect follows the database the driver names once connected.
     bool DialectFromDbms = false;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
 
 private:
     void BuildQueryPage(QWidget *Page);
-    void BuildDataPage(QWidget *Page);
+    // Online: the objects are read from the connection again.
+    void ReadObjects();
     void FillTree();
     void ExpandObject(QTreeWidgetItem *Item);
     QStringList ColumnsOf(const QString &Schema, const QString &Name);
@@ -120,12 +124,10 @@ private:
     void LoadOptions();
     // Closes a result whose rows are still being read: the catalogue needs the connection.
     void ReleaseResult();
-    QString RowsText() const;
 
     TQuerySyntax FDialect;
     TQueryMetadataProvider *fMetadataProvider;
     TQbQuery FQuery;
-    TSqlJobRunner *FRunner = nullptr;
     bool FSleeping = false;
     bool fSQLChanged = false;
     bool FUpdating = false;
@@ -133,10 +135,9 @@ private:
     bool FOfflineShown = false;
     bool FQuoteAll = false;
     bool FJoinForeignKeys = true;
-    QString FLastRun;
-    int FRunCount = 0;
-    QMap<QPair<QString, QString>, QStringList> FColumns;
-    std::vector<TQbObject> FObjects;
+    bool fRun = false;
+    bool FUseLargeIcons = false;
+    TQbMetadataContainer FMetadata;
 };
 
 // Opens the builder on Sql for the connection; the editor's text after OK, Sql after Cancel. A

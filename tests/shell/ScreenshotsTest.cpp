@@ -26,6 +26,9 @@
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
+#include "workbench/QbAddObjectDialog.h"
+#include "workbench/QbDataPage.h"
+#include "workbench/QbMetadataEditor.h"
 #include "workbench/SqlUn.h"
 #include "workbench/TableBrowserUn.h"
 #include "workbench/fuAQBuilder.h"
@@ -385,6 +388,36 @@ TEST(Screenshots, TheWorkbenchDialogs)
         builder.pc->setCurrentIndex(1);
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder-data.png"));
+
+        TQbAddObjectDialog addObject(builder.Metadata().Objects, &builder);
+        addObject.show();
+        addObject.lbTables->item(0)->setSelected(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(addObject.grab().save(out + "/query-builder-add-object.png"));
+        addObject.reject();
+        TQbMetadataEditor metadata(builder.Metadata(), {}, &builder);
+        metadata.show();
+        metadata.gObjects->setCurrentCell(1, 1);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(metadata.grab().save(out + "/query-builder-metadata.png"));
+        metadata.reject();
+    }
+    {
+        // One table's rows: editable, a row being added, the search panel filtering.
+        TfmAQBuilder builder(qsSqlite, provider.get());
+        builder.resize(1200, 600);
+        builder.show();
+        builder.AddObject(QString(), "customers");
+        builder.pc->setCurrentIndex(1);
+        TQbDataPage &page = *builder.DataPage;
+        page.tbSearch->setChecked(true);
+        page.edSearch->setText("Rome");
+        page.DBGridEh1->setCurrentIndex(page.Result->index(0, 1));
+        page.tbAdd->trigger();
+        page.Result->setData(page.Result->index(page.DBGridEh1->currentIndex().row(), 1), "Dee Fox");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder-data-edit.png"));
+        page.Result->CancelAllEdits();
     }
 
     const QString book = dir + "/orders.xlsx";

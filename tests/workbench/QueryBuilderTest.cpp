@@ -143,18 +143,21 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnSqlite)
                            "WHERE \"Order Lines\".total > 10\n"
                            "ORDER BY \"Order Lines\".total DESC"));
         builder.pc->setCurrentIndex(1);
-        std::vector<QStringList> rows = rowsOf(*builder.Result);
+        std::vector<QStringList> rows = rowsOf(*builder.DataPage->Result);
         for (QStringList &r : rows)
             r = numbersTrimmed(r);
         EXPECT_EQ(rows, ExpectedSales);
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 
-        // Shown again unchanged, the page keeps its rows; the grid cannot edit them.
+        // Shown again, the page runs the statement again into its one result; rows of two tables
+        // cannot be written back.
         builder.pc->setCurrentIndex(0);
         builder.pc->setCurrentIndex(1);
-        EXPECT_EQ(builder.RunCount(), 1);
-        EXPECT_FALSE(builder.Result->flags(builder.Result->index(0, 0)) & Qt::ItemIsEditable);
-        EXPECT_EQ(builder.DBGridEh1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        EXPECT_EQ(builder.DataPage->RunCount(), 2);
+        EXPECT_TRUE(builder.IsRun());
+        EXPECT_EQ(rowsOf(*builder.DataPage->Result).size(), ExpectedSales.size());
+        EXPECT_TRUE(builder.DataPage->Result->ReadOnly());
+        EXPECT_FALSE(builder.DataPage->tbAdd->isEnabled());
     }
 }
 
@@ -186,7 +189,7 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
                                                      "qb.customers.id = qb.\"Order Lines\".customer_id")))
         << builder.Sql().toStdString();
     builder.pc->setCurrentIndex(1);
-    std::vector<QStringList> rows = rowsOf(*builder.Result);
+    std::vector<QStringList> rows = rowsOf(*builder.DataPage->Result);
     for (QStringList &r : rows)
         r = numbersTrimmed(r);
     EXPECT_EQ(rows, ExpectedSales);
@@ -214,7 +217,7 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
     EXPECT_EQ(builder.Query().Fields[2].Criteria, QStringLiteral("BETWEEN 10 AND 60"));
     EXPECT_EQ(builder.Query().Fields[2].Sort, soDescending);
     builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(builder.Result->rowCount(), 2);
+    EXPECT_EQ(builder.DataPage->Result->rowCount(), 2);
 
     // Statements it writes read back to the same statement, in every dialect.
     for (const TQuerySyntax d : {qsSqlite, qsPostgreSql, qsMySql, qsSqlServer, qsOracle, qsAccess}) {
@@ -271,7 +274,7 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
         EXPECT_EQ(builder.Sql(),
                   QStringLiteral("SELECT SubQuery1.total\nFROM (SELECT * FROM \"Order Lines\") SubQuery1"));
         builder.pc->setCurrentIndex(1);
-        EXPECT_EQ(builder.Result->rowCount(), 5);
+        EXPECT_EQ(builder.DataPage->Result->rowCount(), 5);
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
     }
 
@@ -390,7 +393,7 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("INNER")));
     EXPECT_EQ(builder.gJoins->rowCount(), 1);
     builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedInner);
+    EXPECT_EQ(rowsOf(*builder.DataPage->Result), UnkeyedInner);
 
     // Taken out in the grid and drawn from the second table to the first, it is written from the
     // first all the same.
@@ -406,7 +409,7 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     pick(*builder.gJoins, 0, 1, QStringLiteral("Right outer"));
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("LEFT OUTER")));
     builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedOuter);
+    EXPECT_EQ(rowsOf(*builder.DataPage->Result), UnkeyedOuter);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
     builder.hide();
 }
@@ -475,7 +478,7 @@ TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
     EXPECT_EQ(builder.Query().Joins[0].Type, jtLeft);
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("LEFT OUTER")));
     builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.Result), UnkeyedOuter);
+    EXPECT_EQ(rowsOf(*builder.DataPage->Result), UnkeyedOuter);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 
     // A join of a table with itself is not taken from the grid.

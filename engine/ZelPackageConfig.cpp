@@ -1,16 +1,38 @@
-// The engine's reading of the package text: what it resets before the keys are read (which keys it
-// honours is told by the package key table), and the merging of the package's field blocks with the
-// target writer's own field list when a run starts.
+// Which package keys the engine honours is told by the package key table; here is what it resets
+// before they are read.
 
-#include "engine/ZELImporter.h"
+#include "engine/ZelPackageConfig.h"
 
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelToolsEnums.h"
-#include "writers/ImporterDMUn.h"
+
+#include <utility>
 
 namespace ferrolin {
 
-void tZELImporter::DecodeScript(const QStringList &AScript)
+const QStringList &SystemParameterNames()
+{
+    static const QStringList names = {QStringLiteral("COMPUTERNAME"),
+                                      QStringLiteral("OSUSERNAME"),
+                                      QStringLiteral("DBUSERNAME"),
+                                      QStringLiteral("BLOCKNUMBER"),
+                                      QStringLiteral("LINENUMBER"),
+                                      QStringLiteral("RECORDNUMBER"),
+                                      QStringLiteral("SYSTEM_DATE"),
+                                      QStringLiteral("SOURCE_FILE_NAME"),
+                                      QStringLiteral("SOURCE_TABLE_NAME"),
+                                      QStringLiteral("OUTPUT_RECORDNUMBER"),
+                                      QStringLiteral("SOURCE_FILE_CREATION_DATE")};
+    return names;
+}
+
+TZelPackageConfig::TZelPackageConfig()
+{
+    for (int i = 0; i < spCount; ++i)
+        FParameters.append(QString());
+}
+
+void TZelPackageConfig::DecodeScript(const QStringList &AScript)
 {
     FGoodScript = false;
     CheckPackageText(AScript);
@@ -52,10 +74,10 @@ void tZELImporter::DecodeScript(const QStringList &AScript)
     FGoodScript = true;
 }
 
-void tZELImporter::BuildTargetFields()
+void TZelPackageConfig::BuildTargetFields(TZELFieldDefs WriterFields)
 {
     FFieldWarnings.clear();
-    FTargetFields = Importer->GetFieldsForTable(FWConnection.TargetTable);
+    FTargetFields = std::move(WriterFields);
     for (TZELFieldDef &tf : FTargetFields) {
         ReadFieldMapping(tf);
         tf.MappedToId = -1;
@@ -69,7 +91,7 @@ void tZELImporter::BuildTargetFields()
                 tf.MappedToId = qint32(i);
 }
 
-void tZELImporter::ReadFieldMapping(TZELFieldDef &TF)
+void TZelPackageConfig::ReadFieldMapping(TZELFieldDef &TF)
 {
     QString warning;
     const qsizetype fieldLine = FindPackageFieldBlock(FScript, TF.FieldName, warning);

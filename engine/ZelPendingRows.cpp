@@ -1,0 +1,55 @@
+#include "engine/ZelPendingRows.h"
+
+#include "foundation/ZelAssert.h"
+
+#include <algorithm>
+
+namespace ferrolin {
+
+void TZelPendingRows::Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values)
+{
+    FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
+    FRows.push_back(TRow{RecordNo, false, Write, -1, FValues.Add(Values)});
+}
+
+TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
+{
+    // Rows are held in source order.
+    const auto it = std::lower_bound(FRows.begin(), FRows.end(), RecordNo,
+                                     [](const TRow &Row, int No) { return Row.RecordNo < No; });
+    return it != FRows.end() && it->RecordNo == RecordNo ? &*it : nullptr;
+}
+
+bool TZelPendingRows::Refuse(int RecordNo, TTrValues &Values)
+{
+    TRow *row = Find(RecordNo);
+    if (!row || row->Rejected)
+        return false;
+    row->Rejected = true;
+    TZelRowStore::Read(row->Values, Values);
+    return true;
+}
+
+void TZelPendingRows::Written(int RecordNo, TRowWrite Write, qint64 Rows)
+{
+    if (TRow *row = Find(RecordNo)) {
+        row->Write = Write;
+        row->Rows = Rows;
+    }
+}
+
+void TZelPendingRows::ReleaseSettled()
+{
+    if (FRows.empty())
+        FValues.Clear();
+    else
+        FValues.ReleaseBefore(FRows.front().Values);
+}
+
+void TZelPendingRows::Clear()
+{
+    FRows.clear();
+    FValues.Clear();
+}
+
+} // namespace ferrolin

@@ -1,0 +1,244 @@
+// The query builder's "Data" page on a SQLite table: what is edited, added, cloned and deleted there
+// is in the table afterwards; Delete asks first; each show (and Refresh) runs the statement again
+// into one result; the search panel filters while it is typed; the commands wait for a result.
+#include "workbench/QbDataPage.h"
+#include "platform/dbaccess/DbAccess.h"
+#include "query/SqlResultModel.h"
+#include "ui/TextEditorFrameUn.h"
+#include "workbench/fuAQBuilder.h"
+
+#include "support/FocusOrder.h"
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+#include "support/TestServers.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class QbDataPage : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+
+    void SetUp() override
+    {
+        File = QDir(test::makeTempDir()).filePath(QStringLiteral("people.db"));
+        QFile(File).open(QIODevice::WriteOnly);
+        const std::unique_ptr<TDbConnection> db = Database();
+        db->ExecDirect(QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT, city TEXT)"));
+        db->ExecDirect(QStringLiteral(
+            "INSERT INTO people VALUES (1, 'Ann', 'Oslo'), (2, 'Bob', 'Rome'), (3, 'Cid', 'Bergen')"));
+        Connection.ConnectionType = dsSqLite;
+        Connection.Logon.Database = File;
+        Provider = CreateMetadataProvider(Connection);
+        Provider->Connect();
+        Builder = std::make_unique<TfmAQBuilder>(qsSqlite, Provider.get());
+        Page = Builder->DataPage;
+    }
+
+    std::unique_ptr<TDbConnection> Database() const
+    {
+        TDbLogon logon;
+        logon.Database = File;
+        return TDbConnection::Open(TDbKind::SQLite, logon);
+    }
+
+    // The table's rows as "id name city", by id.
+    QStringList TableRows() const
+    {
+        QStringList rows;
+        const std::unique_ptr<TDbQuery> q =
+            Database()->Query(QStringLiteral("SELECT id, name, city FROM people ORDER BY id"));
+        while (q->Next())
+            rows << q->Text(0) + u' ' + q->Text(1) + u' ' + q->Text(2);
+        return rows;
+    }
+
+    // Every row of the table on the "Data" page.
+    void ShowAll()
+    {
+        ASSERT_TRUE(Builder->AddObject(QString(), QStringLiteral("people")));
+        Builder->pc->setCurrentIndex(1);
+        ASSERT_TRUE(Builder->IsRun()) << Prompts.Errors.join(u'\n').toStdString();
+        ASSERT_EQ(Page->Result->rowCount(), 3);
+        ASSERT_FALSE(Page->Result->ReadOnly()) << Page->Result->Target().Reason.toStdString();
+    }
+
+    QModelIndex Cell(int Row, int Column) const { return Page->Result->index(Row, Column); }
+
+    test::RecordingPrompts Prompts;
+    QString File;
+    TReaderConnection Connection;
+    std::unique_ptr<TQueryMetadataProvider> Provider;
+    std::unique_ptr<TfmAQBuilder> Builder;
+    TQbDataPage *Page = nullptr;
+};
+
+TEST_F(QbDataPage, EditedAddedAndClonedRowsAreWrittenToTheTable)
+{
+    // Without a result the commands are off and do nothing.
+    for (QAction *command : {Page->tbRefresh, Page->tbAdd, Page->tbPost, Page->tbDelete, Page->tbClone})
+        EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
+    Page->AddRecord();
+    Page->CloneRecord();
+    EXPECT_FALSE(Page->Result->Active());
+
+    ShowAll();
+    EXPECT_TRUE(Page->tbAdd->isEnabled());
+    // A cell edited, then the grid moves to the next row: the row is written.
+    Page->DBGridEh1->setCurrentIndex(Cell(0, 1));
+    ASSERT_TRUE(Page->Result->setData(Cell(0, 1), QStringLiteral("Anna")));
+    EXPECT_EQ(TableRows().value(0), QStringLiteral("1 Ann Oslo"));
+    Page->DBGridEh1->setCurrentIndex(Cell(1, 1));
+    EXPECT_EQ(TableRows().value(0), QStringLiteral("1 Anna Oslo"));
+
+    // Added (the database gives the key) and posted.
+    Page->tbAdd->trigger();
+    const int added = Page->DBGridEh1->currentIndex().row();
+    ASSERT_GE(added, 0);
+    ASSERT_TRUE(Page->Result->setData(Cell(added, 1), QStringLiteral("Dan")));
+    ASSERT_TRUE(Page->Result->setData(Cell(added, 2), QStringLiteral("Lima")));
+    Page->tbPost->trigger();
+    EXPECT_EQ(TableRows().value(3), QStringLiteral("4 Dan Lima"));
+
+    // A clone of the first row, posted, is a row of its own.
+    Page->DBGridEh1->setCurrentIndex(Cell(0, 1));
+    Page->tbClone->trigger();
+    Page->tbPost->trigger();
+    EXPECT_EQ(TableRows().value(4), QStringLiteral("5 Anna Oslo"));
+
+    // A row still being edited when the user goes back to the query is written.
+    ASSERT_TRUE(test::ShowForKeys(Builder.get()));
+    Builder->pc->setCurrentIndex(1);
+    int bob = 0;
+    while (bob < Page->Result->rowCount() && Page->Result->Text(bob, 1) != QLatin1String("Bob"))
+        ++bob;
+    Page->DBGridEh1->setCurrentIndex(Cell(bob, 2));
+    ASSERT_TRUE(Page->Result->setData(Cell(bob, 2), QStringLiteral("Pisa")));
+    Builder->pc->setCurrentIndex(0);
+    EXPECT_EQ(TableRows().value(1), QStringLiteral("2 Bob Pisa"));
+    Builder->hide();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+TEST_F(QbDataPage, DeleteAsksForTheCurrentRowAndDeletesSelectedRows)
+{
+    ShowAll();
+    Page->DBGridEh1->setCurrentIndex(Cell(1, 1));
+    Prompts.ConfirmAnswers = {false};
+    Page->tbDelete->trigger();
+    EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Delete record?")});
+    EXPECT_EQ(TableRows().size(), 3);
+    Prompts.ConfirmAnswers = {true};
+    Page->tbDelete->trigger();
+    EXPECT_EQ(TableRows(), (QStringList{QStringLiteral("1 Ann Oslo"), QStringLiteral("3 Cid Bergen")}));
+
+    // Rows selected in the grid: its own delete, for all of them.
+    Prompts.Confirmations.clear();
+    Prompts.ConfirmAnswers = {true};
+    QItemSelectionModel *selection = Page->DBGridEh1->selectionModel();
+    selection->select(Cell(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(Cell(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Page->tbDelete->trigger();
+    EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Delete selected records?")});
+    EXPECT_TRUE(TableRows().isEmpty());
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+TEST_F(QbDataPage, EachShowAndRefreshRunsAgainIntoOneResultAndTheSearchPanelFilters)
+{
+    ShowAll();
+    Database()->ExecDirect(QStringLiteral("UPDATE people SET city = 'Oslo' WHERE id = 3"));
+    Builder->pc->setCurrentIndex(0);
+    Builder->pc->setCurrentIndex(1);
+    EXPECT_EQ(Page->RunCount(), 2);
+    EXPECT_EQ(Page->Result->rowCount(), 3);
+    EXPECT_EQ(Page->Result->Text(2, 2), QStringLiteral("Oslo"));
+    Database()->ExecDirect(QStringLiteral("DELETE FROM people WHERE id = 2"));
+    // F5 on the grid, as the menu says.
+    ASSERT_TRUE(test::ShowForKeys(Builder.get()));
+    Page->DBGridEh1->setFocus();
+    QTest::keyClick(Page->DBGridEh1, Qt::Key_F5);
+    EXPECT_EQ(Page->RunCount(), 3);
+    EXPECT_EQ(Page->Result->rowCount(), 2);
+
+    Page->tbSearch->setChecked(true);
+    EXPECT_FALSE(Page->SearchPanel->isHidden());
+    QTest::keyClicks(Page->edSearch, QStringLiteral("ci"));
+    EXPECT_TRUE(Page->DBGridEh1->isRowHidden(0));
+    EXPECT_FALSE(Page->DBGridEh1->isRowHidden(1));
+    Page->tbSearch->setChecked(false);
+    EXPECT_FALSE(Page->DBGridEh1->isRowHidden(0));
+    Page->tbVertical->setChecked(false);
+    EXPECT_TRUE(Page->VG->isHidden());
+
+    // Offline the statement does not run, and the result goes.
+    Builder->hide();
+    Builder->WorkOffline();
+    EXPECT_FALSE(Builder->IsRun());
+    EXPECT_FALSE(Page->Result->Active());
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// Large icons: every button of both pages' bars and of the SQL editor's 63 x 52, else 24 x 24; shown,
+// the dialog takes the program's setting (small).
+TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
+{
+    const auto sizes = [&] {
+        QSet<QString> found;
+        for (QToolBar *bar :
+             {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")), Page->tbData, Builder->editSQL->tb})
+            for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+                if (b->isVisibleTo(bar) && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                    found.insert(QStringLiteral("%1x%2").arg(b->width()).arg(b->height()));
+        return QStringList(found.begin(), found.end());
+    };
+    Builder->SetUseLargeIcons(true);
+    Builder->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sizes(), QStringList{QStringLiteral("24x24")});
+    Builder->SetUseLargeIcons(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sizes(), QStringList{QStringLiteral("63x52")});
+    EXPECT_EQ(Page->tbData->height(), 58);
+    Builder->hide();
+}
+
+TEST_F(QbDataPage, OkWithoutLeavingTheEditorReturnsTheTypedText)
+{
+    Builder.reset();
+    const QString typed = QStringLiteral("SELECT name FROM people WHERE city = 'Rome'");
+    test::OnNextModal([&](QWidget *Dialog) {
+        auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
+        ASSERT_TRUE(builder);
+        QsciScintilla *editor = builder->editSQL->smEditor;
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        builder->OKBtn->click();
+    });
+    EXPECT_EQ(BuildSqlWithQueryBuilder(Connection, QStringLiteral("SELECT 1")), typed);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+} // namespace

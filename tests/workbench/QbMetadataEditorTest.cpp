@@ -1,0 +1,165 @@
+// The query builder's metadata container editor and add-object window: a table described offline is
+// what the builder builds on, the description is kept in XML and read back (and a broken file is
+// named), and the add-object window adds the objects chosen in it.
+#include "workbench/QbMetadataEditor.h"
+#include "foundation/ZelException.h"
+#include "platform/dbaccess/DbAccess.h"
+#include "workbench/QbAddObjectDialog.h"
+#include "workbench/fuAQBuilder.h"
+
+#include "support/ModalHelpers.h"
+#include "support/QtTestApplication.h"
+#include "support/RecordingPrompts.h"
+#include "support/TestServers.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+using namespace ferrolin;
+
+namespace {
+
+class QbMetadata : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { test::EnsureApplication(); }
+    test::RecordingPrompts Prompts;
+};
+
+QStringList treeTexts(const QTreeWidget &Tree)
+{
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(&Tree)); *it; ++it)
+        texts << (*it)->text(0);
+    return texts;
+}
+
+TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
+{
+    TfmAQBuilder builder(qsSqlite, nullptr);
+    ASSERT_FALSE(builder.Online());
+    const QString file = QDir(test::makeTempDir()).filePath(QStringLiteral("metadata.xml"));
+    test::OnNextModal([&](QWidget *Dialog) {
+        auto *editor = qobject_cast<TQbMetadataEditor *>(Dialog);
+        ASSERT_TRUE(editor);
+        editor->AddObject(QString(), QStringLiteral("orders"), QStringLiteral("Table"));
+        editor->AddField(QStringLiteral("id"));
+        editor->AddField(QStringLiteral("total"));
+        editor->AddObject(QStringLiteral("sales"), QStringLiteral("big_orders"), QStringLiteral("View"));
+        editor->AddField(QStringLiteral("total"));
+        // A second field of one name is refused, and the editor stays open.
+        editor->AddField(QStringLiteral("TOTAL"));
+        editor->OKBtn->click();
+        EXPECT_EQ(Prompts.Errors,
+                  QStringList{QStringLiteral("\"big_orders\" has two fields named \"TOTAL\".")});
+        EXPECT_TRUE(editor->isVisible());
+        Prompts.Errors.clear();
+        editor->lbFields->setCurrentRow(1);
+        editor->btDeleteField->click();
+        Prompts.Answers = {file};
+        editor->btSave->click();
+        editor->OKBtn->click();
+    });
+    builder.tbMetadata->trigger();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    const QStringList tree = treeTexts(*builder.tvMetadata);
+    EXPECT_TRUE(tree.contains(QStringLiteral("orders")) && tree.contains(QStringLiteral("big_orders")))
+        << tree.join(u',').toStdString();
+    EXPECT_TRUE(tree.contains(QStringLiteral("Views")));
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("orders")));
+    builder.ToggleField(0, QStringLiteral("total"));
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT orders.total\nFROM orders"));
+
+    // Kept in XML and read back as it was.
+    const TQbMetadataContainer loaded = LoadMetadataXml(file);
+    ASSERT_EQ(loaded.Objects.size(), 2u);
+    EXPECT_EQ(loaded.Objects[1].Schema, QStringLiteral("sales"));
+    EXPECT_TRUE(loaded.Objects[1].View);
+    EXPECT_EQ(loaded.Fields.value(qMakePair(QString(), QStringLiteral("orders"))),
+              (QStringList{QStringLiteral("id"), QStringLiteral("total")}));
+    EXPECT_EQ(loaded.Fields.value(qMakePair(QStringLiteral("sales"), QStringLiteral("big_orders"))),
+              QStringList{QStringLiteral("total")});
+
+    // A broken file is named with its line and what is wrong; the editor keeps what it had.
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("<metadata>\n<object name=\"t\" kind=\"sheet\"/>\n</metadata>\n");
+    broken.close();
+    try {
+        LoadMetadataXml(file);
+        ADD_FAILURE() << "a kind it does not know was taken";
+    } catch (const EZelError &e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("line 2: the kind \"sheet\" of \"t\"")))
+            << e.message().toStdString();
+    }
+    test::OnNextModal([&](QWidget *Dialog) {
+        auto *editor = qobject_cast<TQbMetadataEditor *>(Dialog);
+        ASSERT_TRUE(editor);
+        editor->LoadFromFile(file);
+        EXPECT_EQ(editor->gObjects->rowCount(), 2);
+        editor->OKBtn->click();
+    });
+    builder.tbMetadata->trigger();
+    EXPECT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_EQ(builder.Metadata().Objects.size(), 2u);
+}
+
+TEST_F(QbMetadata, TheAddObjectWindowAddsTheObjectsChosenInIt)
+{
+    const QString file = QDir(test::makeTempDir()).filePath(QStringLiteral("shop.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    {
+        TDbLogon logon;
+        logon.Database = file;
+        const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::SQLite, logon);
+        db->ExecDirect(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)"));
+        db->ExecDirect(QStringLiteral(
+            "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer_id INTEGER REFERENCES customers (id))"));
+        db->ExecDirect(QStringLiteral("CREATE VIEW named AS SELECT name FROM customers"));
+    }
+    TReaderConnection c;
+    c.ConnectionType = dsSqLite;
+    c.Logon.Database = file;
+    const std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
+    provider->Connect();
+    TfmAQBuilder builder(qsSqlite, provider.get());
+    test::OnNextModal([](QWidget *Dialog) {
+        auto *window = qobject_cast<TQbAddObjectDialog *>(Dialog);
+        ASSERT_TRUE(window);
+        EXPECT_GE(window->width(), 430);
+        EXPECT_GE(window->height(), 430);
+        EXPECT_GE(window->minimumWidth(), 430);
+        ASSERT_EQ(window->lbTables->count(), 2);
+        EXPECT_EQ(window->lbViews->count(), 1);
+        window->lbTables->item(0)->setSelected(true);
+        window->lbTables->item(1)->setSelected(true);
+        window->OKBtn->click();
+    });
+    builder.tbAddObject->trigger();
+    ASSERT_EQ(builder.Query().Tables.size(), 2u);
+    // Joined on their foreign key, as the tree adds them.
+    EXPECT_EQ(builder.Query().Joins.size(), 1u);
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM customers\n  INNER JOIN orders ON customers.id = "
+                                            "orders.customer_id"));
+
+    // Cancel adds nothing.
+    test::OnNextModal([](QWidget *Dialog) {
+        auto *window = qobject_cast<TQbAddObjectDialog *>(Dialog);
+        ASSERT_TRUE(window);
+        window->lbViews->item(0)->setSelected(true);
+        window->CancelBtn->click();
+    });
+    builder.tbAddObject->trigger();
+    EXPECT_EQ(builder.Query().Tables.size(), 2u);
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+// The query builder's add-object window: the objects of the metadata on one page per kind
+// ("Tables", "Views", "Procedures"), several chosen at once; "Add" (or a double click) adds them to
+// the query. At least 430 x 430 pixels.
+
+#include "ui/DgUn.h"
+#include "workbench/QueryMetadataUn.h"
+
+#include <vector>
+
+class QListWidget;
+class QTabWidget;
+
+namespace ferrolin {
+
+class TQbAddObjectDialog : public TDlgFrm
+{
+    Q_OBJECT
+
+public:
+    TQbAddObjectDialog(const std::vector<TQbObject> &Objects, QWidget *Parent = nullptr);
+
+    // The objects chosen, in the order of the pages and their lists.
+    std::vector<TQbObject> Chosen() const;
+
+    QTabWidget *pcKinds = nullptr;
+    QListWidget *lbTables = nullptr;
+    QListWidget *lbViews = nullptr;
+    QListWidget *lbProcedures = nullptr;
+
+private:
+    std::vector<TQbObject> FObjects;
+};
+
+} // namespace ferrolin

@@ -1,0 +1,322 @@
+#include "workbench/QbDataPage.h"
+
+#include "query/SqlJobRunner.h"
+#include "query/SqlResultModel.h"
+#include "query/SqlSession.h"
+#include "ui/DMToolsUn.h"
+#include "ui/ZelGridFindDlg.h"
+#include "ui/ZelGroupedGrid.h"
+#include "ui/ZelPrompts.h"
+#include "workbench/SqlResultGrid.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace ferrolin {
+
+TQbDataPage::TQbDataPage(QWidget *Parent)
+    : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("DataPage"));
+    FRunner = new TSqlJobRunner(this);
+    FRunner->OnCancel = [this] {
+        if (FSession)
+            FSession->Cancel();
+    };
+    Result = new TSqlResultModel(*FRunner, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    BuildToolBar();
+    layout->addWidget(tbData);
+
+    // The search panel keeps the rows that hold its text, while it is typed.
+    SearchPanel = new QWidget(this);
+    auto *searchLayout = new QHBoxLayout(SearchPanel);
+    searchLayout->setContentsMargins(2, 0, 2, 0);
+    auto *searchLabel = new QLabel(QStringLiteral("Search:"), SearchPanel);
+    edSearch = new QLineEdit(SearchPanel);
+    edSearch->setObjectName(QStringLiteral("edSearch"));
+    edSearch->setPlaceholderText(QStringLiteral("Type to filter the rows"));
+    edSearch->setClearButtonEnabled(true);
+    searchLabel->setBuddy(edSearch);
+    searchLayout->addWidget(searchLabel);
+    searchLayout->addWidget(edSearch, 1);
+    SearchPanel->hide();
+    layout->addWidget(SearchPanel);
+
+    ResultGrid = new TSqlResultGrid(*Result, this);
+    DBGridEh1 = ResultGrid->Grid;
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
+    DBGridEh1->horizontalHeader()->setSectionsMovable(true);
+    DBGridEh1Groups = ResultGrid->Groups;
+    VG = ResultGrid->Vertical;
+    VG->setObjectName(QStringLiteral("VG"));
+    ResultGrid->setSizes({900, 180});
+    layout->addWidget(ResultGrid, 1);
+    BuildMenu();
+
+    connect(Result, &QAbstractItemModel::modelReset, this, [this] {
+        ApplySearch();
+        UpdateCommands();
+    });
+    connect(Result, &QAbstractItemModel::rowsInserted, this, [this] {
+        ApplySearch();
+        UpdateCommands();
+    });
+    connect(Result, &QAbstractItemModel::rowsRemoved, this, &TQbDataPage::UpdateCommands);
+    connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
+        if (!Error.isEmpty())
+            ReportError(Error);
+    });
+    connect(ResultGrid, &TSqlResultGrid::WriteFailed, this, &TQbDataPage::ReportError);
+    connect(edSearch, &QLineEdit::textChanged, this, &TQbDataPage::ApplySearch);
+    connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
+    UpdateCommands();
+}
+
+TQbDataPage::~TQbDataPage()
+{
+    FRunner->Cancel();
+    FRunner->Wait();
+    Result->Close();
+}
+
+void TQbDataPage::BuildToolBar()
+{
+    tbData = new QToolBar(this);
+    tbData->setObjectName(QStringLiteral("tbData"));
+    tbData->setIconSize(QSize(16, 16));
+    const auto button = [this](const QString &Caption, const QString &Hint, int Image, bool Toggle) {
+        QAction *action = tbData->addAction(dmTools().Image(Image), Caption);
+        action->setToolTip(Hint);
+        action->setCheckable(Toggle);
+        return action;
+    };
+    tbRefresh = button(QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), imgRefresh, false);
+    tbAdd = button(QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn, false);
+    tbPost = button(QStringLiteral("Post"), QStringLiteral("Post"), imgCheck, false);
+    tbDelete = button(QStringLiteral("Delete"), QStringLiteral("Delete"), imgDeleteColumn, false);
+    tbClone = button(QStringLiteral("Clone"), QStringLiteral("Clone"), imgCopy, false);
+    tbFind = button(QStringLiteral("Find"), QStringLiteral("Find"), imgSearch, false);
+    tbData->addSeparator();
+    tbPrint = button(QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, false);
+    tbPreview = button(QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview, false);
+    tbData->addSeparator();
+    tbWidth = button(QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
+    tbSearch = button(QStringLiteral("Search"), QStringLiteral("Search Panel"), imgFilter, true);
+    tbVertical = button(QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"), imgShowMapping, true);
+    tbVertical->setChecked(true);
+    tbMRU = button(QStringLiteral("MRU"), QStringLiteral("MRU List"), imgListItem, true);
+    lResult = new QLabel(tbData);
+    lResult->setObjectName(QStringLiteral("lResult"));
+    lResult->setContentsMargins(8, 0, 4, 0);
+    tbData->addSeparator();
+    tbData->addWidget(lResult);
+
+    connect(tbRefresh, &QAction::triggered, this, &TQbDataPage::Refresh);
+    connect(tbAdd, &QAction::triggered, this, &TQbDataPage::AddRecord);
+    connect(tbPost, &QAction::triggered, this, &TQbDataPage::PostRecords);
+    connect(tbDelete, &QAction::triggered, this, &TQbDataPage::DeleteRecords);
+    connect(tbClone, &QAction::triggered, this, &TQbDataPage::CloneRecord);
+    connect(tbFind, &QAction::triggered, this, &TQbDataPage::FindInGrid);
+    for (QAction *print : {tbPrint, tbPreview})
+        connect(print, &QAction::triggered, this, [this] {
+            if (Active())
+                dmTools().PrintPreviewGrid(*DBGridEh1, QString());
+        });
+    connect(tbWidth, &QAction::toggled, this, [this](bool On) {
+        if (On && Active())
+            dmTools().OptimizeGrid(*DBGridEh1);
+    });
+    connect(tbSearch, &QAction::toggled, this, [this](bool On) {
+        SearchPanel->setVisible(On);
+        if (On)
+            edSearch->setFocus();
+        else
+            edSearch->clear();
+    });
+    connect(tbMRU, &QAction::toggled, this, [this](bool On) { dmTools().SetMRUGrid(On, *DBGridEh1); });
+}
+
+void TQbDataPage::BuildMenu()
+{
+    PM = new QMenu(this);
+    PM->setObjectName(QStringLiteral("PM"));
+    const auto item = [this](QAction *Command, const QKeySequence &Key) {
+        QAction *entry = PM->addAction(Command->icon(), Command->text());
+        entry->setShortcut(Key);
+        entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        entry->setCheckable(Command->isCheckable());
+        if (Command->isCheckable()) {
+            entry->setChecked(Command->isChecked());
+            connect(entry, &QAction::toggled, Command, &QAction::setChecked);
+            connect(Command, &QAction::toggled, entry, &QAction::setChecked);
+        } else {
+            connect(entry, &QAction::triggered, Command, &QAction::trigger);
+        }
+        connect(Command, &QAction::changed, entry,
+                [Command, entry] { entry->setEnabled(Command->isEnabled()); });
+        // The keys work on the page without the menu open.
+        addAction(entry);
+        return entry;
+    };
+    // The keys are the menu's; the bar's buttons share them through it.
+    item(tbRefresh, QKeySequence(Qt::Key_F5));
+    PM->addSeparator();
+    item(tbAdd, QKeySequence(Qt::Key_Insert));
+    item(tbPost, QKeySequence());
+    item(tbDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    item(tbClone, QKeySequence());
+    PM->addSeparator();
+    item(tbFind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    item(tbPrint, QKeySequence());
+    item(tbPreview, QKeySequence());
+    PM->addSeparator();
+    for (QAction *toggle : {tbWidth, tbSearch, tbVertical, tbMRU})
+        item(toggle, QKeySequence());
+    for (QTableView *grid : {DBGridEh1, VG})
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint &At) { PM->popup(grid->viewport()->mapToGlobal(At)); });
+}
+
+bool TQbDataPage::Active() const
+{
+    return Result->Active();
+}
+
+bool TQbDataPage::Open(TSqlSession &Session, const QString &Sql)
+{
+    Close();
+    FSession = &Session;
+    FSql = Sql;
+    std::optional<TSqlResultModel::TPrepared> prepared;
+    const int pageRows = Result->PageRows;
+    if (!ShowingErrors([&] {
+            FRunner->Run([&] {
+                std::unique_ptr<TSqlCursor> cursor = Session.Run(Sql, true);
+                if (cursor)
+                    prepared = TSqlResultModel::Prepare(Session, Sql, std::move(cursor), pageRows);
+            });
+        }))
+        return false;
+    ++FRunCount;
+    if (!prepared) {
+        lResult->setText(QStringLiteral("The statement returned no rows"));
+        return false;
+    }
+    Result->Show(Session, std::move(*prepared));
+    if (tbWidth->isChecked())
+        dmTools().OptimizeGrid(*DBGridEh1);
+    dmTools().SetMRUGrid(tbMRU->isChecked(), *DBGridEh1);
+    UpdateCommands();
+    return true;
+}
+
+void TQbDataPage::Close()
+{
+    if (Active() && Result->HasPendingEdits())
+        PostRecords();
+    Result->Close();
+    lResult->clear();
+    UpdateCommands();
+}
+
+void TQbDataPage::ReleaseFetching()
+{
+    if (Active() && !Result->AtEnd())
+        Close();
+}
+
+void TQbDataPage::Refresh()
+{
+    if (!Active() || !FSession)
+        return;
+    TSqlSession &session = *FSession;
+    Open(session, FSql);
+}
+
+void TQbDataPage::UpdateCommands()
+{
+    const bool open = Active();
+    const bool editable = open && !Result->ReadOnly();
+    for (QAction *edit : {tbAdd, tbPost, tbDelete, tbClone})
+        edit->setEnabled(editable);
+    for (QAction *command : {tbRefresh, tbFind, tbPrint, tbPreview})
+        command->setEnabled(open);
+    if (!open)
+        return;
+    lResult->setText(RowsText() + (Result->Target().Editable
+                                       ? QStringLiteral(", editing ") + Result->Target().Table
+                                       : QStringLiteral(", read-only: ") + Result->Target().Reason));
+}
+
+QString TQbDataPage::RowsText() const
+{
+    const int rows = Result->rowCount();
+    return QString::number(rows) + (Result->AtEnd() ? QString() : QStringLiteral("+")) +
+           (rows == 1 && Result->AtEnd() ? QStringLiteral(" row") : QStringLiteral(" rows"));
+}
+
+void TQbDataPage::ApplySearch()
+{
+    const QString text = edSearch->text();
+    for (int r = 0; r < Result->rowCount(); ++r) {
+        // A row being added stays in sight.
+        bool found = text.isEmpty() || Result->RowPending(r);
+        for (int c = 0; !found && c < Result->columnCount(); ++c)
+            found = Result->Text(r, c).contains(text, Qt::CaseInsensitive);
+        DBGridEh1->setRowHidden(r, !found);
+    }
+}
+
+void TQbDataPage::AddRecord()
+{
+    ResultGrid->AddRecord();
+}
+
+bool TQbDataPage::PostRecords()
+{
+    return ResultGrid->PostRecords();
+}
+
+void TQbDataPage::DeleteRecords()
+{
+    ResultGrid->DeleteRecords();
+}
+
+void TQbDataPage::CloneRecord()
+{
+    ResultGrid->CloneRecord();
+}
+
+void TQbDataPage::hideEvent(QHideEvent *Event)
+{
+    if (Active() && Result->HasPendingEdits())
+        PostRecords();
+    QWidget::hideEvent(Event);
+}
+
+void TQbDataPage::FindInGrid()
+{
+    if (Active())
+        ShowGridFindDialog(*DBGridEh1);
+}
+
+void TQbDataPage::ReportError(const QString &Error)
+{
+    Prompts().ShowError(Error);
+}
+
+} // namespace ferrolin

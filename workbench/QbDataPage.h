@@ -1,0 +1,97 @@
+#pragma once
+
+// The query builder's "Data" page: the rows of the built statement in the workbench's result grid,
+// editable where the rows are one table's (written back by key, a row when the grid leaves it),
+// with the current row on its side. Its commands (Refresh, Add, Post, Delete, Clone, Find, Print,
+// Preview, Width, Search, Vertical, MRU) are on its tool bar and on the menu of both grids, and act
+// only while a result is open.
+
+#include <QWidget>
+
+class QAction;
+class QLineEdit;
+class QLabel;
+class QMenu;
+class QTableView;
+class QToolBar;
+
+namespace ferrolin {
+
+class TSqlJobRunner;
+class TSqlResultGrid;
+class TSqlResultModel;
+class TSqlSession;
+class TZelGroupedGrid;
+
+class TQbDataPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TQbDataPage(QWidget *Parent = nullptr);
+    // A page still being read is stopped; the session must outlive the page's result.
+    ~TQbDataPage() override;
+
+    // Runs Sql on Session and shows its rows; false (the error said) when it fails. Edits not written
+    // yet are written first.
+    bool Open(TSqlSession &Session, const QString &Sql);
+    // Writes what is not written yet (a failure is said) and forgets the result.
+    void Close();
+    // Forgets a result whose rows are still being read: the catalogue needs the connection.
+    void ReleaseFetching();
+    // A result is open.
+    bool Active() const;
+    // How many times a statement was run here.
+    int RunCount() const { return FRunCount; }
+
+    // The commands; each does nothing without an open result.
+    void Refresh();
+    void AddRecord();
+    bool PostRecords();
+    void DeleteRecords();
+    void CloneRecord();
+    void FindInGrid();
+
+    QToolBar *tbData = nullptr;
+    QAction *tbRefresh = nullptr;
+    QAction *tbAdd = nullptr;
+    QAction *tbPost = nullptr;
+    QAction *tbDelete = nullptr;
+    QAction *tbClone = nullptr;
+    QAction *tbFind = nullptr;
+    QAction *tbPrint = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *tbWidth = nullptr;
+    QAction *tbSearch = nullptr;
+    QAction *tbVertical = nullptr;
+    QAction *tbMRU = nullptr;
+    QLabel *lResult = nullptr;
+    QWidget *SearchPanel = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QTableView *DBGridEh1 = nullptr;
+    // The result grid grouped by the columns dragged onto its grouping panel.
+    TZelGroupedGrid *DBGridEh1Groups = nullptr;
+    QTableView *VG = nullptr;
+    QMenu *PM = nullptr;
+    TSqlResultModel *Result = nullptr;
+
+protected:
+    // A row still being edited is written when the page is left, as when the grid leaves it.
+    void hideEvent(QHideEvent *Event) override;
+
+private:
+    void BuildToolBar();
+    void BuildMenu();
+    void UpdateCommands();
+    void ApplySearch();
+    void ReportError(const QString &Error);
+    QString RowsText() const;
+
+    TSqlJobRunner *FRunner = nullptr;
+    TSqlResultGrid *ResultGrid = nullptr;
+    TSqlSession *FSession = nullptr;
+    QString FSql;
+    int FRunCount = 0;
+};
+
+} // namespace ferrolin
