@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPen>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <functional>
 
@@ -66,16 +68,58 @@ void TQbDiagram::SetQuery(const TQbQuery &Query)
     std::vector<QPointF> places;
     for (size_t i = 0; i < Query.Tables.size(); ++i) {
         QPointF place(-1, -1);
-        for (size_t k = 0; k < FQuery.Tables.size() && k < FBoxes.size(); ++k)
+        if (FLoaded)
+            place = FLoaded->value(Query.Tables[i].Caption(), place);
+        for (size_t k = 0; !FLoaded && k < FQuery.Tables.size() && k < FBoxes.size(); ++k)
             if (FQuery.Tables[k].Caption() == Query.Tables[i].Caption() && FBoxes[k])
                 place = FBoxes[k]->pos();
         if (place.x() < 0)
             place = QPointF(20 + qreal(i) * (BoxWidth + 60), 20 + qreal(i % 2) * 30);
         places.push_back(place);
     }
+    FLoaded.reset();
     FQuery = Query;
     FPlaces = places;
     Redraw();
+}
+
+QString TQbDiagram::SaveLayout() const
+{
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("root"));
+    for (size_t t = 0; t < FQuery.Tables.size() && t < FBoxes.size(); ++t) {
+        writer.writeStartElement(QStringLiteral("table"));
+        writer.writeAttribute(QStringLiteral("caption"), FQuery.Tables[t].Caption());
+        writer.writeAttribute(QStringLiteral("x"), QString::number(FBoxes[t]->pos().x()));
+        writer.writeAttribute(QStringLiteral("y"), QString::number(FBoxes[t]->pos().y()));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
+}
+
+void TQbDiagram::LoadLayout(const QString &Xml)
+{
+    QMap<QString, QPointF> places;
+    QXmlStreamReader reader(Xml);
+    while (reader.readNextStartElement()) {
+        if (reader.name() != u"root") {
+            reader.skipCurrentElement();
+            continue;
+        }
+        while (reader.readNextStartElement()) {
+            if (reader.name() == u"table") {
+                const QXmlStreamAttributes a = reader.attributes();
+                places.insert(a.value(QLatin1String("caption")).toString(),
+                              QPointF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble()));
+            }
+            reader.skipCurrentElement();
+        }
+    }
+    FLoaded = places;
 }
 
 void TQbDiagram::Redraw()

@@ -9,8 +9,10 @@
 #include "workbench/QueryModelUn.h"
 
 #include <QGraphicsView>
+#include <QMap>
 #include <QPointF>
 
+#include <optional>
 #include <vector>
 
 class QGraphicsScene;
@@ -26,6 +28,12 @@ public:
 
     // Draws the query; boxes keep their places by table.
     void SetQuery(const TQbQuery &Query);
+    // The boxes' places as an XML document with the root "root", one "table" element (caption, x,
+    // y) per box.
+    QString SaveLayout() const;
+    // Places by caption for the next query drawn, from a document SaveLayout wrote; the others
+    // are placed anew.
+    void LoadLayout(const QString &Xml);
     // Where a column's row of a table's box is, in view coordinates (for tests and the drag).
     QPoint ColumnPosition(int Table, const QString &Column) const;
     // Where the check box of a column's row is, in view coordinates.
@@ -55,6 +63,8 @@ private:
     QGraphicsScene *FScene = nullptr;
     TQbQuery FQuery;
     std::vector<QPointF> FPlaces;
+    // Set by LoadLayout: the next SetQuery draws from these places alone.
+    std::optional<QMap<QString, QPointF>> FLoaded;
     std::vector<class QGraphicsRectItem *> FBoxes;
     std::vector<class QGraphicsItem *> FJoinItems;
     // A join being drawn: from this table's column.

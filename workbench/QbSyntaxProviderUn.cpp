@@ -248,7 +248,8 @@ int QueryDialectNumber(const TReaderConnection &C)
         number = 53;
     else if (provider.contains(QLatin1String("MYSQLPROV")))
         number = 23;
-    const QString upper = text.toUpper();
+    // A password is no part of what the connection reaches.
+    const QString upper = MaskConnectionPasswords(text).toUpper();
     if (upper.contains(QLatin1String("ACCESS")))
         number = 75;
     else if (upper.contains(QLatin1String("FOXPRO")))
@@ -260,7 +261,7 @@ int QueryDialectNumber(const TReaderConnection &C)
 
 bool QuotesAllIdentifiers(const TReaderConnection &C)
 {
-    return ReaderOleDbConnectionString(C).toUpper().contains(QLatin1String("EXCEL"));
+    return MaskConnectionPasswords(ReaderOleDbConnectionString(C)).toUpper().contains(QLatin1String("EXCEL"));
 }
 
 } // namespace ferrolin

@@ -262,6 +262,11 @@ QString TableReference(const TQbQuery &Query, int Index, TQuerySyntax Dialect, b
     return name;
 }
 
+QString FieldSql(const TQbQuery &Query, const TQbField &Field, TQuerySyntax Dialect, bool QuoteAll)
+{
+    return fieldExpression(Query, Field, Dialect, QuoteAll);
+}
+
 QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool QuoteAll)
 {
     return GenerateQuerySql(Query, DefaultSqlForm(Dialect, QuoteAll));

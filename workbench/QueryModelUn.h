@@ -170,6 +170,8 @@ struct TQbUnionQuery
 
 // How the statement names table Index: its alias, else its qualified name.
 QString TableReference(const TQbQuery &Query, int Index, TQuerySyntax Dialect, bool QuoteAll);
+// A grid row's column or aggregate as the statement writes it, without its alias.
+QString FieldSql(const TQbQuery &Query, const TQbField &Field, TQuerySyntax Dialect, bool QuoteAll);
 // The SELECT statement of the query; empty for a query without tables.
 QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form);
 QString GenerateQuerySql(const TQbQuery &Query, TQuerySyntax Dialect, bool QuoteAll);

@@ -6,29 +6,6 @@
 
 namespace ferrolin {
 
-const QStringList &QuerySyntaxCaptions()
-{
-    static const QStringList captions{QStringLiteral("ANSI SQL"),
-                                      QStringLiteral("Microsoft SQL Server"),
-                                      QStringLiteral("Microsoft Access"),
-                                      QStringLiteral("Oracle"),
-                                      QStringLiteral("MySQL"),
-                                      QStringLiteral("PostgreSQL"),
-                                      QStringLiteral("Firebird"),
-                                      QStringLiteral("SQLite"),
-                                      QStringLiteral("DB2"),
-                                      QStringLiteral("Informix"),
-                                      QStringLiteral("Sybase")};
-    return captions;
-}
-
-TQuerySyntax QuerySyntaxOfKind(const TReaderConnection &C, bool &FromDbms)
-{
-    const TDbDialect &dialect = DbDialectOf(C.ConnectionType);
-    FromDbms = dialect.QuerySyntaxFromDbms;
-    return dialect.QuerySyntax;
-}
-
 TQuerySyntax QuerySyntaxOfDbmsName(const QString &DbmsName)
 {
     const QString name = DbmsName.trimmed().toUpper();

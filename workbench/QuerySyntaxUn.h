@@ -1,24 +1,16 @@
 #pragma once
 
 // The SQL dialect a connection speaks, as the query builder writes and reads its statements: which
-// quotes it puts names in, how it keeps a name written without quotes, and its reserved words. The
-// dialect comes from the connection's kind, and for ODBC and the ODBC provider of OLE DB from the
-// database's own name as the driver reports it, never from pieces of the connection text.
+// quotes it puts names in, how it keeps a name written without quotes, and its reserved words, and
+// the dialect of a database by the name its driver reports.
 
 #include "foundation/DbDialect.h"
-#include "foundation/ZelTypesConnections.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace ferrolin {
 
-// The captions of the dialects, in the order of TQuerySyntax.
-const QStringList &QuerySyntaxCaptions();
-
-// The dialect of a connection kind. Kinds whose database is only known once connected (ODBC, OLE DB
-// through the ODBC provider) give qsAnsi and set FromDbms.
-TQuerySyntax QuerySyntaxOfKind(const TReaderConnection &C, bool &FromDbms);
 // The dialect of the database name a driver reports (SQLGetInfo's SQL_DBMS_NAME).
 TQuerySyntax QuerySyntaxOfDbmsName(const QString &DbmsName);
 

@@ -12,6 +12,10 @@
 #include "workbench/QbDataPage.h"
 #include "workbench/QbDiagramUn.h"
 #include "workbench/QbMetadataEditor.h"
+#include "workbench/QbQueryPropertiesUn.h"
+#include "workbench/QbQueryTreeUn.h"
+#include "workbench/QbSyntaxSettingsUn.h"
+#include "workbench/QbUnionSubqueriesUn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,9 +112,8 @@ bool onlyReads(const QString &Sql, TSqlSyntax Syntax)
 
 } // namespace
 
-TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provider, QWidget *Parent)
+TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidget *Parent)
     : TDlgFrm(Parent)
-    , FDialect(Dialect)
     , fMetadataProvider(Provider)
 {
     setObjectName(QStringLiteral("fmAQBuilder"));
@@ -140,6 +143,9 @@ TfmAQBuilder::TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provide
     });
     resize(1100, 760);
 
+    if (fMetadataProvider && !fMetadataProvider->Connected())
+        ShowingErrors([this] { fMetadataProvider->Connect(); });
+    SelectSyntaxProvider(ADialect);
     tbConnect->setChecked(Online());
     ReadObjects();
     QueryChanged();
@@ -156,22 +162,32 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     auto *bar = new QToolBar(Page);
     bar->setObjectName(QStringLiteral("tbQuery"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addWidget(new QLabel(QStringLiteral(" SQL Syntax Provider: "), bar));
-    cbSyntaxProvider = new QComboBox(bar);
-    cbSyntaxProvider->setObjectName(QStringLiteral("cbSyntaxProvider"));
-    cbSyntaxProvider->addItems(QuerySyntaxCaptions());
-    cbSyntaxProvider->setCurrentIndex(FDialect);
-    bar->addWidget(cbSyntaxProvider);
+    SyntaxSettings = new TQbSyntaxSettings(bar);
+    cbSyntaxProvider = SyntaxSettings->cbSyntaxProvider;
+    bar->addWidget(SyntaxSettings);
     bar->addSeparator();
     cbDistinct = new QCheckBox(QStringLiteral("Distinct"), bar);
     cbDistinct->setObjectName(QStringLiteral("cbDistinct"));
     bar->addWidget(cbDistinct);
     bar->addSeparator();
+    tbQueryTree = bar->addAction(dmTools().Image(imgListItem), QStringLiteral("Query Tree"));
+    tbQueryTree->setObjectName(QStringLiteral("tbQueryTree"));
+    tbQueryTree->setToolTip(QStringLiteral("Show Query Tree Pane"));
+    tbQueryTree->setCheckable(true);
+    tbQueryProperties = bar->addAction(dmTools().Image(imgEdit), QStringLiteral("Query Properties"));
+    tbQueryProperties->setObjectName(QStringLiteral("tbQueryProperties"));
+    tbQueryProperties->setToolTip(QStringLiteral("Query Properties"));
     tbAddObject = bar->addAction(dmTools().Image(imgTable), QStringLiteral("Add Object"));
     tbAddObject->setToolTip(QStringLiteral("Add Object"));
     tbAddDerived = bar->addAction(dmTools().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
     tbAddDerived->setToolTip(
         QStringLiteral("Add a derived table selecting from the object chosen in the tree"));
+    tbAddUnion = bar->addAction(dmTools().Image(imgAddColumn), QStringLiteral("Add Union"));
+    tbAddUnion->setObjectName(QStringLiteral("tbAddUnion"));
+    tbAddUnion->setToolTip(QStringLiteral("Add Union Subquery"));
+    tbCopyUnion = bar->addAction(dmTools().Image(imgCopy), QStringLiteral("Copy Union"));
+    tbCopyUnion->setObjectName(QStringLiteral("tbCopyUnion"));
+    tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
     tbProperties = bar->addAction(dmTools().Image(imgProperties), QStringLiteral("Properties"));
     tbProperties->setToolTip(QStringLiteral("Properties"));
     tbConnect = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Online"));
@@ -182,10 +198,13 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     layout->addWidget(bar);
 
     auto *main = new QSplitter(Qt::Horizontal, Page);
-    tvMetadata = new QTreeWidget(main);
+    auto *trees = new QSplitter(Qt::Vertical, main);
+    tvMetadata = new QTreeWidget(trees);
     tvMetadata->setObjectName(QStringLiteral("tvMetadata"));
     tvMetadata->setHeaderHidden(true);
     tvMetadata->setMinimumWidth(200);
+    QueryTree = new TQbQueryTree(trees);
+    QueryTree->hide();
     auto *right = new QSplitter(Qt::Vertical, main);
     auto *top = new QWidget(right);
     auto *topLayout = new QVBoxLayout(top);
@@ -196,7 +215,9 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     lSleep->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 4px; }"));
     lSleep->hide();
     Diagram = new TQbDiagram(top);
+    UnionBar = new TQbUnionBar(top);
     topLayout->addWidget(lSleep);
+    topLayout->addWidget(UnionBar);
     topLayout->addWidget(Diagram, 1);
 
     auto *grids = new QTabWidget(right);
@@ -253,9 +274,24 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     main->setSizes({230, 860});
     layout->addWidget(main, 1);
 
-    connect(cbSyntaxProvider, &QComboBox::currentIndexChanged, this, [this](int Index) {
-        if (!FUpdating && Index >= 0)
-            SetDialect(TQuerySyntax(Index));
+    connect(SyntaxSettings, &TQbSyntaxSettings::Changed, this, [this] {
+        ApplySyntaxProviderSettings();
+        ShowSyntaxProviderSettings();
+        if (Online())
+            FillTree();
+    });
+    connect(tbQueryTree, &QAction::triggered, this, &TfmAQBuilder::SetQueryTreeVisible);
+    connect(tbQueryProperties, &QAction::triggered, this, &TfmAQBuilder::ShowQueryProperties);
+    connect(tbAddUnion, &QAction::triggered, this, &TfmAQBuilder::AddUnionSubquery);
+    connect(tbCopyUnion, &QAction::triggered, this, &TfmAQBuilder::CopyUnionSubquery);
+    connect(QueryTree, &TQbQueryTree::SubqueryActivated, this, &TfmAQBuilder::SetActiveSubquery);
+    connect(UnionBar, &TQbUnionBar::SubqueryChosen, this, &TfmAQBuilder::SetActiveSubquery);
+    connect(UnionBar, &TQbUnionBar::SubqueryRemoved, this, &TfmAQBuilder::RemoveSubquery);
+    connect(UnionBar, &TQbUnionBar::UnionOpChosen, this, [this](TQbUnionOp Op) {
+        if (!MayChangeQuery())
+            return;
+        FQuery.UnionOp = Op;
+        QueryChanged(false);
     });
     connect(cbDistinct, &QCheckBox::toggled, this, [this](bool On) {
         if (FUpdating || FQuery.Distinct == On)
@@ -372,11 +408,19 @@ void TfmAQBuilder::ShowProperties()
     auto *joinKeys = new QCheckBox(QStringLiteral("Join added tables on their foreign keys"), dialog.Panel2);
     joinKeys->setObjectName(QStringLiteral("cbJoinForeignKeys"));
     joinKeys->setChecked(FJoinForeignKeys);
+    auto *tree = new QCheckBox(QStringLiteral("Show the query tree"), dialog.Panel2);
+    tree->setObjectName(QStringLiteral("cbShowQueryTree"));
+    tree->setChecked(!QueryTree->isHidden());
     layout->addWidget(quoteAll);
     layout->addWidget(joinKeys);
+    layout->addWidget(tree);
     layout->addStretch(1);
-    dialog.resize(330, 150);
-    if (dialog.exec() != QDialog::Accepted)
+    dialog.resize(330, 170);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted)
+        QueryTree->setVisible(tree->isChecked());
+    tbQueryTree->setChecked(!QueryTree->isHidden());
+    if (!accepted)
         return;
     TAppRegistryStorage &storage = LocalMachineStorage();
     storage.WriteBool(OptionsPath, QStringLiteral("QuoteAllIdentifiers"), quoteAll->isChecked());
@@ -476,6 +520,8 @@ bool TfmAQBuilder::MayChangeQuery()
     if (!Prompts().Confirm(QStringLiteral("Replace Loaded SQL by the new SELECT query?"), false))
         return false;
     FSleeping = false;
+    FUnion = TQbUnionQuery();
+    FLayouts.assign(1, QString());
     FQuery = TQbQuery();
     ShowSleep(QString());
     return true;
@@ -539,9 +585,9 @@ bool TfmAQBuilder::AddDerivedTable(const QString &Schema, const QString &Name)
     if (!MayChangeQuery())
         return false;
     TQbTable table;
-    QString object = QuoteSqlName(FDialect, Name, FQuoteAll);
+    QString object = QuoteSqlName(Dialect(), Name, FQuoteAll);
     if (!Schema.isEmpty())
-        object = QuoteSqlName(FDialect, Schema, FQuoteAll) + u'.' + object;
+        object = QuoteSqlName(Dialect(), Schema, FQuoteAll) + u'.' + object;
     table.SubQuery = QStringLiteral("SELECT * FROM ") + object;
     table.Columns = ColumnsOf(Schema, Name);
     for (int n = 1; table.Alias.isEmpty(); ++n) {
@@ -607,16 +653,133 @@ void TfmAQBuilder::SetField(int Row, const TQbField &Field)
     QueryChanged();
 }
 
-void TfmAQBuilder::SetDialect(TQuerySyntax Value)
+void TfmAQBuilder::SelectSyntaxProvider(int ADialect)
 {
-    FDialect = Value;
-    if (cbSyntaxProvider->currentIndex() != Value) {
-        FUpdating = true;
-        cbSyntaxProvider->setCurrentIndex(Value);
-        FUpdating = false;
-    }
+    FSyntax = SyntaxOfDialectNumber(ADialect);
+    DetectServer();
+    ShowSyntaxProviderSettings();
     if (!FSleeping)
         QueryChanged(false);
+}
+
+void TfmAQBuilder::ShowSyntaxProviderSettings()
+{
+    SyntaxSettings->Show(FSyntax);
+}
+
+void TfmAQBuilder::ApplySyntaxProviderSettings()
+{
+    FSyntax = SyntaxSettings->Chosen(FSyntax);
+    DetectServer();
+    if (!FSleeping)
+        QueryChanged(false);
+}
+
+void TfmAQBuilder::DetectServer()
+{
+    if (!FSyntax.ServerDetection || !Online())
+        return;
+    QString name;
+    ShowingErrors([&] { name = fMetadataProvider->DbmsName(); });
+    if (!name.isEmpty())
+        FSyntax.Detected = QuerySyntaxOfDbmsName(name);
+}
+
+void TfmAQBuilder::SetQuoteAll(bool Value)
+{
+    FQuoteAll = Value;
+    if (!FSleeping)
+        QueryChanged(false);
+}
+
+TQbUnionQuery TfmAQBuilder::Union() const
+{
+    TQbUnionQuery u = FUnion;
+    u.ActiveQuery() = FQuery;
+    return u;
+}
+
+void TfmAQBuilder::StoreActiveSubquery()
+{
+    FUnion.ActiveQuery() = FQuery;
+    FLayouts[size_t(FUnion.Active)] = Diagram->SaveLayout();
+}
+
+void TfmAQBuilder::SetActiveSubquery(int Index)
+{
+    if (Index < 0 || Index >= int(FUnion.Subqueries.size()) || Index == FUnion.Active)
+        return;
+    StoreActiveSubquery();
+    FUnion.Active = Index;
+    FQuery = FUnion.ActiveQuery();
+    Diagram->LoadLayout(FLayouts[size_t(Index)]);
+    QueryChanged(true, false);
+}
+
+bool TfmAQBuilder::AddUnionSubquery()
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    if (!MayChangeQuery())
+        return false;
+    StoreActiveSubquery();
+    FQuery = FUnion.AddSubquery();
+    FLayouts.insert(FLayouts.begin() + FUnion.Active, QString());
+    QueryChanged();
+    return true;
+}
+
+bool TfmAQBuilder::CopyUnionSubquery()
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    if (!MayChangeQuery())
+        return false;
+    StoreActiveSubquery();
+    // The copy's boxes stand where the original's do.
+    const QString layout = FLayouts[size_t(FUnion.Active)];
+    FQuery = FUnion.CopySubquery();
+    FLayouts.insert(FLayouts.begin() + FUnion.Active, layout);
+    Diagram->LoadLayout(layout);
+    QueryChanged();
+    return true;
+}
+
+void TfmAQBuilder::RemoveSubquery(int Index)
+{
+    if (FUnion.Subqueries.size() < 2 || !MayChangeQuery())
+        return;
+    StoreActiveSubquery();
+    FUnion.RemoveSubquery(Index);
+    FLayouts.erase(FLayouts.begin() + Index);
+    FQuery = FUnion.ActiveQuery();
+    Diagram->LoadLayout(FLayouts[size_t(FUnion.Active)]);
+    QueryChanged();
+}
+
+void TfmAQBuilder::ShowQueryProperties()
+{
+    if (fSQLChanged)
+        ApplySqlText();
+    TQbQueryPropertiesDlg dialog(FQuery, FUnion.Active == 0, Form(), this);
+    if (dialog.exec() != QDialog::Accepted || !MayChangeQuery())
+        return;
+    FQuery = dialog.Result();
+    QueryChanged(false);
+}
+
+void TfmAQBuilder::SetQueryTreeVisible(bool Value)
+{
+    QueryTree->setVisible(Value);
+    tbQueryTree->setChecked(!QueryTree->isHidden());
+}
+
+void TfmAQBuilder::changeEvent(QEvent *Event)
+{
+    // The options may have shown or hidden the tree meanwhile.
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+        tbQueryTree->setChecked(!QueryTree->isHidden());
+    TDlgFrm::changeEvent(Event);
 }
 
 void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
@@ -628,8 +791,16 @@ void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
         FillFieldsGrid();
     }
     cbDistinct->setChecked(FQuery.Distinct);
+    const TQbUnionQuery all = Union();
+    UnionBar->Show(all, Form());
+    QueryTree->SetQuery(all, Form(), [this](const TQbTable &T) {
+        for (const TQbObject &o : FMetadata.Objects)
+            if (o.Schema == T.Schema && o.Name == T.Name)
+                return o.Procedure ? ogProcedure : o.View ? ogView : ogTable;
+        return ogTable;
+    });
     if (!FSleeping && Text) {
-        editSQL->SetText(GenerateQuerySql(FQuery, FDialect, FQuoteAll));
+        editSQL->SetText(GenerateUnionSql(all, Form()));
         fSQLChanged = false;
     }
     FUpdating = false;
@@ -785,36 +956,49 @@ void TfmAQBuilder::ApplySqlText()
 {
     fSQLChanged = false;
     const QString sql = editSQL->Text();
+    const auto take = [this](TQbUnionQuery Union) {
+        FUnion = std::move(Union);
+        FLayouts.assign(FUnion.Subqueries.size(), QString());
+        FQuery = FUnion.ActiveQuery();
+    };
     if (sql.trimmed().isEmpty()) {
         FSleeping = false;
         ShowSleep(QString());
-        FQuery = TQbQuery();
+        take(TQbUnionQuery());
         QueryChanged(true, false);
         return;
     }
-    TQbQuery parsed;
+    TQbUnionQuery parsed;
     QString error;
     qsizetype position = 0;
+    bool refused = false;
     const TQbColumnsLookup lookup = [this](const QString &Schema, const QString &Name) {
         return ColumnsOf(Schema, Name);
     };
-    if (ParseQuerySql(sql, FDialect, lookup, parsed, error, position)) {
+    if (ParseUnionSql(sql, Form(), lookup, parsed, error, position, &refused)) {
         // The statement stays as the user wrote it until the query is changed here.
         FSleeping = false;
         ShowSleep(QString());
-        FQuery = parsed;
+        take(std::move(parsed));
         QueryChanged(true, false);
         return;
     }
-    FSleeping = true;
-    ShowSleep(error);
-    FQuery = TQbQuery();
-    QueryChanged();
-    // The caret where the builder stopped reading.
-    const QString before = sql.left(position);
+    if (refused) {
+        // Sound SQL the query cannot hold: kept as written.
+        FSleeping = true;
+        ShowSleep(error);
+        take(TQbUnionQuery());
+        QueryChanged();
+    } else {
+        Prompts().ShowError(error);
+    }
+    // The caret just after the start of the token where reading stopped.
+    const QString before = sql.left(std::min(position + 1, sql.size()));
     const int line = int(before.count(u'\n'));
     const int index = int(before.size() - before.lastIndexOf(u'\n') - 1);
     editSQL->smEditor->setCursorPosition(line, index);
+    if (!refused)
+        editSQL->smEditor->setFocus();
 }
 
 void TfmAQBuilder::ShowSleep(const QString &Reason)
@@ -832,16 +1016,16 @@ void TfmAQBuilder::ShowSleep(const QString &Reason)
 bool TfmAQBuilder::WorkOnline()
 {
     if (!fMetadataProvider) {
-        Prompts().ShowInformation(QStringLiteral("You have no Database Connection"));
+        Prompts().ShowInformation(
+            QStringLiteral("You have no Database Connection (Metadata was loaded from XML file)"));
         return false;
     }
     if (!ShowingErrors([this] { fMetadataProvider->Connect(); }))
         return false;
-    if (DialectFromDbms) {
-        QString name;
-        ShowingErrors([&] { name = fMetadataProvider->DbmsName(); });
-        if (!name.isEmpty())
-            SetDialect(QuerySyntaxOfDbmsName(name));
+    if (FSyntax.ServerDetection) {
+        DetectServer();
+        if (!FSleeping)
+            QueryChanged(false);
     }
     ReadObjects();
     tbConnect->setChecked(true);
@@ -940,29 +1124,16 @@ bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 
 QString BuildSqlWithQueryBuilder(const TReaderConnection &Connection, const QString &Sql, QWidget *Parent)
 {
-    bool fromDbms = false;
-    TQuerySyntax dialect = QuerySyntaxOfKind(Connection, fromDbms);
     std::unique_ptr<TQueryMetadataProvider> provider;
-    try {
-        provider = CreateMetadataProvider(Connection);
-        if (!provider) {
-            Prompts().ShowInformation(
-                QStringLiteral("The query builder has no database connection for this kind "
-                               "of source: it works offline, on the statement only."));
-        } else {
-            provider->Connect();
-            if (fromDbms)
-                dialect = QuerySyntaxOfDbmsName(provider->DbmsName());
-        }
-    } catch (const EZelError &e) {
-        Prompts().ShowError(
-            QStringLiteral("Cannot connect to the database: ") + e.message() +
-            (provider ? QStringLiteral("\nThe query builder works offline; press \"Online\" to "
-                                       "connect again.")
-                      : QStringLiteral("\nThe query builder works offline, on the statement only.")));
-    }
-    TfmAQBuilder dialog(dialect, provider.get(), Parent);
-    dialog.DialectFromDbms = fromDbms;
+    if (!ShowingErrors([&] {
+            provider = CreateMetadataProvider(Connection);
+            if (provider)
+                provider->Connect();
+        }))
+        return Sql;
+    TfmAQBuilder dialog(QueryDialectNumber(Connection), provider.get(), Parent);
+    if (QuotesAllIdentifiers(Connection))
+        dialog.SetQuoteAll(true);
     dialog.SetSql(Sql);
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     if (dialog.exec() != QDialog::Accepted)

@@ -11,6 +11,7 @@
 
 #include "ui/DgUn.h"
 #include "workbench/QbMetadataContainer.h"
+#include "workbench/QbSyntaxProviderUn.h"
 #include "workbench/QueryModelUn.h"
 
 #include <QMap>
@@ -29,6 +30,9 @@ namespace ferrolin {
 
 class TQbDataPage;
 class TQbDiagram;
+class TQbQueryTree;
+class TQbSyntaxSettings;
+class TQbUnionBar;
 class TTextEditorFrame;
 
 class TfmAQBuilder : public TDlgFrm
@@ -36,8 +40,11 @@ class TfmAQBuilder : public TDlgFrm
     Q_OBJECT
 
 public:
-    // Provider (not owned, may be null) is connected or not; the dialog works offline without one.
-    TfmAQBuilder(TQuerySyntax Dialect, TQueryMetadataProvider *Provider, QWidget *Parent = nullptr);
+    // ADialect: the dialect number of the syntax (SyntaxOfDialectNumber). Provider (not owned, may
+    // be null) is connected here when it is not; the dialog works offline without a connection.
+    TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidget *Parent = nullptr);
+    // A dialect is no dialect number.
+    TfmAQBuilder(TQuerySyntax, TQueryMetadataProvider *, QWidget * = nullptr) = delete;
     ~TfmAQBuilder() override;
 
     // The statement in the SQL editor, handed to the builder.
@@ -46,9 +53,31 @@ public:
     // The editor's text goes to the builder (what leaving the editor does).
     void ApplySqlText();
     bool SleepMode() const { return FSleeping; }
+    // The active union subquery.
     const TQbQuery &Query() const { return FQuery; }
-    TQuerySyntax Dialect() const { return FDialect; }
-    void SetDialect(TQuerySyntax Value);
+    // Every union subquery, the active one as Query() has it.
+    TQbUnionQuery Union() const;
+    TQuerySyntax Dialect() const { return FSyntax.Dialect(); }
+    const TQbSyntaxProvider &SyntaxProvider() const { return FSyntax; }
+    // Every identifier in quotes (Excel), also in the options.
+    void SetQuoteAll(bool Value);
+
+    // The syntax of a dialect number, shown in the controls.
+    void SelectSyntaxProvider(int ADialect);
+    // The controls show the syntax provider in use.
+    void ShowSyntaxProviderSettings();
+    // The syntax provider follows the controls.
+    void ApplySyntaxProviderSettings();
+
+    // A new empty union subquery after the active one, made active.
+    bool AddUnionSubquery();
+    // A copy of the active union subquery, with its diagram's layout, made active.
+    bool CopyUnionSubquery();
+    void SetActiveSubquery(int Index);
+    void RemoveSubquery(int Index);
+    // The properties of the active union subquery.
+    void ShowQueryProperties();
+    void SetQueryTreeVisible(bool Value);
 
     // Adds a catalogue object as a table of the query, joined on the foreign keys it shares with the
     // tables there; false when the user keeps a statement the builder cannot show.
@@ -83,7 +112,14 @@ public:
     void SetIsRun(bool Value);
 
     QTabWidget *pc = nullptr;
+    TQbSyntaxSettings *SyntaxSettings = nullptr;
     QComboBox *cbSyntaxProvider = nullptr;
+    QAction *tbQueryTree = nullptr;
+    QAction *tbQueryProperties = nullptr;
+    QAction *tbAddUnion = nullptr;
+    QAction *tbCopyUnion = nullptr;
+    TQbQueryTree *QueryTree = nullptr;
+    TQbUnionBar *UnionBar = nullptr;
     QCheckBox *cbDistinct = nullptr;
     QAction *tbConnect = nullptr;
     QAction *tbAddObject = nullptr;
@@ -97,11 +133,10 @@ public:
     QLabel *lSleep = nullptr;
     TTextEditorFrame *editSQL = nullptr;
     TQbDataPage *DataPage = nullptr;
-    // ODBC and OLE DB: the dialect follows the database the driver names once connected.
-    bool DialectFromDbms = false;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
 
 private:
@@ -122,12 +157,21 @@ private:
     void ShowSleep(const QString &Reason);
     void ShowProperties();
     void LoadOptions();
+    // Universal with server detection: the dialect of the database the provider names.
+    void DetectServer();
+    TQbSqlForm Form() const { return FSyntax.Form(FQuoteAll); }
+    // The active subquery and its diagram's layout go back to their places in the union.
+    void StoreActiveSubquery();
     // Closes a result whose rows are still being read: the catalogue needs the connection.
     void ReleaseResult();
 
-    TQuerySyntax FDialect;
+    TQbSyntaxProvider FSyntax;
     TQueryMetadataProvider *fMetadataProvider;
+    // The active union subquery, kept in FUnion by StoreActiveSubquery.
     TQbQuery FQuery;
+    TQbUnionQuery FUnion;
+    // The diagram's layout of each union subquery, as TQbDiagram::SaveLayout writes it.
+    std::vector<QString> FLayouts{QString()};
     bool FSleeping = false;
     bool fSQLChanged = false;
     bool FUpdating = false;
@@ -141,7 +185,7 @@ private:
 };
 
 // Opens the builder on Sql for the connection; the editor's text after OK, Sql after Cancel. A
-// database that cannot be reached is said so, and the builder opens offline.
+// database that cannot be reached ends it with the provider's message, Sql returned.
 QString BuildSqlWithQueryBuilder(const TReaderConnection &Connection, const QString &Sql,
                                  QWidget *Parent = nullptr);
 

@@ -370,7 +370,7 @@ TEST(Screenshots, TheWorkbenchDialogs)
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     {
-        TfmAQBuilder builder(qsSqlite, provider.get());
+        TfmAQBuilder builder(40, provider.get());
         builder.resize(1200, 800);
         builder.show();
         builder.AddObject(QString(), "customers");
@@ -388,6 +388,18 @@ TEST(Screenshots, TheWorkbenchDialogs)
         builder.pc->setCurrentIndex(1);
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder-data.png"));
+        builder.pc->setCurrentIndex(0);
+
+        // A union of two subqueries, the query tree showing both.
+        builder.SetQueryTreeVisible(true);
+        builder.AddUnionSubquery();
+        builder.AddObject(QString(), "big_orders");
+        builder.ToggleField(0, "customer_id");
+        builder.ToggleField(0, "ordered_on");
+        builder.ToggleField(0, "total");
+        builder.ToggleField(0, "id");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(builder.grab().save(out + "/query-builder-union.png"));
 
         TQbAddObjectDialog addObject(builder.Metadata().Objects, &builder);
         addObject.show();
@@ -404,7 +416,7 @@ TEST(Screenshots, TheWorkbenchDialogs)
     }
     {
         // One table's rows: editable, a row being added, the search panel filtering.
-        TfmAQBuilder builder(qsSqlite, provider.get());
+        TfmAQBuilder builder(40, provider.get());
         builder.resize(1200, 600);
         builder.show();
         builder.AddObject(QString(), "customers");

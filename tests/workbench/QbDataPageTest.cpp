@@ -52,7 +52,7 @@ protected:
         Connection.Logon.Database = File;
         Provider = CreateMetadataProvider(Connection);
         Provider->Connect();
-        Builder = std::make_unique<TfmAQBuilder>(qsSqlite, Provider.get());
+        Builder = std::make_unique<TfmAQBuilder>(40, Provider.get());
         Page = Builder->DataPage;
     }
 

@@ -44,7 +44,7 @@ QStringList treeTexts(const QTreeWidget &Tree)
 
 TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
 {
-    TfmAQBuilder builder(qsSqlite, nullptr);
+    TfmAQBuilder builder(40, nullptr);
     ASSERT_FALSE(builder.Online());
     const QString file = QDir(test::makeTempDir()).filePath(QStringLiteral("metadata.xml"));
     test::OnNextModal([&](QWidget *Dialog) {
@@ -130,7 +130,7 @@ TEST_F(QbMetadata, TheAddObjectWindowAddsTheObjectsChosenInIt)
     c.Logon.Database = file;
     const std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
-    TfmAQBuilder builder(qsSqlite, provider.get());
+    TfmAQBuilder builder(40, provider.get());
     test::OnNextModal([](QWidget *Dialog) {
         auto *window = qobject_cast<TQbAddObjectDialog *>(Dialog);
         ASSERT_TRUE(window);

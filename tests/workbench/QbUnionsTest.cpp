@@ -326,6 +326,13 @@ TEST(QbSyntax, DialectNumbersAndConnectionsSelectTheirSyntax)
         EXPECT_EQ(QueryDialectNumber(r), c.Number) << ReaderOleDbConnectionString(r).toStdString();
         EXPECT_EQ(QuotesAllIdentifiers(r), c.QuoteAll);
     }
+    // Words in the password are no part of what the connection reaches.
+    TReaderConnection secret;
+    secret.ConnectionType = dsODBC;
+    secret.Logon.Server = QStringLiteral("warehouse");
+    secret.Logon.Password = QStringLiteral("ORACLE-ACCESS-EXCEL");
+    EXPECT_EQ(QueryDialectNumber(secret), 4);
+    EXPECT_FALSE(QuotesAllIdentifiers(secret));
     // CE gets the SQLite syntax.
     EXPECT_EQ(SyntaxOfDialectNumber(40).Dialect(), qsSqlite);
 }

@@ -133,7 +133,7 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnSqlite)
         // The ODBC driver names its database; that decides the dialect.
         EXPECT_EQ(QuerySyntaxOfDbmsName(provider->DbmsName()) == qsSqlite || c.ConnectionType == dsSqLite,
                   true);
-        TfmAQBuilder builder(qsSqlite, provider.get());
+        TfmAQBuilder builder(40, provider.get());
         buildSalesQuery(builder, QString());
         EXPECT_EQ(
             builder.Sql(),
@@ -183,7 +183,7 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
     c.Logon = test::ConnectionLogonOf(TDbKind::PostgreSQL, *server);
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
-    TfmAQBuilder builder(qsPostgreSql, provider.get());
+    TfmAQBuilder builder(30, provider.get());
     buildSalesQuery(builder, QStringLiteral("qb"));
     EXPECT_TRUE(builder.Sql().contains(QLatin1String("FROM qb.customers\n  INNER JOIN qb.\"Order Lines\" ON "
                                                      "qb.customers.id = qb.\"Order Lines\".customer_id")))
@@ -199,7 +199,7 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
 TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
-    TfmAQBuilder builder(qsSqlite, provider.get());
+    TfmAQBuilder builder(40, provider.get());
     buildSalesQuery(builder, QString());
 
     // The user changes the criterion and adds a column in the text: the grid follows.
@@ -242,8 +242,7 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
 
     // What it cannot show is kept as written, and does not run unless it is a SELECT.
     for (const QString &other :
-         {QStringLiteral("SELECT name FROM customers UNION SELECT city FROM customers"),
-          QStringLiteral("SELECT name FROM customers WHERE id = 1 OR id = 2"),
+         {QStringLiteral("SELECT name FROM customers WHERE id = 1 OR id = 2"),
           QStringLiteral("UPDATE customers SET name = 'x'")}) {
         builder.editSQL->SetText(other);
         builder.ApplySqlText();
@@ -264,11 +263,11 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM customers"));
 }
 
-TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
+TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseEndsTheCommand)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
     {
-        TfmAQBuilder builder(qsSqlite, provider.get());
+        TfmAQBuilder builder(40, provider.get());
         ASSERT_TRUE(builder.AddDerivedTable(QString(), QStringLiteral("Order Lines")));
         builder.ToggleField(0, QStringLiteral("total"));
         EXPECT_EQ(builder.Sql(),
@@ -278,37 +277,42 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseOpensOffline)
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
     }
 
-    // No server listens there: the builder says so and still edits the statement.
-    TReaderConnection down;
-    down.ConnectionType = dsPostgreSQL;
-    down.Logon.Server = QStringLiteral("127.0.0.1");
-    down.Logon.Port = 1;
-    down.Logon.Database = QStringLiteral("none");
-    test::OnNextModal([](QWidget *Dialog) {
-        auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
-        ASSERT_TRUE(builder);
-        EXPECT_FALSE(builder->Online());
-        builder->editSQL->SetText(QStringLiteral("SELECT a FROM t"));
-        builder->accept();
-    });
-    EXPECT_EQ(BuildSqlWithQueryBuilder(down, QStringLiteral("SELECT 1")), QStringLiteral("SELECT a FROM t"));
-    ASSERT_EQ(Prompts.Errors.size(), 1);
-    EXPECT_TRUE(Prompts.Errors[0].startsWith(QLatin1String("Cannot connect to the database: ")))
-        << Prompts.Errors[0].toStdString();
-
-    // A kind without a connection here opens offline too, and stays so.
+    // A kind without a connection here opens offline, with the universal syntax detecting the
+    // server, and says so when asked to connect.
     TReaderConnection bde;
     bde.ConnectionType = dsBDE;
     test::OnNextModal([](QWidget *Dialog) {
         auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
         ASSERT_TRUE(builder);
+        EXPECT_FALSE(builder->Online());
+        EXPECT_EQ(builder->cbSyntaxProvider->currentText(), QStringLiteral("Universal"));
+        EXPECT_TRUE(builder->SyntaxProvider().ServerDetection);
         builder->tbConnect->trigger();
         EXPECT_FALSE(builder->tbConnect->isChecked());
+        // Cancel returns the given statement, though the query changed.
+        builder->editSQL->SetText(QStringLiteral("SELECT a FROM t"));
+        builder->ApplySqlText();
         builder->reject();
     });
     EXPECT_EQ(BuildSqlWithQueryBuilder(bde, QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
-    EXPECT_EQ(Prompts.Informations.size(), 2);
-    EXPECT_EQ(Prompts.Informations.value(1), QStringLiteral("You have no Database Connection"));
+    EXPECT_EQ(Prompts.Informations,
+              QStringList{QStringLiteral("You have no Database Connection (Metadata was loaded from XML file)")});
+
+    // No server listens there: the command ends with the provider's message, and no dialog.
+    TReaderConnection down;
+    down.ConnectionType = dsPostgreSQL;
+    down.Logon.Server = QStringLiteral("127.0.0.1");
+    down.Logon.Port = 1;
+    down.Logon.Database = QStringLiteral("none");
+    bool opened = false;
+    test::OnNextModal([&opened](QWidget *Dialog) {
+        opened = true;
+        static_cast<QDialog *>(Dialog)->reject();
+    });
+    EXPECT_EQ(BuildSqlWithQueryBuilder(down, QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(Prompts.Errors.size(), 1);
+    EXPECT_FALSE(Prompts.Errors[0].isEmpty());
 }
 
 // Two tables with no foreign key between them: the user joins them. Dan has no orders.
@@ -372,7 +376,7 @@ void pick(QTableWidget &Grid, int Row, int Column, const QString &Caption)
 TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
-    TfmAQBuilder builder(qsSqlite, provider.get());
+    TfmAQBuilder builder(40, provider.get());
     chooseUnjoined(builder);
     ASSERT_TRUE(test::ShowForKeys(&builder));
     TQbDiagram &diagram = *builder.Diagram;
@@ -418,7 +422,7 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
 TEST_F(QueryBuilder, OneClickOnAColumnsCheckBoxTicksIt)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
-    TfmAQBuilder builder(qsSqlite, provider.get());
+    TfmAQBuilder builder(40, provider.get());
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
     ASSERT_TRUE(test::ShowForKeys(&builder));
     TQbDiagram &diagram = *builder.Diagram;
@@ -462,7 +466,7 @@ TEST_F(QueryBuilder, OneClickOnAColumnsCheckBoxTicksIt)
 TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
-    TfmAQBuilder builder(qsSqlite, provider.get());
+    TfmAQBuilder builder(40, provider.get());
     chooseUnjoined(builder);
     QTableWidget &joins = *builder.gJoins;
     builder.findChild<QPushButton *>(QStringLiteral("btAddJoin"))->click();
@@ -491,7 +495,7 @@ TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
 TEST_F(QueryBuilder, TabWalksThePageItOpensOnInTheOrderItsFieldsAreShown)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
-    TfmAQBuilder builder(qsSqlite, provider.get());
+    TfmAQBuilder builder(40, provider.get());
     buildSalesQuery(builder, QString());
     ASSERT_TRUE(test::ShowForKeys(&builder));
     const test::TTabWalk walk = test::WalkTabs(&builder);
@@ -504,7 +508,7 @@ TEST_F(QueryBuilder, TabWalksThePageItOpensOnInTheOrderItsFieldsAreShown)
 TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
-    TfmAQBuilder builder(qsSqlite, provider.get());
+    TfmAQBuilder builder(40, provider.get());
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
     test::OnNextModal([](QWidget *Dialog) {
         Dialog->findChild<QCheckBox *>(QStringLiteral("cbQuoteAll"))->setChecked(true);
@@ -557,16 +561,6 @@ TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("PostgreSQL")), qsPostgreSql);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("SQLite")), qsSqlite);
     EXPECT_EQ(QuerySyntaxOfDbmsName(QStringLiteral("EXCEL")), qsAnsi);
-    // The kind decides, not words inside the connection's texts.
-    TReaderConnection c;
-    c.ConnectionType = dsSqlServerCE;
-    c.Logon.Password = QStringLiteral("ORACLE-ACCESS-EXCEL");
-    bool fromDbms = true;
-    EXPECT_EQ(QuerySyntaxOfKind(c, fromDbms), qsSqlServer);
-    EXPECT_FALSE(fromDbms);
-    c.ConnectionType = dsODBC;
-    EXPECT_EQ(QuerySyntaxOfKind(c, fromDbms), qsAnsi);
-    EXPECT_TRUE(fromDbms);
 }
 
 } // namespace
