@@ -170,41 +170,6 @@ void TDataReader::ResetCounters()
     FStatusInfo.Position = 0;
 }
 
-void TDataReader::SetColumnName(qsizetype Index, const QString &Name)
-{
-    QString column = Name;
-    if (!FKeepFieldNames) {
-        column = column.toUpper();
-        if (!column.startsWith(QLatin1Char('[')))
-            column.prepend(QLatin1Char('['));
-        if (!column.endsWith(QLatin1Char(']')))
-            column.append(QLatin1Char(']'));
-        column = MakeUniqueColumnName(FSourceFields, int(Index), column);
-    }
-    FReadData[Index].FieldName = column;
-    FSourceFields[Index].FieldName = column;
-    FieldDescs[Index].FieldName = column;
-}
-
-void TDataReader::SetStringFieldDef()
-{
-    FieldDescs.resize(FReadData.size());
-    FSourceFields.resize(FReadData.size());
-    for (qsizetype i = 0; i < qsizetype(FReadData.size()); ++i) {
-        TTrValue &value = FReadData[i];
-        value.FieldID = qint32(i);
-        value.ValueIsNull = false;
-        FSourceFields[i].FieldName = value.FieldName;
-        TODBCFieldDesc &desc = FieldDescs[i];
-        desc.FieldNo = qint32(i + 1);
-        desc.FieldName = value.FieldName;
-        desc.DataType = QStringLiteral("WIDESTRING");
-        desc.Length = 20;
-        desc.Precision = 0;
-        desc.Scale = 0;
-    }
-}
-
 void TDataReader::SetFirstRecord()
 {
     FConnection.FirstRecord = 1;

@@ -167,11 +167,6 @@ public:
     void ResetCounters();
     // Closes what every client object holds open (database connections); the objects stay.
     void CloseConnections();
-    // Gives every column of the current row a plain text description.
-    void SetStringFieldDef();
-    // Names column Index after the source's Name by the column naming rule, in the row, the
-    // source field list and FieldDescs.
-    void SetColumnName(qsizetype Index, const QString &Name);
 
     QString BuildCountStatement();
     QString BuildSelectStatement();
@@ -199,11 +194,12 @@ public:
     TReaderConnection &Connection() { return FConnection; }
     // The package's source field list: names and fixed-width positions, one entry per column.
     TFieldMaps &SourceFields() { return FSourceFields; }
-    // The progress record. A database routine sets Max to the counted rows (0 without a count) and
-    // Position to CurRecNo() + 1 after each row; ProcessRecord reports every few hundred rows.
+    // The progress record. A database routine sets Max to the counted rows (0 without a count); the
+    // row sink sets Position with each row (RowSink.h); ProcessRecord reports every few hundred rows.
     TStatusInfo &StatusInfo() { return FStatusInfo; }
-    // The current row: fill StrValue and ValueIsNull of every column, then ProcessRecord. A
-    // database value that is empty text is not null; a text source's empty value is.
+    // The current row: fill StrValue and ValueIsNull of every column, then deliver it (the row
+    // sink's DeliverRow). A database value that is empty text is not null; a text source's empty
+    // value is.
     TTrValues &Row() { return FReadData; }
     // The read is to stop: look at it between rows and stop before the next one.
     bool Aborted() const { return AbortExecution; }

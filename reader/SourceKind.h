@@ -61,12 +61,15 @@
 //
 // What a Read routine does
 // ------------------------
-// - A table-level routine starts with ResetCounters and SetFirstRecordInFile, finds its columns
-//   (SetArraysLength, then SetColumnName for each, FieldDescs for types), and then for every row
-//   fills Row() and calls ProcessRecord, until the source ends, Aborted() is set, or the row limit
-//   (ReadAllData off and NoOfRecordsToRead rows: LogReadFirst) is reached.
-// - Progress: set StatusInfo().Max to the counted rows (0 without a count) and
-//   StatusInfo().Position to CurRecNo() + 1 after each row; ProcessRecord reports at intervals.
+// - A table-level routine starts with ResetCounters and SetFirstRecordInFile and hands its columns
+//   and rows to a row sink (reader/RowSink.h): DefineColumns with the kind's naming rule, then
+//   DefineColumn for each column with its description; then for every row it fills the sink's Row()
+//   and calls DeliverRow, until the source ends or DeliverRow answers false (the read was aborted,
+//   or the row limit was reached, which the sink logs). Which limit counts (rows or messages) and
+//   whether it ends the table or the whole read is the kind's, given to the sink.
+// - Progress: set StatusInfo().Max to the counted rows (0 without a count); DeliverRow sets
+//   StatusInfo().Position to the row's number (CurRecNo() + 1 before the row, or a position of the
+//   kind's own scale it is given); ProcessRecord reports at intervals.
 // - Errors: a failure that ends the read raises EZelError with the message the user sees (the
 //   engine logs it and fails the run); a failure that only ends this table or file logs it with
 //   LogError and returns, and the driver goes on with the next one.

@@ -43,6 +43,8 @@ TQbSyntaxSettings::TQbSyntaxSettings(QWidget *Parent)
     cbOracleVersion = versionList("cbOracleVersion", skOracle);
     edMyVersion = new QLineEdit(QStringLiteral("4.1.0"), FVersions);
     edMyVersion->setObjectName(QStringLiteral("edMyVersion"));
+    // As wide as the version lists, not the bar.
+    edMyVersion->setMaximumWidth(cbMSVersion->sizeHint().width());
     FVersions->addWidget(edMyVersion);
     connect(edMyVersion, &QLineEdit::editingFinished, this, [this] {
         if (!fLoadingUI)
@@ -51,6 +53,8 @@ TQbSyntaxSettings::TQbSyntaxSettings(QWidget *Parent)
     cbFirebirdVersion = versionList("cbFirebirdVersion", skFirebird);
     cbInformixVersion = versionList("cbInformixVersion", skInformix);
     cbSybaseVersion = versionList("cbSybaseVersion", skSybase);
+    FVersions->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(cbSyntaxProvider, &QComboBox::currentIndexChanged, this, [this] {
         if (!fLoadingUI)
             emit Changed();

@@ -2,11 +2,11 @@
 // with a fixed set of attributes each, the groups of every user, or the members of every group.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "connectors/NTADS2.h"
 #include "foundation/ZelException.h"
 #include "platform/ldap/LdapEscape.h"
-#include "reader/sources/TypedFieldDef.h"
 
 namespace ferrolin {
 
@@ -122,9 +122,10 @@ void DefineDirectoryColumns(TDataReader &Reader)
     } else {
         columns = {QStringLiteral("[Group]"), QStringLiteral("[User]")};
     }
-    Reader.SetArraysLength(columns.size());
+    TRowSink sink(Reader);
+    sink.DefineColumns(columns.size(), TColumnNaming::Unique, TColumnIds::FromOne);
     for (qsizetype i = 0; i < columns.size(); ++i)
-        SetTypedFieldDef(Reader, qint32(i) + 1, columns[i], QStringLiteral("STRING"));
+        sink.DefineColumn(i, columns[i], TextColumn(QStringLiteral("STRING"), 0));
 }
 
 void ReadActiveDirectory(TDataReader &Reader)
@@ -171,18 +172,9 @@ void ReadActiveDirectory(TDataReader &Reader)
     DefineDirectoryColumns(Reader);
 
     TTrValues &row = Reader.Row();
+    TRowSink sink(Reader);
     // Delivers the row; true when the search must end.
-    const auto deliver = [&] {
-        Reader.ProcessRecord();
-        Reader.StatusInfo().Position = Reader.CurRecNo();
-        if (Reader.Aborted())
-            return true;
-        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
-            Reader.LogReadFirst(connection.NoOfRecordsToRead);
-            return true;
-        }
-        return false;
-    };
+    const auto deliver = [&sink] { return !sink.DeliverRow(); };
     // One row per member path, or one with the column empty when there is none.
     const auto deliverList = [&](const QStringList &Paths, qsizetype Column, const QString &Owner) {
         if (directory.Lasterror != 0)

@@ -2,6 +2,7 @@
 
 #include "connectors/BrightPearlAPI.h"
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -27,29 +28,26 @@ void ReadBrightPearl(TDataReader &Reader)
     // A failure (wrong credentials, an unknown resource) fails the read: ending it quietly would
     // report a run without rows as a success.
     api.GetData();
-    Reader.SetArraysLength(qsizetype(api.Fields.size()));
+    TRowSink sink(Reader);
+    sink.DefineColumns(qsizetype(api.Fields.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
     for (size_t i = 0; i < api.Fields.size(); ++i)
-        DefineServiceColumn(Reader, qsizetype(i), api.Fields[i].FieldName, api.Fields[i].DataType, 20);
+        sink.DefineColumn(qsizetype(i), api.Fields[i].FieldName, TextColumn(api.Fields[i].DataType));
     Reader.SetFirstRecordInFile();
     const qint32 headerLines = qint32(connection.HeaderLines);
     // Rows counted below HeaderLines are skipped: the maximum is what will be delivered.
     Reader.StatusInfo().Max = qMax<qint64>(api.resultsAvailable - qMax(headerLines - 1, 0), 0);
     Reader.LogRecordCount(Reader.StatusInfo().Max);
     qint32 running = 0;
-    bool limitReached = false;
+    bool readOn = true;
     for (;;) {
         for (const TTrValues &row : api.Data) {
             if (++running < headerLines)
                 continue;
             TakeServiceRow(Reader, row);
-            Reader.ProcessRecord();
-            Reader.StatusInfo().Position = Reader.CurRecNo();
-            if (Reader.Aborted())
-                break;
-            if ((limitReached = ServiceRowLimitReached(Reader)))
+            if (!(readOn = sink.DeliverRow()))
                 break;
         }
-        if (Reader.Aborted() || limitReached || api.Done())
+        if (Reader.Aborted() || !readOn || api.Done())
             return;
         api.GetMoreData();
     }

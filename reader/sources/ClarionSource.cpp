@@ -2,6 +2,7 @@
 // is read through the Clarion data set, one row per record that is not deleted, memo included.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "connectors/CDS.h"
 #include "foundation/ZelException.h"
@@ -31,22 +32,12 @@ struct TClarionOpen
 
 void DefineClarionColumns(TDataReader &Reader, const TClarionDataSet &Table)
 {
-    Reader.SetArraysLength(qsizetype(Table.FieldDefs.size()));
+    TRowSink sink(Reader);
+    sink.DefineColumns(qsizetype(Table.FieldDefs.size()), TColumnNaming::Rule, TColumnIds::FromZero);
     for (size_t i = 0; i < Table.FieldDefs.size(); ++i) {
         const TClarionFieldDef &def = Table.FieldDefs[i];
-        Reader.Row()[i].FieldID = qint32(i);
-        Reader.SetColumnName(qsizetype(i), def.Name);
-        TODBCFieldDesc &desc = Reader.FieldDescs[i];
-        desc.FieldNo = qint32(i) + 1;
-        desc.DataType = FieldTypeToStr(def.DataType);
-        desc.Length = def.Size;
-        desc.Precision = def.Precision;
-        if (def.Precision != 0) {
-            desc.Scale = def.Size;
-            desc.Size = def.Precision;
-            desc.Length = def.Precision;
-        }
-        desc.Mandatory = def.Required;
+        sink.DefineColumn(qsizetype(i), def.Name,
+                          SizedColumn(FieldTypeToStr(def.DataType), def.Size, def.Precision, def.Required));
     }
 }
 
@@ -73,19 +64,14 @@ void ReadClarion(TDataReader &Reader)
     DefineClarionColumns(Reader, table);
     Reader.SetFirstRecordInFile();
     TTrValues &row = Reader.Row();
+    TRowSink sink(Reader);
     while (!table.Eof()) {
         for (size_t i = 0; i < row.size(); ++i) {
             row[i].StrValue = table.FieldText(int(i));
             row[i].ValueIsNull = row[i].StrValue.isEmpty();
         }
-        Reader.ProcessRecord();
-        status.Position = Reader.CurRecNo() + 1;
-        if (Reader.Aborted())
+        if (!sink.DeliverRow())
             break;
-        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
-            Reader.LogReadFirst(connection.NoOfRecordsToRead);
-            break;
-        }
         table.Next();
     }
 }

@@ -22,16 +22,14 @@ qint64 CountedRecords(const TTrValue &Value)
     return records;
 }
 
-void TakeColumnDescriptions(TDataReader &Reader, const TODBCFieldDescs &CursorDescs)
+TODBCFieldDesc ColumnDescription(const TODBCFieldDesc &CursorDesc)
 {
-    TODBCFieldDescs &descs = Reader.FieldDescs;
-    descs = CursorDescs;
-    // The converters belong to the cursor, which is gone once the table is read.
-    for (TODBCFieldDesc &desc : descs) {
-        desc.GetData = nullptr;
-        desc.Value.clear();
-        desc.StrValue.clear();
-    }
+    TODBCFieldDesc desc = CursorDesc;
+    // The converter belongs to the cursor, which is gone once the table is read.
+    desc.GetData = nullptr;
+    desc.Value.clear();
+    desc.StrValue.clear();
+    return desc;
 }
 
 } // namespace ferrolin

@@ -8,6 +8,7 @@
 
 #include "foundation/ZelException.h"
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 namespace ferrolin {
 
@@ -16,8 +17,8 @@ void LogCursorMessage(TDataReader &Reader, const TLogMessage &Message);
 // The row count a count statement delivered: "0" followed by the value, as an integer. A value
 // that is no integer raises EZelError.
 qint64 CountedRecords(const TTrValue &Value);
-// The cursor's column descriptions for the reader, without the cursor's buffers and converters.
-void TakeColumnDescriptions(TDataReader &Reader, const TODBCFieldDescs &CursorDescs);
+// A cursor's column description for the reader, without the cursor's buffer and converter.
+TODBCFieldDesc ColumnDescription(const TODBCFieldDesc &CursorDesc);
 
 template<class TCursor>
 void ReadThroughCursor(TDataReader &Reader, TCursor &Cursor)
@@ -61,27 +62,18 @@ void ReadThroughCursor(TDataReader &Reader, TCursor &Cursor)
         Reader.Abort();
         throw EZelError(QStringLiteral("Not able to read the data"));
     }
+    // The row limit ends the read: no further table is read.
+    TRowSink sink(Reader, TRowLimit::Records, TLimitEnds::Read);
     const qsizetype columns = qsizetype(Cursor.FieldDescs.size());
-    Reader.SetArraysLength(columns);
-    TakeColumnDescriptions(Reader, Cursor.FieldDescs);
+    sink.DefineColumns(columns, TColumnNaming::Rule, TColumnIds::FromZero);
+    for (qsizetype i = 0; i < columns; ++i)
+        sink.DefineColumn(i, Cursor.FieldDescs[size_t(i)].FieldName,
+                          ColumnDescription(Cursor.FieldDescs[size_t(i)]));
     TTrValues &row = Reader.Row();
-    for (qsizetype i = 0; i < columns; ++i) {
-        row[size_t(i)].FieldID = qint32(i);
-        Reader.SetColumnName(i, Cursor.FieldDescs[size_t(i)].FieldName);
-    }
     status.Position = 0;
     Reader.SetFirstRecordInFile();
-    const bool limited = !c.ReadAllData;
-    const quint32 limit = c.NoOfRecordsToRead;
     try {
-        while (Cursor.ReadRecord(row) && !Reader.Aborted()) {
-            status.Position = Reader.CurRecNo() + 1;
-            Reader.ProcessRecord();
-            // Tested after delivery: a limit of 0 still delivers the first row.
-            if (limited && quint32(Reader.CurRecNo()) >= limit) {
-                Reader.LogReadFirst(limit);
-                Reader.Abort();
-            }
+        while (!Reader.Aborted() && Cursor.ReadRecord(row) && sink.DeliverRow()) {
         }
     } catch (...) {
         Cursor.Finish();

@@ -1,6 +1,7 @@
 // The event log kind (dsEventLog): one log, newest record first, one row of ten texts per record.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "connectors/Eventlog.h"
 #include "foundation/ZelToolsDates.h"
@@ -14,10 +15,10 @@ constexpr const char *EventLogColumns[] = {"[LogName]",  "[ID]",   "[Type]",    
 
 void DefineEventLogColumns(TDataReader &Reader)
 {
-    Reader.SetArraysLength(std::size(EventLogColumns));
+    TRowSink sink(Reader);
+    sink.DefineColumns(std::size(EventLogColumns), TColumnNaming::Fixed, TColumnIds::FromZero);
     for (size_t i = 0; i < std::size(EventLogColumns); ++i)
-        Reader.Row()[i].FieldName = QString::fromLatin1(EventLogColumns[i]);
-    Reader.SetStringFieldDef();
+        sink.DefineColumn(qsizetype(i), QString::fromLatin1(EventLogColumns[i]));
 }
 
 void ReadEventLog(TDataReader &Reader)
@@ -41,6 +42,7 @@ void ReadEventLog(TDataReader &Reader)
     TTrValues &row = Reader.Row();
     row[0].StrValue = connection.Logon.Database;
     Reader.SetFirstRecordInFile();
+    TRowSink sink(Reader);
     for (qint32 r = newest; r >= oldest; --r) {
         log.ReadEvent(r);
         row[1].StrValue = log.EventIDString();
@@ -52,14 +54,8 @@ void ReadEventLog(TDataReader &Reader)
         row[7].StrValue = QString::number(log.EventCategory());
         row[8].StrValue = QString::number(log.EventRecordNumber());
         row[9].StrValue = log.EventMessageText();
-        Reader.ProcessRecord();
-        ++status.Position;
-        if (Reader.Aborted())
+        if (!sink.DeliverRow())
             break;
-        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
-            Reader.LogReadFirst(connection.NoOfRecordsToRead);
-            break;
-        }
     }
 }
 

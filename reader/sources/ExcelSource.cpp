@@ -4,6 +4,7 @@
 // are streamed from the workbook, never held.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -99,22 +100,10 @@ public:
         FFirst = top + header;
         FLast = bottom - footer;
 
-        FReader.SetArraysLength(FColumns);
-        TFieldMaps &fields = FReader.SourceFields();
-        TTrValues &row = FReader.Row();
-        TODBCFieldDescs &descs = FReader.FieldDescs;
-        for (qsizetype i = 0; i < FColumns; ++i) {
-            const QString name = MakeUniqueColumnName(fields, int(i), fields[i].FieldName);
-            fields[i].FieldName = name;
-            row[i].FieldID = qint32(i);
-            row[i].FieldName = name;
-            descs[i].FieldNo = qint32(i + 1);
-            descs[i].FieldName = name;
-            descs[i].DataType = QStringLiteral("WIDESTRING");
-            descs[i].Length = 20;
-            descs[i].Precision = 0;
-            descs[i].Scale = 0;
-        }
+        // The columns keep the names of the source field list, made unique.
+        FSink.DefineColumns(FColumns, TColumnNaming::Unique, TColumnIds::FromZero);
+        for (qsizetype i = 0; i < FColumns; ++i)
+            FSink.DefineColumn(i, FReader.SourceFields()[i].FieldName);
 
         FReader.LogRecordCount(lastRow);
         FReader.SetFirstRecordInFile();
@@ -183,24 +172,17 @@ private:
         }
         ++FNext;
         try {
-            FReader.ProcessRecord();
+            FStopped = !FSink.DeliverRow();
         } catch (...) {
             // A consumer's failure is not the workbook's: it leaves the read as it came.
             FConsumerFailure = std::current_exception();
-            FStopped = true;
-            return false;
-        }
-        FReader.StatusInfo().Position = FReader.CurRecNo();
-        if (FReader.Aborted()) {
-            FStopped = true;
-        } else if (!FConnection.ReadAllData && FReader.CurRecNo() >= qint64(FConnection.NoOfRecordsToRead)) {
-            FReader.LogReadFirst(FConnection.NoOfRecordsToRead);
             FStopped = true;
         }
         return !FStopped;
     }
 
     TDataReader &FReader;
+    TRowSink FSink{FReader};
     TWorkbook &FBook;
     TReaderConnection &FConnection;
     const qsizetype FColumns;

@@ -3,6 +3,7 @@
 // content. The read driver walks the files; this file names the columns and builds each row.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -69,21 +70,12 @@ QString boolText(bool Value)
 
 void SetFileSystemFieldDefs(TDataReader &Reader)
 {
-    Reader.SetArraysLength(std::size(Columns));
-    TTrValues &row = Reader.Row();
-    for (size_t i = 0; i < std::size(Columns); ++i) {
-        const QString name = QString::fromLatin1(Columns[i].Name);
-        row[i].FieldID = qint32(i + 1);
-        row[i].FieldName = name;
-        row[i].ValueIsNull = false;
-        Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs[i];
-        desc.FieldNo = qint32(i + 1);
-        desc.FieldName = name;
-        desc.DataType = QString::fromLatin1(Columns[i].DataType);
-        desc.Length = Columns[i].Length;
-    }
-    row[ciData].StrValue = NoContent;
+    TRowSink sink(Reader);
+    sink.DefineColumns(std::size(Columns), TColumnNaming::Unique, TColumnIds::FromOne);
+    for (size_t i = 0; i < std::size(Columns); ++i)
+        sink.DefineColumn(qsizetype(i), QString::fromLatin1(Columns[i].Name),
+                          TextColumn(QString::fromLatin1(Columns[i].DataType), Columns[i].Length));
+    Reader.Row()[ciData].StrValue = NoContent;
 }
 
 // The whole content of a file as 8-bit text of the configured code page. A pipe, socket or device
@@ -150,8 +142,8 @@ void ReadFileSystemEntry(TDataReader &Reader)
         Reader.ReadFiles ? LoadFileBytes(path, known ? qint64(status.stx_size) : 0) : NoContent;
     for (TTrValue &value : row)
         value.ValueIsNull = false;
-    Reader.StatusInfo().Position = Reader.CurRecNo() + 1;
-    Reader.ProcessRecord();
+    // The driver limits the files it walks.
+    TRowSink(Reader, TRowLimit::None).DeliverRow();
 }
 
 } // namespace

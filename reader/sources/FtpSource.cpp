@@ -4,6 +4,7 @@
 // it fails the read: nothing, the password least of all, goes in clear.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/FindFile.h"
 #include "foundation/ZelException.h"
@@ -51,15 +52,8 @@ bool deliverEntry(TDataReader &Reader, const QString &Permissions, bool Permissi
     setEntryValue(row[1], Size ? QString::number(*Size) : QString(), true);
     setEntryValue(row[2], modifiedText(Modified), true);
     setEntryValue(row[3], Name, false);
-    Reader.ProcessRecord();
-    Reader.StatusInfo().Position = Reader.CurRecNo();
-    const TReaderConnection &connection = Reader.Connection();
-    if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
-        Reader.LogReadFirst(connection.NoOfRecordsToRead);
-        Reader.Abort();
-        return false;
-    }
-    return !Reader.Aborted();
+    // The row limit ends the listing: no further folder is walked.
+    return TRowSink(Reader, TRowLimit::Records, TLimitEnds::Read).DeliverRow();
 }
 
 // Connects Client between the log lines of both protocols; a failure is logged and passed on.
@@ -166,19 +160,10 @@ void ListSFTPDirectory(TDataReader &Reader, TSftpClient &Client)
 void DefineFtpColumns(TDataReader &Reader)
 {
     const char *const names[] = {"[Permissions]", "Size", "[Modified]", "[FileName]"};
-    Reader.SetArraysLength(4);
-    for (int i = 0; i < 4; ++i) {
-        const QString name = QLatin1String(names[i]);
-        Reader.Row()[i].FieldID = i + 1;
-        Reader.Row()[i].FieldName = name;
-        Reader.Row()[i].ValueIsNull = false;
-        Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs[i];
-        desc.FieldNo = i + 1;
-        desc.FieldName = name;
-        desc.DataType = QStringLiteral("STRING");
-        desc.Length = 100;
-    }
+    TRowSink sink(Reader);
+    sink.DefineColumns(std::size(names), TColumnNaming::Fixed, TColumnIds::FromOne);
+    for (qsizetype i = 0; i < qsizetype(std::size(names)); ++i)
+        sink.DefineColumn(i, QLatin1String(names[i]), TextColumn(QStringLiteral("STRING"), 100));
 }
 
 void ReadFTP(TDataReader &Reader)

@@ -5,6 +5,7 @@
 // messages wait in a queue that the read loop serves, so rows, consumers and log lines stay on the
 // reader's thread.
 
+#include "reader/RowSink.h"
 #include "reader/sources/ListenerKinds.h"
 
 #include "foundation/ZelException.h"
@@ -50,7 +51,8 @@ QByteArray ProcessHL7Message(TDataReader &Reader, const THl7Server &Server, cons
     TTrValue &value = Reader.Row()[0];
     value.StrValue = THl7Text::Decode(Message.Data, charset);
     value.ValueIsNull = false;
-    Reader.ProcessRecord();
+    // The pass limits the messages (below).
+    TRowSink(Reader, TRowLimit::None).DeliverRow();
     // The reply acknowledges the message only once the target holds the row: a sender told so
     // does not send it again.
     if (!Reader.CommitRows() || Reader.RecordRejected())
@@ -60,17 +62,11 @@ QByteArray ProcessHL7Message(TDataReader &Reader, const THl7Server &Server, cons
 
 void DefineHl7Columns(TDataReader &Reader)
 {
-    Reader.SetArraysLength(1);
-    Reader.Row()[0].FieldID = 1;
-    Reader.Row()[0].FieldName = QStringLiteral("[Data]");
-    Reader.Row()[0].ValueIsNull = false;
-    Reader.SourceFields()[0].FieldName = QStringLiteral("[Data]");
-    TODBCFieldDesc &desc = Reader.FieldDescs[0];
-    desc.FieldNo = 1;
-    desc.FieldName = QStringLiteral("[Data]");
-    desc.DataType = QStringLiteral("STRING");
-    desc.Length = 100;
+    TRowSink sink(Reader);
+    sink.DefineColumns(1, TColumnNaming::Fixed, TColumnIds::FromOne);
+    TODBCFieldDesc desc = TextColumn(QStringLiteral("STRING"), 100);
     desc.Mandatory = true;
+    sink.DefineColumn(0, QStringLiteral("[Data]"), desc);
 }
 
 void ReadHL7(TDataReader &Reader)
@@ -107,6 +103,8 @@ void ReadHL7(TDataReader &Reader)
         THl7Server &Server;
         ~TStopOnExit() { Server.Listener.Stop(); }
     } stopOnExit{server};
+    // The message limit ends the read.
+    TRowSink limit(Reader, TRowLimit::Messages, TLimitEnds::Read);
     for (;;) {
         // Every message that waits is served before the stop and the limit are looked at.
         while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
@@ -133,12 +131,10 @@ void ReadHL7(TDataReader &Reader)
                 throw;
             }
             server.Listener.Answer(exchange, reply);
-            Reader.StatusInfo().Position = Reader.CurRecNo();
-            if (ListenerLimitReached(Reader)) {
+            if (limit.LimitReached()) {
                 // Later messages, on any connection, get neither a row nor an answer.
                 server.Listener.DropMessages = true;
-                Reader.Abort();
-                Reader.LogReadFirst(connection.NoOfTablesToRead);
+                limit.ReadOn();
                 break;
             }
         }

@@ -5,6 +5,7 @@
 // and wait in a queue that the read loop serves, so rows, consumers and log lines stay on the reader's
 // thread. The listener binds Server, or 127.0.0.1 when no address is named.
 
+#include "reader/RowSink.h"
 #include "reader/sources/ListenerKinds.h"
 
 #include "foundation/ZelException.h"
@@ -141,19 +142,10 @@ QByteArray reasonText(const QString &Message)
 void DefineHttpColumns(TDataReader &Reader)
 {
     const qsizetype count = std::size(FieldNames);
-    Reader.SetArraysLength(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const QString name = QLatin1String(FieldNames[i]);
-        Reader.Row()[i].FieldID = static_cast<int>(i + 1);
-        Reader.Row()[i].FieldName = name;
-        Reader.Row()[i].ValueIsNull = false;
-        Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs[i];
-        desc.FieldNo = static_cast<int>(i + 1);
-        desc.FieldName = name;
-        desc.DataType = QStringLiteral("STRING");
-        desc.Length = 100;
-    }
+    TRowSink sink(Reader);
+    sink.DefineColumns(count, TColumnNaming::Fixed, TColumnIds::FromOne);
+    for (qsizetype i = 0; i < count; ++i)
+        sink.DefineColumn(i, QLatin1String(FieldNames[i]), TextColumn(QStringLiteral("STRING"), 100));
 }
 
 void ReadHTTP(TDataReader &Reader)
@@ -182,7 +174,8 @@ void ReadHTTP(TDataReader &Reader)
             THttpServerAnswer answer{200, "Success"};
             try {
                 FillRequestRow(Reader, Reader.Row(), exchange->Request);
-                Reader.ProcessRecord();
+                // The pass limits the messages (ListenerPassEnds).
+                TRowSink(Reader, TRowLimit::None).DeliverRow();
                 // "Success" only for a row the target holds: a sender does not send it again.
                 if (!Reader.CommitRows() || Reader.RecordRejected())
                     answer = THttpServerAnswer{400, "Failure"};
@@ -194,7 +187,6 @@ void ReadHTTP(TDataReader &Reader)
                 throw;
             }
             server.Listener.Answer(exchange, answer);
-            Reader.StatusInfo().Position = Reader.CurRecNo();
         }
         if (ListenerPassEnds(Reader))
             break;

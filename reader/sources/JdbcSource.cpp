@@ -4,6 +4,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include <memory>
 
@@ -45,27 +46,16 @@ qint32 MetaNumber(const StringArray &Meta, qsizetype Index, const QString &Colum
 
 void DefineJdbcColumns(TDataReader &Reader, const StringArray &Meta, qint32 Count)
 {
-    Reader.SetArraysLength(Count);
+    TRowSink sink(Reader);
+    sink.DefineColumns(Count, TColumnNaming::Upper, TColumnIds::FromOne);
     for (qint32 i = 0; i < Count; ++i) {
         const qsizetype at = qsizetype(i) * 8;
-        QString name = Meta.value(at);
-        if (!name.startsWith(QLatin1Char('[')))
-            name.prepend(QLatin1Char('['));
-        if (!name.endsWith(QLatin1Char(']')))
-            name.append(QLatin1Char(']'));
-        name = name.toUpper();
-        TTrValue &value = Reader.Row()[i];
-        value.FieldID = i + 1;
-        value.FieldName = name;
-        Reader.SourceFields()[i].FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs[i];
-        desc.FieldNo = i + 1;
-        desc.FieldName = name;
-        desc.DataType = Meta.value(at + 1);
-        desc.Length = MetaNumber(Meta, at + 2, name, "length");
+        const QString name = Meta.value(at);
+        TODBCFieldDesc desc = TextColumn(Meta.value(at + 1), MetaNumber(Meta, at + 2, name, "length"));
         desc.Precision = MetaNumber(Meta, at + 3, name, "precision");
         desc.Scale = MetaNumber(Meta, at + 4, name, "scale");
         desc.Mandatory = Meta.value(at + 6) == QLatin1String("0");
+        sink.DefineColumn(i, name, desc);
     }
 }
 
@@ -107,23 +97,17 @@ void ReadJDBC(TDataReader &Reader)
                         Reader.MaskPasswords(api.GetLastError()));
     const StringArray meta = api.getFieldMetaData();
     DefineJdbcColumns(Reader, meta, api.getFieldCount());
-    const TReaderConnection &connection = Reader.Connection();
     Reader.SetFirstRecordInFile();
     TTrValues &row = Reader.Row();
+    TRowSink sink(Reader);
     while (api.fetchData()) {
         const StringArray values = api.getData();
         for (size_t i = 0; i < row.size(); ++i) {
             row[i].StrValue = values.value(qsizetype(i));
             row[i].ValueIsNull = row[i].StrValue.isEmpty();
         }
-        Reader.ProcessRecord();
-        Reader.StatusInfo().Position = Reader.CurRecNo();
-        if (Reader.Aborted())
+        if (!sink.DeliverRow())
             break;
-        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
-            Reader.LogReadFirst(connection.NoOfRecordsToRead);
-            break;
-        }
     }
     api.finishFetch();
 }

@@ -4,6 +4,7 @@
 // deliver its rows.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -28,13 +29,12 @@ void ReadJSON(TDataReader &Reader)
         Reader.StatusInfo().Max = count;
         Reader.LogRecordCount(count);
         Reader.SetFirstRecordInFile();
+        TRowSink sink(Reader);
         if (count > 0) {
             const QStringList &names = json.Names();
-            Reader.SetArraysLength(names.size());
-            TTrValues &row = Reader.Row();
+            sink.DefineColumns(names.size(), TColumnNaming::Fixed, TColumnIds::FromZero);
             for (qsizetype i = 0; i < names.size(); ++i)
-                row[i].FieldName = names.at(i);
-            Reader.SetStringFieldDef();
+                sink.DefineColumn(i, names.at(i));
         }
         json.Read([&](const TJsonRecord &Record) {
             if (Record.IsObject) {
@@ -49,21 +49,12 @@ void ReadJSON(TDataReader &Reader)
                     else
                         value.StrValue = Record.Values[k];
                 }
-                Reader.ProcessRecord();
-            } else {
-                Reader.RejectSourceText(
-                    Record.Text, QStringLiteral("the element at index %1 of the array in \"%2\" is no object")
-                                     .arg(Record.Index)
-                                     .arg(connection.SourceFile));
+                return sink.DeliverRow();
             }
-            ++Reader.StatusInfo().Position;
-            if (Reader.Aborted())
-                return false;
-            if (!connection.ReadAllData && Reader.CurRecNo() >= qint64(connection.NoOfRecordsToRead)) {
-                Reader.LogReadFirst(connection.NoOfRecordsToRead);
-                return false;
-            }
-            return true;
+            return sink.RejectRow(
+                Record.Text, QStringLiteral("the element at index %1 of the array in \"%2\" is no object")
+                                 .arg(Record.Index)
+                                 .arg(connection.SourceFile));
         });
     } catch (const EZelError &e) {
         // The message the user sees stays the same for every fault; the log tells which one it was.

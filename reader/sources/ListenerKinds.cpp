@@ -1,4 +1,5 @@
 #include "reader/sources/ListenerKinds.h"
+#include "reader/RowSink.h"
 
 namespace ferrolin {
 
@@ -20,23 +21,12 @@ TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TDataReader &R
     return entry;
 }
 
-bool ListenerLimitReached(TDataReader &Reader)
-{
-    const TReaderConnection &connection = Reader.Connection();
-    return !connection.ReadAllTables && quint32(Reader.CurRecNo()) >= connection.NoOfTablesToRead;
-}
-
 bool ListenerPassEnds(TDataReader &Reader)
 {
     if (Reader.Aborted())
         return true;
     Reader.UpdateStatus();
-    if (Reader.Aborted())
-        return true;
-    if (!ListenerLimitReached(Reader))
-        return false;
-    Reader.LogReadFirst(Reader.Connection().NoOfTablesToRead);
-    return true;
+    return !TRowSink(Reader, TRowLimit::Messages).ReadOn();
 }
 
 } // namespace ferrolin

@@ -15,9 +15,6 @@ constexpr std::chrono::milliseconds ListenerWaitStep(100);
 // The entry of a listener kind with the routine that runs the listener.
 TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TDataReader &Reader), bool StatusPerRow);
 
-// The message limit is reached (ReadAllTables off and NoOfTablesToRead rows delivered).
-bool ListenerLimitReached(TDataReader &Reader);
-
 // The end of one pass of the read loop, after the arrivals were served: true when the loop ends
 // (stopped, a stop asked for by the progress handler, or the limit reached, which is logged).
 bool ListenerPassEnds(TDataReader &Reader);

@@ -1,5 +1,7 @@
 #include "reader/sources/MailMessages.h"
 
+#include "reader/RowSink.h"
+
 #include "foundation/ZelException.h"
 #include "foundation/ZelFileReader.h"
 #include "foundation/ZelSettings.h"
@@ -67,20 +69,11 @@ void SetEmailFieldDefs(TDataReader &Reader)
               << QStringLiteral("[Attachment %1]").arg(number);
         types << QStringLiteral("STRING") << QStringLiteral("Binary");
     }
-    Reader.SetArraysLength(names.size());
-    TTrValues &row = Reader.Row();
-    TFieldMaps &fields = Reader.SourceFields();
-    TODBCFieldDescs &descs = Reader.FieldDescs;
-    for (int i = 0; i < names.size(); ++i) {
-        const QString name = MakeUniqueColumnName(fields, i, names.at(i));
-        row[i].FieldID = i + 1;
-        row[i].FieldName = name;
-        row[i].ValueIsNull = false;
-        row[i].StrValue.clear();
-        fields[i].FieldName = name;
-        descs[i].FieldNo = i + 1;
-        descs[i].FieldName = name;
-        descs[i].DataType = types.at(i);
+    TRowSink sink(Reader);
+    sink.DefineColumns(names.size(), TColumnNaming::Unique, TColumnIds::FromOne);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        sink.DefineColumn(i, names.at(i), TextColumn(types.at(i), 0));
+        Reader.Row()[i].StrValue.clear();
     }
 }
 
@@ -152,6 +145,8 @@ void ReadMessages(TDataReader &Reader)
     }
     Reader.StatusInfo().Max = count;
     TTrValues &row = Reader.Row();
+    // The count above is the limit; the position is the message's number.
+    TRowSink sink(Reader, TRowLimit::None);
     try {
         // A cancel between two messages ends the read before the next one is fetched.
         for (int i = 1; i <= count && !Reader.Aborted(); ++i) {
@@ -199,8 +194,7 @@ void ReadMessages(TDataReader &Reader)
                          Reader.ReadFiles ? AnsiToString(part.Content) : QStringLiteral("Binary Data..."));
             }
             setValue(row, 7, QString::number(attachments));
-            Reader.StatusInfo().Position = i;
-            Reader.ProcessRecord();
+            sink.DeliverRow(i);
         }
     } catch (const EZelError &error) {
         // The messages after the failure are not read: the read has failed.

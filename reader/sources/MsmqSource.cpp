@@ -5,8 +5,8 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "platform/msmq/MessageQueue.h"
+#include "reader/RowSink.h"
 #include "reader/SourceKind.h"
-#include "reader/sources/TypedFieldDef.h"
 
 namespace ferrolin {
 
@@ -41,12 +41,15 @@ void SetText(TTrValue &Value, const QString &Text)
 
 void DefineQueueColumns(TDataReader &Reader)
 {
-    Reader.SetArraysLength(5);
-    SetTypedFieldDef(Reader, 1, QStringLiteral("[Label]"), QStringLiteral("STRING"));
-    SetTypedFieldDef(Reader, 2, QStringLiteral("[Body]"), QStringLiteral("STRING"));
-    SetTypedFieldDef(Reader, 3, QStringLiteral("[Priority]"), QStringLiteral("INTEGER"));
-    SetTypedFieldDef(Reader, 4, QStringLiteral("[Sent Time]"), QStringLiteral("DATE"));
-    SetTypedFieldDef(Reader, 5, QStringLiteral("[Arrive Time]"), QStringLiteral("DATE"));
+    const char *const columns[][2] = {{"[Label]", "STRING"},
+                                      {"[Body]", "STRING"},
+                                      {"[Priority]", "INTEGER"},
+                                      {"[Sent Time]", "DATE"},
+                                      {"[Arrive Time]", "DATE"}};
+    TRowSink sink(Reader);
+    sink.DefineColumns(std::size(columns), TColumnNaming::Unique, TColumnIds::FromOne);
+    for (qsizetype i = 0; i < qsizetype(std::size(columns)); ++i)
+        sink.DefineColumn(i, QLatin1String(columns[i][0]), TextColumn(QLatin1String(columns[i][1]), 0));
 }
 
 void ReadMSMQ(TDataReader &Reader)
@@ -67,6 +70,7 @@ void ReadMSMQ(TDataReader &Reader)
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     TTrValues &row = Reader.Row();
+    TRowSink sink(Reader, TRowLimit::Messages);
     while (std::optional<TQueueMessage> message = queue->Take(ReceiveTimeoutMs)) {
         SetText(row[0], message->Label);
         SetText(row[1], BodyText(message->Body));
@@ -74,16 +78,11 @@ void ReadMSMQ(TDataReader &Reader)
         row[2].ValueIsNull = false;
         SetText(row[3], QueueTimeText(message->SentTime));
         SetText(row[4], QueueTimeText(message->ArrivedTime));
-        Reader.ProcessRecord();
+        const bool readOn = sink.DeliverRow();
         if (!Reader.RecordRejected())
             queue->Acknowledge();
-        Reader.StatusInfo().Position = Reader.CurRecNo();
-        if (Reader.Aborted())
+        if (!readOn)
             break;
-        if (!connection.ReadAllTables && quint32(Reader.CurRecNo()) >= connection.NoOfTablesToRead) {
-            Reader.LogReadFirst(connection.NoOfTablesToRead);
-            break;
-        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "connectors/ODATAAPI.h"
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -37,10 +38,12 @@ void ReadOData(TDataReader &Reader)
     const TReaderConnection &connection = Reader.Connection();
     if (connection.IsTable) {
         const TZELFieldDefs fields = api.GetFieldsForTable(connection.Table);
-        Reader.SetArraysLength(qsizetype(fields.size()));
+        // The service names its columns.
+        TRowSink sink(Reader);
+        sink.DefineColumns(qsizetype(fields.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
         for (size_t i = 0; i < fields.size(); ++i)
-            DefineServiceColumn(Reader, qsizetype(i), fields[i].FieldName.toUpper(), fields[i].DataType,
-                                fields[i].Length);
+            sink.DefineColumn(qsizetype(i), fields[i].FieldName.toUpper(),
+                              TextColumn(fields[i].DataType, fields[i].Length));
         api.GetTableRecords(connection.Table);
     } else {
         api.ApplyConnectionSettings();

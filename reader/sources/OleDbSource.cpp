@@ -5,6 +5,7 @@
 #include "foundation/ZelToolsIdentifiers.h"
 #include "platform/ado/AdoDataSet.h"
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {
@@ -30,25 +31,12 @@ bool ConnectADO(TDataReader &Reader, QString &Error)
 
 void DescribeColumns(TDataReader &Reader, const std::vector<TAdoFieldDef> &Defs)
 {
-    Reader.SetArraysLength(qsizetype(Defs.size()));
-    TTrValues &row = Reader.Row();
-    TODBCFieldDescs &descs = Reader.FieldDescs;
+    TRowSink sink(Reader);
+    sink.DefineColumns(qsizetype(Defs.size()), TColumnNaming::Rule, TColumnIds::FromZero);
     for (size_t i = 0; i < Defs.size(); ++i) {
         const TAdoFieldDef &def = Defs[i];
-        TODBCFieldDesc &desc = descs[i];
-        desc = TODBCFieldDesc();
-        desc.FieldNo = qint32(i + 1);
-        desc.DataType = def.ClassName;
-        desc.Length = def.Size;
-        desc.Precision = def.Precision;
-        desc.Mandatory = def.Required;
-        if (def.Precision != 0) {
-            desc.Length = def.Precision;
-            desc.Scale = def.Size;
-            desc.Size = def.Precision;
-        }
-        row[i].FieldID = qint32(i);
-        Reader.SetColumnName(qsizetype(i), def.Name);
+        sink.DefineColumn(qsizetype(i), def.Name,
+                          SizedColumn(def.ClassName, def.Size, def.Precision, def.Required));
     }
 }
 
@@ -101,20 +89,15 @@ void ReadADO(TDataReader &Reader)
     Reader.SetFirstRecordInFile();
     TTrValues &row = Reader.Row();
     const qsizetype columns = qsizetype(row.size());
+    TRowSink sink(Reader);
     while (!ads.Eof()) {
         for (qsizetype i = 0; i < columns; ++i) {
             TTrValue &value = row[size_t(i)];
             value.ValueIsNull = ads.IsNull(i);
             value.StrValue = value.ValueIsNull ? QString() : ads.AsString(i);
         }
-        Reader.ProcessRecord();
-        status.Position = Reader.CurRecNo() + 1;
-        if (Reader.Aborted())
+        if (!sink.DeliverRow())
             break;
-        if (!c.ReadAllData && quint32(Reader.CurRecNo()) >= c.NoOfRecordsToRead) {
-            Reader.LogReadFirst(c.NoOfRecordsToRead);
-            break;
-        }
         ads.Next();
     }
     ads.Close();

@@ -5,6 +5,7 @@
 #include "reader/sources/OracleSource.h"
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -151,7 +152,6 @@ void ReadOracle(TDataReader &Reader)
 {
     TOracleClient &client = Reader.Client<TOracleClient>();
     TOracleQuery &query = client.Query;
-    TReaderConnection &c = Reader.Connection();
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     TStatusInfo &status = Reader.StatusInfo();
@@ -173,22 +173,17 @@ void ReadOracle(TDataReader &Reader)
     query.SetSQL(Reader.BuildSelectStatement());
     query.DescribeFull();
     const int n = query.FieldCount();
-    Reader.SetArraysLength(n);
+    TRowSink sink(Reader);
+    sink.DefineColumns(n, TColumnNaming::Rule, TColumnIds::FromZero);
     TTrValues &row = Reader.Row();
     std::vector<bool> numbers(size_t(n), false);
     for (int i = 0; i < n; ++i) {
-        row[size_t(i)].FieldID = i;
-        Reader.SetColumnName(i, query.FieldName(i));
-        TODBCFieldDesc &d = Reader.FieldDescs[size_t(i)];
         const int type = query.FieldDBType(i);
-        d.FieldNo = i + 1;
-        const QString name = TypeName(type);
-        if (!name.isEmpty())
-            d.DataType = name;
-        d.Length = query.FieldCharSize(i);
+        TODBCFieldDesc d = TextColumn(TypeName(type), query.FieldCharSize(i));
         d.Precision = query.FieldPrecision(i);
         d.Scale = std::max(query.FieldScale(i), 0);
         d.Mandatory = !query.FieldOptional(i);
+        sink.DefineColumn(i, query.FieldName(i), d);
         numbers[size_t(i)] = IsNumberType(type);
     }
 
@@ -203,15 +198,9 @@ void ReadOracle(TDataReader &Reader)
             if (numbers[size_t(j)] && decimal != QLatin1Char('.'))
                 v.StrValue.replace(QLatin1Char('.'), decimal);
         }
-        Reader.ProcessRecord();
-        status.Position = Reader.CurRecNo();
-        if (Reader.Aborted())
-            break;
         // The row limit ends this table only; the next one is read from its first row again.
-        if (!c.ReadAllData && quint32(Reader.CurRecNo()) >= c.NoOfRecordsToRead) {
-            Reader.LogReadFirst(c.NoOfRecordsToRead);
+        if (!sink.DeliverRow())
             break;
-        }
         query.Next();
     }
 }

@@ -4,7 +4,7 @@
 // in memory.
 
 #include "reader/DataReader.h"
-#include "reader/sources/QlikColumns.h"
+#include "reader/RowSink.h"
 
 #include "connectors/QVDLib.h"
 #include "foundation/ZelException.h"
@@ -33,19 +33,13 @@ using TQvdRecordCall = bool (TQvdFile::*)(TTrValues &Data);
 // The record loop of both modes.
 void ReadQVDRecords(TDataReader &Reader, TQvdFile &File, TQvdRecordCall Record)
 {
-    const TReaderConnection &connection = Reader.Connection();
     Reader.SetFirstRecordInFile();
+    TRowSink sink(Reader);
     bool more = true;
     while (more) {
         more = (File.*Record)(Reader.Row());
-        Reader.ProcessRecord();
-        Reader.StatusInfo().Position = File.CurrentRecordNo();
-        if (!more || Reader.Aborted())
+        if (!sink.DeliverRow(File.CurrentRecordNo()))
             break;
-        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
-            Reader.LogReadFirst(connection.NoOfRecordsToRead);
-            break;
-        }
     }
 }
 
@@ -78,9 +72,10 @@ void ReadQVD(TDataReader &Reader)
     TStatusInfo &status = Reader.StatusInfo();
     status.Source = Reader.Connection().SourceFile;
     status.Max = file.NoOfRecords;
-    Reader.SetArraysLength(file.NumberOfFields());
+    TRowSink sink(Reader);
+    sink.DefineColumns(file.NumberOfFields(), TColumnNaming::Bracketed, TColumnIds::FromZero);
     for (int i = 0; i < file.NumberOfFields(); ++i)
-        SetQlikColumn(Reader, i, file.Fields[size_t(i)].FieldName, file.Fields[size_t(i)].FTypeName);
+        sink.DefineColumn(i, file.Fields[size_t(i)].FieldName, TextColumn(file.Fields[size_t(i)].FTypeName));
     if (file.NoOfRecords == 0)
         return;
     if (Reader.Connection().ReduceMemory)

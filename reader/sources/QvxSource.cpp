@@ -2,7 +2,7 @@
 // becomes one row of texts.
 
 #include "reader/DataReader.h"
-#include "reader/sources/QlikColumns.h"
+#include "reader/RowSink.h"
 
 #include "connectors/QvxLib.h"
 #include "foundation/ZelException.h"
@@ -47,9 +47,10 @@ void ReadQVX(TDataReader &Reader)
     status.Source = connection.SourceFile;
     status.Max = PositionScale;
     OpenQvx(Reader, file);
-    Reader.SetArraysLength(file.NumberOfFields());
+    TRowSink sink(Reader);
+    sink.DefineColumns(file.NumberOfFields(), TColumnNaming::Bracketed, TColumnIds::FromZero);
     for (int i = 0; i < file.NumberOfFields(); ++i)
-        SetQlikColumn(Reader, i, file.Fields[size_t(i)].FieldName, file.Fields[size_t(i)].FTypeName);
+        sink.DefineColumn(i, file.Fields[size_t(i)].FieldName, TextColumn(file.Fields[size_t(i)].FTypeName));
     Reader.SetFirstRecordInFile();
     while (!Reader.Aborted() && file.ReadRecord(Reader.Row())) {
         // The file says which record is the last; the position scale must not say it instead.
@@ -58,13 +59,10 @@ void ReadQVX(TDataReader &Reader)
             Reader.SetLastRecord();
         else if (Reader.CurRecNo() + 1 == status.Max)
             status.Max = PositionScale + 1;
-        Reader.ProcessRecord();
+        const bool readOn = sink.DeliverRow(file.SourceFilePosition());
         status.Max = PositionScale;
-        status.Position = file.SourceFilePosition();
-        if (!connection.ReadAllData && quint32(Reader.CurRecNo()) >= connection.NoOfRecordsToRead) {
-            Reader.LogReadFirst(connection.NoOfRecordsToRead);
+        if (!readOn)
             break;
-        }
     }
     status.Max = Reader.CurRecNo();
     status.Position = Reader.CurRecNo();

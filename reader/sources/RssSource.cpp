@@ -2,6 +2,7 @@
 // checked), one row per item of its channel, seven text columns.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsXml.h"
@@ -85,10 +86,10 @@ const xmlNode *childNamed(const xmlNode *Item, const char *Name)
 
 void DefineRssColumns(TDataReader &Reader)
 {
-    Reader.SetArraysLength(std::size(FeedColumns));
+    TRowSink sink(Reader);
+    sink.DefineColumns(std::size(FeedColumns), TColumnNaming::Fixed, TColumnIds::FromZero);
     for (size_t i = 0; i < std::size(FeedColumns); ++i)
-        Reader.Row()[i].FieldName = QString::fromLatin1(FeedColumns[i].first);
-    Reader.SetStringFieldDef();
+        sink.DefineColumn(qsizetype(i), QString::fromLatin1(FeedColumns[i].first));
 }
 
 void ReadRSS(TDataReader &Reader)
@@ -112,6 +113,7 @@ void ReadRSS(TDataReader &Reader)
     Reader.StatusInfo().Max = count;
     Reader.LogRecordCount(count);
     Reader.SetFirstRecordInFile();
+    TRowSink sink(Reader);
     // The items are walked once, each looked at where it stands.
     for (int n = 0; n < count; ++n) {
         const xmlNode *item = items->nodesetval->nodeTab[n];
@@ -120,14 +122,8 @@ void ReadRSS(TDataReader &Reader)
             row[i].StrValue = GetNodeText(childNamed(item, FeedColumns[i].second));
             row[i].ValueIsNull = false;
         }
-        Reader.StatusInfo().Position = n + 1;
-        Reader.ProcessRecord();
-        if (Reader.Aborted())
+        if (!sink.DeliverRow())
             break;
-        if (!connection.ReadAllData && Reader.CurRecNo() >= qint64(connection.NoOfRecordsToRead)) {
-            Reader.LogReadFirst(connection.NoOfRecordsToRead);
-            break;
-        }
     }
 }
 

@@ -1,23 +1,8 @@
 #include "reader/sources/ServiceColumns.h"
 
-namespace ferrolin {
+#include "reader/RowSink.h"
 
-void DefineServiceColumn(TDataReader &Reader, qsizetype Index, const QString &Name, const QString &DataType,
-                         qint32 Length)
-{
-    TTrValue &value = Reader.Row()[size_t(Index)];
-    value.FieldID = qint32(Index + 1);
-    value.FieldName = Name;
-    value.ValueIsNull = false;
-    Reader.SourceFields()[size_t(Index)].FieldName = Name;
-    TODBCFieldDesc &desc = Reader.FieldDescs[size_t(Index)];
-    desc.FieldNo = qint32(Index + 1);
-    desc.FieldName = Name;
-    desc.DataType = DataType;
-    desc.Length = Length;
-    desc.Precision = 0;
-    desc.Scale = 0;
-}
+namespace ferrolin {
 
 void TakeServiceRow(TDataReader &Reader, const TTrValues &Values)
 {
@@ -33,16 +18,6 @@ void TakeServiceRow(TDataReader &Reader, const TTrValues &Values)
     }
 }
 
-bool ServiceRowLimitReached(TDataReader &Reader)
-{
-    const TReaderConnection &connection = Reader.Connection();
-    if (Reader.Aborted() || connection.ReadAllData ||
-        Reader.CurRecNo() < qint32(connection.NoOfRecordsToRead))
-        return false;
-    Reader.LogReadFirst(connection.NoOfRecordsToRead);
-    return true;
-}
-
 } // namespace ferrolin
 
 namespace ferrolin {
@@ -54,10 +29,10 @@ void DeliverServiceRow(TDataReader &Reader, const TTrValues &Values, qint32 Runn
     const qint32 headerLines = qint32(connection.HeaderLines);
     if (RunningNo == 1) {
         if (!connection.IsTable) {
-            Reader.SetArraysLength(qsizetype(Values.size()));
+            TRowSink sink(Reader);
+            sink.DefineColumns(qsizetype(Values.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
             for (size_t i = 0; i < Values.size(); ++i)
-                DefineServiceColumn(Reader, qsizetype(i), Values[i].FieldName.toUpper(),
-                                    QStringLiteral("WIDESTRING"), 20);
+                sink.DefineColumn(qsizetype(i), Values[i].FieldName.toUpper());
         }
         Reader.SetFirstRecordInFile();
         // Rows numbered below HeaderLines are skipped, so the maximum is what will be delivered and
@@ -71,12 +46,7 @@ void DeliverServiceRow(TDataReader &Reader, const TTrValues &Values, qint32 Runn
     if (RunningNo < headerLines)
         return;
     TakeServiceRow(Reader, Values);
-    Reader.ProcessRecord();
-    Reader.StatusInfo().Position = Reader.CurRecNo();
-    if (ServiceRowLimitReached(Reader))
-        Stop = true;
-    if (Reader.Aborted())
-        Stop = true;
+    Stop = !TRowSink(Reader).DeliverRow();
 }
 
 } // namespace ferrolin

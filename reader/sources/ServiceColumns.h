@@ -1,23 +1,14 @@
 #pragma once
 
-// Column and row helpers shared by the web-service sources (Salesforce, OData, BrightPearl,
-// Slemma): those kinds name their columns themselves instead of by the bracket rule.
+// The row helpers shared by the web-service sources (Salesforce, OData, BrightPearl, Slemma).
 
 #include "reader/DataReader.h"
 
 namespace ferrolin {
 
-// Names column Index Name in the row, the source field list and the descriptions (FieldNo and
-// FieldID from 1), with the description's type text and length.
-void DefineServiceColumn(TDataReader &Reader, qsizetype Index, const QString &Name, const QString &DataType,
-                         qint32 Length);
-
 // Copies the texts and null flags of Values into the current row by position; columns without a
 // value become null.
 void TakeServiceRow(TDataReader &Reader, const TTrValues &Values);
-
-// True, after logging "Read first N ...", when the row limit of the configuration is reached.
-bool ServiceRowLimitReached(TDataReader &Reader);
 
 } // namespace ferrolin
 

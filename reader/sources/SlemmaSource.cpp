@@ -1,8 +1,8 @@
 // The Slemma kind (dsSlemma): the rows of one Slemma data source.
 
 #include "connectors/SlemmaRestDMUn.h"
-#include "foundation/ZelToolsIdentifiers.h"
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -27,10 +27,11 @@ void ReadSlemma(TDataReader &Reader)
     Reader.ResetCounters();
     Reader.SetFirstRecordInFile();
     const TZELFieldDefs &fields = slemma.Fields;
-    Reader.SetArraysLength(qsizetype(fields.size()));
+    TRowSink sink(Reader);
+    sink.DefineColumns(qsizetype(fields.size()), TColumnNaming::Unique, TColumnIds::FromOne);
     for (size_t i = 0; i < fields.size(); ++i) {
-        const QString name = MakeUniqueColumnName(Reader.SourceFields(), int(i), fields[i].FieldName);
-        DefineServiceColumn(Reader, qsizetype(i), name, QString(), 20);
+        sink.DefineColumn(qsizetype(i), fields[i].FieldName, TextColumn(QString()));
+        // The description keeps the service's own name.
         Reader.FieldDescs[i].FieldName = fields[i].FieldName;
         Reader.SourceFields()[i].Length = 20;
     }
@@ -38,9 +39,7 @@ void ReadSlemma(TDataReader &Reader)
         if (Reader.Aborted())
             return;
         TakeServiceRow(Reader, row);
-        Reader.ProcessRecord();
-        Reader.StatusInfo().Position = Reader.CurRecNo();
-        if (ServiceRowLimitReached(Reader))
+        if (!sink.DeliverRow())
             return;
     }
 }

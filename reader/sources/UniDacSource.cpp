@@ -7,6 +7,7 @@
 // the catalogue queries the metadata helper lists databases, tables and procedures with.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 #include "reader/sources/OdbcSource.h"
 
 #include "foundation/ZelException.h"
@@ -119,34 +120,24 @@ void ReadUniDAC(TDataReader &Reader)
         throw EZelError(QStringLiteral("Not able to read the data"));
     }
     const int n = q->ColumnCount();
-    Reader.SetArraysLength(n);
-    TTrValues &row = Reader.Row();
-    TODBCFieldDescs &descs = Reader.FieldDescs;
+    TRowSink sink(Reader);
+    sink.DefineColumns(n, TColumnNaming::Rule, TColumnIds::FromZero);
     for (int i = 0; i < n; ++i) {
         const TDbColumn &column = q->Columns()[size_t(i)];
-        row[size_t(i)].FieldID = i;
-        Reader.SetColumnName(i, column.Name);
-        TODBCFieldDesc &d = descs[size_t(i)];
-        d.FieldNo = i + 1;
-        d.DataType = FieldClassName(column, c.Driver.UseUnicode);
-        d.Length = column.Size;
+        TODBCFieldDesc d = TextColumn(FieldClassName(column, c.Driver.UseUnicode), column.Size);
         d.Precision = column.Precision;
         d.Scale = column.Scale;
+        sink.DefineColumn(i, column.Name, d);
     }
+    TTrValues &row = Reader.Row();
     while (q->Next()) {
         for (int i = 0; i < n; ++i) {
             TTrValue &v = row[size_t(i)];
             v.ValueIsNull = q->IsNull(i);
             v.StrValue = q->Text(i);
         }
-        Reader.ProcessRecord();
-        status.Position = Reader.CurRecNo();
-        if (Reader.Aborted())
+        if (!sink.DeliverRow())
             break;
-        if (!c.ReadAllData && quint32(Reader.CurRecNo()) >= c.NoOfRecordsToRead) {
-            Reader.LogReadFirst(c.NoOfRecordsToRead);
-            break;
-        }
     }
     // The next table connects again.
     q.reset();

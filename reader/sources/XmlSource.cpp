@@ -3,6 +3,7 @@
 // the records). An XSLT stylesheet of the package may transform the file first.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -102,17 +103,8 @@ public:
 
     void Read()
     {
-        const TReaderConnection &connection = FReader.Connection();
-        WalkRecords(
-            reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag, [&](const xmlNode *Record) {
-                Deliver(Record);
-                if (!connection.ReadAllData && FReader.CurRecNo() >= qint64(connection.NoOfRecordsToRead)) {
-                    FReader.LogReadFirst(connection.NoOfRecordsToRead);
-                    // The row limit ends the read, the files after this one included.
-                    FReader.Abort();
-                }
-                return !FReader.Aborted();
-            });
+        WalkRecords(reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag,
+                    [this](const xmlNode *Record) { return Deliver(Record); });
     }
 
 private:
@@ -208,7 +200,7 @@ private:
         value.ValueIsNull = value.StrValue.isEmpty();
     }
 
-    void Deliver(const xmlNode *Record)
+    bool Deliver(const xmlNode *Record)
     {
         for (TTrValue &value : FReader.Row()) {
             value.StrValue.clear();
@@ -228,11 +220,12 @@ private:
                     Give(child);
             }
         }
-        FReader.ProcessRecord();
-        FReader.StatusInfo().Position = FReader.CurRecNo();
+        return FSink.DeliverRow();
     }
 
     TDataReader &FReader;
+    // The row limit ends the read, the files after this one included.
+    TRowSink FSink{FReader, TRowLimit::Records, TLimitEnds::Read};
     const QString FTableTag;
     const QString FRecordTag;
     const bool FIgnoreTags;
@@ -251,27 +244,10 @@ void ReadXML(TDataReader &Reader)
         return;
     walk.CollectTags();
     const QStringList &tags = walk.Tags().Names();
-    Reader.SetArraysLength(tags.size());
-    TFieldMaps &fields = Reader.SourceFields();
-    for (qsizetype i = 0; i < tags.size(); ++i) {
-        QString name = tags.at(i);
-        if (!Reader.KeepFieldNames()) {
-            if (!name.startsWith(QLatin1Char('[')))
-                name.prepend(QLatin1Char('['));
-            if (!name.endsWith(QLatin1Char(']')))
-                name.append(QLatin1Char(']'));
-            name = MakeUniqueColumnName(fields, int(i), name);
-        }
-        fields[i].FieldName = name;
-        TTrValue &value = Reader.Row()[i];
-        value.FieldID = qint32(i);
-        value.FieldName = name;
-        TODBCFieldDesc &desc = Reader.FieldDescs[i];
-        desc.FieldNo = qint32(i + 1);
-        desc.FieldName = name;
-        desc.DataType = QStringLiteral("STRING");
-        desc.Length = 40;
-    }
+    TRowSink sink(Reader);
+    sink.DefineColumns(tags.size(), TColumnNaming::Bracketed, TColumnIds::FromZero);
+    for (qsizetype i = 0; i < tags.size(); ++i)
+        sink.DefineColumn(i, tags.at(i), TextColumn(QStringLiteral("STRING"), 40));
     // The maximum is the number of records, so that only the real last record is flagged last.
     Reader.StatusInfo().Max = walk.CountRecords();
     walk.CheckTags(Reader.StatusInfo().Max);

@@ -5,6 +5,7 @@
 // delivers and logs.
 
 #include "reader/DataReader.h"
+#include "reader/RowSink.h"
 
 #include "foundation/ZelException.h"
 #include "support/TestEnv.h"
@@ -78,9 +79,10 @@ private:
         Source.ResetCounters();
         Source.SetFirstRecordInFile();
         const qsizetype columns = rows.empty() ? 1 : rows.front().size();
-        Source.SetArraysLength(columns);
+        TRowSink sink(Source);
+        sink.DefineColumns(columns, TColumnNaming::Rule, TColumnIds::FromZero);
         for (qsizetype c = 0; c < columns; ++c)
-            Source.SetColumnName(c, QStringLiteral("c%1").arg(c + 1));
+            sink.DefineColumn(c, QStringLiteral("c%1").arg(c + 1));
         Source.StatusInfo().Max = CountRows ? qint64(rows.size()) : 0;
         TTrValues &row = Source.Row();
         for (const QStringList &values : rows) {

@@ -56,8 +56,9 @@ protected:
             TCountingClient &first = Source.Client<TCountingClient>();
             EXPECT_EQ(&Source.Client<TCountingClient>(), &first);
             Source.ResetCounters();
-            Source.SetArraysLength(1);
-            Source.SetColumnName(0, QStringLiteral("item"));
+            TRowSink sink(Source);
+            sink.DefineColumns(1, TColumnNaming::Rule, TColumnIds::FromZero);
+            sink.DefineColumn(0, QStringLiteral("item"));
             Source.Row()[0].StrValue = QStringLiteral("x");
             Source.Row()[0].ValueIsNull = false;
             Source.ProcessRecord();

@@ -1,0 +1,135 @@
+#include "reader/RowSink.h"
+
+#include "foundation/ZelAssert.h"
+#include "foundation/ZelToolsIdentifiers.h"
+
+namespace ferrolin {
+
+namespace {
+
+QString Bracketed(const QString &Name)
+{
+    QString bracketed = Name;
+    if (!bracketed.startsWith(QLatin1Char('[')))
+        bracketed.prepend(QLatin1Char('['));
+    if (!bracketed.endsWith(QLatin1Char(']')))
+        bracketed.append(QLatin1Char(']'));
+    return bracketed;
+}
+
+} // namespace
+
+TODBCFieldDesc TextColumn(const QString &DataType, qint32 Length)
+{
+    TODBCFieldDesc desc;
+    desc.DataType = DataType;
+    desc.Length = Length;
+    return desc;
+}
+
+TODBCFieldDesc SizedColumn(const QString &DataType, qint32 Size, qint32 Precision, bool Mandatory)
+{
+    TODBCFieldDesc desc = TextColumn(DataType, Size);
+    desc.Precision = Precision;
+    desc.Mandatory = Mandatory;
+    if (Precision != 0) {
+        desc.Length = Precision;
+        desc.Scale = Size;
+        desc.Size = Precision;
+    }
+    return desc;
+}
+
+TRowSink::TRowSink(TDataReader &Reader, TRowLimit Limit, TLimitEnds Ends)
+    : FReader(Reader)
+    , FLimit(Limit)
+    , FEnds(Ends)
+{}
+
+void TRowSink::DefineColumns(qsizetype Count, TColumnNaming Naming, TColumnIds Ids)
+{
+    FNaming = Naming;
+    FIds = Ids;
+    FReader.SetArraysLength(Count);
+}
+
+void TRowSink::DefineColumn(qsizetype Index, const QString &Name, TODBCFieldDesc Desc)
+{
+    TFieldMaps &fields = FReader.SourceFields();
+    FERROLIN_ASSERT(Index >= 0 && Index < qsizetype(fields.size()), "DefineColumns sized the columns");
+    const bool keep = FReader.KeepFieldNames();
+    QString name = Name;
+    switch (FNaming) {
+    case TColumnNaming::Rule:
+        if (!keep)
+            name = MakeUniqueColumnName(fields, int(Index), Bracketed(Name.toUpper()));
+        break;
+    case TColumnNaming::Bracketed:
+        if (!keep)
+            name = MakeUniqueColumnName(fields, int(Index), Bracketed(Name));
+        break;
+    case TColumnNaming::Upper:
+        name = Bracketed(Name).toUpper();
+        break;
+    case TColumnNaming::Unique:
+        name = MakeUniqueColumnName(fields, int(Index), Name);
+        break;
+    case TColumnNaming::Fixed:
+        break;
+    }
+    TTrValue &value = FReader.Row()[size_t(Index)];
+    value.FieldID = qint32(FIds == TColumnIds::FromZero ? Index : Index + 1);
+    value.FieldName = name;
+    value.ValueIsNull = false;
+    fields[size_t(Index)].FieldName = name;
+    Desc.FieldNo = qint32(Index + 1);
+    Desc.FieldName = name;
+    FReader.FieldDescs[size_t(Index)] = std::move(Desc);
+}
+
+bool TRowSink::DeliverRow(qint64 Position)
+{
+    // Set before the delivery, so that a progress report made while it runs shows this row.
+    FReader.StatusInfo().Position = Position;
+    FReader.ProcessRecord();
+    return ReadOn();
+}
+
+bool TRowSink::RejectRow(const QString &Text, const QString &Reason)
+{
+    FReader.RejectSourceText(Text, Reason);
+    FReader.StatusInfo().Position = FReader.CurRecNo();
+    return ReadOn();
+}
+
+bool TRowSink::LimitReached() const
+{
+    const TReaderConnection &connection = FReader.Connection();
+    // The count is unsigned: a limit above the largest signed count never stops the read.
+    const quint32 rows = quint32(FReader.CurRecNo());
+    switch (FLimit) {
+    case TRowLimit::Records:
+        return !connection.ReadAllData && rows >= connection.NoOfRecordsToRead;
+    case TRowLimit::Messages:
+        return !connection.ReadAllTables && rows >= connection.NoOfTablesToRead;
+    case TRowLimit::None:
+        return false;
+    }
+    return false;
+}
+
+bool TRowSink::ReadOn()
+{
+    if (FReader.Aborted())
+        return false;
+    if (!LimitReached())
+        return true;
+    const TReaderConnection &connection = FReader.Connection();
+    FReader.LogReadFirst(FLimit == TRowLimit::Messages ? connection.NoOfTablesToRead
+                                                       : connection.NoOfRecordsToRead);
+    if (FEnds == TLimitEnds::Read)
+        FReader.Abort();
+    return false;
+}
+
+} // namespace ferrolin
