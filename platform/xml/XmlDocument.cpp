@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace ferrolin {
 
@@ -77,17 +80,19 @@ qint64 textSize(const xmlNode *Nodes)
     return size;
 }
 
-// Replaces every entity reference below Parent: one to a general entity of the document's own
-// subset by a copy of the entity's content (its own references replaced in turn), any other one (an
-// external entity, which is never read) by nothing. Neighbouring texts become one text, so the
-// element reads as it would with the entities written out.
-void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, const QString &Name)
+// Replaces every entity reference below Parent (Deep) or among its children: one to a general entity
+// of the document's own subset by a copy of the entity's content (its own references replaced in
+// turn), any other one (an external entity, which is never read) by nothing. Neighbouring texts
+// become one text, so the element reads as it would with the entities written out.
+void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, const QString &Name,
+                        bool Deep = true)
 {
     bool replaced = false;
     for (xmlNodePtr node = Parent->children; node;) {
         xmlNodePtr next = node->next;
         if (node->type == XML_ELEMENT_NODE) {
-            substituteEntities(Document, node, Added, Name);
+            if (Deep)
+                substituteEntities(Document, node, Added, Name);
         } else if (node->type == XML_ENTITY_REF_NODE) {
             const xmlEntity *entity = xmlGetDocEntity(Document, node->name);
             if (entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY && Document->intSubset &&
@@ -147,6 +152,168 @@ void collectXsltMessage(void *Context, const char *Format, ...)
     static_cast<QString *>(Context)->append(QString::fromUtf8(buffer));
 }
 
+// A streamed parse, reached from the parser's callbacks. They act for the document's own parser
+// only: an entity's content is parsed apart, with the same callbacks, when it is first referenced.
+struct TStreamState
+{
+    TStreamState(TXmlElementHandler &Handler, const QString &Name, xmlParserCtxtPtr Main)
+        : Handler(Handler)
+        , Name(Name)
+        , Main(Main)
+    {}
+
+    TXmlElementHandler &Handler;
+    const QString &Name;
+    xmlParserCtxtPtr Main;
+    // Entity text added so far, as a load counts it over the whole document.
+    qint64 Added = 0;
+    // The record being read, what it holds so far, and where it starts.
+    xmlNodePtr Record = nullptr;
+    qint64 RecordNodes = 0;
+    qint64 RecordText = 0;
+    // The handler asked to stop, or failed (the failure is raised once the parser has returned).
+    bool Ended = false;
+    std::exception_ptr Failure;
+
+    bool Stopped() const { return Ended || Failure; }
+
+    template<typename F>
+    void Guard(F Step)
+    {
+        try {
+            Step();
+        } catch (...) {
+            Failure = std::current_exception();
+            xmlStopParser(Main);
+        }
+    }
+
+    // Counts what the record being read gained; past a bound the stream fails, naming the record.
+    void Grow(qint64 Nodes, qint64 Text)
+    {
+        if (!Record)
+            return;
+        RecordNodes += Nodes;
+        RecordText += Text;
+        if (RecordNodes <= TXmlDocument::MaxRecordNodes && RecordText <= TXmlDocument::MaxRecordText)
+            return;
+        const QString what =
+            RecordNodes > TXmlDocument::MaxRecordNodes
+                ? QStringLiteral("more than %1 elements and attributes").arg(TXmlDocument::MaxRecordNodes)
+                : QStringLiteral("more than %1 MiB of text").arg(TXmlDocument::MaxRecordText / (1024 * 1024));
+        throw EZelError(
+            QStringLiteral("The XML document \"%1\" cannot be read: the record <%2> at line %3 holds %4")
+                .arg(Name, TXmlDocument::QualifiedName(Record))
+                .arg(xmlGetLineNo(Record))
+                .arg(what));
+    }
+};
+
+TStreamState *streamOf(void *Context)
+{
+    auto *context = static_cast<xmlParserCtxtPtr>(Context);
+    auto *state = static_cast<TStreamState *>(context->_private);
+    return state && state->Main == context && !state->Stopped() ? state : nullptr;
+}
+
+// Frees what stands before a new element outside the records and no element's text reads:
+// comments, instructions, the marks left where elements were freed, and white space (unless an
+// entity or text before it joins it into text).
+void dropIdleSiblings(xmlNodePtr Element)
+{
+    for (xmlNodePtr node = Element->prev; node;) {
+        xmlNodePtr before = node->prev;
+        const bool markup = node->type == XML_COMMENT_NODE || node->type == XML_PI_NODE;
+        const bool blank =
+            node->type == XML_TEXT_NODE && xmlIsBlankNode(node) &&
+            !(before && (before->type == XML_TEXT_NODE || before->type == XML_ENTITY_REF_NODE));
+        if (!markup && !blank)
+            return;
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+        node = before;
+    }
+}
+
+// Frees an element that has been handed out. A text before it gets a mark in its place, so that
+// the text after it stays a text of its own, as in the document's tree.
+void releaseElement(xmlDocPtr Document, xmlNodePtr Element)
+{
+    xmlNodePtr before = Element->prev;
+    xmlUnlinkNode(Element);
+    xmlFreeNode(Element);
+    if (before && before->type == XML_TEXT_NODE)
+        xmlAddNextSibling(before, xmlNewDocComment(Document, BAD_CAST ""));
+}
+
+void streamStartElement(void *Context, const xmlChar *Local, const xmlChar *Prefix, const xmlChar *Uri,
+                        int Namespaces, const xmlChar **NamespaceList, int Attributes, int Defaulted,
+                        const xmlChar **AttributeList)
+{
+    xmlSAX2StartElementNs(Context, Local, Prefix, Uri, Namespaces, NamespaceList, Attributes, Defaulted,
+                          AttributeList);
+    TStreamState *state = streamOf(Context);
+    xmlNodePtr element = static_cast<xmlParserCtxtPtr>(Context)->node;
+    if (!state || !element)
+        return;
+    state->Guard([&] {
+        if (state->Record) {
+            state->Handler.Start(element);
+        } else {
+            dropIdleSiblings(element);
+            if (!state->Handler.Start(element))
+                return;
+            state->Record = element;
+            state->RecordNodes = 0;
+            state->RecordText = 0;
+        }
+        state->Grow(1 + Attributes + Namespaces, 0);
+    });
+}
+
+void streamEndElement(void *Context, const xmlChar *Local, const xmlChar *Prefix, const xmlChar *Uri)
+{
+    auto *context = static_cast<xmlParserCtxtPtr>(Context);
+    xmlNodePtr element = context->node;
+    xmlSAX2EndElementNs(Context, Local, Prefix, Uri);
+    TStreamState *state = streamOf(Context);
+    if (!state || !element || (state->Record && element != state->Record))
+        return;
+    const bool record = element == state->Record;
+    state->Guard([&] {
+        // Outside a record the element's elements are gone: its own text is all that is left.
+        substituteEntities(context->myDoc, element, state->Added, state->Name, record);
+        if (!state->Handler.End(element)) {
+            state->Ended = true;
+            xmlStopParser(context);
+        }
+    });
+    if (record)
+        state->Record = nullptr;
+    releaseElement(context->myDoc, element);
+}
+
+void streamCharacters(void *Context, const xmlChar *Text, int Length)
+{
+    xmlSAX2Characters(Context, Text, Length);
+    if (TStreamState *state = streamOf(Context))
+        state->Guard([&] { state->Grow(0, Length); });
+}
+
+void streamCData(void *Context, const xmlChar *Text, int Length)
+{
+    xmlSAX2CDataBlock(Context, Text, Length);
+    if (TStreamState *state = streamOf(Context))
+        state->Guard([&] { state->Grow(1, Length); });
+}
+
+void streamReference(void *Context, const xmlChar *Name)
+{
+    xmlSAX2Reference(Context, Name);
+    if (TStreamState *state = streamOf(Context))
+        state->Guard([&] { state->Grow(1, 0); });
+}
+
 } // namespace
 
 TXmlDocument::~TXmlDocument()
@@ -161,6 +328,13 @@ xmlNodePtr TXmlDocument::Root() const
 }
 
 void TXmlDocument::LoadFile(const QString &FileName)
+{
+    const char *encoding = nullptr;
+    const QByteArray text = ReadFile(FileName, encoding);
+    Parse(text, encoding, FileName);
+}
+
+QByteArray TXmlDocument::ReadFile(const QString &FileName, const char *&Encoding)
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -182,12 +356,15 @@ void TXmlDocument::LoadFile(const QString &FileName)
     if (isUtf8(bytes)) {
         if (bytes.startsWith("\xEF\xBB\xBF"))
             bytes.remove(0, 3);
-        Parse(bytes, "UTF-8", FileName);
-    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || declaresEncoding(bytes)) {
-        Parse(bytes, nullptr, FileName);
-    } else {
-        Parse(AnsiToString(bytes).toUtf8(), "UTF-8", FileName);
+        Encoding = "UTF-8";
+        return bytes;
     }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || declaresEncoding(bytes)) {
+        Encoding = nullptr;
+        return bytes;
+    }
+    Encoding = "UTF-8";
+    return AnsiToString(bytes).toUtf8();
 }
 
 void TXmlDocument::LoadBytes(const QByteArray &Bytes, const QString &Name)
@@ -197,7 +374,16 @@ void TXmlDocument::LoadBytes(const QByteArray &Bytes, const QString &Name)
     Parse(Bytes, nullptr, Name);
 }
 
-void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name)
+void TXmlDocument::Stream(const QByteArray &Text, const char *Encoding, const QString &Name,
+                          TXmlElementHandler &Handler)
+{
+    if (Text.size() > MaxBytes)
+        raiseTooLarge(Name);
+    Parse(Text, Encoding, Name, &Handler);
+}
+
+void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name,
+                         TXmlElementHandler *Handler)
 {
     InitZelXml();
     FStopped = false;
@@ -216,30 +402,60 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
     };
     const qsizetype first = std::min<qsizetype>(4, Bytes.size());
     admit(0, first);
+    // A stream builds the tree as a load does, and its callbacks hand out and free what is complete.
+    xmlSAXHandler sax{};
+    xmlSAXVersion(&sax, 2);
+    if (Handler) {
+        sax.startElementNs = &streamStartElement;
+        sax.endElementNs = &streamEndElement;
+        sax.characters = &streamCharacters;
+        sax.ignorableWhitespace = &streamCharacters;
+        sax.cdataBlock = &streamCData;
+        sax.reference = &streamReference;
+    }
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
-        xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
+        xmlCreatePushParserCtxt(Handler ? &sax : nullptr, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
     if (!context || xmlCtxtResetPush(context.get(), Bytes.constData(), int(first), nullptr, Encoding) != 0)
         throw EZelError(QStringLiteral("Not enough memory to read \"%1\"").arg(Name));
     xmlCtxtUseOptions(context.get(), ZelXmlParserOptions());
+    std::optional<TStreamState> stream;
+    if (Handler) {
+        stream.emplace(*Handler, Name, context.get());
+        context->_private = &*stream;
+    }
     auto dropDocument = [&context] {
         if (context->myDoc) {
             xmlFreeDoc(context->myDoc);
             context->myDoc = nullptr;
         }
     };
+    // A stream that ended or failed in a callback: what the parser holds is dropped, a failure raised.
+    auto streamStopped = [&] {
+        if (!stream || !stream->Stopped())
+            return false;
+        dropDocument();
+        if (stream->Failure)
+            std::rethrow_exception(stream->Failure);
+        return true;
+    };
     try {
         for (qsizetype done = first; done < Bytes.size(); done += block) {
             if (FStopCheck && FStopCheck()) {
                 dropDocument();
-                if (FDocument)
-                    xmlFreeDoc(FDocument);
-                FDocument = nullptr;
+                if (!Handler) {
+                    if (FDocument)
+                        xmlFreeDoc(FDocument);
+                    FDocument = nullptr;
+                }
                 FStopped = true;
                 return;
             }
             const qsizetype size = std::min(block, Bytes.size() - done);
             admit(done, size);
-            if (xmlParseChunk(context.get(), Bytes.constData() + done, int(size), 0) != 0)
+            const int failed = xmlParseChunk(context.get(), Bytes.constData() + done, int(size), 0);
+            if (streamStopped())
+                return;
+            if (failed != 0)
                 break;
         }
     } catch (...) {
@@ -247,6 +463,8 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
         throw;
     }
     xmlParseChunk(context.get(), nullptr, 0, 1);
+    if (streamStopped())
+        return;
     xmlDocPtr document = context->myDoc;
     context->myDoc = nullptr;
     if (document && !context->wellFormed) {
@@ -256,6 +474,11 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
     if (!document)
         throw EZelError(
             QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(Name, lastError(context.get())));
+    if (Handler) {
+        // Every element has been handed out; the rest (the prolog) is not kept.
+        xmlFreeDoc(document);
+        return;
+    }
     try {
         qint64 added = 0;
         substituteEntities(document, reinterpret_cast<xmlNodePtr>(document), added, Name);
@@ -269,6 +492,12 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
 }
 
 void TXmlDocument::Transform(const QString &Stylesheet)
+{
+    // The output is read again as a document of its own, as the source would be.
+    LoadBytes(TransformedText(Stylesheet), QStringLiteral("XSLT output"));
+}
+
+QByteArray TXmlDocument::TransformedText(const QString &Stylesheet)
 {
     InitZelXml();
     QString messages;
@@ -318,8 +547,7 @@ void TXmlDocument::Transform(const QString &Stylesheet)
     xmlFree(output);
     if (saved != 0)
         fail(QStringLiteral("The XSLT transformation gave no document"));
-    // The output is read again as a document of its own, as the source would be.
-    LoadBytes(bytes, QStringLiteral("XSLT output"));
+    return bytes;
 }
 
 QString TXmlDocument::QualifiedName(const xmlNode *Node)

@@ -1,8 +1,9 @@
 #pragma once
 
 // An XML document for the document sources: parsed from a file or from downloaded bytes, optionally
-// replaced by the result of an XSLT stylesheet. Nothing outside the document is ever read: no
-// network, no external entity, no DTD; a stylesheet may neither write files nor reach the network.
+// replaced by the result of an XSLT stylesheet, or streamed: handed out element by element without
+// keeping its tree. Nothing outside the document is ever read: no network, no external entity, no
+// DTD; a stylesheet may neither write files nor reach the network.
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,21 @@
 #include <functional>
 
 namespace ferrolin {
+
+// What a streamed document (TXmlDocument::Stream) tells of its elements, in document order. A
+// handler that raises stops the stream, and the failure leaves it.
+class TXmlElementHandler
+{
+public:
+    virtual ~TXmlElementHandler() = default;
+    // An element begins: its name and attributes are there, its children not yet. True, for an
+    // element outside the records, makes it a record: it is read whole, within the record bounds.
+    virtual bool Start(const xmlNode *Element) = 0;
+    // An element outside the records, or a record, is complete, the entities of its text
+    // substituted: a record with all it holds, another element with its text and CDATA children
+    // only (its elements are gone). False stops the stream. The element is freed after it.
+    virtual bool End(xmlNode *Element) = 0;
+};
 
 class TXmlDocument
 {
@@ -24,6 +40,10 @@ public:
     // The largest document read: the tree takes about twenty times the text in memory, so a larger
     // one is refused, naming the cap, rather than exhaust it.
     static constexpr qint64 MaxBytes = 64 * 1024 * 1024;
+    // The most a record of a streamed document may hold while it is read whole: elements and
+    // attributes (each takes some hundred bytes as a tree), and characters of text.
+    static constexpr qint64 MaxRecordNodes = 100000;
+    static constexpr qint64 MaxRecordText = 16 * 1024 * 1024;
 
     // Asked between blocks of the text while it is parsed: true stops the parse, and the load then
     // leaves no document (Stopped() says so) instead of raising an error.
@@ -35,12 +55,25 @@ public:
     // cannot be read, is larger than MaxBytes, has an element with more attributes than
     // TXmlTagScanner::MaxAttributes or does not parse.
     void LoadFile(const QString &FileName);
+    // The file's text as LoadFile reads it (the same checks), and the encoding to parse it in (null:
+    // as the text declares it).
+    static QByteArray ReadFile(const QString &FileName, const char *&Encoding);
     // Bytes in the encoding the document declares (UTF-8 without a declaration). Name names the
     // document in errors.
     void LoadBytes(const QByteArray &Bytes, const QString &Name);
     // Replaces the document by the output of the stylesheet Stylesheet (its text). EZelError when the
     // stylesheet does not parse or the transformation fails.
     void Transform(const QString &Stylesheet);
+    // The text of the stylesheet's output, as Transform would read it.
+    QByteArray TransformedText(const QString &Stylesheet);
+
+    // Parses Text (from ReadFile or TransformedText; Name names it in errors) as a load does, with
+    // the same checks and stop, but keeps no tree: Handler is told of each element, and what lies
+    // outside the records is freed as the parse goes, so a document of any number of records takes
+    // the memory of one. EZelError as for a load, and for a record past MaxRecordNodes or
+    // MaxRecordText, naming it and its line; the records before it have been handed out.
+    void Stream(const QByteArray &Text, const char *Encoding, const QString &Name,
+                TXmlElementHandler &Handler);
 
     xmlDocPtr Document() const { return FDocument; }
     // The root element; null for no document.
@@ -53,7 +86,9 @@ public:
     static QString ElementText(const xmlNode *Node);
 
 private:
-    void Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name);
+    // Parses Bytes into the document, or, with a handler, streams them to it.
+    void Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name,
+               TXmlElementHandler *Handler = nullptr);
 
     xmlDocPtr FDocument = nullptr;
     std::function<bool()> FStopCheck;

@@ -7,19 +7,15 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
-#include "foundation/ZelToolsIdentifiers.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <QHash>
 
+#include <vector>
+
 namespace ferrolin {
 
 namespace {
-
-bool isWalked(const xmlNode *Node)
-{
-    return Node->type == XML_ELEMENT_NODE || Node->type == XML_DOCUMENT_NODE;
-}
 
 // The column tags in the order found; names compare without regard to case.
 class TXmlTags
@@ -41,7 +37,12 @@ private:
     QHash<QString, qsizetype> FIndex;
 };
 
-class TXmlWalk
+// The record walk of a document, as its stream hands out the elements. An element named with the
+// table tag (not inside a table) is a table; inside it, an element named with the record tag (not
+// inside a record) is a record. The walk runs twice over the same text: Scan finds the columns (the
+// element names inside the tables, or with IgnoreTags inside the records), counts the records and
+// keeps the text of each element that holds records; Deliver then makes each record a row.
+class TXmlWalk : public TXmlElementHandler
 {
 public:
     explicit TXmlWalk(TDataReader &Reader)
@@ -51,155 +52,165 @@ public:
         , FIgnoreTags(Reader.Connection().Xml.IgnoreTags)
     {}
 
-    // Stoppable: a stop of the run (the progress handler asks the engine) ends a long parse; no
-    // document is left then.
+    // Reads the file's text, transformed first when the package says so. Stoppable: a stop of the
+    // run (the progress handler asks the engine) ends a long parse; no text is left then.
     void Load(bool Stoppable)
     {
         const TReaderConnection &connection = FReader.Connection();
+        FName = CleanFileName(connection.SourceFile);
+        const auto stopped = [this] {
+            FReader.UpdateStatus();
+            return FReader.Aborted();
+        };
         if (Stoppable)
-            FDocument.SetStopCheck([this] {
-                FReader.UpdateStatus();
-                return FReader.Aborted();
-            });
-        FDocument.LoadFile(CleanFileName(connection.SourceFile));
-        if (FDocument.Stopped())
+            FDocument.SetStopCheck(stopped);
+        if (connection.XMLTransformationType != xttXSLT) {
+            FText = TXmlDocument::ReadFile(FName, FEncoding);
             return;
-        if (connection.XMLTransformationType == xttXSLT)
-            FDocument.Transform(connection.XMLTransformation);
+        }
+        // The stylesheet reads the whole document; its output is streamed as the file would be.
+        TXmlDocument source;
+        if (Stoppable)
+            source.SetStopCheck(stopped);
+        source.LoadFile(FName);
+        FLoadStopped = source.Stopped();
+        if (FLoadStopped)
+            return;
+        FText = source.TransformedText(connection.XMLTransformation);
+        FEncoding = nullptr;
+        FName = QStringLiteral("XSLT output");
     }
 
-    // The column tags below the tables, from the document node.
-    void CollectTags() { CollectTags(reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag); }
-    const TXmlTags &Tags() const { return FTags; }
-
-    // The records of the document, counted as the walk will find them.
-    qint64 CountRecords()
+    // The columns, the records and the texts of the elements that hold records. False when the
+    // run was stopped while the text was parsed.
+    bool Scan()
     {
-        qint64 count = 0;
-        WalkRecords(reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag, [&](const xmlNode *) {
-            ++count;
-            return true;
-        });
-        return count;
+        if (FLoadStopped)
+            return false;
+        FPass = TPass::Scan;
+        Walk();
+        return !FDocument.Stopped();
     }
+    const TXmlTags &Tags() const { return FTags; }
+    qint64 Records() const { return FRecords; }
 
     // A table tag that no element has, or tables that hold elements but no record, name what the
     // file does not have (a misspelled tag); tables without content are an empty source.
-    void CheckTags(qint64 Records) const
+    void CheckTags() const
     {
-        if (Records > 0)
+        if (FRecords > 0)
             return;
-        bool table = false, content = false;
-        FindTables(reinterpret_cast<const xmlNode *>(FDocument.Document()), table, content);
         const QString file = CleanFileName(FReader.Connection().SourceFile);
-        if (!table)
+        if (!FTableSeen)
             throw EZelError(QStringLiteral("The XML file \"%1\" has no element \"%2\" (the table tag)")
                                 .arg(file, FTableTag));
-        if (content)
+        if (FTableContent)
             throw EZelError(
                 QStringLiteral("The XML file \"%1\" has no element \"%2\" inside \"%3\" (the record tag)")
                     .arg(file, FRecordTag, FTableTag));
     }
 
+    // Delivers the records as rows, until the sink stops.
     void Read()
     {
-        WalkRecords(reinterpret_cast<const xmlNode *>(FDocument.Document()), FTableTag,
-                    [this](const xmlNode *Record) { return Deliver(Record); });
+        FPass = TPass::Deliver;
+        FDocument.SetStopCheck([this] { return FReader.Aborted(); });
+        Walk();
     }
 
-private:
-    static QString NameOf(const xmlNode *Node) { return TXmlDocument::QualifiedName(Node); }
-
-    void AddSubtree(const xmlNode *Node, bool Self)
+    bool Start(const xmlNode *Element) override
     {
-        if (Self)
-            FTags.Add(NameOf(Node));
-        for (const xmlNode *child = Node->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE)
-                AddSubtree(child, true);
+        const QString name = NameOf(Element);
+        const TLevel *parent = FLevels.empty() ? nullptr : &FLevels.back();
+        if (FPass == TPass::Scan) {
+            FTableSeen = FTableSeen || name == FTableTag;
+            FTableContent = FTableContent || (parent && parent->Name == FTableTag);
         }
-    }
-
-    void FindTables(const xmlNode *Node, bool &Table, bool &Content) const
-    {
-        for (const xmlNode *child = Node->children; child && !Content; child = child->next) {
-            if (child->type != XML_ELEMENT_NODE)
-                continue;
-            if (NameOf(child) == FTableTag) {
-                Table = true;
-                for (const xmlNode *inside = child->children; inside && !Content; inside = inside->next)
-                    Content = inside->type == XML_ELEMENT_NODE;
-            }
-            FindTables(child, Table, Content);
+        // Inside a record: a column when the records' elements are the columns; its record reads it.
+        if (parent && parent->Record) {
+            if (FPass == TPass::Scan && (FIgnoreTags || parent->InTable))
+                FTags.Add(name);
+            return false;
         }
-    }
-
-    void CollectTags(const xmlNode *Node, const QString &Expected)
-    {
-        QString expected = Expected;
-        if (Node->type == XML_ELEMENT_NODE) {
-            const QString name = NameOf(Node);
-            if (name == FTableTag && expected == FTableTag) {
-                if (!FIgnoreTags) {
-                    AddSubtree(Node, true);
-                    return;
-                }
-                expected = FRecordTag;
-            } else if (name == FRecordTag && expected == FRecordTag && FIgnoreTags) {
-                AddSubtree(Node, false);
-                return;
+        const TExpect expected = parent ? parent->Children : TExpect::Table;
+        TLevel level{name, FElements++, expected, parent && parent->InTable};
+        level.Record = expected == TExpect::Record && name == FRecordTag;
+        if (expected == TExpect::Table && name == FTableTag) {
+            level.Children = TExpect::Record;
+            level.InTable = true;
+        }
+        if (FPass == TPass::Scan) {
+            if (!FIgnoreTags && level.InTable)
+                FTags.Add(name);
+            if (level.Record) {
+                ++FRecords;
+                for (TLevel &ancestor : FLevels)
+                    ancestor.HoldsRecords = true;
             }
         }
-        if (!isWalked(Node))
-            return;
-        for (const xmlNode *child = Node->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE)
-                CollectTags(child, expected);
-        }
+        FLevels.push_back(level);
+        return level.Record;
     }
 
-    // Calls OnRecord for each record element in document order until it returns false; the
-    // descendants of a record are not searched for further records.
-    template<typename F>
-    bool WalkRecords(const xmlNode *Node, const QString &Expected, F OnRecord)
+    bool End(xmlNode *Element) override
     {
-        QString expected = Expected;
-        if (Node->type == XML_ELEMENT_NODE) {
-            const QString name = NameOf(Node);
-            if (name == FTableTag && expected == FTableTag)
-                expected = FRecordTag;
-            else if (name == FRecordTag && expected == FRecordTag)
-                return OnRecord(Node);
-        }
-        if (!isWalked(Node))
-            return true;
-        for (const xmlNode *child = Node->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE && !WalkRecords(child, expected, OnRecord))
-                return false;
+        const TLevel level = FLevels.back();
+        FLevels.pop_back();
+        if (FPass == TPass::Deliver)
+            return !level.Record || Deliver(Element);
+        // An ancestor's text is the same for each of its records, and may stand after them.
+        if (level.HoldsRecords) {
+            const QString text = TXmlDocument::ElementText(Element);
+            if (!text.isEmpty())
+                FAncestorTexts.insert(level.Ordinal, text);
         }
         return true;
     }
 
-    // An ancestor's text (the table's among them) is the same for each of its records, and finding
-    // it reads all of the ancestor's children: it is found once, so that reading N records of a
-    // table costs N, not N times N.
-    void Give(const xmlNode *Element, bool Ancestor = false)
+private:
+    enum class TPass
     {
-        const qsizetype column = FTags.IndexOf(NameOf(Element));
+        Scan,
+        Deliver
+    };
+    // What an element's children may be: tables (outside the tables) or records (inside one).
+    enum class TExpect
+    {
+        Table,
+        Record
+    };
+    // An open element outside the records, or a record.
+    struct TLevel
+    {
+        QString Name;
+        // Its number in document order, the same in both passes.
+        qint64 Ordinal;
+        TExpect Children;
+        bool InTable;
+        bool Record = false;
+        bool HoldsRecords = false;
+    };
+
+    static QString NameOf(const xmlNode *Node) { return TXmlDocument::QualifiedName(Node); }
+
+    void Walk()
+    {
+        FLevels.clear();
+        FElements = 0;
+        FDocument.Stream(FText, FEncoding, FName, *this);
+    }
+
+    void Give(const QString &Name, const QString &Text)
+    {
+        const qsizetype column = FTags.IndexOf(Name);
         if (column < 0)
             return;
         TTrValue &value = FReader.Row()[column];
-        if (!Ancestor) {
-            value.StrValue = TXmlDocument::ElementText(Element);
-        } else {
-            auto found = FAncestorTexts.constFind(Element);
-            if (found == FAncestorTexts.constEnd())
-                found = FAncestorTexts.insert(Element, TXmlDocument::ElementText(Element));
-            value.StrValue = *found;
-        }
+        value.StrValue = Text;
         value.ValueIsNull = value.StrValue.isEmpty();
     }
 
+    // The record and its ancestors up to the nearest table, then the record's children.
     bool Deliver(const xmlNode *Record)
     {
         for (TTrValue &value : FReader.Row()) {
@@ -207,17 +218,15 @@ private:
             value.ValueIsNull = true;
         }
         if (Record->children) {
-            // The record and its ancestors up to the table, then the table, then the record's children.
-            const xmlNode *node = Record;
-            while (node && node->type == XML_ELEMENT_NODE && NameOf(node) != FTableTag) {
-                Give(node, node != Record);
-                node = node->parent;
+            Give(NameOf(Record), TXmlDocument::ElementText(Record));
+            for (auto ancestor = FLevels.rbegin(); ancestor != FLevels.rend(); ++ancestor) {
+                Give(ancestor->Name, FAncestorTexts.value(ancestor->Ordinal));
+                if (ancestor->Name == FTableTag)
+                    break;
             }
-            if (node && node->type == XML_ELEMENT_NODE)
-                Give(node, true);
             for (const xmlNode *child = Record->children; child; child = child->next) {
                 if (child->type == XML_ELEMENT_NODE)
-                    Give(child);
+                    Give(NameOf(child), TXmlDocument::ElementText(child));
             }
         }
         return FSink.DeliverRow();
@@ -230,8 +239,18 @@ private:
     const QString FRecordTag;
     const bool FIgnoreTags;
     TXmlDocument FDocument;
+    QString FName;
+    QByteArray FText;
+    const char *FEncoding = nullptr;
+    bool FLoadStopped = false;
+    TPass FPass = TPass::Scan;
+    std::vector<TLevel> FLevels;
+    qint64 FElements = 0;
     TXmlTags FTags;
-    QHash<const xmlNode *, QString> FAncestorTexts;
+    qint64 FRecords = 0;
+    bool FTableSeen = false;
+    bool FTableContent = false;
+    QHash<qint64, QString> FAncestorTexts;
 };
 
 void ReadXML(TDataReader &Reader)
@@ -240,17 +259,16 @@ void ReadXML(TDataReader &Reader)
     Reader.ResetCounters();
     TXmlWalk walk(Reader);
     walk.Load(true);
-    if (Reader.Aborted())
+    if (!walk.Scan())
         return;
-    walk.CollectTags();
     const QStringList &tags = walk.Tags().Names();
     TRowSink sink(Reader);
     sink.DefineColumns(tags.size(), TColumnNaming::Bracketed, TColumnIds::FromZero);
     for (qsizetype i = 0; i < tags.size(); ++i)
         sink.DefineColumn(i, tags.at(i), TextColumn(QStringLiteral("STRING"), 40));
     // The maximum is the number of records, so that only the real last record is flagged last.
-    Reader.StatusInfo().Max = walk.CountRecords();
-    walk.CheckTags(Reader.StatusInfo().Max);
+    Reader.StatusInfo().Max = walk.Records();
+    walk.CheckTags();
     walk.Read();
 }
 
@@ -258,7 +276,7 @@ int EstimateXMLColumns(TDataReader &Reader)
 {
     TXmlWalk walk(Reader);
     walk.Load(false);
-    walk.CollectTags();
+    walk.Scan();
     return int(walk.Tags().Names().size());
 }
 

@@ -288,6 +288,46 @@ TEST_F(DocumentSource, XmlElementsWithTooManyAttributesAreRefused)
     }
 }
 
+// A record is read whole while the rest of the document streams past: what one record may hold is
+// bounded, and a record past the bound is refused, naming it and its line; a wide record loads.
+TEST_F(DocumentSource, XmlRecordsPastTheRecordBoundAreRefused)
+{
+    QByteArray manyNodes = "<Order><Id>2</Id>";
+    for (int i = 0; i < 120; ++i)
+        manyNodes += "<x" + attributes(900) + "/>";
+    manyNodes += "</Order>";
+    const struct
+    {
+        const char *What;
+        QByteArray Records;
+        QString Refused;
+    } cases[] = {
+        {"900 attributes on each record",
+         "<Order" + attributes(900) + "><Id>1</Id><Qty>2</Qty></Order>\n<Order" + attributes(900) +
+             "><Id>2</Id></Order>",
+         {}},
+        {"more than 100000 elements and attributes", "<Order><Id>1</Id></Order>\n" + manyNodes,
+         "the record <Order> at line 3 holds more than 100000 elements and attributes"},
+        {"more than 16 MiB of text",
+         "<Order><Id>" + QByteArray(8 * 1024 * 1024, 'x') + "</Id><Qty>" +
+             QByteArray(8 * 1024 * 1024 + 1, 'y') + "</Qty></Order>",
+         "the record <Order> at line 2 holds more than 16 MiB of text"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        const QString file = WriteFile(QStringLiteral("r.xml"), "<Orders>\n" + c.Records + "\n</Orders>");
+        if (c.Refused.isEmpty()) {
+            ASSERT_TRUE(Read(Xml(file, true)));
+            EXPECT_EQ(Values(), (QStringList{"1|2", "2|~"}));
+            continue;
+        }
+        EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+                  QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(file, c.Refused));
+        EXPECT_TRUE(Rows.empty());
+    }
+}
+
 // The document tree takes many times the file's size: a file past the cap is refused unread.
 TEST_F(DocumentSource, XmlFilesPastTheSizeCapAreRefused)
 {
