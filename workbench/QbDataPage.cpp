@@ -7,6 +7,7 @@
 #include "ui/ZelGridFindDlg.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelPrompts.h"
+#include "workbench/QbRowCheckHeader.h"
 #include "workbench/SqlResultGrid.h"
 
 #include <QAction>
@@ -58,6 +59,7 @@ TQbDataPage::TQbDataPage(QWidget *Parent)
     ResultGrid = new TSqlResultGrid(*Result, this);
     DBGridEh1 = ResultGrid->Grid;
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setVerticalHeader(new TQbRowCheckHeader(DBGridEh1));
     DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
     DBGridEh1->horizontalHeader()->setSectionsMovable(true);
     DBGridEh1Groups = ResultGrid->Groups;

@@ -32,6 +32,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -146,7 +147,6 @@ TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidg
     if (fMetadataProvider && !fMetadataProvider->Connected())
         ShowingErrors([this] { fMetadataProvider->Connect(); });
     SelectSyntaxProvider(ADialect);
-    tbConnect->setChecked(Online());
     ReadObjects();
     QueryChanged();
 }
@@ -180,8 +180,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     tbAddObject = bar->addAction(dmTools().Image(imgTable), QStringLiteral("Add Object"));
     tbAddObject->setToolTip(QStringLiteral("Add Object"));
     tbAddDerived = bar->addAction(dmTools().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
-    tbAddDerived->setToolTip(
-        QStringLiteral("Add a derived table selecting from the object chosen in the tree"));
+    tbAddDerived->setToolTip(QStringLiteral("Add Derived Table"));
     tbAddUnion = bar->addAction(dmTools().Image(imgAddColumn), QStringLiteral("Add Union"));
     tbAddUnion->setObjectName(QStringLiteral("tbAddUnion"));
     tbAddUnion->setToolTip(QStringLiteral("Add Union Subquery"));
@@ -190,9 +189,13 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
     tbProperties = bar->addAction(dmTools().Image(imgProperties), QStringLiteral("Properties"));
     tbProperties->setToolTip(QStringLiteral("Properties"));
+    // Released at first whatever the connection; each click presses or releases it, and only
+    // the click switches between online and offline work.
     tbConnect = bar->addAction(dmTools().Image(imgRefresh), QStringLiteral("Online"));
+    tbConnect->setObjectName(QStringLiteral("tbConnect"));
     tbConnect->setCheckable(true);
-    tbConnect->setToolTip(QStringLiteral("Work with the database connection; released, work offline"));
+    // It has no hint (a tool button would show its caption).
+    bar->widgetForAction(tbConnect)->installEventFilter(this);
     tbMetadata = bar->addAction(dmTools().Image(imgRepository), QStringLiteral("Metadata"));
     tbMetadata->setToolTip(QStringLiteral("Metadata Container"));
     layout->addWidget(bar);
@@ -329,7 +332,6 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
             WorkOnline();
         else
             WorkOffline();
-        tbConnect->setChecked(Online());
     });
     // A double click adds an object, or a column with its object.
     tvMetadata->setExpandsOnDoubleClick(false);
@@ -1028,7 +1030,6 @@ bool TfmAQBuilder::WorkOnline()
             QueryChanged(false);
     }
     ReadObjects();
-    tbConnect->setChecked(true);
     return true;
 }
 
@@ -1045,7 +1046,6 @@ void TfmAQBuilder::WorkOffline()
     SetIsRun(false);
     if (fMetadataProvider)
         fMetadataProvider->Disconnect();
-    tbConnect->setChecked(false);
     if (!FOfflineShown) {
         FOfflineShown = true;
         Prompts().ShowInformation(
@@ -1105,6 +1105,11 @@ void TfmAQBuilder::SetUseLargeIcons(bool Value)
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Event->type() == QEvent::ToolTip) {
+        const auto *button = qobject_cast<QToolButton *>(Watched);
+        if (button && button->defaultAction() == tbConnect)
+            return true;
+    }
     // The editor frame lays its bar out anew when it is resized.
     if (Watched == editSQL && Event->type() == QEvent::Resize)
         editSQL->SetUseLargeIcons(FUseLargeIcons);

@@ -1,7 +1,8 @@
 // The query builder's "Data" page on a SQLite table: what is edited, added, cloned and deleted there
-// is in the table afterwards; Delete asks first; each show (and Refresh) runs the statement again
+// is in the table afterwards; Delete asks first, or deletes the rows checked in the row header; each show (and Refresh) runs the statement again
 // into one result; the search panel filters while it is typed; the commands wait for a result.
 #include "workbench/QbDataPage.h"
+#include "workbench/QbRowCheckHeader.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
 #include "ui/TextEditorFrameUn.h"
@@ -153,15 +154,26 @@ TEST_F(QbDataPage, DeleteAsksForTheCurrentRowAndDeletesSelectedRows)
     Page->tbDelete->trigger();
     EXPECT_EQ(TableRows(), (QStringList{QStringLiteral("1 Ann Oslo"), QStringLiteral("3 Cid Bergen")}));
 
-    // Rows selected in the grid: its own delete, for all of them.
+    // Rows checked in the row header: the grid's own delete, for all of them. A second click on a
+    // box takes its row out again.
     Prompts.Confirmations.clear();
     Prompts.ConfirmAnswers = {true};
-    QItemSelectionModel *selection = Page->DBGridEh1->selectionModel();
-    selection->select(Cell(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    selection->select(Cell(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Database()->ExecDirect(QStringLiteral("INSERT INTO people VALUES (4, 'Dan', 'Lima')"));
+    Page->Refresh();
+    ASSERT_TRUE(test::ShowForKeys(Builder.get()));
+    auto *header = qobject_cast<TQbRowCheckHeader *>(Page->DBGridEh1->verticalHeader());
+    ASSERT_TRUE(header);
+    Page->DBGridEh1->clearSelection();
+    for (int row : {0, 1, 2, 1})
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->CheckBoxRect(row).center());
+    QSet<int> checked;
+    for (const QModelIndex &index : Page->DBGridEh1->selectionModel()->selectedRows())
+        checked.insert(index.row());
+    EXPECT_EQ(checked, (QSet<int>{0, 2}));
     Page->tbDelete->trigger();
+    Builder->hide();
     EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Delete selected records?")});
-    EXPECT_TRUE(TableRows().isEmpty());
+    EXPECT_EQ(TableRows(), QStringList{QStringLiteral("3 Cid Bergen")});
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 

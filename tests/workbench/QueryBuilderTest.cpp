@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -31,6 +32,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QToolTip>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -287,8 +290,9 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseEndsTheCommand)
         EXPECT_FALSE(builder->Online());
         EXPECT_EQ(builder->cbSyntaxProvider->currentText(), QStringLiteral("Universal"));
         EXPECT_TRUE(builder->SyntaxProvider().ServerDetection);
-        builder->tbConnect->trigger();
         EXPECT_FALSE(builder->tbConnect->isChecked());
+        builder->tbConnect->trigger();
+        EXPECT_FALSE(builder->Online());
         // Cancel returns the given statement, though the query changed.
         builder->editSQL->SetText(QStringLiteral("SELECT a FROM t"));
         builder->ApplySqlText();
@@ -523,6 +527,38 @@ TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
     EXPECT_FALSE(
         QFile::exists(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("options.ini"))));
     storage.WriteBool(QStringLiteral("QueryBuilder\\"), QStringLiteral("QuoteAllIdentifiers"), false);
+}
+
+// The connect toggle starts released though the database is connected; its clicks alone switch
+// between offline and online work, and it has no hint.
+TEST_F(QueryBuilder, TheConnectToggleStartsReleasedAndFollowsItsClicks)
+{
+    std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    TfmAQBuilder builder(40, provider.get());
+    EXPECT_TRUE(builder.Online());
+    EXPECT_FALSE(builder.tbConnect->isChecked());
+    builder.show();
+    QWidget *button = builder.findChild<QToolBar *>(QStringLiteral("tbQuery"))->widgetForAction(builder.tbConnect);
+    QHelpEvent hint(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(button, &hint);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    builder.tbConnect->trigger();
+    EXPECT_TRUE(builder.tbConnect->isChecked());
+    EXPECT_TRUE(builder.Online());
+    EXPECT_TRUE(Prompts.Informations.isEmpty());
+    builder.tbConnect->trigger();
+    EXPECT_FALSE(builder.tbConnect->isChecked());
+    EXPECT_FALSE(builder.Online());
+    EXPECT_EQ(Prompts.Informations,
+              QStringList{QStringLiteral("Offline Mode On (Now QueryBuilder works without Database connection)")});
+    builder.tbConnect->trigger();
+    EXPECT_TRUE(builder.Online());
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
+    builder.pc->setCurrentIndex(1);
+    EXPECT_TRUE(builder.IsRun());
+    builder.hide();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
 TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
