@@ -38,22 +38,35 @@ PY
 # The columns of make_data's file, in order.
 columns="id code name city amount qty ratio flag note day"
 
+# package FILE SOURCE_KEYS TARGET_KEYS SQL_BEFORE KEY FIELD...: a package whose source and target
+# sections hold the key lines of SOURCE_KEYS and TARGET_KEYS (separated by "|"), with a source
+# field and a field mapped to it per FIELD name; the field KEY (none when empty) is the key, and
+# SQL_BEFORE (none when empty) runs before the rows.
+package() {
+    python3 - "$@" <<'PY'
+import sys
+out, source, target, before, key, *fields = sys.argv[1:]
+L = ["Description=benchmark", "Datasource", ""] + source.split("|") + ["", "SourceFields", ""]
+L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(fields)]
+L += ["", "DataTarget", ""] + target.split("|") + [""]
+for c in fields:
+    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
+          "IfNull=Ignore", "IfError=Reject", "Key=" + ("True" if c == key else "False"), "Notes=", ""]
+if before:
+    L += ["SqlBefore", "", before, ""]
+open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
+PY
+}
+
 # write_package FILE DATA KEY TARGET_LINE...: a package that loads DATA (a file of make_data) into the
 # target its TARGET_LINEs describe ("DataTargetType=ODBC", "TargetTable=bench", ...), each column into
 # the field of its name; the field KEY (none when empty) is the key.
 write_package() {
-    BENCH_COLUMNS=$columns python3 - "$@" <<'PY'
-import os, sys
-out, data, key, *target = sys.argv[1:]
-cols = os.environ["BENCH_COLUMNS"].split()
-L = ["Description=benchmark", "Datasource", "", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
-     "Quote=\"", "HeaderLines=1", "FileEncoding=2", "SourceFile=" + data, "LineTerminator={CR}+{LF},{LF}",
-     "WriteRejected=False", "AbortOnError=False", "", "SourceFields", ""]
-L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(cols)]
-L += ["", "DataTarget", ""] + target + [""]
-for c in cols:
-    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
-          "IfNull=Ignore", "IfError=Reject", "Key=" + ("True" if c == key else "False"), "Notes=", ""]
-open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
-PY
+    local out=$1 data=$2 key=$3
+    shift 3
+    local target
+    target=$(IFS="|"; echo "$*")
+    # shellcheck disable=SC2086 # one field per column
+    package "$out" "DataSourceType=TEXT|Delimited=True|Delimiter=,|Quote=\"|HeaderLines=1|FileEncoding=2|SourceFile=$data|LineTerminator={CR}+{LF},{LF}|WriteRejected=False|AbortOnError=False" \
+        "$target" "" "$key" $columns
 }

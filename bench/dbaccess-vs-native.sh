@@ -3,6 +3,7 @@
 # run, on one delimited file of ROWS rows and 10 columns (rows per second; ratio engine/native):
 #   text -> SQLite      ferrolin-run (DataTargetType=SQLITE, add)      vs  sqlite3 .import
 #   text -> PostgreSQL  ferrolin-run (POSTGRESQL, add: COPY)           vs  psql \copy, and pgloader
+#                       (and into a table whose string columns are text)
 #   text -> MariaDB     ferrolin-run (MYSQL, add: LOAD DATA from memory) vs  mariadb LOAD DATA LOCAL INFILE
 #   add or update (half the keys present), update and delete by key, on SQLite, PostgreSQL and
 #   MariaDB, of UPSERT_ROWS rows     vs  the merge a user would write: the rows loaded into a staging
@@ -145,6 +146,17 @@ pg -c "TRUNCATE bench"
 measure pg-native psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" -d "$pg_database" \
     -c "\\copy bench FROM 'data.csv' WITH (FORMAT csv, HEADER true)"
 same_table "text -> PostgreSQL" "$(pg_sum)" "$pg_engine_sum"
+# The same rows into a table whose string columns are text, PostgreSQL's most common string type.
+pg -c "$(echo "${table_sql//bench/bench_text}" | sed 's/VARCHAR([0-9]*)/TEXT/g')"
+make_package pg-text.qpk data.csv POSTGRESQL "$pg_host" "$pg_port" "$pg_database" "$pg_user" "$pg_password" \
+    public.bench_text ADD
+measure pg-text-engine "$runner" pg-text.qpk
+check_count "$(pg -At -c 'SELECT count(*) FROM bench_text')" "the PostgreSQL text target"
+pg_text_engine_sum=$(pg_sum bench_text)
+pg -c "TRUNCATE bench_text"
+measure pg-text-native psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" -d "$pg_database" \
+    -c "\\copy bench_text FROM 'data.csv' WITH (FORMAT csv, HEADER true)"
+same_table "text columns -> PostgreSQL" "$(pg_sum bench_text)" "$pg_text_engine_sum"
 
 # Keyed rows, as for SQLite; the add or update also with a tenth of the rows, for its memory.
 pg -c "${table_sql//bench/keyed}"
@@ -227,6 +239,7 @@ report() {
 echo "Rows: $rows, 10 columns (reads: 8 columns)"
 report "text -> SQLite" sqlite-engine sqlite-native "sqlite3 .import"
 report "text -> PostgreSQL" pg-engine pg-native "psql \\copy"
+report "text cols -> PostgreSQL" pg-text-engine pg-text-native "psql \\copy"
 if [ -n "$pgloader_rate" ]; then
     printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "text -> PostgreSQL" \
         "$(rate pg-engine "$rows")" "pgloader" "$pgloader_rate" \

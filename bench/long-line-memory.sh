@@ -25,8 +25,10 @@ cd "$work"
 export FERROLIN_COMMON_DOCUMENTS=$work
 value_mb=50
 
-# peak COMMAND...: runs the command and prints its peak resident memory in MB (10^6 bytes).
-peak() {
+. "$root/bench/bench-helpers.sh"
+
+# peak_mb COMMAND...: runs the command and prints its peak resident memory in MB (10^6 bytes).
+peak_mb() {
     python3 - "$@" <<'PY'
 import resource, subprocess, sys
 done = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -40,8 +42,8 @@ report() {
     printf '%-50s peak %5d MB   %.1f x the value\n' "$1" "$2" "$(python3 -c "print($2 / $value_mb)")"
 }
 
-# make_data QUOTED FILE: a header line, a row with the long value, a short row.
-make_data() {
+# make_long_data QUOTED FILE: a header line, a row with the long value, a short row.
+make_long_data() {
     python3 - "$1" "$2" "$value_mb" <<'PY'
 import sys
 quoted, path, mb = sys.argv[1] == "1", sys.argv[2], int(sys.argv[3])
@@ -56,23 +58,13 @@ PY
 
 # make_package FILE DATA QUOTE
 make_package() {
-    python3 - "$@" "DRIVER=SQLite3;Database=$work/target.db" <<'PY'
-import sys
-out, data, quote, server = sys.argv[1:]
-L = ["Description=long line", "Datasource", "", "DataSourceType=TEXT", "Delimited=True", "Delimiter=,",
-     "Quote=" + quote, "HeaderLines=1", "FileEncoding=2", "SourceFile=" + data, "LineTerminator={CR}+{LF}",
-     "WriteRejected=True", "AbortOnError=False", "", "SourceFields", "",
-     ":id=[1,10]", ":note=[11,20]", ":tail=[21,30]", "", "DataTarget", "", "DataTargetType=ODBC",
-     "Server=" + server, "TargetTable=longline", "TransformationType=ADD", "TargetObjectType=Table", ""]
-for c in ("id", "note", "tail"):
-    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
-          "IfNull=Ignore", "IfError=Reject", "Key=False", "Notes=", ""]
-open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
-PY
+    package "$1" "DataSourceType=TEXT|Delimited=True|Delimiter=,|Quote=$3|HeaderLines=1|FileEncoding=2|SourceFile=$2|LineTerminator={CR}+{LF}|WriteRejected=True|AbortOnError=False" \
+        "DataTargetType=ODBC|Server=DRIVER=SQLite3;Database=$work/target.db|TargetTable=longline|TransformationType=ADD|TargetObjectType=Table" \
+        "" "" id note tail
 }
 
-report "reader alone, one line" "$(peak "$bench" --benchmark_filter=BM_LongLineUnquoted)"
-report "reader alone, quoted over 50 lines" "$(peak "$bench" --benchmark_filter=BM_LongLineQuotedOverLines)"
+report "reader alone, one line" "$(peak_mb "$bench" --benchmark_filter=BM_LongLineUnquoted)"
+report "reader alone, quoted over 50 lines" "$(peak_mb "$bench" --benchmark_filter=BM_LongLineQuotedOverLines)"
 
 # run LABEL QUOTED NOTE-COLUMN-TYPE: a whole run; with an INTEGER column the long value rejects its
 # row, which then goes to the run log's message and to the rejected-records file.
@@ -80,9 +72,9 @@ run() {
     local label=$1 quoted=$2 type=$3
     rm -f target.db Ferl.log "Rejected Records.tab"
     sqlite3 target.db "CREATE TABLE longline (id INTEGER, note $type, tail TEXT)"
-    make_data "$quoted" data.csv
+    make_long_data "$quoted" data.csv
     make_package run.qpk data.csv "$([ "$quoted" = 1 ] && echo '"' || true)"
-    report "whole run into SQLite, $label" "$(peak "$runner" run.qpk)"
+    report "whole run into SQLite, $label" "$(peak_mb "$runner" run.qpk)"
 }
 run "one line" 0 TEXT
 [ "$(sqlite3 target.db "SELECT count(*) FROM longline WHERE length(note) >= $value_mb * 1000000")" = 1 ] ||

@@ -20,22 +20,7 @@ cd "$work"
 export FERROLIN_COMMON_DOCUMENTS=$work
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-# package FILE SOURCE_KEYS TARGET_KEYS SQL_BEFORE FIELD...: a package of one mapped field per name.
-package() {
-    python3 - "$@" <<'PY'
-import sys
-out, source, target, before, *fields = sys.argv[1:]
-L = ["Description=benchmark", "Datasource", ""] + source.split("|") + ["", "SourceFields", ""]
-L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(fields)]
-L += ["", "DataTarget", ""] + target.split("|") + [""]
-for c in fields:
-    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
-          "IfNull=Ignore", "IfError=Reject", "Key=False", "Notes=", ""]
-if before:
-    L += ["SqlBefore", "", before, ""]
-open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
-PY
-}
+. "$root/bench/bench-helpers.sh"
 
 # --- XML records -----------------------------------------------------------------------------------
 for n in 10000 20000 40000 80000; do
@@ -47,7 +32,7 @@ with open(path, "w") as f:
 PY
     sqlite3 xml-$n.db "create table t (id integer, name varchar(20))"
     package xml-$n.qpk "DataSourceType=XML|SourceFile=$work/records-$n.xml|XMLTableTag=t|XMLRecordTag=r|XMLIgnoreTags=True" \
-        "DataTargetType=SQLITE|Database=$work/xml-$n.db|TargetTable=t|TransformationType=ADD" "" id name
+        "DataTargetType=SQLITE|Database=$work/xml-$n.db|TargetTable=t|TransformationType=ADD" "" "" id name
     before=$(load)
     start=$(date +%s.%N)
     "$runner" xml-$n.qpk > xml-$n.out
@@ -60,7 +45,7 @@ sqlite3 stop.db "create table t (id integer, name varchar(20))"
 printf 'id,name\r\n1,a\r\n' > stop.csv
 package stop.qpk "DataSourceType=TEXT|Delimited=True|Delimiter=,|HeaderLines=1|FileEncoding=2|LineTerminator={CR}+{LF},{LF}|SourceFile=$work/stop.csv" \
     "DataTargetType=SQLITE|Database=$work/stop.db|TargetTable=t|TransformationType=ADD" \
-    "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c" id name
+    "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c" "" id name
 "$runner" stop.qpk > stop.out 2>&1 &
 pid=$!
 sleep 2
@@ -92,7 +77,7 @@ with open(path, "w", newline="") as f:
 PY
     my -e "drop table if exists refusals; create table refusals (id int primary key, name varchar(20) check (name <> 'bad'))"
     package refusals-$refused.qpk "DataSourceType=TEXT|Delimited=True|Delimiter=,|HeaderLines=1|FileEncoding=2|LineTerminator={CR}+{LF},{LF}|SourceFile=$work/refusals-$refused.csv|WriteRejected=False" \
-        "DataTargetType=MYSQL|Server=$my_host|Port=$my_port|Database=$my_database|UserName=$my_user|Password=$my_password|TargetTable=refusals|TransformationType=ADD" "" id name
+        "DataTargetType=MYSQL|Server=$my_host|Port=$my_port|Database=$my_database|UserName=$my_user|Password=$my_password|TargetTable=refusals|TransformationType=ADD" "" "" id name
     before=$(load)
     start=$(date +%s.%N)
     "$runner" refusals-$refused.qpk > refusals-$refused.out || true

@@ -21,7 +21,10 @@ enum class TDbKind
     PostgreSQL,
     MySql,
     SQLite,
-    Firebird
+    Firebird,
+    // Opened from a reader connection (DbOdbc.h, DbOracle.h), not by TDbConnection::Open.
+    Odbc,
+    Oracle
 };
 
 // What the SQL scanner knows of a dialect's quotes and comments.

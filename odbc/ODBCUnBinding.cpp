@@ -74,6 +74,10 @@ void bindAll()
     bind(o.SQLMoreResults, "SQLMoreResults");
     bind(o.SQLGetInfoW, "SQLGetInfoW");
     bind(o.SQLRowCount, "SQLRowCount");
+    dlerror();
+    o.SQLCancel = reinterpret_cast<decltype(o.SQLCancel)>(dlsym(OdbcLibraryHandle, "SQLCancel"));
+    o.SQLNumResultCols =
+        reinterpret_cast<decltype(o.SQLNumResultCols)>(dlsym(OdbcLibraryHandle, "SQLNumResultCols"));
 }
 
 struct TSqlServerClient

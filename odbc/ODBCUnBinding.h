@@ -56,6 +56,9 @@ struct TOdbcEntryPoints
     decltype(&::SQLMoreResults) SQLMoreResults = nullptr;
     decltype(&::SQLGetInfoW) SQLGetInfoW = nullptr;
     decltype(&::SQLRowCount) SQLRowCount = nullptr;
+    // Optional: null when the driver manager lacks them (callers have a way around each).
+    decltype(&::SQLCancel) SQLCancel = nullptr;
+    decltype(&::SQLNumResultCols) SQLNumResultCols = nullptr;
 };
 
 // The bound ODBC entry points.
@@ -107,9 +110,10 @@ extern quint32 BulkPrefixLength;
 extern const QString FreeTdsBulkCopyName;
 const TBcpEntryPoints &FreeTdsBcpEntryPoints();
 
-// Loads the driver manager and binds all 36 entry points; returns at once when loaded. Raises
-// EZelError with the loader's text, or "Error Getting adress for NAME\r..." for a missing entry
-// point, in which case the library is released again (no half-bound interface stays behind).
+// Loads the driver manager and binds all 36 entry points (and the optional ones it has); returns
+// at once when loaded. Raises EZelError with the loader's text, or "Error Getting adress for
+// NAME\r..." for a missing entry point, in which case the library is released again (no half-bound
+// interface stays behind).
 void LoadOdbc();
 void *GetOdbcProc(const QByteArray &Name);
 void UnloadOdbc();

@@ -244,7 +244,7 @@ bool OdbcPrepare(SQLHENV, SQLHDBC Dbc, SQLHSTMT &Stmt, const QString &Sql, QStri
     return true;
 }
 
-bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error)
+bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error, TOdbcRunningStatement *Running)
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &stmt) != SQL_SUCCESS) {
@@ -252,7 +252,12 @@ bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error)
         return false;
     }
     auto ok = [](SQLRETURN Rc) { return OdbcSucceeded(Rc) || Rc == SQL_NO_DATA; };
-    if (!ok(Odbc.SQLExecDirectW(stmt, ToSqlW(Sql), SQL_NTS)) || !ok(Odbc.SQLMoreResults(stmt))) {
+    bool ran;
+    {
+        const TOdbcRunningScope running(Running, stmt);
+        ran = ok(Odbc.SQLExecDirectW(stmt, ToSqlW(Sql), SQL_NTS)) && ok(Odbc.SQLMoreResults(stmt));
+    }
+    if (!ran) {
         Error = OdbcErrorText(stmt, SQL_HANDLE_STMT);
         Odbc.SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return false;
@@ -416,28 +421,52 @@ bool OdbcRunQuery(SQLHSTMT Stmt, const QString &Statement, TODBCFieldDescs &Fiel
         Error = OdbcFailureText("SQLColAttribute Failed:", Stmt, SQL_HANDLE_STMT);
         return false;
     }
-    FieldDescs.assign(size_t(qMax<SQLLEN>(count, 0)), TODBCFieldDesc());
+    if (!OdbcDescribeResult(Stmt, int(count), Kind, FieldDescs, Error))
+        return false;
+    if (HasUnsizedColumn(FieldDescs) || !BulkFetch)
+        OdbcBindResult(Stmt, FieldDescs);
+    return true;
+}
+
+SQLSMALLINT OdbcResultColumnCount(SQLHSTMT Stmt)
+{
+    SQLSMALLINT columns = 0;
+    if (Odbc.SQLNumResultCols)
+        return OdbcSucceeded(Odbc.SQLNumResultCols(Stmt, &columns)) ? columns : SQLSMALLINT(0);
+    SQLLEN count = 0;
+    if (Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count) != SQL_SUCCESS)
+        return 0;
+    return SQLSMALLINT(count);
+}
+
+bool OdbcDescribeResult(SQLHSTMT Stmt, int Count, TDataSourceType Kind, TODBCFieldDescs &FieldDescs,
+                        QString &Error)
+{
+    FieldDescs.assign(size_t(qMax(Count, 0)), TODBCFieldDesc());
     for (size_t k = 0; k < FieldDescs.size(); ++k) {
         TODBCFieldDesc &desc = FieldDescs[k];
         if (!OdbcDescribeColumn(Stmt, SQLUSMALLINT(k + 1), desc, Error))
             return false;
+        // The Access driver's 8-bit texts come as wide text.
         if (Kind == dsAccess && (desc.ODBCDataType == SQL_C_CHAR || desc.ODBCDataType == SQL_VARCHAR)) {
             desc.ODBCDataType = SQL_C_WCHAR;
             if (desc.Size > 0)
                 desc.Size = 2 * desc.Size + 1;
         }
     }
-    if (HasUnsizedColumn(FieldDescs) || !BulkFetch) {
-        for (TODBCFieldDesc &desc : FieldDescs) {
-            desc.Value = QByteArray(int(desc.Size), '\0');
-            if (desc.Size > 0)
-                Odbc.SQLBindCol(Stmt, SQLUSMALLINT(desc.FieldNo), desc.ODBCDataType, desc.Value.data(),
-                                desc.Size, reinterpret_cast<SQLLEN *>(&desc.BufferLength));
-            else
-                desc.BufferLength = 0;
-        }
-    }
     return true;
+}
+
+void OdbcBindResult(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs)
+{
+    for (TODBCFieldDesc &desc : FieldDescs) {
+        desc.Value = QByteArray(int(desc.Size), '\0');
+        if (desc.Size > 0)
+            Odbc.SQLBindCol(Stmt, SQLUSMALLINT(desc.FieldNo), desc.ODBCDataType, desc.Value.data(), desc.Size,
+                            reinterpret_cast<SQLLEN *>(&desc.BufferLength));
+        else
+            desc.BufferLength = 0;
+    }
 }
 
 TPiecewiseRead OdbcReadPieces(SQLHSTMT Stmt, SQLUSMALLINT FieldNo, SQLSMALLINT TargetType)

@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <mutex>
+
 namespace ferrolin {
 
 bool OdbcAllocEnvDbc(SQLHENV &Env, SQLHDBC &Dbc, QString &Error);
@@ -36,8 +38,53 @@ bool OdbcCompleteConnectionString(const QString &In, QString &Out, QString &Erro
 
 bool OdbcPrepare(SQLHENV Env, SQLHDBC Dbc, SQLHSTMT &Stmt, const QString &Sql, QString &Error);
 
-// Runs one text on a statement of its own; statements that affect nothing succeed.
-bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error);
+// The statement that runs on a connection now, so that another thread can stop it (SQLCancel,
+// where the driver manager has it: the call running on the statement then fails). A statement is
+// marked by a TOdbcRunningScope while it runs, and is freed only once its scope has ended.
+class TOdbcRunningStatement
+{
+public:
+    void Cancel()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        if (FStmt && Odbc.SQLCancel)
+            Odbc.SQLCancel(FStmt);
+    }
+
+private:
+    friend class TOdbcRunningScope;
+    std::mutex FLock;
+    SQLHSTMT FStmt = SQL_NULL_HSTMT;
+};
+
+class TOdbcRunningScope
+{
+public:
+    // Running null: nothing is marked.
+    TOdbcRunningScope(TOdbcRunningStatement *Running, SQLHSTMT Stmt)
+        : FRunning(Running)
+    {
+        Mark(Stmt);
+    }
+    ~TOdbcRunningScope() { Mark(SQL_NULL_HSTMT); }
+    TOdbcRunningScope(const TOdbcRunningScope &) = delete;
+    TOdbcRunningScope &operator=(const TOdbcRunningScope &) = delete;
+
+private:
+    void Mark(SQLHSTMT Stmt)
+    {
+        if (!FRunning)
+            return;
+        const std::lock_guard<std::mutex> lock(FRunning->FLock);
+        FRunning->FStmt = Stmt;
+    }
+
+    TOdbcRunningStatement *FRunning;
+};
+
+// Runs one text on a statement of its own, marked in Running while it runs; statements that affect
+// nothing succeed.
+bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error, TOdbcRunningStatement *Running = nullptr);
 
 // Connects, runs Statement and describes its columns into FieldDescs; unless block fetch will be
 // used, binds every bounded column to a buffer of its own. TimeOut in seconds, 0 for none.
@@ -50,6 +97,18 @@ bool OdbcOpenQuery(SQLHENV &Env, SQLHDBC &Dbc, SQLHSTMT &Stmt, const QString &Se
 // open connection, describes its columns and binds them as OdbcOpenQuery does.
 bool OdbcRunQuery(SQLHSTMT Stmt, const QString &Statement, TODBCFieldDescs &FieldDescs, QString &Error,
                   bool BulkFetch, TDataSourceType Kind, qint32 TimeOut);
+
+// The number of columns of an executed statement's result, 0 when no result set came back. Some
+// drivers refuse the column count attribute of a statement without one: the driver manager's
+// SQLNumResultCols is asked where it has one.
+SQLSMALLINT OdbcResultColumnCount(SQLHSTMT Stmt);
+
+// Describes the Count columns of an executed statement's result into FieldDescs (OdbcDescribeColumn;
+// the Access driver's 8-bit texts are read as wide text).
+bool OdbcDescribeResult(SQLHSTMT Stmt, int Count, TDataSourceType Kind, TODBCFieldDescs &FieldDescs,
+                        QString &Error);
+// Binds every bounded column of FieldDescs to a buffer of its own; the others are read in pieces.
+void OdbcBindResult(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs);
 
 // Describes column ColumnNo of the open result and chooses the C type and buffer size it is
 // fetched with. Character and numeric-text columns are fetched as wide text with room for every

@@ -20,7 +20,7 @@ TSqlEditTarget ReadOnly(const QString &Reason)
 
 // The table column a select-list name stands for: a quoted name exactly, another as the server
 // folds it, else without regard to letter case.
-int FindColumn(const std::vector<TSqlTableColumn> &Columns, const TSelectItem &Item, TDataSourceType Kind)
+int FindColumn(const std::vector<TDbColumn> &Columns, const TSelectItem &Item, TDataSourceType Kind)
 {
     const QString folded = Item.Quoted ? Item.Name : FoldUnquotedName(Kind, Item.Name);
     for (size_t i = 0; i < Columns.size(); ++i)
@@ -42,8 +42,8 @@ int FindColumn(const std::vector<TSqlTableColumn> &Columns, const TSelectItem &I
 
 } // namespace
 
-TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
-                                  const std::vector<TSqlColumn> &Columns)
+TSqlEditTarget DescribeEditTarget(TSqlConnection &Session, const QString &Sql,
+                                  const std::vector<TDbColumn> &Columns)
 {
     const TDataSourceType kind = Session.Connection().ConnectionType;
     const TSelectSource source = ParseSelectSource(Sql, Session.Syntax());
@@ -57,9 +57,9 @@ TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
         target.Table = table;
         return target;
     };
-    std::vector<TSqlTableColumn> tableColumns;
+    std::vector<TDbColumn> tableColumns;
     try {
-        tableColumns = Session.TableColumns(source.Table);
+        tableColumns = Session.TableKeys(source.Table);
     } catch (const EZelError &e) {
         return readOnly(QStringLiteral("the columns of %1 could not be read: %2").arg(table, e.message()));
     }

@@ -5,7 +5,7 @@
 // primary key from the catalogue, or Oracle's row address). A result without a known key is read
 // only, and Reason says why.
 
-#include "query/SqlSession.h"
+#include "query/SqlConnection.h"
 
 #include <QString>
 
@@ -28,9 +28,9 @@ struct TSqlEditTarget
     std::vector<int> KeyColumns;
 };
 
-// Reads the target of a result: its statement, its columns, and the session's catalogue. Runs on
-// the session's thread (it may ask the catalogue).
-TSqlEditTarget DescribeEditTarget(TSqlSession &Session, const QString &Sql,
-                                  const std::vector<TSqlColumn> &Columns);
+// Reads the target of a result: its statement, its columns, and the connection's catalogue. Runs on
+// the connection's thread (it may ask the catalogue).
+TSqlEditTarget DescribeEditTarget(TSqlConnection &Session, const QString &Sql,
+                                  const std::vector<TDbColumn> &Columns);
 
 } // namespace ferrolin

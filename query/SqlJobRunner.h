@@ -64,7 +64,7 @@ private:
     std::thread FThread;
     std::exception_ptr FWorkerError;
     quint64 FGeneration = 0;
-    // Read by the job on its own thread (TSqlSession::StopRequested).
+    // Read by the job on its own thread (TSqlConnection::StopRequested).
     std::atomic<bool> FCancelled = false;
 };
 

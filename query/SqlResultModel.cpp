@@ -17,7 +17,7 @@ namespace {
 using TRow = TSqlResultModel::TRow;
 
 // Reads up to Count rows of Cursor into Rows (the rows read before a failure stay there).
-void ReadPage(TSqlCursor &Cursor, int Count, std::vector<TRow> &Rows, bool &AtEnd)
+void ReadPage(TDbQuery &Cursor, int Count, std::vector<TRow> &Rows, bool &AtEnd)
 {
     const int columns = Cursor.ColumnCount();
     for (int n = 0; Count <= 0 || n < Count; ++n) {
@@ -80,8 +80,8 @@ struct TRowWrite
 class TStatementBuilder
 {
 public:
-    TStatementBuilder(const TSqlSession &Session, const TSqlEditTarget &Target,
-                      const std::vector<TSqlColumn> &Columns)
+    TStatementBuilder(TSqlConnection &Session, const TSqlEditTarget &Target,
+                      const std::vector<TDbColumn> &Columns)
         : FSession(Session)
         , FTarget(Target)
         , FColumns(Columns)
@@ -134,9 +134,8 @@ public:
         w.Change.Sql = QStringLiteral("update ") + FTarget.Table + QStringLiteral(" set ") +
                        sets.join(QStringLiteral(", ")) +
                        KeyCondition(Row.OrigTexts, Row.OrigNulls, w.Change.Values);
-        w.HasReadBack = FSession.ReadsBack();
-        if (w.HasReadBack)
-            w.ReadBack = ReadBack(Row.Texts, Row.Nulls);
+        w.HasReadBack = true;
+        w.ReadBack = ReadBack(Row.Texts, Row.Nulls);
         return w;
     }
 
@@ -165,14 +164,15 @@ public:
         bool keyGiven = true;
         for (int k : FTarget.KeyColumns)
             keyGiven = keyGiven && Row.Changed[size_t(k)] && !Row.Nulls[size_t(k)];
-        if (!keyGiven && FSession.Returning()) {
+        if (!keyGiven) {
             QStringList keys;
             for (int k : FTarget.KeyColumns)
                 keys << Name(k);
-            w.Change.Sql += FSession.ReturningClause(keys);
-            w.ReturnsKey = true;
+            const QString returning = FSession.Db().ReturningClause(keys);
+            w.Change.Sql += returning;
+            w.ReturnsKey = !returning.isEmpty();
         }
-        w.HasReadBack = FSession.ReadsBack() && (keyGiven || w.ReturnsKey);
+        w.HasReadBack = keyGiven || w.ReturnsKey;
         if (w.HasReadBack && keyGiven)
             w.ReadBack = ReadBack(Row.Texts, Row.Nulls);
         return w;
@@ -189,28 +189,29 @@ public:
     }
 
 private:
-    const TSqlSession &FSession;
+    TSqlConnection &FSession;
     const TSqlEditTarget &FTarget;
-    const std::vector<TSqlColumn> &FColumns;
+    const std::vector<TDbColumn> &FColumns;
 };
 
-std::unique_ptr<TSqlCommand> Bind(TSqlSession &Session, const TWriteStatement &S,
-                                  const std::vector<TSqlColumn> &Columns)
+std::unique_ptr<TDbStatement> Bind(TSqlConnection &Session, const TWriteStatement &S,
+                                   const std::vector<TDbColumn> &Columns)
 {
-    std::unique_ptr<TSqlCommand> command = Session.Prepare(S.Sql);
+    std::unique_ptr<TDbStatement> command = Session.Db().Prepare(S.Sql);
     for (size_t i = 0; i < S.Values.size(); ++i) {
         const TBound &v = S.Values[i];
-        const TSqlColumn *column = v.Column >= 0 ? &Columns[size_t(v.Column)] : nullptr;
+        if (v.Column >= 0)
+            command->SetParamColumn(int(i), Columns[size_t(v.Column)]);
         if (v.Null)
-            command->BindNull(int(i), column);
+            command->BindNull(int(i));
         else
-            command->BindText(int(i), v.Text, column);
+            command->BindText(int(i), v.Text);
     }
     return command;
 }
 
 // Runs a change that must find exactly one row.
-void RunKeyed(TSqlSession &Session, const TWriteStatement &S, const std::vector<TSqlColumn> &Columns,
+void RunKeyed(TSqlConnection &Session, const TWriteStatement &S, const std::vector<TDbColumn> &Columns,
               const QString &Table)
 {
     const qint64 rows = Bind(Session, S, Columns)->Execute();
@@ -227,15 +228,16 @@ void RunKeyed(TSqlSession &Session, const TWriteStatement &S, const std::vector<
 
 // Runs Work in a transaction of its own, rolled back when it fails.
 template<typename Work>
-void InTransaction(TSqlSession &Session, Work &&W)
+void InTransaction(TSqlConnection &Session, Work &&W)
 {
-    Session.StartTransaction();
+    Session.Connect();
+    Session.Db().StartTransaction();
     try {
         W();
-        Session.Commit();
+        Session.Db().Commit();
     } catch (...) {
         try {
-            Session.Rollback();
+            Session.Db().Rollback();
         } catch (const EZelError &) {
             // The failure that led here is the one to report.
         }
@@ -257,8 +259,8 @@ TSqlResultModel::~TSqlResultModel()
         FRunner.Wait();
 }
 
-TSqlResultModel::TPrepared TSqlResultModel::Prepare(TSqlSession &Session, const QString &Sql,
-                                                    std::unique_ptr<TSqlCursor> Cursor, int PageRows)
+TSqlResultModel::TPrepared TSqlResultModel::Prepare(TSqlConnection &Session, const QString &Sql,
+                                                    std::unique_ptr<TDbQuery> Cursor, int PageRows)
 {
     TPrepared result;
     result.Columns = Cursor->Columns();
@@ -269,7 +271,7 @@ TSqlResultModel::TPrepared TSqlResultModel::Prepare(TSqlSession &Session, const 
     return result;
 }
 
-void TSqlResultModel::Show(TSqlSession &Session, TPrepared Result)
+void TSqlResultModel::Show(TSqlConnection &Session, TPrepared Result)
 {
     Close();
     beginResetModel();
@@ -496,8 +498,8 @@ bool TSqlResultModel::Post(int Row, QString &Error)
     // Read back: the key first (RETURNING), then the row.
     std::vector<QString> texts = row.Texts;
     std::vector<bool> nulls = row.Nulls;
-    TSqlSession &session = *FSession;
-    const std::vector<TSqlColumn> &columns = FColumns;
+    TSqlConnection &session = *FSession;
+    const std::vector<TDbColumn> &columns = FColumns;
     const TSqlEditTarget &target = FTarget;
     try {
         FRunner.Run([&] {
@@ -505,7 +507,8 @@ bool TSqlResultModel::Post(int Row, QString &Error)
                 if (write.CheckOneRow) {
                     RunKeyed(session, write.Change, columns, target.Table);
                 } else if (write.ReturnsKey) {
-                    std::unique_ptr<TSqlCursor> keys = Bind(session, write.Change, columns)->Open();
+                    const std::unique_ptr<TDbStatement> insert = Bind(session, write.Change, columns);
+                    const std::unique_ptr<TDbQuery> keys = insert->Open();
                     const bool returned = keys->Next();
                     for (size_t k = 0; returned && k < target.KeyColumns.size(); ++k) {
                         const size_t c = size_t(target.KeyColumns[k]);
@@ -520,7 +523,8 @@ bool TSqlResultModel::Post(int Row, QString &Error)
                 }
                 if (!write.HasReadBack)
                     return;
-                std::unique_ptr<TSqlCursor> back = Bind(session, write.ReadBack, columns)->Open();
+                const std::unique_ptr<TDbStatement> select = Bind(session, write.ReadBack, columns);
+                const std::unique_ptr<TDbQuery> back = select->Open();
                 if (!back->Next())
                     return;
                 int i = 0;
@@ -605,8 +609,8 @@ bool TSqlResultModel::DeleteRows(QList<int> Rows, QString &Error)
         return false;
     }
     if (!deletes.empty()) {
-        TSqlSession &session = *FSession;
-        const std::vector<TSqlColumn> &columns = FColumns;
+        TSqlConnection &session = *FSession;
+        const std::vector<TDbColumn> &columns = FColumns;
         const QString table = FTarget.Table;
         try {
             FRunner.Run([&] {
@@ -688,7 +692,7 @@ void TSqlResultModel::fetchMore(const QModelIndex &Parent)
     if (!canFetchMore(Parent))
         return;
     FFetching = true;
-    TSqlCursor *cursor = FCursor.get();
+    TDbQuery *cursor = FCursor.get();
     const int count = LoadAll ? qMax(PageRows, 10000) : PageRows;
     const quint64 generation = FGeneration;
     auto page = std::make_shared<TPrepared::TRows>();

@@ -7,9 +7,9 @@
 // keyed by the values the rows were read with; every post is one transaction, and a post that
 // fails is rolled back and keeps the user's edit with the server's message.
 
+#include "query/SqlConnection.h"
 #include "query/SqlEditTarget.h"
 #include "query/SqlJobRunner.h"
-#include "query/SqlSession.h"
 
 #include <QAbstractTableModel>
 
@@ -26,8 +26,8 @@ public:
     // A result as a job prepares it on the worker: the cursor, the first page, the target.
     struct TPrepared
     {
-        std::unique_ptr<TSqlCursor> Cursor;
-        std::vector<TSqlColumn> Columns;
+        std::unique_ptr<TDbQuery> Cursor;
+        std::vector<TDbColumn> Columns;
         TSqlEditTarget Target;
         struct TRows;
         std::shared_ptr<TRows> FirstPage;
@@ -38,10 +38,10 @@ public:
     ~TSqlResultModel() override;
 
     // On the worker: reads the first page of Cursor (the result of Sql) and the target of its rows.
-    static TPrepared Prepare(TSqlSession &Session, const QString &Sql, std::unique_ptr<TSqlCursor> Cursor,
+    static TPrepared Prepare(TSqlConnection &Session, const QString &Sql, std::unique_ptr<TDbQuery> Cursor,
                              int PageRows);
     // Shows a prepared result; the session writes its rows back and must outlive it (Close).
-    void Show(TSqlSession &Session, TPrepared Result);
+    void Show(TSqlConnection &Session, TPrepared Result);
     // Forgets the result (a page being read is waited for).
     void Close();
     bool Active() const { return FCursor || !FColumns.empty(); }
@@ -50,7 +50,7 @@ public:
     int PageRows = 1000;
     bool LoadAll = false;
 
-    const std::vector<TSqlColumn> &Columns() const { return FColumns; }
+    const std::vector<TDbColumn> &Columns() const { return FColumns; }
     const TSqlEditTarget &Target() const { return FTarget; }
     // No row can be changed: no key, or switched to read-only.
     bool ReadOnly() const { return !FTarget.Editable || FForcedReadOnly; }
@@ -124,9 +124,9 @@ private:
     void SetRowValues(TRow &Row, const std::vector<QString> &Texts, const std::vector<bool> &Nulls);
 
     TSqlJobRunner &FRunner;
-    TSqlSession *FSession = nullptr;
-    std::unique_ptr<TSqlCursor> FCursor;
-    std::vector<TSqlColumn> FColumns;
+    TSqlConnection *FSession = nullptr;
+    std::unique_ptr<TDbQuery> FCursor;
+    std::vector<TDbColumn> FColumns;
     TSqlEditTarget FTarget;
     std::vector<TRow> FRows;
     bool FForcedReadOnly = false;

@@ -75,6 +75,15 @@ def unit_of(table, relative):
     return None, parts[0] if len(parts) > 1 else "."
 
 
+def covers(allowed, unit, key):
+    """Whether the allowed keys take in that unit: its own key, or the stand-in "A/*" of its
+    parent folder (a subfolder with a line of its own is still one of A's subfolders)."""
+    if key in allowed:
+        return True
+    parent = unit.rsplit("/", 1)[0] if "/" in unit else None
+    return parent is not None and parent + "/*" in allowed
+
+
 def source_files(root, skipped):
     skipped = {os.path.realpath(path) for path in skipped}
     for folder, subfolders, files in os.walk(root):
@@ -128,7 +137,7 @@ def check(root, table, skipped):
                     problems.append(f"{relative}:{number}: includes \"{match.group(2)}\" from outside the source tree")
                     continue
                 target_key, target_unit = unit_of(table, target)
-                if target_key is None or target_unit == unit or target_key in allowed:
+                if target_key is None or target_unit == unit or covers(allowed, target_unit, target_key):
                     continue
                 problems.append(
                     f"{relative}:{number}: includes \"{match.group(2)}\" of {target_unit}, "

@@ -169,22 +169,22 @@ QString ImportValueText(TDbValueClass Class, const QVariant &Value)
     return Value.toString();
 }
 
-class TSessionImportTarget : public TImportTarget
+class TStatementImportTarget : public TImportTarget
 {
 public:
-    TSessionImportTarget(TSqlSession &Session, const QString &Table)
+    TStatementImportTarget(TSqlConnection &Session, const QString &Table)
         : FSession(Session)
         , FTable(Table)
     {
         // The kinds of the columns come from an empty result of the table.
-        std::vector<TSqlColumn> described;
-        if (const std::unique_ptr<TSqlCursor> probe =
+        std::vector<TDbColumn> described;
+        if (const std::unique_ptr<TDbQuery> probe =
                 FSession.Run(QStringLiteral("select * from ") + Table + QStringLiteral(" where 1=0"), true))
             described = probe->Columns();
-        for (const TSqlTableColumn &c : FSession.TableColumns(Table)) {
-            TSqlColumn column;
+        for (const TDbColumn &c : FSession.TableKeys(Table)) {
+            TDbColumn column;
             column.Name = c.Name;
-            for (const TSqlColumn &d : described)
+            for (const TDbColumn &d : described)
                 if (d.Name.compare(c.Name, Qt::CaseInsensitive) == 0)
                     column = d;
             column.Name = c.Name;
@@ -199,20 +199,21 @@ public:
     const std::vector<TImportColumn> &Columns() const override { return FColumns; }
     void StartTransaction() override
     {
-        FSession.StartTransaction();
+        FSession.Connect();
+        FSession.Db().StartTransaction();
         FInTransaction = true;
     }
     void Commit() override
     {
         FInTransaction = false;
-        FSession.Commit();
+        FSession.Db().Commit();
     }
     void Rollback() override
     {
         if (!FInTransaction)
             return;
         FInTransaction = false;
-        FSession.Rollback();
+        FSession.Db().Rollback();
     }
     bool InTransaction() const override { return FInTransaction; }
 
@@ -224,16 +225,17 @@ public:
             names << QuoteName(FSession.Quotes(), FColumns[size_t(c)].Name);
             markers << QStringLiteral("?");
         }
-        const std::unique_ptr<TSqlCommand> insert =
-            FSession.Prepare(QStringLiteral("insert into ") + FTable + QStringLiteral(" (") +
-                             names.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
-                             markers.join(QStringLiteral(", ")) + u')');
+        const std::unique_ptr<TDbStatement> insert =
+            FSession.Db().Prepare(QStringLiteral("insert into ") + FTable + QStringLiteral(" (") +
+                                  names.join(QStringLiteral(", ")) + QStringLiteral(") values (") +
+                                  markers.join(QStringLiteral(", ")) + u')');
         for (size_t i = 0; i < Columns.size(); ++i) {
-            const TSqlColumn &column = FSqlColumns[size_t(Columns[i])];
+            const TDbColumn &column = FSqlColumns[size_t(Columns[i])];
+            insert->SetParamColumn(int(i), column);
             if (Values[i].isNull())
-                insert->BindNull(int(i), &column);
+                insert->BindNull(int(i));
             else
-                insert->BindText(int(i), ImportValueText(column.Class, Values[i]), &column);
+                insert->BindText(int(i), ImportValueText(column.Class, Values[i]));
         }
         // A refused row must not end the transaction (PostgreSQL aborts it otherwise).
         const bool savepoint = Savepoint(SavepointStatement());
@@ -281,10 +283,10 @@ private:
         return FSavepoints;
     }
 
-    TSqlSession &FSession;
+    TSqlConnection &FSession;
     QString FTable;
     std::vector<TImportColumn> FColumns;
-    std::vector<TSqlColumn> FSqlColumns;
+    std::vector<TDbColumn> FSqlColumns;
     bool FInTransaction = false;
     bool FSavepoints = true;
 };
@@ -296,9 +298,9 @@ std::unique_ptr<TImportTarget> CreateTableImportTarget(TDbConnection &Connection
     return std::make_unique<TTableImportTarget>(Connection, Table);
 }
 
-std::unique_ptr<TImportTarget> CreateSessionImportTarget(TSqlSession &Session, const QString &Table)
+std::unique_ptr<TImportTarget> CreateStatementImportTarget(TSqlConnection &Session, const QString &Table)
 {
-    return std::make_unique<TSessionImportTarget>(Session, Table);
+    return std::make_unique<TStatementImportTarget>(Session, Table);
 }
 
 } // namespace ferrolin

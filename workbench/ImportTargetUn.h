@@ -6,7 +6,7 @@
 // verdict is known before anything is kept.
 
 #include "platform/dbaccess/DbAccess.h"
-#include "query/SqlSession.h"
+#include "query/SqlConnection.h"
 
 #include <QDateTime>
 #include <QString>
@@ -42,9 +42,9 @@ public:
 // A table of a database-access-layer connection (not owned), named as a statement names it.
 // EZelError when the table has no columns the catalogue knows.
 std::unique_ptr<TImportTarget> CreateTableImportTarget(TDbConnection &Connection, const QString &Table);
-// A table of a workbench session of any kind (ODBC, Oracle), through its statements with values
-// bound as text in the forms the column kinds take. Runs on the caller's thread while the session
-// is idle. EZelError when the table has no columns the catalogue knows.
-std::unique_ptr<TImportTarget> CreateSessionImportTarget(TSqlSession &Session, const QString &Table);
+// A table of a workbench connection of any kind (ODBC, Oracle), through its statements with values
+// bound as text in the forms the column kinds take. Runs on the caller's thread while the
+// connection is idle. EZelError when the table has no columns the catalogue knows.
+std::unique_ptr<TImportTarget> CreateStatementImportTarget(TSqlConnection &Session, const QString &Table);
 
 } // namespace ferrolin

@@ -1,8 +1,8 @@
 #include "workbench/QbDataPage.h"
 
+#include "query/SqlConnection.h"
 #include "query/SqlJobRunner.h"
 #include "query/SqlResultModel.h"
-#include "query/SqlSession.h"
 #include "ui/DMToolsUn.h"
 #include "ui/ZelGridFindDlg.h"
 #include "ui/ZelGroupedGrid.h"
@@ -198,7 +198,7 @@ bool TQbDataPage::Active() const
     return Result->Active();
 }
 
-bool TQbDataPage::Open(TSqlSession &Session, const QString &Sql)
+bool TQbDataPage::Open(TSqlConnection &Session, const QString &Sql)
 {
     Close();
     FSession = &Session;
@@ -207,7 +207,7 @@ bool TQbDataPage::Open(TSqlSession &Session, const QString &Sql)
     const int pageRows = Result->PageRows;
     if (!ShowingErrors([&] {
             FRunner->Run([&] {
-                std::unique_ptr<TSqlCursor> cursor = Session.Run(Sql, true);
+                std::unique_ptr<TDbQuery> cursor = Session.Run(Sql, true);
                 if (cursor)
                     prepared = TSqlResultModel::Prepare(Session, Sql, std::move(cursor), pageRows);
             });
@@ -245,7 +245,7 @@ void TQbDataPage::Refresh()
 {
     if (!Active() || !FSession)
         return;
-    TSqlSession &session = *FSession;
+    TSqlConnection &session = *FSession;
     Open(session, FSql);
 }
 

@@ -20,7 +20,7 @@ namespace ferrolin {
 class TSqlJobRunner;
 class TSqlResultGrid;
 class TSqlResultModel;
-class TSqlSession;
+class TSqlConnection;
 class TZelGroupedGrid;
 
 class TQbDataPage : public QWidget
@@ -34,7 +34,7 @@ public:
 
     // Runs Sql on Session and shows its rows; false (the error said) when it fails. Edits not written
     // yet are written first.
-    bool Open(TSqlSession &Session, const QString &Sql);
+    bool Open(TSqlConnection &Session, const QString &Sql);
     // Writes what is not written yet (a failure is said) and forgets the result.
     void Close();
     // Forgets a result whose rows are still being read: the catalogue needs the connection.
@@ -89,7 +89,7 @@ private:
 
     TSqlJobRunner *FRunner = nullptr;
     TSqlResultGrid *ResultGrid = nullptr;
-    TSqlSession *FSession = nullptr;
+    TSqlConnection *FSession = nullptr;
     QString FSql;
     int FRunCount = 0;
 };

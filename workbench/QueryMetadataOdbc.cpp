@@ -1,5 +1,5 @@
 // The query builder's metadata of the ODBC kinds, through the driver's catalogue functions on a
-// connection of its own; the query runs on the workbench's session.
+// connection of its own; the query runs on the workbench's connection.
 #include "workbench/QueryMetadataUn.h"
 
 #include "foundation/ZelException.h"
@@ -71,7 +71,7 @@ class TOdbcMetadataProvider : public TQueryMetadataProvider
 public:
     explicit TOdbcMetadataProvider(const TReaderConnection &C)
         : FConnection(C)
-        , FSession(TSqlSession::Create(C))
+        , FSession(std::make_unique<TSqlConnection>(C))
     {}
     ~TOdbcMetadataProvider() override { TOdbcMetadataProvider::Disconnect(); }
 
@@ -109,7 +109,7 @@ public:
         FSession->Disconnect();
     }
     bool Connected() const override { return FDbc != nullptr && FSession->Connected(); }
-    TSqlSession &Session() override { return *FSession; }
+    TSqlConnection &Session() override { return *FSession; }
 
     std::vector<TQbObject> Objects() override
     {
@@ -182,7 +182,7 @@ private:
     }
 
     TReaderConnection FConnection;
-    std::unique_ptr<TSqlSession> FSession;
+    std::unique_ptr<TSqlConnection> FSession;
     SQLHENV FEnv = nullptr;
     SQLHDBC FDbc = nullptr;
 };

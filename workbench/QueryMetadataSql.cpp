@@ -1,5 +1,5 @@
 // The query builder's metadata of the kinds whose catalogue is read with SQL on the workbench's
-// session: each server's own catalogue, with the names bound as parameters.
+// connection: each server's own catalogue, with the names bound as parameters.
 #include "workbench/QueryMetadataUn.h"
 
 #include "foundation/DbDialect.h"
@@ -15,7 +15,7 @@ class TSqlMetadataProvider : public TQueryMetadataProvider
 public:
     explicit TSqlMetadataProvider(const TReaderConnection &C)
         : FConnection(C)
-        , FSession(TSqlSession::Create(C))
+        , FSession(std::make_unique<TSqlConnection>(C))
     {}
 
     void Connect() override
@@ -25,7 +25,7 @@ public:
     }
     void Disconnect() override { FSession->Disconnect(); }
     bool Connected() const override { return FSession->Connected(); }
-    TSqlSession &Session() override { return *FSession; }
+    TSqlConnection &Session() override { return *FSession; }
 
     std::vector<TQbObject> Objects() override
     {
@@ -83,10 +83,10 @@ private:
             return {};
         if (!FSession->Connected())
             throw EZelError(QStringLiteral("Not connected to the database"));
-        const std::unique_ptr<TSqlCommand> command = FSession->Prepare(QString::fromLatin1(Sql));
+        const std::unique_ptr<TDbStatement> command = FSession->Db().Prepare(QString::fromLatin1(Sql));
         for (int i = 0; i < Parameters.size(); ++i)
-            command->BindText(i, Parameters[i], nullptr);
-        const std::unique_ptr<TSqlCursor> cursor = command->Open();
+            command->BindText(i, Parameters[i]);
+        const std::unique_ptr<TDbQuery> cursor = command->Open();
         std::vector<QStringList> rows;
         while (cursor && cursor->Next()) {
             QStringList row;
@@ -98,7 +98,7 @@ private:
     }
 
     TReaderConnection FConnection;
-    std::unique_ptr<TSqlSession> FSession;
+    std::unique_ptr<TSqlConnection> FSession;
 };
 
 } // namespace

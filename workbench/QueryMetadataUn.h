@@ -1,15 +1,15 @@
 #pragma once
 
 // What the query builder reads of a connection: its tables and views, their columns and foreign
-// keys through the catalogue, the database's own name (ODBC), and the workbench's session the query
-// runs on. Two families: the kinds whose catalogue is read with SQL on the session itself (MySQL,
+// keys through the catalogue, the database's own name (ODBC), and the workbench's connection the
+// query runs on. Two families: the kinds whose catalogue is read with SQL on the connection itself (MySQL,
 // PostgreSQL, InterBase/Firebird, SQLite, Oracle), and ODBC (ODBC data sources, SQL Server, Access,
 // dBase, Excel and the ODBC provider of OLE DB), whose catalogue functions need a connection of
 // their own. A provider is made unconnected; every call on it but Connect needs the connection and
 // raises EZelError with the server's or the driver's message.
 
 #include "foundation/ZelTypesConnections.h"
-#include "query/SqlSession.h"
+#include "query/SqlConnection.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,9 +52,9 @@ public:
     virtual QStringList Columns(const QString &Schema, const QString &Name) = 0;
     // The foreign keys of the object and those that refer to it; empty where the catalogue has none.
     virtual std::vector<TQbForeignKey> ForeignKeys(const QString &Schema, const QString &Name) = 0;
-    // The session the query runs on (the workbench's); connected and disconnected with the
+    // The connection the query runs on (the workbench's); connected and disconnected with the
     // provider.
-    virtual TSqlSession &Session() = 0;
+    virtual TSqlConnection &Session() = 0;
     // The database's name as the driver reports it; empty where the kind says it.
     virtual QString DbmsName() { return QString(); }
 };

@@ -2,11 +2,11 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnvironment.h"
+#include "query/SqlConnection.h"
 #include "query/SqlJobRunner.h"
 #include "query/SqlNames.h"
 #include "query/SqlResultModel.h"
 #include "query/SqlScript.h"
-#include "query/SqlSession.h"
 #include "ui/DMToolsUn.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
@@ -567,7 +567,7 @@ bool TSqlFrm::OpenConnection()
         return true;
     try {
         if (!FSession) {
-            FSession = TSqlSession::Create(FConnection);
+            FSession = std::make_unique<TSqlConnection>(FConnection);
             FSession->StopRequested = [runner = FRunner] { return runner->Cancelled(); };
         }
         PostStatus(QStringLiteral("Connecting"));
@@ -657,9 +657,9 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
     const int pageRows = loadAll ? 65535 : seRecords->value();
     std::optional<TSqlResultModel::TPrepared> prepared;
     try {
-        TSqlSession &session = *FSession;
+        TSqlConnection &session = *FSession;
         FRunner->Run([&] {
-            std::unique_ptr<TSqlCursor> cursor = session.Run(Sql, asQuery);
+            std::unique_ptr<TDbQuery> cursor = session.Run(Sql, asQuery);
             if (cursor)
                 prepared = TSqlResultModel::Prepare(session, Sql, std::move(cursor), pageRows);
         });
@@ -909,10 +909,13 @@ void TSqlFrm::ImportData()
         return;
     bool kept = false;
     ShowingErrors([&] {
-        // The native kinds bind typed values; the others (ODBC, Oracle) go through the session.
-        TDbConnection *db = FSession->Native();
+        // The native kinds bind typed values; the others (ODBC, Oracle) go through statements.
+        TDbConnection *db =
+            FSession->Connected() && DbDialectOf(FConnection.ConnectionType).Access == TSqlAccess::Native
+                ? &FSession->Db()
+                : nullptr;
         const std::unique_ptr<TImportTarget> target =
-            db ? CreateTableImportTarget(*db, table) : CreateSessionImportTarget(*FSession, table);
+            db ? CreateTableImportTarget(*db, table) : CreateStatementImportTarget(*FSession, table);
         kept = RunDatasetImportWizard(*target, this);
     });
     if (kept)

@@ -34,7 +34,7 @@ class TSqlJobRunner;
 class TSqlLogFrame;
 class TSqlResultGrid;
 class TSqlResultModel;
-class TSqlSession;
+class TSqlConnection;
 class TTextEditorFrame;
 class TZelGroupedGrid;
 
@@ -208,7 +208,7 @@ private:
     void ReportPostError(const QString &Error);
 
     TReaderConnection FConnection;
-    std::unique_ptr<TSqlSession> FSession;
+    std::unique_ptr<TSqlConnection> FSession;
     TSqlJobRunner *FRunner = nullptr;
     QStringList FTables;
     QString FLastQuery;

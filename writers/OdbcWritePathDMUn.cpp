@@ -166,7 +166,7 @@ void TOdbcWritePathDM::Disconnect()
 void TOdbcWritePathDM::RunScriptChunk(const QStringList &Lines)
 {
     QString error;
-    if (!OdbcExecSql(FHDBC, Lines.join(QLatin1Char('\n')), error))
+    if (!OdbcExecSql(FHDBC, Lines.join(QLatin1Char('\n')), error, &FRunningScript))
         throw EZelError(error);
 }
 
@@ -475,7 +475,7 @@ bool TOdbcWritePathDM::StartSqlScript(QString &Error)
 
 bool TOdbcWritePathDM::ExecSql(const QString &Sql, int, QString &ErrorMessage)
 {
-    return OdbcExecSql(FHDBC, Sql, ErrorMessage);
+    return OdbcExecSql(FHDBC, Sql, ErrorMessage, &FRunningScript);
 }
 
 bool TOdbcWritePathDM::EndSqlScript(QString &)

@@ -19,8 +19,7 @@
 #include "writers/WriterBase.h"
 
 #include "foundation/ZelODBCFieldDesc.h"
-
-#include <sqltypes.h>
+#include "odbc/ODBCUnStatements.h"
 
 namespace ferrolin {
 
@@ -39,6 +38,8 @@ public:
     bool StartSqlScript(QString &Error) override;
     bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
+    // Cancels the statement of a script that runs now (SQLCancel).
+    void CancelStatement() override { FRunningScript.Cancel(); }
 
 protected:
     void RunScriptChunk(const QStringList &Lines) override;
@@ -95,6 +96,7 @@ private:
     bool FTransaction = false;
     // Receives the count statement's one column, bound as an 8-byte floating-point number.
     TODBCFieldDescs CountFieldDescs;
+    TOdbcRunningStatement FRunningScript;
 };
 
 } // namespace ferrolin

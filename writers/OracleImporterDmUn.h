@@ -46,6 +46,8 @@ public:
     bool StartSqlScript(QString &Error) override;
     bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;
+    // Breaks off the statement of a script that runs now (it fails with ORA-01013).
+    void CancelStatement() override { os.Break(); }
     int PendingRows() const override;
     // Posts the rows waiting in the batch or block; with CommitData commits what the load wrote (the
     // direct path keeps its blocks only when the loader finishes, and a load without CommitData is one

@@ -252,8 +252,11 @@ void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tabl
         if (t == ttDELETE)
             FStatements.DeleteSQL = FStatements.CreateDeleteStatement(FieldsList, false);
     }
-    FUseL = t == ttADD && !HasSqlFunctionFields() && !HasMappedBlobs() && !FConnection.UseUserDefinedSQL &&
-            FConnection.ConnectionType != dtSqlServerCE && !procedure;
+    // PostgreSQL's COPY takes text, bytea and xml columns as it takes any other; the other kinds'
+    // loaders leave long values to statements.
+    const bool loadsBlobs = Kind() == TDbKind::PostgreSQL;
+    FUseL = t == ttADD && !HasSqlFunctionFields() && (loadsBlobs || !HasMappedBlobs()) &&
+            !FConnection.UseUserDefinedSQL && FConnection.ConnectionType != dtSqlServerCE && !procedure;
     if (FUseL) {
         BindLoaderColumns(FieldsList);
     } else if (!procedure && (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)) {

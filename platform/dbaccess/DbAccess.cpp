@@ -118,8 +118,11 @@ std::unique_ptr<TDbConnection> TDbConnection::Open(TDbKind Kind, const TDbLogon 
         return std::make_unique<TSqliteConnection>(Logon);
     case TDbKind::Firebird:
         return std::make_unique<TFbConnection>(Logon);
+    case TDbKind::Odbc:
+    case TDbKind::Oracle:
+        break;
     }
-    throw EDbError(QStringLiteral("Unknown database kind"));
+    throw EDbError(QStringLiteral("An ODBC or Oracle connection is opened from its connection settings"));
 }
 
 std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int, const TDbKeyedRows &)
@@ -130,6 +133,17 @@ std::unique_ptr<TDbBatch> TDbConnection::PrepareBatch(const QStringList &, int, 
 std::unique_ptr<TDbQuery> TDbConnection::QueryText(const QString &Sql)
 {
     return Query(Sql);
+}
+
+QString TDbConnection::ReturningClause(const QStringList &Keys) const
+{
+    return QStringLiteral(" returning ") + Keys.join(QStringLiteral(", "));
+}
+
+void TDbConnection::CheckStopped() const
+{
+    if (StopRequested && StopRequested())
+        throw EDbError(QStringLiteral("Stopped before the statement reached the database"));
 }
 
 QString InsertStatementStart(const TDbConnection &Connection, const QString &Table,
@@ -356,6 +370,22 @@ TDbValueClass ValueClassOfTypeName(const QString &TypeName)
     if (is({"BLOB", "BYTEA", "LONGBLOB", "MEDIUMBLOB", "TINYBLOB", "VARBINARY", "BINARY"}))
         return TDbValueClass::Blob;
     return TDbValueClass::Text;
+}
+
+std::vector<TDbColumn> ReadTableKeys(TDbQuery &Rows)
+{
+    const auto isTrue = [](const QString &Text) {
+        return Text == QLatin1String("True") || Text.toInt() != 0;
+    };
+    std::vector<TDbColumn> columns;
+    while (Rows.Next()) {
+        TDbColumn column;
+        column.Name = Rows.Text(0);
+        column.Key = isTrue(Rows.Text(1));
+        column.AutoIncrement = isTrue(Rows.Text(2));
+        columns.push_back(column);
+    }
+    return columns;
 }
 
 } // namespace ferrolin

@@ -1,9 +1,10 @@
 #pragma once
 
-// The database-access layer of the native database targets and sources: one small interface
-// (connection, prepared statement, streaming query, bulk loader, table columns) with one backend per
-// client library: libpq (PostgreSQL), libmariadb (MariaDB and MySQL), libsqlite3 and libfbclient
-// (Firebird 3).
+// The database-access layer of the database targets, sources and the SQL workbench: one small
+// interface (connection, prepared statement, streaming query, bulk loader, table columns) with one
+// backend per client library: libpq (PostgreSQL), libmariadb (MariaDB and MySQL), libsqlite3,
+// libfbclient (Firebird 3), the ODBC driver manager (every other kind, DbOdbc.h) and the Oracle
+// client (DbOracle.h).
 //
 // Every failure raises EDbError with the server's or the client library's message. Values travel
 // as text with a null flag wherever the server can take text; statements bind typed values where
@@ -83,6 +84,26 @@ struct TDbColumn
     bool Nullable = true;
     // The server's own number of the type, where it has one (PostgreSQL's type id).
     quint32 TypeOid = 0;
+    // ODBC: the SQL type the driver reports, which a value bound back to the column takes.
+    int SqlType = 0;
+    // Part of the primary key (TableKeys).
+    bool Key = false;
+    // The database gives the column its value (identity, auto-increment, sequence default), where
+    // the catalogue or the driver says so.
+    bool AutoIncrement = false;
+};
+
+// A table's name: as a statement writes it, and its parts (catalogue, schema, name; the last one
+// the table's) as the server keeps them.
+struct TDbTableName
+{
+    QString Written;
+    QStringList Parts;
+
+    QString Name() const { return Parts.isEmpty() ? QString() : Parts.constLast(); }
+    // Empty when the name has no schema part.
+    QString Schema() const { return Parts.size() > 1 ? Parts.at(Parts.size() - 2) : QString(); }
+    QString Catalogue() const { return Parts.size() > 2 ? Parts.at(Parts.size() - 3) : QString(); }
 };
 
 // The result rows of a query, read forward only; the values of the current row as text with a null
@@ -130,6 +151,13 @@ public:
     // Fraction in milliseconds.
     virtual void BindTimeStamp(int Index, const TSQLTimeStamp &Value) = 0;
     virtual void BindBlob(int Index, const QByteArray &Value) = 0;
+    // The result column whose value parameter Index is bound to, given before the value: a
+    // backend that binds by the column's type takes it (ODBC); the others bind as they do.
+    virtual void SetParamColumn(int Index, const TDbColumn &Column)
+    {
+        Q_UNUSED(Index);
+        Q_UNUSED(Column);
+    }
 
     // Runs the statement; the number of rows it changed (0 for other statements).
     virtual qint64 Execute() = 0;
@@ -327,9 +355,23 @@ public:
     // Runs one statement as it is written (its markers are the server's business, not parameters)
     // and streams its rows; a statement that returns no rows gives a query without columns.
     virtual std::unique_ptr<TDbQuery> QueryText(const QString &Sql);
+    // The columns of a table in their order, each with Key and AutoIncrement as the catalogue says
+    // (names only, no types); empty when the catalogue does not know the table.
+    virtual std::vector<TDbColumn> TableKeys(const TDbTableName &Table) = 0;
+    // The clause that makes an insert return the values of Keys (named as the statement names
+    // them), its rows read by TDbStatement::Open; empty where inserts return nothing.
+    virtual QString ReturningClause(const QStringList &Keys) const;
+    // The quote the driver names for names (ODBC); empty: the kind's own.
+    virtual QString IdentifierQuote() const { return QString(); }
     // Asks the server to stop the statement that runs on this connection on another thread. Safe
     // to call from any thread while the connection lives; does nothing when no statement runs.
     virtual void Cancel() {}
+    // Whether a stop was asked for the work running now. A stop asked while the connection was
+    // still being made reaches no statement on the server, so a caller looks here (CheckStopped)
+    // before it sends one.
+    std::function<bool()> StopRequested;
+    // Raises EDbError when a stop was asked.
+    void CheckStopped() const;
     // After a failure: false when nothing more can be written over the connection: it no longer
     // reaches its server (the server went away, or ended this session), or the database refuses
     // every write for a reason of its own (Refusal). The answer comes from what the failed calls
@@ -377,6 +419,10 @@ QString InsertStatementStart(const TDbConnection &Connection, const QString &Tab
                              const std::vector<TDbColumn> &Columns);
 QString InsertStatement(const TDbConnection &Connection, const QString &Table,
                         const std::vector<TDbColumn> &Columns);
+
+// The columns of TDbConnection::TableKeys from rows of a column's name, whether it is part of the
+// key and whether the database fills it (each true as "True" or a number other than 0).
+std::vector<TDbColumn> ReadTableKeys(TDbQuery &Rows);
 
 // "YYYY-MM-DD HH:NN:SS.ZZZ" (the milliseconds only when not 0).
 QString TimeStampText(const TSQLTimeStamp &Value);

@@ -1011,6 +1011,20 @@ void TFbConnection::Rollback()
     CheckCall(status);
 }
 
+std::vector<TDbColumn> TFbConnection::TableKeys(const TDbTableName &Table)
+{
+    const std::unique_ptr<TDbQuery> q =
+        Query(QStringLiteral("select trim(rf.rdb$field_name), (select count(*) from rdb$relation_constraints "
+                             "rc join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name where "
+                             "rc.rdb$relation_name = rf.rdb$relation_name and rc.rdb$constraint_type = "
+                             "'PRIMARY KEY' and s.rdb$field_name = rf.rdb$field_name), "
+                             "case when rf.rdb$identity_type is null then 0 else 1 end "
+                             "from rdb$relation_fields rf where rf.rdb$relation_name = ? "
+                             "order by rf.rdb$field_position"),
+              {Table.Name()});
+    return ReadTableKeys(*q);
+}
+
 std::vector<TDbColumn> TFbConnection::TableColumns(const QString &Table)
 {
     std::unique_ptr<TDbQuery> q =

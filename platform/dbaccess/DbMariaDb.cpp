@@ -717,6 +717,27 @@ void TMariaDbConnection::Rollback()
     Run("ROLLBACK");
 }
 
+QString TMariaDbConnection::ReturningClause(const QStringList &Keys) const
+{
+    const char *version = mysql_get_server_info(FMysql);
+    if (!version || !QByteArray(version).contains("MariaDB"))
+        return QString();
+    return TDbConnection::ReturningClause(Keys);
+}
+
+std::vector<TDbColumn> TMariaDbConnection::TableKeys(const TDbTableName &Table)
+{
+    const QString select =
+        QStringLiteral("select column_name, column_key = 'PRI', extra like '%auto_increment%' from "
+                       "information_schema.columns where ");
+    const QString order = QStringLiteral(" and table_name = ? order by ordinal_position");
+    const std::unique_ptr<TDbQuery> q =
+        Table.Schema().isEmpty()
+            ? Query(select + QStringLiteral("table_schema = database()") + order, {Table.Name()})
+            : Query(select + QStringLiteral("table_schema = ?") + order, {Table.Schema(), Table.Name()});
+    return ReadTableKeys(*q);
+}
+
 std::vector<TDbColumn> TMariaDbConnection::TableColumns(const QString &Table)
 {
     const QStringList parts = SplitQualifiedName(Table);

@@ -28,6 +28,9 @@ public:
     void Rollback() override;
     bool InTransaction() const override { return FInTransaction; }
     std::vector<TDbColumn> TableColumns(const QString &Table) override;
+    std::vector<TDbColumn> TableKeys(const TDbTableName &Table) override;
+    // MariaDB returns inserted values, MySQL does not.
+    QString ReturningClause(const QStringList &Keys) const override;
     std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                             const TDbLoaderOptions &Options) override;
     QString QuoteName(const QString &Name) const override;

@@ -408,6 +408,21 @@ bool TPgConnection::InTransaction() const
     return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+std::vector<TDbColumn> TPgConnection::TableKeys(const TDbTableName &Table)
+{
+    // to_regclass reads the name as a statement would, quotes and schema included.
+    const std::unique_ptr<TDbQuery> q =
+        Query(QStringLiteral("select a.attname, coalesce((select true from pg_index i where i.indrelid = "
+                             "a.attrelid and i.indisprimary and a.attnum = any(i.indkey)), false), "
+                             "a.attidentity <> '' or a.attgenerated <> '' or "
+                             "coalesce(pg_get_expr(d.adbin, d.adrelid) like 'nextval(%', false) "
+                             "from pg_attribute a left join pg_attrdef d on d.adrelid = a.attrelid and "
+                             "d.adnum = a.attnum where a.attrelid = to_regclass(?) and a.attnum > 0 and "
+                             "not a.attisdropped order by a.attnum"),
+              {Table.Written});
+    return ReadTableKeys(*q);
+}
+
 std::vector<TDbColumn> TPgConnection::TableColumns(const QString &Table)
 {
     // The name goes to the server as a value: to_regclass reads it as a statement would (quoted

@@ -60,6 +60,41 @@ TEncoding EncodingOf(const TDbColumn &Column)
     }
 }
 
+// A bytea value in the escape form, as the server reads it from text: "\\" is one backslash, a
+// backslash and three octal digits one byte, every other character its UTF-8 bytes. False for
+// any other backslash (the server refuses it).
+bool PutByteaEscaped(TZelGrowBuffer<char> &Out, QStringView Value)
+{
+    const qsizetype backslash = Value.indexOf(QLatin1Char('\\'));
+    if (backslash < 0) {
+        AppendUtf8(Out, Value);
+        return true;
+    }
+    AppendUtf8(Out, Value.left(backslash));
+    const auto octal = [](QChar C, char Highest) {
+        return C >= QLatin1Char('0') && C <= QLatin1Char(Highest);
+    };
+    for (qsizetype i = backslash; i < Value.size();) {
+        if (Value[i] != QLatin1Char('\\')) {
+            const qsizetype next = Value.indexOf(QLatin1Char('\\'), i);
+            const qsizetype end = next < 0 ? Value.size() : next;
+            AppendUtf8(Out, Value.mid(i, end - i));
+            i = end;
+        } else if (i + 1 < Value.size() && Value[i + 1] == QLatin1Char('\\')) {
+            Out.Append('\\');
+            i += 2;
+        } else if (i + 3 < Value.size() && octal(Value[i + 1], '3') && octal(Value[i + 2], '7') &&
+                   octal(Value[i + 3], '7')) {
+            Out.Append(char(((Value[i + 1].unicode() - '0') << 6) | ((Value[i + 2].unicode() - '0') << 3) |
+                            (Value[i + 3].unicode() - '0')));
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 template<typename T>
 void PutBigEndian(TZelGrowBuffer<char> &Out, T Value)
 {
@@ -485,10 +520,9 @@ bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
             if (bytes.size() * 2 != hex.size())
                 break;
             out.Append(bytes.constData(), bytes.size());
-        } else {
-            AppendUtf8(out, Value);
+            return true;
         }
-        return true;
+        return PutByteaEscaped(out, Value);
     case TEncoding::Uuid: {
         QString hex = Value.trimmed().toString();
         hex.remove(QLatin1Char('-')).remove(QLatin1Char('{')).remove(QLatin1Char('}'));

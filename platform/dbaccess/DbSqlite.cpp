@@ -513,6 +513,31 @@ bool TSqliteConnection::InTransaction() const
     return sqlite3_get_autocommit(FDb) == 0;
 }
 
+std::vector<TDbColumn> TSqliteConnection::TableKeys(const TDbTableName &Table)
+{
+    const std::unique_ptr<TDbQuery> q =
+        Table.Schema().isEmpty()
+            ? Query(QStringLiteral("select name, pk, upper(type) from pragma_table_info(?) order by cid"),
+                    {Table.Name()})
+            : Query(QStringLiteral("select name, pk, upper(type) from pragma_table_info(?, ?) order by cid"),
+                    {Table.Name(), Table.Schema()});
+    std::vector<TDbColumn> columns;
+    int keys = 0;
+    while (q->Next()) {
+        TDbColumn column;
+        column.Name = q->Text(0);
+        column.Key = q->Text(1).toInt() > 0;
+        keys += column.Key ? 1 : 0;
+        // A single INTEGER PRIMARY KEY is the row id, which SQLite fills.
+        column.AutoIncrement = column.Key && q->Text(2) == QLatin1String("INTEGER");
+        columns.push_back(column);
+    }
+    if (keys != 1)
+        for (TDbColumn &c : columns)
+            c.AutoIncrement = false;
+    return columns;
+}
+
 std::vector<TDbColumn> TSqliteConnection::TableColumns(const QString &Table)
 {
     const QStringList parts = SplitQualifiedName(Table);

@@ -26,6 +26,7 @@ public:
     void Rollback() override;
     bool InTransaction() const override;
     std::vector<TDbColumn> TableColumns(const QString &Table) override;
+    std::vector<TDbColumn> TableKeys(const TDbTableName &Table) override;
     std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                             const TDbLoaderOptions &Options) override;
     void SetCommandTimeout(int Seconds) override;

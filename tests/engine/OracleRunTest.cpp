@@ -12,6 +12,9 @@
 #include "foundation/ZelToolsDates.h"
 
 #include <QFile>
+#include <QThread>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +32,9 @@ protected:
         Fake.table("SCOTT.ITEMS(ID NUMBER(9) PRIMARY KEY, NAME VARCHAR2(10))");
     }
 
-    bool Run(const QStringList &TargetKeys, const QString &Data)
+    // WhileRunning, when given, runs on a thread of its own until the run has ended (Done).
+    bool Run(const QStringList &TargetKeys, const QString &Data, const QString &SqlBefore = QString(),
+             const std::function<void(tZELImporter &, const std::atomic<bool> &Done)> &WhileRunning = {})
     {
         QFile data(Dir + "/data.csv");
         EXPECT_TRUE(data.open(QIODevice::WriteOnly));
@@ -46,9 +51,18 @@ protected:
         package.SourceFields = {"ID", "NAME"};
         package.Blocks = {test::TTestBlock("ID", "Mapped To", "ID"),
                           test::TTestBlock("NAME", "Mapped To", "NAME")};
+        if (!SqlBefore.isEmpty())
+            package.SqlBefore << SqlBefore;
         tZELImporter e;
+        std::atomic<bool> done{false};
+        std::thread helper;
+        if (WhileRunning)
+            helper = std::thread([&] { WhileRunning(e, done); });
         QString error;
         const bool ok = test::RunPackage(e, package.Lines(), Dir, error);
+        done = true;
+        if (helper.joinable())
+            helper.join();
         Counters = QStringLiteral("%1 %2 %3").arg(e.Inserted()).arg(e.Rejected()).arg(e.ErrorCount());
         return ok;
     }
@@ -81,6 +95,27 @@ TEST_F(OracleRun, RowsOfAFailedDirectPathBlockAreRejectedAndNotCounted)
     EXPECT_EQ(Counters, QStringLiteral("3 2 2"));
     EXPECT_EQ(Rejected(), QStringList({"3\tc", "4\td"}));
     EXPECT_EQ(Fake.rows("SCOTT.ITEMS"), QStringList({"1|a", "2|b", "5|e"}));
+}
+
+// A statement of the SQL before that would not end is broken off on the server when the run is
+// asked to stop it (as the runner's signal does), and the run fails without a row.
+TEST_F(OracleRun, AStopBreaksOffALongStatementOfTheSqlBefore)
+{
+    Fake.hangStatement("SLOW_PROC");
+    const bool ok = Run({}, "1,a\r\n2,b\r\n", "begin SLOW_PROC(); end;",
+                        [this](tZELImporter &E, const std::atomic<bool> &Done) {
+                            // Until a call runs, a break finds nothing to break off; one that breaks
+                            // an earlier call is kept by the fake for the statement that hangs.
+                            while (!Done && Fake.breaks() == 0) {
+                                E.CancelStatement();
+                                QThread::msleep(20);
+                            }
+                        });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Fake.breaks(), 1);
+    EXPECT_TRUE(Fake.rows("SCOTT.ITEMS").isEmpty());
+    const QString log = test::ReadText(Dir + "/run.log");
+    EXPECT_TRUE(log.contains("ORA-01013")) << log.toStdString();
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
         Connection.Logon.Server = QStringLiteral("ORCL");
         Connection.Logon.UserName = QStringLiteral("scott");
         Connection.Logon.Password = QStringLiteral("tiger");
-        Session = TSqlSession::Create(Connection);
+        Session = std::make_unique<TSqlConnection>(Connection);
         Runner.OnCancel = [this] { Session->Cancel(); };
         Model = std::make_unique<TSqlResultModel>(Runner);
     }
@@ -41,7 +41,7 @@ protected:
 
     FakeOciClient Fake;
     TReaderConnection Connection;
-    std::unique_ptr<TSqlSession> Session;
+    std::unique_ptr<TSqlConnection> Session;
     TSqlJobRunner Runner;
     std::unique_ptr<TSqlResultModel> Model;
 };

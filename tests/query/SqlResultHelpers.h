@@ -3,15 +3,15 @@
 // Showing a statement's result in the workbench's result model and writing its rows back, as the
 // workbench does, for the tests of each database kind.
 
+#include "query/SqlConnection.h"
 #include "query/SqlJobRunner.h"
 #include "query/SqlResultModel.h"
-#include "query/SqlSession.h"
 
 #include <gtest/gtest.h>
 
 namespace ferrolin::test {
 
-inline void ShowResult(TSqlJobRunner &Runner, TSqlSession &Session, TSqlResultModel &Model,
+inline void ShowResult(TSqlJobRunner &Runner, TSqlConnection &Session, TSqlResultModel &Model,
                        const QString &Sql, int PageRows = 1000)
 {
     TSqlResultModel::TPrepared prepared;

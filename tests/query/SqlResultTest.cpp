@@ -27,7 +27,7 @@ protected:
         EnsureApplication();
         FERROLIN_REQUIRE_SQL_BACKEND(connection, GetParam());
         Connection = *connection;
-        Session = TSqlSession::Create(Connection);
+        Session = std::make_unique<TSqlConnection>(Connection);
         Runner.OnCancel = [this] { Session->Cancel(); };
         Model = std::make_unique<TSqlResultModel>(Runner);
         ModelCheck = ModelTester(*Model);
@@ -66,7 +66,7 @@ protected:
     {
         QStringList rows;
         Runner.Run([&] {
-            std::unique_ptr<TSqlCursor> c = Session->Run(Sql, true);
+            std::unique_ptr<TDbQuery> c = Session->Run(Sql, true);
             while (c && c->Next()) {
                 QStringList cells;
                 for (int i = 0; i < c->ColumnCount(); ++i)
@@ -87,7 +87,7 @@ protected:
     void Post(int Row) { PostRow(*Model, Row); }
 
     TReaderConnection Connection;
-    std::unique_ptr<TSqlSession> Session;
+    std::unique_ptr<TSqlConnection> Session;
     TSqlJobRunner Runner;
     std::unique_ptr<TSqlResultModel> Model;
     std::unique_ptr<QAbstractItemModelTester> ModelCheck;
@@ -218,14 +218,15 @@ TEST_P(SqlResultTest, ATableNamedWithAQuoteAndABlankPreviewsCountsAndEdits)
 
 TEST_P(SqlResultTest, LongResultsComeInPagesAndALongQueryCanBeCancelled)
 {
-    // The model checker fetches pages of its own, while this test reads the session between pages.
+    // The model checker fetches pages of its own, while this test reads the connection between pages.
     ModelCheck.reset();
     Recreate(QStringLiteral("id int not null primary key, n int"));
     Runner.Run([&] {
-        Session->StartTransaction();
+        Session->Connect();
+        Session->Db().StartTransaction();
         for (int i = 1; i <= 25; ++i)
             Session->Run(QStringLiteral("insert into %1 (id, n) values (%2, 0)").arg(Table).arg(i), false);
-        Session->Commit();
+        Session->Db().Commit();
     });
     Show(QStringLiteral("select id, n from %1 order by id").arg(Table), 10);
     EXPECT_EQ(Model->rowCount(), 10);
@@ -254,7 +255,7 @@ TEST_P(SqlResultTest, LongResultsComeInPagesAndALongQueryCanBeCancelled)
                              "10000000000) select count(*) from c");
     QTimer::singleShot(300, [&] { Runner.Cancel(); });
     EXPECT_THROW(Runner.Run([&] {
-        std::unique_ptr<TSqlCursor> c = Session->Run(slow, true);
+        std::unique_ptr<TDbQuery> c = Session->Run(slow, true);
         while (c && c->Next()) {
         }
     }),

@@ -90,6 +90,23 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(printed, expected, result.stderr)
                 self.assertEqual(result.returncode, 1 if expected else 0)
 
+    def test_a_subfolder_line_before_the_stand_in(self):
+        # platform/db may include platform/xml by its own line, and is still one of the subfolders
+        # that "platform/*" lets the readers include; platform/xml may not include platform/db.
+        table = TABLE.replace("platform/*:", "platform/db:  platform/xml\nplatform/xml: odbc\nplatform/*:")
+        files = {
+            "platform/db/Db.cpp": '#include "platform/xml/Xml.h"\n',
+            "platform/xml/Xml.h": "",
+            "reader/Read.cpp": '#include "platform/db/Db.h"\n#include "platform/xml/Xml.h"\n',
+            "platform/xml/Xml.cpp": '#include "platform/db/Db.h"\n',
+        }
+        result = run_check(files, table)
+        printed = [line for line in result.stdout.splitlines() if not line.startswith("check-layers:")]
+        self.assertEqual(
+            printed,
+            ['platform/xml/Xml.cpp:1: includes "platform/db/Db.h" of platform/db, which platform/xml may not include'],
+        )
+
     def test_table_errors_are_named(self):
         for table, message in [
             ("foundation:\nodbc: fundation\n", "odbc names fundation, which has no line of its own"),

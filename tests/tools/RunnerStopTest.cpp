@@ -1,8 +1,10 @@
 // A stop (SIGTERM) of the unattended runner in the middle of a load into each native database target:
 // the run ends as aborted, and the counters on its output and in its run log are the rows the table
 // holds. Row 25,000 of 40,000 reads a named pipe in a calculation: the signal is sent while the
-// runner waits on it, with the earlier batches sent, and the pipe's other end is closed then.
+// runner waits on it, with the earlier batches sent, and the pipe's other end is closed then. A stop
+// while the SQL before runs a long statement cancels it, natively and over ODBC drivers.
 
+#include "odbc/OdbcTestBackends.h"
 #include "platform/dbaccess/DbTestBackend.h"
 
 #include "support/TestFiles.h"
@@ -170,6 +172,61 @@ TEST_P(RunnerStopTest, ASignalStopsALongStatementOfTheSqlBefore)
 }
 
 FERROLIN_ALL_DB_KINDS(RunnerStopTest);
+
+// The same stop of a long statement of the SQL before, on an ODBC target through a real driver: the
+// driver is asked to cancel it (SQLCancel).
+class RunnerOdbcStopTest : public testing::TestWithParam<const char *>
+{};
+
+TEST_P(RunnerOdbcStopTest, ASignalCancelsALongStatementOfTheSqlBefore)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, GetParam());
+    const QString table = TestTable("odbcstop");
+    backend.exec(
+        {QStringLiteral("drop table if exists ") + table,
+         QStringLiteral("create table %1 (id int not null primary key, name varchar(20))").arg(table)});
+    const QString dir = makeTempDir();
+    QFile data(dir + QStringLiteral("/data.csv"));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("id,name\r\n1,a\r\n2,b\r\n");
+    data.close();
+    TTestPackage package(
+        {"id", "name"},
+        {TTestBlock(QStringLiteral("id"), QStringLiteral("Mapped To"), QStringLiteral("id")),
+         TTestBlock(QStringLiteral("name"), QStringLiteral("Mapped To"), QStringLiteral("name"))},
+        TTestPackage::DelimitedFileKeys(data.fileName()),
+        {"Server=" + backend.Dsn, "UserName=" + backend.UserName, "Password=" + backend.Password});
+    package.TargetType = QStringLiteral("ODBC");
+    package.TargetTable = table;
+    package.SqlBefore << (backend.Name == QLatin1String("PostgreSQL")
+                              ? QStringLiteral("select pg_sleep(600)")
+                              : QStringLiteral(
+                                    "with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                    "select count(*) from c"));
+    package.Write(dir + QStringLiteral("/stop.qpk"));
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FERROLIN_COMMON_DOCUMENTS"), dir);
+    runner.setProcessEnvironment(env);
+    runner.setWorkingDirectory(dir);
+    runner.start(binaryDir() + QStringLiteral("/bin/ferrolin-run"), {QStringLiteral("stop.qpk")});
+    ASSERT_TRUE(runner.waitForStarted());
+    QThread::msleep(2500);
+    const auto log = [&dir] { return ReadText(dir + QStringLiteral("/Ferl.log")); };
+    ASSERT_EQ(runner.state(), QProcess::Running) << log().toStdString();
+    ASSERT_EQ(::kill(pid_t(runner.processId()), SIGTERM), 0);
+    ASSERT_TRUE(runner.waitForFinished(60000)) << log().toStdString();
+    const QString output = QString::fromUtf8(runner.readAllStandardOutput() + runner.readAllStandardError());
+    EXPECT_EQ(runner.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(runner.exitCode(), 2) << output.toStdString();
+    EXPECT_EQ(log().count(QStringLiteral("\tExecution Aborted\r\n")), 1) << log().toStdString();
+    EXPECT_TRUE(log().contains(QLatin1String("\tImport is finished\r\n"))) << log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RunnerOdbcStopTest, testing::Values("SQLite", "PostgreSQL"),
+                         [](const testing::TestParamInfo<const char *> &Info) {
+                             return std::string(Info.param);
+                         });
 
 } // namespace
 } // namespace ferrolin::test

@@ -43,6 +43,8 @@ QString SalesColumns(TDbKind Kind)
                               "amount DECIMAL(10,2), sold_on DATE");
     case TDbKind::PostgreSQL:
     case TDbKind::Firebird:
+    case TDbKind::Odbc:
+    case TDbKind::Oracle:
         break;
     }
     return QStringLiteral(
@@ -334,7 +336,7 @@ protected:
             Connection = odbc.readerConnection();
             Table = test::TestTable("sales");
         }
-        Session = TSqlSession::Create(Connection);
+        Session = std::make_unique<TSqlConnection>(Connection);
         if (!Fake) {
             try {
                 Session->Run(QStringLiteral("drop table ") + Table, false);
@@ -346,7 +348,7 @@ protected:
                          false);
         }
         Book = WriteSalesBook();
-        Target = CreateSessionImportTarget(*Session, Table);
+        Target = CreateStatementImportTarget(*Session, Table);
     }
     void TearDown() override
     {
@@ -358,7 +360,7 @@ protected:
     QStringList Rows()
     {
         QStringList rows;
-        const std::unique_ptr<TSqlCursor> c =
+        const std::unique_ptr<TDbQuery> c =
             Session->Run(QStringLiteral("select name, amount, sold_on from %1").arg(Table), true);
         while (c && c->Next())
             rows << QStringList{c->Text(0), QString::number(c->Text(1).toDouble()), c->Text(2).left(10)}.join(
@@ -385,7 +387,7 @@ protected:
 
     std::unique_ptr<test::FakeOciClient> Fake;
     TReaderConnection Connection;
-    std::unique_ptr<TSqlSession> Session;
+    std::unique_ptr<TSqlConnection> Session;
     QString Table;
     QString Book;
     std::unique_ptr<TImportTarget> Target;

@@ -7,9 +7,9 @@
 
 #include "foundation/ZelException.h"
 #include "platform/workbook/Workbook.h"
+#include "query/SqlConnection.h"
 #include "query/SqlNames.h"
 #include "query/SqlResultModel.h"
-#include "query/SqlSession.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelGroupedGrid.h"
@@ -55,7 +55,7 @@ protected:
         EnsureApplication();
         FERROLIN_REQUIRE_SQL_BACKEND(connection, GetParam());
         Connection = *connection;
-        Db = TSqlSession::Create(Connection);
+        Db = std::make_unique<TSqlConnection>(Connection);
         Table = TestTable("tb");
         Exec(QStringLiteral("drop table ") + Table, true);
         Exec(QStringLiteral("create table %1 (id int not null primary key, name varchar(20))").arg(Table));
@@ -85,7 +85,7 @@ protected:
     QStringList Column(const QString &Query)
     {
         QStringList values;
-        std::unique_ptr<TSqlCursor> c = Db->Run(Query, true);
+        std::unique_ptr<TDbQuery> c = Db->Run(Query, true);
         while (c && c->Next())
             values << c->Text(0).trimmed();
         return values;
@@ -107,7 +107,7 @@ protected:
 
     RecordingPrompts Prompts;
     TReaderConnection Connection;
-    std::unique_ptr<TSqlSession> Db;
+    std::unique_ptr<TSqlConnection> Db;
     std::unique_ptr<TTableBrowserFrm> Browser;
     TSqlFrm *Sql = nullptr;
     QString Table;

@@ -507,17 +507,19 @@ TEST(NativeWriterModes, MariaDbTextBigintAndDateRules)
     EXPECT_EQ(q->Text(4), QStringLiteral("13:14:15.678"));
 }
 
-// A mapped blob column takes statements; the loader's table is the rest.
+// A mapped blob column takes statements where the loader leaves long values to them (MariaDB;
+// PostgreSQL's COPY takes them, PgLongValuesTest); the loader's table is the rest.
 TEST(NativeWriterModes, AMappedBlobTakesStatements)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
-    db->ExecDirect(QStringLiteral("drop table if exists dbw_b; create table dbw_b (id int, raw bytea)"));
-    Load l(TDbKind::PostgreSQL, WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("public.dbw_b")));
+    FERROLIN_REQUIRE_SERVER(my, mariadbServer());
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::MySql, LogonOf(*my));
+    db->ExecDirect(QStringLiteral("drop table if exists dbw_b"));
+    db->ExecDirect(QStringLiteral("create table dbw_b (id int, raw blob)"));
+    Load l(TDbKind::MySql, WriterOf(TDbKind::MySql, *my, QStringLiteral("dbw_b")));
     l.Prepare({});
     EXPECT_FALSE(l.UsesLoader());
     ASSERT_TRUE(l.Start()) << l.StartError.toStdString();
-    EXPECT_TRUE(l.Row({"1", "\\x0102"}));
+    EXPECT_TRUE(l.Row({"1", "raw bytes"}));
     ASSERT_TRUE(l.Finish());
     EXPECT_EQ(db->Query(QStringLiteral("select raw from dbw_b"))->Next(), true);
 }
@@ -588,6 +590,56 @@ TEST(NativeWriterCatalogue, CompactEditionIsNotAvailableOnThisPlatform)
             << e.message().toStdString();
     }
 }
+
+// PostgreSQL's long-value columns (text, bytea, xml, json) go through COPY as any other column, in
+// text and in binary form, and hold what statements write into them: backslashes, tabs and line
+// ends, and bytea in its hex and its escape form. A value the server would refuse is refused alone.
+class PgLongValuesTest : public DbBackendTest
+{};
+
+TEST_P(PgLongValuesTest, LoadThroughCopyAsStatementsWriteThem)
+{
+    const QStringList rows[] = {
+        {"1", "a\tb\\c\nd", "\\x00ff41", "<r a=\"1\">x</r>", "{\"k\": \"v\\\\w\"}"},
+        {"2", "", "plain", "<r/>", "[1, 2]"},
+        {"3", "<null>", "a\\\\b\\101", "<null>", "<null>"},
+        {"4", "bad", "a\\qb", "<r/>", "{}"},
+    };
+    const auto load = [&](const QString &Table, TTransformationType Type, bool TextMode) {
+        Recreate(Table, QStringLiteral("id int not null primary key, t text, b bytea, x xml, j jsonb"));
+        TWriterConnection w = WriterOf(Kind(), Server, QStringLiteral("public.") + Table);
+        w.TransformationType = Type;
+        w.Driver.TextMode = TextMode;
+        Load l(Kind(), w);
+        l.Prepare({"id"});
+        EXPECT_EQ(l.UsesLoader(), Type == ttADD);
+        EXPECT_TRUE(l.Start()) << l.StartError.toStdString();
+        // Refused at once or once its batch ran.
+        std::vector<int> refused;
+        for (const QStringList &row : rows)
+            if (!l.Row(row))
+                refused.push_back(l.RowNo);
+        EXPECT_TRUE(l.Finish()) << l.FinishError.toStdString();
+        refused.insert(refused.end(), l.Deferred.begin(), l.Deferred.end());
+        QStringList stored = Column(
+            QStringLiteral("select id || '|' || coalesce(t, '<null>') || '|' || coalesce(encode(b, 'hex'), "
+                           "'<null>') || '|' || coalesce(x::text, '<null>') || '|' || coalesce(j::text, "
+                           "'<null>') from %1 order by id")
+                .arg(Table));
+        return std::pair{stored, refused};
+    };
+    const auto statements = load(TestTable("pglong_s"), ttADDONLY, true);
+    ASSERT_EQ(statements.first.size(), 3) << statements.first.join('\n').toStdString();
+    EXPECT_EQ(statements.second, std::vector<int>{4});
+    for (const bool textMode : {true, false}) {
+        SCOPED_TRACE(textMode ? "text COPY" : "binary COPY");
+        const auto copied = load(TestTable("pglong_c"), ttADD, textMode);
+        EXPECT_EQ(copied.first, statements.first);
+        EXPECT_EQ(copied.second, std::vector<int>{4});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, PgLongValuesTest, testing::Values(TDbKind::PostgreSQL), DbKindParamName);
 
 } // namespace
 } // namespace ferrolin::test

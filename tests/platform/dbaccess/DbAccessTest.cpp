@@ -113,6 +113,9 @@ QString ColumnsOfKind(TDbKind Kind)
         return QStringLiteral(
             "id int not null primary key, big bigint, num numeric(18,6), dbl double precision, "
             "txt varchar(50), dt date, ts timestamp, bin blob");
+    case TDbKind::Odbc:
+    case TDbKind::Oracle:
+        break;
     }
     return QString();
 }

@@ -24,6 +24,10 @@ inline const char *DbKindName(TDbKind Kind)
         return "SQLite";
     case TDbKind::Firebird:
         return "Firebird";
+    case TDbKind::Odbc:
+        return "ODBC";
+    case TDbKind::Oracle:
+        return "Oracle";
     }
     return "?";
 }
@@ -56,6 +60,9 @@ inline std::optional<ServerInfo> DbServerFor(TDbKind Kind)
         file.open(QIODevice::WriteOnly);
         return info;
     }
+    case TDbKind::Odbc:
+    case TDbKind::Oracle:
+        break;
     }
     return std::nullopt;
 }
@@ -83,6 +90,10 @@ inline TDataSourceType DbSourceKind(TDbKind Kind)
         return dsInterbase;
     case TDbKind::SQLite:
         return dsSqLite;
+    case TDbKind::Odbc:
+        return dsODBC;
+    case TDbKind::Oracle:
+        return dsOracle;
     }
     return dsNone;
 }
