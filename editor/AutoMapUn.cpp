@@ -102,7 +102,7 @@ TAutoMapFrm::TAutoMapFrm(QWidget *Parent)
     cbDateFormats->setEditText(QString());
     cbDeleteAllObjects =
         Named(new QCheckBox(QStringLiteral("Delete All Objects First"), options), "cbDeleteAllObjects");
-    GoButton = new QPushButton(QStringLiteral("Map Now"), options);
+    GoButton = Named(new QPushButton(QStringLiteral("Map Now"), options), "GoButton");
     GoButton->setAutoDefault(false);
 
     grid->addWidget(rbNumbers, 0, 0);
@@ -170,6 +170,11 @@ bool TAutoMapFrm::AutoMap(const TZELFieldDefs &TargetFields, const TFieldMaps &S
     FMapped = false;
     exec();
     return FMapped;
+}
+
+void TAutoMapFrm::HideDeleteAllObjects()
+{
+    cbDeleteAllObjects->hide();
 }
 
 TAutoMapOptions TAutoMapFrm::Options() const

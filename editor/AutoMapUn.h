@@ -28,7 +28,16 @@ public:
     // The options as the dialog's controls show them.
     TAutoMapOptions Options() const;
     bool Mapped() const { return FMapped; }
+    // For a target without objects to delete first.
+    void HideDeleteAllObjects();
 
+    void GoButtonClick();
+
+protected:
+    void OKBtnClick() override;
+    void reject() override;
+
+private:
     QRadioButton *rbNumbers = nullptr;
     QRadioButton *rbFieldNumbers = nullptr;
     QCheckBox *cbIngnoreCase = nullptr;
@@ -48,13 +57,6 @@ public:
     QPushButton *GoButton = nullptr;
     QTableWidget *gFieldsList = nullptr;
 
-    void GoButtonClick();
-
-protected:
-    void OKBtnClick() override;
-    void reject() override;
-
-private:
     TZELFieldDefs FTargetFields;
     TFieldMaps FSourceFields;
     bool FMapped = false;

@@ -8,6 +8,7 @@
 #include "script/ScriptInterpreter.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPickListDelegate.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTheme.h"
@@ -231,6 +232,26 @@ TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
     connect(cbScriptType, &QComboBox::currentIndexChanged, this, &TCalculationPropFrm::cbScriptTypeChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PCChange(); });
     resize(560, 460);
+    NameParts({{DescriptionEdt, "DescriptionEdt"},
+               {lbLanguage, "lbLanguage"},
+               {cbScriptType, "cbScriptType"},
+               {gbOnError, "gbOnError"},
+               {rbSetToNull, "rbSetToNull"},
+               {rbSetToValue, "rbSetToValue"},
+               {rbSetToNow, "rbSetToNow"},
+               {rbAbort, "rbAbort"},
+               {DefaultValueEdt, "DefaultValueEdt"},
+               {cbWriteToLog, "cbWriteToLog"},
+               {tsParameters, "tsParameters"},
+               {tbParameters, "tbParameters"},
+               {tbAdd, "tbAdd"},
+               {tbPost, "tbPost"},
+               {tbDelete, "tbDelete"},
+               {lbVariables, "lbVariables"},
+               {TabSheet1, "TabSheet1"},
+               {se, "se"},
+               {p, "p"},
+               {RunBtn, "RunBtn"}});
 }
 
 TCalculationPropFrm::~TCalculationPropFrm() = default;

@@ -51,6 +51,19 @@ public:
     // Reads the parameter table back, in row order.
     void UpdateParameters();
 
+    virtual void RunBtnClick();
+    void setbCalcClick();
+    void tbAddClick();
+    void tbPostClick();
+    void tbDeleteClick();
+    void cbScriptTypeChange();
+
+protected:
+    void showEvent(QShowEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    virtual void PCChange();
+
+    // The widgets; the XSLT dialog lays them out its own way.
     // Page "Properties".
     QLineEdit *DescriptionEdt = nullptr;
     QLabel *lbLanguage = nullptr;
@@ -77,18 +90,6 @@ public:
     QWidget *p = nullptr;
     QPushButton *RunBtn = nullptr;
     QLineEdit *ResultEdt = nullptr;
-
-    virtual void RunBtnClick();
-    void setbCalcClick();
-    void tbAddClick();
-    void tbPostClick();
-    void tbDeleteClick();
-    void cbScriptTypeChange();
-
-protected:
-    void showEvent(QShowEvent *Event) override;
-    void keyPressEvent(QKeyEvent *Event) override;
-    virtual void PCChange();
 
 private:
     std::unique_ptr<TPythonDM> FPython;

@@ -97,10 +97,10 @@ void TImpEdFrm::AutoMapDataClick()
     if (!Model.FieldsListOpen)
         return;
     TAutoMapFrm dialog(this);
-    dialog.cbDeleteAllObjects->hide();
+    dialog.HideDeleteAllObjects();
     if (!dialog.AutoMap(Model.FieldDefs, Model.FSourceFields))
         return;
-    ApplyAutoMap(Model, dialog.Rows(), dialog.cbSetDateFormat->isChecked());
+    ApplyAutoMap(Model, dialog.Rows(), dialog.Options().SetDateFormat);
     ShowingErrors([&] { EncodeScript(); });
     RefreshSourceFieldNames();
     FMapping->MappingTableChanged();

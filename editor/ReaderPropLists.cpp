@@ -19,7 +19,6 @@
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
-#include "ui/ZelTabPages.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
 #include "workbench/OdbcAdminUn.h"
@@ -342,14 +341,8 @@ void TReaderPropFrm::BrowseDataClick()
 void TReaderPropFrm::EditXmlTransformation()
 {
     TXSLTTransDlgFrm editor(this);
-    editor.setWindowTitle(QStringLiteral("Xml Editor"));
-    SetTabPageShown(editor.PageControl1, editor.TS1, false);
-    SetTabPageShown(editor.PageControl1, editor.tsParameters, false);
-    editor.SetXslt(FConnection.XMLTransformation.trimmed());
-    editor.PageControl1->setCurrentWidget(editor.TabSheet1);
-    const QString file = ExpandPathMacros(CleanFileName(fe->Text()));
-    if (QFileInfo(file).isFile())
-        ShowingErrors([&] { editor.seTestFrm->LoadFromFile(file); });
+    editor.ShowForSource(FConnection.XMLTransformation.trimmed(),
+                         ExpandPathMacros(CleanFileName(fe->Text())));
     if (editor.exec() == QDialog::Accepted)
         FConnection.XMLTransformation = editor.Xslt().trimmed();
 }

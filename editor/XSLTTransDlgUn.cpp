@@ -4,11 +4,13 @@
 #include "editor/ScriptEditorSetup.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTabPages.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +56,8 @@ TXSLTTransDlgFrm::TXSLTTransDlgFrm(QWidget *Parent)
     fs->KeepSize = true;
     fs->KeepState = true;
     resize(760, 560);
+    NameParts(
+        {{tsXml, "tsXml"}, {tsResult, "tsResult"}, {seTestFrm, "seTestFrm"}, {seResultFrm, "seResultFrm"}});
 }
 
 QString TXSLTTransDlgFrm::Xslt() const
@@ -74,6 +78,17 @@ QString TXSLTTransDlgFrm::TestXml() const
 void TXSLTTransDlgFrm::SetTestXml(const QString &Value)
 {
     seTestFrm->SetText(Value);
+}
+
+void TXSLTTransDlgFrm::ShowForSource(const QString &Xslt, const QString &SourceFile)
+{
+    setWindowTitle(QStringLiteral("Xml Editor"));
+    SetTabPageShown(PageControl1, TS1, false);
+    SetTabPageShown(PageControl1, tsParameters, false);
+    SetXslt(Xslt);
+    PageControl1->setCurrentWidget(TabSheet1);
+    if (QFileInfo(SourceFile).isFile())
+        ShowingErrors([&] { seTestFrm->LoadFromFile(SourceFile); });
 }
 
 bool TXSLTTransDlgFrm::KeepsTestDocument() const

@@ -15,16 +15,14 @@ class TXSLTTransDlgFrm : public TCalculationPropFrm
 public:
     explicit TXSLTTransDlgFrm(QWidget *Parent = nullptr);
 
-    QWidget *tsXml = nullptr;
-    QWidget *tsResult = nullptr;
-    TTextEditorFrame *seTestFrm = nullptr;
-    TTextEditorFrame *seResultFrm = nullptr;
-
     // The XSLT text (page "XSLT") and the test document (page "XML").
     QString Xslt() const;
     void SetXslt(const QString &Value);
     QString TestXml() const;
     void SetTestXml(const QString &Value);
+    // The "Xml Editor" of a reader's XML source: the XSLT on its page, the source file (when there
+    // is one) as the test document, no properties or parameters pages.
+    void ShowForSource(const QString &Xslt, const QString &SourceFile);
 
     // "Transform XML": runs when the button is clicked, never when it only receives the focus.
     void RunBtnClick() override;
@@ -35,6 +33,11 @@ protected:
     void PCChange() override;
 
 private:
+    QWidget *tsXml = nullptr;
+    QWidget *tsResult = nullptr;
+    TTextEditorFrame *seTestFrm = nullptr;
+    TTextEditorFrame *seResultFrm = nullptr;
+
     // The test document is remembered only when the dialog is used on its own, with its first page.
     bool KeepsTestDocument() const;
     bool FShown = false;

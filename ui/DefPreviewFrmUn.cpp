@@ -1,6 +1,7 @@
 #include "ui/DefPreviewFrmUn.h"
 
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTBU.h"
 #include "ui/ZelTheme.h"
@@ -119,6 +120,21 @@ TDefPreviewFrm::TDefPreviewFrm(QWidget *Parent)
     sp->addPermanentWidget(spSecond);
     layout->addWidget(sp);
     SetUseLargeIcons(LargeToolBarIcons);
+    NameParts({{adp, "adp"},
+               {tb, "tb"},
+               {tbPrint, "tbPrint"},
+               {tbSavePdf, "tbSavePdf"},
+               {tbPrinterSetupDialog, "tbPrinterSetupDialog"},
+               {tbScale, "tbScale"},
+               {tbPrevPage, "tbPrevPage"},
+               {tbNextPage, "tbNextPage"},
+               {tbStop, "tbStop"},
+               {tbClose, "tbClose"},
+               {pmnScale, "pmnScale"},
+               {ScaleItems, "ScaleItems"},
+               {sp, "sp"},
+               {spPage, "spPage"},
+               {spSecond, "spSecond"}});
 }
 
 QToolButton *TDefPreviewFrm::AddButton(const QString &Caption, const QString &Hint, int Image, int Width)

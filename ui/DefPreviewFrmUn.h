@@ -24,6 +24,17 @@ class TDefPreviewFrm : public QDialog
 public:
     explicit TDefPreviewFrm(QWidget *Parent = nullptr);
 
+    bool UseLargeIcons() const { return FUseLargeIcons; }
+    void SetUseLargeIcons(bool Value);
+
+    // The scale item with the tag Tag; null when there is none.
+    QAction *ScaleItem(int Tag) const;
+
+protected:
+    // Where a descendant puts its preview, between tool bar and status bar.
+    QVBoxLayout *Body = nullptr;
+
+    // The tool bar and the status bar, which each preview drives.
     QWidget *adp = nullptr;
     QToolBar *tb = nullptr;
     QToolButton *tbPrint = nullptr;
@@ -39,16 +50,6 @@ public:
     QStatusBar *sp = nullptr;
     QLabel *spPage = nullptr;
     QLabel *spSecond = nullptr;
-
-    bool UseLargeIcons() const { return FUseLargeIcons; }
-    void SetUseLargeIcons(bool Value);
-
-    // The scale item with the tag Tag; null when there is none.
-    QAction *ScaleItem(int Tag) const;
-
-protected:
-    // Where a descendant puts its preview, between tool bar and status bar.
-    QVBoxLayout *Body = nullptr;
 
 private:
     QToolButton *AddButton(const QString &Caption, const QString &Hint, int Image, int Width);

@@ -8,6 +8,7 @@
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelImages.h"
 #include "ui/ZelListText.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTabOrder.h"
 #include "workbench/ConnectionTextDlgUn.h"
@@ -328,6 +329,21 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     });
     cbDatabase->lineEdit()->installEventFilter(this);
     setFixedSize(560, 560);
+    NameParts({{lConnectionString, "lConnectionString"},
+               {lServer, "lServer"},
+               {lDatabase, "lDatabase"},
+               {lPort, "lPort"},
+               {lConnectAs, "lConnectAs"},
+               {lUser, "lUser"},
+               {lPassword, "lPassword"},
+               {eSslKey, "eSslKey"},
+               {eSslCert, "eSslCert"},
+               {eSslCaCert, "eSslCaCert"},
+               {tbBuildConnectionString, "tbBuildConnectionString"},
+               {tbOdbcAdministrator, "tbOdbcAdministrator"},
+               {tbBrowseData, "tbBrowseData"},
+               {tbBdeAdministrator, "tbBdeAdministrator"},
+               {tbTestConnection, "tbTestConnection"}});
 }
 
 QString TDBConnectionDlgFrm::ServerText() const

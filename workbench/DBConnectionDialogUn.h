@@ -50,6 +50,12 @@ public:
     void BrowseData();
     void RefreshDatabases();
 
+protected:
+    void OKBtnClick() override;
+    void showEvent(QShowEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
     QComboBox *cbType = nullptr;
     QLineEdit *eName = nullptr;
     QLabel *lConnectionString = nullptr;
@@ -89,12 +95,6 @@ public:
     QAction *tbBdeAdministrator = nullptr;
     QAction *tbTestConnection = nullptr;
 
-protected:
-    void OKBtnClick() override;
-    void showEvent(QShowEvent *Event) override;
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
-private:
     struct TEntry
     {
         int Image;

@@ -194,36 +194,38 @@ TEST_F(HelperDialogs, ACalculationTestBindsItsValuesAsNamesWithoutTouchingTheScr
     dialog.Parameters = {"Price", "PriceTax", ""};
     dialog.TestValues = {"O'Brien", "7", "x"};
     dialog.AddParameters();
-    ASSERT_EQ(dialog.PL->rowCount(), 3);
-    EXPECT_EQ(dialog.PL->item(2, 1)->text(), "[F003]") << "an unnamed parameter is numbered";
+    ASSERT_EQ(test::NamedChild<QTableWidget>(dialog, "PL").rowCount(), 3);
+    EXPECT_EQ(test::NamedChild<QTableWidget>(dialog, "PL").item(2, 1)->text(), "[F003]")
+        << "an unnamed parameter is numbered";
 
     // A quote in a value and a name that starts another change nothing: the script reads values.
     const QString script = "Price + '|' + PriceTax + '|' + [F003] + '|' + \"[PRICETAX]\"";
-    dialog.se->SetText(script);
+    test::NamedChild<TTextEditorFrame>(dialog, "se").SetText(script);
     dialog.RunBtnClick();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
-    EXPECT_EQ(dialog.ResultEdt->text(), "O'Brien|7|x|\"7\"");
-    EXPECT_EQ(dialog.se->Text(), script);
+    EXPECT_EQ(test::NamedChild<QLineEdit>(dialog, "ResultEdt").text(), "O'Brien|7|x|\"7\"");
+    EXPECT_EQ(test::NamedChild<TTextEditorFrame>(dialog, "se").Text(), script);
 
-    dialog.cbScriptType->setCurrentIndex(1);
-    dialog.se->SetText("Result.Value = Price + '|' + GetVariable('[PriceTax]')\n");
+    test::NamedChild<QComboBox>(dialog, "cbScriptType").setCurrentIndex(1);
+    test::NamedChild<TTextEditorFrame>(dialog, "se")
+        .SetText("Result.Value = Price + '|' + GetVariable('[PriceTax]')\n");
     dialog.RunBtnClick();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
-    EXPECT_EQ(dialog.ResultEdt->text(), "O'Brien|7");
+    EXPECT_EQ(test::NamedChild<QLineEdit>(dialog, "ResultEdt").text(), "O'Brien|7");
 
     // A failing script says why and leaves the last result.
-    dialog.cbScriptType->setCurrentIndex(0);
-    dialog.se->SetText("Price +");
+    test::NamedChild<QComboBox>(dialog, "cbScriptType").setCurrentIndex(0);
+    test::NamedChild<TTextEditorFrame>(dialog, "se").SetText("Price +");
     dialog.RunBtnClick();
     EXPECT_EQ(Prompts.Errors.size(), 1);
-    EXPECT_EQ(dialog.ResultEdt->text(), "O'Brien|7");
+    EXPECT_EQ(test::NamedChild<QLineEdit>(dialog, "ResultEdt").text(), "O'Brien|7");
 
     // "Delete Selected Records" deletes the selected row, and never the last one left.
-    dialog.PL->setCurrentCell(1, 1);
+    test::NamedChild<QTableWidget>(dialog, "PL").setCurrentCell(1, 1);
     dialog.tbDeleteClick();
     dialog.UpdateParameters();
     EXPECT_EQ(dialog.Parameters, QStringList({"Price", "[F003]"}));
-    dialog.PL->setCurrentCell(0, 1);
+    test::NamedChild<QTableWidget>(dialog, "PL").setCurrentCell(0, 1);
     dialog.tbDeleteClick();
     dialog.tbDeleteClick();
     dialog.UpdateParameters();
@@ -234,23 +236,24 @@ TEST_F(HelperDialogs, TransformXmlRunsOnAClickOnlyAndShowsItsResultPage)
 {
     TXSLTTransDlgFrm dialog;
     dialog.show();
-    dialog.PageControl1->setCurrentWidget(dialog.TabSheet1);
-    dialog.RunBtn->click();
+    dialog.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(dialog, "TabSheet1"));
+    test::NamedChild<QPushButton>(dialog, "RunBtn").click();
     EXPECT_EQ(Prompts.Errors, QStringList({"No XSLT was provided"}));
 
     dialog.SetXslt("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                    "<xsl:output method=\"text\"/><xsl:template match=\"/\">Hello <xsl:value-of "
                    "select=\"/a/@who\"/></xsl:template></xsl:stylesheet>");
-    dialog.RunBtn->click();
+    test::NamedChild<QPushButton>(dialog, "RunBtn").click();
     EXPECT_EQ(Prompts.Errors.last(), "No XML was provided");
     dialog.SetTestXml("<a who=\"Ada\"/>");
-    dialog.RunBtn->setFocus();
+    test::NamedChild<QPushButton>(dialog, "RunBtn").setFocus();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(dialog.seResultFrm->Text().isEmpty()) << "the focus alone runs nothing";
-    EXPECT_NE(dialog.PageControl1->currentWidget(), dialog.tsResult);
-    dialog.RunBtn->click();
-    EXPECT_EQ(dialog.seResultFrm->Text(), "Hello Ada");
-    EXPECT_EQ(dialog.PageControl1->currentWidget(), dialog.tsResult);
+    EXPECT_TRUE(test::NamedChild<TTextEditorFrame>(dialog, "seResultFrm").Text().isEmpty())
+        << "the focus alone runs nothing";
+    EXPECT_NE(dialog.PageControl1->currentWidget(), &test::NamedChild<QWidget>(dialog, "tsResult"));
+    test::NamedChild<QPushButton>(dialog, "RunBtn").click();
+    EXPECT_EQ(test::NamedChild<TTextEditorFrame>(dialog, "seResultFrm").Text(), "Hello Ada");
+    EXPECT_EQ(dialog.PageControl1->currentWidget(), &test::NamedChild<QWidget>(dialog, "tsResult"));
     dialog.reject();
 }
 
@@ -353,11 +356,11 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
     test::OnNextModal([](QWidget *Modal) {
         auto *dialog = qobject_cast<TAutoMapFrm *>(Modal);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->cbDeleteAllObjects->isVisible());
-        dialog->rbFieldNumbers->setChecked(true);
-        dialog->cbSetDateFormat->setChecked(true);
-        dialog->cbDateFormats->setEditText("");
-        dialog->GoButton->click();
+        EXPECT_FALSE(test::NamedChild<QCheckBox>(*dialog, "cbDeleteAllObjects").isVisible());
+        test::NamedChild<QRadioButton>(*dialog, "rbFieldNumbers").setChecked(true);
+        test::NamedChild<QCheckBox>(*dialog, "cbSetDateFormat").setChecked(true);
+        test::NamedChild<QComboBox>(*dialog, "cbDateFormats").setEditText("");
+        test::NamedChild<QPushButton>(*dialog, "GoButton").click();
         dialog->OKBtn->click();
     });
     Frame().AutoMapDataClick();
@@ -373,7 +376,7 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
     Frame().Model.FieldsList[size_t(MappingRow("city"))].MappedTo = "status";
     test::OnNextModal([](QWidget *Modal) {
         auto *dialog = static_cast<TAutoMapFrm *>(Modal);
-        dialog->GoButton->click();
+        test::NamedChild<QPushButton>(*dialog, "GoButton").click();
         dialog->CancelBtn->click();
     });
     Frame().AutoMapDataClick();

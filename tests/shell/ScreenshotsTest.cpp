@@ -141,8 +141,8 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
 
     test::OnNextModal([&](QWidget *Modal) {
         auto *automap = static_cast<TAutoMapFrm *>(Modal);
-        automap->rbFieldNumbers->setChecked(true);
-        automap->GoButton->click();
+        test::NamedChild<QRadioButton>(*automap, "rbFieldNumbers").setChecked(true);
+        test::NamedChild<QPushButton>(*automap, "GoButton").click();
         grabModal("auto-map")(Modal);
         automap->CancelBtn->click();
     });
@@ -165,13 +165,14 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     calculation.Parameters = {"[PRICE]", "[QUANTITY]"};
     calculation.TestValues = {"12.50", "3"};
     calculation.AddParameters();
-    calculation.se->SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
+    test::NamedChild<TTextEditorFrame>(calculation, "se")
+        .SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
     calculation.show();
-    calculation.PageControl1->setCurrentWidget(calculation.TabSheet1);
+    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "TabSheet1"));
     calculation.RunBtnClick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-test.png"));
-    calculation.PageControl1->setCurrentWidget(calculation.tsParameters);
+    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "tsParameters"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-parameters.png"));
     calculation.reject();
@@ -473,12 +474,12 @@ TEST(Screenshots, TheWorkbenchDialogs)
     pg.Logon.Password = "secret";
     pg.Tls.Mode = 1;
     connection.SetConnection(pg);
-    connection.lCreated->setText("Created 2024-05-02 09:14 by ann");
-    connection.lUpdated->setText("Updated 2024-06-11 16:40 by bob");
+    test::NamedChild<QLabel>(connection, "lCreated").setText("Created 2024-05-02 09:14 by ann");
+    test::NamedChild<QLabel>(connection, "lUpdated").setText("Updated 2024-06-11 16:40 by bob");
     connection.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(connection.grab().save(out + "/connection-dialog.png"));
-    connection.cbType->setCurrentText("Oracle Database");
+    test::NamedChild<QComboBox>(connection, "cbType").setCurrentText("Oracle Database");
     QCoreApplication::processEvents();
     EXPECT_TRUE(connection.grab().save(out + "/connection-dialog-oracle.png"));
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();

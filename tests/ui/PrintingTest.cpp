@@ -14,6 +14,7 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsEnvironment.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -157,10 +158,10 @@ TEST_F(Printing, TheTextPreviewOpensAtFullSizeAndZoomsWithTheMouse)
         checked = true;
         EXPECT_EQ(form->windowTitle(), "Print Preview");
         EXPECT_EQ(form->SynEditPrintPreview->pageCount(), 1);
-        EXPECT_EQ(form->spPage->text(), " Page: 1");
+        EXPECT_EQ(test::NamedChild<QLabel>(*form, "spPage").text(), " Page: 1");
         EXPECT_EQ(form->ScalePercent(), 100);
-        EXPECT_EQ(form->tbPrint->isEnabled(), PrinterInstalled());
-        EXPECT_NE(form->tbSavePdf->isVisible(), PrinterInstalled());
+        EXPECT_EQ(test::NamedChild<QToolButton>(*form, "tbPrint").isEnabled(), PrinterInstalled());
+        EXPECT_NE(test::NamedChild<QToolButton>(*form, "tbSavePdf").isVisible(), PrinterInstalled());
         form->SetScalePercent(75);
         form->PageClicked(Qt::RightButton);
         EXPECT_EQ(form->ScalePercent(), 37);
@@ -175,7 +176,7 @@ TEST_F(Printing, TheTextPreviewOpensAtFullSizeAndZoomsWithTheMouse)
         form->SynEditPrintPreview->fitInView();
         form->PageClicked(Qt::LeftButton);
         EXPECT_EQ(form->ScalePercent(), 100);
-        form->tbClose->click();
+        test::NamedChild<QToolButton>(*form, "tbClose").click();
     });
     ZelPrinting().PreviewSynEdit(editor, "Title");
     EXPECT_TRUE(checked);
@@ -195,34 +196,34 @@ TEST_F(Printing, TheGridPreviewStepsItsPagesAndIsFreedWhenClosed)
     const int pages = form->PageCount();
     ASSERT_GE(pages, 5);
     EXPECT_EQ(form->PageIndex(), 1);
-    EXPECT_FALSE(form->tbPrevPage->isEnabled());
-    EXPECT_TRUE(form->tbNextPage->isEnabled());
-    EXPECT_FALSE(form->tbStop->isEnabled());
-    EXPECT_EQ(form->tbPrint->isEnabled(), PrinterInstalled());
-    EXPECT_EQ(form->spPage->text(), QStringLiteral("Page 1 of %1").arg(pages));
+    EXPECT_FALSE(test::NamedChild<QToolButton>(*form, "tbPrevPage").isEnabled());
+    EXPECT_TRUE(test::NamedChild<QToolButton>(*form, "tbNextPage").isEnabled());
+    EXPECT_FALSE(test::NamedChild<QToolButton>(*form, "tbStop").isEnabled());
+    EXPECT_EQ(test::NamedChild<QToolButton>(*form, "tbPrint").isEnabled(), PrinterInstalled());
+    EXPECT_EQ(test::NamedChild<QLabel>(*form, "spPage").text(), QStringLiteral("Page 1 of %1").arg(pages));
 
     // The offscreen screen does not maximise: give the form a window's size, as the preview finds
     // its current page from what its view shows.
     form->resize(1200, 800);
     QTest::qWait(50);
     // A short click steps one page; holding steps on; the release adds nothing.
-    QTest::mouseClick(form->tbNextPage, Qt::LeftButton);
+    QTest::mouseClick(&test::NamedChild<QToolButton>(*form, "tbNextPage"), Qt::LeftButton);
     EXPECT_EQ(form->PageIndex(), 2);
-    QTest::mousePress(form->tbNextPage, Qt::LeftButton);
+    QTest::mousePress(&test::NamedChild<QToolButton>(*form, "tbNextPage"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->PageIndex() >= 4; }, 5000)) << form->PageIndex();
-    QTest::mouseRelease(form->tbNextPage, Qt::LeftButton);
+    QTest::mouseRelease(&test::NamedChild<QToolButton>(*form, "tbNextPage"), Qt::LeftButton);
     const int held = form->PageIndex();
     QTest::qWait(50);
     EXPECT_EQ(form->PageIndex(), held);
     form->SetPageIndex(pages);
-    EXPECT_FALSE(form->tbNextPage->isEnabled());
-    EXPECT_TRUE(form->tbPrevPage->isEnabled());
+    EXPECT_FALSE(test::NamedChild<QToolButton>(*form, "tbNextPage").isEnabled());
+    EXPECT_TRUE(test::NamedChild<QToolButton>(*form, "tbPrevPage").isEnabled());
 
     // Set-up makes the pages again; closing frees the form.
-    form->tbPrinterSetupDialog->click();
+    test::NamedChild<QToolButton>(*form, "tbPrinterSetupDialog").click();
     EXPECT_EQ(Prompts.SetupDialogs, 1);
     EXPECT_EQ(form->PageCount(), pages);
-    form->tbClose->click();
+    test::NamedChild<QToolButton>(*form, "tbClose").click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(ZelPrinting().CurrentGridPreview(), nullptr);
@@ -242,8 +243,8 @@ TEST_F(Printing, ClosingTheGridPreviewWhilePagesAreMadeWaitsForThem)
         lastPage = Page;
         if (Page != 2)
             return;
-        EXPECT_TRUE(form->tbStop->isEnabled());
-        EXPECT_FALSE(form->tbClose->isEnabled());
+        EXPECT_TRUE(test::NamedChild<QToolButton>(*form, "tbStop").isEnabled());
+        EXPECT_FALSE(test::NamedChild<QToolButton>(*form, "tbClose").isEnabled());
         form->close();
         openWhileMaking = form->isVisible() && form->NeedClose();
     });

@@ -4,6 +4,7 @@
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -112,9 +113,10 @@ TEST_F(ConnectionDialog, TabWalksThePageOfEachKindInTheOrderItsFieldsAreShown)
     ASSERT_TRUE(test::ShowForKeys(&dialog));
     const test::TTabWalk opened = test::WalkTabs(&dialog);
     EXPECT_EQ(opened.OpensOn, opened.Shown.mid(0, 1)) << "it opens on its first field";
-    for (int entry = 0; entry < dialog.cbType->count(); ++entry) {
-        SCOPED_TRACE(dialog.cbType->itemText(entry).toStdString());
-        dialog.cbType->setCurrentIndex(entry);
+    QComboBox &type = test::NamedChild<QComboBox>(dialog, "cbType");
+    for (int entry = 0; entry < type.count(); ++entry) {
+        SCOPED_TRACE(type.itemText(entry).toStdString());
+        type.setCurrentIndex(entry);
         const test::TTabWalk walk = test::WalkTabs(&dialog);
         ASSERT_GE(walk.Shown.size(), 4);
         EXPECT_EQ(walk.Walked, walk.Shown);
@@ -131,27 +133,33 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
     EXPECT_EQ(fresh.Driver.OraConnectAs, ocaNormal);
     EXPECT_TRUE(fresh.Logon.Server.isEmpty() && fresh.Description.isEmpty());
 
-    dialog.cbType->setCurrentText(QStringLiteral("MySQL/MariaDB"));
-    EXPECT_EQ(dialog.lServer->text(), QStringLiteral("Host Name:"));
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{dialog.sePort, dialog.cbDatabase, dialog.cbSsl, dialog.eSslKey,
-                                          dialog.cbUnicode, dialog.cbCompression})
+    test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("MySQL/MariaDB"));
+    EXPECT_EQ(test::NamedChild<QLabel>(dialog, "lServer").text(), QStringLiteral("Host Name:"));
+    for (QWidget *w : std::initializer_list<QWidget *>{&test::NamedChild<QSpinBox>(dialog, "sePort"),
+                                                       &test::NamedChild<QComboBox>(dialog, "cbDatabase"),
+                                                       &test::NamedChild<QCheckBox>(dialog, "cbSsl"),
+                                                       &test::NamedChild<TZelFileNameEdit>(dialog, "eSslKey"),
+                                                       &test::NamedChild<QCheckBox>(dialog, "cbUnicode"),
+                                                       &test::NamedChild<QCheckBox>(dialog, "cbCompression")})
         EXPECT_TRUE(w->isVisibleTo(&dialog)) << w->objectName().toStdString();
-    EXPECT_FALSE(dialog.cbConnectAs->isVisibleTo(&dialog));
-    dialog.cbType->setCurrentText(QStringLiteral("Oracle Database"));
-    EXPECT_EQ(dialog.lServer->text(), QStringLiteral("Tns Name:"));
-    EXPECT_TRUE(dialog.cbConnectAs->isVisibleTo(&dialog));
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{dialog.sePort, dialog.cbDatabase, dialog.cbSsl, dialog.eSslKey,
-                                          dialog.cbUnicode, dialog.cbCompression})
+    EXPECT_FALSE(test::NamedChild<QComboBox>(dialog, "cbConnectAs").isVisibleTo(&dialog));
+    test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("Oracle Database"));
+    EXPECT_EQ(test::NamedChild<QLabel>(dialog, "lServer").text(), QStringLiteral("Tns Name:"));
+    EXPECT_TRUE(test::NamedChild<QComboBox>(dialog, "cbConnectAs").isVisibleTo(&dialog));
+    for (QWidget *w : std::initializer_list<QWidget *>{&test::NamedChild<QSpinBox>(dialog, "sePort"),
+                                                       &test::NamedChild<QComboBox>(dialog, "cbDatabase"),
+                                                       &test::NamedChild<QCheckBox>(dialog, "cbSsl"),
+                                                       &test::NamedChild<TZelFileNameEdit>(dialog, "eSslKey"),
+                                                       &test::NamedChild<QCheckBox>(dialog, "cbUnicode"),
+                                                       &test::NamedChild<QCheckBox>(dialog, "cbCompression")})
         EXPECT_FALSE(w->isVisibleTo(&dialog)) << w->objectName().toStdString();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Oracle Database connection properties"));
 
-    dialog.cbType->setCurrentText(QStringLiteral("BDE"));
-    dialog.eName->setText(QStringLiteral("Old tables"));
-    dialog.cbServer->setEditText(QString());
+    test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("BDE"));
+    test::NamedChild<QLineEdit>(dialog, "eName").setText(QStringLiteral("Old tables"));
+    test::NamedChild<QComboBox>(dialog, "cbServer").setEditText(QString());
     dialog.OKBtn->click();
-    dialog.cbType->setCurrentText(QStringLiteral("SQLite"));
+    test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("SQLite"));
     dialog.OKBtn->click();
     EXPECT_EQ(Prompts.Errors, (QStringList{QStringLiteral("Please Fill in driver name"),
                                            QStringLiteral("Please Fill in the Database name")}));
@@ -160,7 +168,7 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
     // The test connects to a real database file.
     const QString file = QDir(test::makeTempDir()).filePath(QStringLiteral("t.db"));
     QFile(file).open(QIODevice::WriteOnly);
-    dialog.eFile->SetText(file);
+    test::NamedChild<TZelFileNameEdit>(dialog, "eFile").SetText(file);
     dialog.TestConnection();
     EXPECT_EQ(Prompts.Informations, QStringList{QStringLiteral("Connected!")});
     EXPECT_EQ(dialog.Connection().Logon.Database, file);
@@ -170,17 +178,17 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
         browsed = Browser->metaObject()->className();
         static_cast<QDialog *>(Browser)->reject();
     });
-    ASSERT_TRUE(dialog.tbBrowseData->isEnabled());
-    dialog.tbBrowseData->trigger();
+    ASSERT_TRUE(test::NamedChild<QAction>(dialog, "tbBrowseData").isEnabled());
+    test::NamedChild<QAction>(dialog, "tbBrowseData").trigger();
     EXPECT_EQ(browsed, QStringLiteral("ferrolin::TTableBrowserFrm"))
         << Prompts.Errors.join(u'\n').toStdString();
 
     // A cancelled ODBC build leaves the data source as it was.
-    dialog.cbType->setCurrentText(QStringLiteral("ODBC"));
-    dialog.cbServer->setEditText(QStringLiteral("SalesDsn"));
+    test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("ODBC"));
+    test::NamedChild<QComboBox>(dialog, "cbServer").setEditText(QStringLiteral("SalesDsn"));
     test::OnNextModal([](QWidget *Builder) { static_cast<QDialog *>(Builder)->reject(); });
     dialog.BuildConnectionString();
-    EXPECT_EQ(dialog.cbServer->currentText(), QStringLiteral("SalesDsn"));
+    EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbServer").currentText(), QStringLiteral("SalesDsn"));
 }
 
 } // namespace
