@@ -8,12 +8,21 @@ namespace ferrolin {
 
 const QStringList &SyntaxProviderCaptions()
 {
-    static const QStringList captions{
-        QStringLiteral("Universal"),  QStringLiteral("ANSI SQL/92"),   QStringLiteral("Microsoft SQL Server"),
-        QStringLiteral("Microsoft Access"), QStringLiteral("Oracle"),  QStringLiteral("MySQL"),
-        QStringLiteral("PostgreSQL"), QStringLiteral("Interbase"),     QStringLiteral("Firebird"),
-        QStringLiteral("Informix"),   QStringLiteral("SQLite"),        QStringLiteral("ANSI SQL/89"),
-        QStringLiteral("Sybase"),     QStringLiteral("ANSI SQL/2003"), QStringLiteral("DB2")};
+    static const QStringList captions{QStringLiteral("Universal"),
+                                      QStringLiteral("ANSI SQL/92"),
+                                      QStringLiteral("Microsoft SQL Server"),
+                                      QStringLiteral("Microsoft Access"),
+                                      QStringLiteral("Oracle"),
+                                      QStringLiteral("MySQL"),
+                                      QStringLiteral("PostgreSQL"),
+                                      QStringLiteral("Interbase"),
+                                      QStringLiteral("Firebird"),
+                                      QStringLiteral("Informix"),
+                                      QStringLiteral("SQLite"),
+                                      QStringLiteral("ANSI SQL/89"),
+                                      QStringLiteral("Sybase"),
+                                      QStringLiteral("ANSI SQL/2003"),
+                                      QStringLiteral("DB2")};
     return captions;
 }
 
@@ -64,8 +73,8 @@ int DefaultServerVersion(TQbSyntaxKind Kind)
 TQuerySyntax TQbSyntaxProvider::Dialect() const
 {
     static const TQuerySyntax dialects[SyntaxKindCount] = {
-        qsAnsi,       qsAnsi,     qsSqlServer, qsAccess, qsOracle, qsMySql, qsPostgreSql, qsFirebird,
-        qsFirebird,   qsInformix, qsSqlite,    qsAnsi,   qsSybase, qsAnsi,  qsDb2};
+        qsAnsi,     qsAnsi,     qsSqlServer, qsAccess, qsOracle, qsMySql, qsPostgreSql, qsFirebird,
+        qsFirebird, qsInformix, qsSqlite,    qsAnsi,   qsSybase, qsAnsi,  qsDb2};
     if (Kind == skUniversal && ServerDetection)
         return Detected;
     return dialects[Kind];

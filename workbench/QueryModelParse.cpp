@@ -113,7 +113,8 @@ std::vector<TTok> scan(const QString &S, TQuerySyntax Dialect)
                                                QStringLiteral("||"), QStringLiteral("::")};
                 t.Kind = TTokKind::Symbol;
                 t.Value = text(k).toString();
-                if (isKind(k + 1, TSqlTokenKind::Symbol) && pairs.contains(t.Value + text(k + 1).toString())) {
+                if (isKind(k + 1, TSqlTokenKind::Symbol) &&
+                    pairs.contains(t.Value + text(k + 1).toString())) {
                     t.Value += text(++k).toString();
                     t.End = scanned[k].Start + scanned[k].Length;
                 }
@@ -241,7 +242,8 @@ public:
         Symbol(";");
         if (Cur().Kind != TTokKind::End)
             return Refuse(QStringLiteral("The builder cannot show \"") +
-                        S.mid(Cur().Start, Cur().End - Cur().Start) + QStringLiteral("\" and what follows"));
+                          S.mid(Cur().Start, Cur().End - Cur().Start) +
+                          QStringLiteral("\" and what follows"));
         if (!CheckGroups(groups))
             return false;
         Result = std::move(Q);
@@ -348,7 +350,8 @@ private:
 
     bool PlusMark()
     {
-        if (!IsSymbol(Cur(), "(") || !IsSymbol(Next(), "+") || !IsSymbol(T[std::min(P + 2, T.size() - 1)], ")"))
+        if (!IsSymbol(Cur(), "(") || !IsSymbol(Next(), "+") ||
+            !IsSymbol(T[std::min(P + 2, T.size() - 1)], ")"))
             return false;
         P += 3;
         return true;
@@ -389,7 +392,8 @@ private:
     bool ReadTop()
     {
         bool ok = false;
-        const int top = Cur().Kind == TTokKind::Number ? S.mid(Cur().Start, Cur().End - Cur().Start).toInt(&ok) : 0;
+        const int top =
+            Cur().Kind == TTokKind::Number ? S.mid(Cur().Start, Cur().End - Cur().Start).toInt(&ok) : 0;
         if (!ok || top <= 0)
             return Fail(QStringLiteral("The number of rows expected"));
         Q.Top = top;
@@ -656,7 +660,7 @@ private:
                 return false;
             if ((key.Aggregate != agNone) != Having)
                 return Refuse(Having ? QStringLiteral("HAVING conditions must start with an aggregate")
-                                   : QStringLiteral("An aggregate belongs in HAVING"));
+                                     : QStringLiteral("An aggregate belongs in HAVING"));
             const qsizetype start = Cur().Start;
             int depth = 0;
             bool between = false;
@@ -667,11 +671,11 @@ private:
                     return Fail(QStringLiteral("\"(\" missing"));
                 if (depth == 0 && t.Kind == TTokKind::Word) {
                     static const QSet<QString> ends{
-                        QStringLiteral("GROUP"),  QStringLiteral("ORDER"),     QStringLiteral("HAVING"),
-                        QStringLiteral("UNION"),  QStringLiteral("LIMIT"),     QStringLiteral("OFFSET"),
-                        QStringLiteral("FETCH"),  QStringLiteral("FOR"),       QStringLiteral("WINDOW"),
-                        QStringLiteral("ROWS"),
-                        QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"), QStringLiteral("MINUS")};
+                        QStringLiteral("GROUP"), QStringLiteral("ORDER"),  QStringLiteral("HAVING"),
+                        QStringLiteral("UNION"), QStringLiteral("LIMIT"),  QStringLiteral("OFFSET"),
+                        QStringLiteral("FETCH"), QStringLiteral("FOR"),    QStringLiteral("WINDOW"),
+                        QStringLiteral("ROWS"),  QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT"),
+                        QStringLiteral("MINUS")};
                     if (IsKeyword(t, "OR"))
                         return Refuse(QStringLiteral("The grid joins conditions with AND only"));
                     if (IsKeyword(t, "BETWEEN"))
@@ -805,8 +809,10 @@ std::pair<qsizetype, qsizetype> sortedMember(const QString &Part, const TQbSqlFo
         !isToken(t[2], TTokKind::Word, u"FROM") || !isToken(t[3], TTokKind::Symbol, u"("))
         return whole;
     const size_t close = closingBracket(t, 3);
-    const size_t aliasAt = close + 1 < n && isToken(t[close + 1], TTokKind::Word, u"AS") ? close + 2 : close + 1;
-    if (close == 0 || aliasAt + 1 != n || (t[aliasAt].Kind != TTokKind::Word && t[aliasAt].Kind != TTokKind::Quoted))
+    const size_t aliasAt =
+        close + 1 < n && isToken(t[close + 1], TTokKind::Word, u"AS") ? close + 2 : close + 1;
+    if (close == 0 || aliasAt + 1 != n ||
+        (t[aliasAt].Kind != TTokKind::Word && t[aliasAt].Kind != TTokKind::Quoted))
         return whole;
     // A derived table that neither sorts nor limits is the user's own, and stays one.
     TQbQuery inner;
@@ -840,7 +846,9 @@ bool ParseUnionSql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsL
     int depth = 0;
     for (size_t k = 0; k < tokens.size(); ++k) {
         const TTok &t = tokens[k];
-        depth += t.Kind == TTokKind::Symbol && t.Value == u"(" ? 1 : t.Kind == TTokKind::Symbol && t.Value == u")" ? -1 : 0;
+        depth += t.Kind == TTokKind::Symbol && t.Value == u"("   ? 1
+                 : t.Kind == TTokKind::Symbol && t.Value == u")" ? -1
+                                                                 : 0;
         const QString word = t.Kind == TTokKind::Word ? t.Value.toUpper() : QString();
         const bool end = t.Kind == TTokKind::End;
         std::optional<TQbUnionOp> next;

@@ -326,7 +326,7 @@ QString selectSql(const TQbQuery &Query, const TQbSqlForm &Form)
     // A full join not written as two left and right joins keeps the JOIN form rather than running
     // a different join; UnionSqlProblem names it.
     const bool plus = Form.OuterJoinPlus && std::none_of(Query.Joins.begin(), Query.Joins.end(),
-                                                          [](const TQbJoin &J) { return J.Type == jtFull; });
+                                                         [](const TQbJoin &J) { return J.Type == jtFull; });
     for (int k = 1; k < count && plus; ++k) {
         from += QStringLiteral(", ") + source(k);
         for (const TQbJoin &j : Query.Joins) {
@@ -437,7 +437,8 @@ QString plusFullJoinSql(const TQbQuery &Query, const TQbSqlForm &Form, int Full)
     unmatched.Output = false;
     unmatched.Criteria = QStringLiteral("IS NULL");
     right.Fields.push_back(unmatched);
-    return selectSql(left, Form) + (Query.Distinct ? QStringLiteral("\nUNION\n") : QStringLiteral("\nUNION ALL\n")) +
+    return selectSql(left, Form) +
+           (Query.Distinct ? QStringLiteral("\nUNION\n") : QStringLiteral("\nUNION ALL\n")) +
            selectSql(right, Form);
 }
 
@@ -502,8 +503,8 @@ QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form)
         if (!sql.isEmpty()) {
             const TQbUnionOp op = Form.UnionOps.contains(q.UnionOp) ? q.UnionOp : uoUnion;
             // Oracle's name for EXCEPT.
-            const QString word = op == uoExcept && Form.Dialect == qsOracle ? QStringLiteral("MINUS")
-                                                                            : UnionOpCaptions()[op];
+            const QString word =
+                op == uoExcept && Form.Dialect == qsOracle ? QStringLiteral("MINUS") : UnionOpCaptions()[op];
             sql += u'\n' + word + u'\n';
         }
         sql += part;
@@ -522,13 +523,16 @@ QString UnionSqlProblem(const TQbUnionQuery &Query, const TQbSqlForm &Form)
             continue;
         ++number;
         const QString name = QStringLiteral("Union subquery ") + QString::number(number);
-        if (number < last && Form.SortedMember == umNone && limitsInSelect(q, Form) && !sortedFields(q).empty())
+        if (number < last && Form.SortedMember == umNone && limitsInSelect(q, Form) &&
+            !sortedFields(q).empty())
             return name + QStringLiteral(": this server sorts a union as a whole only, so a sorted row limit "
                                          "is possible in the last subquery only");
         const auto full = [](const TQbJoin &J) { return J.Type == jtFull; };
-        if (Form.OuterJoinPlus && std::any_of(q.Joins.begin(), q.Joins.end(), full) && plusFullJoin(q, Form) < 0)
-            return name + QStringLiteral(": this server writes a full outer join only as one, without sorting "
-                                         "or aggregates");
+        if (Form.OuterJoinPlus && std::any_of(q.Joins.begin(), q.Joins.end(), full) &&
+            plusFullJoin(q, Form) < 0)
+            return name +
+                   QStringLiteral(": this server writes a full outer join only as one, without sorting "
+                                  "or aggregates");
     }
     return QString();
 }

@@ -90,7 +90,9 @@ void checkUnions(TDbConnection &Db, const TQbSqlForm &Form)
         {uoExcept,
          {namesOf(staff, oslo, uoUnion), namesOf(staff, rome, uoUnion), namesOf(clients, rome, uoExcept)},
          {QStringLiteral("Ann")}},
-        {uoIntersect, {namesOf(staff, rome, uoUnion), namesOf(clients, rome, uoIntersect)}, {QStringLiteral("Bob")}}};
+        {uoIntersect,
+         {namesOf(staff, rome, uoUnion), namesOf(clients, rome, uoIntersect)},
+         {QStringLiteral("Bob")}}};
     for (const TCase &c : cases) {
         if (!Form.UnionOps.contains(c.Op))
             continue;
@@ -153,9 +155,9 @@ void checkSortedFirstSubquery(TDbConnection &Db, const TQbSqlForm &Form)
         query.Subqueries = {upper ? upperNames(sorted) : sorted, upper ? upperNames(clients) : clients};
         EXPECT_TRUE(UnionSqlProblem(query, Form).isEmpty());
         const QString sql = GenerateUnionSql(query, Form);
-        const QStringList names = top == 1 ? QStringList{QStringLiteral("Bob"), QStringLiteral("Cid")}
-                                           : QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"),
-                                                         QStringLiteral("Cid")};
+        const QStringList names =
+            top == 1 ? QStringList{QStringLiteral("Bob"), QStringLiteral("Cid")}
+                     : QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid")};
         EXPECT_EQ(namesRun(Db, sql), names) << sql.toStdString();
         TQbUnionQuery back;
         QString error;
@@ -187,7 +189,8 @@ TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnSqlite)
 TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnPostgreSql)
 {
     FERROLIN_REQUIRE_SERVER(server, test::postgresServer());
-    const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, test::LogonOf(*server));
+    const std::unique_ptr<TDbConnection> db =
+        TDbConnection::Open(TDbKind::PostgreSQL, test::LogonOf(*server));
     db->ExecDirect(QStringLiteral("DROP SCHEMA IF EXISTS qbunions CASCADE"));
     db->ExecDirect(QStringLiteral("CREATE SCHEMA qbunions"));
     db->ExecDirect(QStringLiteral("SET search_path TO qbunions"));
@@ -244,8 +247,9 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
     QString error;
     qsizetype position = 0;
     bool refused = false;
-    EXPECT_FALSE(ParseQuerySql(QStringLiteral("SELECT name FROM staff LIMIT 1"), SyntaxOfDialectNumber(53).Form(false),
-                               peopleColumns, back, error, position, &refused));
+    EXPECT_FALSE(ParseQuerySql(QStringLiteral("SELECT name FROM staff LIMIT 1"),
+                               SyntaxOfDialectNumber(53).Form(false), peopleColumns, back, error, position,
+                               &refused));
     EXPECT_TRUE(refused);
 
     q.Fields[0].Sort = soDescending;
@@ -266,7 +270,8 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
         TQbQuery upper = q;
         upper.Tables[0].Name = QStringLiteral("STAFF");
         upper.Fields[0].Column = QStringLiteral("NAME");
-        EXPECT_EQ(namesRun(*fdb, GenerateQuerySql(upper, firebird.Form(false))), QStringList{QStringLiteral("Bob")});
+        EXPECT_EQ(namesRun(*fdb, GenerateQuerySql(upper, firebird.Form(false))),
+                  QStringList{QStringLiteral("Bob")});
     }
     checkSortedFirstSubquery(*fdb, firebird.Form(false));
 }
@@ -291,17 +296,23 @@ TEST(QbUnions, ServersWithoutASortedSubqueryFormLeaveOutTheSortOrRefuseIt)
     const TCase cases[] = {
         // SQL Server takes an ORDER BY in a derived table with a TOP only.
         {SyntaxOfDialectNumber(12).Form(false), 1,
-         QStringLiteral("SELECT * FROM (\nSELECT TOP (1) staff.name\nFROM staff\nORDER BY staff.name DESC\n) u1"), false},
+         QStringLiteral(
+             "SELECT * FROM (\nSELECT TOP (1) staff.name\nFROM staff\nORDER BY staff.name DESC\n) u1"),
+         false},
         {SyntaxOfDialectNumber(12).Form(false), 0, QStringLiteral("SELECT staff.name\nFROM staff"), false},
         // Firebird before 2 has no derived tables and sorts a union as a whole only.
         {firebird1.Form(false), 0, QStringLiteral("SELECT STAFF.NAME\nFROM STAFF"), false},
-        {firebird1.Form(false), 1, QStringLiteral("SELECT FIRST 1 STAFF.NAME\nFROM STAFF\nORDER BY STAFF.NAME DESC"),
-         true},
+        {firebird1.Form(false), 1,
+         QStringLiteral("SELECT FIRST 1 STAFF.NAME\nFROM STAFF\nORDER BY STAFF.NAME DESC"), true},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.First.toStdString());
         query.Subqueries[0].Top = c.Top;
-        const QString sql = GenerateUnionSql(c.Form.Dialect == qsFirebird ? TQbUnionQuery{{upperNames(query.Subqueries[0]), upperNames(query.Subqueries[1])}, 0} : query, c.Form);
+        const QString sql = GenerateUnionSql(
+            c.Form.Dialect == qsFirebird
+                ? TQbUnionQuery{{upperNames(query.Subqueries[0]), upperNames(query.Subqueries[1])}, 0}
+                : query,
+            c.Form);
         EXPECT_TRUE(sql.startsWith(c.First + QStringLiteral("\nUNION\nSELECT "))) << sql.toStdString();
         const QString problem = UnionSqlProblem(query, c.Form);
         EXPECT_EQ(!problem.isEmpty(), c.Refused);
@@ -338,15 +349,16 @@ TEST(QbUnions, OracleBeforeNineWritesOuterJoinsWithPlusMarks)
     // A full join: the left join's rows, then the right join's without a partner on the left.
     q.Joins[0].Type = jtFull;
     const TQbSqlForm oracle8 = SyntaxOfDialectNumber(51).Form(false);
-    const QString full = QStringLiteral("SELECT EMP.*\nFROM DEPT, EMP\nWHERE DEPT.ID = EMP.DEPT_ID(+)\nUNION ALL\n"
-                                        "SELECT EMP.*\nFROM DEPT, EMP\nWHERE DEPT.ID(+) = EMP.DEPT_ID\n  AND DEPT.ID IS NULL");
+    const QString full =
+        QStringLiteral("SELECT EMP.*\nFROM DEPT, EMP\nWHERE DEPT.ID = EMP.DEPT_ID(+)\nUNION ALL\n"
+                       "SELECT EMP.*\nFROM DEPT, EMP\nWHERE DEPT.ID(+) = EMP.DEPT_ID\n  AND DEPT.ID IS NULL");
     EXPECT_EQ(GenerateQuerySql(q, oracle8), full);
     TQbUnionQuery fullJoins;
     fullJoins.Subqueries = {q, q};
     EXPECT_TRUE(UnionSqlProblem(fullJoins, oracle8).isEmpty());
     EXPECT_EQ(GenerateUnionSql(fullJoins, oracle8), QStringLiteral("SELECT * FROM (\n") + full +
-                                                         QStringLiteral("\n) u1\nUNION\nSELECT * FROM (\n") + full +
-                                                         QStringLiteral("\n) u2"));
+                                                        QStringLiteral("\n) u1\nUNION\nSELECT * FROM (\n") +
+                                                        full + QStringLiteral("\n) u2"));
     // Sorted, the two would need one ORDER BY by position: refused, named, and left in the JOIN form.
     TQbField byDept;
     byDept.Table = 0;
@@ -355,7 +367,8 @@ TEST(QbUnions, OracleBeforeNineWritesOuterJoinsWithPlusMarks)
     byDept.Sort = soAscending;
     fullJoins.Subqueries[1].Fields.push_back(byDept);
     EXPECT_EQ(UnionSqlProblem(fullJoins, oracle8).left(18), QStringLiteral("Union subquery 2: "));
-    EXPECT_TRUE(GenerateQuerySql(fullJoins.Subqueries[1], oracle8).contains(QLatin1String("FULL OUTER JOIN")));
+    EXPECT_TRUE(
+        GenerateQuerySql(fullJoins.Subqueries[1], oracle8).contains(QLatin1String("FULL OUTER JOIN")));
     EXPECT_TRUE(UnionSqlProblem(fullJoins, SyntaxOfDialectNumber(52).Form(false)).isEmpty());
     q.Joins[0].Type = jtLeft;
 
@@ -378,22 +391,17 @@ TEST(QbSyntax, DialectNumbersAndConnectionsSelectTheirSyntax)
         bool Detection;
     };
     const TNumber numbers[] = {
-        {0, skAnsi92, 0, "", false},        {1, skAnsi89, 0, "", false},
-        {3, skAnsi2003, 0, "", false},      {4, skUniversal, 0, "", true},
-        {10, skSqlServer, 0, "", false},    {11, skSqlServer, 1, "", false},
-        {12, skSqlServer, 2, "", false},    {20, skMySql, 0, "3.0.0", false},
-        {21, skMySql, 0, "4.0.0", false},   {22, skMySql, 0, "4.1.0", false},
-        {23, skMySql, 0, "5.0.0", false},   {30, skPostgreSql, 0, "", false},
-        {40, skSqlite, 0, "", false},       {50, skOracle, 0, "", false},
-        {51, skOracle, 1, "", false},       {52, skOracle, 2, "", false},
-        {53, skOracle, 3, "", false},       {60, skInformix, 0, "", false},
-        {61, skInformix, 1, "", false},     {62, skInformix, 2, "", false},
-        {70, skAccess, 0, "", false},       {72, skAccess, 0, "", false},
-        {71, skAccess, 1, "", false},       {73, skAccess, 1, "", false},
-        {74, skAccess, 1, "", false},       {75, skAccess, 1, "", false},
-        {90, skInterbase, 0, "", false},    {100, skSybase, 0, "", false},
-        {101, skSybase, 1, "", false},      {2, skUniversal, 0, "", false},
-        {13, skUniversal, 0, "", false},    {-1, skUniversal, 0, "", false}};
+        {0, skAnsi92, 0, "", false},      {1, skAnsi89, 0, "", false},      {3, skAnsi2003, 0, "", false},
+        {4, skUniversal, 0, "", true},    {10, skSqlServer, 0, "", false},  {11, skSqlServer, 1, "", false},
+        {12, skSqlServer, 2, "", false},  {20, skMySql, 0, "3.0.0", false}, {21, skMySql, 0, "4.0.0", false},
+        {22, skMySql, 0, "4.1.0", false}, {23, skMySql, 0, "5.0.0", false}, {30, skPostgreSql, 0, "", false},
+        {40, skSqlite, 0, "", false},     {50, skOracle, 0, "", false},     {51, skOracle, 1, "", false},
+        {52, skOracle, 2, "", false},     {53, skOracle, 3, "", false},     {60, skInformix, 0, "", false},
+        {61, skInformix, 1, "", false},   {62, skInformix, 2, "", false},   {70, skAccess, 0, "", false},
+        {72, skAccess, 0, "", false},     {71, skAccess, 1, "", false},     {73, skAccess, 1, "", false},
+        {74, skAccess, 1, "", false},     {75, skAccess, 1, "", false},     {90, skInterbase, 0, "", false},
+        {100, skSybase, 0, "", false},    {101, skSybase, 1, "", false},    {2, skUniversal, 0, "", false},
+        {13, skUniversal, 0, "", false},  {-1, skUniversal, 0, "", false}};
     for (const TNumber &n : numbers) {
         SCOPED_TRACE(n.Number);
         const TQbSyntaxProvider p = SyntaxOfDialectNumber(n.Number);
@@ -427,8 +435,10 @@ TEST(QbSyntax, DialectNumbersAndConnectionsSelectTheirSyntax)
         {dsOleDb, "Provider=OraOLEDB.Oracle;Data Source=orcl", 53, false},
         {dsOleDb, "Provider=MySQLProv;Data Source=db1", 23, false},
         {dsOleDb, "Provider=SQLOLEDB;Data Source=a;Extended Properties=\"DSN=Access Files\"", 75, false},
-        {dsOleDb, "Provider=MSDASQL;Extended Properties=\"DRIVER={Microsoft Visual FoxPro Driver}\"", 0, false},
-        {dsOleDb, "Provider=MSDASQL;Extended Properties=\"DRIVER={Microsoft Excel Driver (*.xls)}\"", 0, true},
+        {dsOleDb, "Provider=MSDASQL;Extended Properties=\"DRIVER={Microsoft Visual FoxPro Driver}\"", 0,
+         false},
+        {dsOleDb, "Provider=MSDASQL;Extended Properties=\"DRIVER={Microsoft Excel Driver (*.xls)}\"", 0,
+         true},
         {dsOleDb, "Provider=MSDASQL;Extended Properties=\"DSN=warehouse\"", 4, false},
         {dsODBC, "DSN=warehouse", 4, false},
         {dsAccess, "", 75, false},
@@ -468,8 +478,8 @@ TEST(QbSyntax, VersionsOutsideTheListSelectTheDefaultAndMySqlsTextIsNormalised)
         EXPECT_EQ(ServerVersionCaptions(kind).value(p.Version), QLatin1String(caption));
     }
     TQbSyntaxProvider my = SyntaxOfDialectNumber(22);
-    for (const auto &[text, normal] : {std::pair{"5.7.44-log", "5.7.44"}, {"8", "8.0.0"}, {" 10.11", "10.11.0"},
-                                       {"version", "10.11.0"}}) {
+    for (const auto &[text, normal] :
+         {std::pair{"5.7.44-log", "5.7.44"}, {"8", "8.0.0"}, {" 10.11", "10.11.0"}, {"version", "10.11.0"}}) {
         my.SetMySqlVersion(QLatin1String(text));
         EXPECT_EQ(my.MySqlVersion, QLatin1String(normal));
     }
