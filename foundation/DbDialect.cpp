@@ -142,13 +142,11 @@ const TDbDialect dialects[] = {
         .Kind = dsODBC,
         .Access = TSqlAccess::Odbc,
         .TargetQuote = nullptr,
-        .QuerySyntaxFromDbms = true,
         .TextForm = TConnectionTextForm::Odbc,
     },
     {
         .Kind = dsDbf,
         .Access = TSqlAccess::Odbc,
-        .QuerySyntaxFromDbms = true,
         .TextForm = TConnectionTextForm::Dbf,
     },
     {
@@ -158,13 +156,11 @@ const TDbDialect dialects[] = {
         .QuoteStart = "[",
         .QuoteEnd = "]",
         .TargetQuote = "[",
-        .QuerySyntax = qsAccess,
         .TextForm = TConnectionTextForm::Access,
     },
     {
         .Kind = dsExcel,
         .Access = TSqlAccess::Odbc,
-        .QuerySyntaxFromDbms = true,
     },
     {
         .Kind = dsSqlServer,
@@ -173,7 +169,6 @@ const TDbDialect dialects[] = {
         .QuoteStart = "[",
         .QuoteEnd = "]",
         .FirstRows = TFirstRows::Top,
-        .QuerySyntax = qsSqlServer,
         .Highlighting = sdSqlServer2000,
         .TextForm = TConnectionTextForm::SqlServer,
     },
@@ -184,7 +179,6 @@ const TDbDialect dialects[] = {
         .Fold = TNameFold::Upper,
         .FirstRows = TFirstRows::RowIdAndAll,
         .Catalogue = &oracleCatalogue,
-        .QuerySyntax = qsOracle,
         .Highlighting = sdOracle,
         .TextForm = TConnectionTextForm::Oracle,
     },
@@ -200,7 +194,6 @@ const TDbDialect dialects[] = {
         .TargetQuote = "`",
         .FirstRows = TFirstRows::LimitFrom,
         .Catalogue = &mySqlCatalogue,
-        .QuerySyntax = qsMySql,
         .Highlighting = sdMySql,
     },
     {
@@ -213,7 +206,6 @@ const TDbDialect dialects[] = {
         .Fold = TNameFold::Lower,
         .FirstRows = TFirstRows::Limit,
         .Catalogue = &postgreSqlCatalogue,
-        .QuerySyntax = qsPostgreSql,
         .Highlighting = sdPostgreSql,
     },
     {
@@ -225,7 +217,6 @@ const TDbDialect dialects[] = {
         .Fold = TNameFold::Upper,
         .FirstRows = TFirstRows::First,
         .Catalogue = &firebirdCatalogue,
-        .QuerySyntax = qsFirebird,
         .Highlighting = sdInterbase6,
     },
     {
@@ -234,7 +225,6 @@ const TDbDialect dialects[] = {
         .QuoteStart = nullptr,
         .QuoteEnd = nullptr,
         .TargetQuote = nullptr,
-        .QuerySyntaxFromDbms = true,
         .TextForm = TConnectionTextForm::OleDb,
     },
     {
@@ -245,7 +235,6 @@ const TDbDialect dialects[] = {
         .ProviderOptions = sqliteOptions,
         .FirstRows = TFirstRows::LimitFrom,
         .Catalogue = &sqliteCatalogue,
-        .QuerySyntax = qsSqlite,
     },
     {
         .Kind = dsSqlServerCE,
@@ -253,7 +242,6 @@ const TDbDialect dialects[] = {
         .Provider = "SQL SERVER",
         .ProviderOptions = sqlServerCeOptions,
         .TargetQuote = "[",
-        .QuerySyntax = qsSqlServer,
     },
     {
         .Kind = dsBDE,

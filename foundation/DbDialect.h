@@ -141,9 +141,6 @@ struct TDbDialect
     // Null: the kind's catalogue is not read with SQL.
     const TCatalogueSql *Catalogue = nullptr;
 
-    TQuerySyntax QuerySyntax = qsAnsi;
-    // The query builder's dialect is known only from the database the driver reports.
-    bool QuerySyntaxFromDbms = false;
     TSqlDialect Highlighting = sdStandard;
     TConnectionTextForm TextForm = TConnectionTextForm::Other;
 };
