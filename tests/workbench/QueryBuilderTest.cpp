@@ -10,6 +10,7 @@
 
 #include "platform/dbaccess/DbTestBackend.h"
 #include "support/FocusOrder.h"
+#include "support/NamedChild.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTreeWidget>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -559,6 +562,89 @@ TEST_F(QueryBuilder, TheConnectToggleStartsReleasedAndFollowsItsClicks)
     EXPECT_TRUE(builder.IsRun());
     builder.hide();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// The procedures and functions of a server's catalogue are in the tree's "Procedures" and the
+// add-object window; one that returns rows is added with its columns and its rows are run. MariaDB's
+// routines return no rows to a FROM clause: they are listed only.
+TEST_F(QueryBuilder, TheCataloguesProceduresAreListedAndTheirRowsRun)
+{
+    struct TCase
+    {
+        TDbKind Kind;
+        bool Odbc;
+        QStringList Create;
+        QString Schema;
+        QString Procedure;
+        QString Sql;
+    };
+    const QString people = QStringLiteral("qb_people");
+    const TCase cases[] = {
+        {TDbKind::PostgreSQL, false,
+         {QStringLiteral("DROP SCHEMA IF EXISTS qbproc CASCADE"), QStringLiteral("CREATE SCHEMA qbproc"),
+          QStringLiteral("CREATE FUNCTION qbproc.qb_people() RETURNS TABLE (id INTEGER, name TEXT) LANGUAGE sql "
+                         "AS 'SELECT 1, ''Ann''::text'"),
+          QStringLiteral("CREATE PROCEDURE qbproc.qb_tidy() LANGUAGE sql AS 'SELECT 1'")},
+         QStringLiteral("qbproc"), people, QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
+        {TDbKind::PostgreSQL, true, {}, QStringLiteral("qbproc"), people,
+         QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
+        {TDbKind::Firebird, false,
+         {QStringLiteral("CREATE OR ALTER PROCEDURE QB_PEOPLE RETURNS (ID INTEGER, NAME VARCHAR(10)) AS BEGIN "
+                         "ID = 1; NAME = 'Ann'; SUSPEND; END")},
+         QString(), people.toUpper(), QStringLiteral("SELECT QB_PEOPLE.NAME\nFROM QB_PEOPLE")},
+        {TDbKind::MySql, false,
+         {QStringLiteral("DROP PROCEDURE IF EXISTS qb_people"),
+          QStringLiteral("CREATE PROCEDURE qb_people() SELECT 1 AS id, 'Ann' AS name")},
+         QString(), people, QString()},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.Kind)) + (c.Odbc ? " ODBC" : ""));
+        const std::optional<test::ServerInfo> server = test::DbServerFor(c.Kind);
+        if (!server) {
+            if (test::underCI())
+                ADD_FAILURE() << test::missingServerText(test::DbKindName(c.Kind)).toStdString();
+            continue;
+        }
+        if (!c.Create.isEmpty()) {
+            const std::unique_ptr<TDbConnection> db = TDbConnection::Open(c.Kind, test::LogonOf(*server));
+            for (const QString &statement : c.Create)
+                db->ExecDirect(statement);
+        }
+        TReaderConnection connection;
+        connection.ConnectionType = c.Odbc ? dsODBC : test::DbSourceKind(c.Kind);
+        if (c.Odbc)
+            connection.Logon.Server = server->dsn;
+        else
+            connection.Logon = test::ConnectionLogonOf(c.Kind, *server);
+        std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(connection);
+        provider->Connect();
+        TfmAQBuilder builder(c.Odbc || c.Kind == TDbKind::PostgreSQL ? 30 : c.Kind == TDbKind::MySql ? 23 : 90,
+                             provider.get());
+        QTreeWidgetItem *procedure = nullptr;
+        const QTreeWidget &tree = test::NamedChild<QTreeWidget>(builder, "tvMetadata");
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(&tree)); *it; ++it)
+            if ((*it)->text(0) == c.Procedure && (*it)->parent() &&
+                (*it)->parent()->text(0) == QLatin1String("Procedures"))
+                procedure = *it;
+        ASSERT_TRUE(procedure) << "not in the tree's procedures";
+        test::OnNextModal([&c](QWidget *Window) {
+            const QListWidget &list = test::NamedChild<QListWidget>(*Window, "lbProcedures");
+            const QString item = c.Schema.isEmpty() ? c.Procedure : c.Schema + u'.' + c.Procedure;
+            EXPECT_FALSE(list.findItems(item, Qt::MatchExactly).isEmpty()) << item.toStdString();
+            Window->close();
+        });
+        test::NamedChild<QAction>(builder, "tbAddObject").trigger();
+        if (c.Sql.isEmpty())
+            continue;
+        ASSERT_TRUE(builder.AddObject(c.Schema, c.Procedure));
+        builder.ToggleField(0, c.Kind == TDbKind::Firebird ? QStringLiteral("NAME") : QStringLiteral("name"));
+        EXPECT_EQ(builder.Sql(), c.Sql);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+        const QAbstractItemModel &rows = *test::NamedChild<QTableView>(builder, "DBGridEh1").model();
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.index(0, 0).data().toString(), QStringLiteral("Ann"));
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    }
 }
 
 TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
