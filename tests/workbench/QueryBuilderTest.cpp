@@ -571,8 +571,7 @@ TEST_F(QueryBuilder, TheCataloguesProceduresAreListedAndTheirRowsRun)
 {
     struct TCase
     {
-        TDbKind Kind;
-        bool Odbc;
+        test::TTestBackend Backend;
         QStringList Create;
         QString Schema;
         QString Procedure;
@@ -580,46 +579,41 @@ TEST_F(QueryBuilder, TheCataloguesProceduresAreListedAndTheirRowsRun)
     };
     const QString people = QStringLiteral("qb_people");
     const TCase cases[] = {
-        {TDbKind::PostgreSQL, false,
+        {test::TTestBackend::PostgreSQL,
          {QStringLiteral("DROP SCHEMA IF EXISTS qbproc CASCADE"), QStringLiteral("CREATE SCHEMA qbproc"),
           QStringLiteral("CREATE FUNCTION qbproc.qb_people() RETURNS TABLE (id INTEGER, name TEXT) LANGUAGE sql "
                          "AS 'SELECT 1, ''Ann''::text'"),
           QStringLiteral("CREATE PROCEDURE qbproc.qb_tidy() LANGUAGE sql AS 'SELECT 1'")},
          QStringLiteral("qbproc"), people, QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
-        {TDbKind::PostgreSQL, true, {}, QStringLiteral("qbproc"), people,
+        {test::TTestBackend::OdbcPostgreSQL, {}, QStringLiteral("qbproc"), people,
          QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
-        {TDbKind::Firebird, false,
+        {test::TTestBackend::Firebird,
          {QStringLiteral("CREATE OR ALTER PROCEDURE QB_PEOPLE RETURNS (ID INTEGER, NAME VARCHAR(10)) AS BEGIN "
                          "ID = 1; NAME = 'Ann'; SUSPEND; END")},
          QString(), people.toUpper(), QStringLiteral("SELECT QB_PEOPLE.NAME\nFROM QB_PEOPLE")},
-        {TDbKind::MySql, false,
+        {test::TTestBackend::MariaDB,
          {QStringLiteral("DROP PROCEDURE IF EXISTS qb_people"),
           QStringLiteral("CREATE PROCEDURE qb_people() SELECT 1 AS id, 'Ann' AS name")},
          QString(), people, QString()},
     };
     for (const TCase &c : cases) {
-        SCOPED_TRACE(std::to_string(int(c.Kind)) + (c.Odbc ? " ODBC" : ""));
-        const std::optional<test::ServerInfo> server = test::DbServerFor(c.Kind);
-        if (!server) {
+        const test::BackendInfo backend = test::backendInfo(c.Backend);
+        SCOPED_TRACE(backend.Name.toStdString());
+        if (!backend.Missing.isEmpty()) {
             if (test::underCI())
-                ADD_FAILURE() << test::missingServerText(test::DbKindName(c.Kind)).toStdString();
+                ADD_FAILURE() << backend.Missing.toStdString();
             continue;
         }
         if (!c.Create.isEmpty()) {
-            const std::unique_ptr<TDbConnection> db = TDbConnection::Open(c.Kind, test::LogonOf(*server));
+            const std::unique_ptr<TDbConnection> db =
+                TDbConnection::Open(backend.Kind, test::LogonOf(backend.Server));
             for (const QString &statement : c.Create)
                 db->ExecDirect(statement);
         }
-        TReaderConnection connection;
-        connection.ConnectionType = c.Odbc ? dsODBC : test::DbSourceKind(c.Kind);
-        if (c.Odbc)
-            connection.Logon.Server = server->dsn;
-        else
-            connection.Logon = test::ConnectionLogonOf(c.Kind, *server);
-        std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(connection);
+        std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(backend.readerConnection());
         provider->Connect();
-        TfmAQBuilder builder(c.Odbc || c.Kind == TDbKind::PostgreSQL ? 30 : c.Kind == TDbKind::MySql ? 23 : 90,
-                             provider.get());
+        const bool firebird = backend.Kind == TDbKind::Firebird;
+        TfmAQBuilder builder(firebird ? 90 : backend.Kind == TDbKind::MySql ? 23 : 30, provider.get());
         QTreeWidgetItem *procedure = nullptr;
         const QTreeWidget &tree = test::NamedChild<QTreeWidget>(builder, "tvMetadata");
         for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(&tree)); *it; ++it)
@@ -637,7 +631,7 @@ TEST_F(QueryBuilder, TheCataloguesProceduresAreListedAndTheirRowsRun)
         if (c.Sql.isEmpty())
             continue;
         ASSERT_TRUE(builder.AddObject(c.Schema, c.Procedure));
-        builder.ToggleField(0, c.Kind == TDbKind::Firebird ? QStringLiteral("NAME") : QStringLiteral("name"));
+        builder.ToggleField(0, firebird ? QStringLiteral("NAME") : QStringLiteral("name"));
         EXPECT_EQ(builder.Sql(), c.Sql);
         test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
         const QAbstractItemModel &rows = *test::NamedChild<QTableView>(builder, "DBGridEh1").model();
