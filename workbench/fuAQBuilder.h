@@ -111,6 +111,12 @@ public:
     bool IsRun() const { return fRun; }
     void SetIsRun(bool Value);
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
+private:
     QTabWidget *pc = nullptr;
     TQbSyntaxSettings *SyntaxSettings = nullptr;
     QComboBox *cbSyntaxProvider = nullptr;
@@ -136,12 +142,6 @@ public:
     TTextEditorFrame *editSQL = nullptr;
     TQbDataPage *DataPage = nullptr;
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-    void changeEvent(QEvent *Event) override;
-    void showEvent(QShowEvent *Event) override;
-
-private:
     void BuildQueryPage(QWidget *Page);
     // Online: the objects are read from the connection again.
     void ReadObjects();
