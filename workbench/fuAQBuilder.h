@@ -110,6 +110,8 @@ public:
     // True runs the statement onto the "Data" page (online only), False closes its result.
     bool IsRun() const { return fRun; }
     void SetIsRun(bool Value);
+    // The provider given at creation (not owned), or null.
+    TQueryMetadataProvider *MetadataProvider() const { return fMetadataProvider; }
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;

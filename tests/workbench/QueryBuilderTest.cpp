@@ -542,6 +542,7 @@ TEST_F(QueryBuilder, TheConnectToggleStartsReleasedAndFollowsItsClicks)
 {
     std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
     TfmAQBuilder builder(40, provider.get());
+    EXPECT_EQ(builder.MetadataProvider(), provider.get());
     EXPECT_TRUE(builder.Online());
     EXPECT_FALSE(test::NamedChild<QAction>(builder, "tbConnect").isChecked());
     builder.show();
