@@ -16,6 +16,7 @@
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelImages.h"
 #include "ui/ZelKeywords.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
@@ -126,6 +127,52 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
     tbStop->setEnabled(false);
     ApplyToggles();
     UpdateGridCommands();
+    FocusEditor();
+    NameParts({{tbSystem, "tbSystem"},
+               {tbAddTab, "tbAddTab"},
+               {tbSql, "tbSql"},
+               {tbRunSql, "tbRunSql"},
+               {tbRunScript, "tbRunScript"},
+               {tbGoOn, "tbGoOn"},
+               {tbSqlBuild, "tbSqlBuild"},
+               {tbLoadAll, "tbLoadAll"},
+               {tbGrid, "tbGrid"},
+               {tbRefresh, "tbRefresh"},
+               {tbAdd, "tbAdd"},
+               {tbPost, "tbPost"},
+               {tbDelete, "tbDelete"},
+               {tbClone, "tbClone"},
+               {tbPrint, "tbPrint"},
+               {tbPreview, "tbPreview"},
+               {tbExport, "tbExport"},
+               {tbImport, "tbImport"},
+               {tbExcel, "tbExcel"},
+               {tbVertical, "tbVertical"},
+               {tbStop, "tbStop"},
+               {lbResultState, "lbResultState"},
+               {edSearch, "edSearch"},
+               {btnHistory, "btnHistory"},
+               {btnPrevious, "btnPrevious"},
+               {btnNext, "btnNext"},
+               {edGridSearch, "edGridSearch"},
+               {gridGroups, "gridGroups"},
+               {ResultGrid, "ResultGrid"},
+               {RightSplitter, "RightSplitter"}});
+}
+
+void TSqlFrm::ServeTableBrowser()
+{
+    tbShowConnections->setToolTip(QStringLiteral("Show Tables List"));
+    tbAddTab->setVisible(false);
+}
+
+bool TSqlFrm::ShowsSystemTables() const
+{
+    return tbSystem->isChecked();
+}
+
+void TSqlFrm::FocusEditor()
+{
     se->smEditor->setFocus();
 }
 

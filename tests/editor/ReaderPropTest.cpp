@@ -1014,8 +1014,8 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
         return dialog.Connection();
     };
     TReaderConnection picked = browse([](TTableBrowserFrm &B) {
-        ASSERT_EQ(B.sql->lbTables->count(), 1);
-        B.sql->lbTables->setCurrentRow(0);
+        ASSERT_EQ(test::NamedChild<QListWidget>(*B.sql, "lbTables").count(), 1);
+        test::NamedChild<QListWidget>(*B.sql, "lbTables").setCurrentRow(0);
     });
     EXPECT_EQ(picked.Tables, "\"\"\"customers\"\"\"");
     EXPECT_EQ(picked.SelectStatement.trimmed(), "select * from customers");
