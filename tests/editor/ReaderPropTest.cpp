@@ -1014,13 +1014,14 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
         return dialog.Connection();
     };
     TReaderConnection picked = browse([](TTableBrowserFrm &B) {
-        ASSERT_EQ(test::NamedChild<QListWidget>(*B.sql, "lbTables").count(), 1);
-        test::NamedChild<QListWidget>(*B.sql, "lbTables").setCurrentRow(0);
+        ASSERT_EQ(test::NamedChild<QListWidget>(B, "lbTables").count(), 1);
+        test::NamedChild<QListWidget>(B, "lbTables").setCurrentRow(0);
     });
     EXPECT_EQ(picked.Tables, "\"\"\"customers\"\"\"");
     EXPECT_EQ(picked.SelectStatement.trimmed(), "select * from customers");
-    TReaderConnection edited =
-        browse([](TTableBrowserFrm &B) { B.sql->SetSqlText("select id from customers"); });
+    TReaderConnection edited = browse([](TTableBrowserFrm &B) {
+        test::NamedChild<TSqlFrm>(B, "sql").SetSqlText("select id from customers");
+    });
     EXPECT_EQ(edited.SelectStatement.trimmed(), "select id from customers");
 }
 

@@ -507,7 +507,7 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
     browser.SetConnection(connection);
     browser.UpdateTablesList();
     browser.show();
-    TSqlFrm &sql = *browser.sql;
+    TSqlFrm &sql = test::NamedChild<TSqlFrm>(browser, "sql");
     sql.SelectTable("\"customers\"");
     sql.PreviewTable("\"customers\"");
     sql.SetSqlText("select city, count(*) as customers\nfrom customers\ngroup by city\nGO\n"

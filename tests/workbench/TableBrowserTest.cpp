@@ -63,7 +63,7 @@ protected:
         Exec(QStringLiteral("insert into %1 (id, name) values (1, 'one')").arg(Table));
         Browser = std::make_unique<TTableBrowserFrm>();
         Browser->SetConnection(Connection);
-        Sql = Browser->sql;
+        Sql = &test::NamedChild<TSqlFrm>(*Browser, "sql");
     }
 
     void TearDown() override
@@ -422,7 +422,7 @@ TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
     Browser.reset();
 
     TTableBrowserFrm again;
-    TSqlFrm &sql = *again.sql;
+    TSqlFrm &sql = test::NamedChild<TSqlFrm>(again, "sql");
     ASSERT_GE(sql.History().Entries().size(), 2);
     EXPECT_EQ(sql.History().Entries().mid(sql.History().Entries().size() - 2),
               (QStringList{"select 'é' as a", "select 2 as b"}));
@@ -456,7 +456,7 @@ TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheB
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(Browser.get(), &enter);
     EXPECT_TRUE(Browser->isVisible());
-    Browser->sql->SetSqlText(QStringLiteral("select 'edited'"));
+    Sql->SetSqlText(QStringLiteral("select 'edited'"));
     EXPECT_TRUE(Browser->SqlTextChanged());
     Browser->OKBtn->click();
     EXPECT_FALSE(Browser->isVisible());
@@ -567,15 +567,15 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     Browser = std::make_unique<TTableBrowserFrm>();
     Browser->show();
 
-    EXPECT_TRUE(test::NamedChild<QAction>(*Browser->sql, "tbShowGroupping").isChecked());
-    EXPECT_TRUE(test::NamedChild<TZelGroupedGrid>(*Browser->sql, "gridGroups").Panel()->isVisible());
-    test::NamedChild<QAction>(*Browser->sql, "tbShowGroupping").trigger();
-    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(*Browser->sql, "gridGroups").Panel()->isVisible());
+    EXPECT_TRUE(test::NamedChild<QAction>(*Sql, "tbShowGroupping").isChecked());
+    EXPECT_TRUE(test::NamedChild<TZelGroupedGrid>(*Sql, "gridGroups").Panel()->isVisible());
+    test::NamedChild<QAction>(*Sql, "tbShowGroupping").trigger();
+    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(*Sql, "gridGroups").Panel()->isVisible());
     Browser->OKBtn->click();
     TTableBrowserFrm third;
     third.show();
-    EXPECT_FALSE(test::NamedChild<QAction>(*third.sql, "tbShowGroupping").isChecked());
-    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(*third.sql, "gridGroups").Panel()->isVisible());
+    EXPECT_FALSE(test::NamedChild<QAction>(third, "tbShowGroupping").isChecked());
+    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(third, "gridGroups").Panel()->isVisible());
     third.CancelBtn->click();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
