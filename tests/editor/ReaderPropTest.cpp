@@ -1036,9 +1036,14 @@ TEST_F(ReaderDialog, TheSqlButtonTakesTheQueryBuildersStatementOnOkOnly)
     dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(c);
     dialog.show();
-    EXPECT_TRUE(test::NamedChild<TTextEditorFrame>(dialog, "seSelect").tbSQL->isVisible());
+    EXPECT_TRUE(
+        test::NamedChild<TTextEditorFrame>(dialog, "seSelect").Command(TTextEditorFrame::ecSQL)->isVisible());
     test::ExpectQueryBuilderOpener(
-        [&] { test::NamedChild<TTextEditorFrame>(dialog, "seSelect").tbSQL->trigger(); },
+        [&] {
+            test::NamedChild<TTextEditorFrame>(dialog, "seSelect")
+                .Command(TTextEditorFrame::ecSQL)
+                ->trigger();
+        },
         [&] { return test::NamedChild<TTextEditorFrame>(dialog, "seSelect").Text(); },
         [&](const QString &Sql) { test::NamedChild<TTextEditorFrame>(dialog, "seSelect").SetText(Sql); });
     EXPECT_EQ(dialog.Connection().SelectStatement.trimmed(),

@@ -310,7 +310,7 @@ TEST(Screenshots, ThePrintPreviews)
         shot = form->grab().save(out + "/print-preview-text.png");
         form->close();
     });
-    test::NamedChild<TTextEditorFrame>(editor, "seScript").tbPreview->trigger();
+    test::NamedChild<TTextEditorFrame>(editor, "seScript").Command(TTextEditorFrame::ecPreview)->trigger();
     EXPECT_TRUE(shot);
 
     // The sample's target rows as a grid.

@@ -114,7 +114,7 @@ TEST_F(SqlFrame, ToolBarSizesEditorMenuStoredValuesAndClone)
     for (QAction *action : menu.actions())
         if (action->text() == "Select All")
             action->trigger();
-    EXPECT_EQ(test::NamedChild<TTextEditorFrame>(*Frame, "se").smEditor->selectedText(),
+    EXPECT_EQ(test::NamedChild<TTextEditorFrame>(*Frame, "se").Editor().selectedText(),
               "select 1;\nselect 2;");
 
     TAppRegistryStorage &storage = LocalMachineStorage();
@@ -146,8 +146,8 @@ TEST_F(SqlFrame, F6RunsTheStatementOnlyWhileTheFocusIsInTheFrame)
     QTest::keyClick(Outside, Qt::Key_F6);
     EXPECT_EQ(Log().RowCount(), 0) << "F6 of another widget is not the frame's";
 
-    test::NamedChild<TTextEditorFrame>(*Frame, "se").smEditor->setFocus();
-    QTest::keyClick(test::NamedChild<TTextEditorFrame>(*Frame, "se").smEditor, Qt::Key_F6);
+    test::NamedChild<TTextEditorFrame>(*Frame, "se").Editor().setFocus();
+    QTest::keyClick(&test::NamedChild<TTextEditorFrame>(*Frame, "se").Editor(), Qt::Key_F6);
     ASSERT_EQ(Log().RowCount(), 1);
     EXPECT_EQ(Log().Status(0), 0) << LogMessage(0).toStdString();
     ASSERT_EQ(Frame->Result->rowCount(), 1);

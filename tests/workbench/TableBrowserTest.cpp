@@ -159,7 +159,7 @@ TEST_P(WorkbenchTest, AScriptStopsAtItsFailingStatementAndASelectionRunsAlone)
     EXPECT_EQ(Column(QStringLiteral("select id from %1 order by id").arg(Table)), (QStringList{"1", "10"}));
 
     // Only the selected statement runs, by either command; Run SQL runs a query into the grid.
-    QsciScintilla &editor = *test::NamedChild<TTextEditorFrame>(*Sql, "se").smEditor;
+    QsciScintilla &editor = test::NamedChild<TTextEditorFrame>(*Sql, "se").Editor();
     Sql->SetSqlText(QStringLiteral("insert into %1 (id, name) values (20, 'x')\nGO\n"
                                    "insert into %1 (id, name) values (21, 'y')")
                         .arg(Table));
@@ -481,7 +481,7 @@ TEST_P(SqliteWorkbenchTest, TabWalksTheBrowserAndTheHistoryInTheOrderTheirFields
     Browser->UpdateTablesList();
     Browser->SetSqlText(QStringLiteral("select * from ") + Table);
     ASSERT_TRUE(ShowForKeys(Browser.get()));
-    EXPECT_EQ(QApplication::focusWidget(), test::NamedChild<TTextEditorFrame>(*Sql, "se").smEditor)
+    EXPECT_EQ(QApplication::focusWidget(), &test::NamedChild<TTextEditorFrame>(*Sql, "se").Editor())
         << "it opens on its SQL editor";
     Sql->RunSql();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Sql->Busy(); }, 30000));
@@ -585,7 +585,7 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
 TEST_P(SqliteWorkbenchTest, RunSqlRunsTheTextAsItIsAtThePress)
 {
     ASSERT_TRUE(ShowForKeys(Browser.get()));
-    QsciScintilla &editor = *test::NamedChild<TTextEditorFrame>(*Sql, "se").smEditor;
+    QsciScintilla &editor = test::NamedChild<TTextEditorFrame>(*Sql, "se").Editor();
     struct TCase
     {
         const char *Before;
