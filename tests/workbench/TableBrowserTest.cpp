@@ -567,10 +567,10 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     Browser = std::make_unique<TTableBrowserFrm>();
     Browser->show();
 
-    EXPECT_TRUE(test::NamedChild<QAction>(*Sql, "tbShowGroupping").isChecked());
-    EXPECT_TRUE(test::NamedChild<TZelGroupedGrid>(*Sql, "gridGroups").Panel()->isVisible());
-    test::NamedChild<QAction>(*Sql, "tbShowGroupping").trigger();
-    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(*Sql, "gridGroups").Panel()->isVisible());
+    EXPECT_TRUE(test::NamedChild<QAction>(*Browser, "tbShowGroupping").isChecked());
+    EXPECT_TRUE(test::NamedChild<TZelGroupedGrid>(*Browser, "gridGroups").Panel()->isVisible());
+    test::NamedChild<QAction>(*Browser, "tbShowGroupping").trigger();
+    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(*Browser, "gridGroups").Panel()->isVisible());
     Browser->OKBtn->click();
     TTableBrowserFrm third;
     third.show();
