@@ -229,7 +229,7 @@ TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
         QSet<QString> found;
         for (QToolBar *bar : {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")),
                               &test::NamedChild<QToolBar>(*Page, "tbData"),
-                              test::NamedChild<TTextEditorFrame>(*Builder, "editSQL").tb})
+                              test::NamedChild<TTextEditorFrame>(*Builder, "editSQL").findChild<QToolBar *>()})
             for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
                 if (b->isVisibleTo(bar) && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
                     found.insert(QStringLiteral("%1x%2").arg(b->width()).arg(b->height()));
@@ -253,7 +253,7 @@ TEST_F(QbDataPage, OkWithoutLeavingTheEditorReturnsTheTypedText)
     test::OnNextModal([&](QWidget *Dialog) {
         auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
         ASSERT_TRUE(builder);
-        QsciScintilla *editor = test::NamedChild<TTextEditorFrame>(*builder, "editSQL").smEditor;
+        QsciScintilla *editor = &test::NamedChild<TTextEditorFrame>(*builder, "editSQL").Editor();
         editor->setFocus();
         editor->selectAll();
         QTest::keyClicks(editor, typed);
