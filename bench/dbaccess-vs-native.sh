@@ -28,21 +28,15 @@ for program in "$runner" "$counter"; do
     [ -x "$program" ] || { echo "build $(basename "$program") first: cmake --build $build" >&2; exit 1; }
 done
 
-work=$build/bench-dbaccess
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-export FERROLIN_COMMON_DOCUMENTS=$work
-
 . "$root/bench/bench-helpers.sh"
+enter_work "$build/bench-dbaccess"
 
 # make_package FILE DATA KIND SERVER PORT DATABASE USER PASSWORD TABLE TRANSFORMATION: keyed by id.
 make_package() {
     write_package "$1" "$2" id "DataTargetType=$3" "Server=$4" "Port=$5" "Database=$6" "UserName=$7" \
         "Password=$8" "TargetTable=$9" "TransformationType=${10}" TargetObjectType=Table
 }
-table_sql="CREATE TABLE bench (id INTEGER PRIMARY KEY, code VARCHAR(10), name VARCHAR(40), city VARCHAR(40),
-  amount DOUBLE PRECISION, qty INTEGER, ratio DOUBLE PRECISION, flag INTEGER, note VARCHAR(60), day VARCHAR(10));"
+table_sql=$(data_table_sql "INTEGER PRIMARY KEY")
 select8="select id, code, name, city, amount, qty, ratio, flag from bench"
 check_count() { [ "$1" = "${3:-$rows}" ] || { echo "$2 holds $1 rows, not ${3:-$rows}" >&2; exit 1; }; }
 # same_table LABEL SUM1 SUM2: the checksums of two loaded tables agree.
