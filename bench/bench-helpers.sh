@@ -1,6 +1,15 @@
-# Shared by the benchmark scripts (sourced, not run): the run's work folder, timing with peak
-# memory, the delimited data file of ROWS rows and 10 columns with a header line and its table, and
-# a package that loads it.
+# Shared by the benchmark scripts (sourced, not run): the check that their programs are built, the
+# run's work folder, timing with peak memory, the delimited data file of ROWS rows and 10 columns with
+# a header line and its table, and a package that loads it.
+
+# require_built BUILD PROGRAM...: stops the run when a program is not built in the build tree BUILD.
+require_built() {
+    local build=$1 program
+    shift
+    for program in "$@"; do
+        [ -x "$program" ] || { echo "build $(basename "$program") first: cmake --build $build" >&2; exit 1; }
+    done
+}
 
 # enter_work DIR: a new, empty folder for the run's files, made the current folder and the program's
 # documents folder; $work names it.

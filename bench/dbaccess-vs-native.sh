@@ -24,11 +24,9 @@ rows=${2:-1000000}
 upsert_rows=${3:-$rows}
 runner=$build/bin/ferrolin-run
 counter=$build/bin/NativeSourceCount
-for program in "$runner" "$counter"; do
-    [ -x "$program" ] || { echo "build $(basename "$program") first: cmake --build $build" >&2; exit 1; }
-done
 
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner" "$counter"
 enter_work "$build/bench-dbaccess"
 
 # make_package FILE DATA KIND SERVER PORT DATABASE USER PASSWORD TABLE TRANSFORMATION: keyed by id.
@@ -222,34 +220,25 @@ measure my-delete-native "${myl[@]}" -e "$(my_stage "DELETE keyed FROM keyed JOI
 check_count "$(my -N -e 'SELECT count(*) FROM keyed')" "the MariaDB native delete" 0
 
 # --- Report ---------------------------------------------------------------------------------------
-# report LABEL ENGINE NATIVE NATIVE-LABEL
-report() {
-    local e n
-    e=$(rate "$2" "$rows")
-    n=$(rate "$3" "$rows")
-    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "$1" "$e" "$4" "$n" \
-        "$(python3 -c "print($e / $n)")"
+# ratio_row LABEL ENGINE-RATE NATIVE-LABEL NATIVE-RATE: one line of the report.
+ratio_row() {
+    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "$1" "$2" "$3" "$4" \
+        "$(python3 -c "print($2 / $4)")"
 }
+# report LABEL ENGINE NATIVE NATIVE-LABEL
+report() { ratio_row "$1" "$(rate "$2" "$rows")" "$4" "$(rate "$3" "$rows")"; }
 echo "Rows: $rows, 10 columns (reads: 8 columns)"
 report "text -> SQLite" sqlite-engine sqlite-native "sqlite3 .import"
 report "text -> PostgreSQL" pg-engine pg-native "psql \\copy"
 report "text cols -> PostgreSQL" pg-text-engine pg-text-native "psql \\copy"
 if [ -n "$pgloader_rate" ]; then
-    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "text -> PostgreSQL" \
-        "$(rate pg-engine "$rows")" "pgloader" "$pgloader_rate" \
-        "$(python3 -c "print($(rate pg-engine "$rows") / $pgloader_rate)")"
+    ratio_row "text -> PostgreSQL" "$(rate pg-engine "$rows")" pgloader "$pgloader_rate"
 else
     echo "pgloader: not run (not installed or failed)"
 fi
 report "text -> MariaDB" my-engine my-native "LOAD DATA LOCAL INFILE"
 # keyed LABEL ENGINE NATIVE: the keyed rows against the staging-table statement.
-keyed() {
-    local e n
-    e=$(rate "$2" "$upsert_rows")
-    n=$(rate "$3" "$upsert_rows")
-    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "$1" "$e" "staging table + one statement" "$n" \
-        "$(python3 -c "print($e / $n)")"
-}
+keyed() { ratio_row "$1" "$(rate "$2" "$upsert_rows")" "staging table + one statement" "$(rate "$3" "$upsert_rows")"; }
 echo "Keyed rows: $upsert_rows (add or update: half of the keys present)"
 for server in sqlite:SQLite pg:PostgreSQL my:MariaDB; do
     keyed "add/update ${server#*:}" "${server%%:*}-addupdate" "${server%%:*}-merge"

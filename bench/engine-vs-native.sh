@@ -12,9 +12,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rows=${2:-1000000}
 runner=$build/bin/ferrolin-run
-[ -x "$runner" ] || { echo "build ferrolin-run first: cmake --build $build --target ferrolin-run" >&2; exit 1; }
 
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner"
 enter_work "$build/bench-engine"
 
 # make_package FILE DATA SERVER USER PASSWORD: a package loading DATA into the table bench.

@@ -14,11 +14,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runner=$build/bin/ferrolin-run
 bench=$build/bin/DataReaderBench
-for f in "$runner" "$bench"; do
-    [ -x "$f" ] || { echo "build $(basename "$f") first: cmake --build $build" >&2; exit 1; }
-done
 
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner" "$bench"
 enter_work "$build/bench-long-line"
 value_mb=50
 

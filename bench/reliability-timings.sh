@@ -12,8 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runner=$build/bin/ferrolin-run
-[ -x "$runner" ] || { echo "build ferrolin-run first: cmake --build $build" >&2; exit 1; }
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner"
 enter_work "$build/bench-reliability"
 load() { cut -d' ' -f1 /proc/loadavg; }
 

@@ -9,9 +9,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runner=$build/bin/ferrolin-run
-[ -x "$runner" ] || { echo "build ferrolin-run first: cmake --build $build" >&2; exit 1; }
 # shellcheck source=bench/bench-helpers.sh
 source "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner"
 enter_work "$build/bench-xml-memory"
 
 python3 - wide.xml <<'PY'
