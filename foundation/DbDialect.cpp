@@ -150,6 +150,13 @@ const TCatalogueSql oracleCatalogue{
     .ForeignKeysBySchema = true,
     .Procedures = "select distinct owner, object_name from all_objects where object_type in ('PROCEDURE', "
                   "'FUNCTION') and " FERROLIN_ORACLE_OWNERS " order by 1, 2",
+    // A public synonym is named without its owner ("PUBLIC" is no schema to qualify it by); those of
+    // the system's own objects are left out.
+    .Synonyms = "select decode(owner, 'PUBLIC', null, owner), synonym_name from all_synonyms where "
+                FERROLIN_ORACLE_OWNERS " and table_" FERROLIN_ORACLE_OWNERS " and db_link is null order by 1, 2",
+    .SynonymColumns = "select c.column_name from all_synonyms s join all_tab_columns c on c.owner = "
+                      "s.table_owner and c.table_name = s.table_name where s.owner = nvl(?, 'PUBLIC') "
+                      "and s.synonym_name = ? order by c.column_id",
 };
 
 #undef FERROLIN_ORACLE_OWNERS

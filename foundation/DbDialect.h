@@ -120,6 +120,10 @@ struct TCatalogueSql
     const char *Procedures = nullptr;
     // Rows of a column name of the rows a procedure returns, in order; markers as for Columns.
     const char *ProcedureColumns = nullptr;
+    // Rows of schema, name of the synonyms.
+    const char *Synonyms = nullptr;
+    // Rows of a column name of the object a synonym names, in its order; markers as for Columns.
+    const char *SynonymColumns = nullptr;
 };
 
 struct TDbDialect

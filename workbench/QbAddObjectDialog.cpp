@@ -32,10 +32,11 @@ TQbAddObjectDialog::TQbAddObjectDialog(const std::vector<TQbObject> &Objects, QW
     lbTables = page(QStringLiteral("Tables"), QStringLiteral("lbTables"));
     lbViews = page(QStringLiteral("Views"), QStringLiteral("lbViews"));
     lbProcedures = page(QStringLiteral("Procedures"), QStringLiteral("lbProcedures"));
+    lbSynonyms = page(QStringLiteral("Synonyms"), QStringLiteral("lbSynonyms"));
     layout->addWidget(pcKinds);
     for (size_t i = 0; i < FObjects.size(); ++i) {
         const TQbObject &o = FObjects[i];
-        QListWidget *list = o.Procedure ? lbProcedures : o.View ? lbViews : lbTables;
+        QListWidget *list = o.Synonym ? lbSynonyms : o.Procedure ? lbProcedures : o.View ? lbViews : lbTables;
         auto *item = new QListWidgetItem(ZelImages().Image(imgTable),
                                          o.Schema.isEmpty() ? o.Name : o.Schema + u'.' + o.Name, list);
         item->setData(Qt::UserRole, qulonglong(i));
@@ -52,7 +53,7 @@ TQbAddObjectDialog::TQbAddObjectDialog(const std::vector<TQbObject> &Objects, QW
 std::vector<TQbObject> TQbAddObjectDialog::Chosen() const
 {
     std::vector<TQbObject> chosen;
-    for (QListWidget *list : {lbTables, lbViews, lbProcedures})
+    for (QListWidget *list : {lbTables, lbViews, lbProcedures, lbSynonyms})
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->isSelected())
                 chosen.push_back(FObjects[list->item(i)->data(Qt::UserRole).toULongLong()]);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The query builder's add-object window: the objects of the metadata on one page per kind
-// ("Tables", "Views", "Procedures"), several chosen at once; "Add" (or a double click) adds them to
+// ("Tables", "Views", "Procedures", "Synonyms"), several chosen at once; "Add" (or a double click) adds them to
 // the query. At least 430 x 430 pixels.
 
 #include "ui/DgUn.h"
@@ -29,6 +29,7 @@ private:
     QListWidget *lbTables = nullptr;
     QListWidget *lbViews = nullptr;
     QListWidget *lbProcedures = nullptr;
+    QListWidget *lbSynonyms = nullptr;
 
     std::vector<TQbObject> FObjects;
 };

@@ -1,5 +1,6 @@
 #include "workbench/QbMetadataContainer.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 
 #include <QFile>
@@ -11,20 +12,35 @@ namespace ferrolin {
 
 namespace {
 
-QString kindName(const TQbObject &Object)
-{
-    return Object.Procedure ? QStringLiteral("procedure")
-           : Object.View    ? QStringLiteral("view")
-                            : QStringLiteral("table");
-}
+// The kinds' names in the file, in the order of the captions.
+const QStringList KindNames{QStringLiteral("table"), QStringLiteral("view"), QStringLiteral("procedure"),
+                            QStringLiteral("synonym")};
 
 } // namespace
 
+const QStringList &QbObjectKindCaptions()
+{
+    static const QStringList captions{QStringLiteral("Table"), QStringLiteral("View"),
+                                      QStringLiteral("Procedure"), QStringLiteral("Synonym")};
+    return captions;
+}
+
+int QbObjectKind(const TQbObject &Object)
+{
+    return Object.Synonym ? 3 : Object.Procedure ? 2 : Object.View ? 1 : 0;
+}
+
+void SetQbObjectKind(TQbObject &Object, int Kind)
+{
+    FERROLIN_ASSERT(Kind >= 0 && Kind < QbObjectKindCaptions().size(), "a kind is a place in the captions");
+    Object.View = Kind == 1;
+    Object.Procedure = Kind == 2;
+    Object.Synonym = Kind == 3;
+}
+
 QString QbObjectKindCaption(const TQbObject &Object)
 {
-    return Object.Procedure ? QStringLiteral("Procedure")
-           : Object.View    ? QStringLiteral("View")
-                            : QStringLiteral("Table");
+    return QbObjectKindCaptions()[QbObjectKind(Object)];
 }
 
 void SaveMetadataXml(const TQbMetadataContainer &Metadata, const QString &FileName)
@@ -40,7 +56,7 @@ void SaveMetadataXml(const TQbMetadataContainer &Metadata, const QString &FileNa
         xml.writeStartElement(QStringLiteral("object"));
         xml.writeAttribute(QStringLiteral("schema"), o.Schema);
         xml.writeAttribute(QStringLiteral("name"), o.Name);
-        xml.writeAttribute(QStringLiteral("kind"), kindName(o));
+        xml.writeAttribute(QStringLiteral("kind"), KindNames[QbObjectKind(o)]);
         const auto fields = Metadata.Fields.constFind(qMakePair(o.Schema, o.Name));
         if (fields != Metadata.Fields.constEnd()) {
             // An object whose fields are known, even none, says so.
@@ -81,12 +97,11 @@ TQbMetadataContainer LoadMetadataXml(const QString &FileName)
         const QString kind = a.value(QStringLiteral("kind")).toString();
         if (o.Name.isEmpty())
             fail(QStringLiteral("an object without a name"));
-        if (kind != QLatin1String("table") && kind != QLatin1String("view") &&
-            kind != QLatin1String("procedure"))
-            fail(QStringLiteral("the kind \"%1\" of \"%2\" is none of table, view, procedure")
-                     .arg(kind, o.Name));
-        o.View = kind == QLatin1String("view");
-        o.Procedure = kind == QLatin1String("procedure");
+        const int k = KindNames.indexOf(kind);
+        if (k < 0)
+            fail(QStringLiteral("the kind \"%1\" of \"%2\" is none of %3")
+                     .arg(kind, o.Name, KindNames.join(QStringLiteral(", "))));
+        SetQbObjectKind(o, k);
         const bool known = a.value(QStringLiteral("fields")) == QLatin1String("known");
         QStringList fields;
         while (xml.readNextStartElement()) {

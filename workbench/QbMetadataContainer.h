@@ -1,6 +1,6 @@
 #pragma once
 
-// The metadata the query builder works from: the objects (tables, views, procedures) and the fields
+// The metadata the query builder works from: the objects (tables, views, procedures, synonyms) and the fields
 // known of each, read from the connection as they are needed or edited by the user for work without
 // it; kept in an XML file of its own between sessions.
 
@@ -22,10 +22,16 @@ struct TQbMetadataContainer
     QMap<QPair<QString, QString>, QStringList> Fields;
 };
 
-// The kind's caption: "Table", "View" or "Procedure".
+// The kinds' captions in the order of QbObjectKind: "Table", "View", "Procedure", "Synonym".
+const QStringList &QbObjectKindCaptions();
+// The object's place in QbObjectKindCaptions; SetQbObjectKind makes it the object of that place.
+int QbObjectKind(const TQbObject &Object);
+void SetQbObjectKind(TQbObject &Object, int Kind);
 QString QbObjectKindCaption(const TQbObject &Object);
 
-// <metadata><object schema="" name="" kind="table|view|procedure"><field name=""/>...</object>...
+// <metadata><object schema="" name="" kind="table|view|procedure|synonym"><field name=""/>...
+// </object>... A synonym's fields are those of the object it names, as the user or the catalogue
+// gave them.
 // Both raise EZelError naming the file and, for one it cannot read, the line and what is wrong.
 void SaveMetadataXml(const TQbMetadataContainer &Metadata, const QString &FileName);
 TQbMetadataContainer LoadMetadataXml(const QString &FileName);

@@ -24,7 +24,6 @@ enum TObjectColumn
     ocKind
 };
 
-const QStringList KindCaptions{QStringLiteral("Table"), QStringLiteral("View"), QStringLiteral("Procedure")};
 const QString MetadataFilter = QStringLiteral("Metadata (*.xml)|*.xml|All Files (*.*)|*.*");
 
 } // namespace
@@ -91,7 +90,7 @@ TQbMetadataEditor::TQbMetadataEditor(const TQbMetadataContainer &Metadata,
             ShowFields(Row);
     });
     connect(btAddObject, &QPushButton::clicked, this, [this] {
-        AddObject(QString(), QStringLiteral("NewObject%1").arg(gObjects->rowCount() + 1), KindCaptions[0]);
+        AddObject(QString(), QStringLiteral("NewObject%1").arg(gObjects->rowCount() + 1), QbObjectKindCaptions()[0]);
         gObjects->editItem(gObjects->item(gObjects->currentRow(), ocName));
     });
     connect(btDeleteObject, &QPushButton::clicked, this, [this] {
@@ -149,8 +148,8 @@ void TQbMetadataEditor::AppendRow(const TQbObject &Object, const TEntry &Entry)
     gObjects->setItem(row, ocName, new QTableWidgetItem(Object.Name));
     auto *kind = new QComboBox(gObjects);
     kind->setFrame(false);
-    kind->addItems(KindCaptions);
-    kind->setCurrentIndex(Object.Procedure ? 2 : Object.View ? 1 : 0);
+    kind->addItems(QbObjectKindCaptions());
+    kind->setCurrentIndex(QbObjectKind(Object));
     gObjects->setCellWidget(row, ocKind, kind);
     FEntries.push_back(Entry);
 }
@@ -160,8 +159,8 @@ void TQbMetadataEditor::AddObject(const QString &Schema, const QString &Name, co
     TQbObject o;
     o.Schema = Schema;
     o.Name = Name;
-    o.View = Kind == KindCaptions[1];
-    o.Procedure = Kind == KindCaptions[2];
+    FERROLIN_ASSERT(QbObjectKindCaptions().contains(Kind), "the callers pass a kind's caption");
+    SetQbObjectKind(o, int(QbObjectKindCaptions().indexOf(Kind)));
     TEntry entry;
     // A new object's fields are the user's: nothing to read.
     entry.Known = true;
@@ -185,8 +184,7 @@ TQbObject TQbMetadataEditor::ObjectAt(int Row) const
     o.Schema = gObjects->item(Row, ocSchema)->text().trimmed();
     o.Name = gObjects->item(Row, ocName)->text().trimmed();
     const int kind = qobject_cast<QComboBox *>(gObjects->cellWidget(Row, ocKind))->currentIndex();
-    o.View = kind == 1;
-    o.Procedure = kind == 2;
+    SetQbObjectKind(o, kind);
     return o;
 }
 

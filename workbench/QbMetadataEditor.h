@@ -28,7 +28,7 @@ public:
     // The metadata as edited (after OK).
     TQbMetadataContainer Metadata();
 
-    // Adds an object of the kind's caption ("Table", "View", "Procedure") and makes it current.
+    // Adds an object of the kind's caption ("Table", "View", "Procedure", "Synonym") and makes it current.
     void AddObject(const QString &Schema, const QString &Name, const QString &Kind);
     // Adds a field to the current object.
     void AddField(const QString &Name);

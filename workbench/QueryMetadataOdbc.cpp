@@ -116,18 +116,26 @@ public:
     std::vector<TQbObject> Objects() override
     {
         TOdbcStatement s(Dbc());
-        static const QString types = QStringLiteral("TABLE,VIEW");
+        // SQL Server's drivers report synonyms as "SYNONYM", DB2's as "ALIAS".
+        static const QString types = QStringLiteral("TABLE,VIEW,SYNONYM,ALIAS");
         std::vector<SQLWCHAR> typeBuffer;
         if (!OdbcSucceeded(Odbc.SQLTablesW(s.Stmt, nullptr, 0, nullptr, 0, nullptr, 0,
                                            nameOrNull(types, typeBuffer), SQL_NTS)))
             throw EZelError(OdbcFailureText("SQLTables Failed:", s.Stmt, SQL_HANDLE_STMT));
         std::vector<TQbObject> objects;
-        for (const QStringList &row : s.Rows({2, 3, 4}))
-            objects.push_back(
-                TQbObject{row[0], row[1], row[2].contains(QLatin1String("VIEW"), Qt::CaseInsensitive)});
-        std::sort(objects.begin(), objects.end(), [](const TQbObject &A, const TQbObject &B) {
+        std::vector<TQbObject> synonyms;
+        for (const QStringList &row : s.Rows({2, 3, 4})) {
+            const QString type = row[2].trimmed().toUpper();
+            if (type == QLatin1String("SYNONYM") || type == QLatin1String("ALIAS"))
+                synonyms.push_back(TQbObject{row[0], row[1], false, false, true});
+            else
+                objects.push_back(TQbObject{row[0], row[1], type.contains(QLatin1String("VIEW"))});
+        }
+        const auto byName = [](const TQbObject &A, const TQbObject &B) {
             return std::pair(A.Schema, A.Name) < std::pair(B.Schema, B.Name);
-        });
+        };
+        std::sort(objects.begin(), objects.end(), byName);
+        std::sort(synonyms.begin(), synonyms.end(), byName);
         // A driver without procedures has none; SQL Server names each with its number after ";".
         TOdbcStatement procedures(Dbc());
         if (OdbcSucceeded(Odbc.SQLProceduresW(procedures.Stmt, nullptr, 0, nullptr, 0, nullptr, 0))) {
@@ -135,6 +143,7 @@ public:
             for (const QStringList &row : procedures.Rows({2, 3}))
                 objects.push_back(TQbObject{row[0], QString(row[1]).remove(number), false, true});
         }
+        objects.insert(objects.end(), synonyms.begin(), synonyms.end());
         return objects;
     }
 

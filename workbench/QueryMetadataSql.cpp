@@ -35,14 +35,16 @@ public:
                 TQbObject{row.value(0), row.value(1), row.value(2).contains(QLatin1String("VIEW"))});
         for (const QStringList &row : Rows(Catalogue().Procedures))
             objects.push_back(TQbObject{row.value(0), row.value(1), false, true});
+        for (const QStringList &row : Rows(Catalogue().Synonyms))
+            objects.push_back(TQbObject{row.value(0), row.value(1), false, false, true});
         return objects;
     }
 
     QStringList Columns(const QString &Schema, const QString &Name) override
     {
-        // A name without table columns may be a procedure's.
+        // A name without table columns may be a procedure's or a synonym's.
         QStringList columns;
-        for (const char *sql : {Catalogue().Columns, Catalogue().ProcedureColumns}) {
+        for (const char *sql : {Catalogue().Columns, Catalogue().ProcedureColumns, Catalogue().SynonymColumns}) {
             for (const QStringList &row : Rows(sql, Parameters(sql, Catalogue().ColumnsBySchema, Schema, Name)))
                 columns << row.value(0);
             if (!columns.isEmpty())

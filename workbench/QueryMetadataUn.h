@@ -1,6 +1,6 @@
 #pragma once
 
-// What the query builder reads of a connection: its tables, views and procedures, their columns and
+// What the query builder reads of a connection: its tables, views, procedures and synonyms, their columns and
 // foreign keys through the catalogue, the database's own name (ODBC), and the workbench's connection the
 // query runs on. Two families: the kinds whose catalogue is read with SQL on the connection itself (MySQL,
 // PostgreSQL, InterBase/Firebird, SQLite, Oracle), and ODBC (ODBC data sources, SQL Server, Access,
@@ -25,6 +25,8 @@ struct TQbObject
     QString Name;
     bool View = false;
     bool Procedure = false;
+    // A synonym (an alias) of another object; read like a table, its columns are those of that object.
+    bool Synonym = false;
 };
 
 // One column pair of a foreign key: Table.Column refers to RefTable.RefColumn.
@@ -47,7 +49,7 @@ public:
     virtual void Disconnect() = 0;
     virtual bool Connected() const = 0;
     // The tables and views (no system objects), ordered by schema and name, then the stored
-    // procedures and functions where the catalogue lists them.
+    // procedures and functions, then the synonyms, where the catalogue lists them.
     virtual std::vector<TQbObject> Objects() = 0;
     // The columns of an object (a procedure's: those of the rows it returns), in their order; empty
     // when it is unknown.

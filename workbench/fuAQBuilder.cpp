@@ -817,7 +817,7 @@ void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
             return ogProcedure;
         for (const TQbObject &o : FMetadata.Objects)
             if (o.Schema == T.Schema && o.Name == T.Name)
-                return o.Procedure ? ogProcedure : o.View ? ogView : ogTable;
+                return o.Synonym ? ogSynonym : o.Procedure ? ogProcedure : o.View ? ogView : ogTable;
         return ogTable;
     });
     const QString problem = FSleeping ? QString() : UnionSqlProblem(all, Form());

@@ -1,10 +1,12 @@
 // The query builder's metadata container editor and add-object window: a table described offline is
 // what the builder builds on, the description is kept in XML and read back (and a broken file is
-// named), and the add-object window adds the objects chosen in it.
+// named), each kind of object (a synonym too) is listed, added and kept, and the add-object window
+// adds the objects chosen in it.
 #include "workbench/QbMetadataEditor.h"
 #include "foundation/ZelException.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "workbench/QbAddObjectDialog.h"
+#include "workbench/QbQueryTreeUn.h"
 #include "workbench/fuAQBuilder.h"
 
 #include "support/ModalHelpers.h"
@@ -14,6 +16,7 @@
 #include "support/TestServers.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -111,6 +114,86 @@ TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
     test::NamedChild<QAction>(builder, "tbMetadata").trigger();
     EXPECT_EQ(Prompts.Errors.size(), 1);
     EXPECT_EQ(builder.Metadata().Objects.size(), 2u);
+}
+
+TEST_F(QbMetadata, EachKindOfObjectInTheFileIsListedAddedAndSavedBack)
+{
+    struct TCase
+    {
+        const char *Kind;
+        const char *Caption;
+        const char *List;
+        const char *Group;
+    };
+    const TCase cases[] = {
+        {"table", "Table", "lbTables", "Tables"},
+        {"view", "View", "lbViews", "Views"},
+        {"procedure", "Procedure", "lbProcedures", "Procedures"},
+        {"synonym", "Synonym", "lbSynonyms", "Synonyms"},
+    };
+    const QDir dir(test::makeTempDir());
+    const QString file = dir.filePath(QStringLiteral("kinds.xml"));
+    const QString saved = dir.filePath(QStringLiteral("saved.xml"));
+    {
+        QFile xml(file);
+        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write("<metadata>\n");
+        for (const TCase &c : cases)
+            xml.write(QStringLiteral("<object schema=\"hr\" name=\"%1_obj\" kind=\"%1\" fields=\"known\">"
+                                     "<field name=\"id\"/><field name=\"name\"/></object>\n")
+                          .arg(QLatin1String(c.Kind))
+                          .toUtf8());
+        xml.write("</metadata>\n");
+    }
+    TfmAQBuilder builder(40, nullptr);
+    test::OnNextModal([&](QWidget *Dialog) {
+        auto *editor = qobject_cast<TQbMetadataEditor *>(Dialog);
+        ASSERT_TRUE(editor);
+        editor->LoadFromFile(file);
+        const QTableWidget &objects = test::NamedChild<QTableWidget>(*editor, "gObjects");
+        ASSERT_EQ(objects.rowCount(), int(std::size(cases)));
+        for (int r = 0; r < objects.rowCount(); ++r)
+            EXPECT_EQ(qobject_cast<QComboBox *>(objects.cellWidget(r, 2))->currentText(),
+                      QLatin1String(cases[r].Caption));
+        Prompts.Answers = {saved};
+        test::NamedChild<QPushButton>(*editor, "btSave").click();
+        editor->OKBtn->click();
+    });
+    test::NamedChild<QAction>(builder, "tbMetadata").trigger();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    const QStringList tree = treeTexts(test::NamedChild<QTreeWidget>(builder, "tvMetadata"));
+    test::OnNextModal([&](QWidget *Dialog) {
+        auto *window = qobject_cast<TQbAddObjectDialog *>(Dialog);
+        ASSERT_TRUE(window);
+        for (const TCase &c : cases) {
+            const QString name = QLatin1String(c.Kind) + QLatin1String("_obj");
+            EXPECT_TRUE(tree.contains(QLatin1String(c.Group)) && tree.contains(name)) << c.Kind;
+            const QListWidget &list = test::NamedChild<QListWidget>(*window, c.List);
+            ASSERT_EQ(list.count(), 1) << c.Kind;
+            EXPECT_EQ(list.item(0)->text(), QStringLiteral("hr.") + name);
+        }
+        test::NamedChild<QListWidget>(*window, "lbSynonyms").item(0)->setSelected(true);
+        window->OKBtn->click();
+    });
+    test::NamedChild<QAction>(builder, "tbAddObject").trigger();
+    // A synonym is read like a table, with the fields the file gives it.
+    ASSERT_EQ(builder.Query().Tables.size(), 1u);
+    builder.ToggleField(0, QStringLiteral("name"));
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT hr.synonym_obj.name\nFROM hr.synonym_obj"));
+    const QTreeWidgetItem *objects =
+        test::NamedChild<TQbQueryTree>(builder, "tvQuery").topLevelItem(0)->child(0)->child(1);
+    ASSERT_EQ(objects->childCount(), 1);
+    EXPECT_EQ(objects->child(0)->text(0), QStringLiteral("Synonyms"));
+
+    // Saved as it was read.
+    const TQbMetadataContainer loaded = LoadMetadataXml(saved);
+    ASSERT_EQ(loaded.Objects.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(QbObjectKindCaption(loaded.Objects[i]), QLatin1String(cases[i].Caption));
+        EXPECT_EQ(loaded.Fields.value(qMakePair(loaded.Objects[i].Schema, loaded.Objects[i].Name)),
+                  (QStringList{QStringLiteral("id"), QStringLiteral("name")}));
+    }
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
 TEST_F(QbMetadata, TheAddObjectWindowAddsTheObjectsChosenInIt)
