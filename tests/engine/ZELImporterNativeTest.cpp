@@ -472,19 +472,22 @@ protected:
     void FillEvenRows()
     {
         if (Kind() == TDbKind::PostgreSQL) {
-            Db->ExecDirect(
-                QStringLiteral("insert into %1 select i, 'old' from generate_series(2, %2, 2) i").arg(Table).arg(Rows));
+            Db->ExecDirect(QStringLiteral("insert into %1 select i, 'old' from generate_series(2, %2, 2) i")
+                               .arg(Table)
+                               .arg(Rows));
         } else if (Kind() == TDbKind::MySql) {
             Db->ExecDirect(QStringLiteral("set max_recursive_iterations = %1").arg(Rows));
-            Db->ExecDirect(QStringLiteral("insert into %1 with recursive s(i) as (select 2 union all select i + 2 "
-                                          "from s where i < %2) select i, 'old' from s")
-                               .arg(Table)
-                               .arg(Rows));
+            Db->ExecDirect(
+                QStringLiteral("insert into %1 with recursive s(i) as (select 2 union all select i + 2 "
+                               "from s where i < %2) select i, 'old' from s")
+                    .arg(Table)
+                    .arg(Rows));
         } else {
-            Db->ExecDirect(QStringLiteral("execute block as declare i int = 2; begin while (i <= %2) do begin "
-                                          "insert into %1 values (:i, 'old'); i = i + 2; end end")
-                               .arg(Table)
-                               .arg(Rows));
+            Db->ExecDirect(
+                QStringLiteral("execute block as declare i int = 2; begin while (i <= %2) do begin "
+                               "insert into %1 values (:i, 'old'); i = i + 2; end end")
+                    .arg(Table)
+                    .arg(Rows));
         }
     }
 
@@ -493,33 +496,37 @@ protected:
         const QString table = Table;
         const int k = LostRow();
         if (Kind() == TDbKind::PostgreSQL) {
-            Db->ExecDirect(QStringLiteral(
-                               "create function %1_end() returns trigger language plpgsql as $$ begin if tg_op = "
-                               "'DELETE' then if old.id = %2 then perform pg_terminate_backend(pg_backend_pid()); "
-                               "end if; return old; end if; if new.id = %2 then perform "
-                               "pg_terminate_backend(pg_backend_pid()); end if; return new; end $$")
-                               .arg(table)
-                               .arg(k));
-            Db->ExecDirect(QStringLiteral("create trigger %1_end before insert or update or delete on %1 for each "
-                                          "row execute function %1_end()")
-                               .arg(table));
+            Db->ExecDirect(
+                QStringLiteral(
+                    "create function %1_end() returns trigger language plpgsql as $$ begin if tg_op = "
+                    "'DELETE' then if old.id = %2 then perform pg_terminate_backend(pg_backend_pid()); "
+                    "end if; return old; end if; if new.id = %2 then perform "
+                    "pg_terminate_backend(pg_backend_pid()); end if; return new; end $$")
+                    .arg(table)
+                    .arg(k));
+            Db->ExecDirect(
+                QStringLiteral("create trigger %1_end before insert or update or delete on %1 for each "
+                               "row execute function %1_end()")
+                    .arg(table));
         } else if (Kind() == TDbKind::MySql) {
             for (const char *event : {"insert", "update", "delete"})
-                Db->ExecDirect(QStringLiteral("create trigger %1_end_%2 before %2 on %1 for each row if %3.id = %4 "
-                                              "then kill connection_id(); end if")
-                                   .arg(table, QLatin1String(event),
-                                        QLatin1String(qstrcmp(event, "delete") == 0 ? "old" : "new"))
-                                   .arg(k));
+                Db->ExecDirect(
+                    QStringLiteral("create trigger %1_end_%2 before %2 on %1 for each row if %3.id = %4 "
+                                   "then kill connection_id(); end if")
+                        .arg(table, QLatin1String(event),
+                             QLatin1String(qstrcmp(event, "delete") == 0 ? "old" : "new"))
+                        .arg(k));
         } else {
             Recreate(table + QStringLiteral("_h"), QStringLiteral("n int"));
             Recreate(table + QStringLiteral("_a"), QStringLiteral("a bigint"));
             Db->ExecDirect(QStringLiteral("insert into %1_h (n) values (0)").arg(table));
-            Db->ExecDirect(QStringLiteral("create trigger %1_end for %1 before insert or update or delete as begin "
-                                          "if ((deleting and old.id = %2) or (not deleting and new.id = %2)) then "
-                                          "begin in autonomous transaction do insert into %1_a (a) values "
-                                          "(current_connection); update %1_h set n = n + 1; end end")
-                               .arg(table)
-                               .arg(k));
+            Db->ExecDirect(
+                QStringLiteral("create trigger %1_end for %1 before insert or update or delete as begin "
+                               "if ((deleting and old.id = %2) or (not deleting and new.id = %2)) then "
+                               "begin in autonomous transaction do insert into %1_a (a) values "
+                               "(current_connection); update %1_h set n = n + 1; end end")
+                    .arg(table)
+                    .arg(k));
             Db->StartTransaction();
             Db->ExecDirect(QStringLiteral("update %1_h set n = n + 1").arg(table));
         }
@@ -710,7 +717,8 @@ protected:
             GTEST_SKIP() << "the Firebird server's user is missing";
         Mount = QFileInfo(Server.database).absolutePath() + QLatin1Char('/') + Table;
         QDir().mkpath(Mount);
-        const QString options = QStringLiteral("size=3m,mode=0700,uid=%1,gid=%2").arg(server->pw_uid).arg(server->pw_gid);
+        const QString options =
+            QStringLiteral("size=3m,mode=0700,uid=%1,gid=%2").arg(server->pw_uid).arg(server->pw_gid);
         if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", Mount}) != 0)
             GTEST_SKIP() << "a tmpfs cannot be mounted here";
         Mounted = true;
@@ -736,12 +744,12 @@ protected:
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
         if (!isql.waitForStarted())
             return false;
-        const QString open = QStringLiteral("%1 '%2/%3:%4' user '%5' password '%6'%7;\n")
-                                 .arg(Create ? QStringLiteral("create database") : QStringLiteral("connect"),
-                                      Server.host)
-                                 .arg(Server.port)
-                                 .arg(Server.database, Server.user, Server.password,
-                                      Create ? QStringLiteral(" default character set UTF8") : QString());
+        const QString open =
+            QStringLiteral("%1 '%2/%3:%4' user '%5' password '%6'%7;\n")
+                .arg(Create ? QStringLiteral("create database") : QStringLiteral("connect"), Server.host)
+                .arg(Server.port)
+                .arg(Server.database, Server.user, Server.password,
+                     Create ? QStringLiteral(" default character set UTF8") : QString());
         isql.write((open + Sql + QStringLiteral("\n")).toUtf8());
         isql.closeWriteChannel();
         return isql.waitForFinished(60000) && isql.exitCode() == 0;
@@ -763,13 +771,15 @@ TEST_P(FirebirdFullDiskRunTest, AFullDiskFailsTheRunAtOnceAndCountsWhatTheTableH
         SCOPED_TRACE(transformation);
         Full.reset();
         Isql(QStringLiteral("drop database;"));
-        ASSERT_TRUE(Isql(QStringLiteral("create table %1 (id int not null primary key, name varchar(200));\ncommit;")
-                             .arg(Table.toUpper()),
-                         true));
+        ASSERT_TRUE(
+            Isql(QStringLiteral("create table %1 (id int not null primary key, name varchar(200));\ncommit;")
+                     .arg(Table.toUpper()),
+                 true));
         const bool ok = Run(data, {}, QString::fromLatin1(transformation));
         const QString log = ReadText(Dir + QStringLiteral("/run.log"));
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(Error.startsWith(QStringLiteral("The target takes no more rows ("))) << Error.toStdString();
+        EXPECT_TRUE(Error.startsWith(QStringLiteral("The target takes no more rows (")))
+            << Error.toStdString();
         EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 10) << log.left(3000).toStdString();
         const QStringList totals = Totals.split(QLatin1Char(' '));
         const int read = totals.at(1).toInt();
