@@ -58,6 +58,8 @@ void TUnImporterDM::FreeLoad()
     // holds were never sent.
     FUnsentRows = FLoader ? int(FLoader->PendingRows()) : FBatch ? int(FBatch->PendingRows()) : 0;
     FLoader.reset();
+    if (FBatch)
+        FBatch->Close();
     FBatch.reset();
     FInsert.reset();
     FUpdate.reset();

@@ -16,6 +16,8 @@
 #include "platform/dbaccess/DbPostgresArray.h"
 #include "platform/dbaccess/DbPostgresKeyedSql.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <QHash>
 
 #include <libpq-fe.h>
@@ -55,6 +57,13 @@ public:
 
     ~TPgBatch() override
     {
+        FERROLIN_ASSERT(FClosed, "the owner closes the batch before it goes: its end talks to the server");
+    }
+
+    void Close() override
+    {
+        FERROLIN_ASSERT(!FClosed, "a batch is closed once");
+        FClosed = true;
         PGconn *c = FConnection.Handle();
         // A batch sent and never settled (a load that broke off) is dropped.
         while (FInFlight && PQstatus(c) == CONNECTION_OK) {
@@ -63,6 +72,7 @@ public:
                 break;
             PQclear(r);
         }
+        FInFlight = false;
         if (PQpipelineStatus(c) != PQ_PIPELINE_OFF) {
             // Left in the middle of a batch (after a failure): its work is dropped.
             PQpipelineSync(c);
@@ -377,6 +387,7 @@ private:
     std::vector<Oid> FArrayTypes;
     // The first round of a batch is on its way.
     bool FInFlight = false;
+    bool FClosed = false;
 };
 
 } // namespace
