@@ -9,8 +9,8 @@
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
-#include "platform/dbaccess/DbTestBackend.h"
 #include "platform/net/NetSettings.h"
+#include "support/TestBackends.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,7 +257,7 @@ TEST_F(NetPackageRunTest, Hl7AndHttpListenersIntoSqlite)
 TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
 {
     for (const TDbKind kind : {TDbKind::SQLite, TDbKind::Firebird}) {
-        SCOPED_TRACE(DbKindName(kind));
+        SCOPED_TRACE(backendName(nativeBackend(kind)));
         std::optional<ServerInfo> server;
         if (kind == TDbKind::SQLite) {
             server = ServerInfo();
