@@ -797,8 +797,9 @@ TEST_P(FirebirdFullDiskRunTest, AFullDiskFailsTheRunAtOnceAndCountsWhatTheTableH
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FirebirdFullDiskRunTest, testing::Values(ferrolin::TDbKind::Firebird),
-                         ferrolin::test::DbKindParamName);
+INSTANTIATE_TEST_SUITE_P(Servers, FirebirdFullDiskRunTest,
+                         testing::Values(ferrolin::test::TTestBackend::Firebird),
+                         ferrolin::test::BackendParamName);
 
 } // namespace
 } // namespace ferrolin::test
