@@ -71,7 +71,7 @@ bash "$root/tests/servers/mariadb-start.sh" "$servers" > /dev/null
 bash "$root/tests/servers/pg-start.sh" "$servers" > /dev/null
 eval "$(sed 's/^/my_/' "$servers/mariadb.env")"
 eval "$(sed 's/^/pg_/' "$servers/postgres.env")"
-export PGPASSWORD=$pg_password
+export PGPASSWORD=$pg_password PGOPTIONS="-c client_min_messages=warning"
 my() { mariadb --no-defaults -h "$my_host" -P "$my_port" -u "$my_user" "-p$my_password" "$my_database" "$@"; }
 pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" -d "$pg_database" "$@"; }
 refusals_table="create table refusals (id int primary key, name varchar(20) check (name <> 'bad'))"

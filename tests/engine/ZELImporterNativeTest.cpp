@@ -247,48 +247,57 @@ TEST_P(NativeRunTest, ACancelledAddOrUpdateCountsWhatTheTargetHolds)
 
 // Batches of thousands of rows: keys that repeat inside a batch (once, and more often than a batch
 // runs rounds), a refused row in the middle of a batch and one in the last, keys present and
-// absent; every row keeps its meaning and the counters say what the target holds.
+// absent; every row keeps its meaning and the counters say what the target holds, whether a unique
+// index is on the key or none is.
 TEST_P(NativeRunTest, LargeAddOrUpdateBatchesKeepEachRowsMeaning)
 {
-    for (int id = 2; id <= 200; id += 2)
-        Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
-    QString data;
-    QMap<int, QString> expected;
-    for (int id = 2; id <= 200; id += 2)
-        expected[id] = QStringLiteral("old");
-    int rejected = 0;
-    int inserted = 0;
-    // Batches of 5000 rows: the first has a refused row; in the second keys 5001 to 6000 come twice
-    // and key 7 five times; in the last key 11 comes ten times, and its last but one row is refused.
-    for (int row = 1; row <= 11000; ++row) {
-        const int id = row > 10000 && row % 100 == 0 ? 11
-                       : row % 1000 == 0             ? 7
-                       : row > 9000 && row <= 10000  ? row - 4000
-                                                     : row;
-        const bool bad = row == 3001 || row == 10999;
-        const QString name = bad ? QStringLiteral("bad") : QStringLiteral("r%1").arg(row);
-        data += QStringLiteral("%1,%2\r\n").arg(id).arg(name);
-        if (bad) {
-            ++rejected;
-            continue;
+    for (const char *key : {"not null primary key", "not null"}) {
+        SCOPED_TRACE(key);
+        Recreate(Table,
+                 QStringLiteral("id int %1, name varchar(20) check (name <> 'bad')").arg(QLatin1String(key)));
+        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+        for (int id = 2; id <= 200; id += 2)
+            Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
+        QString data;
+        QMap<int, QString> expected;
+        for (int id = 2; id <= 200; id += 2)
+            expected[id] = QStringLiteral("old");
+        int rejected = 0;
+        int inserted = 0;
+        // Batches of 5000 rows: the first has a refused row; in the second keys 5001 to 6000 come
+        // twice and key 7 five times; in the last key 11 comes ten times, and its last but one row
+        // is refused.
+        for (int row = 1; row <= 11000; ++row) {
+            const int id = row > 10000 && row % 100 == 0 ? 11
+                           : row % 1000 == 0             ? 7
+                           : row > 9000 && row <= 10000  ? row - 4000
+                                                         : row;
+            const bool bad = row == 3001 || row == 10999;
+            const QString name = bad ? QStringLiteral("bad") : QStringLiteral("r%1").arg(row);
+            data += QStringLiteral("%1,%2\r\n").arg(id).arg(name);
+            if (bad) {
+                ++rejected;
+                continue;
+            }
+            if (!expected.contains(id))
+                ++inserted;
+            expected[id] = name;
         }
-        if (!expected.contains(id))
-            ++inserted;
-        expected[id] = name;
+        EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
+            << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
+        EXPECT_EQ(Written, QStringLiteral("inserted %1 updated %2 deleted 0 not found 0 rejected %3")
+                               .arg(inserted)
+                               .arg(11000 - rejected - inserted)
+                               .arg(rejected));
+        QStringList rows;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            rows << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")),
+                  QStringLiteral("3001\tbad\r\n10999\tbad\r\n"));
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+                  QStringList{QString::number(expected.size())});
     }
-    EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
-        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
-    EXPECT_EQ(Written, QStringLiteral("inserted %1 updated %2 deleted 0 not found 0 rejected %3")
-                           .arg(inserted)
-                           .arg(11000 - rejected - inserted)
-                           .arg(rejected));
-    QStringList rows;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        rows << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-    EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3001\tbad\r\n10999\tbad\r\n"));
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
-              QStringList{QString::number(expected.size())});
 }
 
 // Keys compare as the server compares them: MariaDB's default collation takes "ABC" for "abc",
