@@ -264,12 +264,8 @@ TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
             server->database = Database;
             sqlite(Database, QStringLiteral("CREATE TABLE t (uri TEXT, query TEXT);"));
         } else {
-            server = firebirdServer();
-            if (!server) {
-                if (underCI())
-                    ADD_FAILURE() << missingServerText("firebirdServer()").toStdString();
-                continue;
-            }
+            FERROLIN_REQUIRE_BACKEND(firebird, TTestBackend::Firebird);
+            server = firebird.Server;
         }
         const QString table = kind == TDbKind::SQLite ? QStringLiteral("t") : TestTable("LSTN").toUpper();
         if (kind == TDbKind::Firebird) {
