@@ -6,7 +6,10 @@
 // Preview, Width, Search, Vertical, MRU) are on its tool bar and on the menu of both grids, and act
 // only while a result is open.
 
+#include <QMap>
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -51,6 +54,9 @@ public:
     void DeleteRecords();
     void CloneRecord();
     void FindInGrid();
+    // Keeps the rows whose cell in the current column holds the current cell's value (with the
+    // filters set before); "Remove Filters" on the menu shows every row again.
+    void FilterByCurrentValue();
 
     QToolBar *tbData = nullptr;
     QAction *tbRefresh = nullptr;
@@ -65,6 +71,7 @@ public:
     QAction *tbSearch = nullptr;
     QAction *tbVertical = nullptr;
     QAction *tbMRU = nullptr;
+    QAction *tbReadOnly = nullptr;
     QLabel *lResult = nullptr;
     QWidget *SearchPanel = nullptr;
     QLineEdit *edSearch = nullptr;
@@ -92,6 +99,8 @@ private:
     TSqlConnection *FSession = nullptr;
     QString FSql;
     int FRunCount = 0;
+    // Column name to the value its rows must hold (none: empty).
+    QMap<QString, std::optional<QString>> FFilters;
 };
 
 } // namespace ferrolin
