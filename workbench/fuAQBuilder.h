@@ -113,9 +113,15 @@ public:
     // Both end with the query-tree toggle following the tree.
     bool IsRun() const { return fRun; }
     void SetIsRun(bool Value);
-    // The provider given at creation (or none).
+    // The provider given at creation (not owned), or null.
     TQueryMetadataProvider *MetadataProvider() const { return fMetadataProvider; }
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
+private:
     QTabWidget *pc = nullptr;
     TQbSyntaxSettings *SyntaxSettings = nullptr;
     QComboBox *cbSyntaxProvider = nullptr;
@@ -141,12 +147,6 @@ public:
     TTextEditorFrame *editSQL = nullptr;
     TQbDataPage *DataPage = nullptr;
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-    void changeEvent(QEvent *Event) override;
-    void showEvent(QShowEvent *Event) override;
-
-private:
     void BuildQueryPage(QWidget *Page);
     // Online: the objects are read from the connection again.
     void ReadObjects();
