@@ -38,7 +38,7 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Parent)
     Command(ecShowLog)->setVisible(true);
     connect(Command(ecShowLog), &QAction::triggered, this, &TSqlEditorFrm::ShowLog);
     connect(this, &TTextEditorFrame::RunClicked, this, &TSqlEditorFrm::tbRunClick);
-    connect(LogPanel->CloseButton, &QAbstractButton::clicked, this, [this] {
+    connect(LogPanel, &TSqlLogFrame::CloseClicked, this, [this] {
         Command(ecShowLog)->setChecked(false);
         ShowLog();
     });

@@ -526,7 +526,7 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
 
     // The execution log's filter row keeps the statements that hold its text.
     QLineEdit &sqlFilter =
-        *test::NamedChild<TSqlLogFrame>(sql, "LogPanel").FilterHeader->FilterBox(TSqlLogFrame::colSql);
+        *test::NamedChild<TZelFilterHeader>(sql, "FilterHeader").FilterBox(TSqlLogFrame::colSql);
     sqlFilter.setText("group by");
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/workbench-log-filter.png"));
