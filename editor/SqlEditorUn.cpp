@@ -2,6 +2,7 @@
 
 #include "foundation/ZelSettings.h"
 #include "ui/SqlLogFrameUn.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelSqlLexer.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
@@ -42,6 +43,7 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Parent)
         Command(ecShowLog)->setChecked(false);
         ShowLog();
     });
+    NameParts({{LogPanel, "LogPanel"}, {Spliter, "Spliter"}});
 }
 
 TSqlEditorFrm::~TSqlEditorFrm()
