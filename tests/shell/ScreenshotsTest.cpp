@@ -168,11 +168,13 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     test::NamedChild<TTextEditorFrame>(calculation, "se")
         .SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
     calculation.show();
-    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "TabSheet1"));
+    test::NamedChild<QTabWidget>(calculation, "PageControl1")
+        .setCurrentWidget(&test::NamedChild<QWidget>(calculation, "TabSheet1"));
     calculation.RunBtnClick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-test.png"));
-    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "tsParameters"));
+    test::NamedChild<QTabWidget>(calculation, "PageControl1")
+        .setCurrentWidget(&test::NamedChild<QWidget>(calculation, "tsParameters"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-parameters.png"));
     calculation.reject();
