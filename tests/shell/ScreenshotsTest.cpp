@@ -84,7 +84,7 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     window.setWindowTitle("Ferrolin (64bit)");
     window.resize(1280, 860);
     window.show();
-    TImpEdFrm &editor = window.ZelTEdit1->Editor();
+    TImpEdFrm &editor = test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor();
     editor.SetTemplateFileName(dir + "/customers.qpk");
     test::NamedChild<QTableView>(editor, "gFieldsList").selectRow(2);
     const auto shoot = [&](QWidget *Page, const char *Name) {
@@ -297,7 +297,7 @@ TEST(Screenshots, ThePrintPreviews)
     TKoMainFrm window({"ferrolin"});
     window.resize(1280, 860);
     window.show();
-    TImpEdFrm &editor = window.ZelTEdit1->Editor();
+    TImpEdFrm &editor = test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor();
     editor.SetTemplateFileName(dir + "/customers.qpk");
     test::NamedChild<QTabWidget>(editor, "pc")
         .setCurrentWidget(&test::NamedChild<QWidget>(editor, "tsScript"));
