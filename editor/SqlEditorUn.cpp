@@ -2,6 +2,7 @@
 
 #include "foundation/ZelSettings.h"
 #include "ui/SqlLogFrameUn.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelSqlLexer.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/WriterKind.h"
@@ -38,10 +39,11 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Parent)
     Command(ecShowLog)->setVisible(true);
     connect(Command(ecShowLog), &QAction::triggered, this, &TSqlEditorFrm::ShowLog);
     connect(this, &TTextEditorFrame::RunClicked, this, &TSqlEditorFrm::tbRunClick);
-    connect(LogPanel->CloseButton, &QAbstractButton::clicked, this, [this] {
+    connect(LogPanel, &TSqlLogFrame::CloseClicked, this, [this] {
         Command(ecShowLog)->setChecked(false);
         ShowLog();
     });
+    NameParts({{LogPanel, "LogPanel"}, {Spliter, "Spliter"}});
 }
 
 TSqlEditorFrm::~TSqlEditorFrm()

@@ -34,10 +34,10 @@ public:
     // Runs the script.
     void tbRunClick();
 
+private:
     TSqlLogFrame *LogPanel = nullptr;
     QSplitter *Spliter = nullptr;
 
-private:
     // Runs one batch; false when it failed.
     bool RunBatch(QStringList &Batch);
 

@@ -16,6 +16,7 @@ class TAboutFrm : public QDialog
 public:
     explicit TAboutFrm(QWidget *Parent = nullptr);
 
+private:
     QLabel *lDescription = nullptr;
     QLabel *lVersion = nullptr;
     QLabel *lWebSite = nullptr;

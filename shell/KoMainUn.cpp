@@ -13,6 +13,7 @@
 #include "shell/ZelUpdateCheck.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 #include "ui/ZelTheme.h"
@@ -69,6 +70,7 @@ TKoMainFrm::TKoMainFrm(const QStringList &Arguments, QWidget *Parent)
     TM->setInterval(1000);
     connect(TM, &QTimer::timeout, this, &TKoMainFrm::TMTimer);
     resize(1280, 860);
+    NameParts({{ZelTEdit1, "ZelTEdit1"}, {ExitAction, "ExitAction"}, {OdbcAction, "OdbcAction"}});
 }
 
 TKoMainFrm::~TKoMainFrm()

@@ -46,11 +46,7 @@ public:
     void SendEmailClick();
     void AboutClick();
 
-    TZelTEdit *ZelTEdit1 = nullptr;
     QTimer *TM = nullptr;
-    QAction *Action2 = nullptr;
-    QAction *ExitAction = nullptr;
-    QAction *OdbcAction = nullptr;
     std::unique_ptr<TUpdateCheck> CheckVersion;
 
     // The subject of a support request.
@@ -67,6 +63,10 @@ private:
     bool CommandLineRun() const;
     void CheckVersionDone(const QString &FileName, const QString &Error);
 
+    TZelTEdit *ZelTEdit1 = nullptr;
+    QAction *Action2 = nullptr;
+    QAction *ExitAction = nullptr;
+    QAction *OdbcAction = nullptr;
     QStringList FArguments;
     std::unique_ptr<TZelFormStorage> fs;
     std::unique_ptr<TCommandLinePrompts> FCommandLinePrompts;

@@ -1,5 +1,7 @@
 #include "ui/DlgPCUn.h"
 
+#include "ui/ZelPartNames.h"
+
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +17,7 @@ TDlgPCFrm::TDlgPCFrm(QWidget *Parent)
     TS1 = new QWidget(PageControl1);
     PageControl1->addTab(TS1, QString());
     layout->addWidget(PageControl1);
+    NameParts({{PageControl1, "PageControl1"}, {TS1, "TS1"}});
     resize(347, 394 + 41);
 }
 

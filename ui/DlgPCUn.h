@@ -15,6 +15,8 @@ class TDlgPCFrm : public TDlgFrm
 public:
     explicit TDlgPCFrm(QWidget *Parent = nullptr);
 
+protected:
+    // The pages, for descendants to fill.
     QTabWidget *PageControl1 = nullptr;
     QWidget *TS1 = nullptr;
 };

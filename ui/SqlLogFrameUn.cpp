@@ -9,6 +9,7 @@
 #include "ui/ZelGridFindDlg.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelSqlLexer.h"
@@ -49,6 +50,7 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     CloseButton->setText(QStringLiteral("x"));
     CloseButton->setAutoRaise(true);
     captionLayout->addWidget(CloseButton);
+    connect(CloseButton, &QToolButton::clicked, this, &TSqlLogFrame::CloseClicked);
     caption->setAutoFillBackground(true);
     QPalette palette = caption->palette();
     palette.setColor(QPalette::Window, ZelTheme().PanelColor());
@@ -144,6 +146,14 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     disconnect(text, &QWidget::customContextMenuRequested, nullptr, nullptr);
     connect(text, &QWidget::customContextMenuRequested, this,
             [this, text](const QPoint &At) { TextMenu->popup(text->mapToGlobal(At)); });
+    NameParts({{gLog, "gLog"},
+               {gLogGroups, "gLogGroups"},
+               {FilterHeader, "FilterHeader"},
+               {seLog, "seLog"},
+               {pager, "pager"},
+               {GridMenu, "GridMenu"},
+               {TextMenu, "TextMenu"},
+               {CloseButton, "CloseButton"}});
 }
 
 void TSqlLogFrame::AddTextLine(const QString &Line)

@@ -50,6 +50,15 @@ public:
     qint64 TimeTakenMs(int Row) const;
     QStringList TextLines() const;
 
+signals:
+    // The caption's close button: the host hides the log.
+    void CloseClicked();
+
+private:
+    void SaveLog();
+    void AddTextLine(const QString &Line);
+    void FindInGrid();
+
     QTableView *gLog = nullptr;
     // gLog with its grouping panel.
     TZelGroupedGrid *gLogGroups = nullptr;
@@ -60,12 +69,6 @@ public:
     QMenu *GridMenu = nullptr;
     QMenu *TextMenu = nullptr;
     QToolButton *CloseButton = nullptr;
-
-private:
-    void SaveLog();
-    void AddTextLine(const QString &Line);
-    void FindInGrid();
-
     QStandardItemModel *md = nullptr;
     int FNextNo = 1;
 };

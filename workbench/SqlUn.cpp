@@ -458,7 +458,7 @@ void TSqlFrm::BuildPanels()
     RightSplitter->setStretchFactor(0, 2);
     RightSplitter->setStretchFactor(1, 3);
     RightSplitter->setStretchFactor(2, 1);
-    connect(LogPanel->CloseButton, &QToolButton::clicked, this, [this] { tbShowLog->setChecked(false); });
+    connect(LogPanel, &TSqlLogFrame::CloseClicked, this, [this] { tbShowLog->setChecked(false); });
 
     Panel1->addWidget(RightSplitter);
     Panel1->setStretchFactor(1, 1);

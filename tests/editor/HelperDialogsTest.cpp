@@ -236,7 +236,8 @@ TEST_F(HelperDialogs, TransformXmlRunsOnAClickOnlyAndShowsItsResultPage)
 {
     TXSLTTransDlgFrm dialog;
     dialog.show();
-    dialog.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(dialog, "TabSheet1"));
+    test::NamedChild<QTabWidget>(dialog, "PageControl1")
+        .setCurrentWidget(&test::NamedChild<QWidget>(dialog, "TabSheet1"));
     test::NamedChild<QPushButton>(dialog, "RunBtn").click();
     EXPECT_EQ(Prompts.Errors, QStringList({"No XSLT was provided"}));
 
@@ -250,10 +251,12 @@ TEST_F(HelperDialogs, TransformXmlRunsOnAClickOnlyAndShowsItsResultPage)
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::NamedChild<TTextEditorFrame>(dialog, "seResultFrm").Text().isEmpty())
         << "the focus alone runs nothing";
-    EXPECT_NE(dialog.PageControl1->currentWidget(), &test::NamedChild<QWidget>(dialog, "tsResult"));
+    EXPECT_NE(test::NamedChild<QTabWidget>(dialog, "PageControl1").currentWidget(),
+              &test::NamedChild<QWidget>(dialog, "tsResult"));
     test::NamedChild<QPushButton>(dialog, "RunBtn").click();
     EXPECT_EQ(test::NamedChild<TTextEditorFrame>(dialog, "seResultFrm").Text(), "Hello Ada");
-    EXPECT_EQ(dialog.PageControl1->currentWidget(), &test::NamedChild<QWidget>(dialog, "tsResult"));
+    EXPECT_EQ(test::NamedChild<QTabWidget>(dialog, "PageControl1").currentWidget(),
+              &test::NamedChild<QWidget>(dialog, "tsResult"));
     dialog.reject();
 }
 

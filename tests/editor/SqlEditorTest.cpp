@@ -8,6 +8,7 @@
 #include "ui/dlgReplaceText.h"
 
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
@@ -98,7 +99,7 @@ TEST_F(SqlEditor, TheSqlEditorRunsItsBatchesAgainstTheTarget)
                      "insert into t values ('<CommonDocumentsDir>')"});
     editor.Command(TTextEditorFrame::ecStop)->setChecked(false);
     editor.tbRunClick();
-    TSqlLogFrame &log = *editor.LogPanel;
+    TSqlLogFrame &log = test::NamedChild<TSqlLogFrame>(editor, "LogPanel");
     ASSERT_EQ(log.RowCount(), 4) << "the blank batch runs nothing";
     EXPECT_EQ(log.Cell(0, TSqlLogFrame::colSql), "create table t(a text)");
     EXPECT_EQ(log.Cell(0, TSqlLogFrame::colMessage), "OK");

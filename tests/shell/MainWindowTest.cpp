@@ -63,7 +63,9 @@ TEST_F(MainWindow, ExitHasAKeyOfItsOwnAndCtrlXStaysCut)
     EXPECT_EQ(keys,
               QStringList({"ODBC Administrator=F9", "Open=Ctrl+O", "Save=Ctrl+S", "Exit=Ctrl+Q", "Help=F1"}));
     // The editor's version-control buttons are hidden in this program.
-    EXPECT_FALSE(test::NamedChild<QAction>(window.ZelTEdit1->Editor(), "tbCheckIn").isVisible());
+    EXPECT_FALSE(
+        test::NamedChild<QAction>(test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor(), "tbCheckIn")
+            .isVisible());
 }
 
 TEST_F(MainWindow, TheOdbcAdministratorOpensTheDataSourceDialog)
@@ -74,14 +76,14 @@ TEST_F(MainWindow, TheOdbcAdministratorOpensTheDataSourceDialog)
         opened = qobject_cast<TOdbcAdminFrm *>(Modal) != nullptr;
         static_cast<QDialog *>(Modal)->reject();
     });
-    window.OdbcAction->trigger();
+    test::NamedChild<QAction>(window, "OdbcAction").trigger();
     EXPECT_TRUE(opened);
 }
 
 TEST_F(MainWindow, NothingIsDownloadedAtStartUnlessAskedFor)
 {
     TKoMainFrm window({"ferrolin"});
-    EXPECT_FALSE(window.Action2->isChecked());
+    EXPECT_FALSE(test::NamedChild<QAction>(window, "Action2").isChecked());
     window.Start();
     EXPECT_FALSE(window.CheckVersion->Running());
 }
@@ -170,7 +172,7 @@ TEST_F(MainWindow, APackageFollowedByOpenIsLoadedForEditing)
     TKoMainFrm window({"ferrolin", "\"" + dir + "/customers.qpk\"", "OPEN"});
     window.TMTimer();
     EXPECT_EQ(window.ExitCode(), 0);
-    TImpEdFrm &editor = window.ZelTEdit1->Editor();
+    TImpEdFrm &editor = test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor();
     EXPECT_EQ(editor.Model.FWConnection.TargetTable, "customers");
     EXPECT_EQ(editor.TemplateFileName(), "") << "a package from the command line is saved under a new name";
     // Save asks for the name with the opened file proposed; taking it writes the file back.
@@ -204,17 +206,20 @@ TEST_F(MainWindow, ExitAsksToSaveAChangedPackageButARunFromTheCommandLineNever)
         window.TMTimer();
         EXPECT_TRUE(window.close()) << "nothing changed";
         EXPECT_TRUE(Prompts.Questions.isEmpty());
-        test::NamedChild<TSqlEditorFrm>(window.ZelTEdit1->Editor(), "seSqlAfter").SetLines({"SELECT 2"});
+        test::NamedChild<TSqlEditorFrm>(test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor(),
+                                        "seSqlAfter")
+            .SetLines({"SELECT 2"});
         Prompts.SaveAnswers = {saCancel};
         EXPECT_FALSE(window.close()) << "Cancel keeps the window";
         Prompts.SaveAnswers = {saDiscard};
-        window.ExitAction->trigger();
+        test::NamedChild<QAction>(window, "ExitAction").trigger();
         EXPECT_EQ(Prompts.Questions.size(), 2) << "Exit asks the same";
         EXPECT_TRUE(Prompts.SaveAnswers.empty());
     }
     Prompts.Questions.clear();
     TKoMainFrm run({"ferrolin", dir + "/customers.qpk"});
-    test::NamedChild<TSqlEditorFrm>(run.ZelTEdit1->Editor(), "seSqlAfter").SetLines({"SELECT 3"});
+    test::NamedChild<TSqlEditorFrm>(test::NamedChild<TZelTEdit>(run, "ZelTEdit1").Editor(), "seSqlAfter")
+        .SetLines({"SELECT 3"});
     EXPECT_TRUE(run.close());
     EXPECT_TRUE(Prompts.Questions.isEmpty());
 }

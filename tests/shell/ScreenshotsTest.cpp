@@ -84,7 +84,7 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     window.setWindowTitle("Ferrolin (64bit)");
     window.resize(1280, 860);
     window.show();
-    TImpEdFrm &editor = window.ZelTEdit1->Editor();
+    TImpEdFrm &editor = test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor();
     editor.SetTemplateFileName(dir + "/customers.qpk");
     test::NamedChild<QTableView>(editor, "gFieldsList").selectRow(2);
     const auto shoot = [&](QWidget *Page, const char *Name) {
@@ -168,11 +168,13 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     test::NamedChild<TTextEditorFrame>(calculation, "se")
         .SetText("begin\n  Result := StrToFloat([PRICE]) * StrToInt([QUANTITY]);\nend;\n");
     calculation.show();
-    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "TabSheet1"));
+    test::NamedChild<QTabWidget>(calculation, "PageControl1")
+        .setCurrentWidget(&test::NamedChild<QWidget>(calculation, "TabSheet1"));
     calculation.RunBtnClick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-test.png"));
-    calculation.PageControl1->setCurrentWidget(&test::NamedChild<QWidget>(calculation, "tsParameters"));
+    test::NamedChild<QTabWidget>(calculation, "PageControl1")
+        .setCurrentWidget(&test::NamedChild<QWidget>(calculation, "tsParameters"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(calculation.grab().save(out + "/calculation-parameters.png"));
     calculation.reject();
@@ -295,7 +297,7 @@ TEST(Screenshots, ThePrintPreviews)
     TKoMainFrm window({"ferrolin"});
     window.resize(1280, 860);
     window.show();
-    TImpEdFrm &editor = window.ZelTEdit1->Editor();
+    TImpEdFrm &editor = test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor();
     editor.SetTemplateFileName(dir + "/customers.qpk");
     test::NamedChild<QTabWidget>(editor, "pc")
         .setCurrentWidget(&test::NamedChild<QWidget>(editor, "tsScript"));
@@ -526,7 +528,7 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
 
     // The execution log's filter row keeps the statements that hold its text.
     QLineEdit &sqlFilter =
-        *test::NamedChild<TSqlLogFrame>(sql, "LogPanel").FilterHeader->FilterBox(TSqlLogFrame::colSql);
+        *test::NamedChild<TZelFilterHeader>(sql, "FilterHeader").FilterBox(TSqlLogFrame::colSql);
     sqlFilter.setText("group by");
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/workbench-log-filter.png"));

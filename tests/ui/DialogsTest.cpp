@@ -18,6 +18,7 @@
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 
 #include <QCheckBox>
@@ -305,7 +306,7 @@ TEST_F(Dialogs, TabWalksEveryDialogInTheOrderItsFieldsAreShown)
     AddFields(plain->Panel2, "plain ");
     dialogs.push_back(std::move(plain));
     auto paged = std::make_unique<TDlgPCFrm>();
-    AddFields(paged->TS1, "paged ");
+    AddFields(&test::NamedChild<QWidget>(*paged, "TS1"), "paged ");
     dialogs.push_back(std::move(paged));
     auto pictured = std::make_unique<TDefDlgFrm>();
     AddFields(pictured->TabSheet1, "pictured ");

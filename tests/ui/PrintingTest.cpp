@@ -267,9 +267,9 @@ TEST_F(Printing, TheSqlLogPrintsItsTableAndItsText)
         return static_cast<QAction *>(nullptr);
     };
     Prompts.Answers.push_back(Dir + "/log-table.pdf");
-    item(log.GridMenu, "Print")->trigger();
+    item(&test::NamedChild<QMenu>(log, "GridMenu"), "Print")->trigger();
     Prompts.Answers.push_back(Dir + "/log-text.pdf");
-    item(log.TextMenu, "Print")->trigger();
+    item(&test::NamedChild<QMenu>(log, "TextMenu"), "Print")->trigger();
     ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     EXPECT_TRUE(Prompts.Informations.isEmpty());
     EXPECT_TRUE(PdfText(Dir + "/log-table.pdf").contains("select 1"));

@@ -16,6 +16,7 @@
 #include "support/FocusOrder.h"
 #include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -56,7 +57,7 @@ TEST_F(TextEditors, TheSqlLogTextPastesWithCtrlV)
 {
     TSqlLogFrame log;
     QStringList shortcuts;
-    for (QAction *action : log.TextMenu->actions())
+    for (QAction *action : test::NamedChild<QMenu>(log, "TextMenu").actions())
         if (action->text() == "Paste")
             shortcuts.append(action->shortcut().toString());
     EXPECT_EQ(shortcuts, QStringList({"Ctrl+V"}));
@@ -86,7 +87,7 @@ TEST_F(TextEditors, TheSqlLogFiltersItsRowsAndFindsInThem)
         log.SetSQL(QString::fromLatin1(r.Sql));
         log.SetMessage(QString::fromLatin1(r.Message), r.Status);
     }
-    QTableView &grid = *log.gLog;
+    QTableView &grid = test::NamedChild<QTableView>(log, "gLog");
     const auto shown = [&] {
         QStringList sqls;
         for (int r = 0; r < log.RowCount(); ++r)
@@ -106,23 +107,24 @@ TEST_F(TextEditors, TheSqlLogFiltersItsRowsAndFindsInThem)
         {TSqlLogFrame::colMessage, "table", {"delete from t"}},
         {TSqlLogFrame::colMessage, "", {"select 1", "delete from t", "select 2"}},
     };
+    auto &header = test::NamedChild<TZelFilterHeader>(log, "FilterHeader");
     for (const auto &f : filters) {
         SCOPED_TRACE(f.Filter);
-        QLineEdit *box = log.FilterHeader->FilterBox(f.Column);
+        QLineEdit *box = header.FilterBox(f.Column);
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->isVisible());
-        EXPECT_GE(box->geometry().top(), log.FilterHeader->height() - box->height()) << "under the titles";
+        EXPECT_GE(box->geometry().top(), header.height() - box->height()) << "under the titles";
         box->setText(QString::fromLatin1(f.Filter));
         EXPECT_EQ(shown(), f.Shown);
     }
     // A row logged while a filter is set is filtered too.
-    log.FilterHeader->FilterBox(TSqlLogFrame::colSql)->setText("select");
+    header.FilterBox(TSqlLogFrame::colSql)->setText("select");
     log.SetSQL("update t set a = 1");
     log.SetMessage("OK", 0);
     EXPECT_EQ(shown(), (QStringList{"select 1", "select 2"}));
 
     QAction *find = nullptr;
-    for (QAction *action : log.GridMenu->actions())
+    for (QAction *action : test::NamedChild<QMenu>(log, "GridMenu").actions())
         if (action->text() == "Find")
             find = action;
     ASSERT_NE(find, nullptr);
@@ -207,7 +209,7 @@ TEST_F(TextEditors, AStatementCutInTheSqlLogShowsWholeInItsTooltipAndItsCopy)
     TSqlLogFrame log;
     log.resize(700, 300);
     ASSERT_TRUE(test::ShowForKeys(&log));
-    QTableView &grid = *log.gLog;
+    QTableView &grid = test::NamedChild<QTableView>(log, "gLog");
     grid.horizontalHeader()->setStretchLastSection(false);
     grid.setColumnWidth(TSqlLogFrame::colSql, 120);
     grid.setColumnWidth(TSqlLogFrame::colMessage, 120);
