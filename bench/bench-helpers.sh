@@ -1,5 +1,25 @@
-# Shared by the benchmark scripts (sourced, not run): timing with peak memory, the delimited data
-# file of ROWS rows and 10 columns with a header line, and a package that loads it.
+# Shared by the benchmark scripts (sourced, not run): the check that their programs are built, the
+# run's work folder, timing with peak memory, the delimited data file of ROWS rows and 10 columns with
+# a header line and its table, and a package that loads it.
+
+# require_built BUILD PROGRAM...: stops the run when a program is not built in the build tree BUILD.
+require_built() {
+    local build=$1 program
+    shift
+    for program in "$@"; do
+        [ -x "$program" ] || { echo "build $(basename "$program") first: cmake --build $build" >&2; exit 1; }
+    done
+}
+
+# enter_work DIR: a new, empty folder for the run's files, made the current folder and the program's
+# documents folder; $work names it.
+enter_work() {
+    work=$1
+    rm -rf "$work"
+    mkdir -p "$work"
+    cd "$work" || exit 1
+    export FERROLIN_COMMON_DOCUMENTS=$work
+}
 
 # measure NAME COMMAND...: runs the command, records seconds and peak resident memory (KiB).
 measure() {
@@ -37,6 +57,13 @@ PY
 
 # The columns of make_data's file, in order.
 columns="id code name city amount qty ratio flag note day"
+
+# data_table_sql ID_TYPE: the statement that creates the table bench for make_data's columns, its id
+# of ID_TYPE ("INTEGER", "INTEGER PRIMARY KEY").
+data_table_sql() {
+    echo "CREATE TABLE bench (id $1, code VARCHAR(10), name VARCHAR(40), city VARCHAR(40),
+  amount DOUBLE PRECISION, qty INTEGER, ratio DOUBLE PRECISION, flag INTEGER, note VARCHAR(60), day VARCHAR(10));"
+}
 
 # package FILE SOURCE_KEYS TARGET_KEYS SQL_BEFORE KEY FIELD...: a package whose source and target
 # sections hold the key lines of SOURCE_KEYS and TARGET_KEYS (separated by "|"), with a source

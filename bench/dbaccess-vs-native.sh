@@ -24,25 +24,17 @@ rows=${2:-1000000}
 upsert_rows=${3:-$rows}
 runner=$build/bin/ferrolin-run
 counter=$build/bin/NativeSourceCount
-for program in "$runner" "$counter"; do
-    [ -x "$program" ] || { echo "build $(basename "$program") first: cmake --build $build" >&2; exit 1; }
-done
-
-work=$build/bench-dbaccess
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-export FERROLIN_COMMON_DOCUMENTS=$work
 
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner" "$counter"
+enter_work "$build/bench-dbaccess"
 
 # make_package FILE DATA KIND SERVER PORT DATABASE USER PASSWORD TABLE TRANSFORMATION: keyed by id.
 make_package() {
     write_package "$1" "$2" id "DataTargetType=$3" "Server=$4" "Port=$5" "Database=$6" "UserName=$7" \
         "Password=$8" "TargetTable=$9" "TransformationType=${10}" TargetObjectType=Table
 }
-table_sql="CREATE TABLE bench (id INTEGER PRIMARY KEY, code VARCHAR(10), name VARCHAR(40), city VARCHAR(40),
-  amount DOUBLE PRECISION, qty INTEGER, ratio DOUBLE PRECISION, flag INTEGER, note VARCHAR(60), day VARCHAR(10));"
+table_sql=$(data_table_sql "INTEGER PRIMARY KEY")
 select8="select id, code, name, city, amount, qty, ratio, flag from bench"
 check_count() { [ "$1" = "${3:-$rows}" ] || { echo "$2 holds $1 rows, not ${3:-$rows}" >&2; exit 1; }; }
 # same_table LABEL SUM1 SUM2: the checksums of two loaded tables agree.
@@ -228,34 +220,25 @@ measure my-delete-native "${myl[@]}" -e "$(my_stage "DELETE keyed FROM keyed JOI
 check_count "$(my -N -e 'SELECT count(*) FROM keyed')" "the MariaDB native delete" 0
 
 # --- Report ---------------------------------------------------------------------------------------
-# report LABEL ENGINE NATIVE NATIVE-LABEL
-report() {
-    local e n
-    e=$(rate "$2" "$rows")
-    n=$(rate "$3" "$rows")
-    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "$1" "$e" "$4" "$n" \
-        "$(python3 -c "print($e / $n)")"
+# ratio_row LABEL ENGINE-RATE NATIVE-LABEL NATIVE-RATE: one line of the report.
+ratio_row() {
+    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "$1" "$2" "$3" "$4" \
+        "$(python3 -c "print($2 / $4)")"
 }
+# report LABEL ENGINE NATIVE NATIVE-LABEL
+report() { ratio_row "$1" "$(rate "$2" "$rows")" "$4" "$(rate "$3" "$rows")"; }
 echo "Rows: $rows, 10 columns (reads: 8 columns)"
 report "text -> SQLite" sqlite-engine sqlite-native "sqlite3 .import"
 report "text -> PostgreSQL" pg-engine pg-native "psql \\copy"
 report "text cols -> PostgreSQL" pg-text-engine pg-text-native "psql \\copy"
 if [ -n "$pgloader_rate" ]; then
-    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "text -> PostgreSQL" \
-        "$(rate pg-engine "$rows")" "pgloader" "$pgloader_rate" \
-        "$(python3 -c "print($(rate pg-engine "$rows") / $pgloader_rate)")"
+    ratio_row "text -> PostgreSQL" "$(rate pg-engine "$rows")" pgloader "$pgloader_rate"
 else
     echo "pgloader: not run (not installed or failed)"
 fi
 report "text -> MariaDB" my-engine my-native "LOAD DATA LOCAL INFILE"
 # keyed LABEL ENGINE NATIVE: the keyed rows against the staging-table statement.
-keyed() {
-    local e n
-    e=$(rate "$2" "$upsert_rows")
-    n=$(rate "$3" "$upsert_rows")
-    printf '%-22s engine %9d rows/s   %-26s %9d rows/s   ratio %.3f\n' "$1" "$e" "staging table + one statement" "$n" \
-        "$(python3 -c "print($e / $n)")"
-}
+keyed() { ratio_row "$1" "$(rate "$2" "$upsert_rows")" "staging table + one statement" "$(rate "$3" "$upsert_rows")"; }
 echo "Keyed rows: $upsert_rows (add or update: half of the keys present)"
 for server in sqlite:SQLite pg:PostgreSQL my:MariaDB; do
     keyed "add/update ${server#*:}" "${server%%:*}-addupdate" "${server%%:*}-merge"

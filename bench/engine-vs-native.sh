@@ -12,23 +12,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rows=${2:-1000000}
 runner=$build/bin/ferrolin-run
-[ -x "$runner" ] || { echo "build ferrolin-run first: cmake --build $build --target ferrolin-run" >&2; exit 1; }
-
-work=$build/bench-engine
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-export FERROLIN_COMMON_DOCUMENTS=$work
 
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner"
+enter_work "$build/bench-engine"
 
 # make_package FILE DATA SERVER USER PASSWORD: a package loading DATA into the table bench.
 make_package() {
     write_package "$1" "$2" "" DataTargetType=ODBC "Server=$3" "UserName=$4" "Password=$5" TargetTable=bench \
         TransformationType=ADD TargetObjectType=Table
 }
-table_sql="CREATE TABLE bench (id INTEGER, code VARCHAR(10), name VARCHAR(40), city VARCHAR(40),
-  amount DOUBLE PRECISION, qty INTEGER, ratio DOUBLE PRECISION, flag INTEGER, note VARCHAR(60), day VARCHAR(10));"
+table_sql=$(data_table_sql INTEGER)
 
 make_data "$rows" data.csv
 make_data $((rows / 10)) small.csv

@@ -14,18 +14,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runner=$build/bin/ferrolin-run
 bench=$build/bin/DataReaderBench
-for f in "$runner" "$bench"; do
-    [ -x "$f" ] || { echo "build $(basename "$f") first: cmake --build $build" >&2; exit 1; }
-done
-
-work=$build/bench-long-line
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-export FERROLIN_COMMON_DOCUMENTS=$work
-value_mb=50
 
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner" "$bench"
+enter_work "$build/bench-long-line"
+value_mb=50
 
 # peak_mb COMMAND...: runs the command and prints its peak resident memory in MB (10^6 bytes).
 peak_mb() {

@@ -12,15 +12,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runner=$build/bin/ferrolin-run
-[ -x "$runner" ] || { echo "build ferrolin-run first: cmake --build $build" >&2; exit 1; }
-work=$build/bench-reliability
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-export FERROLIN_COMMON_DOCUMENTS=$work
-load() { cut -d' ' -f1 /proc/loadavg; }
-
 . "$root/bench/bench-helpers.sh"
+require_built "$build" "$runner"
+enter_work "$build/bench-reliability"
+load() { cut -d' ' -f1 /proc/loadavg; }
 
 # --- XML records -----------------------------------------------------------------------------------
 for n in 10000 20000 40000 80000; do

@@ -9,14 +9,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runner=$build/bin/ferrolin-run
-[ -x "$runner" ] || { echo "build ferrolin-run first: cmake --build $build" >&2; exit 1; }
 # shellcheck source=bench/bench-helpers.sh
 source "$root/bench/bench-helpers.sh"
-work=$build/bench-xml-memory
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-export FERROLIN_COMMON_DOCUMENTS=$work
+require_built "$build" "$runner"
+enter_work "$build/bench-xml-memory"
 
 python3 - wide.xml <<'PY'
 import sys
@@ -28,18 +24,8 @@ with open(sys.argv[1], "w") as f:
     f.write("</t>\n")
 PY
 sqlite3 wide.db "create table t (id integer, name varchar(20))"
-python3 - wide.qpk "$work" <<'PY'
-import sys
-out, work = sys.argv[1:]
-L = ["Description=benchmark", "Datasource", "", "DataSourceType=XML", f"SourceFile={work}/wide.xml",
-     "XMLTableTag=t", "XMLRecordTag=r", "XMLIgnoreTags=True", "", "SourceFields", "",
-     ":id=[1,10]", ":name=[11,20]", "", "DataTarget", "", "DataTargetType=SQLITE",
-     f"Database={work}/wide.db", "TargetTable=t", "TransformationType=ADD", ""]
-for c in ("id", "name"):
-    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
-          "IfNull=Ignore", "IfError=Reject", "Key=False", "Notes=", ""]
-open(out, "wb").write(b"\xef\xbb\xbf" + "\r\n".join(L).encode())
-PY
+package wide.qpk "DataSourceType=XML|SourceFile=$work/wide.xml|XMLTableTag=t|XMLRecordTag=r|XMLIgnoreTags=True" \
+    "DataTargetType=SQLITE|Database=$work/wide.db|TargetTable=t|TransformationType=ADD" "" "" id name
 before=$(cut -d' ' -f1 /proc/loadavg)
 measure xml "$runner" wide.qpk
 rows=$(sqlite3 wide.db "select count(*) from t")

@@ -9,7 +9,7 @@
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
-#include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestBackends.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
 
@@ -444,7 +444,7 @@ TEST_P(NativeRunTest, TheLoggedCountersAreTheRunsCounters)
     }
 }
 
-FERROLIN_ALL_DB_KINDS(NativeRunTest);
+FERROLIN_NATIVE_BACKENDS(NativeRunTest);
 
 // The server ends the writer's session in the middle of a load: the run stops reading and fails,
 // says so once, and rejects no row read after the loss. A trigger holds row 5,000 (it sleeps, or on
@@ -555,9 +555,10 @@ TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
-                         testing::Values(ferrolin::TDbKind::PostgreSQL, ferrolin::TDbKind::MySql,
-                                         ferrolin::TDbKind::Firebird),
-                         ferrolin::test::DbKindParamName);
+                         testing::Values(ferrolin::test::TTestBackend::PostgreSQL,
+                                         ferrolin::test::TTestBackend::MariaDB,
+                                         ferrolin::test::TTestBackend::Firebird),
+                         ferrolin::test::BackendParamName);
 
 // Firebird: the server refuses the commit of the loader's batch (a trigger on the database's commits
 // refuses a transaction that a trigger of the table marked, at row 6): every row of the batch is
@@ -591,8 +592,9 @@ TEST_P(FirebirdCommitRunTest, ARefusedCommitRejectsEachRowOfTheBatchOnce)
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{"0"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, FirebirdCommitRunTest, testing::Values(ferrolin::TDbKind::Firebird),
-                         ferrolin::test::DbKindParamName);
+INSTANTIATE_TEST_SUITE_P(Servers, FirebirdCommitRunTest,
+                         testing::Values(ferrolin::test::TTestBackend::Firebird),
+                         ferrolin::test::BackendParamName);
 
 // A SQLite target that fills up (its page limit reached, as a full disk would): the run fails at
 // once with the target's one message, not a reject per row, and the counters say what it holds.
@@ -629,8 +631,8 @@ TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, FullTargetRunTest, testing::Values(ferrolin::TDbKind::SQLite),
-                         ferrolin::test::DbKindParamName);
+INSTANTIATE_TEST_SUITE_P(Sqlite, FullTargetRunTest, testing::Values(ferrolin::test::TTestBackend::SQLite),
+                         ferrolin::test::BackendParamName);
 
 } // namespace
 } // namespace ferrolin::test

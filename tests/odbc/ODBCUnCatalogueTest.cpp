@@ -1,36 +1,36 @@
 // Catalogue lists against real schemas, and the SQL Server browse answer through the fake driver
 // manager.
 #include "FakeDriverManager.h"
-#include "OdbcTestBackends.h"
+#include "support/TestBackends.h"
 
 #include "odbc/ODBCUnCatalogue.h"
 
 namespace ferrolin::test {
 namespace {
 
-class ODBCCatalogueTest : public testing::TestWithParam<const char *>
+class ODBCCatalogueTest : public testing::TestWithParam<TTestBackend>
 {
 protected:
     // Tests run in parallel against one server: each names its tables after its own tag, which
     // PostgreSQL also takes as the schema of the tables.
     QString tag;
 
-    QString qualified(const OdbcBackend &B, const QString &Table) const
+    QString qualified(const BackendInfo &B, const QString &Table) const
     {
-        return B.Name == QLatin1String("PostgreSQL") ? tag + QLatin1Char('.') + Table : Table;
+        return B.Kind == TDbKind::PostgreSQL ? tag + QLatin1Char('.') + Table : Table;
     }
     QString blankTable() const { return QLatin1Char('"') + tag + QStringLiteral(" blank\""); }
     QString ordersTable() const { return tag + QStringLiteral("_orders"); }
     QString victimTable() const { return tag + QStringLiteral("_victim"); }
 
-    void createTables(const OdbcBackend &B, const char *Tag)
+    void createTables(const BackendInfo &B, const char *Tag)
     {
         tag = QLatin1String(Tag);
         QString blank = blankTable();
-        if (B.Name == QLatin1String("MariaDB"))
+        if (B.Kind == TDbKind::MySql)
             blank.replace(QLatin1Char('"'), QLatin1Char('`'));
         QStringList sql;
-        if (B.Name == QLatin1String("PostgreSQL"))
+        if (B.Kind == TDbKind::PostgreSQL)
             sql << QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + tag;
         sql << QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualified(B, blank))
             << QStringLiteral("CREATE TABLE %1 (a INTEGER NOT NULL, b VARCHAR(30) DEFAULT 'x')")
@@ -94,11 +94,11 @@ TEST_P(ODBCCatalogueTest, NameCannotAddStatements)
         << "the table is still there: " << error.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ODBCCatalogueTest, testing::Values("SQLite", "PostgreSQL", "MariaDB"));
+FERROLIN_ODBC_BACKENDS(ODBCCatalogueTest);
 
 TEST(ODBCCatalogue, ProcedureParametersComeInOrderAndUnnamedOnesGetANumber)
 {
-    FERROLIN_REQUIRE_BACKEND(b, "MariaDB");
+    FERROLIN_REQUIRE_BACKEND(b, TTestBackend::OdbcMariaDB);
     b.exec({QStringLiteral("DROP PROCEDURE IF EXISTS odbc_cat_proc"),
             QStringLiteral("CREATE PROCEDURE odbc_cat_proc(IN amount DECIMAL(20,4), OUT label VARCHAR(20)) "
                            "SET label = 'x'")});
@@ -136,7 +136,7 @@ TEST(ODBCCatalogue, FailedConnectionNamesTheConnectionStringWithoutItsPassword)
 
 TEST(ODBCCatalogue, ListsProcedures)
 {
-    FERROLIN_REQUIRE_BACKEND(b, "MariaDB");
+    FERROLIN_REQUIRE_BACKEND(b, TTestBackend::OdbcMariaDB);
     b.exec({QStringLiteral("DROP PROCEDURE IF EXISTS odbc_cat_listed"),
             QStringLiteral("CREATE PROCEDURE odbc_cat_listed() SELECT 1")});
     QStringList procedures;

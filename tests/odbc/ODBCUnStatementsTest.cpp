@@ -1,6 +1,6 @@
 // Connections, statements, column descriptions, row text, transactions and values read in pieces.
 #include "FakeDriverManager.h"
-#include "OdbcTestBackends.h"
+#include "support/TestBackends.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsConnectionStrings.h"
@@ -19,7 +19,7 @@ struct OpenQuery
     TODBCFieldDescs Descs;
     QString Error;
 
-    bool open(const OdbcBackend &B, const QString &Sql)
+    bool open(const BackendInfo &B, const QString &Sql)
     {
         return OdbcOpenQuery(Env, Dbc, Stmt, B.Dsn, QString(), B.UserName, B.Password, Sql, Descs, Error,
                              false, dsODBC, 0);
@@ -27,7 +27,7 @@ struct OpenQuery
     ~OpenQuery() { OdbcCloseQuery(Env, Dbc, Stmt, Descs); }
 };
 
-QString countOf(const OdbcBackend &B, const QString &Table)
+QString countOf(const BackendInfo &B, const QString &Table)
 {
     OpenQuery q;
     if (!q.open(B, QStringLiteral("SELECT COUNT(*) FROM ") + Table))
@@ -35,7 +35,7 @@ QString countOf(const OdbcBackend &B, const QString &Table)
     return OdbcColumnText(q.Stmt, q.Descs, q.Error) ? q.Descs[0].StrValue : q.Error;
 }
 
-class ODBCStatementsTest : public testing::TestWithParam<const char *>
+class ODBCStatementsTest : public testing::TestWithParam<TTestBackend>
 {};
 
 TEST_P(ODBCStatementsTest, DescribesColumnsForFetchingWithoutLoss)
@@ -58,7 +58,7 @@ TEST_P(ODBCStatementsTest, DescribesColumnsForFetchingWithoutLoss)
     EXPECT_EQ(q.Descs[0].Size, 4 * 10 + 2)
         << "every character of the declared size fits, also as a surrogate pair";
     EXPECT_EQ(q.Descs[1].ODBCDataType, SQL_C_WCHAR) << "BIGINT as text";
-    if (b.Name != QLatin1String("SQLite")) { // its driver reports NUMERIC as the double it stores
+    if (b.Kind != TDbKind::SQLite) { // its driver reports NUMERIC as the double it stores
         EXPECT_EQ(q.Descs[2].ODBCDataType, SQL_C_WCHAR) << "NUMERIC as text";
     }
     EXPECT_EQ(q.Descs[3].ODBCDataType, SQL_C_LONG);
@@ -118,11 +118,11 @@ TEST_P(ODBCStatementsTest, FailuresCarryThePrefixAndTheDriversText)
     OdbcDisconnect(env, dbc);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ODBCStatementsTest, testing::Values("SQLite", "PostgreSQL", "MariaDB"));
+FERROLIN_ODBC_BACKENDS(ODBCStatementsTest);
 
 TEST(ODBCConnect, DriverClauseInAnyCaseConnectsWithoutADataSource)
 {
-    const OdbcBackend b = odbcBackend(QStringLiteral("SQLite"));
+    const BackendInfo b = backendInfo(TTestBackend::OdbcSQLite);
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     QString error;
@@ -139,7 +139,7 @@ TEST(ODBCConnect, DriverClauseInAnyCaseConnectsWithoutADataSource)
 TEST(ODBCConnect, PasswordWithSeparatorsAndBracesStaysOneValue)
 {
     FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    FERROLIN_REQUIRE_BACKEND(b, "PostgreSQL");
+    FERROLIN_REQUIRE_BACKEND(b, TTestBackend::OdbcPostgreSQL);
     const QString password = QStringLiteral("a;b}c{d=;Database=postgres");
     b.exec({QStringLiteral("DROP ROLE IF EXISTS odbc_odd"),
             QStringLiteral("CREATE ROLE odbc_odd LOGIN PASSWORD '%1'").arg(password)});

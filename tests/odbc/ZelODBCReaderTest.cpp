@@ -1,7 +1,7 @@
 // The ODBC cursor against the real SQLite3, PostgreSQL and MariaDB drivers: block fetch over 1,234
 // rows (blocks of 500, 500 and 234), per-row fetch with values read in pieces, NULLs in both, text
 // that is not cut, and numbers that keep every digit.
-#include "OdbcTestBackends.h"
+#include "support/TestBackends.h"
 
 #include "foundation/ZelException.h"
 #include "odbc/ODBCUnBinding.h"
@@ -14,14 +14,13 @@ namespace {
 
 constexpr int RowCount = 1234;
 
-QString nameOf(const OdbcBackend &B, int Row)
+QString nameOf(const BackendInfo &B, int Row)
 {
     // Multibyte and non-BMP characters: more UTF-8 bytes than the declared 20 characters + 1. The
     // SQLite driver converts no characters outside the basic plane.
     if (Row % 7 == 0)
         return QString();
-    return (B.Name == QLatin1String("SQLite") ? QStringLiteral("Grüße ✓✓ äöü %1")
-                                              : QStringLiteral("Grüße ✓😀 äöü %1"))
+    return (B.Kind == TDbKind::SQLite ? QStringLiteral("Grüße ✓✓ äöü %1") : QStringLiteral("Grüße ✓😀 äöü %1"))
         .arg(Row);
 }
 
@@ -39,12 +38,11 @@ QString bigOf(int Row)
     return QString::number(9007199254740993LL + Row);
 }
 
-QString amountOf(const OdbcBackend &B, int Row)
+QString amountOf(const BackendInfo &B, int Row)
 {
     // SQLite keeps NUMERIC values as doubles itself.
-    return B.Name == QLatin1String("SQLite")
-               ? QStringLiteral("%1.25").arg(Row)
-               : QStringLiteral("98765432109876.%1").arg(Row, 4, 10, QLatin1Char('0'));
+    return B.Kind == TDbKind::SQLite ? QStringLiteral("%1.25").arg(Row)
+                                     : QStringLiteral("98765432109876.%1").arg(Row, 4, 10, QLatin1Char('0'));
 }
 
 QString literal(const QString &Text)
@@ -52,11 +50,11 @@ QString literal(const QString &Text)
     return Text.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + Text + QLatin1Char('\'');
 }
 
-class ODBCReaderTest : public testing::TestWithParam<const char *>
+class ODBCReaderTest : public testing::TestWithParam<TTestBackend>
 {
 protected:
     // Tests run in parallel against one server: each test has a table of its own.
-    void fill(const OdbcBackend &B, const QString &Table)
+    void fill(const BackendInfo &B, const QString &Table)
     {
         QString insert = QStringLiteral("INSERT INTO ") + Table +
                          QStringLiteral(" (id, name, big, amount, d, ts, note) VALUES ");
@@ -79,7 +77,7 @@ protected:
 
     std::vector<TLogMessage> log;
 
-    void open(TODBCReader &Reader, const OdbcBackend &B, const QString &Sql, bool DisableBulkFetch)
+    void open(TODBCReader &Reader, const BackendInfo &B, const QString &Sql, bool DisableBulkFetch)
     {
         TReaderConnection c = B.readerConnection();
         c.DisableBulkFetch = DisableBulkFetch;
@@ -174,7 +172,7 @@ TEST_P(ODBCReaderTest, FailingQueryIsLoggedAsError)
 }
 
 // A cursor on the SQLite data source, in block or per-row mode.
-void prepareSqlite(TODBCReader &Reader, const OdbcBackend &B, const QString &Sql, bool DisableBulkFetch)
+void prepareSqlite(TODBCReader &Reader, const BackendInfo &B, const QString &Sql, bool DisableBulkFetch)
 {
     TReaderConnection c = B.readerConnection();
     c.DisableBulkFetch = DisableBulkFetch;
@@ -186,7 +184,7 @@ void prepareSqlite(TODBCReader &Reader, const OdbcBackend &B, const QString &Sql
 TEST(ODBCReader, ValueLongerThanItsColumnRaisesWithTheDriversText)
 {
     // SQLite keeps whatever length it is given, whatever the declared size.
-    const OdbcBackend b = odbcBackend(QStringLiteral("SQLite"));
+    const BackendInfo b = backendInfo(TTestBackend::OdbcSQLite);
     b.exec({QStringLiteral("CREATE TABLE odbc_long (v VARCHAR(2))"),
             QStringLiteral("INSERT INTO odbc_long VALUES ('%1')").arg(QString(40, QLatin1Char('z')))});
     for (bool disable : {false, true}) {
@@ -205,7 +203,7 @@ TEST(ODBCReader, ValueLongerThanItsColumnRaisesWithTheDriversText)
 
 TEST(ODBCReader, RowArrayShorterThanTheColumnsIsGrown)
 {
-    const OdbcBackend b = odbcBackend(QStringLiteral("SQLite"));
+    const BackendInfo b = backendInfo(TTestBackend::OdbcSQLite);
     for (bool disable : {false, true}) {
         SCOPED_TRACE(disable ? "DisableBulkFetch" : "block fetch");
         TODBCReader reader;
@@ -219,7 +217,7 @@ TEST(ODBCReader, RowArrayShorterThanTheColumnsIsGrown)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ODBCReaderTest, testing::Values("SQLite", "PostgreSQL", "MariaDB"));
+FERROLIN_ODBC_BACKENDS(ODBCReaderTest);
 
 } // namespace
 } // namespace ferrolin::test

@@ -7,7 +7,7 @@
 
 #include "foundation/ZelException.h"
 #include "odbc/FakeDriverManager.h"
-#include "odbc/OdbcTestBackends.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -57,21 +57,17 @@ ReadResult Read(TReaderConnection C, bool KeepNames = false)
     return r;
 }
 
-class OdbcSource : public testing::TestWithParam<const char *>
+class OdbcSource : public testing::TestWithParam<test::TTestBackend>
 {
 protected:
     void SetUp() override
     {
-        Backend = test::odbcBackend(QLatin1String(GetParam()));
-        if (Backend.Missing) {
-            if (test::underCI())
-                FAIL() << test::missingServerText(GetParam()).toStdString();
-            GTEST_SKIP() << test::missingServerText(GetParam()).toStdString();
-        }
+        FERROLIN_REQUIRE_BACKEND(backend, GetParam());
+        Backend = backend;
         Prefix = QStringLiteral("src_") +
                  QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
         Prefix = Prefix.left(Prefix.indexOf(QLatin1Char('/')));
-        Quote = Backend.Name == QLatin1String("MariaDB") ? QStringLiteral("`") : QStringLiteral("\"");
+        Quote = Backend.Kind == TDbKind::MySql ? QStringLiteral("`") : QStringLiteral("\"");
         QStringList statements;
         for (const char *t : {"_a", "_b"})
             statements << QStringLiteral("DROP TABLE IF EXISTS ") + Prefix + QLatin1String(t);
@@ -93,7 +89,7 @@ protected:
         return c;
     }
 
-    test::OdbcBackend Backend;
+    test::BackendInfo Backend;
     QString Prefix;
     QString Quote;
 };
@@ -172,7 +168,7 @@ TEST_P(OdbcSource, CountThatFailsStillReadsAndASelectThatFailsEndsTheRead)
     }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, OdbcSource, testing::Values("SQLite", "PostgreSQL", "MariaDB"));
+FERROLIN_ODBC_BACKENDS(OdbcSource);
 
 TEST(DbfSource, ReadsTheTablesOfItsFolder)
 {

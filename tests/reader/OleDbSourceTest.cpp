@@ -3,7 +3,7 @@
 #include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
-#include "odbc/OdbcTestBackends.h"
+#include "support/TestBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 TEST(OleDbSource, ReadsThroughTheOdbcProvider)
 {
-    FERROLIN_REQUIRE_BACKEND(db, "PostgreSQL");
+    FERROLIN_REQUIRE_BACKEND(db, test::TTestBackend::OdbcPostgreSQL);
     db.exec({QStringLiteral("DROP TABLE IF EXISTS oledb_src"),
              QStringLiteral("CREATE TABLE oledb_src (id INTEGER, amount NUMERIC(10,2), name VARCHAR(12))"),
              QStringLiteral(

@@ -5,7 +5,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
-#include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestBackends.h"
 
 namespace ferrolin::test {
 namespace {
@@ -127,7 +127,7 @@ TEST_P(NativeSourceTest, ARefusedSelectStatementReadsNoRow)
     EXPECT_TRUE(Reader.Cancel());
 }
 
-FERROLIN_ALL_DB_KINDS(NativeSourceTest);
+FERROLIN_NATIVE_BACKENDS(NativeSourceTest);
 
 TEST(NativeSource, AWrongPasswordIsAFailedConnection)
 {

@@ -5,8 +5,7 @@
 
 #include "foundation/ZelException.h"
 #include "odbc/FakeDriverManager.h"
-#include "odbc/OdbcTestBackends.h"
-#include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
 #include "support/TestServers.h"
 
@@ -36,14 +35,13 @@ TReaderConnection Native(TDbKind Kind, const test::ServerInfo &S)
 
 TEST(MetadataHelper, ListsMariaDbNamesInBackQuotes)
 {
-    FERROLIN_REQUIRE_SERVER(server, test::mariadbServer());
-    const test::OdbcBackend db = test::odbcBackend(QStringLiteral("MariaDB"));
+    FERROLIN_REQUIRE_BACKEND(db, test::TTestBackend::OdbcMariaDB);
     db.exec({QStringLiteral("DROP TABLE IF EXISTS `md my table`, `md_a``b`, md_plain"),
              QStringLiteral("CREATE TABLE `md my table` (id INTEGER)"),
              QStringLiteral("CREATE TABLE `md_a``b` (id INTEGER)"),
              QStringLiteral("CREATE TABLE md_plain (id INTEGER)")});
     TimpDM dm;
-    const TReaderConnection c = Native(TDbKind::MySql, *server);
+    const TReaderConnection c = Native(TDbKind::MySql, db.Server);
     QStringList tables;
     dm.GetTablesListR(c, tables, false, true);
     for (const char *name : {"`md my table`", "`md_a``b`", "`md_plain`"})
@@ -51,7 +49,7 @@ TEST(MetadataHelper, ListsMariaDbNamesInBackQuotes)
     QStringList databases;
     QString error;
     EXPECT_TRUE(dm.GetListOfDataBasesR(c, databases, error));
-    EXPECT_TRUE(databases.contains(server->database));
+    EXPECT_TRUE(databases.contains(db.Server.database));
     dm.TestRConnection(c);
     TReaderConnection wrong = c;
     wrong.Logon.Password = QStringLiteral("wrong");
@@ -60,13 +58,12 @@ TEST(MetadataHelper, ListsMariaDbNamesInBackQuotes)
 
 TEST(MetadataHelper, ListsPostgreSqlTablesOutsideTheSystemSchemas)
 {
-    FERROLIN_REQUIRE_SERVER(server, test::postgresServer());
-    const test::OdbcBackend db = test::odbcBackend(QStringLiteral("PostgreSQL"));
+    FERROLIN_REQUIRE_BACKEND(db, test::TTestBackend::OdbcPostgreSQL);
     db.exec({QStringLiteral("DROP TABLE IF EXISTS \"MdMixed\", md_lower"),
              QStringLiteral("CREATE TABLE \"MdMixed\" (id INTEGER)"),
              QStringLiteral("CREATE TABLE md_lower (id INTEGER)")});
     TimpDM dm;
-    const TReaderConnection c = Native(TDbKind::PostgreSQL, *server);
+    const TReaderConnection c = Native(TDbKind::PostgreSQL, db.Server);
     QStringList tables;
     dm.GetTablesListR(c, tables, false, true);
     EXPECT_TRUE(tables.contains(QStringLiteral("public.\"MdMixed\"")));
@@ -78,13 +75,13 @@ TEST(MetadataHelper, ListsPostgreSqlTablesOutsideTheSystemSchemas)
     QStringList databases;
     QString error;
     dm.GetListOfDataBasesR(c, databases, error);
-    EXPECT_TRUE(databases.contains(server->database));
+    EXPECT_TRUE(databases.contains(db.Server.database));
     EXPECT_FALSE(databases.contains(QStringLiteral("template0")));
 }
 
 TEST(MetadataHelper, ListsSqliteOdbcAndOleDbTables)
 {
-    const test::OdbcBackend db = test::odbcBackend(QStringLiteral("SQLite"));
+    const test::BackendInfo db = test::backendInfo(test::TTestBackend::OdbcSQLite);
     db.exec({QStringLiteral("CREATE TABLE plain (id INTEGER)"),
              QStringLiteral("CREATE TABLE \"with blank\" (id INTEGER)"),
              QStringLiteral("CREATE TABLE \"a\"\"b\" (id INTEGER)")});

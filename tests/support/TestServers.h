@@ -36,13 +36,19 @@ QString missingServerText(const char *Server);
 
 } // namespace ferrolin::test
 
-// Declares `var` as the facts of a running server; skips the test when the server is missing, but
-// fails it under CI, where every server must run. For test bodies and SetUp().
+// Skips the running test because Text's server does not run here, but fails it under CI, where
+// every server must run. For test bodies and SetUp().
+#define FERROLIN_SKIP_MISSING(Text)                                                                          \
+    do {                                                                                                     \
+        if (::ferrolin::test::underCI())                                                                     \
+            FAIL() << (Text).toStdString();                                                                  \
+        else                                                                                                 \
+            GTEST_SKIP() << (Text).toStdString();                                                            \
+    } while (false)
+
+// Declares `var` as the facts of a running server; skips the test (FERROLIN_SKIP_MISSING) when the
+// server is missing.
 #define FERROLIN_REQUIRE_SERVER(var, lookup)                                                                 \
     const std::optional<::ferrolin::test::ServerInfo> var = (lookup);                                        \
-    if (!var) {                                                                                              \
-        if (::ferrolin::test::underCI())                                                                     \
-            FAIL() << ::ferrolin::test::missingServerText(#lookup).toStdString();                            \
-        else                                                                                                 \
-            GTEST_SKIP() << ::ferrolin::test::missingServerText(#lookup).toStdString();                      \
-    }
+    if (!var)                                                                                                \
+    FERROLIN_SKIP_MISSING(::ferrolin::test::missingServerText(#lookup))

@@ -4,8 +4,7 @@
 // runner waits on it, with the earlier batches sent, and the pipe's other end is closed then. A stop
 // while the SQL before runs a long statement cancels it, natively and over ODBC drivers.
 
-#include "odbc/OdbcTestBackends.h"
-#include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestBackends.h"
 
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
@@ -171,11 +170,11 @@ TEST_P(RunnerStopTest, ASignalStopsALongStatementOfTheSqlBefore)
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{QStringLiteral("0")});
 }
 
-FERROLIN_ALL_DB_KINDS(RunnerStopTest);
+FERROLIN_NATIVE_BACKENDS(RunnerStopTest);
 
 // The same stop of a long statement of the SQL before, on an ODBC target through a real driver: the
 // driver is asked to cancel it (SQLCancel).
-class RunnerOdbcStopTest : public testing::TestWithParam<const char *>
+class RunnerOdbcStopTest : public testing::TestWithParam<TTestBackend>
 {};
 
 TEST_P(RunnerOdbcStopTest, ASignalCancelsALongStatementOfTheSqlBefore)
@@ -198,7 +197,7 @@ TEST_P(RunnerOdbcStopTest, ASignalCancelsALongStatementOfTheSqlBefore)
         {"Server=" + backend.Dsn, "UserName=" + backend.UserName, "Password=" + backend.Password});
     package.TargetType = QStringLiteral("ODBC");
     package.TargetTable = table;
-    package.SqlBefore << (backend.Name == QLatin1String("PostgreSQL")
+    package.SqlBefore << (backend.Kind == TDbKind::PostgreSQL
                               ? QStringLiteral("select pg_sleep(600)")
                               : QStringLiteral(
                                     "with recursive c(x) as (select 1 union all select x + 1 from c) "
@@ -223,10 +222,9 @@ TEST_P(RunnerOdbcStopTest, ASignalCancelsALongStatementOfTheSqlBefore)
     EXPECT_TRUE(log().contains(QLatin1String("\tImport is finished\r\n"))) << log().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, RunnerOdbcStopTest, testing::Values("SQLite", "PostgreSQL"),
-                         [](const testing::TestParamInfo<const char *> &Info) {
-                             return std::string(Info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Drivers, RunnerOdbcStopTest,
+                         testing::Values(TTestBackend::OdbcSQLite, TTestBackend::OdbcPostgreSQL),
+                         BackendParamName);
 
 } // namespace
 } // namespace ferrolin::test

@@ -2,10 +2,9 @@
 // typed values by column name or by position, the title row left out, one run only, nothing kept
 // after Cancel or a refused row.
 #include "foundation/ZelException.h"
-#include "odbc/OdbcTestBackends.h"
-#include "platform/dbaccess/DbTestBackend.h"
 #include "platform/oracle/FakeOciClient.h"
 #include "platform/workbook/XlsWriter.h"
+#include "support/TestBackends.h"
 #include "workbench/DatasetImportWizardUn.h"
 #include "workbench/ImportTargetUn.h"
 
@@ -170,13 +169,14 @@ protected:
     std::unique_ptr<TImportTarget> FTarget;
 };
 
-FERROLIN_ALL_DB_KINDS(ImportWizard);
+FERROLIN_NATIVE_BACKENDS(ImportWizard);
 
 // What does not depend on the database kind runs on SQLite.
 class SqliteImportWizard : public ImportWizard
 {};
 
-INSTANTIATE_TEST_SUITE_P(SQLite, SqliteImportWizard, testing::Values(TDbKind::SQLite), test::DbKindParamName);
+INSTANTIATE_TEST_SUITE_P(SQLite, SqliteImportWizard, testing::Values(test::TTestBackend::SQLite),
+                         test::BackendParamName);
 
 // The wizard opens on its first field, and Tab walks each page up to the ready one in the order
 // its fields are shown.
@@ -327,12 +327,9 @@ protected:
             Connection.Logon.Password = QStringLiteral("tiger");
             Table = QStringLiteral("SALES");
         } else {
-            const test::OdbcBackend odbc = test::odbcBackend(kind);
-            if (odbc.Missing) {
-                if (test::underCI())
-                    FAIL() << test::missingServerText(GetParam()).toStdString();
-                GTEST_SKIP() << "no " << GetParam();
-            }
+            FERROLIN_REQUIRE_BACKEND(odbc, kind == QLatin1String("SQLite")
+                                               ? test::TTestBackend::OdbcSQLite
+                                               : test::TTestBackend::OdbcPostgreSQL);
             Connection = odbc.readerConnection();
             Table = test::TestTable("sales");
         }

@@ -7,7 +7,7 @@
 #include "workbench/QueryModelUn.h"
 
 #include "platform/dbaccess/DbAccess.h"
-#include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestBackends.h"
 #include "support/TestServers.h"
 
 #include "foundation/ZelException.h"

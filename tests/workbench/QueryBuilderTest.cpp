@@ -8,11 +8,11 @@
 #include "workbench/QueryModelUn.h"
 #include "workbench/fuAQBuilder.h"
 
-#include "platform/dbaccess/DbTestBackend.h"
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
+#include "support/TestBackends.h"
 #include "support/TestServers.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // among them), a statement, a script that stops at its failing statement, the selection alone,
 // edits through the grid, a read-only result that says so, the history after a restart, the
 // opener's SQL text over the stored one, the result grid grouped by a column, and the record view.
-#include "query/SqlTestBackends.h"
+#include "support/TestBackends.h"
 
 #include "foundation/ZelException.h"
 #include "platform/workbook/Workbook.h"
@@ -47,14 +47,14 @@
 namespace ferrolin::test {
 namespace {
 
-class WorkbenchTest : public testing::TestWithParam<TSqlBackend>
+class WorkbenchTest : public testing::TestWithParam<TTestBackend>
 {
 protected:
     void SetUp() override
     {
         EnsureApplication();
-        FERROLIN_REQUIRE_SQL_BACKEND(connection, GetParam());
-        Connection = *connection;
+        FERROLIN_REQUIRE_BACKEND(backend, GetParam());
+        Connection = backend.readerConnection();
         Db = std::make_unique<TSqlConnection>(Connection);
         Table = TestTable("tb");
         Exec(QStringLiteral("drop table ") + Table, true);
@@ -181,20 +181,20 @@ TEST_P(WorkbenchTest, AScriptStopsAtItsFailingStatementAndASelectionRunsAlone)
 // rows come from the database: numbers, dates, times and date-times as numbers with their formats.
 TEST_P(WorkbenchTest, TheResultGridExportsAWorkbookWithValuesOfTheirKind)
 {
-    const TSqlBackend backend = GetParam();
-    const bool mariaDb = backend == TSqlBackend::MariaDB;
+    const TTestBackend backend = GetParam();
+    const bool mariaDb = backend == TTestBackend::MariaDB;
     const QString typed = Table + QStringLiteral("_x");
     Dropped << typed;
     Exec(QStringLiteral("create table %1 (id int not null primary key, amount numeric(10,2), ratio double "
                         "precision, on_day date, at_time time, stamp %2, ok %3, name varchar(20))")
              .arg(typed, mariaDb ? QStringLiteral("datetime") : QStringLiteral("timestamp"),
-                  backend == TSqlBackend::SQLite || backend == TSqlBackend::OdbcSQLite
+                  backend == TTestBackend::SQLite || backend == TTestBackend::OdbcSQLite
                       ? QStringLiteral("bool")
                       : QStringLiteral("boolean")));
     Exec(QStringLiteral(
              "insert into %1 values (7, 12.50, 0.25, '2024-03-05', '13:45:30', '2024-03-05 06:07:08', "
              "%2, 'seven')")
-             .arg(typed, backend == TSqlBackend::SQLite || backend == TSqlBackend::OdbcSQLite
+             .arg(typed, backend == TTestBackend::SQLite || backend == TTestBackend::OdbcSQLite
                              ? QStringLiteral("1")
                              : QStringLiteral("true")));
     Sql->SetSqlText(QStringLiteral("select * from %1").arg(typed));
@@ -223,7 +223,7 @@ TEST_P(WorkbenchTest, TheResultGridExportsAWorkbookWithValuesOfTheirKind)
         };
         // A MariaDB boolean is a small integer; PostgreSQL's ODBC driver hands Booleans over as
         // the characters "1" and "0".
-        const bool odbcPg = backend == TSqlBackend::OdbcPostgreSQL;
+        const bool odbcPg = backend == TTestBackend::OdbcPostgreSQL;
         const TCase cases[] = {
             {"id", TCellKind::Number, "7"},
             {"amount", TCellKind::Number, "12.5"},
@@ -241,7 +241,7 @@ TEST_P(WorkbenchTest, TheResultGridExportsAWorkbookWithValuesOfTheirKind)
     }
 }
 
-FERROLIN_ALL_SQL_BACKENDS(WorkbenchTest);
+FERROLIN_SQL_BACKENDS(WorkbenchTest);
 
 class SqliteWorkbenchTest : public WorkbenchTest
 {};
@@ -660,8 +660,8 @@ TEST_P(SqliteWorkbenchTest, TheTableListFollowsTheSchema)
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(SQLite, SqliteWorkbenchTest, testing::Values(TSqlBackend::SQLite),
-                         SqlBackendParamName);
+INSTANTIATE_TEST_SUITE_P(SQLite, SqliteWorkbenchTest, testing::Values(TTestBackend::SQLite),
+                         BackendParamName);
 
 } // namespace
 } // namespace ferrolin::test

@@ -8,8 +8,8 @@
 #include "foundation/ZelSettings.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ODBCUnStatements.h"
-#include "odbc/OdbcTestBackends.h"
 #include "support/QStringPrinter.h"
+#include "support/TestBackends.h"
 #include "support/TestServers.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 // One target database: the test database of the ODBC tests, with more of its dialect.
 struct Database
 {
-    test::OdbcBackend Odbc;
+    test::BackendInfo Odbc;
     QString Double;
     QString FailsWhenRun; // a condition that prepares but fails when the statement runs
 };
@@ -30,7 +30,7 @@ struct Database
 class Session
 {
 public:
-    explicit Session(const test::OdbcBackend &Db)
+    explicit Session(const test::BackendInfo &Db)
     {
         QString error;
         Connected = OdbcConnect(Env, Dbc, Db.Dsn, Db.UserName, Db.Password, error);
@@ -111,9 +111,9 @@ protected:
     {
         SetRegionalSettings(TFormatSettings::fixedEnglish());
         const QString kind = QLatin1String(GetParam());
-        FERROLIN_REQUIRE_BACKEND(backend, kind == QLatin1String("sqlite") ? "SQLite"
-                                          : kind == QLatin1String("pg")   ? "PostgreSQL"
-                                                                          : "MariaDB");
+        FERROLIN_REQUIRE_BACKEND(backend, kind == QLatin1String("sqlite") ? test::TTestBackend::OdbcSQLite
+                                          : kind == QLatin1String("pg")   ? test::TTestBackend::OdbcPostgreSQL
+                                                                          : test::TTestBackend::OdbcMariaDB);
         Db.Odbc = backend;
         if (kind == QLatin1String("sqlite")) {
             Db.Double = QStringLiteral("DOUBLE");
@@ -465,8 +465,8 @@ TEST_P(OdbcWriterTiny, TinyIntegersUpTo255)
         Session s(Db.Odbc);
         s.TryExec(QStringLiteral("DROP TABLE ") + tiny);
         s.Exec(QStringLiteral("CREATE TABLE %1 (id INTEGER, tiny %2)")
-                   .arg(tiny, Db.Odbc.Name == QLatin1String("MariaDB") ? QStringLiteral("TINYINT UNSIGNED")
-                                                                       : QStringLiteral("TINYINT")));
+                   .arg(tiny, Db.Odbc.Kind == TDbKind::MySql ? QStringLiteral("TINYINT UNSIGNED")
+                                                             : QStringLiteral("TINYINT")));
     }
     TWriterConnection c = Config(ttADD);
     c.TargetTable = tiny;
@@ -574,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, OdbcWriterTiny, testing::Values("sqlite", "mar
 // A stored-procedure target is called once per row with the parameters in their catalogue order.
 TEST(OdbcWriterPostgres, StoredProcedureTarget)
 {
-    FERROLIN_REQUIRE_BACKEND(db, "PostgreSQL");
+    FERROLIN_REQUIRE_BACKEND(db, test::TTestBackend::OdbcPostgreSQL);
     {
         Session s(db);
         s.TryExec(QStringLiteral("DROP TABLE wt_calls"));

@@ -8,7 +8,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
-#include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -430,7 +430,7 @@ TEST_P(NativeWriterTest, CatalogueOfTheTargetTable)
     EXPECT_EQ(fields[5].ValFieldType, Kind() == TDbKind::MySql ? zftDate : zftTimeStamp);
 }
 
-FERROLIN_ALL_DB_KINDS(NativeWriterTest);
+FERROLIN_NATIVE_BACKENDS(NativeWriterTest);
 
 // Stored procedures: their input parameters are the fields, one call per row.
 TEST(NativeWriterModes, StoredProceduresOnPostgresAndMariaDB)
@@ -450,14 +450,14 @@ TEST(NativeWriterModes, StoredProceduresOnPostgresAndMariaDB)
          "create procedure dbw_add(in x int, in y varchar(20)) insert into dbw_p values (x, y)", "dbw_add"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(DbKindName(c.Kind));
-        FERROLIN_REQUIRE_SERVER(info, DbServerFor(c.Kind));
-        std::unique_ptr<TDbConnection> db = TDbConnection::Open(c.Kind, LogonOf(*info));
+        SCOPED_TRACE(backendName(nativeBackend(c.Kind)));
+        FERROLIN_REQUIRE_BACKEND(backend, nativeBackend(c.Kind));
+        std::unique_ptr<TDbConnection> db = TDbConnection::Open(c.Kind, LogonOf(backend.Server));
         db->ExecDirect(QStringLiteral("drop table if exists dbw_p"));
         db->ExecDirect(QStringLiteral("drop procedure if exists dbw_add"));
         db->ExecDirect(QStringLiteral("create table dbw_p (a int, b varchar(20))"));
         db->ExecDirect(QString::fromLatin1(c.Create));
-        TWriterConnection w = WriterOf(c.Kind, *info, QString::fromLatin1(c.Target));
+        TWriterConnection w = WriterOf(c.Kind, backend.Server, QString::fromLatin1(c.Target));
         w.TableType = ttStoredProcedure;
         w.TransformationType = ttUPDATE;
         Load l(c.Kind, w);
@@ -639,7 +639,8 @@ TEST_P(PgLongValuesTest, LoadThroughCopyAsStatementsWriteThem)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PostgreSQL, PgLongValuesTest, testing::Values(TDbKind::PostgreSQL), DbKindParamName);
+INSTANTIATE_TEST_SUITE_P(PostgreSQL, PgLongValuesTest, testing::Values(TTestBackend::PostgreSQL),
+                         BackendParamName);
 
 } // namespace
 } // namespace ferrolin::test

@@ -7,8 +7,7 @@
 #include "writers/WriterKind.h"
 
 #include "foundation/ZelException.h"
-#include "odbc/OdbcTestBackends.h"
-#include "platform/dbaccess/DbTestBackend.h"
+#include "support/TestBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +85,9 @@ TEST_P(NativeWriterScriptTest, EveryChunkRunsOnItsOwn)
     }
 }
 
-FERROLIN_ALL_DB_KINDS(NativeWriterScriptTest);
+FERROLIN_NATIVE_BACKENDS(NativeWriterScriptTest);
 
-class OdbcWriterScriptTest : public testing::TestWithParam<const char *>
+class OdbcWriterScriptTest : public testing::TestWithParam<TTestBackend>
 {};
 
 TEST_P(OdbcWriterScriptTest, EveryChunkRunsOnItsOwn)
@@ -104,10 +103,7 @@ TEST_P(OdbcWriterScriptTest, EveryChunkRunsOnItsOwn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, OdbcWriterScriptTest, testing::Values("SQLite", "PostgreSQL", "MariaDB"),
-                         [](const testing::TestParamInfo<const char *> &Info) {
-                             return std::string(Info.param);
-                         });
+FERROLIN_ODBC_BACKENDS(OdbcWriterScriptTest);
 
 } // namespace
 } // namespace ferrolin::test

@@ -9,8 +9,8 @@
 
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
-#include "platform/dbaccess/DbTestBackend.h"
 #include "platform/net/NetSettings.h"
+#include "support/TestBackends.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,19 +257,15 @@ TEST_F(NetPackageRunTest, Hl7AndHttpListenersIntoSqlite)
 TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
 {
     for (const TDbKind kind : {TDbKind::SQLite, TDbKind::Firebird}) {
-        SCOPED_TRACE(DbKindName(kind));
+        SCOPED_TRACE(backendName(nativeBackend(kind)));
         std::optional<ServerInfo> server;
         if (kind == TDbKind::SQLite) {
             server = ServerInfo();
             server->database = Database;
             sqlite(Database, QStringLiteral("CREATE TABLE t (uri TEXT, query TEXT);"));
         } else {
-            server = firebirdServer();
-            if (!server) {
-                if (underCI())
-                    ADD_FAILURE() << missingServerText("firebirdServer()").toStdString();
-                continue;
-            }
+            FERROLIN_REQUIRE_BACKEND(firebird, TTestBackend::Firebird);
+            server = firebird.Server;
         }
         const QString table = kind == TDbKind::SQLite ? QStringLiteral("t") : TestTable("LSTN").toUpper();
         if (kind == TDbKind::Firebird) {

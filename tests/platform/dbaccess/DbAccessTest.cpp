@@ -1,6 +1,6 @@
 // The database-access layer: statement markers, names, and on every backend against its real
 // server: typed binding and text rows, streaming, transactions, the table catalogue, logons.
-#include "DbTestBackend.h"
+#include "support/TestBackends.h"
 
 #include "platform/dbaccess/DbText.h"
 
@@ -256,7 +256,7 @@ TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
     EXPECT_FALSE(q->Next());
 }
 
-FERROLIN_ALL_DB_KINDS(DbAccessTest);
+FERROLIN_NATIVE_BACKENDS(DbAccessTest);
 
 // A connection the server ended (another session terminates or kills it) is no longer alive once a
 // statement on it failed; a failed statement alone leaves it alive. SQLite has no server to lose.
@@ -492,8 +492,9 @@ TEST_P(DbServerSessionTest, AliveAfterAFailedCallAsksTheServerNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DbServerSessionTest,
-                         testing::Values(TDbKind::PostgreSQL, TDbKind::MySql, TDbKind::Firebird),
-                         DbKindParamName);
+                         testing::Values(TTestBackend::PostgreSQL, TTestBackend::MariaDB,
+                                         TTestBackend::Firebird),
+                         BackendParamName);
 
 // The program's own SIGTERM and SIGINT handling stays in place after a connection is made, the
 // first of the process and those after it: a stop is the program's to handle, not the client
@@ -532,7 +533,7 @@ TEST_P(DbSignalTest, TheProgramsStopHandlersStayAfterConnecting)
     }
 }
 
-FERROLIN_ALL_DB_KINDS(DbSignalTest);
+FERROLIN_NATIVE_BACKENDS(DbSignalTest);
 
 TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
 {

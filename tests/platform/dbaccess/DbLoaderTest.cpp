@@ -1,7 +1,7 @@
 // The bulk loaders against the real servers: batches with refused rows in them, values that the
 // load formats reserve, exact numbers, 64-bit numbers, dates, PostgreSQL in text and binary COPY, a
 // COPY the server refuses to start, a Firebird commit the server refuses.
-#include "DbTestBackend.h"
+#include "support/TestBackends.h"
 
 #include "platform/dbaccess/DbPostgresCopy.h"
 #include "support/QStringPrinter.h"
@@ -17,7 +17,7 @@ struct LoaderCase
 
 void PrintTo(const LoaderCase &C, std::ostream *Out)
 {
-    *Out << DbKindName(C.Kind) << (C.TextMode ? "Text" : "Binary");
+    *Out << backendName(nativeBackend(C.Kind)) << (C.TextMode ? "Text" : "Binary");
 }
 
 class DbLoaderTest : public testing::TestWithParam<LoaderCase>
@@ -25,8 +25,8 @@ class DbLoaderTest : public testing::TestWithParam<LoaderCase>
 protected:
     void SetUp() override
     {
-        FERROLIN_REQUIRE_SERVER(info, DbServerFor(GetParam().Kind));
-        Db = TDbConnection::Open(GetParam().Kind, LogonOf(*info));
+        FERROLIN_REQUIRE_BACKEND(backend, nativeBackend(GetParam().Kind));
+        Db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
         try {
             Db->ExecDirect(QStringLiteral("drop table ") + Table);
         } catch (const EDbError &) {
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DbLoaderTest,
                                          LoaderCase{TDbKind::MySql, true}, LoaderCase{TDbKind::SQLite, true},
                                          LoaderCase{TDbKind::Firebird, true}),
                          [](const testing::TestParamInfo<LoaderCase> &Info) {
-                             return std::string(DbKindName(Info.param.Kind)) +
+                             return std::string(backendName(nativeBackend(Info.param.Kind))) +
                                     (Info.param.TextMode ? "Text" : "Binary");
                          });
 

@@ -1,6 +1,6 @@
 // Reader and writer configurations reach a real connection through the database-access-pack
 // settings: provider, logon, time-out, compression and TLS.
-#include "DbTestBackend.h"
+#include "support/TestBackends.h"
 
 #include "platform/dbaccess/DbUniConnection.h"
 
