@@ -589,7 +589,7 @@ void TReaderPropFrm::BuildServerPage()
     lDatabase = new QLabel(QStringLiteral("Database:"), tsServer);
     cbDatabase = Combo(tsServer, {}, true);
     btnRefreshDatabases = new QToolButton(tsServer);
-    btnRefreshDatabases->setIcon(ZelImages().Image(imgWeb));
+    btnRefreshDatabases->setIcon(ZelImages().Image(imgRefresh));
     btnRefreshDatabases->setToolTip(QStringLiteral("Refresh"));
     auto *database = new QWidget(tsServer);
     {

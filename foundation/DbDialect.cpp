@@ -76,6 +76,15 @@ const TCatalogueSql postgreSqlCatalogue{
                    "where c.contype = 'f' and ((ns.nspname = ? and cl.relname = ?) or "
                    "(nf.nspname = ? and clf.relname = ?)) order by c.conname, k.n",
     .ForeignKeysBySchema = true,
+    .Procedures = "select distinct routine_schema, routine_name from information_schema.routines "
+                  "where routine_schema not in ('pg_catalog', 'information_schema') order by 1, 2",
+    // The result columns of the first of the overloads.
+    .ProcedureColumns = "select p.parameter_name from information_schema.parameters p join (select "
+                        "r.specific_schema, min(r.specific_name) s from information_schema.routines r "
+                        "where r.routine_schema = coalesce(nullif(?, ''), current_schema()) and "
+                        "r.routine_name = ? group by r.specific_schema) f on p.specific_schema = "
+                        "f.specific_schema and p.specific_name = f.s where p.parameter_mode in ('OUT', "
+                        "'INOUT') order by p.ordinal_position",
 };
 
 const TCatalogueSql mySqlCatalogue{
@@ -87,6 +96,8 @@ const TCatalogueSql mySqlCatalogue{
                    "from information_schema.key_column_usage where table_schema = database() and "
                    "referenced_table_schema = database() and (table_name = ? or referenced_table_name = ?) "
                    "order by constraint_name, ordinal_position",
+    .Procedures = "select '', routine_name from information_schema.routines where routine_schema = "
+                  "database() order by 2",
 };
 
 const TCatalogueSql sqliteCatalogue{
@@ -114,6 +125,11 @@ const TCatalogueSql firebirdCatalogue{
                    "sp.rdb$field_position = s.rdb$field_position "
                    "where rc.rdb$constraint_type = 'FOREIGN KEY' and (rc.rdb$relation_name = ? or "
                    "rcp.rdb$relation_name = ?)",
+    .Procedures = "select '', trim(rdb$procedure_name) from rdb$procedures where coalesce(rdb$system_flag, "
+                  "0) = 0 union select '', trim(rdb$function_name) from rdb$functions where "
+                  "coalesce(rdb$system_flag, 0) = 0 order by 2",
+    .ProcedureColumns = "select trim(rdb$parameter_name) from rdb$procedure_parameters where "
+                        "rdb$procedure_name = ? and rdb$parameter_type = 1 order by rdb$parameter_number",
 };
 
 const TCatalogueSql oracleCatalogue{
@@ -132,6 +148,8 @@ const TCatalogueSql oracleCatalogue{
         "c.constraint_type = 'R' and ((c.owner = ? and c.table_name = ?) or (r.owner = ? and "
         "r.table_name = ?)) order by c.constraint_name, cc.position",
     .ForeignKeysBySchema = true,
+    .Procedures = "select distinct owner, object_name from all_objects where object_type in ('PROCEDURE', "
+                  "'FUNCTION') and " FERROLIN_ORACLE_OWNERS " order by 1, 2",
 };
 
 #undef FERROLIN_ORACLE_OWNERS

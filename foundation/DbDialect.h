@@ -116,6 +116,10 @@ struct TCatalogueSql
     // Rows of schema, table, column, referenced schema, table, column.
     const char *ForeignKeys = nullptr;
     bool ForeignKeysBySchema = false;
+    // Rows of schema, name of the stored procedures and functions.
+    const char *Procedures = nullptr;
+    // Rows of a column name of the rows a procedure returns, in order; markers as for Columns.
+    const char *ProcedureColumns = nullptr;
 };
 
 struct TDbDialect

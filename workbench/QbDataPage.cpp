@@ -102,27 +102,31 @@ void TQbDataPage::BuildToolBar()
     tbData = new QToolBar(this);
     tbData->setObjectName(QStringLiteral("tbData"));
     tbData->setIconSize(QSize(16, 16));
-    const auto button = [this](const QString &Caption, const QString &Hint, int Image, bool Toggle) {
+    const auto button = [this](const char *Name, const QString &Caption, const QString &Hint, int Image,
+                               bool Toggle) {
         QAction *action = tbData->addAction(ZelImages().Image(Image), Caption);
+        action->setObjectName(QLatin1String(Name));
         action->setToolTip(Hint);
         action->setCheckable(Toggle);
         return action;
     };
-    tbRefresh = button(QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), imgRefresh, false);
-    tbAdd = button(QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn, false);
-    tbPost = button(QStringLiteral("Post"), QStringLiteral("Post"), imgCheck, false);
-    tbDelete = button(QStringLiteral("Delete"), QStringLiteral("Delete"), imgDeleteColumn, false);
-    tbClone = button(QStringLiteral("Clone"), QStringLiteral("Clone"), imgCopy, false);
-    tbFind = button(QStringLiteral("Find"), QStringLiteral("Find"), imgSearch, false);
+    tbRefresh = button("tbRefresh", QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), imgRefresh, false);
+    tbAdd = button("tbAdd", QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn, false);
+    tbPost = button("tbPost", QStringLiteral("Post"), QStringLiteral("Post"), imgPost, false);
+    tbDelete = button("tbDelete", QStringLiteral("Delete"), QStringLiteral("Delete"), imgDeleteColumn, false);
+    tbClone = button("tbClone", QStringLiteral("Clone"), QStringLiteral("Clone"), imgClone, false);
+    tbFind = button("tbFind", QStringLiteral("Find"), QStringLiteral("Find"), imgSearch, false);
     tbData->addSeparator();
-    tbPrint = button(QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, false);
-    tbPreview = button(QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview, false);
+    tbPrint = button("tbPrint", QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, false);
+    tbPreview = button("tbPreview", QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview, false);
     tbData->addSeparator();
-    tbWidth = button(QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
-    tbSearch = button(QStringLiteral("Search"), QStringLiteral("Search Panel"), imgFilter, true);
-    tbVertical = button(QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"), imgShowMapping, true);
+    tbWidth = button("tbWidth", QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
+    tbSearch =
+        button("tbSearch", QStringLiteral("Search"), QStringLiteral("Search Panel"), imgSearchPanel, true);
+    tbVertical =
+        button("tbVertical", QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"), imgVerticalGrid, true);
     tbVertical->setChecked(true);
-    tbMRU = button(QStringLiteral("MRU"), QStringLiteral("MRU List"), imgListItem, true);
+    tbMRU = button("tbMRU", QStringLiteral("MRU"), QStringLiteral("MRU List"), imgMru, true);
     lResult = new QLabel(tbData);
     lResult->setObjectName(QStringLiteral("lResult"));
     lResult->setContentsMargins(8, 0, 4, 0);
@@ -184,7 +188,7 @@ void TQbDataPage::BuildMenu()
     item(tbDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete));
     item(tbClone, QKeySequence());
     PM->addSeparator();
-    item(tbFind, QKeySequence(Qt::CTRL | Qt::Key_F));
+    item(tbFind, QKeySequence(Qt::CTRL | Qt::Key_F))->setIcon(ZelImages().Image(imgSearchInMenu));
     item(tbPrint, QKeySequence());
     item(tbPreview, QKeySequence());
     PM->addSeparator();

@@ -1,6 +1,7 @@
 #include "workbench/QbDiagramUn.h"
 
 #include <QBrush>
+#include <QFontMetricsF>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -12,13 +13,15 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
 #include <functional>
 
 namespace ferrolin {
 
 namespace {
 
-constexpr qreal BoxWidth = 170;
+// A box is this wide unless its names need more.
+constexpr qreal DefaultTableWidth = 90;
 constexpr qreal TitleHeight = 22;
 constexpr qreal RowHeight = 18;
 // The check box of a column row: its left edge and size.
@@ -29,8 +32,8 @@ constexpr qreal CheckSize = 10;
 class TTableBox : public QGraphicsRectItem
 {
 public:
-    TTableBox(qreal Height, std::function<void()> Moved)
-        : QGraphicsRectItem(0, 0, BoxWidth, Height)
+    TTableBox(qreal Width, qreal Height, std::function<void()> Moved)
+        : QGraphicsRectItem(0, 0, Width, Height)
         , FMoved(std::move(Moved))
     {
         setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
@@ -73,8 +76,12 @@ void TQbDiagram::SetQuery(const TQbQuery &Query)
         for (size_t k = 0; !FLoaded && k < FQuery.Tables.size() && k < FBoxes.size(); ++k)
             if (FQuery.Tables[k].Caption() == Query.Tables[i].Caption() && FBoxes[k])
                 place = FBoxes[k]->pos();
-        if (place.x() < 0)
-            place = QPointF(20 + qreal(i) * (BoxWidth + 60), 20 + qreal(i % 2) * 30);
+        if (place.x() < 0) {
+            qreal x = 20;
+            for (size_t k = 0; k < i; ++k)
+                x += BoxWidth(Query, int(k)) + 60;
+            place = QPointF(x, 20 + qreal(i % 2) * 30);
+        }
         places.push_back(place);
     }
     FLoaded.reset();
@@ -122,6 +129,25 @@ void TQbDiagram::LoadLayout(const QString &Xml)
     FLoaded = places;
 }
 
+QString TQbDiagram::Caption(const TQbTable &Table)
+{
+    QString caption = Table.Derived() ? Table.Alias + QStringLiteral(" (derived)") : Table.Name;
+    if (!Table.Alias.isEmpty() && !Table.Derived())
+        caption += QStringLiteral(" ") + Table.Alias;
+    return caption;
+}
+
+qreal TQbDiagram::BoxWidth(const TQbQuery &Query, int Table) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    qreal width = QFontMetricsF(bold).horizontalAdvance(Caption(Query.Tables[size_t(Table)])) + 12;
+    const QFontMetricsF metrics(font());
+    for (const QString &c : Query.KnownColumns(Table))
+        width = std::max(width, 22 + metrics.horizontalAdvance(c) + 6);
+    return std::max(DefaultTableWidth, std::ceil(width));
+}
+
 void TQbDiagram::Redraw()
 {
     FDragLine = nullptr;
@@ -131,21 +157,19 @@ void TQbDiagram::Redraw()
     const QPalette pal = palette();
     for (size_t t = 0; t < FQuery.Tables.size(); ++t) {
         const QStringList columns = FQuery.KnownColumns(int(t));
-        auto *box = new TTableBox(TitleHeight + RowHeight * qreal(std::max<qsizetype>(columns.size(), 1)) + 4,
-                                  [this] { DrawJoins(); });
+        const qreal width = BoxWidth(FQuery, int(t));
+        auto *box =
+            new TTableBox(width, TitleHeight + RowHeight * qreal(std::max<qsizetype>(columns.size(), 1)) + 4,
+                          [this] { DrawJoins(); });
         box->Columns = columns;
         box->setData(0, int(t));
         box->setBrush(pal.base());
         box->setPen(QPen(pal.color(QPalette::Mid)));
         box->setPos(FPlaces[t]);
-        auto *title = new QGraphicsRectItem(0, 0, BoxWidth, TitleHeight, box);
+        auto *title = new QGraphicsRectItem(0, 0, width, TitleHeight, box);
         title->setBrush(pal.button());
         title->setPen(Qt::NoPen);
-        const TQbTable &table = FQuery.Tables[t];
-        QString caption = table.Derived() ? table.Alias + QStringLiteral(" (derived)") : table.Name;
-        if (!table.Alias.isEmpty() && !table.Derived())
-            caption += QStringLiteral(" ") + table.Alias;
-        auto *text = new QGraphicsSimpleTextItem(caption, box);
+        auto *text = new QGraphicsSimpleTextItem(Caption(FQuery.Tables[t]), box);
         QFont bold = font();
         bold.setBold(true);
         text->setFont(bold);
@@ -178,7 +202,7 @@ void TQbDiagram::DrawJoins()
         auto *box = static_cast<TTableBox *>(FBoxes[size_t(Table)]);
         const qsizetype row = std::max<qsizetype>(box->Columns.indexOf(Column), 0);
         return box->pos() +
-               QPointF(Right ? BoxWidth : 0, TitleHeight + RowHeight * qreal(row) + RowHeight / 2 + 2);
+               QPointF(Right ? box->rect().width() : 0, TitleHeight + RowHeight * qreal(row) + RowHeight / 2 + 2);
     };
     QPen pen(palette().color(QPalette::Text), 1.5);
     for (const TQbJoin &j : FQuery.Joins) {

@@ -55,6 +55,10 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    // What a box's title shows: the name and alias, or a derived table's alias.
+    static QString Caption(const TQbTable &Table);
+    // A table's box: the default width, or what its caption and column names need.
+    qreal BoxWidth(const TQbQuery &Query, int Table) const;
     void Redraw();
     // The view point lies on the check box of the column row ColumnAt found.
     bool OnCheckBox(const QPoint &Position, int Table) const;

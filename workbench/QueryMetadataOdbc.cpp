@@ -8,6 +8,8 @@
 #include "odbc/ODBCUnStatements.h"
 #include "platform/ado/AdoConnection.h"
 
+#include <QRegularExpression>
+
 namespace ferrolin {
 
 namespace {
@@ -126,6 +128,13 @@ public:
         std::sort(objects.begin(), objects.end(), [](const TQbObject &A, const TQbObject &B) {
             return std::pair(A.Schema, A.Name) < std::pair(B.Schema, B.Name);
         });
+        // A driver without procedures has none; SQL Server names each with its number after ";".
+        TOdbcStatement procedures(Dbc());
+        if (OdbcSucceeded(Odbc.SQLProceduresW(procedures.Stmt, nullptr, 0, nullptr, 0, nullptr, 0))) {
+            static const QRegularExpression number(QStringLiteral(";\\d+$"));
+            for (const QStringList &row : procedures.Rows({2, 3}))
+                objects.push_back(TQbObject{row[0], QString(row[1]).remove(number), false, true});
+        }
         return objects;
     }
 
@@ -140,6 +149,15 @@ public:
         QStringList columns;
         for (const QStringList &row : s.Rows({4}))
             columns << row[0];
+        if (!columns.isEmpty())
+            return columns;
+        // A name without table columns may be a procedure's: the columns of the rows it returns.
+        TOdbcStatement p(Dbc());
+        if (OdbcSucceeded(Odbc.SQLProcedureColumnsW(p.Stmt, nullptr, 0, nameOrNull(Schema, schema), SQL_NTS,
+                                                    nameOrNull(Name, name), SQL_NTS, nullptr, 0)))
+            for (const QStringList &row : p.Rows({4, 5}))
+                if (row[1].toInt() == SQL_RESULT_COL)
+                    columns << row[0];
         return columns;
     }
 

@@ -33,16 +33,21 @@ public:
         for (const QStringList &row : Rows(Catalogue().Objects))
             objects.push_back(
                 TQbObject{row.value(0), row.value(1), row.value(2).contains(QLatin1String("VIEW"))});
+        for (const QStringList &row : Rows(Catalogue().Procedures))
+            objects.push_back(TQbObject{row.value(0), row.value(1), false, true});
         return objects;
     }
 
     QStringList Columns(const QString &Schema, const QString &Name) override
     {
+        // A name without table columns may be a procedure's.
         QStringList columns;
-        for (const QStringList &row :
-             Rows(Catalogue().Columns,
-                  Parameters(Catalogue().Columns, Catalogue().ColumnsBySchema, Schema, Name)))
-            columns << row.value(0);
+        for (const char *sql : {Catalogue().Columns, Catalogue().ProcedureColumns}) {
+            for (const QStringList &row : Rows(sql, Parameters(sql, Catalogue().ColumnsBySchema, Schema, Name)))
+                columns << row.value(0);
+            if (!columns.isEmpty())
+                break;
+        }
         return columns;
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the query builder reads of a connection: its tables and views, their columns and foreign
-// keys through the catalogue, the database's own name (ODBC), and the workbench's connection the
+// What the query builder reads of a connection: its tables, views and procedures, their columns and
+// foreign keys through the catalogue, the database's own name (ODBC), and the workbench's connection the
 // query runs on. Two families: the kinds whose catalogue is read with SQL on the connection itself (MySQL,
 // PostgreSQL, InterBase/Firebird, SQLite, Oracle), and ODBC (ODBC data sources, SQL Server, Access,
 // dBase, Excel and the ODBC provider of OLE DB), whose catalogue functions need a connection of
@@ -46,9 +46,11 @@ public:
     virtual void Connect() = 0;
     virtual void Disconnect() = 0;
     virtual bool Connected() const = 0;
-    // The tables and views (no system objects), ordered by schema and name.
+    // The tables and views (no system objects), ordered by schema and name, then the stored
+    // procedures and functions where the catalogue lists them.
     virtual std::vector<TQbObject> Objects() = 0;
-    // The columns of an object, in their order; empty when it is unknown.
+    // The columns of an object (a procedure's: those of the rows it returns), in their order; empty
+    // when it is unknown.
     virtual QStringList Columns(const QString &Schema, const QString &Name) = 0;
     // The foreign keys of the object and those that refer to it; empty where the catalogue has none.
     virtual std::vector<TQbForeignKey> ForeignKeys(const QString &Schema, const QString &Name) = 0;

@@ -462,6 +462,11 @@ private:
                 table.Schema = Stored(parts.first());
             if (FColumnsOf)
                 table.Columns = FColumnsOf(table.Schema, table.Name);
+            // A procedure called without arguments.
+            if (IsSymbol(Cur(), "(") && IsSymbol(Next(), ")")) {
+                table.Procedure = true;
+                P += 2;
+            }
             if (!ReadAlias(table.Alias))
                 return false;
         }
@@ -715,8 +720,21 @@ private:
         do {
             TQbField key;
             TQbField *target = nullptr;
+            // An output column by its place, from 1, as a union's sort names it.
+            if (Cur().Kind == TTokKind::Number) {
+                bool whole = false;
+                const QString text = S.mid(Cur().Start, Cur().End - Cur().Start);
+                const int place = text.toInt(&whole);
+                int position = 0;
+                for (TQbField &f : Q.Fields)
+                    if (f.Output && ++position == place && whole)
+                        target = &f;
+                if (!target || target->Sort != soNone)
+                    return Fail(QStringLiteral("No output column ") + text + QStringLiteral(" to sort by"));
+                ++P;
+            }
             // An output column's alias.
-            if (IsNameToken(Cur()) && !IsSymbol(Next(), ".") && !IsSymbol(Next(), "(")) {
+            if (!target && IsNameToken(Cur()) && !IsSymbol(Next(), ".") && !IsSymbol(Next(), "(")) {
                 const TName name{Cur().Value, Cur().Kind == TTokKind::Quoted};
                 for (TQbField &f : Q.Fields)
                     if (!f.Alias.isEmpty() && Matches(name, f.Alias, D) && f.Sort == soNone)
@@ -875,7 +893,8 @@ bool ParseUnionSql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsL
         }
         QString part = Sql.mid(partStart, t.Start - partStart);
         qsizetype innerStart = 0;
-        if (!end) {
+        const bool member = !end || !result.Subqueries.empty();
+        if (member) {
             const auto [start, stop] = sortedMember(part, Form, ColumnsOf);
             innerStart = start;
             part = part.mid(start, stop - start);
@@ -884,6 +903,18 @@ bool ParseUnionSql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsL
         qsizetype position = 0;
         if (!ParseQuerySql(part, Form, ColumnsOf, query, Error, position, Refused)) {
             ErrorPos = partStart + innerStart + position;
+            return false;
+        }
+        // The limit at the end of a union is the whole union's (or, in the select list, the last
+        // subquery's beside the union's sort), which the subqueries cannot hold.
+        const bool afterOrder = Form.Limit == lfLimit || Form.Limit == lfRows || Form.Limit == lfFetchFirst;
+        if (end && member && innerStart == 0 && query.Top > 0 &&
+            (afterOrder || std::any_of(query.Fields.begin(), query.Fields.end(),
+                                       [](const TQbField &F) { return F.Sort != soNone; }))) {
+            Error = QStringLiteral("The builder cannot hold a row limit of the whole union");
+            ErrorPos = partStart;
+            if (Refused)
+                *Refused = true;
             return false;
         }
         query.UnionOp = op;

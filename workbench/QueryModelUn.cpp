@@ -262,7 +262,7 @@ QString TableReference(const TQbQuery &Query, int Index, TQuerySyntax Dialect, b
     if (!t.Alias.isEmpty())
         return QuoteSqlName(Dialect, t.Alias, QuoteAll);
     QString name = QuoteSqlName(Dialect, t.Name, QuoteAll);
-    if (!t.Schema.isEmpty())
+    if (!t.Schema.isEmpty() && !t.Procedure)
         name = QuoteSqlName(Dialect, t.Schema, QuoteAll) + u'.' + name;
     return name;
 }
@@ -292,6 +292,9 @@ QString selectSql(const TQbQuery &Query, const TQbSqlForm &Form)
         QString name = QuoteSqlName(Dialect, t.Name, QuoteAll);
         if (!t.Schema.isEmpty())
             name = QuoteSqlName(Dialect, t.Schema, QuoteAll) + u'.' + name;
+        // Firebird calls a procedure without arguments by its name alone.
+        if (t.Procedure && Dialect != qsFirebird)
+            name += QStringLiteral("()");
         if (!t.Alias.isEmpty())
             name += u' ' + QuoteSqlName(Dialect, t.Alias, QuoteAll);
         return name;
@@ -478,6 +481,40 @@ QString unionMemberSql(const TQbQuery &Query, const TQbSqlForm &Form, int Number
     return QStringLiteral("SELECT * FROM (\n") + sql + QStringLiteral("\n) u") + QString::number(Number);
 }
 
+// The place of an output field among the statement's columns, from 1; 0 for one not shown.
+int outputPosition(const TQbQuery &Query, const TQbField &Field)
+{
+    int position = 0;
+    for (const TQbField &f : Query.Fields) {
+        position += f.Output ? 1 : 0;
+        if (&f == &Field)
+            return f.Output ? position : 0;
+    }
+    return 0;
+}
+
+// The last subquery of a union. Its row limit is its own, as the others' are, so it is written as
+// theirs are: at the end of the statement a limit would be the whole union's on some servers and the
+// subquery's on others. Its sort without a limit sorts the union, whose ORDER BY takes the output
+// columns by place: the servers refuse a table's column there, and names are the first subquery's.
+QString lastMemberSql(const TQbQuery &Query, const TQbSqlForm &Form, int Number)
+{
+    if ((Query.Top > 0 && Form.Limit != lfNone) || plusFullJoin(Query, Form) >= 0)
+        return unionMemberSql(Query, Form, Number);
+    TQbQuery unsorted = Query;
+    for (TQbField &f : unsorted.Fields)
+        f.Sort = soNone;
+    QStringList orders;
+    for (const TQbField *f : sortedFields(Query)) {
+        if (const int position = outputPosition(Query, *f))
+            orders << QString::number(position) + (f->Sort == soDescending ? QStringLiteral(" DESC") : QString());
+    }
+    QString sql = GenerateQuerySql(unsorted, Form);
+    if (!orders.isEmpty())
+        sql += QStringLiteral("\nORDER BY ") + orders.join(QStringLiteral(", "));
+    return sql;
+}
+
 } // namespace
 
 QString GenerateQuerySql(const TQbQuery &Query, const TQbSqlForm &Form)
@@ -497,9 +534,9 @@ QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form)
     QString sql;
     for (size_t k = 0; k < written.size(); ++k) {
         const TQbQuery &q = *written[k];
-        const QString part = k + 1 < written.size() || (k > 0 && plusFullJoin(q, Form) >= 0)
-                                 ? unionMemberSql(q, Form, int(k) + 1)
-                                 : GenerateQuerySql(q, Form);
+        const QString part = k + 1 < written.size() ? unionMemberSql(q, Form, int(k) + 1)
+                             : k > 0               ? lastMemberSql(q, Form, int(k) + 1)
+                                                   : GenerateQuerySql(q, Form);
         if (!sql.isEmpty()) {
             const TQbUnionOp op = Form.UnionOps.contains(q.UnionOp) ? q.UnionOp : uoUnion;
             // Oracle's name for EXCEPT.
@@ -523,10 +560,13 @@ QString UnionSqlProblem(const TQbUnionQuery &Query, const TQbSqlForm &Form)
             continue;
         ++number;
         const QString name = QStringLiteral("Union subquery ") + QString::number(number);
-        if (number < last && Form.SortedMember == umNone && limitsInSelect(q, Form) &&
-            !sortedFields(q).empty())
-            return name + QStringLiteral(": this server sorts a union as a whole only, so a sorted row limit "
-                                         "is possible in the last subquery only");
+        const std::vector<const TQbField *> sorted = sortedFields(q);
+        if (last > 1 && Form.SortedMember == umNone && limitsInSelect(q, Form) && !sorted.empty())
+            return name + QStringLiteral(": this server sorts a union as a whole only, so a subquery cannot "
+                                         "sort its limited rows");
+        if (last > 1 && number == last && (q.Top == 0 || Form.Limit == lfNone) &&
+            std::any_of(sorted.begin(), sorted.end(), [](const TQbField *F) { return !F->Output; }))
+            return name + QStringLiteral(": a union is sorted by its output columns only");
         const auto full = [](const TQbJoin &J) { return J.Type == jtFull; };
         if (Form.OuterJoinPlus && std::any_of(q.Joins.begin(), q.Joins.end(), full) &&
             plusFullJoin(q, Form) < 0)

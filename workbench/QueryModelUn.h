@@ -29,6 +29,9 @@ struct TQbTable
     QString Alias;
     // The columns as the catalogue keeps them, for the diagram and for reading statements back.
     QStringList Columns;
+    // A stored procedure or function that returns rows, called without arguments; the statement
+    // refers to it by its name alone, as the servers want.
+    bool Procedure = false;
 
     bool Derived() const { return !SubQuery.isEmpty(); }
     // What the diagram and the grid call it: the alias, else the name.

@@ -130,8 +130,8 @@ TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidg
     pc->setObjectName(QStringLiteral("pc"));
     auto *queryPage = new QWidget(pc);
     DataPage = new TQbDataPage(pc);
-    pc->addTab(queryPage, ZelImages().Image(imgSqlBuilder), QStringLiteral("Query"));
-    pc->addTab(DataPage, ZelImages().Image(imgTable), QStringLiteral("Data"));
+    pc->addTab(queryPage, ZelImages().Image(imgQueryPage), QStringLiteral("Query"));
+    pc->addTab(DataPage, ZelImages().Image(imgDataPage), QStringLiteral("Data"));
     layout->addWidget(pc);
     BuildQueryPage(queryPage);
     // The page runs the statement each time it is shown, into one result.
@@ -179,8 +179,10 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     tbQueryProperties->setObjectName(QStringLiteral("tbQueryProperties"));
     tbQueryProperties->setToolTip(QStringLiteral("Query Properties"));
     tbAddObject = bar->addAction(ZelImages().Image(imgTable), QStringLiteral("Add Object"));
+    tbAddObject->setObjectName(QStringLiteral("tbAddObject"));
     tbAddObject->setToolTip(QStringLiteral("Add Object"));
     tbAddDerived = bar->addAction(ZelImages().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
+    tbAddDerived->setObjectName(QStringLiteral("tbAddDerived"));
     tbAddDerived->setToolTip(QStringLiteral("Add Derived Table"));
     tbAddUnion = bar->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add Union"));
     tbAddUnion->setObjectName(QStringLiteral("tbAddUnion"));
@@ -189,6 +191,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     tbCopyUnion->setObjectName(QStringLiteral("tbCopyUnion"));
     tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
     tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
+    tbProperties->setObjectName(QStringLiteral("tbProperties"));
     tbProperties->setToolTip(QStringLiteral("Properties"));
     // Released at first whatever the connection; each click presses or releases it, and only
     // the click switches between online and offline work.
@@ -198,6 +201,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     // It has no hint (a tool button would show its caption).
     bar->widgetForAction(tbConnect)->installEventFilter(this);
     tbMetadata = bar->addAction(ZelImages().Image(imgRepository), QStringLiteral("Metadata"));
+    tbMetadata->setObjectName(QStringLiteral("tbMetadata"));
     tbMetadata->setToolTip(QStringLiteral("Metadata Container"));
     layout->addWidget(bar);
 
@@ -546,6 +550,9 @@ bool TfmAQBuilder::AddObject(const QString &Schema, const QString &Name)
     table.Schema = Schema;
     table.Name = Name;
     table.Columns = ColumnsOf(Schema, Name);
+    const auto object = std::find_if(FMetadata.Objects.begin(), FMetadata.Objects.end(),
+                                     [&](const TQbObject &O) { return O.Schema == Schema && O.Name == Name; });
+    table.Procedure = object != FMetadata.Objects.end() && object->Procedure;
     const int added = FQuery.AddTable(table);
     if (FJoinForeignKeys && Online()) {
         std::vector<TQbForeignKey> keys;
@@ -803,6 +810,8 @@ void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
     const TQbUnionQuery all = Union();
     UnionBar->Show(all, Form());
     QueryTree->SetQuery(all, Form(), [this](const TQbTable &T) {
+        if (T.Procedure)
+            return ogProcedure;
         for (const TQbObject &o : FMetadata.Objects)
             if (o.Schema == T.Schema && o.Name == T.Name)
                 return o.Procedure ? ogProcedure : o.View ? ogView : ogTable;

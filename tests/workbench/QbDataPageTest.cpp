@@ -6,9 +6,11 @@
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelImages.h"
 #include "workbench/fuAQBuilder.h"
 
 #include "support/FocusOrder.h"
+#include "support/NamedChild.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -251,6 +254,29 @@ TEST_F(QbDataPage, OkWithoutLeavingTheEditorReturnsTheTypedText)
     });
     EXPECT_EQ(BuildSqlWithQueryBuilder(Connection, QStringLiteral("SELECT 1")), typed);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// The pages and the result's commands show their images of the shared list, as every window
+// numbers them; the menu's Find has one of its own.
+TEST_F(QbDataPage, ThePagesAndCommandsShowTheirImagesOfTheSharedList)
+{
+    const auto same = [](const QIcon &Icon, int Image) {
+        return !Icon.isNull() && Icon.cacheKey() == ZelImages().Image(Image).cacheKey();
+    };
+    const QTabWidget &pages = test::NamedChild<QTabWidget>(*Builder, "pc");
+    EXPECT_TRUE(same(pages.tabIcon(0), 51));
+    EXPECT_TRUE(same(pages.tabIcon(1), 97));
+    const std::pair<const char *, int> commands[] = {
+        {"tbRefresh", 46}, {"tbAdd", 28},    {"tbPost", 144},  {"tbDelete", 29},   {"tbClone", 35}, {"tbFind", 18},
+        {"tbPrint", 10},   {"tbPreview", 9}, {"tbWidth", 174}, {"tbSearch", 209}, {"tbVertical", 228}, {"tbMRU", 146}};
+    for (const auto &[name, image] : commands)
+        EXPECT_TRUE(same(test::NamedChild<QAction>(*Builder, name).icon(), image)) << name;
+    const QMenu &menu = test::NamedChild<QMenu>(*Builder, "PM");
+    const QList<QAction *> entries = menu.actions();
+    const auto find = std::find_if(entries.begin(), entries.end(),
+                                   [](const QAction *A) { return A->text() == QLatin1String("Find"); });
+    ASSERT_NE(find, entries.end());
+    EXPECT_TRUE(same((*find)->icon(), 40));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -22,11 +23,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <Qsci/qsciscintilla.h>
@@ -138,6 +141,42 @@ TEST_F(QbUnionDialog, AUnionOfTwoSubqueriesBuiltRunsAndACopyKeepsItsStatementAnd
     EXPECT_EQ(builder.Union().Subqueries.size(), 3u);
     EXPECT_FALSE(builder.SleepMode());
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// A union the server would refuse is said so above the diagram, naming the subquery, until the
+// user mends it; the sorted union then runs in its order.
+TEST_F(QbUnionDialog, AUnionTheServerWouldRefuseIsSaidSoUntilItIsMended)
+{
+    TfmAQBuilder builder(40, Provider.get());
+    builder.show();
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("staff")));
+    builder.ToggleField(0, QStringLiteral("name"));
+    builder.ToggleField(0, QStringLiteral("id"));
+    test::NamedChild<QAction>(builder, "tbAddUnion").trigger();
+    ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("clients")));
+    builder.ToggleField(0, QStringLiteral("name"));
+    const QLabel &problem = test::NamedChild<QLabel>(builder, "lProblem");
+    EXPECT_FALSE(problem.isVisible());
+    // Sorted by a column it does not show.
+    TQbField byId;
+    byId.Table = 0;
+    byId.Column = QStringLiteral("id");
+    byId.Output = false;
+    byId.Sort = soDescending;
+    builder.SetField(1, byId);
+    EXPECT_TRUE(problem.isVisible());
+    EXPECT_EQ(problem.text(), QStringLiteral("Union subquery 2: a union is sorted by its output columns only"));
+    byId.Output = true;
+    builder.SetField(1, byId);
+    EXPECT_FALSE(problem.isVisible());
+    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT staff.name, staff.id\nFROM staff\nUNION\nSELECT "
+                                            "clients.name, clients.id\nFROM clients\nORDER BY 2 DESC"));
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    const QAbstractItemModel &rows = *test::NamedChild<QTableView>(builder, "DBGridEh1").model();
+    ASSERT_EQ(rows.rowCount(), 4);
+    EXPECT_EQ(rows.index(0, 0).data().toString(), QStringLiteral("Dan"));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    builder.hide();
 }
 
 TEST_F(QbUnionDialog, TheQueryTreeNamesTheExpressionsAndObjectsOfEachSubquery)

@@ -139,38 +139,66 @@ TQbQuery upperNames(TQbQuery Query)
     return Query;
 }
 
-// A union whose first subquery sorts, with and without a row limit: run as the server's form
-// writes it, read back and written again the same.
-void checkSortedFirstSubquery(TDbConnection &Db, const TQbSqlForm &Form)
+// A statement the builder wrote, read back with the people columns as the form's server keeps them.
+testing::AssertionResult readBack(const QString &Sql, const TQbSqlForm &Form, TQbUnionQuery &Back)
 {
     const bool upper = Form.Dialect == qsFirebird;
-    TQbQuery sorted = namesOf(QStringLiteral("staff"), QStringLiteral("Oslo"), uoUnion);
+    const TQbColumnsLookup columns = [upper](const QString &, const QString &) {
+        return upper ? peopleColumns({}, {}).join(u',').toUpper().split(u',') : peopleColumns({}, {});
+    };
+    QString error;
+    qsizetype position = 0;
+    if (ParseUnionSql(Sql, Form, columns, Back, error, position))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << Sql.toStdString() << ": " << error.toStdString();
+}
+
+// A union of two subqueries, the first or the last of them sorted, with and without a row limit:
+// run as the server's form writes it, read back and written again the same. The last one's sort
+// without a limit is the union's order, so then the rows must come in it.
+void checkSortedSubquery(TDbConnection &Db, const TQbSqlForm &Form, bool Last)
+{
+    const bool upper = Form.Dialect == qsFirebird;
+    TQbQuery staff = namesOf(QStringLiteral("staff"), QStringLiteral("Oslo"), uoUnion);
+    TQbQuery clients = namesOf(QStringLiteral("clients"), QStringLiteral("Oslo"), uoUnionAll);
+    TQbQuery &sorted = Last ? clients : staff;
     sorted.Fields.pop_back();
     sorted.Fields[0].Sort = soDescending;
-    const TQbQuery clients = namesOf(QStringLiteral("clients"), QStringLiteral("Oslo"), uoUnionAll);
+    const QString ann = QStringLiteral("Ann");
+    const QString bob = QStringLiteral("Bob");
+    const QString cid = QStringLiteral("Cid");
     for (const int top : {1, 0}) {
         SCOPED_TRACE(top);
         sorted.Top = top;
         TQbUnionQuery query;
-        query.Subqueries = {upper ? upperNames(sorted) : sorted, upper ? upperNames(clients) : clients};
+        query.Subqueries = {upper ? upperNames(staff) : staff, upper ? upperNames(clients) : clients};
         EXPECT_TRUE(UnionSqlProblem(query, Form).isEmpty());
         const QString sql = GenerateUnionSql(query, Form);
-        const QStringList names =
-            top == 1 ? QStringList{QStringLiteral("Bob"), QStringLiteral("Cid")}
-                     : QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid")};
-        EXPECT_EQ(namesRun(Db, sql), names) << sql.toStdString();
+        QStringList names;
+        const std::unique_ptr<TDbQuery> rows = Db.Query(sql);
+        while (rows->Next())
+            names << rows->Text(0);
+        if (!Last || top > 0)
+            names.sort();
+        const QStringList expected = top == 0 ? (Last ? QStringList{cid, bob, ann} : QStringList{ann, bob, cid})
+                                     : Last   ? QStringList{ann, cid}
+                                              : QStringList{bob, cid};
+        EXPECT_EQ(names, expected) << sql.toStdString();
         TQbUnionQuery back;
-        QString error;
-        qsizetype position = 0;
-        const TQbColumnsLookup columns = [upper](const QString &, const QString &) {
-            return upper ? peopleColumns({}, {}).join(u',').toUpper().split(u',') : peopleColumns({}, {});
-        };
-        ASSERT_TRUE(ParseUnionSql(sql, Form, columns, back, error, position))
-            << sql.toStdString() << ": " << error.toStdString();
+        ASSERT_TRUE(readBack(sql, Form, back));
         ASSERT_EQ(back.Subqueries.size(), 2u);
-        EXPECT_EQ(back.Subqueries[0].Top, top);
-        EXPECT_EQ(back.Subqueries[0].Tables.size(), 1u);
+        EXPECT_EQ(back.Subqueries[Last ? 1 : 0].Top, top);
+        EXPECT_EQ(back.Subqueries[Last ? 1 : 0].Tables.size(), 1u);
         EXPECT_EQ(GenerateUnionSql(back, Form), sql);
+    }
+}
+
+// Each subquery's sort and row limit as the server's form writes them.
+void checkSortedSubqueries(TDbConnection &Db, const TQbSqlForm &Form)
+{
+    for (const bool last : {false, true}) {
+        SCOPED_TRACE(last ? "last sorted" : "first sorted");
+        checkSortedSubquery(Db, Form, last);
     }
 }
 
@@ -183,7 +211,16 @@ TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnSqlite)
     const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::SQLite, logon);
     createPeople(*db);
     checkUnions(*db, SyntaxOfDialectNumber(40).Form(false));
-    checkSortedFirstSubquery(*db, SyntaxOfDialectNumber(40).Form(false));
+    checkSortedSubqueries(*db, SyntaxOfDialectNumber(40).Form(false));
+    // A limit at the end of a union is the whole union's, which no subquery holds.
+    TQbUnionQuery back;
+    QString error;
+    qsizetype position = 0;
+    bool refused = false;
+    EXPECT_FALSE(ParseUnionSql(
+        QStringLiteral("SELECT name FROM staff UNION SELECT name FROM clients ORDER BY 1 LIMIT 1"),
+        SyntaxOfDialectNumber(40).Form(false), peopleColumns, back, error, position, &refused));
+    EXPECT_TRUE(refused);
 }
 
 TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnPostgreSql)
@@ -196,7 +233,7 @@ TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnPostgreSql)
     db->ExecDirect(QStringLiteral("SET search_path TO qbunions"));
     createPeople(*db);
     checkUnions(*db, SyntaxOfDialectNumber(30).Form(false));
-    checkSortedFirstSubquery(*db, SyntaxOfDialectNumber(30).Form(false));
+    checkSortedSubqueries(*db, SyntaxOfDialectNumber(30).Form(false));
 }
 
 TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
@@ -258,7 +295,7 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
     createPeople(*my);
     EXPECT_EQ(namesRun(*my, GenerateQuerySql(q, SyntaxOfDialectNumber(23).Form(false))),
               QStringList{QStringLiteral("Bob")});
-    checkSortedFirstSubquery(*my, SyntaxOfDialectNumber(23).Form(false));
+    checkSortedSubqueries(*my, SyntaxOfDialectNumber(23).Form(false));
     // MySQL before 4 has no UNION.
     EXPECT_TRUE(SyntaxOfDialectNumber(20).Form(false).UnionOps.isEmpty());
 
@@ -273,7 +310,7 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
         EXPECT_EQ(namesRun(*fdb, GenerateQuerySql(upper, firebird.Form(false))),
                   QStringList{QStringLiteral("Bob")});
     }
-    checkSortedFirstSubquery(*fdb, firebird.Form(false));
+    checkSortedSubqueries(*fdb, firebird.Form(false));
 }
 
 TEST(QbUnions, ServersWithoutASortedSubqueryFormLeaveOutTheSortOrRefuseIt)
@@ -369,7 +406,9 @@ TEST(QbUnions, OracleBeforeNineWritesOuterJoinsWithPlusMarks)
     EXPECT_EQ(UnionSqlProblem(fullJoins, oracle8).left(18), QStringLiteral("Union subquery 2: "));
     EXPECT_TRUE(
         GenerateQuerySql(fullJoins.Subqueries[1], oracle8).contains(QLatin1String("FULL OUTER JOIN")));
-    EXPECT_TRUE(UnionSqlProblem(fullJoins, SyntaxOfDialectNumber(52).Form(false)).isEmpty());
+    // Without the emulation the sort is the union's, which takes output columns only.
+    EXPECT_EQ(UnionSqlProblem(fullJoins, SyntaxOfDialectNumber(52).Form(false)),
+              QStringLiteral("Union subquery 2: a union is sorted by its output columns only"));
     q.Joins[0].Type = jtLeft;
 
     // Oracle's EXCEPT is MINUS, both ways.

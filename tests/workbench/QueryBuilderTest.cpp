@@ -9,6 +9,7 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "support/FocusOrder.h"
+#include "support/NamedChild.h"
 #include "support/ModalHelpers.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 
@@ -34,6 +36,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTreeWidget>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -559,6 +562,83 @@ TEST_F(QueryBuilder, TheConnectToggleStartsReleasedAndFollowsItsClicks)
     EXPECT_TRUE(builder.IsRun());
     builder.hide();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// The procedures and functions of a server's catalogue are in the tree's "Procedures" and the
+// add-object window; one that returns rows is added with its columns and its rows are run. MariaDB's
+// routines return no rows to a FROM clause: they are listed only.
+TEST_F(QueryBuilder, TheCataloguesProceduresAreListedAndTheirRowsRun)
+{
+    struct TCase
+    {
+        test::TTestBackend Backend;
+        QStringList Create;
+        QString Schema;
+        QString Procedure;
+        QString Sql;
+    };
+    const QString people = QStringLiteral("qb_people");
+    const TCase cases[] = {
+        {test::TTestBackend::PostgreSQL,
+         {QStringLiteral("DROP SCHEMA IF EXISTS qbproc CASCADE"), QStringLiteral("CREATE SCHEMA qbproc"),
+          QStringLiteral("CREATE FUNCTION qbproc.qb_people() RETURNS TABLE (id INTEGER, name TEXT) LANGUAGE sql "
+                         "AS 'SELECT 1, ''Ann''::text'"),
+          QStringLiteral("CREATE PROCEDURE qbproc.qb_tidy() LANGUAGE sql AS 'SELECT 1'")},
+         QStringLiteral("qbproc"), people, QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
+        {test::TTestBackend::OdbcPostgreSQL, {}, QStringLiteral("qbproc"), people,
+         QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
+        {test::TTestBackend::Firebird,
+         {QStringLiteral("CREATE OR ALTER PROCEDURE QB_PEOPLE RETURNS (ID INTEGER, NAME VARCHAR(10)) AS BEGIN "
+                         "ID = 1; NAME = 'Ann'; SUSPEND; END")},
+         QString(), people.toUpper(), QStringLiteral("SELECT QB_PEOPLE.NAME\nFROM QB_PEOPLE")},
+        {test::TTestBackend::MariaDB,
+         {QStringLiteral("DROP PROCEDURE IF EXISTS qb_people"),
+          QStringLiteral("CREATE PROCEDURE qb_people() SELECT 1 AS id, 'Ann' AS name")},
+         QString(), people, QString()},
+    };
+    for (const TCase &c : cases) {
+        const test::BackendInfo backend = test::backendInfo(c.Backend);
+        SCOPED_TRACE(backend.Name.toStdString());
+        if (!backend.Missing.isEmpty()) {
+            if (test::underCI())
+                ADD_FAILURE() << backend.Missing.toStdString();
+            continue;
+        }
+        if (!c.Create.isEmpty()) {
+            const std::unique_ptr<TDbConnection> db =
+                TDbConnection::Open(backend.Kind, test::LogonOf(backend.Server));
+            for (const QString &statement : c.Create)
+                db->ExecDirect(statement);
+        }
+        std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(backend.readerConnection());
+        provider->Connect();
+        const bool firebird = backend.Kind == TDbKind::Firebird;
+        TfmAQBuilder builder(firebird ? 90 : backend.Kind == TDbKind::MySql ? 23 : 30, provider.get());
+        QTreeWidgetItem *procedure = nullptr;
+        const QTreeWidget &tree = test::NamedChild<QTreeWidget>(builder, "tvMetadata");
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(&tree)); *it; ++it)
+            if ((*it)->text(0) == c.Procedure && (*it)->parent() &&
+                (*it)->parent()->text(0) == QLatin1String("Procedures"))
+                procedure = *it;
+        ASSERT_TRUE(procedure) << "not in the tree's procedures";
+        test::OnNextModal([&c](QWidget *Window) {
+            const QListWidget &list = test::NamedChild<QListWidget>(*Window, "lbProcedures");
+            const QString item = c.Schema.isEmpty() ? c.Procedure : c.Schema + u'.' + c.Procedure;
+            EXPECT_FALSE(list.findItems(item, Qt::MatchExactly).isEmpty()) << item.toStdString();
+            Window->close();
+        });
+        test::NamedChild<QAction>(builder, "tbAddObject").trigger();
+        if (c.Sql.isEmpty())
+            continue;
+        ASSERT_TRUE(builder.AddObject(c.Schema, c.Procedure));
+        builder.ToggleField(0, firebird ? QStringLiteral("NAME") : QStringLiteral("name"));
+        EXPECT_EQ(builder.Sql(), c.Sql);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+        const QAbstractItemModel &rows = *test::NamedChild<QTableView>(builder, "DBGridEh1").model();
+        ASSERT_EQ(rows.rowCount(), 1);
+        EXPECT_EQ(rows.index(0, 0).data().toString(), QStringLiteral("Ann"));
+        EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+    }
 }
 
 TEST(SqlDialect, NamesAreQuotedWhereTheDialectNeedsIt)
