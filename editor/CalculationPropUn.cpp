@@ -193,12 +193,12 @@ TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
     auto *editor = new QVBoxLayout(TabSheet1);
     editor->setContentsMargins(0, 0, 0, 0);
     se = new TTextEditorFrame(TabSheet1);
-    se->tbRun->setText(QStringLiteral("Run Calculation"));
-    se->tbRun->setToolTip(QStringLiteral("Run Calculation"));
-    se->tbRun->setVisible(true);
-    se->tbCalc->setText(QStringLiteral("Expression Builder"));
-    se->tbCalc->setToolTip(QStringLiteral("Expression Builder"));
-    se->tbCalc->setVisible(true);
+    se->Command(TTextEditorFrame::ecRun)->setText(QStringLiteral("Run Calculation"));
+    se->Command(TTextEditorFrame::ecRun)->setToolTip(QStringLiteral("Run Calculation"));
+    se->Command(TTextEditorFrame::ecRun)->setVisible(true);
+    se->Command(TTextEditorFrame::ecCalc)->setText(QStringLiteral("Expression Builder"));
+    se->Command(TTextEditorFrame::ecCalc)->setToolTip(QStringLiteral("Expression Builder"));
+    se->Command(TTextEditorFrame::ecCalc)->setVisible(true);
     se->FileFilter = QStringLiteral("All files (*.*)|*.*|Text files (*.txt)|*.txt|Pas files (*.pas)|*.pas|"
                                     "SQL files (*.sql)|*.sql|Python files (*.py)|*.py");
     UseScriptLanguage(*se);
@@ -225,7 +225,8 @@ TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
 
     connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
     connect(se, &TTextEditorFrame::RunClicked, this, [this] { RunBtnClick(); });
-    connect(se->tbCalc, &QAction::triggered, this, &TCalculationPropFrm::setbCalcClick);
+    connect(se->Command(TTextEditorFrame::ecCalc), &QAction::triggered, this,
+            &TCalculationPropFrm::setbCalcClick);
     connect(tbAdd, &QAction::triggered, this, &TCalculationPropFrm::tbAddClick);
     connect(tbPost, &QAction::triggered, this, &TCalculationPropFrm::tbPostClick);
     connect(tbDelete, &QAction::triggered, this, &TCalculationPropFrm::tbDeleteClick);
@@ -283,7 +284,7 @@ void TCalculationPropFrm::PCChange()
 void TCalculationPropFrm::cbScriptTypeChange()
 {
     const bool pascal = cbScriptType->currentIndex() <= 0;
-    se->tbCalc->setVisible(pascal);
+    se->Command(TTextEditorFrame::ecCalc)->setVisible(pascal);
     if (pascal)
         UseScriptLanguage(*se);
     else
@@ -380,13 +381,13 @@ void TCalculationPropFrm::setbCalcClick()
     all.set();
     editor.SetFunctionTypes(all);
     editor.lbVariables->addItems(Parameters);
-    const QString selected = se->smEditor->selectedText();
+    const QString selected = se->Editor().selectedText();
     const bool useSelection = !selected.trimmed().isEmpty();
     editor.SetText(useSelection ? selected : se->Text());
     if (editor.exec() != QDialog::Accepted)
         return;
     if (useSelection)
-        se->smEditor->replaceSelectedText(editor.Text());
+        se->Editor().replaceSelectedText(editor.Text());
     else
         se->SetText(editor.Text());
 }

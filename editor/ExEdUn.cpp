@@ -52,8 +52,8 @@ TExpressionFrm::TExpressionFrm(QWidget *Parent)
 
     layout->addWidget(Caption("Expression:", this));
     se = new TTextEditorFrame(this);
-    se->adp->hide();
-    ExEdt = se->smEditor;
+    se->SetToolBarVisible(false);
+    ExEdt = &se->Editor();
     ExEdt->setObjectName(QStringLiteral("ExEdt"));
     UseScriptLanguage(*se);
     // Completion opens on Ctrl+Space, or by itself after a full stop.

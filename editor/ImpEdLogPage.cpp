@@ -55,9 +55,9 @@ TImpEdLogPage::TImpEdLogPage(QWidget *Parent)
             TTextEditorFrame smLog;
             smLog.LoadFromFile(name);
             if (Preview)
-                ZelPrinting().PreviewSynEdit(*smLog.smEditor, name);
+                ZelPrinting().PreviewSynEdit(smLog.Editor(), name);
             else
-                ZelPrinting().PrintSynEdit(*smLog.smEditor, name);
+                ZelPrinting().PrintSynEdit(smLog.Editor(), name);
         });
     };
     connect(button("Print Log", imgPrint), &QAction::triggered, this, [printLog] { printLog(false); });

@@ -27,9 +27,10 @@ TImpEdRejectedPage::TImpEdRejectedPage(QWidget *Parent)
     feRejected = new TZelFileNameEdit(false, this);
     feRejected->setObjectName(QStringLiteral("feRejected"));
     feRejected->setToolTip(QStringLiteral("File of rejected Records"));
-    seRejected->tb->addWidget(feRejected);
-    disconnect(seRejected->tbClear, &QAction::triggered, nullptr, nullptr);
-    connect(seRejected->tbClear, &QAction::triggered, this, &TImpEdRejectedPage::ClearRejected);
+    seRejected->AddToolBarWidget(feRejected);
+    disconnect(seRejected->Command(TTextEditorFrame::ecClear), &QAction::triggered, nullptr, nullptr);
+    connect(seRejected->Command(TTextEditorFrame::ecClear), &QAction::triggered, this,
+            &TImpEdRejectedPage::ClearRejected);
     layout->addWidget(seRejected);
     connect(feRejected, &TZelFileNameEdit::TextChanged, this, &TImpEdRejectedPage::RejectedFileChanged);
 }
@@ -53,7 +54,7 @@ QString TImpEdRejectedPage::CleanRejectedFile()
 
 void TImpEdRejectedPage::ShowRejected()
 {
-    seRejected->tbFileSeparator->setVisible(false);
+    seRejected->HideFileSeparator();
     seRejected->Clear();
     const QString name = CleanRejectedFile();
     if (!QFileInfo::exists(name))

@@ -266,7 +266,9 @@ void TImpEdFrm::BuildScriptPage()
     layout->setContentsMargins(0, 0, 0, 0);
     Ui->seScript = new TTextEditorFrame(Ui->tsScript);
     Ui->seScript->setObjectName(QStringLiteral("seScript"));
-    for (QAction *hidden : {Ui->seScript->tbOpen, Ui->seScript->tbSave, Ui->seScript->tbClear})
+    for (QAction *hidden :
+         {Ui->seScript->Command(TTextEditorFrame::ecOpen), Ui->seScript->Command(TTextEditorFrame::ecSave),
+          Ui->seScript->Command(TTextEditorFrame::ecClear)})
         hidden->setVisible(false);
     auto *lexer = new TZelKeywordLexer(Ui->seScript);
     lexer->SetKeywords(QString::fromLatin1(PackageKeywords).split(QLatin1Char(' ')));
@@ -677,7 +679,7 @@ void TImpEdFrm::PageChanged(int)
 
 void TImpEdFrm::tsScriptShow()
 {
-    Ui->seScript->tbFileSeparator->setVisible(false);
+    Ui->seScript->HideFileSeparator();
     // Text the package reader refused stays as the user left it, to be mended.
     if (FScriptRejected) {
         FScriptRejected = false;

@@ -132,7 +132,7 @@ void TReaderPropFrm::cbDataProviderChange()
     ShowRow(eDirMask, shows(scDirectoryMask));
     ShowRow(cbVersion, shows(scAccessVersion));
     gbDataPorts->setVisible(shows(scDataPorts));
-    seSelect->tbSQL->setVisible(shows(scBuildSql));
+    seSelect->Command(TTextEditorFrame::ecSQL)->setVisible(shows(scBuildSql));
     gbPerTable->setVisible(shows(scPerTableLimit));
     ShowRow(pPort, shows(scPort));
     lResponseFile->setVisible(shows(scResponseFile));

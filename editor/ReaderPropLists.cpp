@@ -136,7 +136,8 @@ void TReaderPropFrm::ConnectSignals()
     connect(tbOdbcAdministrator, &QAction::triggered, this, &TReaderPropFrm::OdbcAdministratorClick);
     connect(tbBuildConnection, &QAction::triggered, this, &TReaderPropFrm::BuildConnectionClick);
     connect(tbBrowseData, &QAction::triggered, this, &TReaderPropFrm::BrowseDataClick);
-    connect(seSelect->tbSQL, &QAction::triggered, this, &TReaderPropFrm::BuildSqlClick);
+    connect(seSelect->Command(TTextEditorFrame::ecSQL), &QAction::triggered, this,
+            &TReaderPropFrm::BuildSqlClick);
     connect(btnRefreshDatabases, &QToolButton::clicked, this, &TReaderPropFrm::RefreshDatabasesClick);
     connect(cbTransformXML, &QCheckBox::clicked, this, &TReaderPropFrm::TransformXmlClick);
     connect(btnGoogleAuthorize, &QPushButton::clicked, this, &TReaderPropFrm::GoogleAuthorizeClick);

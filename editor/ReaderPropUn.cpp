@@ -833,7 +833,7 @@ void TReaderPropFrm::BuildSourceDataTab()
         seSelect = new TTextEditorFrame(tsSelect);
         seSelect->SetLexer(new TZelSqlLexer(seSelect));
         ZelKeywords().AssignKeywords(seSelect->scp);
-        seSelect->tbSQL->setVisible(true);
+        seSelect->Command(TTextEditorFrame::ecSQL)->setVisible(true);
         page->addWidget(seSelect, 1);
     }
     pcSource->addWidget(tsSelect);

@@ -19,7 +19,7 @@ void UseGeneralLexer(TTextEditorFrame &Editor)
     auto *lexer = new TZelKeywordLexer(&Editor);
     lexer->SetKeywords(ZelKeywords().GeneralKeywords());
     Editor.SetLexer(lexer);
-    Editor.tbAutoComplete->setChecked(true);
+    Editor.SetAutoComplete(true);
 }
 
 } // namespace

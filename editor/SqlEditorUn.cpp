@@ -25,21 +25,21 @@ TSqlEditorFrm::TSqlEditorFrm(QWidget *Parent)
 
     // The editor and the log share the frame below the tool bar.
     auto *layout = static_cast<QVBoxLayout *>(this->layout());
-    layout->removeWidget(smEditor);
+    layout->removeWidget(&Editor());
     Spliter = new QSplitter(Qt::Vertical, this);
-    Spliter->addWidget(smEditor);
+    Spliter->addWidget(&Editor());
     LogPanel = new TSqlLogFrame(Spliter);
     Spliter->addWidget(LogPanel);
     Spliter->setStretchFactor(0, 3);
     Spliter->setStretchFactor(1, 1);
     layout->addWidget(Spliter, 1);
 
-    tbRun->setVisible(true);
-    tbShowLog->setVisible(true);
-    connect(tbShowLog, &QAction::triggered, this, &TSqlEditorFrm::ShowLog);
+    Command(ecRun)->setVisible(true);
+    Command(ecShowLog)->setVisible(true);
+    connect(Command(ecShowLog), &QAction::triggered, this, &TSqlEditorFrm::ShowLog);
     connect(this, &TTextEditorFrame::RunClicked, this, &TSqlEditorFrm::tbRunClick);
     connect(LogPanel->CloseButton, &QAbstractButton::clicked, this, [this] {
-        tbShowLog->setChecked(false);
+        Command(ecShowLog)->setChecked(false);
         ShowLog();
     });
 }
@@ -66,12 +66,12 @@ void TSqlEditorFrm::SetConnection(const TWriterConnection &Value)
 void TSqlEditorFrm::RefreshHighlighter()
 {
     // The highlighter reads its key words when it is set.
-    smEditor->setLexer(Lexer());
+    Editor().setLexer(Lexer());
 }
 
 void TSqlEditorFrm::ShowLog()
 {
-    LogPanel->setVisible(tbShowLog->isChecked());
+    LogPanel->setVisible(Command(ecShowLog)->isChecked());
 }
 
 bool TSqlEditorFrm::RunBatch(QStringList &Batch)
@@ -108,21 +108,21 @@ bool TSqlEditorFrm::RunBatch(QStringList &Batch)
 
 void TSqlEditorFrm::tbRunClick()
 {
-    if (!tbShowLog->isChecked()) {
-        tbShowLog->setChecked(true);
+    if (!Command(ecShowLog)->isChecked()) {
+        Command(ecShowLog)->setChecked(true);
         ShowLog();
     }
     const QString separator = FConnection.Sql.Separator.trimmed();
     const QStringList lines = Lines();
     QStringList batch;
     for (int i = 0; i < lines.size(); ++i) {
-        smEditor->setCursorPosition(i, 0);
+        Editor().setCursorPosition(i, 0);
         QCoreApplication::processEvents();
         if (lines.at(i).toUpper().trimmed() != separator) {
             batch.append(lines.at(i));
             continue;
         }
-        if (!RunBatch(batch) && tbStop->isChecked())
+        if (!RunBatch(batch) && Command(ecStop)->isChecked())
             return;
     }
     // Only the batch after the last separator line gets the path macro expanded.

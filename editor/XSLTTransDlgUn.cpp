@@ -47,7 +47,7 @@ TXSLTTransDlgFrm::TXSLTTransDlgFrm(QWidget *Parent)
     SetTabPageShown(PageControl1, tsParameters, false);
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), QStringLiteral("XSLT"));
     UseXmlLanguage(*se);
-    se->tbCalc->setVisible(false);
+    se->Command(TTextEditorFrame::ecCalc)->setVisible(false);
     seTestFrm = AddXmlPage(PageControl1, QStringLiteral("XML"), &tsXml);
     seResultFrm = AddXmlPage(PageControl1, QStringLiteral("Result"), &tsResult);
     fs = std::make_unique<TZelFormStorage>(this, QStringLiteral("XMLFrm\\"));
@@ -107,7 +107,7 @@ void TXSLTTransDlgFrm::showEvent(QShowEvent *Event)
     TCalculationPropFrm::showEvent(Event);
     // The language is XSLT whatever the base dialog's language box says.
     UseXmlLanguage(*se);
-    se->tbCalc->setVisible(false);
+    se->Command(TTextEditorFrame::ecCalc)->setVisible(false);
     if (FShown)
         return;
     FShown = true;

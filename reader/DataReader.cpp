@@ -1,4 +1,5 @@
 #include "reader/DataReader.h"
+#include "reader/DataReaderSource.h"
 
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
@@ -28,6 +29,7 @@ QString DecodeDelimiter(const QString &Typed)
 } // namespace
 
 TDataReader::TDataReader()
+    : FSourceView(std::make_unique<TSourceView>(*this))
 {
     ChooseSourceKind();
     GLM.ObjectType = QStringLiteral("Reader");
@@ -58,6 +60,11 @@ TDataReader::~TDataReader()
     // The newest first: a family created later may hold on to an earlier one.
     while (!FClients.empty())
         FClients.pop_back();
+}
+
+TSourceRead &TDataReader::Source()
+{
+    return *FSourceView;
 }
 
 void TDataReader::UseSourceKind(const TSourceKind &Kind)
@@ -214,24 +221,6 @@ void TDataReader::Log(const QString &Status, const QString &Message)
     else
         GLM.MessageText = Message;
     InternalWriteToLog(GLM);
-}
-
-void TDataReader::LogReadFirst(qint64 Count)
-{
-    LogInformation(QStringLiteral("Read first ") + FormatCount(Count) +
-                   QStringLiteral(" records/lines/messages"));
-}
-
-void TDataReader::LogCannotOpenSource(const QString &Error)
-{
-    LogError(QStringLiteral("Cannot open source file ") + FConnection.SourceFile +
-             QStringLiteral(" Or file name is empty  ") + Error);
-}
-
-void TDataReader::LogRecordCount(qint64 Count)
-{
-    LogInformation(QStringLiteral("Data Source has: ") + QString::number(Count) +
-                   QStringLiteral(" Record(s)"));
 }
 
 void TDataReader::LogSourceStatement()

@@ -6,8 +6,8 @@
 // it to onSetData and to the consumers linked through its base class.
 //
 // What differs between source kinds lives in the source kind table (SourceKind.h): the read driver
-// looks the configured kind up there and hands the kinds' routines the reader itself; what they
-// use of it besides its public routines is under "For the source kinds' routines".
+// looks the configured kind up there and hands the kinds' routines a view of the reader
+// (SourceRead.h, Source()), never the reader itself.
 
 #include "foundation/FindFile.h"
 #include "foundation/TrOUn.h"
@@ -18,6 +18,7 @@
 #include "foundation/ZelTypes.h"
 #include "reader/SourceClient.h"
 #include "reader/SourceKind.h"
+#include "reader/SourceRead.h"
 #include "reader/TextSplitters.h"
 
 #include <QString>
@@ -171,9 +172,6 @@ public:
     QString BuildCountStatement();
     QString BuildSelectStatement();
 
-    void LogReadFirst(qint64 Count);
-    void LogCannotOpenSource(const QString &Error);
-    void LogRecordCount(qint64 Count);
     void LogSourceStatement();
     void LogSearchPath();
     // The log handler for the ODBC cursor of the ODBC routine: its lines go out by the reader's rule.
@@ -184,13 +182,16 @@ public:
 
     void UpdateMapObject() override {}
 
-    // --- For the source kinds' routines ------------------------------------------------------
-    // What a kind's routine (SourceKind.h) uses of the reader it reads for, besides the routines
-    // above; only the read driver's routines call these, while a read runs.
+    // The view of this reader that the source kinds' routines read with (SourceRead.h).
+    TSourceRead &Source();
 
-    // The working copy of the configuration, its texts already substituted. A routine reads its
-    // settings here and may write the current object into it: the table it reads (Table), the file
-    // (SourceFile, SourceFileCreationDate, SourceFileSize); consumers see it.
+    // --- The working state of a read ------------------------------------------------------
+    // What the source kinds' routines change through the reader's view (Source()) while a read
+    // runs; consumers and hosts look at it.
+
+    // The working copy of the configuration, its texts already substituted. The driver writes the
+    // current object into it: the table being read (Table), the file (SourceFile,
+    // SourceFileCreationDate, SourceFileSize), the record flags; consumers see it.
     TReaderConnection &Connection() { return FConnection; }
     // The package's source field list: names and fixed-width positions, one entry per column.
     TFieldMaps &SourceFields() { return FSourceFields; }
@@ -201,6 +202,28 @@ public:
     // sink's DeliverRow). A database value that is empty text is not null; a text source's empty
     // value is.
     TTrValues &Row() { return FReadData; }
+
+protected:
+    // The current time; the status update measures the rate with it. A descendant may stand in a
+    // clock of its own.
+    virtual TDateTime Now() const;
+
+    // The row and the decoded delimiter and quote (SetConnection), visible to descendants that
+    // check them; only the reader writes them.
+    TTrValues FReadData;
+    QString Delimiter;
+    QString Quote;
+    qint32 DelimiterL = 0;
+    qint32 QuoteL = 0;
+    qint32 LQuoteDelimiter = 0;
+    QString LFQuoteDelimiter;
+
+private:
+    // The reader's log rule (LogInformation and its kin).
+    void Log(const QString &Status, const QString &Message);
+
+    // --- What the view (DataReaderSource.h) hands the routines besides the working state --------
+
     // The read is to stop: look at it between rows and stop before the next one.
     bool Aborted() const { return AbortExecution; }
     // Stops the read, as a cancel does.
@@ -217,12 +240,6 @@ public:
     // Counts a row that the source text could not be made into as read and rejected, logs it with
     // Reason and writes Text to the rejected-records file as its one value; instead of ProcessRecord.
     void RejectSourceText(const QString &Text, const QString &Reason);
-    // The table or file being read is the last one of the read; a mailbox says so of its last
-    // message (SetLastSource), for the last-record flags.
-    bool IsLastSource() const { return FLastFile; }
-    void SetLastSource(bool Value) { FLastFile = Value; }
-    // Rows between two progress reports (600 at the start of a read), for sources with slow rows.
-    void SetUpdateFrequency(qint32 Rows) { FUpdateFrequency = Rows; }
     // Refreshes the progress texts (rate, interval, time left) and calls the progress handler now,
     // as a wait loop does between arrivals; a stop the handler asks for shows in Aborted().
     void UpdateStatus();
@@ -245,49 +262,10 @@ public:
     // that name a connection.
     QString MaskPasswords(const QString &Text) const;
 
-    // The family object of type T (a TSourceClient), created with T() on first use and kept by the
-    // reader until it is destroyed; a constructor's exception leaves the routine.
-    template<class T>
-    T &Client()
-    {
-        static_assert(std::is_base_of_v<TSourceClient, T>);
-        if (TSourceClient *found = FindClient(typeid(T)))
-            return static_cast<T &>(*found);
-        return static_cast<T &>(AddClient(typeid(T), std::make_unique<T>()));
-    }
-    // The family object of type T when one exists, else null.
-    template<class T>
-    T *FindClient()
-    {
-        return static_cast<T *>(FindClient(typeid(T)));
-    }
-    // Frees the family object of type T (after Close), so the next Client<T>() makes a new one.
-    template<class T>
-    void ReleaseClient()
-    {
-        ReleaseClient(typeid(T));
-    }
-
-protected:
-    // The current time; the status update measures the rate with it. A descendant may stand in a
-    // clock of its own.
-    virtual TDateTime Now() const;
-
-    // The row and the decoded delimiter and quote (SetConnection), visible to descendants that
-    // check them; only the reader writes them.
-    TTrValues FReadData;
-    QString Delimiter;
-    QString Quote;
-    qint32 DelimiterL = 0;
-    qint32 QuoteL = 0;
-    qint32 LQuoteDelimiter = 0;
-    QString LFQuoteDelimiter;
-
-private:
-    // The reader's log rule (LogInformation and its kin).
-    void Log(const QString &Status, const QString &Message);
-
     // --- The read driver -----------------------------------------------------------------------
+
+    // The view the routines are given (DataReaderSource.h).
+    class TSourceView;
 
     // The entry of the configured kind: one the reader was given, else the table's.
     void ChooseSourceKind();
@@ -376,7 +354,7 @@ private:
     const TSourceKind *FSourceKind = nullptr;
     std::map<TDataSourceType, TSourceKind> FOwnKinds;
     // The routine that reads one table, sheet or query of the current source (set by ReadData).
-    std::function<void(TDataReader &Reader)> PReadData;
+    std::function<void(TSourceRead &Source)> PReadData;
     // One client object per source family, in the order they were created.
     struct TClientSlot
     {
@@ -384,6 +362,7 @@ private:
         std::unique_ptr<TSourceClient> Client;
     };
     std::vector<TClientSlot> FClients;
+    std::unique_ptr<TSourceView> FSourceView;
 
     // The result of the running ReadData; the table loop clears it.
     bool FReadResult = true;

@@ -143,7 +143,7 @@ void TDataReader::CheckSourceFields()
             Reader.FFieldColumns.clear();
         }
     } restore{*this, FReadData, FSourceFields, FieldDescs};
-    FSourceKind->DefineColumns(*this);
+    FSourceKind->DefineColumns(Source());
     MatchFieldColumns();
 }
 

@@ -89,18 +89,7 @@ const QString Tables = QStringLiteral(" Table(s)");
 
 QString TDataReader::MaskPasswords(const QString &Text) const
 {
-    // A braced value runs to the brace that is not doubled: "}}" stands for a "}" inside it.
-    static const QRegularExpression attribute(
-        QStringLiteral("\\b((?:pwd|password)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;&]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression userInfo(QStringLiteral("(//[^/:@;]*:)([^@/]*)@"));
-    const QString stars = QStringLiteral("*****");
-    QString result = Text;
-    result.replace(attribute, QStringLiteral("\\1") + stars);
-    result.replace(userInfo, QStringLiteral("\\1") + stars + QLatin1Char('@'));
-    if (!FConnection.Logon.Password.isEmpty())
-        result.replace(FConnection.Logon.Password, stars);
-    return result;
+    return ferrolin::MaskPasswords(Text, FConnection.Logon.Password);
 }
 
 bool TDataReader::ReadData()
@@ -167,7 +156,7 @@ bool TDataReader::ReadSource()
     FLastFile = true;
     PReadData = kind.Read;
     QString error;
-    if (kind.Connect && !kind.Connect(*this, error)) {
+    if (kind.Connect && !kind.Connect(Source(), error)) {
         // A source that cannot be reached is a failed read, not an empty one.
         LogError(QStringLiteral("Could not connect: ") + error);
         ResetArrays();
@@ -198,7 +187,7 @@ bool TDataReader::ReadSource()
 
 bool TDataReader::ReadOnce(bool CheckForNoData)
 {
-    PReadData(*this);
+    PReadData(Source());
     if (CheckForNoData)
         NoDataCheck();
     return true;
@@ -223,7 +212,7 @@ bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
         if (TablesOfEachFile) {
             ReadTables();
         } else {
-            PReadData(*this);
+            PReadData(Source());
             NoDataCheck();
         }
     }
@@ -252,7 +241,7 @@ bool TDataReader::ReadFileSystem()
         FileDateTimeText(FConnection);
         if (onSourceChanged)
             onSourceChanged();
-        PReadData(*this);
+        PReadData(Source());
         NoDataCheck();
     }
     return true;
@@ -296,14 +285,14 @@ void TDataReader::GetTablesList(QStringList &List)
         throw EZelError(QStringLiteral("The table list of the source kind ") +
                         DataSourceTypeName(FConnection.ConnectionType) +
                         QStringLiteral(" is not available in this build"));
-    FSourceKind->ListTables(*this, List);
+    FSourceKind->ListTables(Source(), List);
 }
 
 void TDataReader::ReadTables()
 {
     FTablesBuffer.clear();
     if (!FConnection.IsTable) {
-        PReadData(*this);
+        PReadData(Source());
         NoDataCheck();
         return;
     }
@@ -364,7 +353,7 @@ void TDataReader::ReadTables()
         FConnection.Table = FTablesBuffer[i];
         if (onSourceChanged)
             onSourceChanged();
-        PReadData(*this);
+        PReadData(Source());
         NoDataCheck();
     }
 }

@@ -19,7 +19,7 @@ int TDataReader::EstimateNumberOfDelimiters()
 {
     if (!FSourceKind->ProbeColumns)
         return DefaultColumns;
-    return FSourceKind->ProbeColumns(*this);
+    return FSourceKind->ProbeColumns(Source());
 }
 
 int TDataReader::EstimateTextColumns()
@@ -31,7 +31,7 @@ int TDataReader::EstimateTextColumns()
         OpenImportFile();
     } catch (const EZelError &e) {
         FImportFile.reset();
-        LogCannotOpenSource(e.message());
+        Source().LogCannotOpenSource(e.message());
         return 0;
     }
     int result = 0;

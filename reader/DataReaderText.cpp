@@ -72,7 +72,7 @@ void TDataReader::ReadText()
             PReadTextLine = &TDataReader::ParseLineQuoted;
     } catch (const EZelError &e) {
         FImportFile.reset();
-        LogCannotOpenSource(e.message());
+        Source().LogCannotOpenSource(e.message());
         return;
     }
     if (FReadData.empty()) {

@@ -2,6 +2,7 @@
 
 #include "foundation/ZelAssert.h"
 #include "foundation/ZelToolsIdentifiers.h"
+#include "foundation/ZelToolsStrings.h"
 
 namespace ferrolin {
 
@@ -40,8 +41,8 @@ TODBCFieldDesc SizedColumn(const QString &DataType, qint32 Size, qint32 Precisio
     return desc;
 }
 
-TRowSink::TRowSink(TDataReader &Reader, TRowLimit Limit, TLimitEnds Ends)
-    : FReader(Reader)
+TRowSink::TRowSink(TSourceRead &Source, TRowLimit Limit, TLimitEnds Ends)
+    : FSource(Source)
     , FLimit(Limit)
     , FEnds(Ends)
 {}
@@ -50,14 +51,14 @@ void TRowSink::DefineColumns(qsizetype Count, TColumnNaming Naming, TColumnIds I
 {
     FNaming = Naming;
     FIds = Ids;
-    FReader.SetArraysLength(Count);
+    FSource.SetArraysLength(Count);
 }
 
 void TRowSink::DefineColumn(qsizetype Index, const QString &Name, TODBCFieldDesc Desc)
 {
-    TFieldMaps &fields = FReader.SourceFields();
+    TFieldMaps &fields = FSource.ColumnFields();
     FERROLIN_ASSERT(Index >= 0 && Index < qsizetype(fields.size()), "DefineColumns sized the columns");
-    const bool keep = FReader.KeepFieldNames();
+    const bool keep = FSource.KeepFieldNames();
     QString name = Name;
     switch (FNaming) {
     case TColumnNaming::Rule:
@@ -77,36 +78,36 @@ void TRowSink::DefineColumn(qsizetype Index, const QString &Name, TODBCFieldDesc
     case TColumnNaming::Fixed:
         break;
     }
-    TTrValue &value = FReader.Row()[size_t(Index)];
+    TTrValue &value = FSource.Row()[size_t(Index)];
     value.FieldID = qint32(FIds == TColumnIds::FromZero ? Index : Index + 1);
     value.FieldName = name;
     value.ValueIsNull = false;
     fields[size_t(Index)].FieldName = name;
     Desc.FieldNo = qint32(Index + 1);
     Desc.FieldName = name;
-    FReader.FieldDescs[size_t(Index)] = std::move(Desc);
+    FSource.ColumnDescs()[size_t(Index)] = std::move(Desc);
 }
 
 bool TRowSink::DeliverRow(qint64 Position)
 {
     // Set before the delivery, so that a progress report made while it runs shows this row.
-    FReader.StatusInfo().Position = Position;
-    FReader.ProcessRecord();
+    FSource.StatusInfo().Position = Position;
+    FSource.ProcessRecord();
     return ReadOn();
 }
 
 bool TRowSink::RejectRow(const QString &Text, const QString &Reason)
 {
-    FReader.RejectSourceText(Text, Reason);
-    FReader.StatusInfo().Position = FReader.CurRecNo();
+    FSource.RejectSourceText(Text, Reason);
+    FSource.StatusInfo().Position = FSource.CurRecNo();
     return ReadOn();
 }
 
 bool TRowSink::LimitReached() const
 {
-    const TReaderConnection &connection = FReader.Connection();
+    const TReaderConnection &connection = FSource.Connection();
     // The count is unsigned: a limit above the largest signed count never stops the read.
-    const quint32 rows = quint32(FReader.CurRecNo());
+    const quint32 rows = quint32(FSource.CurRecNo());
     switch (FLimit) {
     case TRowLimit::Records:
         return !connection.ReadAllData && rows >= connection.NoOfRecordsToRead;
@@ -120,15 +121,17 @@ bool TRowSink::LimitReached() const
 
 bool TRowSink::ReadOn()
 {
-    if (FReader.Aborted())
+    if (FSource.Aborted())
         return false;
     if (!LimitReached())
         return true;
-    const TReaderConnection &connection = FReader.Connection();
-    FReader.LogReadFirst(FLimit == TRowLimit::Messages ? connection.NoOfTablesToRead
-                                                       : connection.NoOfRecordsToRead);
+    const TReaderConnection &connection = FSource.Connection();
+    const qint64 limit =
+        FLimit == TRowLimit::Messages ? connection.NoOfTablesToRead : connection.NoOfRecordsToRead;
+    FSource.LogInformation(QStringLiteral("Read first ") + FormatCount(limit) +
+                           QStringLiteral(" records/lines/messages"));
     if (FEnds == TLimitEnds::Read)
-        FReader.Abort();
+        FSource.Abort();
     return false;
 }
 

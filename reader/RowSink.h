@@ -8,7 +8,7 @@
 // aborted, nor at the row limit, which is logged
 // ("Read first N ...") and, where the kind says so, ends the whole read instead of this table.
 
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 
 namespace ferrolin {
 
@@ -53,7 +53,7 @@ TODBCFieldDesc SizedColumn(const QString &DataType, qint32 Size, qint32 Precisio
 class TRowSink
 {
 public:
-    explicit TRowSink(TDataReader &Reader, TRowLimit Limit = TRowLimit::Records,
+    explicit TRowSink(TSourceRead &Source, TRowLimit Limit = TRowLimit::Records,
                       TLimitEnds Ends = TLimitEnds::Table);
 
     // Sizes the row, the source field list and the descriptions to Count columns (existing ones
@@ -63,12 +63,17 @@ public:
     // the descriptions, which take Desc with the column's number and name.
     void DefineColumn(qsizetype Index, const QString &Name, TODBCFieldDesc Desc = TextColumn());
 
+    // Column Index's entry in the source field list and its description, as DefineColumn left
+    // them, for a kind that amends them.
+    TFieldMap &Field(qsizetype Index) { return FSource.ColumnFields()[size_t(Index)]; }
+    TODBCFieldDesc &Description(qsizetype Index) { return FSource.ColumnDescs()[size_t(Index)]; }
+
     // The row to fill before DeliverRow: StrValue and ValueIsNull of every column.
-    TTrValues &Row() { return FReader.Row(); }
+    TTrValues &Row() { return FSource.Row(); }
 
     // Delivers the row, the progress position being the row's number; true while the routine is
     // to read on.
-    bool DeliverRow() { return DeliverRow(qint64(FReader.CurRecNo()) + 1); }
+    bool DeliverRow() { return DeliverRow(qint64(FSource.CurRecNo()) + 1); }
     // The same with a progress position of the source's own scale (a file position, say).
     bool DeliverRow(qint64 Position);
     // Counts Text as a row read and rejected instead of delivering one (RejectSourceText); the
@@ -81,7 +86,7 @@ public:
     bool ReadOn();
 
 private:
-    TDataReader &FReader;
+    TSourceRead &FSource;
     const TRowLimit FLimit;
     const TLimitEnds FEnds;
     TColumnNaming FNaming = TColumnNaming::Rule;

@@ -16,8 +16,9 @@
 //    at the end.
 // 1. Write the kind's file, reader/sources/<Kind>Source.cpp (for example XmlSource.cpp). It holds
 //    the kind's routines, named as the reader's routines are (ReadXML, EstimateXMLColumns, ...), as
-//    functions of the TDataReader they read for (DataReader.h: its public routines, and those
-//    under "For the source kinds' routines"), and at its end the kind's entry:
+//    functions of the read they run in (TSourceRead, SourceRead.h: the settings read only, the log
+//    and progress, the row target and the client objects; never the reader itself), and at its
+//    end the kind's entry:
 //        const TSourceKind &XmlSourceKind()
 //        {
 //            static const TSourceKind kind = [] {
@@ -35,8 +36,8 @@
 //    The entry's Form says what the reader properties dialog shows for the kind: its button, its
 //    connection page, the controls besides it and what OK insists on (see TSourceForm); its Editor
 //    what the package editor's sample shows (see TSourceEditor).
-// Nothing else changes: no switch, no header of TDataReader. A kind that needs a library of its
-// own adds it to reader/CMakeLists.txt.
+// Nothing else changes: no switch, no header of TDataReader or TSourceRead. A kind that needs a library of
+// its own adds it to reader/CMakeLists.txt.
 //
 // How the read driver runs a kind (ReadData, in this order)
 // --------------------------------------------------------
@@ -74,9 +75,10 @@
 //   engine logs it and fails the run); a failure that only ends this table or file logs it with
 //   LogError and returns, and the driver goes on with the next one.
 // - Log lines go through LogInformation, LogWarning and LogError; texts that name a connection go
-//   through MaskPasswords first.
+//   through MaskPasswords first. A routine writes nothing of the configuration but the table it
+//   reads (SetTable) and, from its Connect, whether the tables are read (SetIsTable).
 // - Client state: what must live across reads (connections, clients, codecs) is a TSourceClient
-//   (SourceClient.h) of the family, taken with Reader.Client<TMyFamily>(): created on first use,
+//   (SourceClient.h) of the family, taken with Source.Client<TMyFamily>(): created on first use,
 //   closed at the end of each read, freed with the reader. Kinds of one family share the object by
 //   using the same class. Nothing is kept in globals: two readers may read the same kind at once.
 //
@@ -89,7 +91,8 @@
 // A test of a kind reads real files or talks to a real server wherever one runs here, through
 // ReadData of a TDataReader with the kind configured: see tests/reader/DataReaderTextTest.cpp (one
 // table of cases for the text kind). A test that needs a source of its own gives the reader an
-// entry with UseSourceKind (tests/reader/ReaderFixture.h).
+// entry with UseSourceKind (tests/reader/ReaderFixture.h); a test of a routine alone drives it
+// through a view of its own (tests/reader/SourceReadFixture.h).
 
 #include "foundation/ZelTypes.h"
 
@@ -103,7 +106,7 @@
 
 namespace ferrolin {
 
-class TDataReader;
+class TSourceRead;
 
 // How the read driver walks a source (see above).
 enum class TSourceDrive
@@ -312,14 +315,14 @@ struct TSourceKind
     TDataSourceType Kind = dsNone;
     TSourceDrive Drive = TSourceDrive::Tables;
     // Before the source is read; false with Error when the source cannot be reached. Optional.
-    std::function<bool(TDataReader &Reader, QString &Error)> Connect;
+    std::function<bool(TSourceRead &Source, QString &Error)> Connect;
     // Reads one table, file or the whole source, as Drive says.
-    std::function<void(TDataReader &Reader)> Read;
+    std::function<void(TSourceRead &Source)> Read;
     // The number of columns of the configured source. Optional: 4 without it.
-    std::function<int(TDataReader &Reader)> ProbeColumns;
+    std::function<int(TSourceRead &Source)> ProbeColumns;
     // The tables of the configured source, for a tables mask. Optional: without it a tables mask
     // fails the read with an error that names the kind.
-    std::function<void(TDataReader &Reader, QStringList &List)> ListTables;
+    std::function<void(TSourceRead &Source, QStringList &List)> ListTables;
     TSourcePlace Place = TSourcePlace::SourceFile;
     // The file list searches the configuration's Directory (DBF, Clarion, file system).
     bool FilesInDirectory = false;
@@ -337,7 +340,7 @@ struct TSourceKind
     // matches the package's source fields with them before anything is written (also from a source
     // without rows). Optional: the service objects learn their columns from the service, with the
     // rows, and are matched at their first row.
-    std::function<void(TDataReader &Reader)> DefineColumns;
+    std::function<void(TSourceRead &Source)> DefineColumns;
     // The kind waits for peers to send it rows (the listeners): a read lasts until enough messages
     // came, so only a run reads it, never a sample.
     bool WaitsForPeers = false;

@@ -30,7 +30,7 @@ void ListThroughSource(const TReaderConnection &C, QStringList &List)
     TDataReader reader;
     reader.SetConnection(C);
     try {
-        kind.ListTables(reader, List);
+        kind.ListTables(reader.Source(), List);
     } catch (...) {
         List.clear();
         throw;

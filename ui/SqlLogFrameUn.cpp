@@ -89,15 +89,15 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     pager->addTab(gLogGroups, QStringLiteral("Table"));
 
     seLog = new TTextEditorFrame(pager);
-    seLog->adp->hide();
-    seLog->smEditor->setEdgeColumn(400);
-    seLog->smEditor->setReadOnly(false);
+    seLog->SetToolBarVisible(false);
+    seLog->Editor().setEdgeColumn(400);
+    seLog->Editor().setReadOnly(false);
     seLog->SetLexer(new TZelSqlLexer(seLog));
     pager->addTab(seLog, QStringLiteral("SQL"));
     // The page tabs stand below the pages, and Tab reaches them after the page: the tab bar
     // follows the pages, and the page control, which would hand Tab to its tab bar before them,
     // is no stop of its own.
-    QWidget::setTabOrder(seLog->smEditor, pager->tabBar());
+    QWidget::setTabOrder(&seLog->Editor(), pager->tabBar());
     pager->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(pager, 1);
 
@@ -116,23 +116,26 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
 
     // The text view's own menu replaces the editor's.
     TextMenu = new QMenu(this);
-    QsciScintilla *text = seLog->smEditor;
+    QsciScintilla *text = &seLog->Editor();
     TextMenu->addAction(QStringLiteral("Cut"), text, &QsciScintilla::cut)->setShortcut(QKeySequence::Cut);
     TextMenu->addAction(QStringLiteral("Copy"), text, &QsciScintilla::copy)->setShortcut(QKeySequence::Copy);
     TextMenu->addAction(QStringLiteral("Paste"), text, &QsciScintilla::paste)
         ->setShortcut(QKeySequence::Paste);
     TextMenu->addSeparator();
-    TextMenu->addAction(QStringLiteral("Search"), seLog->tbSearch, &QAction::trigger)
+    TextMenu
+        ->addAction(QStringLiteral("Search"), seLog->Command(TTextEditorFrame::ecSearch), &QAction::trigger)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    TextMenu->addAction(QStringLiteral("Repeat Search"), seLog->tbRepeat, &QAction::trigger);
-    TextMenu->addAction(QStringLiteral("Replace"), seLog->tbReplace, &QAction::trigger)
+    TextMenu->addAction(QStringLiteral("Repeat Search"), seLog->Command(TTextEditorFrame::ecRepeat),
+                        &QAction::trigger);
+    TextMenu
+        ->addAction(QStringLiteral("Replace"), seLog->Command(TTextEditorFrame::ecReplace), &QAction::trigger)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     TextMenu->addSeparator();
     TextMenu->addAction(QStringLiteral("Print"), this, [this] {
-        ZelPrinting().PrintSynEdit(*seLog->smEditor, QStringLiteral("Sql Script Error Log"));
+        ZelPrinting().PrintSynEdit(seLog->Editor(), QStringLiteral("Sql Script Error Log"));
     });
     TextMenu->addAction(QStringLiteral("Print Preview"), this, [this] {
-        ZelPrinting().PreviewSynEdit(*seLog->smEditor, QStringLiteral("Execution Log"));
+        ZelPrinting().PreviewSynEdit(seLog->Editor(), QStringLiteral("Execution Log"));
     });
     TextMenu->addSeparator();
     TextMenu->addAction(QStringLiteral("Clear"), seLog, &TTextEditorFrame::Clear);

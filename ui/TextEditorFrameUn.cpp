@@ -1,5 +1,6 @@
 #include "ui/TextEditorFrameUn.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "ui/ZelEditorSearch.h"
@@ -99,60 +100,64 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
         smEditor->registerImage(image, ZelImages().Image(image).pixmap(16, 16));
     layout->addWidget(smEditor, 1);
 
-    tbOpen = AddButton(QStringLiteral("Open"), QStringLiteral("Open File"), imgOpen);
-    tbSave = AddButton(QStringLiteral("Save"), QStringLiteral("Save File"), imgSave);
+    AddButton(ecOpen, QStringLiteral("Open"), QStringLiteral("Open File"), imgOpen);
+    AddButton(ecSave, QStringLiteral("Save"), QStringLiteral("Save File"), imgSave);
     tbFileSeparator = tb->addSeparator();
-    tbPrint = AddButton(QStringLiteral("Print"), QStringLiteral("Print File"), imgPrint);
-    tbPreview = AddButton(QStringLiteral("Preview"), QStringLiteral("Print Preview"), imgPrintPreview);
+    AddButton(ecPrint, QStringLiteral("Print"), QStringLiteral("Print File"), imgPrint);
+    AddButton(ecPreview, QStringLiteral("Preview"), QStringLiteral("Print Preview"), imgPrintPreview);
     tb->addSeparator();
-    tbCut = AddButton(QStringLiteral("Cut"), QStringLiteral("Cut"), imgCut);
-    tbCopy = AddButton(QStringLiteral("Copy"), QStringLiteral("Copy"), imgCopy);
-    tbPaste = AddButton(QStringLiteral("Paste"), QStringLiteral("Paste"), imgPaste);
-    tbUndo = AddButton(QStringLiteral("Undo"), QStringLiteral("Undo"), imgUndo);
-    tbRedo = AddButton(QStringLiteral("Redo"), QStringLiteral("Redo"), imgRedo);
-    tbClear = AddButton(QStringLiteral("Clear"), QStringLiteral("Clear"), imgClear);
-    tbAutoComplete =
-        AddButton(QStringLiteral("Auto Compl..."), QStringLiteral("Enable Auto Complete"), imgKeyword);
-    tbAutoComplete->setCheckable(true);
-    tbAutoComplete->setVisible(false);
+    AddButton(ecCut, QStringLiteral("Cut"), QStringLiteral("Cut"), imgCut);
+    AddButton(ecCopy, QStringLiteral("Copy"), QStringLiteral("Copy"), imgCopy);
+    AddButton(ecPaste, QStringLiteral("Paste"), QStringLiteral("Paste"), imgPaste);
+    AddButton(ecUndo, QStringLiteral("Undo"), QStringLiteral("Undo"), imgUndo);
+    AddButton(ecRedo, QStringLiteral("Redo"), QStringLiteral("Redo"), imgRedo);
+    AddButton(ecClear, QStringLiteral("Clear"), QStringLiteral("Clear"), imgClear);
+    QAction *autoComplete = AddButton(ecAutoComplete, QStringLiteral("Auto Compl..."),
+                                      QStringLiteral("Enable Auto Complete"), imgKeyword);
+    autoComplete->setCheckable(true);
+    autoComplete->setVisible(false);
     tb->addSeparator();
-    tbSearch = AddButton(QStringLiteral("Search"), QStringLiteral("Search"), imgSearch);
-    tbRepeat = AddButton(QStringLiteral("Repeat"), QStringLiteral("Repeat Search"), imgSearchNext);
-    tbPrevious = AddButton(QStringLiteral("Previous"), QStringLiteral("Find Previous"), imgSearchPrevious);
-    tbReplace = AddButton(QStringLiteral("Replace"), QStringLiteral("Replace"), imgReplace);
+    AddButton(ecSearch, QStringLiteral("Search"), QStringLiteral("Search"), imgSearch);
+    AddButton(ecRepeat, QStringLiteral("Repeat"), QStringLiteral("Repeat Search"), imgSearchNext);
+    AddButton(ecPrevious, QStringLiteral("Previous"), QStringLiteral("Find Previous"), imgSearchPrevious);
+    AddButton(ecReplace, QStringLiteral("Replace"), QStringLiteral("Replace"), imgReplace);
     tb->addSeparator();
-    tbRun = AddButton(QStringLiteral("Run"), QStringLiteral("Run Script"), imgRun);
-    tbSQL = AddButton(QStringLiteral("SQL"), QStringLiteral("SQL Builder"), imgSqlBuilder);
-    tbCalc = AddButton(QString(), QString(), imgCalculation);
-    tbStop = AddButton(QStringLiteral("Stop"), QStringLiteral("Stop on Error"), imgStopOnError);
-    tbShowLog = AddButton(QStringLiteral("Show Log"), QStringLiteral("Show Log"), imgLog);
-    tbEmail = AddButton(QStringLiteral("Email"), QStringLiteral("Email"), imgEmail);
-    tbEdit = AddButton(QStringLiteral("Edit"), QStringLiteral("Edit"), imgEdit);
-    tbStop->setCheckable(true);
-    tbStop->setChecked(true);
-    tbShowLog->setCheckable(true);
-    tbShowLog->setChecked(true);
-    for (QAction *hidden : {tbRun, tbSQL, tbCalc, tbStop, tbShowLog, tbEmail, tbEdit})
-        hidden->setVisible(false);
+    AddButton(ecRun, QStringLiteral("Run"), QStringLiteral("Run Script"), imgRun);
+    AddButton(ecSQL, QStringLiteral("SQL"), QStringLiteral("SQL Builder"), imgSqlBuilder);
+    AddButton(ecCalc, QString(), QString(), imgCalculation);
+    AddButton(ecStop, QStringLiteral("Stop"), QStringLiteral("Stop on Error"), imgStopOnError);
+    AddButton(ecShowLog, QStringLiteral("Show Log"), QStringLiteral("Show Log"), imgLog);
+    AddButton(ecEmail, QStringLiteral("Email"), QStringLiteral("Email"), imgEmail);
+    AddButton(ecEdit, QStringLiteral("Edit"), QStringLiteral("Edit"), imgEdit);
+    FCommands[ecStop]->setCheckable(true);
+    FCommands[ecStop]->setChecked(true);
+    FCommands[ecShowLog]->setCheckable(true);
+    FCommands[ecShowLog]->setChecked(true);
+    for (TCommand hidden : {ecRun, ecSQL, ecCalc, ecStop, ecShowLog, ecEmail, ecEdit})
+        FCommands[hidden]->setVisible(false);
 
-    connect(tbOpen, &QAction::triggered, this, &TTextEditorFrame::OpenClick);
-    connect(tbSave, &QAction::triggered, this, &TTextEditorFrame::SaveClick);
+    connect(FCommands[ecOpen], &QAction::triggered, this, &TTextEditorFrame::OpenClick);
+    connect(FCommands[ecSave], &QAction::triggered, this, &TTextEditorFrame::SaveClick);
     const auto print = [this] { ZelPrinting().PrintSynEdit(*smEditor, PageCaption()); };
     const auto preview = [this] { ZelPrinting().PreviewSynEdit(*smEditor, PageCaption()); };
-    connect(tbPrint, &QAction::triggered, this, print);
-    connect(tbPreview, &QAction::triggered, this, preview);
-    connect(tbCut, &QAction::triggered, smEditor, &QsciScintilla::cut);
-    connect(tbCopy, &QAction::triggered, smEditor, &QsciScintilla::copy);
-    connect(tbPaste, &QAction::triggered, smEditor, &QsciScintilla::paste);
-    connect(tbUndo, &QAction::triggered, smEditor, &QsciScintilla::undo);
-    connect(tbRedo, &QAction::triggered, smEditor, &QsciScintilla::redo);
-    connect(tbClear, &QAction::triggered, this, &TTextEditorFrame::Clear);
-    connect(tbAutoComplete, &QAction::toggled, this, &TTextEditorFrame::AutoCompleteToggled);
-    connect(tbSearch, &QAction::triggered, this, [this] { ShowEditorSearchDialog(false, *smEditor); });
-    connect(tbRepeat, &QAction::triggered, this, [this] { RunEditorSearch(false, false, *smEditor); });
-    connect(tbPrevious, &QAction::triggered, this, [this] { RunEditorSearch(false, true, *smEditor); });
-    connect(tbReplace, &QAction::triggered, this, [this] { ShowEditorSearchDialog(true, *smEditor); });
-    connect(tbRun, &QAction::triggered, this, &TTextEditorFrame::RunClicked);
+    connect(FCommands[ecPrint], &QAction::triggered, this, print);
+    connect(FCommands[ecPreview], &QAction::triggered, this, preview);
+    connect(FCommands[ecCut], &QAction::triggered, smEditor, &QsciScintilla::cut);
+    connect(FCommands[ecCopy], &QAction::triggered, smEditor, &QsciScintilla::copy);
+    connect(FCommands[ecPaste], &QAction::triggered, smEditor, &QsciScintilla::paste);
+    connect(FCommands[ecUndo], &QAction::triggered, smEditor, &QsciScintilla::undo);
+    connect(FCommands[ecRedo], &QAction::triggered, smEditor, &QsciScintilla::redo);
+    connect(FCommands[ecClear], &QAction::triggered, this, &TTextEditorFrame::Clear);
+    connect(FCommands[ecAutoComplete], &QAction::toggled, this, &TTextEditorFrame::AutoCompleteToggled);
+    connect(FCommands[ecSearch], &QAction::triggered, this,
+            [this] { ShowEditorSearchDialog(false, *smEditor); });
+    connect(FCommands[ecRepeat], &QAction::triggered, this,
+            [this] { RunEditorSearch(false, false, *smEditor); });
+    connect(FCommands[ecPrevious], &QAction::triggered, this,
+            [this] { RunEditorSearch(false, true, *smEditor); });
+    connect(FCommands[ecReplace], &QAction::triggered, this,
+            [this] { ShowEditorSearchDialog(true, *smEditor); });
+    connect(FCommands[ecRun], &QAction::triggered, this, &TTextEditorFrame::RunClicked);
 
     // The context menu; its clipboard and undo keys are the editor's own, the search keys the frame's.
     pmSe = new QMenu(this);
@@ -167,15 +172,15 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
         action->setShortcut(Keys);
         return action;
     };
-    item("Cut", tbCut, QKeySequence(Qt::CTRL | Qt::Key_X));
-    item("Copy", tbCopy, QKeySequence(Qt::CTRL | Qt::Key_C));
-    item("Paste", tbPaste, QKeySequence(Qt::CTRL | Qt::Key_V));
-    item("Undo", tbUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    item("Redo", tbRedo, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    item("Cut", FCommands[ecCut], QKeySequence(Qt::CTRL | Qt::Key_X));
+    item("Copy", FCommands[ecCopy], QKeySequence(Qt::CTRL | Qt::Key_C));
+    item("Paste", FCommands[ecPaste], QKeySequence(Qt::CTRL | Qt::Key_V));
+    item("Undo", FCommands[ecUndo], QKeySequence(Qt::CTRL | Qt::Key_Z));
+    item("Redo", FCommands[ecRedo], QKeySequence(Qt::CTRL | Qt::Key_Y));
     pmSe->addSeparator();
-    for (QAction *action : {item("Search", tbSearch, QKeySequence(Qt::CTRL | Qt::Key_F)),
-                            item("Repeat Search", tbRepeat, QKeySequence(Qt::Key_F3)),
-                            item("Replace", tbReplace, QKeySequence(Qt::CTRL | Qt::Key_R))}) {
+    for (QAction *action : {item("Search", FCommands[ecSearch], QKeySequence(Qt::CTRL | Qt::Key_F)),
+                            item("Repeat Search", FCommands[ecRepeat], QKeySequence(Qt::Key_F3)),
+                            item("Replace", FCommands[ecReplace], QKeySequence(Qt::CTRL | Qt::Key_R))}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
@@ -188,7 +193,7 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
     complete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(complete);
     connect(complete, &QAction::triggered, this, [this] {
-        if (tbAutoComplete->isChecked())
+        if (FCommands[ecAutoComplete]->isChecked())
             ShowCompletion();
     });
     FCompletionTimer = new QTimer(this);
@@ -227,11 +232,38 @@ void TTextEditorFrame::TrimTrailingBlanks(int Line)
     smEditor->SendScintilla(QsciScintillaBase::SCI_REPLACETARGET, std::uintptr_t(0), "");
 }
 
-QAction *TTextEditorFrame::AddButton(const QString &Caption, const QString &Hint, int Image)
+QAction *TTextEditorFrame::AddButton(TCommand Which, const QString &Caption, const QString &Hint, int Image)
 {
     QAction *action = tb->addAction(ZelImages().Image(Image), Caption);
     action->setToolTip(Hint);
+    FCommands[Which] = action;
     return action;
+}
+
+QAction *TTextEditorFrame::Command(TCommand Which) const
+{
+    FERROLIN_ASSERT(Which >= 0 && Which < ecCount && FCommands[Which], "every command has its button");
+    return FCommands[Which];
+}
+
+void TTextEditorFrame::SetToolBarVisible(bool Visible)
+{
+    adp->setVisible(Visible);
+}
+
+void TTextEditorFrame::AddToolBarWidget(QWidget *Widget)
+{
+    tb->addWidget(Widget);
+}
+
+void TTextEditorFrame::HideFileSeparator()
+{
+    tbFileSeparator->setVisible(false);
+}
+
+void TTextEditorFrame::SetAutoComplete(bool On)
+{
+    FCommands[ecAutoComplete]->setChecked(On);
 }
 
 QStringList TTextEditorFrame::Lines() const
@@ -374,7 +406,7 @@ void TTextEditorFrame::CharAdded(int Character)
 {
     int column = 0;
     smEditor->getCursorPosition(&FTypedLine, &column);
-    if (!tbAutoComplete->isChecked() || Character <= 0 || Character > 0xFFFF)
+    if (!FCommands[ecAutoComplete]->isChecked() || Character <= 0 || Character > 0xFFFF)
         return;
     if (scp.TriggerChars.contains(QChar(Character).toLower()))
         FCompletionTimer->start();

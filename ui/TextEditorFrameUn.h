@@ -27,33 +27,47 @@ public:
     explicit TTextEditorFrame(QWidget *Parent = nullptr);
     ~TTextEditorFrame() override;
 
-    QsciScintilla *smEditor = nullptr;
-    QWidget *adp = nullptr;
-    QToolBar *tb = nullptr;
-    QMenu *pmSe = nullptr;
-    QAction *tbOpen = nullptr;
-    QAction *tbSave = nullptr;
-    QAction *tbFileSeparator = nullptr;
-    QAction *tbPrint = nullptr;
-    QAction *tbPreview = nullptr;
-    QAction *tbCut = nullptr;
-    QAction *tbCopy = nullptr;
-    QAction *tbPaste = nullptr;
-    QAction *tbUndo = nullptr;
-    QAction *tbRedo = nullptr;
-    QAction *tbClear = nullptr;
-    QAction *tbAutoComplete = nullptr;
-    QAction *tbSearch = nullptr;
-    QAction *tbRepeat = nullptr;
-    QAction *tbPrevious = nullptr;
-    QAction *tbReplace = nullptr;
-    QAction *tbRun = nullptr;
-    QAction *tbSQL = nullptr;
-    QAction *tbCalc = nullptr;
-    QAction *tbStop = nullptr;
-    QAction *tbShowLog = nullptr;
-    QAction *tbEmail = nullptr;
-    QAction *tbEdit = nullptr;
+    // The frame's commands as its tool bar shows them; Run, SQL, Calc, Stop, Show Log, Email and Edit
+    // stay hidden until a host shows them. Hosts caption and connect them and mirror them in their
+    // own menus, the way QWebEnginePage hands out its actions.
+    enum TCommand
+    {
+        ecOpen,
+        ecSave,
+        ecPrint,
+        ecPreview,
+        ecCut,
+        ecCopy,
+        ecPaste,
+        ecUndo,
+        ecRedo,
+        ecClear,
+        ecAutoComplete,
+        ecSearch,
+        ecRepeat,
+        ecPrevious,
+        ecReplace,
+        ecRun,
+        ecSQL,
+        ecCalc,
+        ecStop,
+        ecShowLog,
+        ecEmail,
+        ecEdit,
+        ecCount
+    };
+    QAction *Command(TCommand Which) const;
+
+    // The text editor itself, for hosts that work on its selection, caret, margins or printing.
+    QsciScintilla &Editor() const { return *smEditor; }
+
+    // The tool bar: hidden where a host gives the commands its own place; a host's widget at its end.
+    void SetToolBarVisible(bool Visible);
+    void AddToolBarWidget(QWidget *Widget);
+    // The line between the file commands and the print commands, for hosts without file commands.
+    void HideFileSeparator();
+    // Switches completion on or off: Ctrl+Space and the trigger characters show it while on.
+    void SetAutoComplete(bool On);
 
     // The completion list; the host fills it (TZelKeywords::AssignKeywords and its kin).
     TCompletionProposal scp;
@@ -94,7 +108,7 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
-    QAction *AddButton(const QString &Caption, const QString &Hint, int Image);
+    QAction *AddButton(TCommand Which, const QString &Caption, const QString &Hint, int Image);
     void OpenClick();
     void SaveClick();
     void AutoCompleteToggled(bool On);
@@ -103,6 +117,12 @@ private:
     QString WordBeforeCaret(int *Start) const;
     void TrimTrailingBlanks(int Line);
 
+    QsciScintilla *smEditor = nullptr;
+    QWidget *adp = nullptr;
+    QToolBar *tb = nullptr;
+    QMenu *pmSe = nullptr;
+    QAction *FCommands[ecCount] = {};
+    QAction *tbFileSeparator = nullptr;
     QsciLexer *FLexer = nullptr;
     bool FUseLargeIcons = false;
     // The encoding the text was read in; none for text that came from elsewhere.

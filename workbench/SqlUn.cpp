@@ -16,6 +16,7 @@
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelImages.h"
 #include "ui/ZelKeywords.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrinting.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
@@ -126,7 +127,53 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
     tbStop->setEnabled(false);
     ApplyToggles();
     UpdateGridCommands();
-    se->smEditor->setFocus();
+    FocusEditor();
+    NameParts({{tbSystem, "tbSystem"},
+               {tbAddTab, "tbAddTab"},
+               {tbSql, "tbSql"},
+               {tbRunSql, "tbRunSql"},
+               {tbRunScript, "tbRunScript"},
+               {tbGoOn, "tbGoOn"},
+               {tbSqlBuild, "tbSqlBuild"},
+               {tbLoadAll, "tbLoadAll"},
+               {tbGrid, "tbGrid"},
+               {tbRefresh, "tbRefresh"},
+               {tbAdd, "tbAdd"},
+               {tbPost, "tbPost"},
+               {tbDelete, "tbDelete"},
+               {tbClone, "tbClone"},
+               {tbPrint, "tbPrint"},
+               {tbPreview, "tbPreview"},
+               {tbExport, "tbExport"},
+               {tbImport, "tbImport"},
+               {tbExcel, "tbExcel"},
+               {tbVertical, "tbVertical"},
+               {tbStop, "tbStop"},
+               {lbResultState, "lbResultState"},
+               {edSearch, "edSearch"},
+               {btnHistory, "btnHistory"},
+               {btnPrevious, "btnPrevious"},
+               {btnNext, "btnNext"},
+               {edGridSearch, "edGridSearch"},
+               {gridGroups, "gridGroups"},
+               {ResultGrid, "ResultGrid"},
+               {RightSplitter, "RightSplitter"}});
+}
+
+void TSqlFrm::ServeTableBrowser()
+{
+    tbShowConnections->setToolTip(QStringLiteral("Show Tables List"));
+    tbAddTab->setVisible(false);
+}
+
+bool TSqlFrm::ShowsSystemTables() const
+{
+    return tbSystem->isChecked();
+}
+
+void TSqlFrm::FocusEditor()
+{
+    se->Editor().setFocus();
 }
 
 TSqlFrm::~TSqlFrm()
@@ -275,20 +322,22 @@ void TSqlFrm::BuildToolBars()
     tbGrid->addWidget(lbResultState);
 
     // The editor's commands on the second tool bar act on the editor frame's own buttons.
-    connect(open, &QAction::triggered, this, [this] { se->tbOpen->trigger(); });
-    connect(save, &QAction::triggered, this, [this] { se->tbSave->trigger(); });
+    connect(open, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecOpen)->trigger(); });
+    connect(save, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecSave)->trigger(); });
     connect(print, &QAction::triggered, this,
-            [this] { ZelPrinting().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
+            [this] { ZelPrinting().PrintSynEdit(se->Editor(), QStringLiteral("Sql Script")); });
     connect(preview, &QAction::triggered, this,
-            [this] { ZelPrinting().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script")); });
-    connect(cut, &QAction::triggered, this, [this] { se->tbCut->trigger(); });
-    connect(copy, &QAction::triggered, this, [this] { se->tbCopy->trigger(); });
-    connect(paste, &QAction::triggered, this, [this] { se->tbPaste->trigger(); });
-    connect(undo, &QAction::triggered, this, [this] { se->tbUndo->trigger(); });
-    connect(redo, &QAction::triggered, this, [this] { se->tbRedo->trigger(); });
-    connect(find, &QAction::triggered, this, [this] { se->tbSearch->trigger(); });
-    connect(repeat, &QAction::triggered, this, [this] { se->tbRepeat->trigger(); });
-    connect(replace, &QAction::triggered, this, [this] { se->tbReplace->trigger(); });
+            [this] { ZelPrinting().PreviewSynEdit(se->Editor(), QStringLiteral("Sql Script")); });
+    connect(cut, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecCut)->trigger(); });
+    connect(copy, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecCopy)->trigger(); });
+    connect(paste, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecPaste)->trigger(); });
+    connect(undo, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecUndo)->trigger(); });
+    connect(redo, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecRedo)->trigger(); });
+    connect(find, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecSearch)->trigger(); });
+    connect(repeat, &QAction::triggered, this,
+            [this] { se->Command(TTextEditorFrame::ecRepeat)->trigger(); });
+    connect(replace, &QAction::triggered, this,
+            [this] { se->Command(TTextEditorFrame::ecReplace)->trigger(); });
     connect(tbRunSql, &QAction::triggered, this, &TSqlFrm::RunSql);
     connect(tbRunScript, &QAction::triggered, this, &TSqlFrm::RunScript);
     connect(tbSqlBuild, &QAction::triggered, this,
@@ -349,7 +398,7 @@ void TSqlFrm::BuildPanels()
     sqlLayout->setSpacing(0);
     se = new TTextEditorFrame(SqlPanel);
     se->setObjectName(QStringLiteral("se"));
-    se->adp->hide();
+    se->SetToolBarVisible(false);
     se->SetLexer(new TZelSqlLexer(se));
     se->FileFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
     se->DefaultExtension = QStringLiteral("sql");
@@ -445,31 +494,39 @@ void TSqlFrm::BuildMenus()
     // The editor's menu: the clipboard with Select All, undo, print and search.
     auto *editorMenu = new QMenu(this);
     editorMenu->setObjectName(QStringLiteral("pmEditor"));
-    QsciScintilla *editor = se->smEditor;
+    QsciScintilla *editor = &se->Editor();
     const auto editorItem = [&](const QString &Caption, QAction *Button, const QKeySequence &Keys) {
         QAction *item = editorMenu->addAction(Button->icon(), Caption, Button, &QAction::trigger);
         item->setShortcut(Keys);
         return item;
     };
-    editorItem(QStringLiteral("Cut"), se->tbCut, QKeySequence(Qt::CTRL | Qt::Key_X));
-    editorItem(QStringLiteral("Copy"), se->tbCopy, QKeySequence(Qt::CTRL | Qt::Key_C));
-    editorItem(QStringLiteral("Paste"), se->tbPaste, QKeySequence(Qt::CTRL | Qt::Key_V));
+    editorItem(QStringLiteral("Cut"), se->Command(TTextEditorFrame::ecCut),
+               QKeySequence(Qt::CTRL | Qt::Key_X));
+    editorItem(QStringLiteral("Copy"), se->Command(TTextEditorFrame::ecCopy),
+               QKeySequence(Qt::CTRL | Qt::Key_C));
+    editorItem(QStringLiteral("Paste"), se->Command(TTextEditorFrame::ecPaste),
+               QKeySequence(Qt::CTRL | Qt::Key_V));
     editorMenu->addAction(QStringLiteral("Select All"), editor, [editor] { editor->selectAll(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    editorItem(QStringLiteral("Undo"), se->tbUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
-    editorItem(QStringLiteral("Redo"), se->tbRedo, QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace));
+    editorItem(QStringLiteral("Undo"), se->Command(TTextEditorFrame::ecUndo),
+               QKeySequence(Qt::CTRL | Qt::Key_Z));
+    editorItem(QStringLiteral("Redo"), se->Command(TTextEditorFrame::ecRedo),
+               QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace));
     editorMenu->addSeparator();
     editorMenu
-        ->addAction(se->tbPrint->icon(), QStringLiteral("Print"), this,
-                    [this] { ZelPrinting().PrintSynEdit(*se->smEditor, QStringLiteral("Sql Script")); })
+        ->addAction(se->Command(TTextEditorFrame::ecPrint)->icon(), QStringLiteral("Print"), this,
+                    [this] { ZelPrinting().PrintSynEdit(se->Editor(), QStringLiteral("Sql Script")); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    editorMenu->addAction(se->tbPreview->icon(), QStringLiteral("Preview"), this, [this] {
-        ZelPrinting().PreviewSynEdit(*se->smEditor, QStringLiteral("Sql Script"));
-    });
+    editorMenu->addAction(
+        se->Command(TTextEditorFrame::ecPreview)->icon(), QStringLiteral("Preview"), this,
+        [this] { ZelPrinting().PreviewSynEdit(se->Editor(), QStringLiteral("Sql Script")); });
     editorMenu->addSeparator();
-    editorItem(QStringLiteral("Search"), se->tbSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
-    editorItem(QStringLiteral("Repeat Search"), se->tbRepeat, QKeySequence(Qt::Key_F3));
-    editorItem(QStringLiteral("Replace"), se->tbReplace, QKeySequence(Qt::CTRL | Qt::Key_R));
+    editorItem(QStringLiteral("Search"), se->Command(TTextEditorFrame::ecSearch),
+               QKeySequence(Qt::CTRL | Qt::Key_F));
+    editorItem(QStringLiteral("Repeat Search"), se->Command(TTextEditorFrame::ecRepeat),
+               QKeySequence(Qt::Key_F3));
+    editorItem(QStringLiteral("Replace"), se->Command(TTextEditorFrame::ecReplace),
+               QKeySequence(Qt::CTRL | Qt::Key_R));
     disconnect(editor, &QWidget::customContextMenuRequested, nullptr, nullptr);
     connect(editor, &QWidget::customContextMenuRequested, this,
             [editor, editorMenu](const QPoint &At) { editorMenu->popup(editor->mapToGlobal(At)); });
@@ -501,7 +558,7 @@ void TSqlFrm::SetConnection(const TReaderConnection &Value)
     ZelKeywords().SetSQLDialect(FConnection);
     ZelKeywords().AssignKeywords(se->scp);
     // The highlighter reads its key words when it is set.
-    se->smEditor->setLexer(se->Lexer());
+    se->Editor().setLexer(se->Lexer());
 }
 
 void TSqlFrm::SetTables(const QStringList &Names)
@@ -623,7 +680,7 @@ QString TSqlFrm::Delimiter() const
 
 QString TSqlFrm::RunText(bool FromCaret) const
 {
-    QsciScintilla &editor = *se->smEditor;
+    QsciScintilla &editor = se->Editor();
     // The editor's own selection flag follows its display updates: a selection just typed over
     // still counts as one until then, so the selected text itself decides.
     const QString selected = editor.selectedText();
@@ -750,7 +807,7 @@ void TSqlFrm::RunScript()
         LogPanel->Clear();
     if (!SettlePendingEdits() || !OpenConnection())
         return;
-    const QsciScintilla &editor = *se->smEditor;
+    const QsciScintilla &editor = se->Editor();
     // A selection is run as it stands; its lines are counted from the selection's first line.
     int firstLine = 0;
     if (!editor.selectedText().isEmpty()) {
@@ -809,7 +866,7 @@ void TSqlFrm::ApplyToggles()
     SqlPanel->setVisible(tbShowSql->isChecked());
     TablesPanel->setVisible(tbShowConnections->isChecked());
     ShowLogPanel();
-    se->tbAutoComplete->setChecked(tbAutoComplete->isChecked());
+    se->SetAutoComplete(tbAutoComplete->isChecked());
     Result->SetForcedReadOnly(tbReadOnly->isChecked());
     vgrid->setVisible(tbVertical->isChecked());
     edGridSearch->setVisible(tbIncS->isChecked());

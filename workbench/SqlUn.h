@@ -65,6 +65,13 @@ public:
     // The statements of the table list's commands for a listed name, in the connection's dialect.
     QString TablePreviewSql(const QString &Table) const;
 
+    // In a table browser the connections button shows the table list, and there is no tab to add.
+    void ServeTableBrowser();
+    // "System": the table list takes the system tables too.
+    bool ShowsSystemTables() const;
+    // Puts the caret into the SQL editor.
+    void FocusEditor();
+
     // Connects unless connected (the connection stays open until the connection changes or the
     // frame goes); false after the error was shown.
     bool OpenConnection();
@@ -116,6 +123,21 @@ public:
     void PreviousStatement();
     void NextStatement();
 
+    // The rows the result grid shows.
+    TSqlResultModel *Result = nullptr;
+
+protected:
+    // A double click on the first tool bar switches the large icons.
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+signals:
+    // Progress texts for a host: "Connecting", "Connected!", "Executing", "OK.", "Error", errors.
+    void StatusChanged(const QString &Status);
+    // The table list may no longer hold the connection's tables: a statement that changes the
+    // schema (CREATE, DROP, ALTER, RENAME) ran, or the user asked for "Refresh" on the list.
+    void TablesOutdated();
+
+private:
     // First tool bar.
     QToolBar *tbMain = nullptr;
     QAction *tbShowSql = nullptr;
@@ -172,20 +194,7 @@ public:
     TSqlResultGrid *ResultGrid = nullptr;
     TSqlLogFrame *LogPanel = nullptr;
     QSplitter *RightSplitter = nullptr;
-    TSqlResultModel *Result = nullptr;
 
-protected:
-    // A double click on the first tool bar switches the large icons.
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
-signals:
-    // Progress texts for a host: "Connecting", "Connected!", "Executing", "OK.", "Error", errors.
-    void StatusChanged(const QString &Status);
-    // The table list may no longer hold the connection's tables: a statement that changes the
-    // schema (CREATE, DROP, ALTER, RENAME) ran, or the user asked for "Refresh" on the list.
-    void TablesOutdated();
-
-private:
     struct TRunOutcome;
     QAction *AddButton(QToolBar *Bar, const QString &Caption, const QString &Hint, int Image,
                        bool Check = false);

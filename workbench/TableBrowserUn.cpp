@@ -1,16 +1,11 @@
 #include "workbench/TableBrowserUn.h"
 
 #include "reader/impDMun.h"
-#include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelPrompts.h"
 #include "workbench/SqlUn.h"
 
-#include <Qsci/qsciscintilla.h>
-
-#include <QAction>
 #include <QKeyEvent>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace ferrolin {
@@ -27,8 +22,7 @@ TTableBrowserFrm::TTableBrowserFrm(QWidget *Parent)
     layout->setContentsMargins(0, 0, 0, 0);
     sql = new TSqlFrm(Panel2);
     layout->addWidget(sql);
-    sql->tbShowConnections->setToolTip(QStringLiteral("Show Tables List"));
-    sql->tbAddTab->setVisible(false);
+    sql->ServeTableBrowser();
     // The list follows the schema (the table chosen stays chosen while it exists).
     connect(sql, &TSqlFrm::TablesOutdated, this, [this] { ShowingErrors([this] { UpdateTablesList(); }); });
     resize(965, 707 + 41);
@@ -51,7 +45,7 @@ void TTableBrowserFrm::SetConnection(const TReaderConnection &Value)
 void TTableBrowserFrm::UpdateTablesList()
 {
     QStringList names;
-    TimpDM().GetTablesListR(FConnection, names, sql->tbSystem->isChecked(), false);
+    TimpDM().GetTablesListR(FConnection, names, sql->ShowsSystemTables(), false);
     sql->SetTables(names);
 }
 
@@ -93,7 +87,7 @@ void TTableBrowserFrm::showEvent(QShowEvent *Event)
         return;
     FShownOnce = true;
     // The browser opens on its SQL editor.
-    sql->se->smEditor->setFocus();
+    sql->FocusEditor();
     if (!RestoreSQL)
         return;
     // The text the opener put in stays; the stored one comes back into an empty editor only.

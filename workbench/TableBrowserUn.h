@@ -44,8 +44,6 @@ public:
     // when the opener set none: the opener's text wins.
     bool RestoreSQL = true;
 
-    TSqlFrm *sql = nullptr;
-
     // The settings the browser keeps of its workbench, under "SQL\".
     static const QStringList &StoredValues();
 
@@ -55,6 +53,7 @@ protected:
     void done(int Result) override;
 
 private:
+    TSqlFrm *sql = nullptr;
     TReaderConnection FConnection;
     QString FOpenerText;
     bool FShownOnce = false;

@@ -277,8 +277,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     editSQL->setObjectName(QStringLiteral("editSQL"));
     editSQL->SetLexer(new TZelSqlLexer(editSQL));
     editSQL->setMinimumHeight(131);
-    editSQL->tbRun->setVisible(false);
-    editSQL->smEditor->installEventFilter(this);
+    editSQL->Command(TTextEditorFrame::ecRun)->setVisible(false);
+    editSQL->Editor().installEventFilter(this);
     editSQL->installEventFilter(this);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 2);
@@ -396,7 +396,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
         FQuery.Joins.erase(FQuery.Joins.begin() + row);
         QueryChanged();
     });
-    connect(editSQL->smEditor, &QsciScintilla::textChanged, this, [this] {
+    connect(&editSQL->Editor(), &QsciScintilla::textChanged, this, [this] {
         if (!FUpdating)
             fSQLChanged = true;
     });
@@ -1017,9 +1017,9 @@ void TfmAQBuilder::ApplySqlText()
     const QString before = sql.left(std::min(position + 1, sql.size()));
     const int line = int(before.count(u'\n'));
     const int index = int(before.size() - before.lastIndexOf(u'\n') - 1);
-    editSQL->smEditor->setCursorPosition(line, index);
+    editSQL->Editor().setCursorPosition(line, index);
     if (!refused)
-        editSQL->smEditor->setFocus();
+        editSQL->Editor().setFocus();
 }
 
 void TfmAQBuilder::ShowSleep(const QString &Reason)
@@ -1132,7 +1132,7 @@ bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
     // The editor frame lays its bar out anew when it is resized.
     if (Watched == editSQL && Event->type() == QEvent::Resize)
         editSQL->SetUseLargeIcons(FUseLargeIcons);
-    if (Watched == editSQL->smEditor && Event->type() == QEvent::FocusOut && fSQLChanged)
+    if (Watched == &editSQL->Editor() && Event->type() == QEvent::FocusOut && fSQLChanged)
         ApplySqlText();
     if (Watched == gFields && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);

@@ -3,7 +3,7 @@
 
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {

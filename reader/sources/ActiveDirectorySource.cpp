@@ -1,8 +1,8 @@
 // The Active Directory kind (dsActiveDirectory): the users, groups or computers of the directory
 // with a fixed set of attributes each, the groups of every user, or the members of every group.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "connectors/NTADS2.h"
 #include "foundation/ZelException.h"
@@ -79,9 +79,9 @@ QStringList AttributeList(const char *const (&Names)[N])
 
 // The source of the configuration: 0 users, 1 groups, 2 computers, 3 the groups of every user, 4 the
 // members of every group.
-qint32 DirectorySource(TDataReader &Reader)
+qint32 DirectorySource(const TSourceSettings &Settings)
 {
-    const qint32 source = Reader.Connection().ADSource;
+    const qint32 source = Settings.Connection().ADSource;
     // Any other number would search every object of the directory with no columns to show.
     if (source < 0 || source > 4)
         throw EZelError(
@@ -112,9 +112,9 @@ QStringList SearchAttributes(qint32 Source)
 
 // The users, groups and computers have a column per attribute (in brackets); the lists of groups
 // and members have the two columns [Group] and [User]. Every column is of type "STRING".
-void DefineDirectoryColumns(TDataReader &Reader)
+void DefineDirectoryColumns(TSourceRead &Source)
 {
-    const qint32 source = DirectorySource(Reader);
+    const qint32 source = DirectorySource(Source);
     QStringList columns;
     if (source <= 2) {
         for (const QString &attribute : SearchAttributes(source))
@@ -122,22 +122,22 @@ void DefineDirectoryColumns(TDataReader &Reader)
     } else {
         columns = {QStringLiteral("[Group]"), QStringLiteral("[User]")};
     }
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(columns.size(), TColumnNaming::Unique, TColumnIds::FromOne);
     for (qsizetype i = 0; i < columns.size(); ++i)
         sink.DefineColumn(i, columns[i], TextColumn(QStringLiteral("STRING"), 0));
 }
 
-void ReadActiveDirectory(TDataReader &Reader)
+void ReadActiveDirectory(TSourceRead &Source)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    const qint32 source = DirectorySource(Reader);
-    TNTADS2 &directory = Reader.Client<TActiveDirectoryClient>().Directory;
+    const TReaderConnection &connection = Source.Connection();
+    const qint32 source = DirectorySource(Source);
+    TNTADS2 &directory = Source.Client<TActiveDirectoryClient>().Directory;
     if (directory.Info.Forest.isEmpty())
         throw EZelError(QStringLiteral("The directory cannot be read: ") + directory.LasterrorS);
-    Reader.SetUpdateFrequency(20);
+    Source.SetUpdateFrequency(20);
     // Counted from 0 also when the reader read before.
-    Reader.ResetCounters();
+    Source.ResetCounters();
 
     const QString mask = connection.ADUseMask && !connection.ADMask.trimmed().isEmpty() ? connection.ADMask
                                                                                         : QStringLiteral("*");
@@ -151,34 +151,34 @@ void ReadActiveDirectory(TDataReader &Reader)
 
     switch (source) {
     case 0:
-        Reader.LogInformation(QStringLiteral("Reading List of Users"));
+        Source.LogInformation(QStringLiteral("Reading List of Users"));
         directory.Search.ObjectCatagory = QStringLiteral("user");
         break;
     case 1:
-        Reader.LogInformation(QStringLiteral("Reading List of Groups"));
+        Source.LogInformation(QStringLiteral("Reading List of Groups"));
         directory.Search.ObjectCatagory = QStringLiteral("group");
         break;
     case 2:
-        Reader.LogInformation(QStringLiteral("Reading List of Computers"));
+        Source.LogInformation(QStringLiteral("Reading List of Computers"));
         directory.Search.ObjectCatagory = QStringLiteral("computer");
         break;
     default:
-        Reader.LogInformation(source == 3 ? QStringLiteral("Reading List of Groups user belongs to")
+        Source.LogInformation(source == 3 ? QStringLiteral("Reading List of Groups user belongs to")
                                           : QStringLiteral("Reading List of Group(s) Members"));
         directory.Search.ObjectCatagory = source == 3 ? QStringLiteral("user") : QStringLiteral("group");
         break;
     }
     directory.Fields = SearchAttributes(source);
-    DefineDirectoryColumns(Reader);
+    DefineDirectoryColumns(Source);
 
-    TTrValues &row = Reader.Row();
-    TRowSink sink(Reader);
+    TTrValues &row = Source.Row();
+    TRowSink sink(Source);
     // Delivers the row; true when the search must end.
     const auto deliver = [&sink] { return !sink.DeliverRow(); };
     // One row per member path, or one with the column empty when there is none.
     const auto deliverList = [&](const QStringList &Paths, qsizetype Column, const QString &Owner) {
         if (directory.Lasterror != 0)
-            Reader.LogWarning(QStringLiteral("The %1 of %2 cannot be read: %3")
+            Source.LogWarning(QStringLiteral("The %1 of %2 cannot be read: %3")
                                   .arg(source == 3 ? QStringLiteral("groups") : QStringLiteral("members"),
                                        Owner, directory.LasterrorS));
         if (Paths.isEmpty()) {
@@ -213,15 +213,15 @@ void ReadActiveDirectory(TDataReader &Reader)
         directory.Lasterror = 0;
         directory.LasterrorS.clear();
     };
-    Reader.SetFirstRecordInFile();
+    Source.SetFirstRecordInFile();
     directory.ExecuteSearch(source);
     directory.OnSearch = nullptr;
     // A search that fails (no server, a refused log-on, a bad base) fails the read instead of
     // ending it quietly without rows.
-    if (directory.Lasterror != 0 && Reader.CurRecNo() == 0)
+    if (directory.Lasterror != 0 && Source.CurRecNo() == 0)
         throw EZelError(QStringLiteral("The directory cannot be read: ") + directory.LasterrorS);
     if (directory.Lasterror != 0)
-        Reader.LogError(QStringLiteral("The directory search ended early: ") + directory.LasterrorS);
+        Source.LogError(QStringLiteral("The directory search ended early: ") + directory.LasterrorS);
 }
 
 } // namespace

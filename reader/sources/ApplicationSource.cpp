@@ -1,7 +1,7 @@
 // The host-application kind (dsApplication): the TAB-separated rows a host handed over, read in one
 // go.
 
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 
 namespace ferrolin {
 
@@ -13,7 +13,7 @@ const TSourceKind &ApplicationSourceKind()
         entry.Editor.ColumnCommands = true;
         entry.Kind = dsApplication;
         entry.Drive = TSourceDrive::Once;
-        entry.Read = [](TDataReader &Reader) { Reader.ReadApplicationData(); };
+        entry.Read = [](TSourceRead &Source) { Source.ReadApplicationData(); };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Application");
         form.Order = 37;

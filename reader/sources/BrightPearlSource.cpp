@@ -1,8 +1,8 @@
 // The BrightPearl kind (dsBrightPearl): one search of an account, read page by page.
 
 #include "connectors/BrightPearlAPI.h"
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -14,11 +14,11 @@ struct TBrightPearlClient : TSourceClient
     TBrightPearlAPI API;
 };
 
-void ReadBrightPearl(TDataReader &Reader)
+void ReadBrightPearl(TSourceRead &Source)
 {
-    TBrightPearlAPI &api = Reader.Client<TBrightPearlClient>().API;
-    Reader.ResetCounters();
-    const TReaderConnection &connection = Reader.Connection();
+    TBrightPearlAPI &api = Source.Client<TBrightPearlClient>().API;
+    Source.ResetCounters();
+    const TReaderConnection &connection = Source.Connection();
     api.accountId = connection.Logon.UserName;
     api.Email = connection.Email;
     api.Password = connection.Logon.Password;
@@ -28,26 +28,26 @@ void ReadBrightPearl(TDataReader &Reader)
     // A failure (wrong credentials, an unknown resource) fails the read: ending it quietly would
     // report a run without rows as a success.
     api.GetData();
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(qsizetype(api.Fields.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
     for (size_t i = 0; i < api.Fields.size(); ++i)
         sink.DefineColumn(qsizetype(i), api.Fields[i].FieldName, TextColumn(api.Fields[i].DataType));
-    Reader.SetFirstRecordInFile();
+    Source.SetFirstRecordInFile();
     const qint32 headerLines = qint32(connection.HeaderLines);
     // Rows counted below HeaderLines are skipped: the maximum is what will be delivered.
-    Reader.StatusInfo().Max = qMax<qint64>(api.resultsAvailable - qMax(headerLines - 1, 0), 0);
-    Reader.LogRecordCount(Reader.StatusInfo().Max);
+    Source.StatusInfo().Max = qMax<qint64>(api.resultsAvailable - qMax(headerLines - 1, 0), 0);
+    Source.LogRecordCount(Source.StatusInfo().Max);
     qint32 running = 0;
     bool readOn = true;
     for (;;) {
         for (const TTrValues &row : api.Data) {
             if (++running < headerLines)
                 continue;
-            TakeServiceRow(Reader, row);
+            TakeServiceRow(Source, row);
             if (!(readOn = sink.DeliverRow()))
                 break;
         }
-        if (Reader.Aborted() || !readOn || api.Done())
+        if (Source.Aborted() || !readOn || api.Done())
             return;
         api.GetMoreData();
     }

@@ -1,8 +1,8 @@
 // The Clarion kind (dsClarion): the tables are the data files of the connection's Directory; each
 // is read through the Clarion data set, one row per record that is not deleted, memo included.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "connectors/CDS.h"
 #include "foundation/ZelException.h"
@@ -30,9 +30,9 @@ struct TClarionOpen
     ~TClarionOpen() { Table.Close(); }
 };
 
-void DefineClarionColumns(TDataReader &Reader, const TClarionDataSet &Table)
+void DefineClarionColumns(TSourceRead &Source, const TClarionDataSet &Table)
 {
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(qsizetype(Table.FieldDefs.size()), TColumnNaming::Rule, TColumnIds::FromZero);
     for (size_t i = 0; i < Table.FieldDefs.size(); ++i) {
         const TClarionFieldDef &def = Table.FieldDefs[i];
@@ -41,30 +41,30 @@ void DefineClarionColumns(TDataReader &Reader, const TClarionDataSet &Table)
     }
 }
 
-void ReadClarion(TDataReader &Reader)
+void ReadClarion(TSourceRead &Source)
 {
-    TClarionDataSet &table = Reader.Client<TClarionClient>().Table;
-    Reader.ResetCounters();
-    const TReaderConnection &connection = Reader.Connection();
+    TClarionDataSet &table = Source.Client<TClarionClient>().Table;
+    Source.ResetCounters();
+    const TReaderConnection &connection = Source.Connection();
     table.TableName = QDir(connection.Directory).filePath(connection.Table);
     try {
         table.Open();
     } catch (const EZelError &error) {
-        Reader.ResetArrays();
-        Reader.LogError(error.message());
-        Reader.Abort();
+        Source.ResetArrays();
+        Source.LogError(error.message());
+        Source.Abort();
         throw;
     }
     const TClarionOpen open{table};
     // Deleted records are not delivered, so they are not counted either.
     const qint64 records = std::max(table.RecordCount() - table.DeletedRecordCount(), 0);
-    TStatusInfo &status = Reader.StatusInfo();
+    TStatusInfo &status = Source.StatusInfo();
     status.Max = records;
-    Reader.LogRecordCount(records);
-    DefineClarionColumns(Reader, table);
-    Reader.SetFirstRecordInFile();
-    TTrValues &row = Reader.Row();
-    TRowSink sink(Reader);
+    Source.LogRecordCount(records);
+    DefineClarionColumns(Source, table);
+    Source.SetFirstRecordInFile();
+    TTrValues &row = Source.Row();
+    TRowSink sink(Source);
     while (!table.Eof()) {
         for (size_t i = 0; i < row.size(); ++i) {
             row[i].StrValue = table.FieldText(int(i));
@@ -77,9 +77,9 @@ void ReadClarion(TDataReader &Reader)
 }
 
 // The data files of Directory, without its sub-folders.
-void ListClarionTables(TDataReader &Reader, QStringList &List)
+void ListClarionTables(TSourceRead &Source, QStringList &List)
 {
-    List = QDir(Reader.Connection().Directory).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+    List = QDir(Source.Connection().Directory).entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
 }
 
 } // namespace

@@ -2,14 +2,14 @@
 
 namespace ferrolin {
 
-void LogCursorMessage(TDataReader &Reader, const TLogMessage &Message)
+void LogCursorMessage(TSourceStatus &Status, const TLogMessage &Message)
 {
     if (Message.Status == QLatin1String("Error"))
-        Reader.LogError(Message.MessageText);
+        Status.LogError(Message.MessageText);
     else if (Message.Status == QLatin1String("Warning"))
-        Reader.LogWarning(Message.MessageText);
+        Status.LogWarning(Message.MessageText);
     else
-        Reader.LogInformation(Message.MessageText);
+        Status.LogInformation(Message.MessageText);
 }
 
 qint64 CountedRecords(const TTrValue &Value)

@@ -7,13 +7,13 @@
 // every row delivered until the source ends, the read is aborted or the row limit is reached.
 
 #include "foundation/ZelException.h"
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 namespace ferrolin {
 
 // The cursor's log lines go out by the reader's log rule, with the cursor's status.
-void LogCursorMessage(TDataReader &Reader, const TLogMessage &Message);
+void LogCursorMessage(TSourceStatus &Status, const TLogMessage &Message);
 // The row count a count statement delivered: "0" followed by the value, as an integer. A value
 // that is no integer raises EZelError.
 qint64 CountedRecords(const TTrValue &Value);
@@ -21,18 +21,18 @@ qint64 CountedRecords(const TTrValue &Value);
 TODBCFieldDesc ColumnDescription(const TODBCFieldDesc &CursorDesc);
 
 template<class TCursor>
-void ReadThroughCursor(TDataReader &Reader, TCursor &Cursor)
+void ReadThroughCursor(TSourceRead &Source, TCursor &Cursor)
 {
-    Reader.ResetCounters();
-    const TReaderConnection &c = Reader.Connection();
+    Source.ResetCounters();
+    const TReaderConnection &c = Source.Connection();
     Cursor.setConnection(c);
-    Cursor.setOnWriteToLog([&Reader](const TLogMessage &Message) { LogCursorMessage(Reader, Message); });
-    TStatusInfo &status = Reader.StatusInfo();
-    const bool counting = Reader.CountNumberOfRecords;
+    Cursor.setOnWriteToLog([&Source](const TLogMessage &Message) { LogCursorMessage(Source, Message); });
+    TStatusInfo &status = Source.StatusInfo();
+    const bool counting = Source.CountsRecords();
     if (counting)
-        Cursor.setStatement(Reader.BuildCountStatement());
+        Cursor.setStatement(Source.BuildCountStatement());
     if (c.ConnectionType == dsDbf)
-        Reader.LogInformation(QStringLiteral("Source Directory: ") + c.Directory);
+        Source.LogInformation(QStringLiteral("Source Directory: ") + c.Directory);
     status.Max = 0;
     if (counting) {
         if (Cursor.Prepare()) {
@@ -46,42 +46,42 @@ void ReadThroughCursor(TDataReader &Reader, TCursor &Cursor)
                 throw;
             }
             status.Max = records;
-            Reader.LogRecordCount(records);
+            Source.LogRecordCount(records);
             Cursor.Finish();
         } else {
             // The source may still be readable where its SQL cannot count (a subquery, say).
             Cursor.Finish();
-            Reader.ResetArrays();
-            Reader.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: "));
+            Source.ResetArrays();
+            Source.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: "));
         }
     }
-    Cursor.setStatement(Reader.BuildSelectStatement());
+    Cursor.setStatement(Source.BuildSelectStatement());
     if (!Cursor.Prepare()) {
         Cursor.Finish();
-        Reader.ResetArrays();
-        Reader.Abort();
+        Source.ResetArrays();
+        Source.Abort();
         throw EZelError(QStringLiteral("Not able to read the data"));
     }
     // The row limit ends the read: no further table is read.
-    TRowSink sink(Reader, TRowLimit::Records, TLimitEnds::Read);
+    TRowSink sink(Source, TRowLimit::Records, TLimitEnds::Read);
     const qsizetype columns = qsizetype(Cursor.FieldDescs.size());
     sink.DefineColumns(columns, TColumnNaming::Rule, TColumnIds::FromZero);
     for (qsizetype i = 0; i < columns; ++i)
         sink.DefineColumn(i, Cursor.FieldDescs[size_t(i)].FieldName,
                           ColumnDescription(Cursor.FieldDescs[size_t(i)]));
-    TTrValues &row = Reader.Row();
+    TTrValues &row = Source.Row();
     status.Position = 0;
-    Reader.SetFirstRecordInFile();
+    Source.SetFirstRecordInFile();
     try {
-        while (!Reader.Aborted() && Cursor.ReadRecord(row) && sink.DeliverRow()) {
+        while (!Source.Aborted() && Cursor.ReadRecord(row) && sink.DeliverRow()) {
         }
     } catch (...) {
         Cursor.Finish();
-        Reader.UpdateStatus();
+        Source.UpdateStatus();
         throw;
     }
     Cursor.Finish();
-    Reader.UpdateStatus();
+    Source.UpdateStatus();
 }
 
 } // namespace ferrolin

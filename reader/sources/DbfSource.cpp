@@ -4,7 +4,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "platform/dbf/DbfReader.h"
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/CursorRead.h"
 #include "reader/sources/OdbcSource.h"
 
@@ -14,10 +14,10 @@ namespace ferrolin {
 
 namespace {
 
-void ReadDbf(TDataReader &Reader)
+void ReadDbf(TSourceRead &Source)
 {
     TDbfReader cursor;
-    ReadThroughCursor(Reader, cursor);
+    ReadThroughCursor(Source, cursor);
 }
 
 } // namespace

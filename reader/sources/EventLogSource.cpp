@@ -1,7 +1,7 @@
 // The event log kind (dsEventLog): one log, newest record first, one row of ten texts per record.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "connectors/Eventlog.h"
 #include "foundation/ZelToolsDates.h"
@@ -13,18 +13,18 @@ namespace {
 constexpr const char *EventLogColumns[] = {"[LogName]",  "[ID]",   "[Type]",     "[DateTime]", "[Source]",
                                            "[Computer]", "[User]", "[Category]", "[RecNo]",    "[Message]"};
 
-void DefineEventLogColumns(TDataReader &Reader)
+void DefineEventLogColumns(TSourceRead &Source)
 {
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(std::size(EventLogColumns), TColumnNaming::Fixed, TColumnIds::FromZero);
     for (size_t i = 0; i < std::size(EventLogColumns); ++i)
         sink.DefineColumn(qsizetype(i), QString::fromLatin1(EventLogColumns[i]));
 }
 
-void ReadEventLog(TDataReader &Reader)
+void ReadEventLog(TSourceRead &Source)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    DefineEventLogColumns(Reader);
+    const TReaderConnection &connection = Source.Connection();
+    DefineEventLogColumns(Source);
 
     TEventLog log;
     log.SetLog(connection.Logon.Database);
@@ -33,16 +33,16 @@ void ReadEventLog(TDataReader &Reader)
     const qint32 oldest = log.OldestRecID();
     const qint32 newest = log.NewerRecID();
 
-    Reader.ResetCounters();
-    TStatusInfo &status = Reader.StatusInfo();
+    Source.ResetCounters();
+    TStatusInfo &status = Source.StatusInfo();
     status.Source = connection.Logon.Server + QLatin1Char(':') + connection.Logon.Database;
     status.Max = log.EventCount();
-    Reader.LogRecordCount(log.EventCount());
-    Reader.LogInformation(QStringLiteral("Source Event Log is: ") + status.Source);
-    TTrValues &row = Reader.Row();
+    Source.LogRecordCount(log.EventCount());
+    Source.LogInformation(QStringLiteral("Source Event Log is: ") + status.Source);
+    TTrValues &row = Source.Row();
     row[0].StrValue = connection.Logon.Database;
-    Reader.SetFirstRecordInFile();
-    TRowSink sink(Reader);
+    Source.SetFirstRecordInFile();
+    TRowSink sink(Source);
     for (qint32 r = newest; r >= oldest; --r) {
         log.ReadEvent(r);
         row[1].StrValue = log.EventIDString();

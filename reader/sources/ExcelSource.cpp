@@ -3,8 +3,8 @@
 // n-th column of the sheet or range; a cell's text is the value as the spreadsheet shows it. Rows
 // are streamed from the workbook in one pass, never held.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -72,17 +72,17 @@ bool holdsText(const TWorkbookCell &Cell)
 class TExcelRead
 {
 public:
-    TExcelRead(TDataReader &Reader, TWorkbook &Book)
-        : FReader(Reader)
+    TExcelRead(TSourceRead &Source, TWorkbook &Book)
+        : FSource(Source)
         , FBook(Book)
-        , FConnection(Reader.Connection())
-        , FColumns(qsizetype(Reader.SourceFields().size()))
+        , FConnection(Source.Connection())
+        , FColumns(qsizetype(Source.SourceFields().size()))
     {}
 
     void Run(const TExcelChoice &Choice)
     {
         SetUpColumns();
-        FReader.SetFirstRecordInFile();
+        FSource.SetFirstRecordInFile();
         if (Choice.Range)
             ReadRange(Choice.Sheet, *Choice.Range);
         else
@@ -103,7 +103,7 @@ private:
     {
         FSink.DefineColumns(FColumns, TColumnNaming::Unique, TColumnIds::FromZero);
         for (qsizetype i = 0; i < FColumns; ++i)
-            FSink.DefineColumn(i, FReader.SourceFields()[i].FieldName);
+            FSink.DefineColumn(i, FSource.SourceFields()[i].FieldName);
     }
 
     // A range has its rows: those past the sheet's data come as empty rows.
@@ -119,8 +119,8 @@ private:
             records = std::min(records, limit);
             walked = std::min(walked, limit);
         }
-        FReader.LogRecordCount(records);
-        FReader.StatusInfo().Max = walked;
+        FSource.LogRecordCount(records);
+        FSource.StatusInfo().Max = walked;
         FNext = FFirst;
         FBook.ReadRows(Sheet, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
             if (Row < FFirst)
@@ -173,12 +173,12 @@ private:
         if (limited)
             walked = std::min(walked, limit);
         // The last row goes out knowing the count, which an abort or a failing consumer cut short.
-        FReader.StatusInfo().Max = walked;
+        FSource.StatusInfo().Max = walked;
         if (FHalted)
             return;
         if (FFilled)
             Send();
-        FReader.LogRecordCount(std::max(0, bottom - 1));
+        FSource.LogRecordCount(std::max(0, bottom - 1));
     }
 
     bool InColumns(const TWorkbookCell &Cell) const
@@ -204,7 +204,7 @@ private:
     QString CellText(const TWorkbookCell &Cell) const
     {
         const qsizetype j = Cell.Column - 1 - FColumnOffset;
-        return FReader.SourceFields()[j].Visible ? TWorkbook::PlainText(Cell) : FBook.DisplayText(Cell);
+        return FSource.SourceFields()[j].Visible ? TWorkbook::PlainText(Cell) : FBook.DisplayText(Cell);
     }
 
     // Delivers the sheet rows from FNext to Last: those waiting with their cells, the others empty.
@@ -225,7 +225,7 @@ private:
     {
         if (FFilled && !Send())
             return false;
-        TTrValues &row = FReader.Row();
+        TTrValues &row = FSource.Row();
         for (TTrValue &value : row) {
             value.StrValue.clear();
             value.ValueIsNull = true;
@@ -242,7 +242,7 @@ private:
         ++FNext;
         FFilled = true;
         // The row that reaches the row limit is the last: it goes at once.
-        if (!FConnection.ReadAllData && FReader.CurRecNo() + 1 >= qint64(FConnection.NoOfRecordsToRead))
+        if (!FConnection.ReadAllData && FSource.CurRecNo() + 1 >= qint64(FConnection.NoOfRecordsToRead))
             Send();
         return !FStopped;
     }
@@ -254,7 +254,7 @@ private:
         try {
             FStopped = !FSink.DeliverRow();
             // The row limit ends the delivery, an abort the reading too.
-            FHalted = FStopped && FReader.Aborted();
+            FHalted = FStopped && FSource.Aborted();
         } catch (...) {
             // A consumer's failure is not the workbook's: it leaves the read as it came.
             FConsumerFailure = std::current_exception();
@@ -263,10 +263,10 @@ private:
         return !FStopped;
     }
 
-    TDataReader &FReader;
-    TRowSink FSink{FReader};
+    TSourceRead &FSource;
+    TRowSink FSink{FSource};
     TWorkbook &FBook;
-    TReaderConnection &FConnection;
+    const TReaderConnection &FConnection;
     const qsizetype FColumns;
     int FColumnOffset = 0;
     int FFirst = 1;
@@ -281,11 +281,11 @@ private:
     std::exception_ptr FConsumerFailure;
 };
 
-void ReadExcel(TDataReader &Reader)
+void ReadExcel(TSourceRead &Source)
 {
-    Reader.ResetCounters();
-    TReaderConnection &connection = Reader.Connection();
-    connection.Table = unquoted(connection.Table);
+    Source.ResetCounters();
+    Source.SetTable(unquoted(Source.Connection().Table));
+    const TReaderConnection &connection = Source.Connection();
     const QString fileName = CleanFileName(connection.SourceFile);
     try {
         std::unique_ptr<TWorkbook> book = TWorkbook::Open(fileName);
@@ -296,18 +296,18 @@ void ReadExcel(TDataReader &Reader)
         if (!choice.RangeName.isEmpty() && !choice.Range)
             throw EZelError(QStringLiteral("The workbook \"%1\" has no range \"%2\" on the sheet \"%3\"")
                                 .arg(fileName, choice.RangeName, book->SheetNames().at(choice.Sheet - 1)));
-        TExcelRead(Reader, *book).Run(choice);
+        TExcelRead(Source, *book).Run(choice);
     } catch (const EZelError &e) {
         // A workbook, sheet or range that cannot be read fails the run: reading on would report
         // as loaded a source that was not read. The rows delivered stay delivered.
-        Reader.LogError(e.message());
-        Reader.FailRead();
+        Source.LogError(e.message());
+        Source.FailRead();
     }
 }
 
-int EstimateExcelColumns(TDataReader &Reader)
+int EstimateExcelColumns(TSourceRead &Source)
 {
-    const TReaderConnection &connection = Reader.Connection();
+    const TReaderConnection &connection = Source.Connection();
     try {
         std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(connection.SourceFile));
         const TExcelChoice choice = chooseSheet(*book, unquoted(connection.Table));
@@ -323,15 +323,15 @@ int EstimateExcelColumns(TDataReader &Reader)
         }
         return maxColumn;
     } catch (const EZelError &e) {
-        Reader.LogCannotOpenSource(e.message());
+        Source.LogCannotOpenSource(e.message());
         return 0;
     }
 }
 
 // The sheets, then the named ranges as sheet name, ".", range name.
-void ListExcelSheets(TDataReader &Reader, QStringList &List)
+void ListExcelSheets(TSourceRead &Source, QStringList &List)
 {
-    std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(Reader.Connection().SourceFile));
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(CleanFileName(Source.Connection().SourceFile));
     List = book->SheetNames();
     for (const TDefinedName &name : book->DefinedNames()) {
         if (name.Sheet > 0)

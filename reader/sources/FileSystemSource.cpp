@@ -2,8 +2,8 @@
 // asked): folder, name, size, times, attributes and, when the reader reads file contents, the
 // content. The read driver walks the files; this file names the columns and builds each row.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -68,14 +68,14 @@ QString boolText(bool Value)
     return Value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-void SetFileSystemFieldDefs(TDataReader &Reader)
+void SetFileSystemFieldDefs(TSourceRead &Source)
 {
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(std::size(Columns), TColumnNaming::Unique, TColumnIds::FromOne);
     for (size_t i = 0; i < std::size(Columns); ++i)
         sink.DefineColumn(qsizetype(i), QString::fromLatin1(Columns[i].Name),
                           TextColumn(QString::fromLatin1(Columns[i].DataType), Columns[i].Length));
-    Reader.Row()[ciData].StrValue = NoContent;
+    Source.Row()[ciData].StrValue = NoContent;
 }
 
 // The whole content of a file as 8-bit text of the configured code page. A pipe, socket or device
@@ -108,13 +108,13 @@ QString LoadFileBytes(const QString &Path, qint64 Size)
     return AnsiToString(bytes);
 }
 
-void ReadFileSystemEntry(TDataReader &Reader)
+void ReadFileSystemEntry(TSourceRead &Source)
 {
-    if (Reader.Aborted())
+    if (Source.Aborted())
         return;
-    const QString path = Reader.Connection().SourceFile;
+    const QString path = Source.Connection().SourceFile;
     const QFileInfo info(path);
-    TTrValues &row = Reader.Row();
+    TTrValues &row = Source.Row();
     row[ciDirectory].StrValue = info.absolutePath();
     row[ciFileName].StrValue = info.fileName();
 
@@ -139,11 +139,11 @@ void ReadFileSystemEntry(TDataReader &Reader)
     row[ciHidden].StrValue = boolText(info.fileName().startsWith(QLatin1Char('.')));
     row[ciArchive].StrValue = boolText(false);
     row[ciData].StrValue =
-        Reader.ReadFiles ? LoadFileBytes(path, known ? qint64(status.stx_size) : 0) : NoContent;
+        Source.ReadsFileContents() ? LoadFileBytes(path, known ? qint64(status.stx_size) : 0) : NoContent;
     for (TTrValue &value : row)
         value.ValueIsNull = false;
     // The driver limits the files it walks.
-    TRowSink(Reader, TRowLimit::None).DeliverRow();
+    TRowSink(Source, TRowLimit::None).DeliverRow();
 }
 
 } // namespace
@@ -162,8 +162,8 @@ const TSourceKind &FileSystemSourceKind()
         entry.Place = TSourcePlace::Directory;
         entry.FilesInDirectory = true;
         entry.StatusPerRow = true;
-        entry.Connect = [](TDataReader &Reader, QString &) {
-            SetFileSystemFieldDefs(Reader);
+        entry.Connect = [](TSourceRead &Source, QString &) {
+            SetFileSystemFieldDefs(Source);
             return true;
         };
         entry.DefineColumns = &SetFileSystemFieldDefs;

@@ -3,8 +3,8 @@
 // value says. Files are listed, never transferred. When TLS is asked for, a server that cannot give
 // it fails the read: nothing, the password least of all, goes in clear.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "foundation/FindFile.h"
 #include "foundation/ZelException.h"
@@ -43,36 +43,36 @@ void setEntryValue(TTrValue &Value, const QString &Text, bool NullWhenEmpty)
 }
 
 // Delivers one entry; false when the read is to stop (cancelled, or the row limit reached).
-bool deliverEntry(TDataReader &Reader, const QString &Permissions, bool PermissionsMayBeNull,
+bool deliverEntry(TSourceRead &Source, const QString &Permissions, bool PermissionsMayBeNull,
                   const std::optional<qint64> &Size, const std::optional<QDateTime> &Modified,
                   const QString &Name)
 {
-    TTrValues &row = Reader.Row();
+    TTrValues &row = Source.Row();
     setEntryValue(row[0], Permissions, PermissionsMayBeNull);
     setEntryValue(row[1], Size ? QString::number(*Size) : QString(), true);
     setEntryValue(row[2], modifiedText(Modified), true);
     setEntryValue(row[3], Name, false);
     // The row limit ends the listing: no further folder is walked.
-    return TRowSink(Reader, TRowLimit::Records, TLimitEnds::Read).DeliverRow();
+    return TRowSink(Source, TRowLimit::Records, TLimitEnds::Read).DeliverRow();
 }
 
 // Connects Client between the log lines of both protocols; a failure is logged and passed on.
 template<class TClient>
-void connectLogged(TDataReader &Reader, TClient &Client)
+void connectLogged(TSourceRead &Source, TClient &Client)
 {
-    Reader.LogInformation(QStringLiteral("Connecting to: ") + Reader.Connection().Logon.Server);
+    Source.LogInformation(QStringLiteral("Connecting to: ") + Source.Connection().Logon.Server);
     try {
         Client.Connect();
     } catch (...) {
-        Reader.LogError(QStringLiteral("Failed"));
+        Source.LogError(QStringLiteral("Failed"));
         throw;
     }
-    Reader.LogInformation(QStringLiteral("Connected!"));
+    Source.LogInformation(QStringLiteral("Connected!"));
 }
 
-void ListFTPDirectory(TDataReader &Reader, TFtpClient &Client)
+void ListFTPDirectory(TSourceRead &Source, TFtpClient &Client)
 {
-    const TReaderConnection &connection = Reader.Connection();
+    const TReaderConnection &connection = Source.Connection();
     Client.Host = connection.Logon.Server;
     Client.Port = connection.Logon.Port;
     Client.UserName = connection.Logon.UserName;
@@ -83,7 +83,7 @@ void ListFTPDirectory(TDataReader &Reader, TFtpClient &Client)
     Client.DataPortTo = connection.DataPortTo;
     Client.KeepAlive = connection.KeepAlive;
     if (connection.UseHostCommand)
-        Reader.LogWarning(QStringLiteral("The HOST command is not available here; connecting without it"));
+        Source.LogWarning(QStringLiteral("The HOST command is not available here; connecting without it"));
     // TLS 3 asks for TLS as 2 does: a server without it fails rather than get the password in clear.
     const struct
     {
@@ -99,16 +99,16 @@ void ListFTPDirectory(TDataReader &Reader, TFtpClient &Client)
     Client.Security = TFtpClient::TSecurity::None;
     for (const auto &protocol : protocols) {
         if (protocol.Setting == connection.Tls.Mode) {
-            Reader.LogInformation(QLatin1String(protocol.Line));
+            Source.LogInformation(QLatin1String(protocol.Line));
             Client.Security = protocol.Security;
         }
     }
-    connectLogged(Reader, Client);
-    Reader.LogInformation(QStringLiteral("Changing Remote directory to: ") + connection.Directory);
+    connectLogged(Source, Client);
+    Source.LogInformation(QStringLiteral("Changing Remote directory to: ") + connection.Directory);
     Client.ChangeDirectory(connection.Directory);
-    Reader.LogInformation(QStringLiteral("Done!"));
-    Reader.LogInformation(QStringLiteral("Getting List of files"));
-    Reader.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
+    Source.LogInformation(QStringLiteral("Done!"));
+    Source.LogInformation(QStringLiteral("Getting List of files"));
+    Source.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
     std::vector<TFtpListEntry> entries = TFtpListParser::Parse(Client.List(connection.FilesMask));
     if (entries.empty()) {
         // A server whose detailed listing gives nothing that can be read: the names alone.
@@ -121,64 +121,64 @@ void ListFTPDirectory(TDataReader &Reader, TFtpClient &Client)
             }
         }
     }
-    Reader.StatusInfo().Max = static_cast<qint64>(entries.size());
+    Source.StatusInfo().Max = static_cast<qint64>(entries.size());
     for (const TFtpListEntry &entry : entries)
-        if (!deliverEntry(Reader, entry.Permissions, true, entry.Size, entry.Modified, entry.Name))
+        if (!deliverEntry(Source, entry.Permissions, true, entry.Size, entry.Modified, entry.Name))
             break;
-    Reader.LogInformation(QStringLiteral("Done!"));
-    Reader.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Reader.CurRecNo()));
+    Source.LogInformation(QStringLiteral("Done!"));
+    Source.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Source.CurRecNo()));
 }
 
-void ListSFTPDirectory(TDataReader &Reader, TSftpClient &Client)
+void ListSFTPDirectory(TSourceRead &Source, TSftpClient &Client)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    Reader.LogInformation(QStringLiteral("SSH File Transfer Protocol"));
+    const TReaderConnection &connection = Source.Connection();
+    Source.LogInformation(QStringLiteral("SSH File Transfer Protocol"));
     Client.Host = connection.Logon.Server;
     Client.Port = connection.Logon.Port;
     Client.UserName = connection.Logon.UserName;
     Client.Password = connection.Logon.Password;
     Client.KeyFile = connection.Tls.Key;
-    connectLogged(Reader, Client);
-    Reader.LogInformation(QStringLiteral("Getting List of files"));
-    Reader.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
+    connectLogged(Source, Client);
+    Source.LogInformation(QStringLiteral("Getting List of files"));
+    Source.LogInformation(QStringLiteral("Mask: ") + connection.FilesMask);
     if (connection.FilesMask.isEmpty())
         throw EZelError(QStringLiteral("The files mask is empty: give one, such as * for every entry"));
     const QString mask = connection.FilesMask.toUpper();
     Client.List(connection.Directory, [&](const TSftpEntry &Entry) {
-        if (Reader.Aborted())
+        if (Source.Aborted())
             return false;
         if (Entry.Name == QLatin1String(".") || Entry.Name == QLatin1String(".."))
             return true;
         if (!TFindFile::MatchesMask(Entry.Name.toUpper(), mask))
             return true;
-        return deliverEntry(Reader, Entry.LongName.left(10), false, Entry.Size, Entry.Modified, Entry.Name);
+        return deliverEntry(Source, Entry.LongName.left(10), false, Entry.Size, Entry.Modified, Entry.Name);
     });
-    Reader.LogInformation(QStringLiteral("Done!"));
-    Reader.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Reader.CurRecNo()));
+    Source.LogInformation(QStringLiteral("Done!"));
+    Source.LogInformation(QStringLiteral("Found: %1 File(s)").arg(Source.CurRecNo()));
 }
 
-void DefineFtpColumns(TDataReader &Reader)
+void DefineFtpColumns(TSourceRead &Source)
 {
     const char *const names[] = {"[Permissions]", "Size", "[Modified]", "[FileName]"};
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(std::size(names), TColumnNaming::Fixed, TColumnIds::FromOne);
     for (qsizetype i = 0; i < qsizetype(std::size(names)); ++i)
         sink.DefineColumn(i, QLatin1String(names[i]), TextColumn(QStringLiteral("STRING"), 100));
 }
 
-void ReadFTP(TDataReader &Reader)
+void ReadFTP(TSourceRead &Source)
 {
-    TFileTransferClients &clients = Reader.Client<TFileTransferClients>();
-    DefineFtpColumns(Reader);
-    Reader.ResetCounters();
-    Reader.SetFirstRecordInFile();
-    Reader.StatusInfo().Source = Reader.Connection().Logon.Server;
-    if (Reader.Connection().Tls.Mode == SftpSetting)
-        ListSFTPDirectory(Reader, clients.Sftp);
+    TFileTransferClients &clients = Source.Client<TFileTransferClients>();
+    DefineFtpColumns(Source);
+    Source.ResetCounters();
+    Source.SetFirstRecordInFile();
+    Source.StatusInfo().Source = Source.Connection().Logon.Server;
+    if (Source.Connection().Tls.Mode == SftpSetting)
+        ListSFTPDirectory(Source, clients.Sftp);
     else
-        ListFTPDirectory(Reader, clients.Ftp);
+        ListFTPDirectory(Source, clients.Ftp);
     // Each read connects anew.
-    Reader.ReleaseClient<TFileTransferClients>();
+    Source.ReleaseClient<TFileTransferClients>();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "connectors/GoogleRestDMUn.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 
 #include <QFile>
 
@@ -28,11 +28,11 @@ TGoogleDM &SignedInGoogle(const TReaderConnection &Connection)
     return google;
 }
 
-// Downloads the worksheet of the configured spreadsheet ("title=key", or the key) into File and
-// points the connection at it as a tab-separated UTF-8 text.
-void DownloadToTextFile(TDataReader &Reader, const TRemoveFile &File)
+// Downloads the worksheet of the configured spreadsheet ("title=key", or the key) into File: the
+// configuration that reads it as a tab-separated UTF-8 text.
+TReaderConnection DownloadToTextFile(const TSourceSettings &Settings, const TRemoveFile &File)
 {
-    TReaderConnection &connection = Reader.Connection();
+    TReaderConnection connection = Settings.Connection();
     const qsizetype eq = connection.Table.indexOf(QLatin1Char('='));
     const QString key = eq < 0 ? connection.Table : connection.Table.mid(eq + 1, 1000);
     SignedInGoogle(connection);
@@ -47,31 +47,30 @@ void DownloadToTextFile(TDataReader &Reader, const TRemoveFile &File)
     connection.TextLayout.Delimiter = QStringLiteral("\t");
     connection.LineTerminator = QStringLiteral("{LF}");
     connection.TextLayout.FileEncoding = ftUTF8;
+    return connection;
 }
 
-void ReadGoogleSpreadsheet(TDataReader &Reader)
+void ReadGoogleSpreadsheet(TSourceRead &Source)
 {
-    TReaderConnection &connection = Reader.Connection();
-    Reader.LogInformation(QStringLiteral("Spreadsheet Name: ") + connection.Table);
-    Reader.LogInformation(QStringLiteral("Spreadsheet Number: ") +
+    const TReaderConnection &connection = Source.Connection();
+    Source.LogInformation(QStringLiteral("Spreadsheet Name: ") + connection.Table);
+    Source.LogInformation(QStringLiteral("Spreadsheet Number: ") +
                           QString::number(connection.GoogleSpreadSheetNo));
     const TRemoveFile file{GetTempFileWithExt(QStringLiteral(".tab"))};
-    DownloadToTextFile(Reader, file);
-    Reader.ReadText();
+    Source.ReadText(DownloadToTextFile(Source, file));
 }
 
 // The columns of the worksheet's first lines, counted as those of a text file.
-int EstimateGoogleColumns(TDataReader &Reader)
+int EstimateGoogleColumns(TSourceRead &Source)
 {
     const TRemoveFile file{GetTempFileWithExt(QStringLiteral(".tab"))};
-    DownloadToTextFile(Reader, file);
-    return Reader.EstimateTextColumns();
+    return Source.EstimateTextColumns(DownloadToTextFile(Source, file));
 }
 
 // One "title=key" entry per spreadsheet of the account.
-void ListSpreadsheets(TDataReader &Reader, QStringList &List)
+void ListSpreadsheets(TSourceRead &Source, QStringList &List)
 {
-    SignedInGoogle(Reader.Connection());
+    SignedInGoogle(Source.Connection());
     const StringArray sheets = GetSpreadsheetList();
     List.clear();
     for (qsizetype i = 0; i + 2 < sheets.size(); i += 3)
@@ -92,8 +91,8 @@ const TSourceKind &GoogleSpreadsheetSourceKind()
         entry.Kind = dsGoogleSpreadsheet;
         entry.Drive = TSourceDrive::Tables;
         // One worksheet of one spreadsheet: the table loop runs once.
-        entry.Connect = [](TDataReader &Reader, QString &) {
-            Reader.Connection().IsTable = false;
+        entry.Connect = [](TSourceRead &Source, QString &) {
+            Source.SetIsTable(false);
             return true;
         };
         entry.Read = &ReadGoogleSpreadsheet;

@@ -32,58 +32,58 @@ public:
 };
 
 // The reply to one message, in the message's character set.
-QByteArray GetHL7Response(TDataReader &Reader, const THl7Server &Server, const QString &Charset)
+QByteArray GetHL7Response(const TSourceSettings &Settings, const THl7Server &Server, const QString &Charset)
 {
-    return THl7Text::Encode(Reader.ReplaceVariables(AnsiToString(Server.FTcpResponse)), Charset);
+    return THl7Text::Encode(Settings.ReplaceVariables(AnsiToString(Server.FTcpResponse)), Charset);
 }
 
 // Delivers one message as a row; its reply.
-QByteArray ProcessHL7Message(TDataReader &Reader, const THl7Server &Server, const TMllpMessage &Message)
+QByteArray ProcessHL7Message(TSourceRead &Source, const THl7Server &Server, const TMllpMessage &Message)
 {
     bool known = true;
     const QString charset = THl7Text::CharsetOf(Message.Data, known);
     if (!known)
-        Reader.LogWarning(
+        Source.LogWarning(
             QStringLiteral("The character set %1 of an HL7 message from %2 is not known; its text is read "
                            "in the code page %3")
                 .arg(QString::fromLatin1(THl7Text::HeaderField(Message.Data, 18)), Message.Peer,
                      AnsiCodePageName()));
-    TTrValue &value = Reader.Row()[0];
+    TTrValue &value = Source.Row()[0];
     value.StrValue = THl7Text::Decode(Message.Data, charset);
     value.ValueIsNull = false;
     // The pass limits the messages (below).
-    TRowSink(Reader, TRowLimit::None).DeliverRow();
+    TRowSink(Source, TRowLimit::None).DeliverRow();
     // The reply acknowledges the message only once the target holds the row: a sender told so
     // does not send it again.
-    if (!Reader.CommitRows() || Reader.RecordRejected())
+    if (!Source.CommitRows() || Source.RecordRejected())
         return THl7Text::Reject(Message.Data, QStringLiteral("Message not stored"));
-    return GetHL7Response(Reader, Server, charset);
+    return GetHL7Response(Source, Server, charset);
 }
 
-void DefineHl7Columns(TDataReader &Reader)
+void DefineHl7Columns(TSourceRead &Source)
 {
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(1, TColumnNaming::Fixed, TColumnIds::FromOne);
     TODBCFieldDesc desc = TextColumn(QStringLiteral("STRING"), 100);
     desc.Mandatory = true;
     sink.DefineColumn(0, QStringLiteral("[Data]"), desc);
 }
 
-void ReadHL7(TDataReader &Reader)
+void ReadHL7(TSourceRead &Source)
 {
-    THl7Server &server = Reader.Client<THl7Server>();
-    DefineHl7Columns(Reader);
-    Reader.ResetCounters();
-    Reader.SetFirstRecordInFile();
+    THl7Server &server = Source.Client<THl7Server>();
+    DefineHl7Columns(Source);
+    Source.ResetCounters();
+    Source.SetFirstRecordInFile();
 
-    const TReaderConnection &connection = Reader.Connection();
+    const TReaderConnection &connection = Source.Connection();
     QFile response(connection.ResponseFile);
     if (connection.ResponseFile.isEmpty() || !response.exists()) {
         // Without its reply no sender would learn that its message arrived: nothing is listened to,
         // and the read has failed.
-        Reader.LogError(QStringLiteral("File not found: ") + connection.ResponseFile);
-        Reader.FailRead();
-        Reader.ReleaseClient<THl7Server>();
+        Source.LogError(QStringLiteral("File not found: ") + connection.ResponseFile);
+        Source.FailRead();
+        Source.ReleaseClient<THl7Server>();
         return;
     }
     if (!response.open(QIODevice::ReadOnly))
@@ -95,7 +95,7 @@ void ReadHL7(TDataReader &Reader)
     const TNetSettings &settings = NetSettings();
     server.Listener.Start(connection.Logon.Server, connection.Logon.Port, settings.MaxHl7Frame,
                           settings.Hl7IdleTimeOut);
-    Reader.StatusInfo().Source =
+    Source.StatusInfo().Source =
         connection.Logon.Server + QLatin1Char(':') + QString::number(connection.Logon.Port);
     // The listener stops however the loop ends, a failing consumer too.
     struct TStopOnExit
@@ -104,13 +104,13 @@ void ReadHL7(TDataReader &Reader)
         ~TStopOnExit() { Server.Listener.Stop(); }
     } stopOnExit{server};
     // The message limit ends the read.
-    TRowSink limit(Reader, TRowLimit::Messages, TLimitEnds::Read);
+    TRowSink limit(Source, TRowLimit::Messages, TLimitEnds::Read);
     for (;;) {
         // Every message that waits is served before the stop and the limit are looked at.
         while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
             const TMllpMessage &message = exchange->Request;
             if (message.Refused) {
-                Reader.LogWarning(
+                Source.LogWarning(
                     QStringLiteral("An HL7 message of %1 bytes from %2 was refused: the limit is %3 bytes")
                         .arg(message.Size)
                         .arg(message.Peer)
@@ -119,13 +119,13 @@ void ReadHL7(TDataReader &Reader)
                                        THl7Text::Reject(message.Data, QStringLiteral("Message too large")));
                 continue;
             }
-            if (Reader.Aborted()) {
+            if (Source.Aborted()) {
                 server.Listener.Answer(exchange, QByteArray());
                 continue;
             }
             QByteArray reply;
             try {
-                reply = ProcessHL7Message(Reader, server, message);
+                reply = ProcessHL7Message(Source, server, message);
             } catch (...) {
                 server.Listener.Answer(exchange, QByteArray());
                 throw;
@@ -138,7 +138,7 @@ void ReadHL7(TDataReader &Reader)
                 break;
             }
         }
-        if (ListenerPassEnds(Reader))
+        if (ListenerPassEnds(Source))
             break;
     }
 }

@@ -73,7 +73,7 @@ private:
 };
 
 // Fills the row from one request by the listener's rules.
-void FillRequestRow(TDataReader &Reader, TTrValues &Row, const THttpServerRequest &Request)
+void FillRequestRow(TSourceStatus &Status, TTrValues &Row, const THttpServerRequest &Request)
 {
     TRequestText text(
         TMultipartParser::HeaderParameter(Request.Header("Content-Type"), "charset").value_or(QByteArray()));
@@ -116,7 +116,7 @@ void FillRequestRow(TDataReader &Reader, TTrValues &Row, const THttpServerReques
         fileData = text.Body(Request.Body);
     }
     if (!text.Unknown.isEmpty())
-        Reader.LogWarning(
+        Status.LogWarning(
             QStringLiteral("The character set %1 of an HTTP request from %2 is not known; its text is "
                            "read as UTF-8 or, where it is no UTF-8, in the code page %3")
                 .arg(QString::fromLatin1(text.Unknown), Request.Peer, AnsiCodePageName()));
@@ -139,28 +139,28 @@ QByteArray reasonText(const QString &Message)
     return text.isEmpty() ? QByteArray("Internal Server Error") : text.left(200);
 }
 
-void DefineHttpColumns(TDataReader &Reader)
+void DefineHttpColumns(TSourceRead &Source)
 {
     const qsizetype count = std::size(FieldNames);
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(count, TColumnNaming::Fixed, TColumnIds::FromOne);
     for (qsizetype i = 0; i < count; ++i)
         sink.DefineColumn(i, QLatin1String(FieldNames[i]), TextColumn(QStringLiteral("STRING"), 100));
 }
 
-void ReadHTTP(TDataReader &Reader)
+void ReadHTTP(TSourceRead &Source)
 {
-    THttpServer &server = Reader.Client<THttpServer>();
-    DefineHttpColumns(Reader);
-    Reader.ResetCounters();
-    Reader.SetFirstRecordInFile();
+    THttpServer &server = Source.Client<THttpServer>();
+    DefineHttpColumns(Source);
+    Source.ResetCounters();
+    Source.SetFirstRecordInFile();
 
-    const TReaderConnection &connection = Reader.Connection();
+    const TReaderConnection &connection = Source.Connection();
     const TNetSettings &settings = NetSettings();
     server.Listener.Start(connection.Logon.Server, connection.Logon.Port,
                           THttpListener::TLimits{settings.MaxHttpBody, settings.HttpReadTimeOut,
                                                  size_t(settings.MaxHttpConnections)});
-    Reader.StatusInfo().Source =
+    Source.StatusInfo().Source =
         (connection.Logon.Server.isEmpty() ? QStringLiteral("127.0.0.1") : connection.Logon.Server) +
         QLatin1Char(':') + QString::number(server.Listener.BoundPort());
     // The listener stops however the loop ends, a failing consumer too.
@@ -173,14 +173,14 @@ void ReadHTTP(TDataReader &Reader)
         while (auto exchange = server.Listener.Take(ListenerWaitStep)) {
             THttpServerAnswer answer{200, "Success"};
             try {
-                FillRequestRow(Reader, Reader.Row(), exchange->Request);
+                FillRequestRow(Source, Source.Row(), exchange->Request);
                 // The pass limits the messages (ListenerPassEnds).
-                TRowSink(Reader, TRowLimit::None).DeliverRow();
+                TRowSink(Source, TRowLimit::None).DeliverRow();
                 // "Success" only for a row the target holds: a sender does not send it again.
-                if (!Reader.CommitRows() || Reader.RecordRejected())
+                if (!Source.CommitRows() || Source.RecordRejected())
                     answer = THttpServerAnswer{400, "Failure"};
             } catch (const EZelError &error) {
-                Reader.LogError(error.message());
+                Source.LogError(error.message());
                 answer = THttpServerAnswer{500, reasonText(error.message())};
             } catch (...) {
                 server.Listener.Answer(exchange, THttpServerAnswer{500, "Internal Server Error"});
@@ -188,7 +188,7 @@ void ReadHTTP(TDataReader &Reader)
             }
             server.Listener.Answer(exchange, answer);
         }
-        if (ListenerPassEnds(Reader))
+        if (ListenerPassEnds(Source))
             break;
     }
 }

@@ -9,27 +9,27 @@ namespace ferrolin {
 
 namespace {
 
-void ConnectIMAP(TDataReader &Reader)
+void ConnectIMAP(TSourceRead &Source)
 {
-    TMailClients &clients = Reader.Client<TMailClients>();
-    PrepareMailSession(Reader, clients, clients.Imap, QStringLiteral("_imap"));
-    const TReaderConnection &connection = Reader.Connection();
+    TMailClients &clients = Source.Client<TMailClients>();
+    PrepareMailSession(Source, clients, clients.Imap, QStringLiteral("_imap"));
+    const TReaderConnection &connection = Source.Connection();
     try {
         clients.Imap.Connect();
         const int count = clients.Imap.Examine(connection.Logon.Database);
         if (count < 0) {
-            Reader.LogError(QStringLiteral("Could not select mailbox:") + connection.Logon.Database);
-            Reader.FailRead();
+            Source.LogError(QStringLiteral("Could not select mailbox:") + connection.Logon.Database);
+            Source.FailRead();
             clients.FMessagesOnTheServer = 0;
-            CopyMailProtocolLog(Reader, clients);
+            CopyMailProtocolLog(Source, clients);
             return;
         }
         clients.FMessagesOnTheServer = count;
     } catch (const EZelError &error) {
-        FailMailConnection(Reader, clients, error.message());
+        FailMailConnection(Source, clients, error.message());
         return;
     }
-    LogMessagesFound(Reader, clients);
+    LogMessagesFound(Source, clients);
 }
 
 } // namespace

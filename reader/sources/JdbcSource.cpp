@@ -3,8 +3,8 @@
 #include "connectors/JDBCApi.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include <memory>
 
@@ -20,12 +20,12 @@ public:
     std::unique_ptr<TJDBCApi> Api;
 };
 
-TJDBCApi &RecreateJDBC(TDataReader &Reader)
+TJDBCApi &RecreateJDBC(TSourceRead &Source)
 {
-    std::unique_ptr<TJDBCApi> &api = Reader.Client<TJdbcClient>().Api;
+    std::unique_ptr<TJDBCApi> &api = Source.Client<TJdbcClient>().Api;
     api.reset();
     api = std::make_unique<TJDBCApi>();
-    const TReaderConnection &connection = Reader.Connection();
+    const TReaderConnection &connection = Source.Connection();
     api->Url = connection.Logon.Server;
     api->userName = connection.Logon.UserName;
     api->Password = connection.Logon.Password;
@@ -44,9 +44,9 @@ qint32 MetaNumber(const StringArray &Meta, qsizetype Index, const QString &Colum
     return value;
 }
 
-void DefineJdbcColumns(TDataReader &Reader, const StringArray &Meta, qint32 Count)
+void DefineJdbcColumns(TSourceRead &Source, const StringArray &Meta, qint32 Count)
 {
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(Count, TColumnNaming::Upper, TColumnIds::FromOne);
     for (qint32 i = 0; i < Count; ++i) {
         const qsizetype at = qsizetype(i) * 8;
@@ -59,47 +59,47 @@ void DefineJdbcColumns(TDataReader &Reader, const StringArray &Meta, qint32 Coun
     }
 }
 
-void CountJdbcRecords(TDataReader &Reader, TJDBCApi &Api)
+void CountJdbcRecords(TSourceRead &Source, TJDBCApi &Api)
 {
-    const QString statement = Reader.BuildCountStatement();
+    const QString statement = Source.BuildCountStatement();
     const QString warning =
         QStringLiteral("Unable to determine number of records in the Data Source: ") + statement;
     if (!Api.prepareSql(statement)) {
-        Reader.LogWarning(warning);
-        Reader.StatusInfo().Max = 0;
+        Source.LogWarning(warning);
+        Source.StatusInfo().Max = 0;
         return;
     }
     if (Api.fetchData()) {
         const qint64 count = Api.getData().value(0).toLongLong();
-        Reader.StatusInfo().Max = count;
-        Reader.LogRecordCount(count);
+        Source.StatusInfo().Max = count;
+        Source.LogRecordCount(count);
     } else {
-        Reader.LogWarning(warning);
+        Source.LogWarning(warning);
     }
     Api.finishFetch();
 }
 
-void ReadJDBC(TDataReader &Reader)
+void ReadJDBC(TSourceRead &Source)
 {
-    TJdbcClient &client = Reader.Client<TJdbcClient>();
-    TJDBCApi &api = RecreateJDBC(Reader);
+    TJdbcClient &client = Source.Client<TJdbcClient>();
+    TJDBCApi &api = RecreateJDBC(Source);
     // The bridge is freed however the read ends.
     struct TRelease
     {
         TJdbcClient &Client;
         ~TRelease() { Client.Api.reset(); }
     } release{client};
-    Reader.ResetCounters();
-    if (Reader.CountNumberOfRecords)
-        CountJdbcRecords(Reader, api);
-    if (!api.prepareSql(Reader.BuildSelectStatement()))
+    Source.ResetCounters();
+    if (Source.CountsRecords())
+        CountJdbcRecords(Source, api);
+    if (!api.prepareSql(Source.BuildSelectStatement()))
         throw EZelError(QStringLiteral("Not able to read the data") + QLatin1Char('\r') +
-                        Reader.MaskPasswords(api.GetLastError()));
+                        Source.MaskPasswords(api.GetLastError()));
     const StringArray meta = api.getFieldMetaData();
-    DefineJdbcColumns(Reader, meta, api.getFieldCount());
-    Reader.SetFirstRecordInFile();
-    TTrValues &row = Reader.Row();
-    TRowSink sink(Reader);
+    DefineJdbcColumns(Source, meta, api.getFieldCount());
+    Source.SetFirstRecordInFile();
+    TTrValues &row = Source.Row();
+    TRowSink sink(Source);
     while (api.fetchData()) {
         const StringArray values = api.getData();
         for (size_t i = 0; i < row.size(); ++i) {
@@ -113,16 +113,16 @@ void ReadJDBC(TDataReader &Reader)
 }
 
 // The tables of the database, for a tables mask.
-void ListJdbcTables(TDataReader &Reader, QStringList &List)
+void ListJdbcTables(TSourceRead &Source, QStringList &List)
 {
-    TJdbcClient &client = Reader.Client<TJdbcClient>();
-    TJDBCApi &api = RecreateJDBC(Reader);
+    TJdbcClient &client = Source.Client<TJdbcClient>();
+    TJDBCApi &api = RecreateJDBC(Source);
     const QString tables = api.GetListOfTables();
     const QString error = tables.isEmpty() ? api.GetLastError() : QString();
     client.Api.reset();
     if (!error.isEmpty())
         throw EZelError(QStringLiteral("The tables of the JDBC source cannot be listed: ") +
-                        Reader.MaskPasswords(error));
+                        Source.MaskPasswords(error));
     List = SplitString(tables, QStringLiteral(";"));
     List.removeAll(QString());
 }
@@ -141,10 +141,8 @@ const TSourceKind &JdbcSourceKind()
             api.Password = C.Logon.Password;
             if (!api.checkConnection()) {
                 // A driver may quote the address, and with it a password.
-                TDataReader reader;
-                reader.SetConnection(C);
                 throw EZelError(QStringLiteral("Failed to connect:") +
-                                reader.MaskPasswords(api.GetLastError()));
+                                MaskPasswords(api.GetLastError(), C.Logon.Password));
             }
         };
         entry.Editor.ShowsTables = true;

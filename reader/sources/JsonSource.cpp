@@ -3,8 +3,8 @@
 // objects, by name. The file is streamed: once to count and check it and find the columns, once to
 // deliver its rows.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -16,20 +16,20 @@ namespace {
 
 const QString NotReadable = QStringLiteral("Not able to read the data");
 
-void ReadJSON(TDataReader &Reader)
+void ReadJSON(TSourceRead &Source)
 {
-    TReaderConnection &connection = Reader.Connection();
+    const TReaderConnection &connection = Source.Connection();
     TJsonRecordReader json(CleanFileName(connection.SourceFile),
                            connection.Xml.HasRootNode ? std::optional<QString>(connection.Xml.RootNode)
                                                       : std::nullopt);
     try {
-        Reader.ResetCounters();
-        Reader.StatusInfo().Source = connection.SourceFile;
+        Source.ResetCounters();
+        Source.StatusInfo().Source = connection.SourceFile;
         const qint64 count = json.Count();
-        Reader.StatusInfo().Max = count;
-        Reader.LogRecordCount(count);
-        Reader.SetFirstRecordInFile();
-        TRowSink sink(Reader);
+        Source.StatusInfo().Max = count;
+        Source.LogRecordCount(count);
+        Source.SetFirstRecordInFile();
+        TRowSink sink(Source);
         if (count > 0) {
             const QStringList &names = json.Names();
             sink.DefineColumns(names.size(), TColumnNaming::Fixed, TColumnIds::FromZero);
@@ -38,7 +38,7 @@ void ReadJSON(TDataReader &Reader)
         }
         json.Read([&](const TJsonRecord &Record) {
             if (Record.IsObject) {
-                TTrValues &row = Reader.Row();
+                TTrValues &row = Source.Row();
                 Q_ASSERT(Record.Present.size() == row.size());
                 // Members go to the columns of their names; one the object lacks is NULL.
                 for (size_t k = 0; k < row.size(); ++k) {
@@ -58,7 +58,7 @@ void ReadJSON(TDataReader &Reader)
         });
     } catch (const EZelError &e) {
         // The message the user sees stays the same for every fault; the log tells which one it was.
-        Reader.LogError(e.message());
+        Source.LogError(e.message());
         throw EZelError(NotReadable);
     }
 }

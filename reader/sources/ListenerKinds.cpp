@@ -3,7 +3,7 @@
 
 namespace ferrolin {
 
-TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TDataReader &Reader), bool StatusPerRow)
+TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceRead &Source), bool StatusPerRow)
 {
     TSourceKind entry;
     entry.Kind = Kind;
@@ -12,21 +12,21 @@ TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TDataReader &R
     entry.Drive = TSourceDrive::Tables;
     entry.StatusPerRow = StatusPerRow;
     // Without a table list the listener runs once.
-    entry.Connect = [](TDataReader &Reader, QString &) {
-        if (Reader.Connection().Tables.trimmed().isEmpty() && !Reader.Connection().UseTablesMask)
-            Reader.Connection().IsTable = false;
+    entry.Connect = [](TSourceRead &Source, QString &) {
+        if (Source.Connection().Tables.trimmed().isEmpty() && !Source.Connection().UseTablesMask)
+            Source.SetIsTable(false);
         return true;
     };
     entry.Read = Read;
     return entry;
 }
 
-bool ListenerPassEnds(TDataReader &Reader)
+bool ListenerPassEnds(TSourceRead &Source)
 {
-    if (Reader.Aborted())
+    if (Source.Aborted())
         return true;
-    Reader.UpdateStatus();
-    return !TRowSink(Reader, TRowLimit::Messages).ReadOn();
+    Source.UpdateStatus();
+    return !TRowSink(Source, TRowLimit::Messages).ReadOn();
 }
 
 } // namespace ferrolin

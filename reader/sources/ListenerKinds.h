@@ -3,7 +3,7 @@
 // What the two listener kinds (HL7 and HTTP) share: their entries, read once when no table list is
 // given, and the end of each pass of their read loop.
 
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 
 #include <chrono>
 
@@ -13,10 +13,10 @@ namespace ferrolin {
 constexpr std::chrono::milliseconds ListenerWaitStep(100);
 
 // The entry of a listener kind with the routine that runs the listener.
-TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TDataReader &Reader), bool StatusPerRow);
+TSourceKind ListenerSourceKind(TDataSourceType Kind, void (*Read)(TSourceRead &Source), bool StatusPerRow);
 
 // The end of one pass of the read loop, after the arrivals were served: true when the loop ends
 // (stopped, a stop asked for by the progress handler, or the limit reached, which is logged).
-bool ListenerPassEnds(TDataReader &Reader);
+bool ListenerPassEnds(TSourceRead &Source);
 
 } // namespace ferrolin

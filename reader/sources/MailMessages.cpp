@@ -37,13 +37,13 @@ void setValue(TTrValues &Row, int Index, const QString &Value)
     Row[Index].ValueIsNull = false;
 }
 
-void endSession(TDataReader &Reader, TMailClients &Clients, bool Pop3)
+void endSession(TSourceRead &Source, TMailClients &Clients, bool Pop3)
 {
     if (Pop3)
         Clients.Pop3.Disconnect();
     else
         Clients.Imap.Disconnect();
-    CopyMailProtocolLog(Reader, Clients);
+    CopyMailProtocolLog(Source, Clients);
 }
 
 } // namespace
@@ -55,7 +55,7 @@ void TMailClients::Close()
     Trace.Remove();
 }
 
-void SetEmailFieldDefs(TDataReader &Reader)
+void SetEmailFieldDefs(TSourceRead &Source)
 {
     QStringList names;
     QStringList types;
@@ -69,25 +69,25 @@ void SetEmailFieldDefs(TDataReader &Reader)
               << QStringLiteral("[Attachment %1]").arg(number);
         types << QStringLiteral("STRING") << QStringLiteral("Binary");
     }
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(names.size(), TColumnNaming::Unique, TColumnIds::FromOne);
     for (qsizetype i = 0; i < names.size(); ++i) {
         sink.DefineColumn(i, names.at(i), TextColumn(types.at(i), 0));
-        Reader.Row()[i].StrValue.clear();
+        Source.Row()[i].StrValue.clear();
     }
 }
 
-void StartMailProtocolLog(TDataReader &Reader, TMailClients &Clients, const QString &Suffix)
+void StartMailProtocolLog(TSourceRead &Source, TMailClients &Clients, const QString &Suffix)
 {
     QString error;
     if (!Clients.Trace.Open(Suffix, error)) {
-        Reader.LogWarning(error);
+        Source.LogWarning(error);
         return;
     }
-    Clients.Trace.SetCredentials(Reader.Connection().Logon.UserName, Reader.Connection().Logon.Password);
+    Clients.Trace.SetCredentials(Source.Connection().Logon.UserName, Source.Connection().Logon.Password);
 }
 
-void CopyMailProtocolLog(TDataReader &Reader, TMailClients &Clients)
+void CopyMailProtocolLog(TSourceStatus &Status, TMailClients &Clients)
 {
     Clients.Trace.Close();
     const QString name = Clients.Trace.FileName();
@@ -98,59 +98,59 @@ void CopyMailProtocolLog(TDataReader &Reader, TMailClients &Clients)
             file.SetLineTerminator(QStringLiteral("{CR}+{LF}"));
             file.StartReading();
             while (!file.Eof())
-                Reader.LogInformation(file.ReadLine());
+                Status.LogInformation(file.ReadLine());
         } catch (const EZelError &error) {
-            Reader.LogWarning(error.message());
+            Status.LogWarning(error.message());
         }
     }
     Clients.Trace.Remove();
 }
 
-void LogMessagesFound(TDataReader &Reader, TMailClients &Clients)
+void LogMessagesFound(TSourceStatus &Status, TMailClients &Clients)
 {
     if (Clients.FMessagesOnTheServer <= 0) {
-        Reader.LogError(QStringLiteral("Could not find any Messages to read"));
-        CopyMailProtocolLog(Reader, Clients);
+        Status.LogError(QStringLiteral("Could not find any Messages to read"));
+        CopyMailProtocolLog(Status, Clients);
         return;
     }
-    Reader.LogInformation(
+    Status.LogInformation(
         QStringLiteral("There are : %1 Message(s) on the server").arg(Clients.FMessagesOnTheServer));
 }
 
-void FailMailConnection(TDataReader &Reader, TMailClients &Clients, const QString &Error)
+void FailMailConnection(TSourceRead &Source, TMailClients &Clients, const QString &Error)
 {
-    Reader.LogError(QStringLiteral("Could not connect to the Server: ") + Error);
+    Source.LogError(QStringLiteral("Could not connect to the Server: ") + Error);
     // A mailbox that cannot be reached is a failed read, not an empty one.
-    Reader.FailRead();
-    Reader.ResetArrays();
+    Source.FailRead();
+    Source.ResetArrays();
     Clients.FMessagesOnTheServer = 0;
-    CopyMailProtocolLog(Reader, Clients);
+    CopyMailProtocolLog(Source, Clients);
 }
 
-void ReadMessages(TDataReader &Reader)
+void ReadMessages(TSourceRead &Source)
 {
-    TMailClients &clients = Reader.Client<TMailClients>();
-    const TReaderConnection &connection = Reader.Connection();
+    TMailClients &clients = Source.Client<TMailClients>();
+    const TReaderConnection &connection = Source.Connection();
     const bool pop3 = connection.ConnectionType == dsEmail;
     int count = clients.FMessagesOnTheServer;
     if (count <= 0) {
-        endSession(Reader, clients, pop3);
+        endSession(Source, clients, pop3);
         return;
     }
     if (connection.ReadAllTables) {
-        Reader.LogInformation(QStringLiteral("Reading all messages"));
+        Source.LogInformation(QStringLiteral("Reading all messages"));
     } else {
         count = static_cast<int>(qMin<qint64>(connection.NoOfTablesToRead, count));
-        Reader.LogInformation(QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
+        Source.LogInformation(QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
     }
-    Reader.StatusInfo().Max = count;
-    TTrValues &row = Reader.Row();
+    Source.StatusInfo().Max = count;
+    TTrValues &row = Source.Row();
     // The count above is the limit; the position is the message's number.
-    TRowSink sink(Reader, TRowLimit::None);
+    TRowSink sink(Source, TRowLimit::None);
     try {
         // A cancel between two messages ends the read before the next one is fetched.
-        for (int i = 1; i <= count && !Reader.Aborted(); ++i) {
-            Reader.SetLastSource(i == count);
+        for (int i = 1; i <= count && !Source.Aborted(); ++i) {
+            Source.SetLastSource(i == count);
             QString uid;
             QByteArray content;
             if (pop3) {
@@ -184,31 +184,32 @@ void ReadMessages(TDataReader &Reader)
                 }
                 ++attachments;
                 if (attachments == MaxAttachments + 1)
-                    Reader.LogWarning(
+                    Source.LogWarning(
                         QStringLiteral("The number of attachmensts is more than 10, skipping the rest"));
                 if (attachments > MaxAttachments)
                     continue;
                 const int nameField = FirstAttachmentField + 2 * (attachments - 1);
                 setValue(row, nameField, part.FileName);
                 setValue(row, nameField + 1,
-                         Reader.ReadFiles ? AnsiToString(part.Content) : QStringLiteral("Binary Data..."));
+                         Source.ReadsFileContents() ? AnsiToString(part.Content)
+                                                    : QStringLiteral("Binary Data..."));
             }
             setValue(row, 7, QString::number(attachments));
             sink.DeliverRow(i);
         }
     } catch (const EZelError &error) {
         // The messages after the failure are not read: the read has failed.
-        Reader.LogError(error.message());
-        Reader.FailRead();
+        Source.LogError(error.message());
+        Source.FailRead();
     } catch (...) {
         // A stop that leaves the read still closes the session and keeps no trace behind.
-        endSession(Reader, clients, pop3);
+        endSession(Source, clients, pop3);
         throw;
     }
-    endSession(Reader, clients, pop3);
+    endSession(Source, clients, pop3);
 }
 
-TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TDataReader &Reader))
+TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceRead &Source))
 {
     TSourceKind entry;
     entry.Kind = Kind;
@@ -217,9 +218,9 @@ TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TDataReader &Re
     entry.Drive = TSourceDrive::Messages;
     entry.Place = TSourcePlace::Server;
     entry.StatusPerRow = true;
-    entry.Read = [Connect](TDataReader &Reader) {
-        Connect(Reader);
-        ReadMessages(Reader);
+    entry.Read = [Connect](TSourceRead &Source) {
+        Connect(Source);
+        ReadMessages(Source);
     };
     return entry;
 }

@@ -7,8 +7,8 @@
 #include "platform/net/ImapClient.h"
 #include "platform/net/Pop3Client.h"
 #include "platform/net/ProtocolTrace.h"
-#include "reader/DataReader.h"
 #include "reader/SourceClient.h"
+#include "reader/SourceRead.h"
 
 namespace ferrolin {
 
@@ -26,37 +26,37 @@ public:
 };
 
 // The 28 columns of a message row.
-void SetEmailFieldDefs(TDataReader &Reader);
+void SetEmailFieldDefs(TSourceRead &Source);
 // Starts a new protocol trace for the session (Suffix "_pop" or "_imap"), masking the logon.
-void StartMailProtocolLog(TDataReader &Reader, TMailClients &Clients, const QString &Suffix);
+void StartMailProtocolLog(TSourceRead &Source, TMailClients &Clients, const QString &Suffix);
 // Copies the trace into the run log and deletes it.
-void CopyMailProtocolLog(TDataReader &Reader, TMailClients &Clients);
+void CopyMailProtocolLog(TSourceStatus &Status, TMailClients &Clients);
 // Logs the outcome of counting: the number found, or that there is nothing to read.
-void LogMessagesFound(TDataReader &Reader, TMailClients &Clients);
+void LogMessagesFound(TSourceStatus &Status, TMailClients &Clients);
 // A failed connection: logged, nothing to read, the trace copied.
-void FailMailConnection(TDataReader &Reader, TMailClients &Clients, const QString &Error);
+void FailMailConnection(TSourceRead &Source, TMailClients &Clients, const QString &Error);
 // Reads the messages counted at connect time through the kind's client, one row each.
-void ReadMessages(TDataReader &Reader);
+void ReadMessages(TSourceRead &Source);
 
 // The steps both kinds take before they connect: the client closed, the columns named, a new trace
 // (Suffix "_pop" or "_imap"), the client configured from the connection, the progress source set.
 template<class TClient>
-void PrepareMailSession(TDataReader &Reader, TMailClients &Clients, TClient &Client, const QString &Suffix)
+void PrepareMailSession(TSourceRead &Source, TMailClients &Clients, TClient &Client, const QString &Suffix)
 {
     Client.Disconnect();
-    SetEmailFieldDefs(Reader);
-    StartMailProtocolLog(Reader, Clients, Suffix);
-    const TReaderConnection &connection = Reader.Connection();
+    SetEmailFieldDefs(Source);
+    StartMailProtocolLog(Source, Clients, Suffix);
+    const TReaderConnection &connection = Source.Connection();
     Client.Host = connection.Logon.Server;
     Client.Port = connection.Logon.Port;
     Client.UserName = connection.Logon.UserName;
     Client.Password = connection.Logon.Password;
     Client.Tls = MailTlsFromSetting(connection.Tls.Mode);
     Client.Trace = Clients.Trace.IsOpen() ? &Clients.Trace : nullptr;
-    Reader.StatusInfo().Source = connection.Logon.Server;
+    Source.StatusInfo().Source = connection.Logon.Server;
 }
 
 // The entry of a mail kind whose Connect routine connects and counts the messages.
-TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TDataReader &Reader));
+TSourceKind MailSourceKind(TDataSourceType Kind, void (*Connect)(TSourceRead &Source));
 
 } // namespace ferrolin

@@ -39,23 +39,23 @@ void SetText(TTrValue &Value, const QString &Text)
     Value.ValueIsNull = Text.isEmpty();
 }
 
-void DefineQueueColumns(TDataReader &Reader)
+void DefineQueueColumns(TSourceRead &Source)
 {
     const char *const columns[][2] = {{"[Label]", "STRING"},
                                       {"[Body]", "STRING"},
                                       {"[Priority]", "INTEGER"},
                                       {"[Sent Time]", "DATE"},
                                       {"[Arrive Time]", "DATE"}};
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(std::size(columns), TColumnNaming::Unique, TColumnIds::FromOne);
     for (qsizetype i = 0; i < qsizetype(std::size(columns)); ++i)
         sink.DefineColumn(i, QLatin1String(columns[i][0]), TextColumn(QLatin1String(columns[i][1]), 0));
 }
 
-void ReadMSMQ(TDataReader &Reader)
+void ReadMSMQ(TSourceRead &Source)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    DefineQueueColumns(Reader);
+    const TReaderConnection &connection = Source.Connection();
+    DefineQueueColumns(Source);
 
     std::unique_ptr<TMessageQueue> queue =
         OpenMessageQueue(connection.QueueName, connection.Logon.UserName, connection.Logon.Password);
@@ -67,10 +67,10 @@ void ReadMSMQ(TDataReader &Reader)
     } closer{*queue};
 
     // Counted from 0 also when the reader read before.
-    Reader.ResetCounters();
-    Reader.SetFirstRecordInFile();
-    TTrValues &row = Reader.Row();
-    TRowSink sink(Reader, TRowLimit::Messages);
+    Source.ResetCounters();
+    Source.SetFirstRecordInFile();
+    TTrValues &row = Source.Row();
+    TRowSink sink(Source, TRowLimit::Messages);
     while (std::optional<TQueueMessage> message = queue->Take(ReceiveTimeoutMs)) {
         SetText(row[0], message->Label);
         SetText(row[1], BodyText(message->Body));
@@ -79,7 +79,7 @@ void ReadMSMQ(TDataReader &Reader)
         SetText(row[3], QueueTimeText(message->SentTime));
         SetText(row[4], QueueTimeText(message->ArrivedTime));
         const bool readOn = sink.DeliverRow();
-        if (!Reader.RecordRejected())
+        if (!Source.RecordRejected())
             queue->Acknowledge();
         if (!readOn)
             break;

@@ -2,8 +2,8 @@
 // which pushes every entity into the reader's row handler.
 
 #include "connectors/ODATAAPI.h"
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -15,10 +15,10 @@ struct TODataClient : TSourceClient
     TODATAAPI API;
 };
 
-TODATAAPI &ConfiguredClient(TDataReader &Reader)
+TODATAAPI &ConfiguredClient(TSourceRead &Source)
 {
-    TODATAAPI &api = Reader.Client<TODataClient>().API;
-    const TReaderConnection &connection = Reader.Connection();
+    TODATAAPI &api = Source.Client<TODataClient>().API;
+    const TReaderConnection &connection = Source.Connection();
     api.Url = connection.SourceFile;
     api.Username = connection.Logon.UserName;
     api.Password = connection.Logon.Password;
@@ -27,19 +27,19 @@ TODATAAPI &ConfiguredClient(TDataReader &Reader)
     return api;
 }
 
-void ReadOData(TDataReader &Reader)
+void ReadOData(TSourceRead &Source)
 {
-    TODATAAPI &api = ConfiguredClient(Reader);
-    Reader.ResetCounters();
-    api.onSetData = [&Reader, &api](const TTrValues &Row, bool &Stop) {
+    TODATAAPI &api = ConfiguredClient(Source);
+    Source.ResetCounters();
+    api.onSetData = [&Source, &api](const TTrValues &Row, bool &Stop) {
         // With further pages to come the total is not known yet.
-        DeliverServiceRow(Reader, Row, api.CurRecNo(), api.LastPageRead() ? api.Records() : 0, Stop);
+        DeliverServiceRow(Source, Row, api.CurRecNo(), api.LastPageRead() ? api.Records() : 0, Stop);
     };
-    const TReaderConnection &connection = Reader.Connection();
+    const TReaderConnection &connection = Source.Connection();
     if (connection.IsTable) {
         const TZELFieldDefs fields = api.GetFieldsForTable(connection.Table);
         // The service names its columns.
-        TRowSink sink(Reader);
+        TRowSink sink(Source);
         sink.DefineColumns(qsizetype(fields.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
         for (size_t i = 0; i < fields.size(); ++i)
             sink.DefineColumn(qsizetype(i), fields[i].FieldName.toUpper(),
@@ -49,7 +49,7 @@ void ReadOData(TDataReader &Reader)
         api.ApplyConnectionSettings();
     }
     if (api.Records() == 0)
-        Reader.LogInformation(QStringLiteral("No data was returned"));
+        Source.LogInformation(QStringLiteral("No data was returned"));
 }
 
 } // namespace
@@ -64,8 +64,8 @@ const TSourceKind &ODataSourceKind()
         entry.FixedColumnNames = true;
         entry.Drive = TSourceDrive::Tables;
         entry.Read = &ReadOData;
-        entry.ListTables = [](TDataReader &Reader, QStringList &List) {
-            List = ConfiguredClient(Reader).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        entry.ListTables = [](TSourceRead &Source, QStringList &List) {
+            List = ConfiguredClient(Source).GetListOfTables().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("ODATA");

@@ -8,21 +8,21 @@
 #include "foundation/ZelToolsEnums.h"
 #include "odbc/ODBCUnCatalogue.h"
 #include "odbc/ZelODBCReader.h"
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 #include "reader/impDMun.h"
 #include "reader/sources/CursorRead.h"
 
 namespace ferrolin {
 
-void ReadODBC(TDataReader &Reader)
+void ReadODBC(TSourceRead &Source)
 {
     TODBCReader cursor;
-    ReadThroughCursor(Reader, cursor);
+    ReadThroughCursor(Source, cursor);
 }
 
-void ListSourceTables(TDataReader &Reader, QStringList &List)
+void ListSourceTables(TSourceRead &Source, QStringList &List)
 {
-    const TReaderConnection &c = Reader.Connection();
+    const TReaderConnection &c = Source.Connection();
     TimpDM().GetTablesListR(c, List, c.ShowSystemTables, true);
 }
 
@@ -63,8 +63,8 @@ const TSourceKind &OdbcSourceKind()
         entry.Kind = dsODBC;
         entry.Drive = TSourceDrive::Tables;
         entry.Place = TSourcePlace::Server;
-        entry.Connect = [](TDataReader &Reader, QString &Error) {
-            const TDataSourceType type = Reader.Connection().ConnectionType;
+        entry.Connect = [](TSourceRead &Source, QString &Error) {
+            const TDataSourceType type = Source.Connection().ConnectionType;
             if (type == dsODBC)
                 return true;
             Error = QStringLiteral("The source kind ") + DataSourceTypeName(type) +

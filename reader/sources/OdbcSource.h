@@ -4,18 +4,18 @@
 // statement at a time through the ODBC cursor.
 
 #include "odbc/ODBCUnStatements.h"
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 
 #include <QStringList>
 
 namespace ferrolin {
 
 // Reads the current table or select statement of the configuration through TODBCReader.
-void ReadODBC(TDataReader &Reader);
+void ReadODBC(TSourceRead &Source);
 
 // The tables of the configured source for a tables mask, as the metadata helper lists them
 // (system tables as the configuration says, views included).
-void ListSourceTables(TDataReader &Reader, QStringList &List);
+void ListSourceTables(TSourceRead &Source, QStringList &List);
 
 // The error of a failed connection, with a reason even when the driver gave none.
 QString ConnectError(const QString &Error);

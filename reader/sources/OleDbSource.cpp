@@ -4,8 +4,8 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "platform/ado/AdoDataSet.h"
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {
@@ -21,17 +21,17 @@ public:
     TAdoConnection Connection;
 };
 
-bool ConnectADO(TDataReader &Reader, QString &Error)
+bool ConnectADO(TSourceRead &Source, QString &Error)
 {
-    TAdoConnection &adc = Reader.Client<TAdoSourceClient>().Connection;
+    TAdoConnection &adc = Source.Client<TAdoSourceClient>().Connection;
     adc.Close();
-    adc.ConnectionString = Reader.Connection().Logon.Server;
+    adc.ConnectionString = Source.Connection().Logon.Server;
     return adc.Open(Error);
 }
 
-void DescribeColumns(TDataReader &Reader, const std::vector<TAdoFieldDef> &Defs)
+void DescribeColumns(TSourceRead &Source, const std::vector<TAdoFieldDef> &Defs)
 {
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(qsizetype(Defs.size()), TColumnNaming::Rule, TColumnIds::FromZero);
     for (size_t i = 0; i < Defs.size(); ++i) {
         const TAdoFieldDef &def = Defs[i];
@@ -40,16 +40,16 @@ void DescribeColumns(TDataReader &Reader, const std::vector<TAdoFieldDef> &Defs)
     }
 }
 
-void ReadADO(TDataReader &Reader)
+void ReadADO(TSourceRead &Source)
 {
-    TAdoConnection &adc = Reader.Client<TAdoSourceClient>().Connection;
-    Reader.ResetCounters();
-    const TReaderConnection &c = Reader.Connection();
-    TStatusInfo &status = Reader.StatusInfo();
+    TAdoConnection &adc = Source.Client<TAdoSourceClient>().Connection;
+    Source.ResetCounters();
+    const TReaderConnection &c = Source.Connection();
+    TStatusInfo &status = Source.StatusInfo();
     TAdoDataSet ads(adc);
     status.Max = 0;
-    if (Reader.CountNumberOfRecords) {
-        ads.CommandText = Reader.BuildCountStatement();
+    if (Source.CountsRecords()) {
+        ads.CommandText = Source.BuildCountStatement();
         ads.CommandTimeout = c.Logon.TimeOut;
         QString error;
         bool counted = false;
@@ -67,29 +67,29 @@ void ReadADO(TDataReader &Reader)
             error = e.message();
         }
         if (counted) {
-            Reader.LogRecordCount(status.Max);
+            Source.LogRecordCount(status.Max);
         } else {
-            Reader.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
+            Source.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
                               ads.CommandText);
-            Reader.LogError(error);
+            Source.LogError(error);
             status.Max = 0;
         }
     }
     ads.Close();
-    ads.CommandText = Reader.BuildSelectStatement();
+    ads.CommandText = Source.BuildSelectStatement();
     QString error;
     if (!ads.Open(error)) {
-        Reader.ResetArrays();
-        Reader.LogWarning(ads.CommandText);
-        Reader.LogError(error);
-        Reader.Abort();
+        Source.ResetArrays();
+        Source.LogWarning(ads.CommandText);
+        Source.LogError(error);
+        Source.Abort();
         throw EZelError(QStringLiteral("Not able to read the data"));
     }
-    DescribeColumns(Reader, ads.FieldDefs());
-    Reader.SetFirstRecordInFile();
-    TTrValues &row = Reader.Row();
+    DescribeColumns(Source, ads.FieldDefs());
+    Source.SetFirstRecordInFile();
+    TTrValues &row = Source.Row();
     const qsizetype columns = qsizetype(row.size());
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     while (!ads.Eof()) {
         for (qsizetype i = 0; i < columns; ++i) {
             TTrValue &value = row[size_t(i)];

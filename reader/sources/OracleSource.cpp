@@ -4,8 +4,8 @@
 
 #include "reader/sources/OracleSource.h"
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
@@ -137,10 +137,10 @@ void LogOn(TOracleSession &Session, const TReaderConnection &C)
     Session.LogOn();
 }
 
-bool ConnectOracle(TDataReader &Reader, QString &Error)
+bool ConnectOracle(TSourceRead &Source, QString &Error)
 {
     try {
-        LogOn(Reader.Client<TOracleClient>().Session, Reader.Connection());
+        LogOn(Source.Client<TOracleClient>().Session, Source.Connection());
     } catch (const EZelError &e) {
         Error = e.message();
         return false;
@@ -148,34 +148,34 @@ bool ConnectOracle(TDataReader &Reader, QString &Error)
     return true;
 }
 
-void ReadOracle(TDataReader &Reader)
+void ReadOracle(TSourceRead &Source)
 {
-    TOracleClient &client = Reader.Client<TOracleClient>();
+    TOracleClient &client = Source.Client<TOracleClient>();
     TOracleQuery &query = client.Query;
-    Reader.ResetCounters();
-    Reader.SetFirstRecordInFile();
-    TStatusInfo &status = Reader.StatusInfo();
+    Source.ResetCounters();
+    Source.SetFirstRecordInFile();
+    TStatusInfo &status = Source.StatusInfo();
     status.Max = 0;
-    if (Reader.CountNumberOfRecords) {
-        query.SetSQL(Reader.BuildCountStatement());
+    if (Source.CountsRecords()) {
+        query.SetSQL(Source.BuildCountStatement());
         try {
             query.Execute();
             status.Max = qint32(query.FieldAsInteger(0));
-            Reader.LogRecordCount(status.Max);
+            Source.LogRecordCount(status.Max);
         } catch (const EZelError &e) {
-            Reader.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
+            Source.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
                               query.SQL());
-            Reader.LogError(e.message());
+            Source.LogError(e.message());
             status.Max = 0;
         }
     }
 
-    query.SetSQL(Reader.BuildSelectStatement());
+    query.SetSQL(Source.BuildSelectStatement());
     query.DescribeFull();
     const int n = query.FieldCount();
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(n, TColumnNaming::Rule, TColumnIds::FromZero);
-    TTrValues &row = Reader.Row();
+    TTrValues &row = Source.Row();
     std::vector<bool> numbers(size_t(n), false);
     for (int i = 0; i < n; ++i) {
         const int type = query.FieldDBType(i);
@@ -215,11 +215,11 @@ void ListObjects(TOracleSession &Session, bool Procedures, bool Views, QStringLi
         List << list.FieldAsString(0);
 }
 
-void ListOracleTables(TDataReader &Reader, QStringList &List)
+void ListOracleTables(TSourceRead &Source, QStringList &List)
 {
-    TOracleClient &client = Reader.Client<TOracleClient>();
+    TOracleClient &client = Source.Client<TOracleClient>();
     if (!client.Session.Connected())
-        LogOn(client.Session, Reader.Connection());
+        LogOn(client.Session, Source.Connection());
     ListObjects(client.Session, false, true, List);
 }
 

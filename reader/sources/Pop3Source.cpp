@@ -8,17 +8,17 @@ namespace ferrolin {
 
 namespace {
 
-void ConnectPOP3(TDataReader &Reader)
+void ConnectPOP3(TSourceRead &Source)
 {
-    TMailClients &clients = Reader.Client<TMailClients>();
-    PrepareMailSession(Reader, clients, clients.Pop3, QStringLiteral("_pop"));
+    TMailClients &clients = Source.Client<TMailClients>();
+    PrepareMailSession(Source, clients, clients.Pop3, QStringLiteral("_pop"));
     try {
         clients.FMessagesOnTheServer = clients.Pop3.Connect();
     } catch (const EZelError &error) {
-        FailMailConnection(Reader, clients, error.message());
+        FailMailConnection(Source, clients, error.message());
         return;
     }
-    LogMessagesFound(Reader, clients);
+    LogMessagesFound(Source, clients);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 // symbols are held: as texts in memory, or in a private temporary file with only their positions
 // in memory.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "connectors/QVDLib.h"
 #include "foundation/ZelException.h"
@@ -31,64 +31,64 @@ struct TQvdStreams
 using TQvdRecordCall = bool (TQvdFile::*)(TTrValues &Data);
 
 // The record loop of both modes.
-void ReadQVDRecords(TDataReader &Reader, TQvdFile &File, TQvdRecordCall Record)
+void ReadQVDRecords(TSourceRead &Source, TQvdFile &File, TQvdRecordCall Record)
 {
-    Reader.SetFirstRecordInFile();
-    TRowSink sink(Reader);
+    Source.SetFirstRecordInFile();
+    TRowSink sink(Source);
     bool more = true;
     while (more) {
-        more = (File.*Record)(Reader.Row());
+        more = (File.*Record)(Source.Row());
         if (!sink.DeliverRow(File.CurrentRecordNo()))
             break;
     }
 }
 
-void ReadQVDValues(TDataReader &Reader, TQvdFile &File)
+void ReadQVDValues(TSourceRead &Source, TQvdFile &File)
 {
     File.ReadValues();
-    ReadQVDRecords(Reader, File, &TQvdFile::ReadRecord);
+    ReadQVDRecords(Source, File, &TQvdFile::ReadRecord);
 }
 
-void ReadQVDPointers(TDataReader &Reader, TQvdFile &File)
+void ReadQVDPointers(TSourceRead &Source, TQvdFile &File)
 {
     File.ReadPointers();
-    ReadQVDRecords(Reader, File, &TQvdFile::ReadRecordLess);
+    ReadQVDRecords(Source, File, &TQvdFile::ReadRecordLess);
 }
 
-void OpenQvd(TDataReader &Reader, TQvdFile &File)
+void OpenQvd(const TSourceSettings &Settings, TQvdFile &File)
 {
-    File.SetFileName(Reader.Connection().SourceFile);
+    File.SetFileName(Settings.Connection().SourceFile);
     File.ReadHeader();
     if (!File.IsOpen())
-        throw EZelError(QStringLiteral("Source File: %1 not found!").arg(Reader.Connection().SourceFile));
+        throw EZelError(QStringLiteral("Settings File: %1 not found!").arg(Settings.Connection().SourceFile));
 }
 
-void ReadQVD(TDataReader &Reader)
+void ReadQVD(TSourceRead &Source)
 {
-    TQvdFile &file = Reader.Client<TQvdClient>().File;
+    TQvdFile &file = Source.Client<TQvdClient>().File;
     const TQvdStreams streams{file};
-    Reader.ResetCounters();
-    OpenQvd(Reader, file);
-    TStatusInfo &status = Reader.StatusInfo();
-    status.Source = Reader.Connection().SourceFile;
+    Source.ResetCounters();
+    OpenQvd(Source, file);
+    TStatusInfo &status = Source.StatusInfo();
+    status.Source = Source.Connection().SourceFile;
     status.Max = file.NoOfRecords;
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(file.NumberOfFields(), TColumnNaming::Bracketed, TColumnIds::FromZero);
     for (int i = 0; i < file.NumberOfFields(); ++i)
         sink.DefineColumn(i, file.Fields[size_t(i)].FieldName, TextColumn(file.Fields[size_t(i)].FTypeName));
     if (file.NoOfRecords == 0)
         return;
-    if (Reader.Connection().ReduceMemory)
-        ReadQVDPointers(Reader, file);
+    if (Source.Connection().ReduceMemory)
+        ReadQVDPointers(Source, file);
     else
-        ReadQVDValues(Reader, file);
+        ReadQVDValues(Source, file);
 }
 
-int EstimateQVDColumns(TDataReader &Reader)
+int EstimateQVDColumns(TSourceRead &Source)
 {
-    TQvdFile &file = Reader.Client<TQvdClient>().File;
+    TQvdFile &file = Source.Client<TQvdClient>().File;
     const TQvdStreams streams{file};
-    file.SetFileName(Reader.Connection().SourceFile);
+    file.SetFileName(Source.Connection().SourceFile);
     file.ReadHeader();
     const int count = file.IsOpen() ? file.NumberOfFields() : 0;
     file.SetNumberOfFields(0);

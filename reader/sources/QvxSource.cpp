@@ -1,8 +1,8 @@
 // The QVX kind (dsQVX): one QVX file is one table, its header names the columns, and each record
 // becomes one row of texts.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "connectors/QvxLib.h"
 #include "foundation/ZelException.h"
@@ -29,50 +29,50 @@ struct TQvxStreams
     ~TQvxStreams() { File.CloseStreams(); }
 };
 
-void OpenQvx(TDataReader &Reader, TQVXFile &File)
+void OpenQvx(const TSourceSettings &Settings, TQVXFile &File)
 {
-    File.FileName = Reader.Connection().SourceFile;
+    File.FileName = Settings.Connection().SourceFile;
     File.ReadHeader();
     if (!File.IsOpen())
-        throw EZelError(QStringLiteral("Source File: %1 not found!").arg(Reader.Connection().SourceFile));
+        throw EZelError(QStringLiteral("Settings File: %1 not found!").arg(Settings.Connection().SourceFile));
 }
 
-void ReadQVX(TDataReader &Reader)
+void ReadQVX(TSourceRead &Source)
 {
-    TQVXFile &file = Reader.Client<TQvxClient>().File;
+    TQVXFile &file = Source.Client<TQvxClient>().File;
     const TQvxStreams streams{file};
-    Reader.ResetCounters();
-    TReaderConnection &connection = Reader.Connection();
-    TStatusInfo &status = Reader.StatusInfo();
+    Source.ResetCounters();
+    const TReaderConnection &connection = Source.Connection();
+    TStatusInfo &status = Source.StatusInfo();
     status.Source = connection.SourceFile;
     status.Max = PositionScale;
-    OpenQvx(Reader, file);
-    TRowSink sink(Reader);
+    OpenQvx(Source, file);
+    TRowSink sink(Source);
     sink.DefineColumns(file.NumberOfFields(), TColumnNaming::Bracketed, TColumnIds::FromZero);
     for (int i = 0; i < file.NumberOfFields(); ++i)
         sink.DefineColumn(i, file.Fields[size_t(i)].FieldName, TextColumn(file.Fields[size_t(i)].FTypeName));
-    Reader.SetFirstRecordInFile();
-    while (!Reader.Aborted() && file.ReadRecord(Reader.Row())) {
+    Source.SetFirstRecordInFile();
+    while (!Source.Aborted() && file.ReadRecord(Source.Row())) {
         // The file says which record is the last; the position scale must not say it instead.
         const bool last = file.EndOfRecords();
         if (last)
-            Reader.SetLastRecord();
-        else if (Reader.CurRecNo() + 1 == status.Max)
+            Source.SetLastRecord();
+        else if (Source.CurRecNo() + 1 == status.Max)
             status.Max = PositionScale + 1;
         const bool readOn = sink.DeliverRow(file.SourceFilePosition());
         status.Max = PositionScale;
         if (!readOn)
             break;
     }
-    status.Max = Reader.CurRecNo();
-    status.Position = Reader.CurRecNo();
+    status.Max = Source.CurRecNo();
+    status.Position = Source.CurRecNo();
 }
 
-int EstimateQVXColumns(TDataReader &Reader)
+int EstimateQVXColumns(TSourceRead &Source)
 {
-    TQVXFile &file = Reader.Client<TQvxClient>().File;
+    TQVXFile &file = Source.Client<TQvxClient>().File;
     const TQvxStreams streams{file};
-    file.FileName = Reader.Connection().SourceFile;
+    file.FileName = Source.Connection().SourceFile;
     file.ReadHeader();
     const int count = file.IsOpen() ? file.NumberOfFields() : 0;
     file.SetNumberOfFields(0);
@@ -80,14 +80,14 @@ int EstimateQVXColumns(TDataReader &Reader)
 }
 
 // The table a QVX file holds: the one its header names.
-void ListQVXTables(TDataReader &Reader, QStringList &List)
+void ListQVXTables(TSourceRead &Source, QStringList &List)
 {
     List.clear();
-    if (Reader.Connection().SourceFile.isEmpty())
+    if (Source.Connection().SourceFile.isEmpty())
         return;
-    TQVXFile &file = Reader.Client<TQvxClient>().File;
+    TQVXFile &file = Source.Client<TQvxClient>().File;
     const TQvxStreams streams{file};
-    OpenQvx(Reader, file);
+    OpenQvx(Source, file);
     List << file.TableName;
     file.SetNumberOfFields(0);
 }

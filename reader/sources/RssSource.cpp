@@ -1,8 +1,8 @@
 // The RSS kind (dsRSS): one RSS 2.0 feed downloaded over http or https (certificates always
 // checked), one row per item of its channel, seven text columns.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsXml.h"
@@ -84,25 +84,25 @@ const xmlNode *childNamed(const xmlNode *Item, const char *Name)
     return nullptr;
 }
 
-void DefineRssColumns(TDataReader &Reader)
+void DefineRssColumns(TSourceRead &Source)
 {
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(std::size(FeedColumns), TColumnNaming::Fixed, TColumnIds::FromZero);
     for (size_t i = 0; i < std::size(FeedColumns); ++i)
         sink.DefineColumn(qsizetype(i), QString::fromLatin1(FeedColumns[i].first));
 }
 
-void ReadRSS(TDataReader &Reader)
+void ReadRSS(TSourceRead &Source)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    Reader.LogInformation(QStringLiteral("Source RSS is: ") + Reader.MaskPasswords(connection.SourceFile));
-    DefineRssColumns(Reader);
+    const TReaderConnection &connection = Source.Connection();
+    Source.LogInformation(QStringLiteral("Source RSS is: ") + Source.MaskPasswords(connection.SourceFile));
+    DefineRssColumns(Source);
 
     TXmlDocument feed;
     // The feed is read in the encoding it declares.
     feed.LoadBytes(downloadFeed(connection.SourceFile), connection.SourceFile);
-    Reader.ResetCounters();
-    Reader.StatusInfo().Source = Reader.MaskPasswords(connection.SourceFile);
+    Source.ResetCounters();
+    Source.StatusInfo().Source = Source.MaskPasswords(connection.SourceFile);
 
     std::unique_ptr<xmlXPathContext, void (*)(xmlXPathContextPtr)> context(
         xmlXPathNewContext(feed.Document()), xmlXPathFreeContext);
@@ -110,14 +110,14 @@ void ReadRSS(TDataReader &Reader)
         context ? xmlXPathEvalExpression(BAD_CAST "/rss/channel/item", context.get()) : nullptr,
         xmlXPathFreeObject);
     const int count = items && items->nodesetval ? items->nodesetval->nodeNr : 0;
-    Reader.StatusInfo().Max = count;
-    Reader.LogRecordCount(count);
-    Reader.SetFirstRecordInFile();
-    TRowSink sink(Reader);
+    Source.StatusInfo().Max = count;
+    Source.LogRecordCount(count);
+    Source.SetFirstRecordInFile();
+    TRowSink sink(Source);
     // The items are walked once, each looked at where it stands.
     for (int n = 0; n < count; ++n) {
         const xmlNode *item = items->nodesetval->nodeTab[n];
-        TTrValues &row = Reader.Row();
+        TTrValues &row = Source.Row();
         for (size_t i = 0; i < std::size(FeedColumns); ++i) {
             row[i].StrValue = GetNodeText(childNamed(item, FeedColumns[i].second));
             row[i].ValueIsNull = false;
@@ -142,7 +142,7 @@ const TSourceKind &RssSourceKind()
         entry.Drive = TSourceDrive::Once;
         entry.Read = &ReadRSS;
         entry.DefineColumns = &DefineRssColumns;
-        entry.ProbeColumns = [](TDataReader &) { return 7; };
+        entry.ProbeColumns = [](TSourceRead &) { return 7; };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("RSS Feed");
         form.Order = 27;

@@ -2,8 +2,8 @@
 // the Salesforce client, which pushes every record into the reader's row handler.
 
 #include "connectors/SalesForceAPI.h"
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -15,10 +15,10 @@ struct TSalesForceClient : TSourceClient
     TSalesForceAPI API;
 };
 
-TSalesForceAPI &ConfiguredSalesForceClient(TDataReader &Reader)
+TSalesForceAPI &ConfiguredSalesForceClient(TSourceRead &Source)
 {
-    TSalesForceAPI &api = Reader.Client<TSalesForceClient>().API;
-    const TReaderConnection &connection = Reader.Connection();
+    TSalesForceAPI &api = Source.Client<TSalesForceClient>().API;
+    const TReaderConnection &connection = Source.Connection();
     api.Service = connection.Service;
     api.Username = connection.Logon.UserName;
     api.Password = connection.Logon.Password;
@@ -26,18 +26,18 @@ TSalesForceAPI &ConfiguredSalesForceClient(TDataReader &Reader)
     return api;
 }
 
-void ReadSalesForce(TDataReader &Reader)
+void ReadSalesForce(TSourceRead &Source)
 {
-    TSalesForceAPI &api = ConfiguredSalesForceClient(Reader);
-    Reader.ResetCounters();
-    const TReaderConnection &connection = Reader.Connection();
-    api.onSetData = [&Reader, &api](const TTrValues &Row, bool &Stop) {
-        DeliverServiceRow(Reader, Row, api.CurRecNo(), api.Records(), Stop);
+    TSalesForceAPI &api = ConfiguredSalesForceClient(Source);
+    Source.ResetCounters();
+    const TReaderConnection &connection = Source.Connection();
+    api.onSetData = [&Source, &api](const TTrValues &Row, bool &Stop) {
+        DeliverServiceRow(Source, Row, api.CurRecNo(), api.Records(), Stop);
     };
     if (connection.IsTable) {
         const TZELFieldDefs fields = api.GetFieldsForTable(connection.Table);
         // The service names its columns.
-        TRowSink sink(Reader);
+        TRowSink sink(Source);
         sink.DefineColumns(qsizetype(fields.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
         for (size_t i = 0; i < fields.size(); ++i)
             sink.DefineColumn(qsizetype(i), fields[i].FieldName.toUpper(),
@@ -47,10 +47,10 @@ void ReadSalesForce(TDataReader &Reader)
         api.GetRecords(connection.SelectStatement);
     }
     if (api.Records() == 0) {
-        Reader.LogInformation(QStringLiteral("No data was returned"));
+        Source.LogInformation(QStringLiteral("No data was returned"));
         return;
     }
-    while (!api.Done() && !Reader.Aborted())
+    while (!api.Done() && !Source.Aborted())
         api.GetMoreData();
 }
 
@@ -66,8 +66,8 @@ const TSourceKind &SalesForceSourceKind()
         entry.FixedColumnNames = true;
         entry.Drive = TSourceDrive::Tables;
         entry.Read = &ReadSalesForce;
-        entry.ListTables = [](TDataReader &Reader, QStringList &List) {
-            List = ConfiguredSalesForceClient(Reader).GetListOfTables().split(QLatin1Char(';'),
+        entry.ListTables = [](TSourceRead &Source, QStringList &List) {
+            List = ConfiguredSalesForceClient(Source).GetListOfTables().split(QLatin1Char(';'),
                                                                               Qt::SkipEmptyParts);
         };
         TSourceForm &form = entry.Form;

@@ -2,13 +2,13 @@
 
 // The row helpers shared by the web-service sources (Salesforce, OData, BrightPearl, Slemma).
 
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 
 namespace ferrolin {
 
 // Copies the texts and null flags of Values into the current row by position; columns without a
 // value become null.
-void TakeServiceRow(TDataReader &Reader, const TTrValues &Values);
+void TakeServiceRow(TSourceRead &Source, const TTrValues &Values);
 
 } // namespace ferrolin
 
@@ -19,7 +19,7 @@ namespace ferrolin {
 // known yet). At the first row it defines the columns from the row when the source is a query,
 // and sets the progress maximum to the rows that will be delivered; rows numbered below
 // HeaderLines are skipped. Stop is set when the read is to end.
-void DeliverServiceRow(TDataReader &Reader, const TTrValues &Values, qint32 RunningNo, qint64 Total,
+void DeliverServiceRow(TSourceRead &Source, const TTrValues &Values, qint32 RunningNo, qint64 Total,
                        bool &Stop);
 
 } // namespace ferrolin

@@ -1,8 +1,8 @@
 // The Slemma kind (dsSlemma): the rows of one Slemma data source.
 
 #include "connectors/SlemmaRestDMUn.h"
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/ServiceColumns.h"
 
 namespace ferrolin {
@@ -18,44 +18,44 @@ TSlemmaRestDM &SignedInSlemma(const TReaderConnection &Connection)
     return slemma;
 }
 
-void ReadSlemma(TDataReader &Reader)
+void ReadSlemma(TSourceRead &Source)
 {
-    const TReaderConnection &connection = Reader.Connection();
-    Reader.LogInformation(QStringLiteral("Datasource Name: ") + connection.Table);
+    const TReaderConnection &connection = Source.Connection();
+    Source.LogInformation(QStringLiteral("Datasource Name: ") + connection.Table);
     TSlemmaRestDM &slemma = SignedInSlemma(connection);
     slemma.GetData(connection.Table);
-    Reader.ResetCounters();
-    Reader.SetFirstRecordInFile();
+    Source.ResetCounters();
+    Source.SetFirstRecordInFile();
     const TZELFieldDefs &fields = slemma.Fields;
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(qsizetype(fields.size()), TColumnNaming::Unique, TColumnIds::FromOne);
     for (size_t i = 0; i < fields.size(); ++i) {
         sink.DefineColumn(qsizetype(i), fields[i].FieldName, TextColumn(QString()));
         // The description keeps the service's own name.
-        Reader.FieldDescs[i].FieldName = fields[i].FieldName;
-        Reader.SourceFields()[i].Length = 20;
+        sink.Description(qsizetype(i)).FieldName = fields[i].FieldName;
+        sink.Field(qsizetype(i)).Length = 20;
     }
     for (const TTrValues &row : slemma.Data) {
-        if (Reader.Aborted())
+        if (Source.Aborted())
             return;
-        TakeServiceRow(Reader, row);
+        TakeServiceRow(Source, row);
         if (!sink.DeliverRow())
             return;
     }
 }
 
 // The fields of the object's schema.
-int EstimateSlemmaColumns(TDataReader &Reader)
+int EstimateSlemmaColumns(TSourceRead &Source)
 {
-    TSlemmaRestDM &slemma = SignedInSlemma(Reader.Connection());
-    slemma.GetSchemaInfo(Reader.Connection().Table);
+    TSlemmaRestDM &slemma = SignedInSlemma(Source.Connection());
+    slemma.GetSchemaInfo(Source.Connection().Table);
     return int(slemma.Fields.size());
 }
 
 // One "name=key" entry per object the account may read.
-void ListSlemmaObjects(TDataReader &Reader, QStringList &List)
+void ListSlemmaObjects(TSourceRead &Source, QStringList &List)
 {
-    List = SignedInSlemma(Reader.Connection()).GetListOfObjects();
+    List = SignedInSlemma(Source.Connection()).GetListOfObjects();
 }
 
 } // namespace

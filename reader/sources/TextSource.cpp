@@ -1,7 +1,7 @@
 // The text kind (dsText): delimited and fixed-width text files, one file at a time, read by the
 // reader's own text routines.
 
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 
 namespace ferrolin {
 
@@ -20,8 +20,10 @@ const TSourceKind &TextSourceKind()
         entry.Image = 139;
         entry.Kind = dsText;
         entry.Drive = TSourceDrive::Files;
-        entry.Read = [](TDataReader &Reader) { Reader.ReadText(); };
-        entry.ProbeColumns = [](TDataReader &Reader) { return Reader.EstimateTextColumns(); };
+        entry.Read = [](TSourceRead &Source) { Source.ReadText(Source.Connection()); };
+        entry.ProbeColumns = [](TSourceRead &Source) {
+            return Source.EstimateTextColumns(Source.Connection());
+        };
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Text File(s)");
         form.Order = 1;

@@ -5,7 +5,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnums.h"
-#include "reader/DataReader.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/OdbcSource.h"
 
 namespace ferrolin {
@@ -18,8 +18,8 @@ TSourceKind UnavailableKind(TDataSourceType Type)
     entry.Kind = Type;
     entry.Drive = TSourceDrive::Tables;
     entry.Place = TSourcePlace::Server;
-    entry.Connect = [](TDataReader &Reader, QString &Error) {
-        Error = QStringLiteral("The source kind ") + DataSourceTypeName(Reader.Connection().ConnectionType) +
+    entry.Connect = [](TSourceRead &Source, QString &Error) {
+        Error = QStringLiteral("The source kind ") + DataSourceTypeName(Source.Connection().ConnectionType) +
                 QStringLiteral(" is not available on this platform");
         return false;
     };

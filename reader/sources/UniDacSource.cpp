@@ -6,8 +6,8 @@
 // step by step, Firebird by fetch), every value as text with its null flag. Their entries also hold
 // the catalogue queries the metadata helper lists databases, tables and procedures with.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 #include "reader/sources/OdbcSource.h"
 
 #include "foundation/ZelException.h"
@@ -38,11 +38,11 @@ public:
     std::unique_ptr<TDbConnection> Connection;
 };
 
-bool ConnectUniDAC(TDataReader &Reader, QString &Error)
+bool ConnectUniDAC(TSourceRead &Source, QString &Error)
 {
-    TUniDacClient &client = Reader.Client<TUniDacClient>();
+    TUniDacClient &client = Source.Client<TUniDacClient>();
     client.Close();
-    SetupUniConnection(Reader.Connection(), client.Settings);
+    SetupUniConnection(Source.Connection(), client.Settings);
     try {
         client.Db();
     } catch (const EZelError &e) {
@@ -83,44 +83,44 @@ QString FieldClassName(const TDbColumn &Column, bool Unicode)
     return Unicode ? QStringLiteral("WIDESTRING") : QStringLiteral("STRING");
 }
 
-void ReadUniDAC(TDataReader &Reader)
+void ReadUniDAC(TSourceRead &Source)
 {
-    TUniDacClient &client = Reader.Client<TUniDacClient>();
-    TReaderConnection &c = Reader.Connection();
-    Reader.ResetCounters();
-    Reader.SetFirstRecordInFile();
+    TUniDacClient &client = Source.Client<TUniDacClient>();
+    const TReaderConnection &c = Source.Connection();
+    Source.ResetCounters();
+    Source.SetFirstRecordInFile();
     if (c.ConnectionType == dsInterbase || c.ConnectionType == dsSqLite || c.ConnectionType == dsSqlServerCE)
-        Reader.LogInformation(QStringLiteral("Database: ") + c.Logon.Database);
+        Source.LogInformation(QStringLiteral("Database: ") + c.Logon.Database);
     TDbConnection &db = client.Db();
     db.SetCommandTimeout(c.Logon.TimeOut);
-    TStatusInfo &status = Reader.StatusInfo();
+    TStatusInfo &status = Source.StatusInfo();
     status.Max = 0;
-    if (Reader.CountNumberOfRecords) {
-        const QString count = Reader.BuildCountStatement();
+    if (Source.CountsRecords()) {
+        const QString count = Source.BuildCountStatement();
         try {
             std::unique_ptr<TDbQuery> q = db.Query(count);
             status.Max = q->Next() ? q->Text(0).toInt() : 0;
-            Reader.LogRecordCount(status.Max);
+            Source.LogRecordCount(status.Max);
         } catch (const EZelError &e) {
-            Reader.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
+            Source.LogWarning(QStringLiteral("Unable to determine number of records in the Data Source: ") +
                               count);
-            Reader.LogError(e.message());
+            Source.LogError(e.message());
             status.Max = 0;
         }
     }
-    const QString select = Reader.BuildSelectStatement();
+    const QString select = Source.BuildSelectStatement();
     std::unique_ptr<TDbQuery> q;
     try {
         q = db.Query(select);
     } catch (const EDbError &e) {
-        Reader.LogWarning(select);
-        Reader.LogError(e.message());
-        Reader.ResetArrays();
-        Reader.Abort();
+        Source.LogWarning(select);
+        Source.LogError(e.message());
+        Source.ResetArrays();
+        Source.Abort();
         throw EZelError(QStringLiteral("Not able to read the data"));
     }
     const int n = q->ColumnCount();
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(n, TColumnNaming::Rule, TColumnIds::FromZero);
     for (int i = 0; i < n; ++i) {
         const TDbColumn &column = q->Columns()[size_t(i)];
@@ -129,7 +129,7 @@ void ReadUniDAC(TDataReader &Reader)
         d.Scale = column.Scale;
         sink.DefineColumn(i, column.Name, d);
     }
-    TTrValues &row = Reader.Row();
+    TTrValues &row = Source.Row();
     while (q->Next()) {
         for (int i = 0; i < n; ++i) {
             TTrValue &v = row[size_t(i)];

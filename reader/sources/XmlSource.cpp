@@ -2,8 +2,8 @@
 // row; the columns are the element names found inside the tables (or, with XMLIgnoreTags, inside
 // the records). An XSLT stylesheet of the package may transform the file first.
 
-#include "reader/DataReader.h"
 #include "reader/RowSink.h"
+#include "reader/SourceRead.h"
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
@@ -45,22 +45,22 @@ private:
 class TXmlWalk : public TXmlElementHandler
 {
 public:
-    explicit TXmlWalk(TDataReader &Reader)
-        : FReader(Reader)
-        , FTableTag(Reader.Connection().Xml.TableTag)
-        , FRecordTag(Reader.Connection().Xml.RecordTag)
-        , FIgnoreTags(Reader.Connection().Xml.IgnoreTags)
+    explicit TXmlWalk(TSourceRead &Source)
+        : FSource(Source)
+        , FTableTag(Source.Connection().Xml.TableTag)
+        , FRecordTag(Source.Connection().Xml.RecordTag)
+        , FIgnoreTags(Source.Connection().Xml.IgnoreTags)
     {}
 
     // Reads the file's text, transformed first when the package says so. Stoppable: a stop of the
     // run (the progress handler asks the engine) ends a long parse; no text is left then.
     void Load(bool Stoppable)
     {
-        const TReaderConnection &connection = FReader.Connection();
+        const TReaderConnection &connection = FSource.Connection();
         FName = CleanFileName(connection.SourceFile);
         const auto stopped = [this] {
-            FReader.UpdateStatus();
-            return FReader.Aborted();
+            FSource.UpdateStatus();
+            return FSource.Aborted();
         };
         if (Stoppable)
             FDocument.SetStopCheck(stopped);
@@ -100,7 +100,7 @@ public:
     {
         if (FRecords > 0)
             return;
-        const QString file = CleanFileName(FReader.Connection().SourceFile);
+        const QString file = CleanFileName(FSource.Connection().SourceFile);
         if (!FTableSeen)
             throw EZelError(QStringLiteral("The XML file \"%1\" has no element \"%2\" (the table tag)")
                                 .arg(file, FTableTag));
@@ -114,7 +114,7 @@ public:
     void Read()
     {
         FPass = TPass::Deliver;
-        FDocument.SetStopCheck([this] { return FReader.Aborted(); });
+        FDocument.SetStopCheck([this] { return FSource.Aborted(); });
         Walk();
     }
 
@@ -205,7 +205,7 @@ private:
         const qsizetype column = FTags.IndexOf(Name);
         if (column < 0)
             return;
-        TTrValue &value = FReader.Row()[column];
+        TTrValue &value = FSource.Row()[column];
         value.StrValue = Text;
         value.ValueIsNull = value.StrValue.isEmpty();
     }
@@ -213,7 +213,7 @@ private:
     // The record and its ancestors up to the nearest table, then the record's children.
     bool Deliver(const xmlNode *Record)
     {
-        for (TTrValue &value : FReader.Row()) {
+        for (TTrValue &value : FSource.Row()) {
             value.StrValue.clear();
             value.ValueIsNull = true;
         }
@@ -232,9 +232,9 @@ private:
         return FSink.DeliverRow();
     }
 
-    TDataReader &FReader;
+    TSourceRead &FSource;
     // The row limit ends the read, the files after this one included.
-    TRowSink FSink{FReader, TRowLimit::Records, TLimitEnds::Read};
+    TRowSink FSink{FSource, TRowLimit::Records, TLimitEnds::Read};
     const QString FTableTag;
     const QString FRecordTag;
     const bool FIgnoreTags;
@@ -253,28 +253,28 @@ private:
     QHash<qint64, QString> FAncestorTexts;
 };
 
-void ReadXML(TDataReader &Reader)
+void ReadXML(TSourceRead &Source)
 {
-    Reader.StatusInfo().Max = 0;
-    Reader.ResetCounters();
-    TXmlWalk walk(Reader);
+    Source.StatusInfo().Max = 0;
+    Source.ResetCounters();
+    TXmlWalk walk(Source);
     walk.Load(true);
     if (!walk.Scan())
         return;
     const QStringList &tags = walk.Tags().Names();
-    TRowSink sink(Reader);
+    TRowSink sink(Source);
     sink.DefineColumns(tags.size(), TColumnNaming::Bracketed, TColumnIds::FromZero);
     for (qsizetype i = 0; i < tags.size(); ++i)
         sink.DefineColumn(i, tags.at(i), TextColumn(QStringLiteral("STRING"), 40));
     // The maximum is the number of records, so that only the real last record is flagged last.
-    Reader.StatusInfo().Max = walk.Records();
+    Source.StatusInfo().Max = walk.Records();
     walk.CheckTags();
     walk.Read();
 }
 
-int EstimateXMLColumns(TDataReader &Reader)
+int EstimateXMLColumns(TSourceRead &Source)
 {
-    TXmlWalk walk(Reader);
+    TXmlWalk walk(Source);
     walk.Load(false);
     walk.Scan();
     return int(walk.Tags().Names().size());

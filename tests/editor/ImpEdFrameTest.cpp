@@ -623,7 +623,7 @@ TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
     Pages().setCurrentWidget(Page("tsRejected"));
     EXPECT_EQ(test::NamedChild<TTextEditorFrame>(Frame(), "seRejected").Text(),
               "4\tHopper, Jr.\tArlington\tnot a date\tbronze\r\n");
-    test::NamedChild<TTextEditorFrame>(Frame(), "seRejected").tbClear->trigger();
+    test::NamedChild<TTextEditorFrame>(Frame(), "seRejected").Command(TTextEditorFrame::ecClear)->trigger();
     EXPECT_EQ(ReadBytes(Dir + "/Rejected Records.tab"), "\xEF\xBB\xBF");
 }
 

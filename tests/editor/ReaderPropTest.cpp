@@ -1014,13 +1014,14 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
         return dialog.Connection();
     };
     TReaderConnection picked = browse([](TTableBrowserFrm &B) {
-        ASSERT_EQ(B.sql->lbTables->count(), 1);
-        B.sql->lbTables->setCurrentRow(0);
+        ASSERT_EQ(test::NamedChild<QListWidget>(B, "lbTables").count(), 1);
+        test::NamedChild<QListWidget>(B, "lbTables").setCurrentRow(0);
     });
     EXPECT_EQ(picked.Tables, "\"\"\"customers\"\"\"");
     EXPECT_EQ(picked.SelectStatement.trimmed(), "select * from customers");
-    TReaderConnection edited =
-        browse([](TTableBrowserFrm &B) { B.sql->SetSqlText("select id from customers"); });
+    TReaderConnection edited = browse([](TTableBrowserFrm &B) {
+        test::NamedChild<TSqlFrm>(B, "sql").SetSqlText("select id from customers");
+    });
     EXPECT_EQ(edited.SelectStatement.trimmed(), "select id from customers");
 }
 
@@ -1035,9 +1036,14 @@ TEST_F(ReaderDialog, TheSqlButtonTakesTheQueryBuildersStatementOnOkOnly)
     dialog.DescriptionIsMandatory = false;
     dialog.SetConnection(c);
     dialog.show();
-    EXPECT_TRUE(test::NamedChild<TTextEditorFrame>(dialog, "seSelect").tbSQL->isVisible());
+    EXPECT_TRUE(
+        test::NamedChild<TTextEditorFrame>(dialog, "seSelect").Command(TTextEditorFrame::ecSQL)->isVisible());
     test::ExpectQueryBuilderOpener(
-        [&] { test::NamedChild<TTextEditorFrame>(dialog, "seSelect").tbSQL->trigger(); },
+        [&] {
+            test::NamedChild<TTextEditorFrame>(dialog, "seSelect")
+                .Command(TTextEditorFrame::ecSQL)
+                ->trigger();
+        },
         [&] { return test::NamedChild<TTextEditorFrame>(dialog, "seSelect").Text(); },
         [&](const QString &Sql) { test::NamedChild<TTextEditorFrame>(dialog, "seSelect").SetText(Sql); });
     EXPECT_EQ(dialog.Connection().SelectStatement.trimmed(),

@@ -51,7 +51,7 @@ TEST_F(SqlEditor, FindAndReplaceInTheSqlEditor)
         dialog->SetSearchBackwards(false);
         dialog->accept();
     });
-    editor.tbReplace->trigger();
+    editor.Command(TTextEditorFrame::ecReplace)->trigger();
     EXPECT_EQ(editor.Text(), "select title from t\nwhere title = 'x' and nickname <> 'title'\n")
         << "whole words, any case, from the start of the text";
     EXPECT_EQ(SearchSettings().ReplaceHistory.split("\r\n").constFirst(), "title");
@@ -60,24 +60,24 @@ TEST_F(SqlEditor, FindAndReplaceInTheSqlEditor)
     // Find Next and Find Previous repeat the remembered search from the caret.
     SearchSettings().TextToFind = "title";
     SearchSettings().MatchCase = true;
-    editor.smEditor->setCursorPosition(0, 0);
-    editor.tbRepeat->trigger();
+    editor.Editor().setCursorPosition(0, 0);
+    editor.Command(TTextEditorFrame::ecRepeat)->trigger();
     int line = -1, from = -1, lineTo = -1, to = -1;
-    editor.smEditor->getSelection(&line, &from, &lineTo, &to);
+    editor.Editor().getSelection(&line, &from, &lineTo, &to);
     EXPECT_EQ(std::tuple(line, from, to), std::tuple(0, 7, 12));
-    editor.tbRepeat->trigger();
-    editor.smEditor->getSelection(&line, &from, &lineTo, &to);
+    editor.Command(TTextEditorFrame::ecRepeat)->trigger();
+    editor.Editor().getSelection(&line, &from, &lineTo, &to);
     EXPECT_EQ(std::tuple(line, from), std::tuple(1, 6));
-    editor.tbPrevious->trigger();
-    editor.smEditor->getSelection(&line, &from, &lineTo, &to);
+    editor.Command(TTextEditorFrame::ecPrevious)->trigger();
+    editor.Editor().getSelection(&line, &from, &lineTo, &to);
     EXPECT_EQ(std::tuple(line, from), std::tuple(0, 7));
 
     // Nothing found: a beep, and the text stays.
     SearchSettings().TextToFind = "missing";
-    editor.tbRepeat->trigger();
+    editor.Command(TTextEditorFrame::ecRepeat)->trigger();
     EXPECT_EQ(Prompts.Beeps, 1);
     SearchSettings().ReplacementText = "x";
-    RunEditorSearch(true, false, *editor.smEditor);
+    RunEditorSearch(true, false, editor.Editor());
     EXPECT_EQ(Prompts.Beeps, 2);
     EXPECT_EQ(editor.Text(), "select title from t\nwhere title = 'x' and nickname <> 'title'\n");
 }
@@ -96,7 +96,7 @@ TEST_F(SqlEditor, TheSqlEditorRunsItsBatchesAgainstTheTarget)
     editor.SetLines({"create table t(a text)", " go ", "", "GO", "insert into t values ('one')", "GO",
                      "insert into nowhere values (1)", "GO",
                      "insert into t values ('<CommonDocumentsDir>')"});
-    editor.tbStop->setChecked(false);
+    editor.Command(TTextEditorFrame::ecStop)->setChecked(false);
     editor.tbRunClick();
     TSqlLogFrame &log = *editor.LogPanel;
     ASSERT_EQ(log.RowCount(), 4) << "the blank batch runs nothing";
@@ -111,7 +111,7 @@ TEST_F(SqlEditor, TheSqlEditorRunsItsBatchesAgainstTheTarget)
 
     // With "Stop on Error" down a failing batch ends the run.
     log.Clear();
-    editor.tbStop->setChecked(true);
+    editor.Command(TTextEditorFrame::ecStop)->setChecked(true);
     editor.SetLines({"insert into nowhere values (1)", "GO", "insert into t values ('two')"});
     editor.tbRunClick();
     EXPECT_EQ(log.RowCount(), 1);

@@ -604,8 +604,8 @@ TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarge
     test::OnNextModal([](QWidget *Modal) {
         auto *browser = qobject_cast<TTableBrowserFrm *>(Modal);
         ASSERT_NE(browser, nullptr);
-        ASSERT_EQ(browser->sql->lbTables->count(), 1);
-        browser->sql->lbTables->setCurrentRow(0);
+        ASSERT_EQ(test::NamedChild<QListWidget>(*browser, "lbTables").count(), 1);
+        test::NamedChild<QListWidget>(*browser, "lbTables").setCurrentRow(0);
         browser->OKBtn->click();
     });
     test::NamedChild<QAction>(*dialog, "tbBrowseData").trigger();

@@ -37,18 +37,18 @@ public:
     {
         for (TDataSourceType kind : {dsODBC, dsAccess}) {
             TSourceKind entry = SourceKindOf(kind);
-            entry.Read = [this](TDataReader &Source) { ReadTable(Source); };
-            entry.ListTables = [this](TDataReader &, QStringList &List) { ListTables(List); };
+            entry.Read = [this](TSourceRead &Source) { ReadTable(Source); };
+            entry.ListTables = [this](TSourceRead &, QStringList &List) { ListTables(List); };
             UseSourceKind(entry);
         }
         for (TDataSourceType kind : {dsMySql, dsPostgreSQL, dsInterbase, dsSqLite, dsSqlServerCE}) {
             TSourceKind entry = SourceKindOf(kind);
-            entry.Connect = [this](TDataReader &, QString &Error) {
+            entry.Connect = [this](TSourceRead &, QString &Error) {
                 Error = ConnectError;
                 return ConnectError.isEmpty();
             };
-            entry.Read = [this](TDataReader &Source) { ReadTable(Source); };
-            entry.ListTables = [this](TDataReader &, QStringList &List) { ListTables(List); };
+            entry.Read = [this](TSourceRead &Source) { ReadTable(Source); };
+            entry.ListTables = [this](TSourceRead &, QStringList &List) { ListTables(List); };
             UseSourceKind(entry);
         }
     }
@@ -70,7 +70,7 @@ public:
     TDateTime Now() const override { return Clock; }
 
 private:
-    void ReadTable(TDataReader &Source)
+    void ReadTable(TSourceRead &Source)
     {
         const QString name =
             Source.Connection().IsTable ? Source.Connection().Table : QStringLiteral("query");

@@ -20,7 +20,7 @@ protected:
     {
         TSourceKind entry = SourceKindOf(dsSqLite);
         entry.Connect = nullptr;
-        entry.Read = [Limit, Ends](TDataReader &Source) {
+        entry.Read = [Limit, Ends](TSourceRead &Source) {
             Source.ResetCounters();
             Source.SetFirstRecordInFile();
             TRowSink sink(Source, Limit, Ends);
@@ -122,7 +122,7 @@ TEST_F(RowSink, ColumnsAreNamedAndNumberedByTheKindsRule)
     for (const TCase &t : cases) {
         SCOPED_TRACE(t.Names);
         Reader.SetKeepFieldNames(t.KeepFieldNames);
-        TRowSink sink(Reader);
+        TRowSink sink(Reader.Source());
         sink.DefineColumns(3, t.Naming, t.Ids);
         sink.DefineColumn(0, QStringLiteral("id"));
         sink.DefineColumn(1, QStringLiteral("Id"), TextColumn(QStringLiteral("INTEGER"), 0));

@@ -58,7 +58,7 @@ protected:
     {
         TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
         TSourceKind entry = SourceKindOf(dsRSS);
-        entry.Read = [](TDataReader &Source) {
+        entry.Read = [](TSourceRead &Source) {
             // Asking twice gives the same object.
             TCountingClient &first = Source.Client<TCountingClient>();
             EXPECT_EQ(&Source.Client<TCountingClient>(), &first);
@@ -97,13 +97,13 @@ TEST(ClientObjectsLifetime, FreedWithTheReaderAfterClosing)
     TCountingClient::Created = TCountingClient::Closed = TCountingClient::Freed = 0;
     {
         TDataReader reader;
-        EXPECT_EQ(reader.FindClient<TCountingClient>(), nullptr);
-        reader.Client<TCountingClient>();
+        EXPECT_EQ(reader.Source().FindClient<TCountingClient>(), nullptr);
+        reader.Source().Client<TCountingClient>();
         // Released on request, the next use makes a new one.
-        reader.ReleaseClient<TCountingClient>();
+        reader.Source().ReleaseClient<TCountingClient>();
         EXPECT_EQ(TCountingClient::Freed, 1);
-        reader.ReleaseClient<TCountingClient>();
-        reader.Client<TCountingClient>();
+        reader.Source().ReleaseClient<TCountingClient>();
+        reader.Source().Client<TCountingClient>();
     }
     EXPECT_EQ(TCountingClient::Created, 2);
     EXPECT_EQ(TCountingClient::Closed, 2);

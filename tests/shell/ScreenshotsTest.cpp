@@ -310,7 +310,7 @@ TEST(Screenshots, ThePrintPreviews)
         shot = form->grab().save(out + "/print-preview-text.png");
         form->close();
     });
-    test::NamedChild<TTextEditorFrame>(editor, "seScript").tbPreview->trigger();
+    test::NamedChild<TTextEditorFrame>(editor, "seScript").Command(TTextEditorFrame::ecPreview)->trigger();
     EXPECT_TRUE(shot);
 
     // The sample's target rows as a grid.
@@ -507,42 +507,44 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
     browser.SetConnection(connection);
     browser.UpdateTablesList();
     browser.show();
-    TSqlFrm &sql = *browser.sql;
+    TSqlFrm &sql = test::NamedChild<TSqlFrm>(browser, "sql");
     sql.SelectTable("\"customers\"");
     sql.PreviewTable("\"customers\"");
     sql.SetSqlText("select city, count(*) as customers\nfrom customers\ngroup by city\nGO\n"
                    "update customers set status = 'gold' where id = 2");
     sql.RunScript();
     sql.PreviewTable("\"customers\"");
-    sql.grid->setCurrentIndex(sql.Result->index(1, 1));
+    test::NamedChild<QTableView>(sql, "grid").setCurrentIndex(sql.Result->index(1, 1));
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/table-browser.png"));
 
     sql.SetSqlText("select city, count(*) as customers\nfrom customers\ngroup by city");
     sql.RunSql();
-    sql.tbShowConnections->setChecked(false);
+    test::NamedChild<QAction>(sql, "tbShowConnections").setChecked(false);
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/workbench-result-and-log.png"));
 
     // The execution log's filter row keeps the statements that hold its text.
-    sql.LogPanel->FilterHeader->FilterBox(TSqlLogFrame::colSql)->setText("group by");
+    QLineEdit &sqlFilter =
+        *test::NamedChild<TSqlLogFrame>(sql, "LogPanel").FilterHeader->FilterBox(TSqlLogFrame::colSql);
+    sqlFilter.setText("group by");
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/workbench-log-filter.png"));
-    sql.LogPanel->FilterHeader->FilterBox(TSqlLogFrame::colSql)->clear();
+    sqlFilter.clear();
 
     // The customers grouped by their status, one group open.
-    sql.tbShowGroupping->setChecked(true);
+    test::NamedChild<QAction>(sql, "tbShowGroupping").setChecked(true);
     sql.PreviewTable("\"customers\"");
+    auto &groups = test::NamedChild<TZelGroupedGrid>(sql, "gridGroups");
     for (int c = 0; c < sql.Result->columnCount(); ++c)
         if (sql.Result->headerData(c, Qt::Horizontal).toString() == "status")
-            sql.gridGroups->AddLevel(c);
-    ASSERT_TRUE(sql.gridGroups->Grouped());
-    sql.gridGroups->Tree()->expand(sql.gridGroups->Model()->index(0, 0));
-    sql.gridGroups->Tree()->setCurrentIndex(
-        sql.gridGroups->Model()->index(0, 1, sql.gridGroups->Model()->index(0, 0)));
+            groups.AddLevel(c);
+    ASSERT_TRUE(groups.Grouped());
+    groups.Tree()->expand(groups.Model()->index(0, 0));
+    groups.Tree()->setCurrentIndex(groups.Model()->index(0, 1, groups.Model()->index(0, 0)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(browser.grab().save(out + "/workbench-grouped.png"));
-    sql.tbShowGroupping->setChecked(false);
+    test::NamedChild<QAction>(sql, "tbShowGroupping").setChecked(false);
 
     bool shot = false;
     test::OnNextModal([&](QWidget *Modal) {

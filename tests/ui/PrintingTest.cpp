@@ -85,10 +85,10 @@ TEST_F(Printing, ATextPrintsWithTheHeaderAndFooterOnEveryPage)
     for (int i = 1; i <= 130; ++i)
         lines << QStringLiteral("line %1 of the package").arg(i);
     frame->SetLines(lines);
-    const int tabWidth = frame->smEditor->tabWidth();
+    const int tabWidth = frame->Editor().tabWidth();
     const QString pdf = Dir + "/text.pdf";
     Prompts.Answers.push_back(pdf);
-    frame->tbPrint->trigger();
+    frame->Command(TTextEditorFrame::ecPrint)->trigger();
     ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     EXPECT_TRUE(Prompts.Informations.isEmpty()) << Prompts.Informations.join("\n").toStdString();
 
@@ -107,7 +107,7 @@ TEST_F(Printing, ATextPrintsWithTheHeaderAndFooterOnEveryPage)
     EXPECT_TRUE(printed.at(1).contains("line 130 of the package"));
     EXPECT_FALSE(printed.at(0).contains("line 130 of the package"));
     // The editor's own view settings are back as they were.
-    EXPECT_EQ(frame->smEditor->tabWidth(), tabWidth);
+    EXPECT_EQ(frame->Editor().tabWidth(), tabWidth);
 
     // A title holding a macro is printed as it stands.
     TZelTextPrinter &printer = ZelPrinting().SynEditPrint();
@@ -115,7 +115,7 @@ TEST_F(Printing, ATextPrintsWithTheHeaderAndFooterOnEveryPage)
     EXPECT_EQ(printer.Expand("$TITLE$ on page $PAGENUM$", 3), "$PAGECOUNT$ costs $5 on page 3");
 
     // Cancelling the print dialog prints nothing.
-    frame->tbPrint->trigger();
+    frame->Command(TTextEditorFrame::ecPrint)->trigger();
     EXPECT_TRUE(Prompts.Errors.isEmpty());
 }
 

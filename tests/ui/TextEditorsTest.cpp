@@ -160,7 +160,7 @@ TEST_F(TextEditors, TheTextEditorsDefaultsAndToolBarSizes)
     frame.resize(600, 300);
     frame.show();
     EXPECT_NE(qobject_cast<QsciLexerSQL *>(frame.Lexer()), nullptr);
-    QsciScintilla &editor = *frame.smEditor;
+    QsciScintilla &editor = frame.Editor();
     EXPECT_TRUE(editor.SendScintilla(QsciScintillaBase::SCI_GETVIRTUALSPACEOPTIONS) &
                 QsciScintillaBase::SCVS_USERACCESSIBLE);
     frame.SetText("kept  \nnext\n");
@@ -186,16 +186,17 @@ TEST_F(TextEditors, TheTextEditorsDefaultsAndToolBarSizes)
         int Bar;
         int Dock;
     } sizes[] = {{true, {63, 52}, 58, 60}, {false, {24, 24}, 28, 30}};
+    // The frame's one tool bar.
+    QToolBar &bar = *frame.findChild<QToolBar *>();
     for (const auto &c : sizes) {
         SCOPED_TRACE(c.Large);
         frame.SetUseLargeIcons(c.Large);
         frame.resize(frame.width() + 10, frame.height());
         QCoreApplication::processEvents();
-        EXPECT_EQ(frame.tb->widgetForAction(frame.tbOpen)->size(), c.Button);
-        EXPECT_EQ(frame.tb->height(), c.Bar);
-        EXPECT_EQ(frame.adp->height(), c.Dock);
-        EXPECT_EQ(frame.tb->toolButtonStyle(),
-                  c.Large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+        EXPECT_EQ(bar.widgetForAction(frame.Command(TTextEditorFrame::ecOpen))->size(), c.Button);
+        EXPECT_EQ(bar.height(), c.Bar);
+        EXPECT_EQ(bar.parentWidget()->height(), c.Dock) << "the dock around the bar";
+        EXPECT_EQ(bar.toolButtonStyle(), c.Large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     }
 }
 

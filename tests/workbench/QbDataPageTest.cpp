@@ -222,7 +222,8 @@ TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
     const auto sizes = [&] {
         QSet<QString> found;
         for (QToolBar *bar :
-             {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")), Page->tbData, Builder->editSQL->tb})
+             {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")), Page->tbData,
+              Builder->editSQL->findChild<QToolBar *>()})
             for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
                 if (b->isVisibleTo(bar) && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
                     found.insert(QStringLiteral("%1x%2").arg(b->width()).arg(b->height()));
@@ -246,7 +247,7 @@ TEST_F(QbDataPage, OkWithoutLeavingTheEditorReturnsTheTypedText)
     test::OnNextModal([&](QWidget *Dialog) {
         auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
         ASSERT_TRUE(builder);
-        QsciScintilla *editor = builder->editSQL->smEditor;
+        QsciScintilla *editor = &builder->editSQL->Editor();
         editor->setFocus();
         editor->selectAll();
         QTest::keyClicks(editor, typed);

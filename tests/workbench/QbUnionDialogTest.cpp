@@ -284,7 +284,7 @@ TEST_F(QbUnionDialog, SqlItCannotReadIsSaidSoAndSqlItCannotHoldSleeps)
     EXPECT_EQ(builder.Query().Tables.size(), 1u);
     int line = 0;
     int index = 0;
-    builder.editSQL->smEditor->getCursorPosition(&line, &index);
+    builder.editSQL->Editor().getCursorPosition(&line, &index);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(index, 7);
 

@@ -10,6 +10,7 @@
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
 #include "support/QueryBuilderOpener.h"
@@ -55,14 +56,15 @@ protected:
     }
 
     QStringList Ids() { return Sqlite(Database, QStringLiteral("select id from customers order by id")); }
+    TSqlLogFrame &Log() const { return test::NamedChild<TSqlLogFrame>(*Frame, "LogPanel"); }
     QList<int> LogStatuses() const
     {
         QList<int> statuses;
-        for (int i = 0; i < Frame->LogPanel->RowCount(); ++i)
-            statuses << Frame->LogPanel->Status(i);
+        for (int i = 0; i < Log().RowCount(); ++i)
+            statuses << Log().Status(i);
         return statuses;
     }
-    QString LogMessage(int Row) const { return Frame->LogPanel->Cell(Row, TSqlLogFrame::colMessage); }
+    QString LogMessage(int Row) const { return Log().Cell(Row, TSqlLogFrame::colMessage); }
 
     RecordingPrompts Prompts;
     QString Database;
@@ -81,9 +83,11 @@ TEST_F(SqlFrame, ToolBarSizesEditorMenuStoredValuesAndClone)
 {
     Window->resize(1200, 700);
     Window->show();
-    QWidget *sqlButton = Frame->tbMain->widgetForAction(Frame->tbShowSql);
-    QWidget *refreshButton = Frame->tbGrid->widgetForAction(Frame->tbRefresh);
-    const QPoint empty(Frame->tbMain->width() - 5, Frame->tbMain->height() / 2);
+    auto &mainBar = test::NamedChild<QToolBar>(*Frame, "tbMain");
+    QWidget *sqlButton = mainBar.widgetForAction(&test::NamedChild<QAction>(*Frame, "tbShowSql"));
+    QWidget *refreshButton = test::NamedChild<QToolBar>(*Frame, "tbGrid")
+                                 .widgetForAction(&test::NamedChild<QAction>(*Frame, "tbRefresh"));
+    const QPoint empty(mainBar.width() - 5, mainBar.height() / 2);
     const struct
     {
         bool Large;
@@ -92,10 +96,10 @@ TEST_F(SqlFrame, ToolBarSizesEditorMenuStoredValuesAndClone)
     } sizes[] = {{true, {63, 52}, 58}, {false, {24, 24}, 28}};
     for (const auto &c : sizes) {
         SCOPED_TRACE(c.Large);
-        QTest::mouseDClick(Frame->tbMain, Qt::LeftButton, Qt::NoModifier, empty);
+        QTest::mouseDClick(&mainBar, Qt::LeftButton, Qt::NoModifier, empty);
         EXPECT_EQ(Frame->UseLargeIcons(), c.Large);
         EXPECT_EQ(refreshButton->size(), c.Refresh);
-        EXPECT_EQ(Frame->tbMain->height(), c.Bar);
+        EXPECT_EQ(mainBar.height(), c.Bar);
         EXPECT_EQ(sqlButton->height(), c.Refresh.height());
     }
 
@@ -110,7 +114,8 @@ TEST_F(SqlFrame, ToolBarSizesEditorMenuStoredValuesAndClone)
     for (QAction *action : menu.actions())
         if (action->text() == "Select All")
             action->trigger();
-    EXPECT_EQ(Frame->se->smEditor->selectedText(), "select 1;\nselect 2;");
+    EXPECT_EQ(test::NamedChild<TTextEditorFrame>(*Frame, "se").Editor().selectedText(),
+              "select 1;\nselect 2;");
 
     TAppRegistryStorage &storage = LocalMachineStorage();
     const QString path = QStringLiteral("SqlFrameTest\\");
@@ -125,10 +130,10 @@ TEST_F(SqlFrame, ToolBarSizesEditorMenuStoredValuesAndClone)
 
     Frame->PreviewTable("customers");
     ASSERT_FALSE(Frame->Result->ReadOnly()) << Frame->Result->Target().Reason.toStdString();
-    Frame->grid->setCurrentIndex(Frame->Result->index(0, 1));
-    Frame->tbClone->trigger();
+    test::NamedChild<QTableView>(*Frame, "grid").setCurrentIndex(Frame->Result->index(0, 1));
+    test::NamedChild<QAction>(*Frame, "tbClone").trigger();
     ASSERT_EQ(Frame->Result->rowCount(), 2);
-    EXPECT_EQ(Frame->grid->currentIndex().row(), 1);
+    EXPECT_EQ(test::NamedChild<QTableView>(*Frame, "grid").currentIndex().row(), 1);
     EXPECT_TRUE(Frame->Result->IsNull(1, 0)) << "the key is the database's to give";
     EXPECT_EQ(Frame->Result->Text(1, 1), "Ada");
 }
@@ -139,26 +144,26 @@ TEST_F(SqlFrame, F6RunsTheStatementOnlyWhileTheFocusIsInTheFrame)
     Frame->SetSqlText(QStringLiteral("select 41 + 1 as answer"));
     Outside->setFocus();
     QTest::keyClick(Outside, Qt::Key_F6);
-    EXPECT_EQ(Frame->LogPanel->RowCount(), 0) << "F6 of another widget is not the frame's";
+    EXPECT_EQ(Log().RowCount(), 0) << "F6 of another widget is not the frame's";
 
-    Frame->se->smEditor->setFocus();
-    QTest::keyClick(Frame->se->smEditor, Qt::Key_F6);
-    ASSERT_EQ(Frame->LogPanel->RowCount(), 1);
-    EXPECT_EQ(Frame->LogPanel->Status(0), 0) << LogMessage(0).toStdString();
+    test::NamedChild<TTextEditorFrame>(*Frame, "se").Editor().setFocus();
+    QTest::keyClick(&test::NamedChild<TTextEditorFrame>(*Frame, "se").Editor(), Qt::Key_F6);
+    ASSERT_EQ(Log().RowCount(), 1);
+    EXPECT_EQ(Log().Status(0), 0) << LogMessage(0).toStdString();
     ASSERT_EQ(Frame->Result->rowCount(), 1);
     EXPECT_EQ(Frame->Result->Text(0, 0), QStringLiteral("42"));
     EXPECT_EQ(Frame->SqlText(), QStringLiteral("select 41 + 1 as answer"));
 
     // From the table list too: the whole frame is its place.
-    Frame->lbTables->setFocus();
-    QTest::keyClick(Frame->lbTables, Qt::Key_F6);
-    EXPECT_EQ(Frame->LogPanel->RowCount(), 2);
+    test::NamedChild<QListWidget>(*Frame, "lbTables").setFocus();
+    QTest::keyClick(&test::NamedChild<QListWidget>(*Frame, "lbTables"), Qt::Key_F6);
+    EXPECT_EQ(Log().RowCount(), 2);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
 TEST_F(SqlFrame, GoOnRunsTheRestOfAScriptPastAFailingStatement)
 {
-    Frame->tbGoOn->setChecked(true);
+    test::NamedChild<QAction>(*Frame, "tbGoOn").setChecked(true);
     Frame->SetSqlText(QStringLiteral("insert into customers (id, name) values (10, 'a')\nGO\n"
                                      "insert into no_such_table (id) values (1)\nGO\n"
                                      "insert into customers (id, name) values (11, 'b')"));
@@ -174,7 +179,7 @@ TEST_F(SqlFrame, GoOnRunsTheRestOfAScriptPastAFailingStatement)
 // the statements after it do not run either: Stop ends the script.
 TEST_F(SqlFrame, StopEndsTheRunningStatementAndTheScriptAndTheFrameGoesOn)
 {
-    Frame->tbGoOn->setChecked(true);
+    test::NamedChild<QAction>(*Frame, "tbGoOn").setChecked(true);
     Frame->SetSqlText(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c "
                                      "where x < 10000000000) select count(*) from c\nGO\n"
                                      "insert into customers (id, name) values (12, 'c')"));
@@ -186,14 +191,14 @@ TEST_F(SqlFrame, StopEndsTheRunningStatementAndTheScriptAndTheFrameGoesOn)
         // reached the database is lost, so the user presses it again.
         if (!Statuses.contains(QStringLiteral("Executing")) || !Frame->Busy())
             return;
-        stopShown = stopShown || Frame->tbStop->isEnabled();
-        Frame->tbStop->trigger();
+        stopShown = stopShown || test::NamedChild<QAction>(*Frame, "tbStop").isEnabled();
+        test::NamedChild<QAction>(*Frame, "tbStop").trigger();
     });
     stopper.start();
     Frame->RunScript();
     stopper.stop();
     EXPECT_TRUE(stopShown);
-    EXPECT_FALSE(Frame->tbStop->isEnabled());
+    EXPECT_FALSE(test::NamedChild<QAction>(*Frame, "tbStop").isEnabled());
     ASSERT_EQ(LogStatuses(), QList<int>{2});
     EXPECT_TRUE(LogMessage(0).startsWith(QLatin1String("Statement 1 of 2 (line 1): Stopped: ")))
         << LogMessage(0).toStdString();
@@ -233,7 +238,8 @@ TEST_F(SqlFrame, AHostIsToldWhatTheFrameIsDoing)
 
 TEST_F(SqlFrame, SqlBuildTakesTheQueryBuildersStatementOnOkOnly)
 {
-    ExpectQueryBuilderOpener([this] { Frame->tbSqlBuild->trigger(); }, [this] { return Frame->SqlText(); },
+    ExpectQueryBuilderOpener([this] { test::NamedChild<QAction>(*Frame, "tbSqlBuild").trigger(); },
+                             [this] { return Frame->SqlText(); },
                              [this](const QString &Sql) { Frame->SetSqlText(Sql); });
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }

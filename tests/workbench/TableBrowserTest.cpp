@@ -23,6 +23,7 @@
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
 #include "support/ModelTester.h"
+#include "support/NamedChild.h"
 #include "support/QStringPrinter.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
@@ -62,7 +63,7 @@ protected:
         Exec(QStringLiteral("insert into %1 (id, name) values (1, 'one')").arg(Table));
         Browser = std::make_unique<TTableBrowserFrm>();
         Browser->SetConnection(Connection);
-        Sql = Browser->sql;
+        Sql = &test::NamedChild<TSqlFrm>(*Browser, "sql");
     }
 
     void TearDown() override
@@ -100,10 +101,8 @@ protected:
         return QString();
     }
     TSqlResultModel &Grid() { return *Sql->Result; }
-    QString LastLog(TSqlLogFrame::TColumn Column)
-    {
-        return Sql->LogPanel->Cell(Sql->LogPanel->RowCount() - 1, Column);
-    }
+    TSqlLogFrame &Log() const { return test::NamedChild<TSqlLogFrame>(*Sql, "LogPanel"); }
+    QString LastLog(TSqlLogFrame::TColumn Column) { return Log().Cell(Log().RowCount() - 1, Column); }
 
     RecordingPrompts Prompts;
     TReaderConnection Connection;
@@ -131,8 +130,7 @@ TEST_P(WorkbenchTest, TablesAreListedPreviewedAndCountedAQuotedNameAmongThem)
     for (const QString &name : {plain, odd}) {
         Sql->SelectTable(name);
         Sql->PreviewTable(name);
-        EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 0)
-            << LastLog(TSqlLogFrame::colMessage).toStdString();
+        EXPECT_EQ(Log().Status(Log().RowCount() - 1), 0) << LastLog(TSqlLogFrame::colMessage).toStdString();
         EXPECT_EQ(Grid().rowCount(), 1) << name.toStdString();
         EXPECT_FALSE(Grid().ReadOnly()) << Grid().Target().Reason.toStdString();
         // The editor keeps its text; the count goes into it and runs from there.
@@ -152,16 +150,16 @@ TEST_P(WorkbenchTest, AScriptStopsAtItsFailingStatementAndASelectionRunsAlone)
                                    "insert into %1 (id, name) values (11, 'b')")
                         .arg(Table));
     Sql->RunScript();
-    ASSERT_EQ(Sql->LogPanel->RowCount(), 2);
-    EXPECT_EQ(Sql->LogPanel->Status(0), 0);
-    EXPECT_EQ(Sql->LogPanel->Status(1), 2);
+    ASSERT_EQ(Log().RowCount(), 2);
+    EXPECT_EQ(Log().Status(0), 0);
+    EXPECT_EQ(Log().Status(1), 2);
     EXPECT_TRUE(LastLog(TSqlLogFrame::colMessage).startsWith(QLatin1String("Statement 2 of 3 (line 3): ")))
         << LastLog(TSqlLogFrame::colMessage).toStdString();
     EXPECT_TRUE(LastLog(TSqlLogFrame::colMessage).endsWith(QLatin1String("The script stopped here.")));
     EXPECT_EQ(Column(QStringLiteral("select id from %1 order by id").arg(Table)), (QStringList{"1", "10"}));
 
     // Only the selected statement runs, by either command; Run SQL runs a query into the grid.
-    QsciScintilla &editor = *Sql->se->smEditor;
+    QsciScintilla &editor = test::NamedChild<TTextEditorFrame>(*Sql, "se").Editor();
     Sql->SetSqlText(QStringLiteral("insert into %1 (id, name) values (20, 'x')\nGO\n"
                                    "insert into %1 (id, name) values (21, 'y')")
                         .arg(Table));
@@ -203,8 +201,8 @@ TEST_P(WorkbenchTest, TheResultGridExportsAWorkbookWithValuesOfTheirKind)
 
     const QString dir = makeTempDir();
     Prompts.Answers = {dir + QStringLiteral("/export.xlsx"), dir + QStringLiteral("/excel.xlsx")};
-    Sql->tbExport->trigger();
-    Sql->tbExcel->trigger();
+    test::NamedChild<QAction>(*Sql, "tbExport").trigger();
+    test::NamedChild<QAction>(*Sql, "tbExcel").trigger();
     ASSERT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     for (const QString &file : {dir + QStringLiteral("/export.xlsx"), dir + QStringLiteral("/excel.xlsx")}) {
         std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
@@ -249,7 +247,7 @@ class SqliteWorkbenchTest : public WorkbenchTest
 TEST_P(SqliteWorkbenchTest, GridEditsAreWrittenAndDeletesAsked)
 {
     Sql->PreviewTable(Table);
-    QTableView &grid = *Sql->grid;
+    QTableView &grid = test::NamedChild<QTableView>(*Sql, "grid");
     grid.setCurrentIndex(Grid().index(0, 1));
     ASSERT_TRUE(Grid().setData(Grid().index(0, 1), QStringLiteral("uno")));
     Sql->AddRecord();
@@ -297,8 +295,8 @@ TEST_P(SqliteWorkbenchTest, TheRecordViewShowsAndEditsTheCurrentRow)
     Exec(QStringLiteral("insert into %1 (id, name) values (2, 'two'), (3, 'three')").arg(Table));
     Sql->PreviewTable(Table);
     ASSERT_EQ(Grid().rowCount(), 3);
-    QTableView &grid = *Sql->grid;
-    QTableView &record = *Sql->vgrid;
+    QTableView &grid = test::NamedChild<QTableView>(*Sql, "grid");
+    QTableView &record = test::NamedChild<QTableView>(*Sql, "vgrid");
     QAbstractItemModel &values = *record.model();
     const auto recordCheck = ModelTester(values);
     const auto shown = [&values] {
@@ -360,9 +358,10 @@ TEST_P(SqliteWorkbenchTest, AResultWithoutAKeyIsReadOnlyAndSaysSo)
     Exec(QStringLiteral("insert into %1 values (1, 'x')").arg(keyless));
     Sql->PreviewTable(keyless);
     EXPECT_TRUE(Grid().ReadOnly());
-    EXPECT_FALSE(Sql->tbAdd->isEnabled());
+    EXPECT_FALSE(test::NamedChild<QAction>(*Sql, "tbAdd").isEnabled());
     EXPECT_NE(LastLog(TSqlLogFrame::colMessage).indexOf(QLatin1String("read-only")), -1);
-    EXPECT_TRUE(Sql->lbResultState->text().startsWith(QLatin1String("Read-only: ")));
+    EXPECT_TRUE(
+        test::NamedChild<QLabel>(*Sql, "lbResultState").text().startsWith(QLatin1String("Read-only: ")));
     EXPECT_FALSE(Grid().flags(Grid().index(0, 1)) & Qt::ItemIsEditable);
 
     // Rows can still be imported into the table.
@@ -371,12 +370,12 @@ TEST_P(SqliteWorkbenchTest, AResultWithoutAKeyIsReadOnlyAndSaysSo)
         wizard = qobject_cast<TDatasetImportWizardFrm *>(Modal) != nullptr;
         static_cast<QDialog *>(Modal)->reject();
     });
-    Sql->tbImport->trigger();
+    test::NamedChild<QAction>(*Sql, "tbImport").trigger();
     EXPECT_TRUE(wizard);
     // And exported to a workbook the user names.
     const QString workbook = makeTempDir() + QStringLiteral("/rows.xlsx");
     Prompts.Answers = {workbook};
-    Sql->tbExcel->trigger();
+    test::NamedChild<QAction>(*Sql, "tbExcel").trigger();
     EXPECT_TRUE(QFileInfo(workbook).size() > 0);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
@@ -390,8 +389,7 @@ TEST_P(SqliteWorkbenchTest, OneConnectionServesTheTableClicksAndAnEmptyEditorPre
     Sql->PreviewTable(Table);
     Sql->SetSqlText(QStringLiteral("select count(*) from wb_session"));
     Sql->RunSql();
-    EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 0)
-        << LastLog(TSqlLogFrame::colMessage).toStdString();
+    EXPECT_EQ(Log().Status(Log().RowCount() - 1), 0) << LastLog(TSqlLogFrame::colMessage).toStdString();
 
     // A short text of the user's own runs as it is; only an empty editor takes the preview.
     Sql->SetTables({Table});
@@ -399,7 +397,7 @@ TEST_P(SqliteWorkbenchTest, OneConnectionServesTheTableClicksAndAnEmptyEditorPre
     Sql->SetSqlText(QStringLiteral("x"));
     Sql->RunSql();
     EXPECT_EQ(Sql->SqlText(), QStringLiteral("x"));
-    EXPECT_EQ(Sql->LogPanel->Status(Sql->LogPanel->RowCount() - 1), 2);
+    EXPECT_EQ(Log().Status(Log().RowCount() - 1), 2);
     Sql->SetSqlText(QString());
     Sql->RunSql();
     EXPECT_EQ(Sql->SqlText(), Sql->TablePreviewSql(Table));
@@ -424,7 +422,7 @@ TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
     Browser.reset();
 
     TTableBrowserFrm again;
-    TSqlFrm &sql = *again.sql;
+    TSqlFrm &sql = test::NamedChild<TSqlFrm>(again, "sql");
     ASSERT_GE(sql.History().Entries().size(), 2);
     EXPECT_EQ(sql.History().Entries().mid(sql.History().Entries().size() - 2),
               (QStringList{"select 'é' as a", "select 2 as b"}));
@@ -458,7 +456,7 @@ TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheB
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(Browser.get(), &enter);
     EXPECT_TRUE(Browser->isVisible());
-    Browser->sql->SetSqlText(QStringLiteral("select 'edited'"));
+    Sql->SetSqlText(QStringLiteral("select 'edited'"));
     EXPECT_TRUE(Browser->SqlTextChanged());
     Browser->OKBtn->click();
     EXPECT_FALSE(Browser->isVisible());
@@ -483,7 +481,8 @@ TEST_P(SqliteWorkbenchTest, TabWalksTheBrowserAndTheHistoryInTheOrderTheirFields
     Browser->UpdateTablesList();
     Browser->SetSqlText(QStringLiteral("select * from ") + Table);
     ASSERT_TRUE(ShowForKeys(Browser.get()));
-    EXPECT_EQ(QApplication::focusWidget(), Sql->se->smEditor) << "it opens on its SQL editor";
+    EXPECT_EQ(QApplication::focusWidget(), &test::NamedChild<TTextEditorFrame>(*Sql, "se").Editor())
+        << "it opens on its SQL editor";
     Sql->RunSql();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !Sql->Busy(); }, 30000));
     const TTabWalk browser = WalkTabs(Browser.get());
@@ -514,17 +513,17 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     Exec(QStringLiteral("insert into %1 (id, name) values (2, 'two'), (3, 'one'), (4, 'two'), (5, 'one')")
              .arg(Table));
     Browser->show();
-    TZelGroupedGrid &groups = *Sql->gridGroups;
-    EXPECT_EQ(Sql->tbShowGroupping->text(), QStringLiteral("Gropping"));
-    EXPECT_EQ(Sql->tbShowGroupping->toolTip(), QStringLiteral("Show Groupping"));
-    EXPECT_FALSE(Sql->tbShowGroupping->isChecked());
+    TZelGroupedGrid &groups = test::NamedChild<TZelGroupedGrid>(*Sql, "gridGroups");
+    EXPECT_EQ(test::NamedChild<QAction>(*Sql, "tbShowGroupping").text(), QStringLiteral("Gropping"));
+    EXPECT_EQ(test::NamedChild<QAction>(*Sql, "tbShowGroupping").toolTip(), QStringLiteral("Show Groupping"));
+    EXPECT_FALSE(test::NamedChild<QAction>(*Sql, "tbShowGroupping").isChecked());
     EXPECT_FALSE(groups.Panel()->isVisible());
     // The check works before any result is open.
-    Sql->tbShowGroupping->trigger();
+    test::NamedChild<QAction>(*Sql, "tbShowGroupping").trigger();
     EXPECT_TRUE(groups.Panel()->isVisible());
 
     // Pages of two rows: the groups grow as the tree reads the rest.
-    Sql->seRecords->setValue(2);
+    test::NamedChild<QSpinBox>(*Sql, "seRecords").setValue(2);
     Sql->SetSqlText(QStringLiteral("select id, name from %1 order by id").arg(Table));
     Sql->RunSql();
     groups.AddLevel(1);
@@ -546,17 +545,17 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     const QModelIndex two = model.index(1, 0);
     tree.expand(two);
     tree.setCurrentIndex(model.index(0, 1, two));
-    EXPECT_EQ(Sql->grid->currentIndex().row(), 1);
+    EXPECT_EQ(test::NamedChild<QTableView>(*Sql, "grid").currentIndex().row(), 1);
     ASSERT_TRUE(model.setData(model.index(0, 1, two), QStringLiteral("six")));
     tree.setCurrentIndex(model.index(0, 1, model.index(0, 0)));
     EXPECT_EQ(Column(QStringLiteral("select name from %1 where id = 2").arg(Table)), QStringList{"six"});
     EXPECT_EQ(GroupCaptions(model), (QStringList{"name: one (3)", "name: six (1)", "name: two (1)"}));
 
     // A result read again comes ungrouped (whole: no page is being read when the browser closes).
-    Sql->seRecords->setValue(0);
+    test::NamedChild<QSpinBox>(*Sql, "seRecords").setValue(0);
     Sql->Refresh();
     EXPECT_FALSE(groups.Grouped());
-    EXPECT_TRUE(Sql->grid->isVisible());
+    EXPECT_TRUE(test::NamedChild<QTableView>(*Sql, "grid").isVisible());
     EXPECT_TRUE(groups.Panel()->Captions().isEmpty());
     groups.AddLevel(1);
     Sql->SetSqlText(QStringLiteral("select name, id from %1").arg(Table));
@@ -568,15 +567,15 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     Browser = std::make_unique<TTableBrowserFrm>();
     Browser->show();
 
-    EXPECT_TRUE(Browser->sql->tbShowGroupping->isChecked());
-    EXPECT_TRUE(Browser->sql->gridGroups->Panel()->isVisible());
-    Browser->sql->tbShowGroupping->trigger();
-    EXPECT_FALSE(Browser->sql->gridGroups->Panel()->isVisible());
+    EXPECT_TRUE(test::NamedChild<QAction>(*Browser, "tbShowGroupping").isChecked());
+    EXPECT_TRUE(test::NamedChild<TZelGroupedGrid>(*Browser, "gridGroups").Panel()->isVisible());
+    test::NamedChild<QAction>(*Browser, "tbShowGroupping").trigger();
+    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(*Browser, "gridGroups").Panel()->isVisible());
     Browser->OKBtn->click();
     TTableBrowserFrm third;
     third.show();
-    EXPECT_FALSE(third.sql->tbShowGroupping->isChecked());
-    EXPECT_FALSE(third.sql->gridGroups->Panel()->isVisible());
+    EXPECT_FALSE(test::NamedChild<QAction>(third, "tbShowGroupping").isChecked());
+    EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(third, "gridGroups").Panel()->isVisible());
     third.CancelBtn->click();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
@@ -586,7 +585,7 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
 TEST_P(SqliteWorkbenchTest, RunSqlRunsTheTextAsItIsAtThePress)
 {
     ASSERT_TRUE(ShowForKeys(Browser.get()));
-    QsciScintilla &editor = *Sql->se->smEditor;
+    QsciScintilla &editor = test::NamedChild<TTextEditorFrame>(*Sql, "se").Editor();
     struct TCase
     {
         const char *Before;
