@@ -24,12 +24,12 @@ public:
     // The objects chosen, in the order of the pages and their lists.
     std::vector<TQbObject> Chosen() const;
 
+private:
     QTabWidget *pcKinds = nullptr;
     QListWidget *lbTables = nullptr;
     QListWidget *lbViews = nullptr;
     QListWidget *lbProcedures = nullptr;
 
-private:
     std::vector<TQbObject> FObjects;
 };
 

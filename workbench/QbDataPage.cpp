@@ -45,6 +45,7 @@ TQbDataPage::TQbDataPage(QWidget *Parent)
 
     // The search panel keeps the rows that hold its text, while it is typed.
     SearchPanel = new QWidget(this);
+    SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
     auto *searchLayout = new QHBoxLayout(SearchPanel);
     searchLayout->setContentsMargins(2, 0, 2, 0);
     auto *searchLabel = new QLabel(QStringLiteral("Search:"), SearchPanel);
@@ -197,6 +198,11 @@ void TQbDataPage::BuildMenu()
     for (QTableView *grid : {DBGridEh1, VG})
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint &At) { PM->popup(grid->viewport()->mapToGlobal(At)); });
+}
+
+void TQbDataPage::ShowStatus(const QString &Text)
+{
+    lResult->setText(Text);
 }
 
 bool TQbDataPage::Active() const

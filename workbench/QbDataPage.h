@@ -44,6 +44,11 @@ public:
     // How many times a statement was run here.
     int RunCount() const { return FRunCount; }
 
+    // The rows shown; empty without a result.
+    TSqlResultModel &ResultModel() const { return *Result; }
+    // A line beside the commands about what is (or is not) shown.
+    void ShowStatus(const QString &Text);
+
     // The commands; each does nothing without an open result.
     void Refresh();
     void AddRecord();
@@ -52,6 +57,11 @@ public:
     void CloneRecord();
     void FindInGrid();
 
+protected:
+    // A row still being edited is written when the page is left, as when the grid leaves it.
+    void hideEvent(QHideEvent *Event) override;
+
+private:
     QToolBar *tbData = nullptr;
     QAction *tbRefresh = nullptr;
     QAction *tbAdd = nullptr;
@@ -75,11 +85,6 @@ public:
     QMenu *PM = nullptr;
     TSqlResultModel *Result = nullptr;
 
-protected:
-    // A row still being edited is written when the page is left, as when the grid leaves it.
-    void hideEvent(QHideEvent *Event) override;
-
-private:
     void BuildToolBar();
     void BuildMenu();
     void UpdateCommands();

@@ -54,9 +54,13 @@ TQbMetadataEditor::TQbMetadataEditor(const TQbMetadataContainer &Metadata,
     objectsSide->addWidget(gObjects, 1);
     auto *objectButtons = new QHBoxLayout;
     btAddObject = new QPushButton(QStringLiteral("Add Object"), Panel2);
+    btAddObject->setObjectName(QStringLiteral("btAddObject"));
     btDeleteObject = new QPushButton(QStringLiteral("Delete Object"), Panel2);
+    btDeleteObject->setObjectName(QStringLiteral("btDeleteObject"));
     btLoad = new QPushButton(QStringLiteral("Load..."), Panel2);
+    btLoad->setObjectName(QStringLiteral("btLoad"));
     btSave = new QPushButton(QStringLiteral("Save..."), Panel2);
+    btSave->setObjectName(QStringLiteral("btSave"));
     for (QPushButton *b : {btAddObject, btDeleteObject, btLoad, btSave})
         objectButtons->addWidget(b);
     objectButtons->addStretch(1);
@@ -71,7 +75,9 @@ TQbMetadataEditor::TQbMetadataEditor(const TQbMetadataContainer &Metadata,
     fieldsSide->addWidget(lbFields, 1);
     auto *fieldButtons = new QHBoxLayout;
     btAddField = new QPushButton(QStringLiteral("Add Field"), Panel2);
+    btAddField->setObjectName(QStringLiteral("btAddField"));
     btDeleteField = new QPushButton(QStringLiteral("Delete Field"), Panel2);
+    btDeleteField->setObjectName(QStringLiteral("btDeleteField"));
     fieldButtons->addWidget(btAddField);
     fieldButtons->addWidget(btDeleteField);
     fieldButtons->addStretch(1);

@@ -28,15 +28,6 @@ public:
     // The metadata as edited (after OK).
     TQbMetadataContainer Metadata();
 
-    QTableWidget *gObjects = nullptr;
-    QListWidget *lbFields = nullptr;
-    QPushButton *btAddObject = nullptr;
-    QPushButton *btDeleteObject = nullptr;
-    QPushButton *btAddField = nullptr;
-    QPushButton *btDeleteField = nullptr;
-    QPushButton *btLoad = nullptr;
-    QPushButton *btSave = nullptr;
-
     // Adds an object of the kind's caption ("Table", "View", "Procedure") and makes it current.
     void AddObject(const QString &Schema, const QString &Name, const QString &Kind);
     // Adds a field to the current object.
@@ -48,6 +39,15 @@ protected:
     void OKBtnClick() override;
 
 private:
+    QTableWidget *gObjects = nullptr;
+    QListWidget *lbFields = nullptr;
+    QPushButton *btAddObject = nullptr;
+    QPushButton *btDeleteObject = nullptr;
+    QPushButton *btAddField = nullptr;
+    QPushButton *btDeleteField = nullptr;
+    QPushButton *btLoad = nullptr;
+    QPushButton *btSave = nullptr;
+
     struct TEntry
     {
         bool Known = false;

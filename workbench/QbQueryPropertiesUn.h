@@ -23,11 +23,11 @@ public:
     // The subquery with the properties as chosen.
     TQbQuery Result() const;
 
+private:
     QCheckBox *cbDistinct = nullptr;
     QSpinBox *edTop = nullptr;
     QComboBox *cbUnionOp = nullptr;
 
-private:
     TQbQuery FQuery;
 };
 

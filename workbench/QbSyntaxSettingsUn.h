@@ -29,6 +29,10 @@ public:
     // with the version of the kind's control.
     TQbSyntaxProvider Chosen(const TQbSyntaxProvider &Current) const;
 
+signals:
+    void Changed();
+
+private:
     QComboBox *cbSyntaxProvider = nullptr;
     QWidget *pnVersion = nullptr;
     QComboBox *cbMSVersion = nullptr;
@@ -39,10 +43,6 @@ public:
     QComboBox *cbInformixVersion = nullptr;
     QComboBox *cbSybaseVersion = nullptr;
 
-signals:
-    void Changed();
-
-private:
     // The version control of a kind; null for kinds without versions.
     QWidget *VersionControl(TQbSyntaxKind Kind) const;
 

@@ -23,15 +23,15 @@ public:
 
     void Show(const TQbUnionQuery &Query, const TQbSqlForm &Form);
 
-    QTabBar *tsSubqueries = nullptr;
-    QComboBox *cbUnionOp = nullptr;
-
 signals:
     void SubqueryChosen(int Index);
     void SubqueryRemoved(int Index);
     void UnionOpChosen(TQbUnionOp Op);
 
 private:
+    QTabBar *tsSubqueries = nullptr;
+    QComboBox *cbUnionOp = nullptr;
+
     bool FShowing = false;
 };
 

@@ -1,5 +1,6 @@
 #include "workbench/fuAQBuilder.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "query/SqlScript.h"
 #include "ui/TextEditorFrameUn.h"
@@ -164,7 +165,9 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     bar->setObjectName(QStringLiteral("tbQuery"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     SyntaxSettings = new TQbSyntaxSettings(bar);
-    cbSyntaxProvider = SyntaxSettings->cbSyntaxProvider;
+    cbSyntaxProvider = SyntaxSettings->findChild<QComboBox *>(QStringLiteral("cbSyntaxProvider"));
+    FERROLIN_ASSERT(cbSyntaxProvider, "the syntax settings hold the provider list");
+    SyntaxSettings->setObjectName(QStringLiteral("SyntaxSettings"));
     bar->addWidget(SyntaxSettings);
     bar->addSeparator();
     cbDistinct = new QCheckBox(QStringLiteral("Distinct"), bar);
@@ -1091,7 +1094,7 @@ void TfmAQBuilder::SetIsRun(bool Value)
     DataPage->Close();
     fRun = false;
     if (sql.isEmpty()) {
-        DataPage->lResult->setText(QStringLiteral("No statement"));
+        DataPage->ShowStatus(QStringLiteral("No statement"));
         return;
     }
     const TSqlSyntax syntax =
@@ -1101,7 +1104,7 @@ void TfmAQBuilder::SetIsRun(bool Value)
         return;
     }
     if (!Online()) {
-        DataPage->lResult->setText(
+        DataPage->ShowStatus(
             QStringLiteral("Offline: the statement runs with the database connection only"));
         return;
     }
@@ -1117,7 +1120,8 @@ void TfmAQBuilder::showEvent(QShowEvent *Event)
 void TfmAQBuilder::SetUseLargeIcons(bool Value)
 {
     FUseLargeIcons = Value;
-    for (QToolBar *bar : {findChild<QToolBar *>(QStringLiteral("tbQuery")), DataPage->tbData})
+    for (QToolBar *bar :
+         {findChild<QToolBar *>(QStringLiteral("tbQuery")), DataPage->findChild<QToolBar *>(QStringLiteral("tbData"))})
         SizeToolBar(*bar, Value);
     editSQL->SetUseLargeIcons(Value);
 }

@@ -110,7 +110,15 @@ public:
     // True runs the statement onto the "Data" page (online only), False closes its result.
     bool IsRun() const { return fRun; }
     void SetIsRun(bool Value);
+    // The provider given at creation (not owned), or null.
+    TQueryMetadataProvider *MetadataProvider() const { return fMetadataProvider; }
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
+private:
     QTabWidget *pc = nullptr;
     TQbSyntaxSettings *SyntaxSettings = nullptr;
     QComboBox *cbSyntaxProvider = nullptr;
@@ -136,12 +144,6 @@ public:
     TTextEditorFrame *editSQL = nullptr;
     TQbDataPage *DataPage = nullptr;
 
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-    void changeEvent(QEvent *Event) override;
-    void showEvent(QShowEvent *Event) override;
-
-private:
     void BuildQueryPage(QWidget *Page);
     // Online: the objects are read from the connection again.
     void ReadObjects();

@@ -386,10 +386,10 @@ TEST(Screenshots, TheWorkbenchDialogs)
         builder.SetField(3, total);
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder.png"));
-        builder.pc->setCurrentIndex(1);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder-data.png"));
-        builder.pc->setCurrentIndex(0);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
 
         // A union of two subqueries, the query tree showing both.
         builder.SetQueryTreeVisible(true);
@@ -404,13 +404,13 @@ TEST(Screenshots, TheWorkbenchDialogs)
 
         TQbAddObjectDialog addObject(builder.Metadata().Objects, &builder);
         addObject.show();
-        addObject.lbTables->item(0)->setSelected(true);
+        test::NamedChild<QListWidget>(addObject, "lbTables").item(0)->setSelected(true);
         QCoreApplication::processEvents();
         EXPECT_TRUE(addObject.grab().save(out + "/query-builder-add-object.png"));
         addObject.reject();
         TQbMetadataEditor metadata(builder.Metadata(), {}, &builder);
         metadata.show();
-        metadata.gObjects->setCurrentCell(1, 1);
+        test::NamedChild<QTableWidget>(metadata, "gObjects").setCurrentCell(1, 1);
         QCoreApplication::processEvents();
         EXPECT_TRUE(metadata.grab().save(out + "/query-builder-metadata.png"));
         metadata.reject();
@@ -421,16 +421,16 @@ TEST(Screenshots, TheWorkbenchDialogs)
         builder.resize(1200, 600);
         builder.show();
         builder.AddObject(QString(), "customers");
-        builder.pc->setCurrentIndex(1);
-        TQbDataPage &page = *builder.DataPage;
-        page.tbSearch->setChecked(true);
-        page.edSearch->setText("Rome");
-        page.DBGridEh1->setCurrentIndex(page.Result->index(0, 1));
-        page.tbAdd->trigger();
-        page.Result->setData(page.Result->index(page.DBGridEh1->currentIndex().row(), 1), "Dee Fox");
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+        TQbDataPage &page = test::NamedChild<TQbDataPage>(builder, "DataPage");
+        test::NamedChild<QAction>(page, "tbSearch").setChecked(true);
+        test::NamedChild<QLineEdit>(page, "edSearch").setText("Rome");
+        test::NamedChild<QTableView>(page, "DBGridEh1").setCurrentIndex(page.ResultModel().index(0, 1));
+        test::NamedChild<QAction>(page, "tbAdd").trigger();
+        page.ResultModel().setData(page.ResultModel().index(test::NamedChild<QTableView>(page, "DBGridEh1").currentIndex().row(), 1), "Dee Fox");
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder-data-edit.png"));
-        page.Result->CancelAllEdits();
+        page.ResultModel().CancelAllEdits();
     }
 
     const QString book = dir + "/orders.xlsx";

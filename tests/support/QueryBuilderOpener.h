@@ -9,6 +9,7 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "ModalHelpers.h"
+#include "NamedChild.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -40,7 +41,8 @@ inline void ExpectQueryBuilderOpener(const std::function<void()> &Open, const st
          }},
         {"a statement typed, Cancel", QStringLiteral("SELECT id FROM customers"),
          [](TfmAQBuilder &B) {
-             B.editSQL->SetText(QStringLiteral("SELECT name FROM customers"));
+             test::NamedChild<TTextEditorFrame>(B, "editSQL")
+                 .SetText(QStringLiteral("SELECT name FROM customers"));
              return false;
          }},
         {"a criterion of 1100 characters, OK", QStringLiteral("SELECT name FROM customers"),
@@ -69,8 +71,8 @@ inline void ExpectQueryBuilderOpener(const std::function<void()> &Open, const st
             opened = true;
             // On the opener's database, with the opener's statement taken apart.
             EXPECT_TRUE(builder->Online());
-            EXPECT_FALSE(builder->tvMetadata
-                             ->findItems(QStringLiteral("customers"), Qt::MatchExactly | Qt::MatchRecursive)
+            EXPECT_FALSE(test::NamedChild<QTreeWidget>(*builder, "tvMetadata")
+                             .findItems(QStringLiteral("customers"), Qt::MatchExactly | Qt::MatchRecursive)
                              .isEmpty());
             EXPECT_EQ(builder->Sql(), c.Start);
             EXPECT_FALSE(builder->SleepMode());

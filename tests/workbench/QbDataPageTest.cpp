@@ -1,17 +1,18 @@
 // The query builder's "Data" page on a SQLite table: what is edited, added, cloned and deleted there
-// is in the table afterwards; Delete asks first, or deletes the rows checked in the row header; each show (and Refresh) runs the statement again
-// into one result; the search panel filters while it is typed; the commands wait for a result.
+// is in the table afterwards; Delete asks first, or deletes the rows checked in the row header; each show
+// (and Refresh) runs the statement again into one result; the search panel filters while it is typed; the
+// commands wait for a result.
 #include "workbench/QbDataPage.h"
-#include "workbench/QbRowCheckHeader.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelImages.h"
+#include "workbench/QbRowCheckHeader.h"
 #include "workbench/fuAQBuilder.h"
 
 #include "support/FocusOrder.h"
-#include "support/NamedChild.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestServers.h"
@@ -57,7 +58,7 @@ protected:
         Provider = CreateMetadataProvider(Connection);
         Provider->Connect();
         Builder = std::make_unique<TfmAQBuilder>(40, Provider.get());
-        Page = Builder->DataPage;
+        Page = &test::NamedChild<TQbDataPage>(*Builder, "DataPage");
     }
 
     std::unique_ptr<TDbConnection> Database() const
@@ -82,13 +83,13 @@ protected:
     void ShowAll()
     {
         ASSERT_TRUE(Builder->AddObject(QString(), QStringLiteral("people")));
-        Builder->pc->setCurrentIndex(1);
+        test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(1);
         ASSERT_TRUE(Builder->IsRun()) << Prompts.Errors.join(u'\n').toStdString();
-        ASSERT_EQ(Page->Result->rowCount(), 3);
-        ASSERT_FALSE(Page->Result->ReadOnly()) << Page->Result->Target().Reason.toStdString();
+        ASSERT_EQ(Page->ResultModel().rowCount(), 3);
+        ASSERT_FALSE(Page->ResultModel().ReadOnly()) << Page->ResultModel().Target().Reason.toStdString();
     }
 
-    QModelIndex Cell(int Row, int Column) const { return Page->Result->index(Row, Column); }
+    QModelIndex Cell(int Row, int Column) const { return Page->ResultModel().index(Row, Column); }
 
     test::RecordingPrompts Prompts;
     QString File;
@@ -101,45 +102,48 @@ protected:
 TEST_F(QbDataPage, EditedAddedAndClonedRowsAreWrittenToTheTable)
 {
     // Without a result the commands are off and do nothing.
-    for (QAction *command : {Page->tbRefresh, Page->tbAdd, Page->tbPost, Page->tbDelete, Page->tbClone})
+    for (QAction *command :
+         {&test::NamedChild<QAction>(*Page, "tbRefresh"), &test::NamedChild<QAction>(*Page, "tbAdd"),
+          &test::NamedChild<QAction>(*Page, "tbPost"), &test::NamedChild<QAction>(*Page, "tbDelete"),
+          &test::NamedChild<QAction>(*Page, "tbClone")})
         EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
     Page->AddRecord();
     Page->CloneRecord();
-    EXPECT_FALSE(Page->Result->Active());
+    EXPECT_FALSE(Page->ResultModel().Active());
 
     ShowAll();
-    EXPECT_TRUE(Page->tbAdd->isEnabled());
+    EXPECT_TRUE(test::NamedChild<QAction>(*Page, "tbAdd").isEnabled());
     // A cell edited, then the grid moves to the next row: the row is written.
-    Page->DBGridEh1->setCurrentIndex(Cell(0, 1));
-    ASSERT_TRUE(Page->Result->setData(Cell(0, 1), QStringLiteral("Anna")));
+    test::NamedChild<QTableView>(*Page, "DBGridEh1").setCurrentIndex(Cell(0, 1));
+    ASSERT_TRUE(Page->ResultModel().setData(Cell(0, 1), QStringLiteral("Anna")));
     EXPECT_EQ(TableRows().value(0), QStringLiteral("1 Ann Oslo"));
-    Page->DBGridEh1->setCurrentIndex(Cell(1, 1));
+    test::NamedChild<QTableView>(*Page, "DBGridEh1").setCurrentIndex(Cell(1, 1));
     EXPECT_EQ(TableRows().value(0), QStringLiteral("1 Anna Oslo"));
 
     // Added (the database gives the key) and posted.
-    Page->tbAdd->trigger();
-    const int added = Page->DBGridEh1->currentIndex().row();
+    test::NamedChild<QAction>(*Page, "tbAdd").trigger();
+    const int added = test::NamedChild<QTableView>(*Page, "DBGridEh1").currentIndex().row();
     ASSERT_GE(added, 0);
-    ASSERT_TRUE(Page->Result->setData(Cell(added, 1), QStringLiteral("Dan")));
-    ASSERT_TRUE(Page->Result->setData(Cell(added, 2), QStringLiteral("Lima")));
-    Page->tbPost->trigger();
+    ASSERT_TRUE(Page->ResultModel().setData(Cell(added, 1), QStringLiteral("Dan")));
+    ASSERT_TRUE(Page->ResultModel().setData(Cell(added, 2), QStringLiteral("Lima")));
+    test::NamedChild<QAction>(*Page, "tbPost").trigger();
     EXPECT_EQ(TableRows().value(3), QStringLiteral("4 Dan Lima"));
 
     // A clone of the first row, posted, is a row of its own.
-    Page->DBGridEh1->setCurrentIndex(Cell(0, 1));
-    Page->tbClone->trigger();
-    Page->tbPost->trigger();
+    test::NamedChild<QTableView>(*Page, "DBGridEh1").setCurrentIndex(Cell(0, 1));
+    test::NamedChild<QAction>(*Page, "tbClone").trigger();
+    test::NamedChild<QAction>(*Page, "tbPost").trigger();
     EXPECT_EQ(TableRows().value(4), QStringLiteral("5 Anna Oslo"));
 
     // A row still being edited when the user goes back to the query is written.
     ASSERT_TRUE(test::ShowForKeys(Builder.get()));
-    Builder->pc->setCurrentIndex(1);
+    test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(1);
     int bob = 0;
-    while (bob < Page->Result->rowCount() && Page->Result->Text(bob, 1) != QLatin1String("Bob"))
+    while (bob < Page->ResultModel().rowCount() && Page->ResultModel().Text(bob, 1) != QLatin1String("Bob"))
         ++bob;
-    Page->DBGridEh1->setCurrentIndex(Cell(bob, 2));
-    ASSERT_TRUE(Page->Result->setData(Cell(bob, 2), QStringLiteral("Pisa")));
-    Builder->pc->setCurrentIndex(0);
+    test::NamedChild<QTableView>(*Page, "DBGridEh1").setCurrentIndex(Cell(bob, 2));
+    ASSERT_TRUE(Page->ResultModel().setData(Cell(bob, 2), QStringLiteral("Pisa")));
+    test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(0);
     EXPECT_EQ(TableRows().value(1), QStringLiteral("2 Bob Pisa"));
     Builder->hide();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
@@ -148,13 +152,13 @@ TEST_F(QbDataPage, EditedAddedAndClonedRowsAreWrittenToTheTable)
 TEST_F(QbDataPage, DeleteAsksForTheCurrentRowAndDeletesSelectedRows)
 {
     ShowAll();
-    Page->DBGridEh1->setCurrentIndex(Cell(1, 1));
+    test::NamedChild<QTableView>(*Page, "DBGridEh1").setCurrentIndex(Cell(1, 1));
     Prompts.ConfirmAnswers = {false};
-    Page->tbDelete->trigger();
+    test::NamedChild<QAction>(*Page, "tbDelete").trigger();
     EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Delete record?")});
     EXPECT_EQ(TableRows().size(), 3);
     Prompts.ConfirmAnswers = {true};
-    Page->tbDelete->trigger();
+    test::NamedChild<QAction>(*Page, "tbDelete").trigger();
     EXPECT_EQ(TableRows(), (QStringList{QStringLiteral("1 Ann Oslo"), QStringLiteral("3 Cid Bergen")}));
 
     // Rows checked in the row header: the grid's own delete, for all of them. A second click on a
@@ -164,16 +168,18 @@ TEST_F(QbDataPage, DeleteAsksForTheCurrentRowAndDeletesSelectedRows)
     Database()->ExecDirect(QStringLiteral("INSERT INTO people VALUES (4, 'Dan', 'Lima')"));
     Page->Refresh();
     ASSERT_TRUE(test::ShowForKeys(Builder.get()));
-    auto *header = qobject_cast<TQbRowCheckHeader *>(Page->DBGridEh1->verticalHeader());
+    auto *header =
+        qobject_cast<TQbRowCheckHeader *>(test::NamedChild<QTableView>(*Page, "DBGridEh1").verticalHeader());
     ASSERT_TRUE(header);
-    Page->DBGridEh1->clearSelection();
+    test::NamedChild<QTableView>(*Page, "DBGridEh1").clearSelection();
     for (int row : {0, 1, 2, 1})
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->CheckBoxRect(row).center());
     QSet<int> checked;
-    for (const QModelIndex &index : Page->DBGridEh1->selectionModel()->selectedRows())
+    for (const QModelIndex &index :
+         test::NamedChild<QTableView>(*Page, "DBGridEh1").selectionModel()->selectedRows())
         checked.insert(index.row());
     EXPECT_EQ(checked, (QSet<int>{0, 2}));
-    Page->tbDelete->trigger();
+    test::NamedChild<QAction>(*Page, "tbDelete").trigger();
     Builder->hide();
     EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Delete selected records?")});
     EXPECT_EQ(TableRows(), QStringList{QStringLiteral("3 Cid Bergen")});
@@ -184,34 +190,34 @@ TEST_F(QbDataPage, EachShowAndRefreshRunsAgainIntoOneResultAndTheSearchPanelFilt
 {
     ShowAll();
     Database()->ExecDirect(QStringLiteral("UPDATE people SET city = 'Oslo' WHERE id = 3"));
-    Builder->pc->setCurrentIndex(0);
-    Builder->pc->setCurrentIndex(1);
+    test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(0);
+    test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(1);
     EXPECT_EQ(Page->RunCount(), 2);
-    EXPECT_EQ(Page->Result->rowCount(), 3);
-    EXPECT_EQ(Page->Result->Text(2, 2), QStringLiteral("Oslo"));
+    EXPECT_EQ(Page->ResultModel().rowCount(), 3);
+    EXPECT_EQ(Page->ResultModel().Text(2, 2), QStringLiteral("Oslo"));
     Database()->ExecDirect(QStringLiteral("DELETE FROM people WHERE id = 2"));
     // F5 on the grid, as the menu says.
     ASSERT_TRUE(test::ShowForKeys(Builder.get()));
-    Page->DBGridEh1->setFocus();
-    QTest::keyClick(Page->DBGridEh1, Qt::Key_F5);
+    test::NamedChild<QTableView>(*Page, "DBGridEh1").setFocus();
+    QTest::keyClick(&test::NamedChild<QTableView>(*Page, "DBGridEh1"), Qt::Key_F5);
     EXPECT_EQ(Page->RunCount(), 3);
-    EXPECT_EQ(Page->Result->rowCount(), 2);
+    EXPECT_EQ(Page->ResultModel().rowCount(), 2);
 
-    Page->tbSearch->setChecked(true);
-    EXPECT_FALSE(Page->SearchPanel->isHidden());
-    QTest::keyClicks(Page->edSearch, QStringLiteral("ci"));
-    EXPECT_TRUE(Page->DBGridEh1->isRowHidden(0));
-    EXPECT_FALSE(Page->DBGridEh1->isRowHidden(1));
-    Page->tbSearch->setChecked(false);
-    EXPECT_FALSE(Page->DBGridEh1->isRowHidden(0));
-    Page->tbVertical->setChecked(false);
-    EXPECT_TRUE(Page->VG->isHidden());
+    test::NamedChild<QAction>(*Page, "tbSearch").setChecked(true);
+    EXPECT_FALSE(test::NamedChild<QWidget>(*Page, "SearchPanel").isHidden());
+    QTest::keyClicks(&test::NamedChild<QLineEdit>(*Page, "edSearch"), QStringLiteral("ci"));
+    EXPECT_TRUE(test::NamedChild<QTableView>(*Page, "DBGridEh1").isRowHidden(0));
+    EXPECT_FALSE(test::NamedChild<QTableView>(*Page, "DBGridEh1").isRowHidden(1));
+    test::NamedChild<QAction>(*Page, "tbSearch").setChecked(false);
+    EXPECT_FALSE(test::NamedChild<QTableView>(*Page, "DBGridEh1").isRowHidden(0));
+    test::NamedChild<QAction>(*Page, "tbVertical").setChecked(false);
+    EXPECT_TRUE(test::NamedChild<QTableView>(*Page, "VG").isHidden());
 
     // Offline the statement does not run, and the result goes.
     Builder->hide();
     Builder->WorkOffline();
     EXPECT_FALSE(Builder->IsRun());
-    EXPECT_FALSE(Page->Result->Active());
+    EXPECT_FALSE(Page->ResultModel().Active());
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
@@ -221,9 +227,9 @@ TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
 {
     const auto sizes = [&] {
         QSet<QString> found;
-        for (QToolBar *bar :
-             {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")), Page->tbData,
-              Builder->editSQL->findChild<QToolBar *>()})
+        for (QToolBar *bar : {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")),
+                              &test::NamedChild<QToolBar>(*Page, "tbData"),
+                              test::NamedChild<TTextEditorFrame>(*Builder, "editSQL").findChild<QToolBar *>()})
             for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
                 if (b->isVisibleTo(bar) && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
                     found.insert(QStringLiteral("%1x%2").arg(b->width()).arg(b->height()));
@@ -236,7 +242,7 @@ TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
     Builder->SetUseLargeIcons(true);
     QCoreApplication::processEvents();
     EXPECT_EQ(sizes(), QStringList{QStringLiteral("63x52")});
-    EXPECT_EQ(Page->tbData->height(), 58);
+    EXPECT_EQ(test::NamedChild<QToolBar>(*Page, "tbData").height(), 58);
     Builder->hide();
 }
 
@@ -247,7 +253,7 @@ TEST_F(QbDataPage, OkWithoutLeavingTheEditorReturnsTheTypedText)
     test::OnNextModal([&](QWidget *Dialog) {
         auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
         ASSERT_TRUE(builder);
-        QsciScintilla *editor = &builder->editSQL->Editor();
+        QsciScintilla *editor = &test::NamedChild<TTextEditorFrame>(*builder, "editSQL").Editor();
         editor->setFocus();
         editor->selectAll();
         QTest::keyClicks(editor, typed);
@@ -267,9 +273,10 @@ TEST_F(QbDataPage, ThePagesAndCommandsShowTheirImagesOfTheSharedList)
     const QTabWidget &pages = test::NamedChild<QTabWidget>(*Builder, "pc");
     EXPECT_TRUE(same(pages.tabIcon(0), 51));
     EXPECT_TRUE(same(pages.tabIcon(1), 97));
-    const std::pair<const char *, int> commands[] = {
-        {"tbRefresh", 46}, {"tbAdd", 28},    {"tbPost", 144},  {"tbDelete", 29},   {"tbClone", 35}, {"tbFind", 18},
-        {"tbPrint", 10},   {"tbPreview", 9}, {"tbWidth", 174}, {"tbSearch", 209}, {"tbVertical", 228}, {"tbMRU", 146}};
+    const std::pair<const char *, int> commands[] = {{"tbRefresh", 46}, {"tbAdd", 28},       {"tbPost", 144},
+                                                     {"tbDelete", 29},  {"tbClone", 35},     {"tbFind", 18},
+                                                     {"tbPrint", 10},   {"tbPreview", 9},    {"tbWidth", 174},
+                                                     {"tbSearch", 209}, {"tbVertical", 228}, {"tbMRU", 146}};
     for (const auto &[name, image] : commands)
         EXPECT_TRUE(same(test::NamedChild<QAction>(*Builder, name).icon(), image)) << name;
     const QMenu &menu = test::NamedChild<QMenu>(*Builder, "PM");

@@ -8,6 +8,7 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestServers.h"
@@ -62,15 +63,15 @@ TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
                   QStringList{QStringLiteral("\"big_orders\" has two fields named \"TOTAL\".")});
         EXPECT_TRUE(editor->isVisible());
         Prompts.Errors.clear();
-        editor->lbFields->setCurrentRow(1);
-        editor->btDeleteField->click();
+        test::NamedChild<QListWidget>(*editor, "lbFields").setCurrentRow(1);
+        test::NamedChild<QPushButton>(*editor, "btDeleteField").click();
         Prompts.Answers = {file};
-        editor->btSave->click();
+        test::NamedChild<QPushButton>(*editor, "btSave").click();
         editor->OKBtn->click();
     });
-    builder.tbMetadata->trigger();
+    test::NamedChild<QAction>(builder, "tbMetadata").trigger();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
-    const QStringList tree = treeTexts(*builder.tvMetadata);
+    const QStringList tree = treeTexts(test::NamedChild<QTreeWidget>(builder, "tvMetadata"));
     EXPECT_TRUE(tree.contains(QStringLiteral("orders")) && tree.contains(QStringLiteral("big_orders")))
         << tree.join(u',').toStdString();
     EXPECT_TRUE(tree.contains(QStringLiteral("Views")));
@@ -104,10 +105,10 @@ TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
         auto *editor = qobject_cast<TQbMetadataEditor *>(Dialog);
         ASSERT_TRUE(editor);
         editor->LoadFromFile(file);
-        EXPECT_EQ(editor->gObjects->rowCount(), 2);
+        EXPECT_EQ(test::NamedChild<QTableWidget>(*editor, "gObjects").rowCount(), 2);
         editor->OKBtn->click();
     });
-    builder.tbMetadata->trigger();
+    test::NamedChild<QAction>(builder, "tbMetadata").trigger();
     EXPECT_EQ(Prompts.Errors.size(), 1);
     EXPECT_EQ(builder.Metadata().Objects.size(), 2u);
 }
@@ -137,13 +138,13 @@ TEST_F(QbMetadata, TheAddObjectWindowAddsTheObjectsChosenInIt)
         EXPECT_GE(window->width(), 430);
         EXPECT_GE(window->height(), 430);
         EXPECT_GE(window->minimumWidth(), 430);
-        ASSERT_EQ(window->lbTables->count(), 2);
-        EXPECT_EQ(window->lbViews->count(), 1);
-        window->lbTables->item(0)->setSelected(true);
-        window->lbTables->item(1)->setSelected(true);
+        ASSERT_EQ(test::NamedChild<QListWidget>(*window, "lbTables").count(), 2);
+        EXPECT_EQ(test::NamedChild<QListWidget>(*window, "lbViews").count(), 1);
+        test::NamedChild<QListWidget>(*window, "lbTables").item(0)->setSelected(true);
+        test::NamedChild<QListWidget>(*window, "lbTables").item(1)->setSelected(true);
         window->OKBtn->click();
     });
-    builder.tbAddObject->trigger();
+    test::NamedChild<QAction>(builder, "tbAddObject").trigger();
     ASSERT_EQ(builder.Query().Tables.size(), 2u);
     // Joined on their foreign key, as the tree adds them.
     EXPECT_EQ(builder.Query().Joins.size(), 1u);
@@ -154,10 +155,10 @@ TEST_F(QbMetadata, TheAddObjectWindowAddsTheObjectsChosenInIt)
     test::OnNextModal([](QWidget *Dialog) {
         auto *window = qobject_cast<TQbAddObjectDialog *>(Dialog);
         ASSERT_TRUE(window);
-        window->lbViews->item(0)->setSelected(true);
+        test::NamedChild<QListWidget>(*window, "lbViews").item(0)->setSelected(true);
         window->CancelBtn->click();
     });
-    builder.tbAddObject->trigger();
+    test::NamedChild<QAction>(builder, "tbAddObject").trigger();
     EXPECT_EQ(builder.Query().Tables.size(), 2u);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }

@@ -4,8 +4,8 @@
 // the statement, and SQL it cannot read is said so or kept in sleep mode.
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
-#include "workbench/QbDataPage.h"
 #include "ui/TextEditorFrameUn.h"
+#include "workbench/QbDataPage.h"
 #include "workbench/QbDiagramUn.h"
 #include "workbench/QbQueryPropertiesUn.h"
 #include "workbench/QbQueryTreeUn.h"
@@ -54,7 +54,8 @@ protected:
         const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::SQLite, logon);
         for (const char *s :
              {"CREATE TABLE staff (id INTEGER PRIMARY KEY, name VARCHAR(20), city VARCHAR(20))",
-              "CREATE TABLE clients (id INTEGER PRIMARY KEY, name VARCHAR(20), staff_id INTEGER REFERENCES staff (id))",
+              "CREATE TABLE clients (id INTEGER PRIMARY KEY, name VARCHAR(20), staff_id INTEGER REFERENCES "
+              "staff (id))",
               "INSERT INTO staff VALUES (1, 'Ann', 'Oslo'), (2, 'Bob', 'Rome')",
               "INSERT INTO clients VALUES (1, 'Cid', 1), (2, 'Bob', 2), (3, 'Dan', 1)"})
             db->ExecDirect(QString::fromLatin1(s));
@@ -91,51 +92,67 @@ TEST_F(QbUnionDialog, AUnionOfTwoSubqueriesBuiltRunsAndACopyKeepsItsStatementAnd
     TfmAQBuilder builder(40, Provider.get());
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("staff")));
     builder.ToggleField(0, QStringLiteral("name"));
-    builder.tbAddUnion->trigger();
+    test::NamedChild<QAction>(builder, "tbAddUnion").trigger();
     EXPECT_EQ(builder.Union().Subqueries.size(), 2u);
     EXPECT_EQ(builder.Union().Active, 1);
     EXPECT_TRUE(builder.Query().Empty());
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("clients")));
     builder.ToggleField(0, QStringLiteral("name"));
-    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT staff.name\nFROM staff\nUNION\nSELECT clients.name\nFROM clients"));
-    builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(firstColumn(*builder.DataPage->Result),
-              (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"), QStringLiteral("Dan")}));
-    builder.pc->setCurrentIndex(0);
+    EXPECT_EQ(builder.Sql(),
+              QStringLiteral("SELECT staff.name\nFROM staff\nUNION\nSELECT clients.name\nFROM clients"));
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    EXPECT_EQ(firstColumn(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel()),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"),
+                           QStringLiteral("Dan")}));
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
 
     // The operator of the second subquery, chosen in the properties.
     test::OnNextModal([](QWidget *Dialog) {
         auto *properties = qobject_cast<TQbQueryPropertiesDlg *>(Dialog);
         ASSERT_TRUE(properties);
-        EXPECT_TRUE(properties->cbUnionOp->isEnabled());
-        properties->cbUnionOp->setCurrentIndex(properties->cbUnionOp->findText(QStringLiteral("EXCEPT")));
+        EXPECT_TRUE(test::NamedChild<QComboBox>(*properties, "cbUnionOp").isEnabled());
+        test::NamedChild<QComboBox>(*properties, "cbUnionOp")
+            .setCurrentIndex(
+                test::NamedChild<QComboBox>(*properties, "cbUnionOp").findText(QStringLiteral("EXCEPT")));
         properties->accept();
     });
-    builder.tbQueryProperties->trigger();
+    test::NamedChild<QAction>(builder, "tbQueryProperties").trigger();
     EXPECT_TRUE(builder.Sql().contains(QLatin1String("\nEXCEPT\n")));
-    builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(firstColumn(*builder.DataPage->Result), QStringList{QStringLiteral("Ann")});
-    builder.pc->setCurrentIndex(0);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    EXPECT_EQ(firstColumn(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel()),
+              QStringList{QStringLiteral("Ann")});
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
 
     // A copy of the first subquery, with its box where the user moved it.
-    builder.UnionBar->tsSubqueries->setCurrentIndex(0);
+    test::NamedChild<QTabBar>(test::NamedChild<TQbUnionBar>(builder, "pnUnions"), "tsSubqueries")
+        .setCurrentIndex(0);
     EXPECT_EQ(builder.Union().Active, 0);
     builder.show();
-    const QPoint start = builder.Diagram->ColumnPosition(0, QStringLiteral("name"));
-    const QPoint title = builder.Diagram->ColumnPosition(0, QStringLiteral("id")) - QPoint(0, 20);
-    QTest::mousePress(builder.Diagram->viewport(), Qt::LeftButton, {}, title);
+    const QPoint start =
+        test::NamedChild<TQbDiagram>(builder, "QueryDiagram").ColumnPosition(0, QStringLiteral("name"));
+    const QPoint title =
+        test::NamedChild<TQbDiagram>(builder, "QueryDiagram").ColumnPosition(0, QStringLiteral("id")) -
+        QPoint(0, 20);
+    QTest::mousePress(test::NamedChild<TQbDiagram>(builder, "QueryDiagram").viewport(), Qt::LeftButton, {},
+                      title);
     const QPoint to = title + QPoint(150, 60);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), builder.Diagram->viewport()->mapToGlobal(QPointF(to)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(builder.Diagram->viewport(), &move);
-    QTest::mouseRelease(builder.Diagram->viewport(), Qt::LeftButton, {}, title + QPoint(150, 60));
-    const QPoint moved = builder.Diagram->ColumnPosition(0, QStringLiteral("name"));
+    QMouseEvent move(
+        QEvent::MouseMove, QPointF(to),
+        test::NamedChild<TQbDiagram>(builder, "QueryDiagram").viewport()->mapToGlobal(QPointF(to)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(test::NamedChild<TQbDiagram>(builder, "QueryDiagram").viewport(), &move);
+    QTest::mouseRelease(test::NamedChild<TQbDiagram>(builder, "QueryDiagram").viewport(), Qt::LeftButton, {},
+                        title + QPoint(150, 60));
+    const QPoint moved =
+        test::NamedChild<TQbDiagram>(builder, "QueryDiagram").ColumnPosition(0, QStringLiteral("name"));
     ASSERT_NE(moved, start);
-    builder.tbCopyUnion->trigger();
+    test::NamedChild<QAction>(builder, "tbCopyUnion").trigger();
     EXPECT_EQ(builder.Union().Active, 1);
-    EXPECT_EQ(builder.Diagram->ColumnPosition(0, QStringLiteral("name")), moved);
-    EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT staff.name\nFROM staff\nUNION\nSELECT staff.name\nFROM staff\n"
-                                            "EXCEPT\nSELECT clients.name\nFROM clients"));
+    EXPECT_EQ(test::NamedChild<TQbDiagram>(builder, "QueryDiagram").ColumnPosition(0, QStringLiteral("name")),
+              moved);
+    EXPECT_EQ(builder.Sql(),
+              QStringLiteral("SELECT staff.name\nFROM staff\nUNION\nSELECT staff.name\nFROM staff\n"
+                             "EXCEPT\nSELECT clients.name\nFROM clients"));
     // The statement read back gives the same subqueries.
     builder.SetSql(builder.Sql());
     EXPECT_EQ(builder.Union().Subqueries.size(), 3u);
@@ -165,7 +182,8 @@ TEST_F(QbUnionDialog, AUnionTheServerWouldRefuseIsSaidSoUntilItIsMended)
     byId.Sort = soDescending;
     builder.SetField(1, byId);
     EXPECT_TRUE(problem.isVisible());
-    EXPECT_EQ(problem.text(), QStringLiteral("Union subquery 2: a union is sorted by its output columns only"));
+    EXPECT_EQ(problem.text(),
+              QStringLiteral("Union subquery 2: a union is sorted by its output columns only"));
     byId.Output = true;
     builder.SetField(1, byId);
     EXPECT_FALSE(problem.isVisible());
@@ -182,9 +200,9 @@ TEST_F(QbUnionDialog, AUnionTheServerWouldRefuseIsSaidSoUntilItIsMended)
 TEST_F(QbUnionDialog, TheQueryTreeNamesTheExpressionsAndObjectsOfEachSubquery)
 {
     TfmAQBuilder builder(40, Provider.get());
-    EXPECT_FALSE(builder.tbQueryTree->isChecked());
-    builder.tbQueryTree->trigger();
-    EXPECT_FALSE(builder.QueryTree->isHidden());
+    EXPECT_FALSE(test::NamedChild<QAction>(builder, "tbQueryTree").isChecked());
+    test::NamedChild<QAction>(builder, "tbQueryTree").trigger();
+    EXPECT_FALSE(test::NamedChild<TQbQueryTree>(builder, "tvQuery").isHidden());
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("staff")));
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("clients")));
     builder.ToggleField(0, QStringLiteral("name"));
@@ -194,8 +212,8 @@ TEST_F(QbUnionDialog, TheQueryTreeNamesTheExpressionsAndObjectsOfEachSubquery)
     count.Aggregate = agCount;
     count.Alias = QStringLiteral("Clients");
     builder.SetField(1, count);
-    ASSERT_EQ(builder.QueryTree->topLevelItemCount(), 1);
-    const QTreeWidgetItem *unions = builder.QueryTree->topLevelItem(0);
+    ASSERT_EQ(test::NamedChild<TQbQueryTree>(builder, "tvQuery").topLevelItemCount(), 1);
+    const QTreeWidgetItem *unions = test::NamedChild<TQbQueryTree>(builder, "tvQuery").topLevelItem(0);
     EXPECT_EQ(unions->text(0), QStringLiteral("Unions"));
     ASSERT_EQ(childTexts(unions), QStringList{QStringLiteral("Subquery 1")});
     const QTreeWidgetItem *subquery = unions->child(0);
@@ -203,13 +221,15 @@ TEST_F(QbUnionDialog, TheQueryTreeNamesTheExpressionsAndObjectsOfEachSubquery)
     EXPECT_EQ(childTexts(subquery->child(0)),
               (QStringList{QStringLiteral("staff.name"), QStringLiteral("COUNT(clients.id) AS Clients")}));
     EXPECT_EQ(childTexts(subquery->child(1)), QStringList{QStringLiteral("Tables")});
-    EXPECT_EQ(childTexts(subquery->child(1)->child(0)), (QStringList{QStringLiteral("staff"), QStringLiteral("clients")}));
+    EXPECT_EQ(childTexts(subquery->child(1)->child(0)),
+              (QStringList{QStringLiteral("staff"), QStringLiteral("clients")}));
 
     // A second subquery; a double click on the first makes it active again.
     builder.AddUnionSubquery();
-    EXPECT_EQ(childTexts(unions = builder.QueryTree->topLevelItem(0)),
+    EXPECT_EQ(childTexts(unions = test::NamedChild<TQbQueryTree>(builder, "tvQuery").topLevelItem(0)),
               (QStringList{QStringLiteral("Subquery 1"), QStringLiteral("UNION Subquery 2")}));
-    emit builder.QueryTree->itemDoubleClicked(builder.QueryTree->topLevelItem(0)->child(0), 0);
+    emit test::NamedChild<TQbQueryTree>(builder, "tvQuery")
+        .itemDoubleClicked(test::NamedChild<TQbQueryTree>(builder, "tvQuery").topLevelItem(0)->child(0), 0);
     EXPECT_EQ(builder.Union().Active, 0);
     EXPECT_EQ(builder.Query().Tables.size(), 2u);
 
@@ -220,48 +240,51 @@ TEST_F(QbUnionDialog, TheQueryTreeNamesTheExpressionsAndObjectsOfEachSubquery)
         tree->setChecked(false);
         static_cast<QDialog *>(Dialog)->accept();
     });
-    builder.tbProperties->trigger();
-    EXPECT_TRUE(builder.QueryTree->isHidden());
-    EXPECT_FALSE(builder.tbQueryTree->isChecked());
+    test::NamedChild<QAction>(builder, "tbProperties").trigger();
+    EXPECT_TRUE(test::NamedChild<TQbQueryTree>(builder, "tvQuery").isHidden());
+    EXPECT_FALSE(test::NamedChild<QAction>(builder, "tbQueryTree").isChecked());
 }
 
 TEST_F(QbUnionDialog, TheSyntaxControlsChooseTheFormsTheStatementIsWrittenIn)
 {
     TfmAQBuilder builder(12, Provider.get());
-    TQbSyntaxSettings &settings = *builder.SyntaxSettings;
-    EXPECT_EQ(builder.cbSyntaxProvider->count(), 15);
-    EXPECT_EQ(builder.cbSyntaxProvider->itemText(0), QStringLiteral("Universal"));
-    EXPECT_EQ(builder.cbSyntaxProvider->currentText(), QStringLiteral("Microsoft SQL Server"));
-    EXPECT_FALSE(settings.pnVersion->isHidden());
-    EXPECT_EQ(settings.cbMSVersion->currentText(), QStringLiteral("SQL Server 2005"));
+    TQbSyntaxSettings &settings = test::NamedChild<TQbSyntaxSettings>(builder, "SyntaxSettings");
+    EXPECT_EQ(test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").count(), 15);
+    EXPECT_EQ(test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").itemText(0),
+              QStringLiteral("Universal"));
+    EXPECT_EQ(test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").currentText(),
+              QStringLiteral("Microsoft SQL Server"));
+    EXPECT_FALSE(test::NamedChild<QWidget>(settings, "pnVersion").isHidden());
+    EXPECT_EQ(test::NamedChild<QComboBox>(settings, "cbMSVersion").currentText(),
+              QStringLiteral("SQL Server 2005"));
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("staff")));
     builder.ToggleField(0, QStringLiteral("name"));
     test::OnNextModal([](QWidget *Dialog) {
         auto *properties = qobject_cast<TQbQueryPropertiesDlg *>(Dialog);
         ASSERT_TRUE(properties);
-        EXPECT_FALSE(properties->cbUnionOp->isEnabled());
-        properties->edTop->setValue(5);
+        EXPECT_FALSE(test::NamedChild<QComboBox>(*properties, "cbUnionOp").isEnabled());
+        test::NamedChild<QSpinBox>(*properties, "edTop").setValue(5);
         properties->accept();
     });
-    builder.tbQueryProperties->trigger();
+    test::NamedChild<QAction>(builder, "tbQueryProperties").trigger();
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT TOP (5) staff.name\nFROM staff"));
-    settings.cbMSVersion->setCurrentIndex(0);
+    test::NamedChild<QComboBox>(settings, "cbMSVersion").setCurrentIndex(0);
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT TOP 5 staff.name\nFROM staff"));
     EXPECT_EQ(builder.SyntaxProvider().Version, 0);
 
     // MySQL: the version text is normalised, LIMIT ends the statement.
-    builder.cbSyntaxProvider->setCurrentIndex(skMySql);
+    test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").setCurrentIndex(skMySql);
     EXPECT_EQ(builder.SyntaxProvider().Kind, skMySql);
-    settings.edMyVersion->setText(QStringLiteral("8.0.36-log"));
-    emit settings.edMyVersion->editingFinished();
-    EXPECT_EQ(settings.edMyVersion->text(), QStringLiteral("8.0.36"));
+    test::NamedChild<QLineEdit>(settings, "edMyVersion").setText(QStringLiteral("8.0.36-log"));
+    emit test::NamedChild<QLineEdit>(settings, "edMyVersion").editingFinished();
+    EXPECT_EQ(test::NamedChild<QLineEdit>(settings, "edMyVersion").text(), QStringLiteral("8.0.36"));
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT staff.name\nFROM staff\nLIMIT 5"));
 
     // Syntaxes without versions hide the panel; Universal detects the server (SQLite here has no
     // name to give, so it stays ANSI).
-    builder.cbSyntaxProvider->setCurrentIndex(skPostgreSql);
-    EXPECT_TRUE(settings.pnVersion->isHidden());
-    builder.cbSyntaxProvider->setCurrentIndex(skUniversal);
+    test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").setCurrentIndex(skPostgreSql);
+    EXPECT_TRUE(test::NamedChild<QWidget>(settings, "pnVersion").isHidden());
+    test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").setCurrentIndex(skUniversal);
     EXPECT_TRUE(builder.SyntaxProvider().ServerDetection);
 
     // Every identifier quoted, as for Excel.
@@ -276,7 +299,8 @@ TEST_F(QbUnionDialog, SqlItCannotReadIsSaidSoAndSqlItCannotHoldSleeps)
     const TQbQuery before = builder.Query();
     // ORDER without BY: the error box, the caret one past the start of the token where reading
     // stopped, and the query unchanged.
-    builder.editSQL->SetText(QStringLiteral("SELECT name FROM staff\nORDER name"));
+    test::NamedChild<TTextEditorFrame>(builder, "editSQL")
+        .SetText(QStringLiteral("SELECT name FROM staff\nORDER name"));
     builder.ApplySqlText();
     EXPECT_EQ(Prompts.Errors, QStringList{QStringLiteral("BY expected")});
     EXPECT_FALSE(builder.SleepMode());
@@ -284,7 +308,7 @@ TEST_F(QbUnionDialog, SqlItCannotReadIsSaidSoAndSqlItCannotHoldSleeps)
     EXPECT_EQ(builder.Query().Tables.size(), 1u);
     int line = 0;
     int index = 0;
-    builder.editSQL->Editor().getCursorPosition(&line, &index);
+    test::NamedChild<TTextEditorFrame>(builder, "editSQL").Editor().getCursorPosition(&line, &index);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(index, 7);
 
@@ -294,7 +318,8 @@ TEST_F(QbUnionDialog, SqlItCannotReadIsSaidSoAndSqlItCannotHoldSleeps)
     EXPECT_EQ(Prompts.Errors.size(), 1);
     Prompts.ConfirmAnswers = {false};
     EXPECT_FALSE(builder.AddUnionSubquery());
-    EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Replace Loaded SQL by the new SELECT query?")});
+    EXPECT_EQ(Prompts.Confirmations,
+              QStringList{QStringLiteral("Replace Loaded SQL by the new SELECT query?")});
     EXPECT_TRUE(builder.SleepMode());
 }
 
@@ -306,8 +331,8 @@ TEST_F(QbUnionDialog, ACompactEditionSourceOpensWithTheSqliteSyntax)
     test::OnNextModal([&caption](QWidget *Dialog) {
         auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
         ASSERT_TRUE(builder);
-        caption = builder->cbSyntaxProvider->currentText();
-        builder->editSQL->SetText(QStringLiteral("SELECT a FROM t"));
+        caption = test::NamedChild<QComboBox>(*builder, "cbSyntaxProvider").currentText();
+        test::NamedChild<TTextEditorFrame>(*builder, "editSQL").SetText(QStringLiteral("SELECT a FROM t"));
         builder->OKBtn->click();
     });
     // OK without leaving the editor returns the text typed.

@@ -9,8 +9,8 @@
 #include "workbench/fuAQBuilder.h"
 
 #include "support/FocusOrder.h"
-#include "support/NamedChild.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestBackends.h"
@@ -148,8 +148,9 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnSqlite)
                            "  INNER JOIN \"Order Lines\" ON customers.id = \"Order Lines\".customer_id\n"
                            "WHERE \"Order Lines\".total > 10\n"
                            "ORDER BY \"Order Lines\".total DESC"));
-        builder.pc->setCurrentIndex(1);
-        std::vector<QStringList> rows = rowsOf(*builder.DataPage->Result);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+        std::vector<QStringList> rows =
+            rowsOf(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel());
         for (QStringList &r : rows)
             r = numbersTrimmed(r);
         EXPECT_EQ(rows, ExpectedSales);
@@ -157,13 +158,15 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnSqlite)
 
         // Shown again, the page runs the statement again into its one result; rows of two tables
         // cannot be written back.
-        builder.pc->setCurrentIndex(0);
-        builder.pc->setCurrentIndex(1);
-        EXPECT_EQ(builder.DataPage->RunCount(), 2);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+        EXPECT_EQ(test::NamedChild<TQbDataPage>(builder, "DataPage").RunCount(), 2);
         EXPECT_TRUE(builder.IsRun());
-        EXPECT_EQ(rowsOf(*builder.DataPage->Result).size(), ExpectedSales.size());
-        EXPECT_TRUE(builder.DataPage->Result->ReadOnly());
-        EXPECT_FALSE(builder.DataPage->tbAdd->isEnabled());
+        EXPECT_EQ(rowsOf(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel()).size(),
+                  ExpectedSales.size());
+        EXPECT_TRUE(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel().ReadOnly());
+        EXPECT_FALSE(test::NamedChild<QAction>(test::NamedChild<TQbDataPage>(builder, "DataPage"), "tbAdd")
+                         .isEnabled());
     }
 }
 
@@ -194,8 +197,8 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
     EXPECT_TRUE(builder.Sql().contains(QLatin1String("FROM qb.customers\n  INNER JOIN qb.\"Order Lines\" ON "
                                                      "qb.customers.id = qb.\"Order Lines\".customer_id")))
         << builder.Sql().toStdString();
-    builder.pc->setCurrentIndex(1);
-    std::vector<QStringList> rows = rowsOf(*builder.DataPage->Result);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    std::vector<QStringList> rows = rowsOf(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel());
     for (QStringList &r : rows)
         r = numbersTrimmed(r);
     EXPECT_EQ(rows, ExpectedSales);
@@ -213,17 +216,17 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
     sql.replace(QStringLiteral("> 10"), QStringLiteral("BETWEEN 10 AND 60"));
     sql.replace(QStringLiteral("SELECT customers.name"),
                 QStringLiteral("SELECT customers.name, city AS Town"));
-    builder.editSQL->SetText(sql);
+    test::NamedChild<TTextEditorFrame>(builder, "editSQL").SetText(sql);
     builder.ApplySqlText();
-    ASSERT_FALSE(builder.SleepMode()) << builder.lSleep->text().toStdString();
+    ASSERT_FALSE(builder.SleepMode()) << test::NamedChild<QLabel>(builder, "lSleep").text().toStdString();
     EXPECT_EQ(builder.Sql(), sql);
     ASSERT_EQ(builder.Query().Fields.size(), 3u);
     EXPECT_EQ(builder.Query().Fields[1].Column, QStringLiteral("city"));
     EXPECT_EQ(builder.Query().Fields[1].Alias, QStringLiteral("Town"));
     EXPECT_EQ(builder.Query().Fields[2].Criteria, QStringLiteral("BETWEEN 10 AND 60"));
     EXPECT_EQ(builder.Query().Fields[2].Sort, soDescending);
-    builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(builder.DataPage->Result->rowCount(), 2);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    EXPECT_EQ(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel().rowCount(), 2);
 
     // Statements it writes read back to the same statement, in every dialect.
     for (const TQuerySyntax d : {qsSqlite, qsPostgreSql, qsMySql, qsSqlServer, qsOracle, qsAccess}) {
@@ -247,18 +250,17 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
     }
 
     // What it cannot show is kept as written, and does not run unless it is a SELECT.
-    for (const QString &other :
-         {QStringLiteral("SELECT name FROM customers WHERE id = 1 OR id = 2"),
-          QStringLiteral("UPDATE customers SET name = 'x'")}) {
-        builder.editSQL->SetText(other);
+    for (const QString &other : {QStringLiteral("SELECT name FROM customers WHERE id = 1 OR id = 2"),
+                                 QStringLiteral("UPDATE customers SET name = 'x'")}) {
+        test::NamedChild<TTextEditorFrame>(builder, "editSQL").SetText(other);
         builder.ApplySqlText();
         EXPECT_TRUE(builder.SleepMode()) << other.toStdString();
         EXPECT_EQ(builder.Sql(), other);
     }
-    builder.pc->setCurrentIndex(0);
-    builder.pc->setCurrentIndex(1);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
     EXPECT_EQ(Prompts.Errors, QStringList{QStringLiteral("Cannot execute  Non-Select statement.")});
-    builder.pc->setCurrentIndex(0);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
     // Building anew asks first; No keeps the statement.
     EXPECT_FALSE(builder.AddObject(QString(), QStringLiteral("customers")));
     EXPECT_EQ(Prompts.Confirmations,
@@ -278,8 +280,8 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseEndsTheCommand)
         builder.ToggleField(0, QStringLiteral("total"));
         EXPECT_EQ(builder.Sql(),
                   QStringLiteral("SELECT SubQuery1.total\nFROM (SELECT * FROM \"Order Lines\") SubQuery1"));
-        builder.pc->setCurrentIndex(1);
-        EXPECT_EQ(builder.DataPage->Result->rowCount(), 5);
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+        EXPECT_EQ(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel().rowCount(), 5);
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
     }
 
@@ -291,19 +293,21 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseEndsTheCommand)
         auto *builder = qobject_cast<TfmAQBuilder *>(Dialog);
         ASSERT_TRUE(builder);
         EXPECT_FALSE(builder->Online());
-        EXPECT_EQ(builder->cbSyntaxProvider->currentText(), QStringLiteral("Universal"));
+        EXPECT_EQ(test::NamedChild<QComboBox>(*builder, "cbSyntaxProvider").currentText(),
+                  QStringLiteral("Universal"));
         EXPECT_TRUE(builder->SyntaxProvider().ServerDetection);
-        EXPECT_FALSE(builder->tbConnect->isChecked());
-        builder->tbConnect->trigger();
+        EXPECT_FALSE(test::NamedChild<QAction>(*builder, "tbConnect").isChecked());
+        test::NamedChild<QAction>(*builder, "tbConnect").trigger();
         EXPECT_FALSE(builder->Online());
         // Cancel returns the given statement, though the query changed.
-        builder->editSQL->SetText(QStringLiteral("SELECT a FROM t"));
+        test::NamedChild<TTextEditorFrame>(*builder, "editSQL").SetText(QStringLiteral("SELECT a FROM t"));
         builder->ApplySqlText();
         builder->reject();
     });
     EXPECT_EQ(BuildSqlWithQueryBuilder(bde, QStringLiteral("SELECT 1")), QStringLiteral("SELECT 1"));
-    EXPECT_EQ(Prompts.Informations,
-              QStringList{QStringLiteral("You have no Database Connection (Metadata was loaded from XML file)")});
+    EXPECT_EQ(
+        Prompts.Informations,
+        QStringList{QStringLiteral("You have no Database Connection (Metadata was loaded from XML file)")});
 
     // No server listens there: the command ends with the provider's message, and no dialog.
     TReaderConnection down;
@@ -386,7 +390,7 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     TfmAQBuilder builder(40, provider.get());
     chooseUnjoined(builder);
     ASSERT_TRUE(test::ShowForKeys(&builder));
-    TQbDiagram &diagram = *builder.Diagram;
+    TQbDiagram &diagram = test::NamedChild<TQbDiagram>(builder, "QueryDiagram");
     const QPoint id = diagram.ColumnPosition(0, QStringLiteral("id"));
     const QPoint customer = diagram.ColumnPosition(1, QStringLiteral("customer_id"));
     ASSERT_TRUE(diagram.viewport()->rect().contains(id));
@@ -402,14 +406,14 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     EXPECT_EQ(builder.Query().Joins[0].Left, 0);
     EXPECT_EQ(builder.Query().Joins[0].RightColumn, QStringLiteral("customer_id"));
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("INNER")));
-    EXPECT_EQ(builder.gJoins->rowCount(), 1);
-    builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.DataPage->Result), UnkeyedInner);
+    EXPECT_EQ(test::NamedChild<QTableWidget>(builder, "gJoins").rowCount(), 1);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    EXPECT_EQ(rowsOf(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel()), UnkeyedInner);
 
     // Taken out in the grid and drawn from the second table to the first, it is written from the
     // first all the same.
-    builder.pc->setCurrentIndex(0);
-    builder.gJoins->setCurrentCell(0, 0);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
+    test::NamedChild<QTableWidget>(builder, "gJoins").setCurrentCell(0, 0);
     builder.findChild<QPushButton *>(QStringLiteral("btRemoveJoin"))->click();
     EXPECT_TRUE(builder.Query().Joins.empty());
     dragColumn(diagram, customer, id);
@@ -417,10 +421,10 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     EXPECT_EQ(builder.Query().Joins[0].Left, 1);
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("INNER")));
     // All customers kept, said from the orders' side.
-    pick(*builder.gJoins, 0, 1, QStringLiteral("Right outer"));
+    pick(test::NamedChild<QTableWidget>(builder, "gJoins"), 0, 1, QStringLiteral("Right outer"));
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("LEFT OUTER")));
-    builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.DataPage->Result), UnkeyedOuter);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    EXPECT_EQ(rowsOf(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel()), UnkeyedOuter);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
     builder.hide();
 }
@@ -432,7 +436,7 @@ TEST_F(QueryBuilder, OneClickOnAColumnsCheckBoxTicksIt)
     TfmAQBuilder builder(40, provider.get());
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
     ASSERT_TRUE(test::ShowForKeys(&builder));
-    TQbDiagram &diagram = *builder.Diagram;
+    TQbDiagram &diagram = test::NamedChild<TQbDiagram>(builder, "QueryDiagram");
     const auto output = [&] {
         QStringList names;
         for (const TQbField &field : builder.Query().Fields)
@@ -475,7 +479,7 @@ TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
     TfmAQBuilder builder(40, provider.get());
     chooseUnjoined(builder);
-    QTableWidget &joins = *builder.gJoins;
+    QTableWidget &joins = test::NamedChild<QTableWidget>(builder, "gJoins");
     builder.findChild<QPushButton *>(QStringLiteral("btAddJoin"))->click();
     ASSERT_EQ(builder.Query().Joins.size(), 1u);
     ASSERT_EQ(joins.rowCount(), 1);
@@ -488,8 +492,8 @@ TEST_F(QueryBuilder, AJoinAddedAndChangedInTheJoinsGridRunsOnSqlite)
     ASSERT_EQ(builder.Query().Joins.size(), 1u);
     EXPECT_EQ(builder.Query().Joins[0].Type, jtLeft);
     EXPECT_EQ(builder.Sql(), UnkeyedSql.arg(QLatin1String("LEFT OUTER")));
-    builder.pc->setCurrentIndex(1);
-    EXPECT_EQ(rowsOf(*builder.DataPage->Result), UnkeyedOuter);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
+    EXPECT_EQ(rowsOf(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel()), UnkeyedOuter);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 
     // A join of a table with itself is not taken from the grid.
@@ -521,7 +525,7 @@ TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
         Dialog->findChild<QCheckBox *>(QStringLiteral("cbQuoteAll"))->setChecked(true);
         static_cast<TDlgFrm *>(Dialog)->OKBtn->click();
     });
-    builder.tbProperties->trigger();
+    test::NamedChild<QAction>(builder, "tbProperties").trigger();
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM \"customers\""));
     TAppRegistryStorage &storage = LocalMachineStorage();
     EXPECT_TRUE(
@@ -538,27 +542,30 @@ TEST_F(QueryBuilder, TheConnectToggleStartsReleasedAndFollowsItsClicks)
 {
     std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
     TfmAQBuilder builder(40, provider.get());
+    EXPECT_EQ(builder.MetadataProvider(), provider.get());
     EXPECT_TRUE(builder.Online());
-    EXPECT_FALSE(builder.tbConnect->isChecked());
+    EXPECT_FALSE(test::NamedChild<QAction>(builder, "tbConnect").isChecked());
     builder.show();
-    QWidget *button = builder.findChild<QToolBar *>(QStringLiteral("tbQuery"))->widgetForAction(builder.tbConnect);
+    QWidget *button = builder.findChild<QToolBar *>(QStringLiteral("tbQuery"))
+                          ->widgetForAction(&test::NamedChild<QAction>(builder, "tbConnect"));
     QHelpEvent hint(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(button, &hint);
     EXPECT_FALSE(QToolTip::isVisible());
 
-    builder.tbConnect->trigger();
-    EXPECT_TRUE(builder.tbConnect->isChecked());
+    test::NamedChild<QAction>(builder, "tbConnect").trigger();
+    EXPECT_TRUE(test::NamedChild<QAction>(builder, "tbConnect").isChecked());
     EXPECT_TRUE(builder.Online());
     EXPECT_TRUE(Prompts.Informations.isEmpty());
-    builder.tbConnect->trigger();
-    EXPECT_FALSE(builder.tbConnect->isChecked());
+    test::NamedChild<QAction>(builder, "tbConnect").trigger();
+    EXPECT_FALSE(test::NamedChild<QAction>(builder, "tbConnect").isChecked());
     EXPECT_FALSE(builder.Online());
-    EXPECT_EQ(Prompts.Informations,
-              QStringList{QStringLiteral("Offline Mode On (Now QueryBuilder works without Database connection)")});
-    builder.tbConnect->trigger();
+    EXPECT_EQ(
+        Prompts.Informations,
+        QStringList{QStringLiteral("Offline Mode On (Now QueryBuilder works without Database connection)")});
+    test::NamedChild<QAction>(builder, "tbConnect").trigger();
     EXPECT_TRUE(builder.Online());
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
-    builder.pc->setCurrentIndex(1);
+    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
     EXPECT_TRUE(builder.IsRun());
     builder.hide();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
@@ -581,20 +588,31 @@ TEST_F(QueryBuilder, TheCataloguesProceduresAreListedAndTheirRowsRun)
     const TCase cases[] = {
         {test::TTestBackend::PostgreSQL,
          {QStringLiteral("DROP SCHEMA IF EXISTS qbproc CASCADE"), QStringLiteral("CREATE SCHEMA qbproc"),
-          QStringLiteral("CREATE FUNCTION qbproc.qb_people() RETURNS TABLE (id INTEGER, name TEXT) LANGUAGE sql "
-                         "AS 'SELECT 1, ''Ann''::text'"),
+          QStringLiteral(
+              "CREATE FUNCTION qbproc.qb_people() RETURNS TABLE (id INTEGER, name TEXT) LANGUAGE sql "
+              "AS 'SELECT 1, ''Ann''::text'"),
           QStringLiteral("CREATE PROCEDURE qbproc.qb_tidy() LANGUAGE sql AS 'SELECT 1'")},
-         QStringLiteral("qbproc"), people, QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
-        {test::TTestBackend::OdbcPostgreSQL, {}, QStringLiteral("qbproc"), people,
+         QStringLiteral("qbproc"),
+         people,
+         QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
+        {test::TTestBackend::OdbcPostgreSQL,
+         {},
+         QStringLiteral("qbproc"),
+         people,
          QStringLiteral("SELECT qb_people.name\nFROM qbproc.qb_people()")},
         {test::TTestBackend::Firebird,
-         {QStringLiteral("CREATE OR ALTER PROCEDURE QB_PEOPLE RETURNS (ID INTEGER, NAME VARCHAR(10)) AS BEGIN "
-                         "ID = 1; NAME = 'Ann'; SUSPEND; END")},
-         QString(), people.toUpper(), QStringLiteral("SELECT QB_PEOPLE.NAME\nFROM QB_PEOPLE")},
+         {QStringLiteral(
+             "CREATE OR ALTER PROCEDURE QB_PEOPLE RETURNS (ID INTEGER, NAME VARCHAR(10)) AS BEGIN "
+             "ID = 1; NAME = 'Ann'; SUSPEND; END")},
+         QString(),
+         people.toUpper(),
+         QStringLiteral("SELECT QB_PEOPLE.NAME\nFROM QB_PEOPLE")},
         {test::TTestBackend::MariaDB,
          {QStringLiteral("DROP PROCEDURE IF EXISTS qb_people"),
           QStringLiteral("CREATE PROCEDURE qb_people() SELECT 1 AS id, 'Ann' AS name")},
-         QString(), people, QString()},
+         QString(),
+         people,
+         QString()},
     };
     for (const TCase &c : cases) {
         const test::BackendInfo backend = test::backendInfo(c.Backend);
