@@ -58,6 +58,8 @@ void TUnImporterDM::FreeLoad()
     // holds were never sent.
     FUnsentRows = FLoader ? int(FLoader->PendingRows()) : FBatch ? int(FBatch->PendingRows()) : 0;
     FLoader.reset();
+    if (FBatch)
+        FBatch->Close();
     FBatch.reset();
     FInsert.reset();
     FUpdate.reset();
@@ -69,14 +71,17 @@ void TUnImporterDM::FreeLoad()
 
 // --- Catalogue ---------------------------------------------------------------------------------
 
-TZELFieldDef TUnImporterDM::CatalogueField(int FieldNo, const QString &Name, const QString &DataType)
+TZELFieldDef TUnImporterDM::CatalogueField(int FieldNo, const QString &Name, const QString &DataType) const
 {
     TZELFieldDef f;
     f.FieldNo = FieldNo;
     f.FieldName = Name;
     f.DataType = DataType.toUpper();
     f.ValFieldType = TypeNameClass(f.DataType);
-    f.IsBlob = IsBlobTypeName(f.DataType);
+    // PostgreSQL takes text, xml and json values as it takes those of any string column, in COPY
+    // and in statements: only bytea holds bytes.
+    f.IsBlob =
+        Kind() == TDbKind::PostgreSQL ? f.DataType == QLatin1String("BYTEA") : IsBlobTypeName(f.DataType);
     return f;
 }
 
@@ -158,7 +163,7 @@ TZELFieldDefs TUnImporterDM::GetFieldsForProcedure(const QString &TableName)
     return fields;
 }
 
-TZELFieldDefs TUnImporterDM::ParameterFields(TDbQuery &Q)
+TZELFieldDefs TUnImporterDM::ParameterFields(TDbQuery &Q) const
 {
     TZELFieldDefs fields;
     while (Q.Next()) {

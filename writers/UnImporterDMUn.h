@@ -106,9 +106,9 @@ protected:
     // The connection's kind (the configuration's target kind).
     TDbKind Kind() const;
     // A field definition of a catalogue row: name, type upper-cased, value class and blob flag.
-    static TZELFieldDef CatalogueField(int FieldNo, const QString &Name, const QString &DataType);
+    TZELFieldDef CatalogueField(int FieldNo, const QString &Name, const QString &DataType) const;
     // The fields of a parameter query's rows: name, type, length, precision and scale.
-    static TZELFieldDefs ParameterFields(TDbQuery &Q);
+    TZELFieldDefs ParameterFields(TDbQuery &Q) const;
     // Count "?" markers separated by commas.
     static QString Markers(int Count);
     // Time stamp texts: "YYYY-MM-DD", "HH:NN:SS.ZZZ" and "YYYY-MM-DD HH:NN:SS.ZZZ".

@@ -221,6 +221,10 @@ public:
     virtual void Finish() = 0;
     // Rows added whose verdict is still to come.
     virtual qint64 PendingRows() const = 0;
+    // Ends the batch: work on its way that was never settled (a load that broke off) is dropped,
+    // and what the batch keeps on the server is freed. Its owner calls it once, before destroying
+    // it, so that no destructor waits on the network.
+    virtual void Close() {}
 
     // A batch only takes rows.
     qint64 Execute() override;

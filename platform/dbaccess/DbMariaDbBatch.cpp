@@ -23,6 +23,8 @@
 #include "platform/dbaccess/DbMariaDb.h"
 #include "platform/dbaccess/DbText.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <mysql.h>
 #include <mysqld_error.h>
 
@@ -58,6 +60,13 @@ public:
 
     ~TMariaDbBatch() override
     {
+        FERROLIN_ASSERT(FClosed, "the owner closes the batch before it goes: its end talks to the server");
+    }
+
+    void Close() override
+    {
+        FERROLIN_ASSERT(!FClosed, "a batch is closed once");
+        FClosed = true;
         if (FWork.valid()) {
             try {
                 FWork.get();
@@ -510,6 +519,7 @@ private:
     qsizetype FTextBytes = 0;
     TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
     QByteArray FStage;
+    bool FClosed = false;
     QByteArray FStageCreate;
     bool FStageInMemory = false;
     // The server's error number of the statement of the batch that failed last.

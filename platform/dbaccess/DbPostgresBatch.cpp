@@ -16,6 +16,8 @@
 #include "platform/dbaccess/DbPostgresArray.h"
 #include "platform/dbaccess/DbPostgresKeyedSql.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <QHash>
 
 #include <libpq-fe.h>
@@ -55,6 +57,13 @@ public:
 
     ~TPgBatch() override
     {
+        FERROLIN_ASSERT(FClosed, "the owner closes the batch before it goes: its end talks to the server");
+    }
+
+    void Close() override
+    {
+        FERROLIN_ASSERT(!FClosed, "a batch is closed once");
+        FClosed = true;
         PGconn *c = FConnection.Handle();
         // A batch sent and never settled (a load that broke off) is dropped.
         while (FInFlight && PQstatus(c) == CONNECTION_OK) {
@@ -63,6 +72,7 @@ public:
                 break;
             PQclear(r);
         }
+        FInFlight = false;
         if (PQpipelineStatus(c) != PQ_PIPELINE_OFF) {
             // Left in the middle of a batch (after a failure): its work is dropped.
             PQpipelineSync(c);
@@ -238,12 +248,44 @@ private:
             // A target whose columns cannot be read runs row by row.
             return;
         }
-        const QString text = PgKeyedRoundSql(Keyed.Action, Keyed.Table, keyed);
+        const QString text =
+            PgKeyedRoundSql(Keyed.Action, Keyed.Table, keyed,
+                            Keyed.Action == TDbKeyedRows::TAction::AddOrUpdate && UniqueKey(Keyed));
         if (text.isEmpty())
             return;
         FAction = Keyed.Action;
         FWhole = text.toUtf8();
         RunAsWhole(Keyed.BatchRows);
+    }
+
+    // Whether a unique index of the target, one that ON CONFLICT can name, is on exactly the key
+    // columns.
+    bool UniqueKey(const TDbKeyedRows &Keyed)
+    {
+        QStringList keys;
+        for (const TDbKeyedRows::TColumn &column : Keyed.Columns)
+            if (column.Key)
+                keys << column.Name;
+        keys.sort();
+        try {
+            std::unique_ptr<TDbQuery> q = FConnection.Query(
+                QStringLiteral("select i.indexrelid::int8, a.attname from pg_index i join pg_attribute a on "
+                               "a.attrelid = i.indrelid and a.attnum = any(i.indkey) where i.indrelid = "
+                               "?::regclass and i.indisunique and i.indimmediate and i.indpred is null and "
+                               "i.indexprs is null order by 1, 2"),
+                {Keyed.Table});
+            QHash<QString, QStringList> indexes;
+            while (q->Next())
+                indexes[q->Text(0)] << q->Text(1);
+            for (QStringList columns : std::as_const(indexes)) {
+                columns.sort();
+                if (columns == keys)
+                    return true;
+            }
+        } catch (const EDbError &) {
+            // Indexes that cannot be read leave the statement that needs none.
+        }
+        return false;
     }
 
     // Sends the statement of a round over the arrays.
@@ -377,6 +419,7 @@ private:
     std::vector<Oid> FArrayTypes;
     // The first round of a batch is on its way.
     bool FInFlight = false;
+    bool FClosed = false;
 };
 
 } // namespace

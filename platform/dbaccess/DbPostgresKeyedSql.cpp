@@ -3,7 +3,7 @@
 namespace ferrolin {
 
 QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
-                        const std::vector<TPgKeyedColumn> &Columns)
+                        const std::vector<TPgKeyedColumn> &Columns, bool UniqueKey)
 {
     const int n = int(Columns.size());
     QStringList keys;
@@ -13,6 +13,10 @@ QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
     QStringList picks;
     QStringList arrays;
     QStringList aliases;
+    QStringList keyNames;
+    QStringList excluded;
+    QStringList returned;
+    QStringList matched;
     QString partition;
     for (int p = 0; p < n; ++p) {
         const TPgKeyedColumn &column = Columns[size_t(p)];
@@ -23,10 +27,14 @@ QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
         picks << v;
         if (column.Key) {
             keys << QStringLiteral("t.") + column.Name + QStringLiteral(" = ") + v;
+            keyNames << column.Name;
+            returned << QStringLiteral("t.%1 as k%2").arg(column.Name).arg(p);
+            matched << QStringLiteral("i.k%1 = b.v%1").arg(p);
             nullKeys << QStringLiteral("v.v%1 is null").arg(p);
             partition += QStringLiteral("v.v%1, ").arg(p);
         } else {
             sets << column.Name + QStringLiteral(" = ") + v;
+            excluded << column.Name + QStringLiteral(" = excluded.") + column.Name;
         }
     }
     const bool update = Action != TDbKeyedRows::TAction::Delete;
@@ -48,6 +56,22 @@ QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
         QStringLiteral(" select ") + answer(TPgRoundAnswer::Changed) + QStringLiteral(", o, count(*) from ");
     switch (Action) {
     case TDbKeyedRows::TAction::AddOrUpdate:
+        if (UniqueKey) {
+            // A row the index finds was there before the round (its keys are distinct): updated,
+            // which leaves the row version's xmax set; the others are inserted.
+            text += QStringLiteral(", i as (insert into ") + Table + QStringLiteral(" as t (") +
+                    names.join(QStringLiteral(", ")) + QStringLiteral(") select ") +
+                    picks.join(QStringLiteral(", ")) + QStringLiteral(" from b order by b.o on conflict (") +
+                    keyNames.join(QStringLiteral(", ")) + QStringLiteral(") do update set ") +
+                    excluded.join(QStringLiteral(", ")) + QStringLiteral(" returning t.xmax = 0 as n, ") +
+                    returned.join(QStringLiteral(", ")) + QStringLiteral(")") + QStringLiteral(" select ") +
+                    answer(TPgRoundAnswer::Changed) + QStringLiteral(", b.o, count(*) from i join b on ") +
+                    matched.join(QStringLiteral(" and ")) +
+                    QStringLiteral(" where not i.n group by b.o union all select ") +
+                    answer(TPgRoundAnswer::Inserted) + QStringLiteral(", 0, count(*) from i where i.n") +
+                    rounds;
+            break;
+        }
         // The update finds the rows whose key exists in the statement's snapshot (as a count of the
         // key would, before anything is written), and only the others are inserted, as the row's own
         // statement does.

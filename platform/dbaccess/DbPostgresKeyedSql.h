@@ -6,7 +6,9 @@
 // taken (the server's own equality, as its grouping sees it), so that a row whose key repeats in
 // the batch runs in a later round and sees the earlier row; a row with a null key matches no row
 // and is a round of its own. Add or update finds the rows whose key exists before it writes (as a
-// count of the key would), updates those and inserts the others in source order.
+// count of the key would), updates those and inserts the others in source order; where a unique
+// index of the target is on exactly the key columns (UniqueKey), one INSERT ... ON CONFLICT of the
+// round does the same through that index.
 //
 // The statement answers rows of (what, row, count), what being a TPgRoundAnswer.
 
@@ -37,6 +39,6 @@ struct TPgKeyedColumn
 // The statement of a round over Table (as a statement names it); empty when the rows cannot run so
 // (no key column, or nothing to set in an update).
 QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
-                        const std::vector<TPgKeyedColumn> &Columns);
+                        const std::vector<TPgKeyedColumn> &Columns, bool UniqueKey = false);
 
 } // namespace ferrolin

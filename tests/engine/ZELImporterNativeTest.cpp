@@ -13,12 +13,18 @@
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <atomic>
 #include <thread>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace ferrolin::test {
 namespace {
@@ -241,48 +247,57 @@ TEST_P(NativeRunTest, ACancelledAddOrUpdateCountsWhatTheTargetHolds)
 
 // Batches of thousands of rows: keys that repeat inside a batch (once, and more often than a batch
 // runs rounds), a refused row in the middle of a batch and one in the last, keys present and
-// absent; every row keeps its meaning and the counters say what the target holds.
+// absent; every row keeps its meaning and the counters say what the target holds, whether a unique
+// index is on the key or none is.
 TEST_P(NativeRunTest, LargeAddOrUpdateBatchesKeepEachRowsMeaning)
 {
-    for (int id = 2; id <= 200; id += 2)
-        Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
-    QString data;
-    QMap<int, QString> expected;
-    for (int id = 2; id <= 200; id += 2)
-        expected[id] = QStringLiteral("old");
-    int rejected = 0;
-    int inserted = 0;
-    // Batches of 5000 rows: the first has a refused row; in the second keys 5001 to 6000 come twice
-    // and key 7 five times; in the last key 11 comes ten times, and its last but one row is refused.
-    for (int row = 1; row <= 11000; ++row) {
-        const int id = row > 10000 && row % 100 == 0 ? 11
-                       : row % 1000 == 0             ? 7
-                       : row > 9000 && row <= 10000  ? row - 4000
-                                                     : row;
-        const bool bad = row == 3001 || row == 10999;
-        const QString name = bad ? QStringLiteral("bad") : QStringLiteral("r%1").arg(row);
-        data += QStringLiteral("%1,%2\r\n").arg(id).arg(name);
-        if (bad) {
-            ++rejected;
-            continue;
+    for (const char *key : {"not null primary key", "not null"}) {
+        SCOPED_TRACE(key);
+        Recreate(Table,
+                 QStringLiteral("id int %1, name varchar(20) check (name <> 'bad')").arg(QLatin1String(key)));
+        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+        for (int id = 2; id <= 200; id += 2)
+            Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
+        QString data;
+        QMap<int, QString> expected;
+        for (int id = 2; id <= 200; id += 2)
+            expected[id] = QStringLiteral("old");
+        int rejected = 0;
+        int inserted = 0;
+        // Batches of 5000 rows: the first has a refused row; in the second keys 5001 to 6000 come
+        // twice and key 7 five times; in the last key 11 comes ten times, and its last but one row
+        // is refused.
+        for (int row = 1; row <= 11000; ++row) {
+            const int id = row > 10000 && row % 100 == 0 ? 11
+                           : row % 1000 == 0             ? 7
+                           : row > 9000 && row <= 10000  ? row - 4000
+                                                         : row;
+            const bool bad = row == 3001 || row == 10999;
+            const QString name = bad ? QStringLiteral("bad") : QStringLiteral("r%1").arg(row);
+            data += QStringLiteral("%1,%2\r\n").arg(id).arg(name);
+            if (bad) {
+                ++rejected;
+                continue;
+            }
+            if (!expected.contains(id))
+                ++inserted;
+            expected[id] = name;
         }
-        if (!expected.contains(id))
-            ++inserted;
-        expected[id] = name;
+        EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
+            << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
+        EXPECT_EQ(Written, QStringLiteral("inserted %1 updated %2 deleted 0 not found 0 rejected %3")
+                               .arg(inserted)
+                               .arg(11000 - rejected - inserted)
+                               .arg(rejected));
+        QStringList rows;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            rows << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")),
+                  QStringLiteral("3001\tbad\r\n10999\tbad\r\n"));
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+                  QStringList{QString::number(expected.size())});
     }
-    EXPECT_TRUE(Run(data, {}, QStringLiteral("ADDUPDATE")))
-        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
-    EXPECT_EQ(Written, QStringLiteral("inserted %1 updated %2 deleted 0 not found 0 rejected %3")
-                           .arg(inserted)
-                           .arg(11000 - rejected - inserted)
-                           .arg(rejected));
-    QStringList rows;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        rows << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
-    EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3001\tbad\r\n10999\tbad\r\n"));
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
-              QStringList{QString::number(expected.size())});
 }
 
 // Keys compare as the server compares them: MariaDB's default collation takes "ABC" for "abc",
@@ -446,112 +461,173 @@ TEST_P(NativeRunTest, TheLoggedCountersAreTheRunsCounters)
 
 FERROLIN_NATIVE_BACKENDS(NativeRunTest);
 
-// The server ends the writer's session in the middle of a load: the run stops reading and fails,
-// says so once, and rejects no row read after the loss. A trigger holds row 5,000 (it sleeps, or on
-// Firebird waits for a row the test has locked) while the test ends the session that runs the load,
-// found by the statement it runs.
+// The server ends the writer's session in the middle of a load, at a known row: the run stops
+// reading and fails, says so once, gives every row read one verdict, and its counters say what the
+// target holds, for a plain add and each keyed transformation. A trigger of the target at row
+// LostRow() ends its own session (PostgreSQL, MariaDB); Firebird ignores an attachment deleting
+// itself, so there the trigger names its attachment in a table of its own and waits on a row the
+// test holds, while the test's second attachment ends it.
 class LostTargetRunTest : public NativeRunTest
 {
 protected:
-    void RunAndLoseTheConnection(const QString &Transformation);
+    // The loss is found while rows are still being read: a batch is settled once the next one is
+    // full (MariaDB loads a plain add in batches of 30,000 rows).
+    static constexpr int Rows = 100000;
+    // Past the first commit: of a plain add (30,000 rows on MariaDB), of a batch of keyed rows, of
+    // Firebird's group of 10,000 statements.
+    int LostRow() const { return Kind() == TDbKind::Firebird ? 12000 : 32000; }
 
-    // Ends the session whose running statement names Table, once it shows; on a thread.
-    void EndTheLoadingSession(std::atomic<bool> &Ended)
+    // The rows with an even id, named "old": what add or update, update and delete find.
+    void FillEvenRows()
+    {
+        if (Kind() == TDbKind::PostgreSQL) {
+            Db->ExecDirect(QStringLiteral("insert into %1 select i, 'old' from generate_series(2, %2, 2) i")
+                               .arg(Table)
+                               .arg(Rows));
+        } else if (Kind() == TDbKind::MySql) {
+            Db->ExecDirect(QStringLiteral("set max_recursive_iterations = %1").arg(Rows));
+            Db->ExecDirect(
+                QStringLiteral("insert into %1 with recursive s(i) as (select 2 union all select i + 2 "
+                               "from s where i < %2) select i, 'old' from s")
+                    .arg(Table)
+                    .arg(Rows));
+        } else {
+            Db->ExecDirect(
+                QStringLiteral("execute block as declare i int = 2; begin while (i <= %2) do begin "
+                               "insert into %1 values (:i, 'old'); i = i + 2; end end")
+                    .arg(Table)
+                    .arg(Rows));
+        }
+    }
+
+    void EndTheSessionAtTheLostRow()
+    {
+        const QString table = Table;
+        const int k = LostRow();
+        if (Kind() == TDbKind::PostgreSQL) {
+            Db->ExecDirect(
+                QStringLiteral(
+                    "create function %1_end() returns trigger language plpgsql as $$ begin if tg_op = "
+                    "'DELETE' then if old.id = %2 then perform pg_terminate_backend(pg_backend_pid()); "
+                    "end if; return old; end if; if new.id = %2 then perform "
+                    "pg_terminate_backend(pg_backend_pid()); end if; return new; end $$")
+                    .arg(table)
+                    .arg(k));
+            Db->ExecDirect(
+                QStringLiteral("create trigger %1_end before insert or update or delete on %1 for each "
+                               "row execute function %1_end()")
+                    .arg(table));
+        } else if (Kind() == TDbKind::MySql) {
+            for (const char *event : {"insert", "update", "delete"})
+                Db->ExecDirect(
+                    QStringLiteral("create trigger %1_end_%2 before %2 on %1 for each row if %3.id = %4 "
+                                   "then kill connection_id(); end if")
+                        .arg(table, QLatin1String(event),
+                             QLatin1String(qstrcmp(event, "delete") == 0 ? "old" : "new"))
+                        .arg(k));
+        } else {
+            Recreate(table + QStringLiteral("_h"), QStringLiteral("n int"));
+            Recreate(table + QStringLiteral("_a"), QStringLiteral("a bigint"));
+            Db->ExecDirect(QStringLiteral("insert into %1_h (n) values (0)").arg(table));
+            Db->ExecDirect(
+                QStringLiteral("create trigger %1_end for %1 before insert or update or delete as begin "
+                               "if ((deleting and old.id = %2) or (not deleting and new.id = %2)) then "
+                               "begin in autonomous transaction do insert into %1_a (a) values "
+                               "(current_connection); update %1_h set n = n + 1; end end")
+                    .arg(table)
+                    .arg(k));
+            Db->StartTransaction();
+            Db->ExecDirect(QStringLiteral("update %1_h set n = n + 1").arg(table));
+        }
+    }
+
+    // Firebird: ends the attachment the trigger named, once it did; on a thread.
+    void EndTheNamedAttachment(std::atomic<bool> &Done)
     {
         std::unique_ptr<TDbConnection> db = TDbConnection::Open(Kind(), LogonOf(Server));
-        const QString find =
-            Kind() == TDbKind::PostgreSQL
-                ? QStringLiteral("select pid from pg_stat_activity where pid <> pg_backend_pid() and state = "
-                                 "'active' and query like '%%1%' and query not like '%pg_stat_activity%'")
-            : Kind() == TDbKind::MySql
-                ? QStringLiteral("select id from information_schema.processlist where id <> connection_id() "
-                                 "and info like '%%1%' and info not like '%processlist%'")
-                : QStringLiteral("select mon$attachment_id from mon$statements where mon$state = 1 and "
-                                 "mon$attachment_id <> current_connection and mon$sql_text containing '%1'");
-        for (int attempt = 0; attempt < 1200 && !Ended; ++attempt) {
-            QString session;
+        while (!Done) {
+            QString attachment;
             {
-                std::unique_ptr<TDbQuery> q = db->Query(find.arg(Table));
+                std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select a from %1_a").arg(Table));
                 if (q->Next())
-                    session = q->Text(0);
+                    attachment = q->Text(0);
             }
-            if (!session.isEmpty()) {
-                db->ExecDirect(EndSessionSql(Kind(), session));
-                Ended = true;
+            if (!attachment.isEmpty()) {
+                db->ExecDirect(EndSessionSql(Kind(), attachment));
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    void TearDown() override
+    {
+        if (Db && Db->InTransaction())
+            Db->Rollback();
+        if (Db && Kind() == TDbKind::PostgreSQL)
+            TryExec(QStringLiteral("drop function %1_end() cascade").arg(Table));
+        if (Db && Kind() == TDbKind::Firebird) {
+            TryExec(QStringLiteral("drop table %1").arg(Table));
+            TryExec(QStringLiteral("drop table %1_h").arg(Table));
+            TryExec(QStringLiteral("drop table %1_a").arg(Table));
+        }
+        NativeRunTest::TearDown();
     }
 };
 
-// A run whose connection is lost (the server ends the session while a row is held at id 5000):
-// the run fails with one message, and the counters say what the target holds, every row read
-// either written or rejected.
-void LostTargetRunTest::RunAndLoseTheConnection(const QString &Transformation)
+TEST_P(LostTargetRunTest, ALostConnectionGivesEveryRowReadOneVerdictAndCountsWhatTheTargetHolds)
 {
-    if (Kind() == TDbKind::PostgreSQL) {
-        TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
-        Db->ExecDirect(
-            QStringLiteral("create function %1_hold() returns trigger language plpgsql as $$ begin if "
-                           "new.id = 5000 then perform pg_sleep(60); end if; return new; end $$")
-                .arg(Table));
-        Db->ExecDirect(
-            QStringLiteral("create trigger %1_hold before insert on %1 for each row execute function "
-                           "%1_hold()")
-                .arg(Table));
-    } else if (Kind() == TDbKind::MySql) {
-        Db->ExecDirect(QStringLiteral("create trigger %1_hold before insert on %1 for each row set @held = "
-                                      "if(new.id = 5000, sleep(60), 0)")
-                           .arg(Table));
-    } else {
-        Recreate(Table + QStringLiteral("_h"), QStringLiteral("n int"));
-        Db->ExecDirect(QStringLiteral("insert into %1_h (n) values (0)").arg(Table));
-        Db->ExecDirect(
-            QStringLiteral("create trigger %1_hold for %1 before insert as begin if (new.id = 5000) "
-                           "then update %1_h set n = n + 1; end")
-                .arg(Table));
-        Db->StartTransaction();
-        Db->ExecDirect(QStringLiteral("update %1_h set n = n + 1").arg(Table));
-    }
-    // More rows than two of the loader's batches: the first batch's verdict comes before the end.
-    const int rows = 100000;
     QString data;
-    for (int row = 1; row <= rows; ++row)
-        data += QStringLiteral("%1,n%2\r\n").arg(row).arg(row);
-    std::atomic<bool> ended{false};
-    std::thread killer([&] { EndTheLoadingSession(ended); });
-    const bool ok = Run(data, {}, Transformation);
-    ended = true;
-    killer.join();
-    if (Db->InTransaction())
-        Db->Rollback();
-    const QString log = ReadText(Dir + QStringLiteral("/run.log"));
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(Error, QStringLiteral("The connection to the target was lost; the run stops"));
-    EXPECT_EQ(log.count(QStringLiteral("The connection to the target was lost")), 1) << log.toStdString();
-    EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 6) << log.toStdString();
-    const QStringList totals = Totals.split(QLatin1Char(' '));
-    const int read = totals.at(1).toInt();
-    const int inserted = totals.at(3).toInt();
-    const int rejected = totals.at(5).toInt();
-    EXPECT_LT(read, rows);
-    EXPECT_EQ(inserted + rejected, read) << Written.toStdString();
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
-              QStringList{QString::number(inserted)});
-    EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
-    EXPECT_EQ(LoggedTotals(), Totals);
-    if (Kind() == TDbKind::PostgreSQL)
-        TryExec(QStringLiteral("drop function %1_hold() cascade").arg(Table));
-    if (Kind() == TDbKind::Firebird) {
-        TryExec(QStringLiteral("drop table %1").arg(Table));
-        TryExec(QStringLiteral("drop table %1_h").arg(Table));
+    for (int row = 1; row <= Rows; ++row)
+        data += QStringLiteral("%1,n%1\r\n").arg(row);
+    for (const char *transformation : {"ADD", "ADDUPDATE", "UPDATE", "DELETE"}) {
+        SCOPED_TRACE(transformation);
+        const bool keyed = qstrcmp(transformation, "ADD") != 0;
+        if (Db->InTransaction())
+            Db->Rollback();
+        if (Kind() == TDbKind::PostgreSQL)
+            TryExec(QStringLiteral("drop function %1_end() cascade").arg(Table));
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
+        const int before = keyed ? Rows / 2 : 0;
+        if (keyed)
+            FillEvenRows();
+        EndTheSessionAtTheLostRow();
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+        std::atomic<bool> done{false};
+        std::thread ender;
+        if (Kind() == TDbKind::Firebird)
+            ender = std::thread([&] { EndTheNamedAttachment(done); });
+        const bool ok = Run(data, {}, QString::fromLatin1(transformation));
+        done = true;
+        if (ender.joinable())
+            ender.join();
+        if (Db->InTransaction())
+            Db->Rollback();
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(Error, QStringLiteral("The connection to the target was lost; the run stops"));
+        EXPECT_EQ(log.count(QStringLiteral("The connection to the target was lost")), 1) << log.toStdString();
+        EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 6) << log.toStdString();
+        // Written: "inserted I updated U deleted D not found N rejected R".
+        const QStringList w = Written.split(QLatin1Char(' '));
+        const int inserted = w.at(1).toInt(), updated = w.at(3).toInt(), deleted = w.at(5).toInt();
+        const int notFound = w.at(8).toInt(), rejected = w.at(10).toInt();
+        const int read = Totals.split(QLatin1Char(' ')).at(1).toInt();
+        EXPECT_GE(read, LostRow());
+        EXPECT_LT(read, Rows);
+        EXPECT_EQ(inserted + updated + deleted + notFound + rejected, read) << Written.toStdString();
+        // Nothing from the row whose statement the session ended on is written.
+        EXPECT_LT(inserted + updated + deleted + notFound, LostRow()) << Written.toStdString();
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+                  QStringList{QString::number(before + inserted - deleted)})
+            << Written.toStdString();
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name <> 'old'").arg(Table)),
+                  QStringList{QString::number(inserted + updated)})
+            << Written.toStdString();
+        EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
+        EXPECT_EQ(LoggedTotals(), Totals);
     }
-}
-
-TEST_P(LostTargetRunTest, ALostConnectionFailsTheRunAndRejectsNothingReadAfterIt)
-{
-    RunAndLoseTheConnection(QStringLiteral("ADD"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
@@ -632,6 +708,106 @@ TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, FullTargetRunTest, testing::Values(ferrolin::test::TTestBackend::SQLite),
+                         ferrolin::test::BackendParamName);
+
+// A Firebird database on a file system that fills up (a small tmpfs in the server's data folder,
+// mounted when the tests run as root, else skipped): the server's storage error fails the run at
+// once with one message instead of a reject per row, and the counters say what the table holds.
+class FirebirdFullDiskRunTest : public NativeRunTest
+{
+protected:
+    void SetUp() override
+    {
+        NativeRunTest::SetUp();
+        if (!Db)
+            return;
+        if (geteuid() != 0)
+            GTEST_SKIP() << "a small file system for the database is mounted only when the tests run as root";
+        const passwd *server = getpwnam("firebird");
+        if (!server)
+            GTEST_SKIP() << "the Firebird server's user is missing";
+        Mount = QFileInfo(Server.database).absolutePath() + QLatin1Char('/') + Table;
+        QDir().mkpath(Mount);
+        const QString options =
+            QStringLiteral("size=3m,mode=0700,uid=%1,gid=%2").arg(server->pw_uid).arg(server->pw_gid);
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", options, "tmpfs", Mount}) != 0)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here";
+        Mounted = true;
+        Server.database = Mount + QStringLiteral("/full.fdb");
+    }
+
+    void TearDown() override
+    {
+        Full.reset();
+        if (Mounted) {
+            Isql(QStringLiteral("drop database;"));
+            if (QProcess::execute(QStringLiteral("umount"), {Mount}) != 0)
+                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), Mount});
+            QDir().rmdir(Mount);
+        }
+        NativeRunTest::TearDown();
+    }
+
+    // Runs Sql in isql on the database on the small file system; "create" makes it first.
+    bool Isql(const QString &Sql, bool Create = false)
+    {
+        QProcess isql;
+        isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+        if (!isql.waitForStarted())
+            return false;
+        const QString open =
+            QStringLiteral("%1 '%2/%3:%4' user '%5' password '%6'%7;\n")
+                .arg(Create ? QStringLiteral("create database") : QStringLiteral("connect"), Server.host)
+                .arg(Server.port)
+                .arg(Server.database, Server.user, Server.password,
+                     Create ? QStringLiteral(" default character set UTF8") : QString());
+        isql.write((open + Sql + QStringLiteral("\n")).toUtf8());
+        isql.closeWriteChannel();
+        return isql.waitForFinished(60000) && isql.exitCode() == 0;
+    }
+
+    QString Mount;
+    bool Mounted = false;
+    std::unique_ptr<TDbConnection> Full;
+};
+
+TEST_P(FirebirdFullDiskRunTest, AFullDiskFailsTheRunAtOnceAndCountsWhatTheTableHolds)
+{
+    const int rows = 40000;
+    const QString name = QString(150, QLatin1Char('x'));
+    QString data;
+    for (int row = 1; row <= rows; ++row)
+        data += QStringLiteral("%1,%2\r\n").arg(row).arg(name);
+    for (const char *transformation : {"ADD", "ADDUPDATE"}) {
+        SCOPED_TRACE(transformation);
+        Full.reset();
+        Isql(QStringLiteral("drop database;"));
+        ASSERT_TRUE(
+            Isql(QStringLiteral("create table %1 (id int not null primary key, name varchar(200));\ncommit;")
+                     .arg(Table.toUpper()),
+                 true));
+        const bool ok = Run(data, {}, QString::fromLatin1(transformation));
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(Error.startsWith(QStringLiteral("The target takes no more rows (")))
+            << Error.toStdString();
+        EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 10) << log.left(3000).toStdString();
+        const QStringList totals = Totals.split(QLatin1Char(' '));
+        const int read = totals.at(1).toInt();
+        const int inserted = totals.at(3).toInt();
+        const int rejected = totals.at(5).toInt();
+        EXPECT_LT(read, rows);
+        EXPECT_EQ(inserted + rejected, read) << Written.toStdString();
+        Full = TDbConnection::Open(Kind(), LogonOf(Server));
+        std::unique_ptr<TDbQuery> q = Full->Query(QStringLiteral("select count(*) from %1").arg(Table));
+        ASSERT_TRUE(q->Next());
+        EXPECT_EQ(q->Text(0), QString::number(inserted)) << Written.toStdString();
+        EXPECT_EQ(LoggedTotals(), Totals);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FirebirdFullDiskRunTest,
+                         testing::Values(ferrolin::test::TTestBackend::Firebird),
                          ferrolin::test::BackendParamName);
 
 } // namespace

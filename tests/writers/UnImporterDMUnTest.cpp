@@ -604,6 +604,7 @@ TEST_P(PgLongValuesTest, LoadThroughCopyAsStatementsWriteThem)
         {"2", "", "plain", "<r/>", "[1, 2]"},
         {"3", "<null>", "a\\\\b\\101", "<null>", "<null>"},
         {"4", "bad", "a\\qb", "<r/>", "{}"},
+        {"5", "x", "plain", "<r>", "{}"},
     };
     const auto load = [&](const QString &Table, TTransformationType Type, bool TextMode) {
         Recreate(Table, QStringLiteral("id int not null primary key, t text, b bytea, x xml, j jsonb"));
@@ -630,13 +631,17 @@ TEST_P(PgLongValuesTest, LoadThroughCopyAsStatementsWriteThem)
     };
     const auto statements = load(TestTable("pglong_s"), ttADDONLY, true);
     ASSERT_EQ(statements.first.size(), 3) << statements.first.join('\n').toStdString();
-    EXPECT_EQ(statements.second, std::vector<int>{4});
+    EXPECT_EQ(statements.second, (std::vector<int>{4, 5}));
     for (const bool textMode : {true, false}) {
         SCOPED_TRACE(textMode ? "text COPY" : "binary COPY");
         const auto copied = load(TestTable("pglong_c"), ttADD, textMode);
         EXPECT_EQ(copied.first, statements.first);
-        EXPECT_EQ(copied.second, std::vector<int>{4});
+        EXPECT_EQ(copied.second, (std::vector<int>{4, 5}));
     }
+    // Keyed rows in a batch of arrays.
+    const auto keyed = load(TestTable("pglong_k"), ttADDUPDATE, true);
+    EXPECT_EQ(keyed.first, statements.first);
+    EXPECT_EQ(keyed.second, (std::vector<int>{4, 5}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSQL, PgLongValuesTest, testing::Values(TTestBackend::PostgreSQL),

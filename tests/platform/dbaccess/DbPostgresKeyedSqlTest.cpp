@@ -22,6 +22,7 @@ TEST(PgKeyedRoundSql, EachActionOverItsArrays)
         A Action;
         std::vector<TPgKeyedColumn> Columns;
         QString Sql;
+        bool UniqueKey = false;
     };
     const Case cases[] = {
         {A::AddOrUpdate, keyAndName,
@@ -32,6 +33,18 @@ TEST(PgKeyedRoundSql, EachActionOverItsArrays)
                  "(select o from u) order by b.o returning 1) select 2, o, count(*) from u group by o "
                  "union all select 3, 0, count(*) from i") +
              maxRound},
+        // A unique index on the key: one insert that updates what it finds through the index.
+        {A::AddOrUpdate, keyAndName,
+         rounds +
+             QStringLiteral(
+                 ", i as (insert into sales.t as t (id, \"Name\") select b.v0, b.v1 from b order by b.o on "
+                 "conflict (id) do update set \"Name\" = excluded.\"Name\" returning t.xmax = 0 as n, t.id "
+                 "as "
+                 "k0) select 2, b.o, count(*) from i join b on i.k0 = b.v0 where not i.n group by b.o union "
+                 "all "
+                 "select 3, 0, count(*) from i where i.n") +
+             maxRound,
+         true},
         {A::Update, keyAndName,
          rounds +
              QStringLiteral(
@@ -61,7 +74,7 @@ TEST(PgKeyedRoundSql, EachActionOverItsArrays)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Action));
-        EXPECT_EQ(PgKeyedRoundSql(c.Action, QStringLiteral("sales.t"), c.Columns), c.Sql);
+        EXPECT_EQ(PgKeyedRoundSql(c.Action, QStringLiteral("sales.t"), c.Columns, c.UniqueKey), c.Sql);
     }
 }
 
