@@ -280,6 +280,7 @@ void TSqlResultModel::Show(TSqlConnection &Session, TPrepared Result)
     FTarget = std::move(Result.Target);
     FRows = std::move(Result.FirstPage->Rows);
     FCursor = Result.AtEnd ? nullptr : std::move(Result.Cursor);
+    FSortColumn = -1;
     endResetModel();
 }
 
@@ -680,6 +681,52 @@ void TSqlResultModel::AppendRows(std::vector<TRow> &&Rows)
     beginInsertRows(QModelIndex(), first, first + int(Rows.size()) - 1);
     std::move(Rows.begin(), Rows.end(), std::back_inserter(FRows));
     endInsertRows();
+    if (FSortColumn >= 0)
+        sort(FSortColumn, FSortOrder);
+}
+
+void TSqlResultModel::sort(int Column, Qt::SortOrder Order)
+{
+    if (Column < 0 || Column >= columnCount()) {
+        FSortColumn = -1;
+        return;
+    }
+    FSortColumn = Column;
+    FSortOrder = Order;
+    const size_t c = size_t(Column);
+    const auto less = [c](const TRow &A, const TRow &B) {
+        if (A.Nulls[c] != B.Nulls[c])
+            return bool(A.Nulls[c]);
+        bool numberA = false;
+        bool numberB = false;
+        const double a = A.Texts[c].toDouble(&numberA);
+        const double b = B.Texts[c].toDouble(&numberB);
+        if (numberA && numberB)
+            return a < b;
+        return A.Texts[c].compare(B.Texts[c], Qt::CaseInsensitive) < 0;
+    };
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    // Each row carries its old position so the grid's current row and selection follow it.
+    std::vector<size_t> order(FRows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t A, size_t B) {
+        return Order == Qt::AscendingOrder ? less(FRows[A], FRows[B]) : less(FRows[B], FRows[A]);
+    });
+    std::vector<TRow> sorted;
+    sorted.reserve(FRows.size());
+    std::vector<int> moved(FRows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        moved[order[i]] = int(i);
+        sorted.push_back(std::move(FRows[order[i]]));
+    }
+    FRows = std::move(sorted);
+    QModelIndexList after;
+    for (const QModelIndex &index : before)
+        after.append(index.isValid() ? this->index(moved[size_t(index.row())], index.column()) : index);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 bool TSqlResultModel::canFetchMore(const QModelIndex &Parent) const

@@ -88,6 +88,9 @@ public:
     // refusal is reported through WriteFailed).
     bool insertRows(int Row, int Count, const QModelIndex &Parent = QModelIndex()) override;
     bool removeRows(int Row, int Count, const QModelIndex &Parent = QModelIndex()) override;
+    // Sorts the rows read so far by a column's values (numbers as numbers, empty values first);
+    // pages read later are sorted in. Column -1 keeps the order the rows are in.
+    void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
     bool canFetchMore(const QModelIndex &Parent) const override;
     void fetchMore(const QModelIndex &Parent) override;
 
@@ -131,6 +134,8 @@ private:
     std::vector<TRow> FRows;
     bool FForcedReadOnly = false;
     bool FFetching = false;
+    int FSortColumn = -1;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
     // Pages of an earlier result that arrive late are dropped.
     quint64 FGeneration = 0;
 };

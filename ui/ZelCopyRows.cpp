@@ -25,6 +25,36 @@ const QHeaderView *ColumnHeader(const QAbstractItemView &View)
     return nullptr;
 }
 
+// A block of cells: the rows and columns that hold a selected cell, an unselected one left empty.
+QString SelectedCellsText(const QAbstractItemView &View, const QHeaderView &Header)
+{
+    const QModelIndexList cells = View.selectionModel()->selectedIndexes();
+    if (cells.isEmpty())
+        return QString();
+    QList<int> rows;
+    QList<int> shown;
+    for (const QModelIndex &cell : cells) {
+        if (!rows.contains(cell.row()))
+            rows.append(cell.row());
+        if (!shown.contains(Header.visualIndex(cell.column())))
+            shown.append(Header.visualIndex(cell.column()));
+    }
+    std::sort(rows.begin(), rows.end());
+    std::sort(shown.begin(), shown.end());
+    const QModelIndex parent = cells.first().parent();
+    QStringList lines;
+    for (int row : rows) {
+        QStringList texts;
+        for (int visual : shown) {
+            const QModelIndex cell = View.model()->index(row, Header.logicalIndex(visual), parent);
+            texts.append(View.selectionModel()->isSelected(cell) ? cell.data(Qt::DisplayRole).toString()
+                                                                 : QString());
+        }
+        lines.append(texts.join(QLatin1Char('\t')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QString SelectedRowsText(const QAbstractItemView &View)
@@ -33,10 +63,12 @@ QString SelectedRowsText(const QAbstractItemView &View)
     if (!model || !View.selectionModel())
         return QString();
     QModelIndexList rows = View.selectionModel()->selectedRows();
+    const QHeaderView *header = ColumnHeader(View);
+    if (rows.isEmpty() && header)
+        return SelectedCellsText(View, *header);
     // Rows in the order they are shown, whatever order they were selected in.
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex &A, const QModelIndex &B) { return A.row() < B.row(); });
-    const QHeaderView *header = ColumnHeader(View);
     QStringList lines;
     for (const QModelIndex &row : rows) {
         QStringList cells;

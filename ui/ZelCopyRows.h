@@ -1,7 +1,8 @@
 #pragma once
 
 // The copy command of a list or grid: the selected rows with the whole text of every visible
-// column, however narrow the column shows it; columns apart by a TAB, one row a line.
+// column, however narrow the column shows it; columns apart by a TAB, one row a line. Without whole
+// rows selected, the selected block of cells.
 
 class QAbstractItemView;
 class QAction;

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -81,6 +82,8 @@ TQbDataPage::TQbDataPage(QWidget *Parent)
         UpdateCommands();
     });
     connect(Result, &QAbstractItemModel::rowsRemoved, this, &TQbDataPage::UpdateCommands);
+    // Sorted rows keep the search panel's filter.
+    connect(Result, &QAbstractItemModel::layoutChanged, this, &TQbDataPage::ApplySearch);
     connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
         if (!Error.isEmpty())
             ReportError(Error);
@@ -128,6 +131,11 @@ void TQbDataPage::BuildToolBar()
         button("tbVertical", QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"), imgVerticalGrid, true);
     tbVertical->setChecked(true);
     tbMRU = button("tbMRU", QStringLiteral("MRU"), QStringLiteral("MRU List"), imgMru, true);
+    // Kept for the bar's layout; it has no effect.
+    tbReadOnly = tbData->addAction(QStringLiteral("Read Only"));
+    tbReadOnly->setObjectName(QStringLiteral("tbReadOnly"));
+    tbReadOnly->setCheckable(true);
+    tbReadOnly->setVisible(false);
     lResult = new QLabel(tbData);
     lResult->setObjectName(QStringLiteral("lResult"));
     lResult->setContentsMargins(8, 0, 4, 0);
@@ -195,6 +203,13 @@ void TQbDataPage::BuildMenu()
     PM->addSeparator();
     for (QAction *toggle : {tbWidth, tbSearch, tbVertical, tbMRU})
         item(toggle, QKeySequence());
+    PM->addSeparator();
+    // Local filters: beside the search panel, the rows whose cell holds the current cell's value.
+    PM->addAction(QStringLiteral("Filter by Current Value"), this, &TQbDataPage::FilterByCurrentValue);
+    PM->addAction(QStringLiteral("Remove Filters"), this, [this] {
+        FFilters.clear();
+        ApplySearch();
+    });
     for (QTableView *grid : {DBGridEh1, VG})
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint &At) { PM->popup(grid->viewport()->mapToGlobal(At)); });
@@ -267,7 +282,7 @@ void TQbDataPage::UpdateCommands()
     const bool editable = open && !Result->ReadOnly();
     for (QAction *edit : {tbAdd, tbPost, tbDelete, tbClone})
         edit->setEnabled(editable);
-    for (QAction *command : {tbRefresh, tbFind, tbPrint, tbPreview})
+    for (QAction *command : {tbRefresh, tbFind, tbPrint, tbPreview, tbWidth, tbSearch, tbVertical, tbMRU})
         command->setEnabled(open);
     if (!open)
         return;
@@ -283,14 +298,37 @@ QString TQbDataPage::RowsText() const
            (rows == 1 && Result->AtEnd() ? QStringLiteral(" row") : QStringLiteral(" rows"));
 }
 
+void TQbDataPage::FilterByCurrentValue()
+{
+    const QModelIndex current = DBGridEh1->currentIndex();
+    if (!Active() || !current.isValid())
+        return;
+    FFilters.insert(Result->Columns()[size_t(current.column())].Name,
+                    Result->IsNull(current.row(), current.column())
+                        ? std::optional<QString>()
+                        : std::optional<QString>(Result->Text(current.row(), current.column())));
+    ApplySearch();
+}
+
 void TQbDataPage::ApplySearch()
 {
+    // The filters by column, for the columns this result has (a statement run again keeps them).
+    std::vector<std::pair<int, std::optional<QString>>> filters;
+    for (int c = 0; c < Result->columnCount(); ++c) {
+        const auto filter = FFilters.constFind(Result->Columns()[size_t(c)].Name);
+        if (filter != FFilters.constEnd())
+            filters.emplace_back(c, filter.value());
+    }
     const QString text = edSearch->text();
     for (int r = 0; r < Result->rowCount(); ++r) {
         // A row being added stays in sight.
         bool found = text.isEmpty() || Result->RowPending(r);
         for (int c = 0; !found && c < Result->columnCount(); ++c)
             found = Result->Text(r, c).contains(text, Qt::CaseInsensitive);
+        for (const auto &[column, value] : filters)
+            found = found && (Result->RowPending(r) ||
+                              (value ? !Result->IsNull(r, column) && Result->Text(r, column) == *value
+                                     : Result->IsNull(r, column)));
         DBGridEh1->setRowHidden(r, !found);
     }
 }
@@ -307,6 +345,11 @@ bool TQbDataPage::PostRecords()
 
 void TQbDataPage::DeleteRecords()
 {
+    // Only whole selected rows go to the grid's delete; a block of cells asks about the current
+    // record instead of clearing the cells.
+    QItemSelectionModel *selection = DBGridEh1->selectionModel();
+    if (selection->selectedRows().isEmpty() && DBGridEh1->currentIndex().isValid())
+        selection->select(DBGridEh1->currentIndex(), QItemSelectionModel::ClearAndSelect);
     ResultGrid->DeleteRecords();
 }
 

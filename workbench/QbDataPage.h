@@ -6,7 +6,10 @@
 // Preview, Width, Search, Vertical, MRU) are on its tool bar and on the menu of both grids, and act
 // only while a result is open.
 
+#include <QMap>
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -56,6 +59,9 @@ public:
     void DeleteRecords();
     void CloneRecord();
     void FindInGrid();
+    // Keeps the rows whose cell in the current column holds the current cell's value (with the
+    // filters set before); "Remove Filters" on the menu shows every row again.
+    void FilterByCurrentValue();
 
 protected:
     // A row still being edited is written when the page is left, as when the grid leaves it.
@@ -75,6 +81,7 @@ private:
     QAction *tbSearch = nullptr;
     QAction *tbVertical = nullptr;
     QAction *tbMRU = nullptr;
+    QAction *tbReadOnly = nullptr;
     QLabel *lResult = nullptr;
     QWidget *SearchPanel = nullptr;
     QLineEdit *edSearch = nullptr;
@@ -97,6 +104,8 @@ private:
     TSqlConnection *FSession = nullptr;
     QString FSql;
     int FRunCount = 0;
+    // Column name to the value its rows must hold (none: empty).
+    QMap<QString, std::optional<QString>> FFilters;
 };
 
 } // namespace ferrolin

@@ -13,7 +13,7 @@ TQbSyntaxSettings::TQbSyntaxSettings(QWidget *Parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(QStringLiteral(" SQL Syntax Provider: "), this));
+    layout->addWidget(new QLabel(QStringLiteral("SQL Syntax Provider:"), this));
     cbSyntaxProvider = new QComboBox(this);
     cbSyntaxProvider->setObjectName(QStringLiteral("cbSyntaxProvider"));
     cbSyntaxProvider->addItems(SyntaxProviderCaptions());

@@ -1,6 +1,7 @@
 #include "workbench/SqlResultGrid.h"
 
 #include "query/SqlResultModel.h"
+#include "ui/ZelCopyRows.h"
 #include "ui/ZelGridTools.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelTheme.h"
@@ -29,6 +30,10 @@ TSqlResultGrid::TSqlResultGrid(TSqlResultModel &Result, QWidget *Parent)
     QPalette titles = Grid->horizontalHeader()->palette();
     titles.setColor(QPalette::Button, ZelTheme().PanelColor());
     Grid->horizontalHeader()->setPalette(titles);
+    // A title click sorts the rows read so far, a second click reverses them; no order at first.
+    Grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    Grid->setSortingEnabled(true);
+    AddCopyRowsAction(Grid);
     Grid->installEventFilter(this);
     Groups = new TZelGroupedGrid(Grid, this);
     Groups->Tree()->installEventFilter(this);
@@ -51,8 +56,9 @@ TSqlResultGrid::TSqlResultGrid(TSqlResultModel &Result, QWidget *Parent)
                 CurrentRowChanged(Current.row(), Previous.row());
             });
     connect(&FResult, &QAbstractItemModel::modelReset, this, [this] {
-        // A result closed or opened anew is not grouped.
+        // A result closed or opened anew is neither grouped nor sorted.
         Groups->ClearLevels();
+        Grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         FRecord->SetRow(FResult.rowCount() > 0 ? 0 : -1);
     });
     connect(&FResult, &TSqlResultModel::WriteFailed, this, &TSqlResultGrid::WriteFailed);

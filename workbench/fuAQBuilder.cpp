@@ -105,14 +105,6 @@ void selectColumn(QComboBox *Combo, int Table, const QString &Column)
     Combo->setCurrentIndex(-1);
 }
 
-// A statement the builder cannot take apart still runs when it only reads: one SELECT (or WITH).
-bool onlyReads(const QString &Sql, TSqlSyntax Syntax)
-{
-    const QString word = FirstSqlWord(Sql, Syntax);
-    return (word == QLatin1String("SELECT") || word == QLatin1String("WITH")) &&
-           SplitSqlStatements(Sql, QStringLiteral(";"), Syntax).size() == 1;
-}
-
 } // namespace
 
 TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidget *Parent)
@@ -178,6 +170,9 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     tbQueryTree->setObjectName(QStringLiteral("tbQueryTree"));
     tbQueryTree->setToolTip(QStringLiteral("Show Query Tree Pane"));
     tbQueryTree->setCheckable(true);
+    tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
+    tbProperties->setObjectName(QStringLiteral("tbProperties"));
+    tbProperties->setToolTip(QStringLiteral("Properties"));
     tbQueryProperties = bar->addAction(ZelImages().Image(imgEdit), QStringLiteral("Query Properties"));
     tbQueryProperties->setObjectName(QStringLiteral("tbQueryProperties"));
     tbQueryProperties->setToolTip(QStringLiteral("Query Properties"));
@@ -193,9 +188,6 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     tbCopyUnion = bar->addAction(ZelImages().Image(imgCopy), QStringLiteral("Copy Union"));
     tbCopyUnion->setObjectName(QStringLiteral("tbCopyUnion"));
     tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
-    tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
-    tbProperties->setObjectName(QStringLiteral("tbProperties"));
-    tbProperties->setToolTip(QStringLiteral("Properties"));
     // Released at first whatever the connection; each click presses or releases it, and only
     // the click switches between online and offline work.
     tbConnect = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Online"));
@@ -280,12 +272,13 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     editSQL->setObjectName(QStringLiteral("editSQL"));
     editSQL->SetLexer(new TZelSqlLexer(editSQL));
     editSQL->setMinimumHeight(131);
+    FSqlSplitter = right;
     editSQL->Command(TTextEditorFrame::ecRun)->setVisible(false);
     editSQL->Editor().installEventFilter(this);
     editSQL->installEventFilter(this);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 2);
-    right->setStretchFactor(2, 1);
+    right->setStretchFactor(2, 0);
     main->setStretchFactor(0, 0);
     main->setStretchFactor(1, 1);
     main->setSizes({230, 860});
@@ -337,8 +330,8 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     connect(tbAddDerived, &QAction::triggered, this, [this, chosenObject] {
         QString schema;
         QString name;
-        if (chosenObject(schema, name))
-            AddDerivedTable(schema, name);
+        chosenObject(schema, name);
+        AddDerivedTable(schema, name);
     });
     connect(tbProperties, &QAction::triggered, this, &TfmAQBuilder::ShowProperties);
     connect(tbConnect, &QAction::triggered, this, [this](bool On) {
@@ -604,13 +597,18 @@ bool TfmAQBuilder::AddDerivedTable(const QString &Schema, const QString &Name)
     if (!MayChangeQuery())
         return false;
     TQbTable table;
-    QString object = QuoteSqlName(Dialect(), Name, FQuoteAll);
-    if (!Schema.isEmpty())
-        object = QuoteSqlName(Dialect(), Schema, FQuoteAll) + u'.' + object;
-    table.SubQuery = QStringLiteral("SELECT * FROM ") + object;
-    table.Columns = ColumnsOf(Schema, Name);
+    if (Name.isEmpty()) {
+        // The user writes the rest of the subquery.
+        table.SubQuery = QStringLiteral("select *");
+    } else {
+        QString object = QuoteSqlName(Dialect(), Name, FQuoteAll);
+        if (!Schema.isEmpty())
+            object = QuoteSqlName(Dialect(), Schema, FQuoteAll) + u'.' + object;
+        table.SubQuery = QStringLiteral("SELECT * FROM ") + object;
+        table.Columns = ColumnsOf(Schema, Name);
+    }
     for (int n = 1; table.Alias.isEmpty(); ++n) {
-        const QString alias = QStringLiteral("SubQuery") + QString::number(n);
+        const QString alias = QStringLiteral("SubQuery") + (n == 1 ? QString() : QString::number(n));
         bool taken = false;
         for (const TQbTable &t : FQuery.Tables)
             taken = taken || t.Caption().compare(alias, Qt::CaseInsensitive) == 0;
@@ -1083,11 +1081,17 @@ void TfmAQBuilder::ReleaseResult()
 
 void TfmAQBuilder::SetIsRun(bool Value)
 {
-    if (!Value) {
+    if (Value) {
+        RunQuery();
+    } else {
         DataPage->Close();
         fRun = false;
-        return;
     }
+    tbQueryTree->setChecked(!QueryTree->isHidden());
+}
+
+void TfmAQBuilder::RunQuery()
+{
     if (fSQLChanged)
         ApplySqlText();
     const QString sql = Sql().trimmed();
@@ -1097,9 +1101,7 @@ void TfmAQBuilder::SetIsRun(bool Value)
         DataPage->ShowStatus(QStringLiteral("No statement"));
         return;
     }
-    const TSqlSyntax syntax =
-        fMetadataProvider ? fMetadataProvider->Session().Syntax() : TSqlSyntax::Standard;
-    if (FSleeping && !onlyReads(sql, syntax)) {
+    if (FSleeping) {
         Prompts().ShowError(QStringLiteral("Cannot execute  Non-Select statement."));
         return;
     }
@@ -1114,6 +1116,12 @@ void TfmAQBuilder::SetIsRun(bool Value)
 void TfmAQBuilder::showEvent(QShowEvent *Event)
 {
     TDlgFrm::showEvent(Event);
+    if (!FSqlSized) {
+        // The SQL editor starts 131 pixels high; the diagram and the grids share the rest.
+        FSqlSized = true;
+        const int rest = qMax(0, FSqlSplitter->height() - 131 - 2 * FSqlSplitter->handleWidth());
+        FSqlSplitter->setSizes({rest * 3 / 5, rest - rest * 3 / 5, 131});
+    }
     SetUseLargeIcons(LargeToolBarIcons);
 }
 

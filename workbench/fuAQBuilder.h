@@ -20,6 +20,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QSplitter;
 class QLabel;
 class QTabWidget;
 class QTableWidget;
@@ -82,7 +83,8 @@ public:
     // Adds a catalogue object as a table of the query, joined on the foreign keys it shares with the
     // tables there; false when the user keeps a statement the builder cannot show.
     bool AddObject(const QString &Schema, const QString &Name);
-    // Adds "(SELECT * FROM object) SubQueryN" for the object selected in the tree.
+    // Adds "(SELECT * FROM object) SubQuery" for the object selected in the tree, "(select *)
+    // SubQuery" without one; a name taken gets a number (SubQuery2...).
     bool AddDerivedTable(const QString &Schema, const QString &Name);
     void RemoveTable(int Table);
     bool AddJoin(const TQbJoin &Join);
@@ -108,6 +110,7 @@ public:
     void SetUseLargeIcons(bool Value);
 
     // True runs the statement onto the "Data" page (online only), False closes its result.
+    // Both end with the query-tree toggle following the tree.
     bool IsRun() const { return fRun; }
     void SetIsRun(bool Value);
     // The provider given at creation (not owned), or null.
@@ -168,6 +171,7 @@ private:
     void StoreActiveSubquery();
     // Closes a result whose rows are still being read: the catalogue needs the connection.
     void ReleaseResult();
+    void RunQuery();
 
     TQbSyntaxProvider FSyntax;
     TQueryMetadataProvider *fMetadataProvider;
@@ -186,6 +190,9 @@ private:
     bool fRun = false;
     bool FUseLargeIcons = false;
     TQbMetadataContainer FMetadata;
+    // Diagram, grids and SQL editor, one above the other; sized once, when first shown.
+    QSplitter *FSqlSplitter = nullptr;
+    bool FSqlSized = false;
 };
 
 // Opens the builder on Sql for the connection; the editor's text after OK, Sql after Cancel. A

@@ -1,7 +1,7 @@
 // The query builder's "Data" page on a SQLite table: what is edited, added, cloned and deleted there
 // is in the table afterwards; Delete asks first, or deletes the rows checked in the row header; each show
 // (and Refresh) runs the statement again into one result; the search panel filters while it is typed; the
-// commands wait for a result.
+// commands wait for a result; title clicks sort, Ctrl+C copies, typing searches a read-only result.
 #include "workbench/QbDataPage.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
@@ -18,7 +18,11 @@
 #include "support/TestServers.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -105,7 +109,9 @@ TEST_F(QbDataPage, EditedAddedAndClonedRowsAreWrittenToTheTable)
     for (QAction *command :
          {&test::NamedChild<QAction>(*Page, "tbRefresh"), &test::NamedChild<QAction>(*Page, "tbAdd"),
           &test::NamedChild<QAction>(*Page, "tbPost"), &test::NamedChild<QAction>(*Page, "tbDelete"),
-          &test::NamedChild<QAction>(*Page, "tbClone")})
+          &test::NamedChild<QAction>(*Page, "tbClone"), &test::NamedChild<QAction>(*Page, "tbSearch"),
+          &test::NamedChild<QAction>(*Page, "tbVertical"), &test::NamedChild<QAction>(*Page, "tbMRU"),
+          &test::NamedChild<QAction>(*Page, "tbWidth")})
         EXPECT_FALSE(command->isEnabled()) << command->text().toStdString();
     Page->AddRecord();
     Page->CloneRecord();
@@ -183,6 +189,84 @@ TEST_F(QbDataPage, DeleteAsksForTheCurrentRowAndDeletesSelectedRows)
     Builder->hide();
     EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Delete selected records?")});
     EXPECT_EQ(TableRows(), QStringList{QStringLiteral("3 Cid Bergen")});
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// A title click sorts the rows on the page, a second click reverses them; an edit and a delete
+// afterwards reach the row the grid shows.
+TEST_F(QbDataPage, TitleClicksSortTheRowsAndEditsReachTheRowShown)
+{
+    ShowAll();
+    ASSERT_TRUE(test::ShowForKeys(Builder.get()));
+    QTableView &grid = test::NamedChild<QTableView>(*Page, "DBGridEh1");
+    TSqlResultModel &result = Page->ResultModel();
+    QHeaderView *titles = grid.horizontalHeader();
+    const auto clickTitle = [&](int Column) {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(Column) + titles->sectionSize(Column) / 2,
+                                 titles->height() / 2));
+    };
+    const auto cities = [&] {
+        QStringList texts;
+        for (int row = 0; row < result.rowCount(); ++row)
+            texts << result.Text(row, 2);
+        return texts;
+    };
+    clickTitle(2);
+    EXPECT_EQ(cities(), (QStringList{"Bergen", "Oslo", "Rome"}));
+    clickTitle(2);
+    EXPECT_EQ(cities(), (QStringList{"Rome", "Oslo", "Bergen"}));
+    clickTitle(0);
+    EXPECT_EQ(result.Text(0, 0), QStringLiteral("1"));
+
+    clickTitle(2);
+    clickTitle(2);
+    grid.setCurrentIndex(Cell(0, 1));
+    ASSERT_TRUE(result.setData(Cell(0, 1), QStringLiteral("Bobby")));
+    grid.setCurrentIndex(Cell(2, 1));
+    Prompts.ConfirmAnswers = {true};
+    test::NamedChild<QAction>(*Page, "tbDelete").trigger();
+    Builder->hide();
+    EXPECT_EQ(TableRows(), (QStringList{"1 Ann Oslo", "2 Bobby Rome"}));
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// Ctrl+C copies a block of cells; a filter keeps the rows of a cell's value; on a read-only result
+// typing moves to the next row whose cell in the current column starts with the text; Delete with a
+// block of cells asks for the current record.
+TEST_F(QbDataPage, CopySearchByTypingAndDeleteWithABlockOfCells)
+{
+    ShowAll();
+    ASSERT_TRUE(test::ShowForKeys(Builder.get()));
+    QTableView *grid = &test::NamedChild<QTableView>(*Page, "DBGridEh1");
+    grid->setFocus();
+    grid->setCurrentIndex(Cell(1, 1));
+    grid->selectionModel()->select(QItemSelection(Cell(1, 1), Cell(2, 2)), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bob\tRome\nCid\tBergen"));
+
+    Prompts.ConfirmAnswers = {true};
+    test::NamedChild<QAction>(*Page, "tbDelete").trigger();
+    EXPECT_EQ(Prompts.Confirmations, QStringList{QStringLiteral("Delete record?")});
+    EXPECT_EQ(TableRows(), (QStringList{"1 Ann Oslo", "3 Cid Bergen"}));
+
+    // Filtered by a cell's value, and shown whole again.
+    grid->setCurrentIndex(Cell(1, 2));
+    Page->FilterByCurrentValue();
+    EXPECT_TRUE(grid->isRowHidden(0));
+    EXPECT_FALSE(grid->isRowHidden(1));
+    for (QAction *entry : test::NamedChild<QMenu>(*Builder, "PM").actions())
+        if (entry->text() == QLatin1String("Remove Filters"))
+            entry->trigger();
+    EXPECT_FALSE(grid->isRowHidden(0));
+
+    Page->ResultModel().SetForcedReadOnly(true);
+    grid->setCurrentIndex(Cell(0, 2));
+    QTest::keyClicks(grid, QStringLiteral("be"));
+    EXPECT_EQ(grid->currentIndex(), Cell(1, 2));
+    // No cell editor took the keys.
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    Builder->hide();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 

@@ -249,18 +249,21 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
         EXPECT_EQ(GenerateQuerySql(back, d, false), text);
     }
 
-    // What it cannot show is kept as written, and does not run unless it is a SELECT.
+    // What it cannot show is kept as written, and does not run, a SELECT neither.
+    QTabWidget &pages = test::NamedChild<QTabWidget>(builder, "pc");
     for (const QString &other : {QStringLiteral("SELECT name FROM customers WHERE id = 1 OR id = 2"),
                                  QStringLiteral("UPDATE customers SET name = 'x'")}) {
+        Prompts.Errors.clear();
+        pages.setCurrentIndex(0);
         test::NamedChild<TTextEditorFrame>(builder, "editSQL").SetText(other);
         builder.ApplySqlText();
         EXPECT_TRUE(builder.SleepMode()) << other.toStdString();
         EXPECT_EQ(builder.Sql(), other);
+        pages.setCurrentIndex(1);
+        EXPECT_EQ(Prompts.Errors, QStringList{QStringLiteral("Cannot execute  Non-Select statement.")});
+        EXPECT_FALSE(builder.IsRun());
     }
-    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
-    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
-    EXPECT_EQ(Prompts.Errors, QStringList{QStringLiteral("Cannot execute  Non-Select statement.")});
-    test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
+    pages.setCurrentIndex(0);
     // Building anew asks first; No keeps the statement.
     EXPECT_FALSE(builder.AddObject(QString(), QStringLiteral("customers")));
     EXPECT_EQ(Prompts.Confirmations,
@@ -279,10 +282,14 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseEndsTheCommand)
         ASSERT_TRUE(builder.AddDerivedTable(QString(), QStringLiteral("Order Lines")));
         builder.ToggleField(0, QStringLiteral("total"));
         EXPECT_EQ(builder.Sql(),
-                  QStringLiteral("SELECT SubQuery1.total\nFROM (SELECT * FROM \"Order Lines\") SubQuery1"));
+                  QStringLiteral("SELECT SubQuery.total\nFROM (SELECT * FROM \"Order Lines\") SubQuery"));
         test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(1);
         EXPECT_EQ(test::NamedChild<TQbDataPage>(builder, "DataPage").ResultModel().rowCount(), 5);
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+        // Without an object chosen, a subquery for the user to finish.
+        test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
+        ASSERT_TRUE(builder.AddDerivedTable(QString(), QString()));
+        EXPECT_TRUE(builder.Sql().contains(QStringLiteral("(select *) SubQuery2"))) << builder.Sql().toStdString();
     }
 
     // A kind without a connection here opens offline, with the universal syntax detecting the
@@ -384,6 +391,35 @@ void pick(QTableWidget &Grid, int Row, int Column, const QString &Caption)
 
 // A column dragged onto a column of the other table joins the two, whichever way it is drawn; the
 // statement runs.
+// The query page's bar in its order, the SQL editor's first height, and the tree toggle after a
+// run or a close of the result.
+TEST_F(QueryBuilder, TheQueryBarTheSqlEditorAndTheTreeToggleAsTheyOpen)
+{
+    const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();
+    TfmAQBuilder builder(40, provider.get());
+    QStringList labels;
+    for (const QLabel *label : builder.findChildren<QLabel *>())
+        labels << label->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("SQL Syntax Provider:"))) << labels.join(u'|').toStdString();
+    QStringList order;
+    for (const QAction *action : test::NamedChild<QToolBar>(builder, "tbQuery").actions())
+        if (action->objectName().startsWith(u't'))
+            order << action->objectName();
+    EXPECT_EQ(order, (QStringList{"tbQueryTree", "tbProperties", "tbQueryProperties", "tbAddObject",
+                                  "tbAddDerived", "tbAddUnion", "tbCopyUnion", "tbConnect", "tbMetadata"}));
+
+    ASSERT_TRUE(test::ShowForKeys(&builder));
+    EXPECT_EQ(test::NamedChild<TTextEditorFrame>(builder, "editSQL").height(), 131);
+    QAction &treeToggle = test::NamedChild<QAction>(builder, "tbQueryTree");
+    for (bool run : {true, false}) {
+        builder.SetQueryTreeVisible(run);
+        treeToggle.setChecked(!run);
+        builder.SetIsRun(run);
+        EXPECT_EQ(treeToggle.isChecked(), run);
+    }
+    builder.hide();
+}
+
 TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
