@@ -201,7 +201,7 @@ void InitZelSettings()
         SetAnsiCodePage(kDefaultCodePage, error);
 }
 
-const TFormatSettings &RegionalSettings()
+const TFormatSettings &RegionalSettingsObject()
 {
     return currentSettings();
 }

@@ -53,8 +53,16 @@ struct TFormatSettings
 // environment variable FERROLIN_ANSI_CODEPAGE (default "Windows-1252"). Safe to call again.
 void InitZelSettings();
 
-// The current regional settings (QLocale::system() unless replaced).
-const TFormatSettings &RegionalSettings();
+// The one object that holds the current settings; created on first use.
+const TFormatSettings &RegionalSettingsObject();
+
+// The current regional settings (QLocale::system() unless replaced). Inline, as the script routines
+// read the separators on every row: after the first call it costs one check of the local static.
+inline const TFormatSettings &RegionalSettings()
+{
+    static const TFormatSettings &settings = RegionalSettingsObject();
+    return settings;
+}
 void SetRegionalSettings(const TFormatSettings &Settings);
 
 // The all-users documents folder: the environment variable FERROLIN_COMMON_DOCUMENTS when set and

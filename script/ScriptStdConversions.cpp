@@ -13,6 +13,14 @@ qint64 integerText(const QString &S)
     return v;
 }
 
+double floatText(const QString &S)
+{
+    double v = 0;
+    if (!ScriptTextToFloat(S, v))
+        ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(S));
+    return v;
+}
+
 } // namespace
 
 void RegisterStandardConversionRoutines(TScriptAdapter &Adapter)
@@ -38,8 +46,7 @@ void RegisterStandardConversionRoutines(TScriptAdapter &Adapter)
     Adapter.AddFunction(
         sysUtils, QStringLiteral("StrToInt"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            QString buffer;
-            Result.setInteger(integerText(Args[0].textOf(buffer)));
+            Result.setInteger(ScriptWithText(Args[0], integerText));
         },
         1);
     Adapter.AddFunction(
@@ -59,12 +66,7 @@ void RegisterStandardConversionRoutines(TScriptAdapter &Adapter)
     Adapter.AddFunction(
         sysUtils, QStringLiteral("StrToFloat"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            QString buffer;
-            const QString &text = Args[0].textOf(buffer);
-            double value = 0;
-            if (!ScriptTextToFloat(text, value))
-                ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-            Result.setFloat(value);
+            Result.setFloat(ScriptWithText(Args[0], floatText));
         },
         1);
     Adapter.AddFunction(

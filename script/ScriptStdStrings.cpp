@@ -25,15 +25,19 @@ void setText(TScriptValue &Result, const TScriptArgs &Args, int Index)
         Result = Args[Index].toText();
 }
 
-// The part of S from From to To into Result; S itself when that is all of it. Results are written
-// into Result's own buffer, which a call site reuses from row to row.
+// The part of S from From to To into Result; S itself when that is all of it. A part of a text that
+// stays as it is for the run (a constant, the row) is borrowed; any other is written into Result's
+// own buffer, which a call site reuses from row to row.
 void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qsizetype From, qsizetype To)
 {
     if (From == 0 && To == S.size()) {
         setText(Result, Args, 0);
         return;
     }
-    Result.setText(S.constData() + From, To - From);
+    if (Args[0].isBorrowedText())
+        Result.borrowChars(S.constData() + From, To - From);
+    else
+        Result.setText(S.constData() + From, To - From);
 }
 
 // The part of S from the 1-based Index, Count characters long, clipped to the text.
@@ -76,15 +80,15 @@ bool isTrimmed(QChar C)
 
 void setTrimmed(TScriptValue &Result, const TScriptArgs &Args, bool Left, bool Right)
 {
-    QString buffer;
-    const QString &s = Args[0].textOf(buffer);
-    qsizetype n = s.size();
-    while (Right && n > 0 && isTrimmed(s.at(n - 1)))
-        --n;
-    qsizetype i = 0;
-    while (Left && i < n && isTrimmed(s.at(i)))
-        ++i;
-    setPart(Result, Args, s, i, n);
+    ScriptWithText(Args[0], [&](const QString &S) {
+        qsizetype n = S.size();
+        while (Right && n > 0 && isTrimmed(S.at(n - 1)))
+            --n;
+        qsizetype i = 0;
+        while (Left && i < n && isTrimmed(S.at(i)))
+            ++i;
+        setPart(Result, Args, S, i, n);
+    });
 }
 
 QString quoted(const QString &S, QChar Quote)
@@ -126,10 +130,21 @@ QChar quoteOf(const TScriptValue &V)
 namespace {
 
 template<bool Upper>
+bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly);
+
+// A value of another kind, by its text.
+template<bool Upper>
+Q_NEVER_INLINE bool setAsciiCaseOfConverted(TScriptValue &Result, const TScriptValue &Value, bool AsciiOnly)
+{
+    return setAsciiCase<Upper>(Result, TScriptValue(Value.toText()), AsciiOnly);
+}
+
+template<bool Upper>
 bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly)
 {
-    QString buffer;
-    const QString &s = Text.textOf(buffer);
+    if (!Text.isText())
+        return setAsciiCaseOfConverted<Upper>(Result, Text, AsciiOnly);
+    const QString &s = Text.text();
     constexpr char16_t first = Upper ? u'a' : u'A';
     constexpr char16_t shift = Upper ? char16_t(-32) : char16_t(32);
     // The letters to change: first to first + 25 (unsigned arithmetic puts all others above 25).
@@ -194,7 +209,7 @@ bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly
     if (start == n) {
         if (AsciiOnly && bits >= 0x80)
             return false;
-        Result = Text.isText() ? Text : TScriptValue(s);
+        Result = Text;
         return true;
     }
     return !AsciiOnly || bits < 0x80;
@@ -214,22 +229,27 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
     Adapter.AddFunction(
         system, QStringLiteral("Length"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            QString buffer;
-            Result.setInteger(Args[0].textOf(buffer).size());
+            Result.setInteger(ScriptWithText(Args[0], [](const QString &S) { return S.size(); }));
         },
         1);
     Adapter.AddFunction(
         system, QStringLiteral("Copy"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            QString buffer;
-            setCopy(Result, Args, Args[0].textOf(buffer), Args[1].toInteger(), Args[2].toInteger());
+            // The arguments are read from the last to the first, so a call with two faulty ones
+            // names the same one as ever.
+            const qint64 count = Args[2].toInteger();
+            const qint64 index = Args[1].toInteger();
+            ScriptWithText(Args[0], [&](const QString &S) { setCopy(Result, Args, S, index, count); });
         },
         3);
     Adapter.AddFunction(
         system, QStringLiteral("Pos"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            QString subBuffer, textBuffer;
-            Result.setInteger(positionOf(Args[0].textOf(subBuffer), Args[1].textOf(textBuffer)));
+            // The text is read before the part looked for, so a call with both faulty names the
+            // same one as ever.
+            Result.setInteger(ScriptWithText(Args[1], [&](const QString &S) {
+                return ScriptWithText(Args[0], [&](const QString &Sub) { return positionOf(Sub, S); });
+            }));
         },
         2);
     // Delete and Insert change the variable passed to them and also return the new text.

@@ -1,5 +1,6 @@
 #include "script/ScriptValue.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "script/ScriptDateFormat.h"
@@ -168,7 +169,11 @@ TScriptValue TScriptValue::dateTime(TDateTime Value)
 
 TScriptValue TScriptValue::owned() &&
 {
-    if (FKind == svkText && FBorrowed) {
+    if (isView()) {
+        // The characters are someone else's: copied.
+        FText = QString(FView.constData(), FView.size());
+        FBorrowed = false;
+    } else if (FKind == svkText && FBorrowed) {
         FText = *FData.AsText;
         FBorrowed = false;
     }
@@ -205,8 +210,8 @@ void TScriptValue::appendText(const QString &Text)
         // Grown in place while the buffer has room, as a chain of joins on every row does.
         const qsizetype size = FText.size();
         if (FText.isDetached() && FText.capacity() >= size + Text.size()) {
-            FText.resize(size + Text.size());
-            ScriptCopyChars(Text.constData(), Text.size(), FText.data() + size);
+            ScriptCopyChars(Text.constData(), Text.size(),
+                            ScriptTextOfLength(FText, size + Text.size()) + size);
         } else {
             FText += Text;
         }
@@ -267,7 +272,8 @@ QString TScriptValue::toText() const &
     case svkDateTime:
         return FormatDateTimeText(QString(), FData.AsFloat);
     case svkText:
-        return text();
+        // A view's characters are someone else's, so the text that leaves the value has its own.
+        return isView() ? QString(FView.constData(), FView.size()) : text();
     }
     return QString();
 }
@@ -386,7 +392,7 @@ struct TPlainDecimal
 
 // The common form of a number text, read first: decimal digits with at most one separator (when
 // Separator is not 0), nothing around them, at most 15 digits.
-bool readDigits(const QString &Text, char16_t Separator, TPlainDecimal &Out)
+inline bool readDigits(const QString &Text, char16_t Separator, TPlainDecimal &Out)
 {
     const qsizetype n = Text.size();
     if (n == 0 || n > 16)
@@ -453,19 +459,50 @@ bool readPlainDecimal(const QString &Text, QChar Separator, bool AllowSeparator,
     return true;
 }
 
+// The number of decimal digits of Value (one for zero).
+int decimalDigits(quint64 Value)
+{
+    static constexpr quint64 powers[] = {1ULL,
+                                         10ULL,
+                                         100ULL,
+                                         1000ULL,
+                                         10000ULL,
+                                         100000ULL,
+                                         1000000ULL,
+                                         10000000ULL,
+                                         100000000ULL,
+                                         1000000000ULL,
+                                         10000000000ULL,
+                                         100000000000ULL,
+                                         1000000000000ULL,
+                                         10000000000000ULL,
+                                         100000000000000ULL,
+                                         1000000000000000ULL,
+                                         10000000000000000ULL,
+                                         100000000000000000ULL,
+                                         1000000000000000000ULL,
+                                         10000000000000000000ULL};
+    // The bit length times log10(2) is the digit count or one less.
+    const quint64 value = Value | 1;
+    const int guess = ((64 - __builtin_clzll(value)) * 1233) >> 12;
+    return guess + (value >= powers[guess] ? 1 : 0);
+}
+
 // Writes a decimal number into Text: the digits of Mantissa with a separator Scale digits from the
-// right, and a zero before a separator that would lead ("0.05").
+// right, and a zero before a separator that would lead ("0.05"). The length is known first, so the
+// digits go straight into Text's buffer.
 void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
 {
-    // Written from the right end of the buffer: the fraction digit by digit, the whole part two
-    // digits at a time, which halves its divisions.
+    // Written from the right end: the fraction digit by digit, the whole part two digits at a time,
+    // which halves its divisions.
     static constexpr char pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    char16_t digits[48];
-    char16_t *const end = digits + std::size(digits);
-    char16_t *p = end;
+    const int wholeDigits = std::max(decimalDigits(Mantissa) - Scale, 1);
+    const qsizetype length = (Negative ? 1 : 0) + wholeDigits + (Scale > 0 ? Scale + 1 : 0);
+    char16_t *const start = reinterpret_cast<char16_t *>(ScriptTextOfLength(Text, length));
+    char16_t *p = start + length;
     for (int i = 0; i < Scale; ++i) {
         *--p = char16_t(u'0' + Mantissa % 10);
         Mantissa /= 10;
@@ -486,7 +523,7 @@ void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QS
     }
     if (Negative)
         *--p = u'-';
-    ScriptCopyChars(reinterpret_cast<const QChar *>(p), end - p, ScriptTextOfLength(Text, end - p));
+    FERROLIN_ASSERT(p == start, "a decimal text fills the length counted for it");
 }
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:
@@ -594,7 +631,10 @@ int generalFloatText(double Value, char *Out)
 
 } // namespace
 
-void ScriptFloatToText(double Value, QString &Text)
+namespace {
+
+// Every value that is not a fixed decimal, apart from the common case so that its call stays short.
+Q_NEVER_INLINE void generalFloatToText(double Value, QString &Text)
 {
     if (std::isnan(Value)) {
         Text = QStringLiteral("NAN");
@@ -604,8 +644,6 @@ void ScriptFloatToText(double Value, QString &Text)
         Text = Value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
         return;
     }
-    if (fixedDecimalText(Value, Text))
-        return;
     char buf[64];
     const int length = generalFloatText(Value, buf);
     char out[64];
@@ -631,6 +669,15 @@ void ScriptFloatToText(double Value, QString &Text)
     QChar *to = ScriptTextOfLength(Text, n);
     for (int i = 0; i < n; ++i)
         to[i] = QLatin1Char(out[i]);
+}
+
+} // namespace
+
+void ScriptFloatToText(double Value, QString &Text)
+{
+    // Amounts first: not a number and the infinities are no fixed decimals.
+    if (!fixedDecimalText(Value, Text))
+        generalFloatToText(Value, Text);
 }
 
 QString ScriptFloatToText(double Value)
@@ -665,14 +712,16 @@ bool latinText(const QString &Text, char *Buf, int Size, int &Length)
 
 } // namespace
 
-bool ScriptTextToFloat(const QString &Text, double &Value)
+namespace {
+
+// The forms of a number text beyond plain digits, apart from the common case so that its call
+// stays short (no frame for the buffers below).
+Q_NEVER_INLINE bool otherTextToFloat(const QString &Text, QChar Separator, double &Value)
 {
     // A plain decimal of at most 15 digits is exactly Mantissa / 10^Scale, both exact doubles, so
     // one correctly rounded division reads it.
-    const QChar separator = RegionalSettings().DecimalSeparator;
     TPlainDecimal plain;
-    if (readDigits(Text, separator.unicode(), plain) ||
-        (readPlainDecimal(Text, separator, !separator.isNull(), plain) && plain.Digits <= 15)) {
+    if (readPlainDecimal(Text, Separator, !Separator.isNull(), plain) && plain.Digits <= 15) {
         const double magnitude = double(plain.Mantissa) / kPowersOfTen[plain.Scale];
         Value = plain.Negative ? -magnitude : magnitude;
         return true;
@@ -681,7 +730,7 @@ bool ScriptTextToFloat(const QString &Text, double &Value)
     int n = 0;
     if (!latinText(Text, buf, sizeof buf, n))
         return false;
-    const char sep = RegionalSettings().DecimalSeparator.toLatin1();
+    const char sep = Separator.toLatin1();
     for (int i = 0; i < n; ++i) {
         const char c = buf[i];
         if (c == sep && sep)
@@ -702,10 +751,10 @@ bool ScriptTextToFloat(const QString &Text, double &Value)
     return true;
 }
 
-bool ScriptTextToInteger(const QString &Text, qint64 &Value)
+Q_NEVER_INLINE bool otherTextToInteger(const QString &Text, qint64 &Value)
 {
     TPlainDecimal plain;
-    if (readDigits(Text, 0, plain) || readPlainDecimal(Text, QChar(), false, plain)) {
+    if (readPlainDecimal(Text, QChar(), false, plain)) {
         Value = plain.Negative ? -qint64(plain.Mantissa) : qint64(plain.Mantissa);
         return true;
     }
@@ -736,6 +785,32 @@ bool ScriptTextToInteger(const QString &Text, qint64 &Value)
         return false;
     Value = negative ? static_cast<qint64>(0 - u) : static_cast<qint64>(u);
     return true;
+}
+
+} // namespace
+
+bool ScriptTextToFloat(const QString &Text, double &Value)
+{
+    const QChar separator = RegionalSettings().DecimalSeparator;
+    TPlainDecimal plain;
+    if (readDigits(Text, separator.unicode(), plain)) {
+        // At most 15 digits: Mantissa / 10^Scale of two exact doubles, one correctly rounded
+        // division.
+        const double magnitude = double(plain.Mantissa) / kPowersOfTen[plain.Scale];
+        Value = magnitude;
+        return true;
+    }
+    return otherTextToFloat(Text, separator, Value);
+}
+
+bool ScriptTextToInteger(const QString &Text, qint64 &Value)
+{
+    TPlainDecimal plain;
+    if (readDigits(Text, 0, plain)) {
+        Value = qint64(plain.Mantissa);
+        return true;
+    }
+    return otherTextToInteger(Text, Value);
 }
 
 qint64 ScriptRound(double Value)

@@ -7,8 +7,9 @@
 // A value is a small tagged union: numbers, Booleans and dates are held in place, a text either in
 // its own QString or, for the constants of a compiled script and the texts of the current row,
 // borrowed: a pointer to a text that someone else keeps alive, so reading it shares nothing and
-// copies nothing. A value that must outlive the evaluation it came from (a run's result, a value a
-// routine keeps) is taken with toText() or owned().
+// copies nothing. A part of such a text (what Trim and Copy give) is borrowed too, as a view the
+// value holds over the characters. A value that must outlive the evaluation it came from (a run's
+// result, a value a routine keeps) is taken with toText() or owned().
 //
 // A value that holds no text of its own keeps the text buffer it last had as a spare, and a routine
 // that writes its text result into textToFill() reuses it: the working values of a compiled script
@@ -47,6 +48,8 @@ public:
     {
         if (Other.ownsText())
             FText = Other.FText;
+        else if (Other.isView())
+            takeView(Other);
     }
     TScriptValue(TScriptValue &&Other) noexcept
         : FKind(Other.FKind)
@@ -55,6 +58,8 @@ public:
     {
         if (Other.ownsText())
             FText.swap(Other.FText);
+        else if (Other.isView())
+            takeView(Other);
     }
     TScriptValue &operator=(const TScriptValue &Other)
     {
@@ -63,6 +68,8 @@ public:
         FKind = Other.FKind;
         FBorrowed = Other.FBorrowed;
         FData = Other.FData;
+        if (Other.isView())
+            takeView(Other);
         return *this;
     }
     TScriptValue &operator=(TScriptValue &&Other) noexcept
@@ -72,6 +79,8 @@ public:
         FKind = Other.FKind;
         FBorrowed = Other.FBorrowed;
         FData = Other.FData;
+        if (Other.isView())
+            takeView(Other);
         return *this;
     }
     ~TScriptValue() = default;
@@ -207,6 +216,19 @@ public:
         FBorrowed = true;
         FData.AsText = &Text;
     }
+    // The value becomes a text borrowed from Length characters at Data, without copying them: Data
+    // must stay unchanged for as long as the value and its copies are read.
+    void borrowChars(const QChar *Data, qsizetype Length)
+    {
+        FView = QString(QStringPrivate(
+            nullptr, const_cast<char16_t *>(reinterpret_cast<const char16_t *>(Data)), Length));
+        FKind = svkText;
+        FBorrowed = true;
+        FData.AsText = &FView;
+    }
+    // A text borrowed from a text that stays unchanged for the whole run: a constant, a text of the
+    // row, or a part of one. Parts of it may be borrowed in turn.
+    bool isBorrowedText() const { return FKind == svkText && FBorrowed; }
 
     // The same value holding its own text, so it no longer depends on what it borrowed from.
     TScriptValue owned() &&;
@@ -228,6 +250,13 @@ private:
     bool otherToBoolean() const;
     void dropSpare();
     static const QString &emptyText();
+    // A text borrowed as a view of characters, which the value holds itself (so a copy holds its own).
+    bool isView() const { return FKind == svkText && FBorrowed && FData.AsText == &FView; }
+    void takeView(const TScriptValue &Other)
+    {
+        FView = Other.FView;
+        FData.AsText = &FView;
+    }
 
     TScriptValueKind FKind = svkEmpty;
     // The text is *FData.AsText; FText, if anything, is the spare.
@@ -241,7 +270,25 @@ private:
     } FData = {};
     // The text of a text value of its own; for any other value a spare buffer (of any content).
     QString FText;
+    // The characters a view borrows, in a QString that does not own them.
+    QString FView;
 };
+
+// Action(text) for the text of Value: a text value's own, read in place; any other kind converted
+// first, apart from the common case, so that the call of a routine on a text sets up no local text.
+template<typename TAction>
+Q_NEVER_INLINE decltype(auto) ScriptWithConvertedText(const TScriptValue &Value, TAction &&Action)
+{
+    const QString text = Value.toText();
+    return Action(text);
+}
+template<typename TAction>
+inline decltype(auto) ScriptWithText(const TScriptValue &Value, TAction &&Action)
+{
+    if (Value.isText())
+        return Action(Value.text());
+    return ScriptWithConvertedText(Value, Action);
+}
 
 // Copies Count characters to To, which does not overlap From. Texts of up to 16 characters, most of
 // a row's values, are copied by moves of a fixed size that the compiler writes in place. The C
@@ -275,8 +322,17 @@ inline void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *To)
 // otherwise cost.
 inline QChar *ScriptTextOfLength(QString &Text, qsizetype Length)
 {
-    if (Text.size() != Length)
-        Text.resize(Length);
+    // A buffer of its own with room is only given the new length (and the terminating null that
+    // resize() writes), without the library call.
+    QStringPrivate &d = Text.data_ptr();
+    if (Text.size() != Length) {
+        if (!d.needsDetach() && Length <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
+            d.size = Length;
+            d.data()[Length] = u'\0';
+        } else {
+            Text.resize(Length);
+        }
+    }
     return Text.data();
 }
 

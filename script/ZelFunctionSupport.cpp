@@ -50,13 +50,21 @@ QString ZelLowerCase(const QString &S)
     return RegionalSettings().Locale.toLower(S);
 }
 
+namespace {
+
+// The locale's mapping, apart from the common ASCII case so that its call stays short.
+Q_NEVER_INLINE void setLocaleCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
+{
+    const QString s = Text.toText();
+    Result = Upper ? RegionalSettings().Locale.toUpper(s) : RegionalSettings().Locale.toLower(s);
+}
+
+} // namespace
+
 void ZelSetCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
 {
-    if (plainAsciiLocale() && SetAsciiCase(Result, Text, Upper, true))
-        return;
-    QString buffer;
-    const QString &s = Text.textOf(buffer);
-    Result = Upper ? RegionalSettings().Locale.toUpper(s) : RegionalSettings().Locale.toLower(s);
+    if (!plainAsciiLocale() || !SetAsciiCase(Result, Text, Upper, true))
+        setLocaleCase(Result, Text, Upper);
 }
 
 QString ZelPadText(const QString &S, qint64 Length, const QString &Char, bool Left)

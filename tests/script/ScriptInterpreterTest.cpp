@@ -343,16 +343,40 @@ TEST_F(ScriptRowTest, ResultsBuiltRowAfterRowHoldNothingOfEarlierRows)
 
 TEST_F(ScriptRowTest, AValueARunHandsOutOutlivesTheRowAndTheProgram)
 {
-    TScriptValue field, constant;
+    TScriptValue field, constant, part;
+    QString partText;
     {
         auto fieldProgram = Interpreter.Compile(QStringLiteral("[CITY]"));
         auto constantProgram = Interpreter.Compile(QStringLiteral("'a constant'"));
+        auto partProgram = Interpreter.Compile(QStringLiteral("Copy([CITY], 2, 2)"));
         field = fieldProgram->Run();
         constant = constantProgram->Run();
+        part = partProgram->Run();
+        partText = partProgram->Evaluate().toText();
     }
+    // The row's text changed in place, as a reader reuses its buffers.
+    Values[1].fill(QLatin1Char('x'));
     SetRow({QStringLiteral("8"), QStringLiteral("Bergen"), QStringLiteral("5003")});
     EXPECT_EQ(field.toText(), QStringLiteral("Oslo"));
     EXPECT_EQ(constant.toText(), QStringLiteral("a constant"));
+    EXPECT_EQ(part.toText(), QStringLiteral("sl"));
+    EXPECT_EQ(partText, QStringLiteral("sl"));
+}
+
+TEST_F(ScriptRowTest, PartsOfTheRowKeptInVariablesStayAsTheyWereTaken)
+{
+    // The parts are taken by the same call on every pass of the loop.
+    SetRow({QStringLiteral("  7 "), QStringLiteral("Springfield"), QStringLiteral("0150")});
+    auto program =
+        Interpreter.Compile(QStringLiteral("var first, last, blank: String; i: Integer;\n"
+                                           "begin\n"
+                                           "  for i := 1 to 3 do begin\n"
+                                           "    last := Copy([CITY], i * 2, 3);\n"
+                                           "    if i = 1 then begin first := last; blank := Trim([ID]) end;\n"
+                                           "  end;\n"
+                                           "  Result := first + '|' + last + '|' + blank;\n"
+                                           "end"));
+    EXPECT_EQ(program->Run().toText(), QStringLiteral("pri|gfi|7"));
 }
 
 TEST_F(ScriptHostTest, HostNamesComeAfterVariablesAndFunctions)
