@@ -287,8 +287,9 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     connect(SyntaxSettings, &TQbSyntaxSettings::Changed, this, [this] {
         ApplySyntaxProviderSettings();
         ShowSyntaxProviderSettings();
+        // Online, the objects are read again: the new syntax may read the catalogue otherwise.
         if (Online())
-            FillTree();
+            ReadObjects();
     });
     connect(tbQueryTree, &QAction::triggered, this, &TfmAQBuilder::SetQueryTreeVisible);
     connect(tbQueryProperties, &QAction::triggered, this, &TfmAQBuilder::ShowQueryProperties);
@@ -546,8 +547,9 @@ bool TfmAQBuilder::AddObject(const QString &Schema, const QString &Name)
     table.Schema = Schema;
     table.Name = Name;
     table.Columns = ColumnsOf(Schema, Name);
-    const auto object = std::find_if(FMetadata.Objects.begin(), FMetadata.Objects.end(),
-                                     [&](const TQbObject &O) { return O.Schema == Schema && O.Name == Name; });
+    const auto object =
+        std::find_if(FMetadata.Objects.begin(), FMetadata.Objects.end(),
+                     [&](const TQbObject &O) { return O.Schema == Schema && O.Name == Name; });
     table.Procedure = object != FMetadata.Objects.end() && object->Procedure;
     const int added = FQuery.AddTable(table);
     if (FJoinForeignKeys && Online()) {
@@ -1106,8 +1108,7 @@ void TfmAQBuilder::RunQuery()
         return;
     }
     if (!Online()) {
-        DataPage->ShowStatus(
-            QStringLiteral("Offline: the statement runs with the database connection only"));
+        DataPage->ShowStatus(QStringLiteral("Offline: the statement runs with the database connection only"));
         return;
     }
     fRun = DataPage->Open(fMetadataProvider->Session(), sql);
@@ -1128,8 +1129,8 @@ void TfmAQBuilder::showEvent(QShowEvent *Event)
 void TfmAQBuilder::SetUseLargeIcons(bool Value)
 {
     FUseLargeIcons = Value;
-    for (QToolBar *bar :
-         {findChild<QToolBar *>(QStringLiteral("tbQuery")), DataPage->findChild<QToolBar *>(QStringLiteral("tbData"))})
+    for (QToolBar *bar : {findChild<QToolBar *>(QStringLiteral("tbQuery")),
+                          DataPage->findChild<QToolBar *>(QStringLiteral("tbData"))})
         SizeToolBar(*bar, Value);
     editSQL->SetUseLargeIcons(Value);
 }

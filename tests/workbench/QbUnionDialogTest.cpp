@@ -64,10 +64,12 @@ protected:
         c.Logon.Database = file;
         Provider = CreateMetadataProvider(c);
         Provider->Connect();
+        File = file;
     }
 
     test::RecordingPrompts Prompts;
     std::unique_ptr<TQueryMetadataProvider> Provider;
+    QString File;
 };
 
 QStringList firstColumn(const QAbstractItemModel &Model)
@@ -281,9 +283,18 @@ TEST_F(QbUnionDialog, TheSyntaxControlsChooseTheFormsTheStatementIsWrittenIn)
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT staff.name\nFROM staff\nLIMIT 5"));
 
     // Syntaxes without versions hide the panel; Universal detects the server (SQLite here has no
-    // name to give, so it stays ANSI).
+    // name to give, so it stays ANSI). Online, a change of syntax reads the objects again.
+    {
+        TDbLogon logon;
+        logon.Database = File;
+        TDbConnection::Open(TDbKind::SQLite, logon)
+            ->ExecDirect(QStringLiteral("CREATE TABLE late (id INTEGER)"));
+    }
+    const QTreeWidget &tree = test::NamedChild<QTreeWidget>(builder, "tvMetadata");
+    EXPECT_TRUE(tree.findItems(QStringLiteral("late"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").setCurrentIndex(skPostgreSql);
     EXPECT_TRUE(test::NamedChild<QWidget>(settings, "pnVersion").isHidden());
+    EXPECT_FALSE(tree.findItems(QStringLiteral("late"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
     test::NamedChild<QComboBox>(builder, "cbSyntaxProvider").setCurrentIndex(skUniversal);
     EXPECT_TRUE(builder.SyntaxProvider().ServerDetection);
 
