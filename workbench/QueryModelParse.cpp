@@ -452,6 +452,10 @@ private:
                 !innerQuery.Tables[0].Derived())
                 table.Columns = innerQuery.Tables[0].Columns;
         } else {
+            // TABLE(f()): the rows of a function, as Oracle writes them.
+            const bool tableCall = IsKeyword(Cur(), "TABLE") && IsSymbol(Next(), "(");
+            if (tableCall)
+                P += 2;
             QList<TName> parts;
             if (!ReadQualified(parts))
                 return Fail(QStringLiteral("A table name expected"));
@@ -466,6 +470,11 @@ private:
             if (IsSymbol(Cur(), "(") && IsSymbol(Next(), ")")) {
                 table.Procedure = true;
                 P += 2;
+            }
+            if (tableCall) {
+                if (!table.Procedure || !IsSymbol(Cur(), ")"))
+                    return Fail(QStringLiteral("TABLE( expects a function called without arguments"));
+                ++P;
             }
             if (!ReadAlias(table.Alias))
                 return false;

@@ -292,8 +292,11 @@ QString selectSql(const TQbQuery &Query, const TQbSqlForm &Form)
         QString name = QuoteSqlName(Dialect, t.Name, QuoteAll);
         if (!t.Schema.isEmpty())
             name = QuoteSqlName(Dialect, t.Schema, QuoteAll) + u'.' + name;
-        // Firebird calls a procedure without arguments by its name alone.
-        if (t.Procedure && Dialect != qsFirebird)
+        // Firebird calls a procedure without arguments by its name alone; Oracle reads the rows of
+        // a function through TABLE().
+        if (t.Procedure && Dialect == qsOracle)
+            name = QStringLiteral("TABLE(") + name + QStringLiteral("())");
+        else if (t.Procedure && Dialect != qsFirebird)
             name += QStringLiteral("()");
         if (!t.Alias.isEmpty())
             name += u' ' + QuoteSqlName(Dialect, t.Alias, QuoteAll);
@@ -507,7 +510,8 @@ QString lastMemberSql(const TQbQuery &Query, const TQbSqlForm &Form, int Number)
     QStringList orders;
     for (const TQbField *f : sortedFields(Query)) {
         if (const int position = outputPosition(Query, *f))
-            orders << QString::number(position) + (f->Sort == soDescending ? QStringLiteral(" DESC") : QString());
+            orders << QString::number(position) +
+                          (f->Sort == soDescending ? QStringLiteral(" DESC") : QString());
     }
     QString sql = GenerateQuerySql(unsorted, Form);
     if (!orders.isEmpty())
@@ -535,8 +539,8 @@ QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form)
     for (size_t k = 0; k < written.size(); ++k) {
         const TQbQuery &q = *written[k];
         const QString part = k + 1 < written.size() ? unionMemberSql(q, Form, int(k) + 1)
-                             : k > 0               ? lastMemberSql(q, Form, int(k) + 1)
-                                                   : GenerateQuerySql(q, Form);
+                             : k > 0                ? lastMemberSql(q, Form, int(k) + 1)
+                                                    : GenerateQuerySql(q, Form);
         if (!sql.isEmpty()) {
             const TQbUnionOp op = Form.UnionOps.contains(q.UnionOp) ? q.UnionOp : uoUnion;
             // Oracle's name for EXCEPT.

@@ -240,7 +240,11 @@ TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
         q.Fields.push_back(
             TQbField{2, QStringLiteral("name"), false, QString(), agCount, QStringLiteral("> 0")});
         q.Fields[0].Aggregate = agMax;
+        TQbTable procedure{QStringLiteral("HR"), QStringLiteral("PEOPLE"), QString(), QString(), {}};
+        procedure.Procedure = true;
+        q.Tables.push_back(procedure);
         const QString text = GenerateQuerySql(q, d, false);
+        EXPECT_EQ(text.contains(QStringLiteral("TABLE(HR.PEOPLE())")), d == qsOracle) << text.toStdString();
         TQbQuery back;
         QString error;
         qsizetype position = 0;
@@ -289,7 +293,8 @@ TEST_F(QueryBuilder, ADerivedTableRunsAndAnUnreachableDatabaseEndsTheCommand)
         // Without an object chosen, a subquery for the user to finish.
         test::NamedChild<QTabWidget>(builder, "pc").setCurrentIndex(0);
         ASSERT_TRUE(builder.AddDerivedTable(QString(), QString()));
-        EXPECT_TRUE(builder.Sql().contains(QStringLiteral("(select *) SubQuery2"))) << builder.Sql().toStdString();
+        EXPECT_TRUE(builder.Sql().contains(QStringLiteral("(select *) SubQuery2")))
+            << builder.Sql().toStdString();
     }
 
     // A kind without a connection here opens offline, with the universal syntax detecting the
