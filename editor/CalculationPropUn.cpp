@@ -380,7 +380,7 @@ void TCalculationPropFrm::setbCalcClick()
     TZelFunctionTypes all;
     all.set();
     editor.SetFunctionTypes(all);
-    editor.lbVariables->addItems(Parameters);
+    editor.AddVariables(Parameters);
     const QString selected = se->Editor().selectedText();
     const bool useSelection = !selected.trimmed().isEmpty();
     editor.SetText(useSelection ? selected : se->Text());

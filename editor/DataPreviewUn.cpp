@@ -4,6 +4,7 @@
 #include "foundation/ZelToolsEnums.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelTheme.h"
 
 #include <QAbstractTableModel>
@@ -264,6 +265,7 @@ TDataPreviewFrm::TDataPreviewFrm(QWidget *Parent)
     fs->KeepPosition = true;
     fs->KeepSize = true;
     fs->KeepState = true;
+    NameParts({{tbRefresh, "tbRefresh"}, {lbStatus, "lbStatus"}});
 }
 
 TDataPreviewFrm::~TDataPreviewFrm() = default;

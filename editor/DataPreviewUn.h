@@ -44,11 +44,7 @@ public:
     void RunPreview();
     // The rows shown and their texts (row, field), for whoever prints or exports the grid.
     int RowsShown() const;
-    QTableView *sg = nullptr;
     TDataPreviewModel *sgModel = nullptr;
-    QSpinBox *rseRecords = nullptr;
-    QToolButton *tbRefresh = nullptr;
-    QLabel *lbStatus = nullptr;
     // Why the last run failed (empty when it did not).
     const QString &RunError() const { return FRunError; }
 
@@ -58,6 +54,12 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
 
 private:
+    QTableView *sg = nullptr;
+
+    QSpinBox *rseRecords = nullptr;
+    QToolButton *tbRefresh = nullptr;
+    QLabel *lbStatus = nullptr;
+
     void ZELImpPreview(const TZELFieldDefs &Data, bool &StopLoad, bool Rejected, qint32 RecNo, qint32 Step);
     void ShowProgress(qint64 Records);
 

@@ -5,6 +5,7 @@
 #include "script/ZelIL.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelPartNames.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -143,6 +144,12 @@ TExpressionFrm::TExpressionFrm(QWidget *Parent)
     FStorage->KeepSize = true;
     FStorage->KeepState = true;
     ExEdt->installEventFilter(this);
+    NameParts({{se, "se"},
+               {lbl, "lbl"},
+               {Label2, "Label2"},
+               {MDescr, "MDescr"},
+               {OKBtn, "OKBtn"},
+               {CancelBtn, "CancelBtn"}});
 }
 
 TExpressionFrm::~TExpressionFrm() = default;
@@ -171,6 +178,11 @@ void TExpressionFrm::SetFunctionTypes(const TZelFunctionTypes &Value)
         if (Value.test(size_t(type)))
             lbTypes->addItem(FunctionTypeCaption(type));
     lbTypes->blockSignals(false);
+}
+
+void TExpressionFrm::AddVariables(const QStringList &Names)
+{
+    lbVariables->addItems(Names);
 }
 
 QString TExpressionFrm::Text() const

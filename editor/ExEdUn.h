@@ -42,19 +42,10 @@ public:
 
     QString Text() const;
     void SetText(const QString &Value);
+    // Names the expression may use, listed under the variables.
+    void AddVariables(const QStringList &Names);
 
-    // The editor frame (its tool bar hidden) and its text editor.
-    TTextEditorFrame *se = nullptr;
     QsciScintilla *ExEdt = nullptr;
-    QListWidget *lbTypes = nullptr;
-    QListWidget *lbVariables = nullptr;
-    QListWidget *lbFormulas = nullptr;
-    QComboBox *JvIncSearch = nullptr;
-    QLabel *lbl = nullptr;
-    QLabel *Label2 = nullptr;
-    QPlainTextEdit *MDescr = nullptr;
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr;
     QList<QPushButton *> OperatorButtons;
 
     // The commands of the lists and buttons.
@@ -71,6 +62,18 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    // The editor frame (its tool bar hidden) and its text editor.
+    TTextEditorFrame *se = nullptr;
+    QListWidget *lbTypes = nullptr;
+    QListWidget *lbVariables = nullptr;
+    QListWidget *lbFormulas = nullptr;
+    QComboBox *JvIncSearch = nullptr;
+    QLabel *lbl = nullptr;
+    QLabel *Label2 = nullptr;
+    QPlainTextEdit *MDescr = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
     // Replaces the selection, or inserts at the caret, and leaves the caret after the text.
     void Insert(const QString &Value);
     // The category whose caption is selected; zeftAll also when nothing is.

@@ -738,7 +738,7 @@ TRunOutcome TImpEdFrm::ExecuteScript()
     progress->RegAuto->Storage = FStorage->Storage;
     progress->RegAuto->Restore();
     progress->CloseWhenDone = CommandLineRun;
-    if (progress->cbClear->isChecked())
+    if (progress->ClearsLogFirst())
         tbClearLogClick();
     tZELImporter &engine = progress->ZELImp();
     try {

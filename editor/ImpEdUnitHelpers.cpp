@@ -58,7 +58,7 @@ bool TImpEdFrm::EditCalculation(QString &Text)
         return false;
     TExpressionFrm editor(this);
     editor.SetFunctionTypes(CalculationFunctionTypes());
-    editor.lbVariables->addItems(FMapping->SourceFieldNames());
+    editor.AddVariables(FMapping->SourceFieldNames());
     editor.SetText(Text);
     if (editor.exec() != QDialog::Accepted)
         return false;
@@ -86,7 +86,7 @@ void TImpEdFrm::tbFilterClick()
         return;
     TExpressionFrm editor(this);
     editor.SetFunctionTypes(CalculationFunctionTypes());
-    editor.lbVariables->addItems(FMapping->SourceFieldNames());
+    editor.AddVariables(FMapping->SourceFieldNames());
     editor.SetText(Model.FFilter);
     if (editor.exec() == QDialog::Accepted)
         Model.FFilter = editor.Text();

@@ -5,6 +5,7 @@
 #include "ui/ZelCutTextDelegate.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -112,9 +113,15 @@ TProgresFrm::TProgresFrm(QWidget *Parent)
     RegAuto->StoredValues = {QStringLiteral("cbClosed.Checked"), QStringLiteral("cbClear.Checked")};
     resize(1100, 380);
     SetStatusLines(QStringList(StatusLines, QString()));
+    NameParts({{LB, "LB"}, {PList, "PList"}, {pb, "pb"}, {BtnCancel, "BtnCancel"}});
 }
 
 TProgresFrm::~TProgresFrm() = default;
+
+bool TProgresFrm::ClearsLogFirst() const
+{
+    return cbClear->isChecked();
+}
 
 bool TProgresFrm::Cancelled() const
 {

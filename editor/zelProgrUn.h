@@ -49,13 +49,9 @@ public:
     bool Cancelled() const;
     // Lists one log message of the run (the first ones only).
     void WriteToLog(const TLogMessage &LogMessage);
+    // "Clear log first": the package editor empties its run log before the run.
+    bool ClearsLogFirst() const;
 
-    QListWidget *LB = nullptr;
-    QTreeWidget *PList = nullptr;
-    QProgressBar *pb = nullptr;
-    QCheckBox *cbClosed = nullptr;
-    QCheckBox *cbClear = nullptr;
-    QPushButton *BtnCancel = nullptr;
     QTimer *Timer1 = nullptr;
 
 protected:
@@ -64,6 +60,13 @@ protected:
     void reject() override;
 
 private:
+    QListWidget *LB = nullptr;
+    QTreeWidget *PList = nullptr;
+    QProgressBar *pb = nullptr;
+    QCheckBox *cbClosed = nullptr;
+    QCheckBox *cbClear = nullptr;
+    QPushButton *BtnCancel = nullptr;
+
     void ZELImpProgress(TStatusInfo &Value, bool &StopLoad);
     void ShowStatus(const TStatusInfo &Value);
     void BtnCancelClick();

@@ -81,22 +81,25 @@ TEST_F(HelperDialogs, TheCalculationEllipsisEditsTheExpressionWithFunctionsField
     test::OnNextModal([&](QWidget *Modal) {
         auto *editor = qobject_cast<TExpressionFrm *>(Modal);
         ASSERT_NE(editor, nullptr);
-        for (int i = 0; i < editor->lbTypes->count(); ++i)
-            categories.append(editor->lbTypes->item(i)->text());
+        auto &types = test::NamedChild<QListWidget>(*editor, "lbTypes");
+        auto &formulas = test::NamedChild<QListWidget>(*editor, "lbFormulas");
+        auto &search = test::NamedChild<QComboBox>(*editor, "JvIncSearch");
+        for (int i = 0; i < types.count(); ++i)
+            categories.append(types.item(i)->text());
         // The search is the program's wildcard match, in any letter case.
-        editor->JvIncSearch->setEditText("sub");
-        for (int i = 0; i < editor->lbFormulas->count(); ++i)
-            found.append(editor->lbFormulas->item(i)->text());
-        editor->JvIncSearch->setEditText("s?b");
-        for (int i = 0; i < editor->lbFormulas->count(); ++i)
-            foundWild.append(editor->lbFormulas->item(i)->text());
-        editor->JvIncSearch->setEditText("");
+        search.setEditText("sub");
+        for (int i = 0; i < formulas.count(); ++i)
+            found.append(formulas.item(i)->text());
+        search.setEditText("s?b");
+        for (int i = 0; i < formulas.count(); ++i)
+            foundWild.append(formulas.item(i)->text());
+        search.setEditText("");
 
         editor->SetText("");
-        Choose(editor->lbFormulas, "UpperCase");
+        Choose(&formulas, "UpperCase");
         editor->lbFormulasDblClick();
         editor->ExEdt->setCursorPosition(0, 10);
-        Choose(editor->lbVariables, "name");
+        Choose(&test::NamedChild<QListWidget>(*editor, "lbVariables"), "name");
         editor->lbVariablesDblClick();
         editor->ExEdt->setCursorPosition(0, 15);
         QPushButton *equals = editor->OperatorButtons.at(TExpressionFrm::Operators().indexOf("="));
@@ -105,16 +108,16 @@ TEST_F(HelperDialogs, TheCalculationEllipsisEditsTheExpressionWithFunctionsField
         editor->ExEdt->append("\r\n  ");
 
         // A template brings its whole snippet.
-        Choose(editor->lbTypes, "Templates");
-        ASSERT_GT(editor->lbFormulas->count(), 0);
-        editor->lbFormulas->setCurrentRow(0);
-        snippet = FunctionCatalog()[size_t(FunctionIndexByName(editor->lbFormulas->item(0)->text()))].Example;
+        Choose(&types, "Templates");
+        ASSERT_GT(formulas.count(), 0);
+        formulas.setCurrentRow(0);
+        snippet = FunctionCatalog()[size_t(FunctionIndexByName(formulas.item(0)->text()))].Example;
         const QString before = editor->Text();
         editor->ExEdt->setCursorPosition(editor->ExEdt->lines() - 1, 0);
         editor->lbFormulasDblClick();
         templateText = editor->Text();
         editor->SetText(before);
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
     });
     Frame().dceExpressionButtonClick();
 
@@ -153,7 +156,7 @@ TEST_F(HelperDialogs, EscInTheExpressionCancelsTheExpressionEditor)
         QTest::keyClick(editor->ExEdt, Qt::Key_Escape);
         escClosed = !editor->isVisible() && editor->result() == QDialog::Rejected;
         if (editor->isVisible())
-            editor->CancelBtn->click();
+            test::NamedChild<QPushButton>(*editor, "CancelBtn").click();
     });
     Frame().dceExpressionButtonClick();
     EXPECT_TRUE(listClosedAlone);
@@ -179,7 +182,7 @@ TEST_F(HelperDialogs, TheCalculationColumnsEllipsisOpensTheEditorOnTheCell)
         auto *editor = static_cast<TExpressionFrm *>(Modal);
         seen = editor->Text();
         editor->SetText("UpperCase(city)\n");
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
     });
     box->actions().constFirst()->trigger();
     for (int i = 0; i < 100 && Frame().Model.FieldsList[size_t(city)].Expression != "UpperCase(city)"; ++i)
@@ -402,7 +405,7 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
     int shownFirst = 0, shownSecond = 0;
     const auto rowsOf = [](TDataPreviewFrm *Preview) {
         QStringList rows;
-        QAbstractItemModel *model = Preview->sg->model();
+        QAbstractItemModel *model = test::NamedChild<QTableView>(*Preview, "sg").model();
         for (int r = TDataPreviewFrm::FixedRows; r < model->rowCount(); ++r) {
             QStringList cells;
             for (int c = 1; c < model->columnCount(); ++c)
@@ -414,31 +417,33 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
     test::OnNextModal(
         [&](QWidget *Modal) {
             auto *preview = static_cast<TDataPreviewFrm *>(Modal);
-            const auto modelCheck = test::ModelTester(*preview->sg->model());
+            auto &grid = test::NamedChild<QTableView>(*preview, "sg");
+            auto &records = test::NamedChild<QSpinBox>(*preview, "rseRecords");
+            const auto modelCheck = test::ModelTester(*grid.model());
             firstRun = rowsOf(preview);
             // The current row's value cells are light blue: red 10, green 202, blue 240.
-            const QModelIndex cell = preview->sg->model()->index(TDataPreviewFrm::FixedRows + 1, 5);
-            preview->sg->setCurrentIndex(cell);
-            const QRect rect = preview->sg->visualRect(cell);
-            const QImage shown = preview->sg->viewport()->grab().toImage();
+            const QModelIndex cell = grid.model()->index(TDataPreviewFrm::FixedRows + 1, 5);
+            grid.setCurrentIndex(cell);
+            const QRect rect = grid.visualRect(cell);
+            const QImage shown = grid.viewport()->grab().toImage();
             EXPECT_EQ(shown.pixelColor(rect.right() - 3, rect.center().y()), QColor(10, 202, 240));
-            shownFirst = preview->rseRecords->value();
-            preview->rseRecords->setValue(3);
+            shownFirst = records.value();
+            records.setValue(3);
             preview->RunPreview();
             secondRun = rowsOf(preview);
-            shownSecond = preview->rseRecords->value();
-            EXPECT_EQ(preview->sg->model()->index(1, 4).data().toString(), "id");
-            EXPECT_EQ(preview->sg->model()->index(8, 4).data().toString(), "Null");
+            shownSecond = records.value();
+            EXPECT_EQ(grid.model()->index(1, 4).data().toString(), "id");
+            EXPECT_EQ(grid.model()->index(8, 4).data().toString(), "Null");
             EXPECT_EQ(preview->RunError(), "");
-            preview->rseRecords->setValue(0);
+            records.setValue(0);
             preview->RunPreview();
             EXPECT_TRUE(rowsOf(preview).isEmpty());
-            EXPECT_EQ(preview->rseRecords->value(), 0);
+            EXPECT_EQ(records.value(), 0);
             preview->OKBtn->click();
         },
         [](QWidget *Modal) {
             auto *preview = qobject_cast<TDataPreviewFrm *>(Modal);
-            return preview && preview->lbStatus->text().contains("records shown");
+            return preview && test::NamedChild<QLabel>(*preview, "lbStatus").text().contains("records shown");
         });
     Frame().tbDataPreviewClick();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
@@ -452,10 +457,11 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
     EXPECT_TRUE(test::Sqlite(Dir + "/sample.db", "select count(*) from customers") == QStringList({"0"}));
 
     // A run writes what the preview showed.
-    test::OnNextModal([](QWidget *Modal) { static_cast<TProgresFrm *>(Modal)->BtnCancel->click(); },
+    test::OnNextModal([](QWidget *Modal) { test::NamedChild<QPushButton>(*Modal, "BtnCancel").click(); },
                       [](QWidget *Modal) {
                           auto *progress = qobject_cast<TProgresFrm *>(Modal);
-                          return progress && progress->BtnCancel->text() == "Close";
+                          return progress &&
+                                 test::NamedChild<QPushButton>(*progress, "BtnCancel").text() == "Close";
                       });
     EXPECT_EQ(Frame().ExecuteScript().Code, recSucceeded);
     const QStringList written =

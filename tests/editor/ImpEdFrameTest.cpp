@@ -125,15 +125,17 @@ protected:
         test::OnNextModal(
             [&Seen](QWidget *Modal) {
                 auto *progress = static_cast<TProgresFrm *>(Modal);
-                for (int i = 0; i < progress->LB->count(); ++i)
-                    Seen.StatusLines.append(progress->LB->item(i)->text());
-                for (int i = 0; i < progress->PList->topLevelItemCount(); ++i)
-                    Seen.Messages.append(progress->PList->topLevelItem(i)->text(2));
-                progress->BtnCancel->click();
+                const auto &status = test::NamedChild<QListWidget>(*progress, "LB");
+                for (int i = 0; i < status.count(); ++i)
+                    Seen.StatusLines.append(status.item(i)->text());
+                const auto &messages = test::NamedChild<QTreeWidget>(*progress, "PList");
+                for (int i = 0; i < messages.topLevelItemCount(); ++i)
+                    Seen.Messages.append(messages.topLevelItem(i)->text(2));
+                test::NamedChild<QPushButton>(*progress, "BtnCancel").click();
             },
             [](QWidget *Modal) {
                 auto *progress = qobject_cast<TProgresFrm *>(Modal);
-                return progress && progress->BtnCancel->text() == "Close";
+                return progress && test::NamedChild<QPushButton>(*progress, "BtnCancel").text() == "Close";
             });
         return Frame().ExecuteScript();
     }
@@ -848,7 +850,7 @@ TEST(ProgressWindow, TabWalksItInTheOrderItIsShown)
     // Shown for the keys only: no run starts.
     progress.Timer1->stop();
     const QList<QWidget *> shown = test::VisualOrder(&progress);
-    EXPECT_EQ(test::WidgetNames(shown), QStringList({"QTreeWidget", "cbClosed", "cbClear", "Cancel"}));
+    EXPECT_EQ(test::WidgetNames(shown), QStringList({"PList", "cbClosed", "cbClear", "BtnCancel"}));
     EXPECT_EQ(test::WidgetNames(test::TabChain(&progress, shown.first())), test::WidgetNames(shown));
 }
 
@@ -862,7 +864,7 @@ TEST(ProgressWindow, AMessageCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
     message.Status = "Error";
     message.MessageText = "Cannot connect to the target: " + QString(300, 'x');
     progress.WriteToLog(message);
-    QTreeWidget &list = *progress.PList;
+    QTreeWidget &list = test::NamedChild<QTreeWidget>(progress, "PList");
     ASSERT_EQ(list.topLevelItemCount(), 1);
     EXPECT_EQ(test::ToolTipOf(list, list.model()->index(0, 2)), message.MessageText);
     EXPECT_EQ(CopyOf(list, {list.topLevelItem(0)}), "0\tError\t" + message.MessageText);

@@ -109,11 +109,11 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     test::OnNextModal(
         [&out](QWidget *Modal) {
             EXPECT_TRUE(Modal->grab().save(out + "/progress-after-run.png"));
-            static_cast<TProgresFrm *>(Modal)->BtnCancel->click();
+            test::NamedChild<QPushButton>(*Modal, "BtnCancel").click();
         },
         [](QWidget *Modal) {
             auto *progress = qobject_cast<TProgresFrm *>(Modal);
-            return progress && progress->BtnCancel->text() == "Close";
+            return progress && test::NamedChild<QPushButton>(*progress, "BtnCancel").text() == "Close";
         });
     const TRunOutcome outcome = editor.ExecuteScript();
     EXPECT_EQ(outcome.Code, recSucceeded) << outcome.Message.toStdString();
@@ -133,9 +133,9 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
     test::OnNextModal([&](QWidget *Modal) {
         auto *expression = static_cast<TExpressionFrm *>(Modal);
         expression->SetText("Trim([city]) + ', ' + UpperCase([status])");
-        expression->lbFormulas->setCurrentRow(3);
+        test::NamedChild<QListWidget>(*expression, "lbFormulas").setCurrentRow(3);
         grabModal("expression-editor")(Modal);
-        expression->CancelBtn->click();
+        test::NamedChild<QPushButton>(*expression, "CancelBtn").click();
     });
     editor.dceExpressionButtonClick();
 
@@ -150,14 +150,14 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
 
     test::OnNextModal(
         [&](QWidget *Modal) {
-            static_cast<TDataPreviewFrm *>(Modal)->sg->setCurrentIndex(
-                static_cast<TDataPreviewFrm *>(Modal)->sg->model()->index(TDataPreviewFrm::FixedRows + 1, 5));
+            auto &grid = test::NamedChild<QTableView>(*Modal, "sg");
+            grid.setCurrentIndex(grid.model()->index(TDataPreviewFrm::FixedRows + 1, 5));
             grabModal("data-preview")(Modal);
             static_cast<TDataPreviewFrm *>(Modal)->OKBtn->click();
         },
         [](QWidget *Modal) {
             auto *preview = qobject_cast<TDataPreviewFrm *>(Modal);
-            return preview && preview->lbStatus->text().contains("records shown");
+            return preview && test::NamedChild<QLabel>(*preview, "lbStatus").text().contains("records shown");
         });
     editor.tbDataPreviewClick();
 
