@@ -133,25 +133,22 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
     EXPECT_EQ(fresh.Driver.OraConnectAs, ocaNormal);
     EXPECT_TRUE(fresh.Logon.Server.isEmpty() && fresh.Description.isEmpty());
 
+    // What a server reached by host name and port has, and an Oracle TNS name has not.
+    const std::initializer_list<QWidget *> hostOnly{&test::NamedChild<QSpinBox>(dialog, "sePort"),
+                                                    &test::NamedChild<QComboBox>(dialog, "cbDatabase"),
+                                                    &test::NamedChild<QCheckBox>(dialog, "cbSsl"),
+                                                    &test::NamedChild<TZelFileNameEdit>(dialog, "eSslKey"),
+                                                    &test::NamedChild<QCheckBox>(dialog, "cbUnicode"),
+                                                    &test::NamedChild<QCheckBox>(dialog, "cbCompression")};
     test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("MySQL/MariaDB"));
     EXPECT_EQ(test::NamedChild<QLabel>(dialog, "lServer").text(), QStringLiteral("Host Name:"));
-    for (QWidget *w : std::initializer_list<QWidget *>{&test::NamedChild<QSpinBox>(dialog, "sePort"),
-                                                       &test::NamedChild<QComboBox>(dialog, "cbDatabase"),
-                                                       &test::NamedChild<QCheckBox>(dialog, "cbSsl"),
-                                                       &test::NamedChild<TZelFileNameEdit>(dialog, "eSslKey"),
-                                                       &test::NamedChild<QCheckBox>(dialog, "cbUnicode"),
-                                                       &test::NamedChild<QCheckBox>(dialog, "cbCompression")})
+    for (QWidget *w : hostOnly)
         EXPECT_TRUE(w->isVisibleTo(&dialog)) << w->objectName().toStdString();
     EXPECT_FALSE(test::NamedChild<QComboBox>(dialog, "cbConnectAs").isVisibleTo(&dialog));
     test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("Oracle Database"));
     EXPECT_EQ(test::NamedChild<QLabel>(dialog, "lServer").text(), QStringLiteral("Tns Name:"));
     EXPECT_TRUE(test::NamedChild<QComboBox>(dialog, "cbConnectAs").isVisibleTo(&dialog));
-    for (QWidget *w : std::initializer_list<QWidget *>{&test::NamedChild<QSpinBox>(dialog, "sePort"),
-                                                       &test::NamedChild<QComboBox>(dialog, "cbDatabase"),
-                                                       &test::NamedChild<QCheckBox>(dialog, "cbSsl"),
-                                                       &test::NamedChild<TZelFileNameEdit>(dialog, "eSslKey"),
-                                                       &test::NamedChild<QCheckBox>(dialog, "cbUnicode"),
-                                                       &test::NamedChild<QCheckBox>(dialog, "cbCompression")})
+    for (QWidget *w : hostOnly)
         EXPECT_FALSE(w->isVisibleTo(&dialog)) << w->objectName().toStdString();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Oracle Database connection properties"));
 
