@@ -351,7 +351,7 @@ TEST_F(Dialogs, TheReplacementTypedAfterTabIsWhatReplaces)
         dialog->SetReplaceText(QString());
         // On a loaded machine the modal may not be active yet, and keys then reach no widget.
         ASSERT_TRUE(test::ShowForKeys(dialog));
-        dialog->cbSearchText->setFocus();
+        test::NamedChild<QComboBox>(*dialog, "cbSearchText").setFocus();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClicks(QApplication::focusWidget(), "trim");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
