@@ -21,6 +21,7 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -233,8 +234,8 @@ TEST_F(ImpEdFrame, TheMappingGridSearchesFindsMovesColumnsAndTakesAddedRows)
     test::OnNextModal([&](QWidget *Modal) {
         auto *dialog = qobject_cast<TZelGridFindDlg *>(Modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->cbText->setEditText("status");
-        dialog->cbWholeCell->setChecked(true);
+        test::NamedChild<QComboBox>(*dialog, "cbText").setEditText("status");
+        test::NamedChild<QCheckBox>(*dialog, "cbWholeCell").setChecked(true);
         dialog->OKBtn->click();
         found = grid.currentIndex();
         dialog->CancelBtn->click();
