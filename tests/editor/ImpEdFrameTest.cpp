@@ -435,7 +435,7 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
 {
     // The source file's browse button, as a user picks the file.
     Prompts.Answers.push_back(Dir + "/customers.csv");
-    test::NamedChild<TZelFileNameEdit>(Frame(), "fe").Button->click();
+    test::NamedChild<QToolButton>(test::NamedChild<TZelFileNameEdit>(Frame(), "fe"), "Button").click();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
     ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";
