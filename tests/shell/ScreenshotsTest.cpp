@@ -264,13 +264,13 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
         admin.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(admin.grab().save(out + "/odbc-data-sources.png"));
-        admin.pc->setCurrentIndex(2);
+        test::NamedChild<QTabWidget>(admin, "pc").setCurrentIndex(2);
         QCoreApplication::processEvents();
         EXPECT_TRUE(admin.grab().save(out + "/odbc-drivers.png"));
     }
     {
         TODBCDlgFrm builder;
-        builder.mConnectionString->setPlainText("DRIVER={SQLite3};Database=" + dir + "/sample.db");
+        builder.SetConnectionString("DRIVER={SQLite3};Database=" + dir + "/sample.db");
         builder.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/odbc-builder.png"));
