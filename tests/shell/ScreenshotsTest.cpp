@@ -456,10 +456,10 @@ TEST(Screenshots, TheWorkbenchDialogs)
         TDatasetImportWizardFrm wizard(*target);
         wizard.show();
         wizard.next();
-        wizard.edFileName->SetText(book);
+        test::NamedChild<TZelFileNameEdit>(wizard, "edFileName").SetText(book);
         wizard.next();
         wizard.next();
-        wizard.btProcess->click();
+        test::NamedChild<QPushButton>(wizard, "btProcess").click();
         QCoreApplication::processEvents();
         EXPECT_TRUE(wizard.grab().save(out + "/import-wizard-review.png"));
         wizard.reject();
