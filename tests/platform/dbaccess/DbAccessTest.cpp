@@ -236,6 +236,46 @@ TEST_P(DbAccessTest, RefusedStatementRaisesTheServersMessage)
     EXPECT_THROW(Db->Query(QStringLiteral("select nothing from no_such_table")), EDbError);
 }
 
+// A stop cancels the statement running when it comes: one that comes between statements cancels
+// nothing, and the statements after it (a load's last commit) run.
+TEST_P(DbAccessTest, ACancelWithNoStatementRunningLeavesTheNextOnesAlone)
+{
+    Recreate(QStringLiteral("dba_cancel"), QStringLiteral("id int"));
+    std::unique_ptr<TDbStatement> insert = Db->Prepare(QStringLiteral("insert into dba_cancel (id) values (?)"));
+    Db->Cancel();
+    Db->StartTransaction();
+    insert->BindInt64(0, 1);
+    EXPECT_NO_THROW(insert->Execute());
+    Db->Commit();
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from dba_cancel")), QStringList{"1"});
+}
+
+// Firebird's client sends a cancel on the connection a statement is being sent on: a cancel while
+// the rows go out must neither break the connection (the next call waited for ever) nor stop a
+// row that the server answers at once.
+TEST_P(DbAccessTest, FirebirdCancelsWhileRowsGoOutLeaveTheConnectionWhole)
+{
+    if (Kind() != TDbKind::Firebird)
+        GTEST_SKIP() << "the other clients cancel on a connection of their own";
+    Recreate(QStringLiteral("dba_cancel_rows"), QStringLiteral("id int"));
+    std::unique_ptr<TDbStatement> insert =
+        Db->Prepare(QStringLiteral("insert into dba_cancel_rows (id) values (?)"));
+    Db->StartTransaction();
+    std::atomic<bool> done = false;
+    std::thread stopper([&] {
+        while (!done)
+            Db->Cancel();
+    });
+    for (int id = 1; id <= 2000; ++id) {
+        insert->BindInt64(0, id);
+        EXPECT_NO_THROW(insert->Execute()) << id;
+    }
+    done = true;
+    stopper.join();
+    Db->Commit();
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from dba_cancel_rows")), QStringList{"2000"});
+}
+
 TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
 {
     const QString quoted =
