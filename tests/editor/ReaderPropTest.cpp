@@ -969,8 +969,9 @@ TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
     test::OnNextModal([](QWidget *Modal) {
         auto *grid = qobject_cast<TConnectionTextDlgFrm *>(Modal);
         ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(grid->Attributes->Value("Extended Properties"), "DRIVER={SQLite3};Database=a b.db");
-        grid->Attributes->SetValue("Password", "pa;ss\"word");
+        auto &keywords = test::NamedChild<TConnectionAttributesGrid>(*grid, "Attributes");
+        EXPECT_EQ(keywords.Value("Extended Properties"), "DRIVER={SQLite3};Database=a b.db");
+        keywords.SetValue("Password", "pa;ss\"word");
         grid->OKBtn->click();
     });
     TReaderConnection c;
