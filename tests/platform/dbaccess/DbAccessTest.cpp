@@ -580,15 +580,15 @@ TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
     const QString odd = QStringLiteral("a;b'c\\d e=f\"g");
     QString sqlOdd = odd;
     {
-        FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+        FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(pg.Server));
         try {
             admin->ExecDirect(QStringLiteral("drop role dba_odd"));
         } catch (const EDbError &) {
         }
         admin->ExecDirect(
             QStringLiteral("create role dba_odd login password '%1'").arg(QString(odd).replace("'", "''")));
-        TDbLogon logon = LogonOf(*pg);
+        TDbLogon logon = LogonOf(pg.Server);
         logon.UserName = QStringLiteral("dba_odd");
         logon.Password = odd;
         EXPECT_NO_THROW(TDbConnection::Open(TDbKind::PostgreSQL, logon));
@@ -596,15 +596,15 @@ TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
         EXPECT_THROW(TDbConnection::Open(TDbKind::PostgreSQL, logon), EDbError);
     }
     {
-        FERROLIN_REQUIRE_SERVER(maria, mariadbServer());
-        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
+        FERROLIN_REQUIRE_BACKEND(maria, TTestBackend::MariaDB);
+        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::MySql, LogonOf(maria.Server));
         admin->ExecDirect(QStringLiteral("drop user if exists 'dba_odd'@'127.0.0.1'"));
         QString literal = odd;
         literal.replace(QLatin1String("\\"), QLatin1String("\\\\"))
             .replace(QLatin1String("'"), QLatin1String("''"));
         admin->ExecDirect(
             QStringLiteral("create user 'dba_odd'@'127.0.0.1' identified by '%1'").arg(literal));
-        TDbLogon logon = LogonOf(*maria);
+        TDbLogon logon = LogonOf(maria.Server);
         logon.UserName = QStringLiteral("dba_odd");
         logon.Password = odd;
         logon.Database.clear();
@@ -624,8 +624,8 @@ TEST(DbLogon, FailuresNameWhatIsWrong)
     } catch (const EDbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("missing.db"))) << e.message().toStdString();
     }
-    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
-    TDbLogon wrong = LogonOf(*fb);
+    FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
+    TDbLogon wrong = LogonOf(fb.Server);
     wrong.Password = QStringLiteral("wrong");
     EXPECT_THROW(TDbConnection::Open(TDbKind::Firebird, wrong), EDbError);
 }
