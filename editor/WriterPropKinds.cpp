@@ -1,5 +1,7 @@
 #include "editor/WriterPropKinds.h"
 
+#include "foundation/DbDialect.h"
+
 namespace ferrolin {
 
 namespace {
@@ -110,7 +112,7 @@ std::vector<TWriterDialogKind> makeKinds()
         {.Caption = "MS SQL Server CE",
          .Kind = dtSqlServerCE,
          .State = wbsNotAvailable,
-         .Unavailable = "SQL Server Compact Edition is not available on this platform",
+         .Unavailable = DbDialectOf(dtSqlServerCE).Unavailable,
          .Block = wbFile,
          .BlockHeight = 86,
          .FileFilter = AllFilesFilter,

@@ -194,6 +194,7 @@ const TDbDialect dialects[] = {
         .QuoteStart = "[",
         .QuoteEnd = "]",
         .FirstRows = TFirstRows::Top,
+        .ScriptTypes = TScriptTypes::SqlServer,
         .Highlighting = sdSqlServer2000,
         .TextForm = TConnectionTextForm::SqlServer,
     },
@@ -203,9 +204,12 @@ const TDbDialect dialects[] = {
         .Syntax = TSqlSyntax::Oracle,
         .Fold = TNameFold::Upper,
         .FirstRows = TFirstRows::RowIdAndAll,
+        .ScriptTypes = TScriptTypes::Oracle,
         .Catalogue = &oracleCatalogue,
+        .QueryDialect = 53,
         .Highlighting = sdOracle,
         .TextForm = TConnectionTextForm::Oracle,
+        .RowsStream = false,
     },
     {
         .Kind = dsMySql,
@@ -218,8 +222,12 @@ const TDbDialect dialects[] = {
         .QuoteEnd = "`",
         .TargetQuote = "`",
         .FirstRows = TFirstRows::LimitFrom,
+        .InsertNoColumns = " () values ()",
         .Catalogue = &mySqlCatalogue,
+        .QueryDialect = 23,
         .Highlighting = sdMySql,
+        .StreamLeftEarlyBreaks = true,
+        .LoaderBatchEndCostly = true,
     },
     {
         .Kind = dsPostgreSQL,
@@ -231,7 +239,11 @@ const TDbDialect dialects[] = {
         .Fold = TNameFold::Lower,
         .FirstRows = TFirstRows::Limit,
         .Catalogue = &postgreSqlCatalogue,
+        .QueryDialect = 30,
         .Highlighting = sdPostgreSql,
+        // Text, xml and json values go as those of any string column, in COPY and in statements.
+        .BlobType = "BYTEA",
+        .LoaderTakesBlobs = true,
     },
     {
         .Kind = dsInterbase,
@@ -242,7 +254,10 @@ const TDbDialect dialects[] = {
         .Fold = TNameFold::Upper,
         .FirstRows = TFirstRows::First,
         .Catalogue = &firebirdCatalogue,
+        .QueryDialect = 90,
         .Highlighting = sdInterbase6,
+        .RowsStream = false,
+        .GroupsStatements = true,
     },
     {
         .Kind = dsOleDb,
@@ -260,6 +275,11 @@ const TDbDialect dialects[] = {
         .ProviderOptions = sqliteOptions,
         .FirstRows = TFirstRows::LimitFrom,
         .Catalogue = &sqliteCatalogue,
+        .QueryDialect = 40,
+        .RowsStream = false,
+        .LoaderBatchEndCostly = true,
+        .GroupsStatements = true,
+        .UpdatesFirst = true,
     },
     {
         .Kind = dsSqlServerCE,
@@ -267,10 +287,13 @@ const TDbDialect dialects[] = {
         .Provider = "SQL SERVER",
         .ProviderOptions = sqlServerCeOptions,
         .TargetQuote = "[",
+        .QueryDialect = 40,
+        .Loads = false,
     },
     {
         .Kind = dsBDE,
         .Unavailable = "The BDE is not available on this platform",
+        .QueryDialect = 4,
     },
 };
 

@@ -104,6 +104,14 @@ enum class TConnectionTextForm
     OleDb
 };
 
+// The column types of a table script made from a source's columns.
+enum class TScriptTypes
+{
+    Char, // every column CHAR(length)
+    SqlServer,
+    Oracle
+};
+
 // The catalogue statements of the query builder; "?" markers take the table's name, or with
 // BySchema its schema and name in pairs. Null: the kind has no such statement here.
 struct TCatalogueSql
@@ -146,11 +154,37 @@ struct TDbDialect
     const char *TargetQuote = "\"";
     TNameFold Fold = TNameFold::AsWritten;
     TFirstRows FirstRows = TFirstRows::None;
+    // What ends an insert that gives no column.
+    const char *InsertNoColumns = " default values";
+    TScriptTypes ScriptTypes = TScriptTypes::Char;
     // Null: the kind's catalogue is not read with SQL.
     const TCatalogueSql *Catalogue = nullptr;
 
+    // The query builder's dialect number; negative: told by the provider of the connection text.
+    int QueryDialect = -1;
     TSqlDialect Highlighting = sdStandard;
     TConnectionTextForm TextForm = TConnectionTextForm::Other;
+
+    // A query's rows come as they are read, which keeps the connection busy until the last; false:
+    // they are read whole at once.
+    bool RowsStream = true;
+    // Leaving a query's rows before their end breaks off the connection.
+    bool StreamLeftEarlyBreaks = false;
+
+    // The one column type a target binds as a blob; null: every long type is one.
+    const char *BlobType = nullptr;
+    // Adds run through the backend's loader where the row allows.
+    bool Loads = true;
+    // The loader takes long values too.
+    bool LoaderTakesBlobs = false;
+    // Each loader batch is a transaction whose end (a synced commit, a load statement) costs more
+    // than many rows: it takes more rows.
+    bool LoaderBatchEndCostly = false;
+    // Rows written by statements are committed in groups: a transaction per statement costs a
+    // synced commit each.
+    bool GroupsStatements = false;
+    // Add or update runs the update first, which tells whether the key exists.
+    bool UpdatesFirst = false;
 };
 
 // The record of a kind; kinds that are no database get a record of the defaults.

@@ -1,5 +1,6 @@
 #include "foundation/ZelToolsTableScript.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsIdentifiers.h"
 
@@ -81,8 +82,9 @@ QString exactNumber(const TODBCFieldDesc &Column, bool Oracle)
 QString typeText(const TODBCFieldDesc &Column, TDataSourceType Dialect)
 {
     const QString length = QString::number(Column.Length);
-    const bool oracle = Dialect == dsOracle;
-    if (!oracle && Dialect != dsSqlServer)
+    const TScriptTypes types = DbDialectOf(Dialect).ScriptTypes;
+    const bool oracle = types == TScriptTypes::Oracle;
+    if (types == TScriptTypes::Char)
         return QStringLiteral("CHAR(") + length + QLatin1Char(')');
     switch (classOf(Column.DataType)) {
     case tcVarChar:
@@ -116,13 +118,14 @@ QString typeText(const TODBCFieldDesc &Column, TDataSourceType Dialect)
 }
 
 // Column names arrive as the reader made them ("[ID]"); the brackets go and the name is quoted for
-// the dialect, so a name from a source file cannot end its quotes early.
+// the dialect, so a name from a source file cannot end its quotes early. A kind whose quotes are
+// told by its connection text gets the standard ones.
 QString columnName(const QString &FieldName, TDataSourceType Dialect)
 {
-    const QString name = StripBrackets(FieldName);
-    if (Dialect == dsSqlServer)
-        return QuoteIdentifier(name, QStringLiteral("["), QStringLiteral("]"));
-    return QuoteIdentifier(name, QStringLiteral("\""), QStringLiteral("\""));
+    const TDbDialect &d = DbDialectOf(Dialect);
+    const bool own = d.QuoteStart && d.QuoteEnd;
+    return QuoteIdentifier(StripBrackets(FieldName), QLatin1String(own ? d.QuoteStart : "\""),
+                           QLatin1String(own ? d.QuoteEnd : "\""));
 }
 
 bool isBlankOrControl(QChar C)

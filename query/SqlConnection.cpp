@@ -1,5 +1,6 @@
 #include "query/SqlConnection.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelAssert.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "platform/dbaccess/DbOdbc.h"
@@ -169,11 +170,11 @@ std::unique_ptr<TDbQuery> TSqlConnection::Run(const QString &Sql, bool AsQuery)
         FDb->ExecDirect(Sql);
         return nullptr;
     }
-    const TDbKind kind = FDb->Kind();
-    const bool streams = kind == TDbKind::PostgreSQL || kind == TDbKind::MySql || kind == TDbKind::Odbc;
+    const TDbDialect &dialect = DbDialectOf(FConnection.ConnectionType);
+    const bool streams = dialect.RowsStream;
     // A transaction the user began on a native connection holds the rows it changed: its queries
     // run in it, and their rows are read at once so that the connection is free again.
-    const bool own = !streams || (kind != TDbKind::Odbc && FDb->InTransaction());
+    const bool own = !streams || (dialect.Access == TSqlAccess::Native && FDb->InTransaction());
     const std::shared_ptr<TDbConnection> db = own ? FDb : ReadingDb();
     db->StopRequested = StopRequested;
     db->CheckStopped();
@@ -186,8 +187,8 @@ std::unique_ptr<TDbQuery> TSqlConnection::Run(const QString &Sql, bool AsQuery)
     if (own && streams)
         return std::make_unique<TReadRows>(*rows);
     std::function<void(bool)> closed;
-    if (kind == TDbKind::MySql && !own) {
-        // MariaDB breaks off a stream that was left before its end, and its connection with it.
+    if (dialect.StreamLeftEarlyBreaks && !own) {
+        // The next query then opens a new reading connection.
         const std::shared_ptr<bool> broken = FReadingBroken;
         closed = [broken](bool AtEnd) { *broken = *broken || !AtEnd; };
     }

@@ -1,5 +1,6 @@
 #include "query/SqlResultModel.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelItemRoles.h"
 #include "query/SqlValue.h"
@@ -153,10 +154,8 @@ public:
             w.Change.Values.push_back({Row.Texts[c], Row.Nulls[c], int(c)});
         }
         if (names.isEmpty())
-            w.Change.Sql =
-                FSession.Connection().ConnectionType == dsMySql
-                    ? QStringLiteral("insert into ") + FTarget.Table + QStringLiteral(" () values ()")
-                    : QStringLiteral("insert into ") + FTarget.Table + QStringLiteral(" default values");
+            w.Change.Sql = QStringLiteral("insert into ") + FTarget.Table +
+                           QLatin1String(DbDialectOf(FSession.Connection().ConnectionType).InsertNoColumns);
         else
             w.Change.Sql = QStringLiteral("insert into ") + FTarget.Table + QStringLiteral(" (") +
                            names.join(QStringLiteral(", ")) + QStringLiteral(") values (") +

@@ -1,5 +1,6 @@
 #include "workbench/QbSyntaxProviderUn.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 
 #include <QRegularExpression>
@@ -228,23 +229,9 @@ TQbSyntaxProvider SyntaxOfDialectNumber(int ADialect)
 
 int QueryDialectNumber(const TReaderConnection &C)
 {
-    switch (C.ConnectionType) {
-    case dsMySql:
-        return 23;
-    case dsPostgreSQL:
-        return 30;
-    case dsInterbase:
-        return 90;
-    case dsSqLite:
-    case dsSqlServerCE:
-        return 40;
-    case dsOracle:
-        return 53;
-    case dsBDE:
-        return 4;
-    default:
-        break;
-    }
+    const int known = DbDialectOf(C.ConnectionType).QueryDialect;
+    if (known >= 0)
+        return known;
     const QString text = ReaderOleDbConnectionString(C);
     QString provider;
     for (const auto &[key, value] : OleDbConnectionAttributes(text))

@@ -1,5 +1,6 @@
 #include "writers/UnImporterDMUn.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
@@ -19,11 +20,6 @@ TUnImporterDM::~TUnImporterDM()
 }
 
 // --- Connection --------------------------------------------------------------------------------
-
-TDbKind TUnImporterDM::Kind() const
-{
-    return DbDialectOf(FConnection.ConnectionType).Native;
-}
 
 TDbConnection &TUnImporterDM::Db()
 {
@@ -78,10 +74,8 @@ TZELFieldDef TUnImporterDM::CatalogueField(int FieldNo, const QString &Name, con
     f.FieldName = Name;
     f.DataType = DataType.toUpper();
     f.ValFieldType = TypeNameClass(f.DataType);
-    // PostgreSQL takes text, xml and json values as it takes those of any string column, in COPY
-    // and in statements: only bytea holds bytes.
-    f.IsBlob =
-        Kind() == TDbKind::PostgreSQL ? f.DataType == QLatin1String("BYTEA") : IsBlobTypeName(f.DataType);
+    const char *blob = DbDialectOf(FConnection.ConnectionType).BlobType;
+    f.IsBlob = blob ? f.DataType == QLatin1String(blob) : IsBlobTypeName(f.DataType);
     return f;
 }
 
@@ -257,11 +251,9 @@ void TUnImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &Tabl
         if (t == ttDELETE)
             FStatements.DeleteSQL = FStatements.CreateDeleteStatement(FieldsList, false);
     }
-    // PostgreSQL's COPY takes text, bytea and xml columns as it takes any other; the other kinds'
-    // loaders leave long values to statements.
-    const bool loadsBlobs = Kind() == TDbKind::PostgreSQL;
-    FUseL = t == ttADD && !HasSqlFunctionFields() && (loadsBlobs || !HasMappedBlobs()) &&
-            !FConnection.UseUserDefinedSQL && FConnection.ConnectionType != dtSqlServerCE && !procedure;
+    const TDbDialect &dialect = DbDialectOf(FConnection.ConnectionType);
+    FUseL = t == ttADD && !HasSqlFunctionFields() && (dialect.LoaderTakesBlobs || !HasMappedBlobs()) &&
+            !FConnection.UseUserDefinedSQL && dialect.Loads && !procedure;
     if (FUseL) {
         BindLoaderColumns(FieldsList);
     } else if (!procedure && (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)) {
@@ -896,14 +888,14 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
         Db();
         ExecuteScript(FLoad.SqlBefore);
         TDbConnection &d = Db();
-        FGroupStatements = !FUseL && (Kind() == TDbKind::SQLite || Kind() == TDbKind::Firebird);
+        const TDbDialect &dialect = DbDialectOf(FConnection.ConnectionType);
+        FGroupStatements = !FUseL && dialect.GroupsStatements;
         FGroupRows.clear();
         FGroupCount = 0;
         FUpdateFirst = false;
         if (FUseL) {
             TDbLoaderOptions options;
-            options.BatchRows =
-                Kind() == TDbKind::SQLite || Kind() == TDbKind::MySql ? LoaderCommitRows : LoaderBatchRows;
+            options.BatchRows = dialect.LoaderBatchEndCostly ? LoaderCommitRows : LoaderBatchRows;
             options.TextMode = FConnection.Driver.TextMode;
             QStringList names;
             for (const TDbColumn &column : FLoaderColumns)
@@ -919,7 +911,7 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
             if (!FConnection.UseUserDefinedSQL)
                 StartBatch(d);
             FUpdateFirst =
-                !FBatch && t == ttADDUPDATE && Kind() == TDbKind::SQLite && !FConnection.UseUserDefinedSQL;
+                !FBatch && t == ttADDUPDATE && dialect.UpdatesFirst && !FConnection.UseUserDefinedSQL;
             if (FBatch) {
                 // The batch runs every statement of the row.
             } else if (t == ttADD || t == ttADDONLY || t == ttADDUPDATE)

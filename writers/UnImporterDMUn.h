@@ -103,8 +103,6 @@ protected:
     // The open connection; connects as the configuration says when there is none.
     TDbConnection &Db();
     void Disconnect();
-    // The connection's kind (the configuration's target kind).
-    TDbKind Kind() const;
     // A field definition of a catalogue row: name, type upper-cased, value class and blob flag.
     TZELFieldDef CatalogueField(int FieldNo, const QString &Name, const QString &DataType) const;
     // The fields of a parameter query's rows: name, type, length, precision and scale.

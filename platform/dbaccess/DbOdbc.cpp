@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbOdbc.h"
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
@@ -63,19 +64,20 @@ public:
     {
         QString error;
         bool connected = false;
-        switch (C.ConnectionType) {
-        case dsODBC:
+        const TConnectionTextForm form = DbDialectOf(C.ConnectionType).TextForm;
+        switch (form) {
+        case TConnectionTextForm::Odbc:
             connected = OdbcConnect(FEnv, FDbc, C.Logon.Server, C.Logon.UserName, C.Logon.Password, error);
             break;
-        case dsSqlServer:
-        case dsAccess:
-        case dsDbf:
+        case TConnectionTextForm::SqlServer:
+        case TConnectionTextForm::Access:
+        case TConnectionTextForm::Dbf:
             connected = OdbcConnect(FEnv, FDbc, ReaderOdbcConnectionString(C), QString(), QString(), error);
             break;
         default:
             FAdo = std::make_unique<TAdoConnection>();
             FAdo->ConnectionString =
-                C.ConnectionType == dsOleDb ? C.Logon.Server : ReaderOleDbConnectionString(C);
+                form == TConnectionTextForm::OleDb ? C.Logon.Server : ReaderOleDbConnectionString(C);
             connected = FAdo->Open(error);
             break;
         }
