@@ -588,15 +588,22 @@ void TZelRowPipeline::CalculateField(qsizetype Index, TZELFieldDef &TF, const QS
         FScriptBridge.Calculate(&TF - FPackage.TargetFields().data(), TF.StrValue);
         TF.ValueIsNull = false;
     } catch (const EZelError &e) {
-        const QString reason =
-            QStringLiteral("Record/Line:%1 Record rejected : Can't calculate expression%2 for  "
-                           "field %3 %4 %5")
-                .arg(FCurRecNo)
-                .arg(TF.Expression, TF.FieldName, TF.DataType, ValueForLog(e.message()));
-        if (!ApplyErrorPolicy(TF, reason, nullptr, AssigmentFailed))
+        if (!CalculationFailed(TF, e, AssigmentFailed))
             return;
     }
     (this->*FPaObjects[Index].AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
+}
+
+// Apart from CalculateField, so that the calculation of every row sets up none of its error's texts.
+Q_NEVER_INLINE bool TZelRowPipeline::CalculationFailed(TZELFieldDef &TF, const EZelError &Error,
+                                                       bool &AssigmentFailed)
+{
+    const QString reason =
+        QStringLiteral("Record/Line:%1 Record rejected : Can't calculate expression%2 for  "
+                       "field %3 %4 %5")
+            .arg(FCurRecNo)
+            .arg(TF.Expression, TF.FieldName, TF.DataType, ValueForLog(Error.message()));
+    return ApplyErrorPolicy(TF, reason, nullptr, AssigmentFailed);
 }
 
 bool TZelRowPipeline::ApplyErrorPolicy(TZELFieldDef &TF, const QString &Reason, TFormatStrToDate2 FormatDate,

@@ -6,6 +6,7 @@
 // once per run: no per-row code branches on the package's options.
 
 #include "engine/ZelPendingRows.h"
+#include "foundation/ZelException.h"
 #include "foundation/ZelTypes.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/RowWrite.h"
@@ -163,6 +164,8 @@ private:
     void CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
                             bool &AssigmentFailed);
     void CalculateField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
+    // The error policy for a calculation that raised Error; false when the row goes no further.
+    bool CalculationFailed(TZELFieldDef &TF, const EZelError &Error, bool &AssigmentFailed);
     void AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
                               bool &AssigmentFailed);
     void AssignField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);

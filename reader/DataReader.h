@@ -303,6 +303,8 @@ private:
     // The reading loop: header lines, footer lines and the row limit, as the template says.
     template<bool SkipHeader, bool SkipFooter, bool Limited>
     void ReadTextLines();
+    // The lines delivered reach the row limit, which is logged.
+    bool LineLimitReached();
     void ParseLineFixedWidth();
     void ParseLineSingleDelimiter();
     void ParseLineSingleQuote();

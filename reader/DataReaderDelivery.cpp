@@ -4,6 +4,7 @@
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsFiles.h"
 #include "foundation/ZelToolsStrings.h"
+#include "reader/RowSink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,7 +31,7 @@ void TDataReader::ProcessRecord()
 {
     updateProgress();
     // While a text file is read, Max is a progress scale, not a row count.
-    if ((!FConnection.ReadAllData && quint32(FCurRecNo) >= FConnection.NoOfRecordsToRead) ||
+    if (RowLimitReached(FConnection, TRowLimit::Records, FCurRecNo) ||
         (!FImportFile && FStatusInfo.Max > 0 && FCurRecNo == FStatusInfo.Max))
         SetLastRecord();
     else if (FCurRecNo == 2 && FConnection.LastRecordFile != 1)

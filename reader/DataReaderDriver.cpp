@@ -16,6 +16,15 @@ namespace ferrolin {
 
 namespace {
 
+// Of Found tables or files, those the table limit lets the read take: all of them with ReadAllTables
+// or a limit of 0.
+qsizetype TablesToRead(const TReaderConnection &Connection, qsizetype Found)
+{
+    if (Connection.ReadAllTables || Connection.NoOfTablesToRead == 0)
+        return Found;
+    return std::min<qsizetype>(Found, Connection.NoOfTablesToRead);
+}
+
 // A listed table name without the quotes of its parts: "ORDERS", `orders`, [Order Lines] and
 // public."Orders" become ORDERS, orders, Order Lines and public.Orders.
 QString ListedNameAsShown(const QString &Name)
@@ -260,16 +269,12 @@ bool TDataReader::SearchSourceFiles()
     }
     LogSearchPath();
     LogInformation(QStringLiteral("Found: ") + QString::number(found) + QStringLiteral(" files to read"));
-    if (FConnection.ReadAllTables) {
-        FLastFileIndex = found - 1;
+    const qsizetype count = TablesToRead(FConnection, found);
+    FLastFileIndex = count - 1;
+    if (FConnection.ReadAllTables)
         LogInformation(QStringLiteral("Reading all files"));
-    } else {
-        const qsizetype count = FConnection.NoOfTablesToRead == 0
-                                    ? found
-                                    : std::min<qsizetype>(found, FConnection.NoOfTablesToRead);
-        FLastFileIndex = count - 1;
+    else
         LogInformation(QStringLiteral("Reading first %1 files").arg(count));
-    }
     return true;
 }
 
@@ -340,14 +345,11 @@ void TDataReader::ReadTables()
             return;
         }
     }
-    qsizetype count = FTablesBuffer.size();
-    if (FConnection.ReadAllTables) {
+    const qsizetype count = TablesToRead(FConnection, FTablesBuffer.size());
+    if (FConnection.ReadAllTables)
         LogInformation(QStringLiteral("Reading all specified%1").arg(isExcel ? Sheets : Tables));
-    } else {
-        if (FConnection.NoOfTablesToRead > 0)
-            count = std::min<qsizetype>(count, FConnection.NoOfTablesToRead);
+    else
         LogInformation(QStringLiteral("Reading first %1%2").arg(count).arg(isExcel ? Sheets : Tables));
-    }
     for (qsizetype i = 0; i < count && !AbortExecution; ++i) {
         FLastFile = lastSource && i == count - 1;
         FConnection.Table = FTablesBuffer[i];

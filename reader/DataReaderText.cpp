@@ -1,6 +1,7 @@
 #include "reader/DataReader.h"
 
 #include "foundation/ZelException.h"
+#include "reader/RowSink.h"
 
 #include <QRegularExpression>
 
@@ -129,12 +130,18 @@ void TDataReader::ReadTextLines()
             SetLastRecord();
         if ((!SkipHeader || !file.IsHeaderLine()) && (!SkipFooter || !file.IsFooterLine()))
             (this->*PReadTextLine)();
-        if (Limited && quint32(FCurRecNo) >= FConnection.NoOfRecordsToRead) {
-            LogInformation(QStringLiteral("Read first ") + FormatCount(FConnection.NoOfRecordsToRead) +
-                           QStringLiteral(" lines"));
+        if (Limited && LineLimitReached())
             break;
-        }
     }
+}
+
+bool TDataReader::LineLimitReached()
+{
+    if (!RowLimitReached(FConnection, TRowLimit::Records, FCurRecNo))
+        return false;
+    LogInformation(QStringLiteral("Read first ") + FormatCount(FConnection.NoOfRecordsToRead) +
+                   QStringLiteral(" lines"));
+    return true;
 }
 
 void TDataReader::ParseLineFixedWidth()
@@ -256,11 +263,8 @@ void TDataReader::ReadApplicationData()
             SetLastRecord();
         CountValues(SplitQuoted(FImportLine, Quote, Delimiter, FReadData));
         ProcessRecord();
-        if (!FConnection.ReadAllData && quint32(FCurRecNo) >= FConnection.NoOfRecordsToRead) {
-            LogInformation(QStringLiteral("Read first ") + FormatCount(FConnection.NoOfRecordsToRead) +
-                           QStringLiteral(" lines"));
+        if (LineLimitReached())
             break;
-        }
     }
     LogValueCounts();
     const qint32 count = FCurRecNo;

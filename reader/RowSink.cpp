@@ -41,6 +41,25 @@ TODBCFieldDesc SizedColumn(const QString &DataType, qint32 Size, qint32 Precisio
     return desc;
 }
 
+qint64 RowLimit(const TReaderConnection &Connection, TRowLimit Limit)
+{
+    switch (Limit) {
+    case TRowLimit::Records:
+        return Connection.ReadAllData ? -1 : qint64(Connection.NoOfRecordsToRead);
+    case TRowLimit::Messages:
+        return Connection.ReadAllTables ? -1 : qint64(Connection.NoOfTablesToRead);
+    case TRowLimit::None:
+        return -1;
+    }
+    return -1;
+}
+
+bool RowLimitReached(const TReaderConnection &Connection, TRowLimit Limit, qint64 Rows)
+{
+    const qint64 limit = RowLimit(Connection, Limit);
+    return limit >= 0 && Rows >= limit;
+}
+
 TRowSink::TRowSink(TSourceRead &Source, TRowLimit Limit, TLimitEnds Ends)
     : FSource(Source)
     , FLimit(Limit)
@@ -103,20 +122,14 @@ bool TRowSink::RejectRow(const QString &Text, const QString &Reason)
     return ReadOn();
 }
 
-bool TRowSink::LimitReached() const
+qint64 TRowSink::Limit() const
 {
-    const TReaderConnection &connection = FSource.Connection();
-    // The count is unsigned: a limit above the largest signed count never stops the read.
-    const quint32 rows = quint32(FSource.CurRecNo());
-    switch (FLimit) {
-    case TRowLimit::Records:
-        return !connection.ReadAllData && rows >= connection.NoOfRecordsToRead;
-    case TRowLimit::Messages:
-        return !connection.ReadAllTables && rows >= connection.NoOfTablesToRead;
-    case TRowLimit::None:
-        return false;
-    }
-    return false;
+    return RowLimit(FSource.Connection(), FLimit);
+}
+
+bool TRowSink::LimitReached(qint64 Rows) const
+{
+    return RowLimitReached(FSource.Connection(), FLimit, Rows);
 }
 
 bool TRowSink::ReadOn()
@@ -125,10 +138,7 @@ bool TRowSink::ReadOn()
         return false;
     if (!LimitReached())
         return true;
-    const TReaderConnection &connection = FSource.Connection();
-    const qint64 limit =
-        FLimit == TRowLimit::Messages ? connection.NoOfTablesToRead : connection.NoOfRecordsToRead;
-    FSource.LogInformation(QStringLiteral("Read first ") + FormatCount(limit) +
+    FSource.LogInformation(QStringLiteral("Read first ") + FormatCount(Limit()) +
                            QStringLiteral(" records/lines/messages"));
     if (FEnds == TLimitEnds::Read)
         FSource.Abort();

@@ -44,6 +44,12 @@ enum class TColumnIds
     FromOne
 };
 
+// The rows that Limit of Connection allows: of each table or file (Records), of the read
+// (Messages); -1 where it allows all of them.
+qint64 RowLimit(const TReaderConnection &Connection, TRowLimit Limit);
+// Rows delivered reach Limit of Connection.
+bool RowLimitReached(const TReaderConnection &Connection, TRowLimit Limit, qint64 Rows);
+
 // A column's description besides its number and name: text of DataType, Length characters long.
 TODBCFieldDesc TextColumn(const QString &DataType = QStringLiteral("WIDESTRING"), qint32 Length = 20);
 // A column as a data-access layer describes it: Size characters long or, with a Precision, a number
@@ -79,8 +85,12 @@ public:
     // Counts Text as a row read and rejected instead of delivering one (RejectSourceText); the
     // answer as DeliverRow's.
     bool RejectRow(const QString &Text, const QString &Reason);
+    // The rows the limit allows, -1 for all of them (RowLimit).
+    qint64 Limit() const;
+    // The limit is reached once Rows are delivered since the table's start.
+    bool LimitReached(qint64 Rows) const;
     // The limit is reached: the rows delivered since the table's start are as many as it allows.
-    bool LimitReached() const;
+    bool LimitReached() const { return LimitReached(FSource.CurRecNo()); }
     // Whether to read on, as DeliverRow answers: false when the read was aborted, or (logged, and
     // aborting where the limit ends the read) at the limit.
     bool ReadOn();

@@ -24,7 +24,8 @@ void RaiseScriptFunctionError(const char *Name, const EZelError &Error)
 }
 
 void TScriptAdapter::AddRoutine(const QString &UnitName, const QString &Name, TScriptRoutine Routine,
-                                int ParamCount, quint32 VarParams, const char *ErrorName)
+                                int ParamCount, quint32 VarParams, const char *ErrorName,
+                                TScriptStepHandler Step)
 {
     AddFunction(
         UnitName, Name,
@@ -35,6 +36,7 @@ void TScriptAdapter::AddRoutine(const QString &UnitName, const QString &Name, TS
     TScriptFunction &added = FFunctions.back();
     added.Routine = Routine;
     added.ErrorName = ErrorName;
+    added.Step = Step;
 }
 
 void TScriptAdapter::AddFunction(const QString &UnitName, const QString &Name, TScriptCallback Callback,

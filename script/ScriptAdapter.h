@@ -12,6 +12,7 @@
 // EZelError raised by a callback ends the evaluation with its message.
 
 #include "foundation/ZelException.h"
+#include "script/ScriptStep.h"
 #include "script/ScriptValue.h"
 
 #include <QHash>
@@ -22,32 +23,6 @@
 #include <type_traits>
 
 namespace ferrolin {
-
-// The argument list of one call; arguments are passed by value, except those a routine declares as
-// variable parameters, which it may change and the interpreter writes back into the variable.
-class TScriptArgs
-{
-public:
-    // The arguments are read where they are (constants, variables, the row, working values).
-    TScriptArgs(const TScriptValue *const *Values, int Count)
-        : FValues(Values)
-        , FCount(Count)
-    {}
-
-    int Count() const { return FCount; }
-    const TScriptValue &operator[](int Index) const { return *FValues[Index]; }
-    // A variable parameter, to be changed in place: the interpreter passes a working value of its
-    // own for each one, and writes it back into the variable after the call.
-    TScriptValue &Var(int Index) const { return const_cast<TScriptValue &>(*FValues[Index]); }
-
-private:
-    const TScriptValue *const *FValues;
-    int FCount;
-};
-
-using TScriptCallback = std::function<void(TScriptValue &Result, const TScriptArgs &Args)>;
-// A function that keeps no state of its own: compiled calls reach it directly.
-using TScriptRoutine = void (*)(TScriptValue &Result, const TScriptArgs &Args);
 
 struct TScriptFunction
 {
@@ -61,10 +36,9 @@ struct TScriptFunction
     TScriptRoutine Routine = nullptr;
     // Set when an EZelError the routine raises reaches the script with this name in front.
     const char *ErrorName = nullptr;
+    // Set for a plain routine that has a step of its own, which compiled calls run.
+    TScriptStepHandler Step = nullptr;
 };
-
-// Raises Error again with Name in front of its message.
-[[noreturn]] void RaiseScriptFunctionError(const char *Name, const EZelError &Error);
 
 // Calls Routine as its registration says: with ErrorName set, an EZelError it raises gets that
 // name in front.
@@ -88,15 +62,18 @@ public:
     // Adds one registration; a later registration of the same unit and name replaces nothing.
     void AddFunction(const QString &UnitName, const QString &Name, TScriptCallback Callback, int ParamCount,
                      quint32 VarParams = 0);
-    // The same for a plain routine (a function or a lambda without captures).
+    // The same for a plain routine (a function or a lambda without captures); Step is the routine's
+    // own step, when it has one.
     void AddRoutine(const QString &UnitName, const QString &Name, TScriptRoutine Routine, int ParamCount,
-                    quint32 VarParams = 0, const char *ErrorName = nullptr);
+                    quint32 VarParams = 0, const char *ErrorName = nullptr,
+                    TScriptStepHandler Step = nullptr);
     template<typename F>
     requires std::is_convertible_v<F, TScriptRoutine>
     void AddFunction(const QString &UnitName, const QString &Name, F Routine, int ParamCount,
-                     quint32 VarParams = 0)
+                     quint32 VarParams = 0, const char *ErrorName = nullptr)
     {
-        AddRoutine(UnitName, Name, Routine, ParamCount, VarParams);
+        AddRoutine(UnitName, Name, Routine, ParamCount, VarParams, ErrorName,
+                   ScriptRoutineStepOf<F>(ErrorName != nullptr));
     }
 
     // The function a call of Name reaches, or null when none is registered.

@@ -89,22 +89,21 @@ const TScriptStep *callStep(const TScriptStep &Step)
 {
     // A routine that sets no result leaves the empty value, not what the value held before.
     Step.Out->clear();
-    (*Step.Callback)(*Step.Out, TScriptArgs(Step.Args.data(), int(Step.Args.size())));
+    (*Step.Callback)(*Step.Out, Step.CallArgs());
     return following(Step);
 }
 
 const TScriptStep *routineStep(const TScriptStep &Step)
 {
     Step.Out->clear();
-    Step.Routine(*Step.Out, TScriptArgs(Step.Args.data(), int(Step.Args.size())));
+    Step.Routine(*Step.Out, Step.CallArgs());
     return following(Step);
 }
 
 const TScriptStep *namingRoutineStep(const TScriptStep &Step)
 {
     Step.Out->clear();
-    CallScriptRoutine(Step.Routine, Step.ErrorName, *Step.Out,
-                      TScriptArgs(Step.Args.data(), int(Step.Args.size())));
+    CallScriptRoutine(Step.Routine, Step.ErrorName, *Step.Out, Step.CallArgs());
     return following(Step);
 }
 

@@ -15,47 +15,13 @@
 #include "foundation/ZelAssert.h"
 #include "script/ScriptAdapter.h"
 #include "script/ScriptError.h"
+#include "script/ScriptStep.h"
 #include "script/ScriptValue.h"
 
 #include <deque>
 #include <vector>
 
 namespace ferrolin {
-
-struct TScriptStep;
-
-// Does one step's work and returns the step to run next.
-using TScriptStepHandler = const TScriptStep *(*)(const TScriptStep &Step);
-
-using TUnaryOp = TScriptValue (*)(const TScriptValue &);
-using TBinaryOp = TScriptValue (*)(const TScriptValue &, const TScriptValue &);
-
-struct TScriptStep
-{
-    TScriptStepHandler Handler = nullptr;
-    TScriptValue *Out = nullptr;
-    const TScriptValue *A = nullptr;
-    const TScriptValue *B = nullptr;
-    // What the step applies, as its handler needs: the callback of a call (and, for a plain
-    // routine, the routine and the name its errors get), or an operator.
-    const TScriptCallback *Callback = nullptr;
-    TScriptRoutine Routine = nullptr;
-    const char *ErrorName = nullptr;
-    TBinaryOp Binary = nullptr;
-    TUnaryOp Unary = nullptr;
-    // A call's arguments.
-    std::vector<const TScriptValue *> Args;
-    // A call's variable parameters: each variable, and the working copy the routine changed, which
-    // is written back into it.
-    std::vector<std::pair<TScriptValue *, const TScriptValue *>> WriteBack;
-    // How far a step that decides early jumps.
-    int Jump = 1;
-    // Where an error of the step is reported.
-    int Line = 0;
-    int Column = 0;
-};
-// A run walks its steps one after the other: a larger step spreads a code over more cache lines.
-static_assert(sizeof(TScriptStep) <= 136, "a script step grew");
 
 // The constants and working values of the codes of one program; values stay in place, so steps
 // point at them.
@@ -89,7 +55,7 @@ public:
     TScriptCode(std::vector<TScriptStep> Steps, TScriptPlace Value, int Line, int Column);
 
     // Raises what a step raises; an EZelError without a place gets the step's.
-    void Run() const
+    Q_ALWAYS_INLINE void Run() const
     {
         if (FSteps.empty())
             return;

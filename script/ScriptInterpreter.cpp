@@ -7,7 +7,7 @@
 #include <QDir>
 
 #include <atomic>
-
+#include <optional>
 #include <utility>
 
 namespace ferrolin {
@@ -43,16 +43,17 @@ private:
     Q_NEVER_INLINE void Enter()
     {
         if (!gScriptDir.isEmpty())
-            FSaved = std::exchange(gScriptDir, QString());
+            FSaved.emplace(std::exchange(gScriptDir, QString()));
     }
     Q_NEVER_INLINE void Leave()
     {
-        if (!gScriptDir.isEmpty() || !FSaved.isEmpty())
-            gScriptDir = std::move(FSaved);
+        if (!gScriptDir.isEmpty() || FSaved)
+            gScriptDir = FSaved ? std::move(*FSaved) : QString();
     }
 
     bool FActive;
-    QString FSaved;
+    // Only a scope that saved a folder holds a text, so the runs of every row set up none.
+    std::optional<QString> FSaved;
 };
 
 // The codes point at the host's source-field values, so these stay where they were when the script

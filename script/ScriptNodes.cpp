@@ -134,11 +134,12 @@ TScriptPlace TCallExpr::Lower(TScriptCodeBuilder &Builder) const
         if (FVarParams & (1u << i))
             writeBack.emplace_back(Builder.SlotToChange(FArgs[i]->Slot()), arg.Value);
     }
-    // A plain routine is called directly.
+    // A plain routine is called directly, by its own step where it has one.
     const TScriptRoutine routine = FFunction && writeBack.empty() ? FFunction->Routine : nullptr;
-    TScriptStep &step = Builder.Add(routine ? ScriptSteps::Routine(FFunction->ErrorName != nullptr)
-                                            : ScriptSteps::Call(!writeBack.empty()),
-                                    *this);
+    TScriptStepHandler handler = ScriptSteps::Call(!writeBack.empty());
+    if (routine)
+        handler = FFunction->Step ? FFunction->Step : ScriptSteps::Routine(FFunction->ErrorName != nullptr);
+    TScriptStep &step = Builder.Add(handler, *this);
     step.Callback = FFunction ? &FFunction->Callback : Builder.Store().Callback(FOwned);
     step.Routine = routine;
     step.ErrorName = routine ? FFunction->ErrorName : nullptr;

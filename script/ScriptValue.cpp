@@ -197,6 +197,12 @@ void TScriptValue::setText(const QChar *Data, qsizetype Length)
     ScriptCopyChars(Data, Length, ScriptTextOfLength(text, Length));
 }
 
+QChar *ScriptResizedText(QString &Text, qsizetype Length)
+{
+    Text.resize(Length);
+    return Text.data();
+}
+
 void TScriptValue::giveBuffer(QString &&Buffer)
 {
     FKind = svkEmpty;

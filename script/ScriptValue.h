@@ -135,8 +135,11 @@ public:
     QString toText() const &;
     // A text value hands its text over instead of sharing it.
     QString toText() &&;
-    qint64 toInteger() const { return FKind == svkInteger ? FData.AsInteger : otherToInteger(); }
-    double toFloat() const
+    Q_ALWAYS_INLINE qint64 toInteger() const
+    {
+        return FKind == svkInteger ? FData.AsInteger : otherToInteger();
+    }
+    Q_ALWAYS_INLINE double toFloat() const
     {
         if (FKind == svkFloat || FKind == svkDateTime)
             return FData.AsFloat;
@@ -154,7 +157,7 @@ public:
     }
 
     // The raw text of a text value (empty for any other kind); no conversion.
-    const QString &text() const
+    Q_ALWAYS_INLINE const QString &text() const
     {
         if (FKind != svkText)
             return emptyText();
@@ -295,7 +298,7 @@ inline decltype(auto) ScriptWithText(const TScriptValue &Value, TAction &&Action
 // library's copy of 16 to 31 bytes cost far more during a run (a calculation giving an 8-character
 // constant took 140 instead of 17 ns a row; a vzeroupper before the copy took the cost away, so the
 // processor's upper vector state, left in use by something else, is what makes it slow).
-inline void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *To)
+Q_ALWAYS_INLINE void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *To)
 {
     const char *from = reinterpret_cast<const char *>(From);
     char *to = reinterpret_cast<char *>(To);
@@ -317,23 +320,24 @@ inline void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *To)
         std::memcpy(to, from, 2);
 }
 
-// The characters of Text, Length of them, for a routine to overwrite. A text of that length
-// already keeps its size, which saves the resize that texts of the same length on every row would
-// otherwise cost.
-inline QChar *ScriptTextOfLength(QString &Text, qsizetype Length)
+// The characters of Text resized to Length, apart from the common case so that its call stays
+// short.
+QChar *ScriptResizedText(QString &Text, qsizetype Length);
+
+// The characters of Text, Length of them, for a routine to overwrite. A buffer of its own with room
+// is only given the new length (and the terminating null that resize() writes), without the library
+// call, and a text of that length already keeps its size, as texts of the same length on every row
+// do.
+Q_ALWAYS_INLINE QChar *ScriptTextOfLength(QString &Text, qsizetype Length)
 {
-    // A buffer of its own with room is only given the new length (and the terminating null that
-    // resize() writes), without the library call.
     QStringPrivate &d = Text.data_ptr();
-    if (Text.size() != Length) {
-        if (!d.needsDetach() && Length <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
-            d.size = Length;
-            d.data()[Length] = u'\0';
-        } else {
-            Text.resize(Length);
-        }
+    if (d.needsDetach() || Length > d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+        return ScriptResizedText(Text, Length);
+    if (d.size != Length) {
+        d.size = Length;
+        d.data()[Length] = u'\0';
     }
-    return Text.data();
+    return reinterpret_cast<QChar *>(d.data());
 }
 
 // Operators of the language. Null in arithmetic gives null; a text meeting a number is read as a

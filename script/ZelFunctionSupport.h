@@ -22,7 +22,7 @@ template<typename F>
 void AddZelFunction(TScriptAdapter &Adapter, const char *Name, int ParamCount, F Fn)
 {
     if constexpr (std::is_convertible_v<F, TScriptRoutine>) {
-        Adapter.AddRoutine(QStringLiteral("ZEL"), QString::fromLatin1(Name), Fn, ParamCount, 0, Name);
+        Adapter.AddFunction(QStringLiteral("ZEL"), QString::fromLatin1(Name), Fn, ParamCount, 0, Name);
     } else {
         Adapter.AddFunction(
             QStringLiteral("ZEL"), QString::fromLatin1(Name),

@@ -1,5 +1,7 @@
 #include "workbench/ConnectionTextDlgUn.h"
 
+#include "ui/ZelPartNames.h"
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -62,7 +64,6 @@ TConnectionAttributesGrid::TConnectionAttributesGrid(QWidget *Parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Grid = new QTableWidget(0, 2, this);
-    Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setHorizontalHeaderLabels({QStringLiteral("Keyword"), QStringLiteral("Value")});
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->verticalHeader()->setVisible(false);
@@ -91,6 +92,7 @@ TConnectionAttributesGrid::TConnectionAttributesGrid(QWidget *Parent)
         if (Grid->currentRow() >= 0)
             Grid->removeRow(Grid->currentRow());
     });
+    NameParts({{Grid, "Grid"}, {AddBtn, "AddBtn"}, {RemoveBtn, "RemoveBtn"}});
 }
 
 TConnectionAttributes TConnectionAttributesGrid::Attributes() const
@@ -144,6 +146,19 @@ void TConnectionAttributesGrid::SetValue(const QString &Key, const QString &Valu
             Grid->item(row, colValue)->setText(Value);
 }
 
+void TConnectionAttributesGrid::FinishEditing()
+{
+    Grid->setCurrentCell(-1, -1);
+}
+
+void TConnectionAttributesGrid::PlaceInTabOrder(QWidget *Previous, QWidget *Next)
+{
+    setTabOrder(Previous, Grid);
+    setTabOrder(Grid, AddBtn);
+    setTabOrder(AddBtn, RemoveBtn);
+    setTabOrder(RemoveBtn, Next);
+}
+
 TConnectionTextDlgFrm::TConnectionTextDlgFrm(TStyle Style, QWidget *Parent)
     : TDlgFrm(Parent)
     , FStyle(Style)
@@ -157,6 +172,7 @@ TConnectionTextDlgFrm::TConnectionTextDlgFrm(TStyle Style, QWidget *Parent)
     Attributes = new TConnectionAttributesGrid(Panel2);
     layout->addWidget(Attributes, 1);
     resize(460, 360);
+    NameParts({{FixedLabel, "FixedLabel"}, {Attributes, "Attributes"}});
 }
 
 void TConnectionTextDlgFrm::SetFixedPart(const QString &Value)
@@ -188,10 +204,15 @@ QString TConnectionTextDlgFrm::ConnectionText() const
     return rest.isEmpty() ? FFixedPart : FFixedPart + u';' + rest;
 }
 
+void TConnectionTextDlgFrm::AddKeywords(const QStringList &Keys)
+{
+    for (const QString &key : Keys)
+        Attributes->AddKeyword(key);
+}
+
 void TConnectionTextDlgFrm::OKBtnClick()
 {
-    // A cell still being edited counts as typed.
-    Attributes->Grid->setCurrentCell(-1, -1);
+    Attributes->FinishEditing();
     if (OnCheck && !OnCheck(ConnectionText()))
         return;
     accept();
@@ -203,9 +224,10 @@ QString ShowOleDbConnectionEditor(const QString &Text, QWidget *Parent)
     dialog.SetConnectionText(Text);
     if (OleDbConnectionAttributes(Text).empty()) {
         // A new string starts from what the OLE DB stand-in reads.
-        for (const char *key : {"Provider", "Data Source", "User ID", "Password", "Initial Catalog"})
-            dialog.Attributes->AddKeyword(QString::fromLatin1(key));
-        dialog.Attributes->SetValue(QStringLiteral("Provider"), QStringLiteral("MSDASQL"));
+        dialog.SetConnectionText(QStringLiteral("Provider=MSDASQL"));
+        dialog.AddKeywords({QStringLiteral("Provider"), QStringLiteral("Data Source"),
+                            QStringLiteral("User ID"), QStringLiteral("Password"),
+                            QStringLiteral("Initial Catalog")});
     }
     if (dialog.exec() != QDialog::Accepted)
         return Text;

@@ -33,7 +33,12 @@ public:
     // The value of the row of Key (case ignored); empty when there is none.
     QString Value(const QString &Key) const;
     void SetValue(const QString &Key, const QString &Value);
+    // A cell still being edited counts as typed.
+    void FinishEditing();
+    // Tab walks from Previous through the grid and its buttons on to Next.
+    void PlaceInTabOrder(QWidget *Previous, QWidget *Next);
 
+private:
     QTableWidget *Grid = nullptr;
     QPushButton *AddBtn = nullptr;
     QPushButton *RemoveBtn = nullptr;
@@ -62,14 +67,16 @@ public:
     QString ConnectionText() const;
     // Run on OK with the connection text; false keeps the dialog open (the check shows its message).
     std::function<bool(const QString &)> OnCheck;
-
-    QLabel *FixedLabel = nullptr;
-    TConnectionAttributesGrid *Attributes = nullptr;
+    // Rows for Keys with empty values, each unless a row of its keyword is there already.
+    void AddKeywords(const QStringList &Keys);
 
 protected:
     void OKBtnClick() override;
 
 private:
+    QLabel *FixedLabel = nullptr;
+    TConnectionAttributesGrid *Attributes = nullptr;
+
     TStyle FStyle;
     QString FFixedPart;
 };

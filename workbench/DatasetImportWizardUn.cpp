@@ -4,6 +4,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTabOrder.h"
 
@@ -91,7 +92,6 @@ TDatasetImportWizardFrm::TDatasetImportWizardFrm(TImportTarget &Target, QWidget 
     auto *group = new QGroupBox(QStringLiteral("File Name:"), source);
     auto *groupLayout = new QVBoxLayout(group);
     edFileName = new TZelFileNameEdit(false, group);
-    edFileName->setObjectName(QStringLiteral("edFileName"));
     edFileName->setToolTip(QStringLiteral("Source File"));
     edFileName->Filter = QStringLiteral("Excel Files|*.xls;*.xlsx;*.xlsm;*.xlsb|All files (*.*)|*.*");
     groupLayout->addWidget(edFileName);
@@ -104,13 +104,11 @@ TDatasetImportWizardFrm::TDatasetImportWizardFrm(TImportTarget &Target, QWidget 
     auto *sheetLayout = new QVBoxLayout(sheet);
     auto *sheetLabel = new QLabel(QStringLiteral("Source Sheet:"), sheet);
     cbSheet = new QComboBox(sheet);
-    cbSheet->setObjectName(QStringLiteral("cbSheet"));
     cbSheet->setEditable(true);
     cbSheet->setInsertPolicy(QComboBox::NoInsert);
     sheetLabel->setBuddy(cbSheet);
     cbHeaderRow = new QCheckBox(
         QStringLiteral("The first row holds the column names (match the columns by name)"), sheet);
-    cbHeaderRow->setObjectName(QStringLiteral("cbHeaderRow"));
     cbHeaderRow->setChecked(true);
     sheetLayout->addWidget(sheetLabel);
     sheetLayout->addWidget(cbSheet);
@@ -123,21 +121,17 @@ TDatasetImportWizardFrm::TDatasetImportWizardFrm(TImportTarget &Target, QWidget 
     ready->setFinalPage(true);
     auto *readyLayout = new QVBoxLayout(ready);
     Grid = new QTableWidget(ready);
-    Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->verticalHeader()->hide();
     Grid->horizontalHeader()->setStretchLastSection(true);
     Grid->verticalHeader()->setDefaultSectionSize(22);
     lMapping = new QLabel(ready);
-    lMapping->setObjectName(QStringLiteral("lMapping"));
     lMapping->setWordWrap(true);
     auto *bar = new QHBoxLayout;
     btProcess = new QPushButton(QStringLiteral("Process Now"), ready);
-    btProcess->setObjectName(QStringLiteral("btProcess"));
     Progress = new QProgressBar(ready);
     lStatus = new QLabel(QStringLiteral("Ready"), ready);
-    lStatus->setObjectName(QStringLiteral("lStatus"));
     bar->addWidget(btProcess);
     bar->addWidget(Progress, 1);
     readyLayout->addWidget(Grid, 1);
@@ -165,6 +159,14 @@ TDatasetImportWizardFrm::TDatasetImportWizardFrm(TImportTarget &Target, QWidget 
     SetTabOrder({button(QWizard::CustomButton1), button(QWizard::BackButton), button(QWizard::NextButton),
                  button(QWizard::FinishButton), button(QWizard::CancelButton)});
     resize(820, 560);
+    NameParts({{edFileName, "edFileName"},
+               {cbSheet, "cbSheet"},
+               {cbHeaderRow, "cbHeaderRow"},
+               {Grid, "Grid"},
+               {btProcess, "btProcess"},
+               {Progress, "Progress"},
+               {lStatus, "lStatus"},
+               {lMapping, "lMapping"}});
 }
 
 TDatasetImportWizardFrm::~TDatasetImportWizardFrm()

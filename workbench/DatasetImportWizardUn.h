@@ -58,6 +58,11 @@ public:
     // Finish kept the posted rows.
     bool Kept = false;
 
+    bool validateCurrentPage() override;
+    void accept() override;
+    void reject() override;
+
+private:
     TZelFileNameEdit *edFileName = nullptr;
     QComboBox *cbSheet = nullptr;
     QCheckBox *cbHeaderRow = nullptr;
@@ -66,13 +71,7 @@ public:
     QProgressBar *Progress = nullptr;
     QLabel *lStatus = nullptr;
     QLabel *lMapping = nullptr;
-    QLabel *lSubtitle = nullptr;
 
-    bool validateCurrentPage() override;
-    void accept() override;
-    void reject() override;
-
-private:
     // Sheet column (from 1) and target column of every mapped column.
     void Mapping(std::vector<int> &SheetColumns, std::vector<int> &TargetColumns, QStringList &Ignored) const;
     QVariant CellValue(const TWorkbookCell &Cell) const;

@@ -3,6 +3,7 @@
 #include "foundation/ZelException.h"
 #include "odbc/ODBCUnBinding.h"
 #include "odbc/ODBCUnStatements.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "workbench/ConnectionTextDlgUn.h"
 
@@ -46,12 +47,10 @@ TODBCDlgFrm::TODBCDlgFrm(QWidget *Parent)
     auto *layout = new QVBoxLayout(Panel2);
     auto *driversLabel = new QLabel(QStringLiteral("Instaled ODBC Drivers:"), Panel2);
     lbDrivers = new QListWidget(Panel2);
-    lbDrivers->setObjectName(QStringLiteral("lbDrivers"));
     lbDrivers->setToolTip(QStringLiteral("Double click to create a connection string"));
     driversLabel->setBuddy(lbDrivers);
     auto *stringLabel = new QLabel(QStringLiteral("Connection String:"), Panel2);
     mConnectionString = new QPlainTextEdit(Panel2);
-    mConnectionString->setObjectName(QStringLiteral("mConnectionString"));
     mConnectionString->setFixedHeight(80);
     mConnectionString->setTabChangesFocus(true);
     stringLabel->setBuddy(mConnectionString);
@@ -65,6 +64,17 @@ TODBCDlgFrm::TODBCDlgFrm(QWidget *Parent)
     resize(420, 400);
     connect(lbDrivers, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *Item) { BuildForDriver(Item->text()); });
+    NameParts({{lbDrivers, "lbDrivers"}, {mConnectionString, "mConnectionString"}});
+}
+
+QString TODBCDlgFrm::ConnectionString() const
+{
+    return mConnectionString->toPlainText();
+}
+
+void TODBCDlgFrm::SetConnectionString(const QString &Value)
+{
+    mConnectionString->setPlainText(Value);
 }
 
 void TODBCDlgFrm::showEvent(QShowEvent *Event)
@@ -103,8 +113,8 @@ void TODBCDlgFrm::BuildForDriver(const QString &Driver)
     const QString current = mConnectionString->toPlainText().trimmed();
     if (driverOf(current).compare(Driver, Qt::CaseInsensitive) == 0)
         grid.SetConnectionText(current);
-    for (const char *key : {"DATABASE", "SERVER", "PORT", "UID", "PWD"})
-        grid.Attributes->AddKeyword(QString::fromLatin1(key));
+    QStringList keys{QStringLiteral("DATABASE"), QStringLiteral("SERVER"), QStringLiteral("PORT"),
+                     QStringLiteral("UID"), QStringLiteral("PWD")};
     ShowingErrors([&] {
         std::vector<TOdbcDriver> drivers;
         QString error;
@@ -113,8 +123,9 @@ void TODBCDlgFrm::BuildForDriver(const QString &Driver)
             if (d.Name == Driver)
                 for (const auto &attribute : d.Attributes)
                     if (!isDriverManagerKey(attribute.first))
-                        grid.Attributes->AddKeyword(attribute.first);
+                        keys.append(attribute.first);
     });
+    grid.AddKeywords(keys);
     QString accepted;
     grid.OnCheck = [&accepted, &Driver](const QString &Text) {
         QString error;
@@ -136,10 +147,10 @@ void TODBCDlgFrm::BuildForDriver(const QString &Driver)
 QString ShowOdbcConnectionBuilder(const QString &Text, QWidget *Parent)
 {
     TODBCDlgFrm dialog(Parent);
-    dialog.mConnectionString->setPlainText(Text);
+    dialog.SetConnectionString(Text);
     if (dialog.exec() != QDialog::Accepted)
         return Text;
-    return dialog.mConnectionString->toPlainText();
+    return dialog.ConnectionString();
 }
 
 } // namespace ferrolin

@@ -20,9 +20,9 @@ class TODBCDlgFrm : public TDlgFrm
 public:
     explicit TODBCDlgFrm(QWidget *Parent = nullptr);
 
-    QListWidget *lbDrivers = nullptr;
-    QPlainTextEdit *mConnectionString = nullptr;
-
+    // The memo's text.
+    QString ConnectionString() const;
+    void SetConnectionString(const QString &Value);
     // Fills the driver list; a failure is shown and leaves the list as far as it was filled.
     void FillDrivers();
     // The driver's keyword grid, then the connection test; the memo changes only when both passed.
@@ -32,6 +32,9 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
+    QListWidget *lbDrivers = nullptr;
+    QPlainTextEdit *mConnectionString = nullptr;
+
     bool FFilled = false;
 };
 

@@ -1,6 +1,7 @@
 #include "workbench/OdbcAdminUn.h"
 
 #include "odbc/ODBCUnBinding.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 #include "workbench/ConnectionTextDlgUn.h"
 
@@ -43,13 +44,10 @@ TOdbcDsnDlgFrm::TOdbcDsnDlgFrm(const QStringList &Drivers, const QStringList &Ta
     auto *layout = new QVBoxLayout(Panel2);
     auto *form = new QFormLayout;
     eName = new QLineEdit(Panel2);
-    eName->setObjectName(QStringLiteral("eName"));
     cbDriver = new QComboBox(Panel2);
-    cbDriver->setObjectName(QStringLiteral("cbDriver"));
     cbDriver->addItems(Drivers);
     cbDriver->setCurrentIndex(-1);
     eDescription = new QLineEdit(Panel2);
-    eDescription->setObjectName(QStringLiteral("eDescription"));
     form->addRow(QStringLiteral("Data Source Name:"), eName);
     form->addRow(QStringLiteral("Driver:"), cbDriver);
     form->addRow(QStringLiteral("Description:"), eDescription);
@@ -59,12 +57,13 @@ TOdbcDsnDlgFrm::TOdbcDsnDlgFrm(const QStringList &Drivers, const QStringList &Ta
     layout->addWidget(Attributes, 1);
     setTabOrder(eName, cbDriver);
     setTabOrder(cbDriver, eDescription);
-    setTabOrder(eDescription, Attributes->Grid);
-    setTabOrder(Attributes->Grid, Attributes->AddBtn);
-    setTabOrder(Attributes->AddBtn, Attributes->RemoveBtn);
-    setTabOrder(Attributes->RemoveBtn, OKBtn);
+    Attributes->PlaceInTabOrder(eDescription, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
     resize(460, 420);
+    NameParts({{eName, "eName"},
+               {cbDriver, "cbDriver"},
+               {eDescription, "eDescription"},
+               {Attributes, "Attributes"}});
 }
 
 void TOdbcDsnDlgFrm::SetSection(const TOdbcIniSection &Value)
@@ -97,7 +96,7 @@ TOdbcIniSection TOdbcDsnDlgFrm::Section() const
 
 void TOdbcDsnDlgFrm::OKBtnClick()
 {
-    Attributes->Grid->setCurrentCell(-1, -1);
+    Attributes->FinishEditing();
     QString error;
     const QString name = eName->text().trimmed();
     if (!IsValidDataSourceName(name, error)) {
@@ -125,20 +124,33 @@ void TOdbcDsnDlgFrm::OKBtnClick()
     accept();
 }
 
+struct TOdbcAdminFrm::TDsnPage
+{
+    TOdbcIniFile File;
+    bool Writable = false;
+    bool Changed = false;
+    QTreeWidget *List = nullptr;
+    QPushButton *AddBtn = nullptr;
+    QPushButton *ConfigureBtn = nullptr;
+    QPushButton *RemoveBtn = nullptr;
+};
+
 TOdbcAdminFrm::TOdbcAdminFrm(QWidget *Parent)
     : TDlgFrm(Parent)
+    , UserPage(std::make_unique<TDsnPage>())
+    , SystemPage(std::make_unique<TDsnPage>())
 {
     setWindowTitle(QStringLiteral("ODBC Data Sources"));
     const TOdbcIniPaths paths = OdbcIniPaths();
-    UserPage.File = TOdbcIniFile(paths.UserDataSources);
-    SystemPage.File = TOdbcIniFile(paths.SystemDataSources);
+    UserPage->File = TOdbcIniFile(paths.UserDataSources);
+    SystemPage->File = TOdbcIniFile(paths.SystemDataSources);
     auto *layout = new QVBoxLayout(Panel2);
     pc = new QTabWidget(Panel2);
     layout->addWidget(pc);
-    pc->addTab(BuildDsnPage(UserPage, QStringLiteral("Your data sources, kept in ") + paths.UserDataSources),
+    pc->addTab(BuildDsnPage(*UserPage, QStringLiteral("Your data sources, kept in ") + paths.UserDataSources),
                QStringLiteral("User DSN"));
-    pc->addTab(BuildDsnPage(SystemPage, QStringLiteral("The data sources of every user, kept in ") +
-                                            paths.SystemDataSources),
+    pc->addTab(BuildDsnPage(*SystemPage, QStringLiteral("The data sources of every user, kept in ") +
+                                             paths.SystemDataSources),
                QStringLiteral("System DSN"));
     auto *drivers = new QWidget(pc);
     auto *driversLayout = new QVBoxLayout(drivers);
@@ -147,14 +159,13 @@ TOdbcAdminFrm::TOdbcAdminFrm(QWidget *Parent)
     driversHint->setWordWrap(true);
     driversLayout->addWidget(driversHint);
     lvDrivers = new QTreeWidget(drivers);
-    lvDrivers->setObjectName(QStringLiteral("lvDrivers"));
     lvDrivers->setHeaderLabels(
         {QStringLiteral("Name"), QStringLiteral("Driver file"), QStringLiteral("Description")});
     lvDrivers->setRootIsDecorated(false);
     driversLayout->addWidget(lvDrivers);
     pc->addTab(drivers, QStringLiteral("Drivers"));
 
-    for (TDsnPage *page : {&UserPage, &SystemPage}) {
+    for (TDsnPage *page : {UserPage.get(), SystemPage.get()}) {
         QString error;
         if (!page->File.Load(error))
             Prompts().ShowError(error);
@@ -162,14 +173,26 @@ TOdbcAdminFrm::TOdbcAdminFrm(QWidget *Parent)
         FillDsnList(*page);
     }
     FillDrivers();
-    if (!SystemPage.Writable)
-        for (QPushButton *button : {SystemPage.AddBtn, SystemPage.ConfigureBtn, SystemPage.RemoveBtn}) {
+    if (!SystemPage->Writable)
+        for (QPushButton *button : {SystemPage->AddBtn, SystemPage->ConfigureBtn, SystemPage->RemoveBtn}) {
             button->setEnabled(false);
             button->setToolTip(
                 QStringLiteral("Only the administrator can change the data sources of every user"));
         }
     resize(560, 420);
+    NameParts({{pc, "pc"},
+               {lvDrivers, "lvDrivers"},
+               {UserPage->List, "UserList"},
+               {UserPage->AddBtn, "UserAddBtn"},
+               {UserPage->ConfigureBtn, "UserConfigureBtn"},
+               {UserPage->RemoveBtn, "UserRemoveBtn"},
+               {SystemPage->List, "SystemList"},
+               {SystemPage->AddBtn, "SystemAddBtn"},
+               {SystemPage->ConfigureBtn, "SystemConfigureBtn"},
+               {SystemPage->RemoveBtn, "SystemRemoveBtn"}});
 }
+
+TOdbcAdminFrm::~TOdbcAdminFrm() = default;
 
 QWidget *TOdbcAdminFrm::BuildDsnPage(TDsnPage &Page, const QString &Hint)
 {
@@ -295,7 +318,7 @@ void TOdbcAdminFrm::RemoveDataSource(TDsnPage &Page)
 
 void TOdbcAdminFrm::OKBtnClick()
 {
-    for (TDsnPage *page : {&UserPage, &SystemPage}) {
+    for (TDsnPage *page : {UserPage.get(), SystemPage.get()}) {
         if (!page->Changed)
             continue;
         QString error;

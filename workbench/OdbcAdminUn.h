@@ -7,6 +7,8 @@
 #include "odbc/ODBCUnDataSourceFiles.h"
 #include "ui/DgUn.h"
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,15 +32,15 @@ public:
     void SetSection(const TOdbcIniSection &Value);
     TOdbcIniSection Section() const;
 
+protected:
+    void OKBtnClick() override;
+
+private:
     QLineEdit *eName = nullptr;
     QComboBox *cbDriver = nullptr;
     QLineEdit *eDescription = nullptr;
     TConnectionAttributesGrid *Attributes = nullptr;
 
-protected:
-    void OKBtnClick() override;
-
-private:
     QStringList FTaken;
 };
 
@@ -48,36 +50,27 @@ class TOdbcAdminFrm : public TDlgFrm
 
 public:
     explicit TOdbcAdminFrm(QWidget *Parent = nullptr);
-
-    // One page of data sources over one file.
-    struct TDsnPage
-    {
-        TOdbcIniFile File;
-        bool Writable = false;
-        bool Changed = false;
-        QTreeWidget *List = nullptr;
-        QPushButton *AddBtn = nullptr;
-        QPushButton *ConfigureBtn = nullptr;
-        QPushButton *RemoveBtn = nullptr;
-    };
-    TDsnPage UserPage;
-    TDsnPage SystemPage;
-    QTreeWidget *lvDrivers = nullptr;
-    QTabWidget *pc = nullptr;
-
-    void AddDataSource(TDsnPage &Page);
-    void ConfigureDataSource(TDsnPage &Page);
-    void RemoveDataSource(TDsnPage &Page);
+    ~TOdbcAdminFrm() override;
 
 protected:
     void OKBtnClick() override;
 
 private:
+    // One page of data sources over one file.
+    struct TDsnPage;
+
     QWidget *BuildDsnPage(TDsnPage &Page, const QString &Hint);
     void FillDsnList(TDsnPage &Page);
     void FillDrivers();
     QString CurrentName(const TDsnPage &Page) const;
+    void AddDataSource(TDsnPage &Page);
+    void ConfigureDataSource(TDsnPage &Page);
+    void RemoveDataSource(TDsnPage &Page);
 
+    const std::unique_ptr<TDsnPage> UserPage;
+    const std::unique_ptr<TDsnPage> SystemPage;
+    QTreeWidget *lvDrivers = nullptr;
+    QTabWidget *pc = nullptr;
     QStringList FDrivers;
 };
 

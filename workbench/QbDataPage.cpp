@@ -61,13 +61,13 @@ TQbDataPage::TQbDataPage(QWidget *Parent)
     layout->addWidget(SearchPanel);
 
     ResultGrid = new TSqlResultGrid(*Result, this);
-    DBGridEh1 = ResultGrid->Grid;
+    DBGridEh1 = &ResultGrid->RowsView();
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setVerticalHeader(new TQbRowCheckHeader(DBGridEh1));
     DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
     DBGridEh1->horizontalHeader()->setSectionsMovable(true);
-    DBGridEh1Groups = ResultGrid->Groups;
-    VG = ResultGrid->Vertical;
+    DBGridEh1Groups = &ResultGrid->GroupedView();
+    VG = &ResultGrid->RecordView();
     VG->setObjectName(QStringLiteral("VG"));
     ResultGrid->setSizes({900, 180});
     layout->addWidget(ResultGrid, 1);

@@ -25,10 +25,11 @@ class TSqlResultGrid : public QSplitter
 public:
     explicit TSqlResultGrid(TSqlResultModel &Result, QWidget *Parent = nullptr);
 
-    QTableView *Grid = nullptr;
-    // The grid with its grouping panel and its grouped view.
-    TZelGroupedGrid *Groups = nullptr;
-    QTableView *Vertical = nullptr;
+    // The views, for the page that shows them to name, set up and act on: the rows, the rows with
+    // their grouping panel and grouped view, and the current row on its side.
+    QTableView &RowsView() const { return *Grid; }
+    TZelGroupedGrid &GroupedView() const { return *Groups; }
+    QTableView &RecordView() const { return *Vertical; }
     // A row left in the grid is written only while this allows it (no statement is running).
     std::function<bool()> MayWrite;
 
@@ -49,6 +50,10 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    QTableView *Grid = nullptr;
+    TZelGroupedGrid *Groups = nullptr;
+    QTableView *Vertical = nullptr;
+
     bool Writable() const;
     void CurrentRowChanged(int Current, int Previous);
 

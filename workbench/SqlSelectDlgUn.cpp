@@ -2,6 +2,7 @@
 
 #include "query/SqlHistory.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 
 #include <QAction>
@@ -54,6 +55,7 @@ TSqlSelectFrm::TSqlSelectFrm(TSqlHistory &History, QWidget *Parent)
     connect(lbStatements, &QTableWidget::cellDoubleClicked, this, [this] { OKBtnClick(OKBtn); });
     Fill();
     resize(403, 430 + 41);
+    NameParts({{tb, "tb"}, {tbSave, "tbSave"}, {tbClear, "tbClear"}, {lbStatements, "lbStatements"}});
 }
 
 void TSqlSelectFrm::Fill()

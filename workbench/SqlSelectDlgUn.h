@@ -28,12 +28,12 @@ public:
     void SaveToFile();
     void ClearHistory();
 
+private:
     QToolBar *tb = nullptr;
     QAction *tbSave = nullptr;
     QAction *tbClear = nullptr;
     QTableWidget *lbStatements = nullptr;
 
-private:
     void Fill();
 
     TSqlHistory &FHistory;

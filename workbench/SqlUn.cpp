@@ -435,13 +435,13 @@ void TSqlFrm::BuildPanels()
     connect(edGridSearch, &QLineEdit::textChanged, this, &TSqlFrm::SearchGrid);
     ResultGrid = new TSqlResultGrid(*Result, gridPanel);
     ResultGrid->MayWrite = [this] { return !Busy(); };
-    grid = ResultGrid->Grid;
+    grid = &ResultGrid->RowsView();
     grid->setObjectName(QStringLiteral("grid"));
     QFont font = grid->font();
     font.setPointSize(GridFontSize + 1);
     grid->setFont(font);
-    gridGroups = ResultGrid->Groups;
-    vgrid = ResultGrid->Vertical;
+    gridGroups = &ResultGrid->GroupedView();
+    vgrid = &ResultGrid->RecordView();
     vgrid->setObjectName(QStringLiteral("vgrid"));
     vgrid->setFont(font);
     ResultGrid->setSizes({600, 220});

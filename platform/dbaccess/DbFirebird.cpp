@@ -56,6 +56,23 @@ private:
     std::vector<ISC_SHORT> FNulls;
 };
 
+// Marks a statement call of the attachment for TFbConnection::Cancel while it runs.
+class TStatementCall
+{
+public:
+    explicit TStatementCall(TFbConnection &Connection)
+        : FConnection(Connection)
+    {
+        FConnection.BeginStatementCall();
+    }
+    ~TStatementCall() { FConnection.EndStatementCall(); }
+    TStatementCall(const TStatementCall &) = delete;
+    TStatementCall &operator=(const TStatementCall &) = delete;
+
+private:
+    TFbConnection &FConnection;
+};
+
 // The client library puts SIGTERM and SIGINT handlers of its own in place when it attaches: they
 // shut every attachment down at once, under a load that goes on counting rows the server never
 // kept. The handlers the program had are put back once the attachment is made, and a shutdown the
@@ -402,11 +419,14 @@ public:
             FConnection.CheckCall((isc_close_blob(status, &blob), status));
             std::memcpy(FIn.Var(Index).sqldata, &id, sizeof id);
         }
-        if (ReturnsRows())
-            isc_dsql_execute(status, &Tr, &FHandle, Dialect, FIn.Da());
-        else
-            isc_dsql_execute2(status, &Tr, &FHandle, Dialect, FIn.Da(),
-                              FOut.Count() > 0 ? FOut.Da() : nullptr);
+        {
+            const TStatementCall call(FConnection);
+            if (ReturnsRows())
+                isc_dsql_execute(status, &Tr, &FHandle, Dialect, FIn.Da());
+            else
+                isc_dsql_execute2(status, &Tr, &FHandle, Dialect, FIn.Da(),
+                                  FOut.Count() > 0 ? FOut.Da() : nullptr);
+        }
         FConnection.CheckCall(status);
     }
 
@@ -440,7 +460,11 @@ public:
     bool Fetch()
     {
         ISC_STATUS_ARRAY status;
-        const ISC_STATUS rc = isc_dsql_fetch(status, &FHandle, Dialect, FOut.Da());
+        ISC_STATUS rc = 0;
+        {
+            const TStatementCall call(FConnection);
+            rc = isc_dsql_fetch(status, &FHandle, Dialect, FOut.Da());
+        }
         if (rc == 100)
             return false;
         FConnection.CheckCall(status);
@@ -1260,7 +1284,10 @@ void TFbConnection::ExecDirect(const QString &Sql)
     const QByteArray text = Sql.toUtf8();
     RunInTransaction(*this, [&](isc_tr_handle &Tr) {
         ISC_STATUS_ARRAY status;
-        isc_dsql_execute_immediate(status, &FDb, &Tr, 0, text.constData(), Dialect, nullptr);
+        {
+            const TStatementCall call(*this);
+            isc_dsql_execute_immediate(status, &FDb, &Tr, 0, text.constData(), Dialect, nullptr);
+        }
         CheckCall(status);
     });
 }
@@ -1422,8 +1449,39 @@ bool TFbConnection::Alive()
     return !FLost && FRefusal.isEmpty();
 }
 
+void TFbConnection::BeginStatementCall()
+{
+    const std::lock_guard<std::mutex> gate(FCallGate);
+    FERROLIN_ASSERT(!FInCall, "statement calls of one attachment do not nest");
+    ++FCallNumber;
+    FInCall = true;
+    FCallStart = std::chrono::steady_clock::now();
+}
+
+void TFbConnection::EndStatementCall()
+{
+    {
+        const std::lock_guard<std::mutex> gate(FCallGate);
+        FInCall = false;
+    }
+    FCallEnded.notify_all();
+}
+
 void TFbConnection::Cancel()
 {
+    // The client library sends the cancel on the attachment's connection while the call in flight
+    // may still be sending its own request: the two can interleave on the wire, and the call then
+    // waits for an answer the server never gives. So the cancel goes only to the call in flight
+    // now, and only once that call has been waiting on the server for a while, when it sends
+    // nothing more. The gate stays held while it is sent, so no new call starts meanwhile.
+    static constexpr std::chrono::milliseconds SendingTime(500);
+    std::unique_lock<std::mutex> gate(FCallGate);
+    if (!FInCall)
+        return;
+    const quint64 call = FCallNumber;
+    if (FCallEnded.wait_until(gate, FCallStart + SendingTime,
+                              [&] { return !FInCall || FCallNumber != call; }))
+        return;
     ISC_STATUS_ARRAY status;
     fb_cancel_operation(status, &FDb, fb_cancel_raise);
 }

@@ -12,6 +12,10 @@
 
 #include <ibase.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace ferrolin {
 
 class TFbConnection : public TDbConnection
@@ -37,6 +41,8 @@ public:
                                            const TDbKeyedRows &Keyed) override;
     void SetCommandTimeout(int Seconds) override;
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
+    // Cancels the statement in flight when it is called, once that statement has waited on the
+    // server for a moment (BeginStatementCall); a statement that ends first is left alone.
     void Cancel() override;
     bool Alive() override;
     QString Refusal() const override { return FRefusal; }
@@ -58,8 +64,17 @@ public:
     // The name of a table as the catalogue stores it: a quoted name as written, any other
     // upper-cased (the last part of a qualified name).
     static QString StoredName(const QString &Name);
+    // Around each call that runs a statement on the server and may wait on it (execute, fetch),
+    // so that Cancel from another thread knows what is in flight.
+    void BeginStatementCall();
+    void EndStatementCall();
 
 private:
+    std::mutex FCallGate;
+    std::condition_variable FCallEnded;
+    quint64 FCallNumber = 0;
+    bool FInCall = false;
+    std::chrono::steady_clock::time_point FCallStart;
     isc_db_handle FDb = 0;
     isc_tr_handle FTransaction = 0;
     bool FLost = false;

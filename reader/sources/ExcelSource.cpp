@@ -109,18 +109,11 @@ private:
     // A range has its rows: those past the sheet's data come as empty rows.
     void ReadRange(int Sheet, const TDefinedName &Range)
     {
-        const qint64 limit = FConnection.NoOfRecordsToRead;
         FColumnOffset = Range.Left - 1;
         FFirst = Range.Top + int(FConnection.HeaderLines);
         const int last = Range.Bottom - int(FConnection.FooterLines);
-        qint64 records = Range.Bottom - Range.Top;
-        qint64 walked = std::max(0, last - FFirst + 1);
-        if (!FConnection.ReadAllData) {
-            records = std::min(records, limit);
-            walked = std::min(walked, limit);
-        }
-        FSource.LogRecordCount(records);
-        FSource.StatusInfo().Max = walked;
+        FSource.LogRecordCount(WithinLimit(Range.Bottom - Range.Top));
+        FSource.StatusInfo().Max = WithinLimit(std::max(0, last - FFirst + 1));
         FNext = FFirst;
         FBook.ReadRows(Sheet, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
             if (Row < FFirst)
@@ -141,10 +134,9 @@ private:
     void ReadSheet(int Sheet)
     {
         const int footer = int(FConnection.FooterLines);
-        const bool limited = !FConnection.ReadAllData;
-        const qint64 limit = FConnection.NoOfRecordsToRead;
+        const qint64 limit = FSink.Limit();
         // A limited read counts the rows it reports up to the limit's last with its header and footer.
-        const qint64 enough = limited ? limit + FConnection.HeaderLines + footer : -1;
+        const qint64 enough = limit >= 0 ? limit + FConnection.HeaderLines + footer : -1;
         FFirst = 1 + int(FConnection.HeaderLines);
         FNext = FFirst;
         int bottom = 0;
@@ -169,16 +161,20 @@ private:
         });
         FWaiting.clear();
         const int last = bottom - footer;
-        qint64 walked = std::max(0, last - FFirst + 1);
-        if (limited)
-            walked = std::min(walked, limit);
         // The last row goes out knowing the count, which an abort or a failing consumer cut short.
-        FSource.StatusInfo().Max = walked;
+        FSource.StatusInfo().Max = WithinLimit(std::max(0, last - FFirst + 1));
         if (FHalted)
             return;
         if (FFilled)
             Send();
         FSource.LogRecordCount(std::max(0, bottom - 1));
+    }
+
+    // Rows, as many as the row limit lets through.
+    qint64 WithinLimit(qint64 Rows) const
+    {
+        const qint64 limit = FSink.Limit();
+        return limit >= 0 ? std::min(Rows, limit) : Rows;
     }
 
     bool InColumns(const TWorkbookCell &Cell) const
@@ -242,7 +238,7 @@ private:
         ++FNext;
         FFilled = true;
         // The row that reaches the row limit is the last: it goes at once.
-        if (!FConnection.ReadAllData && FSource.CurRecNo() + 1 >= qint64(FConnection.NoOfRecordsToRead))
+        if (FSink.LimitReached(FSource.CurRecNo() + 1))
             Send();
         return !FStopped;
     }

@@ -137,10 +137,11 @@ void ReadMessages(TSourceRead &Source)
         endSession(Source, clients, pop3);
         return;
     }
-    if (connection.ReadAllTables) {
+    const qint64 limit = RowLimit(connection, TRowLimit::Messages);
+    if (limit < 0) {
         Source.LogInformation(QStringLiteral("Reading all messages"));
     } else {
-        count = static_cast<int>(qMin<qint64>(connection.NoOfTablesToRead, count));
+        count = static_cast<int>(qMin<qint64>(limit, count));
         Source.LogInformation(QStringLiteral("Reading first %1 message(s)").arg(FormatCount(count)));
     }
     Source.StatusInfo().Max = count;

@@ -2,26 +2,18 @@
 // which pushes every entity into the reader's row handler.
 
 #include "connectors/ODATAAPI.h"
-#include "reader/RowSink.h"
 #include "reader/SourceRead.h"
-#include "reader/sources/ServiceColumns.h"
+#include "reader/sources/PushedRows.h"
 
 namespace ferrolin {
 
 namespace {
 
-struct TODataClient : TSourceClient
-{
-    TODATAAPI API;
-};
-
 TODATAAPI &ConfiguredClient(TSourceRead &Source)
 {
-    TODATAAPI &api = Source.Client<TODataClient>().API;
+    TODATAAPI &api = LoggedOnClient<TODATAAPI>(Source);
     const TReaderConnection &connection = Source.Connection();
     api.Url = connection.SourceFile;
-    api.Username = connection.Logon.UserName;
-    api.Password = connection.Logon.Password;
     api.BasicAuthentication = connection.Service.BasicAuthentication;
     api.Proxy = connection.Proxy;
     return api;
@@ -30,24 +22,13 @@ TODATAAPI &ConfiguredClient(TSourceRead &Source)
 void ReadOData(TSourceRead &Source)
 {
     TODATAAPI &api = ConfiguredClient(Source);
-    Source.ResetCounters();
-    api.onSetData = [&Source, &api](const TTrValues &Row, bool &Stop) {
-        // With further pages to come the total is not known yet.
-        DeliverServiceRow(Source, Row, api.CurRecNo(), api.LastPageRead() ? api.Records() : 0, Stop);
-    };
+    // With further pages to come the total is not known yet.
+    StartPushedRead(Source, api, [&api] { return api.LastPageRead() ? api.Records() : 0; });
     const TReaderConnection &connection = Source.Connection();
-    if (connection.IsTable) {
-        const TZELFieldDefs fields = api.GetFieldsForTable(connection.Table);
-        // The service names its columns.
-        TRowSink sink(Source);
-        sink.DefineColumns(qsizetype(fields.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
-        for (size_t i = 0; i < fields.size(); ++i)
-            sink.DefineColumn(qsizetype(i), fields[i].FieldName.toUpper(),
-                              TextColumn(fields[i].DataType, fields[i].Length));
-        api.GetTableRecords(connection.Table);
-    } else {
+    if (connection.IsTable)
+        ReadPushedTable(Source, api, connection.Table);
+    else
         api.ApplyConnectionSettings();
-    }
     if (api.Records() == 0)
         Source.LogInformation(QStringLiteral("No data was returned"));
 }

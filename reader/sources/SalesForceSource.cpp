@@ -2,26 +2,18 @@
 // the Salesforce client, which pushes every record into the reader's row handler.
 
 #include "connectors/SalesForceAPI.h"
-#include "reader/RowSink.h"
 #include "reader/SourceRead.h"
-#include "reader/sources/ServiceColumns.h"
+#include "reader/sources/PushedRows.h"
 
 namespace ferrolin {
 
 namespace {
 
-struct TSalesForceClient : TSourceClient
-{
-    TSalesForceAPI API;
-};
-
 TSalesForceAPI &ConfiguredSalesForceClient(TSourceRead &Source)
 {
-    TSalesForceAPI &api = Source.Client<TSalesForceClient>().API;
+    TSalesForceAPI &api = LoggedOnClient<TSalesForceAPI>(Source);
     const TReaderConnection &connection = Source.Connection();
     api.Service = connection.Service;
-    api.Username = connection.Logon.UserName;
-    api.Password = connection.Logon.Password;
     api.UseQueryAll = connection.UseQueryAll;
     return api;
 }
@@ -29,23 +21,12 @@ TSalesForceAPI &ConfiguredSalesForceClient(TSourceRead &Source)
 void ReadSalesForce(TSourceRead &Source)
 {
     TSalesForceAPI &api = ConfiguredSalesForceClient(Source);
-    Source.ResetCounters();
+    StartPushedRead(Source, api, [&api] { return api.Records(); });
     const TReaderConnection &connection = Source.Connection();
-    api.onSetData = [&Source, &api](const TTrValues &Row, bool &Stop) {
-        DeliverServiceRow(Source, Row, api.CurRecNo(), api.Records(), Stop);
-    };
-    if (connection.IsTable) {
-        const TZELFieldDefs fields = api.GetFieldsForTable(connection.Table);
-        // The service names its columns.
-        TRowSink sink(Source);
-        sink.DefineColumns(qsizetype(fields.size()), TColumnNaming::Fixed, TColumnIds::FromOne);
-        for (size_t i = 0; i < fields.size(); ++i)
-            sink.DefineColumn(qsizetype(i), fields[i].FieldName.toUpper(),
-                              TextColumn(fields[i].DataType, fields[i].Length));
-        api.GetTableRecords(connection.Table);
-    } else {
+    if (connection.IsTable)
+        ReadPushedTable(Source, api, connection.Table);
+    else
         api.GetRecords(connection.SelectStatement);
-    }
     if (api.Records() == 0) {
         Source.LogInformation(QStringLiteral("No data was returned"));
         return;

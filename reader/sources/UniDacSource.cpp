@@ -287,6 +287,24 @@ TSourceKind ServerKind(TDataSourceType Type, const QString &Caption, int Order)
     return entry;
 }
 
+// InterBase, SQLite and SQL Server CE: a database file, chosen on the file page.
+TSourceKind FileKind(TDataSourceType Type, const QString &Caption, int Order)
+{
+    TSourceKind entry = UniDacKind(Type, TSourcePlace::SourceFile);
+    entry.Editor.ShowsTables = true;
+    TSourceForm &form = entry.Form;
+    form.Caption = Caption;
+    form.Order = Order;
+    form.Page = TSourcePage::File;
+    form.PageHeight = 70;
+    form.Hide({scFileSubdirectories});
+    form.DatabaseIsFile = true;
+    form.EditorListsOnLoad = true;
+    form.CheckTablesOrSelect();
+    form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
+    return entry;
+}
+
 } // namespace
 
 const TSourceKind &MySqlSourceKind()
@@ -332,25 +350,15 @@ const TSourceKind &PostgreSqlSourceKind()
 const TSourceKind &InterbaseSourceKind()
 {
     static const TSourceKind kind = [] {
-        TSourceKind entry = UniDacKind(dsInterbase, TSourcePlace::SourceFile);
+        TSourceKind entry = FileKind(dsInterbase, QStringLiteral("Interbase/Firebird"), 17);
         entry.Keyword = QStringLiteral("INTERBASE");
         entry.ListCatalogue = &ListInterbaseTables;
-        entry.Editor.ShowsTables = true;
         entry.Image = 167;
         TSourceForm &form = entry.Form;
-        form.Caption = QStringLiteral("Interbase/Firebird");
-        form.Order = 17;
-        form.Page = TSourcePage::File;
-        form.PageHeight = 70;
         form.Show({scFileUnicode, scLogon, scUpdateList, scBrowseData});
-        form.Hide({scFileSubdirectories});
         form.FileFilter =
             QStringLiteral("Interbase and Firebird Databases|*.gdb;*.ib;*.fdb|All files (*.*)|*.*");
-        form.DatabaseIsFile = true;
         form.ListsOnLoad = true;
-        form.EditorListsOnLoad = true;
-        form.CheckTablesOrSelect();
-        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
         return entry;
     }();
     return kind;
@@ -359,27 +367,17 @@ const TSourceKind &InterbaseSourceKind()
 const TSourceKind &SqLiteSourceKind()
 {
     static const TSourceKind kind = [] {
-        TSourceKind entry = UniDacKind(dsSqLite, TSourcePlace::SourceFile);
+        TSourceKind entry = FileKind(dsSqLite, QStringLiteral("SQLite"), 18);
         entry.Keyword = QStringLiteral("SQLITE");
         entry.ListCatalogue = &ListSqLiteTables;
         entry.QuoteListedName = [](const TReaderConnection &, const QString &Name) {
             return QuoteIdentifier(Name, QStringLiteral("\""), QStringLiteral("\""));
         };
         entry.Editor.SampleReadsFile = true;
-        entry.Editor.ShowsTables = true;
         entry.Image = 172;
         TSourceForm &form = entry.Form;
-        form.Caption = QStringLiteral("SQLite");
-        form.Order = 18;
-        form.Page = TSourcePage::File;
-        form.PageHeight = 70;
         form.Show({scFileUnicode, scUpdateList, scBrowseData});
-        form.Hide({scFileSubdirectories});
-        form.DatabaseIsFile = true;
         form.ListsOnLoad = true;
-        form.EditorListsOnLoad = true;
-        form.CheckTablesOrSelect();
-        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
         return entry;
     }();
     return kind;
@@ -388,7 +386,7 @@ const TSourceKind &SqLiteSourceKind()
 const TSourceKind &SqlServerCESourceKind()
 {
     static const TSourceKind kind = [] {
-        TSourceKind entry = UniDacKind(dsSqlServerCE, TSourcePlace::SourceFile);
+        TSourceKind entry = FileKind(dsSqlServerCE, QStringLiteral("MS SQL Server CE"), 13);
         entry.Keyword = QStringLiteral("SQLSERVERCE");
         entry.ListCatalogue = [](const TReaderConnection &C, const TCatalogueListing &, QStringList &) {
             if (!C.Logon.Database.isEmpty())
@@ -396,20 +394,12 @@ const TSourceKind &SqlServerCESourceKind()
         };
         entry.TestConnection = [](const TReaderConnection &) { NoSqlServerCE(); };
         entry.Editor.SampleReadsFile = true;
-        entry.Editor.ShowsTables = true;
         entry.Image = 173;
         TSourceForm &form = entry.Form;
-        form.Caption = QStringLiteral("MS SQL Server CE");
-        form.Order = 13;
-        form.Page = TSourcePage::File;
         form.PageHeight = 60;
         form.Show({scTimeout, scLogon, scUpdateList, scBrowseData});
-        form.Hide({scUserName, scFileSubdirectories});
+        form.Hide({scUserName});
         form.Unavailable = QStringLiteral("SQL Server Compact Edition is not available on this platform");
-        form.DatabaseIsFile = true;
-        form.EditorListsOnLoad = true;
-        form.CheckTablesOrSelect();
-        form.Check(TSourceCheckField::DataBase, QStringLiteral("Please provide Server Database name"));
         return entry;
     }();
     return kind;

@@ -969,8 +969,9 @@ TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
     test::OnNextModal([](QWidget *Modal) {
         auto *grid = qobject_cast<TConnectionTextDlgFrm *>(Modal);
         ASSERT_NE(grid, nullptr);
-        EXPECT_EQ(grid->Attributes->Value("Extended Properties"), "DRIVER={SQLite3};Database=a b.db");
-        grid->Attributes->SetValue("Password", "pa;ss\"word");
+        auto &keywords = test::NamedChild<TConnectionAttributesGrid>(*grid, "Attributes");
+        EXPECT_EQ(keywords.Value("Extended Properties"), "DRIVER={SQLite3};Database=a b.db");
+        keywords.SetValue("Password", "pa;ss\"word");
         grid->OKBtn->click();
     });
     TReaderConnection c;
@@ -1235,34 +1236,35 @@ TEST_F(ReaderDialogRun, AnEventLogSource)
 
 TEST_F(ReaderDialogRun, APostgreSqlSource)
 {
-    FERROLIN_REQUIRE_SERVER(pg, test::postgresServer());
+    FERROLIN_REQUIRE_BACKEND(pg, test::TTestBackend::PostgreSQL);
     const QString table = "public.reader_dialog_people";
     {
         const std::unique_ptr<TDbConnection> db =
-            TDbConnection::Open(TDbKind::PostgreSQL, test::LogonOf(*pg));
+            TDbConnection::Open(TDbKind::PostgreSQL, test::LogonOf(pg.Server));
         db->ExecDirect("drop table if exists " + table);
         db->ExecDirect(
             "create table " + table +
             " (id integer, name varchar(40), city varchar(40), joined varchar(10), status varchar(10))");
         db->ExecDirect("insert into " + table + " values " + PeopleRows());
     }
-    ASSERT_NO_FATAL_FAILURE(WriteByHand({{"DataSourceType=TEXT", "DataSourceType=POSTGRESQL"},
-                                         {"OdbcDsnName=\r\n", "OdbcDsnName=" + pg->host + "\r\n"},
-                                         {"\r\nPort=0\r\n", "\r\nPort=" + QString::number(pg->port) + "\r\n"},
-                                         {"\r\nDatabase=\r\n", "\r\nDatabase=" + pg->database + "\r\n"},
-                                         {"\r\nUserName=\r\n", "\r\nUserName=" + pg->user + "\r\n"},
-                                         {"\r\nPassword=\r\n", "\r\nPassword=" + pg->password + "\r\n"},
-                                         {"SourceTable=\r\n", "SourceTable=" + table + "\r\n"},
-                                         {"SourceTables=\r\n", "SourceTables=" + table + "\r\n"},
-                                         {"SourceIsTable=False", "SourceIsTable=True"},
-                                         {"SourceFile=customers.csv", "SourceFile="}}));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteByHand({{"DataSourceType=TEXT", "DataSourceType=POSTGRESQL"},
+                     {"OdbcDsnName=\r\n", "OdbcDsnName=" + pg.Server.host + "\r\n"},
+                     {"\r\nPort=0\r\n", "\r\nPort=" + QString::number(pg.Server.port) + "\r\n"},
+                     {"\r\nDatabase=\r\n", "\r\nDatabase=" + pg.Server.database + "\r\n"},
+                     {"\r\nUserName=\r\n", "\r\nUserName=" + pg.Server.user + "\r\n"},
+                     {"\r\nPassword=\r\n", "\r\nPassword=" + pg.Server.password + "\r\n"},
+                     {"SourceTable=\r\n", "SourceTable=" + table + "\r\n"},
+                     {"SourceTables=\r\n", "SourceTables=" + table + "\r\n"},
+                     {"SourceIsTable=False", "SourceIsTable=True"},
+                     {"SourceFile=customers.csv", "SourceFile="}}));
     MakeAndCompare([&](TReaderPropFrm &D) {
         D.KindButton(dsPostgreSQL)->click();
-        test::NamedChild<QComboBox>(D, "cbServer").setEditText(pg->host);
-        test::NamedChild<QSpinBox>(D, "sePort").setValue(pg->port);
-        test::NamedChild<QComboBox>(D, "cbDatabase").setEditText(pg->database);
-        test::NamedChild<QLineEdit>(D, "eUserName").setText(pg->user);
-        test::NamedChild<QLineEdit>(D, "ePassword").setText(pg->password);
+        test::NamedChild<QComboBox>(D, "cbServer").setEditText(pg.Server.host);
+        test::NamedChild<QSpinBox>(D, "sePort").setValue(pg.Server.port);
+        test::NamedChild<QComboBox>(D, "cbDatabase").setEditText(pg.Server.database);
+        test::NamedChild<QLineEdit>(D, "eUserName").setText(pg.Server.user);
+        test::NamedChild<QLineEdit>(D, "ePassword").setText(pg.Server.password);
         test::NamedChild<QAction>(D, "tbUpdateList").trigger();
         // The database holds the other tests' tables too.
         const QList<QListWidgetItem *> found =

@@ -18,7 +18,7 @@
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
-#include "support/TestServers.h"
+#include "support/TestBackends.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -454,15 +454,15 @@ TEST_F(WriterProp, AKindWithoutAButtonStaysTheKindItWas)
 // the window is activated again does not ask the server once more.
 TEST_F(WriterProp, EnteringTheDatabaseBoxListsTheDatabases)
 {
-    FERROLIN_REQUIRE_SERVER(pg, test::postgresServer());
+    FERROLIN_REQUIRE_BACKEND(pg, test::TTestBackend::PostgreSQL);
     TWriterConnection c;
     c.ConnectionType = dtPostgreSQL;
-    c.Logon.Server = pg->host;
-    c.Logon.Port = pg->port;
-    c.Logon.UserName = pg->user;
-    c.Logon.Password = pg->password;
+    c.Logon.Server = pg.Server.host;
+    c.Logon.Port = pg.Server.port;
+    c.Logon.UserName = pg.Server.user;
+    c.Logon.Password = pg.Server.password;
     auto dialog = Shown(c);
-    test::NamedChild<QComboBox>(*dialog, "cbDatabase").setCurrentText(pg->database);
+    test::NamedChild<QComboBox>(*dialog, "cbDatabase").setCurrentText(pg.Server.database);
     const auto enter = [&](Qt::FocusReason Reason) {
         QFocusEvent event(QEvent::FocusIn, Reason);
         QCoreApplication::sendEvent(&test::NamedChild<QComboBox>(*dialog, "cbDatabase"), &event);
@@ -471,9 +471,9 @@ TEST_F(WriterProp, EnteringTheDatabaseBoxListsTheDatabases)
     EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbDatabase").count(), 0);
     enter(Qt::TabFocusReason);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
-    EXPECT_NE(test::NamedChild<QComboBox>(*dialog, "cbDatabase").findText(pg->database), -1);
+    EXPECT_NE(test::NamedChild<QComboBox>(*dialog, "cbDatabase").findText(pg.Server.database), -1);
     EXPECT_NE(test::NamedChild<QComboBox>(*dialog, "cbDatabase").findText("postgres"), -1);
-    EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbDatabase").currentText(), pg->database)
+    EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbDatabase").currentText(), pg.Server.database)
         << "the typed name stays";
 }
 
@@ -941,14 +941,14 @@ TEST_F(WriterPropRun, TheErrorHandlingOfDataTargetOptionsIsSavedShownAgainAndFol
 
 TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoPostgreSql)
 {
-    FERROLIN_REQUIRE_SERVER(pg, test::postgresServer());
+    FERROLIN_REQUIRE_BACKEND(pg, test::TTestBackend::PostgreSQL);
     const QString table = "writer_dialog_customers";
     QProcess psql;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPASSWORD", pg->password);
+    env.insert("PGPASSWORD", pg.Server.password);
     psql.setProcessEnvironment(env);
-    psql.start("psql", {"-h", pg->host, "-p", QString::number(pg->port), "-U", pg->user, "-d", pg->database,
-                        "-v", "ON_ERROR_STOP=1", "-c",
+    psql.start("psql", {"-h", pg.Server.host, "-p", QString::number(pg.Server.port), "-U", pg.Server.user,
+                        "-d", pg.Server.database, "-v", "ON_ERROR_STOP=1", "-c",
                         "drop table if exists public." + table + "; create table public." + table +
                             " (id integer primary key, name varchar(40) not null, city varchar(40), "
                             "joined date, status varchar(10))"});
@@ -957,17 +957,18 @@ TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoPostgreSql)
     const int code = MakeAndRun(
         [&](TWriterPropFrm &D) {
             Choose(D, dtPostgreSQL);
-            test::NamedChild<QComboBox>(D, "cbServer").setCurrentText(pg->host);
-            test::NamedChild<QSpinBox>(D, "sePort").setValue(pg->port);
-            test::NamedChild<QComboBox>(D, "cbDatabase").setCurrentText(pg->database);
-            test::NamedChild<QLineEdit>(D, "eUser").setText(pg->user);
-            test::NamedChild<QLineEdit>(D, "ePassword").setText(pg->password);
+            test::NamedChild<QComboBox>(D, "cbServer").setCurrentText(pg.Server.host);
+            test::NamedChild<QSpinBox>(D, "sePort").setValue(pg.Server.port);
+            test::NamedChild<QComboBox>(D, "cbDatabase").setCurrentText(pg.Server.database);
+            test::NamedChild<QLineEdit>(D, "eUser").setText(pg.Server.user);
+            test::NamedChild<QLineEdit>(D, "ePassword").setText(pg.Server.password);
             test::NamedChild<TZelDropDownComboBox>(D, "cbTarget").setCurrentText("public." + table);
         },
         "public." + table);
     EXPECT_EQ(code, 0) << Output.toStdString();
-    psql.start("psql", {"-h", pg->host, "-p", QString::number(pg->port), "-U", pg->user, "-d", pg->database,
-                        "-At", "-c", "select id, name, city from public." + table + " order by id"});
+    psql.start("psql", {"-h", pg.Server.host, "-p", QString::number(pg.Server.port), "-U", pg.Server.user,
+                        "-d", pg.Server.database, "-At", "-c",
+                        "select id, name, city from public." + table + " order by id"});
     ASSERT_TRUE(psql.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(psql.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
               HandWrittenRows())

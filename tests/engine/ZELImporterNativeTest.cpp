@@ -29,15 +29,11 @@
 namespace ferrolin::test {
 namespace {
 
-class NativeRunTest : public DbBackendTest
+class NativeRunTest : public DbEnglishBackendTest
 {
 protected:
-    void SetUp() override
+    void SetUpConnected() override
     {
-        DbBackendTest::SetUp();
-        if (!Db)
-            return;
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
         InitDateSettings(TFormatSettings::fixedEnglish(), 2026);
         Dir = makeTempDir();
         // The server refuses the name "bad" (and one too long).
@@ -716,11 +712,9 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, FullTargetRunTest, testing::Values(ferrolin::te
 class FirebirdFullDiskRunTest : public NativeRunTest
 {
 protected:
-    void SetUp() override
+    void SetUpConnected() override
     {
-        NativeRunTest::SetUp();
-        if (!Db)
-            return;
+        NativeRunTest::SetUpConnected();
         if (geteuid() != 0)
             GTEST_SKIP() << "a small file system for the database is mounted only when the tests run as root";
         const passwd *server = getpwnam("firebird");

@@ -6,6 +6,7 @@
 #include "EngineOdbcFixture.h"
 
 #include "odbc/ODBCUnBinding.h"
+#include "support/TestBackends.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,8 +137,8 @@ TEST_F(EngineOdbcRuns, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)
 
 TEST_F(EngineOdbcRuns, PostgresTransformationTypesAndPolicies)
 {
-    FERROLIN_REQUIRE_SERVER(Server, postgresServer());
-    TPostgresTarget target(*Server);
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    TPostgresTarget target(pg.Server);
     TransformationTypes(target);
     QFile::remove(Dir + "/rejected.tab");
     QFile::remove(Dir + "/run.log");

@@ -4,6 +4,7 @@
 #include "EngineOdbcFixture.h"
 
 #include "odbc/ODBCUnStatements.h"
+#include "support/TestBackends.h"
 
 #include <QFile>
 
@@ -112,8 +113,8 @@ TEST_F(EngineOutcome, SqliteFailedRunsFinishAsAborted)
 
 TEST_F(EngineOutcome, PostgresFailedRunsFinishAsAborted)
 {
-    FERROLIN_REQUIRE_SERVER(Server, postgresServer());
-    FailedRunsFinishAsAborted(TPostgresTarget(*Server), "outcome_failed");
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    FailedRunsFinishAsAborted(TPostgresTarget(pg.Server), "outcome_failed");
 }
 
 TEST_F(EngineOutcome, SqliteARolledBackLoadCountsNothingAsWritten)
@@ -123,8 +124,8 @@ TEST_F(EngineOutcome, SqliteARolledBackLoadCountsNothingAsWritten)
 
 TEST_F(EngineOutcome, PostgresARolledBackLoadCountsNothingAsWritten)
 {
-    FERROLIN_REQUIRE_SERVER(Server, postgresServer());
-    ARolledBackLoadCountsNothingAsWritten(TPostgresTarget(*Server), "outcome_rolled_back");
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    ARolledBackLoadCountsNothingAsWritten(TPostgresTarget(pg.Server), "outcome_rolled_back");
 }
 
 // Mappings that cannot work refuse the load before a row is read, naming what is wrong.
@@ -189,8 +190,8 @@ TEST_F(EngineOutcome, SqliteDatesWithoutAFormat)
 // A procedure is called once per row whatever transformation the package names.
 TEST_F(EngineOutcome, PostgresProcedureTargetWithAnotherTransformation)
 {
-    FERROLIN_REQUIRE_SERVER(Server, postgresServer());
-    TPostgresTarget target(*Server);
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    TPostgresTarget target(pg.Server);
     target.Sql(
         "DROP TABLE IF EXISTS outcome_calls; CREATE TABLE outcome_calls (id INTEGER, name VARCHAR(20));"
         "CREATE OR REPLACE FUNCTION outcome_add_call(p_id integer, p_name varchar) RETURNS void AS $$ "

@@ -117,11 +117,11 @@ TEST(ODBCCatalogue, ProcedureParametersComeInOrderAndUnnamedOnesGetANumber)
 
 TEST(ODBCCatalogue, ListsTheDataSourcesOfTheTestServers)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::OdbcPostgreSQL);
     QStringList sources;
     QString error;
     ASSERT_TRUE(OdbcListDataSources(sources, error)) << error.toStdString();
-    EXPECT_TRUE(sources.contains(pg->dsn)) << sources.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(sources.contains(pg.Dsn)) << sources.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(ODBCCatalogue, FailedConnectionNamesTheConnectionStringWithoutItsPassword)

@@ -138,16 +138,15 @@ TEST(ODBCConnect, DriverClauseInAnyCaseConnectsWithoutADataSource)
 
 TEST(ODBCConnect, PasswordWithSeparatorsAndBracesStaysOneValue)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
     FERROLIN_REQUIRE_BACKEND(b, TTestBackend::OdbcPostgreSQL);
     const QString password = QStringLiteral("a;b}c{d=;Database=postgres");
     b.exec({QStringLiteral("DROP ROLE IF EXISTS odbc_odd"),
             QStringLiteral("CREATE ROLE odbc_odd LOGIN PASSWORD '%1'").arg(password)});
     const QString connection =
         QStringLiteral("Driver={PostgreSQL Unicode};Servername=%1;Port=%2;Database=%3;")
-            .arg(pg->host)
-            .arg(pg->port)
-            .arg(pg->database) +
+            .arg(b.Server.host)
+            .arg(b.Server.port)
+            .arg(b.Server.database) +
         OdbcAttribute(QStringLiteral("Username"), QStringLiteral("odbc_odd")) + QLatin1Char(';') +
         OdbcAttribute(QStringLiteral("Password"), password);
     SQLHENV env = SQL_NULL_HENV;

@@ -10,15 +10,11 @@
 namespace ferrolin::test {
 namespace {
 
-class NativeSourceTest : public DbBackendTest
+class NativeSourceTest : public DbEnglishBackendTest
 {
 protected:
-    void SetUp() override
+    void SetUpConnected() override
     {
-        DbBackendTest::SetUp();
-        if (!Db)
-            return;
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
         for (const QString &table : {TableA, TableB}) {
             Recreate(table, QStringLiteral("id int, n int, txt varchar(10)"));
             for (int i = 1; i <= 5; ++i)
@@ -131,14 +127,14 @@ FERROLIN_NATIVE_BACKENDS(NativeSourceTest);
 
 TEST(NativeSource, AWrongPasswordIsAFailedConnection)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
     TDataReader reader;
     QStringList log;
     reader.SetOnWriteToLog(
         [&log](const TLogMessage &M) { log << M.Status + QStringLiteral(": ") + M.MessageText; });
     TReaderConnection source;
     source.ConnectionType = dsPostgreSQL;
-    source.Logon = ConnectionLogonOf(TDbKind::PostgreSQL, *pg);
+    source.Logon = ConnectionLogonOf(TDbKind::PostgreSQL, pg.Server);
     source.Logon.Password = QStringLiteral("wrong");
     source.IsTable = true;
     source.Tables = QStringLiteral("dbr_a");

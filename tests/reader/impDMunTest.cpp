@@ -157,13 +157,13 @@ namespace {
 
 TEST(MetadataHelper, ListsFirebirdTablesWithoutTheSystemOnes)
 {
-    FERROLIN_REQUIRE_SERVER(server, test::firebirdServer());
+    FERROLIN_REQUIRE_BACKEND(fb, test::TTestBackend::Firebird);
     TReaderConnection c;
     c.ConnectionType = dsInterbase;
     // The InterBase kind names its database alone: the server goes into the database text.
-    c.Logon.Database = QStringLiteral("%1/%2:%3").arg(server->host).arg(server->port).arg(server->database);
-    c.Logon.UserName = server->user;
-    c.Logon.Password = server->password;
+    c.Logon.Database = test::DbDatabaseText(TDbKind::Firebird, fb.Server);
+    c.Logon.UserName = fb.Server.user;
+    c.Logon.Password = fb.Server.password;
     TimpDM dm;
     dm.TestRConnection(c);
     QStringList tables;

@@ -264,13 +264,13 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
         admin.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(admin.grab().save(out + "/odbc-data-sources.png"));
-        admin.pc->setCurrentIndex(2);
+        test::NamedChild<QTabWidget>(admin, "pc").setCurrentIndex(2);
         QCoreApplication::processEvents();
         EXPECT_TRUE(admin.grab().save(out + "/odbc-drivers.png"));
     }
     {
         TODBCDlgFrm builder;
-        builder.mConnectionString->setPlainText("DRIVER={SQLite3};Database=" + dir + "/sample.db");
+        builder.SetConnectionString("DRIVER={SQLite3};Database=" + dir + "/sample.db");
         builder.show();
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/odbc-builder.png"));
@@ -456,10 +456,10 @@ TEST(Screenshots, TheWorkbenchDialogs)
         TDatasetImportWizardFrm wizard(*target);
         wizard.show();
         wizard.next();
-        wizard.edFileName->SetText(book);
+        test::NamedChild<TZelFileNameEdit>(wizard, "edFileName").SetText(book);
         wizard.next();
         wizard.next();
-        wizard.btProcess->click();
+        test::NamedChild<QPushButton>(wizard, "btProcess").click();
         QCoreApplication::processEvents();
         EXPECT_TRUE(wizard.grab().save(out + "/import-wizard-review.png"));
         wizard.reject();

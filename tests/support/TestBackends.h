@@ -7,6 +7,7 @@
 // and fails it under CI.
 
 #include "foundation/ZelAssert.h"
+#include "foundation/ZelSettings.h"
 #include "foundation/ZelTypesConnections.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "support/TestServers.h"
@@ -207,6 +208,23 @@ protected:
 
     ServerInfo Server;
     std::unique_ptr<TDbConnection> Db;
+};
+
+// A test on one native backend that reads and writes values by the fixed English regional
+// settings; the fixture's own set-up (SetUpConnected) runs once the connection is open.
+class DbEnglishBackendTest : public DbBackendTest
+{
+protected:
+    void SetUp() final
+    {
+        DbBackendTest::SetUp();
+        if (!Db)
+            return;
+        SetRegionalSettings(TFormatSettings::fixedEnglish());
+        SetUpConnected();
+    }
+
+    virtual void SetUpConnected() = 0;
 };
 
 } // namespace ferrolin::test

@@ -9,11 +9,13 @@
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -44,6 +46,12 @@ protected:
     test::RecordingPrompts Prompts;
 };
 
+void pickFirstUserDataSource(TOdbcAdminFrm &Admin)
+{
+    QTreeWidget &list = test::NamedChild<QTreeWidget>(Admin, "UserList");
+    list.setCurrentItem(list.topLevelItem(0));
+}
+
 bool connects(const QString &ConnectionString)
 {
     QString out;
@@ -57,18 +65,19 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
 {
     const QString database = QDir(FDir).filePath(QStringLiteral("sales.db"));
     {
+        ASSERT_TRUE(QFileInfo(FDir).isWritable());
         TOdbcAdminFrm admin;
-        ASSERT_TRUE(admin.UserPage.Writable);
         test::OnNextModal([&](QWidget *Modal) {
             auto *dsn = qobject_cast<TOdbcDsnDlgFrm *>(Modal);
             ASSERT_NE(dsn, nullptr);
-            dsn->eName->setText(QStringLiteral("Sales"));
-            dsn->cbDriver->setCurrentText(QStringLiteral("SQLite3"));
-            dsn->Attributes->SetValue(QStringLiteral("Database"), database);
+            test::NamedChild<QLineEdit>(*dsn, "eName").setText(QStringLiteral("Sales"));
+            test::NamedChild<QComboBox>(*dsn, "cbDriver").setCurrentText(QStringLiteral("SQLite3"));
+            test::NamedChild<TConnectionAttributesGrid>(*dsn, "Attributes")
+                .SetValue(QStringLiteral("Database"), database);
             dsn->OKBtn->click();
         });
-        admin.UserPage.AddBtn->click();
-        ASSERT_EQ(admin.UserPage.List->topLevelItemCount(), 1);
+        test::NamedChild<QPushButton>(admin, "UserAddBtn").click();
+        ASSERT_EQ(test::NamedChild<QTreeWidget>(admin, "UserList").topLevelItemCount(), 1);
         admin.OKBtn->click();
     }
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
@@ -78,16 +87,18 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
 
     {
         TOdbcAdminFrm admin;
-        admin.UserPage.List->setCurrentItem(admin.UserPage.List->topLevelItem(0));
+        pickFirstUserDataSource(admin);
         test::OnNextModal([&](QWidget *Modal) {
             auto *dsn = qobject_cast<TOdbcDsnDlgFrm *>(Modal);
             ASSERT_NE(dsn, nullptr);
-            EXPECT_EQ(dsn->Attributes->Value(QStringLiteral("Database")), database);
-            dsn->eName->setText(QStringLiteral("Sales2"));
-            dsn->eDescription->setText(QStringLiteral("The sales"));
+            EXPECT_EQ(test::NamedChild<TConnectionAttributesGrid>(*dsn, "Attributes")
+                          .Value(QStringLiteral("Database")),
+                      database);
+            test::NamedChild<QLineEdit>(*dsn, "eName").setText(QStringLiteral("Sales2"));
+            test::NamedChild<QLineEdit>(*dsn, "eDescription").setText(QStringLiteral("The sales"));
             dsn->OKBtn->click();
         });
-        admin.UserPage.ConfigureBtn->click();
+        test::NamedChild<QPushButton>(admin, "UserConfigureBtn").click();
         admin.OKBtn->click();
     }
     TOdbcIniFile file(qEnvironmentVariable("ODBCINI"));
@@ -99,17 +110,17 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
     {
         // Cancel keeps the file as it was.
         TOdbcAdminFrm admin;
-        admin.UserPage.List->setCurrentItem(admin.UserPage.List->topLevelItem(0));
-        admin.UserPage.RemoveBtn->click();
-        EXPECT_EQ(admin.UserPage.List->topLevelItemCount(), 0);
+        pickFirstUserDataSource(admin);
+        test::NamedChild<QPushButton>(admin, "UserRemoveBtn").click();
+        EXPECT_EQ(test::NamedChild<QTreeWidget>(admin, "UserList").topLevelItemCount(), 0);
         admin.CancelBtn->click();
     }
     ASSERT_TRUE(file.Load(error));
     EXPECT_EQ(file.SectionNames(), QStringList({"Sales2"}));
     {
         TOdbcAdminFrm admin;
-        admin.UserPage.List->setCurrentItem(admin.UserPage.List->topLevelItem(0));
-        admin.UserPage.RemoveBtn->click();
+        pickFirstUserDataSource(admin);
+        test::NamedChild<QPushButton>(admin, "UserRemoveBtn").click();
         admin.OKBtn->click();
     }
     ASSERT_TRUE(file.Load(error));
@@ -119,10 +130,11 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
 TEST_F(OdbcDialogs, TheDataSourceChecksComeInOrderAndKeepTheDialogOpen)
 {
     TOdbcDsnDlgFrm dsn({QStringLiteral("SQLite3")}, {QStringLiteral("Taken")});
+    QLineEdit &name = test::NamedChild<QLineEdit>(dsn, "eName");
     dsn.OKBtn->click();
-    dsn.eName->setText(QStringLiteral("taken"));
+    name.setText(QStringLiteral("taken"));
     dsn.OKBtn->click();
-    dsn.eName->setText(QStringLiteral("Fresh"));
+    name.setText(QStringLiteral("Fresh"));
     dsn.OKBtn->click();
     EXPECT_EQ(Prompts.Errors,
               QStringList({"Please provide the data source name", "A data source named taken exists already",
@@ -135,25 +147,28 @@ TEST_F(OdbcDialogs, TheBuilderKeepsOnlyAStringTheDriverAccepts)
     const QString database = QDir(FDir).filePath(QStringLiteral("built one.db"));
     TODBCDlgFrm builder;
     builder.FillDrivers();
-    ASSERT_FALSE(builder.lbDrivers->findItems(QStringLiteral("SQLite3"), Qt::MatchExactly).isEmpty());
-    builder.mConnectionString->setPlainText(QStringLiteral("as before"));
+    ASSERT_FALSE(test::NamedChild<QListWidget>(builder, "lbDrivers")
+                     .findItems(QStringLiteral("SQLite3"), Qt::MatchExactly)
+                     .isEmpty());
+    builder.SetConnectionString(QStringLiteral("as before"));
 
     // A cancelled grid leaves the memo as it was.
     test::OnNextModal([](QWidget *Modal) { static_cast<TDlgFrm *>(Modal)->CancelBtn->click(); });
     builder.BuildForDriver(QStringLiteral("SQLite3"));
-    EXPECT_EQ(builder.mConnectionString->toPlainText(), "as before");
+    EXPECT_EQ(builder.ConnectionString(), "as before");
 
     // A refused connection shows the driver's message and keeps the grid open for mending.
     bool stayedOpen = false;
     test::OnNextModal([&](QWidget *Modal) {
         auto *grid = qobject_cast<TConnectionTextDlgFrm *>(Modal);
         ASSERT_NE(grid, nullptr);
-        grid->Attributes->SetValue(QStringLiteral("Database"),
-                                   QDir(FDir).filePath(QStringLiteral("no/such/dir/x.db")));
+        auto &keywords = test::NamedChild<TConnectionAttributesGrid>(*grid, "Attributes");
+        keywords.SetValue(QStringLiteral("Database"),
+                          QDir(FDir).filePath(QStringLiteral("no/such/dir/x.db")));
         grid->OKBtn->click();
         stayedOpen = grid->isVisible();
         EXPECT_FALSE(Prompts.Errors.isEmpty());
-        grid->Attributes->SetValue(QStringLiteral("Database"), database);
+        keywords.SetValue(QStringLiteral("Database"), database);
         grid->OKBtn->click();
         // A grid still open failed its check: the test fails rather than waits.
         if (grid->isVisible()) {
@@ -163,7 +178,7 @@ TEST_F(OdbcDialogs, TheBuilderKeepsOnlyAStringTheDriverAccepts)
     });
     builder.BuildForDriver(QStringLiteral("SQLite3"));
     EXPECT_TRUE(stayedOpen);
-    const QString built = builder.mConnectionString->toPlainText();
+    const QString built = builder.ConnectionString();
     EXPECT_TRUE(built.startsWith(QStringLiteral("DRIVER={SQLite3}"), Qt::CaseInsensitive))
         << built.toStdString();
     EXPECT_TRUE(connects(built));
@@ -174,9 +189,28 @@ TEST_F(OdbcDialogs, TheOleDbEditorWritesEachValueQuoted)
 {
     TConnectionTextDlgFrm editor(TConnectionTextDlgFrm::csOleDb);
     editor.SetConnectionText(QStringLiteral("Provider=MSDASQL;Data Source=Sales;Password=\"a;b\""));
-    editor.Attributes->SetValue(QStringLiteral("User ID"), QStringLiteral("o'neil"));
+    test::NamedChild<TConnectionAttributesGrid>(editor, "Attributes")
+        .SetValue(QStringLiteral("User ID"), QStringLiteral("o'neil"));
     EXPECT_EQ(editor.ConnectionText(),
               QStringLiteral("Provider=MSDASQL;Data Source=Sales;Password=\"a;b\";User ID=\"o'neil\""));
+}
+
+TEST_F(OdbcDialogs, ANewOleDbStringStartsFromTheUsualKeywords)
+{
+    test::OnNextModal([](QWidget *Modal) {
+        auto *editor = qobject_cast<TConnectionTextDlgFrm *>(Modal);
+        ASSERT_NE(editor, nullptr);
+        const TConnectionAttributes rows =
+            test::NamedChild<TConnectionAttributesGrid>(*editor, "Attributes").Attributes();
+        EXPECT_EQ(rows, (TConnectionAttributes{{"Provider", "MSDASQL"},
+                                               {"Data Source", ""},
+                                               {"User ID", ""},
+                                               {"Password", ""},
+                                               {"Initial Catalog", ""}}));
+        editor->OKBtn->click();
+    });
+    // Keywords left empty are not written.
+    EXPECT_EQ(ShowOleDbConnectionEditor(QString()), "Provider=MSDASQL");
 }
 
 // Each dialog opens on its first field and Tab walks it in the order its fields are shown.

@@ -180,9 +180,10 @@ void checkSortedSubquery(TDbConnection &Db, const TQbSqlForm &Form, bool Last)
             names << rows->Text(0);
         if (!Last || top > 0)
             names.sort();
-        const QStringList expected = top == 0 ? (Last ? QStringList{cid, bob, ann} : QStringList{ann, bob, cid})
-                                     : Last   ? QStringList{ann, cid}
-                                              : QStringList{bob, cid};
+        const QStringList expected = top == 0
+                                         ? (Last ? QStringList{cid, bob, ann} : QStringList{ann, bob, cid})
+                                     : Last ? QStringList{ann, cid}
+                                            : QStringList{bob, cid};
         EXPECT_EQ(names, expected) << sql.toStdString();
         TQbUnionQuery back;
         ASSERT_TRUE(readBack(sql, Form, back));
@@ -225,9 +226,9 @@ TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnSqlite)
 
 TEST(QbUnions, TwoSubqueriesAreWrittenReadBackAndRunOnPostgreSql)
 {
-    FERROLIN_REQUIRE_SERVER(server, test::postgresServer());
+    FERROLIN_REQUIRE_BACKEND(pg, test::TTestBackend::PostgreSQL);
     const std::unique_ptr<TDbConnection> db =
-        TDbConnection::Open(TDbKind::PostgreSQL, test::LogonOf(*server));
+        TDbConnection::Open(TDbKind::PostgreSQL, test::LogonOf(pg.Server));
     db->ExecDirect(QStringLiteral("DROP SCHEMA IF EXISTS qbunions CASCADE"));
     db->ExecDirect(QStringLiteral("CREATE SCHEMA qbunions"));
     db->ExecDirect(QStringLiteral("SET search_path TO qbunions"));
@@ -290,8 +291,9 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
     EXPECT_TRUE(refused);
 
     q.Fields[0].Sort = soDescending;
-    FERROLIN_REQUIRE_SERVER(maria, test::mariadbServer());
-    const std::unique_ptr<TDbConnection> my = TDbConnection::Open(TDbKind::MySql, test::LogonOf(*maria));
+    FERROLIN_REQUIRE_BACKEND(maria, test::TTestBackend::MariaDB);
+    const std::unique_ptr<TDbConnection> my =
+        TDbConnection::Open(TDbKind::MySql, test::LogonOf(maria.Server));
     createPeople(*my);
     EXPECT_EQ(namesRun(*my, GenerateQuerySql(q, SyntaxOfDialectNumber(23).Form(false))),
               QStringList{QStringLiteral("Bob")});
@@ -299,8 +301,9 @@ TEST(QbUnions, ServerVersionsWriteTheirRowLimitAndRunOnMariaDbAndFirebird)
     // MySQL before 4 has no UNION.
     EXPECT_TRUE(SyntaxOfDialectNumber(20).Form(false).UnionOps.isEmpty());
 
-    FERROLIN_REQUIRE_SERVER(fb, test::firebirdServer());
-    const std::unique_ptr<TDbConnection> fdb = TDbConnection::Open(TDbKind::Firebird, test::LogonOf(*fb));
+    FERROLIN_REQUIRE_BACKEND(fb, test::TTestBackend::Firebird);
+    const std::unique_ptr<TDbConnection> fdb =
+        TDbConnection::Open(TDbKind::Firebird, test::LogonOf(fb.Server));
     createPeople(*fdb);
     for (int version : {1, 2}) {
         firebird.SetVersion(version);

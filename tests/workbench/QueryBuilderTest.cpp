@@ -172,13 +172,8 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnSqlite)
 
 TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
 {
-    FERROLIN_REQUIRE_SERVER(server, test::postgresServer());
-    TDbLogon logon;
-    logon.Server = server->host;
-    logon.Port = server->port;
-    logon.Database = server->database;
-    logon.UserName = server->user;
-    logon.Password = server->password;
+    FERROLIN_REQUIRE_BACKEND(pg, test::TTestBackend::PostgreSQL);
+    const TDbLogon logon = test::LogonOf(pg.Server);
     {
         const std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, logon);
         db->ExecDirect(QStringLiteral("DROP SCHEMA IF EXISTS qb CASCADE"));
@@ -189,7 +184,7 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
     }
     TReaderConnection c;
     c.ConnectionType = dsPostgreSQL;
-    c.Logon = test::ConnectionLogonOf(TDbKind::PostgreSQL, *server);
+    c.Logon = test::ConnectionLogonOf(TDbKind::PostgreSQL, pg.Server);
     std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
     provider->Connect();
     TfmAQBuilder builder(30, provider.get());

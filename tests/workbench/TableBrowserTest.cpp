@@ -433,7 +433,7 @@ TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
     OnNextModal([](QWidget *Modal) {
         auto *dialog = qobject_cast<TSqlSelectFrm *>(Modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->SetSelectedIndex(dialog->lbStatements->rowCount() - 2);
+        dialog->SetSelectedIndex(test::NamedChild<QTableWidget>(*dialog, "lbStatements").rowCount() - 2);
         dialog->OKBtn->click();
     });
     sql.ShowHistory();
@@ -442,9 +442,9 @@ TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
     // Clearing the history asks first.
     TSqlSelectFrm dialog(sql.History());
     Prompts.ConfirmAnswers = {false, true};
-    dialog.tbClear->trigger();
+    test::NamedChild<QAction>(dialog, "tbClear").trigger();
     EXPECT_FALSE(sql.History().Entries().isEmpty());
-    dialog.tbClear->trigger();
+    test::NamedChild<QAction>(dialog, "tbClear").trigger();
     EXPECT_TRUE(sql.History().Entries().isEmpty());
     EXPECT_EQ(Prompts.Confirmations.size(), 2);
 }

@@ -7,8 +7,8 @@
 #include "foundation/ZelSettings.h"
 #include "odbc/ODBCUnStatements.h"
 #include "platform/ado/AdoDataSet.h"
+#include "support/TestBackends.h"
 #include "support/TestEnv.h"
-#include "support/TestServers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,9 @@ protected:
                 test::makeTempDir() + QStringLiteral("/w.db\"");
             Blob = QStringLiteral("BLOB");
         } else {
-            FERROLIN_REQUIRE_SERVER(server, test::postgresServer());
+            FERROLIN_REQUIRE_BACKEND(pg, test::TTestBackend::PostgreSQL);
             ConnectionString = QStringLiteral("Provider=MSDASQL.1;Password=%1;User ID=%2;Data Source=%3")
-                                   .arg(server->password, server->user, server->dsn);
+                                   .arg(pg.Server.password, pg.Server.user, pg.Server.dsn);
             Blob = QStringLiteral("BYTEA");
         }
         // Tests run in parallel against one server: every test has a table of its own.

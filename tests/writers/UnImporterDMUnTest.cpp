@@ -177,15 +177,11 @@ private:
     TDbKind FKind;
 };
 
-class NativeWriterTest : public DbBackendTest
+class NativeWriterTest : public DbEnglishBackendTest
 {
 protected:
-    void SetUp() override
+    void SetUpConnected() override
     {
-        DbBackendTest::SetUp();
-        if (!Db)
-            return;
-        SetRegionalSettings(TFormatSettings::fixedEnglish());
         Plain = TestTable("dbw");
         Table = TableName(Kind(), Plain);
         Recreate(Plain, ColumnsOf(Kind()));
@@ -482,14 +478,14 @@ TEST(NativeWriterModes, StoredProceduresOnPostgresAndMariaDB)
 // times travel as text with milliseconds.
 TEST(NativeWriterModes, MariaDbTextBigintAndDateRules)
 {
-    FERROLIN_REQUIRE_SERVER(maria, mariadbServer());
+    FERROLIN_REQUIRE_BACKEND(maria, TTestBackend::MariaDB);
     SetRegionalSettings(TFormatSettings::fixedEnglish());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::MySql, LogonOf(maria.Server));
     db->ExecDirect(QStringLiteral("drop table if exists dbw_m"));
     db->ExecDirect(
         QStringLiteral("create table dbw_m (id bigint primary key, body text, d date, ts datetime(3), "
                        "t time(3))"));
-    TWriterConnection w = WriterOf(TDbKind::MySql, *maria, QStringLiteral("dbw_m"));
+    TWriterConnection w = WriterOf(TDbKind::MySql, maria.Server, QStringLiteral("dbw_m"));
     Load l(TDbKind::MySql, w);
     l.Prepare({});
     // TEXT counts as a blob: the add takes statements.
@@ -511,11 +507,11 @@ TEST(NativeWriterModes, MariaDbTextBigintAndDateRules)
 // PostgreSQL's COPY takes them, PgLongValuesTest); the loader's table is the rest.
 TEST(NativeWriterModes, AMappedBlobTakesStatements)
 {
-    FERROLIN_REQUIRE_SERVER(my, mariadbServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::MySql, LogonOf(*my));
+    FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::MySql, LogonOf(my.Server));
     db->ExecDirect(QStringLiteral("drop table if exists dbw_b"));
     db->ExecDirect(QStringLiteral("create table dbw_b (id int, raw blob)"));
-    Load l(TDbKind::MySql, WriterOf(TDbKind::MySql, *my, QStringLiteral("dbw_b")));
+    Load l(TDbKind::MySql, WriterOf(TDbKind::MySql, my.Server, QStringLiteral("dbw_b")));
     l.Prepare({});
     EXPECT_FALSE(l.UsesLoader());
     ASSERT_TRUE(l.Start()) << l.StartError.toStdString();
@@ -527,14 +523,15 @@ TEST(NativeWriterModes, AMappedBlobTakesStatements)
 // Catalogue rules of single kinds.
 TEST(NativeWriterCatalogue, PostgresNeedsTheSchemaAndCountsEveryConstrainedColumn)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(pg.Server));
     db->ExecDirect(QStringLiteral(
         "drop table if exists \"dbw s\".\"Odd \"\"Name\"\"\"; drop schema if exists \"dbw s\"; "
         "create schema \"dbw s\"; create table \"dbw s\".\"Odd \"\"Name\"\"\" "
         "(a int primary key, b int unique, c varchar(5) default 'x' check (c <> ''))"));
     std::unique_ptr<TImporterDM> w = CreateTargetWriter(dtPostgreSQL);
-    w->SetConnection(WriterOf(TDbKind::PostgreSQL, *pg, QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\"")));
+    w->SetConnection(
+        WriterOf(TDbKind::PostgreSQL, pg.Server, QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\"")));
     const TZELFieldDefs fields = w->GetFieldsForTable(QStringLiteral("\"dbw s\".\"Odd \"\"Name\"\"\""));
     ASSERT_EQ(fields.size(), 3u);
     EXPECT_TRUE(fields[0].PK && fields[1].PK && fields[2].PK);
@@ -545,8 +542,8 @@ TEST(NativeWriterCatalogue, PostgresNeedsTheSchemaAndCountsEveryConstrainedColum
 
 TEST(NativeWriterCatalogue, FirebirdNamesAndDefaults)
 {
-    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(*fb));
+    FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(fb.Server));
     for (const char *drop : {"drop table dbw_fb", "drop table \"dbw_lower\""}) {
         try {
             db->ExecDirect(QString::fromLatin1(drop));
@@ -557,7 +554,7 @@ TEST(NativeWriterCatalogue, FirebirdNamesAndDefaults)
                                   "amount numeric(18,4) default 1.5, big bigint, txt varchar(10))"));
     db->ExecDirect(QStringLiteral("create table \"dbw_lower\" (k int not null primary key)"));
     std::unique_ptr<TImporterDM> w = CreateTargetWriter(dtInterbase);
-    w->SetConnection(WriterOf(TDbKind::Firebird, *fb, QStringLiteral("DBW_FB")));
+    w->SetConnection(WriterOf(TDbKind::Firebird, fb.Server, QStringLiteral("DBW_FB")));
     const TZELFieldDefs fields = w->GetFieldsForTable(QStringLiteral("DBW_FB"));
     ASSERT_EQ(fields.size(), 5u);
     EXPECT_TRUE(fields[0].PK && fields[1].PK);

@@ -236,6 +236,46 @@ TEST_P(DbAccessTest, RefusedStatementRaisesTheServersMessage)
     EXPECT_THROW(Db->Query(QStringLiteral("select nothing from no_such_table")), EDbError);
 }
 
+// A stop cancels the statement running when it comes: one that comes between statements cancels
+// nothing, and the statements after it (a load's last commit) run.
+TEST_P(DbAccessTest, ACancelWithNoStatementRunningLeavesTheNextOnesAlone)
+{
+    Recreate(QStringLiteral("dba_cancel"), QStringLiteral("id int"));
+    std::unique_ptr<TDbStatement> insert = Db->Prepare(QStringLiteral("insert into dba_cancel (id) values (?)"));
+    Db->Cancel();
+    Db->StartTransaction();
+    insert->BindInt64(0, 1);
+    EXPECT_NO_THROW(insert->Execute());
+    Db->Commit();
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from dba_cancel")), QStringList{"1"});
+}
+
+// Firebird's client sends a cancel on the connection a statement is being sent on: a cancel while
+// the rows go out must neither break the connection (the next call waited for ever) nor stop a
+// row that the server answers at once.
+TEST_P(DbAccessTest, FirebirdCancelsWhileRowsGoOutLeaveTheConnectionWhole)
+{
+    if (Kind() != TDbKind::Firebird)
+        GTEST_SKIP() << "the other clients cancel on a connection of their own";
+    Recreate(QStringLiteral("dba_cancel_rows"), QStringLiteral("id int"));
+    std::unique_ptr<TDbStatement> insert =
+        Db->Prepare(QStringLiteral("insert into dba_cancel_rows (id) values (?)"));
+    Db->StartTransaction();
+    std::atomic<bool> done = false;
+    std::thread stopper([&] {
+        while (!done)
+            Db->Cancel();
+    });
+    for (int id = 1; id <= 2000; ++id) {
+        insert->BindInt64(0, id);
+        EXPECT_NO_THROW(insert->Execute()) << id;
+    }
+    done = true;
+    stopper.join();
+    Db->Commit();
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from dba_cancel_rows")), QStringList{"2000"});
+}
+
 TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
 {
     const QString quoted =
@@ -540,15 +580,15 @@ TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
     const QString odd = QStringLiteral("a;b'c\\d e=f\"g");
     QString sqlOdd = odd;
     {
-        FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+        FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(pg.Server));
         try {
             admin->ExecDirect(QStringLiteral("drop role dba_odd"));
         } catch (const EDbError &) {
         }
         admin->ExecDirect(
             QStringLiteral("create role dba_odd login password '%1'").arg(QString(odd).replace("'", "''")));
-        TDbLogon logon = LogonOf(*pg);
+        TDbLogon logon = LogonOf(pg.Server);
         logon.UserName = QStringLiteral("dba_odd");
         logon.Password = odd;
         EXPECT_NO_THROW(TDbConnection::Open(TDbKind::PostgreSQL, logon));
@@ -556,15 +596,15 @@ TEST(DbLogon, SeparateValuesCarryAPasswordOfQuotesSemicolonsAndBlanks)
         EXPECT_THROW(TDbConnection::Open(TDbKind::PostgreSQL, logon), EDbError);
     }
     {
-        FERROLIN_REQUIRE_SERVER(maria, mariadbServer());
-        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::MySql, LogonOf(*maria));
+        FERROLIN_REQUIRE_BACKEND(maria, TTestBackend::MariaDB);
+        std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::MySql, LogonOf(maria.Server));
         admin->ExecDirect(QStringLiteral("drop user if exists 'dba_odd'@'127.0.0.1'"));
         QString literal = odd;
         literal.replace(QLatin1String("\\"), QLatin1String("\\\\"))
             .replace(QLatin1String("'"), QLatin1String("''"));
         admin->ExecDirect(
             QStringLiteral("create user 'dba_odd'@'127.0.0.1' identified by '%1'").arg(literal));
-        TDbLogon logon = LogonOf(*maria);
+        TDbLogon logon = LogonOf(maria.Server);
         logon.UserName = QStringLiteral("dba_odd");
         logon.Password = odd;
         logon.Database.clear();
@@ -584,8 +624,8 @@ TEST(DbLogon, FailuresNameWhatIsWrong)
     } catch (const EDbError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("missing.db"))) << e.message().toStdString();
     }
-    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
-    TDbLogon wrong = LogonOf(*fb);
+    FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
+    TDbLogon wrong = LogonOf(fb.Server);
     wrong.Password = QStringLiteral("wrong");
     EXPECT_THROW(TDbConnection::Open(TDbKind::Firebird, wrong), EDbError);
 }

@@ -73,17 +73,17 @@ TEST(DbUniConnection, CompactEditionIsNotAvailableOnThisPlatform)
 
 TEST(DbUniConnection, AReaderConfigurationConnectsToTheRealServer)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
     TReaderConnection r;
     r.ConnectionType = dsPostgreSQL;
-    r.Logon = ConnectionLogonOf(TDbKind::PostgreSQL, *pg);
+    r.Logon = ConnectionLogonOf(TDbKind::PostgreSQL, pg.Server);
     r.Logon.TimeOut = 10;
     TUniConnection u;
     SetupUniConnection(r, u);
     std::unique_ptr<TDbConnection> db = OpenUniConnection(u);
     std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select current_user"));
     ASSERT_TRUE(q->Next());
-    EXPECT_EQ(q->Text(0), pg->user);
+    EXPECT_EQ(q->Text(0), pg.Server.user);
 }
 
 } // namespace
