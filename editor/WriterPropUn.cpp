@@ -354,7 +354,6 @@ QWidget *TWriterPropFrm::BuildServerBlocks()
     cbServer->setEditable(true);
     cbServer->setInsertPolicy(QComboBox::NoInsert);
     pHost = new TZelHostBox(cbServer, tsServer);
-    pHost->Plain->setObjectName(QStringLiteral("eHost"));
     lServer->setBuddy(pHost);
     lDatabase = new QLabel(QStringLiteral("Database:"), tsServer);
     cbDatabase = new QComboBox(tsServer);
@@ -395,7 +394,7 @@ QWidget *TWriterPropFrm::BuildServerBlocks()
     auto *fileLabel = new QLabel(QStringLiteral("File name:"), tsFile);
     feDatabase = new TZelFileNameEdit(false, tsFile);
     feDatabase->setObjectName(QStringLiteral("feDatabase"));
-    fileLabel->setBuddy(feDatabase->Edit);
+    feDatabase->LabelWith(fileLabel);
     cbFileUnicode = new QCheckBox(QStringLiteral("Use Unicode"), tsFile);
     cbFileUnicode->setObjectName(QStringLiteral("cbFileUnicode"));
     file->addWidget(fileLabel, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "ui/DgUn.h"
 #include "ui/ZelCommitEdits.h"
+#include "ui/ZelPartNames.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -48,7 +49,13 @@ TDefDlgFrm::TDefDlgFrm(QWidget *Parent)
         OKBtnClick(OKBtn);
     });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(CancelBtn); });
+    NameParts({{pc, "pc"}, {TabSheet1, "TabSheet1"}, {im, "im"}, {OKBtn, "OKBtn"}, {CancelBtn, "CancelBtn"}});
     resize(339, 334 + 41);
+}
+
+void TDefDlgFrm::HidePicture()
+{
+    im->parentWidget()->hide();
 }
 
 void TDefDlgFrm::OKBtnClick(QObject *Sender)

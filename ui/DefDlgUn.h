@@ -18,15 +18,18 @@ class TDefDlgFrm : public QDialog
 public:
     explicit TDefDlgFrm(QWidget *Parent = nullptr);
 
-    QStackedWidget *pc = nullptr;
-    QWidget *TabSheet1 = nullptr;
-    QLabel *im = nullptr;
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr;
     // Set when OK or Cancel was clicked.
     bool BtnClicked = false;
 
 protected:
+    // The page descendants fill, and the buttons their OK and Cancel actions are told of.
+    QWidget *TabSheet1 = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    // The page without the picture in its corner.
+    void HidePicture();
+
     // Descendants put their OK and Cancel actions here and keep the inherited part. Sender is the
     // clicked button, the dialog for Enter, or null when the dialog was left another way.
     virtual void OKBtnClick(QObject *Sender);
@@ -40,6 +43,8 @@ protected:
 private:
     void LeftWithoutButton();
     bool FShown = false;
+    QStackedWidget *pc = nullptr;
+    QLabel *im = nullptr;
 };
 
 } // namespace ferrolin

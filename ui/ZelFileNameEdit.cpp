@@ -1,9 +1,12 @@
 #include "ui/ZelFileNameEdit.h"
 
 #include "ui/ZelImages.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTabOrder.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -24,6 +27,7 @@ TZelFileNameEdit::TZelFileNameEdit(bool Directory, QWidget *Parent)
     connect(Button, &QToolButton::clicked, this, &TZelFileNameEdit::Browse);
     connect(Edit, &QLineEdit::editingFinished, this, &TZelFileNameEdit::EditingFinished);
     connect(Edit, &QLineEdit::textChanged, this, &TZelFileNameEdit::TextChanged);
+    NameParts({{Edit, "Edit"}, {Button, "Button"}});
 }
 
 QString TZelFileNameEdit::Text() const
@@ -34,6 +38,17 @@ QString TZelFileNameEdit::Text() const
 void TZelFileNameEdit::SetText(const QString &Value)
 {
     Edit->setText(Value);
+}
+
+void TZelFileNameEdit::LabelWith(QLabel *Label) const
+{
+    Label->setBuddy(Edit);
+}
+
+QWidget *TZelFileNameEdit::FollowInTabOrder(QWidget *Previous) const
+{
+    SetTabOrder({Previous, Edit, Button});
+    return Button;
 }
 
 void TZelFileNameEdit::Browse()

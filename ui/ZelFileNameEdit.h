@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -22,8 +23,11 @@ public:
     QString Filter;
     QString InitialDir;
 
-    QLineEdit *Edit = nullptr;
-    QToolButton *Button = nullptr;
+    // Label names the box: its buddy is the line box.
+    void LabelWith(QLabel *Label) const;
+    // Tab goes from Previous to the line box, then to its button; the button is returned, for the
+    // next field to follow.
+    QWidget *FollowInTabOrder(QWidget *Previous) const;
 
 signals:
     // A name was chosen in the dialog.
@@ -35,6 +39,8 @@ signals:
 private:
     void Browse();
     bool FDirectory;
+    QLineEdit *Edit = nullptr;
+    QToolButton *Button = nullptr;
 };
 
 } // namespace ferrolin

@@ -1,5 +1,6 @@
 #include "ui/ZelGridFindDlg.h"
 
+#include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
 
 #include <QAbstractItemModel>
@@ -37,14 +38,12 @@ TZelGridFindDlg::TZelGridFindDlg(QTableView &Grid)
     auto *layout = new QVBoxLayout(Panel2);
     auto *form = new QFormLayout;
     cbText = new QComboBox(Panel2);
-    cbText->setObjectName(QStringLiteral("cbText"));
     cbText->setEditable(true);
     cbText->setInsertPolicy(QComboBox::NoInsert);
     cbText->addItems(GridFindHistory());
     cbText->setMinimumWidth(240);
     form->addRow(QStringLiteral("&Text to find:"), cbText);
     cbColumn = new QComboBox(Panel2);
-    cbColumn->setObjectName(QStringLiteral("cbColumn"));
     cbColumn->addItem(QStringLiteral("All columns"), -1);
     if (QAbstractItemModel *model = Grid.model())
         for (int c = 0; c < model->columnCount(); ++c)
@@ -72,6 +71,13 @@ TZelGridFindDlg::TZelGridFindDlg(QTableView &Grid)
     lStatus = new QLabel(Panel2);
     layout->addWidget(lStatus);
     layout->addStretch(1);
+    NameParts({{cbText, "cbText"},
+               {cbColumn, "cbColumn"},
+               {cbMatchCase, "cbMatchCase"},
+               {cbWholeCell, "cbWholeCell"},
+               {rbDown, "rbDown"},
+               {rbUp, "rbUp"},
+               {lStatus, "lStatus"}});
     // A few fields: the dialog opens at the size they need, not at the base dialog's.
     resize(sizeHint());
     FocusFirstField(this, {OKBtn, CancelBtn});

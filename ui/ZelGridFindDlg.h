@@ -22,14 +22,6 @@ class TZelGridFindDlg : public TDlgFrm
 public:
     explicit TZelGridFindDlg(QTableView &Grid);
 
-    QComboBox *cbText = nullptr;
-    QComboBox *cbColumn = nullptr;
-    QCheckBox *cbMatchCase = nullptr;
-    QCheckBox *cbWholeCell = nullptr;
-    QRadioButton *rbDown = nullptr;
-    QRadioButton *rbUp = nullptr;
-    QLabel *lStatus = nullptr;
-
     // The next match from the grid's current cell; false (and a beep) when there is none.
     bool FindNext();
 
@@ -40,6 +32,13 @@ private:
     bool Matches(int Row, int Column) const;
 
     QTableView &FGrid;
+    QComboBox *cbText = nullptr;
+    QComboBox *cbColumn = nullptr;
+    QCheckBox *cbMatchCase = nullptr;
+    QCheckBox *cbWholeCell = nullptr;
+    QRadioButton *rbDown = nullptr;
+    QRadioButton *rbUp = nullptr;
+    QLabel *lStatus = nullptr;
 };
 
 // Opens the find dialog on a grid, modally; the text last searched for in any grid is offered.

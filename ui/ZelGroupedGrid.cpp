@@ -2,6 +2,7 @@
 
 #include "ui/ZelGroupingModel.h"
 #include "ui/ZelGroupingPanel.h"
+#include "ui/ZelPartNames.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -40,6 +41,7 @@ TZelGroupedGrid::TZelGroupedGrid(QTableView *Grid, QWidget *Parent)
         if (FMenuSection >= 0)
             AddLevel(FMenuSection);
     });
+    NameParts({{HeaderMenu, "HeaderMenu"}, {GroupByThisColumn, "GroupByThisColumn"}});
     WatchHeader(FGrid->horizontalHeader());
     WatchHeader(FTree->header());
 

@@ -46,10 +46,6 @@ public:
     void ClearLevels();
     bool Grouped() const { return !Levels().isEmpty(); }
 
-    // The headers' menu of the grid and of the tree.
-    QMenu *HeaderMenu = nullptr;
-    QAction *GroupByThisColumn = nullptr;
-
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
@@ -70,6 +66,9 @@ private:
     TZelGroupingPanel *FPanel = nullptr;
     TZelGroupingModel *FModel = nullptr;
     QStackedWidget *FStack = nullptr;
+    // The headers' menu of the grid and of the tree.
+    QMenu *HeaderMenu = nullptr;
+    QAction *GroupByThisColumn = nullptr;
     bool FPanelVisible = true;
     // Set while one view's choice is copied into the other.
     bool FSyncing = false;

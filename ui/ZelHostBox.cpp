@@ -1,5 +1,7 @@
 #include "ui/ZelHostBox.h"
 
+#include "ui/ZelPartNames.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -17,6 +19,7 @@ TZelHostBox::TZelHostBox(QComboBox *Box, QWidget *Parent)
     Plain = new QLineEdit(this);
     Plain->hide();
     layout->addWidget(Plain);
+    NameParts({{Plain, "Plain"}});
     setFocusProxy(Combo);
     connect(Combo, &QComboBox::editTextChanged, Plain, [this](const QString &Text) {
         if (Plain->text() != Text)

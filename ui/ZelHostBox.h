@@ -24,6 +24,8 @@ public:
     void SetPlain(bool Value);
     bool IsPlain() const;
 
+private:
+    // Named by the dialog that hands it in.
     QComboBox *Combo = nullptr;
     QLineEdit *Plain = nullptr;
 };

@@ -1,31 +1,17 @@
 #include "ui/dlgReplaceText.h"
 
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelPartNames.h"
 
-#include <QCheckBox>
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
 
 namespace ferrolin {
 
 TTextReplaceDialog::TTextReplaceDialog(QWidget *Parent)
     : TTextSearchDialog(Parent, QStringLiteral("Replace text"), QStringLiteral("TextReplaceDialog\\"))
 {
-    auto *row = new QHBoxLayout;
-    auto *label = new QLabel(QStringLiteral("&Replace with:"), this);
-    cbReplaceText = new QComboBox(this);
-    cbReplaceText->setObjectName(QStringLiteral("cbReplaceText"));
-    cbReplaceText->setEditable(true);
-    cbReplaceText->setInsertPolicy(QComboBox::NoInsert);
-    label->setBuddy(cbReplaceText);
-    row->addWidget(label);
-    row->addWidget(cbReplaceText, 1);
-    FTextRows->addLayout(row);
-    // The row is built after the options: Tab goes from the search text to it, then to the options.
-    setTabOrder(cbSearchText, cbReplaceText);
-    setTabOrder(cbReplaceText, cbSearchCaseSensitive);
+    cbReplaceText = AddTextRow(QStringLiteral("&Replace with:"));
+    NameParts({{cbReplaceText, "cbReplaceText"}});
     JvFormStorage1->StoredValues = {
         QStringLiteral("cbReplaceText.Text"),         QStringLiteral("cbReplaceText.Items"),
         QStringLiteral("cbReplaceText.ItemIndex"),    QStringLiteral("cbSearchCaseSensitive.Checked"),

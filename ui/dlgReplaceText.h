@@ -18,10 +18,11 @@ public:
     QString ReplaceTextHistory() const;
     void SetReplaceTextHistory(const QString &Value);
 
-    QComboBox *cbReplaceText = nullptr;
-
 protected:
     void UpdateHistories() override;
+
+private:
+    QComboBox *cbReplaceText = nullptr;
 };
 
 } // namespace ferrolin

@@ -1,6 +1,7 @@
 #include "ui/dlgSearchText.h"
 
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelPartNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,31 +51,22 @@ void TTextSearchDialog::Build(const QString &Caption)
     setWindowTitle(Caption);
     auto *layout = new QVBoxLayout(this);
     FTextRows = new QVBoxLayout;
-    auto *row = new QHBoxLayout;
-    auto *label = new QLabel(QStringLiteral("&Search for:"), this);
-    cbSearchText = new QComboBox(this);
-    cbSearchText->setObjectName(QStringLiteral("cbSearchText"));
-    cbSearchText->setEditable(true);
-    cbSearchText->setInsertPolicy(QComboBox::NoInsert);
+    cbSearchText = AddTextRow(QStringLiteral("&Search for:"));
     cbSearchText->setMinimumWidth(220);
-    label->setBuddy(cbSearchText);
-    row->addWidget(label);
-    row->addWidget(cbSearchText, 1);
-    FTextRows->addLayout(row);
     layout->addLayout(FTextRows);
 
     auto *groups = new QHBoxLayout;
     auto *options = new QGroupBox(QStringLiteral("Options"), this);
     auto *optionsLayout = new QVBoxLayout(options);
-    const auto check = [&](QCheckBox *&Box, const char *Name, const char *Text) {
-        Box = new QCheckBox(QString::fromLatin1(Text), options);
-        Box->setObjectName(QString::fromLatin1(Name));
-        optionsLayout->addWidget(Box);
+    const auto check = [&](const char *Text) {
+        auto *box = new QCheckBox(QString::fromLatin1(Text), options);
+        optionsLayout->addWidget(box);
+        return box;
     };
-    check(cbSearchCaseSensitive, "cbSearchCaseSensitive", "C&ase sensitivity");
-    check(cbSearchWholeWords, "cbSearchWholeWords", "&Whole words only");
-    check(cbSearchFromCursor, "cbSearchFromCursor", "Search from &caret");
-    check(cbSearchSelectedOnly, "cbSearchSelectedOnly", "&Selected text only");
+    cbSearchCaseSensitive = check("C&ase sensitivity");
+    cbSearchWholeWords = check("&Whole words only");
+    cbSearchFromCursor = check("Search from &caret");
+    cbSearchSelectedOnly = check("&Selected text only");
     groups->addWidget(options);
 
     auto *direction = new QGroupBox(QStringLiteral("Direction"), this);
@@ -98,7 +90,33 @@ void TTextSearchDialog::Build(const QString &Caption)
     direction->setProperty("ItemIndex", 0);
     connect(rbBackward, &QRadioButton::toggled, direction,
             [direction](bool On) { direction->setProperty("ItemIndex", On ? 1 : 0); });
+    NameParts({{cbSearchText, "cbSearchText"},
+               {cbSearchCaseSensitive, "cbSearchCaseSensitive"},
+               {cbSearchWholeWords, "cbSearchWholeWords"},
+               {cbSearchFromCursor, "cbSearchFromCursor"},
+               {cbSearchSelectedOnly, "cbSearchSelectedOnly"},
+               {rbForward, "rbForward"},
+               {rbBackward, "rbBackward"}});
     resize(332, 180);
+}
+
+QComboBox *TTextSearchDialog::AddTextRow(const QString &Label)
+{
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(Label, this);
+    auto *box = new QComboBox(this);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    label->setBuddy(box);
+    row->addWidget(label);
+    row->addWidget(box, 1);
+    FTextRows->addLayout(row);
+    // A row added after the options were built follows the search text, not the buttons.
+    if (cbSearchText) {
+        setTabOrder(cbSearchText, box);
+        setTabOrder(box, cbSearchCaseSensitive);
+    }
+    return box;
 }
 
 void TTextSearchDialog::SetStorage(TAppRegistryStorage *Storage)

@@ -45,17 +45,12 @@ public:
     // The opener links the program-wide storage; the dialog keeps its options and history there.
     void SetStorage(TAppRegistryStorage *Storage);
 
-    QComboBox *cbSearchText = nullptr;
-    QCheckBox *cbSearchCaseSensitive = nullptr;
-    QCheckBox *cbSearchWholeWords = nullptr;
-    QCheckBox *cbSearchFromCursor = nullptr;
-    QCheckBox *cbSearchSelectedOnly = nullptr;
-    QRadioButton *rbForward = nullptr;
-    QRadioButton *rbBackward = nullptr;
-
 protected:
     // Builds the dialog; the replace dialog puts its own row below the search row.
     TTextSearchDialog(QWidget *Parent, const QString &Caption, const QString &StoragePath);
+    // An editable text box with its label under the text rows; Tab reaches a box added after the
+    // search text right after it, before the options.
+    QComboBox *AddTextRow(const QString &Label);
     // The close step after OK: the texts move to the top of their histories.
     virtual void UpdateHistories();
     void showEvent(QShowEvent *Event) override;
@@ -65,11 +60,20 @@ protected:
     static void SetHistoryText(QComboBox *Combo, const QString &Value);
     static void MoveToTop(QComboBox *Combo);
 
-    QVBoxLayout *FTextRows = nullptr;
     std::unique_ptr<TZelFormStorage> JvFormStorage1;
 
 private:
     void Build(const QString &Caption);
+
+    QVBoxLayout *FTextRows = nullptr;
+
+    QComboBox *cbSearchText = nullptr;
+    QCheckBox *cbSearchCaseSensitive = nullptr;
+    QCheckBox *cbSearchWholeWords = nullptr;
+    QCheckBox *cbSearchFromCursor = nullptr;
+    QCheckBox *cbSearchSelectedOnly = nullptr;
+    QRadioButton *rbForward = nullptr;
+    QRadioButton *rbBackward = nullptr;
     bool FRestored = false;
 };
 

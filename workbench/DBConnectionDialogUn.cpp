@@ -302,8 +302,9 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     PageControl1->addTab(commentsPage, QStringLiteral("Comments"));
 
     // Tab follows the rows as shown, a button after the box it stands beside.
-    SetTabOrder({cbType, eName, mConnectionString, eFile->Edit, eFile->Button, cbServer, eHost, cbDatabase,
-                 btRefreshDatabases, sePort, cbConnectAs, eUser, ePassword});
+    SetTabOrder({cbType, eName, mConnectionString});
+    SetTabOrder({eFile->FollowInTabOrder(mConnectionString), cbServer, eHost, cbDatabase, btRefreshDatabases,
+                 sePort, cbConnectAs, eUser, ePassword});
 
     connect(cbType, &QComboBox::currentIndexChanged, this, [this] {
         if (!FArranging)
@@ -394,7 +395,10 @@ void TDBConnectionDlgFrm::ArrangePage()
     eFile->setVisible(p.File);
     lConnectionString->setVisible(p.Memo || p.File);
     lConnectionString->setText(p.File ? QStringLiteral("Database:") : QStringLiteral("Connection String:"));
-    lConnectionString->setBuddy(p.File ? static_cast<QWidget *>(eFile->Edit) : mConnectionString);
+    if (p.File)
+        eFile->LabelWith(lConnectionString);
+    else
+        lConnectionString->setBuddy(mConnectionString);
     cbDatabase->setVisible(p.Database);
     lDatabase->setVisible(p.Database);
     btRefreshDatabases->setVisible(p.Database);

@@ -8,9 +8,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -24,7 +22,7 @@ TSqlSelectFrm::TSqlSelectFrm(TSqlHistory &History, QWidget *Parent)
     setObjectName(QStringLiteral("SqlSelectFrm"));
     setWindowTitle(QStringLiteral("Sql Execution History"));
     setSizeGripEnabled(true);
-    im->parentWidget()->hide();
+    HidePicture();
     auto *layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(4, 4, 4, 4);
     tb = new QToolBar(TabSheet1);

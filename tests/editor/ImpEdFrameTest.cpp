@@ -21,6 +21,7 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -233,8 +234,8 @@ TEST_F(ImpEdFrame, TheMappingGridSearchesFindsMovesColumnsAndTakesAddedRows)
     test::OnNextModal([&](QWidget *Modal) {
         auto *dialog = qobject_cast<TZelGridFindDlg *>(Modal);
         ASSERT_NE(dialog, nullptr);
-        dialog->cbText->setEditText("status");
-        dialog->cbWholeCell->setChecked(true);
+        test::NamedChild<QComboBox>(*dialog, "cbText").setEditText("status");
+        test::NamedChild<QCheckBox>(*dialog, "cbWholeCell").setChecked(true);
         dialog->OKBtn->click();
         found = grid.currentIndex();
         dialog->CancelBtn->click();
@@ -434,7 +435,7 @@ TEST_F(ImpEdFrame, ANewPackageShowsTheLinesOfTheFilePickedForIt)
 {
     // The source file's browse button, as a user picks the file.
     Prompts.Answers.push_back(Dir + "/customers.csv");
-    test::NamedChild<TZelFileNameEdit>(Frame(), "fe").Button->click();
+    test::NamedChild<QToolButton>(test::NamedChild<TZelFileNameEdit>(Frame(), "fe"), "Button").click();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     TImpEdSourceGridModel &grid = test::NamedChild<TImpEdSourceGridModel>(Frame(), "gDataModel");
     ASSERT_EQ(grid.rowCount(), TImpEdSourceGridModel::FixedRows + 6) << "the header line and five lines";

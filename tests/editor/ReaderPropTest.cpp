@@ -723,16 +723,18 @@ TEST_F(ReaderDialog, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
     TReaderPropFrm dialog;
     dialog.SetConnection(TImpEdModel().GetRConnection());
     dialog.show();
+    QLineEdit &plainBox =
+        test::NamedChild<QLineEdit>(test::NamedChild<TZelHostBox>(dialog, "pHost"), "Plain");
     for (const auto &[kind, plain] : {std::pair(dsEmail, true), std::pair(dsImap, true),
                                       std::pair(dsMySql, true), std::pair(dsODBC, false)}) {
         SCOPED_TRACE(SourceKindOf(kind).Form.Caption.toStdString());
         dialog.KindButton(kind)->click();
         test::NamedChild<QTabWidget>(dialog, "PageControl1")
             .setCurrentWidget(&test::NamedChild<QWidget>(dialog, "tsODBC"));
-        EXPECT_EQ(test::NamedChild<TZelHostBox>(dialog, "pHost").Plain->isVisible(), plain);
+        EXPECT_EQ(plainBox.isVisible(), plain);
         EXPECT_EQ(test::NamedChild<QComboBox>(dialog, "cbServer").isVisible(), !plain);
-        QWidget *box = plain ? static_cast<QWidget *>(test::NamedChild<TZelHostBox>(dialog, "pHost").Plain)
-                             : &test::NamedChild<QComboBox>(dialog, "cbServer");
+        QWidget *box =
+            plain ? static_cast<QWidget *>(&plainBox) : &test::NamedChild<QComboBox>(dialog, "cbServer");
         box->setFocus();
         QTest::keySequence(box, QKeySequence::SelectAll);
         QTest::keyClicks(box, "mail.example.com");
@@ -742,8 +744,7 @@ TEST_F(ReaderDialog, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
     stored.ConnectionType = dsEmail;
     stored.Logon.Server = "pop.example.com";
     dialog.SetConnection(stored);
-    EXPECT_EQ(test::NamedChild<TZelHostBox>(dialog, "pHost").Plain->text(), "pop.example.com")
-        << "a stored host shows in the plain box";
+    EXPECT_EQ(plainBox.text(), "pop.example.com") << "a stored host shows in the plain box";
     EXPECT_EQ(dialog.Connection().Logon.Server, "pop.example.com");
 }
 

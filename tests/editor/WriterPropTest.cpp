@@ -683,16 +683,18 @@ TEST_F(WriterProp, TabWalksEveryPageOfAKindWhole)
 TEST_F(WriterProp, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
 {
     auto dialog = Shown();
+    QLineEdit &plainBox =
+        test::NamedChild<QLineEdit>(test::NamedChild<TZelHostBox>(*dialog, "pHost"), "Plain");
     test::NamedChild<QTabWidget>(*dialog, "pc")
         .setCurrentWidget(&test::NamedChild<QWidget>(*dialog, "tsConnection"));
     for (const auto &[kind, plain] :
          {std::pair(dtPostgreSQL, true), std::pair(dtMySql, true), std::pair(dtODBC, false)}) {
         SCOPED_TRACE(int(kind));
         Choose(*dialog, kind);
-        EXPECT_EQ(test::NamedChild<TZelHostBox>(*dialog, "pHost").Plain->isVisible(), plain);
+        EXPECT_EQ(plainBox.isVisible(), plain);
         EXPECT_EQ(test::NamedChild<QComboBox>(*dialog, "cbServer").isVisible(), !plain);
-        QWidget *box = plain ? static_cast<QWidget *>(test::NamedChild<TZelHostBox>(*dialog, "pHost").Plain)
-                             : &test::NamedChild<QComboBox>(*dialog, "cbServer");
+        QWidget *box =
+            plain ? static_cast<QWidget *>(&plainBox) : &test::NamedChild<QComboBox>(*dialog, "cbServer");
         box->setFocus();
         QTest::keySequence(box, QKeySequence::SelectAll);
         QTest::keyClicks(box, "db.example.com");
@@ -702,8 +704,7 @@ TEST_F(WriterProp, AHostNameIsTypedInAPlainBoxAndStoredAsTyped)
     stored.ConnectionType = dtPostgreSQL;
     stored.Logon.Server = "pg.example.com";
     dialog->SetConnection(stored);
-    EXPECT_EQ(test::NamedChild<TZelHostBox>(*dialog, "pHost").Plain->text(), "pg.example.com")
-        << "a stored host shows in the plain box";
+    EXPECT_EQ(plainBox.text(), "pg.example.com") << "a stored host shows in the plain box";
     EXPECT_EQ(dialog->Connection().Logon.Server, "pg.example.com");
 }
 

@@ -197,8 +197,10 @@ TEST_F(Dialogs, TheCancelActionRunsOnceHoweverTheDialogIsLeftButByOk)
     };
     EXPECT_EQ(leave([](TCountingDefDialog &D) { QTest::keyClick(&D, Qt::Key_Escape); }), std::pair(1, 0));
     EXPECT_EQ(leave([](TCountingDefDialog &D) { D.close(); }), std::pair(1, 0));
-    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.CancelBtn->click(); }), std::pair(1, 0));
-    EXPECT_EQ(leave([](TCountingDefDialog &D) { D.OKBtn->click(); }), std::pair(0, 1));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { test::NamedChild<QPushButton>(D, "CancelBtn").click(); }),
+              std::pair(1, 0));
+    EXPECT_EQ(leave([](TCountingDefDialog &D) { test::NamedChild<QPushButton>(D, "OKBtn").click(); }),
+              std::pair(0, 1));
 }
 
 TEST_F(Dialogs, DialogsWithTheDefaultStorageShareOnePosition)
@@ -309,7 +311,7 @@ TEST_F(Dialogs, TabWalksEveryDialogInTheOrderItsFieldsAreShown)
     AddFields(&test::NamedChild<QWidget>(*paged, "TS1"), "paged ");
     dialogs.push_back(std::move(paged));
     auto pictured = std::make_unique<TDefDlgFrm>();
-    AddFields(pictured->TabSheet1, "pictured ");
+    AddFields(&test::NamedChild<QWidget>(*pictured, "TabSheet1"), "pictured ");
     dialogs.push_back(std::move(pictured));
     QsciScintilla text;
     text.setText("first\nsecond\n");
@@ -351,7 +353,7 @@ TEST_F(Dialogs, TheReplacementTypedAfterTabIsWhatReplaces)
         dialog->SetReplaceText(QString());
         // On a loaded machine the modal may not be active yet, and keys then reach no widget.
         ASSERT_TRUE(test::ShowForKeys(dialog));
-        dialog->cbSearchText->setFocus();
+        test::NamedChild<QComboBox>(*dialog, "cbSearchText").setFocus();
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClicks(QApplication::focusWidget(), "trim");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -9,6 +9,7 @@
 #include "ui/ZelGroupingPanel.h"
 
 #include "support/ModelTester.h"
+#include "support/NamedChild.h"
 #include "support/QtTestApplication.h"
 
 #include <QAbstractTableModel>
@@ -297,21 +298,23 @@ TEST_F(GroupedGrid, LevelsComeFromADropOrTheHeaderMenuAndGoByTheirCloseButtons)
 
     // The header's menu, for keyboard users, groups by the column it was opened on.
     QHeaderView &header = *Grid->horizontalHeader();
+    QAction &groupBy = test::NamedChild<QAction>(*Widget, "GroupByThisColumn");
+    QMenu &menu = test::NamedChild<QMenu>(*Widget, "HeaderMenu");
     const int x = header.sectionViewportPosition(colName) + 5;
     emit header.customContextMenuRequested(QPoint(x, 5));
-    EXPECT_TRUE(Widget->GroupByThisColumn->isEnabled());
-    Widget->GroupByThisColumn->trigger();
-    Widget->HeaderMenu->hide();
+    EXPECT_TRUE(groupBy.isEnabled());
+    groupBy.trigger();
+    menu.hide();
     EXPECT_EQ(Widget->Levels(), QList<int>{colName});
     // In the tree's header too; a grouped column is not offered again.
     QHeaderView &treeHeader = *Widget->Tree()->header();
     emit treeHeader.customContextMenuRequested(QPoint(treeHeader.sectionViewportPosition(colName) + 5, 5));
-    EXPECT_FALSE(Widget->GroupByThisColumn->isEnabled());
-    Widget->HeaderMenu->hide();
+    EXPECT_FALSE(groupBy.isEnabled());
+    menu.hide();
     Widget->SetPanelVisible(false);
     emit header.customContextMenuRequested(QPoint(x, 5));
-    EXPECT_FALSE(Widget->GroupByThisColumn->isEnabled());
-    Widget->HeaderMenu->hide();
+    EXPECT_FALSE(groupBy.isEnabled());
+    menu.hide();
 }
 
 TEST_F(GroupedGrid, TheGridsCurrentRowFollowsTheTreeAndTheTreeTheGrid)

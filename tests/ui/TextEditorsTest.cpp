@@ -134,13 +134,13 @@ TEST_F(TextEditors, TheSqlLogFiltersItsRowsAndFindsInThem)
         auto *dialog = qobject_cast<TZelGridFindDlg *>(Modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_LE(dialog->height(), dialog->sizeHint().height()) << "no taller than its fields need";
-        dialog->cbText->setEditText("OK");
+        test::NamedChild<QComboBox>(*dialog, "cbText").setEditText("OK");
         dialog->OKBtn->click();
         found << grid.currentIndex();
         // The next match, past the hidden rows (the update's "OK" is filtered out).
         dialog->OKBtn->click();
         found << grid.currentIndex();
-        dialog->cbText->setEditText("nowhere");
+        test::NamedChild<QComboBox>(*dialog, "cbText").setEditText("nowhere");
         dialog->OKBtn->click();
         found << grid.currentIndex();
         dialog->CancelBtn->click();

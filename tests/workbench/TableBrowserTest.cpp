@@ -434,7 +434,7 @@ TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
         auto *dialog = qobject_cast<TSqlSelectFrm *>(Modal);
         ASSERT_NE(dialog, nullptr);
         dialog->SetSelectedIndex(test::NamedChild<QTableWidget>(*dialog, "lbStatements").rowCount() - 2);
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
     });
     sql.ShowHistory();
     EXPECT_EQ(sql.SqlText(), QStringLiteral("select 'é' as a"));
