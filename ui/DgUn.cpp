@@ -2,6 +2,7 @@
 
 #include "ui/ZelCommitEdits.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelPartNames.h"
 #include "ui/ZelTBU.h"
 
 #include <QHBoxLayout>
@@ -35,7 +36,6 @@ TDlgFrm::TDlgFrm(QWidget *Parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
     layout->addWidget(Panel2, 1);
 
     auto *panel1 = new QWidget(this);
@@ -45,9 +45,7 @@ TDlgFrm::TDlgFrm(QWidget *Parent)
     bar->setContentsMargins(8, 8, 8, 8);
     bar->addStretch(1);
     OKBtn = new QPushButton(QStringLiteral("OK"), panel1);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), panel1);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     for (QPushButton *button : {OKBtn, CancelBtn}) {
         button->setFixedSize(75, 25);
         // Enter is the dialog's own business (keyPressEvent), not a default button's.
@@ -61,6 +59,7 @@ TDlgFrm::TDlgFrm(QWidget *Parent)
         OKBtnClick();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    NameParts({{Panel2, "Panel2"}, {OKBtn, "OKBtn"}, {CancelBtn, "CancelBtn"}});
 
     resize(335, 330);
     fs = std::make_unique<TZelFormStorage>(this, QStringLiteral("DlgFrm\\"));

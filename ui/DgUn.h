@@ -28,14 +28,15 @@ public:
     explicit TDlgFrm(QWidget *Parent = nullptr);
     ~TDlgFrm() override;
 
-    // The client area: descendants place their controls here.
-    QWidget *Panel2 = nullptr;
-    QPushButton *OKBtn = nullptr;
-    QPushButton *CancelBtn = nullptr;
     // Position storage, path "DlgFrm\" in the machine-wide hive; a descendant may change it.
     std::unique_ptr<TZelFormStorage> fs;
 
 protected:
+    // The client area: descendants place their controls here, and may retitle the buttons.
+    QWidget *Panel2 = nullptr;
+    QPushButton *OKBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
     // The OK action, run by the OK button and by Enter. It decides whether the dialog closes; the
     // default closes it with OK. Descendants check their input here.
     virtual void OKBtnClick();

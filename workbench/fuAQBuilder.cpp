@@ -68,6 +68,33 @@ enum TFieldColumn
     fcSortOrder
 };
 
+// The builder's properties: options to check above the base dialog's buttons.
+class TOptionsDialog : public TDlgFrm
+{
+public:
+    explicit TOptionsDialog(QWidget *Parent)
+        : TDlgFrm(Parent)
+        , FOptions(new QVBoxLayout(Panel2))
+    {
+        setWindowTitle(QStringLiteral("Query Builder Properties"));
+        FOptions->addStretch(1);
+        resize(330, 170);
+    }
+
+    // A check box under the options before it, named for whoever finds it.
+    QCheckBox *AddOption(const QString &Text, const char *Name, bool Checked)
+    {
+        auto *box = new QCheckBox(Text, Panel2);
+        box->setObjectName(QString::fromLatin1(Name));
+        box->setChecked(Checked);
+        FOptions->insertWidget(FOptions->count() - 1, box);
+        return box;
+    }
+
+private:
+    QVBoxLayout *FOptions;
+};
+
 // A combo in a grid's cell. Tab moves from cell to cell in the grid, so the cell's combo is no Tab
 // stop of its own: it is opened with the mouse.
 QComboBox *cellCombo(QWidget *Grid)
@@ -409,23 +436,12 @@ void TfmAQBuilder::LoadOptions()
 
 void TfmAQBuilder::ShowProperties()
 {
-    TDlgFrm dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Query Builder Properties"));
-    auto *layout = new QVBoxLayout(dialog.Panel2);
-    auto *quoteAll = new QCheckBox(QStringLiteral("Quote all identifiers"), dialog.Panel2);
-    quoteAll->setObjectName(QStringLiteral("cbQuoteAll"));
-    quoteAll->setChecked(FQuoteAll);
-    auto *joinKeys = new QCheckBox(QStringLiteral("Join added tables on their foreign keys"), dialog.Panel2);
-    joinKeys->setObjectName(QStringLiteral("cbJoinForeignKeys"));
-    joinKeys->setChecked(FJoinForeignKeys);
-    auto *tree = new QCheckBox(QStringLiteral("Show the query tree"), dialog.Panel2);
-    tree->setObjectName(QStringLiteral("cbShowQueryTree"));
-    tree->setChecked(!QueryTree->isHidden());
-    layout->addWidget(quoteAll);
-    layout->addWidget(joinKeys);
-    layout->addWidget(tree);
-    layout->addStretch(1);
-    dialog.resize(330, 170);
+    TOptionsDialog dialog(this);
+    QCheckBox *quoteAll = dialog.AddOption(QStringLiteral("Quote all identifiers"), "cbQuoteAll", FQuoteAll);
+    QCheckBox *joinKeys = dialog.AddOption(QStringLiteral("Join added tables on their foreign keys"),
+                                           "cbJoinForeignKeys", FJoinForeignKeys);
+    QCheckBox *tree =
+        dialog.AddOption(QStringLiteral("Show the query tree"), "cbShowQueryTree", !QueryTree->isHidden());
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted)
         QueryTree->setVisible(tree->isChecked());

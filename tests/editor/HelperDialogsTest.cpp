@@ -367,7 +367,7 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
         test::NamedChild<QCheckBox>(*dialog, "cbSetDateFormat").setChecked(true);
         test::NamedChild<QComboBox>(*dialog, "cbDateFormats").setEditText("");
         test::NamedChild<QPushButton>(*dialog, "GoButton").click();
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
     });
     Frame().AutoMapDataClick();
     for (const TMappingRow &row : Frame().Model.FieldsList) {
@@ -383,7 +383,7 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
     test::OnNextModal([](QWidget *Modal) {
         auto *dialog = static_cast<TAutoMapFrm *>(Modal);
         test::NamedChild<QPushButton>(*dialog, "GoButton").click();
-        dialog->CancelBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "CancelBtn").click();
     });
     Frame().AutoMapDataClick();
     EXPECT_EQ(Frame().Model.FieldsList[size_t(MappingRow("city"))].MappedTo, "status");
@@ -439,7 +439,7 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
             preview->RunPreview();
             EXPECT_TRUE(rowsOf(preview).isEmpty());
             EXPECT_EQ(records.value(), 0);
-            preview->OKBtn->click();
+            test::NamedChild<QPushButton>(*preview, "OKBtn").click();
         },
         [](QWidget *Modal) {
             auto *preview = qobject_cast<TDataPreviewFrm *>(Modal);

@@ -236,9 +236,9 @@ TEST_F(ImpEdFrame, TheMappingGridSearchesFindsMovesColumnsAndTakesAddedRows)
         ASSERT_NE(dialog, nullptr);
         test::NamedChild<QComboBox>(*dialog, "cbText").setEditText("status");
         test::NamedChild<QCheckBox>(*dialog, "cbWholeCell").setChecked(true);
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         found = grid.currentIndex();
-        dialog->CancelBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "CancelBtn").click();
     });
     QMenu &menu = test::NamedChild<QMenu>(Frame(), "PopupMenu1");
     for (QAction *action : menu.actions())

@@ -504,7 +504,7 @@ protected:
         dialog.DisableEditorKinds();
         dialog.show();
         Action(dialog);
-        dialog.OKBtn->click();
+        test::NamedChild<QPushButton>(dialog, "OKBtn").click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         return dialog.Connection();
     }
@@ -656,7 +656,7 @@ TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
         dialog.SetConnection(c);
         dialog.show();
         Prompts.Errors.clear();
-        dialog.OKBtn->click();
+        test::NamedChild<QPushButton>(dialog, "OKBtn").click();
         ASSERT_FALSE(Prompts.Errors.isEmpty());
         EXPECT_EQ(Prompts.Errors.last(), row.Message);
         QWidget *tabs[] = {&test::NamedChild<QWidget>(dialog, "tsGeneral"),
@@ -675,7 +675,7 @@ TEST_F(ReaderDialog, OkNamesTheFirstMissingSettingShowsItsTabAndStaysOpen)
     dialog.SetConnection(salesforce);
     dialog.show();
     Prompts.Errors.clear();
-    dialog.OKBtn->click();
+    test::NamedChild<QPushButton>(dialog, "OKBtn").click();
     EXPECT_EQ(Prompts.Errors, QStringList());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
@@ -778,7 +778,7 @@ TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
         for (TDataSourceType listener : {dsHL7, dsHTTP, dsFTP, dsMQ, dsEmail, dsImap})
             EXPECT_FALSE(dialog->KindButton(listener)->isEnabled());
         EXPECT_TRUE(dialog->KindButton(dsODBC)->isEnabled());
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
     });
     edit.Editor().tbSourcePropertiesClick();
     EXPECT_EQ(edit.Editor().GetRConnection().ConnectionType, dsNone);
@@ -902,7 +902,7 @@ TEST_F(ReaderDialog, AMalformedXmlSourceIsReportedAndTheDialogShown)
         EXPECT_EQ(editor->windowTitle(), "Xml Editor");
         EXPECT_TRUE(editor->TestXml().contains("<orders>"));
         editor->SetXslt(xslt);
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
     });
     test::NamedChild<QCheckBox>(dialog, "cbTransformXML").setChecked(true);
     test::NamedChild<QAction>(dialog, "tbBrowseData").trigger();
@@ -973,7 +973,7 @@ TEST_F(ReaderDialog, BuildConnectionStringEditsTheOleDbTextInTheKeywordGrid)
         auto &keywords = test::NamedChild<TConnectionAttributesGrid>(*grid, "Attributes");
         EXPECT_EQ(keywords.Value("Extended Properties"), "DRIVER={SQLite3};Database=a b.db");
         keywords.SetValue("Password", "pa;ss\"word");
-        grid->OKBtn->click();
+        test::NamedChild<QPushButton>(*grid, "OKBtn").click();
     });
     TReaderConnection c;
     c.ConnectionType = dsOleDb;
@@ -1010,7 +1010,7 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
             ASSERT_NE(browser, nullptr);
             EXPECT_EQ(browser->SqlText(), "select * from customers") << "the opener's text wins";
             Action(*browser);
-            browser->OKBtn->click();
+            test::NamedChild<QPushButton>(*browser, "OKBtn").click();
         });
         test::NamedChild<QAction>(dialog, "tbBrowseData").trigger();
         return dialog.Connection();
@@ -1086,7 +1086,7 @@ protected:
         test::OnNextModal([&](QWidget *Modal) {
             auto &dialog = *qobject_cast<TReaderPropFrm *>(Modal);
             Action(dialog);
-            dialog.OKBtn->click();
+            test::NamedChild<QPushButton>(dialog, "OKBtn").click();
         });
         edit.Editor().tbSourcePropertiesClick();
         Prepared(edit.Editor());

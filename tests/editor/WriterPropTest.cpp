@@ -413,7 +413,7 @@ TEST_F(WriterProp, TheChecksRunInOrderNameWhatIsMissingAndKeepTheDialogOpen)
             Choose(*dialog, c.Kind);
         if (c.Fill)
             c.Fill(*dialog);
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         EXPECT_EQ(Prompts.Errors, QStringList{c.Message});
         EXPECT_EQ(test::NamedChild<QTabWidget>(*dialog, "pc").currentIndex(), c.Page);
         EXPECT_TRUE(dialog->isVisible());
@@ -423,7 +423,7 @@ TEST_F(WriterProp, TheChecksRunInOrderNameWhatIsMissingAndKeepTheDialogOpen)
     dialog->DescriptionIsMandatory = false;
     Choose(*dialog, dtSalesForce);
     Prompts.Errors.clear();
-    dialog->OKBtn->click();
+    test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
     EXPECT_TRUE(Prompts.Errors.isEmpty());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
@@ -440,7 +440,7 @@ TEST_F(WriterProp, AKindWithoutAButtonStaysTheKindItWas)
         EXPECT_FALSE(button->isChecked());
     EXPECT_EQ(dialog->Connection().ConnectionType, dtText);
     EXPECT_EQ(dialog->Connection().TargetFile, "/srv/out.txt");
-    dialog->OKBtn->click();
+    test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
     EXPECT_EQ(Prompts.Errors, QStringList{"Please choose the Data Target Type"});
     // The kinds this build cannot run keep their buttons, disabled, with the reason.
     EXPECT_FALSE(dialog->KindButton(dtSqlServerCE)->isEnabled());
@@ -606,7 +606,7 @@ TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarge
         ASSERT_NE(browser, nullptr);
         ASSERT_EQ(test::NamedChild<QListWidget>(*browser, "lbTables").count(), 1);
         test::NamedChild<QListWidget>(*browser, "lbTables").setCurrentRow(0);
-        browser->OKBtn->click();
+        test::NamedChild<QPushButton>(*browser, "OKBtn").click();
     });
     test::NamedChild<QAction>(*dialog, "tbBrowseData").trigger();
     EXPECT_EQ(test::NamedChild<TZelDropDownComboBox>(*dialog, "cbTarget").currentText(), "\"customers\"");
@@ -619,7 +619,7 @@ TEST_F(WriterProp, BrowseDataAndTheStatementButtonsOpenTheTableBrowserOnTheTarge
         EXPECT_TRUE(browser->SqlText().startsWith("delete", Qt::CaseInsensitive))
             << browser->SqlText().toStdString();
         browser->SetSqlText("delete from customers where id = :F1");
-        browser->OKBtn->click();
+        test::NamedChild<QPushButton>(*browser, "OKBtn").click();
     });
     test::NamedChild<QCheckBox>(*dialog, "cbUserDefinedSQL").setChecked(true);
     dialog->tbEditSQLClick(2);
@@ -742,7 +742,7 @@ protected:
             auto *dialog = qobject_cast<TWriterPropFrm *>(Modal);
             ASSERT_NE(dialog, nullptr);
             Fill(*dialog);
-            dialog->OKBtn->click();
+            test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         });
         Edit->SetScript(text);
         EXPECT_FALSE(Edit->Editor().Model.FieldsList.empty()) << Prompts.Errors.join('\n').toStdString();
@@ -807,7 +807,7 @@ TEST_F(WriterPropRun, ATargetTableTheDatabaseLacksIsSaidSo)
             Choose(*dialog, dtSqLite);
             test::NamedChild<TZelFileNameEdit>(*dialog, "feDatabase").SetText(Dir + "/sample.db");
             test::NamedChild<TZelDropDownComboBox>(*dialog, "cbTarget").setCurrentText(c.Table);
-            dialog->OKBtn->click();
+            test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         });
         Edit->Editor().tbTargetPropertiesClick();
         EXPECT_EQ(Edit->Editor().Model.FieldsList.empty(), c.Said) << c.Table;
@@ -830,7 +830,7 @@ TEST_F(WriterPropRun, APackageWithoutItsTargetKeepsItsMappingWhenTheDialogIsCanc
     const auto blocks = [](const QString &Text) {
         return Text.mid(Text.indexOf("Field="), Text.indexOf("SqlBefore") - Text.indexOf("Field="));
     };
-    test::OnNextModal([](QWidget *Modal) { static_cast<TDlgFrm *>(Modal)->CancelBtn->click(); });
+    test::OnNextModal([](QWidget *Modal) { test::NamedChild<QPushButton>(*Modal, "CancelBtn").click(); });
     Edit->SetScript(text);
     Prompts.Answers.push_back(Dir + "/kept.qpk");
     Edit->Editor().tbSaveAsClick();
@@ -878,7 +878,7 @@ TEST_F(WriterPropRun, TheErrorHandlingOfDataTargetOptionsIsSavedShownAgainAndFol
             test::NamedChild<QTabWidget>(*dialog, "pc")
                 .setCurrentWidget(&test::NamedChild<QWidget>(*dialog, "tsErrorHandling"));
             Action(*dialog);
-            (Ok ? dialog->OKBtn : dialog->CancelBtn)->click();
+            test::NamedChild<QPushButton>(*dialog, Ok ? "OKBtn" : "CancelBtn").click();
         });
     };
     for (const Case &c : cases) {

@@ -144,7 +144,7 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
         test::NamedChild<QRadioButton>(*automap, "rbFieldNumbers").setChecked(true);
         test::NamedChild<QPushButton>(*automap, "GoButton").click();
         grabModal("auto-map")(Modal);
-        automap->CancelBtn->click();
+        test::NamedChild<QPushButton>(*automap, "CancelBtn").click();
     });
     editor.AutoMapDataClick();
 
@@ -153,7 +153,7 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
             auto &grid = test::NamedChild<QTableView>(*Modal, "sg");
             grid.setCurrentIndex(grid.model()->index(TDataPreviewFrm::FixedRows + 1, 5));
             grabModal("data-preview")(Modal);
-            static_cast<TDataPreviewFrm *>(Modal)->OKBtn->click();
+            test::NamedChild<QPushButton>(*Modal, "OKBtn").click();
         },
         [](QWidget *Modal) {
             auto *preview = qobject_cast<TDataPreviewFrm *>(Modal);
@@ -556,7 +556,7 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
     });
     sql.ShowHistory();
     EXPECT_TRUE(shot);
-    browser.CancelBtn->click();
+    test::NamedChild<QPushButton>(browser, "CancelBtn").click();
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();
 }
 

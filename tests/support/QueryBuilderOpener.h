@@ -78,7 +78,7 @@ inline void ExpectQueryBuilderOpener(const std::function<void()> &Open, const st
             EXPECT_FALSE(builder->SleepMode());
             ok = c.Work(*builder);
             built = builder->Sql();
-            (ok ? builder->OKBtn : builder->CancelBtn)->click();
+            test::NamedChild<QPushButton>(*builder, ok ? "OKBtn" : "CancelBtn").click();
         });
         Open();
         EXPECT_TRUE(opened);

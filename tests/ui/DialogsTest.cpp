@@ -127,7 +127,7 @@ TEST_F(Dialogs, EnterRunsTheOkActionExceptInAMultiLineBox)
     }
     {
         TDlgFrm plain;
-        auto *line = new QLineEdit(plain.Panel2);
+        auto *line = new QLineEdit(&test::NamedChild<QWidget>(plain, "Panel2"));
         EXPECT_EQ(RunWithKeys(plain, line, Qt::Key_Return), int(QDialog::Accepted))
             << "no OK action of its own";
     }
@@ -177,7 +177,7 @@ TEST_F(Dialogs, OkTakesTheValueTypedIntoAnOpenGridCell)
                 EXPECT_TRUE(dialog.isVisible());
                 EXPECT_EQ(dialog.Grid->item(0, 0)->text(), "new");
             }
-            dialog.OKBtn->click();
+            test::NamedChild<QPushButton>(dialog, "OKBtn").click();
             if (QApplication::activeModalWidget())
                 static_cast<QDialog *>(QApplication::activeModalWidget())->done(42);
         });
@@ -305,7 +305,7 @@ TEST_F(Dialogs, TabWalksEveryDialogInTheOrderItsFieldsAreShown)
     dialogs.push_back(std::make_unique<TTextSearchDialog>());
     dialogs.push_back(std::make_unique<TTextReplaceDialog>());
     auto plain = std::make_unique<TDlgFrm>();
-    AddFields(plain->Panel2, "plain ");
+    AddFields(&test::NamedChild<QWidget>(*plain, "Panel2"), "plain ");
     dialogs.push_back(std::move(plain));
     auto paged = std::make_unique<TDlgPCFrm>();
     AddFields(&test::NamedChild<QWidget>(*paged, "TS1"), "paged ");

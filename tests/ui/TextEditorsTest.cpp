@@ -135,15 +135,15 @@ TEST_F(TextEditors, TheSqlLogFiltersItsRowsAndFindsInThem)
         ASSERT_NE(dialog, nullptr);
         EXPECT_LE(dialog->height(), dialog->sizeHint().height()) << "no taller than its fields need";
         test::NamedChild<QComboBox>(*dialog, "cbText").setEditText("OK");
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         found << grid.currentIndex();
         // The next match, past the hidden rows (the update's "OK" is filtered out).
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         found << grid.currentIndex();
         test::NamedChild<QComboBox>(*dialog, "cbText").setEditText("nowhere");
-        dialog->OKBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         found << grid.currentIndex();
-        dialog->CancelBtn->click();
+        test::NamedChild<QPushButton>(*dialog, "CancelBtn").click();
     });
     find->trigger();
     ASSERT_EQ(found.size(), 3);

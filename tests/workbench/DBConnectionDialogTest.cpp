@@ -155,9 +155,9 @@ TEST_F(ConnectionDialog, TheKindDecidesThePageAndTheChecks)
     test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("BDE"));
     test::NamedChild<QLineEdit>(dialog, "eName").setText(QStringLiteral("Old tables"));
     test::NamedChild<QComboBox>(dialog, "cbServer").setEditText(QString());
-    dialog.OKBtn->click();
+    test::NamedChild<QPushButton>(dialog, "OKBtn").click();
     test::NamedChild<QComboBox>(dialog, "cbType").setCurrentText(QStringLiteral("SQLite"));
-    dialog.OKBtn->click();
+    test::NamedChild<QPushButton>(dialog, "OKBtn").click();
     EXPECT_EQ(Prompts.Errors, (QStringList{QStringLiteral("Please Fill in driver name"),
                                            QStringLiteral("Please Fill in the Database name")}));
     EXPECT_EQ(dialog.result(), 0);

@@ -74,11 +74,11 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
             test::NamedChild<QComboBox>(*dsn, "cbDriver").setCurrentText(QStringLiteral("SQLite3"));
             test::NamedChild<TConnectionAttributesGrid>(*dsn, "Attributes")
                 .SetValue(QStringLiteral("Database"), database);
-            dsn->OKBtn->click();
+            test::NamedChild<QPushButton>(*dsn, "OKBtn").click();
         });
         test::NamedChild<QPushButton>(admin, "UserAddBtn").click();
         ASSERT_EQ(test::NamedChild<QTreeWidget>(admin, "UserList").topLevelItemCount(), 1);
-        admin.OKBtn->click();
+        test::NamedChild<QPushButton>(admin, "OKBtn").click();
     }
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
     // The driver manager finds the new data source and the driver opens its database.
@@ -96,10 +96,10 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
                       database);
             test::NamedChild<QLineEdit>(*dsn, "eName").setText(QStringLiteral("Sales2"));
             test::NamedChild<QLineEdit>(*dsn, "eDescription").setText(QStringLiteral("The sales"));
-            dsn->OKBtn->click();
+            test::NamedChild<QPushButton>(*dsn, "OKBtn").click();
         });
         test::NamedChild<QPushButton>(admin, "UserConfigureBtn").click();
-        admin.OKBtn->click();
+        test::NamedChild<QPushButton>(admin, "OKBtn").click();
     }
     TOdbcIniFile file(qEnvironmentVariable("ODBCINI"));
     QString error;
@@ -113,7 +113,7 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
         pickFirstUserDataSource(admin);
         test::NamedChild<QPushButton>(admin, "UserRemoveBtn").click();
         EXPECT_EQ(test::NamedChild<QTreeWidget>(admin, "UserList").topLevelItemCount(), 0);
-        admin.CancelBtn->click();
+        test::NamedChild<QPushButton>(admin, "CancelBtn").click();
     }
     ASSERT_TRUE(file.Load(error));
     EXPECT_EQ(file.SectionNames(), QStringList({"Sales2"}));
@@ -121,7 +121,7 @@ TEST_F(OdbcDialogs, AUserDataSourceIsAddedChangedAndRemoved)
         TOdbcAdminFrm admin;
         pickFirstUserDataSource(admin);
         test::NamedChild<QPushButton>(admin, "UserRemoveBtn").click();
-        admin.OKBtn->click();
+        test::NamedChild<QPushButton>(admin, "OKBtn").click();
     }
     ASSERT_TRUE(file.Load(error));
     EXPECT_TRUE(file.SectionNames().isEmpty());
@@ -131,11 +131,11 @@ TEST_F(OdbcDialogs, TheDataSourceChecksComeInOrderAndKeepTheDialogOpen)
 {
     TOdbcDsnDlgFrm dsn({QStringLiteral("SQLite3")}, {QStringLiteral("Taken")});
     QLineEdit &name = test::NamedChild<QLineEdit>(dsn, "eName");
-    dsn.OKBtn->click();
+    test::NamedChild<QPushButton>(dsn, "OKBtn").click();
     name.setText(QStringLiteral("taken"));
-    dsn.OKBtn->click();
+    test::NamedChild<QPushButton>(dsn, "OKBtn").click();
     name.setText(QStringLiteral("Fresh"));
-    dsn.OKBtn->click();
+    test::NamedChild<QPushButton>(dsn, "OKBtn").click();
     EXPECT_EQ(Prompts.Errors,
               QStringList({"Please provide the data source name", "A data source named taken exists already",
                            "Please choose the driver of the data source"}));
@@ -153,7 +153,7 @@ TEST_F(OdbcDialogs, TheBuilderKeepsOnlyAStringTheDriverAccepts)
     builder.SetConnectionString(QStringLiteral("as before"));
 
     // A cancelled grid leaves the memo as it was.
-    test::OnNextModal([](QWidget *Modal) { static_cast<TDlgFrm *>(Modal)->CancelBtn->click(); });
+    test::OnNextModal([](QWidget *Modal) { test::NamedChild<QPushButton>(*Modal, "CancelBtn").click(); });
     builder.BuildForDriver(QStringLiteral("SQLite3"));
     EXPECT_EQ(builder.ConnectionString(), "as before");
 
@@ -165,11 +165,11 @@ TEST_F(OdbcDialogs, TheBuilderKeepsOnlyAStringTheDriverAccepts)
         auto &keywords = test::NamedChild<TConnectionAttributesGrid>(*grid, "Attributes");
         keywords.SetValue(QStringLiteral("Database"),
                           QDir(FDir).filePath(QStringLiteral("no/such/dir/x.db")));
-        grid->OKBtn->click();
+        test::NamedChild<QPushButton>(*grid, "OKBtn").click();
         stayedOpen = grid->isVisible();
         EXPECT_FALSE(Prompts.Errors.isEmpty());
         keywords.SetValue(QStringLiteral("Database"), database);
-        grid->OKBtn->click();
+        test::NamedChild<QPushButton>(*grid, "OKBtn").click();
         // A grid still open failed its check: the test fails rather than waits.
         if (grid->isVisible()) {
             ADD_FAILURE() << Prompts.Errors.join('\n').toStdString();
@@ -207,7 +207,7 @@ TEST_F(OdbcDialogs, ANewOleDbStringStartsFromTheUsualKeywords)
                                                {"User ID", ""},
                                                {"Password", ""},
                                                {"Initial Catalog", ""}}));
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
     });
     // Keywords left empty are not written.
     EXPECT_EQ(ShowOleDbConnectionEditor(QString()), "Provider=MSDASQL");

@@ -341,7 +341,7 @@ TEST_F(QbDataPage, OkWithoutLeavingTheEditorReturnsTheTypedText)
         editor->setFocus();
         editor->selectAll();
         QTest::keyClicks(editor, typed);
-        builder->OKBtn->click();
+        test::NamedChild<QPushButton>(*builder, "OKBtn").click();
     });
     EXPECT_EQ(BuildSqlWithQueryBuilder(Connection, QStringLiteral("SELECT 1")), typed);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();

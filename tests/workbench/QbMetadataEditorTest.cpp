@@ -61,7 +61,7 @@ TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
         editor->AddField(QStringLiteral("total"));
         // A second field of one name is refused, and the editor stays open.
         editor->AddField(QStringLiteral("TOTAL"));
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
         EXPECT_EQ(Prompts.Errors,
                   QStringList{QStringLiteral("\"big_orders\" has two fields named \"TOTAL\".")});
         EXPECT_TRUE(editor->isVisible());
@@ -70,7 +70,7 @@ TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
         test::NamedChild<QPushButton>(*editor, "btDeleteField").click();
         Prompts.Answers = {file};
         test::NamedChild<QPushButton>(*editor, "btSave").click();
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
     });
     test::NamedChild<QAction>(builder, "tbMetadata").trigger();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
@@ -109,7 +109,7 @@ TEST_F(QbMetadata, ATableDescribedOfflineIsWhatTheBuilderBuildsOn)
         ASSERT_TRUE(editor);
         editor->LoadFromFile(file);
         EXPECT_EQ(test::NamedChild<QTableWidget>(*editor, "gObjects").rowCount(), 2);
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
     });
     test::NamedChild<QAction>(builder, "tbMetadata").trigger();
     EXPECT_EQ(Prompts.Errors.size(), 1);
@@ -157,7 +157,7 @@ TEST_F(QbMetadata, EachKindOfObjectInTheFileIsListedAddedAndSavedBack)
                       QLatin1String(cases[r].Caption));
         Prompts.Answers = {saved};
         test::NamedChild<QPushButton>(*editor, "btSave").click();
-        editor->OKBtn->click();
+        test::NamedChild<QPushButton>(*editor, "OKBtn").click();
     });
     test::NamedChild<QAction>(builder, "tbMetadata").trigger();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
@@ -173,7 +173,7 @@ TEST_F(QbMetadata, EachKindOfObjectInTheFileIsListedAddedAndSavedBack)
             EXPECT_EQ(list.item(0)->text(), QStringLiteral("hr.") + name);
         }
         test::NamedChild<QListWidget>(*window, "lbSynonyms").item(0)->setSelected(true);
-        window->OKBtn->click();
+        test::NamedChild<QPushButton>(*window, "OKBtn").click();
     });
     test::NamedChild<QAction>(builder, "tbAddObject").trigger();
     // A synonym is read like a table, with the fields the file gives it.
@@ -225,7 +225,7 @@ TEST_F(QbMetadata, TheAddObjectWindowAddsTheObjectsChosenInIt)
         EXPECT_EQ(test::NamedChild<QListWidget>(*window, "lbViews").count(), 1);
         test::NamedChild<QListWidget>(*window, "lbTables").item(0)->setSelected(true);
         test::NamedChild<QListWidget>(*window, "lbTables").item(1)->setSelected(true);
-        window->OKBtn->click();
+        test::NamedChild<QPushButton>(*window, "OKBtn").click();
     });
     test::NamedChild<QAction>(builder, "tbAddObject").trigger();
     ASSERT_EQ(builder.Query().Tables.size(), 2u);
@@ -239,7 +239,7 @@ TEST_F(QbMetadata, TheAddObjectWindowAddsTheObjectsChosenInIt)
         auto *window = qobject_cast<TQbAddObjectDialog *>(Dialog);
         ASSERT_TRUE(window);
         test::NamedChild<QListWidget>(*window, "lbViews").item(0)->setSelected(true);
-        window->CancelBtn->click();
+        test::NamedChild<QPushButton>(*window, "CancelBtn").click();
     });
     test::NamedChild<QAction>(builder, "tbAddObject").trigger();
     EXPECT_EQ(builder.Query().Tables.size(), 2u);

@@ -344,7 +344,7 @@ TEST_F(QbUnionDialog, ACompactEditionSourceOpensWithTheSqliteSyntax)
         ASSERT_TRUE(builder);
         caption = test::NamedChild<QComboBox>(*builder, "cbSyntaxProvider").currentText();
         test::NamedChild<TTextEditorFrame>(*builder, "editSQL").SetText(QStringLiteral("SELECT a FROM t"));
-        builder->OKBtn->click();
+        test::NamedChild<QPushButton>(*builder, "OKBtn").click();
     });
     // OK without leaving the editor returns the text typed.
     EXPECT_EQ(BuildSqlWithQueryBuilder(ce, QStringLiteral("SELECT 1")), QStringLiteral("SELECT a FROM t"));

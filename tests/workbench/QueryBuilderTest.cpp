@@ -559,7 +559,7 @@ TEST_F(QueryBuilder, ItsOptionsAreKeptInTheSettingsFolder)
     ASSERT_TRUE(builder.AddObject(QString(), QStringLiteral("customers")));
     test::OnNextModal([](QWidget *Dialog) {
         Dialog->findChild<QCheckBox *>(QStringLiteral("cbQuoteAll"))->setChecked(true);
-        static_cast<TDlgFrm *>(Dialog)->OKBtn->click();
+        test::NamedChild<QPushButton>(*Dialog, "OKBtn").click();
     });
     test::NamedChild<QAction>(builder, "tbProperties").trigger();
     EXPECT_EQ(builder.Sql(), QStringLiteral("SELECT *\nFROM \"customers\""));

@@ -458,7 +458,7 @@ TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheB
     EXPECT_TRUE(Browser->isVisible());
     Sql->SetSqlText(QStringLiteral("select 'edited'"));
     EXPECT_TRUE(Browser->SqlTextChanged());
-    Browser->OKBtn->click();
+    test::NamedChild<QPushButton>(*Browser, "OKBtn").click();
     EXPECT_FALSE(Browser->isVisible());
 
     TTableBrowserFrm second;
@@ -466,12 +466,12 @@ TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheB
     second.show();
     EXPECT_EQ(second.SqlText(), QStringLiteral("select 'second'"));
     EXPECT_FALSE(second.SqlTextChanged());
-    second.CancelBtn->click();
+    test::NamedChild<QPushButton>(second, "CancelBtn").click();
 
     TTableBrowserFrm third;
     third.show();
     EXPECT_EQ(third.SqlText(), QStringLiteral("select 'second'"));
-    third.CancelBtn->click();
+    test::NamedChild<QPushButton>(third, "CancelBtn").click();
 }
 
 // The browser opens on its SQL editor, the history on its list; Tab walks both in the order their
@@ -563,7 +563,7 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     EXPECT_FALSE(groups.Grouped());
 
     // The check is kept with the browser's settings and shows the panel again.
-    Browser->OKBtn->click();
+    test::NamedChild<QPushButton>(*Browser, "OKBtn").click();
     Browser = std::make_unique<TTableBrowserFrm>();
     Browser->show();
 
@@ -571,12 +571,12 @@ TEST_P(SqliteWorkbenchTest, TheGroupingPanelIsStoredAndItsLevelsGoWithTheResultA
     EXPECT_TRUE(test::NamedChild<TZelGroupedGrid>(*Browser, "gridGroups").Panel()->isVisible());
     test::NamedChild<QAction>(*Browser, "tbShowGroupping").trigger();
     EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(*Browser, "gridGroups").Panel()->isVisible());
-    Browser->OKBtn->click();
+    test::NamedChild<QPushButton>(*Browser, "OKBtn").click();
     TTableBrowserFrm third;
     third.show();
     EXPECT_FALSE(test::NamedChild<QAction>(third, "tbShowGroupping").isChecked());
     EXPECT_FALSE(test::NamedChild<TZelGroupedGrid>(third, "gridGroups").Panel()->isVisible());
-    third.CancelBtn->click();
+    test::NamedChild<QPushButton>(third, "CancelBtn").click();
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
 }
 
