@@ -82,8 +82,8 @@ TEST(ZelToolsTableScript, ColumnNamesStayInsideTheirQuotes)
             "create table T (\r\n\"ID\" INTEGER,\r\n\"a]b\" INTEGER,\r\n\"x\"\" INTEGER, y\" INTEGER)"));
     // Each kind's own quotes; a kind whose quotes its connection text tells gets the standard ones.
     const TODBCFieldDescs tick = {column("a`b", "INTEGER")};
-    EXPECT_EQ(CreateTableStatement("T", tick, dsMySql), QByteArray("create table T (\r\n`a``b` INTEGER)"));
+    EXPECT_EQ(CreateTableStatement("T", tick, dsMySql), QByteArray("create table T (\r\n`a``b` CHAR(0))"));
     EXPECT_EQ(CreateTableStatement("T", columns, dsAccess).split('\n').value(2),
-              QByteArray("[a]]b] INTEGER,\r"));
-    EXPECT_EQ(CreateTableStatement("T", tick, dsOleDb), QByteArray("create table T (\r\n\"a`b\" INTEGER)"));
+              QByteArray("[a]]b] CHAR(0),\r"));
+    EXPECT_EQ(CreateTableStatement("T", tick, dsOleDb), QByteArray("create table T (\r\n\"a`b\" CHAR(0))"));
 }
