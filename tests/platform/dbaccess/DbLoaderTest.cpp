@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DbLoaderTest,
 
 TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
     try {
         db->ExecDirect(QStringLiteral("drop table dba_binary"));
     } catch (const EDbError &) {
@@ -180,9 +180,9 @@ TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
 // of the refused start with the next batch.
 TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
-    std::unique_ptr<TDbConnection> locker = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
+    std::unique_ptr<TDbConnection> locker = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
     const QString table = TestTable("dba_pgstart");
     for (const bool textMode : {true, false}) {
         SCOPED_TRACE(textMode ? "text" : "binary");
@@ -267,8 +267,8 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
 
 TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
 {
-    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(*fb));
+    FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(fb.Kind, LogonOf(fb.Server));
     const QString table = TestTable("dba_fbcommit");
     try {
         db->ExecDirect(QStringLiteral("drop table ") + table);
