@@ -9,6 +9,9 @@
 #   MariaDB, of UPSERT_ROWS rows     vs  the merge a user would write: the rows loaded into a staging
 #                                        table by the native tool, then one INSERT ... ON CONFLICT DO
 #                                        UPDATE / ON DUPLICATE KEY UPDATE, UPDATE ... FROM, DELETE ... USING
+#   add or update into Firebird (half the keys present) of UPSERT_ROWS rows  vs  one MERGE from a
+#                                        staging table run by isql-fb (the staging table is filled
+#                                        beforehand, untimed: Firebird has no native bulk loader)
 #   PostgreSQL and SQLite sources of ROWS rows x 8 columns read into a counting consumer
 #   (bench/NativeSourceCount)                                          vs  psql \copy to /dev/null, sqlite3 -csv
 # and the engine's peak memory with a tenth of the rows and with all of them (a plain add into SQLite,
@@ -16,7 +19,7 @@
 # native tool loaded (the same rows, the same values: checksums of the ordered rows).
 #
 # Usage: bench/dbaccess-vs-native.sh [BUILD_DIR] [ROWS] [UPSERT_ROWS]
-# PostgreSQL and MariaDB are started by tests/servers in a folder of this run, on 127.0.0.1.
+# PostgreSQL, MariaDB and Firebird are started by tests/servers in a folder of this run, on 127.0.0.1.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -117,10 +120,12 @@ mkdir -p "$servers/odbc/odbc.d"
 stop_servers() {
     bash "$root/tests/servers/pg-stop.sh" "$servers" > /dev/null 2>&1 || true
     bash "$root/tests/servers/mariadb-stop.sh" "$servers" > /dev/null 2>&1 || true
+    bash "$root/tests/servers/firebird-stop.sh" "$servers" > /dev/null 2>&1 || true
 }
 trap stop_servers EXIT
 bash "$root/tests/servers/pg-start.sh" "$servers" > /dev/null
 bash "$root/tests/servers/mariadb-start.sh" "$servers" > /dev/null
+bash "$root/tests/servers/firebird-start.sh" "$servers" > /dev/null
 
 # --- PostgreSQL -----------------------------------------------------------------------------------
 eval "$(sed 's/^/pg_/' "$servers/postgres.env")"
@@ -219,6 +224,36 @@ measure my-update-native "${myl[@]}" -e "$(my_stage "UPDATE keyed JOIN stage ON 
 measure my-delete-native "${myl[@]}" -e "$(my_stage "DELETE keyed FROM keyed JOIN stage ON keyed.id = stage.id")"
 check_count "$(my -N -e 'SELECT count(*) FROM keyed')" "the MariaDB native delete" 0
 
+# --- Firebird -------------------------------------------------------------------------------------
+eval "$(sed 's/^/fb_/' "$servers/firebird.env")"
+fb_db="$fb_host/$fb_port:$fb_database"
+fb() { isql-fb -q -user "$fb_user" -password "$fb_password" "$fb_db" "$@"; }
+# DAY is a reserved word of Firebird's: the column is named quoted, and the packages name the
+# columns as the catalogue keeps them, upper-cased.
+fb_table=$(echo "${table_sql//bench/keyed}" | sed 's/INTEGER PRIMARY KEY/INTEGER NOT NULL PRIMARY KEY/; s/ day / "DAY" /')
+printf '%s\n' "$fb_table" "${fb_table//keyed/stage}" "commit;" | fb
+make_package fb-stage.qpk keyed.csv INTERBASE "$fb_host" "$fb_port" "$fb_db" "$fb_user" "$fb_password" STAGE ADD
+make_package fb-ADDUPDATE.qpk keyed.csv INTERBASE "$fb_host" "$fb_port" "$fb_db" "$fb_user" "$fb_password" \
+    KEYED ADDUPDATE
+sed -i 's/^Field=\(.*\)/Field=\U\1/' fb-stage.qpk fb-ADDUPDATE.qpk
+# The staging table holds the keyed rows; the target is refilled from it with the even keys.
+"$runner" fb-stage.qpk > /dev/null
+fb_half() { printf '%s\n' "delete from keyed;" "insert into keyed select * from stage where mod(id, 2) = 0;" \
+    "commit;" | fb; }
+fb_count() { echo "set heading off; select count(*) from keyed;" | fb | tr -d ' \n'; }
+fb_sum() { echo "set heading off; set width note 60; select * from keyed order by id;" | fb | md5sum | cut -d' ' -f1; }
+fb_half
+measure fb-addupdate "$runner" fb-ADDUPDATE.qpk
+check_count "$(fb_count)" "the Firebird add or update" "$upsert_rows"
+fb_engine_sum=$(fb_sum)
+fb_half
+fb_names=$(echo $columns | sed 's/ /, /g; s/day/"DAY"/')
+printf '%s\n' "MERGE INTO keyed k USING stage s ON k.id = s.id" \
+    "WHEN MATCHED THEN UPDATE SET $(set_from s | sed 's/day=s.day/"DAY"=s."DAY"/')" \
+    "WHEN NOT MATCHED THEN INSERT ($fb_names) VALUES (s.${fb_names//, /, s.});" "commit;" > fb-merge.sql
+measure fb-merge isql-fb -q -user "$fb_user" -password "$fb_password" -i fb-merge.sql "$fb_db"
+same_table "add or update Firebird" "$(fb_sum)" "$fb_engine_sum"
+
 # --- Report ---------------------------------------------------------------------------------------
 # ratio_row LABEL ENGINE-RATE NATIVE-LABEL NATIVE-RATE: one line of the report.
 ratio_row() {
@@ -245,6 +280,8 @@ for server in sqlite:SQLite pg:PostgreSQL my:MariaDB; do
     keyed "update ${server#*:}" "${server%%:*}-update" "${server%%:*}-update-native"
     keyed "delete ${server#*:}" "${server%%:*}-delete" "${server%%:*}-delete-native"
 done
+ratio_row "add/update Firebird" "$(rate fb-addupdate "$upsert_rows")" "staging table + isql-fb MERGE" \
+    "$(rate fb-merge "$upsert_rows")"
 report "PostgreSQL source" pg-read pg-read-native "psql \\copy to /dev/null"
 report "SQLite source" sqlite-read sqlite-read-native "sqlite3 -csv"
 echo "Engine peak memory (SQLite): $(peak sqlite-small) KiB with $((rows / 10)) rows, $(peak sqlite-engine) KiB with $rows rows"

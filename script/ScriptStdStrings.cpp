@@ -1,5 +1,7 @@
 #include "script/ScriptStandardUnits.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <algorithm>
 
 #ifdef __SSE2__
@@ -144,6 +146,7 @@ bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly
 {
     if (!Text.isText())
         return setAsciiCaseOfConverted<Upper>(Result, Text, AsciiOnly);
+    FERROLIN_ASSERT(&Result != &Text, "a case change writes its result apart from its argument");
     const QString &s = Text.text();
     constexpr char16_t first = Upper ? u'a' : u'A';
     constexpr char16_t shift = Upper ? char16_t(-32) : char16_t(32);
@@ -151,62 +154,49 @@ bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly
     const auto changes = [](char16_t C) { return char16_t(C - first) <= 25; };
     const char16_t *in = reinterpret_cast<const char16_t *>(s.constData());
     const qsizetype n = s.size();
+    // Most texts have a letter to change, so every text is written in one pass, and one without
+    // such a letter is the argument's own text after all.
+    char16_t *to = reinterpret_cast<char16_t *>(ScriptTextOfLength(Result.textToFill(), n));
     // The bits of all characters together show whether one is beyond ASCII.
     char16_t bits = 0;
-    qsizetype start = 0;
+    bool changed = false;
+    qsizetype i = 0;
 #ifdef __SSE2__
-    // Eight characters at a time: a letter to change is one whose distance from the first letter,
-    // less 25 with saturation, is zero.
-    const __m128i zero = _mm_setzero_si128();
-    __m128i wideBits = zero;
-    const auto letters = [zero](__m128i V) {
-        return _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(V, _mm_set1_epi16(short(first))), _mm_set1_epi16(25)), zero);
-    };
-    const auto load = [](const char16_t *P) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(P)); };
-    for (; start + 8 <= n; start += 8) {
-        const __m128i v = load(in + start);
-        if (_mm_movemask_epi8(letters(v)) != 0)
-            break;
-        wideBits = _mm_or_si128(wideBits, v);
+    if (n >= 8) {
+        // Eight characters at a time: a letter to change is one whose distance from the first
+        // letter, less 25 with saturation, is zero.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i wideBits = zero, wideChanged = zero;
+        const auto convert = [&](qsizetype At) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + At));
+            const __m128i letters = _mm_cmpeq_epi16(
+                _mm_subs_epu16(_mm_sub_epi16(v, _mm_set1_epi16(short(first))), _mm_set1_epi16(25)), zero);
+            wideBits = _mm_or_si128(wideBits, v);
+            wideChanged = _mm_or_si128(wideChanged, letters);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + At),
+                             _mm_add_epi16(v, _mm_and_si128(letters, _mm_set1_epi16(short(shift)))));
+        };
+        for (; i + 8 <= n; i += 8)
+            convert(i);
+        // The last characters as the last eight, again: they are read from the argument, so
+        // converting some twice does no harm.
+        if (i < n)
+            convert(n - 8);
+        i = n;
+        changed = _mm_movemask_epi8(wideChanged) != 0;
+        if (_mm_movemask_epi8(
+                _mm_cmpeq_epi16(_mm_and_si128(wideBits, _mm_set1_epi16(short(0xFF80))), zero)) != 0xFFFF)
+            bits |= 0x80;
     }
 #endif
-    for (; start < n && !changes(in[start]); ++start)
-        bits |= in[start];
-    if (start < n) {
-        QString &out = Result.textToFill();
-        char16_t *to = reinterpret_cast<char16_t *>(ScriptTextOfLength(out, n));
-        ScriptCopyChars(reinterpret_cast<const QChar *>(in), start, reinterpret_cast<QChar *>(to));
-        qsizetype i = start;
-#ifdef __SSE2__
-        if (n >= 8) {
-            const auto convert = [&](qsizetype At) {
-                const __m128i v = load(in + At);
-                wideBits = _mm_or_si128(wideBits, v);
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(to + At),
-                                 _mm_add_epi16(v, _mm_and_si128(letters(v), _mm_set1_epi16(short(shift)))));
-            };
-            for (; i + 8 <= n; i += 8)
-                convert(i);
-            // The last characters as the last eight, again: characters that do not change stay as
-            // they are, so converting some twice does no harm.
-            if (i < n)
-                convert(n - 8);
-            i = n;
-        }
-#endif
-        for (; i < n; ++i) {
-            const char16_t c = in[i];
-            bits |= c;
-            to[i] = char16_t(c + (changes(c) ? shift : 0));
-        }
+    for (; i < n; ++i) {
+        const char16_t c = in[i];
+        const bool change = changes(c);
+        bits |= c;
+        changed = changed || change;
+        to[i] = char16_t(c + (change ? shift : 0));
     }
-#ifdef __SSE2__
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(wideBits, _mm_set1_epi16(short(0xFF80))), zero)) !=
-        0xFFFF)
-        bits |= 0x80;
-#endif
-    if (start == n) {
+    if (!changed) {
         if (AsciiOnly && bits >= 0x80)
             return false;
         Result = Text;

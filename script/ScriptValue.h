@@ -15,12 +15,12 @@
 // that writes its text result into textToFill() reuses it: the working values of a compiled script
 // then build the same results row after row without allocating.
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelTypes.h"
 
 #include <QString>
 
 #include <cstring>
-#include <type_traits>
 
 namespace ferrolin {
 
@@ -223,11 +223,9 @@ public:
     // must stay unchanged for as long as the value and its copies are read.
     void borrowChars(const QChar *Data, qsizetype Length)
     {
-        FView = QString(QStringPrivate(
-            nullptr, const_cast<char16_t *>(reinterpret_cast<const char16_t *>(Data)), Length));
+        setView(Data, Length);
         FKind = svkText;
         FBorrowed = true;
-        FData.AsText = &FView;
     }
     // A text borrowed from a text that stays unchanged for the whole run: a constant, a text of the
     // row, or a part of one. Parts of it may be borrowed in turn.
@@ -255,9 +253,14 @@ private:
     static const QString &emptyText();
     // A text borrowed as a view of characters, which the value holds itself (so a copy holds its own).
     bool isView() const { return FKind == svkText && FBorrowed && FData.AsText == &FView; }
-    void takeView(const TScriptValue &Other)
+    void takeView(const TScriptValue &Other) { setView(Other.FView.constData(), Other.FView.size()); }
+    // The view is written in place: it never holds a buffer, so there is none to share or release.
+    void setView(const QChar *Data, qsizetype Length)
     {
-        FView = Other.FView;
+        QStringPrivate &view = FView.data_ptr();
+        FERROLIN_ASSERT(!view.d_ptr(), "a view of borrowed characters holds no buffer");
+        view.ptr = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(Data));
+        view.size = Length;
         FData.AsText = &FView;
     }
 
@@ -298,24 +301,26 @@ inline decltype(auto) ScriptWithText(const TScriptValue &Value, TAction &&Action
 // library's copy of 16 to 31 bytes cost far more during a run (a calculation giving an 8-character
 // constant took 140 instead of 17 ns a row; a vzeroupper before the copy took the cost away, so the
 // processor's upper vector state, left in use by something else, is what makes it slow).
+// Two moves of Size bytes that may overlap, which cover every length from Size to twice it.
+template<size_t Size>
+Q_ALWAYS_INLINE void ScriptTwoMoves(const char *From, size_t Bytes, char *To)
+{
+    std::memcpy(To, From, Size);
+    std::memcpy(To + Bytes - Size, From + Bytes - Size, Size);
+}
 Q_ALWAYS_INLINE void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *To)
 {
     const char *from = reinterpret_cast<const char *>(From);
     char *to = reinterpret_cast<char *>(To);
     const size_t bytes = size_t(Count) * sizeof(QChar);
-    // Two moves of one size that may overlap cover every length from that size to twice it.
-    const auto twoMoves = [&](auto Size) {
-        std::memcpy(to, from, Size);
-        std::memcpy(to + bytes - Size, from + bytes - Size, Size);
-    };
     if (bytes > 32)
         std::memcpy(to, from, bytes);
     else if (bytes >= 16)
-        twoMoves(std::integral_constant<size_t, 16>());
+        ScriptTwoMoves<16>(from, bytes, to);
     else if (bytes >= 8)
-        twoMoves(std::integral_constant<size_t, 8>());
+        ScriptTwoMoves<8>(from, bytes, to);
     else if (bytes >= 4)
-        twoMoves(std::integral_constant<size_t, 4>());
+        ScriptTwoMoves<4>(from, bytes, to);
     else if (bytes == 2)
         std::memcpy(to, from, 2);
 }

@@ -106,6 +106,12 @@ TZELFieldDefs TIBImporterDM::ProcedureFields(const QString &TableName)
     return fields;
 }
 
+QStringList TIBImporterDM::AddOrUpdateStatements()
+{
+    // The connection's batch runs the insert only when the update found no row.
+    return {FStatements.UpdateSQL, FStatements.InsertSQL};
+}
+
 QString TIBImporterDM::ProcedureCall(int Count)
 {
     return QStringLiteral("EXECUTE PROCEDURE ") + FStatements.QuotedTarget() +

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Firebird (InterBase) writer: the native writer with Firebird's system tables as its
-// catalogue, and stored procedures run with EXECUTE PROCEDURE.
+// catalogue, and stored procedures run with EXECUTE PROCEDURE. Add or update, update and delete by
+// the generated statements go in batches of blocks of rows (TFbConnection::PrepareBatch).
 
 #include "writers/UnImporterDMUn.h"
 
@@ -16,6 +17,7 @@ public:
 
 protected:
     QStringList TableKeyColumns(const QString &TableName) override;
+    QStringList AddOrUpdateStatements() override;
     TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) override;
     QString ProcedureCall(int Count) override;
     TZELFieldDefs ProcedureFields(const QString &TableName) override;

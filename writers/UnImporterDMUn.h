@@ -14,7 +14,7 @@
 // Firebird, where a statement that takes effect alone costs a commit, these rows are grouped into
 // transactions of at most StatementGroupRows rows, committed when a row fails, before the SQL
 // after, at an abort and at the end: what a finished or aborted load has written is what it
-// counted. On PostgreSQL and MariaDB, add or update, update and delete by the generated
+// counted. On PostgreSQL, MariaDB and Firebird, add or update, update and delete by the generated
 // statements go in batches of KeyedBatchRows rows without a round trip per row (TDbBatch): each
 // row runs in source order and decides by its key on the server, in one statement (add or update:
 // the update, and the insert when the update found no row), so a row sees what the rows before it
@@ -66,7 +66,7 @@ public:
 
     // Rows of statement mode committed together on SQLite and Firebird.
     static constexpr int StatementGroupRows = 10000;
-    // Rows of add or update, update and delete sent at once to PostgreSQL and MariaDB.
+    // Rows of add or update, update and delete sent at once to PostgreSQL, MariaDB and Firebird.
     static constexpr int KeyedBatchRows = 2000;
     // Rows of add or update, update and delete that run as a whole where the server can.
     static constexpr int WholeBatchRows = 5000;

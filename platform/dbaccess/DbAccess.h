@@ -345,9 +345,10 @@ public:
 
     // A batch that runs Statements for every row, the statements' markers naming the row's
     // parameters (the same name in two statements is one parameter), BatchRows rows to a
-    // transaction. Null where the backend runs rows one at a time (Firebird, which has no round
+    // transaction. Null where the backend runs rows one at a time (SQLite, which has no round
     // trip to save). With Keyed described, batches run as a whole where the backend can
-    // (TDbKeyedRows); Statements stay the rows' way when a batch cannot.
+    // (TDbKeyedRows); Statements stay the rows' way when a batch cannot. Firebird takes keyed rows
+    // only (null without Keyed): its rows' way is a block of one row that does what Statements do.
     virtual std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
                                                    const TDbKeyedRows &Keyed);
 

@@ -109,4 +109,41 @@ struct TEncodedBatch
     }
 };
 
+// The run of one batch of keyed rows as a whole on a thread of its own while the next batch is
+// built (TDbRowBatch's SendWhole and RunWhole): Start runs Work, which fills the rows' counts it is
+// given and says whether the batch was written; Take waits for that and hands the counts over;
+// Drop waits and forgets a failure (the load broke off, and the batch on its way is dropped).
+class TBackgroundWhole
+{
+public:
+    using TCounts = std::vector<std::vector<qint64>>;
+
+    template<typename Work>
+    void Start(Work &&W)
+    {
+        FWork = RunInBackground([this, W] { return W(FCounts); });
+    }
+    bool Running() const { return FWork.valid(); }
+    bool Take(TCounts &Counts)
+    {
+        const bool done = FWork.get();
+        Counts.swap(FCounts);
+        return done;
+    }
+    void Drop()
+    {
+        if (!FWork.valid())
+            return;
+        try {
+            FWork.get();
+        } catch (const EZelError &) {
+            // Nothing of it is reported: its rows keep no verdict.
+        }
+    }
+
+private:
+    std::future<bool> FWork;
+    TCounts FCounts;
+};
+
 } // namespace ferrolin

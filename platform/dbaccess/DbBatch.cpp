@@ -204,6 +204,17 @@ void TDbRowBatch::SettleSent()
     RunRows(rows);
 }
 
+bool TDbRowBatch::RunWhole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts)
+{
+    return FBackground.Running() ? FBackground.Take(Counts) : Whole(Rows, Counts);
+}
+
+void TDbRowBatch::SendWhole(const std::deque<TRow> &Rows)
+{
+    if (FInBackground)
+        FBackground.Start([this, &Rows](TBackgroundWhole::TCounts &Counts) { return Whole(Rows, Counts); });
+}
+
 void TDbRowBatch::Recycle(TRow &Row)
 {
     // A blob's bytes are shared with the value bound, and a moved row has no buffers left.

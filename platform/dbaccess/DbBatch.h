@@ -8,6 +8,7 @@
 // the next is built; a batch it cannot run so runs row by row as above.
 
 #include "platform/dbaccess/DbAccess.h"
+#include "platform/dbaccess/DbBackground.h"
 
 #include <deque>
 
@@ -84,11 +85,18 @@ protected:
     // Runs Rows as a whole in one transaction; false when the server refused it (nothing of it
     // stays written), and the rows then run row by row. Counts: each row's, as Run gives them.
     // Raises EDbError when the connection cannot go on.
-    virtual bool RunWhole(const std::deque<TRow> &, std::vector<std::vector<qint64>> &) { return false; }
+    // By default: Whole, or the outcome of the Whole that SendWhole started.
+    virtual bool RunWhole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts);
     // May send Rows to be run as a whole while the next batch is built; RunWhole then takes the
     // server's answer. Nothing else runs on the connection in between, and Rows stay as they are
-    // until RunWhole has returned.
-    virtual void SendWhole(const std::deque<TRow> &) {}
+    // until RunWhole has returned. By default Whole runs on a thread of its own where the backend
+    // asked for it (WholeInBackground).
+    virtual void SendWhole(const std::deque<TRow> &Rows);
+    // Runs Rows as a whole, as RunWhole does, on whichever thread calls it.
+    virtual bool Whole(const std::deque<TRow> &, std::vector<std::vector<qint64>> &) { return false; }
+    void WholeInBackground() { FInBackground = true; }
+    // Waits for a Whole on its way and forgets its failure (the load broke off): for Close.
+    void DropWhole() { FBackground.Drop(); }
     // Batches run as a whole first (RunWhole), of this many rows.
     void RunAsWhole(int Rows) { FWholeRows = Rows; }
     bool AsWhole() const { return FWholeRows > 0; }
@@ -120,6 +128,8 @@ private:
     bool FStopped = false;
     qsizetype FWholeRows = 0;
     qsizetype FWaitingBytes = 0;
+    bool FInBackground = false;
+    TBackgroundWhole FBackground;
     // Rows taken out of the queues above to run, without their verdict yet: a run that raises
     // (the connection is gone) leaves them pending, never written nor refused.
     qsizetype FRunning = 0;

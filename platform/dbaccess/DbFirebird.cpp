@@ -1,9 +1,13 @@
 #include "platform/dbaccess/DbFirebird.h"
 
+#include "platform/dbaccess/DbBackground.h"
+#include "platform/dbaccess/DbBatch.h"
+
 #include "foundation/ZelAssert.h"
 
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace ferrolin {
@@ -12,6 +16,8 @@ namespace {
 
 constexpr unsigned short Dialect = SQL_DIALECT_V6;
 constexpr short Utf8CharSet = 4;
+// The room of a text bound to a parameter that is not text (a number or a date as text).
+constexpr int MinTextRoom = 64;
 
 // An XSQLDA of N variables, with one data area and one null indicator per variable.
 class TSqlda
@@ -274,12 +280,15 @@ public:
     XSQLVAR &Out(int I) { return FOut.Var(I); }
     const XSQLVAR &OriginalIn(int I) const { return FOriginalTypes[static_cast<size_t>(I)]; }
 
+    // A null keeps the type the parameter was last given (at first its own): the server parses
+    // the layout of the parameters again whenever it changes from one execution to the next.
     void SetNull(int I)
     {
         XSQLVAR &v = FIn.Var(I);
-        v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
-        v.sqllen = 0;
-        FIn.Area(I, 2);
+        if (!v.sqldata) {
+            v.sqltype = static_cast<ISC_SHORT>(OriginalIn(I).sqltype | 1);
+            FIn.Area(I, v.sqllen + ((v.sqltype & ~1) == SQL_VARYING ? 2 : 0));
+        }
         FIn.Null(I) = -1;
         FBlobs.erase(I);
     }
@@ -360,11 +369,16 @@ public:
             Utf8.truncate(10);
         XSQLVAR &v = FIn.Var(I);
         const int length = static_cast<int>(qMin<qsizetype>(Utf8.size(), 32765));
+        // The room of a text is its column's where the text fits, so that texts of other lengths
+        // keep the parameters' layout; only the text's own bytes travel.
+        const XSQLVAR &original = OriginalIn(I);
+        const bool text = (original.sqltype & ~1) == SQL_VARYING || (original.sqltype & ~1) == SQL_TEXT;
+        const int room = qMax(length, text ? int(original.sqllen) : MinTextRoom);
         v.sqltype = static_cast<ISC_SHORT>(SQL_VARYING | 1);
         v.sqlscale = 0;
         v.sqlsubtype = Utf8CharSet;
-        v.sqllen = static_cast<ISC_SHORT>(length);
-        char *area = FIn.Area(I, length + 2);
+        v.sqllen = static_cast<ISC_SHORT>(room);
+        char *area = FIn.Area(I, room + 2);
         const ISC_USHORT l = static_cast<ISC_USHORT>(length);
         std::memcpy(area, &l, 2);
         std::memcpy(area + 2, Utf8.constData(), static_cast<size_t>(length));
@@ -464,6 +478,15 @@ public:
     }
 
     bool OutNull(int I) { return (Out(I).sqltype & 1) && *Out(I).sqlind < 0; }
+
+    // The value of an INTEGER output column.
+    qint64 OutInteger(int I)
+    {
+        FERROLIN_ASSERT((Out(I).sqltype & ~1) == SQL_LONG, "an integer output is read as one");
+        ISC_LONG x;
+        std::memcpy(&x, Out(I).sqldata, sizeof x);
+        return x;
+    }
 
     // The value of output column I as text.
     QString OutText(int I, isc_tr_handle &Tr)
@@ -839,6 +862,283 @@ private:
     std::vector<qint64> FBatchTags;
 };
 
+// Keyed rows (TDbKeyedRows) in batches: each batch is one transaction of a few EXECUTE BLOCK
+// statements, each of which runs the rows of up to MaxBlockRows rows in source order, every row
+// with its own statements (add or update: the update, and the insert when it found no row), so
+// that a row sees the rows before it and decides by its key as a row of statements does. The
+// block gives back each row's count. A block the server refuses undoes itself; the batch is then
+// rolled back and runs row by row, through the block of one row, where a refused row is undone
+// alone and the rows before it are committed (TDbRowBatch).
+class TFbBatch : public TDbRowBatch
+{
+public:
+    // Rows of one block at most; fewer where its text would pass the length a prepare takes.
+    static constexpr int MaxBlockRows = 128;
+
+    // Null when the rows cannot run so (no key, or nothing to set).
+    static std::unique_ptr<TDbBatch> Create(TFbConnection &Connection, const QStringList &Statements,
+                                            int BatchRows, const TDbKeyedRows &Keyed)
+    {
+        const QString sql = Statements.join(QLatin1Char(';'));
+        auto batch = std::unique_ptr<TFbBatch>(
+            new TFbBatch(Connection, sql, ParseStatementParameters(sql, TMarkerStyle::Question).Names, BatchRows));
+        if (!batch->PrepareRows(Keyed))
+            return nullptr;
+        return batch;
+    }
+
+    ~TFbBatch() override { FERROLIN_ASSERT(FClosed, "the owner closes the batch before it goes"); }
+
+    void Close() override
+    {
+        FERROLIN_ASSERT(!FClosed, "a batch is closed once");
+        FClosed = true;
+        DropWhole();
+        Rollback();
+        FBlocks.clear();
+    }
+
+protected:
+    TRun Run(const std::deque<TRow> &Rows) override
+    {
+        TRun run;
+        FConnection.Begin(FTr, false);
+        TFbStmt &block = Block(1);
+        for (const TRow &row : Rows) {
+            try {
+                Bind(block, 0, row);
+                Execute(block);
+            } catch (const EDbError &e) {
+                if (!FConnection.Alive()) {
+                    Rollback();
+                    throw;
+                }
+                run.FailedAt = qsizetype(run.Counts.size());
+                run.Message = e.message();
+                break;
+            }
+            run.Counts.push_back(RowCounts(block, 0));
+        }
+        const QString refusal = Commit();
+        if (!refusal.isNull()) {
+            run.Counts.clear();
+            run.FailedAt = -1;
+            run.Message = refusal;
+            return run;
+        }
+        run.Committed = qsizetype(run.Counts.size());
+        return run;
+    }
+
+    bool Whole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
+    {
+        Counts.clear();
+        Counts.reserve(Rows.size());
+        FConnection.Begin(FTr, false);
+        try {
+            for (size_t first = 0; first < Rows.size();) {
+                // The largest block that the rows left fill.
+                int size = FBlockRows;
+                while (size_t(size) > Rows.size() - first)
+                    size /= 2;
+                TFbStmt &block = Block(size);
+                for (int r = 0; r < size; ++r)
+                    Bind(block, r, Rows[first + size_t(r)]);
+                Execute(block);
+                for (int r = 0; r < size; ++r)
+                    Counts.push_back(RowCounts(block, r));
+                first += size_t(size);
+            }
+        } catch (const EDbError &) {
+            Rollback();
+            if (!FConnection.Alive())
+                throw;
+            return false;
+        }
+        return Commit().isNull();
+    }
+
+private:
+    TFbBatch(TFbConnection &Connection, const QString &Sql, QStringList Names, int BatchRows)
+        : TDbRowBatch(Sql, std::move(Names), BatchRows)
+        , FConnection(Connection)
+    {
+    }
+
+    // The columns of the blocks' rows, when the rows can run as blocks.
+    bool PrepareRows(const TDbKeyedRows &Keyed)
+    {
+        const std::vector<const TDbKeyedRows::TColumn *> columns = KeyedColumns(Keyed);
+        if (columns.empty())
+            return false;
+        FAction = Keyed.Action;
+        FTable = Keyed.Table;
+        bool keyed = false;
+        bool set = false;
+        for (const TDbKeyedRows::TColumn *column : columns) {
+            FColumnNames << FConnection.QuoteName(column->Name);
+            FKeys.push_back(column->Key);
+            (column->Key ? keyed : set) = true;
+        }
+        if (!keyed || (FAction != TDbKeyedRows::TAction::Delete && !set))
+            return false;
+        FBlockRows = MaxBlockRows;
+        while (FBlockRows > 1 && BlockSql(FBlockRows).toUtf8().size() > MaxPrepareBytes)
+            FBlockRows /= 2;
+        // The block of one row is the rows' own way: it must be taken.
+        Block(1);
+        RunAsWhole(Keyed.BatchRows);
+        WholeInBackground();
+        return true;
+    }
+
+    // EXECUTE BLOCK (P<row>_<parameter> TYPE OF COLUMN ... = ?, ...) RETURNS (N<row> INTEGER, ...):
+    // each row's statements in turn, N<row> the rows they changed (-1: the row was inserted), and
+    // the counts as the block's one row.
+    QString BlockSql(int Rows) const
+    {
+        QStringList params;
+        QStringList counts;
+        QString body;
+        for (int r = 0; r < Rows; ++r) {
+            const QString row = QString::number(r);
+            const QString n = QStringLiteral("N") + row;
+            QStringList keys;
+            QStringList sets;
+            QStringList values;
+            for (qsizetype p = 0; p < FColumnNames.size(); ++p) {
+                const QString &name = FColumnNames.at(p);
+                const QString param = QStringLiteral("P") + row + QLatin1Char('_') + QString::number(p);
+                params << param + QStringLiteral(" TYPE OF COLUMN ") + FTable + QLatin1Char('.') + name +
+                              QStringLiteral(" = ?");
+                values << QLatin1Char(':') + param;
+                (FKeys[size_t(p)] ? keys : sets) << name + QStringLiteral(" = :") + param;
+            }
+            counts << n + QStringLiteral(" INTEGER");
+            const QString where = QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND ")) +
+                                  QStringLiteral("; ") + n + QStringLiteral(" = ROW_COUNT;");
+            const QString update =
+                QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where;
+            switch (FAction) {
+            case TDbKeyedRows::TAction::AddOrUpdate:
+                body += update + QStringLiteral(" IF (") + n + QStringLiteral(" = 0) THEN BEGIN INSERT INTO ") +
+                        FTable + QStringLiteral(" (") + FColumnNames.join(QStringLiteral(", ")) +
+                        QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QStringLiteral("); ") +
+                        n + QStringLiteral(" = -1; END\n");
+                break;
+            case TDbKeyedRows::TAction::Update:
+                body += update + QLatin1Char('\n');
+                break;
+            case TDbKeyedRows::TAction::Delete:
+                body += QStringLiteral("DELETE FROM ") + FTable + where + QLatin1Char('\n');
+                break;
+            }
+        }
+        return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) + QStringLiteral(") RETURNS (") +
+               counts.join(QStringLiteral(", ")) + QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("SUSPEND;\nEND");
+    }
+
+    // The block of Rows rows (a power of two), prepared once.
+    TFbStmt &Block(int Rows)
+    {
+        std::unique_ptr<TFbStmt> &block = FBlocks[Rows];
+        if (!block)
+            block = std::make_unique<TFbStmt>(FConnection, BlockSql(Rows));
+        return *block;
+    }
+
+    void Bind(TFbStmt &Block, int Row, const TRow &Values)
+    {
+        const int first = Row * ParamCount();
+        for (int p = 0; p < ParamCount(); ++p) {
+            const TValue &v = Values.Values[size_t(p)];
+            const int i = first + p;
+            switch (v.Kind) {
+            case TValue::TKind::Null:
+                Block.SetNull(i);
+                break;
+            case TValue::TKind::Int:
+                Block.SetInt64(i, v.Int);
+                break;
+            case TValue::TKind::Double:
+                Block.SetDouble(i, v.Double);
+                break;
+            case TValue::TKind::Text:
+                Block.SetText(i, v.Bytes);
+                break;
+            case TValue::TKind::Stamp:
+                Block.SetTimeStamp(i, v.Stamp);
+                break;
+            case TValue::TKind::Blob:
+                Block.SetBlob(i, v.Bytes);
+                break;
+            }
+        }
+    }
+
+    // Runs a block: its one row of counts is read to the end of its cursor, which ends the block.
+    void Execute(TFbStmt &Block)
+    {
+        Block.Execute(FTr);
+        const bool counted = Block.Fetch();
+        while (Block.Fetch()) {
+        }
+        Block.CloseCursor();
+        FERROLIN_ASSERT(counted, "a block gives one row of counts");
+    }
+
+    // A row's counts as a row of statements gives them: add or update the rows updated and the
+    // rows inserted, the others the rows changed.
+    std::vector<qint64> RowCounts(TFbStmt &Block, int Row) const
+    {
+        const qint64 n = Block.OutInteger(Row);
+        if (FAction != TDbKeyedRows::TAction::AddOrUpdate)
+            return {n};
+        return n < 0 ? std::vector<qint64>{0, 1} : std::vector<qint64>{n, 0};
+    }
+
+    // Commits the batch's transaction; the server's message when it refused (the transaction is
+    // rolled back), a null text otherwise. Raises EDbError when the attachment is gone.
+    QString Commit()
+    {
+        ISC_STATUS_ARRAY status;
+        isc_commit_transaction(status, &FTr);
+        if (status[0] != 1 || status[1] == 0) {
+            FTr = 0;
+            return QString();
+        }
+        const QString message = TFbConnection::StatusText(status);
+        FConnection.NoteFailure(status);
+        Rollback();
+        if (!FConnection.Alive())
+            throw EDbError(message);
+        return message;
+    }
+
+    void Rollback()
+    {
+        if (!FTr)
+            return;
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &FTr);
+        FTr = 0;
+    }
+
+    // The longest text a prepare takes.
+    static constexpr qsizetype MaxPrepareBytes = 65535;
+
+    TFbConnection &FConnection;
+    TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
+    QString FTable;
+    // The rows' columns as the statements name them, and which of them are the key.
+    QStringList FColumnNames;
+    std::vector<bool> FKeys;
+    int FBlockRows = 1;
+    std::map<int, std::unique_ptr<TFbStmt>> FBlocks;
+    isc_tr_handle FTr = 0;
+    bool FClosed = false;
+};
+
 } // namespace
 
 TFbConnection::TFbConnection(const TDbLogon &Logon)
@@ -1130,6 +1430,12 @@ std::unique_ptr<TDbLoader> TFbConnection::CreateLoader(const QString &Table, con
 {
     return std::make_unique<TFbLoader>(
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseInsensitive), Options);
+}
+
+std::unique_ptr<TDbBatch> TFbConnection::PrepareBatch(const QStringList &Statements, int BatchRows,
+                                                      const TDbKeyedRows &Keyed)
+{
+    return TFbBatch::Create(*this, Statements, BatchRows, Keyed);
 }
 
 std::unique_ptr<TDbQuery> TFbConnection::QueryText(const QString &Sql)

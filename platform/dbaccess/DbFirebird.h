@@ -36,6 +36,9 @@ public:
     std::vector<TDbColumn> TableKeys(const TDbTableName &Table) override;
     std::unique_ptr<TDbLoader> CreateLoader(const QString &Table, const QStringList &Columns,
                                             const TDbLoaderOptions &Options) override;
+    // Keyed rows only, run as blocks of rows; null for any other rows.
+    std::unique_ptr<TDbBatch> PrepareBatch(const QStringList &Statements, int BatchRows,
+                                           const TDbKeyedRows &Keyed) override;
     void SetCommandTimeout(int Seconds) override;
     std::unique_ptr<TDbQuery> QueryText(const QString &Sql) override;
     // Cancels the statement in flight when it is called, once that statement has waited on the

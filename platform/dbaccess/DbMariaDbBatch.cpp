@@ -67,13 +67,7 @@ public:
     {
         FERROLIN_ASSERT(!FClosed, "a batch is closed once");
         FClosed = true;
-        if (FWork.valid()) {
-            try {
-                FWork.get();
-            } catch (const EDbError &) {
-                // The load broke off: the batch on its way is dropped.
-            }
-        }
+        DropWhole();
         if (!FStage.isEmpty() && mysql_ping(FConnection.Handle()) == 0)
             mysql_query(FConnection.Handle(), ("DROP TEMPORARY TABLE IF EXISTS " + FStage).constData());
     }
@@ -139,23 +133,7 @@ protected:
         return run;
     }
 
-    // The batch runs on a thread of its own while the next one is built.
-    void SendWhole(const std::deque<TRow> &Rows) override
-    {
-        FWork = RunInBackground([this, &Rows] { return Whole(Rows, FCounts); });
-    }
-
-    bool RunWhole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
-    {
-        if (!FWork.valid())
-            return Whole(Rows, Counts);
-        const bool done = FWork.get();
-        Counts.swap(FCounts);
-        return done;
-    }
-
-private:
-    bool Whole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts)
+    bool Whole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
     {
         FConnection.CheckUsable();
         for (;;) {
@@ -177,6 +155,7 @@ private:
         }
     }
 
+private:
     // Creates the temporary table, in memory while FStageInMemory (and in the server's own engine
     // where its columns cannot be held in memory).
     bool CreateStage()
@@ -424,6 +403,7 @@ private:
         FRound += "SELECT s.ferrolin_o, s.ferrolin_hits FROM " + stage + " WHERE" + inRound +
                   " AND s.ferrolin_hits > 0";
         RunAsWhole(Keyed.BatchRows);
+        WholeInBackground();
     }
 
     // Runs a text of statements; the rows of its last result set go to Rows. False when the server
@@ -532,8 +512,6 @@ private:
     QByteArray FRounds;
     QByteArray FRank;
     QByteArray FRound;
-    std::future<bool> FWork;
-    std::vector<std::vector<qint64>> FCounts;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Whole runs of the import engine into the native database targets (SQLite, PostgreSQL, MariaDB,
 // Firebird): a refused row in the middle of a loader batch is rejected with its source values and
 // the rest is loaded, each row counted once; a cancelled run keeps what it wrote and is a failure.
-// Add or update, update and delete by key (in batches on PostgreSQL and MariaDB): each row in
+// Add or update, update and delete by key (in batches but on SQLite): each row in
 // source order, a row that repeats an earlier key sees it, a refused row is rejected alone, and the
 // counters say what the target holds.
 
@@ -190,7 +190,7 @@ TEST_P(NativeRunTest, AddOrUpdateDecidesEachRowInSourceOrder)
     EXPECT_EQ(Rows(), (QStringList{"1 x2", "2 w", "5 z", "8 q"}));
     EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("7\tbad\r\n"));
     // A row refused in a batch is named, as its verdict comes after later rows.
-    if (Kind() == TDbKind::PostgreSQL || Kind() == TDbKind::MySql) {
+    if (Kind() != TDbKind::SQLite) {
         EXPECT_TRUE(ReadText(Dir + QStringLiteral("/run.log"))
                         .contains(QLatin1String("Record/Line:4 Record Rejected: ")));
     }

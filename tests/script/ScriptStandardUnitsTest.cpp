@@ -71,6 +71,10 @@ TEST_F(ScriptStandardUnitsTest, StringRoutines)
         {"TrimRight('  a ') + '|'", "  a|"},
         {"UpperCase('straße')", "STRAßE"},
         {"LowerCase('ÄBC')", "Äbc"},
+        // Texts of eight characters and more, with and without a letter to change.
+        {"UpperCase('1234567890 ÄÖÜ')", "1234567890 ÄÖÜ"},
+        {"LowerCase('ABCDEFGHIJ ÄBC')", "abcdefghij Äbc"},
+        {"UpperCase('customer 123 lyon')", "CUSTOMER 123 LYON"},
         {"AnsiUpperCase('straße')", "STRASSE"},
         {"AnsiLowerCase('ÄBC')", "äbc"},
         {"AnsiCompareStr('a', 'b')", "-1"},

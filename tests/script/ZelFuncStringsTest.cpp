@@ -16,6 +16,8 @@ TEST_F(ZelFunctionTest, StringFunctions)
         {"UpperCase('𐐨x')", "𐐀X"},
         {"LowerCase('ÄÖÜ 𐐀')", "äöü 𐐨"},
         {"UpperCase('')", ""},
+        {"UpperCase('ÄÖÜ 12345 ÄÖÜ')", "ÄÖÜ 12345 ÄÖÜ"},
+        {"LowerCase('Straße Nummer 12 ÄÖÜ')", "straße nummer 12 äöü"},
         {"UpperCase(12.5)", "12.5"},
         {"Replace('aaa', 'aa', 'b')", "ba"},
         {"Replace('Hello', 'hello', 'x')", "Hello"},
