@@ -16,6 +16,8 @@ namespace {
 
 constexpr unsigned short Dialect = SQL_DIALECT_V6;
 constexpr short Utf8CharSet = 4;
+// The longest statement text a prepare takes (its length travels in 16 bits).
+constexpr qsizetype MaxPrepareBytes = 65535;
 // The room of a text bound to a parameter that is not text (a number or a date as text).
 constexpr int MinTextRoom = 64;
 
@@ -219,6 +221,13 @@ public:
     TFbStmt(TFbConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
+        const QByteArray text = Sql.toUtf8();
+        // Cut, it would be another statement, or none.
+        if (text.size() > MaxPrepareBytes)
+            throw EDbError(QStringLiteral("The statement is %1 bytes long; Firebird prepares statements of "
+                                          "at most %2 bytes")
+                               .arg(text.size())
+                               .arg(MaxPrepareBytes));
         ISC_STATUS_ARRAY status;
         FConnection.CheckCall((isc_dsql_allocate_statement(status, Connection.Database(), &FHandle), status));
         // A transaction is needed to prepare; the statement outlives it.
@@ -228,9 +237,7 @@ public:
             Connection.Begin(own, true);
             tr = &own;
         }
-        const QByteArray text = Sql.toUtf8();
-        isc_dsql_prepare(status, tr, &FHandle,
-                         static_cast<unsigned short>(qMin<qsizetype>(text.size(), 65535)), text.constData(),
+        isc_dsql_prepare(status, tr, &FHandle, static_cast<unsigned short>(text.size()), text.constData(),
                          Dialect, FOut.Da());
         const bool failed = status[0] == 1 && status[1] != 0;
         QString error = failed ? TFbConnection::StatusText(status) : QString();
@@ -1123,9 +1130,6 @@ private:
         isc_rollback_transaction(ignored, &FTr);
         FTr = 0;
     }
-
-    // The longest text a prepare takes.
-    static constexpr qsizetype MaxPrepareBytes = 65535;
 
     TFbConnection &FConnection;
     TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;

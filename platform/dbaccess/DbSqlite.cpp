@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace ferrolin {
@@ -210,18 +212,21 @@ private:
     TSqliteBinder FBinder;
 };
 
-// One INSERT prepared once and stepped per row, in transactions of BatchRows rows. The rows of a
-// batch are gathered as UTF-8 cells and written on a thread of their own while the next batch is
-// gathered, so that the library's work and the program's preparation of rows overlap. A refused row
-// (the library undoes that statement only) is reported when the batch's verdict is taken, before
-// the next batch is written, and the load goes on; until then the batch's rows are pending.
+// One INSERT prepared once and stepped per row, in transactions of BatchRows rows. The rows are
+// gathered as UTF-8 cells in batches of at most SendRows rows, each written on a thread of its own
+// while the next one is gathered, so that the library's work and the program's preparation of rows
+// overlap; a transaction spans many batches, as a commit costs the disk's syncs, while a batch's
+// buffers stay small. A refused row (the library undoes that statement only) is reported when the
+// transaction that holds its batch is committed, with the rows written; until then they are
+// pending. A commit the database refuses refuses every row of its transaction.
 class TSqliteLoader : public TDbLoader
 {
 public:
     TSqliteLoader(TSqliteConnection &Connection, const QString &Table, std::vector<TDbColumn> Columns,
                   const TDbLoaderOptions &Options)
         : FConnection(Connection)
-        , FBatchRows(qMax(1, Options.BatchRows))
+        , FCommitRows(qMax(1, Options.BatchRows))
+        , FBatchRows(qMin(FCommitRows, SendRows))
     {
         FColumns = std::move(Columns);
         FStmt.Stmt = Connection.PrepareRaw(InsertStatement(Connection, Table, FColumns));
@@ -237,7 +242,7 @@ public:
             sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
     }
 
-    qint64 PendingRows() const override { return FBatches.PendingRows(); }
+    qint64 PendingRows() const override { return FBatches.PendingRows() + FOpen.Rows; }
 
     void SetNull(int Column) override { Cell(Column) = TCell{0, -1}; }
     void SetText(int Column, QStringView Value) override
@@ -255,13 +260,26 @@ public:
         FRowOpen = false;
         FBatches.Filling.Tags.push_back(Tag);
         if (static_cast<int>(FBatches.Filling.Tags.size()) >= FBatchRows)
-            SendBatch();
+            SendBatch(false);
     }
 
     void Finish() override
     {
-        SendBatch();
+        SendBatch(true);
         CollectSent();
+        // The last batch was sent before: its transaction is still open.
+        if (FOpen.Rows > 0) {
+            sqlite3 *db = FConnection.Handle();
+            if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                Settle(QString());
+            } else {
+                const QString error = FConnection.LastError();
+                sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+                if (!FConnection.Alive())
+                    throw EDbError(error);
+                Settle(error);
+            }
+        }
     }
 
 private:
@@ -277,6 +295,8 @@ private:
         TZelGrowBuffer<char> Bytes;
         TZelGrowBuffer<TCell> Cells;
         std::vector<qint64> Tags;
+        // Its transaction is committed once it is written.
+        bool Commit = false;
         // The outcome of writing it: the rows written, and each refused row with the message.
         qint64 Written = 0;
         std::vector<std::pair<qint64, QString>> Refused;
@@ -286,6 +306,7 @@ private:
             Bytes.Clear();
             Cells.Clear();
             Tags.clear();
+            Commit = false;
         }
         // Its seal adds nothing to the batch: a batch handed back takes rows as it is.
         void Reopen() {}
@@ -319,35 +340,79 @@ private:
         FNextColumn = 0;
     }
 
-    void SendBatch()
+    // Last: the transaction is committed after this batch whatever its size.
+    void SendBatch(bool Last)
     {
         // A row that was never ended goes with the batch, whose rows are those with a tag.
         FBatches.Hand(
-            [this](TBatch &) { FRowOpen = false; }, [this] { CollectSent(); },
+            [this, Last](TBatch &Batch) {
+                FRowOpen = false;
+                FRowsSinceCommit += qint64(Batch.Tags.size());
+                Batch.Commit = Last || FRowsSinceCommit >= FCommitRows;
+                if (Batch.Commit)
+                    FRowsSinceCommit = 0;
+            },
+            [this] { CollectSent(); },
             [this](TBatch &Batch) { FWriting = RunInBackground([this, &Batch] { WriteBatch(Batch); }); });
     }
 
-    // The verdict of the batch being written. A batch that raised is not written: where the
-    // database still takes writes, each of its rows is refused with the message; where it takes
-    // none (Alive), its rows stay pending and the load stops.
+    // The outcome of the batch being written joins its transaction's, which is settled once it is
+    // committed. A batch that raised undid its transaction: where the database still takes writes,
+    // each of the transaction's rows is refused with the message; where it takes none (Alive), its
+    // rows stay pending and the load stops.
     void CollectSent()
     {
         if (!FWriting.valid())
             return;
+        const TBatch &sent = FBatches.Sent;
+        QString failure;
         try {
             FWriting.get();
         } catch (const EZelError &e) {
             if (!FConnection.Alive())
                 throw;
-            for (const qint64 tag : FBatches.Sent.Tags)
-                RowFailed(tag, e.message());
-            FBatches.SentOpen = false;
-            return;
+            failure = e.message();
         }
-        FRowsWritten += FBatches.Sent.Written;
-        for (const auto &[tag, message] : FBatches.Sent.Refused)
-            RowFailed(tag, message);
         FBatches.SentOpen = false;
+        FOpen.Rows += qint64(sent.Tags.size());
+        if (failure.isNull()) {
+            FOpen.Written += sent.Written;
+            FOpen.Refused.insert(FOpen.Refused.end(), sent.Refused.begin(), sent.Refused.end());
+        }
+        // The tags of the rows written, in runs of consecutive ones.
+        auto refused = sent.Refused.cbegin();
+        for (const qint64 tag : sent.Tags) {
+            if (failure.isNull() && refused != sent.Refused.cend() && refused->first == tag) {
+                ++refused;
+                continue;
+            }
+            if (!FOpen.Tags.empty() && FOpen.Tags.back().second + 1 == tag)
+                FOpen.Tags.back().second = tag;
+            else
+                FOpen.Tags.emplace_back(tag, tag);
+        }
+        if (!failure.isNull() || sent.Commit)
+            Settle(failure);
+    }
+
+    // The verdicts of the rows of the transaction that ended: committed (Failure null), or undone
+    // with the message Failure.
+    void Settle(const QString &Failure)
+    {
+        std::vector<std::pair<qint64, QString>> refused;
+        refused.swap(FOpen.Refused);
+        if (Failure.isNull()) {
+            FRowsWritten += FOpen.Written;
+        } else {
+            for (const auto &[first, last] : FOpen.Tags)
+                for (qint64 tag = first; tag <= last; ++tag)
+                    refused.emplace_back(tag, Failure);
+            std::stable_sort(refused.begin(), refused.end(),
+                             [](const auto &A, const auto &B) { return A.first < B.first; });
+        }
+        FOpen = TOpenTransaction();
+        for (const auto &[tag, message] : refused)
+            RowFailed(tag, message);
     }
 
     // Runs on the writing thread: touches nothing but Batch, the statement and the connection.
@@ -356,7 +421,7 @@ private:
         Batch.Written = 0;
         Batch.Refused.clear();
         sqlite3 *db = FConnection.Handle();
-        if (sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!FConnection.InTransaction() && sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw EDbError(FConnection.LastError());
         const size_t columns = FColumns.size();
         for (size_t r = 0; r < Batch.Tags.size(); ++r) {
@@ -386,16 +451,32 @@ private:
                 Batch.Refused.emplace_back(Batch.Tags[r], error);
             }
         }
-        if (sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (Batch.Commit && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const QString error = FConnection.LastError();
             sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
             throw EDbError(error);
         }
     }
 
+    // Rows of a batch at most: its buffers' size.
+    static constexpr int SendRows = 2048;
+
+    // The rows of the open transaction without their verdict: how many, those written, those
+    // refused with their messages, and the tags of those written in runs of consecutive tags.
+    struct TOpenTransaction
+    {
+        qint64 Rows = 0;
+        qint64 Written = 0;
+        std::vector<std::pair<qint64, QString>> Refused;
+        std::vector<std::pair<qint64, qint64>> Tags;
+    };
+
     TSqliteConnection &FConnection;
     TStmtHolder FStmt;
+    int FCommitRows;
     int FBatchRows;
+    qint64 FRowsSinceCommit = 0;
+    TOpenTransaction FOpen;
     // The row being filled: open since its first value, where its bytes and cells start, and the
     // column after the last one set.
     bool FRowOpen = false;

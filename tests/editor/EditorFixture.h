@@ -3,11 +3,10 @@
 #include "editor/ImpEdModel.h"
 #include "foundation/ZelException.h"
 
+#include "support/CheckedFiles.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 namespace ferrolin::test {
 
@@ -54,17 +53,10 @@ protected:
         return sourceDir() + QStringLiteral("/tests/editor/data/") + QString::fromLatin1(Name);
     }
 
-    static QByteArray ReadBytes(const QString &Path)
-    {
-        QFile file(Path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Path.toStdString();
-        return file.readAll();
-    }
-
     // The golden package's text without its byte-order mark.
     static QString GoldenText(const char *Name)
     {
-        return QString::fromUtf8(ReadBytes(GoldenPath(Name)).mid(3));
+        return QString::fromUtf8(CheckedReadBytes(GoldenPath(Name)).mid(3));
     }
 
     TImpEdModel Editor;

@@ -12,6 +12,7 @@
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelGridFindDlg.h"
 
+#include "support/CheckedFiles.h"
 #include "support/FocusOrder.h"
 #include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
@@ -48,20 +49,6 @@
 using namespace ferrolin;
 
 namespace {
-
-QByteArray ReadBytes(const QString &Path)
-{
-    QFile file(Path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Path.toStdString();
-    return file.readAll();
-}
-
-void WriteBytes(const QString &Path, const QByteArray &Bytes)
-{
-    QFile file(Path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Bytes);
-}
 
 // What the progress window showed when its run had ended.
 struct TProgressSeen
@@ -106,9 +93,9 @@ protected:
     // Opens the sample package with one text replaced, saved under Name.
     void OpenEdited(const QString &Name, const QByteArray &From, const QByteArray &To)
     {
-        QByteArray text = ReadBytes(Dir + "/customers.qpk");
+        QByteArray text = test::CheckedReadBytes(Dir + "/customers.qpk");
         ASSERT_TRUE(text.contains(From));
-        WriteBytes(Dir + "/" + Name, text.replace(From, To));
+        test::CheckedWriteBytes(Dir + "/" + Name, text.replace(From, To));
         Frame().SetTemplateFileName(Dir + "/" + Name);
     }
 
@@ -290,7 +277,7 @@ TEST_F(ImpEdFrame, AHostsWindowOwnsAFrameWithoutParent)
 
 TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
 {
-    const QByteArray original = ReadBytes(Dir + "/customers.qpk");
+    const QByteArray original = test::CheckedReadBytes(Dir + "/customers.qpk");
     Frame().SetTemplateFileName(Dir + "/customers.qpk");
     TImpEdMappingTableModel &table = test::NamedChild<TImpEdMappingTableModel>(Frame(), "FieldsListModel");
     const int city = MappingRow("city");
@@ -298,7 +285,7 @@ TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)
     Frame().tbSaveClick();
     QByteArray expected = original;
     expected.replace("Default=Unknown", "Default=Nowhere");
-    EXPECT_EQ(ReadBytes(Dir + "/customers.qpk"), expected);
+    EXPECT_EQ(test::CheckedReadBytes(Dir + "/customers.qpk"), expected);
 
     Edit.reset();
     Edit = std::make_unique<TZelTEdit>();
@@ -347,7 +334,7 @@ TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
             ASSERT_TRUE(outcome.Started) << outcome.Message.toStdString();
         } else {
             Frame().tbSaveClick();
-            EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), ifNull);
+            EXPECT_EQ(BlockValue(test::CheckedReadBytes(file), "city", "IfNull"), ifNull);
         }
 
         Pages().setCurrentWidget(Page("tsScript"));
@@ -366,7 +353,7 @@ TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
         EXPECT_EQ(test::NamedChild<TSqlEditorFrm>(Frame(), "seSqlAfter").Lines(), QStringList({sql}));
 
         Frame().tbSaveClick();
-        const QByteArray saved = ReadBytes(file);
+        const QByteArray saved = test::CheckedReadBytes(file);
         EXPECT_EQ(BlockValue(saved, "city", "IfNull"), ifNull);
         EXPECT_TRUE(saved.endsWith("SqlAfter\r\n\r\n" + sql.toUtf8()));
         EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
@@ -376,7 +363,7 @@ TEST_F(ImpEdFrame, AnEditSurvivesAVisitToTheTemplatePageAfterASaveOrARun)
 TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
 {
     const QString file = Dir + "/customers.qpk";
-    const QByteArray original = ReadBytes(file);
+    const QByteArray original = test::CheckedReadBytes(file);
     EXPECT_FALSE(Frame().Modified()) << "a new package as it starts";
     Frame().SetTemplateFileName(file);
     Pages().setCurrentWidget(Page("tsScript"));
@@ -391,9 +378,9 @@ TEST_F(ImpEdFrame, AChangedPackageIsSavedDiscardedOrKeptAsTheUserAnswers)
     Prompts.SaveAnswers = {saCancel, saDiscard, saSave};
     EXPECT_FALSE(Frame().QuerySaveChanges()) << "Cancel keeps the window open";
     EXPECT_TRUE(Frame().QuerySaveChanges()) << "Discard closes it";
-    EXPECT_EQ(ReadBytes(file), original);
+    EXPECT_EQ(test::CheckedReadBytes(file), original);
     EXPECT_TRUE(Frame().QuerySaveChanges()) << "Save saves, then closes";
-    EXPECT_EQ(BlockValue(ReadBytes(file), "city", "IfNull"), "Reject");
+    EXPECT_EQ(BlockValue(test::CheckedReadBytes(file), "city", "IfNull"), "Reject");
     EXPECT_FALSE(Frame().Modified());
     ASSERT_EQ(Prompts.Questions.size(), 3);
     EXPECT_EQ(Prompts.Questions[0],
@@ -462,7 +449,7 @@ TEST_F(ImpEdFrame, TheProgressWindowEndsWithTheRunsClosingCounters)
     QByteArray rows = "id,name,city,joined,status\r\n";
     for (int i = 1; i <= 200; ++i)
         rows += QByteArray::number(i) + ",Name " + QByteArray::number(i) + ",City,10/12/2015,gold\r\n";
-    WriteBytes(Dir + "/customers.csv", rows);
+    test::CheckedWriteBytes(Dir + "/customers.csv", rows);
     struct TCase
     {
         const char *From;
@@ -479,7 +466,7 @@ TEST_F(ImpEdFrame, TheProgressWindowEndsWithTheRunsClosingCounters)
         {"TransformationType=ADDUPDATE", "TransformationType=ADDUPDATE", "200", "0", "200", "0"},
     };
     for (const TCase &c : cases) {
-        QByteArray text = ReadBytes(Dir + "/customers.qpk");
+        QByteArray text = test::CheckedReadBytes(Dir + "/customers.qpk");
         // The database layer's own SQLite writer, sending its rows in batches that outlast the
         // reading.
         text.replace("UPDATE customers SET name = trim(name)", "")
@@ -489,7 +476,7 @@ TEST_F(ImpEdFrame, TheProgressWindowEndsWithTheRunsClosingCounters)
             .replace("DataTargetType=ODBC", "DataTargetType=SQLITE")
             .replace("Server=DRIVER=SQLite3;Database=sample.db\r\nDatabase=",
                      "Server=\r\nDatabase=" + Dir.toUtf8() + "/sample.db");
-        WriteBytes(Dir + "/big.qpk", text);
+        test::CheckedWriteBytes(Dir + "/big.qpk", text);
         Frame().SetTemplateFileName(Dir + "/big.qpk");
         TProgressSeen seen;
         const TRunOutcome outcome = Run(seen);
@@ -566,7 +553,7 @@ TEST_F(ImpEdFrame, AValueTypedIntoAnOpenMappingCellIsKept)
         EXPECT_EQ(Frame().Model.FieldsList[size_t(city)].Default, value) << command;
         EXPECT_TRUE(!editor || !editor->isVisible()) << "the editor is closed after " << command;
     }
-    EXPECT_TRUE(QString::fromUtf8(ReadBytes(Dir + "/customers.qpk")).contains("Town Save"));
+    EXPECT_TRUE(QString::fromUtf8(test::CheckedReadBytes(Dir + "/customers.qpk")).contains("Town Save"));
 }
 
 TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)
@@ -606,7 +593,7 @@ TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
 
     // The log page, on view during the run, shows the run log line for line.
     const QStringList lines =
-        QString::fromUtf8(ReadBytes(Dir + "/Ferl.log")).split("\r\n", Qt::SkipEmptyParts);
+        QString::fromUtf8(test::CheckedReadBytes(Dir + "/Ferl.log")).split("\r\n", Qt::SkipEmptyParts);
     QTreeWidget &view = test::NamedChild<QTreeWidget>(Frame(), "lvLog");
     ASSERT_EQ(view.topLevelItemCount(), lines.size());
     for (int i = 0; i < lines.size(); ++i) {
@@ -627,7 +614,7 @@ TEST_F(ImpEdFrame, ARunShowsItsCountersLogAndRejectedRow)
     EXPECT_EQ(test::NamedChild<TTextEditorFrame>(Frame(), "seRejected").Text(),
               "4\tHopper, Jr.\tArlington\tnot a date\tbronze\r\n");
     test::NamedChild<TTextEditorFrame>(Frame(), "seRejected").Command(TTextEditorFrame::ecClear)->trigger();
-    EXPECT_EQ(ReadBytes(Dir + "/Rejected Records.tab"), "\xEF\xBB\xBF");
+    EXPECT_EQ(test::CheckedReadBytes(Dir + "/Rejected Records.tab"), "\xEF\xBB\xBF");
 }
 
 TEST_F(ImpEdFrame, ARunFromTheCommandLineClosesItsWindowAndReportsAFailure)
@@ -684,7 +671,7 @@ TEST_F(ImpEdFrame, TheTemplatePageMasksSecretsAndSecretPackagesAreSavedPrivately
 
     Prompts.Answers.push_back(Dir + "/saved.qpk");
     Frame().tbSaveAsClick();
-    EXPECT_TRUE(ReadBytes(Dir + "/saved.qpk").contains("Password=hunter2"));
+    EXPECT_TRUE(test::CheckedReadBytes(Dir + "/saved.qpk").contains("Password=hunter2"));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -817,10 +804,10 @@ TEST_F(ImpEdFrame, ALogLineCutAtItsColumnShowsWholeInItsTooltipAndItsCopy)
     QString message = "Reader:{customers}\tThe value of field [JOINED] is not a date:";
     for (int i = 0; i < 60; ++i)
         message += " not a date";
-    WriteBytes(Dir + "/Ferl.log",
-               "\xEF\xBB\xBFInformation\t2024-05-01 10:00:00.000\tStarted\r\nWarning\t2024-05-01 "
-               "10:00:01.000\t" +
-                   message.toUtf8() + "\r\n");
+    test::CheckedWriteBytes(
+        Dir + "/Ferl.log", "\xEF\xBB\xBFInformation\t2024-05-01 10:00:00.000\tStarted\r\nWarning\t2024-05-01 "
+                           "10:00:01.000\t" +
+                               message.toUtf8() + "\r\n");
     Frame().SetLogFile(Dir + "/Ferl.log");
     ASSERT_TRUE(test::ShowForKeys(Edit.get()));
     Pages().setCurrentWidget(Page("tsLog"));

@@ -17,7 +17,7 @@ TEST_F(PackageWriter, KeepsALineBreakOfCrAlone)
     text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
     Editor.SetScript(text);
     Editor.SavePackageFile(dir + QStringLiteral("/cr.qpk"));
-    EXPECT_EQ(ReadBytes(dir + QStringLiteral("/cr.qpk")), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
+    EXPECT_EQ(CheckedReadBytes(dir + QStringLiteral("/cr.qpk")), QByteArray("\xEF\xBB\xBF") + text.toUtf8());
 }
 
 TEST_F(PackageWriter, EveryKindIsWrittenByItsKeywordAndReadBack)

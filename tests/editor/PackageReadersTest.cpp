@@ -51,18 +51,18 @@ protected:
 TEST_P(GoldenPackage, SavesBackByteForByte)
 {
     const QString dir = makeTempDir();
-    const QByteArray golden = ReadBytes(GoldenPath(Name()));
+    const QByteArray golden = CheckedReadBytes(GoldenPath(Name()));
     Editor.OpenPackageFile(GoldenPath(Name()));
     EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('|')).toStdString();
     Editor.SavePackageFile(dir + QStringLiteral("/first.qpk"));
-    EXPECT_EQ(ReadBytes(dir + QStringLiteral("/first.qpk")), golden);
+    EXPECT_EQ(CheckedReadBytes(dir + QStringLiteral("/first.qpk")), golden);
 
     TImpEdModel second;
     second.FParseConnection = true;
     second.OnGetTargetFields = Editor.OnGetTargetFields;
     second.OpenPackageFile(QStringLiteral("\"") + dir + QStringLiteral("/first.qpk\""));
     second.SavePackageFile(dir + QStringLiteral("/second.qpk"));
-    EXPECT_EQ(ReadBytes(dir + QStringLiteral("/second.qpk")), golden);
+    EXPECT_EQ(CheckedReadBytes(dir + QStringLiteral("/second.qpk")), golden);
 }
 
 // The engine runs what the editor shows: the same configurations, source fields, SQL and mappings.

@@ -12,10 +12,10 @@
 #include "engine/ZELImporter.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsDates.h"
+#include "support/CheckedFiles.h"
 #include "support/QStringPrinter.h"
 #include "support/TestFiles.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -25,13 +25,6 @@
 #include <ostream>
 
 namespace ferrolin::test {
-
-inline void WriteText(const QString &FileName, const QString &Text)
-{
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(Text.toUtf8());
-}
 
 // The message column of each run-log line.
 inline QStringList LogMessages(const QString &FileName)
@@ -144,7 +137,7 @@ protected:
              const QString &Data, bool AbortOnError = false, std::function<void(TTestPackage &)> Edit = {},
              std::function<void(tZELImporter &)> Configure = {})
     {
-        WriteText(Dir + "/data.csv", Data);
+        CheckedWriteBytes(Dir + "/data.csv", Data.toUtf8());
         TTestPackage package;
         package.SourceKeys = TTestPackage::DelimitedFileKeys(Dir + "/data.csv");
         package.SourceKeys << "WriteRejected=True"

@@ -1,9 +1,9 @@
 #include "foundation/ZelFileWriter.h"
 
 #include "foundation/ZelException.h"
+#include "support/CheckedFiles.h"
 #include "support/TestEnv.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <gtest/gtest.h>
@@ -11,13 +11,6 @@
 using namespace ferrolin;
 
 namespace {
-
-QByteArray Contents(const QString &Name)
-{
-    QFile file(Name);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
 
 class ZelFileWriterTest : public testing::Test
 {
@@ -48,7 +41,7 @@ TEST_F(ZelFileWriterTest, BytesPerEncoding)
             TZelFileWriter writer(Name, false, c.Encoding);
             writer.WriteLine(QStringLiteral("a\u00e9\u20ac\u03a9"));
         }
-        EXPECT_EQ(Contents(Name).toHex(), c.Expected.toHex()) << "encoding " << c.Encoding;
+        EXPECT_EQ(test::CheckedReadBytes(Name).toHex(), c.Expected.toHex()) << "encoding " << c.Encoding;
     }
 }
 
@@ -58,17 +51,17 @@ TEST_F(ZelFileWriterTest, AppendKeepsAndCreateEmpties)
         TZelFileWriter writer(Name, true, ftUTF8);
         writer.WriteLine(QStringLiteral("abc"));
     }
-    EXPECT_EQ(Contents(Name), QByteArray("abc\r\n"));
+    EXPECT_EQ(test::CheckedReadBytes(Name), QByteArray("abc\r\n"));
     {
         TZelFileWriter writer(Name, true, ftUTF8);
         writer.Write(QStringLiteral("def"));
     }
-    EXPECT_EQ(Contents(Name), QByteArray("abc\r\ndef"));
+    EXPECT_EQ(test::CheckedReadBytes(Name), QByteArray("abc\r\ndef"));
     {
         TZelFileWriter writer(Name, false, ftUTF8);
         writer.Write(QStringLiteral("x"));
     }
-    EXPECT_EQ(Contents(Name), QByteArray("x"));
+    EXPECT_EQ(test::CheckedReadBytes(Name), QByteArray("x"));
 }
 
 TEST_F(ZelFileWriterTest, QuotedValuesDoubleTheQuote)
@@ -83,7 +76,7 @@ TEST_F(ZelFileWriterTest, QuotedValuesDoubleTheQuote)
         writer.SetQuote(QString());
         writer.WriteQLine(QStringLiteral("d\"e"));
     }
-    EXPECT_EQ(Contents(Name), QByteArray("\"a\"\"b\",\"\",\"c\"\r\nd\"e\r\n"));
+    EXPECT_EQ(test::CheckedReadBytes(Name), QByteArray("\"a\"\"b\",\"\",\"c\"\r\nd\"e\r\n"));
 }
 
 TEST_F(ZelFileWriterTest, CsvValuesAreQuotedOnlyWhenTheyMustBe)
@@ -117,7 +110,7 @@ TEST_F(ZelFileWriterTest, CsvValuesAreQuotedOnlyWhenTheyMustBe)
             writer.WriteCsvLine(QString::fromUtf8(c.Value));
         }
         const QByteArray written(c.Written);
-        EXPECT_EQ(Contents(Name), written + c.Delimiter + written + "\r\n") << c.Value;
+        EXPECT_EQ(test::CheckedReadBytes(Name), written + c.Delimiter + written + "\r\n") << c.Value;
     }
 }
 
@@ -140,7 +133,7 @@ TEST_F(ZelFileWriterTest, LongValuesAreWrittenWhole)
                                                        : QStringConverter::Utf32BE);
         QString doubled = longText;
         doubled.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        EXPECT_EQ(QString(decode(Contents(Name))),
+        EXPECT_EQ(QString(decode(test::CheckedReadBytes(Name))),
                   longText + QLatin1Char('"') + doubled + QStringLiteral("\"\r\n"))
             << "encoding " << encoding;
     }
@@ -154,7 +147,7 @@ TEST_F(ZelFileWriterTest, LengthPrefixedStrings)
         writer.WriteString(QStringLiteral("a\u00e9"));
         writer.WriteBytes(QByteArray("\x01\xFF", 2));
     }
-    EXPECT_EQ(Contents(Name), QByteArray("\0\0\0\0\x02\0\0\0a\0\xE9\0\x01\xFF", 14));
+    EXPECT_EQ(test::CheckedReadBytes(Name), QByteArray("\0\0\0\0\x02\0\0\0a\0\xE9\0\x01\xFF", 14));
 }
 
 TEST_F(ZelFileWriterTest, LogLinesReachTheDiskAtOnce)
@@ -163,10 +156,11 @@ TEST_F(ZelFileWriterTest, LogLinesReachTheDiskAtOnce)
     writer.SetDelimiter(QStringLiteral("\t"));
     writer.WriteToLog(QStringLiteral("Information"), QStringLiteral("12/15/2026 7:30:00 PM"),
                       QStringLiteral("Import is finished"));
-    EXPECT_EQ(Contents(Name), QByteArray("Information\t12/15/2026 7:30:00 PM\tImport is finished\r\n"));
+    EXPECT_EQ(test::CheckedReadBytes(Name),
+              QByteArray("Information\t12/15/2026 7:30:00 PM\tImport is finished\r\n"));
     writer.WriteToLog(QStringLiteral("Error"), QStringLiteral("d"), QStringLiteral("7"),
                       QStringLiteral("bad"));
-    EXPECT_TRUE(Contents(Name).endsWith("Error\td\t7\tbad\r\n"));
+    EXPECT_TRUE(test::CheckedReadBytes(Name).endsWith("Error\td\t7\tbad\r\n"));
 }
 
 TEST_F(ZelFileWriterTest, LargeWritesPassTheBuffer)
@@ -180,7 +174,7 @@ TEST_F(ZelFileWriterTest, LargeWritesPassTheBuffer)
             writer.Write(QStringLiteral("0123456789"));
         writer.Write(QStringLiteral(">"));
     }
-    const QByteArray bytes = Contents(Name);
+    const QByteArray bytes = test::CheckedReadBytes(Name);
     EXPECT_EQ(bytes.size(), 2 + big.size() + 400000);
     EXPECT_TRUE(bytes.startsWith("<zzz"));
     EXPECT_TRUE(bytes.endsWith("789>"));
@@ -199,7 +193,7 @@ TEST_F(ZelFileWriterTest, SecondWriterFindsTheFileInUse)
     } catch (const EZelError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("File Is In Use:") + Name);
     }
-    EXPECT_EQ(Contents(Name), QByteArray("kept"));
+    EXPECT_EQ(test::CheckedReadBytes(Name), QByteArray("kept"));
 }
 
 TEST_F(ZelFileWriterTest, UncreatableFileNamesTheFile)

@@ -1,10 +1,10 @@
 #include "foundation/ZelToolsEnvironment.h"
 
 #include "foundation/ZelToolsIdentifiers.h"
+#include "support/CheckedFiles.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,7 @@ namespace {
 void writeFile(const QString &Path, const QByteArray &Data)
 {
     QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(Data);
+    test::CheckedWriteBytes(Path, Data);
 }
 
 const QByteArray kTnsNames = "# Oracle network aliases\r\n"

@@ -1,6 +1,7 @@
 #include "foundation/ZelToolsFiles.h"
 
 #include "foundation/ZelException.h"
+#include "support/CheckedFiles.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -25,16 +26,8 @@ protected:
     QString write(const char *Name, const QByteArray &Data)
     {
         const QString path = FDir + QLatin1Char('/') + QString::fromUtf8(Name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Data);
+        test::CheckedWriteBytes(path, Data);
         return path;
-    }
-
-    static QByteArray contents(const QString &Path)
-    {
-        QFile f(Path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
     QString FDir;
@@ -72,12 +65,12 @@ TEST_F(FileTools, AppendFileAppendsAndCreatesTheTarget)
     const QString source = write("source.txt", "tail");
     const QString target = write("target.txt", "head-");
     AppendFile(QLatin1Char('"') + source + QLatin1Char('"'), target);
-    EXPECT_EQ(contents(target), QByteArray("head-tail"));
+    EXPECT_EQ(test::CheckedReadBytes(target), QByteArray("head-tail"));
 
     const QString fresh = FDir + QStringLiteral("/fresh.txt");
     AppendFile(FDir + QStringLiteral("/no-source.txt"), fresh);
     EXPECT_TRUE(QFileInfo::exists(fresh));
-    EXPECT_EQ(contents(fresh), QByteArray());
+    EXPECT_EQ(test::CheckedReadBytes(fresh), QByteArray());
 
     EXPECT_THROW(AppendFile(source, FDir + QStringLiteral("/no/such/dir/t.txt")), EZelError);
 }

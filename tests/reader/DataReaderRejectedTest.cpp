@@ -1,6 +1,7 @@
 #include "ReaderFixture.h"
 
 #include "foundation/ZelFileWriter.h"
+#include "support/TestFiles.h"
 
 using namespace ferrolin;
 using namespace ferrolin::test;
@@ -24,11 +25,7 @@ protected:
         RejectAll = true;
     }
 
-    QByteArray Written() const
-    {
-        QFile f(File);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray Written() const { return ReadBytes(File); }
 
     bool Read()
     {

@@ -4,6 +4,7 @@
 #include "ZelFunctionCases.h"
 
 #include "script/ZelFuncFiles.h"
+#include "support/CheckedFiles.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -30,16 +31,9 @@ protected:
 
     void Write(const QString &Name, const QByteArray &Bytes) const
     {
-        QFile file(Path(Name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(Bytes);
+        test::CheckedWriteBytes(Path(Name), Bytes);
     }
-
-    QByteArray Read(const QString &Name) const
-    {
-        QFile file(Path(Name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray Read(const QString &Name) const { return test::CheckedReadBytes(Path(Name)); }
 
     // A script with every "@" standing for the temporary folder.
     QString Run(const char *Source) const { return Text(QString::fromUtf8(Source).replace('@', Dir)); }

@@ -8,6 +8,7 @@
 
 #include "foundation/ZelItemRoles.h"
 #include "foundation/ZelSettings.h"
+#include "support/CheckedFiles.h"
 #include "support/QtTestApplication.h"
 #include "support/RecordingPrompts.h"
 
@@ -67,13 +68,6 @@ protected:
         ZelGridExportCommand().ExportGrid(View);
     }
 
-    static QByteArray Read(const QString &FileName)
-    {
-        QFile file(FileName);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << FileName.toStdString();
-        return file.readAll();
-    }
-
     test::RecordingPrompts Prompts;
     QString Dir;
     QStandardItemModel Model;
@@ -106,11 +100,11 @@ TEST_F(GridExport, EachFormatWritesTheVisibleColumnsOfEveryRow)
     for (const TCase &c : cases) {
         const QString file = Dir + "/" + c.Name;
         Export(file);
-        EXPECT_EQ(Read(file), c.Expected) << c.Name;
+        EXPECT_EQ(test::CheckedReadBytes(file), c.Expected) << c.Name;
     }
     // A comma export after a tab export uses the comma again.
     Export(Dir + "/again.csv");
-    EXPECT_EQ(Read(Dir + "/again.csv"), cases[0].Expected);
+    EXPECT_EQ(test::CheckedReadBytes(Dir + "/again.csv"), cases[0].Expected);
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join("\n").toStdString();
     ASSERT_EQ(Prompts.Confirmations.size(), 3);
     EXPECT_EQ(Prompts.Confirmations.at(0),
@@ -119,20 +113,20 @@ TEST_F(GridExport, EachFormatWritesTheVisibleColumnsOfEveryRow)
 
     // The markup formats: every value escaped, the hidden column left out.
     Export(Dir + "/grid.html");
-    const QString html = QString::fromUtf8(Read(Dir + "/grid.html"));
+    const QString html = QString::fromUtf8(test::CheckedReadBytes(Dir + "/grid.html"));
     EXPECT_TRUE(html.contains("<th>Name</th><th>Count</th><th>Day</th>")) << html.toStdString();
     EXPECT_TRUE(html.contains("<td>He said &quot;hi&quot;</td><td>42</td>"));
     EXPECT_TRUE(html.contains("<td>" + NonLatin + "</td>"));
     EXPECT_FALSE(html.contains("hidden"));
     Model.setData(Model.index(0, 0), "<b>{x}\\</b>");
     Export(Dir + "/grid.rtf");
-    const QByteArray rtf = Read(Dir + "/grid.rtf");
+    const QByteArray rtf = test::CheckedReadBytes(Dir + "/grid.rtf");
     EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
     EXPECT_TRUE(rtf.contains(" <b>\\{x\\}\\\\</b>\\cell")) << rtf.constData();
     EXPECT_TRUE(rtf.contains("\\u321?\\u243?d\\u378?")) << rtf.constData();
     EXPECT_FALSE(rtf.contains("hidden"));
     Export(Dir + "/again.html");
-    EXPECT_FALSE(Read(Dir + "/again.html").contains("<b>"));
+    EXPECT_FALSE(test::CheckedReadBytes(Dir + "/again.html").contains("<b>"));
 }
 
 TEST_F(GridExport, AWorkbookHoldsEachValueInTheCellTypeOfItsKind)
@@ -235,7 +229,7 @@ TEST_F(GridExport, AFailedExportKeepsTheFileItWasToReplace)
         ASSERT_EQ(Prompts.Errors.size(), errors + 1) << name.toStdString();
         EXPECT_TRUE(Prompts.Errors.last().contains("row 3, column 1")) << Prompts.Errors.last().toStdString();
         EXPECT_TRUE(Prompts.Errors.last().contains(file)) << Prompts.Errors.last().toStdString();
-        EXPECT_EQ(Read(file), "the earlier export");
+        EXPECT_EQ(test::CheckedReadBytes(file), "the earlier export");
     }
     EXPECT_TRUE(Prompts.Confirmations.isEmpty());
     EXPECT_EQ(QDir(Dir).entryList(QDir::Files | QDir::Hidden), files);

@@ -276,6 +276,28 @@ TEST_P(DbAccessTest, FirebirdCancelsWhileRowsGoOutLeaveTheConnectionWhole)
     EXPECT_EQ(Column(QStringLiteral("select count(*) from dba_cancel_rows")), QStringList{"2000"});
 }
 
+// A statement past the client's limit is refused whole, never cut into another statement.
+TEST_P(DbAccessTest, AStatementOfSeventyThousandBytesRunsWholeOrIsRefusedByItsLength)
+{
+    Recreate(QStringLiteral("dba_long"), QStringLiteral("id int"));
+    Db->ExecDirect(QStringLiteral("insert into dba_long (id) values (1)"));
+    const QString sql =
+        QStringLiteral("select count(*) from dba_long where id = 1 or '%1' = ''").arg(QString(70000, QLatin1Char('x')));
+    if (Kind() == TDbKind::Firebird) {
+        try {
+            Db->Prepare(sql);
+            FAIL() << "a statement past the limit was prepared";
+        } catch (const EDbError &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("at most 65535 bytes"))) << e.message().toStdString();
+        }
+        return;
+    }
+    std::unique_ptr<TDbStatement> statement = Db->Prepare(sql);
+    std::unique_ptr<TDbQuery> q = statement->Open();
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("1"));
+}
+
 TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
 {
     const QString quoted =

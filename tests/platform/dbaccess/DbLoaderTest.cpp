@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, DbLoaderTest,
 
 TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
     try {
         db->ExecDirect(QStringLiteral("drop table dba_binary"));
     } catch (const EDbError &) {
@@ -180,9 +180,9 @@ TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
 // of the refused start with the next batch.
 TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
 {
-    FERROLIN_REQUIRE_SERVER(pg, postgresServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
-    std::unique_ptr<TDbConnection> locker = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(*pg));
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
+    std::unique_ptr<TDbConnection> locker = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
     const QString table = TestTable("dba_pgstart");
     for (const bool textMode : {true, false}) {
         SCOPED_TRACE(textMode ? "text" : "binary");
@@ -230,10 +230,45 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
 // Firebird: a commit the server refuses refuses each row of its batch, reported once and without a
 // failure raised on top of it, and the other batches are written. A trigger on the database's
 // commits refuses the commit of a transaction that a trigger of the table marked (row 6).
+// SQLite's transaction spans several batches of rows: the verdicts of its rows, refused ones
+// too, come once it is committed, in the order of the rows.
+TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsCommitted)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, nativeBackend(TDbKind::SQLite));
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    const QString table = TestTable("dba_sqlite_tx");
+    db->ExecDirect(QStringLiteral("drop table if exists ") + table);
+    db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
+    TDbLoaderOptions options;
+    options.BatchRows = 20000;
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+    std::vector<qint64> refused;
+    loader->OnRowFailed = [&](qint64 Tag, const QString &) { refused.push_back(Tag); };
+    // Rows 3 and 5000 repeat the key of row 1, row 9000 leaves n empty.
+    for (int row = 1; row <= 12000; ++row) {
+        loader->SetText(0, QString::number(row == 3 || row == 5000 ? 1 : row));
+        if (row == 9000)
+            loader->SetNull(1);
+        else
+            loader->SetText(1, QString::number(row));
+        loader->EndRow(row);
+    }
+    EXPECT_TRUE(refused.empty());
+    EXPECT_EQ(loader->RowsWritten(), 0);
+    EXPECT_EQ(loader->PendingRows(), 12000);
+    loader->Finish();
+    EXPECT_EQ(refused, (std::vector<qint64>{3, 5000, 9000}));
+    EXPECT_EQ(loader->RowsWritten(), 11997);
+    EXPECT_EQ(loader->PendingRows(), 0);
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select count(*) from %1").arg(table));
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("11997"));
+}
+
 TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
 {
-    FERROLIN_REQUIRE_SERVER(fb, firebirdServer());
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(*fb));
+    FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(fb.Kind, LogonOf(fb.Server));
     const QString table = TestTable("dba_fbcommit");
     try {
         db->ExecDirect(QStringLiteral("drop table ") + table);
