@@ -5,6 +5,7 @@
 
 #include "engine/ZelPackageRun.h"
 #include "engine/ZelPackageText.h"
+#include "foundation/SqlScript.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsEnums.h"
@@ -556,7 +557,8 @@ qint32 tZELImporter::ExecSqlScript(const QString &Sql, const QString &Separator,
         return 1;
     }
     qint32 failures = 0;
-    for (const QStringList &chunk : SqlScriptChunks(Sql, Separator)) {
+    for (const QStringList &chunk :
+         SplitSqlChunks(Sql, Separator, DbDialectOf(WConnection().ConnectionType).Syntax)) {
         QString errorMessage;
         if (!ExecSql(chunk.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), errorMessage,
                      ScriptTimeOut)) {

@@ -2,7 +2,6 @@
 
 #include "foundation/ZelSettings.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 namespace ferrolin {
@@ -205,27 +204,6 @@ QString ValueForLog(const QString &Value)
     if (Value.at(cut - 1).isHighSurrogate())
         --cut;
     return Value.left(cut) + QStringLiteral("... (%1 characters)").arg(Value.size());
-}
-
-QList<QStringList> SqlScriptChunks(const QString &Script, const QString &Separator)
-{
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    const QString separator = Separator.trimmed().toUpper();
-    QList<QStringList> chunks;
-    QStringList chunk;
-    auto addChunk = [&] {
-        if (!chunk.join(QString()).trimmed().isEmpty())
-            chunks.append(chunk);
-        chunk.clear();
-    };
-    for (const QString &line : Script.split(lineEnd)) {
-        if (line.trimmed().toUpper() == separator)
-            addChunk();
-        else
-            chunk.append(line);
-    }
-    addChunk();
-    return chunks;
 }
 
 } // namespace ferrolin

@@ -50,13 +50,6 @@ QString FormatCount(qint64 Value);
 // log or the memory a message takes.
 QString ValueForLog(const QString &Value);
 
-// The statements of a SQL script: the runs of lines between separator lines, each run as its lines.
-// A line is a separator line when, trimmed and upper-cased, it equals Separator trimmed and
-// upper-cased, so an empty Separator makes every blank line one. Lines may end in CR LF, LF or CR.
-// Runs that hold nothing but blanks (a script that starts with a separator, two separators in a
-// row) are no statements and are left out.
-QList<QStringList> SqlScriptChunks(const QString &Script, const QString &Separator);
-
 // The suffix the application title carries.
 QString PlatformSuffix();
 

@@ -14,10 +14,10 @@
 // Used by one thread at a time (the workbench runs its statements on a worker thread); only
 // Cancel may be called from another thread meanwhile.
 
+#include "foundation/SqlScript.h"
 #include "foundation/ZelTypesConnections.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlNames.h"
-#include "query/SqlScript.h"
 
 #include <functional>
 #include <memory>

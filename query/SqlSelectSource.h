@@ -4,7 +4,7 @@
 // only when the statement selects plain columns of one table (no join, grouping, union, table
 // function or subquery in its FROM), so that every row stands for one row of that table.
 
-#include "query/SqlScript.h"
+#include "foundation/SqlScript.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // Reading a SELECT statement back into the builder's query.
 #include "workbench/QueryModelUn.h"
 
-#include "query/SqlScript.h"
+#include "foundation/SqlScript.h"
 
 #include <QSet>
 

@@ -1,12 +1,12 @@
 #include "workbench/SqlUn.h"
 
+#include "foundation/SqlScript.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsEnvironment.h"
 #include "query/SqlConnection.h"
 #include "query/SqlJobRunner.h"
 #include "query/SqlNames.h"
 #include "query/SqlResultModel.h"
-#include "query/SqlScript.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"

@@ -1,8 +1,8 @@
 #include "workbench/fuAQBuilder.h"
 
+#include "foundation/SqlScript.h"
 #include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
-#include "query/SqlScript.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelImages.h"

@@ -2,6 +2,7 @@
 
 #include "writers/WriterBase.h"
 
+#include "foundation/SqlScript.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelODBCFieldDesc.h"
 #include "foundation/ZelSettings.h"
@@ -246,7 +247,8 @@ void TWriterBase::ExecuteScript(QStringList &Sql)
     const QString lineBreak = QStringLiteral("\r\n");
     const QString text = ReplaceScriptVariables(Sql.join(lineBreak));
     Sql = text.isEmpty() ? QStringList() : text.split(lineBreak);
-    for (const QStringList &chunk : SqlScriptChunks(text, FConnection.Sql.Separator)) {
+    for (const QStringList &chunk :
+         SplitSqlChunks(text, FConnection.Sql.Separator, DbDialectOf(FConnection.ConnectionType).Syntax)) {
         if (StopRequest && StopRequest->load())
             throw EZelError(QStringLiteral("Execution Aborted"));
         RunScriptChunk(chunk);

@@ -91,7 +91,7 @@ public:
     bool EndSqlScript(QString &Error) override;
 
     // Runs a script of statements on the target: its variables replaced (Sql keeps the replaced
-    // lines, so that the log shows what ran), then chunk by chunk as SqlScriptChunks splits it at
+    // lines, so that the log shows what ran), then chunk by chunk as SplitSqlChunks splits it at
     // the connection's separator lines, or at blank lines without a separator. A failed chunk
     // raises EZelError and the chunks after it are not run.
     void ExecuteScript(QStringList &Sql);

@@ -156,27 +156,6 @@ TEST(ZelToolsStrings, ValueForLogCutsLongValues)
     EXPECT_EQ(ValueForLog(pair), QString(299, QLatin1Char('a')) + QStringLiteral("... (302 characters)"));
 }
 
-TEST(ZelToolsStrings, SqlScriptChunksBetweenSeparatorLines)
-{
-    const struct
-    {
-        const char *Script;
-        const char *Separator;
-        QList<QStringList> Chunks;
-    } cases[] = {
-        // Any line end; the separator in another case and with blanks around it.
-        {"insert a\r\n  go \nupdate b\rupdate c", "GO", {{"insert a"}, {"update b", "update c"}}},
-        // A separator first, two in a row, blank runs: no empty statement.
-        {"GO\ninsert a\nGO\nGO\n \nGO\n", "GO", {{"insert a"}}},
-        // An empty separator: every blank line separates.
-        {"a\n\nb\n   \nc", "", {{"a"}, {"b"}, {"c"}}},
-        {"", "GO", {}},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(SqlScriptChunks(QString::fromUtf8(c.Script), QString::fromUtf8(c.Separator)), c.Chunks)
-            << c.Script;
-}
-
 TEST(ZelToolsStrings, TypeNameClassAndBlobNames)
 {
     struct Case

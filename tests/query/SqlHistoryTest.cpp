@@ -1,7 +1,7 @@
 // The statement history: kept from one start to the next, a repeated statement once, the steps
 // back and forth, and the saved file that reads back statement for statement.
 #include "query/SqlHistory.h"
-#include "query/SqlScript.h"
+#include "foundation/SqlScript.h"
 
 #include "support/QStringPrinter.h"
 #include "support/TestEnv.h"

@@ -1,4 +1,4 @@
-#include "query/SqlScript.h"
+#include "foundation/SqlScript.h"
 
 #include <QStringList>
 
@@ -151,6 +151,12 @@ bool IsCode(TSqlTokenKind Kind)
     return Kind != TSqlTokenKind::Blank && Kind != TSqlTokenKind::Comment;
 }
 
+// A text, a quoted name or a comment: what a line starting inside it belongs to.
+bool IsQuoted(TSqlTokenKind Kind)
+{
+    return Kind == TSqlTokenKind::Text || Kind == TSqlTokenKind::QuotedName || Kind == TSqlTokenKind::Comment;
+}
+
 // A delimiter of its own line: one that holds a letter, or "/".
 bool IsLineDelimiter(const QString &Delimiter)
 {
@@ -297,6 +303,44 @@ QList<TSqlStatement> SplitSqlStatements(const QString &Script, const QString &De
     if (delimiter.isEmpty())
         return splitter.Whole();
     return IsLineDelimiter(delimiter) ? splitter.SplitLines(delimiter) : splitter.SplitInline(delimiter);
+}
+
+QList<QStringList> SplitSqlChunks(const QString &Script, const QString &Separator, TSqlSyntax Syntax)
+{
+    const QString separator = Separator.trimmed().toUpper();
+    const QList<TSqlToken> tokens = ScanSql(Script, Syntax);
+    QList<QStringList> chunks;
+    QStringList chunk;
+    auto addChunk = [&] {
+        if (!chunk.join(QString()).trimmed().isEmpty())
+            chunks.append(chunk);
+        chunk.clear();
+    };
+    qsizetype token = 0;
+    qsizetype lineStart = 0;
+    while (lineStart <= Script.size()) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < Script.size() && Script.at(lineEnd) != QLatin1Char('\n') &&
+               Script.at(lineEnd) != QLatin1Char('\r'))
+            ++lineEnd;
+        const QString line = Script.mid(lineStart, lineEnd - lineStart);
+        // Lines come in order: the token the line starts in is sought on from the last one.
+        while (token < tokens.size() && tokens.at(token).Start + tokens.at(token).Length <= lineStart)
+            ++token;
+        const bool inCode =
+            token == tokens.size() || tokens.at(token).Start == lineStart || !IsQuoted(tokens.at(token).Kind);
+        if (inCode && line.trimmed().toUpper() == separator)
+            addChunk();
+        else
+            chunk.append(line);
+        if (lineEnd == Script.size())
+            break;
+        const bool crLf = Script.at(lineEnd) == QLatin1Char('\r') && lineEnd + 1 < Script.size() &&
+                          Script.at(lineEnd + 1) == QLatin1Char('\n');
+        lineStart = lineEnd + (crLf ? 2 : 1);
+    }
+    addChunk();
+    return chunks;
 }
 
 QString FirstSqlWord(const QString &Statement, TSqlSyntax Syntax)

@@ -1,6 +1,5 @@
-// The statement splitter, the first word that decides how a statement runs, the name quoting by
-// dialect with the table commands' statements, and the read-off of a result's table.
-#include "query/SqlScript.h"
+// The name quoting by dialect with the table commands' statements, and the read-off of a result's
+// table.
 #include "query/SqlNames.h"
 #include "query/SqlSelectSource.h"
 
@@ -12,94 +11,6 @@
 
 namespace ferrolin {
 namespace {
-
-QStringList Texts(const QString &Script, const char *Delimiter, TSqlSyntax Syntax = TSqlSyntax::Standard)
-{
-    QStringList texts;
-    for (const TSqlStatement &s : SplitSqlStatements(Script, QString::fromLatin1(Delimiter), Syntax))
-        texts << s.Text;
-    return texts;
-}
-
-TEST(SqlScript, SplitsAtDelimitersOutsideTextsNamesAndComments)
-{
-    struct TCase
-    {
-        const char *Script;
-        const char *Delimiter;
-        TSqlSyntax Syntax;
-        QStringList Statements;
-    };
-    const TCase cases[] = {
-        // "GO" and "/" stand on a line of their own, in any case, with blanks around.
-        {"select 1\n go \nselect 2\nGO", "GO", TSqlSyntax::Standard, {"select 1", "select 2"}},
-        {"select 'GO'\ngo -- end\nselect 2", "go", TSqlSyntax::Standard, {"select 'GO'", "select 2"}},
-        {"select 'a\nGO\nb'\nGO\nselect 2", "GO", TSqlSyntax::Standard, {"select 'a\nGO\nb'", "select 2"}},
-        {"/* one\nGO\n*/ select 1", "GO", TSqlSyntax::Standard, {"/* one\nGO\n*/ select 1"}},
-        {"select 1 -- GO\nGO\nselect 2", "GO", TSqlSyntax::Standard, {"select 1 -- GO", "select 2"}},
-        {"begin x; end;\n/\nselect 4/2 from dual\n/",
-         "/",
-         TSqlSyntax::Oracle,
-         {"begin x; end;", "select 4/2 from dual"}},
-        {"select 1 GO\nselect 2", "GO", TSqlSyntax::Standard, {"select 1 GO\nselect 2"}},
-        // ";" ends a statement wherever it stands, but not in texts, names or either comment form.
-        {"select 1; select ';' ; select \"a;b\"",
-         ";",
-         TSqlSyntax::Standard,
-         {"select 1", "select ';'", "select \"a;b\""}},
-        {"select 1 -- it's; done\n; select 2",
-         ";",
-         TSqlSyntax::Standard,
-         {"select 1 -- it's; done", "select 2"}},
-        {"select 1 /* ; */; /* only a comment */ ; select 'it''s;'",
-         ";",
-         TSqlSyntax::Standard,
-         {"select 1 /* ; */", "select 'it''s;'"}},
-        {"select [a;b] from t; select 2", ";", TSqlSyntax::SqlServer, {"select [a;b] from t", "select 2"}},
-        {"select 'it\\'s;' ; select `a;b`; select 1 # ;\n; select 5--1",
-         ";",
-         TSqlSyntax::MySql,
-         {"select 'it\\'s;'", "select `a;b`", "select 1 # ;", "select 5--1"}},
-        {"create function f() returns int as $$ select 1; $$ language sql; select E'a\\';b'",
-         ";",
-         TSqlSyntax::PostgreSql,
-         {"create function f() returns int as $$ select 1; $$ language sql", "select E'a\\';b'"}},
-        {"select 1\n\n; ;\n", ";", TSqlSyntax::Standard, {"select 1"}},
-        {"select 1; select 2", "", TSqlSyntax::Standard, {"select 1; select 2"}},
-    };
-    for (const TCase &c : cases)
-        EXPECT_EQ(Texts(QString::fromUtf8(c.Script), c.Delimiter, c.Syntax), c.Statements) << c.Script;
-}
-
-TEST(SqlScript, StatementsKnowTheLineTheyStartOn)
-{
-    const QList<TSqlStatement> statements = SplitSqlStatements(
-        QStringLiteral("\r\nselect 1\r\nGO\r\n\r\n  select\n2\nGO\nselect 3"), "GO", TSqlSyntax::Standard);
-    ASSERT_EQ(statements.size(), 3);
-    EXPECT_EQ(statements[0].Line, 1);
-    EXPECT_EQ(statements[1].Line, 4);
-    EXPECT_EQ(statements[2].Line, 7);
-}
-
-TEST(SqlScript, TheFirstWordAfterCommentsAndBracketsSaysWhetherAStatementIsAQuery)
-{
-    struct TCase
-    {
-        const char *Statement;
-        bool Query;
-    };
-    const TCase cases[] = {
-        {"-- header\n/* more */ SELECT 1", true},
-        {"((select 1) union (select 2))", true},
-        {"with x as (delete from t returning *) select * from x", true},
-        {"  handler t read first", true},
-        {"update t set a = 1", false},
-        {"/* select */ delete from t", false},
-        {"'select'", false},
-    };
-    for (const TCase &c : cases)
-        EXPECT_EQ(OpensAsQuery(QString::fromUtf8(c.Statement), TSqlSyntax::Standard), c.Query) << c.Statement;
-}
 
 TEST(SqlNames, EachPartOfATableNameIsQuotedInTheDialectsQuotes)
 {

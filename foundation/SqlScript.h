@@ -1,14 +1,16 @@
 #pragma once
 
-// The statements of an SQL text as the workbench runs them: one scanner that knows quoted texts,
-// quoted names and both comment forms of the connection's dialect, the split at the statement
-// delimiter ("GO" and "/" on a line of their own, ";" anywhere), and the first word of a statement,
-// which says whether it is opened as a query.
+// The statements of an SQL text: one scanner that knows quoted texts, quoted names and both comment
+// forms of the connection's dialect, and what reads its tokens: the workbench's split at the
+// statement delimiter ("GO" and "/" on a line of their own, ";" anywhere), the writers' chunks
+// between separator lines, and the first word of a statement, which says whether it is opened as a
+// query.
 
 #include "foundation/DbDialect.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ferrolin {
 
@@ -50,6 +52,14 @@ struct TSqlStatement
 // any letter case); any other delimiter (";") ends a statement wherever it stands. An empty
 // delimiter splits nothing. Parts that hold nothing but blanks and comments are no statements.
 QList<TSqlStatement> SplitSqlStatements(const QString &Script, const QString &Delimiter, TSqlSyntax Syntax);
+
+// The runs of lines of Script between its separator lines, each run as its lines, as the writers
+// run a script before or after the rows. A separator line is a line that, trimmed and upper-cased,
+// equals Separator trimmed and upper-cased, so an empty Separator makes every blank line one; a
+// line that starts inside a text, a quoted name or a comment is none. Lines may end in CR LF, LF or
+// CR. Runs that hold nothing but blanks (a script that starts with a separator, two separators in a
+// row) are no chunks and are left out.
+QList<QStringList> SplitSqlChunks(const QString &Script, const QString &Separator, TSqlSyntax Syntax);
 
 // The first word of a statement after blanks, comments and opening brackets, upper-cased; empty
 // when the statement starts otherwise.
