@@ -152,10 +152,12 @@ void TMariaDbLoader::SendBatch()
 {
     if (FFilling->Tags.empty())
         return;
+    // A batch whose load raised before has no verdict: its rows and those after it stay pending.
+    if (FRaised)
+        throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
     FFilling->Seal(FRowOpen, FRowStart);
     std::unique_ptr<TBatch> next;
     try {
-        TakeVerdicts(1);
         if (!FSpare.empty()) {
             next = std::move(FSpare.back());
             FSpare.pop_back();
@@ -186,6 +188,9 @@ void TMariaDbLoader::SendBatch()
         FChanged.notify_all();
     else
         Load(FHanded.back());
+    // The batch just handed waits behind the one before, whose verdict comes before more rows are
+    // read: a failure is found as soon as it was when one batch went out at a time.
+    TakeVerdicts(1);
 }
 
 void TMariaDbLoader::Load(THanded &Handed)
@@ -230,7 +235,6 @@ void TMariaDbLoader::LoadHanded()
 
 void TMariaDbLoader::TakeVerdicts(size_t Keep)
 {
-    // A batch whose load raised before has no verdict: its rows and those after it stay pending.
     if (FRaised)
         throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
     std::unique_lock<std::mutex> lock(FLock);

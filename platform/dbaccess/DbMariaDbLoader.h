@@ -54,10 +54,11 @@ private:
         std::exception_ptr Raised;
     };
 
-    // Hands the batch being filled to the loading thread, once at most one batch is left there.
+    // Hands the batch being filled to the loading thread, then takes the verdicts of the batches
+    // before it.
     void SendBatch();
-    // Takes the verdicts of the batches loaded, in their order, until at most Keep batches are
-    // left with the loading thread; a batch that was not taken whole is narrowed to the rows the
+    // Takes the verdicts of the batches loaded, in their order, waiting until at most Keep batches
+    // are left with the loading thread; a batch that was not taken whole is narrowed to the rows the
     // server refuses.
     void TakeVerdicts(size_t Keep);
     // The loading thread: loads the handed batches in their order, until a batch is not taken whole.
