@@ -12,10 +12,6 @@ namespace ferrolin {
 
 namespace {
 
-// The first batch is this small, and each one after it twice the one before, up to the batch size:
-// the server starts on the rows at once, and each batch is built while the one before loads.
-constexpr int FirstBatchRows = 1000;
-
 // One line of the batch back into its cells (null for "\N").
 void SplitLoadLine(const char *P, const char *End, std::vector<QByteArray> &Cells, std::vector<char> &Nulls)
 {
@@ -69,7 +65,6 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
                                std::vector<TDbColumn> Columns, const TDbLoaderOptions &Options)
     : FConnection(Connection)
     , FBatchRows(qMax(1, Options.BatchRows))
-    , FBatchLimit(qMin(FBatchRows, FirstBatchRows))
     , FFilling(std::make_unique<TBatch>())
 {
     FColumns = std::move(Columns);
@@ -138,7 +133,7 @@ void TMariaDbLoader::EndRow(qint64 Tag)
     FFilling->Bytes.Append('\n');
     FFilling->RowStarts.push_back(FRowStart);
     FFilling->Tags.push_back(Tag);
-    if (static_cast<int>(FFilling->Tags.size()) >= FBatchLimit)
+    if (static_cast<int>(FFilling->Tags.size()) >= FBatchRows)
         SendBatch();
 }
 
@@ -177,7 +172,6 @@ void TMariaDbLoader::SendBatch()
         throw;
     }
     FHandedRows += static_cast<qint64>(FFilling->Tags.size());
-    FBatchLimit = FBatchLimit > FBatchRows / 2 ? FBatchRows : 2 * FBatchLimit;
     {
         const std::lock_guard<std::mutex> lock(FLock);
         FHanded.push_back(THanded{std::move(FFilling), false, false, nullptr});

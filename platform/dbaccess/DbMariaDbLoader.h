@@ -83,8 +83,6 @@ private:
     QByteArray FLoadCommand;
     QByteArray FInsertStart;
     int FBatchRows;
-    // The rows of the batch being filled, growing to FBatchRows.
-    int FBatchLimit;
     // The row being filled, straight in the batch: open since its first value, where it starts
     // and the column of its next cell.
     bool FRowOpen = false;
