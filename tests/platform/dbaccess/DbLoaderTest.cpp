@@ -6,6 +6,8 @@
 #include "platform/dbaccess/DbPostgresCopy.h"
 #include "support/QStringPrinter.h"
 
+#include <numeric>
+
 namespace ferrolin::test {
 namespace {
 
@@ -238,7 +240,8 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
     std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
     const QString table = TestTable("dba_sqlite_tx");
     db->ExecDirect(QStringLiteral("drop table if exists ") + table);
-    db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
+    db->ExecDirect(
+        QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
     TDbLoaderOptions options;
     options.BatchRows = 20000;
     std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
@@ -263,6 +266,67 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
     std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select count(*) from %1").arg(table));
     ASSERT_TRUE(q->Next());
     EXPECT_EQ(q->Text(0), QStringLiteral("11997"));
+}
+
+// SQLite writes rows in statements of many rows: a refused row is still refused alone, whatever
+// the table's conflict clause or triggers say, and an integer goes in as the column's affinity
+// takes it (a column without a type keeps it as the text it came with).
+TEST(DbSqliteLoader, RowsWrittenInStatementsOfManyKeepTheirOwnVerdicts)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, nativeBackend(TDbKind::SQLite));
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    const QString table = TestTable("dba_sqlite_many");
+    std::vector<qint64> everyRow(40);
+    std::iota(everyRow.begin(), everyRow.end(), 1);
+    struct TCase
+    {
+        const char *Key;
+        const char *Trigger;
+        std::vector<qint64> Refused;
+        qsizetype Kept;
+    };
+    const TCase cases[] = {
+        {"primary key", "", {20, 30}, 38},
+        {"primary key on conflict fail", "", {20, 30}, 38},
+        // The conflict undoes the transaction: each of its rows is refused.
+        {"primary key on conflict rollback", "", everyRow, 0},
+        // The repeated key is left out without a refusal.
+        {"primary key on conflict ignore", "", {30}, 38},
+        {"primary key", "select raise(fail, 'n 170 is refused') where new.n = 170;", {17, 20, 30}, 37},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Trigger);
+        db->ExecDirect(QStringLiteral("drop table if exists ") + table);
+        db->ExecDirect(QStringLiteral("create table %1 (id int %2, n int not null, v)").arg(table, c.Key));
+        if (*c.Trigger)
+            db->ExecDirect(QStringLiteral("create trigger %1_refuse before insert on %1 begin %2 end")
+                               .arg(table, c.Trigger));
+        TDbLoaderOptions options;
+        options.BatchRows = 100;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+        std::vector<qint64> refused;
+        loader->OnRowFailed = [&](qint64 Tag, const QString &) { refused.push_back(Tag); };
+        // Row 20 repeats the key of row 1, row 30 leaves n empty.
+        for (int row = 1; row <= 40; ++row) {
+            const int id = row == 20 ? 1 : row;
+            loader->SetInteger(0, id, QString::number(id));
+            if (row == 30)
+                loader->SetNull(1);
+            else
+                loader->SetInteger(1, row * 10, QString::number(row * 10));
+            loader->SetInteger(2, row, QString::number(row));
+            loader->EndRow(row);
+        }
+        loader->Finish();
+        EXPECT_EQ(refused, c.Refused);
+        std::unique_ptr<TDbQuery> q = db->Query(
+            QStringLiteral("select count(*), count(*) filter (where typeof(n) = 'integer' and typeof(v) = "
+                           "'text' and v = id) from %1")
+                .arg(table));
+        ASSERT_TRUE(q->Next());
+        EXPECT_EQ(q->Text(0), QString::number(c.Kept));
+        EXPECT_EQ(q->Text(1), QString::number(c.Kept));
+    }
 }
 
 TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
