@@ -239,11 +239,12 @@ bool TakesRowsInStatementsOfMany(TSqliteConnection &Db, const QString &Table)
     const QString name = parts.last();
     const QString schema = parts.size() > 1 ? parts.value(parts.size() - 2) : QString();
     // An unqualified name may be any schema's: each one counts.
-    const QString inSchema = schema.isEmpty() ? QString() : QStringLiteral(" and schema = ?2 collate nocase");
+    const QString inSchema =
+        schema.isEmpty() ? QString() : QStringLiteral(" and schema = :schema collate nocase");
     const QStringList params = schema.isEmpty() ? QStringList{name} : QStringList{name, schema};
     const std::unique_ptr<TDbQuery> kinds = Db.Query(
         QStringLiteral("select count(*), count(*) filter (where type <> 'table') from pragma_table_list "
-                       "where name = ?1 collate nocase") +
+                       "where name = :name collate nocase") +
             inSchema,
         params);
     if (!kinds->Next() || kinds->Text(0).toInt() == 0 || kinds->Text(1).toInt() != 0)
@@ -253,7 +254,7 @@ bool TakesRowsInStatementsOfMany(TSqliteConnection &Db, const QString &Table)
         Db.Query(QStringLiteral("select name from pragma_database_list"), {});
     while (schemas->Next())
         triggers << QStringLiteral("select 1 from %1.sqlite_schema where type = 'trigger' and "
-                                   "tbl_name = ?1 collate nocase")
+                                   "tbl_name = :name collate nocase")
                         .arg(Db.QuoteName(schemas->Text(0)));
     const std::unique_ptr<TDbQuery> trigger = Db.Query(triggers.join(QStringLiteral(" union all ")), {name});
     return !trigger->Next();

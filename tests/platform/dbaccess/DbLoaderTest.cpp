@@ -4,9 +4,12 @@
 #include "support/TestBackends.h"
 
 #include "platform/dbaccess/DbPostgresCopy.h"
+#include "platform/dbaccess/DbSqlite.h"
 #include "support/QStringPrinter.h"
 
 #include <numeric>
+
+#include <sqlite3.h>
 
 namespace ferrolin::test {
 namespace {
@@ -268,6 +271,16 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
     EXPECT_EQ(q->Text(0), QStringLiteral("11997"));
 }
 
+// Whether the SQLite connection Db holds a prepared statement of many rows.
+bool PreparedManyRows(TDbConnection &Db)
+{
+    sqlite3 *handle = static_cast<TSqliteConnection &>(Db).Handle();
+    for (sqlite3_stmt *s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s))
+        if (QString::fromUtf8(sqlite3_sql(s)).contains(QLatin1String("),(")))
+            return true;
+    return false;
+}
+
 // SQLite writes rows in statements of many rows: a refused row is still refused alone, whatever
 // the table's conflict clause or triggers say, and an integer goes in as the column's affinity
 // takes it (a column without a type keeps it as the text it came with).
@@ -284,6 +297,8 @@ TEST(DbSqliteLoader, RowsWrittenInStatementsOfManyKeepTheirOwnVerdicts)
         const char *Trigger;
         std::vector<qint64> Refused;
         qsizetype Kept;
+        // Rows go in statements of many rows (a trigger keeps them one a statement).
+        bool Many = true;
     };
     const TCase cases[] = {
         {"primary key", "", {20, 30}, 38},
@@ -292,7 +307,7 @@ TEST(DbSqliteLoader, RowsWrittenInStatementsOfManyKeepTheirOwnVerdicts)
         {"primary key on conflict rollback", "", everyRow, 0},
         // The repeated key is left out without a refusal.
         {"primary key on conflict ignore", "", {30}, 38},
-        {"primary key", "select raise(fail, 'n 170 is refused') where new.n = 170;", {17, 20, 30}, 37},
+        {"primary key", "select raise(fail, 'n 170 is refused') where new.n = 170;", {17, 20, 30}, 37, false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(std::string(c.Key) + " " + c.Trigger);
@@ -304,6 +319,7 @@ TEST(DbSqliteLoader, RowsWrittenInStatementsOfManyKeepTheirOwnVerdicts)
         TDbLoaderOptions options;
         options.BatchRows = 100;
         std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+        EXPECT_EQ(PreparedManyRows(*db), c.Many);
         std::vector<qint64> refused;
         loader->OnRowFailed = [&](qint64 Tag, const QString &) { refused.push_back(Tag); };
         // Row 20 repeats the key of row 1, row 30 leaves n empty.
