@@ -81,14 +81,20 @@ public:
 
     // Compiles every calculated field (mapping "Calculated" or "Script"); true when there is one.
     bool PrepareCalculations(TZELFieldDefs &TargetFields);
+    // The compiled calculation of target field FieldIndex, for the row path to run directly; null
+    // when the field has none or it did not compile (Calculate then raises the reason).
+    TScriptProgram *Calculation(qsizetype FieldIndex) const
+    {
+        return FieldIndex >= 0 && FieldIndex < static_cast<qsizetype>(FCalculations.size())
+                   ? FCalculations[FieldIndex].Program.get()
+                   : nullptr;
+    }
     // The text of the calculation of target field FieldIndex for the current row, into Text; the
     // text Text held is reused when no one else holds it, so calculating every row costs no
     // allocation where the script's routines can avoid one.
     void Calculate(qsizetype FieldIndex, QString &Text)
     {
-        TScriptProgram *program = FieldIndex >= 0 && FieldIndex < static_cast<qsizetype>(FCalculations.size())
-                                      ? FCalculations[FieldIndex].Program.get()
-                                      : nullptr;
+        TScriptProgram *program = Calculation(FieldIndex);
         if (!program)
             RaiseNoCalculation(FieldIndex);
         // The value is built in the text the field had, as are numbers, in which most calculations

@@ -511,6 +511,7 @@ void TZelRowPipeline::BuildFieldProcessors()
             p.MappedToId = tf.MappedToId;
         } else if (tf.MappingType == fmtCalculation || tf.MappingType == fmtScript) {
             p.AssignValue = &TZelRowPipeline::CalculateField;
+            p.Calculation = FScriptBridge.Calculation(&tf - FPackage.TargetFields().data());
         } else {
             continue;
         }
@@ -548,13 +549,40 @@ void TZelRowPipeline::RefreshRowParameters()
     FPackage.Parameters()[spOutputRecordNumber] = QString::number(FRowOutputNumber);
 }
 
+void TZelRowPipeline::CalculateField(qsizetype Index, TZELFieldDef &, const QString &, bool &AssigmentFailed)
+{
+    RunCalculation(Index, FPaObjects[Index], AssigmentFailed);
+}
+
+Q_ALWAYS_INLINE void TZelRowPipeline::RunCalculation(qsizetype Index, const TPA &P, bool &AssigmentFailed)
+{
+    TZELFieldDef &TF = *P.TF;
+    try {
+        // The value goes straight into the field, reusing its text; the second stage validates and
+        // converts it once. A calculation that did not compile raises its reason here.
+        if (P.Calculation)
+            P.Calculation->RunText(TF.StrValue);
+        else
+            FScriptBridge.Calculate(&TF - FPackage.TargetFields().data(), TF.StrValue);
+        TF.ValueIsNull = false;
+    } catch (const EZelError &e) {
+        if (!CalculationFailed(TF, e, AssigmentFailed))
+            return;
+    }
+    (this->*P.AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
+}
+
 bool TZelRowPipeline::ProcessFields()
 {
     SetRowParameters();
     bool rejected = false;
     for (qsizetype i = 0; i < qsizetype(FPaObjects.size()) && !rejected && !FDiscardRow; ++i) {
         const TPA &p = FPaObjects[i];
-        (this->*p.AssignValue)(i, *p.TF, FScriptBridge.SourceText(p.MappedToId), rejected);
+        // A calculation runs here, without a call through the first stage.
+        if (p.Calculation)
+            RunCalculation(i, p, rejected);
+        else
+            (this->*p.AssignValue)(i, *p.TF, FScriptBridge.SourceText(p.MappedToId), rejected);
     }
     return rejected;
 }
@@ -577,21 +605,6 @@ void TZelRowPipeline::CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, cons
                                          bool &AssigmentFailed)
 {
     (this->*FPaObjects[Index].AssignValueP2)(Index, TF, StrValue, AssigmentFailed);
-}
-
-void TZelRowPipeline::CalculateField(qsizetype Index, TZELFieldDef &TF, const QString &,
-                                     bool &AssigmentFailed)
-{
-    try {
-        // The value goes straight into the field, reusing its text; the second stage validates and
-        // converts it once.
-        FScriptBridge.Calculate(&TF - FPackage.TargetFields().data(), TF.StrValue);
-        TF.ValueIsNull = false;
-    } catch (const EZelError &e) {
-        if (!CalculationFailed(TF, e, AssigmentFailed))
-            return;
-    }
-    (this->*FPaObjects[Index].AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
 }
 
 // Apart from CalculateField, so that the calculation of every row sets up none of its error's texts.

@@ -122,6 +122,9 @@ private:
         // a field that the source's value fills as it stands (the rows without filter,
         // calculations or preview); null for the others.
         TImporterDM::TValueRoutine WriteValue = nullptr;
+        // A calculated field's compiled calculation, run in place of the first stage; null for
+        // the other fields and for a calculation that did not compile.
+        TScriptProgram *Calculation = nullptr;
     };
 
     // Row stages
@@ -164,6 +167,8 @@ private:
     void CallFieldProcessor(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,
                             bool &AssigmentFailed);
     void CalculateField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue, bool &AssigmentFailed);
+    // The same for entry P, whose calculation is known.
+    void RunCalculation(qsizetype Index, const TPA &P, bool &AssigmentFailed);
     // The error policy for a calculation that raised Error; false when the row goes no further.
     bool CalculationFailed(TZELFieldDef &TF, const EZelError &Error, bool &AssigmentFailed);
     void AssignFormattedField(qsizetype Index, TZELFieldDef &TF, const QString &StrValue,

@@ -550,6 +550,9 @@ void TPgCopyLoader::EndRow(qint64 Tag)
     if (!FRowError.isEmpty()) {
         // A value that has no binary form of its column's type: the server would refuse it too.
         FBatches.Filling.Bytes.Truncate(FRowStart);
+        // Whoever hears of the refusal may ask the connection how it is: not while a send uses it.
+        if (FSending.valid())
+            FSending.wait();
         const QString error = FRowError;
         FRowError.clear();
         RowFailed(Tag, error);
@@ -566,7 +569,10 @@ void TPgCopyLoader::EndRow(qint64 Tag)
 TPgCopyLoader::~TPgCopyLoader()
 {
     // A load that ends without Finish (its connection failed) leaves the verdict of the batch in
-    // flight unread; its rows count as never written.
+    // flight unread; its rows count as never written. The send on its way uses the connection
+    // until it ends.
+    if (FSending.valid())
+        FSending.wait();
     if (FBatches.SentOpen)
         DrainResults(FConnection.Handle());
 }
@@ -579,17 +585,23 @@ void TPgCopyLoader::Finish()
 
 void TPgCopyLoader::SendBatch()
 {
-    // The server reads the previous batch while this one was built.
+    // The batch goes out on a thread of its own: a blocking send waits for the server to read
+    // the rows, which would otherwise hold up the building of the next batch.
     FBatches.Hand([this](TBatch &Batch) { Batch.Seal(FRowOpen, FRowStart); }, [this] { CollectSent(); },
-                  [this](const TBatch &Batch) { StartRows(Batch, 0, Batch.Tags.size()); });
+                  [this](const TBatch &Batch) {
+                      FSending = RunInBackground([this, &Batch] {
+                          StartRows(Batch, 0, Batch.Tags.size());
+                          return FinishRows();
+                      });
+                  });
 }
 
 void TPgCopyLoader::CollectSent()
 {
-    if (!FBatches.SentOpen)
+    if (!FSending.valid())
         return;
     // A failure on the way leaves the batch in flight: its rows are not known to be written.
-    const QString error = FinishRows();
+    const QString error = FSending.get();
     if (error.isEmpty())
         FRowsWritten += static_cast<qint64>(FBatches.Sent.Tags.size());
     else

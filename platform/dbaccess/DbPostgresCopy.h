@@ -3,8 +3,8 @@
 // The PostgreSQL bulk loader: rows streamed with COPY ... FROM STDIN, in text format or in binary
 // format, one COPY per batch. COPY is all or nothing: when the server refuses a batch, the batch
 // is split in halves and each half sent again, down to the single rows that the server refuses,
-// which are reported with its message; the rest is written. One batch is in flight while the next
-// is built, so that the server reads rows while the program prepares more.
+// which are reported with its message; the rest is written. One batch is sent on a thread of its
+// own while the next is built, so that the server reads rows while the program prepares more.
 //
 // The binary format covers the common column types (Boolean, integers, floating-point and numeric
 // numbers, text, dates, times, time stamps without time zone, bytea, uuid); a table with a column
@@ -12,6 +12,8 @@
 
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
+
+#include <future>
 
 namespace ferrolin {
 
@@ -95,6 +97,8 @@ private:
     TDoubleBatch<TBatch> FBatches;
     // The rows of the last COPY could not all be sent.
     bool FSendFailed = false;
+    // The send of the batch in flight, and then the server's message when it refused the batch.
+    std::future<QString> FSending;
 };
 
 } // namespace ferrolin

@@ -3,6 +3,7 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsXml.h"
 #include "foundation/ZelTypes.h"
+#include "platform/workbook/XlsxSheetScanner.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -458,218 +460,141 @@ QString TXlsxWorkbook::SharedString(size_t Index) const
     return QString::fromUtf8(FSharedText.constData() + start, qsizetype(FSharedEnds[Index] - start));
 }
 
-// The cells of a sheet part, parsed by libxml2's SAX2 parser in one pass: no node is built for
-// them, names compare by their address in the parser's dictionary, and attribute values are read
-// where the parser holds them.
-class TXlsxWorkbook::TSheetEvents
+// The cells of a sheet part, built from its elements as either reader reports them, and handed to
+// the handler row by row. A sheet read again by libxml2 after the scanner gave up on it skips the
+// rows the scanner handed out already.
+class TXlsxWorkbook::TSheetCells : public TSheetEventSink
 {
 public:
-    TSheetEvents(const TXlsxWorkbook &Book, const QByteArray &Part, zip_file_t *File,
-                 const TWorkbookRowHandler &Handler)
+    TSheetCells(const TXlsxWorkbook &Book, const QByteArray &Part, const TWorkbookRowHandler &Handler,
+                int HandedOutThrough)
         : FBook(Book)
         , FPart(Part)
-        , FFile(File)
         , FHandler(Handler)
-    {
-        xmlSAXHandler sax = {};
-        sax.initialized = XML_SAX2_MAGIC;
-        sax.startElementNs = &TSheetEvents::OnStart;
-        sax.endElementNs = &TSheetEvents::OnEnd;
-        sax.characters = &TSheetEvents::OnText;
-        sax.ignorableWhitespace = &TSheetEvents::OnText;
-        sax.cdataBlock = &TSheetEvents::OnText;
-        sax.serror = &TSheetEvents::OnError;
-        FContext =
-            xmlCreateIOParserCtxt(&sax, this, &TSheetEvents::ReadZip, nullptr, this, XML_CHAR_ENCODING_NONE);
-        if (!FContext)
-            Fail(QStringLiteral("no XML parser"));
-        xmlCtxtUseOptions(FContext, ZelXmlParserOptions());
-        auto atom = [this](const char *Name) {
-            return xmlDictLookup(FContext->dict, reinterpret_cast<const xmlChar *>(Name), -1);
-        };
-        FRowName = atom("row");
-        FCellName = atom("c");
-        FValueName = atom("v");
-        FFormulaName = atom("f");
-        FInlineName = atom("is");
-        FTextName = atom("t");
-        FPhoneticName = atom("rPh");
-        FSheetDataName = atom("sheetData");
-        FReferenceAttribute = atom("r");
-        FStyleAttribute = atom("s");
-        FTypeAttribute = atom("t");
-    }
-    ~TSheetEvents()
-    {
-        if (FContext)
-            xmlFreeParserCtxt(FContext);
-    }
-    TSheetEvents(const TSheetEvents &) = delete;
-    TSheetEvents &operator=(const TSheetEvents &) = delete;
+        , FHandedOutThrough(HandedOutThrough)
+    {}
 
-    // Parses the part to its end or until the cells end or the handler stops the reading.
-    void Parse()
-    {
-        const int result = xmlParseDocument(FContext);
-        if (FFailure)
-            std::rethrow_exception(FFailure);
-        if (FStopped)
-            return;
-        if (FUnpackFailed || result != 0 || !FContext->wellFormed)
-            Fail(FError.isEmpty() ? QStringLiteral("it is damaged") : FError);
-    }
-
-private:
     [[noreturn]] void Fail(const QString &What) const { failPart(FBook.FFileName, FPart, What); }
+    // The last row handed out.
+    int HandedOutThrough() const { return FHandedOutThrough; }
 
-    void Stop()
+    void Start(TSheetElement Element, const TSheetAttributes &Attributes) override
     {
-        FStopped = true;
-        xmlStopParser(FContext);
-    }
-
-    static int ReadZip(void *Self, char *Buffer, int Length)
-    {
-        auto *self = static_cast<TSheetEvents *>(Self);
-        const zip_int64_t read = zip_fread(self->FFile, Buffer, zip_uint64_t(Length));
-        if (read < 0) {
-            self->FUnpackFailed = true;
-            self->FError = QString::fromUtf8(zip_file_strerror(self->FFile));
-            return -1;
-        }
-        return int(read);
-    }
-    static void OnStart(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *, int,
-                        const xmlChar **, int Attributes, int, const xmlChar **Values)
-    {
-        auto *self = static_cast<TSheetEvents *>(Self);
-        if (self->FStopped)
-            return;
-        try {
-            self->Start(Name, Attributes, Values);
-        } catch (...) {
-            self->FFailure = std::current_exception();
-            self->Stop();
-        }
-    }
-    static void OnEnd(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *)
-    {
-        auto *self = static_cast<TSheetEvents *>(Self);
-        if (self->FStopped)
-            return;
-        try {
-            self->End(Name);
-        } catch (...) {
-            self->FFailure = std::current_exception();
-            self->Stop();
-        }
-    }
-    static void OnText(void *Self, const xmlChar *Text, int Length)
-    {
-        auto *self = static_cast<TSheetEvents *>(Self);
-        if (self->FInValue || self->FInInlineText)
-            self->FRaw.append(reinterpret_cast<const char *>(Text), size_t(Length));
-    }
-    static void OnError(void *Self, xmlErrorPtr Error)
-    {
-        auto *self = static_cast<TSheetEvents *>(Self);
-        if (Error && Error->level >= XML_ERR_ERROR && self->FError.isEmpty())
-            self->FError =
-                QString::fromUtf8(Error->message).trimmed() + QStringLiteral(" (line %1)").arg(Error->line);
-    }
-
-    // Attribute values run from Values[3] to Values[4], five pointers per attribute.
-    static std::string_view AttributeValue(const xmlChar *const *Attribute)
-    {
-        const char *begin = reinterpret_cast<const char *>(Attribute[3]);
-        return std::string_view(begin, size_t(reinterpret_cast<const char *>(Attribute[4]) - begin));
-    }
-
-    void Start(const xmlChar *Name, int Attributes, const xmlChar **Values)
-    {
-        if (Name == FCellName) {
-            FCell = TWorkbookCell();
-            FCellType = TCellType::Number;
-            for (int i = 0; i < Attributes; ++i) {
-                const xmlChar *const *attribute = Values + 5 * i;
-                const std::string_view value = AttributeValue(attribute);
-                if (attribute[0] == FReferenceAttribute)
-                    FCell.Column = columnOfReference(value.data(), value.data() + value.size());
-                else if (attribute[0] == FStyleAttribute)
-                    std::from_chars(value.data(), value.data() + value.size(), FCell.Style);
-                else if (attribute[0] == FTypeAttribute)
-                    FCellType = cellTypeOf(value);
-            }
-            if (FCell.Column == 0)
-                FCell.Column = FColumn + 1;
-            if (FCell.Column > WorkbookMaxColumns)
-                Fail(QStringLiteral("a cell of row %1 lies past the last column a sheet can have (%2)")
-                         .arg(FRow)
-                         .arg(QLocale(QLocale::English).toString(WorkbookMaxColumns)));
-            FColumn = FCell.Column;
-            FRaw.clear();
-            FInCell = true;
-            FInInline = false;
-        } else if (Name == FRowName) {
-            std::string_view number;
-            for (int i = 0; i < Attributes; ++i) {
-                if (Values[5 * i] == FReferenceAttribute)
-                    number = AttributeValue(Values + 5 * i);
-            }
-            bool ok = true;
-            const qint64 numbered =
-                number.empty() ? FLastRow + 1
-                               : QByteArrayView(number.data(), qsizetype(number.size())).toLongLong(&ok);
-            if (!ok)
-                Fail(QStringLiteral("the row number \"%1\" is not valid")
-                         .arg(QString::fromUtf8(number.data(),
-                                                qsizetype(std::min<size_t>(number.size(), 40)))));
-            // Rows past the format's last one would be read as the empty rows before them.
-            if (numbered > WorkbookMaxRows)
-                Fail(QStringLiteral("the row number %1 is past the last row a sheet can have (%2)")
-                         .arg(numbered)
-                         .arg(QLocale(QLocale::English).toString(WorkbookMaxRows)));
-            FRow = int(numbered);
-            if (FRow <= FLastRow)
-                Fail(QStringLiteral("row %1 comes after row %2").arg(FRow).arg(FLastRow));
-            FCells.clear();
-            FColumn = 0;
-        } else if (FInCell && Name == FValueName) {
-            FInValue = true;
-        } else if (FInCell && Name == FFormulaName) {
-            FCell.Formula = true;
-        } else if (FInCell && Name == FInlineName) {
-            FInInline = true;
-        } else if (FInInline && Name == FPhoneticName) {
-            FInPhonetic = true;
-        } else if (FInInline && Name == FTextName) {
-            FInInlineText = !FInPhonetic;
+        switch (Element) {
+        case TSheetElement::Cell:
+            StartCell(Attributes);
+            break;
+        case TSheetElement::Row:
+            StartRow(Attributes.Reference);
+            break;
+        case TSheetElement::Value:
+            FInValue = FInValue || FInCell;
+            break;
+        case TSheetElement::Formula:
+            if (FInCell)
+                FCell.Formula = true;
+            break;
+        case TSheetElement::Inline:
+            FInInline = FInInline || FInCell;
+            break;
+        case TSheetElement::Phonetic:
+            FInPhonetic = FInPhonetic || FInInline;
+            break;
+        case TSheetElement::Text:
+            if (FInInline)
+                FInInlineText = !FInPhonetic;
+            break;
+        case TSheetElement::SheetData:
+        case TSheetElement::Other:
+            break;
         }
     }
 
-    void End(const xmlChar *Name)
+    void Text(std::string_view Utf8) override
     {
-        if (Name == FValueName) {
+        if (FInValue || FInInlineText)
+            FRaw.append(Utf8);
+    }
+
+    bool End(TSheetElement Element) override
+    {
+        switch (Element) {
+        case TSheetElement::Value:
             FInValue = false;
-        } else if (Name == FCellName) {
+            break;
+        case TSheetElement::Cell:
             if (FInInline)
                 FCellType = TCellType::InlineText;
             if (FInCell)
                 FinishCell();
             FInCell = false;
             FInInline = false;
-        } else if (Name == FRowName) {
+            break;
+        case TSheetElement::Row: {
             FLastRow = FRow;
-            if (!FCells.empty() && !FHandler(FRow, FCells))
-                Stop();
+            const bool handOut = !FCells.empty() && FRow > FHandedOutThrough;
+            if (handOut)
+                FHandedOutThrough = FRow;
+            const bool more = !handOut || FHandler(FRow, FCells);
             FCells.clear();
-        } else if (Name == FTextName) {
-            FInInlineText = false;
-        } else if (Name == FPhoneticName) {
-            FInPhonetic = false;
-        } else if (Name == FSheetDataName) {
-            Stop();
+            return more;
         }
+        case TSheetElement::Text:
+            FInInlineText = false;
+            break;
+        case TSheetElement::Phonetic:
+            FInPhonetic = false;
+            break;
+        case TSheetElement::SheetData:
+            return false;
+        case TSheetElement::Formula:
+        case TSheetElement::Inline:
+        case TSheetElement::Other:
+            break;
+        }
+        return true;
+    }
+
+private:
+    void StartCell(const TSheetAttributes &Attributes)
+    {
+        FCell = TWorkbookCell();
+        FCell.Column = columnOfReference(Attributes.Reference.data(),
+                                         Attributes.Reference.data() + Attributes.Reference.size());
+        std::from_chars(Attributes.Style.data(), Attributes.Style.data() + Attributes.Style.size(),
+                        FCell.Style);
+        FCellType = cellTypeOf(Attributes.Type);
+        if (FCell.Column == 0)
+            FCell.Column = FColumn + 1;
+        if (FCell.Column > WorkbookMaxColumns)
+            Fail(QStringLiteral("a cell of row %1 lies past the last column a sheet can have (%2)")
+                     .arg(FRow)
+                     .arg(QLocale(QLocale::English).toString(WorkbookMaxColumns)));
+        FColumn = FCell.Column;
+        FRaw.clear();
+        FInCell = true;
+        FInInline = false;
+    }
+
+    void StartRow(std::string_view Number)
+    {
+        bool ok = true;
+        const qint64 numbered = Number.empty()
+                                    ? FLastRow + 1
+                                    : QByteArrayView(Number.data(), qsizetype(Number.size())).toLongLong(&ok);
+        if (!ok)
+            Fail(QStringLiteral("the row number \"%1\" is not valid")
+                     .arg(QString::fromUtf8(Number.data(), qsizetype(std::min<size_t>(Number.size(), 40)))));
+        // Rows past the format's last one would be read as the empty rows before them.
+        if (numbered > WorkbookMaxRows)
+            Fail(QStringLiteral("the row number %1 is past the last row a sheet can have (%2)")
+                     .arg(numbered)
+                     .arg(QLocale(QLocale::English).toString(WorkbookMaxRows)));
+        FRow = int(numbered);
+        if (FRow <= FLastRow)
+            Fail(QStringLiteral("row %1 comes after row %2").arg(FRow).arg(FLastRow));
+        FCells.clear();
+        FColumn = 0;
     }
 
     void FinishCell()
@@ -725,17 +650,9 @@ private:
     }
 
     const TXlsxWorkbook &FBook;
-    QByteArray FPart;
-    zip_file_t *FFile;
+    const QByteArray &FPart;
     const TWorkbookRowHandler &FHandler;
-    xmlParserCtxtPtr FContext = nullptr;
-    bool FUnpackFailed = false;
-    const xmlChar *FRowName, *FCellName, *FValueName, *FFormulaName, *FInlineName, *FTextName, *FPhoneticName,
-        *FSheetDataName, *FReferenceAttribute, *FStyleAttribute, *FTypeAttribute;
-    bool FStopped = false;
-    std::exception_ptr FFailure;
-    QString FError;
-
+    int FHandedOutThrough;
     std::vector<TWorkbookCell> FCells;
     int FRow = 0;
     int FLastRow = 0;
@@ -746,6 +663,184 @@ private:
     TWorkbookCell FCell;
 };
 
+// A sheet part parsed by libxml2's SAX2 parser in one pass, for the parts the scanner does not
+// vouch for: no node is built, names compare by their address in the parser's dictionary, and
+// attribute values are read where the parser holds them.
+class TXlsxWorkbook::TSheetEvents
+{
+public:
+    TSheetEvents(TSheetCells &Cells, zip_file_t *File)
+        : FCells(Cells)
+        , FFile(File)
+    {
+        xmlSAXHandler sax = {};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &TSheetEvents::OnStart;
+        sax.endElementNs = &TSheetEvents::OnEnd;
+        sax.characters = &TSheetEvents::OnText;
+        sax.ignorableWhitespace = &TSheetEvents::OnText;
+        sax.cdataBlock = &TSheetEvents::OnText;
+        sax.serror = &TSheetEvents::OnError;
+        FContext =
+            xmlCreateIOParserCtxt(&sax, this, &TSheetEvents::ReadZip, nullptr, this, XML_CHAR_ENCODING_NONE);
+        if (!FContext)
+            FCells.Fail(QStringLiteral("no XML parser"));
+        xmlCtxtUseOptions(FContext, ZelXmlParserOptions());
+        auto atom = [this](const char *Name) {
+            return xmlDictLookup(FContext->dict, reinterpret_cast<const xmlChar *>(Name), -1);
+        };
+        for (const char *name : {"row", "c", "v", "f", "is", "t", "rPh", "sheetData"})
+            FElements.emplace_back(atom(name), SheetElementOf(name));
+        FReferenceAttribute = atom("r");
+        FStyleAttribute = atom("s");
+        FTypeAttribute = atom("t");
+    }
+    ~TSheetEvents()
+    {
+        if (FContext)
+            xmlFreeParserCtxt(FContext);
+    }
+    TSheetEvents(const TSheetEvents &) = delete;
+    TSheetEvents &operator=(const TSheetEvents &) = delete;
+
+    // Parses the part to its end or until the cells end or the handler stops the reading.
+    void Parse()
+    {
+        const int result = xmlParseDocument(FContext);
+        if (FFailure)
+            std::rethrow_exception(FFailure);
+        if (FStopped)
+            return;
+        if (FUnpackFailed || result != 0 || !FContext->wellFormed)
+            FCells.Fail(FError.isEmpty() ? QStringLiteral("it is damaged") : FError);
+    }
+
+private:
+    void Stop()
+    {
+        FStopped = true;
+        xmlStopParser(FContext);
+    }
+
+    TSheetElement ElementOf(const xmlChar *Name) const
+    {
+        for (const auto &[atom, element] : FElements) {
+            if (atom == Name)
+                return element;
+        }
+        return TSheetElement::Other;
+    }
+
+    static int ReadZip(void *Self, char *Buffer, int Length)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        const zip_int64_t read = zip_fread(self->FFile, Buffer, zip_uint64_t(Length));
+        if (read < 0) {
+            self->FUnpackFailed = true;
+            self->FError = QString::fromUtf8(zip_file_strerror(self->FFile));
+            return -1;
+        }
+        return int(read);
+    }
+    // Attribute values run from Values[3] to Values[4], five pointers per attribute.
+    static void OnStart(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *, int,
+                        const xmlChar **, int Attributes, int, const xmlChar **Values)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        if (self->FStopped)
+            return;
+        const TSheetElement element = self->ElementOf(Name);
+        TSheetAttributes attributes;
+        if (element == TSheetElement::Row || element == TSheetElement::Cell) {
+            for (int i = 0; i < Attributes; ++i) {
+                const xmlChar *const *attribute = Values + 5 * i;
+                const char *begin = reinterpret_cast<const char *>(attribute[3]);
+                const std::string_view value(begin,
+                                             size_t(reinterpret_cast<const char *>(attribute[4]) - begin));
+                if (attribute[0] == self->FReferenceAttribute)
+                    attributes.Reference = value;
+                else if (attribute[0] == self->FStyleAttribute)
+                    attributes.Style = value;
+                else if (attribute[0] == self->FTypeAttribute)
+                    attributes.Type = value;
+            }
+        }
+        try {
+            self->FCells.Start(element, attributes);
+        } catch (...) {
+            self->FFailure = std::current_exception();
+            self->Stop();
+        }
+    }
+    static void OnEnd(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        if (self->FStopped)
+            return;
+        try {
+            if (!self->FCells.End(self->ElementOf(Name)))
+                self->Stop();
+        } catch (...) {
+            self->FFailure = std::current_exception();
+            self->Stop();
+        }
+    }
+    static void OnText(void *Self, const xmlChar *Text, int Length)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        self->FCells.Text(std::string_view(reinterpret_cast<const char *>(Text), size_t(Length)));
+    }
+    static void OnError(void *Self, xmlErrorPtr Error)
+    {
+        auto *self = static_cast<TSheetEvents *>(Self);
+        if (Error && Error->level >= XML_ERR_ERROR && self->FError.isEmpty())
+            self->FError =
+                QString::fromUtf8(Error->message).trimmed() + QStringLiteral(" (line %1)").arg(Error->line);
+    }
+
+    TSheetCells &FCells;
+    zip_file_t *FFile;
+    xmlParserCtxtPtr FContext = nullptr;
+    bool FUnpackFailed = false;
+    std::vector<std::pair<const xmlChar *, TSheetElement>> FElements;
+    const xmlChar *FReferenceAttribute, *FStyleAttribute, *FTypeAttribute;
+    bool FStopped = false;
+    std::exception_ptr FFailure;
+    QString FError;
+};
+
+bool TXlsxWorkbook::ScanSheet(const QByteArray &Part, TSheetCells &Cells) const
+{
+    // The bytes a tag or a text cut off by a chunk's end may carry into the next; a longer one is
+    // libxml2's to read.
+    constexpr size_t chunk = 256 * 1024;
+    constexpr size_t mostCarried = 1024 * 1024;
+    zip_file_t *file = openMember(FZip, Part, FFileName);
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(file, &zip_fclose);
+    const std::unique_ptr<char[]> buffer(new char[mostCarried + chunk]);
+    TXlsxSheetScanner scanner(Cells);
+    size_t filled = 0;
+    for (;;) {
+        const zip_int64_t read = zip_fread(file, buffer.get() + filled, chunk);
+        if (read < 0)
+            return false;
+        filled += size_t(read);
+        size_t consumed = 0;
+        switch (scanner.Scan(buffer.get(), filled, read == 0, consumed)) {
+        case TXlsxSheetScanner::TResult::Done:
+            return true;
+        case TXlsxSheetScanner::TResult::Unsure:
+            return false;
+        case TXlsxSheetScanner::TResult::More:
+            break;
+        }
+        filled -= consumed;
+        if (filled > mostCarried)
+            return false;
+        std::memmove(buffer.get(), buffer.get() + consumed, filled);
+    }
+}
+
 void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
 {
     if (Sheet < 1 || size_t(Sheet) > FSheetParts.size())
@@ -755,14 +850,18 @@ void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
     if (part.isEmpty())
         throw EZelError(QStringLiteral("The workbook \"%1\" does not say where the cells of sheet \"%2\" are")
                             .arg(FFileName, FSheetNames.at(Sheet - 1)));
-    zip_file_t *file = openMember(FZip, part, FFileName);
-    try {
-        TSheetEvents(*this, part, file, Handler).Parse();
-    } catch (...) {
-        zip_fclose(file);
-        throw;
+    int handedOut = 0;
+    {
+        TSheetCells cells(*this, part, Handler, 0);
+        if (ScanSheet(part, cells))
+            return;
+        handedOut = cells.HandedOutThrough();
     }
-    zip_fclose(file);
+    // libxml2 reads the part the scanner did not vouch for from its start, and names its faults.
+    TSheetCells cells(*this, part, Handler, handedOut);
+    zip_file_t *file = openMember(FZip, part, FFileName);
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(file, &zip_fclose);
+    TSheetEvents(cells, file).Parse();
 }
 
 } // namespace ferrolin

@@ -2,7 +2,8 @@
 
 // An .xlsx workbook (an Office Open XML package) read straight from its zip archive: the workbook
 // part, its relationships, the styles and the shared strings are read when it opens; a sheet's
-// cells are streamed from its part by a SAX parser when the sheet is read.
+// cells are streamed from its part when the sheet is read, by a scanner of the sheet XML's narrow
+// shape (XlsxSheetScanner) or, where it cannot vouch for the part, by libxml2's SAX parser.
 
 #include "platform/workbook/Workbook.h"
 
@@ -33,6 +34,7 @@ public:
     void ReadRows(int Sheet, const TWorkbookRowHandler &Handler) override;
 
 private:
+    class TSheetCells;
     class TSheetEvents;
     struct TRelationship
     {
@@ -47,6 +49,8 @@ private:
     void ReadWorkbookPart(const QByteArray &Part, const TRelationships &Relationships);
     void ReadStyles(const QByteArray &Part);
     void ReadSharedStrings(const QByteArray &Part);
+    // Reads the sheet part Part with the scanner; false when it could not vouch for the part.
+    bool ScanSheet(const QByteArray &Part, TSheetCells &Cells) const;
 
     // Shared string Index; empty for an index the table does not have.
     QString SharedString(size_t Index) const;

@@ -31,6 +31,19 @@ protected:
     }
     static int Cell(const TWorkbookCell &C) { return C.Column; }
 
+    // A workbook of one sheet whose part holds Xml.
+    QString workbookOfSheet(const QByteArray &Xml) const
+    {
+        const QString file = dir + QStringLiteral("/sheet.xlsx");
+        QFile::remove(file);
+        {
+            TTestWorkbook book(file);
+            worksheet_write_number(book.AddSheet("S"), 0, 0, 1, nullptr);
+        }
+        EditZipMember(file, "xl/worksheets/sheet1.xml", [&](QByteArray) { return Xml; });
+        return file;
+    }
+
     QString dir = makeTempDir();
 };
 
@@ -247,6 +260,131 @@ TEST_F(WorkbookTest, ASharedStringIndexOutOfRangeIsAnEmptyCell)
     std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
     EXPECT_EQ(shownCells(*book, 1),
               QStringList({"1:1=second", "1:2=first", "1:3=", "1:4=", "1:5=", "1:6=", "1:7="}));
+}
+
+// The forms the XML of a sheet may take read alike, whether the fast scanner vouches for the part
+// or leaves it, or the rest of it, to libxml2: each row comes once, in order.
+TEST_F(WorkbookTest, EveryFormOfTheSheetXmlReadsAlike)
+{
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const struct
+    {
+        const char *What;
+        QByteArray Xml;
+        QStringList Shown;
+    } cases[] = {
+        {"references in an inline text",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet " + ns +
+             "><sheetData><row r=\"1\"><c r=\"A1\" "
+             "t=\"inlineStr\"><is><t>a&amp;b&#233;&#x20AC;&lt;&gt;&quot;&apos;"
+             "</t></is></c></row></sheetData></worksheet>",
+         {QString::fromUtf8("1:1=a&b\xc3\xa9\xe2\x82\xac<>\"'")}},
+        {"a byte order mark, single quotes and spaces around '='",
+         "\xEF\xBB\xBF<worksheet " + ns +
+             "><sheetData>\n <row r = '2' spans='1:2'\n><c r='B2' s = '0' t='str'><f>A1</f><v>x "
+             "y</v></c></row>"
+             "</sheetData></worksheet>",
+         {"2:2=x y"}},
+        {"a CDATA section in a value",
+         "<worksheet><sheetData><row r=\"1\"><c "
+         "t=\"str\"><v><![CDATA[a<b]]></v></c></row></sheetData></worksheet>",
+         {"1:1=a<b"}},
+        {"a comment after the first rows",
+         "<worksheet><sheetData><row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row><!-- x "
+         "-->"
+         "<row r=\"3\"><c><v>3</v></c></row></sheetData></worksheet>",
+         {"1:1=1", "2:1=2", "3:1=3"}},
+        {"prefixed elements",
+         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+         "<x:row r=\"1\"><x:c r=\"C1\"><x:v>5</x:v></x:c></x:row></x:sheetData></x:worksheet>",
+         {"1:3=5"}},
+        {"line ends of CR LF and CR, in a text and between the rows",
+         "<worksheet>\r\n<sheetData>\r\n<row r=\"1\"><c><v>7</v></c></row>\r\n<row r=\"2\"><c "
+         "t=\"inlineStr\"><is><t>a\r\nb\rc&#13;</t></is></c></row>\r\n</sheetData></worksheet>",
+         {"1:1=7", "2:1=a\nb\nc\r"}},
+        {"a tab in an attribute value",
+         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" spans=\"1:\t1\">"
+         "<c r=\"A2\" t=\"s\t\"><v>8</v></c></row></sheetData></worksheet>",
+         {"1:1=1", "2:1=8"}},
+        {"a phonetic run, a text outside the cells and an element of another kind",
+         "<worksheet><sheetPr codeName=\"S\"/><sheetData>x<row><c "
+         "t=\"inlineStr\"><is><t>k</t><rPh><t>p</t></rPh>"
+         "</is></c><ext><v>9</v></ext></row></sheetData><mergeCells></worksheet>",
+         {"1:1=k"}},
+        {"an empty sheet data", "<worksheet><sheetData/><cols></worksheet>", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<TWorkbook> book = TWorkbook::Open(workbookOfSheet(c.Xml));
+        EXPECT_EQ(shownCells(*book, 1), c.Shown);
+    }
+}
+
+// Rows long enough to cut tags, texts and references at every place between the parts of the sheet
+// that are unpacked one after the other.
+TEST_F(WorkbookTest, RowsAcrossTheUnpackedChunksReadWhole)
+{
+    constexpr int rows = 20000;
+    auto text = [](int Row) {
+        return QByteArray(Row % 97, char('a' + Row % 26)) + "&" + QByteArray::number(Row);
+    };
+    QByteArray xml = "<worksheet><sheetData>";
+    for (int r = 1; r <= rows; ++r)
+        xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+               QByteArray::number(r * 0.25) + "</v></c><c r=\"C" + QByteArray::number(r) +
+               "\" t=\"inlineStr\"><is><t>" + text(r).replace("&", "&amp;") + "</t></is></c></row>\n";
+    xml += "</sheetData></worksheet>";
+    std::unique_ptr<TWorkbook> book = TWorkbook::Open(workbookOfSheet(xml));
+    int expected = 1;
+    book->ReadRows(1, [&](int Row, const std::vector<TWorkbookCell> &Cells) {
+        EXPECT_EQ(Row, expected);
+        EXPECT_EQ(Cells.size(), 2u);
+        if (Row == expected && Cells.size() == 2) {
+            EXPECT_EQ(Cells[0].Number, Row * 0.25);
+            EXPECT_EQ(Cells[1].Column, 3);
+            EXPECT_EQ(Cells[1].Text, QString::fromUtf8(text(Row)));
+        }
+        ++expected;
+        return true;
+    });
+    EXPECT_EQ(expected, rows + 1);
+}
+
+// A fault the XML parser finds is named in its words, after the rows before it, each handed out once.
+TEST_F(WorkbookTest, ADamagedSheetIsNamedAfterTheRowsBeforeTheFault)
+{
+    const struct
+    {
+        const char *What;
+        QByteArray Fault;
+        QString Message;
+    } cases[] = {
+        {"tags that do not match", "<row r=\"3\"><c><v>3</v></row>", "Opening and ending tag mismatch"},
+        {"bytes that are no UTF-8", "<row r=\"3\"><c t=\"str\"><v>\xC3\x28</v></c></row>", "UTF-8"},
+        {"an entity no one defined", "<row r=\"3\"><c t=\"str\"><v>&nbsp;</v></c></row>", "nbsp"},
+        {"an attribute given twice", "<row r=\"3\" r=\"4\"><c><v>3</v></c></row>", "redefined"},
+        {"a reference to no character", "<row r=\"3\"><c t=\"str\"><v>&#0;</v></c></row>", "xmlChar value 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString file = workbookOfSheet(
+            "<worksheet><sheetData><row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c></row>" +
+            c.Fault + "</sheetData></worksheet>");
+        QList<int> rows;
+        try {
+            std::unique_ptr<TWorkbook> book = TWorkbook::Open(file);
+            book->ReadRows(1, [&](int Row, const std::vector<TWorkbookCell> &) {
+                rows.append(Row);
+                return true;
+            });
+            ADD_FAILURE() << "no error";
+        } catch (const EZelError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("(xl/worksheets/sheet1.xml)")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.Message)) << e.message().toStdString();
+        }
+        EXPECT_EQ(rows, QList<int>({1, 2}));
+    }
 }
 
 TEST(CellReference, A1StyleReferencesAndRanges)
