@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -216,10 +217,10 @@ private:
     TSqliteBinder FBinder;
 };
 
-// Whether a column binds an integer as the integer it is: SQLite converts it as it would its text
-// where the column's affinity is a number's (INTEGER, REAL, NUMERIC), while a column without one
-// (BLOB, or no type) keeps a text as text. Affinity from the declared type, by the library's rules.
-bool TakesIntegerAsItsText(const QString &TypeName)
+// Whether a column binds a number as the number it is: SQLite converts it as it would its text where
+// the column's affinity is a number's (INTEGER, REAL, NUMERIC), while a column without one (BLOB,
+// or no type) keeps a text as text. Affinity from the declared type, by the library's rules.
+bool TakesNumberAsItsText(const QString &TypeName)
 {
     const QString type = TypeName.toUpper();
     const auto has = [&type](const char *Part) { return type.contains(QLatin1String(Part)); };
@@ -227,6 +228,46 @@ bool TakesIntegerAsItsText(const QString &TypeName)
         return true;
     if (has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || type.trimmed().isEmpty())
         return false;
+    return true;
+}
+
+// The double SQLite makes of Text where Text is a decimal with a point and at most 15 digits: the
+// library divides its digits by a power of ten, in extended precision where the machine has it,
+// which gives the correctly rounded value (that of the division in doubles, whose operands are
+// exact) but where the two roundings differ; those, and every other text, are left to the
+// library's own conversion (false).
+bool DecimalAsTheLibraryReadsIt(QStringView Text, double &Value)
+{
+    static constexpr long double Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                             1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                             1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
+    const qsizetype length = Text.size();
+    const bool negative = length > 0 && Text[0] == QLatin1Char('-');
+    quint64 digits = 0;
+    int significant = 0;
+    int fraction = -1;
+    for (qsizetype i = negative ? 1 : 0; i < length; ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits = digits * 10 + (c - u'0');
+            significant += digits != 0 ? 1 : 0;
+            fraction += fraction >= 0 ? 1 : 0;
+            if (significant > 15)
+                return false;
+        } else if (c != u'.' || fraction >= 0 || i == (negative ? 1 : 0)) {
+            return false;
+        } else {
+            fraction = 0;
+        }
+    }
+    // A zero keeps its sign in the library's hands.
+    if (fraction <= 0 || fraction >= int(std::size(Powers)) || digits == 0)
+        return false;
+    const double rounded = static_cast<double>(digits) / static_cast<double>(Powers[fraction]);
+    const long double quotient = static_cast<long double>(digits) / Powers[fraction];
+    if (static_cast<double>(quotient) != rounded)
+        return false;
+    Value = negative ? -rounded : rounded;
     return true;
 }
 
@@ -327,7 +368,7 @@ private:
 };
 
 // One INSERT prepared once, in transactions of BatchRows rows. The rows are gathered as UTF-8 cells
-// (integers as such) in batches of at most SendRows rows, each written on the loader's writing
+// (numbers as such) in batches of at most SendRows rows, each written on the loader's writing
 // thread while the next one is gathered, so that the library's work and the program's preparation
 // of rows overlap; a transaction spans many batches, as a commit costs the disk's syncs, while a
 // batch's buffers stay small. A batch goes in statements of many rows where the table allows
@@ -360,7 +401,7 @@ public:
             FChunk.Stmt = Connection.PrepareRaw(chunk);
         }
         for (const TDbColumn &column : FColumns)
-            FIntegerColumns.push_back(TakesIntegerAsItsText(column.TypeName));
+            FNumberColumns.push_back(TakesNumberAsItsText(column.TypeName));
     }
 
     ~TSqliteLoader() override
@@ -378,6 +419,12 @@ public:
     void SetNull(int Column) override { Cell(Column) = TCell{0, -1}; }
     void SetText(int Column, QStringView Value) override
     {
+        // A decimal goes in as the double the library would make of it, without the text.
+        double number = 0;
+        if (FNumberColumns[static_cast<size_t>(Column)] && DecimalAsTheLibraryReadsIt(Value, number)) {
+            Cell(Column) = TCell{std::bit_cast<qsizetype>(number), RealCell};
+            return;
+        }
         TCell &cell = Cell(Column);
         const qsizetype start = FBatches.Filling.Bytes.Size();
         AppendUtf8(FBatches.Filling.Bytes, Value);
@@ -386,7 +433,7 @@ public:
     // Bound as an integer, which SQLite stores without reading a text again.
     void SetInteger(int Column, qint64 Value, QStringView Text) override
     {
-        if (FIntegerColumns[static_cast<size_t>(Column)])
+        if (FNumberColumns[static_cast<size_t>(Column)])
             Cell(Column) = TCell{Value, IntegerCell};
         else
             SetText(Column, Text);
@@ -423,8 +470,9 @@ public:
 
 private:
     // A cell of a batch: where its bytes start and how many there are; -1 for null; IntegerCell for
-    // an integer, the value in place of the start.
+    // an integer and RealCell for a double, the value (its bits) in place of the start.
     static constexpr int IntegerCell = -2;
+    static constexpr int RealCell = -3;
     struct TCell
     {
         qsizetype Offset;
@@ -615,6 +663,8 @@ private:
                                   SQLITE_STATIC);
             else if (cell->Length == IntegerCell)
                 sqlite3_bind_int64(Stmt, index, cell->Offset);
+            else if (cell->Length == RealCell)
+                sqlite3_bind_double(Stmt, index, std::bit_cast<double>(cell->Offset));
             else
                 sqlite3_bind_null(Stmt, index);
         }
@@ -669,8 +719,8 @@ private:
     int FNextColumn = 0;
     // The batch being filled, and the one handed to the writing thread.
     TDoubleBatch<TBatch> FBatches;
-    // Per column: it binds integers as such (TakesIntegerAsItsText).
-    std::vector<bool> FIntegerColumns;
+    // Per column: it binds numbers as such (TakesNumberAsItsText).
+    std::vector<bool> FNumberColumns;
     std::future<void> FWriting;
     // Last: its thread ends before the statement and the batches it writes go.
     TWritingThread FWriter;

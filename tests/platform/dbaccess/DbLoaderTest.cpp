@@ -243,8 +243,7 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
     std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
     const QString table = TestTable("dba_sqlite_tx");
     db->ExecDirect(QStringLiteral("drop table if exists ") + table);
-    db->ExecDirect(
-        QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
+    db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
     TDbLoaderOptions options;
     options.BatchRows = 20000;
     std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
@@ -343,6 +342,52 @@ TEST(DbSqliteLoader, RowsWrittenInStatementsOfManyKeepTheirOwnVerdicts)
         EXPECT_EQ(q->Text(0), QString::number(c.Kept));
         EXPECT_EQ(q->Text(1), QString::number(c.Kept));
     }
+}
+
+// Decimals and integers the SQLite loader binds as numbers hold what the library makes of their
+// text, to the last bit and in the same storage class, in columns of each affinity.
+TEST(DbSqliteLoader, NumbersHoldWhatTheLibraryMakesOfTheirText)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, nativeBackend(TDbKind::SQLite));
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    const QString table = TestTable("dba_sqlite_num");
+    const QString columns =
+        QStringLiteral("(k int primary key, r double, n numeric(12,2), i integer, t text, b)");
+    db->ExecDirect(QStringLiteral("drop table if exists %1").arg(table));
+    db->ExecDirect(QStringLiteral("drop table if exists %1_ref").arg(table));
+    db->ExecDirect(QStringLiteral("create table %1 %2").arg(table, columns));
+    db->ExecDirect(QStringLiteral("create table %1_ref %2").arg(table, columns));
+    QStringList texts = {"0.1",  "-0.5", "3.0",    "0.000001", "123456789012345.6",  "1e5", " 1.5",
+                         "1.",   ".5",   "-0.0",   "0.0",      "99999999999999.99",  "abc", "12",
+                         "1.25", "-7",   "1.5e-3", "+2.5",     "0.30000000000000004"};
+    // Decimals of every length, many of them near a halfway point of two doubles.
+    for (int i = 1; i <= 3000; ++i)
+        texts << QString::number(i * 7919.0 / 977.0, 'f', i % 16);
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, TDbLoaderOptions());
+    std::unique_ptr<TDbStatement> ref =
+        db->Prepare(QStringLiteral("insert into %1_ref values (:k, :r, :n, :i, :t, :b)").arg(table));
+    for (int k = 0; k < texts.size(); ++k) {
+        loader->SetInteger(0, k, QString::number(k));
+        ref->BindInt64(0, k);
+        for (int c = 1; c <= 5; ++c) {
+            loader->SetText(c, texts[k]);
+            ref->BindText(c, texts[k]);
+        }
+        loader->EndRow(k);
+        ref->Execute();
+    }
+    loader->Finish();
+    EXPECT_EQ(loader->RowsWritten(), texts.size());
+    std::unique_ptr<TDbQuery> q =
+        db->Query(QStringLiteral(
+                      "select count(*), group_concat(a.k) from %1 a join %1_ref f using (k) where a.r is "
+                      "not f.r or typeof(a.r) <> typeof(f.r) or a.n is not f.n or typeof(a.n) <> typeof(f.n) "
+                      "or a.i is not f.i or typeof(a.i) <> typeof(f.i) or a.t is not f.t or a.b is not f.b "
+                      "or typeof(a.b) <> typeof(f.b)")
+                      .arg(table),
+                  {});
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("0")) << q->Text(1).toStdString();
 }
 
 TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
