@@ -19,6 +19,7 @@
 #include "foundation/ZelAssert.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <libpq-fe.h>
 
@@ -167,6 +168,7 @@ protected:
                 AppendPgTextArray(a, Rows, p);
             }
         }
+        FOneRound = !FDistinctWhole.isEmpty() && KeysDistinct(Rows);
         // The first round runs while the next batch is built.
         FInFlight = Exec("BEGIN") && SendRound(1);
     }
@@ -248,14 +250,46 @@ private:
             // A target whose columns cannot be read runs row by row.
             return;
         }
-        const QString text =
-            PgKeyedRoundSql(Keyed.Action, Keyed.Table, keyed,
-                            Keyed.Action == TDbKeyedRows::TAction::AddOrUpdate && UniqueKey(Keyed));
+        const bool unique = Keyed.Action == TDbKeyedRows::TAction::AddOrUpdate && UniqueKey(Keyed);
+        const QString text = PgKeyedRoundSql(Keyed.Action, Keyed.Table, keyed, unique);
         if (text.isEmpty())
             return;
         FAction = Keyed.Action;
         FWhole = text.toUtf8();
+        if (unique) {
+            FDistinctWhole = PgKeyedRoundSql(Keyed.Action, Keyed.Table, keyed, true, true).toUtf8();
+            for (size_t p = 0; p < keyed.size(); ++p)
+                if (keyed[p].Key)
+                    FKeyParams.push_back(p);
+        }
         RunAsWhole(Keyed.BatchRows);
+    }
+
+    // Whether no two rows of the batch have the same key texts. Texts that differ can still be
+    // one key to the server, which then refuses the batch: it runs row by row.
+    bool KeysDistinct(const std::deque<TRow> &Rows) const
+    {
+        QSet<QByteArray> seen;
+        seen.reserve(qsizetype(Rows.size()));
+        QByteArray key;
+        for (const TRow &row : Rows) {
+            key.clear();
+            bool null = false;
+            for (const size_t p : FKeyParams) {
+                const TValue &v = row.Values[p];
+                // A null key matches no row, not even another null key.
+                null = null || v.Kind == TValue::TKind::Null;
+                key += ValueText(v);
+                key += '\0';
+            }
+            if (null)
+                continue;
+            const qsizetype before = seen.size();
+            seen.insert(key);
+            if (seen.size() == before)
+                return false;
+        }
+        return true;
     }
 
     // Whether a unique index of the target, one that ON CONFLICT can name, is on exactly the key
@@ -299,8 +333,9 @@ private:
             values[i] = FArrays[i].constData();
             lengths[i] = int(FArrays[i].size());
         }
-        if (PQsendQueryParams(FConnection.Handle(), FWhole.constData(), n + 1, FArrayTypes.data(),
-                              values.data(), lengths.data(), FArrayFormats.data(), 0) == 1)
+        const QByteArray &sql = FOneRound ? FDistinctWhole : FWhole;
+        if (PQsendQueryParams(FConnection.Handle(), sql.constData(), n + 1, FArrayTypes.data(), values.data(),
+                              lengths.data(), FArrayFormats.data(), 0) == 1)
             return true;
         if (PQstatus(FConnection.Handle()) != CONNECTION_OK)
             Fail(FConnection.LastError());
@@ -409,6 +444,11 @@ private:
     std::vector<int> FFormats;
     TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
     QByteArray FWhole;
+    // Over a unique index on the key: the statement of a batch whose keys are distinct (one round,
+    // the rows unnumbered), the key columns' parameters, and whether the batch on its way is such.
+    QByteArray FDistinctWhole;
+    std::vector<size_t> FKeyParams;
+    bool FOneRound = false;
     std::vector<QByteArray> FArrays;
     // Each parameter's element type, its number and that of its array type, and for the arrays
     // of the batch on its way their format (1: binary) and type (0: the server's choice).

@@ -3,7 +3,7 @@
 namespace ferrolin {
 
 QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
-                        const std::vector<TPgKeyedColumn> &Columns, bool UniqueKey)
+                        const std::vector<TPgKeyedColumn> &Columns, bool UniqueKey, bool DistinctKeys)
 {
     const int n = int(Columns.size());
     QStringList keys;
@@ -42,16 +42,26 @@ QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
         return QString();
     const QString table = Table + QStringLiteral(" t");
     const QString on = keys.join(QStringLiteral(" and "));
-    QString text = QStringLiteral("with s as (select v.*, row_number() over (partition by ") + partition +
-                   QStringLiteral("case when ") + nullKeys.join(QStringLiteral(" or ")) +
-                   QStringLiteral(" then v.o end order by v.o) as r from unnest(") +
-                   arrays.join(QStringLiteral(", ")) + QStringLiteral(") with ordinality as v(") +
-                   aliases.join(QStringLiteral(", ")) + QStringLiteral(", o))");
+    const QString rows = QStringLiteral("unnest(") + arrays.join(QStringLiteral(", ")) +
+                         QStringLiteral(") with ordinality as v(") + aliases.join(QStringLiteral(", ")) +
+                         QStringLiteral(", o)");
     const QString round = QString::number(n + 1);
-    text += QStringLiteral(", b as (select * from s where r = $") + round + QStringLiteral("::int)");
     const auto answer = [](TPgRoundAnswer A) { return QString::number(int(A)); };
-    const QString rounds = QStringLiteral(" union all select ") + answer(TPgRoundAnswer::Rounds) +
-                           QStringLiteral(", 0, (select max(r) from s)");
+    // Keys known to be distinct need no numbering: the batch is its one round.
+    const bool oneRound = DistinctKeys && UniqueKey && Action == TDbKeyedRows::TAction::AddOrUpdate;
+    QString text;
+    QString rounds =
+        QStringLiteral(" union all select ") + answer(TPgRoundAnswer::Rounds) + QStringLiteral(", 0, ");
+    if (oneRound) {
+        text = QStringLiteral("with b as (select * from ") + rows + QStringLiteral(")");
+        rounds += QStringLiteral("$") + round + QStringLiteral("::int");
+    } else {
+        text = QStringLiteral("with s as (select v.*, row_number() over (partition by ") + partition +
+               QStringLiteral("case when ") + nullKeys.join(QStringLiteral(" or ")) +
+               QStringLiteral(" then v.o end order by v.o) as r from ") + rows + QStringLiteral(")");
+        text += QStringLiteral(", b as (select * from s where r = $") + round + QStringLiteral("::int)");
+        rounds += QStringLiteral("(select max(r) from s)");
+    }
     const QString changed =
         QStringLiteral(" select ") + answer(TPgRoundAnswer::Changed) + QStringLiteral(", o, count(*) from ");
     switch (Action) {

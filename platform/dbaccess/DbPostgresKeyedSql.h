@@ -8,7 +8,10 @@
 // and is a round of its own. Add or update finds the rows whose key exists before it writes (as a
 // count of the key would), updates those and inserts the others in source order; where a unique
 // index of the target is on exactly the key columns (UniqueKey), one INSERT ... ON CONFLICT of the
-// round does the same through that index.
+// round does the same through that index. With DistinctKeys (the caller found no key twice in
+// the batch) that insert takes the whole batch at once, without numbering the rows: two keys the
+// server takes for one (texts that differ, values that compare equal) make the server refuse the
+// statement ("cannot affect row a second time"), never change a row's meaning.
 //
 // The statement answers rows of (what, row, count), what being a TPgRoundAnswer.
 
@@ -39,6 +42,7 @@ struct TPgKeyedColumn
 // The statement of a round over Table (as a statement names it); empty when the rows cannot run so
 // (no key column, or nothing to set in an update).
 QString PgKeyedRoundSql(TDbKeyedRows::TAction Action, const QString &Table,
-                        const std::vector<TPgKeyedColumn> &Columns, bool UniqueKey = false);
+                        const std::vector<TPgKeyedColumn> &Columns, bool UniqueKey = false,
+                        bool DistinctKeys = false);
 
 } // namespace ferrolin

@@ -386,7 +386,10 @@ TXlsxSheetScanner::TStep TXlsxSheetScanner::StartTag(const char *&P, const char 
     }
     if (FOpen.size() <= FDepth)
         FOpen.emplace_back();
-    FOpen[FDepth++].assign(elementName);
+    TOpenElement &open = FOpen[FDepth++];
+    open.Element = element;
+    if (element == TSheetElement::Other)
+        open.Name.assign(elementName);
     return TStep::Ok;
 }
 
@@ -406,11 +409,15 @@ TXlsxSheetScanner::TStep TXlsxSheetScanner::EndTag(const char *&P, const char *E
     if (p >= End)
         return TStep::NeedMore;
     // The root's end leaves what follows it to libxml2.
-    if (*p != '>' || FDepth <= 1 || FOpen[FDepth - 1] != elementName)
+    if (*p != '>' || FDepth <= 1)
+        return TStep::Unsure;
+    const TSheetElement element = SheetElementOf(elementName);
+    const TOpenElement &open = FOpen[FDepth - 1];
+    if (open.Element != element || (element == TSheetElement::Other && open.Name != elementName))
         return TStep::Unsure;
     --FDepth;
     P = p + 1;
-    Stop = !FSink.End(SheetElementOf(elementName));
+    Stop = !FSink.End(element);
     return TStep::Ok;
 }
 

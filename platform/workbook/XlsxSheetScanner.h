@@ -89,8 +89,15 @@ private:
     bool CharacterData(const char *Begin, const char *End);
 
     TSheetEventSink &FSink;
-    // The names of the open elements; slots past FDepth are kept for their storage.
-    std::vector<std::string> FOpen;
+    // An element of the cells has one name, so its kind stands for it; the others keep their name.
+    struct TOpenElement
+    {
+        TSheetElement Element = TSheetElement::Other;
+        std::string Name;
+    };
+
+    // The open elements; slots past FDepth are kept for their storage.
+    std::vector<TOpenElement> FOpen;
     size_t FDepth = 0;
     bool FAtStart = true;
     bool FRootSeen = false;

@@ -4,6 +4,7 @@
 #include "foundation/ZelToolsXml.h"
 #include "foundation/ZelTypes.h"
 #include "platform/workbook/XlsxSheetScanner.h"
+#include "platform/workbook/ZipUnpackAhead.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -817,11 +818,12 @@ bool TXlsxWorkbook::ScanSheet(const QByteArray &Part, TSheetCells &Cells) const
     constexpr size_t mostCarried = 1024 * 1024;
     zip_file_t *file = openMember(FZip, Part, FFileName);
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(file, &zip_fclose);
+    TZipUnpackAhead unpacked(file);
     const std::unique_ptr<char[]> buffer(new char[mostCarried + chunk]);
     TXlsxSheetScanner scanner(Cells);
     size_t filled = 0;
     for (;;) {
-        const zip_int64_t read = zip_fread(file, buffer.get() + filled, chunk);
+        const zip_int64_t read = unpacked.Read(buffer.get() + filled, chunk);
         if (read < 0)
             return false;
         filled += size_t(read);

@@ -31,6 +31,8 @@ public:
     TXlsxWorkbook(const TXlsxWorkbook &) = delete;
     TXlsxWorkbook &operator=(const TXlsxWorkbook &) = delete;
 
+    // The handler reads nothing else of this workbook (no ReadRows of it): the sheet's part unpacks
+    // ahead on a thread of its own meanwhile, from the archive that every part shares.
     void ReadRows(int Sheet, const TWorkbookRowHandler &Handler) override;
 
 private:

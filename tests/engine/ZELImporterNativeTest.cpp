@@ -322,6 +322,23 @@ TEST_P(NativeRunTest, KeysCompareAsTheServerComparesThem)
     }
 }
 
+// Over a unique index, texts that differ can still be one key: character(n) ignores trailing
+// spaces. A batch with such a pair runs row by row, so the second row updates the first.
+TEST_P(NativeRunTest, KeyTextsThatDifferButCompareEqualStayOneKey)
+{
+    if (Kind() != TDbKind::PostgreSQL)
+        GTEST_SKIP() << "character(n) comparing without trailing spaces is PostgreSQL's";
+    Recreate(Table, QStringLiteral("id character(4) primary key, name varchar(20)"));
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values ('b', 'old')").arg(Table));
+    EXPECT_TRUE(
+        Run(QStringLiteral("a,n1\r\nb,n2\r\na  ,n3\r\nb ,n4\r\nc,n5\r\n"), {}, QStringLiteral("ADDUPDATE")))
+        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
+    EXPECT_EQ(Written, QStringLiteral("inserted 2 updated 3 deleted 0 not found 0 rejected 0"));
+    QStringList rows = Column(QStringLiteral("select rtrim(id) || ' ' || name from %1").arg(Table));
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"a n3", "b n4", "c n5"}));
+}
+
 // Values go to the loaders and batches as views of the source's texts, row after row into the same
 // buffers: a value longer or shorter than the one before, nulls, text beyond Latin (a character
 // outside the BMP too) and the characters the load formats escape, numbers written in other forms

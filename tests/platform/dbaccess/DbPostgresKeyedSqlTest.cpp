@@ -23,6 +23,7 @@ TEST(PgKeyedRoundSql, EachActionOverItsArrays)
         std::vector<TPgKeyedColumn> Columns;
         QString Sql;
         bool UniqueKey = false;
+        bool DistinctKeys = false;
     };
     const Case cases[] = {
         {A::AddOrUpdate, keyAndName,
@@ -45,6 +46,23 @@ TEST(PgKeyedRoundSql, EachActionOverItsArrays)
                  "select 3, 0, count(*) from i where i.n") +
              maxRound,
          true},
+        // Keys known to be distinct: the whole batch, unnumbered, in one round.
+        {A::AddOrUpdate, keyAndName,
+         QStringLiteral(
+             "with b as (select * from unnest($1::integer[], $2::text[]) with ordinality as v(v0, v1, o)), "
+             "i as (insert into sales.t as t (id, \"Name\") select b.v0, b.v1 from b order by b.o on "
+             "conflict (id) do update set \"Name\" = excluded.\"Name\" returning t.xmax = 0 as n, t.id as "
+             "k0) select 2, b.o, count(*) from i join b on i.k0 = b.v0 where not i.n group by b.o union all "
+             "select 3, 0, count(*) from i where i.n union all select 0, 0, $3::int"),
+         true, true},
+        // Without the unique index distinct keys change nothing: an update joins every equal key.
+        {A::Update, keyAndName,
+         rounds +
+             QStringLiteral(
+                 ", u as (update sales.t t set \"Name\" = b.v1 from b where t.id = b.v0 returning b.o) "
+                 "select 2, o, count(*) from u group by o") +
+             maxRound,
+         false, true},
         {A::Update, keyAndName,
          rounds +
              QStringLiteral(
@@ -74,7 +92,9 @@ TEST(PgKeyedRoundSql, EachActionOverItsArrays)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Action));
-        EXPECT_EQ(PgKeyedRoundSql(c.Action, QStringLiteral("sales.t"), c.Columns, c.UniqueKey), c.Sql);
+        EXPECT_EQ(
+            PgKeyedRoundSql(c.Action, QStringLiteral("sales.t"), c.Columns, c.UniqueKey, c.DistinctKeys),
+            c.Sql);
     }
 }
 
