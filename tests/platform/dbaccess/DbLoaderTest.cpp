@@ -243,7 +243,8 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
     std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
     const QString table = TestTable("dba_sqlite_tx");
     db->ExecDirect(QStringLiteral("drop table if exists ") + table);
-    db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
+    db->ExecDirect(
+        QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
     TDbLoaderOptions options;
     options.BatchRows = 20000;
     std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
@@ -363,18 +364,21 @@ TEST(DbSqliteLoader, NumbersHoldWhatTheLibraryMakesOfTheirText)
     // Decimals of every length, many of them near a halfway point of two doubles.
     for (int i = 1; i <= 3000; ++i)
         texts << QString::number(i * 7919.0 / 977.0, 'f', i % 16);
-    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, TDbLoaderOptions());
+    // The library's own conversion first: the loader's writing thread holds the connection.
     std::unique_ptr<TDbStatement> ref =
         db->Prepare(QStringLiteral("insert into %1_ref values (:k, :r, :n, :i, :t, :b)").arg(table));
     for (int k = 0; k < texts.size(); ++k) {
-        loader->SetInteger(0, k, QString::number(k));
         ref->BindInt64(0, k);
-        for (int c = 1; c <= 5; ++c) {
-            loader->SetText(c, texts[k]);
+        for (int c = 1; c <= 5; ++c)
             ref->BindText(c, texts[k]);
-        }
-        loader->EndRow(k);
         ref->Execute();
+    }
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, TDbLoaderOptions());
+    for (int k = 0; k < texts.size(); ++k) {
+        loader->SetInteger(0, k, QString::number(k));
+        for (int c = 1; c <= 5; ++c)
+            loader->SetText(c, texts[k]);
+        loader->EndRow(k);
     }
     loader->Finish();
     EXPECT_EQ(loader->RowsWritten(), texts.size());
