@@ -65,6 +65,7 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
                                std::vector<TDbColumn> Columns, const TDbLoaderOptions &Options)
     : FConnection(Connection)
     , FBatchRows(qMax(1, Options.BatchRows))
+    , FFilling(std::make_unique<TBatch>())
 {
     FColumns = std::move(Columns);
     QStringList names;
@@ -77,14 +78,20 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
 
 TMariaDbLoader::~TMariaDbLoader()
 {
-    // A load still running reads this loader's rows; its outcome no longer counts.
-    if (FLoading.valid())
-        FLoading.wait();
+    // A load still running reads this loader's rows; its outcome no longer counts, and the batches
+    // waiting behind it stay unsent.
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FStopping = true;
+    }
+    FChanged.notify_all();
+    if (FThread.joinable())
+        FThread.join();
 }
 
 void TMariaDbLoader::MoveTo(int Column)
 {
-    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
+    TZelGrowBuffer<char> &out = FFilling->Bytes;
     if (!FRowOpen || Column < FNextColumn) {
         if (FRowOpen)
             out.Truncate(FRowStart);
@@ -106,54 +113,156 @@ void TMariaDbLoader::MoveTo(int Column)
 void TMariaDbLoader::SetNull(int Column)
 {
     MoveTo(Column);
-    FBatches.Filling.Bytes.Append("\\N", 2);
+    FFilling->Bytes.Append("\\N", 2);
 }
 
 void TMariaDbLoader::SetText(int Column, QStringView Value)
 {
     MoveTo(Column);
-    AppendTabEscaped(FBatches.Filling.Bytes, Value);
+    AppendTabEscaped(FFilling->Bytes, Value);
 }
 
 void TMariaDbLoader::EndRow(qint64 Tag)
 {
     // The columns left out are null: a row without any value is a row of nulls.
     if (!FRowOpen)
-        FRowStart = FBatches.Filling.Bytes.Size();
+        FRowStart = FFilling->Bytes.Size();
     if (ColumnCount() > 0 && (!FRowOpen || FNextColumn < ColumnCount()))
         SetNull(ColumnCount() - 1);
     FRowOpen = false;
-    FBatches.Filling.Bytes.Append('\n');
-    FBatches.Filling.RowStarts.push_back(FRowStart);
-    FBatches.Filling.Tags.push_back(Tag);
-    if (static_cast<int>(FBatches.Filling.Tags.size()) >= FBatchRows)
+    FFilling->Bytes.Append('\n');
+    FFilling->RowStarts.push_back(FRowStart);
+    FFilling->Tags.push_back(Tag);
+    if (static_cast<int>(FFilling->Tags.size()) >= FBatchRows)
         SendBatch();
 }
 
 void TMariaDbLoader::Finish()
 {
     SendBatch();
-    CollectSent();
+    TakeVerdicts(0);
 }
 
 void TMariaDbLoader::SendBatch()
 {
-    FBatches.Hand([this](TBatch &Batch) { Batch.Seal(FRowOpen, FRowStart); }, [this] { CollectSent(); },
-                  [this](const TBatch &Batch) {
-                      FLoading = RunInBackground([this, &Batch] { return LoadBatch(Batch); });
-                  });
+    if (FFilling->Tags.empty())
+        return;
+    // A batch whose load raised before has no verdict: its rows and those after it stay pending.
+    if (FRaised)
+        throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
+    FFilling->Seal(FRowOpen, FRowStart);
+    std::unique_ptr<TBatch> next;
+    try {
+        if (!FSpare.empty()) {
+            next = std::move(FSpare.back());
+            FSpare.pop_back();
+        } else {
+            next = std::make_unique<TBatch>();
+        }
+        if (!FThread.joinable()) {
+            try {
+                FThread = std::thread([this] { LoadHanded(); });
+            } catch (const std::system_error &) {
+                // Without a thread of its own each batch loads here, one after the other.
+            }
+        }
+    } catch (...) {
+        // A load that goes on adds rows and seals the batch again.
+        FFilling->Reopen();
+        throw;
+    }
+    FHandedRows += static_cast<qint64>(FFilling->Tags.size());
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FHanded.push_back(THanded{std::move(FFilling), false, false, nullptr});
+    }
+    FFilling = std::move(next);
+    FFilling->Clear();
+    if (FThread.joinable())
+        FChanged.notify_all();
+    else
+        Load(FHanded.back());
+    // The batch just handed waits behind the one before, whose verdict comes before more rows are
+    // read: a failure is found as soon as it was when one batch went out at a time.
+    TakeVerdicts(1);
 }
 
-void TMariaDbLoader::CollectSent()
+void TMariaDbLoader::Load(THanded &Handed)
 {
-    if (!FLoading.valid())
-        return;
-    // A load that raised leaves its rows open: they are not known to be written.
-    if (FLoading.get())
-        FRowsWritten += static_cast<qint64>(FBatches.Sent.Tags.size());
-    else
-        Narrow(FBatches.Sent, 0, FBatches.Sent.Tags.size());
-    FBatches.SentOpen = false;
+    try {
+        Handed.Taken = LoadBatch(*Handed.Batch);
+    } catch (...) {
+        Handed.Raised = std::current_exception();
+    }
+    Handed.Loaded = true;
+}
+
+TMariaDbLoader::THanded *TMariaDbLoader::NextToLoad()
+{
+    if (FHalted)
+        return nullptr;
+    for (THanded &handed : FHanded)
+        if (!handed.Loaded)
+            return &handed;
+    return nullptr;
+}
+
+void TMariaDbLoader::LoadHanded()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [this] { return FStopping || NextToLoad(); });
+        if (FStopping)
+            return;
+        // The building thread takes only loaded batches off the front: this one stays in place.
+        THanded *handed = NextToLoad();
+        THanded result;
+        result.Batch = std::move(handed->Batch);
+        lock.unlock();
+        Load(result);
+        lock.lock();
+        FHalted = !result.Taken;
+        *handed = std::move(result);
+        FChanged.notify_all();
+    }
+}
+
+void TMariaDbLoader::TakeVerdicts(size_t Keep)
+{
+    if (FRaised)
+        throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        while (!FHanded.empty() && FHanded.front().Loaded) {
+            THanded &done = FHanded.front();
+            const qint64 rows = static_cast<qint64>(done.Batch->Tags.size());
+            if (done.Raised) {
+                FRaised = true;
+                std::rethrow_exception(done.Raised);
+            }
+            if (!done.Taken) {
+                // The loading thread waits behind this batch: the connection is this thread's.
+                lock.unlock();
+                try {
+                    Narrow(*done.Batch, 0, done.Batch->Tags.size());
+                } catch (...) {
+                    FRaised = true;
+                    throw;
+                }
+                lock.lock();
+                FHalted = false;
+                FChanged.notify_all();
+            } else {
+                FRowsWritten += rows;
+            }
+            FHandedRows -= rows;
+            FSpare.push_back(std::move(done.Batch));
+            FHanded.pop_front();
+        }
+        if (FHanded.size() <= Keep)
+            return;
+        FChanged.wait(lock);
+    }
 }
 
 void TMariaDbLoader::Narrow(const TBatch &Batch, size_t From, size_t To)

@@ -7,13 +7,20 @@
 // rolled back, halved, and each half loaded again the same way, down to the single rows, which are
 // inserted behind a savepoint: a row that the server refuses or changes is reported with its
 // message and left out, the others are written.
-// A batch is loaded on a thread of its own while the next one is built; the connection serves only
-// that load until its verdict is taken, before the next batch goes out.
+// Batches are loaded on a thread of their own while the next one is built: a batch handed over
+// while the one before is still loading waits there and goes out as soon as that one is committed,
+// so the server never waits for the building thread between batches. A batch not taken whole halts
+// the loading thread: the connection is then the building thread's until the batch is narrowed.
 
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
 
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace ferrolin {
 
@@ -30,16 +37,35 @@ public:
     void SetText(int Column, QStringView Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override { return FBatches.PendingRows(); }
+    qint64 PendingRows() const override
+    {
+        return static_cast<qint64>(FFilling->Tags.size()) + FHandedRows;
+    }
 
 private:
     using TBatch = TEncodedBatch;
 
-    // Takes the verdict of the batch being loaded, then starts loading the one being filled.
+    // A batch handed to the loading thread, and its verdict once it is loaded.
+    struct THanded
+    {
+        std::unique_ptr<TBatch> Batch;
+        bool Loaded = false;
+        bool Taken = false;
+        std::exception_ptr Raised;
+    };
+
+    // Hands the batch being filled to the loading thread, then takes the verdicts of the batches
+    // before it.
     void SendBatch();
-    // Waits for the batch being loaded; a batch that was not taken whole is narrowed to the rows
-    // the server refuses.
-    void CollectSent();
+    // Takes the verdicts of the batches loaded, in their order, waiting until at most Keep batches
+    // are left with the loading thread; a batch that was not taken whole is narrowed to the rows the
+    // server refuses.
+    void TakeVerdicts(size_t Keep);
+    // The loading thread: loads the handed batches in their order, until a batch is not taken whole.
+    void LoadHanded();
+    THanded *NextToLoad();
+    // Loads the batch of Handed and notes its verdict there.
+    void Load(THanded &Handed);
     // One LOAD DATA of the whole batch; true when the server took every row unchanged.
     bool LoadBatch(const TBatch &Batch);
     // One LOAD DATA of rows From..To (not To) of Batch in a transaction of its own: true when the
@@ -62,9 +88,19 @@ private:
     bool FRowOpen = false;
     qsizetype FRowStart = 0;
     int FNextColumn = 0;
-    // The batch being filled, and the one sent last.
-    TDoubleBatch<TBatch> FBatches;
-    std::future<bool> FLoading;
+    std::unique_ptr<TBatch> FFilling;
+    std::vector<std::unique_ptr<TBatch>> FSpare;
+    // The batches handed over, oldest first, and their rows (the building thread's count).
+    std::deque<THanded> FHanded;
+    qint64 FHandedRows = 0;
+    // The loading thread waits while a batch not taken whole has its verdict open.
+    bool FHalted = false;
+    bool FStopping = false;
+    // A load raised: the rows handed since keep no verdict.
+    bool FRaised = false;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::thread FThread;
 };
 
 } // namespace ferrolin

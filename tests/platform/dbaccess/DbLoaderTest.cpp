@@ -232,6 +232,57 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
     }
 }
 
+// MariaDB loads a batch while the next ones wait behind it: a batch narrowed for a refused row
+// keeps the loads behind it waiting, so each of its rows still comes before the later rows with
+// its key (here every other batch repeats the key of the batch before, whose other row is refused).
+TEST(DbMariaDbLoader, ARowOfANarrowedBatchComesBeforeTheLaterRowsWithItsKey)
+{
+    FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(my.Kind, LogonOf(my.Server));
+    const QString table = TestTable("dba_myorder");
+    try {
+        db->ExecDirect(QStringLiteral("drop table ") + table);
+    } catch (const EDbError &) {
+    }
+    db->ExecDirect(
+        QStringLiteral("create table %1 (id int not null primary key, n int not null, v varchar(20))").arg(table));
+    TDbLoaderOptions options;
+    options.BatchRows = 2;
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {"id", "n", "v"}, options);
+    std::vector<qint64> failed;
+    loader->OnRowFailed = [&](qint64 Tag, const QString &) { failed.push_back(Tag); };
+    const int batches = 40;
+    qint64 tag = 0;
+    const auto endRow = [&](int Id, const QString &N, const QString &V) {
+        loader->SetText(0, QString::number(Id));
+        loader->SetText(1, N);
+        loader->SetText(2, V);
+        loader->EndRow(++tag);
+    };
+    std::vector<qint64> refused;
+    QStringList expected;
+    for (int b = 0; b < batches; b += 2) {
+        endRow(b * 10, QStringLiteral("1"), QStringLiteral("first"));
+        expected << QStringLiteral("%1 first").arg(b * 10);
+        endRow(b * 10 + 1, QStringLiteral("abc"), QStringLiteral("refused"));
+        refused.push_back(tag);
+        endRow(b * 10, QStringLiteral("2"), QStringLiteral("later"));
+        refused.push_back(tag);
+        endRow(b * 10 + 10, QStringLiteral("3"), QStringLiteral("other"));
+        expected << QStringLiteral("%1 other").arg(b * 10 + 10);
+    }
+    loader->Finish();
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, refused);
+    EXPECT_EQ(loader->RowsWritten(), static_cast<qint64>(expected.size()));
+    EXPECT_EQ(loader->PendingRows(), 0);
+    QStringList rows;
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select id, v from %1 order by id").arg(table));
+    while (q->Next())
+        rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
+    EXPECT_EQ(rows, expected);
+}
+
 // Firebird: a commit the server refuses refuses each row of its batch, reported once and without a
 // failure raised on top of it, and the other batches are written. A trigger on the database's
 // commits refuses the commit of a transaction that a trigger of the table marked (row 6).
