@@ -45,6 +45,21 @@ TZelScriptBridge::~TZelScriptBridge() = default;
 
 void TZelScriptBridge::SetRow(const TTrValues *Row)
 {
+    // Called on every row: a row that holds every field only has its texts named, which is all
+    // the loop below does.
+    const size_t n = FSourceFields.size();
+    if (!Row || FSourceValues.size() != n || Row->size() < n) {
+        SetShortRow(Row);
+        return;
+    }
+    TScriptValue *values = FSourceValues.data();
+    const TTrValue *row = Row->data();
+    for (size_t i = 0; i < n; ++i)
+        values[i].borrowText(row[i].ValueIsNull ? FEmpty : row[i].StrValue);
+}
+
+void TZelScriptBridge::SetShortRow(const TTrValues *Row)
+{
     // The size is set once: compiled scripts point at the values.
     const size_t n = FSourceFields.size();
     if (FSourceValues.size() != n)
@@ -54,7 +69,7 @@ void TZelScriptBridge::SetRow(const TTrValues *Row)
             FSourceValues[i].borrowText(FSourceFields[i].Value);
         return;
     }
-    // Called on every row: the fields the row holds, then those it lacks.
+    // The fields the row holds, then those it lacks.
     const size_t inRow = std::min(n, Row->size());
     for (size_t i = 0; i < inRow; ++i) {
         const TTrValue &value = (*Row)[i];
@@ -80,17 +95,11 @@ bool TZelScriptBridge::PrepareFilter(const QString &Filter)
     return true;
 }
 
-bool TZelScriptBridge::EvaluateFilter()
+void TZelScriptBridge::RaiseFilterError(const EZelError &Error) const
 {
-    if (!FFilterProgram)
-        return true;
-    try {
-        return FFilterProgram->Evaluate().toBoolean();
-    } catch (const EZelError &e) {
-        // The message may quote a source value, which can be huge.
-        throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') +
-                        ValueForLog(e.message()));
-    }
+    // The message may quote a source value, which can be huge.
+    throw EZelError(QStringLiteral("Cannot execute filter ") + FFilter + QLatin1Char(' ') +
+                    ValueForLog(Error.message()));
 }
 
 bool TZelScriptBridge::PrepareCalculations(TZELFieldDefs &TargetFields)

@@ -34,6 +34,7 @@
 //              or EZelAbort when the script calls Abort.
 //   - reader:  onSourceChanged -> SourceChanged(reader's current configuration).
 
+#include "foundation/ZelException.h"
 #include "foundation/ZelTypes.h"
 #include "foundation/kqHashStrings.h"
 #include "script/ScriptInterpreter.h"
@@ -77,7 +78,16 @@ public:
     bool PrepareFilter(const QString &Filter);
     // The filter with its source-field references written as GetSFF(j) / GetSFS(j).
     const QString &Filter() const { return FFilter; }
-    bool EvaluateFilter();
+    bool EvaluateFilter()
+    {
+        if (!FFilterProgram)
+            return true;
+        try {
+            return FFilterProgram->Evaluate().toBoolean();
+        } catch (const EZelError &e) {
+            RaiseFilterError(e);
+        }
+    }
 
     // Compiles every calculated field (mapping "Calculated" or "Script"); true when there is one.
     bool PrepareCalculations(TZELFieldDefs &TargetFields);
@@ -122,7 +132,10 @@ private:
         QString Error;
     };
 
+    // SetRow for no row, a row that lacks fields, and the first row.
+    Q_NEVER_INLINE void SetShortRow(const TTrValues *Row);
     [[noreturn]] void RaiseNoCalculation(qsizetype FieldIndex) const;
+    [[noreturn]] void RaiseFilterError(const EZelError &Error) const;
     TScriptCallback ResolveName(const QString &Name, int ArgCount);
     int SourceFieldIndex(const QString &Reference) const;
     const QString &SourceValue(const TScriptValue &Index) const;

@@ -56,6 +56,26 @@ private:
     std::optional<QString> FSaved;
 };
 
+// After a run that started without a scope, as no script had changed its folder: a run that made
+// the first change leaves the process's folder again, as the scope would have.
+Q_ALWAYS_INLINE void leaveUnscopedRun()
+{
+    if (Q_UNLIKELY(gScriptDirUsed.load(std::memory_order_relaxed)))
+        gScriptDir = QString();
+}
+
+// Code run without a scope of the working folder, however the run ends.
+Q_ALWAYS_INLINE void runUnscoped(const TScriptCode &Code)
+{
+    try {
+        Code.Run();
+    } catch (...) {
+        leaveUnscopedRun();
+        throw;
+    }
+    leaveUnscopedRun();
+}
+
 // The codes point at the host's source-field values, so these stay where they were when the script
 // compiled for as long as the program lives.
 void CheckFieldValues(const TScriptProgramImpl &Program)
@@ -98,6 +118,16 @@ void TScriptProgram::Run(TScriptValue &Result)
 const TScriptValue &TScriptProgram::Evaluate()
 {
     CheckFieldValues(*FImpl);
+    // One expression (most filters) while no script has changed its folder runs without a scope.
+    const TScriptCode *code = FImpl->SingleExpression;
+    if (!code || gScriptDirUsed.load(std::memory_order_relaxed))
+        return EvaluateInScope();
+    runUnscoped(*code);
+    return code->Value();
+}
+
+const TScriptValue &TScriptProgram::EvaluateInScope()
+{
     TScriptDirScope dirScope;
     if (const TScriptCode *code = FImpl->SingleExpression) {
         code->Run();
@@ -138,24 +168,32 @@ void writeText(const TScriptValue &Value, QString &Text)
 void TScriptProgram::RunText(QString &Text)
 {
     CheckFieldValues(*FImpl);
-    TScriptDirScope dirScope;
+    // One expression with a working value (most calculations) while no script has changed its
+    // folder runs without a scope.
     const TScriptCode *code = FImpl->SingleExpression;
     TScriptValue *working = code ? code->Working() : nullptr;
-    if (!working) {
-        if (code)
-            code->Run();
-        else
-            RunStatements();
-        writeText(code ? code->Value() : StatementsValue(), Text);
+    if (!working || gScriptDirUsed.load(std::memory_order_relaxed)) {
+        RunTextInScope(Text);
         return;
     }
-    code->Run();
+    runUnscoped(*code);
     // A text of the value's own changes places with the text Text had, whose buffer the next run
     // then builds in.
     if (working->ownsText())
         working->exchangeBuffer(Text);
     else
         writeText(*working, Text);
+}
+
+void TScriptProgram::RunTextInScope(QString &Text)
+{
+    TScriptDirScope dirScope;
+    const TScriptCode *code = FImpl->SingleExpression;
+    if (code)
+        code->Run();
+    else
+        RunStatements();
+    writeText(code ? code->Value() : StatementsValue(), Text);
 }
 
 const TScriptValue &TScriptProgram::StatementsValue() const

@@ -75,6 +75,9 @@ public:
     const QString &RewrittenSource() const;
 
 private:
+    // The runs apart from the common case, in a scope of the working folder.
+    Q_NEVER_INLINE const TScriptValue &EvaluateInScope();
+    Q_NEVER_INLINE void RunTextInScope(QString &Text);
     void RunStatements();
     const TScriptValue &StatementsValue() const;
 

@@ -213,11 +213,15 @@ void TScriptValue::giveBuffer(QString &&Buffer)
 void TScriptValue::appendText(const QString &Text)
 {
     if (!FBorrowed) {
-        // Grown in place while the buffer has room, as a chain of joins on every row does.
-        const qsizetype size = FText.size();
-        if (FText.isDetached() && FText.capacity() >= size + Text.size()) {
-            ScriptCopyChars(Text.constData(), Text.size(),
-                            ScriptTextOfLength(FText, size + Text.size()) + size);
+        // Grown in place while the buffer has room, as a chain of joins on every row does: the
+        // characters and the terminating null written, the length set.
+        QStringPrivate &d = FText.data_ptr();
+        const qsizetype size = d.size, length = size + Text.size();
+        if (!d.needsDetach() && length <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
+            char16_t *const to = d.data();
+            ScriptCopyChars(Text.constData(), Text.size(), reinterpret_cast<QChar *>(to + size));
+            to[length] = u'\0';
+            d.size = length;
         } else {
             FText += Text;
         }
