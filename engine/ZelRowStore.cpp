@@ -9,8 +9,11 @@ namespace ferrolin {
 
 namespace {
 
-// UTF-16 units of a block; a longer row gets a block of its own size.
-constexpr qsizetype BlockUnits = 64 * 1024;
+// UTF-16 units of a block; a longer row gets a block of its own size. A block stays under the C
+// library's size for a mapping of its own (128 KiB), so it comes from the heap: unmapping the
+// blocks at the end of a load made every processor that ran the process flush its TLB, some
+// milliseconds per block on a loaded machine.
+constexpr qsizetype BlockUnits = 60 * 1024;
 
 // Each value is two units of length (the null flag in the top bit), then its text.
 constexpr quint32 NullFlag = 0x80000000u;

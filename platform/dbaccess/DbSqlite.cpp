@@ -6,6 +6,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -212,13 +217,164 @@ private:
     TSqliteBinder FBinder;
 };
 
-// One INSERT prepared once and stepped per row, in transactions of BatchRows rows. The rows are
-// gathered as UTF-8 cells in batches of at most SendRows rows, each written on a thread of its own
-// while the next one is gathered, so that the library's work and the program's preparation of rows
-// overlap; a transaction spans many batches, as a commit costs the disk's syncs, while a batch's
-// buffers stay small. A refused row (the library undoes that statement only) is reported when the
-// transaction that holds its batch is committed, with the rows written; until then they are
-// pending. A commit the database refuses refuses every row of its transaction.
+// Whether a column binds a number as the number it is: SQLite converts it as it would its text where
+// the column's affinity is a number's (INTEGER, REAL, NUMERIC), while a column without one (BLOB,
+// or no type) keeps a text as text. Affinity from the declared type, by the library's rules.
+bool TakesNumberAsItsText(const QString &TypeName)
+{
+    const QString type = TypeName.toUpper();
+    const auto has = [&type](const char *Part) { return type.contains(QLatin1String(Part)); };
+    if (has("INT"))
+        return true;
+    if (has("CHAR") || has("CLOB") || has("TEXT") || has("BLOB") || type.trimmed().isEmpty())
+        return false;
+    return true;
+}
+
+// The double SQLite makes of Text where Text is a decimal with a point and at most 15 digits: the
+// library divides its digits by a power of ten, in extended precision where the machine has it,
+// which gives the correctly rounded value (that of the division in doubles, whose operands are
+// exact) but where the two roundings differ; those, and every other text, are left to the
+// library's own conversion (false).
+bool DecimalAsTheLibraryReadsIt(QStringView Text, double &Value)
+{
+    static constexpr long double Powers[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,
+                                             1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
+                                             1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L};
+    const qsizetype length = Text.size();
+    const bool negative = length > 0 && Text[0] == QLatin1Char('-');
+    quint64 digits = 0;
+    int significant = 0;
+    int fraction = -1;
+    for (qsizetype i = negative ? 1 : 0; i < length; ++i) {
+        const char16_t c = Text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits = digits * 10 + (c - u'0');
+            significant += digits != 0 ? 1 : 0;
+            fraction += fraction >= 0 ? 1 : 0;
+            if (significant > 15)
+                return false;
+        } else if (c != u'.' || fraction >= 0 || i == (negative ? 1 : 0)) {
+            return false;
+        } else {
+            fraction = 0;
+        }
+    }
+    // A zero keeps its sign in the library's hands.
+    if (fraction <= 0 || fraction >= int(std::size(Powers)) || digits == 0)
+        return false;
+    const double rounded = static_cast<double>(digits) / static_cast<double>(Powers[fraction]);
+    const long double quotient = static_cast<long double>(digits) / Powers[fraction];
+    if (static_cast<double>(quotient) != rounded)
+        return false;
+    Value = negative ? -rounded : rounded;
+    return true;
+}
+
+// Whether rows may go into Table in statements of many rows, which a refused row undoes as a
+// whole: an ordinary table without triggers. A trigger's RAISE(FAIL) keeps the rows its statement
+// wrote before it, and a view or a virtual table writes through code of its own.
+bool TakesRowsInStatementsOfMany(TSqliteConnection &Db, const QString &Table)
+{
+    const QStringList parts = SplitQualifiedName(Table);
+    const QString name = parts.last();
+    const QString schema = parts.size() > 1 ? parts.value(parts.size() - 2) : QString();
+    // An unqualified name may be any schema's: each one counts.
+    const QString inSchema =
+        schema.isEmpty() ? QString() : QStringLiteral(" and schema = :schema collate nocase");
+    const QStringList params = schema.isEmpty() ? QStringList{name} : QStringList{name, schema};
+    const std::unique_ptr<TDbQuery> kinds = Db.Query(
+        QStringLiteral("select count(*), count(*) filter (where type <> 'table') from pragma_table_list "
+                       "where name = :name collate nocase") +
+            inSchema,
+        params);
+    if (!kinds->Next() || kinds->Text(0).toInt() == 0 || kinds->Text(1).toInt() != 0)
+        return false;
+    QStringList triggers;
+    const std::unique_ptr<TDbQuery> schemas =
+        Db.Query(QStringLiteral("select name from pragma_database_list"), {});
+    while (schemas->Next())
+        triggers << QStringLiteral("select 1 from %1.sqlite_schema where type = 'trigger' and "
+                                   "tbl_name = :name collate nocase")
+                        .arg(Db.QuoteName(schemas->Text(0)));
+    const std::unique_ptr<TDbQuery> trigger = Db.Query(triggers.join(QStringLiteral(" union all ")), {name});
+    return !trigger->Next();
+}
+
+// The thread that writes a loader's batches one after the other, kept for the whole load: a thread
+// started per batch cost the load more in the kernel than the batch's rows did in SQLite.
+class TWritingThread
+{
+public:
+    TWritingThread() = default;
+    TWritingThread(const TWritingThread &) = delete;
+    TWritingThread &operator=(const TWritingThread &) = delete;
+    ~TWritingThread()
+    {
+        if (!FThread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FStop = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+    // Work runs on the thread once the work handed before has run; its outcome (what it raised)
+    // comes with the future. Where no thread can be had, Work runs when its result is asked for,
+    // so the load still goes on, one batch after the other.
+    std::future<void> Run(std::function<void()> Work)
+    {
+        if (!FThread.joinable()) {
+            try {
+                FThread = std::thread([this] { Serve(); });
+            } catch (const std::system_error &) {
+                return std::async(std::launch::deferred, std::move(Work));
+            }
+        }
+        std::packaged_task<void()> task(std::move(Work));
+        std::future<void> outcome = task.get_future();
+        {
+            const std::lock_guard<std::mutex> lock(FMutex);
+            FERROLIN_ASSERT(!FTask.valid(), "one batch is written at a time");
+            FTask = std::move(task);
+        }
+        FWake.notify_one();
+        return outcome;
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [this] { return FStop || FTask.valid(); });
+            if (!FTask.valid())
+                return;
+            std::packaged_task<void()> task = std::move(FTask);
+            FTask = std::packaged_task<void()>();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::packaged_task<void()> FTask;
+    bool FStop = false;
+    std::thread FThread;
+};
+
+// One INSERT prepared once, in transactions of BatchRows rows. The rows are gathered as UTF-8 cells
+// (numbers as such) in batches of at most SendRows rows, each written on the loader's writing
+// thread while the next one is gathered, so that the library's work and the program's preparation
+// of rows overlap; a transaction spans many batches, as a commit costs the disk's syncs, while a
+// batch's buffers stay small. A batch goes in statements of many rows where the table allows
+// (TakesRowsInStatementsOfMany). A refused row (the library undoes that statement only) is reported
+// when the transaction that holds its batch is committed, with the rows written; until then they
+// are pending. A commit the database refuses refuses every row of its transaction.
 class TSqliteLoader : public TDbLoader
 {
 public:
@@ -229,7 +385,23 @@ public:
         , FBatchRows(qMin(FCommitRows, SendRows))
     {
         FColumns = std::move(Columns);
-        FStmt.Stmt = Connection.PrepareRaw(InsertStatement(Connection, Table, FColumns));
+        const QString insert = InsertStatement(Connection, Table, FColumns);
+        FStmt.Stmt = Connection.PrepareRaw(insert);
+        const int columns = ColumnCount();
+        FChunkRows = qMin(ChunkRows, sqlite3_limit(Connection.Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1) /
+                                         qMax(1, columns));
+        if (FChunkRows > 1 && TakesRowsInStatementsOfMany(Connection, Table)) {
+            // "or abort": a refused row undoes its whole statement whatever the table's conflict
+            // clause says, so that the rows run again one by one take their own verdicts.
+            QString chunk = insert;
+            chunk.replace(0, int(qstrlen("insert")), QStringLiteral("insert or abort"));
+            const QString values = chunk.mid(chunk.lastIndexOf(QLatin1String("(?")));
+            for (int r = 1; r < FChunkRows; ++r)
+                chunk += QLatin1Char(',') + values;
+            FChunk.Stmt = Connection.PrepareRaw(chunk);
+        }
+        for (const TDbColumn &column : FColumns)
+            FNumberColumns.push_back(TakesNumberAsItsText(column.TypeName));
     }
 
     ~TSqliteLoader() override
@@ -247,10 +419,24 @@ public:
     void SetNull(int Column) override { Cell(Column) = TCell{0, -1}; }
     void SetText(int Column, QStringView Value) override
     {
+        // A decimal goes in as the double the library would make of it, without the text.
+        double number = 0;
+        if (FNumberColumns[static_cast<size_t>(Column)] && DecimalAsTheLibraryReadsIt(Value, number)) {
+            Cell(Column) = TCell{std::bit_cast<qsizetype>(number), RealCell};
+            return;
+        }
         TCell &cell = Cell(Column);
         const qsizetype start = FBatches.Filling.Bytes.Size();
         AppendUtf8(FBatches.Filling.Bytes, Value);
         cell = TCell{start, static_cast<int>(FBatches.Filling.Bytes.Size() - start)};
+    }
+    // Bound as an integer, which SQLite stores without reading a text again.
+    void SetInteger(int Column, qint64 Value, QStringView Text) override
+    {
+        if (FNumberColumns[static_cast<size_t>(Column)])
+            Cell(Column) = TCell{Value, IntegerCell};
+        else
+            SetText(Column, Text);
     }
 
     void EndRow(qint64 Tag) override
@@ -283,7 +469,10 @@ public:
     }
 
 private:
-    // A cell of a batch: where its bytes start and how many there are; -1 for null.
+    // A cell of a batch: where its bytes start and how many there are; -1 for null; IntegerCell for
+    // an integer and RealCell for a double, the value (its bits) in place of the start.
+    static constexpr int IntegerCell = -2;
+    static constexpr int RealCell = -3;
     struct TCell
     {
         qsizetype Offset;
@@ -353,7 +542,7 @@ private:
                     FRowsSinceCommit = 0;
             },
             [this] { CollectSent(); },
-            [this](TBatch &Batch) { FWriting = RunInBackground([this, &Batch] { WriteBatch(Batch); }); });
+            [this](TBatch &Batch) { FWriting = FWriter.Run([this, &Batch] { WriteBatch(Batch); }); });
     }
 
     // The outcome of the batch being written joins its transaction's, which is settled once it is
@@ -415,47 +604,86 @@ private:
             RowFailed(tag, message);
     }
 
-    // Runs on the writing thread: touches nothing but Batch, the statement and the connection.
+    // Runs on the writing thread: touches nothing but Batch, the statements and the connection.
+    // Rows go in statements of FChunkRows rows; a statement refused is undone as a whole (it aborts)
+    // and its rows run again one by one, so that exactly the refused rows are reported.
     void WriteBatch(TBatch &Batch)
     {
-        Batch.Written = 0;
         Batch.Refused.clear();
         sqlite3 *db = FConnection.Handle();
         if (!FConnection.InTransaction() && sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw EDbError(FConnection.LastError());
-        const size_t columns = FColumns.size();
-        for (size_t r = 0; r < Batch.Tags.size(); ++r) {
-            for (size_t c = 0; c < columns; ++c) {
-                const TCell &cell = Batch.Cells.Data()[r * columns + c];
-                const int index = static_cast<int>(c) + 1;
-                if (cell.Length < 0)
-                    sqlite3_bind_null(FStmt.Stmt, index);
-                else
-                    sqlite3_bind_text(FStmt.Stmt, index, Batch.Bytes.Data() + cell.Offset, cell.Length,
-                                      SQLITE_STATIC);
-            }
-            const int rc = sqlite3_step(FStmt.Stmt);
-            const QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
-            sqlite3_reset(FStmt.Stmt);
-            sqlite3_clear_bindings(FStmt.Stmt);
-            if (error.isEmpty()) {
-                ++Batch.Written;
-            } else if (!FConnection.InTransaction() || !FConnection.Alive()) {
-                // Some failures (a full disk, a lost lock) undo the whole transaction, or refuse
-                // every row after them: the batch is gone, and the load cannot go on as if it
-                // were written.
-                if (FConnection.InTransaction())
-                    sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
-                throw EDbError(error);
-            } else {
-                Batch.Refused.emplace_back(Batch.Tags[r], error);
+        // Counted here, not in Batch, whose neighbour fields the filling thread reads row by row.
+        qint64 written = 0;
+        const size_t rows = Batch.Tags.size();
+        size_t r = 0;
+        if (FChunk.Stmt) {
+            const size_t chunk = static_cast<size_t>(FChunkRows);
+            for (; r + chunk <= rows; r += chunk) {
+                const QString error = Step(FChunk.Stmt, Batch, r, chunk);
+                if (error.isEmpty()) {
+                    written += qint64(chunk);
+                    continue;
+                }
+                GoOnAfter(error);
+                for (size_t k = r; k < r + chunk; ++k)
+                    WriteRow(Batch, k, written);
             }
         }
+        for (; r < rows; ++r)
+            WriteRow(Batch, r, written);
+        Batch.Written = written;
         if (Batch.Commit && sqlite3_exec(db, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const QString error = FConnection.LastError();
             sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
             throw EDbError(error);
         }
+    }
+
+    // The row R of Batch by the statement of one row: written, or refused with the message.
+    void WriteRow(TBatch &Batch, size_t R, qint64 &Written)
+    {
+        const QString error = Step(FStmt.Stmt, Batch, R, 1);
+        if (error.isEmpty()) {
+            ++Written;
+            return;
+        }
+        GoOnAfter(error);
+        Batch.Refused.emplace_back(Batch.Tags[R], error);
+    }
+
+    // Binds the Count rows of Batch from First to Stmt and runs it; the message of its failure.
+    QString Step(sqlite3_stmt *Stmt, const TBatch &Batch, size_t First, size_t Count)
+    {
+        const size_t columns = FColumns.size();
+        const TCell *cell = Batch.Cells.Data() + First * columns;
+        for (int index = 1; index <= static_cast<int>(Count * columns); ++index, ++cell) {
+            if (cell->Length >= 0)
+                sqlite3_bind_text(Stmt, index, Batch.Bytes.Data() + cell->Offset, cell->Length,
+                                  SQLITE_STATIC);
+            else if (cell->Length == IntegerCell)
+                sqlite3_bind_int64(Stmt, index, cell->Offset);
+            else if (cell->Length == RealCell)
+                sqlite3_bind_double(Stmt, index, std::bit_cast<double>(cell->Offset));
+            else
+                sqlite3_bind_null(Stmt, index);
+        }
+        const int rc = sqlite3_step(Stmt);
+        QString error = rc == SQLITE_DONE ? QString() : FConnection.LastError();
+        // The bindings stay: the next rows bind every parameter again.
+        sqlite3_reset(Stmt);
+        return error;
+    }
+
+    // Some failures (a full disk, a lost lock) undo the whole transaction, or refuse every row
+    // after them: the batch is gone, and the load cannot go on as if it were written.
+    void GoOnAfter(const QString &Error)
+    {
+        if (FConnection.InTransaction() && FConnection.Alive())
+            return;
+        if (FConnection.InTransaction())
+            sqlite3_exec(FConnection.Handle(), "rollback", nullptr, nullptr, nullptr);
+        throw EDbError(Error);
     }
 
     // Rows of a batch at most: its buffers' size.
@@ -471,8 +699,14 @@ private:
         std::vector<std::pair<qint64, qint64>> Tags;
     };
 
+    // Rows of a statement of many rows at most.
+    static constexpr int ChunkRows = 16;
+
     TSqliteConnection &FConnection;
     TStmtHolder FStmt;
+    // The statement of FChunkRows rows; none where a statement takes too few parameters.
+    TStmtHolder FChunk;
+    int FChunkRows = 1;
     int FCommitRows;
     int FBatchRows;
     qint64 FRowsSinceCommit = 0;
@@ -485,7 +719,11 @@ private:
     int FNextColumn = 0;
     // The batch being filled, and the one handed to the writing thread.
     TDoubleBatch<TBatch> FBatches;
+    // Per column: it binds numbers as such (TakesNumberAsItsText).
+    std::vector<bool> FNumberColumns;
     std::future<void> FWriting;
+    // Last: its thread ends before the statement and the batches it writes go.
+    TWritingThread FWriter;
 };
 
 } // namespace
@@ -497,6 +735,11 @@ TSqliteConnection::TSqliteConnection(const TDbLogon &Logon)
         throw EDbError(QStringLiteral("No SQLite database file is given"));
     if (!QFileInfo::exists(path))
         throw EDbError(QStringLiteral("The SQLite database file %1 does not exist").arg(path));
+    // The library's count of the memory it holds takes a lock process-wide at every allocation,
+    // several per loaded row, and nothing here reads it. It can be left out only before the
+    // library's first use (the call is refused after it, harmlessly).
+    static const bool uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(uncounted);
     // A connection serves one thread at a time, so the library's own lock around every call (taken
     // several times per loaded row) is left out.
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &FDb,

@@ -4,7 +4,12 @@
 #include "support/TestBackends.h"
 
 #include "platform/dbaccess/DbPostgresCopy.h"
+#include "platform/dbaccess/DbSqlite.h"
 #include "support/QStringPrinter.h"
+
+#include <numeric>
+
+#include <sqlite3.h>
 
 namespace ferrolin::test {
 namespace {
@@ -289,7 +294,8 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
     std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
     const QString table = TestTable("dba_sqlite_tx");
     db->ExecDirect(QStringLiteral("drop table if exists ") + table);
-    db->ExecDirect(QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
+    db->ExecDirect(
+        QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
     TDbLoaderOptions options;
     options.BatchRows = 20000;
     std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
@@ -314,6 +320,129 @@ TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsComm
     std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select count(*) from %1").arg(table));
     ASSERT_TRUE(q->Next());
     EXPECT_EQ(q->Text(0), QStringLiteral("11997"));
+}
+
+// Whether the SQLite connection Db holds a prepared statement of many rows.
+bool PreparedManyRows(TDbConnection &Db)
+{
+    sqlite3 *handle = static_cast<TSqliteConnection &>(Db).Handle();
+    for (sqlite3_stmt *s = sqlite3_next_stmt(handle, nullptr); s; s = sqlite3_next_stmt(handle, s))
+        if (QString::fromUtf8(sqlite3_sql(s)).contains(QLatin1String("),(")))
+            return true;
+    return false;
+}
+
+// SQLite writes rows in statements of many rows: a refused row is still refused alone, whatever
+// the table's conflict clause or triggers say, and an integer goes in as the column's affinity
+// takes it (a column without a type keeps it as the text it came with).
+TEST(DbSqliteLoader, RowsWrittenInStatementsOfManyKeepTheirOwnVerdicts)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, nativeBackend(TDbKind::SQLite));
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    const QString table = TestTable("dba_sqlite_many");
+    std::vector<qint64> everyRow(40);
+    std::iota(everyRow.begin(), everyRow.end(), 1);
+    struct TCase
+    {
+        const char *Key;
+        const char *Trigger;
+        std::vector<qint64> Refused;
+        qsizetype Kept;
+        // Rows go in statements of many rows (a trigger keeps them one a statement).
+        bool Many = true;
+    };
+    const TCase cases[] = {
+        {"primary key", "", {20, 30}, 38},
+        {"primary key on conflict fail", "", {20, 30}, 38},
+        // The conflict undoes the transaction: each of its rows is refused.
+        {"primary key on conflict rollback", "", everyRow, 0},
+        // The repeated key is left out without a refusal.
+        {"primary key on conflict ignore", "", {30}, 38},
+        {"primary key", "select raise(fail, 'n 170 is refused') where new.n = 170;", {17, 20, 30}, 37, false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Key) + " " + c.Trigger);
+        db->ExecDirect(QStringLiteral("drop table if exists ") + table);
+        db->ExecDirect(QStringLiteral("create table %1 (id int %2, n int not null, v)").arg(table, c.Key));
+        if (*c.Trigger)
+            db->ExecDirect(QStringLiteral("create trigger %1_refuse before insert on %1 begin %2 end")
+                               .arg(table, c.Trigger));
+        TDbLoaderOptions options;
+        options.BatchRows = 100;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
+        EXPECT_EQ(PreparedManyRows(*db), c.Many);
+        std::vector<qint64> refused;
+        loader->OnRowFailed = [&](qint64 Tag, const QString &) { refused.push_back(Tag); };
+        // Row 20 repeats the key of row 1, row 30 leaves n empty.
+        for (int row = 1; row <= 40; ++row) {
+            const int id = row == 20 ? 1 : row;
+            loader->SetInteger(0, id, QString::number(id));
+            if (row == 30)
+                loader->SetNull(1);
+            else
+                loader->SetInteger(1, row * 10, QString::number(row * 10));
+            loader->SetInteger(2, row, QString::number(row));
+            loader->EndRow(row);
+        }
+        loader->Finish();
+        EXPECT_EQ(refused, c.Refused);
+        std::unique_ptr<TDbQuery> q = db->Query(
+            QStringLiteral("select count(*), count(*) filter (where typeof(n) = 'integer' and typeof(v) = "
+                           "'text' and v = id) from %1")
+                .arg(table));
+        ASSERT_TRUE(q->Next());
+        EXPECT_EQ(q->Text(0), QString::number(c.Kept));
+        EXPECT_EQ(q->Text(1), QString::number(c.Kept));
+    }
+}
+
+// Decimals and integers the SQLite loader binds as numbers hold what the library makes of their
+// text, to the last bit and in the same storage class, in columns of each affinity.
+TEST(DbSqliteLoader, NumbersHoldWhatTheLibraryMakesOfTheirText)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, nativeBackend(TDbKind::SQLite));
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    const QString table = TestTable("dba_sqlite_num");
+    const QString columns =
+        QStringLiteral("(k int primary key, r double, n numeric(12,2), i integer, t text, b)");
+    db->ExecDirect(QStringLiteral("drop table if exists %1").arg(table));
+    db->ExecDirect(QStringLiteral("drop table if exists %1_ref").arg(table));
+    db->ExecDirect(QStringLiteral("create table %1 %2").arg(table, columns));
+    db->ExecDirect(QStringLiteral("create table %1_ref %2").arg(table, columns));
+    QStringList texts = {"0.1",  "-0.5", "3.0",    "0.000001", "123456789012345.6",  "1e5", " 1.5",
+                         "1.",   ".5",   "-0.0",   "0.0",      "99999999999999.99",  "abc", "12",
+                         "1.25", "-7",   "1.5e-3", "+2.5",     "0.30000000000000004"};
+    // Decimals of every length, many of them near a halfway point of two doubles.
+    for (int i = 1; i <= 3000; ++i)
+        texts << QString::number(i * 7919.0 / 977.0, 'f', i % 16);
+    // The library's own conversion first: the loader's writing thread holds the connection.
+    std::unique_ptr<TDbStatement> ref =
+        db->Prepare(QStringLiteral("insert into %1_ref values (:k, :r, :n, :i, :t, :b)").arg(table));
+    for (int k = 0; k < texts.size(); ++k) {
+        ref->BindInt64(0, k);
+        for (int c = 1; c <= 5; ++c)
+            ref->BindText(c, texts[k]);
+        ref->Execute();
+    }
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, TDbLoaderOptions());
+    for (int k = 0; k < texts.size(); ++k) {
+        loader->SetInteger(0, k, QString::number(k));
+        for (int c = 1; c <= 5; ++c)
+            loader->SetText(c, texts[k]);
+        loader->EndRow(k);
+    }
+    loader->Finish();
+    EXPECT_EQ(loader->RowsWritten(), texts.size());
+    std::unique_ptr<TDbQuery> q =
+        db->Query(QStringLiteral(
+                      "select count(*), group_concat(a.k) from %1 a join %1_ref f using (k) where a.r is "
+                      "not f.r or typeof(a.r) <> typeof(f.r) or a.n is not f.n or typeof(a.n) <> typeof(f.n) "
+                      "or a.i is not f.i or typeof(a.i) <> typeof(f.i) or a.t is not f.t or a.b is not f.b "
+                      "or typeof(a.b) <> typeof(f.b)")
+                      .arg(table),
+                  {});
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("0")) << q->Text(1).toStdString();
 }
 
 TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
