@@ -7,24 +7,55 @@
 
 #include <QtGlobal>
 
+#include <condition_variable>
+#include <functional>
 #include <future>
-#include <system_error>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace ferrolin {
 
-// Runs Work on a thread of its own; where no thread can be had, Work runs when its result is asked
-// for, so the load still goes on, one batch after the other.
-template<typename Work>
-auto RunInBackground(Work &&W)
+// The thread on which a loader's batches run one after the other, kept for the whole load: a thread
+// started per batch cost the load more in the kernel than a batch's rows cost the server.
+class TBackgroundThread
 {
-    try {
-        return std::async(std::launch::async, W);
-    } catch (const std::system_error &) {
-        return std::async(std::launch::deferred, W);
+public:
+    TBackgroundThread() = default;
+    TBackgroundThread(const TBackgroundThread &) = delete;
+    TBackgroundThread &operator=(const TBackgroundThread &) = delete;
+    // Waits for the work handed over, which reads its owner's batches.
+    ~TBackgroundThread();
+
+    // Work runs on the thread once the work handed before has run; its result (or what it raised)
+    // comes with the future. Where no thread can be had, Work runs when its result is asked for, so
+    // the load still goes on, one batch after the other. One piece of work at a time.
+    template<typename Work>
+    auto Run(Work &&W)
+    {
+        using TResult = decltype(W());
+        if (!Started())
+            return std::async(std::launch::deferred, std::forward<Work>(W));
+        auto task = std::make_shared<std::packaged_task<TResult()>>(std::forward<Work>(W));
+        std::future<TResult> outcome = task->get_future();
+        Hand([task] { (*task)(); });
+        return outcome;
     }
-}
+
+private:
+    // Whether the thread runs, started at the first work.
+    bool Started();
+    void Hand(std::function<void()> Task);
+    void Serve();
+
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::function<void()> FTask;
+    bool FStop = false;
+    std::thread FThread;
+};
 
 // The two batches of a loader that sends one batch while it fills the next: rows go into Filling,
 // and Sent is the batch handed on last, whose verdict is open while SentOpen. A TBatch has Tags (one
@@ -121,7 +152,7 @@ public:
     template<typename Work>
     void Start(Work &&W)
     {
-        FWork = RunInBackground([this, W] { return W(FCounts); });
+        FWork = FThread.Run([this, W] { return W(FCounts); });
     }
     bool Running() const { return FWork.valid(); }
     bool Take(TCounts &Counts)
@@ -144,6 +175,8 @@ public:
 private:
     std::future<bool> FWork;
     TCounts FCounts;
+    // Last: its thread ends before the counts it fills go.
+    TBackgroundThread FThread;
 };
 
 } // namespace ferrolin

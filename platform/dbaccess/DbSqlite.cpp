@@ -7,10 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include <sqlite3.h>
 
@@ -300,72 +296,6 @@ bool TakesRowsInStatementsOfMany(TSqliteConnection &Db, const QString &Table)
     const std::unique_ptr<TDbQuery> trigger = Db.Query(triggers.join(QStringLiteral(" union all ")), {name});
     return !trigger->Next();
 }
-
-// The thread that writes a loader's batches one after the other, kept for the whole load: a thread
-// started per batch cost the load more in the kernel than the batch's rows did in SQLite.
-class TWritingThread
-{
-public:
-    TWritingThread() = default;
-    TWritingThread(const TWritingThread &) = delete;
-    TWritingThread &operator=(const TWritingThread &) = delete;
-    ~TWritingThread()
-    {
-        if (!FThread.joinable())
-            return;
-        {
-            const std::lock_guard<std::mutex> lock(FMutex);
-            FStop = true;
-        }
-        FWake.notify_one();
-        FThread.join();
-    }
-
-    // Work runs on the thread once the work handed before has run; its outcome (what it raised)
-    // comes with the future. Where no thread can be had, Work runs when its result is asked for,
-    // so the load still goes on, one batch after the other.
-    std::future<void> Run(std::function<void()> Work)
-    {
-        if (!FThread.joinable()) {
-            try {
-                FThread = std::thread([this] { Serve(); });
-            } catch (const std::system_error &) {
-                return std::async(std::launch::deferred, std::move(Work));
-            }
-        }
-        std::packaged_task<void()> task(std::move(Work));
-        std::future<void> outcome = task.get_future();
-        {
-            const std::lock_guard<std::mutex> lock(FMutex);
-            FERROLIN_ASSERT(!FTask.valid(), "one batch is written at a time");
-            FTask = std::move(task);
-        }
-        FWake.notify_one();
-        return outcome;
-    }
-
-private:
-    void Serve()
-    {
-        std::unique_lock<std::mutex> lock(FMutex);
-        for (;;) {
-            FWake.wait(lock, [this] { return FStop || FTask.valid(); });
-            if (!FTask.valid())
-                return;
-            std::packaged_task<void()> task = std::move(FTask);
-            FTask = std::packaged_task<void()>();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    std::packaged_task<void()> FTask;
-    bool FStop = false;
-    std::thread FThread;
-};
 
 // One INSERT prepared once, in transactions of BatchRows rows. The rows are gathered as UTF-8 cells
 // (numbers as such) in batches of at most SendRows rows, each written on the loader's writing
@@ -723,7 +653,7 @@ private:
     std::vector<bool> FNumberColumns;
     std::future<void> FWriting;
     // Last: its thread ends before the statement and the batches it writes go.
-    TWritingThread FWriter;
+    TBackgroundThread FWriter;
 };
 
 } // namespace
