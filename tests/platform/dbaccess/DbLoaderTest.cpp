@@ -18,11 +18,19 @@ struct LoaderCase
 {
     TDbKind Kind;
     bool TextMode;
+    // The connections asked for (TDbLoaderOptions::Lanes); 0 for the default.
+    int Lanes = 0;
 };
+
+std::string LoaderCaseName(const LoaderCase &C)
+{
+    return std::string(backendName(nativeBackend(C.Kind))) + (C.TextMode ? "Text" : "Binary") +
+           (C.Lanes > 0 ? std::to_string(C.Lanes) + "Lanes" : std::string());
+}
 
 void PrintTo(const LoaderCase &C, std::ostream *Out)
 {
-    *Out << backendName(nativeBackend(C.Kind)) << (C.TextMode ? "Text" : "Binary");
+    *Out << LoaderCaseName(C);
 }
 
 class DbLoaderTest : public testing::TestWithParam<LoaderCase>
@@ -65,10 +73,12 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
     TDbLoaderOptions options;
     options.BatchRows = 4;
     options.TextMode = GetParam().TextMode;
+    options.Lanes = GetParam().Lanes;
     std::unique_ptr<TDbLoader> loader =
         Db->CreateLoader(Table, {"id", "n", "v", "d", "amount", "big"}, options);
     if (kind == TDbKind::PostgreSQL) {
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !GetParam().TextMode);
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam().Lanes);
     }
     std::vector<std::pair<qint64, QString>> failed;
     loader->OnRowFailed = [&](qint64 Tag, const QString &Message) { failed.emplace_back(Tag, Message); };
@@ -120,15 +130,13 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
     EXPECT_TRUE(written[3].endsWith(QLatin1String("|9223372036854775807"))) << written[3].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, DbLoaderTest,
-                         testing::Values(LoaderCase{TDbKind::PostgreSQL, true},
-                                         LoaderCase{TDbKind::PostgreSQL, false},
-                                         LoaderCase{TDbKind::MySql, true}, LoaderCase{TDbKind::SQLite, true},
-                                         LoaderCase{TDbKind::Firebird, true}),
-                         [](const testing::TestParamInfo<LoaderCase> &Info) {
-                             return std::string(backendName(nativeBackend(Info.param.Kind))) +
-                                    (Info.param.TextMode ? "Text" : "Binary");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, DbLoaderTest,
+    testing::Values(LoaderCase{TDbKind::PostgreSQL, true, 1}, LoaderCase{TDbKind::PostgreSQL, true, 3},
+                    LoaderCase{TDbKind::PostgreSQL, false, 1}, LoaderCase{TDbKind::PostgreSQL, false, 3},
+                    LoaderCase{TDbKind::MySql, true}, LoaderCase{TDbKind::SQLite, true},
+                    LoaderCase{TDbKind::Firebird, true}),
+    [](const testing::TestParamInfo<LoaderCase> &Info) { return LoaderCaseName(Info.param); });
 
 TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
 {
@@ -200,6 +208,8 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
         TDbLoaderOptions options;
         options.BatchRows = 3;
         options.TextMode = textMode;
+        // The lock wait ends on the loader's own connection.
+        options.Lanes = 1;
         std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
         ASSERT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !textMode);
         const auto endRow = [&](int Row) {
@@ -212,7 +222,9 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
         db->ExecDirect(QStringLiteral("set lock_timeout = 100"));
         endRow(1);
         endRow(2);
-        EXPECT_THROW(endRow(3), EDbError);
+        endRow(3);
+        // The batch runs while the next is built: its failure comes with the next call.
+        EXPECT_THROW(loader->Finish(), EDbError);
         EXPECT_TRUE(db->Alive());
         EXPECT_EQ(loader->PendingRows(), 3);
         locker->Rollback();
@@ -245,7 +257,8 @@ TEST(DbMariaDbLoader, ARowOfANarrowedBatchComesBeforeTheLaterRowsWithItsKey)
     } catch (const EDbError &) {
     }
     db->ExecDirect(
-        QStringLiteral("create table %1 (id int not null primary key, n int not null, v varchar(20))").arg(table));
+        QStringLiteral("create table %1 (id int not null primary key, n int not null, v varchar(20))")
+            .arg(table));
     TDbLoaderOptions options;
     options.BatchRows = 2;
     std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {"id", "n", "v"}, options);
