@@ -568,6 +568,15 @@ void TPgCopyLoader::EndRow(qint64 Tag)
         SendBatch();
 }
 
+QString TPgCopyLoader::LanesNote() const
+{
+    if (FLanesReason.isEmpty())
+        return QString();
+    if (Lanes() == 1)
+        return QStringLiteral("The rows are loaded on one connection: %1").arg(FLanesReason);
+    return QStringLiteral("The rows are loaded on %1 connections at once: %2").arg(Lanes()).arg(FLanesReason);
+}
+
 qint64 TPgCopyLoader::PendingRows() const
 {
     return FFilling->Rows() + FHandedRows;

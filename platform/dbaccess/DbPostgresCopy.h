@@ -34,9 +34,9 @@ public:
     // True when the rows travel in the binary format (asked for, and every column's type has a
     // binary form here).
     bool Binary() const { return FBinary; }
-    // The connections the batches run on, and why fewer than asked for (empty when not).
+    // The connections the batches run on.
     int Lanes() const { return FLanes->Lanes(); }
-    const QString &LanesReason() const { return FLanesReason; }
+    QString LanesNote() const override;
 
     void SetNull(int Column) override;
     void SetText(int Column, QStringView Value) override;

@@ -91,6 +91,22 @@ TEST_F(DbPgLaneTest, ALaneThatCannotLogOnRaisesWithoutThePassword)
             EXPECT_FALSE(e.message().contains(password)) << e.message().toStdString();
         }
         EXPECT_TRUE(owner->Alive());
+        // A load then runs on the one connection it has, and its log says why.
+        Db->ExecDirect(QStringLiteral("drop table if exists %1_t").arg(role));
+        Db->ExecDirect(QStringLiteral("create table %1_t (id int)").arg(role));
+        Db->ExecDirect(QStringLiteral("grant select, insert on %1_t to %1").arg(role));
+        TDbLoaderOptions options;
+        options.Lanes = 3;
+        std::unique_ptr<TDbLoader> loader = owner->CreateLoader(role + QStringLiteral("_t"), {}, options);
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), 1);
+        EXPECT_TRUE(loader->LanesNote().contains(role)) << loader->LanesNote().toStdString();
+        EXPECT_FALSE(loader->LanesNote().contains(password));
+        loader->SetText(0, QStringLiteral("7"));
+        loader->EndRow(1);
+        loader->Finish();
+        EXPECT_EQ(loader->RowsWritten(), 1);
+        loader.reset();
+        Db->ExecDirect(QStringLiteral("drop table %1_t").arg(role));
     }
     Db->ExecDirect(QStringLiteral("drop role %1").arg(role));
 }
@@ -185,6 +201,12 @@ TEST_F(DbPgLaneTest, BatchesRunOnSeveralConnectionsOnlyWhereNothingDependsOnThei
         const bool safe = static_cast<TPgConnection &>(*db).LaneSafe(t, Named(c.Loaded), reason);
         EXPECT_EQ(safe, !*c.Reason) << reason.toStdString();
         EXPECT_TRUE(reason.contains(QLatin1String(c.Reason))) << reason.toStdString();
+        // The loader asks the same, and its log says why it keeps to one connection.
+        TDbLoaderOptions options;
+        options.Lanes = 3;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(t, c.Loaded, options);
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), safe ? 3 : 1);
+        EXPECT_EQ(loader->LanesNote().isEmpty(), safe) << loader->LanesNote().toStdString();
     }
     // The load would run in the connection's transaction, which another connection cannot see.
     std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(Server));
