@@ -239,6 +239,9 @@ struct TDbLoaderOptions
     int BatchRows = 5000;
     // PostgreSQL: COPY in text format; otherwise the binary format.
     bool TextMode = true;
+    // Connections whose batches run at once, committed in their order (TDbOrderedLanes), where the
+    // target allows it; 0: TDbOrderedLanes::DefaultLanes().
+    int Lanes = 0;
 };
 
 // A bulk load of plain added rows into one table. The caller fills one row at a time, column by
