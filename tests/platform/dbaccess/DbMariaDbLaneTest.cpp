@@ -1,9 +1,10 @@
 // MariaDB connections beside a loader's own (lanes) against the real server: what a lane takes
-// over from its owner, the tables whose loads must stay on one connection, a lane the server
-// refuses.
+// over from its owner, the tables whose loads must stay on one connection (and a load that does),
+// a lane the server refuses.
 #include "support/TestBackends.h"
 
 #include "platform/dbaccess/DbMariaDb.h"
+#include "platform/dbaccess/DbMariaDbLoader.h"
 #include "support/QStringPrinter.h"
 
 namespace ferrolin::test {
@@ -111,6 +112,32 @@ TEST_F(DbMariaDbLaneTest, OnlyAPlainTableWhoseNumbersComeFromTheLoadIsSafeForLan
         EXPECT_EQ(Owner->LaneSafe(named, columns, why), c.Safe) << why.toStdString();
         EXPECT_EQ(why.isEmpty(), c.Safe) << why.toStdString();
     }
+}
+
+// The loader asks for three lanes and gets one: the table's trigger would see the batches'
+// rows out of their order.
+TEST_F(DbMariaDbLaneTest, ALoadIntoATableWithATriggerStaysOnItsOwnConnection)
+{
+    const QString table = TestTable("dba_mytrig");
+    Owner->ExecDirect(QStringLiteral("drop table if exists ") + table);
+    Owner->ExecDirect(QStringLiteral("create table %1 (id int primary key, v varchar(10))").arg(table));
+    Owner->ExecDirect(
+        QStringLiteral("create trigger %1_t before insert on %1 for each row set new.v = concat(new.v, '!')")
+            .arg(table));
+    TDbLoaderOptions options;
+    options.BatchRows = 2;
+    options.Lanes = 3;
+    std::unique_ptr<TDbLoader> loader = Owner->CreateLoader(table, {"id", "v"}, options);
+    for (int id = 1; id <= 6; ++id) {
+        loader->SetText(0, QString::number(id));
+        loader->SetText(1, QStringLiteral("r%1").arg(id));
+        loader->EndRow(id);
+    }
+    loader->Finish();
+    EXPECT_EQ(static_cast<TMariaDbLoader &>(*loader).Lanes(), 1);
+    EXPECT_EQ(loader->RowsWritten(), 6);
+    EXPECT_EQ(Row(*Owner, QStringLiteral("select count(*), min(v), max(v) from ") + table),
+              (QStringList{"6", "r1!", "r6!"}));
 }
 
 // A lane the server refuses (here: its user may hold one connection only) is none; the reason
