@@ -281,7 +281,18 @@ protected:
         Loader->SetText(2, V);
         Loader->EndRow(++Tag);
     }
-    int Lanes() const { return static_cast<TMariaDbLoader &>(*Loader).Lanes(); }
+    // Finishes the load: Refused are the tags of the rows refused, Expected the table's rows (Rows),
+    // and the load ran on the lanes asked for.
+    void ExpectLoaded(const std::vector<qint64> &Refused, const QStringList &Expected)
+    {
+        Loader->Finish();
+        std::sort(Failed.begin(), Failed.end());
+        EXPECT_EQ(Failed, Refused);
+        EXPECT_EQ(Loader->RowsWritten(), Expected.size());
+        EXPECT_EQ(Loader->PendingRows(), 0);
+        EXPECT_EQ(Rows(), Expected);
+        EXPECT_EQ(static_cast<TMariaDbLoader &>(*Loader).Lanes(), GetParam());
+    }
     // "id v" of every row, by id.
     QStringList Rows()
     {
@@ -320,13 +331,7 @@ TEST_P(DbMariaDbLoaderTest, ARowOfANarrowedBatchComesBeforeTheLaterRowsWithItsKe
         EndRow(b * 10 + 10, QStringLiteral("3"), QStringLiteral("other"));
         expected << QStringLiteral("%1 other").arg(b * 10 + 10);
     }
-    Loader->Finish();
-    std::sort(Failed.begin(), Failed.end());
-    EXPECT_EQ(Failed, refused);
-    EXPECT_EQ(Loader->RowsWritten(), static_cast<qint64>(expected.size()));
-    EXPECT_EQ(Loader->PendingRows(), 0);
-    EXPECT_EQ(Rows(), expected);
-    EXPECT_EQ(Lanes(), GetParam());
+    ExpectLoaded(refused, expected);
 }
 
 // Each batch repeats the key of the batch before it, which runs at the same time on another lane:
@@ -344,13 +349,7 @@ TEST_P(DbMariaDbLoaderTest, AKeyOfAnEarlierBatchIsRefusedInTheLaterOne)
         EndRow(b, QStringLiteral("1"), QStringLiteral("first %1").arg(b));
         expected << QStringLiteral("%1 first %1").arg(b);
     }
-    Loader->Finish();
-    std::sort(Failed.begin(), Failed.end());
-    EXPECT_EQ(Failed, refused);
-    EXPECT_EQ(Loader->RowsWritten(), static_cast<qint64>(expected.size()));
-    EXPECT_EQ(Loader->PendingRows(), 0);
-    EXPECT_EQ(Rows(), expected);
-    EXPECT_EQ(Lanes(), GetParam());
+    ExpectLoaded(refused, expected);
 }
 
 TEST_P(DbMariaDbLoaderTest, ARefusedRowOfTheMiddleBatchIsTheOnlyOneLeftOut)
@@ -362,12 +361,7 @@ TEST_P(DbMariaDbLoaderTest, ARefusedRowOfTheMiddleBatchIsTheOnlyOneLeftOut)
         if (id != 6)
             expected << QStringLiteral("%1 v%1").arg(id);
     }
-    Loader->Finish();
-    EXPECT_EQ(Failed, std::vector<qint64>{6});
-    EXPECT_EQ(Loader->RowsWritten(), 11);
-    EXPECT_EQ(Loader->PendingRows(), 0);
-    EXPECT_EQ(Rows(), expected);
-    EXPECT_EQ(Lanes(), GetParam());
+    ExpectLoaded({6}, expected);
 }
 
 // A row of another session, its transaction open, holds the key of the sixth batch's first row:
