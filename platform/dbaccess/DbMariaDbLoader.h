@@ -4,14 +4,14 @@
 // through the client's local-infile callbacks (the file name in the statement is never opened),
 // in a transaction of its own. The server takes such a load with warnings where it would refuse a
 // row (it cannot stop the stream), so a batch with warnings or with fewer rows than were sent is
-// rolled back, halved, and each half loaded again the same way, down to the single rows, which are
-// inserted behind a savepoint: a row that the server refuses or changes is reported with its
-// message and left out, the others are written.
+// rolled back; refused again when it runs alone, it is halved, and each half loaded again the same
+// way, down to the single rows, which are inserted behind a savepoint: a row that the server
+// refuses or changes is reported with its message and left out, the others are written.
 // Batches run on ordered lanes (DbOrderedLanes) while the next one is built: on the loader's own
 // connection and, where the table allows it (TMariaDbConnection::LaneSafe), at once on connections
 // beside it, since the server works on one connection's load with one processor; they are
 // committed in the order of their rows, so that a row refused for an earlier row's key is the later
-// one, as on one connection. A batch not taken whole is narrowed on its lane's connection.
+// one, as on one connection. A batch is narrowed on its lane's connection.
 
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
