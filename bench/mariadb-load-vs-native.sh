@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The MariaDB text load of dbaccess-vs-native.sh alone, in rounds, with what the server's process
-# spent on each (user and system CPU seconds of mariadbd, from /proc): ROWS rows of 10 columns
+# spent on each (user and system CPU seconds of mariadbd, from /proc, and the LOAD DATA statements
+# and rollbacks it counted): ROWS rows of 10 columns
 #   ferrolin-run (MYSQL, add: LOAD DATA from memory)   vs  mariadb LOAD DATA LOCAL INFILE of the file
 # and, to tell what the server pays for, the same rows by the mariadb client in the engine's form:
 #   tab-separated, backslash escapes, CHARACTER SET utf8mb4, one LOAD DATA      (native-tabs)
 #   the same in loads of BATCH rows, each in a transaction of its own, in turn   (native-batches)
+#   the same in three loads of a third of the rows each, on three connections at once (native-thirds)
 # Every round loads each variant into the emptied table; the engine's table is checked against the
 # native tool's.
 #
@@ -26,6 +28,7 @@ make_data "$rows" data.csv
 # The engine's form of the same rows (none of them holds a tab, a backslash or a line break).
 tail -n +2 data.csv | tr -d '\r' | tr ',' '\t' > data.tsv
 split -l "$batch" -d -a 4 data.tsv part-
+split -n l/3 -d data.tsv third-
 
 servers=$work/servers
 mkdir -p "$servers/odbc/odbc.d"
@@ -37,6 +40,10 @@ server_pid=$(cat "$servers/mariadb/mariadbd.pid")
 ticks=$(getconf CLK_TCK)
 # server_cpu: the server process's user and system CPU so far, in clock ticks.
 server_cpu() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat"; }
+# statements: the server's count of LOAD DATA statements and rollbacks so far ("loads rollbacks").
+statements() {
+    my -N -e "show global status where variable_name in ('Com_load', 'Com_rollback')" | sort | awk '{ printf "%s ", $2 }'
+}
 
 my() { mariadb --no-defaults -h "$my_host" -P "$my_port" -u "$my_user" "-p$my_password" "$my_database" "$@"; }
 myl=(mariadb --no-defaults --local-infile=1 -h "$my_host" -P "$my_port" -u "$my_user" "-p$my_password" "$my_database")
@@ -49,21 +56,26 @@ tab_load() {
 }
 tabs_load=$(tab_load data.tsv)
 batches_load=$(for part in part-*; do echo "START TRANSACTION; $(tab_load "$part"); COMMIT;"; done)
+thirds_load=$(for part in third-*; do printf '%q ' "${myl[@]}" -e "$(tab_load "$part")"; echo '&'; done; echo wait)
 my_sum() { my -N -B -e "select * from bench order by id" | md5sum | cut -d' ' -f1; }
 
-variants="engine native native-tabs native-batches"
+variants="engine native native-tabs native-batches native-thirds"
 # run VARIANT ROUND: one load of the variant into the emptied table, its time and the server's CPU.
 run() {
     my -e "TRUNCATE bench"
-    local before
+    local before loads rollbacks loads_after rollbacks_after
+    read -r loads rollbacks <<< "$(statements)"
     before=$(server_cpu)
     case $1 in
     engine) measure "$1-$2" "$runner" my.qpk ;;
     native) measure "$1-$2" "${myl[@]}" -e "$csv_load" ;;
     native-tabs) measure "$1-$2" "${myl[@]}" -e "$tabs_load" ;;
     native-batches) measure "$1-$2" "${myl[@]}" -e "$batches_load" ;;
+    native-thirds) measure "$1-$2" bash -c "$thirds_load" ;;
     esac
     echo $(($(server_cpu) - before)) > "$1-$2.cpu"
+    read -r loads_after rollbacks_after <<< "$(statements)"
+    echo "$((loads_after - loads)) $((rollbacks_after - rollbacks))" > "$1-$2.statements"
     [ "$(my -N -e 'SELECT count(*) FROM bench')" = "$rows" ] || { echo "$1 loaded a wrong count" >&2; exit 1; }
     echo "$(my_sum)" > "$1-$2.sum"
 }
@@ -75,9 +87,10 @@ done
 echo "Rows: $rows, 10 columns; batches of $batch rows (native-batches); $(uptime)"
 for round in $(seq 1 "$rounds"); do
     for variant in $variants; do
-        printf 'round %d %-15s %6.2f s %9d rows/s   server CPU %6.2f s\n' "$round" "$variant" \
-            "$(seconds "$variant-$round")" "$(rate "$variant-$round" "$rows")" \
-            "$(python3 -c "print($(cat "$variant-$round.cpu") / $ticks)")"
+        read -r loads rollbacks < "$variant-$round.statements"
+        printf 'round %d %-15s %6.2f s %9d rows/s   server CPU %6.2f s   %3d loads %3d rollbacks\n' "$round" \
+            "$variant" "$(seconds "$variant-$round")" "$(rate "$variant-$round" "$rows")" \
+            "$(python3 -c "print($(cat "$variant-$round.cpu") / $ticks)")" "$loads" "$rollbacks"
     done
     printf 'round %d ratio engine/native %.3f\n' "$round" \
         "$(python3 -c "print($(seconds "native-$round") / $(seconds "engine-$round"))")"
