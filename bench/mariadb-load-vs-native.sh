@@ -79,6 +79,9 @@ run() {
     [ "$(my -N -e 'SELECT count(*) FROM bench')" = "$rows" ] || { echo "$1 loaded a wrong count" >&2; exit 1; }
     echo "$(my_sum)" > "$1-$2.sum"
 }
+# An untimed load first: the server's first load into a new table pays for its growing memory and
+# files, which would count against whichever variant came first.
+"${myl[@]}" -e "$tabs_load"
 for round in $(seq 1 "$rounds"); do
     for variant in $variants; do run "$variant" "$round"; done
     cmp -s "engine-$round.sum" "native-$round.sum" || { echo "the engine's table differs from the native tool's" >&2; exit 1; }
