@@ -524,7 +524,7 @@ namespace {
 // The session settings a lane takes over from its owner: how statements are read and values taken
 // (sql_mode), the character sets and collation of the connection, the time zone, and which checks
 // rows meet.
-const char *const LaneSettings[] = {"sql_mode",
+const char *const MyLaneSettings[] = {"sql_mode",
                                     "character_set_client",
                                     "character_set_connection",
                                     "character_set_results",
@@ -559,7 +559,7 @@ std::unique_ptr<TMariaDbConnection> TMariaDbConnection::OpenLane(QString &Why)
 void TMariaDbConnection::TakeSessionOf(TMariaDbConnection &Owner)
 {
     QStringList selected;
-    for (const char *name : LaneSettings)
+    for (const char *name : MyLaneSettings)
         selected << QStringLiteral("@@session.") + QLatin1String(name);
     const std::unique_ptr<TDbQuery> q =
         Owner.Query(QStringLiteral("select database(), ") + selected.join(QStringLiteral(", ")), {});
@@ -569,7 +569,7 @@ void TMariaDbConnection::TakeSessionOf(TMariaDbConnection &Owner)
     if (!q->IsNull(0))
         sql = "USE " + QuoteName(q->Text(0)).toUtf8() + ';';
     QByteArrayList settings;
-    for (size_t i = 0; i < std::size(LaneSettings); ++i) {
+    for (size_t i = 0; i < std::size(MyLaneSettings); ++i) {
         const int column = static_cast<int>(i) + 1;
         QByteArray value = q->Text(column).toUtf8();
         bool number = false;
@@ -583,7 +583,7 @@ void TMariaDbConnection::TakeSessionOf(TMariaDbConnection &Owner)
                 FMysql, escaped.data(), value.constData(), static_cast<unsigned long>(value.size()))));
             value = '\'' + escaped + '\'';
         }
-        settings << QByteArray("SESSION ") + LaneSettings[i] + " = " + value;
+        settings << QByteArray("SESSION ") + MyLaneSettings[i] + " = " + value;
     }
     Run(sql + "SET " + settings.join(", "));
 }
