@@ -532,6 +532,8 @@ const char *const MyLaneSettings[] = {"sql_mode",
                                     "time_zone",
                                     "foreign_key_checks",
                                     "unique_checks"};
+// And MariaDB's limit on a statement's time (SetCommandTimeout), which MySQL does not have.
+const char *const MariaDbLaneSetting = "max_statement_time";
 
 } // namespace
 
@@ -558,8 +560,11 @@ std::unique_ptr<TMariaDbConnection> TMariaDbConnection::OpenLane(QString &Why)
 
 void TMariaDbConnection::TakeSessionOf(TMariaDbConnection &Owner)
 {
+    std::vector<const char *> names(std::begin(MyLaneSettings), std::end(MyLaneSettings));
+    if (Owner.MariaDbServer())
+        names.push_back(MariaDbLaneSetting);
     QStringList selected;
-    for (const char *name : MyLaneSettings)
+    for (const char *name : names)
         selected << QStringLiteral("@@session.") + QLatin1String(name);
     const std::unique_ptr<TDbQuery> q =
         Owner.Query(QStringLiteral("select database(), ") + selected.join(QStringLiteral(", ")), {});
@@ -569,21 +574,21 @@ void TMariaDbConnection::TakeSessionOf(TMariaDbConnection &Owner)
     if (!q->IsNull(0))
         sql = "USE " + QuoteName(q->Text(0)).toUtf8() + ';';
     QByteArrayList settings;
-    for (size_t i = 0; i < std::size(MyLaneSettings); ++i) {
+    for (size_t i = 0; i < names.size(); ++i) {
         const int column = static_cast<int>(i) + 1;
         QByteArray value = q->Text(column).toUtf8();
         bool number = false;
-        value.toLongLong(&number);
+        value.toDouble(&number);
         if (q->IsNull(column)) {
             value = "NULL";
         } else if (!number) {
-            // A switch takes its number; everything else is a quoted text.
+            // Switches and limits take their numbers; everything else is a quoted text.
             QByteArray escaped(value.size() * 2 + 1, '\0');
             escaped.resize(static_cast<qsizetype>(mysql_real_escape_string(
                 FMysql, escaped.data(), value.constData(), static_cast<unsigned long>(value.size()))));
             value = '\'' + escaped + '\'';
         }
-        settings << QByteArray("SESSION ") + MyLaneSettings[i] + " = " + value;
+        settings << QByteArray("SESSION ") + names[i] + " = " + value;
     }
     Run(sql + "SET " + settings.join(", "));
 }
@@ -841,10 +846,15 @@ void TMariaDbConnection::Rollback()
     Run("ROLLBACK");
 }
 
-QString TMariaDbConnection::ReturningClause(const QStringList &Keys) const
+bool TMariaDbConnection::MariaDbServer() const
 {
     const char *version = mysql_get_server_info(FMysql);
-    if (!version || !QByteArray(version).contains("MariaDB"))
+    return version && QByteArray(version).contains("MariaDB");
+}
+
+QString TMariaDbConnection::ReturningClause(const QStringList &Keys) const
+{
+    if (!MariaDbServer())
         return QString();
     return TDbConnection::ReturningClause(Keys);
 }

@@ -67,8 +67,9 @@ public:
     static QByteArray LocalLoadStatement(const QString &Table, const QString &Columns);
     // A connection beside this one for the batches of a load (a lane): the same logon and options,
     // the same server, the same current database and the session settings that decide what a value
-    // means and which checks a row meets (TakeSessionOf). Null when it cannot be had; Why then says
-    // why, in the server's or the client library's words (never with the password).
+    // means, which checks a row meets and how long a statement may run (TakeSessionOf). Null when
+    // it cannot be had; Why then says why, in the server's or the client library's words (never
+    // with the password).
     std::unique_ptr<TMariaDbConnection> OpenLane(QString &Why);
     // Whether the batches of a load of Columns into Table may run on lanes beside this connection:
     // a lane sees the table this connection sees (not a temporary table or a view, no transaction
@@ -83,6 +84,8 @@ public:
 private:
     // Takes over the current database and the session settings of Owner that OpenLane names.
     void TakeSessionOf(TMariaDbConnection &Owner);
+    // MariaDB rather than MySQL.
+    bool MariaDbServer() const;
 
     MYSQL *FMysql = nullptr;
     // What Cancel and OpenLane need: a second connection (Cancel's stops the statement of this one

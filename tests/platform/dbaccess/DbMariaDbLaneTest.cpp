@@ -38,14 +38,16 @@ TEST_F(DbMariaDbLaneTest, ALaneTakesTheDatabaseAndTheSessionSettingsOfItsOwner)
 {
     Owner->ExecDirect(QStringLiteral(
         "set session sql_mode = 'ANSI_QUOTES,NO_AUTO_VALUE_ON_ZERO', time_zone = '+05:30', "
-        "collation_connection = 'utf8mb4_bin', foreign_key_checks = 0, character_set_results = NULL; "
+        "collation_connection = 'utf8mb4_bin', foreign_key_checks = 0, character_set_results = NULL, "
+        "max_statement_time = 7.5; "
         "use information_schema"));
     QString why;
     const std::unique_ptr<TMariaDbConnection> lane = Owner->OpenLane(why);
     ASSERT_TRUE(lane) << why.toStdString();
     const QString session = QStringLiteral(
         "select database(), @@sql_mode, @@time_zone, @@collation_connection, @@character_set_connection, "
-        "@@character_set_client, @@character_set_results, @@foreign_key_checks, @@unique_checks");
+        "@@character_set_client, @@character_set_results, @@foreign_key_checks, @@unique_checks, "
+        "@@max_statement_time");
     const QStringList owner = Row(*Owner, session);
     EXPECT_EQ(owner.value(0), QStringLiteral("information_schema"));
     EXPECT_EQ(owner.value(2), QStringLiteral("+05:30"));
