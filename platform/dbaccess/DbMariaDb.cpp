@@ -525,13 +525,13 @@ namespace {
 // (sql_mode), the character sets and collation of the connection, the time zone, and which checks
 // rows meet.
 const char *const MyLaneSettings[] = {"sql_mode",
-                                    "character_set_client",
-                                    "character_set_connection",
-                                    "character_set_results",
-                                    "collation_connection",
-                                    "time_zone",
-                                    "foreign_key_checks",
-                                    "unique_checks"};
+                                      "character_set_client",
+                                      "character_set_connection",
+                                      "character_set_results",
+                                      "collation_connection",
+                                      "time_zone",
+                                      "foreign_key_checks",
+                                      "unique_checks"};
 // And MariaDB's limit on a statement's time (SetCommandTimeout), which MySQL does not have.
 const char *const MariaDbLaneSetting = "max_statement_time";
 
@@ -627,19 +627,19 @@ bool TMariaDbConnection::LaneSafe(const QString &Table, const std::vector<TDbCol
         }
     }
     const std::unique_ptr<TDbQuery> q =
-        Query(QStringLiteral("select column_name, extra like '%auto_increment%' or column_default like "
+        Query(QStringLiteral("select column_name, extra like '%auto_increment%', column_default like "
                              "'%nextval(%' from information_schema.columns where table_schema = %1 and "
                              "table_name = ?")
                   .arg(schema),
               params);
     while (q->Next()) {
-        if (q->Text(1) != QLatin1String("1"))
-            continue;
         const QString name = q->Text(0);
+        // An auto-increment column draws a number for an empty or zero value even when it is loaded.
+        const bool drawn = q->Text(1) == QLatin1String("1");
         const bool loaded = std::any_of(Columns.begin(), Columns.end(), [&](const TDbColumn &Column) {
             return Column.Name.compare(name, Qt::CaseInsensitive) == 0;
         });
-        if (!loaded) {
+        if (drawn || (q->Text(2) == QLatin1String("1") && !loaded)) {
             Why = QStringLiteral("the column %1 takes an automatic number").arg(name);
             return false;
         }

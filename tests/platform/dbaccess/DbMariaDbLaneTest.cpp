@@ -84,12 +84,18 @@ TEST_F(DbMariaDbLaneTest, OnlyAPlainTableWhoseNumbersComeFromTheLoadIsSafeForLan
         {"a trigger", {plain, trigger}, {"id", "v"}, false},
         {"a trigger, the table named with its database", {plain, trigger}, {"id", "v"}, false, true},
         {"an auto-increment column left to the server", {counted}, {"v"}, false},
-        {"an auto-increment column loaded", {counted}, {"id", "v"}, true},
+        // An empty or zero value still draws a number.
+        {"an auto-increment column loaded", {counted}, {"id", "v"}, false},
         {"a sequence's number left to the server",
          {QStringLiteral("create sequence %1_s"),
           QStringLiteral("create table %1 (id int primary key, n int default (nextval(%1_s)))")},
          {"id"},
          false},
+        {"a sequence's number loaded",
+         {QStringLiteral("create sequence %1_s"),
+          QStringLiteral("create table %1 (id int primary key, n int default (nextval(%1_s)))")},
+         {"id", "n"},
+         true},
         {"a transaction open", {plain, QStringLiteral("begin")}, {"id", "v"}, false},
     };
     const QString table = TestTable("dba_mylane");
