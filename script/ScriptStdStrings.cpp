@@ -30,7 +30,8 @@ void setText(TScriptValue &Result, const TScriptArgs &Args, int Index)
 // The part of S from From to To into Result; S itself when that is all of it. A part of a text that
 // stays as it is for the run (a constant, the row) is borrowed; any other is written into Result's
 // own buffer, which a call site reuses from row to row.
-void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qsizetype From, qsizetype To)
+Q_ALWAYS_INLINE void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qsizetype From,
+                             qsizetype To)
 {
     if (From == 0 && To == S.size()) {
         setText(Result, Args, 0);

@@ -549,11 +549,12 @@ bool fixedDecimalText(double Value, QString &Text)
         if (scaled >= 1e15)
             return false;
         // Below 10^15 the truncated value is exact, and cheaper to find than the floor.
-        if (scaled != static_cast<double>(static_cast<qint64>(scaled)))
+        const qint64 whole = static_cast<qint64>(scaled);
+        if (scaled != static_cast<double>(whole))
             continue;
-        quint64 mantissa = quint64(scaled);
-        if (double(mantissa) / kPowersOfTen[scale] != magnitude)
+        if (static_cast<double>(whole) / kPowersOfTen[scale] != magnitude)
             return false;
+        quint64 mantissa = quint64(whole);
         // A rounded product can land on a whole number one scale late ("4418.150").
         while (scale > 0 && mantissa % 10 == 0) {
             mantissa /= 10;
