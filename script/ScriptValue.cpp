@@ -210,21 +210,10 @@ void TScriptValue::giveBuffer(QString &&Buffer)
     FText = std::move(Buffer);
 }
 
-void TScriptValue::appendText(const QString &Text)
+void TScriptValue::appendTextOther(const QString &Text)
 {
     if (!FBorrowed) {
-        // Grown in place while the buffer has room, as a chain of joins on every row does: the
-        // characters and the terminating null written, the length set.
-        QStringPrivate &d = FText.data_ptr();
-        const qsizetype size = d.size, length = size + Text.size();
-        if (!d.needsDetach() && length <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
-            char16_t *const to = d.data();
-            ScriptCopyChars(Text.constData(), Text.size(), reinterpret_cast<QChar *>(to + size));
-            to[length] = u'\0';
-            d.size = length;
-        } else {
-            FText += Text;
-        }
+        FText += Text;
         return;
     }
     const QString &borrowed = *FData.AsText;
@@ -501,7 +490,7 @@ int decimalDigits(quint64 Value)
 // Writes a decimal number into Text: the digits of Mantissa with a separator Scale digits from the
 // right, and a zero before a separator that would lead ("0.05"). The length is known first, so the
 // digits go straight into Text's buffer.
-void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
+Q_ALWAYS_INLINE void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
 {
     // Written from the right end: the fraction digit by digit, the whole part two digits at a time,
     // which halves its divisions.

@@ -164,7 +164,7 @@ public:
         return FBorrowed ? *FData.AsText : FText;
     }
     // Adds Text to the end of a text value (a borrowed text is copied first).
-    void appendText(const QString &Text);
+    Q_ALWAYS_INLINE void appendText(const QString &Text);
 
     // Makes the value a text of its own and returns that text for a routine to write its result
     // into; its content is unspecified, so the routine sets it whole (assigns, or resizes and
@@ -250,6 +250,8 @@ private:
     const QString &otherTextOf(QString &Buffer) const;
     bool otherToBoolean() const;
     void dropSpare();
+    // appendText apart from a text of the value's own with room for Text.
+    void appendTextOther(const QString &Text);
     static const QString &emptyText();
     // A text borrowed as a view of characters, which the value holds itself (so a copy holds its own).
     bool isView() const { return FKind == svkText && FBorrowed && FData.AsText == &FView; }
@@ -323,6 +325,22 @@ Q_ALWAYS_INLINE void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *
         ScriptTwoMoves<4>(from, bytes, to);
     else if (bytes == 2)
         std::memcpy(to, from, 2);
+}
+
+// Grown in place while the buffer has room, as a chain of joins on every row does: the characters
+// and the terminating null written, the length set.
+void TScriptValue::appendText(const QString &Text)
+{
+    QStringPrivate &d = FText.data_ptr();
+    const qsizetype size = d.size, length = size + Text.size();
+    if (FBorrowed || d.needsDetach() || length > d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
+        appendTextOther(Text);
+        return;
+    }
+    char16_t *const to = d.data();
+    ScriptCopyChars(Text.constData(), Text.size(), reinterpret_cast<QChar *>(to + size));
+    to[length] = u'\0';
+    d.size = length;
 }
 
 // The characters of Text resized to Length, apart from the common case so that its call stays
