@@ -247,6 +247,19 @@ const TScriptStep *arithmeticStep(const TScriptStep &Step)
     return mixedArithmeticStep<Op>(Step);
 }
 
+// "+" that works in the value of its left operand: two texts, the joins of a chain, grow that text in
+// place; any other pair goes by arithmeticStep.
+const TScriptStep *appendingAddStep(const TScriptStep &Step)
+{
+    FERROLIN_ASSERT(Step.Out == Step.A, "an appending step works in its left operand");
+    const TScriptValue &b = *Step.B;
+    if (Step.A->kind() == svkText && b.kind() == svkText) {
+        Step.Out->appendText(b.text());
+        return following(Step);
+    }
+    return arithmeticStep<taAdd>(Step);
+}
+
 // "and" / "or" after the left operand did not decide: two Booleans give the right one.
 const TScriptStep *logicalStep(const TScriptStep &Step)
 {
@@ -325,10 +338,10 @@ TScriptStepHandler Unary()
     return unaryStep;
 }
 
-TScriptStepHandler Binary(TBinaryOp Op)
+TScriptStepHandler Binary(TBinaryOp Op, bool InLeft)
 {
     if (Op == ScriptAdd)
-        return arithmeticStep<taAdd>;
+        return InLeft ? appendingAddStep : arithmeticStep<taAdd>;
     if (Op == ScriptSubtract)
         return arithmeticStep<taSubtract>;
     if (Op == ScriptMultiply)

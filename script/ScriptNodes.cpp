@@ -92,7 +92,7 @@ TScriptPlace TBinaryExpr::Lower(TScriptCodeBuilder &Builder) const
         step.Out = out;
     }
     const TScriptPlace right = FRight->Lower(Builder);
-    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp), *this);
+    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp, out == left.Working), *this);
     step.Binary = FOp;
     step.A = left.Value;
     step.B = right.Value;
