@@ -6,6 +6,7 @@
 #include "script/ScriptDateFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -377,6 +378,22 @@ TDateTime TScriptValue::toDateTime() const
 
 namespace {
 
+// Where the regional settings are, once a number routine has asked: the object stays in place for
+// the life of the process (SetRegionalSettings assigns to it). The routines that read its decimal
+// separator on every row then check no local static, whose first call would make them save
+// registers on every call; before the first, they learn it apart and start again.
+std::atomic<const TFormatSettings *> gKnownSettings{nullptr};
+
+Q_ALWAYS_INLINE const TFormatSettings *knownSettings()
+{
+    return gKnownSettings.load(std::memory_order_relaxed);
+}
+
+Q_NEVER_INLINE void learnSettings()
+{
+    gKnownSettings.store(&RegionalSettings(), std::memory_order_relaxed);
+}
+
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // A plain decimal text: blanks, a sign, digits with at most one decimal separator, blanks.
@@ -527,7 +544,7 @@ Q_ALWAYS_INLINE void decimalText(bool Negative, quint64 Mantissa, int Scale, QCh
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:
 // when Mantissa / 10^Scale is exactly the double, its digits are those "%.15g" writes.
-bool fixedDecimalText(double Value, QString &Text)
+bool fixedDecimalText(double Value, QChar Separator, QString &Text)
 {
     const double magnitude = std::fabs(Value);
     if (!(magnitude < 1e15))
@@ -549,8 +566,7 @@ bool fixedDecimalText(double Value, QString &Text)
             mantissa /= 10;
             --scale;
         }
-        const QChar separator = RegionalSettings().DecimalSeparator;
-        decimalText(std::signbit(Value), mantissa, scale, separator.isNull() ? QLatin1Char('.') : separator,
+        decimalText(std::signbit(Value), mantissa, scale, Separator.isNull() ? QLatin1Char('.') : Separator,
                     Text);
         return true;
     }
@@ -673,10 +689,25 @@ Q_NEVER_INLINE void generalFloatToText(double Value, QString &Text)
 
 } // namespace
 
+namespace {
+
+Q_NEVER_INLINE void floatToTextFirst(double Value, QString &Text)
+{
+    learnSettings();
+    ScriptFloatToText(Value, Text);
+}
+
+} // namespace
+
 void ScriptFloatToText(double Value, QString &Text)
 {
+    const TFormatSettings *settings = knownSettings();
+    if (Q_UNLIKELY(!settings)) {
+        floatToTextFirst(Value, Text);
+        return;
+    }
     // Amounts first: not a number and the infinities are no fixed decimals.
-    if (!fixedDecimalText(Value, Text))
+    if (!fixedDecimalText(Value, settings->DecimalSeparator, Text))
         generalFloatToText(Value, Text);
 }
 
@@ -789,9 +820,22 @@ Q_NEVER_INLINE bool otherTextToInteger(const QString &Text, qint64 &Value)
 
 } // namespace
 
+namespace {
+
+Q_NEVER_INLINE bool textToFloatFirst(const QString &Text, double &Value)
+{
+    learnSettings();
+    return ScriptTextToFloat(Text, Value);
+}
+
+} // namespace
+
 bool ScriptTextToFloat(const QString &Text, double &Value)
 {
-    const QChar separator = RegionalSettings().DecimalSeparator;
+    const TFormatSettings *settings = knownSettings();
+    if (Q_UNLIKELY(!settings))
+        return textToFloatFirst(Text, Value);
+    const QChar separator = settings->DecimalSeparator;
     TPlainDecimal plain;
     if (readDigits(Text, separator.unicode(), plain)) {
         // At most 15 digits: Mantissa / 10^Scale of two exact doubles, one correctly rounded
