@@ -577,6 +577,17 @@ bool fixedDecimalText(double Value, QChar Separator, QString &Text)
 
 void ScriptIntegerToText(qint64 Value, QString &Text)
 {
+    // Counts and quantities below 100, most of those written, without counting their digits.
+    if (quint64(Value) < 100) {
+        QChar *const to = ScriptTextOfLength(Text, Value < 10 ? 1 : 2);
+        if (Value < 10) {
+            to[0] = QLatin1Char(char('0' + Value));
+        } else {
+            to[0] = QLatin1Char(char('0' + Value / 10));
+            to[1] = QLatin1Char(char('0' + Value % 10));
+        }
+        return;
+    }
     const bool negative = Value < 0;
     decimalText(negative, negative ? 0 - quint64(Value) : quint64(Value), 0, QLatin1Char('.'), Text);
 }
