@@ -85,6 +85,16 @@ bool isPlainNumber(TScriptValueKind Kind)
     return Kind == svkInteger || Kind == svkFloat;
 }
 
+// A number or a text operand as a floating-point value: a number text read in place, anything else
+// by the general conversion (which reports what is no number).
+Q_ALWAYS_INLINE double operandFloat(const TScriptValue &Value)
+{
+    double number = 0;
+    if (Value.kind() == svkText && ScriptTextToFloat(Value.text(), number))
+        return number;
+    return Value.toFloat();
+}
+
 // The value of a plain number (isPlainNumber) as a floating-point value, read without the general
 // conversion.
 Q_ALWAYS_INLINE double plainFloat(const TScriptValue &Value)
@@ -205,8 +215,8 @@ Q_NEVER_INLINE const TScriptStep *mixedArithmeticStep(const TScriptStep &Step)
             return following(Step);
         }
     } else if ((isPlainNumber(ka) && kb == svkText) || (ka == svkText && isPlainNumber(kb))) {
-        const double x = a.toFloat();
-        const double y = b.toFloat();
+        const double x = operandFloat(a);
+        const double y = operandFloat(b);
         if (floatResult<Op>(out, x, y))
             return following(Step);
     }
