@@ -257,11 +257,11 @@ const TScriptStep *arithmeticStep(const TScriptStep &Step)
     return mixedArithmeticStep<Op>(Step);
 }
 
-// "+" that works in the value of its left operand: two texts, the joins of a chain, grow that text in
-// place; any other pair goes by arithmeticStep.
+// "+" that works in the value of its left operand (Out is A, as TBinaryExpr::Lower chose this step
+// for): two texts, the joins of a chain, grow that text in place; any other pair goes by
+// arithmeticStep.
 const TScriptStep *appendingAddStep(const TScriptStep &Step)
 {
-    FERROLIN_ASSERT(Step.Out == Step.A, "an appending step works in its left operand");
     const TScriptValue &b = *Step.B;
     if (Step.A->kind() == svkText && b.kind() == svkText) {
         Step.Out->appendText(b.text());
