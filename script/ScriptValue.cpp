@@ -207,7 +207,6 @@ QChar *ScriptResizedText(QString &Text, qsizetype Length)
 void TScriptValue::giveBuffer(QString &&Buffer)
 {
     FKind = svkEmpty;
-    FBorrowed = false;
     FText = std::move(Buffer);
 }
 

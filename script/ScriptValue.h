@@ -188,7 +188,6 @@ public:
     void exchangeBuffer(QString &Buffer)
     {
         FKind = svkEmpty;
-        FBorrowed = false;
         FText.swap(Buffer);
     }
     // A text value that holds its text itself, not borrowed.
@@ -198,19 +197,16 @@ public:
     void setInteger(qint64 Value)
     {
         FKind = svkInteger;
-        FBorrowed = false;
         FData.AsInteger = Value;
     }
     void setFloat(double Value)
     {
         FKind = svkFloat;
-        FBorrowed = false;
         FData.AsFloat = Value;
     }
     void setBoolean(bool Value)
     {
         FKind = svkBoolean;
-        FBorrowed = false;
         FData.AsBoolean = Value;
     }
     void borrowText(const QString &Text)
@@ -234,11 +230,7 @@ public:
     // The same value holding its own text, so it no longer depends on what it borrowed from.
     TScriptValue owned() &&;
     // Back to the empty value; a text buffer of its own stays as the spare.
-    void clear()
-    {
-        FKind = svkEmpty;
-        FBorrowed = false;
-    }
+    void clear() { FKind = svkEmpty; }
 
     // The name of a kind as error messages show it.
     static QString kindName(TScriptValueKind Kind);
@@ -267,7 +259,8 @@ private:
     }
 
     TScriptValueKind FKind = svkEmpty;
-    // The text is *FData.AsText; FText, if anything, is the spare.
+    // For a text value: the text is *FData.AsText; FText, if anything, is the spare. Read only for
+    // a text value, so the values of other kinds leave it as it was (one store less on every step).
     bool FBorrowed = false;
     union
     {
