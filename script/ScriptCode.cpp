@@ -154,8 +154,7 @@ const TScriptStep *copyStep(const TScriptStep &Step)
 const TScriptStep *quotedStep(const TScriptStep &Step)
 {
     const QString &text = Step.A->text();
-    QString &quoted = Step.Out->textToFill();
-    QChar *to = ScriptTextOfLength(quoted, text.size() + 2);
+    QChar *to = Step.Out->charsToFill(text.size() + 2);
     to[0] = to[text.size() + 1] = QLatin1Char('"');
     ScriptCopyChars(text.constData(), text.size(), to + 1);
     return following(Step);
@@ -169,7 +168,7 @@ void joinTexts(TScriptValue &Out, const TScriptValue &Left, const TScriptValue &
         return;
     }
     const QString &a = Left.text(), &b = Right.text();
-    QChar *to = ScriptTextOfLength(Out.textToFill(), a.size() + b.size());
+    QChar *to = Out.charsToFill(a.size() + b.size());
     ScriptCopyChars(a.constData(), a.size(), to);
     ScriptCopyChars(b.constData(), b.size(), to + a.size());
 }

@@ -192,7 +192,7 @@ bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly
     const qsizetype n = s.size();
     // Most texts have a letter to change, so every text is written in one pass, and one without
     // such a letter is the argument's own text after all.
-    char16_t *to = reinterpret_cast<char16_t *>(ScriptTextOfLength(Result.textToFill(), n));
+    char16_t *to = reinterpret_cast<char16_t *>(Result.charsToFill(n));
     // The bits of all characters together show whether one is beyond ASCII.
     char16_t bits = 0;
     bool changed = false;

@@ -194,8 +194,7 @@ void TScriptValue::dropSpare()
 
 void TScriptValue::setText(const QChar *Data, qsizetype Length)
 {
-    QString &text = textToFill();
-    ScriptCopyChars(Data, Length, ScriptTextOfLength(text, Length));
+    ScriptCopyChars(Data, Length, charsToFill(Length));
 }
 
 QChar *ScriptResizedText(QString &Text, qsizetype Length)
@@ -217,8 +216,7 @@ void TScriptValue::appendTextOther(const QString &Text)
         return;
     }
     const QString &borrowed = *FData.AsText;
-    QString &joined = textToFill();
-    QChar *to = ScriptTextOfLength(joined, borrowed.size() + Text.size());
+    QChar *to = charsToFill(borrowed.size() + Text.size());
     ScriptCopyChars(borrowed.constData(), borrowed.size(), to);
     ScriptCopyChars(Text.constData(), Text.size(), to + borrowed.size());
 }

@@ -171,14 +171,15 @@ public:
     // writes). A buffer the value holds alone is reused.
     QString &textToFill()
     {
-        // A buffer grown by one huge value is not kept for the rows after it.
-        constexpr qsizetype largestSpare = 1 << 16;
-        if (!FText.isDetached() || FText.capacity() > largestSpare)
+        if (!FText.isDetached() || FText.capacity() > LargestSpare)
             dropSpare();
         FKind = svkText;
         FBorrowed = false;
         return FText;
     }
+    // textToFill() of Length characters (ScriptTextOfLength), for a routine to overwrite: the
+    // buffer a value holds alone, with room and no larger than a spare may be, is checked once.
+    Q_ALWAYS_INLINE QChar *charsToFill(qsizetype Length);
     // Makes the value a text of its own holding the Length characters at Data.
     void setText(const QChar *Data, qsizetype Length);
     // Hands Buffer to the value as its spare, for the next text result to reuse.
@@ -245,6 +246,8 @@ private:
     // appendText apart from a text of the value's own with room for Text.
     void appendTextOther(const QString &Text);
     static const QString &emptyText();
+    // A buffer grown by one huge value is not kept for the rows after it.
+    static constexpr qsizetype LargestSpare = 1 << 16;
     // A text borrowed as a view of characters, which the value holds itself (so a copy holds its own).
     bool isView() const { return FKind == svkText && FBorrowed && FData.AsText == &FView; }
     void takeView(const TScriptValue &Other) { setView(Other.FView.constData(), Other.FView.size()); }
@@ -349,6 +352,21 @@ Q_ALWAYS_INLINE QChar *ScriptTextOfLength(QString &Text, qsizetype Length)
     QStringPrivate &d = Text.data_ptr();
     if (d.needsDetach() || Length > d.constAllocatedCapacity() - d.freeSpaceAtBegin())
         return ScriptResizedText(Text, Length);
+    if (d.size != Length) {
+        d.size = Length;
+        d.data()[Length] = u'\0';
+    }
+    return reinterpret_cast<QChar *>(d.data());
+}
+
+QChar *TScriptValue::charsToFill(qsizetype Length)
+{
+    QStringPrivate &d = FText.data_ptr();
+    if (d.needsDetach() || d.constAllocatedCapacity() > LargestSpare ||
+        Length > d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+        return ScriptResizedText(textToFill(), Length);
+    FKind = svkText;
+    FBorrowed = false;
     if (d.size != Length) {
         d.size = Length;
         d.data()[Length] = u'\0';
