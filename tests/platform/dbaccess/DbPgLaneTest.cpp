@@ -6,6 +6,8 @@
 #include "platform/dbaccess/DbPostgresCopy.h"
 #include "support/QStringPrinter.h"
 
+#include <set>
+
 namespace ferrolin::test {
 namespace {
 
@@ -234,11 +236,12 @@ protected:
     }
 
     // A loader of Table on a connection of its own, in batches of BatchRows, on GetParam() lanes.
-    std::unique_ptr<TDbLoader> Loader(int BatchRows)
+    std::unique_ptr<TDbLoader> Loader(int BatchRows, bool TextMode = true)
     {
         Owner = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(Server));
         TDbLoaderOptions options;
         options.BatchRows = BatchRows;
+        options.TextMode = TextMode;
         options.Lanes = GetParam();
         std::unique_ptr<TDbLoader> loader = Owner->CreateLoader(Table, {}, options);
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam());
@@ -281,6 +284,31 @@ TEST_P(DbPgLanesLoadTest, ARowRepeatingTheKeyOfAnEarlierBatchIsTheOneRefused)
     EXPECT_EQ(Count(), 48);
     EXPECT_EQ(One(*Db, QStringLiteral("select count(*) from %1 where v = 'r' || id").arg(Table)),
               QStringLiteral("48"));
+}
+
+// In binary format a key that is no number is refused before it is sent, a repeated key by the
+// server: the refusals come in the rows' order all the same.
+TEST_P(DbPgLanesLoadTest, RowsRefusedBeforeTheyAreSentAndByTheServerComeInRowOrder)
+{
+    std::unique_ptr<TDbLoader> loader = Loader(3, false);
+    ASSERT_TRUE(static_cast<TPgCopyLoader &>(*loader).Binary());
+    std::set<int> written;
+    std::vector<qint64> refused;
+    for (int row = 1; row <= 40; ++row) {
+        const bool number = row % 7 != 0;
+        const int id = row % 5 == 0 ? row - 1 : row;
+        loader->SetText(0, number ? QString::number(id) : QStringLiteral("x%1").arg(row));
+        loader->SetText(1, QStringLiteral("r%1").arg(row));
+        loader->EndRow(row);
+        if (number && written.insert(id).second)
+            continue;
+        refused.push_back(row);
+    }
+    loader->Finish();
+    EXPECT_EQ(Failed, refused);
+    EXPECT_EQ(loader->RowsWritten(), static_cast<qint64>(written.size()));
+    EXPECT_EQ(Count(), static_cast<qint64>(written.size()));
+    EXPECT_EQ(loader->PendingRows(), 0);
 }
 
 // The server ends the load's sessions midway: the rows it did not commit are never counted written
