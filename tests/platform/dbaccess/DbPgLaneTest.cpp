@@ -99,14 +99,17 @@ TEST_F(DbPgLaneTest, ALaneThatCannotLogOnRaisesWithoutThePassword)
         Db->ExecDirect(QStringLiteral("grant select, insert on %1_t to %1").arg(role));
         TDbLoaderOptions options;
         options.Lanes = 3;
+        options.BatchRows = 1;
         std::unique_ptr<TDbLoader> loader = owner->CreateLoader(role + QStringLiteral("_t"), {}, options);
+        for (qint64 row = 1; row <= 2; ++row) {
+            loader->SetText(0, QStringLiteral("7"));
+            loader->EndRow(row);
+        }
+        loader->Finish();
+        EXPECT_EQ(loader->RowsWritten(), 2);
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), 1);
         EXPECT_TRUE(loader->LanesNote().contains(role)) << loader->LanesNote().toStdString();
         EXPECT_FALSE(loader->LanesNote().contains(password));
-        loader->SetText(0, QStringLiteral("7"));
-        loader->EndRow(1);
-        loader->Finish();
-        EXPECT_EQ(loader->RowsWritten(), 1);
         loader.reset();
         Db->ExecDirect(QStringLiteral("drop table %1_t").arg(role));
     }
@@ -206,7 +209,14 @@ TEST_F(DbPgLaneTest, BatchesRunOnSeveralConnectionsOnlyWhereNothingDependsOnThei
         // The loader asks the same, and its log says why it keeps to one connection.
         TDbLoaderOptions options;
         options.Lanes = 3;
+        options.BatchRows = 1;
         std::unique_ptr<TDbLoader> loader = db->CreateLoader(t, c.Loaded, options);
+        // The connections are chosen at the first full batch; what the rows of nulls come to does
+        // not matter here.
+        loader->OnRowFailed = [](qint64, const QString &) {};
+        loader->EndRow(1);
+        loader->EndRow(2);
+        loader->Finish();
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), safe ? 3 : 1);
         EXPECT_EQ(loader->LanesNote().isEmpty(), safe) << loader->LanesNote().toStdString();
     }
@@ -244,7 +254,6 @@ protected:
         options.TextMode = TextMode;
         options.Lanes = GetParam();
         std::unique_ptr<TDbLoader> loader = Owner->CreateLoader(Table, {}, options);
-        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam());
         loader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
             Failed.push_back(Tag);
             EXPECT_FALSE(Message.isEmpty());
@@ -278,6 +287,7 @@ TEST_P(DbPgLanesLoadTest, ARowRepeatingTheKeyOfAnEarlierBatchIsTheOneRefused)
             refused.push_back(row);
     }
     loader->Finish();
+    EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam());
     EXPECT_EQ(Failed, refused);
     EXPECT_EQ(loader->RowsWritten(), 48);
     EXPECT_EQ(loader->PendingRows(), 0);
