@@ -239,6 +239,9 @@ struct TDbLoaderOptions
     int BatchRows = 5000;
     // PostgreSQL: COPY in text format; otherwise the binary format.
     bool TextMode = true;
+    // Connections whose batches run at once, committed in their order (TDbOrderedLanes), where the
+    // target allows it; 0: TDbOrderedLanes::DefaultLanes().
+    int Lanes = 0;
 };
 
 // A bulk load of plain added rows into one table. The caller fills one row at a time, column by
@@ -261,6 +264,9 @@ public:
     qint64 RowsFailed() const { return FRowsFailed; }
     // Rows ended but not yet sent: their verdict (written, or OnRowFailed) is still to come.
     virtual qint64 PendingRows() const { return 0; }
+    // Why the load runs on fewer connections at once than it was given (TDbLoaderOptions::Lanes),
+    // for the run's log; empty when nothing kept it from them.
+    virtual QString LanesNote() const { return QString(); }
 
     virtual void SetNull(int Column) = 0;
     // Text in the form the column's type takes as text (numbers with "." as decimal separator,
