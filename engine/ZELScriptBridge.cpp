@@ -1,5 +1,6 @@
 #include "engine/ZELScriptBridge.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
 
@@ -60,10 +61,14 @@ void TZelScriptBridge::SetRow(const TTrValues *Row)
 
 void TZelScriptBridge::SetShortRow(const TTrValues *Row)
 {
-    // The size is set once: compiled scripts point at the values.
+    // Compiled scripts point at the values, so they move only while no script is compiled; the
+    // runs of every row then need not check.
     const size_t n = FSourceFields.size();
-    if (FSourceValues.size() != n)
+    if (FSourceValues.size() != n) {
+        FERROLIN_ASSERT(!CompiledAny(),
+                        "the source values keep their place while compiled scripts point at them");
         FSourceValues.resize(n);
+    }
     if (!Row) {
         for (size_t i = 0; i < n; ++i)
             FSourceValues[i].borrowText(FSourceFields[i].Value);
@@ -77,6 +82,12 @@ void TZelScriptBridge::SetShortRow(const TTrValues *Row)
     }
     for (size_t i = inRow; i < n; ++i)
         FSourceValues[i].borrowText(FEmpty);
+}
+
+bool TZelScriptBridge::CompiledAny() const
+{
+    return FFilterProgram || std::any_of(FCalculations.begin(), FCalculations.end(),
+                                         [](const TCalculation &c) { return c.Program != nullptr; });
 }
 
 bool TZelScriptBridge::PrepareFilter(const QString &Filter)

@@ -134,6 +134,8 @@ private:
 
     // SetRow for no row, a row that lacks fields, and the first row.
     Q_NEVER_INLINE void SetShortRow(const TTrValues *Row);
+    // Whether the filter or a calculation is compiled, so points at the source values.
+    bool CompiledAny() const;
     [[noreturn]] void RaiseNoCalculation(qsizetype FieldIndex) const;
     [[noreturn]] void RaiseFilterError(const EZelError &Error) const;
     TScriptCallback ResolveName(const QString &Name, int ArgCount);

@@ -576,8 +576,12 @@ bool TZelRowPipeline::ProcessFields()
 {
     SetRowParameters();
     bool rejected = false;
-    for (qsizetype i = 0; i < qsizetype(FPaObjects.size()) && !rejected && !FDiscardRow; ++i) {
-        const TPA &p = FPaObjects[i];
+    // The list is built when the run starts, so its place and size are read once, not after every
+    // call of a processor.
+    const TPA *const objects = FPaObjects.data();
+    const qsizetype count = qsizetype(FPaObjects.size());
+    for (qsizetype i = 0; i < count && !rejected && !FDiscardRow; ++i) {
+        const TPA &p = objects[i];
         // A calculation runs here, without a call through the first stage.
         if (p.Calculation)
             RunCalculation(i, p, rejected);

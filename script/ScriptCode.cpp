@@ -347,10 +347,10 @@ TScriptStepHandler Unary()
     return unaryStep;
 }
 
-TScriptStepHandler Binary(TBinaryOp Op, bool InLeft)
+TScriptStepHandler Binary(TBinaryOp Op, bool AppendsToLeft)
 {
     if (Op == ScriptAdd)
-        return InLeft ? appendingAddStep : arithmeticStep<taAdd>;
+        return AppendsToLeft ? appendingAddStep : arithmeticStep<taAdd>;
     if (Op == ScriptSubtract)
         return arithmeticStep<taSubtract>;
     if (Op == ScriptMultiply)

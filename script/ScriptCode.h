@@ -166,9 +166,9 @@ TScriptStepHandler Call(bool WritesBack);
 // A call of a plain routine, which names errors with ErrorName when Names is set.
 TScriptStepHandler Routine(bool Names);
 TScriptStepHandler Unary();
-// The step of a binary operator, with the quick paths that operator has; InLeft when it works in
-// the working value of its left operand.
-TScriptStepHandler Binary(TBinaryOp Op, bool InLeft);
+// The step of a binary operator, with the quick paths that operator has; AppendsToLeft when it
+// works in the working value of its left operand and that may be a text, to which "+" appends.
+TScriptStepHandler Binary(TBinaryOp Op, bool AppendsToLeft);
 TScriptStepHandler Compare(TScriptComparison Op);
 // Before the right operand of "and" / "or": the left one decides when it is a Boolean that does.
 TScriptStepHandler Decide(TBinaryOp Op);

@@ -715,11 +715,6 @@ std::unique_ptr<TScriptProgramImpl> CompileScript(const QString &Source, const T
 {
     auto program = std::make_unique<TScriptProgramImpl>();
     program->Source = Source;
-    if (Host.SourceFieldValues) {
-        program->FieldValues = Host.SourceFieldValues;
-        program->FieldData = Host.SourceFieldValues->data();
-        program->FieldCount = Host.SourceFieldValues->size();
-    }
     TParser(program->Source, Adapter, Host, *program).ParseProgram();
     if (program->Body.size() == 1 && program->SlotDefaults.size() == 1 && program->ConstantInits.empty())
         if (const auto *statement = dynamic_cast<const TExprStmt *>(program->Body.front().get()))

@@ -22,15 +22,6 @@ public:
     // Set when the script is one expression and declares nothing (most calculations and filters):
     // a run then only runs its code.
     const TScriptCode *SingleExpression = nullptr;
-    // The host's source-field values that the codes point into, and where they were at compile time.
-    const std::vector<TScriptValue> *FieldValues = nullptr;
-    const TScriptValue *FieldData = nullptr;
-    size_t FieldCount = 0;
-
-    bool FieldValuesInPlace() const
-    {
-        return !FieldValues || (FieldValues->data() == FieldData && FieldValues->size() == FieldCount);
-    }
 };
 
 // Raises EScriptError at the first fault.

@@ -2,8 +2,6 @@
 
 #include "script/ScriptCompiler.h"
 
-#include "foundation/ZelAssert.h"
-
 #include <QDir>
 
 #include <atomic>
@@ -76,14 +74,6 @@ Q_ALWAYS_INLINE void runUnscoped(const TScriptCode &Code)
     leaveUnscopedRun();
 }
 
-// The codes point at the host's source-field values, so these stay where they were when the script
-// compiled for as long as the program lives.
-void CheckFieldValues(const TScriptProgramImpl &Program)
-{
-    FERROLIN_ASSERT(Program.FieldValuesInPlace(),
-                    "the host's source-field values keep their size while programs live");
-}
-
 } // namespace
 
 TScriptProgram::TScriptProgram(std::unique_ptr<TScriptProgramImpl> Impl)
@@ -102,7 +92,6 @@ TScriptValue TScriptProgram::Run()
 
 void TScriptProgram::Run(TScriptValue &Result)
 {
-    CheckFieldValues(*FImpl);
     TScriptDirScope dirScope;
     if (const TScriptCode *code = FImpl->SingleExpression) {
         code->Run();
@@ -117,7 +106,6 @@ void TScriptProgram::Run(TScriptValue &Result)
 
 const TScriptValue &TScriptProgram::Evaluate()
 {
-    CheckFieldValues(*FImpl);
     // One expression (most filters) while no script has changed its folder runs without a scope.
     const TScriptCode *code = FImpl->SingleExpression;
     if (!code || gScriptDirUsed.load(std::memory_order_relaxed))
@@ -167,7 +155,6 @@ void writeText(const TScriptValue &Value, QString &Text)
 
 void TScriptProgram::RunText(QString &Text)
 {
-    CheckFieldValues(*FImpl);
     // One expression with a working value (most calculations) while no script has changed its
     // folder runs without a scope.
     const TScriptCode *code = FImpl->SingleExpression;

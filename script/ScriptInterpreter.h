@@ -38,8 +38,9 @@ struct TScriptHost
     // The current row's text of each source field, by index, as a text value (usually borrowed
     // from the row) that the host keeps current; the texts must stay as they are while a run reads
     // them. The vector has its final size before a script is compiled and keeps it for as long as
-    // the compiled program lives, as programs point at its values. When set, references read them
-    // in place instead of calling GETSFF and GETSFS.
+    // the compiled program lives, as programs point at its values; runs do not check it, so a host
+    // that resizes the vector checks there. When set, references read them in place instead of
+    // calling GETSFF and GETSFS.
     const std::vector<TScriptValue> *SourceFieldValues = nullptr;
 };
 

@@ -94,7 +94,9 @@ TScriptPlace TBinaryExpr::Lower(TScriptCodeBuilder &Builder) const
     const TScriptPlace right = FRight->Lower(Builder);
     const bool inLeft = out == left.Working;
     FERROLIN_ASSERT(!inLeft || out == left.Value, "a working value is where its expression's value is");
-    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp, inLeft), *this);
+    // A left operand that is never a text takes the arithmetic step at once, not through the check
+    // of the text it would append to.
+    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp, inLeft && FLeft->MayBeText()), *this);
     step.Binary = FOp;
     step.A = left.Value;
     step.B = right.Value;
@@ -102,6 +104,12 @@ TScriptPlace TBinaryExpr::Lower(TScriptCodeBuilder &Builder) const
     if (decides)
         Builder.StepAt(decide).Jump = int(Builder.StepCount() - decide);
     return TScriptPlace{out, out};
+}
+
+bool TBinaryExpr::MayBeText() const
+{
+    // The arithmetic of these gives null, a number or a date-time, whatever the operands.
+    return FOp != ScriptSubtract && FOp != ScriptMultiply && FOp != ScriptDivide;
 }
 
 TScriptPlace TCompareExpr::Lower(TScriptCodeBuilder &Builder) const

@@ -62,6 +62,9 @@ public:
     virtual bool Foldable() const { return false; }
     // Whether the expression calls a routine that changes a variable passed to it.
     virtual bool ChangesVariables() const { return false; }
+    // False when the value is never a text (a difference, a product or a quotient), so a "+" on it
+    // never joins texts.
+    virtual bool MayBeText() const { return true; }
 
     int Line() const { return FLine; }
     int Column() const { return FColumn; }
@@ -144,6 +147,7 @@ public:
     TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
     bool Foldable() const override { return FLeft->Constant() && FRight->Constant(); }
     bool ChangesVariables() const override { return FLeft->ChangesVariables() || FRight->ChangesVariables(); }
+    bool MayBeText() const override;
 
 private:
     TBinaryOp FOp;
