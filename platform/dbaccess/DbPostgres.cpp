@@ -5,6 +5,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ferrolin {
 
 namespace {
@@ -296,7 +299,13 @@ TPgConnection::TPgConnection(const TDbLogon &Logon)
     }
     keyPtrs.push_back(nullptr);
     valuePtrs.push_back(nullptr);
-    FConn = PQconnectdbParams(keyPtrs.data(), valuePtrs.data(), 0);
+    Connect(keyPtrs.data(), valuePtrs.data());
+    ExecDirect(QStringLiteral("SET datestyle TO ISO, YMD"));
+}
+
+void TPgConnection::Connect(const char *const *Keys, const char *const *Values)
+{
+    FConn = PQconnectdbParams(Keys, Values, 0);
     if (!FConn || PQstatus(FConn) != CONNECTION_OK) {
         const QString error = FConn ? LastError() : QStringLiteral("out of memory");
         PQfinish(FConn);
@@ -306,7 +315,6 @@ TPgConnection::TPgConnection(const TDbLogon &Logon)
     // The server's notices ("table does not exist, skipping") are no failures: not printed.
     PQsetNoticeProcessor(
         FConn, [](void *, const char *) {}, nullptr);
-    ExecDirect(QStringLiteral("SET datestyle TO ISO, YMD"));
     FCancel = PQgetCancel(FConn);
 }
 
@@ -454,6 +462,125 @@ std::unique_ptr<TDbLoader> TPgConnection::CreateLoader(const QString &Table, con
 {
     return std::make_unique<TPgCopyLoader>(
         *this, Table, ChooseLoaderColumns(TableColumns(Table), Table, Columns, Qt::CaseSensitive), Options);
+}
+
+namespace {
+
+// The settings of a session that change what a value means, which the lanes of a load share.
+const char *const LaneSettings[] = {"DateStyle", "client_encoding", "search_path", "TimeZone",
+                                    "standard_conforming_strings"};
+
+// What tells two sessions apart that reach different servers, databases or logins.
+const QLatin1String SessionIdentity("pg_postmaster_start_time()::text, current_database()::text, "
+                                    "current_user::text");
+
+} // namespace
+
+std::unique_ptr<TPgConnection> TPgConnection::OpenLane()
+{
+    const int settings = static_cast<int>(std::size(LaneSettings));
+    QStringList reads;
+    QStringList writes;
+    for (const char *name : LaneSettings) {
+        reads << QStringLiteral("current_setting('%1')").arg(QLatin1String(name));
+        writes << QStringLiteral("set_config('%1', ?, false)").arg(QLatin1String(name));
+    }
+    QStringList own;
+    const std::unique_ptr<TDbQuery> ownRows =
+        QueryText(QStringLiteral("select %1, %2").arg(reads.join(QStringLiteral(", ")), SessionIdentity));
+    if (!ownRows->Next())
+        throw EDbError(QStringLiteral("The session's settings could not be read"));
+    for (int i = 0; i < ownRows->ColumnCount(); ++i)
+        own << ownRows->Text(i);
+
+    // The parameters this session was opened with (its password among them), but the host and
+    // port it reached where the logon names several.
+    const std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption *)> options(PQconninfo(FConn),
+                                                                                  PQconninfoFree);
+    if (!options)
+        throw EDbError(QStringLiteral("out of memory"));
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    for (const PQconninfoOption *o = options.get(); o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        keys.push_back(o->keyword);
+        if (qstrcmp(o->keyword, "host") == 0)
+            values.push_back(PQhost(FConn));
+        else if (qstrcmp(o->keyword, "port") == 0)
+            values.push_back(PQport(FConn));
+        else
+            values.push_back(o->val);
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    std::unique_ptr<TPgConnection> lane(new TPgConnection);
+    lane->Connect(keys.data(), values.data());
+
+    const std::unique_ptr<TDbQuery> laneRows =
+        lane->Query(QStringLiteral("select %1, %2").arg(writes.join(QStringLiteral(", ")), SessionIdentity),
+                    own.mid(0, settings));
+    if (!laneRows->Next())
+        throw EDbError(QStringLiteral("The settings of the second connection could not be made"));
+    for (int i = settings; i < laneRows->ColumnCount(); ++i) {
+        if (laneRows->Text(i) != own.at(i))
+            throw EDbError(QStringLiteral("A second connection reached another server, database or login"));
+    }
+    return lane;
+}
+
+bool TPgConnection::LaneSafe(const QString &Table, const std::vector<TDbColumn> &Columns, QString &Reason)
+{
+    if (InTransaction()) {
+        Reason = QStringLiteral("a transaction is open on the connection");
+        return false;
+    }
+    // A partitioned table's rows go to its partitions, whose triggers act on them.
+    QStringList found;
+    {
+        const std::unique_ptr<TDbQuery> table = Query(
+            QStringLiteral("select c.relpersistence = 't', exists(select 1 from pg_trigger t where not "
+                           "t.tgisinternal and (t.tgrelid = c.oid or t.tgrelid in (select relid from "
+                           "pg_partition_tree(c.oid)))), exists(select 1 from pg_rules r where r.schemaname "
+                           "= n.nspname and r.tablename = c.relname) from pg_class c join pg_namespace n on "
+                           "n.oid = c.relnamespace where c.oid = to_regclass(?)"),
+            {Table});
+        while (table->Next())
+            for (int i = 0; i < table->ColumnCount(); ++i)
+                found << table->Text(i);
+    }
+    const QString reasons[] = {QStringLiteral("the table is temporary"),
+                               QStringLiteral("the table has triggers"),
+                               QStringLiteral("the table has rules")};
+    if (found.isEmpty()) {
+        Reason = QStringLiteral("the table %1 is not found").arg(Table);
+        return false;
+    }
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (found.at(i) == QLatin1String("True")) {
+            Reason = reasons[i];
+            return false;
+        }
+    }
+    // Values drawn from a sequence on several connections at once would not follow the rows' order
+    // (a default that uses one anywhere, an identity column). A generated column's value is one of
+    // its row's alone.
+    const std::unique_ptr<TDbQuery> drawn =
+        Query(QStringLiteral("select a.attname from pg_attribute a left join pg_attrdef d on d.adrelid = "
+                             "a.attrelid and d.adnum = a.attnum where a.attrelid = to_regclass(?) and "
+                             "a.attnum > 0 and not a.attisdropped and (a.attidentity <> '' or "
+                             "coalesce(pg_get_expr(d.adbin, d.adrelid) like "
+                             "'%nextval(%', false))"),
+              {Table});
+    while (drawn->Next()) {
+        const QString name = drawn->Text(0);
+        if (std::none_of(Columns.begin(), Columns.end(),
+                         [&](const TDbColumn &C) { return C.Name == name; })) {
+            Reason = QStringLiteral("the server gives column %1 its value").arg(name);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<TDbBatch> TPgConnection::PrepareBatch(const QStringList &Statements, int BatchRows,

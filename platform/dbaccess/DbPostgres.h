@@ -47,7 +47,23 @@ public:
     // The type's name and value class by its type id; sizes from the type modifier.
     static TDbColumn DescribeType(unsigned int Oid, int TypeModifier);
 
+    // Another connection to the same server and database as the same login, with this one's
+    // session settings that change what a value means (DateStyle, client_encoding, search_path,
+    // TimeZone, standard_conforming_strings): a lane of a load. Raises EDbError when it cannot be
+    // opened or reaches another server; the message is libpq's or the server's, without the
+    // connection's parameters.
+    std::unique_ptr<TPgConnection> OpenLane();
+    // Whether batches of a load of Columns into Table may run on several connections at once and
+    // leave the table as they would one after the other: another connection sees the table (it is
+    // not temporary, no transaction is open here), no trigger or rule of the table acts on the rows,
+    // and no column left out of the load takes its value from a sequence. When not, Reason says why.
+    bool LaneSafe(const QString &Table, const std::vector<TDbColumn> &Columns, QString &Reason);
+
 private:
+    TPgConnection() = default;
+    // Connects with the parameters of Keys and Values (null-terminated, as libpq takes them).
+    void Connect(const char *const *Keys, const char *const *Values);
+
     PGconn *FConn = nullptr;
     // Made once connected, so that Cancel reads nothing of the connection another thread uses.
     PGcancel *FCancel = nullptr;

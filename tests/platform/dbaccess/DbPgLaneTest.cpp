@@ -1,0 +1,200 @@
+// PostgreSQL's lanes of a load against the real server: a second connection like the first, with
+// its session settings, and the tables whose batches may run on several connections at once.
+#include "support/TestBackends.h"
+
+#include "platform/dbaccess/DbPostgres.h"
+#include "support/QStringPrinter.h"
+
+namespace ferrolin::test {
+namespace {
+
+class DbPgLaneTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+        Server = pg.Server;
+        Db = TDbConnection::Open(pg.Kind, LogonOf(Server));
+    }
+
+    TPgConnection &Pg() { return static_cast<TPgConnection &>(*Db); }
+
+    void TryExec(const QString &Sql)
+    {
+        try {
+            Db->ExecDirect(Sql);
+        } catch (const EDbError &) {
+        }
+    }
+
+    static QString One(TDbConnection &Connection, const QString &Sql)
+    {
+        const std::unique_ptr<TDbQuery> q = Connection.QueryText(Sql);
+        EXPECT_TRUE(q->Next()) << Sql.toStdString();
+        return q->Text(0);
+    }
+
+    ServerInfo Server;
+    std::unique_ptr<TDbConnection> Db;
+};
+
+TEST_F(DbPgLaneTest, ALaneIsAnotherSessionWithTheSettingsThatChangeWhatAValueMeans)
+{
+    const QString schema = TestTable("dba_lane_schema");
+    TryExec(QStringLiteral("drop schema %1 cascade").arg(schema));
+    Db->ExecDirect(QStringLiteral("create schema %1").arg(schema));
+    Db->ExecDirect(QStringLiteral("create table %1.lane_only (v text)").arg(schema));
+    Db->ExecDirect(QStringLiteral("set search_path to %1, public").arg(schema));
+    Db->ExecDirect(QStringLiteral("set datestyle to German, DMY"));
+    Db->ExecDirect(QStringLiteral("set timezone to 'Asia/Tokyo'"));
+    Db->ExecDirect(QStringLiteral("set standard_conforming_strings to off"));
+    Db->ExecDirect(QStringLiteral("set client_encoding to 'LATIN1'"));
+    const std::unique_ptr<TPgConnection> lane = Pg().OpenLane();
+    ASSERT_TRUE(lane);
+    EXPECT_NE(One(*lane, QStringLiteral("select pg_backend_pid()")),
+              One(*Db, QStringLiteral("select pg_backend_pid()")));
+    for (const char *setting :
+         {"DateStyle", "search_path", "TimeZone", "standard_conforming_strings", "client_encoding"}) {
+        const QString sql = QStringLiteral("select current_setting('%1')").arg(QLatin1String(setting));
+        EXPECT_EQ(One(*lane, sql), One(*Db, sql)) << setting;
+    }
+    // The lane reads a date as the first connection does, and finds the table by the same path.
+    lane->ExecDirect(QStringLiteral("insert into lane_only values ('01.02.2024'::date::text)"));
+    EXPECT_EQ(One(*Db, QStringLiteral("select v from lane_only")), QStringLiteral("01.02.2024"));
+    EXPECT_EQ(One(*Db, QStringLiteral("select to_char(v::date, 'YYYY-MM-DD') from lane_only")),
+              QStringLiteral("2024-02-01"));
+    Db->ExecDirect(QStringLiteral("set search_path to public"));
+    Db->ExecDirect(QStringLiteral("drop schema %1 cascade").arg(schema));
+}
+
+TEST_F(DbPgLaneTest, ALaneThatCannotLogOnRaisesWithoutThePassword)
+{
+    const QString role = TestTable("dba_lane_role");
+    const QString password = QStringLiteral("lane-secret-4711");
+    TryExec(QStringLiteral("drop role %1").arg(role));
+    Db->ExecDirect(QStringLiteral("create role %1 login password '%2'").arg(role, password));
+    TDbLogon logon = LogonOf(Server);
+    logon.UserName = role;
+    logon.Password = password;
+    {
+        std::unique_ptr<TDbConnection> owner = TDbConnection::Open(TDbKind::PostgreSQL, logon);
+        EXPECT_TRUE(static_cast<TPgConnection &>(*owner).OpenLane());
+        Db->ExecDirect(QStringLiteral("alter role %1 password 'changed'").arg(role));
+        try {
+            static_cast<TPgConnection &>(*owner).OpenLane();
+            ADD_FAILURE() << "a lane logged on with a password that no longer works";
+        } catch (const EDbError &e) {
+            EXPECT_TRUE(e.message().contains(role)) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(password)) << e.message().toStdString();
+        }
+        EXPECT_TRUE(owner->Alive());
+    }
+    Db->ExecDirect(QStringLiteral("drop role %1").arg(role));
+}
+
+std::vector<TDbColumn> Named(const QStringList &Names)
+{
+    std::vector<TDbColumn> columns(static_cast<size_t>(Names.size()));
+    for (qsizetype i = 0; i < Names.size(); ++i)
+        columns[static_cast<size_t>(i)].Name = Names.at(i);
+    return columns;
+}
+
+TEST_F(DbPgLaneTest, BatchesRunOnSeveralConnectionsOnlyWhereNothingDependsOnTheirOrder)
+{
+    const QString t = TestTable("dba_lanesafe");
+    struct TCase
+    {
+        const char *Name;
+        // The table and what goes with it ("T" stands for the table's name).
+        const char *Sql;
+        QStringList Loaded;
+        // Empty where the batches may run at once, else a word of the reason.
+        const char *Reason;
+    };
+    const TCase cases[] = {
+        {"plain", "create table T (id int primary key, v text)", {"id", "v"}, ""},
+        {"a default of its own",
+         "create table T (id int, v text default 'x', d date default now())",
+         {"id"},
+         ""},
+        {"unlogged", "create unlogged table T (id int, v text)", {"id", "v"}, ""},
+        // A foreign key's checks are the server's own triggers.
+        {"foreign key",
+         "create table T (id int primary key, parent int references T (id))",
+         {"id", "parent"},
+         ""},
+        {"serial, loaded", "create table T (id serial, v text)", {"id", "v"}, ""},
+        {"serial, left out", "create table T (id serial, v text)", {"v"}, "column id"},
+        {"a sequence in an expression",
+         "create sequence T_seq; create table T (k text default 'k' || nextval('T_seq'), v text)",
+         {"v"},
+         "column k"},
+        {"identity, left out",
+         "create table T (id int generated by default as identity, v text)",
+         {"v"},
+         "column id"},
+        {"identity, loaded",
+         "create table T (id int generated by default as identity, v text)",
+         {"id", "v"},
+         ""},
+        {"a generated column",
+         "create table T (id int, twice int generated always as (id * 2) stored)",
+         {"id"},
+         ""},
+        {"a trigger",
+         "create table T (id int, v text); create function T_f() returns trigger language plpgsql as "
+         "'begin return new; end'; create trigger T_t before insert on T for each row execute function T_f()",
+         {"id", "v"},
+         "triggers"},
+        {"a statement trigger",
+         "create table T (id int, v text); create function T_f() returns trigger language plpgsql as "
+         "'begin return null; end'; create trigger T_t after insert on T execute function T_f()",
+         {"id", "v"},
+         "triggers"},
+        {"a trigger on a partition",
+         "create table T (id int, v text) partition by range (id); create table T_p partition of T for "
+         "values from (0) to (100); create function T_f() returns trigger language plpgsql as 'begin return "
+         "new; end'; create trigger T_t before insert on T_p for each row execute function T_f()",
+         {"id", "v"},
+         "triggers"},
+        {"partitions",
+         "create table T (id int, v text) partition by range (id); create table T_p partition of T for "
+         "values from (0) to (100)",
+         {"id", "v"},
+         ""},
+        {"a rule",
+         "create table T (id int, v text); create table T_log (id int); create rule T_r as on insert to T "
+         "do also insert into T_log values (new.id)",
+         {"id", "v"},
+         "rules"},
+        {"temporary", "create temporary table T (id int, v text)", {"id", "v"}, "temporary"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(Server));
+        for (const QString &drop : {QStringLiteral("drop table if exists T, T_log cascade"),
+                                    QStringLiteral("drop function if exists T_f()"),
+                                    QStringLiteral("drop sequence if exists T_seq")})
+            db->ExecDirect(QString(drop).replace(QLatin1Char('T'), t));
+        db->ExecDirect(QString::fromLatin1(c.Sql).replace(QLatin1Char('T'), t));
+        QString reason;
+        const bool safe = static_cast<TPgConnection &>(*db).LaneSafe(t, Named(c.Loaded), reason);
+        EXPECT_EQ(safe, !*c.Reason) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QLatin1String(c.Reason))) << reason.toStdString();
+    }
+    // The load would run in the connection's transaction, which another connection cannot see.
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(Server));
+    db->ExecDirect(QStringLiteral("drop table if exists %1 cascade").arg(t));
+    db->ExecDirect(QStringLiteral("create table %1 (id int)").arg(t));
+    db->StartTransaction();
+    QString reason;
+    EXPECT_FALSE(static_cast<TPgConnection &>(*db).LaneSafe(t, Named({"id"}), reason));
+    EXPECT_TRUE(reason.contains(QLatin1String("transaction"))) << reason.toStdString();
+    db->Rollback();
+    db->ExecDirect(QStringLiteral("drop table %1").arg(t));
+}
+
+} // namespace
+} // namespace ferrolin::test
