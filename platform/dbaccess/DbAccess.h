@@ -315,6 +315,9 @@ struct TDbKeyedRows
     std::vector<TColumn> Columns;
     // Rows run as a whole at once.
     int BatchRows = 5000;
+    // Connections whose whole batches run at once, committed in their order (TDbOrderedLanes),
+    // where the rows keep their meaning so; 0: TDbOrderedLanes::DefaultLanes().
+    int Lanes = 0;
 };
 
 class TDbConnection
