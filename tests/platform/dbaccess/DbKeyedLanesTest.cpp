@@ -88,9 +88,9 @@ protected:
     {
         QStringList rows;
         std::unique_ptr<TDbQuery> q =
-            Db->Query(QStringLiteral("select id, name from %1 order by id").arg(Table));
+            Db->Query(QStringLiteral("select id || ' ' || name from %1 order by id").arg(Table));
         while (q->Next())
-            rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
+            rows << q->Text(0);
         return rows;
     }
 
