@@ -163,6 +163,49 @@ TEST_P(KeyedLanesTest, BatchesOfTheSameKeysEndAsTheLastSaysAndCountWhatTheyDid)
     EXPECT_EQ(Rows(), QStringList({"1 v5", "2 v5", "3 v5", "4 v5"}));
 }
 
+// The batch's own connection is ended by another session while batches are in flight: the load
+// fails, and a row is reported written exactly when the table holds it; the others stay pending.
+TEST_P(KeyedLanesTest, ALostConnectionReportsWrittenOnlyWhatTheTableHolds)
+{
+    Prepare();
+    QString session;
+    {
+        std::unique_ptr<TDbQuery> q = Db->Query(OwnSessionSql(Kind));
+        ASSERT_TRUE(q->Next());
+        session = q->Text(0);
+    }
+    const BackendInfo backend = backendInfo(std::get<0>(GetParam()));
+    std::unique_ptr<TDbConnection> other = TDbConnection::Open(Kind, LogonOf(backend.Server));
+    constexpr int Total = 40 * BatchRows;
+    qint64 added = 0;
+    bool failed = false;
+    try {
+        while (added < Total) {
+            if (added == 2 * BatchRows)
+                other->ExecDirect(EndSessionSql(Kind, session));
+            // A row whose Add raised never joined the batch.
+            Add(added + 1, int(added + 1), QStringLiteral("n%1").arg(added + 1));
+            ++added;
+        }
+        Batch->Finish();
+    } catch (const EZelError &) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed) << "the load notices the lost connection";
+    QStringList written;
+    for (const auto &[tag, verdict] : Verdicts) {
+        EXPECT_EQ(verdict, QStringLiteral("inserted")) << "row " << tag;
+        written << QStringLiteral("%1 n%1").arg(tag);
+    }
+    EXPECT_EQ(Batch->PendingRows(), added - qint64(Verdicts.size()));
+    QStringList table;
+    std::unique_ptr<TDbQuery> q =
+        other->Query(QStringLiteral("select id || ' ' || name from %1 order by id").arg(Table));
+    while (q->Next())
+        table << q->Text(0);
+    EXPECT_EQ(table, written);
+}
+
 std::string LanesParamName(const testing::TestParamInfo<std::tuple<TTestBackend, int>> &Info)
 {
     return std::string(backendName(std::get<0>(Info.param))) + "_" + std::to_string(std::get<1>(Info.param)) +
