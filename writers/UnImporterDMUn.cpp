@@ -904,6 +904,8 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
             FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
                 LoaderRowFailed(Tag, Message);
             };
+            if (const QString note = FLoader->LanesNote(); !note.isEmpty())
+                LogLine(QStringLiteral("Information"), note);
         } else if (FConnection.TableType == ttStoredProcedure) {
             FProcedure = d.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
         } else {

@@ -264,6 +264,9 @@ public:
     qint64 RowsFailed() const { return FRowsFailed; }
     // Rows ended but not yet sent: their verdict (written, or OnRowFailed) is still to come.
     virtual qint64 PendingRows() const { return 0; }
+    // Why the load runs on fewer connections at once than it was given (TDbLoaderOptions::Lanes),
+    // for the run's log; empty when nothing kept it from them.
+    virtual QString LanesNote() const { return QString(); }
 
     virtual void SetNull(int Column) = 0;
     // Text in the form the column's type takes as text (numbers with "." as decimal separator,

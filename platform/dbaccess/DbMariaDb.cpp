@@ -7,6 +7,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ferrolin {
@@ -518,6 +519,134 @@ void TMariaDbConnection::Cancel()
     }
 }
 
+namespace {
+
+// The session settings a lane takes over from its owner: how statements are read and values taken
+// (sql_mode), the character sets and collation of the connection, the time zone, and which checks
+// rows meet.
+const char *const MyLaneSettings[] = {"sql_mode",
+                                      "character_set_client",
+                                      "character_set_connection",
+                                      "character_set_results",
+                                      "collation_connection",
+                                      "time_zone",
+                                      "foreign_key_checks",
+                                      "unique_checks"};
+// And MariaDB's limit on a statement's time (SetCommandTimeout), which MySQL does not have.
+const char *const MariaDbLaneSetting = "max_statement_time";
+
+} // namespace
+
+std::unique_ptr<TMariaDbConnection> TMariaDbConnection::OpenLane(QString &Why)
+{
+    try {
+        auto lane = std::make_unique<TMariaDbConnection>(FLogon);
+        // The same server: this connection sees the lane's session among its user's (a proxy in
+        // between may hand the lane to another server).
+        const std::unique_ptr<TDbQuery> seen =
+            Query(QStringLiteral("select count(*) from information_schema.processlist where id = ?"),
+                  {QString::number(qulonglong(lane->FThreadId))});
+        if (!seen->Next() || seen->Text(0) != QLatin1String("1")) {
+            Why = QStringLiteral("the second connection reached another server");
+            return nullptr;
+        }
+        lane->TakeSessionOf(*this);
+        return lane;
+    } catch (const EDbError &e) {
+        Why = e.message();
+        return nullptr;
+    }
+}
+
+void TMariaDbConnection::TakeSessionOf(TMariaDbConnection &Owner)
+{
+    std::vector<const char *> names(std::begin(MyLaneSettings), std::end(MyLaneSettings));
+    if (Owner.MariaDbServer())
+        names.push_back(MariaDbLaneSetting);
+    QStringList selected;
+    for (const char *name : names)
+        selected << QStringLiteral("@@session.") + QLatin1String(name);
+    const std::unique_ptr<TDbQuery> q =
+        Owner.Query(QStringLiteral("select database(), ") + selected.join(QStringLiteral(", ")), {});
+    if (!q->Next())
+        throw EDbError(QStringLiteral("The session settings could not be read"));
+    QByteArray sql;
+    if (!q->IsNull(0))
+        sql = "USE " + QuoteName(q->Text(0)).toUtf8() + ';';
+    QByteArrayList settings;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int column = static_cast<int>(i) + 1;
+        QByteArray value = q->Text(column).toUtf8();
+        bool number = false;
+        value.toDouble(&number);
+        if (q->IsNull(column)) {
+            value = "NULL";
+        } else if (!number) {
+            // Switches and limits take their numbers; everything else is a quoted text.
+            QByteArray escaped(value.size() * 2 + 1, '\0');
+            escaped.resize(static_cast<qsizetype>(mysql_real_escape_string(
+                FMysql, escaped.data(), value.constData(), static_cast<unsigned long>(value.size()))));
+            value = '\'' + escaped + '\'';
+        }
+        settings << QByteArray("SESSION ") + names[i] + " = " + value;
+    }
+    Run(sql + "SET " + settings.join(", "));
+}
+
+bool TMariaDbConnection::LaneSafe(const QString &Table, const std::vector<TDbColumn> &Columns, QString &Why)
+{
+    unsigned int status = 0;
+    mariadb_get_infov(FMysql, MARIADB_CONNECTION_SERVER_STATUS, &status);
+    if (FInTransaction || (status & SERVER_STATUS_IN_TRANS) != 0) {
+        Why = QStringLiteral("a transaction is open on the connection");
+        return false;
+    }
+    // Only this session sees its temporary table; a view's table may have triggers of its own.
+    {
+        const std::unique_ptr<TDbQuery> q = QueryText(QStringLiteral("show create table ") + Table);
+        if (!q->Next() || q->ColumnCount() < 2 || !q->Text(1).startsWith(QLatin1String("CREATE TABLE "))) {
+            Why = QStringLiteral("%1 is a temporary table or a view").arg(Table);
+            return false;
+        }
+    }
+    const QStringList parts = SplitQualifiedName(Table);
+    QStringList params;
+    if (parts.size() > 1)
+        params << parts.at(parts.size() - 2);
+    params << parts.value(parts.size() - 1);
+    const QString schema = parts.size() > 1 ? QStringLiteral("?") : QStringLiteral("database()");
+    {
+        const std::unique_ptr<TDbQuery> q =
+            Query(QStringLiteral("select count(*) from information_schema.triggers where "
+                                 "event_object_schema = %1 and event_object_table = ?")
+                      .arg(schema),
+                  params);
+        if (!q->Next() || q->Text(0) != QLatin1String("0")) {
+            Why = QStringLiteral("%1 has triggers").arg(Table);
+            return false;
+        }
+    }
+    const std::unique_ptr<TDbQuery> q =
+        Query(QStringLiteral("select column_name, extra like '%auto_increment%', column_default like "
+                             "'%nextval(%' from information_schema.columns where table_schema = %1 and "
+                             "table_name = ?")
+                  .arg(schema),
+              params);
+    while (q->Next()) {
+        const QString name = q->Text(0);
+        // An auto-increment column draws a number for an empty or zero value even when it is loaded.
+        const bool drawn = q->Text(1) == QLatin1String("1");
+        const bool loaded = std::any_of(Columns.begin(), Columns.end(), [&](const TDbColumn &Column) {
+            return Column.Name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (drawn || (q->Text(2) == QLatin1String("1") && !loaded)) {
+            Why = QStringLiteral("the column %1 takes an automatic number").arg(name);
+            return false;
+        }
+    }
+    return true;
+}
+
 TMariaDbConnection::~TMariaDbConnection()
 {
     mysql_close(FMysql);
@@ -717,10 +846,15 @@ void TMariaDbConnection::Rollback()
     Run("ROLLBACK");
 }
 
-QString TMariaDbConnection::ReturningClause(const QStringList &Keys) const
+bool TMariaDbConnection::MariaDbServer() const
 {
     const char *version = mysql_get_server_info(FMysql);
-    if (!version || !QByteArray(version).contains("MariaDB"))
+    return version && QByteArray(version).contains("MariaDB");
+}
+
+QString TMariaDbConnection::ReturningClause(const QStringList &Keys) const
+{
+    if (!MariaDbServer())
         return QString();
     return TDbConnection::ReturningClause(Keys);
 }

@@ -7,6 +7,7 @@
 #include "platform/dbaccess/DbAccess.h"
 
 #include <atomic>
+#include <memory>
 
 typedef struct st_mysql MYSQL;
 typedef struct st_mysql_stmt MYSQL_STMT;
@@ -64,13 +65,31 @@ public:
     // The LOAD DATA LOCAL statement of LoadFromMemory for the Columns (a list as a statement
     // writes it) of Table: UTF-8 rows, tab-separated values with backslash escapes, \N for null.
     static QByteArray LocalLoadStatement(const QString &Table, const QString &Columns);
+    // A connection beside this one for the batches of a load (a lane): the same logon and options,
+    // the same server, the same current database and the session settings that decide what a value
+    // means, which checks a row meets and how long a statement may run (TakeSessionOf). Null when
+    // it cannot be had; Why then says why, in the server's or the client library's words (never
+    // with the password).
+    std::unique_ptr<TMariaDbConnection> OpenLane(QString &Why);
+    // Whether the batches of a load of Columns into Table may run on lanes beside this connection:
+    // a lane sees the table this connection sees (not a temporary table or a view, no transaction
+    // of the user's open here), no trigger acts on its rows, and every column the load leaves to
+    // the server takes no auto-increment or sequence value (those would be drawn out of the rows'
+    // order). Why says what keeps the load on this connection.
+    bool LaneSafe(const QString &Table, const std::vector<TDbColumn> &Columns, QString &Why);
     // A query left before its end broke off the stream: the connection must not be used again.
     void MarkBroken() { FBroken = true; }
     void CheckUsable() const;
 
 private:
+    // Takes over the current database and the session settings of Owner that OpenLane names.
+    void TakeSessionOf(TMariaDbConnection &Owner);
+    // MariaDB rather than MySQL.
+    bool MariaDbServer() const;
+
     MYSQL *FMysql = nullptr;
-    // What Cancel needs: a second connection stops the statement of this one by its thread id.
+    // What Cancel and OpenLane need: a second connection (Cancel's stops the statement of this one
+    // by its thread id).
     TDbLogon FLogon;
     unsigned long FThreadId = 0;
     bool FInTransaction = false;

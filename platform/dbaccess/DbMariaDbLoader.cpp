@@ -4,6 +4,8 @@
 #include "platform/dbaccess/DbMariaDb.h"
 #include "platform/dbaccess/DbText.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <mysql.h>
 
 #include <cstring>
@@ -61,10 +63,60 @@ void SplitLoadLine(const char *P, const char *End, std::vector<QByteArray> &Cell
 
 } // namespace
 
+class TMariaDbLoader::TWork : public TDbLaneWork
+{
+public:
+    explicit TWork(TMariaDbLoader &Loader)
+        : FLoader(Loader)
+    {}
+
+    void Hold(std::unique_ptr<TBatch> Batch) { FBatch = std::move(Batch); }
+
+    bool Run(int Lane) override
+    {
+        return FLoader.Load(FLoader.LaneConnection(Lane), *FBatch, 0, FBatch->Tags.size());
+    }
+
+    bool Commit(int Lane) override
+    {
+        TMariaDbConnection &connection = FLoader.LaneConnection(Lane);
+        try {
+            connection.Commit();
+        } catch (const EDbError &) {
+            if (!connection.Alive())
+                throw;
+            // A commit the server refused leaves nothing; the rollback makes sure of it.
+            connection.ExecDirect(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+        return true;
+    }
+
+    void Rollback(int Lane) override { FLoader.LaneConnection(Lane).Rollback(); }
+
+    void Settled() override
+    {
+        FLoader.Written(static_cast<qint64>(FBatch->Tags.size()));
+        FLoader.FSpare.push_back(std::move(FBatch));
+    }
+
+    void Narrow(int Lane) override
+    {
+        FLoader.Narrow(FLoader.LaneConnection(Lane), *FBatch, 0, FBatch->Tags.size());
+        FLoader.FSpare.push_back(std::move(FBatch));
+    }
+
+private:
+    TMariaDbLoader &FLoader;
+    std::unique_ptr<TBatch> FBatch;
+};
+
 TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Table,
                                std::vector<TDbColumn> Columns, const TDbLoaderOptions &Options)
     : FConnection(Connection)
+    , FTable(Table)
     , FBatchRows(qMax(1, Options.BatchRows))
+    , FWantedLanes(Options.Lanes > 0 ? Options.Lanes : TDbOrderedLanes::DefaultLanes())
     , FFilling(std::make_unique<TBatch>())
 {
     FColumns = std::move(Columns);
@@ -78,15 +130,9 @@ TMariaDbLoader::TMariaDbLoader(TMariaDbConnection &Connection, const QString &Ta
 
 TMariaDbLoader::~TMariaDbLoader()
 {
-    // A load still running reads this loader's rows; its outcome no longer counts, and the batches
-    // waiting behind it stay unsent.
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        FStopping = true;
-    }
-    FChanged.notify_all();
-    if (FThread.joinable())
-        FThread.join();
+    // What the lanes have not committed is rolled back (its rows keep no verdict), before the
+    // connections they run on close.
+    FLanes.reset();
 }
 
 void TMariaDbLoader::MoveTo(int Column)
@@ -134,16 +180,23 @@ void TMariaDbLoader::EndRow(qint64 Tag)
     FFilling->RowStarts.push_back(FRowStart);
     FFilling->Tags.push_back(Tag);
     if (static_cast<int>(FFilling->Tags.size()) >= FBatchRows)
-        SendBatch();
+        SendBatch(false);
 }
 
 void TMariaDbLoader::Finish()
 {
-    SendBatch();
-    TakeVerdicts(0);
+    SendBatch(true);
+    if (!FLanes)
+        return;
+    try {
+        FLanes->Finish();
+    } catch (...) {
+        FRaised = true;
+        throw;
+    }
 }
 
-void TMariaDbLoader::SendBatch()
+void TMariaDbLoader::SendBatch(bool Last)
 {
     if (FFilling->Tags.empty())
         return;
@@ -152,168 +205,120 @@ void TMariaDbLoader::SendBatch()
         throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
     FFilling->Seal(FRowOpen, FRowStart);
     std::unique_ptr<TBatch> next;
+    std::unique_ptr<TWork> work;
     try {
+        if (!FLanes)
+            StartLanes(Last);
         if (!FSpare.empty()) {
             next = std::move(FSpare.back());
             FSpare.pop_back();
         } else {
             next = std::make_unique<TBatch>();
         }
-        if (!FThread.joinable()) {
-            try {
-                FThread = std::thread([this] { LoadHanded(); });
-            } catch (const std::system_error &) {
-                // Without a thread of its own each batch loads here, one after the other.
-            }
-        }
+        work = std::make_unique<TWork>(*this);
     } catch (...) {
         // A load that goes on adds rows and seals the batch again.
         FFilling->Reopen();
         throw;
     }
     FHandedRows += static_cast<qint64>(FFilling->Tags.size());
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        FHanded.push_back(THanded{std::move(FFilling), false, false, nullptr});
-    }
+    work->Hold(std::move(FFilling));
     FFilling = std::move(next);
     FFilling->Clear();
-    if (FThread.joinable())
-        FChanged.notify_all();
-    else
-        Load(FHanded.back());
-    // The batch just handed waits behind the one before, whose verdict comes before more rows are
-    // read: a failure is found as soon as it was when one batch went out at a time.
-    TakeVerdicts(1);
-}
-
-void TMariaDbLoader::Load(THanded &Handed)
-{
     try {
-        Handed.Taken = LoadBatch(*Handed.Batch);
+        FLanes->Hand(std::move(work));
     } catch (...) {
-        Handed.Raised = std::current_exception();
-    }
-    Handed.Loaded = true;
-}
-
-TMariaDbLoader::THanded *TMariaDbLoader::NextToLoad()
-{
-    if (FHalted)
-        return nullptr;
-    for (THanded &handed : FHanded)
-        if (!handed.Loaded)
-            return &handed;
-    return nullptr;
-}
-
-void TMariaDbLoader::LoadHanded()
-{
-    std::unique_lock<std::mutex> lock(FLock);
-    for (;;) {
-        FChanged.wait(lock, [this] { return FStopping || NextToLoad(); });
-        if (FStopping)
-            return;
-        // The building thread takes only loaded batches off the front: this one stays in place.
-        THanded *handed = NextToLoad();
-        THanded result;
-        result.Batch = std::move(handed->Batch);
-        lock.unlock();
-        Load(result);
-        lock.lock();
-        FHalted = !result.Taken;
-        *handed = std::move(result);
-        FChanged.notify_all();
+        FRaised = true;
+        throw;
     }
 }
 
-void TMariaDbLoader::TakeVerdicts(size_t Keep)
+void TMariaDbLoader::StartLanes(bool Alone)
 {
-    if (FRaised)
-        throw EZelError(QStringLiteral("The rows sent before have no verdict: the load cannot go on"));
-    std::unique_lock<std::mutex> lock(FLock);
-    for (;;) {
-        while (!FHanded.empty() && FHanded.front().Loaded) {
-            THanded &done = FHanded.front();
-            const qint64 rows = static_cast<qint64>(done.Batch->Tags.size());
-            if (done.Raised) {
-                FRaised = true;
-                std::rethrow_exception(done.Raised);
-            }
-            if (!done.Taken) {
-                // The loading thread waits behind this batch: the connection is this thread's.
-                lock.unlock();
-                try {
-                    Narrow(*done.Batch, 0, done.Batch->Tags.size());
-                } catch (...) {
-                    FRaised = true;
-                    throw;
-                }
-                lock.lock();
-                FHalted = false;
-                FChanged.notify_all();
-            } else {
-                FRowsWritten += rows;
-            }
-            FHandedRows -= rows;
-            FSpare.push_back(std::move(done.Batch));
-            FHanded.pop_front();
+    QString why;
+    bool safe = false;
+    try {
+        // A load of one batch has nothing to run beside it.
+        safe = !Alone && FWantedLanes > 1 && FConnection.LaneSafe(FTable, FColumns, why);
+    } catch (const EDbError &) {
+        // The catalogue could not tell: the load stays on its own connection, which says what is
+        // wrong with it when the batch goes out.
+    }
+    int lanes = 1;
+    while (safe && lanes < FWantedLanes) {
+        std::unique_ptr<TMariaDbConnection> lane = FConnection.OpenLane(why);
+        if (!lane) {
+            qInfo("MariaDB: the load into %s takes %d connection(s): %s", qUtf8Printable(FTable), lanes,
+                  qUtf8Printable(why));
+            break;
         }
-        if (FHanded.size() <= Keep)
-            return;
-        FChanged.wait(lock);
+        FLaneConnections.push_back(std::move(lane));
+        ++lanes;
     }
+    FLanes = std::make_unique<TDbOrderedLanes>(lanes);
 }
 
-void TMariaDbLoader::Narrow(const TBatch &Batch, size_t From, size_t To)
+TMariaDbConnection &TMariaDbLoader::LaneConnection(int Lane)
+{
+    FERROLIN_ASSERT(Lane >= 0 && static_cast<size_t>(Lane) <= FLaneConnections.size(), "a lane of the load");
+    return Lane == 0 ? FConnection : *FLaneConnections[static_cast<size_t>(Lane) - 1];
+}
+
+void TMariaDbLoader::Written(qint64 Rows)
+{
+    FRowsWritten += Rows;
+    FHandedRows -= Rows;
+}
+
+void TMariaDbLoader::Refused(qint64 Tag, const QString &Message)
+{
+    --FHandedRows;
+    RowFailed(Tag, Message);
+}
+
+void TMariaDbLoader::Narrow(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To)
 {
     if (To - From <= 1) {
-        InsertOneByOne(Batch, From, To);
+        InsertOneByOne(Connection, Batch, From, To);
         return;
     }
     // A round trip per half, where inserting each row alone would take two per row.
     const size_t middle = From + (To - From) / 2;
     for (const auto &[from, to] : {std::pair{From, middle}, std::pair{middle, To}}) {
-        if (LoadRows(Batch, from, to))
-            FRowsWritten += static_cast<qint64>(to - from);
-        else
-            Narrow(Batch, from, to);
+        if (Load(Connection, Batch, from, to)) {
+            Connection.Commit();
+            Written(static_cast<qint64>(to - from));
+        } else {
+            Narrow(Connection, Batch, from, to);
+        }
     }
 }
 
-bool TMariaDbLoader::LoadBatch(const TBatch &Batch)
+bool TMariaDbLoader::Load(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To)
 {
-    return LoadRows(Batch, 0, Batch.Tags.size());
-}
-
-bool TMariaDbLoader::LoadRows(const TBatch &Batch, size_t From, size_t To)
-{
-    MYSQL *m = FConnection.Handle();
-    FConnection.StartTransaction();
+    Connection.StartTransaction();
     const qsizetype start = Batch.RowStarts[From];
     bool taken =
-        FConnection.LoadFromMemory(FLoadCommand, Batch.Bytes.Data() + start, Batch.RowStarts[To] - start);
+        Connection.LoadFromMemory(FLoadCommand, Batch.Bytes.Data() + start, Batch.RowStarts[To] - start);
     if (taken) {
-        const my_ulonglong rows = mysql_affected_rows(m);
-        taken = rows == static_cast<my_ulonglong>(To - From) && FConnection.Warnings().isEmpty();
-    } else if (!FConnection.Alive()) {
-        throw EDbError(FConnection.LastError());
+        const my_ulonglong rows = mysql_affected_rows(Connection.Handle());
+        taken = rows == static_cast<my_ulonglong>(To - From) && Connection.Warnings().isEmpty();
+    } else if (!Connection.Alive()) {
+        throw EDbError(Connection.LastError());
     }
-    if (taken) {
-        FConnection.Commit();
-        return true;
-    }
-    FConnection.Rollback();
-    return false;
+    if (!taken)
+        Connection.Rollback();
+    return taken;
 }
 
-void TMariaDbLoader::InsertOneByOne(const TBatch &Batch, size_t From, size_t To)
+void TMariaDbLoader::InsertOneByOne(TMariaDbConnection &Connection, const TBatch &Batch, size_t From,
+                                    size_t To)
 {
-    MYSQL *m = FConnection.Handle();
+    MYSQL *m = Connection.Handle();
     std::vector<QByteArray> cells;
     std::vector<char> nulls;
     qint64 written = 0;
-    FConnection.StartTransaction();
+    Connection.StartTransaction();
     for (size_t r = From; r < To; ++r) {
         SplitLoadLine(Batch.Bytes.Data() + Batch.RowStarts[r], Batch.Bytes.Data() + Batch.RowStarts[r + 1],
                       cells, nulls);
@@ -333,24 +338,24 @@ void TMariaDbLoader::InsertOneByOne(const TBatch &Batch, size_t From, size_t To)
             sql.append('\'').append(escaped).append('\'');
         }
         sql.append(')');
-        FConnection.ExecDirect(QStringLiteral("SAVEPOINT ferrolin_row"));
+        Connection.ExecDirect(QStringLiteral("SAVEPOINT ferrolin_row"));
         QString error;
         if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
-            error = FConnection.LastError();
-            if (!FConnection.Alive())
+            error = Connection.LastError();
+            if (!Connection.Alive())
                 throw EDbError(error);
         } else {
-            error = FConnection.Warnings().join(QStringLiteral("; "));
+            error = Connection.Warnings().join(QStringLiteral("; "));
         }
         if (error.isEmpty()) {
             ++written;
         } else {
-            FConnection.ExecDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ferrolin_row"));
-            RowFailed(Batch.Tags[r], error);
+            Connection.ExecDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ferrolin_row"));
+            Refused(Batch.Tags[r], error);
         }
     }
-    FConnection.Commit();
-    FRowsWritten += written;
+    Connection.Commit();
+    Written(written);
 }
 
 } // namespace ferrolin

@@ -4,23 +4,21 @@
 // through the client's local-infile callbacks (the file name in the statement is never opened),
 // in a transaction of its own. The server takes such a load with warnings where it would refuse a
 // row (it cannot stop the stream), so a batch with warnings or with fewer rows than were sent is
-// rolled back, halved, and each half loaded again the same way, down to the single rows, which are
-// inserted behind a savepoint: a row that the server refuses or changes is reported with its
-// message and left out, the others are written.
-// Batches are loaded on a thread of their own while the next one is built: a batch handed over
-// while the one before is still loading waits there and goes out as soon as that one is committed,
-// so the server never waits for the building thread between batches. A batch not taken whole halts
-// the loading thread: the connection is then the building thread's until the batch is narrowed.
+// rolled back; refused again when it runs alone, it is halved, and each half loaded again the same
+// way, down to the single rows, which are inserted behind a savepoint: a row that the server
+// refuses or changes is reported with its message and left out, the others are written.
+// Batches run on ordered lanes (DbOrderedLanes) while the next one is built: on the loader's own
+// connection and, where the table allows it (TMariaDbConnection::LaneSafe), at once on connections
+// beside it, since the server works on one connection's load with one processor; they are
+// committed in the order of their rows, so that a row refused for an earlier row's key is the later
+// one, as on one connection. A batch is narrowed on its lane's connection.
 
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
+#include "platform/dbaccess/DbOrderedLanes.h"
 
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 namespace ferrolin {
 
@@ -37,52 +35,41 @@ public:
     void SetText(int Column, QStringView Value) override;
     void EndRow(qint64 Tag) override;
     void Finish() override;
-    qint64 PendingRows() const override
-    {
-        return static_cast<qint64>(FFilling->Tags.size()) + FHandedRows;
-    }
+    qint64 PendingRows() const override { return static_cast<qint64>(FFilling->Tags.size()) + FHandedRows; }
+    // The connections the batches run on, chosen at the first batch (0 before it).
+    int Lanes() const { return FLanes ? FLanes->Lanes() : 0; }
 
 private:
     using TBatch = TEncodedBatch;
+    // One batch as the lanes run it.
+    class TWork;
 
-    // A batch handed to the loading thread, and its verdict once it is loaded.
-    struct THanded
-    {
-        std::unique_ptr<TBatch> Batch;
-        bool Loaded = false;
-        bool Taken = false;
-        std::exception_ptr Raised;
-    };
-
-    // Hands the batch being filled to the loading thread, then takes the verdicts of the batches
-    // before it.
-    void SendBatch();
-    // Takes the verdicts of the batches loaded, in their order, waiting until at most Keep batches
-    // are left with the loading thread; a batch that was not taken whole is narrowed to the rows the
-    // server refuses.
-    void TakeVerdicts(size_t Keep);
-    // The loading thread: loads the handed batches in their order, until a batch is not taken whole.
-    void LoadHanded();
-    THanded *NextToLoad();
-    // Loads the batch of Handed and notes its verdict there.
-    void Load(THanded &Handed);
-    // One LOAD DATA of the whole batch; true when the server took every row unchanged.
-    bool LoadBatch(const TBatch &Batch);
-    // One LOAD DATA of rows From..To (not To) of Batch in a transaction of its own: true when the
-    // server took every row unchanged, else nothing of them stays.
-    bool LoadRows(const TBatch &Batch, size_t From, size_t To);
-    // Rows the server did not take whole: halved, and each half loaded again, down to the single
-    // rows it refuses, which are inserted alone for the server's message.
-    void Narrow(const TBatch &Batch, size_t From, size_t To);
-    void InsertOneByOne(const TBatch &Batch, size_t From, size_t To);
+    // Hands the batch being filled to the lanes; Last: no rows follow it.
+    void SendBatch(bool Last);
+    // The lanes of the load: one for a load of one batch (Alone), else as many as the options ask
+    // for where the table allows them and the connections open.
+    void StartLanes(bool Alone);
+    TMariaDbConnection &LaneConnection(int Lane);
+    // One LOAD DATA of rows From..To (not To) of Batch in a transaction of its own on Connection,
+    // left open: true when the server took every row unchanged, else nothing of them stays.
+    bool Load(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
+    // Rows the server did not take whole: halved, and each half loaded again and committed, down
+    // to the single rows it refuses, which are inserted alone for the server's message.
+    void Narrow(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
+    void InsertOneByOne(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
+    // Rows reported: written, or one refused.
+    void Written(qint64 Rows);
+    void Refused(qint64 Tag, const QString &Message);
     // Makes Column the next cell of the row being filled: the row is started (or started anew),
     // and the columns left out before it are null; the separator before it is written.
     void MoveTo(int Column);
 
     TMariaDbConnection &FConnection;
+    const QString FTable;
     QByteArray FLoadCommand;
     QByteArray FInsertStart;
     int FBatchRows;
+    int FWantedLanes;
     // The row being filled, straight in the batch: open since its first value, where it starts
     // and the column of its next cell.
     bool FRowOpen = false;
@@ -90,17 +77,13 @@ private:
     int FNextColumn = 0;
     std::unique_ptr<TBatch> FFilling;
     std::vector<std::unique_ptr<TBatch>> FSpare;
-    // The batches handed over, oldest first, and their rows (the building thread's count).
-    std::deque<THanded> FHanded;
+    // Rows handed to the lanes and not yet reported.
     qint64 FHandedRows = 0;
-    // The loading thread waits while a batch not taken whole has its verdict open.
-    bool FHalted = false;
-    bool FStopping = false;
-    // A load raised: the rows handed since keep no verdict.
+    // The lanes raised: the rows handed since keep no verdict.
     bool FRaised = false;
-    std::mutex FLock;
-    std::condition_variable FChanged;
-    std::thread FThread;
+    // The connections of the lanes after the first (the loader's own); they outlive the lanes.
+    std::vector<std::unique_ptr<TMariaDbConnection>> FLaneConnections;
+    std::unique_ptr<TDbOrderedLanes> FLanes;
 };
 
 } // namespace ferrolin

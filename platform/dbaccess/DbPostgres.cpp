@@ -466,9 +466,12 @@ std::unique_ptr<TDbLoader> TPgConnection::CreateLoader(const QString &Table, con
 
 namespace {
 
-// The settings of a session that change what a value means, which the lanes of a load share.
-const char *const LaneSettings[] = {"DateStyle", "client_encoding", "search_path", "TimeZone",
-                                    "standard_conforming_strings"};
+// The settings of a session that change what a value means, which the lanes of a load share, and
+// those that end a statement that waits or runs too long, so that a lane's ends where the
+// connection's own would.
+const char *const PgLaneSettings[] = {
+    "DateStyle",         "client_encoding", "search_path", "TimeZone", "standard_conforming_strings",
+    "statement_timeout", "lock_timeout"};
 
 // What tells two sessions apart that reach different servers, databases or logins.
 const QLatin1String SessionIdentity("pg_postmaster_start_time()::text, current_database()::text, "
@@ -478,10 +481,10 @@ const QLatin1String SessionIdentity("pg_postmaster_start_time()::text, current_d
 
 std::unique_ptr<TPgConnection> TPgConnection::OpenLane()
 {
-    const int settings = static_cast<int>(std::size(LaneSettings));
+    const int settings = static_cast<int>(std::size(PgLaneSettings));
     QStringList reads;
     QStringList writes;
-    for (const char *name : LaneSettings) {
+    for (const char *name : PgLaneSettings) {
         reads << QStringLiteral("current_setting('%1')").arg(QLatin1String(name));
         writes << QStringLiteral("set_config('%1', ?, false)").arg(QLatin1String(name));
     }

@@ -49,7 +49,8 @@ public:
 
     // Another connection to the same server and database as the same login, with this one's
     // session settings that change what a value means (DateStyle, client_encoding, search_path,
-    // TimeZone, standard_conforming_strings): a lane of a load. Raises EDbError when it cannot be
+    // TimeZone, standard_conforming_strings) or end a statement (statement_timeout, lock_timeout):
+    // a lane of a load. Raises EDbError when it cannot be
     // opened or reaches another server; the message is libpq's or the server's, without the
     // connection's parameters.
     std::unique_ptr<TPgConnection> OpenLane();

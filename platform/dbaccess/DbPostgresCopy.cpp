@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbPostgresCopy.h"
 
+#include "foundation/ZelAssert.h"
 #include "platform/dbaccess/DbPostgres.h"
 #include "platform/dbaccess/DbText.h"
 
@@ -298,12 +299,6 @@ QString PrimaryMessage(const PGresult *Result, PGconn *Conn)
     return text;
 }
 
-void DrainResults(PGconn *Conn)
-{
-    while (PGresult *result = PQgetResult(Conn))
-        PQclear(result);
-}
-
 const char BinaryHeader[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
 
 } // namespace
@@ -327,36 +322,47 @@ TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, st
                    .arg(Table, names.join(QLatin1Char(',')),
                         FBinary ? QStringLiteral(" WITH (FORMAT binary)") : QString())
                    .toUtf8();
-    for (TBatch *batch : {&FBatches.Filling, &FBatches.Sent}) {
-        batch->RowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
-        batch->Tags.reserve(static_cast<size_t>(FBatchRows));
+    FFilling = std::make_unique<TBatch>();
+    FFilling->RowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
+    FFilling->Tags.reserve(static_cast<size_t>(FBatchRows));
+
+    int lanes = Options.Lanes > 0 ? Options.Lanes : TDbOrderedLanes::DefaultLanes();
+    if (lanes > 1 && !Connection.LaneSafe(Table, FColumns, FLanesReason))
+        lanes = 1;
+    try {
+        while (static_cast<int>(FExtraLanes.size()) + 1 < lanes)
+            FExtraLanes.push_back(Connection.OpenLane());
+    } catch (const EDbError &e) {
+        // The load runs on the connections it has.
+        FLanesReason = e.message();
     }
+    FLanes = std::make_unique<TDbOrderedLanes>(static_cast<int>(FExtraLanes.size()) + 1);
 }
 
 void TPgCopyLoader::StartRow()
 {
     if (FRowOpen)
-        FBatches.Filling.Bytes.Truncate(FRowStart);
+        FFilling->Bytes.Truncate(FRowStart);
     else
-        FRowStart = FBatches.Filling.Bytes.Size();
+        FRowStart = FFilling->Bytes.Size();
     FRowOpen = true;
     FNextColumn = 0;
     FRowError.clear();
     if (FBinary)
-        PutBigEndian<qint16>(FBatches.Filling.Bytes, static_cast<qint16>(FColumns.size()));
+        PutBigEndian<qint16>(FFilling->Bytes, static_cast<qint16>(FColumns.size()));
 }
 
 void TPgCopyLoader::PutNull()
 {
     if (FBinary) {
-        PutBigEndian<qint32>(FBatches.Filling.Bytes, -1);
+        PutBigEndian<qint32>(FFilling->Bytes, -1);
     } else {
-        char *to = FBatches.Filling.Bytes.Room(3);
+        char *to = FFilling->Bytes.Room(3);
         if (FNextColumn > 0)
             *to++ = '\t';
         *to++ = '\\';
         *to++ = 'N';
-        FBatches.Filling.Bytes.SetEnd(to);
+        FFilling->Bytes.SetEnd(to);
     }
     ++FNextColumn;
 }
@@ -380,7 +386,7 @@ void TPgCopyLoader::SetNull(int Column)
 void TPgCopyLoader::SetText(int Column, QStringView Value)
 {
     MoveTo(Column);
-    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
+    TZelGrowBuffer<char> &out = FFilling->Bytes;
     if (!FBinary) {
         if (Column > 0)
             out.Append('\t');
@@ -408,7 +414,7 @@ void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
         return;
     }
     MoveTo(Column);
-    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
+    TZelGrowBuffer<char> &out = FFilling->Bytes;
     if (encoding == TEncoding::Int8) {
         PutBigEndian<qint32>(out, 8);
         PutBigEndian<qint64>(out, Value);
@@ -423,7 +429,7 @@ void TPgCopyLoader::SetInteger(int Column, qint64 Value, QStringView Text)
 
 bool TPgCopyLoader::EncodeBinary(int Column, QStringView Value, QString &Error)
 {
-    TZelGrowBuffer<char> &out = FBatches.Filling.Bytes;
+    TZelGrowBuffer<char> &out = FFilling->Bytes;
     qint64 number = 0;
     switch (FEncodings[static_cast<size_t>(Column)]) {
     case TEncoding::Text:
@@ -549,84 +555,255 @@ void TPgCopyLoader::EndRow(qint64 Tag)
     FRowOpen = false;
     if (!FRowError.isEmpty()) {
         // A value that has no binary form of its column's type: the server would refuse it too.
-        FBatches.Filling.Bytes.Truncate(FRowStart);
-        const QString error = FRowError;
+        FFilling->Bytes.Truncate(FRowStart);
+        FFilling->Refused.push_back(TEarlyRefusal{FFilling->Tags.size(), Tag, FRowError});
         FRowError.clear();
-        RowFailed(Tag, error);
-        return;
+    } else {
+        if (!FBinary)
+            FFilling->Bytes.Append('\n');
+        FFilling->RowStarts.push_back(FRowStart);
+        FFilling->Tags.push_back(Tag);
     }
-    if (!FBinary)
-        FBatches.Filling.Bytes.Append('\n');
-    FBatches.Filling.RowStarts.push_back(FRowStart);
-    FBatches.Filling.Tags.push_back(Tag);
-    if (static_cast<int>(FBatches.Filling.Tags.size()) >= FBatchRows)
+    if (FFilling->Rows() >= FBatchRows)
         SendBatch();
 }
 
-TPgCopyLoader::~TPgCopyLoader()
+QString TPgCopyLoader::LanesNote() const
 {
-    // A load that ends without Finish (its connection failed) leaves the verdict of the batch in
-    // flight unread; its rows count as never written.
-    if (FBatches.SentOpen)
-        DrainResults(FConnection.Handle());
+    if (FLanesReason.isEmpty())
+        return QString();
+    if (Lanes() == 1)
+        return QStringLiteral("The rows are loaded on one connection: %1").arg(FLanesReason);
+    return QStringLiteral("The rows are loaded on %1 connections at once: %2").arg(Lanes()).arg(FLanesReason);
 }
+
+qint64 TPgCopyLoader::PendingRows() const
+{
+    return FFilling->Rows() + FHandedRows;
+}
+
+TPgCopyLoader::~TPgCopyLoader() = default;
 
 void TPgCopyLoader::Finish()
 {
     SendBatch();
-    CollectSent();
+    try {
+        FLanes->Finish();
+    } catch (...) {
+        Restart();
+        throw;
+    }
 }
+
+// A batch as the lanes run it: one COPY in a transaction of its own on the lane's connection.
+class TPgCopyLoader::TLaneBatch : public TDbLaneWork
+{
+public:
+    TLaneBatch(TPgCopyLoader &Loader, std::unique_ptr<TBatch> Batch)
+        : FLoader(Loader)
+        , FBatch(std::move(Batch))
+    {}
+
+    ~TLaneBatch() override
+    {
+        if (FBatch)
+            FLoader.Unsent(std::move(FBatch));
+    }
+
+    bool Run(int Lane) override
+    {
+        // Rows that were all refused before they were sent leave nothing to run.
+        if (FBatch->First == FBatch->Tags.size())
+            return true;
+        TPgConnection &connection = FLoader.Lane(Lane);
+        connection.ExecDirect(QStringLiteral("BEGIN"));
+        try {
+            FRefusal = FLoader.CopyRows(connection, *FBatch, FBatch->First, FBatch->Tags.size());
+        } catch (const EDbError &) {
+            Rollback(Lane);
+            throw;
+        }
+        if (FRefusal.isEmpty())
+            return true;
+        End(connection, "ROLLBACK");
+        return false;
+    }
+
+    bool Commit(int Lane) override
+    {
+        if (FBatch->First == FBatch->Tags.size())
+            return true;
+        // A constraint checked at the commit refuses it: the transaction is rolled back then.
+        FRefusal = End(FLoader.Lane(Lane), "COMMIT");
+        return FRefusal.isEmpty();
+    }
+
+    void Rollback(int Lane) override
+    {
+        // A lost connection has nothing left open.
+        TPgConnection &connection = FLoader.Lane(Lane);
+        if (connection.InTransaction())
+            End(connection, "ROLLBACK");
+    }
+
+    // Once reported, the batch's buffers take the rows of a later one; a batch dropped before that
+    // (the lanes stopped at a failure) goes back to its loader.
+    void Settled() override
+    {
+        FLoader.Settle(*FBatch);
+        FLoader.Recycle(std::move(FBatch));
+    }
+
+    void Narrow(int Lane) override
+    {
+        FLoader.Narrow(FLoader.Lane(Lane), *FBatch, FRefusal);
+        FLoader.Recycle(std::move(FBatch));
+    }
+
+private:
+    // Ends the transaction with Command: the server's message when it refused it, else empty.
+    // Raises when the connection is lost.
+    static QString End(TPgConnection &Connection, const char *Command)
+    {
+        PGresult *result = PQexec(Connection.Handle(), Command);
+        const QString error = PQresultStatus(result) == PGRES_COMMAND_OK
+                                  ? QString()
+                                  : PrimaryMessage(result, Connection.Handle());
+        PQclear(result);
+        if (!Connection.Alive())
+            throw EDbError(Connection.LastError());
+        return error;
+    }
+
+    TPgCopyLoader &FLoader;
+    std::unique_ptr<TBatch> FBatch;
+    // The server's message when it refused the batch last.
+    QString FRefusal;
+};
 
 void TPgCopyLoader::SendBatch()
 {
-    // The server reads the previous batch while this one was built.
-    FBatches.Hand([this](TBatch &Batch) { Batch.Seal(FRowOpen, FRowStart); }, [this] { CollectSent(); },
-                  [this](const TBatch &Batch) { StartRows(Batch, 0, Batch.Tags.size()); });
+    if (FFilling->Rows() > 0) {
+        FFilling->Seal(FRowOpen, FRowStart);
+        FFilling->Number = FSealed++;
+        FHandedRows += FFilling->Rows();
+        FUnsent.push_back(std::move(FFilling));
+        if (FSpare.empty()) {
+            FFilling = std::make_unique<TBatch>();
+        } else {
+            FFilling = std::move(FSpare.back());
+            FSpare.pop_back();
+        }
+    }
+    while (!FUnsent.empty()) {
+        std::unique_ptr<TBatch> batch = std::move(FUnsent.front());
+        FUnsent.erase(FUnsent.begin());
+        try {
+            FLanes->Hand(std::make_unique<TLaneBatch>(*this, std::move(batch)));
+        } catch (...) {
+            Restart();
+            throw;
+        }
+    }
 }
 
-void TPgCopyLoader::CollectSent()
+void TPgCopyLoader::Restart()
 {
-    if (!FBatches.SentOpen)
-        return;
-    // A failure on the way leaves the batch in flight: its rows are not known to be written.
-    const QString error = FinishRows();
-    if (error.isEmpty())
-        FRowsWritten += static_cast<qint64>(FBatches.Sent.Tags.size());
-    else
-        SplitRefused(0, FBatches.Sent.Tags.size(), error);
-    FBatches.SentOpen = false;
+    FLanes.reset();
+    std::sort(FUnsent.begin(), FUnsent.end(),
+              [](const std::unique_ptr<TBatch> &A, const std::unique_ptr<TBatch> &B) {
+                  return A->Number < B->Number;
+              });
+    FExtraLanes.erase(std::remove_if(FExtraLanes.begin(), FExtraLanes.end(),
+                                     [](const std::unique_ptr<TPgConnection> &C) { return !C->Alive(); }),
+                      FExtraLanes.end());
+    FLanes = std::make_unique<TDbOrderedLanes>(static_cast<int>(FExtraLanes.size()) + 1);
 }
 
-void TPgCopyLoader::SendOrSplit(size_t First, size_t Last)
+void TPgCopyLoader::Unsent(std::unique_ptr<TBatch> Batch)
 {
-    StartRows(FBatches.Sent, First, Last);
-    const QString error = FinishRows();
-    if (error.isEmpty())
-        FRowsWritten += static_cast<qint64>(Last - First);
-    else
-        SplitRefused(First, Last, error);
+    FUnsent.push_back(std::move(Batch));
 }
 
-void TPgCopyLoader::SplitRefused(size_t First, size_t Last, const QString &Error)
+TPgConnection &TPgCopyLoader::Lane(int Index) const
+{
+    FERROLIN_ASSERT(Index >= 0 && Index <= static_cast<int>(FExtraLanes.size()), "a lane of the load");
+    return Index == 0 ? FConnection : *FExtraLanes[static_cast<size_t>(Index - 1)];
+}
+
+void TPgCopyLoader::Written(qint64 Rows)
+{
+    FRowsWritten += Rows;
+    FHandedRows -= Rows;
+}
+
+void TPgCopyLoader::Refused(qint64 Tag, const QString &Message)
+{
+    --FHandedRows;
+    RowFailed(Tag, Message);
+}
+
+void TPgCopyLoader::ReportEarly(TBatch &Batch, size_t Row)
+{
+    for (; Batch.EarlyReported < Batch.Refused.size(); ++Batch.EarlyReported) {
+        const TEarlyRefusal &early = Batch.Refused[Batch.EarlyReported];
+        if (early.RowsBefore > Row)
+            break;
+        Refused(early.Tag, early.Message);
+    }
+}
+
+void TPgCopyLoader::Settle(TBatch &Batch)
+{
+    Written(static_cast<qint64>(Batch.Tags.size() - Batch.First));
+    Batch.First = Batch.Tags.size();
+    ReportEarly(Batch, Batch.Tags.size());
+}
+
+void TPgCopyLoader::Narrow(TPgConnection &Connection, TBatch &Batch, const QString &Error)
+{
+    if (Batch.First < Batch.Tags.size())
+        SplitRefused(Connection, Batch, Batch.First, Batch.Tags.size(), Error);
+    ReportEarly(Batch, Batch.Tags.size());
+}
+
+void TPgCopyLoader::SplitRefused(TPgConnection &Connection, TBatch &Batch, size_t First, size_t Last,
+                                 const QString &Error)
 {
     if (Last - First == 1) {
-        RowFailed(FBatches.Sent.Tags[First], Error);
+        ReportEarly(Batch, First);
+        Refused(Batch.Tags[First], Error);
+        Batch.First = Last;
         return;
     }
     const size_t middle = First + (Last - First) / 2;
-    SendOrSplit(First, middle);
-    SendOrSplit(middle, Last);
+    for (const auto &[from, to] : {std::pair(First, middle), std::pair(middle, Last)}) {
+        const QString error = CopyRows(Connection, Batch, from, to);
+        if (error.isEmpty()) {
+            Written(static_cast<qint64>(to - from));
+            Batch.First = to;
+        } else {
+            SplitRefused(Connection, Batch, from, to, error);
+        }
+    }
 }
 
-void TPgCopyLoader::StartRows(const TBatch &Batch, size_t First, size_t Last)
+void TPgCopyLoader::Recycle(std::unique_ptr<TBatch> Batch)
 {
-    PGconn *conn = FConnection.Handle();
+    Batch->Clear();
+    FSpare.push_back(std::move(Batch));
+}
+
+QString TPgCopyLoader::CopyRows(TPgConnection &Connection, const TBatch &Batch, size_t First,
+                                size_t Last) const
+{
+    PGconn *conn = Connection.Handle();
     PGresult *start = PQexec(conn, FCommand.constData());
     if (PQresultStatus(start) != PGRES_COPY_IN) {
         // The command itself is refused (the table, a column, a right): no row can be written.
         const QString error = QString::fromUtf8(PQresultErrorMessage(start)).trimmed();
         PQclear(start);
-        throw EDbError(error.isEmpty() ? FConnection.LastError() : error);
+        throw EDbError(error.isEmpty() ? Connection.LastError() : error);
     }
     PQclear(start);
     bool sent = true;
@@ -644,15 +821,8 @@ void TPgCopyLoader::StartRows(const TBatch &Batch, size_t First, size_t Last)
         const char trailer[2] = {'\xff', '\xff'};
         sent = PQputCopyData(conn, trailer, 2) == 1;
     }
-    // The end of the data goes out now; the server's verdict is read by FinishRows.
     if (PQputCopyEnd(conn, sent ? nullptr : "client failed to send the rows") != 1)
-        throw EDbError(FConnection.LastError());
-    FSendFailed = !sent;
-}
-
-QString TPgCopyLoader::FinishRows()
-{
-    PGconn *conn = FConnection.Handle();
+        throw EDbError(Connection.LastError());
     QString error;
     while (PGresult *result = PQgetResult(conn)) {
         if (PQresultStatus(result) != PGRES_COMMAND_OK && error.isEmpty())
@@ -660,9 +830,9 @@ QString TPgCopyLoader::FinishRows()
         PQclear(result);
     }
     if (PQstatus(conn) != CONNECTION_OK)
-        throw EDbError(FConnection.LastError());
-    if (FSendFailed && error.isEmpty())
-        error = FConnection.LastError();
+        throw EDbError(Connection.LastError());
+    if (!sent && error.isEmpty())
+        error = Connection.LastError();
     return error;
 }
 

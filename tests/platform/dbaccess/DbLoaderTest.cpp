@@ -3,11 +3,15 @@
 // COPY the server refuses to start, a Firebird commit the server refuses.
 #include "support/TestBackends.h"
 
+#include "platform/dbaccess/DbMariaDbLoader.h"
 #include "platform/dbaccess/DbPostgresCopy.h"
 #include "platform/dbaccess/DbSqlite.h"
 #include "support/QStringPrinter.h"
 
+#include <atomic>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -18,11 +22,19 @@ struct LoaderCase
 {
     TDbKind Kind;
     bool TextMode;
+    // The connections asked for (TDbLoaderOptions::Lanes); 0 for the default.
+    int Lanes = 0;
 };
+
+std::string LoaderCaseName(const LoaderCase &C)
+{
+    return std::string(backendName(nativeBackend(C.Kind))) + (C.TextMode ? "Text" : "Binary") +
+           (C.Lanes > 0 ? std::to_string(C.Lanes) + "Lanes" : std::string());
+}
 
 void PrintTo(const LoaderCase &C, std::ostream *Out)
 {
-    *Out << backendName(nativeBackend(C.Kind)) << (C.TextMode ? "Text" : "Binary");
+    *Out << LoaderCaseName(C);
 }
 
 class DbLoaderTest : public testing::TestWithParam<LoaderCase>
@@ -65,10 +77,12 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
     TDbLoaderOptions options;
     options.BatchRows = 4;
     options.TextMode = GetParam().TextMode;
+    options.Lanes = GetParam().Lanes;
     std::unique_ptr<TDbLoader> loader =
         Db->CreateLoader(Table, {"id", "n", "v", "d", "amount", "big"}, options);
     if (kind == TDbKind::PostgreSQL) {
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !GetParam().TextMode);
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam().Lanes);
     }
     std::vector<std::pair<qint64, QString>> failed;
     loader->OnRowFailed = [&](qint64 Tag, const QString &Message) { failed.emplace_back(Tag, Message); };
@@ -118,17 +132,19 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
     EXPECT_EQ(written[1], QStringLiteral("2|20|%1|%2|%3|-1").arg(reserved, date2, amount2));
     EXPECT_EQ(written[2], QStringLiteral("3|30|r3|<null>|<null>|-1"));
     EXPECT_TRUE(written[3].endsWith(QLatin1String("|9223372036854775807"))) << written[3].toStdString();
+    if (kind == TDbKind::MySql && GetParam().Lanes > 0) {
+        EXPECT_EQ(static_cast<TMariaDbLoader &>(*loader).Lanes(), GetParam().Lanes);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, DbLoaderTest,
-                         testing::Values(LoaderCase{TDbKind::PostgreSQL, true},
-                                         LoaderCase{TDbKind::PostgreSQL, false},
-                                         LoaderCase{TDbKind::MySql, true}, LoaderCase{TDbKind::SQLite, true},
-                                         LoaderCase{TDbKind::Firebird, true}),
-                         [](const testing::TestParamInfo<LoaderCase> &Info) {
-                             return std::string(backendName(nativeBackend(Info.param.Kind))) +
-                                    (Info.param.TextMode ? "Text" : "Binary");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, DbLoaderTest,
+    testing::Values(LoaderCase{TDbKind::PostgreSQL, true, 1}, LoaderCase{TDbKind::PostgreSQL, true, 3},
+                    LoaderCase{TDbKind::PostgreSQL, false, 1}, LoaderCase{TDbKind::PostgreSQL, false, 3},
+                    LoaderCase{TDbKind::MySql, true, 1}, LoaderCase{TDbKind::MySql, true, 3},
+                    LoaderCase{TDbKind::SQLite, true},
+                    LoaderCase{TDbKind::Firebird, true}),
+    [](const testing::TestParamInfo<LoaderCase> &Info) { return LoaderCaseName(Info.param); });
 
 TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)
 {
@@ -200,6 +216,8 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
         TDbLoaderOptions options;
         options.BatchRows = 3;
         options.TextMode = textMode;
+        // The lock wait ends on the loader's own connection.
+        options.Lanes = 1;
         std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {}, options);
         ASSERT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !textMode);
         const auto endRow = [&](int Row) {
@@ -212,7 +230,9 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
         db->ExecDirect(QStringLiteral("set lock_timeout = 100"));
         endRow(1);
         endRow(2);
-        EXPECT_THROW(endRow(3), EDbError);
+        endRow(3);
+        // The batch runs while the next is built: its failure comes with the next call.
+        EXPECT_THROW(loader->Finish(), EDbError);
         EXPECT_TRUE(db->Alive());
         EXPECT_EQ(loader->PendingRows(), 3);
         locker->Rollback();
@@ -232,56 +252,178 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
     }
 }
 
-// MariaDB loads a batch while the next ones wait behind it: a batch narrowed for a refused row
-// keeps the loads behind it waiting, so each of its rows still comes before the later rows with
-// its key (here every other batch repeats the key of the batch before, whose other row is refused).
-TEST(DbMariaDbLoader, ARowOfANarrowedBatchComesBeforeTheLaterRowsWithItsKey)
+// MariaDB loads on one connection and on three at once (lanes), batches of few rows into a table
+// keyed by id, loaded through a connection of the loader's own.
+class DbMariaDbLoaderTest : public testing::TestWithParam<int>
 {
-    FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
-    std::unique_ptr<TDbConnection> db = TDbConnection::Open(my.Kind, LogonOf(my.Server));
-    const QString table = TestTable("dba_myorder");
-    try {
-        db->ExecDirect(QStringLiteral("drop table ") + table);
-    } catch (const EDbError &) {
+protected:
+    void SetUp() override
+    {
+        FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
+        Server = my.Server;
+        Db = TDbConnection::Open(my.Kind, LogonOf(Server));
+        Owner = TDbConnection::Open(my.Kind, LogonOf(Server));
+        Db->ExecDirect(QStringLiteral("drop table if exists ") + Table);
+        Db->ExecDirect(
+            QStringLiteral("create table %1 (id int not null primary key, n int not null, v varchar(20))")
+                .arg(Table));
     }
-    db->ExecDirect(
-        QStringLiteral("create table %1 (id int not null primary key, n int not null, v varchar(20))").arg(table));
-    TDbLoaderOptions options;
-    options.BatchRows = 2;
-    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {"id", "n", "v"}, options);
-    std::vector<qint64> failed;
-    loader->OnRowFailed = [&](qint64 Tag, const QString &) { failed.push_back(Tag); };
-    const int batches = 40;
-    qint64 tag = 0;
-    const auto endRow = [&](int Id, const QString &N, const QString &V) {
-        loader->SetText(0, QString::number(Id));
-        loader->SetText(1, N);
-        loader->SetText(2, V);
-        loader->EndRow(++tag);
-    };
+
+    void StartLoad(int BatchRows)
+    {
+        TDbLoaderOptions options;
+        options.BatchRows = BatchRows;
+        options.Lanes = GetParam();
+        Loader = Owner->CreateLoader(Table, {"id", "n", "v"}, options);
+        Loader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
+            EXPECT_FALSE(Message.isEmpty());
+            Failed.push_back(Tag);
+        };
+    }
+    void EndRow(int Id, const QString &N, const QString &V)
+    {
+        Loader->SetText(0, QString::number(Id));
+        Loader->SetText(1, N);
+        Loader->SetText(2, V);
+        Loader->EndRow(++Tag);
+    }
+    // Finishes the load: Refused are the tags of the rows refused, Expected the table's rows (Rows),
+    // and the load ran on the lanes asked for.
+    void ExpectLoaded(const std::vector<qint64> &Refused, const QStringList &Expected)
+    {
+        Loader->Finish();
+        std::sort(Failed.begin(), Failed.end());
+        EXPECT_EQ(Failed, Refused);
+        EXPECT_EQ(Loader->RowsWritten(), Expected.size());
+        EXPECT_EQ(Loader->PendingRows(), 0);
+        EXPECT_EQ(Rows(), Expected);
+        EXPECT_EQ(static_cast<TMariaDbLoader &>(*Loader).Lanes(), GetParam());
+    }
+    // "id v" of every row, by id.
+    QStringList Rows()
+    {
+        QStringList rows;
+        std::unique_ptr<TDbQuery> q =
+            Db->Query(QStringLiteral("select id, v from %1 order by id").arg(Table));
+        while (q->Next())
+            rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
+        return rows;
+    }
+
+    ServerInfo Server;
+    std::unique_ptr<TDbConnection> Db;
+    std::unique_ptr<TDbConnection> Owner;
+    QString Table = TestTable("dba_myload");
+    std::unique_ptr<TDbLoader> Loader;
+    qint64 Tag = 0;
+    std::vector<qint64> Failed;
+};
+
+// A batch narrowed for a refused row keeps the batches after it waiting, so each of its rows still
+// comes before the later rows with its key (here every other batch repeats the key of the batch
+// before, whose other row is refused).
+TEST_P(DbMariaDbLoaderTest, ARowOfANarrowedBatchComesBeforeTheLaterRowsWithItsKey)
+{
+    StartLoad(2);
     std::vector<qint64> refused;
     QStringList expected;
-    for (int b = 0; b < batches; b += 2) {
-        endRow(b * 10, QStringLiteral("1"), QStringLiteral("first"));
+    for (int b = 0; b < 40; b += 2) {
+        EndRow(b * 10, QStringLiteral("1"), QStringLiteral("first"));
         expected << QStringLiteral("%1 first").arg(b * 10);
-        endRow(b * 10 + 1, QStringLiteral("abc"), QStringLiteral("refused"));
-        refused.push_back(tag);
-        endRow(b * 10, QStringLiteral("2"), QStringLiteral("later"));
-        refused.push_back(tag);
-        endRow(b * 10 + 10, QStringLiteral("3"), QStringLiteral("other"));
+        EndRow(b * 10 + 1, QStringLiteral("abc"), QStringLiteral("refused"));
+        refused.push_back(Tag);
+        EndRow(b * 10, QStringLiteral("2"), QStringLiteral("later"));
+        refused.push_back(Tag);
+        EndRow(b * 10 + 10, QStringLiteral("3"), QStringLiteral("other"));
         expected << QStringLiteral("%1 other").arg(b * 10 + 10);
     }
-    loader->Finish();
-    std::sort(failed.begin(), failed.end());
-    EXPECT_EQ(failed, refused);
-    EXPECT_EQ(loader->RowsWritten(), static_cast<qint64>(expected.size()));
-    EXPECT_EQ(loader->PendingRows(), 0);
-    QStringList rows;
-    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select id, v from %1 order by id").arg(table));
-    while (q->Next())
-        rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
-    EXPECT_EQ(rows, expected);
+    ExpectLoaded(refused, expected);
 }
+
+// Each batch repeats the key of the batch before it, which runs at the same time on another lane:
+// the later row is the one refused, whichever of the two reached the server first.
+TEST_P(DbMariaDbLoaderTest, AKeyOfAnEarlierBatchIsRefusedInTheLaterOne)
+{
+    StartLoad(2);
+    std::vector<qint64> refused;
+    QStringList expected;
+    for (int b = 0; b < 30; ++b) {
+        if (b > 0) {
+            EndRow(b - 1, QStringLiteral("2"), QStringLiteral("later %1").arg(b));
+            refused.push_back(Tag);
+        }
+        EndRow(b, QStringLiteral("1"), QStringLiteral("first %1").arg(b));
+        expected << QStringLiteral("%1 first %1").arg(b);
+    }
+    ExpectLoaded(refused, expected);
+}
+
+TEST_P(DbMariaDbLoaderTest, ARefusedRowOfTheMiddleBatchIsTheOnlyOneLeftOut)
+{
+    StartLoad(4);
+    QStringList expected;
+    for (int id = 1; id <= 12; ++id) {
+        EndRow(id, id == 6 ? QStringLiteral("abc") : QStringLiteral("1"), QStringLiteral("v%1").arg(id));
+        if (id != 6)
+            expected << QStringLiteral("%1 v%1").arg(id);
+    }
+    ExpectLoaded({6}, expected);
+}
+
+// A row of another session, its transaction open, holds the key of the sixth batch's first row:
+// that batch waits in the server until its connection is killed. The rows of the batches not
+// committed stay pending, none is counted written or refused.
+TEST_P(DbMariaDbLoaderTest, AConnectionLostMidwayLeavesTheRowsNotCommittedPending)
+{
+    const std::unique_ptr<TDbConnection> holder = TDbConnection::Open(TDbKind::MySql, LogonOf(Server));
+    holder->StartTransaction();
+    holder->ExecDirect(QStringLiteral("insert into %1 (id, n, v) values (11, 0, 'held')").arg(Table));
+    std::atomic<bool> killed = false;
+    std::atomic<bool> loaded = false;
+    std::thread killer([&] {
+        const std::unique_ptr<TDbConnection> admin = TDbConnection::Open(TDbKind::MySql, LogonOf(Server));
+        while (!killed && !loaded) {
+            QString waiting;
+            {
+                std::unique_ptr<TDbQuery> q =
+                    admin->Query(QStringLiteral("select id from information_schema.processlist where info "
+                                                "like ? and time_ms > 300"),
+                                 {QStringLiteral("LOAD DATA % INTO TABLE %1 %").arg(Table)});
+                if (q->Next())
+                    waiting = q->Text(0);
+            }
+            if (waiting.isEmpty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            admin->ExecDirect(QStringLiteral("kill connection ") + waiting);
+            killed = true;
+        }
+    });
+    StartLoad(2);
+    bool raised = false;
+    try {
+        for (int id = 1; id <= 20; ++id)
+            EndRow(id, QStringLiteral("1"), QStringLiteral("v"));
+        Loader->Finish();
+    } catch (const EZelError &) {
+        raised = true;
+    }
+    loaded = true;
+    killer.join();
+    holder->Rollback();
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(Failed.empty());
+    EXPECT_LE(Loader->RowsWritten(), 10);
+    EXPECT_EQ(Loader->RowsWritten() + Loader->PendingRows(), Tag);
+    EXPECT_EQ(Rows().size(), Loader->RowsWritten());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DbMariaDbLoaderTest, testing::Values(1, 3),
+                         [](const testing::TestParamInfo<int> &Info) {
+                             return "Lanes" + std::to_string(Info.param);
+                         });
 
 // Firebird: a commit the server refuses refuses each row of its batch, reported once and without a
 // failure raised on top of it, and the other batches are written. A trigger on the database's

@@ -3,6 +3,7 @@
 #include "support/TestBackends.h"
 
 #include "platform/dbaccess/DbPostgres.h"
+#include "platform/dbaccess/DbPostgresCopy.h"
 #include "support/QStringPrinter.h"
 
 namespace ferrolin::test {
@@ -50,12 +51,13 @@ TEST_F(DbPgLaneTest, ALaneIsAnotherSessionWithTheSettingsThatChangeWhatAValueMea
     Db->ExecDirect(QStringLiteral("set timezone to 'Asia/Tokyo'"));
     Db->ExecDirect(QStringLiteral("set standard_conforming_strings to off"));
     Db->ExecDirect(QStringLiteral("set client_encoding to 'LATIN1'"));
+    Db->ExecDirect(QStringLiteral("set lock_timeout to 1234"));
     const std::unique_ptr<TPgConnection> lane = Pg().OpenLane();
     ASSERT_TRUE(lane);
     EXPECT_NE(One(*lane, QStringLiteral("select pg_backend_pid()")),
               One(*Db, QStringLiteral("select pg_backend_pid()")));
-    for (const char *setting :
-         {"DateStyle", "search_path", "TimeZone", "standard_conforming_strings", "client_encoding"}) {
+    for (const char *setting : {"DateStyle", "search_path", "TimeZone", "standard_conforming_strings",
+                                "client_encoding", "lock_timeout"}) {
         const QString sql = QStringLiteral("select current_setting('%1')").arg(QLatin1String(setting));
         EXPECT_EQ(One(*lane, sql), One(*Db, sql)) << setting;
     }
@@ -89,6 +91,22 @@ TEST_F(DbPgLaneTest, ALaneThatCannotLogOnRaisesWithoutThePassword)
             EXPECT_FALSE(e.message().contains(password)) << e.message().toStdString();
         }
         EXPECT_TRUE(owner->Alive());
+        // A load then runs on the one connection it has, and its log says why.
+        Db->ExecDirect(QStringLiteral("drop table if exists %1_t").arg(role));
+        Db->ExecDirect(QStringLiteral("create table %1_t (id int)").arg(role));
+        Db->ExecDirect(QStringLiteral("grant select, insert on %1_t to %1").arg(role));
+        TDbLoaderOptions options;
+        options.Lanes = 3;
+        std::unique_ptr<TDbLoader> loader = owner->CreateLoader(role + QStringLiteral("_t"), {}, options);
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), 1);
+        EXPECT_TRUE(loader->LanesNote().contains(role)) << loader->LanesNote().toStdString();
+        EXPECT_FALSE(loader->LanesNote().contains(password));
+        loader->SetText(0, QStringLiteral("7"));
+        loader->EndRow(1);
+        loader->Finish();
+        EXPECT_EQ(loader->RowsWritten(), 1);
+        loader.reset();
+        Db->ExecDirect(QStringLiteral("drop table %1_t").arg(role));
     }
     Db->ExecDirect(QStringLiteral("drop role %1").arg(role));
 }
@@ -183,6 +201,12 @@ TEST_F(DbPgLaneTest, BatchesRunOnSeveralConnectionsOnlyWhereNothingDependsOnThei
         const bool safe = static_cast<TPgConnection &>(*db).LaneSafe(t, Named(c.Loaded), reason);
         EXPECT_EQ(safe, !*c.Reason) << reason.toStdString();
         EXPECT_TRUE(reason.contains(QLatin1String(c.Reason))) << reason.toStdString();
+        // The loader asks the same, and its log says why it keeps to one connection.
+        TDbLoaderOptions options;
+        options.Lanes = 3;
+        std::unique_ptr<TDbLoader> loader = db->CreateLoader(t, c.Loaded, options);
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), safe ? 3 : 1);
+        EXPECT_EQ(loader->LanesNote().isEmpty(), safe) << loader->LanesNote().toStdString();
     }
     // The load would run in the connection's transaction, which another connection cannot see.
     std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(Server));
@@ -195,6 +219,133 @@ TEST_F(DbPgLaneTest, BatchesRunOnSeveralConnectionsOnlyWhereNothingDependsOnThei
     db->Rollback();
     db->ExecDirect(QStringLiteral("drop table %1").arg(t));
 }
+
+// The loads of these tests on one connection and on three.
+class DbPgLanesLoadTest : public DbPgLaneTest, public testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        DbPgLaneTest::SetUp();
+        if (IsSkipped())
+            return;
+        TryExec(QStringLiteral("drop table %1").arg(Table));
+        Db->ExecDirect(QStringLiteral("create table %1 (id int primary key, v text)").arg(Table));
+    }
+
+    // A loader of Table on a connection of its own, in batches of BatchRows, on GetParam() lanes.
+    std::unique_ptr<TDbLoader> Loader(int BatchRows)
+    {
+        Owner = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(Server));
+        TDbLoaderOptions options;
+        options.BatchRows = BatchRows;
+        options.Lanes = GetParam();
+        std::unique_ptr<TDbLoader> loader = Owner->CreateLoader(Table, {}, options);
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam());
+        loader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
+            Failed.push_back(Tag);
+            EXPECT_FALSE(Message.isEmpty());
+        };
+        return loader;
+    }
+
+    static void EndRow(TDbLoader &Loader, int Id, qint64 Tag)
+    {
+        Loader.SetText(0, QString::number(Id));
+        Loader.SetText(1, QStringLiteral("r%1").arg(Tag));
+        Loader.EndRow(Tag);
+    }
+
+    qint64 Count() { return One(*Db, QStringLiteral("select count(*) from %1").arg(Table)).toLongLong(); }
+
+    QString Table = TestTable("dba_lanes");
+    std::unique_ptr<TDbConnection> Owner;
+    std::vector<qint64> Failed;
+};
+
+// Each fifth row repeats the key of a row of an earlier batch, which may still be open on another
+// lane: the later row is the one refused, as one batch after the other would have it.
+TEST_P(DbPgLanesLoadTest, ARowRepeatingTheKeyOfAnEarlierBatchIsTheOneRefused)
+{
+    std::unique_ptr<TDbLoader> loader = Loader(2);
+    std::vector<qint64> refused;
+    for (int row = 1; row <= 60; ++row) {
+        EndRow(*loader, row % 5 == 0 ? row - 3 : row, row);
+        if (row % 5 == 0)
+            refused.push_back(row);
+    }
+    loader->Finish();
+    EXPECT_EQ(Failed, refused);
+    EXPECT_EQ(loader->RowsWritten(), 48);
+    EXPECT_EQ(loader->PendingRows(), 0);
+    EXPECT_EQ(Count(), 48);
+    EXPECT_EQ(One(*Db, QStringLiteral("select count(*) from %1 where v = 'r' || id").arg(Table)),
+              QStringLiteral("48"));
+}
+
+// The server ends the load's sessions midway: the rows it did not commit are never counted written
+// nor refused; they stay pending.
+TEST_P(DbPgLanesLoadTest, RowsOfALostConnectionStayPending)
+{
+    std::unique_ptr<TDbLoader> loader = Loader(50);
+    const QString end =
+        QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where pid "
+                       "<> pg_backend_pid() and query like 'COPY %1 %'")
+            .arg(Table);
+    qint64 ended = 0;
+    bool raised = false;
+    try {
+        for (int row = 1; row <= 20000; ++row) {
+            // A row ended is the loader's, also when its batch raises.
+            ++ended;
+            EndRow(*loader, row, row);
+            if (row >= 1000 && row % 100 == 0 && One(*Db, end).toInt() > 0)
+                break;
+        }
+        for (int row = 20001; row <= 40000; ++row) {
+            ++ended;
+            EndRow(*loader, row, row);
+        }
+        loader->Finish();
+    } catch (const EDbError &) {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(Failed.empty());
+    EXPECT_EQ(loader->RowsWritten() + loader->PendingRows(), ended);
+    // A commit the server made just before it ended the session may not have been heard of.
+    EXPECT_LE(loader->RowsWritten(), Count());
+    EXPECT_LE(Count(), ended);
+    EXPECT_LT(loader->RowsWritten(), ended);
+}
+
+// The server refuses the COPY of every batch at its start (the table is gone): the failure
+// reaches the owner from whichever lane met it, and no row is counted.
+TEST_P(DbPgLanesLoadTest, ACopyRefusedAtItsStartRaises)
+{
+    std::unique_ptr<TDbLoader> loader = Loader(3);
+    Db->ExecDirect(QStringLiteral("alter table %1 rename to %1_gone").arg(Table));
+    qint64 ended = 0;
+    try {
+        for (int row = 1; row <= 30; ++row) {
+            ++ended;
+            EndRow(*loader, row, row);
+        }
+        loader->Finish();
+        ADD_FAILURE() << "the load ended without its table";
+    } catch (const EDbError &e) {
+        EXPECT_TRUE(e.message().contains(Table)) << e.message().toStdString();
+    }
+    EXPECT_TRUE(Failed.empty());
+    EXPECT_EQ(loader->RowsWritten(), 0);
+    EXPECT_EQ(loader->PendingRows(), ended);
+    Db->ExecDirect(QStringLiteral("drop table %1_gone").arg(Table));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DbPgLanesLoadTest, testing::Values(1, 3),
+                         [](const testing::TestParamInfo<int> &Info) {
+                             return std::to_string(Info.param) + "Lanes";
+                         });
 
 } // namespace
 } // namespace ferrolin::test
