@@ -771,8 +771,13 @@ void TUnImporterDM::SendPendingRows()
 {
     if (FLoader)
         FLoader->Finish();
-    if (FBatch)
+    if (FBatch) {
         FBatch->Finish();
+        if (const QString note = FBatch->LanesNote(); !note.isEmpty() && !FBatchLanesNoted) {
+            FBatchLanesNoted = true;
+            LogLine(QStringLiteral("Information"), note);
+        }
+    }
     CommitGroup();
 }
 
@@ -801,6 +806,7 @@ void TUnImporterDM::StartBatch(TDbConnection &Db)
     FBatch = Db.PrepareBatch(statements, KeyedBatchRows, keyed);
     if (!FBatch)
         return;
+    FBatchLanesNoted = false;
     // A load that stops at its first error writes nothing after the refused row.
     FBatch->StopAtFailure = FLoad.AbortOnError;
     FBatch->OnRowDone = [this](qint64 Tag, const std::vector<qint64> &Counts) { BatchRowDone(Tag, Counts); };

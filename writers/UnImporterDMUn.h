@@ -194,6 +194,8 @@ private:
     std::unique_ptr<TDbStatement> FCount;
     std::unique_ptr<TDbStatement> FProcedure;
     std::unique_ptr<TDbBatch> FBatch;
+    // Whether the run's log says why the batches ran on fewer connections than they could.
+    bool FBatchLanesNoted = false;
     std::vector<int> FBatchParams;
     // Add or update on SQLite: the update runs first and tells whether the key exists.
     bool FUpdateFirst = false;

@@ -226,11 +226,19 @@ void TDbRowBatch::RunWaiting()
         FLanesChosen = true;
         const int lanes = FLaneCount > 0 ? FLaneCount : TDbOrderedLanes::DefaultLanes();
         // A load that stops at its first refused row has nothing run after that row.
-        if (lanes > 1 && !StopAtFailure) {
-            const int opened = OpenLanes(lanes);
+        QString why;
+        if (lanes > 1 && StopAtFailure)
+            why = QStringLiteral("the load stops at its first refused row");
+        else if (lanes > 1) {
+            const int opened = OpenLanes(lanes, why);
             if (opened > 1)
                 FLanes = std::make_unique<TDbOrderedLanes>(opened);
         }
+        if (!why.isEmpty())
+            FLanesNote = FLanes ? QStringLiteral("The rows are written on %1 connections at once: %2")
+                                      .arg(FLanes->Lanes())
+                                      .arg(why)
+                                : QStringLiteral("The rows are written on one connection: %1").arg(why);
     }
     if (FLanes) {
         HandToLanes(rows);

@@ -71,6 +71,7 @@ public:
 
     void Add(qint64 Tag) override;
     void Finish() override;
+    QString LanesNote() const override { return FLanesNote; }
     qint64 PendingRows() const override
     {
         return qint64(FWaiting.size() + FHeld.size() + FSent.size()) + FRunning + FLaneRows;
@@ -109,9 +110,9 @@ protected:
     void RunOnLanes(int Lanes) { FLaneCount = Lanes; }
     // Opens the connections of lanes 1 to Lanes - 1, when the rows keep their meaning run on
     // several connections at once; how many lanes there are then, lane 0 being the batch's own
-    // connection (1: the batches run one after the other as above). Called before the first batch
-    // runs, only when a refused row does not stop the batch.
-    virtual int OpenLanes(int) { return 1; }
+    // connection (1: the batches run one after the other as above), and Why when fewer than Lanes.
+    // Called before the first batch runs, only when a refused row does not stop the batch.
+    virtual int OpenLanes(int, QString &) { return 1; }
     // On lanes: runs Rows as a whole on Lane's connection in a transaction it leaves open; false
     // when the server refused it (nothing of it stays). Counts: as Whole gives them. On Lane's
     // thread; raises EDbError when the connection cannot go on.
@@ -162,6 +163,7 @@ private:
     // their verdict yet.
     int FLaneCount = 1;
     bool FLanesChosen = false;
+    QString FLanesNote;
     std::unique_ptr<TDbOrderedLanes> FLanes;
     qsizetype FLaneRows = 0;
 };

@@ -982,10 +982,9 @@ protected:
     bool CommitOn(int Lane) override { return Commit(FLanes[size_t(Lane)]).isNull(); }
     void RollbackOn(int Lane) override { Rollback(FLanes[size_t(Lane)]); }
 
-    int OpenLanes(int Lanes) override
+    int OpenLanes(int Lanes, QString &Why) override
     {
-        QString reason;
-        if (!LanesKeepMeaning(reason))
+        if (!LanesKeepMeaning(Why))
             return 1;
         while (int(FLanes.size()) < qMin(Lanes, MaxLanes)) {
             TLane lane;
@@ -993,8 +992,9 @@ protected:
                 lane.Own = FConnection.OpenLane();
                 lane.Connection = lane.Own.get();
                 Block(lane, FBlockRows);
-            } catch (const EDbError &) {
+            } catch (const EDbError &e) {
                 // Fewer lanes: the batches run on those there are.
+                Why = QStringLiteral("another attachment could not be opened (%1)").arg(e.message());
                 break;
             }
             FLanes.push_back(std::move(lane));

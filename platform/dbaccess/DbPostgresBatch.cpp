@@ -191,25 +191,28 @@ protected:
 
     void RollbackOn(int Lane) override { Undo(FLanes[size_t(Lane)]); }
 
-    int OpenLanes(int Lanes) override
+    int OpenLanes(int Lanes, QString &Why) override
     {
         // Without a unique index on the key, a later batch would not see a key an earlier one
         // inserted and not yet committed, and insert it again.
-        if (FDistinctWhole.isEmpty() && FAction == TDbKeyedRows::TAction::AddOrUpdate)
+        if (FDistinctWhole.isEmpty() && FAction == TDbKeyedRows::TAction::AddOrUpdate) {
+            Why = QStringLiteral("no unique index is on the key columns");
             return 1;
-        QString reason;
+        }
         try {
-            if (!FConnection.LaneSafe(FTable, FColumns, reason))
+            if (!FConnection.LaneSafe(FTable, FColumns, Why))
                 return 1;
-        } catch (const EDbError &) {
+        } catch (const EDbError &e) {
+            Why = e.message();
             return 1;
         }
         while (int(FLanes.size()) < Lanes) {
             TLane lane;
             try {
                 lane.Own = FConnection.OpenLane();
-            } catch (const EDbError &) {
+            } catch (const EDbError &e) {
                 // Fewer lanes: the batches run on those there are.
+                Why = QStringLiteral("another connection could not be opened (%1)").arg(e.message());
                 break;
             }
             lane.Connection = lane.Own.get();
