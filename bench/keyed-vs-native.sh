@@ -143,6 +143,9 @@ for run in $(seq 1 "$runs"); do
     timed pg-native "$pg_pid" psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" \
         -d "$pg_database" -f pg-merge.sql
     same_table "add or update PostgreSQL" "$(pg_sum)" "$engine_sum"
+    # Each run starts from a new target, as a run of dbaccess-vs-native.sh does: the record versions
+    # that the refills leave behind would otherwise pile up from run to run.
+    printf '%s\n' "drop table keyed;" "commit;" "$fb_table" "commit;" | fb
     fb_half
     timed fb-engine "$fb_pid" "$runner" fb.qpk
     engine_sum=$(fb_sum)
