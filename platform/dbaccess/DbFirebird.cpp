@@ -895,8 +895,18 @@ public:
         const QString sql = Statements.join(QLatin1Char(';'));
         auto batch = std::unique_ptr<TFbBatch>(new TFbBatch(
             Connection, sql, ParseStatementParameters(sql, TMarkerStyle::Question).Names, BatchRows));
-        if (!batch->PrepareRows(Keyed))
+        // A batch that is not handed over is closed here: nobody else will.
+        bool prepared = false;
+        try {
+            prepared = batch->PrepareRows(Keyed);
+        } catch (...) {
+            batch->Close();
+            throw;
+        }
+        if (!prepared) {
+            batch->Close();
             return nullptr;
+        }
         return batch;
     }
 

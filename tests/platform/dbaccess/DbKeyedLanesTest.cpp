@@ -206,6 +206,22 @@ TEST_P(KeyedLanesTest, ALostConnectionReportsWrittenOnlyWhatTheTableHolds)
     EXPECT_EQ(table, written);
 }
 
+// Keyed rows whose block the server cannot prepare (the table is missing) are a clear error, and
+// rows that cannot run as blocks (no key) no batch at all.
+TEST(FirebirdKeyedBatch, ABatchThatCannotBePreparedIsAnErrorOrNone)
+{
+    FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(fb.Server));
+    TDbKeyedRows keyed;
+    keyed.Table = QStringLiteral("NO_SUCH_TABLE");
+    keyed.Columns = {{QStringLiteral("F1"), QStringLiteral("ID"), true},
+                     {QStringLiteral("F2"), QStringLiteral("NAME"), false}};
+    const QStringList statements{QStringLiteral("update NO_SUCH_TABLE set NAME = :F2 where ID = :F1")};
+    EXPECT_THROW(db->PrepareBatch(statements, BatchRows, keyed), EDbError);
+    keyed.Columns[0].Key = false;
+    EXPECT_EQ(db->PrepareBatch(statements, BatchRows, keyed), nullptr);
+}
+
 std::string LanesParamName(const testing::TestParamInfo<std::tuple<TTestBackend, int>> &Info)
 {
     return std::string(backendName(std::get<0>(Info.param))) + "_" + std::to_string(std::get<1>(Info.param)) +
