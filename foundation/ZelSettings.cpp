@@ -52,6 +52,9 @@ TFormatSettings &currentSettings()
     return settings;
 }
 
+// Constant-initialized, so it may be read before any other initialization.
+std::atomic<int> gSettingsGeneration{0};
+
 const QString kDefaultCodePage = QStringLiteral("Windows-1252");
 
 struct CodePageState
@@ -195,6 +198,7 @@ QString TFormatSettings::shortDayName(int QtDayOfWeek) const
 void InitZelSettings()
 {
     currentSettings() = TFormatSettings::fromLocale(QLocale::system());
+    gSettingsGeneration.fetch_add(1, std::memory_order_release);
     const QString configured = qEnvironmentVariable("FERROLIN_ANSI_CODEPAGE");
     QString error;
     if (configured.isEmpty() || !SetAnsiCodePage(configured, error))
@@ -209,6 +213,12 @@ const TFormatSettings &RegionalSettingsObject()
 void SetRegionalSettings(const TFormatSettings &Settings)
 {
     currentSettings() = Settings;
+    gSettingsGeneration.fetch_add(1, std::memory_order_release);
+}
+
+int RegionalSettingsGeneration()
+{
+    return gSettingsGeneration.load(std::memory_order_acquire);
 }
 
 QString CommonDocumentsDir()

@@ -64,6 +64,9 @@ inline const TFormatSettings &RegionalSettings()
     return settings;
 }
 void SetRegionalSettings(const TFormatSettings &Settings);
+// Counts the replacements of the regional settings (InitZelSettings, SetRegionalSettings), so that
+// what a unit derives from them on every row can be kept until the next one.
+int RegionalSettingsGeneration();
 
 // The all-users documents folder: the environment variable FERROLIN_COMMON_DOCUMENTS when set and
 // not empty, else the user's Documents folder. A full path without a trailing separator; asked anew

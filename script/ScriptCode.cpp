@@ -85,6 +85,23 @@ bool isPlainNumber(TScriptValueKind Kind)
     return Kind == svkInteger || Kind == svkFloat;
 }
 
+// A number or a text operand as a floating-point value: a number text read in place, anything else
+// by the general conversion (which reports what is no number).
+Q_ALWAYS_INLINE double operandFloat(const TScriptValue &Value)
+{
+    double number = 0;
+    if (Value.kind() == svkText && ScriptTextToFloat(Value.text(), number))
+        return number;
+    return Value.toFloat();
+}
+
+// The value of a plain number (isPlainNumber) as a floating-point value, read without the general
+// conversion.
+Q_ALWAYS_INLINE double plainFloat(const TScriptValue &Value)
+{
+    return Value.kind() == svkInteger ? static_cast<double>(Value.toInteger()) : Value.toFloat();
+}
+
 const TScriptStep *callStep(const TScriptStep &Step)
 {
     // A routine that sets no result leaves the empty value, not what the value held before.
@@ -137,8 +154,7 @@ const TScriptStep *copyStep(const TScriptStep &Step)
 const TScriptStep *quotedStep(const TScriptStep &Step)
 {
     const QString &text = Step.A->text();
-    QString &quoted = Step.Out->textToFill();
-    QChar *to = ScriptTextOfLength(quoted, text.size() + 2);
+    QChar *to = Step.Out->charsToFill(text.size() + 2);
     to[0] = to[text.size() + 1] = QLatin1Char('"');
     ScriptCopyChars(text.constData(), text.size(), to + 1);
     return following(Step);
@@ -152,7 +168,7 @@ void joinTexts(TScriptValue &Out, const TScriptValue &Left, const TScriptValue &
         return;
     }
     const QString &a = Left.text(), &b = Right.text();
-    QChar *to = ScriptTextOfLength(Out.textToFill(), a.size() + b.size());
+    QChar *to = Out.charsToFill(a.size() + b.size());
     ScriptCopyChars(a.constData(), a.size(), to);
     ScriptCopyChars(b.constData(), b.size(), to + a.size());
 }
@@ -183,9 +199,31 @@ bool floatResult(TScriptValue &Out, double X, double Y)
     return true;
 }
 
-// Integers, floating-point values and a number meeting a text (read as a number) computed in
-// place, two texts joined by "+"; every other pair, an integer overflow and a division by zero go
-// by the general rules.
+// Two texts joined by "+" and a number meeting a text (read as a number) computed in place; every
+// other pair, an integer overflow and a division by zero go by the general rules. Apart from the
+// two plain numbers of arithmeticStep, so that its call saves no registers.
+template<TArithmetic Op>
+Q_NEVER_INLINE const TScriptStep *mixedArithmeticStep(const TScriptStep &Step)
+{
+    TScriptValue &out = *Step.Out;
+    const TScriptValue &a = *Step.A, &b = *Step.B;
+    const TScriptValueKind ka = a.kind(), kb = b.kind();
+    if (ka == svkText && kb == svkText) {
+        if constexpr (Op == taAdd) {
+            joinTexts(out, a, b);
+            return following(Step);
+        }
+    } else if ((isPlainNumber(ka) && kb == svkText) || (ka == svkText && isPlainNumber(kb))) {
+        const double x = operandFloat(a);
+        const double y = operandFloat(b);
+        if (floatResult<Op>(out, x, y))
+            return following(Step);
+    }
+    return generalStep(Step);
+}
+
+// Integers and floating-point values computed in place; any other pair goes on to
+// mixedArithmeticStep.
 template<TArithmetic Op>
 const TScriptStep *arithmeticStep(const TScriptStep &Step)
 {
@@ -212,20 +250,23 @@ const TScriptStep *arithmeticStep(const TScriptStep &Step)
             return following(Step);
         }
     } else if (isPlainNumber(ka) && isPlainNumber(kb)) {
-        if (floatResult<Op>(out, a.toFloat(), b.toFloat()))
-            return following(Step);
-    } else if (ka == svkText && kb == svkText) {
-        if constexpr (Op == taAdd) {
-            joinTexts(out, a, b);
-            return following(Step);
-        }
-    } else if ((isPlainNumber(ka) && kb == svkText) || (ka == svkText && isPlainNumber(kb))) {
-        const double x = a.toFloat();
-        const double y = b.toFloat();
-        if (floatResult<Op>(out, x, y))
+        if (floatResult<Op>(out, plainFloat(a), plainFloat(b)))
             return following(Step);
     }
-    return generalStep(Step);
+    return mixedArithmeticStep<Op>(Step);
+}
+
+// "+" that works in the value of its left operand (Out is A, as TBinaryExpr::Lower chose this step
+// for): two texts, the joins of a chain, grow that text in place; any other pair goes by
+// arithmeticStep.
+const TScriptStep *appendingAddStep(const TScriptStep &Step)
+{
+    const TScriptValue &b = *Step.B;
+    if (Step.A->kind() == svkText && b.kind() == svkText) {
+        Step.Out->appendText(b.text());
+        return following(Step);
+    }
+    return arithmeticStep<taAdd>(Step);
 }
 
 // "and" / "or" after the left operand did not decide: two Booleans give the right one.
@@ -253,24 +294,35 @@ const TScriptStep *decideStep(const TScriptStep &Step)
     return following(Step);
 }
 
+// Texts compared directly and any other pair by the general rules, apart from the numbers of
+// compareStep, so that its call saves no registers.
+template<TScriptComparison Op>
+Q_NEVER_INLINE const TScriptStep *compareOthersStep(const TScriptStep &Step)
+{
+    const TScriptValue &a = *Step.A, &b = *Step.B;
+    const bool holds = a.kind() == svkText && b.kind() == svkText
+                           ? ScriptOrderHolds(a.text().compare(b.text()), Op)
+                           : ScriptCompare(a, b, Op);
+    Step.Out->setBoolean(holds);
+    return following(Step);
+}
+
 template<TScriptComparison Op>
 const TScriptStep *compareStep(const TScriptStep &Step)
 {
     const TScriptValue &a = *Step.A, &b = *Step.B;
-    // Integers, floating-point values and texts of the same kind are ordered directly; any other
-    // pair follows the general rules.
+    // Integers and floating-point values are ordered directly; texts and any other pair go on to
+    // compareOthersStep.
     const TScriptValueKind ka = a.kind(), kb = b.kind();
     bool holds = false;
     if (ka == svkInteger && kb == svkInteger) {
         const qint64 x = a.toInteger(), y = b.toInteger();
         holds = ScriptOrderHolds(x < y ? -1 : (x > y ? 1 : 0), Op);
     } else if (isPlainNumber(ka) && isPlainNumber(kb)) {
-        const double x = a.toFloat(), y = b.toFloat();
+        const double x = plainFloat(a), y = plainFloat(b);
         holds = ScriptOrderHolds(x < y ? -1 : (x > y ? 1 : 0), Op);
-    } else if (ka == svkText && kb == svkText) {
-        holds = ScriptOrderHolds(a.text().compare(b.text()), Op);
     } else {
-        holds = ScriptCompare(a, b, Op);
+        return compareOthersStep<Op>(Step);
     }
     Step.Out->setBoolean(holds);
     return following(Step);
@@ -295,10 +347,10 @@ TScriptStepHandler Unary()
     return unaryStep;
 }
 
-TScriptStepHandler Binary(TBinaryOp Op)
+TScriptStepHandler Binary(TBinaryOp Op, bool InLeft)
 {
     if (Op == ScriptAdd)
-        return arithmeticStep<taAdd>;
+        return InLeft ? appendingAddStep : arithmeticStep<taAdd>;
     if (Op == ScriptSubtract)
         return arithmeticStep<taSubtract>;
     if (Op == ScriptMultiply)

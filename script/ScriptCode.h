@@ -166,8 +166,9 @@ TScriptStepHandler Call(bool WritesBack);
 // A call of a plain routine, which names errors with ErrorName when Names is set.
 TScriptStepHandler Routine(bool Names);
 TScriptStepHandler Unary();
-// The step of a binary operator, with the quick paths that operator has.
-TScriptStepHandler Binary(TBinaryOp Op);
+// The step of a binary operator, with the quick paths that operator has; InLeft when it works in
+// the working value of its left operand.
+TScriptStepHandler Binary(TBinaryOp Op, bool InLeft);
 TScriptStepHandler Compare(TScriptComparison Op);
 // Before the right operand of "and" / "or": the left one decides when it is a Boolean that does.
 TScriptStepHandler Decide(TBinaryOp Op);

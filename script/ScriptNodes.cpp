@@ -92,7 +92,9 @@ TScriptPlace TBinaryExpr::Lower(TScriptCodeBuilder &Builder) const
         step.Out = out;
     }
     const TScriptPlace right = FRight->Lower(Builder);
-    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp), *this);
+    const bool inLeft = out == left.Working;
+    FERROLIN_ASSERT(!inLeft || out == left.Value, "a working value is where its expression's value is");
+    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp, inLeft), *this);
     step.Binary = FOp;
     step.A = left.Value;
     step.B = right.Value;

@@ -5,19 +5,25 @@ namespace ferrolin {
 
 namespace {
 
-qint64 integerText(const QString &S)
+// The errors of the readers below, apart from them so that a call on every row sets up no text.
+[[noreturn]] Q_NEVER_INLINE void notANumber(const char *Message, const QString &S)
+{
+    ScriptArgumentError(QString::fromLatin1(Message).arg(S));
+}
+
+Q_ALWAYS_INLINE qint64 integerText(const QString &S)
 {
     qint64 v = 0;
     if (!ScriptTextToInteger(S, v))
-        ScriptArgumentError(QStringLiteral("'%1' is not a valid integer value").arg(S));
+        notANumber("'%1' is not a valid integer value", S);
     return v;
 }
 
-double floatText(const QString &S)
+Q_ALWAYS_INLINE double floatText(const QString &S)
 {
     double v = 0;
     if (!ScriptTextToFloat(S, v))
-        ScriptArgumentError(QStringLiteral("'%1' is not a valid floating point value").arg(S));
+        notANumber("'%1' is not a valid floating point value", S);
     return v;
 }
 

@@ -13,12 +13,16 @@ constexpr double Pi = std::numbers::pi;
 
 // A result that is not a number, or infinite from finite arguments, is an error of the call, as
 // the platform's floating-point checks make it.
-double checked(double Value)
+[[noreturn]] Q_NEVER_INLINE void notFinite(double Value)
 {
-    if (std::isnan(Value))
-        ScriptArgumentError(QStringLiteral("Invalid floating point operation"));
-    if (std::isinf(Value))
-        ScriptArgumentError(QStringLiteral("Floating point overflow"));
+    ScriptArgumentError(std::isnan(Value) ? QStringLiteral("Invalid floating point operation")
+                                          : QStringLiteral("Floating point overflow"));
+}
+
+Q_ALWAYS_INLINE double checked(double Value)
+{
+    if (!std::isfinite(Value))
+        notFinite(Value);
     return Value;
 }
 

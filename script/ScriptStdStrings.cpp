@@ -30,7 +30,8 @@ void setText(TScriptValue &Result, const TScriptArgs &Args, int Index)
 // The part of S from From to To into Result; S itself when that is all of it. A part of a text that
 // stays as it is for the run (a constant, the row) is borrowed; any other is written into Result's
 // own buffer, which a call site reuses from row to row.
-void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qsizetype From, qsizetype To)
+Q_ALWAYS_INLINE void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qsizetype From,
+                             qsizetype To)
 {
     if (From == 0 && To == S.size()) {
         setText(Result, Args, 0);
@@ -43,7 +44,8 @@ void setPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qs
 }
 
 // The part of S from the 1-based Index, Count characters long, clipped to the text.
-void setCopy(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qint64 Index, qint64 Count)
+Q_ALWAYS_INLINE void setCopy(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qint64 Index,
+                             qint64 Count)
 {
     if (Index < 1)
         Index = 1;
@@ -55,7 +57,7 @@ void setCopy(TScriptValue &Result, const TScriptArgs &Args, const QString &S, qi
     setPart(Result, Args, S, from, from + static_cast<qsizetype>(std::min<qint64>(Count, S.size() - from)));
 }
 
-qint64 positionOf(const QString &Sub, const QString &S)
+Q_ALWAYS_INLINE qint64 positionOf(const QString &Sub, const QString &S)
 {
     if (Sub.isEmpty())
         return 0;
@@ -80,16 +82,50 @@ bool isTrimmed(QChar C)
     return C.unicode() <= 32;
 }
 
-void setTrimmed(TScriptValue &Result, const TScriptArgs &Args, bool Left, bool Right)
+// S without the blanks at its left and at its right end, as asked.
+Q_ALWAYS_INLINE void setTrimmedPart(TScriptValue &Result, const TScriptArgs &Args, const QString &S,
+                                    bool Left, bool Right)
 {
-    ScriptWithText(Args[0], [&](const QString &S) {
-        qsizetype n = S.size();
-        while (Right && n > 0 && isTrimmed(S.at(n - 1)))
-            --n;
-        qsizetype i = 0;
-        while (Left && i < n && isTrimmed(S.at(i)))
-            ++i;
-        setPart(Result, Args, S, i, n);
+    const QChar *const s = S.constData();
+    qsizetype n = S.size();
+    while (Right && n > 0 && isTrimmed(s[n - 1]))
+        --n;
+    qsizetype i = 0;
+    while (Left && i < n && isTrimmed(s[i]))
+        ++i;
+    setPart(Result, Args, S, i, n);
+}
+
+// A value of another kind, by its text, apart from the common case so that its call stays short.
+Q_NEVER_INLINE void setTrimmedOfConverted(TScriptValue &Result, const TScriptArgs &Args, bool Left,
+                                          bool Right)
+{
+    const QString text = Args[0].toText();
+    setTrimmedPart(Result, Args, text, Left, Right);
+}
+
+Q_ALWAYS_INLINE void setTrimmed(TScriptValue &Result, const TScriptArgs &Args, bool Left, bool Right)
+{
+    if (Args[0].isText())
+        setTrimmedPart(Result, Args, Args[0].text(), Left, Right);
+    else
+        setTrimmedOfConverted(Result, Args, Left, Right);
+}
+
+// Copy and Pos of values of other kinds, by their texts, apart from the common case so that its call
+// stays short.
+Q_NEVER_INLINE void setCopyOfConverted(TScriptValue &Result, const TScriptArgs &Args, qint64 Index,
+                                       qint64 Count)
+{
+    const QString text = Args[0].toText();
+    setCopy(Result, Args, text, Index, Count);
+}
+Q_NEVER_INLINE qint64 positionOfConverted(const TScriptArgs &Args)
+{
+    // The text is read before the part looked for, so a call with both faulty names the same one
+    // as ever.
+    return ScriptWithText(Args[1], [&](const QString &S) {
+        return ScriptWithText(Args[0], [&](const QString &Sub) { return positionOf(Sub, S); });
     });
 }
 
@@ -156,7 +192,7 @@ bool setAsciiCase(TScriptValue &Result, const TScriptValue &Text, bool AsciiOnly
     const qsizetype n = s.size();
     // Most texts have a letter to change, so every text is written in one pass, and one without
     // such a letter is the argument's own text after all.
-    char16_t *to = reinterpret_cast<char16_t *>(ScriptTextOfLength(Result.textToFill(), n));
+    char16_t *to = reinterpret_cast<char16_t *>(Result.charsToFill(n));
     // The bits of all characters together show whether one is beyond ASCII.
     char16_t bits = 0;
     bool changed = false;
@@ -229,17 +265,18 @@ void RegisterStandardStringRoutines(TScriptAdapter &Adapter)
             // names the same one as ever.
             const qint64 count = Args[2].toInteger();
             const qint64 index = Args[1].toInteger();
-            ScriptWithText(Args[0], [&](const QString &S) { setCopy(Result, Args, S, index, count); });
+            if (Args[0].isText())
+                setCopy(Result, Args, Args[0].text(), index, count);
+            else
+                setCopyOfConverted(Result, Args, index, count);
         },
         3);
     Adapter.AddFunction(
         system, QStringLiteral("Pos"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            // The text is read before the part looked for, so a call with both faulty names the
-            // same one as ever.
-            Result.setInteger(ScriptWithText(Args[1], [&](const QString &S) {
-                return ScriptWithText(Args[0], [&](const QString &Sub) { return positionOf(Sub, S); });
-            }));
+            const TScriptValue &sub = Args[0], &s = Args[1];
+            Result.setInteger(sub.isText() && s.isText() ? positionOf(sub.text(), s.text())
+                                                         : positionOfConverted(Args));
         },
         2);
     // Delete and Insert change the variable passed to them and also return the new text.

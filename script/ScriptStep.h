@@ -23,13 +23,12 @@ namespace ferrolin {
 class TScriptArgs
 {
 public:
-    // The arguments are read where they are (constants, variables, the row, working values).
-    TScriptArgs(const TScriptValue *const *Values, int Count)
+    // The arguments are read where they are (constants, variables, the row, working values); their
+    // count is the one the function declared, which the compiler checked.
+    explicit TScriptArgs(const TScriptValue *const *Values)
         : FValues(Values)
-        , FCount(Count)
     {}
 
-    int Count() const { return FCount; }
     const TScriptValue &operator[](int Index) const { return *FValues[Index]; }
     // A variable parameter, to be changed in place: the interpreter passes a working value of its
     // own for each one, and writes it back into the variable after the call.
@@ -37,7 +36,6 @@ public:
 
 private:
     const TScriptValue *const *FValues;
-    int FCount;
 };
 
 using TScriptCallback = std::function<void(TScriptValue &Result, const TScriptArgs &Args)>;
@@ -76,7 +74,7 @@ struct TScriptStep
     int Line = 0;
     int Column = 0;
 
-    TScriptArgs CallArgs() const { return TScriptArgs(Args.data(), int(Args.size())); }
+    TScriptArgs CallArgs() const { return TScriptArgs(Args.data()); }
 };
 // A run walks its steps one after the other: a larger step spreads a code over more cache lines.
 static_assert(sizeof(TScriptStep) <= 136, "a script step grew");

@@ -6,6 +6,7 @@
 #include "script/ScriptDateFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <iterator>
@@ -193,8 +194,7 @@ void TScriptValue::dropSpare()
 
 void TScriptValue::setText(const QChar *Data, qsizetype Length)
 {
-    QString &text = textToFill();
-    ScriptCopyChars(Data, Length, ScriptTextOfLength(text, Length));
+    ScriptCopyChars(Data, Length, charsToFill(Length));
 }
 
 QChar *ScriptResizedText(QString &Text, qsizetype Length)
@@ -206,30 +206,17 @@ QChar *ScriptResizedText(QString &Text, qsizetype Length)
 void TScriptValue::giveBuffer(QString &&Buffer)
 {
     FKind = svkEmpty;
-    FBorrowed = false;
     FText = std::move(Buffer);
 }
 
-void TScriptValue::appendText(const QString &Text)
+void TScriptValue::appendTextOther(const QString &Text)
 {
     if (!FBorrowed) {
-        // Grown in place while the buffer has room, as a chain of joins on every row does: the
-        // characters and the terminating null written, the length set.
-        QStringPrivate &d = FText.data_ptr();
-        const qsizetype size = d.size, length = size + Text.size();
-        if (!d.needsDetach() && length <= d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
-            char16_t *const to = d.data();
-            ScriptCopyChars(Text.constData(), Text.size(), reinterpret_cast<QChar *>(to + size));
-            to[length] = u'\0';
-            d.size = length;
-        } else {
-            FText += Text;
-        }
+        FText += Text;
         return;
     }
     const QString &borrowed = *FData.AsText;
-    QString &joined = textToFill();
-    QChar *to = ScriptTextOfLength(joined, borrowed.size() + Text.size());
+    QChar *to = charsToFill(borrowed.size() + Text.size());
     ScriptCopyChars(borrowed.constData(), borrowed.size(), to);
     ScriptCopyChars(Text.constData(), Text.size(), to + borrowed.size());
 }
@@ -388,6 +375,22 @@ TDateTime TScriptValue::toDateTime() const
 
 namespace {
 
+// Where the regional settings are, once a number routine has asked: the object stays in place for
+// the life of the process (SetRegionalSettings assigns to it). The routines that read its decimal
+// separator on every row then check no local static, whose first call would make them save
+// registers on every call; before the first, they learn it apart and start again.
+std::atomic<const TFormatSettings *> gKnownSettings{nullptr};
+
+Q_ALWAYS_INLINE const TFormatSettings *knownSettings()
+{
+    return gKnownSettings.load(std::memory_order_relaxed);
+}
+
+Q_NEVER_INLINE void learnSettings()
+{
+    gKnownSettings.store(&RegionalSettings(), std::memory_order_relaxed);
+}
+
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // A plain decimal text: blanks, a sign, digits with at most one decimal separator, blanks.
@@ -501,7 +504,7 @@ int decimalDigits(quint64 Value)
 // Writes a decimal number into Text: the digits of Mantissa with a separator Scale digits from the
 // right, and a zero before a separator that would lead ("0.05"). The length is known first, so the
 // digits go straight into Text's buffer.
-void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
+Q_ALWAYS_INLINE void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QString &Text)
 {
     // Written from the right end: the fraction digit by digit, the whole part two digits at a time,
     // which halves its divisions.
@@ -538,7 +541,7 @@ void decimalText(bool Negative, quint64 Mantissa, int Scale, QChar Separator, QS
 
 // Values with at most four decimals (amounts, quantities) written without the general formatter:
 // when Mantissa / 10^Scale is exactly the double, its digits are those "%.15g" writes.
-bool fixedDecimalText(double Value, QString &Text)
+bool fixedDecimalText(double Value, QChar Separator, QString &Text)
 {
     const double magnitude = std::fabs(Value);
     if (!(magnitude < 1e15))
@@ -549,18 +552,18 @@ bool fixedDecimalText(double Value, QString &Text)
         if (scaled >= 1e15)
             return false;
         // Below 10^15 the truncated value is exact, and cheaper to find than the floor.
-        if (scaled != static_cast<double>(static_cast<qint64>(scaled)))
+        const qint64 whole = static_cast<qint64>(scaled);
+        if (scaled != static_cast<double>(whole))
             continue;
-        quint64 mantissa = quint64(scaled);
-        if (double(mantissa) / kPowersOfTen[scale] != magnitude)
+        if (static_cast<double>(whole) / kPowersOfTen[scale] != magnitude)
             return false;
+        quint64 mantissa = quint64(whole);
         // A rounded product can land on a whole number one scale late ("4418.150").
         while (scale > 0 && mantissa % 10 == 0) {
             mantissa /= 10;
             --scale;
         }
-        const QChar separator = RegionalSettings().DecimalSeparator;
-        decimalText(std::signbit(Value), mantissa, scale, separator.isNull() ? QLatin1Char('.') : separator,
+        decimalText(std::signbit(Value), mantissa, scale, Separator.isNull() ? QLatin1Char('.') : Separator,
                     Text);
         return true;
     }
@@ -571,6 +574,17 @@ bool fixedDecimalText(double Value, QString &Text)
 
 void ScriptIntegerToText(qint64 Value, QString &Text)
 {
+    // Counts and quantities below 100, most of those written, without counting their digits.
+    if (quint64(Value) < 100) {
+        QChar *const to = ScriptTextOfLength(Text, Value < 10 ? 1 : 2);
+        if (Value < 10) {
+            to[0] = QLatin1Char(char('0' + Value));
+        } else {
+            to[0] = QLatin1Char(char('0' + Value / 10));
+            to[1] = QLatin1Char(char('0' + Value % 10));
+        }
+        return;
+    }
     const bool negative = Value < 0;
     decimalText(negative, negative ? 0 - quint64(Value) : quint64(Value), 0, QLatin1Char('.'), Text);
 }
@@ -683,10 +697,25 @@ Q_NEVER_INLINE void generalFloatToText(double Value, QString &Text)
 
 } // namespace
 
+namespace {
+
+Q_NEVER_INLINE void floatToTextFirst(double Value, QString &Text)
+{
+    learnSettings();
+    ScriptFloatToText(Value, Text);
+}
+
+} // namespace
+
 void ScriptFloatToText(double Value, QString &Text)
 {
+    const TFormatSettings *settings = knownSettings();
+    if (Q_UNLIKELY(!settings)) {
+        floatToTextFirst(Value, Text);
+        return;
+    }
     // Amounts first: not a number and the infinities are no fixed decimals.
-    if (!fixedDecimalText(Value, Text))
+    if (!fixedDecimalText(Value, settings->DecimalSeparator, Text))
         generalFloatToText(Value, Text);
 }
 
@@ -799,9 +828,22 @@ Q_NEVER_INLINE bool otherTextToInteger(const QString &Text, qint64 &Value)
 
 } // namespace
 
+namespace {
+
+Q_NEVER_INLINE bool textToFloatFirst(const QString &Text, double &Value)
+{
+    learnSettings();
+    return ScriptTextToFloat(Text, Value);
+}
+
+} // namespace
+
 bool ScriptTextToFloat(const QString &Text, double &Value)
 {
-    const QChar separator = RegionalSettings().DecimalSeparator;
+    const TFormatSettings *settings = knownSettings();
+    if (Q_UNLIKELY(!settings))
+        return textToFloatFirst(Text, Value);
+    const QChar separator = settings->DecimalSeparator;
     TPlainDecimal plain;
     if (readDigits(Text, separator.unicode(), plain)) {
         // At most 15 digits: Mantissa / 10^Scale of two exact doubles, one correctly rounded

@@ -164,21 +164,22 @@ public:
         return FBorrowed ? *FData.AsText : FText;
     }
     // Adds Text to the end of a text value (a borrowed text is copied first).
-    void appendText(const QString &Text);
+    Q_ALWAYS_INLINE void appendText(const QString &Text);
 
     // Makes the value a text of its own and returns that text for a routine to write its result
     // into; its content is unspecified, so the routine sets it whole (assigns, or resizes and
     // writes). A buffer the value holds alone is reused.
     QString &textToFill()
     {
-        // A buffer grown by one huge value is not kept for the rows after it.
-        constexpr qsizetype largestSpare = 1 << 16;
-        if (!FText.isDetached() || FText.capacity() > largestSpare)
+        if (!FText.isDetached() || FText.capacity() > LargestSpare)
             dropSpare();
         FKind = svkText;
         FBorrowed = false;
         return FText;
     }
+    // textToFill() of Length characters (ScriptTextOfLength), for a routine to overwrite: the
+    // buffer a value holds alone, with room and no larger than a spare may be, is checked once.
+    Q_ALWAYS_INLINE QChar *charsToFill(qsizetype Length);
     // Makes the value a text of its own holding the Length characters at Data.
     void setText(const QChar *Data, qsizetype Length);
     // Hands Buffer to the value as its spare, for the next text result to reuse.
@@ -188,7 +189,6 @@ public:
     void exchangeBuffer(QString &Buffer)
     {
         FKind = svkEmpty;
-        FBorrowed = false;
         FText.swap(Buffer);
     }
     // A text value that holds its text itself, not borrowed.
@@ -198,19 +198,16 @@ public:
     void setInteger(qint64 Value)
     {
         FKind = svkInteger;
-        FBorrowed = false;
         FData.AsInteger = Value;
     }
     void setFloat(double Value)
     {
         FKind = svkFloat;
-        FBorrowed = false;
         FData.AsFloat = Value;
     }
     void setBoolean(bool Value)
     {
         FKind = svkBoolean;
-        FBorrowed = false;
         FData.AsBoolean = Value;
     }
     void borrowText(const QString &Text)
@@ -234,11 +231,7 @@ public:
     // The same value holding its own text, so it no longer depends on what it borrowed from.
     TScriptValue owned() &&;
     // Back to the empty value; a text buffer of its own stays as the spare.
-    void clear()
-    {
-        FKind = svkEmpty;
-        FBorrowed = false;
-    }
+    void clear() { FKind = svkEmpty; }
 
     // The name of a kind as error messages show it.
     static QString kindName(TScriptValueKind Kind);
@@ -250,7 +243,11 @@ private:
     const QString &otherTextOf(QString &Buffer) const;
     bool otherToBoolean() const;
     void dropSpare();
+    // appendText apart from a text of the value's own with room for Text.
+    void appendTextOther(const QString &Text);
     static const QString &emptyText();
+    // A buffer grown by one huge value is not kept for the rows after it.
+    static constexpr qsizetype LargestSpare = 1 << 16;
     // A text borrowed as a view of characters, which the value holds itself (so a copy holds its own).
     bool isView() const { return FKind == svkText && FBorrowed && FData.AsText == &FView; }
     void takeView(const TScriptValue &Other) { setView(Other.FView.constData(), Other.FView.size()); }
@@ -265,7 +262,8 @@ private:
     }
 
     TScriptValueKind FKind = svkEmpty;
-    // The text is *FData.AsText; FText, if anything, is the spare.
+    // For a text value: the text is *FData.AsText; FText, if anything, is the spare. Read only for
+    // a text value, so the values of other kinds leave it as it was (one store less on every step).
     bool FBorrowed = false;
     union
     {
@@ -325,6 +323,22 @@ Q_ALWAYS_INLINE void ScriptCopyChars(const QChar *From, qsizetype Count, QChar *
         std::memcpy(to, from, 2);
 }
 
+// Grown in place while the buffer has room, as a chain of joins on every row does: the characters
+// and the terminating null written, the length set.
+void TScriptValue::appendText(const QString &Text)
+{
+    QStringPrivate &d = FText.data_ptr();
+    const qsizetype size = d.size, length = size + Text.size();
+    if (FBorrowed || d.needsDetach() || length > d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
+        appendTextOther(Text);
+        return;
+    }
+    char16_t *const to = d.data();
+    ScriptCopyChars(Text.constData(), Text.size(), reinterpret_cast<QChar *>(to + size));
+    to[length] = u'\0';
+    d.size = length;
+}
+
 // The characters of Text resized to Length, apart from the common case so that its call stays
 // short.
 QChar *ScriptResizedText(QString &Text, qsizetype Length);
@@ -338,6 +352,21 @@ Q_ALWAYS_INLINE QChar *ScriptTextOfLength(QString &Text, qsizetype Length)
     QStringPrivate &d = Text.data_ptr();
     if (d.needsDetach() || Length > d.constAllocatedCapacity() - d.freeSpaceAtBegin())
         return ScriptResizedText(Text, Length);
+    if (d.size != Length) {
+        d.size = Length;
+        d.data()[Length] = u'\0';
+    }
+    return reinterpret_cast<QChar *>(d.data());
+}
+
+QChar *TScriptValue::charsToFill(qsizetype Length)
+{
+    QStringPrivate &d = FText.data_ptr();
+    if (d.needsDetach() || d.constAllocatedCapacity() > LargestSpare ||
+        Length > d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+        return ScriptResizedText(textToFill(), Length);
+    FKind = svkText;
+    FBorrowed = false;
     if (d.size != Length) {
         d.size = Length;
         d.data()[Length] = u'\0';

@@ -4,6 +4,7 @@
 #include "script/ScriptStandardUnits.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ferrolin {
 
@@ -34,10 +35,20 @@ bool plainAsciiLocale()
 
 } // namespace
 
+std::atomic<int> gZelAsciiLocale{-1};
+
+bool ZelLearnAsciiLocale()
+{
+    const int generation = RegionalSettingsGeneration();
+    const bool plain = plainAsciiLocale();
+    gZelAsciiLocale.store(generation << 1 | (plain ? 1 : 0), std::memory_order_relaxed);
+    return plain;
+}
+
 QString ZelUpperCase(const QString &S)
 {
     TScriptValue upper;
-    if (plainAsciiLocale() && SetAsciiCase(upper, TScriptValue::borrowedText(S), true, true))
+    if (ZelAsciiLocale() && SetAsciiCase(upper, TScriptValue::borrowedText(S), true, true))
         return std::move(upper).toText();
     return RegionalSettings().Locale.toUpper(S);
 }
@@ -45,26 +56,15 @@ QString ZelUpperCase(const QString &S)
 QString ZelLowerCase(const QString &S)
 {
     TScriptValue lower;
-    if (plainAsciiLocale() && SetAsciiCase(lower, TScriptValue::borrowedText(S), false, true))
+    if (ZelAsciiLocale() && SetAsciiCase(lower, TScriptValue::borrowedText(S), false, true))
         return std::move(lower).toText();
     return RegionalSettings().Locale.toLower(S);
 }
 
-namespace {
-
-// The locale's mapping, apart from the common ASCII case so that its call stays short.
-Q_NEVER_INLINE void setLocaleCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
+void ZelSetLocaleCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
 {
     const QString s = Text.toText();
     Result = Upper ? RegionalSettings().Locale.toUpper(s) : RegionalSettings().Locale.toLower(s);
-}
-
-} // namespace
-
-void ZelSetCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
-{
-    if (!plainAsciiLocale() || !SetAsciiCase(Result, Text, Upper, true))
-        setLocaleCase(Result, Text, Upper);
 }
 
 QString ZelPadText(const QString &S, qint64 Length, const QString &Char, bool Left)

@@ -5,9 +5,13 @@
 // padding several of them use; and the largest text a function builds.
 
 #include "foundation/ZelException.h"
+#include "foundation/ZelSettings.h"
 #include "script/ScriptAdapter.h"
+#include "script/ScriptStandardUnits.h"
 
 #include <QString>
+
+#include <atomic>
 
 namespace ferrolin {
 
@@ -45,8 +49,28 @@ qint64 ZelIntegerText(const TScriptValue &Value);
 // The text in upper or lower case by the regional settings' locale (all letters, not only A to Z).
 QString ZelUpperCase(const QString &S);
 QString ZelLowerCase(const QString &S);
+// Whether the regional settings' locale maps ASCII letters as plain ASCII (all but Turkish and
+// Azeri), which case changes on every row ask: the answer is kept, with the generation of the
+// settings it is for (RegionalSettingsGeneration() << 1 | answer), until they change.
+extern std::atomic<int> gZelAsciiLocale;
+bool ZelLearnAsciiLocale();
+inline bool ZelAsciiLocale()
+{
+    const int known = gZelAsciiLocale.load(std::memory_order_relaxed);
+    if (Q_LIKELY(known >= 0 && known >> 1 == RegionalSettingsGeneration()))
+        return known & 1;
+    return ZelLearnAsciiLocale();
+}
+// The locale's case mapping of ZelSetCase, for a text beyond ASCII or a locale that maps ASCII
+// letters apart; out of line, so that the common call stays short.
+void ZelSetLocaleCase(TScriptValue &Result, const TScriptValue &Text, bool Upper);
+
 // The same for the value Text, into Result, reusing its buffer where it can.
-void ZelSetCase(TScriptValue &Result, const TScriptValue &Text, bool Upper);
+inline void ZelSetCase(TScriptValue &Result, const TScriptValue &Text, bool Upper)
+{
+    if (!ZelAsciiLocale() || !SetAsciiCase(Result, Text, Upper, true))
+        ZelSetLocaleCase(Result, Text, Upper);
+}
 
 // S padded on the left (or right) with the first character of Char until it is Length units long;
 // a longer S comes back unchanged. A Length above ZelMaxTextLength, or padding needed with an

@@ -771,12 +771,13 @@ void TUnImporterDM::SendPendingRows()
 {
     if (FLoader)
         FLoader->Finish();
-    if (FBatch) {
+    if (FBatch)
         FBatch->Finish();
-        if (const QString note = FBatch->LanesNote(); !note.isEmpty() && !FBatchLanesNoted) {
-            FBatchLanesNoted = true;
-            LogLine(QStringLiteral("Information"), note);
-        }
+    // Said once, when the load has chosen its connections.
+    const QString note = FLoader ? FLoader->LanesNote() : FBatch ? FBatch->LanesNote() : QString();
+    if (!note.isEmpty() && !FLanesNoted) {
+        LogLine(QStringLiteral("Information"), note);
+        FLanesNoted = true;
     }
     CommitGroup();
 }
@@ -806,7 +807,6 @@ void TUnImporterDM::StartBatch(TDbConnection &Db)
     FBatch = Db.PrepareBatch(statements, KeyedBatchRows, keyed);
     if (!FBatch)
         return;
-    FBatchLanesNoted = false;
     // A load that stops at its first error writes nothing after the refused row.
     FBatch->StopAtFailure = FLoad.AbortOnError;
     FBatch->OnRowDone = [this](qint64 Tag, const std::vector<qint64> &Counts) { BatchRowDone(Tag, Counts); };
@@ -910,8 +910,6 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
             FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
                 LoaderRowFailed(Tag, Message);
             };
-            if (const QString note = FLoader->LanesNote(); !note.isEmpty())
-                LogLine(QStringLiteral("Information"), note);
         } else if (FConnection.TableType == ttStoredProcedure) {
             FProcedure = d.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
         } else {

@@ -188,14 +188,14 @@ private:
     bool FUseL = false;
     std::vector<TDbColumn> FLoaderColumns;
     std::unique_ptr<TDbLoader> FLoader;
+    // The load's note on the connections it runs on (its loader's or its batch's) is in the log.
+    bool FLanesNoted = false;
     std::unique_ptr<TDbStatement> FInsert;
     std::unique_ptr<TDbStatement> FUpdate;
     std::unique_ptr<TDbStatement> FDelete;
     std::unique_ptr<TDbStatement> FCount;
     std::unique_ptr<TDbStatement> FProcedure;
     std::unique_ptr<TDbBatch> FBatch;
-    // Whether the run's log says why the batches ran on fewer connections than they could.
-    bool FBatchLanesNoted = false;
     std::vector<int> FBatchParams;
     // Add or update on SQLite: the update runs first and tells whether the key exists.
     bool FUpdateFirst = false;
