@@ -769,16 +769,16 @@ void TUnImporterDM::NoteConnectionState()
 
 void TUnImporterDM::SendPendingRows()
 {
-    if (FLoader) {
+    if (FLoader)
         FLoader->Finish();
-        // Said once, when the load has chosen its connections.
-        if (const QString note = FLoader->LanesNote(); !note.isEmpty() && !FLanesNoted) {
-            LogLine(QStringLiteral("Information"), note);
-            FLanesNoted = true;
-        }
-    }
     if (FBatch)
         FBatch->Finish();
+    // Said once, when the load has chosen its connections.
+    const QString note = FLoader ? FLoader->LanesNote() : FBatch ? FBatch->LanesNote() : QString();
+    if (!note.isEmpty() && !FLanesNoted) {
+        LogLine(QStringLiteral("Information"), note);
+        FLanesNoted = true;
+    }
     CommitGroup();
 }
 

@@ -225,6 +225,9 @@ public:
     // and what the batch keeps on the server is freed. Its owner calls it once, before destroying
     // it, so that no destructor waits on the network.
     virtual void Close() {}
+    // Why the batches run on one connection where several were asked for (TDbKeyedRows::Lanes),
+    // for the run's log, once the first batch ran; empty when nothing kept them from it.
+    virtual QString LanesNote() const { return QString(); }
 
     // A batch only takes rows.
     qint64 Execute() override;
@@ -318,6 +321,9 @@ struct TDbKeyedRows
     std::vector<TColumn> Columns;
     // Rows run as a whole at once.
     int BatchRows = 5000;
+    // Connections whose whole batches run at once, committed in their order (TDbOrderedLanes),
+    // where the rows keep their meaning so; 0: TDbOrderedLanes::DefaultLanes().
+    int Lanes = 0;
 };
 
 class TDbConnection

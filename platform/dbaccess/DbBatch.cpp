@@ -17,6 +17,44 @@ constexpr qsizetype MaxWholeBytes = 8 * 1024 * 1024;
 
 } // namespace
 
+// A batch of rows as the lanes run it: its verdicts are given on the owner's thread, in the
+// batches' order.
+class TDbRowBatch::TLaneBatch : public TDbLaneWork
+{
+public:
+    TLaneBatch(TDbRowBatch &Owner, std::deque<TRow> &Rows)
+        : FOwner(Owner)
+    {
+        FRows.swap(Rows);
+    }
+
+    bool Run(int Lane) override { return FOwner.WholeOn(Lane, FRows, FCounts); }
+    bool Commit(int Lane) override { return FOwner.CommitOn(Lane); }
+    void Rollback(int Lane) override { FOwner.RollbackOn(Lane); }
+    void Settled() override
+    {
+        FERROLIN_ASSERT(FCounts.size() == FRows.size(), "a batch written whole has each row's counts");
+        FOwner.FLaneRows -= qsizetype(FRows.size());
+        for (size_t i = 0; i < FRows.size(); ++i)
+            if (FOwner.OnRowDone)
+                FOwner.OnRowDone(FRows[i].Tag, FCounts[i]);
+        for (TRow &row : FRows)
+            FOwner.Recycle(row);
+    }
+    // Row by row on the batch's own connection: no lane runs while a batch is narrowed, so that
+    // connection sees what the lanes committed and holds nothing of theirs.
+    void Narrow(int) override
+    {
+        FOwner.FLaneRows -= qsizetype(FRows.size());
+        FOwner.RunRows(FRows);
+    }
+
+private:
+    TDbRowBatch &FOwner;
+    std::deque<TRow> FRows;
+    std::vector<std::vector<qint64>> FCounts;
+};
+
 TDbRowBatch::TDbRowBatch(const QString &Sql, QStringList Names, int BatchRows)
     : FBatchRows(qMax(1, BatchRows))
     , FLimit(FBatchRows)
@@ -152,6 +190,8 @@ void TDbRowBatch::Finish()
 {
     if (!FWaiting.empty())
         RunWaiting();
+    if (FLanes)
+        FLanes->Finish();
     SettleSent();
     CheckQueues();
 }
@@ -161,6 +201,7 @@ void TDbRowBatch::CheckQueues() const
     FERROLIN_ASSERT(FHeld.empty() || (FStopped && FWaiting.empty() && FSent.empty()),
                     "a row is waiting, in flight or held after the stop: never two of these at once");
     FERROLIN_ASSERT(FSent.empty() || AsWhole(), "only a batch run as a whole is in flight");
+    FERROLIN_ASSERT(FSent.empty() || !FLanes, "batches on lanes are in flight on the lanes alone");
 }
 
 void TDbRowBatch::RunWaiting()
@@ -181,8 +222,36 @@ void TDbRowBatch::RunWaiting()
             FHeld.push_back(std::move(row));
         return;
     }
+    if (!FLanesChosen) {
+        FLanesChosen = true;
+        const int lanes = FLaneCount > 0 ? FLaneCount : TDbOrderedLanes::DefaultLanes();
+        // A load that stops at its first refused row has nothing run after that row.
+        QString why;
+        if (lanes > 1 && StopAtFailure)
+            why = QStringLiteral("the load stops at its first refused row");
+        else if (lanes > 1) {
+            const int opened = OpenLanes(lanes, why);
+            if (opened > 1)
+                FLanes = std::make_unique<TDbOrderedLanes>(opened);
+        }
+        if (!why.isEmpty())
+            FLanesNote = FLanes ? QStringLiteral("The rows are written on %1 connections at once: %2")
+                                      .arg(FLanes->Lanes())
+                                      .arg(why)
+                                : QStringLiteral("The rows are written on one connection: %1").arg(why);
+    }
+    if (FLanes) {
+        HandToLanes(rows);
+        return;
+    }
     FSent.swap(rows);
     SendWhole(FSent);
+}
+
+void TDbRowBatch::HandToLanes(std::deque<TRow> &Rows)
+{
+    FLaneRows += qsizetype(Rows.size());
+    FLanes->Hand(std::make_unique<TLaneBatch>(*this, Rows));
 }
 
 void TDbRowBatch::SettleSent()

@@ -5,10 +5,13 @@
 // that the server has undone run again as a batch of their own, the refused row is reported, and
 // the rows after it follow in smaller batches, which grow back once batches pass. A backend that
 // can run a batch as a whole (RunWhole) gets each batch that way first, one batch on its way while
-// the next is built; a batch it cannot run so runs row by row as above.
+// the next is built; a batch it cannot run so runs row by row as above. Where the backend can open
+// more connections to the same target and the rows keep their meaning so (OpenLanes), the batches
+// run as a whole on several connections at once, committed in their order (TDbOrderedLanes).
 
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
+#include "platform/dbaccess/DbOrderedLanes.h"
 
 #include <deque>
 
@@ -68,9 +71,10 @@ public:
 
     void Add(qint64 Tag) override;
     void Finish() override;
+    QString LanesNote() const override { return FLanesNote; }
     qint64 PendingRows() const override
     {
-        return qint64(FWaiting.size() + FHeld.size() + FSent.size()) + FRunning;
+        return qint64(FWaiting.size() + FHeld.size() + FSent.size()) + FRunning + FLaneRows;
     }
 
 protected:
@@ -95,8 +99,27 @@ protected:
     // Runs Rows as a whole, as RunWhole does, on whichever thread calls it.
     virtual bool Whole(const std::deque<TRow> &, std::vector<std::vector<qint64>> &) { return false; }
     void WholeInBackground() { FInBackground = true; }
-    // Waits for a Whole on its way and forgets its failure (the load broke off): for Close.
-    void DropWhole() { FBackground.Drop(); }
+    // Waits for a Whole on its way and forgets its failure (the load broke off), and ends the lanes
+    // (what they have not committed is rolled back): for Close, before the lanes' connections go.
+    void DropWhole()
+    {
+        FBackground.Drop();
+        FLanes.reset();
+    }
+    // Batches run as a whole on this many connections at most (0: TDbOrderedLanes::DefaultLanes()).
+    void RunOnLanes(int Lanes) { FLaneCount = Lanes; }
+    // Opens the connections of lanes 1 to Lanes - 1, when the rows keep their meaning run on
+    // several connections at once; how many lanes there are then, lane 0 being the batch's own
+    // connection (1: the batches run one after the other as above), and Why when fewer than Lanes.
+    // Called before the first batch runs, only when a refused row does not stop the batch.
+    virtual int OpenLanes(int, QString &) { return 1; }
+    // On lanes: runs Rows as a whole on Lane's connection in a transaction it leaves open; false
+    // when the server refused it (nothing of it stays). Counts: as Whole gives them. On Lane's
+    // thread; raises EDbError when the connection cannot go on.
+    virtual bool WholeOn(int, const std::deque<TRow> &, std::vector<std::vector<qint64>> &) { return false; }
+    // Commits what WholeOn left open on Lane; false when the server refused the commit (nothing stays).
+    virtual bool CommitOn(int) { return false; }
+    virtual void RollbackOn(int) {}
     // Batches run as a whole first (RunWhole), of this many rows.
     void RunAsWhole(int Rows) { FWholeRows = Rows; }
     bool AsWhole() const { return FWholeRows > 0; }
@@ -114,6 +137,9 @@ private:
     // The verdicts of the batch sent as a whole.
     void SettleSent();
     void Report(const TRow &Row, const QString &Message);
+    class TLaneBatch;
+    // Hands the rows to the lanes as one batch.
+    void HandToLanes(std::deque<TRow> &Rows);
     // Between two calls each row is in one of the queues, and held rows only once the batch stopped.
     void CheckQueues() const;
 
@@ -133,6 +159,13 @@ private:
     // Rows taken out of the queues above to run, without their verdict yet: a run that raises
     // (the connection is gone) leaves them pending, never written nor refused.
     qsizetype FRunning = 0;
+    // Lanes asked for (RunOnLanes), whether they were opened, and the rows handed to them without
+    // their verdict yet.
+    int FLaneCount = 1;
+    bool FLanesChosen = false;
+    QString FLanesNote;
+    std::unique_ptr<TDbOrderedLanes> FLanes;
+    qsizetype FLaneRows = 0;
 };
 
 } // namespace ferrolin

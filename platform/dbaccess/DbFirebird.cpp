@@ -5,6 +5,8 @@
 
 #include "foundation/ZelAssert.h"
 
+#include <QHash>
+
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -875,22 +877,36 @@ private:
 // that a row sees the rows before it and decides by its key as a row of statements does. The
 // block gives back each row's count. A block the server refuses undoes itself; the batch is then
 // rolled back and runs row by row, through the block of one row, where a refused row is undone
-// alone and the rows before it are committed (TDbRowBatch).
+// alone and the rows before it are committed (TDbRowBatch). Batches may run on attachments of their
+// own at once (lanes) where the target allows it; each attachment has its own blocks.
 class TFbBatch : public TDbRowBatch
 {
 public:
     // Rows of one block at most; fewer where its text would pass the length a prepare takes.
     static constexpr int MaxBlockRows = 128;
+    // Attachments at most that write one table at once: a third made the server's threads wait on
+    // each other more than it gained (measured on the add or update of 200,000 rows).
+    static constexpr int MaxLanes = 2;
 
     // Null when the rows cannot run so (no key, or nothing to set).
     static std::unique_ptr<TDbBatch> Create(TFbConnection &Connection, const QStringList &Statements,
                                             int BatchRows, const TDbKeyedRows &Keyed)
     {
         const QString sql = Statements.join(QLatin1Char(';'));
-        auto batch = std::unique_ptr<TFbBatch>(
-            new TFbBatch(Connection, sql, ParseStatementParameters(sql, TMarkerStyle::Question).Names, BatchRows));
-        if (!batch->PrepareRows(Keyed))
+        auto batch = std::unique_ptr<TFbBatch>(new TFbBatch(
+            Connection, sql, ParseStatementParameters(sql, TMarkerStyle::Question).Names, BatchRows));
+        // A batch that is not handed over is closed here: nobody else will.
+        bool prepared = false;
+        try {
+            prepared = batch->PrepareRows(Keyed);
+        } catch (...) {
+            batch->Close();
+            throw;
+        }
+        if (!prepared) {
+            batch->Close();
             return nullptr;
+        }
         return batch;
     }
 
@@ -901,23 +917,25 @@ public:
         FERROLIN_ASSERT(!FClosed, "a batch is closed once");
         FClosed = true;
         DropWhole();
-        Rollback();
-        FBlocks.clear();
+        for (TLane &lane : FLanes)
+            Rollback(lane);
+        FLanes.clear();
     }
 
 protected:
     TRun Run(const std::deque<TRow> &Rows) override
     {
         TRun run;
-        FConnection.Begin(FTr, false);
-        TFbStmt &block = Block(1);
+        TLane &lane = FLanes.front();
+        FConnection.Begin(lane.Tr, false);
+        TFbStmt &block = Block(lane, 1);
         for (const TRow &row : Rows) {
             try {
                 Bind(block, 0, row);
-                Execute(block);
+                Execute(lane, block);
             } catch (const EDbError &e) {
                 if (!FConnection.Alive()) {
-                    Rollback();
+                    Rollback(lane);
                     throw;
                 }
                 run.FailedAt = qsizetype(run.Counts.size());
@@ -926,7 +944,7 @@ protected:
             }
             run.Counts.push_back(RowCounts(block, 0));
         }
-        const QString refusal = Commit();
+        const QString refusal = Commit(lane);
         if (!refusal.isNull()) {
             run.Counts.clear();
             run.FailedAt = -1;
@@ -939,30 +957,59 @@ protected:
 
     bool Whole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
     {
+        return WholeOn(0, Rows, Counts) && CommitOn(0);
+    }
+
+    bool WholeOn(int Lane, const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
+    {
+        TLane &lane = FLanes[size_t(Lane)];
         Counts.clear();
         Counts.reserve(Rows.size());
-        FConnection.Begin(FTr, false);
+        lane.Connection->Begin(lane.Tr, false);
         try {
             for (size_t first = 0; first < Rows.size();) {
                 // The largest block that the rows left fill.
                 int size = FBlockRows;
                 while (size_t(size) > Rows.size() - first)
                     size /= 2;
-                TFbStmt &block = Block(size);
+                TFbStmt &block = Block(lane, size);
                 for (int r = 0; r < size; ++r)
                     Bind(block, r, Rows[first + size_t(r)]);
-                Execute(block);
+                Execute(lane, block);
                 for (int r = 0; r < size; ++r)
                     Counts.push_back(RowCounts(block, r));
                 first += size_t(size);
             }
         } catch (const EDbError &) {
-            Rollback();
-            if (!FConnection.Alive())
+            Rollback(lane);
+            if (!lane.Connection->Alive())
                 throw;
             return false;
         }
-        return Commit().isNull();
+        return true;
+    }
+
+    bool CommitOn(int Lane) override { return Commit(FLanes[size_t(Lane)]).isNull(); }
+    void RollbackOn(int Lane) override { Rollback(FLanes[size_t(Lane)]); }
+
+    int OpenLanes(int Lanes, QString &Why) override
+    {
+        if (!LanesKeepMeaning(Why))
+            return 1;
+        while (int(FLanes.size()) < qMin(Lanes, MaxLanes)) {
+            TLane lane;
+            try {
+                lane.Own = FConnection.OpenLane();
+                lane.Connection = lane.Own.get();
+                Block(lane, FBlockRows);
+            } catch (const EDbError &e) {
+                // Fewer lanes: the batches run on those there are.
+                Why = QStringLiteral("another attachment could not be opened (%1)").arg(e.message());
+                break;
+            }
+            FLanes.push_back(std::move(lane));
+        }
+        return int(FLanes.size());
     }
 
 private:
@@ -970,6 +1017,61 @@ private:
         : TDbRowBatch(Sql, std::move(Names), BatchRows)
         , FConnection(Connection)
     {
+        FLanes.emplace_back();
+        FLanes.front().Connection = &Connection;
+    }
+
+    // An attachment the batches run on, with the blocks prepared there and its open transaction.
+    struct TLane
+    {
+        TFbConnection *Connection = nullptr;
+        // The lane's own attachment; null on the batch's own connection.
+        std::unique_ptr<TFbConnection> Own;
+        // Before the attachment they were prepared on goes.
+        std::map<int, std::unique_ptr<TFbStmt>> Blocks;
+        isc_tr_handle Tr = 0;
+    };
+
+    // Whether the rows keep their meaning run on several attachments at once: where the table
+    // allows it, and, for add or update, when a unique index is on exactly the key columns, so
+    // that a row inserted by a batch not yet committed makes a later batch that inserts its key
+    // wait for it and fail, to run again after it, rather than insert the key a second time.
+    bool LanesKeepMeaning(QString &Reason)
+    {
+        QStringList columns;
+        QStringList keys;
+        for (const TDbKeyedRows::TColumn &column : FKeyed.Columns) {
+            columns << column.Name;
+            if (column.Key)
+                keys << column.Name;
+        }
+        try {
+            if (!FConnection.LaneSafe(FTable, columns, Reason))
+                return false;
+            if (FAction != TDbKeyedRows::TAction::AddOrUpdate)
+                return true;
+            std::unique_ptr<TDbQuery> q = FConnection.Query(
+                QStringLiteral(
+                    "select trim(i.rdb$index_name), trim(s.rdb$field_name) from rdb$indices i join "
+                    "rdb$index_segments s on s.rdb$index_name = i.rdb$index_name where "
+                    "i.rdb$relation_name = ? and i.rdb$unique_flag = 1 and "
+                    "coalesce(i.rdb$index_inactive, 0) = 0"),
+                {TFbConnection::StoredName(FTable)});
+            QHash<QString, QStringList> indexes;
+            while (q->Next())
+                indexes[q->Text(0)] << q->Text(1);
+            keys.sort();
+            for (QStringList index : std::as_const(indexes)) {
+                index.sort();
+                if (index == keys)
+                    return true;
+            }
+        } catch (const EDbError &e) {
+            Reason = e.message();
+            return false;
+        }
+        Reason = QStringLiteral("no unique index is on the key columns");
+        return false;
     }
 
     // The columns of the blocks' rows, when the rows can run as blocks.
@@ -980,6 +1082,7 @@ private:
             return false;
         FAction = Keyed.Action;
         FTable = Keyed.Table;
+        FKeyed = Keyed;
         bool keyed = false;
         bool set = false;
         for (const TDbKeyedRows::TColumn *column : columns) {
@@ -993,8 +1096,9 @@ private:
         while (FBlockRows > 1 && BlockSql(FBlockRows).toUtf8().size() > MaxPrepareBytes)
             FBlockRows /= 2;
         // The block of one row is the rows' own way: it must be taken.
-        Block(1);
+        Block(FLanes.front(), 1);
         RunAsWhole(Keyed.BatchRows);
+        RunOnLanes(Keyed.Lanes);
         WholeInBackground();
         return true;
     }
@@ -1024,14 +1128,15 @@ private:
             counts << n + QStringLiteral(" INTEGER");
             const QString where = QStringLiteral(" WHERE ") + keys.join(QStringLiteral(" AND ")) +
                                   QStringLiteral("; ") + n + QStringLiteral(" = ROW_COUNT;");
-            const QString update =
-                QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where;
+            const QString update = QStringLiteral("UPDATE ") + FTable + QStringLiteral(" SET ") +
+                                   sets.join(QStringLiteral(", ")) + where;
             switch (FAction) {
             case TDbKeyedRows::TAction::AddOrUpdate:
-                body += update + QStringLiteral(" IF (") + n + QStringLiteral(" = 0) THEN BEGIN INSERT INTO ") +
-                        FTable + QStringLiteral(" (") + FColumnNames.join(QStringLiteral(", ")) +
-                        QStringLiteral(") VALUES (") + values.join(QStringLiteral(", ")) + QStringLiteral("); ") +
-                        n + QStringLiteral(" = -1; END\n");
+                body += update + QStringLiteral(" IF (") + n +
+                        QStringLiteral(" = 0) THEN BEGIN INSERT INTO ") + FTable + QStringLiteral(" (") +
+                        FColumnNames.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                        values.join(QStringLiteral(", ")) + QStringLiteral("); ") + n +
+                        QStringLiteral(" = -1; END\n");
                 break;
             case TDbKeyedRows::TAction::Update:
                 body += update + QLatin1Char('\n');
@@ -1041,16 +1146,17 @@ private:
                 break;
             }
         }
-        return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) + QStringLiteral(") RETURNS (") +
-               counts.join(QStringLiteral(", ")) + QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("SUSPEND;\nEND");
+        return QStringLiteral("EXECUTE BLOCK (") + params.join(QStringLiteral(", ")) +
+               QStringLiteral(") RETURNS (") + counts.join(QStringLiteral(", ")) +
+               QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("SUSPEND;\nEND");
     }
 
-    // The block of Rows rows (a power of two), prepared once.
-    TFbStmt &Block(int Rows)
+    // The block of Rows rows (a power of two), prepared once on each lane.
+    TFbStmt &Block(TLane &Lane, int Rows)
     {
-        std::unique_ptr<TFbStmt> &block = FBlocks[Rows];
+        std::unique_ptr<TFbStmt> &block = Lane.Blocks[Rows];
         if (!block)
-            block = std::make_unique<TFbStmt>(FConnection, BlockSql(Rows));
+            block = std::make_unique<TFbStmt>(*Lane.Connection, BlockSql(Rows));
         return *block;
     }
 
@@ -1084,9 +1190,9 @@ private:
     }
 
     // Runs a block: its one row of counts is read to the end of its cursor, which ends the block.
-    void Execute(TFbStmt &Block)
+    static void Execute(TLane &Lane, TFbStmt &Block)
     {
-        Block.Execute(FTr);
+        Block.Execute(Lane.Tr);
         const bool counted = Block.Fetch();
         while (Block.Fetch()) {
         }
@@ -1106,29 +1212,29 @@ private:
 
     // Commits the batch's transaction; the server's message when it refused (the transaction is
     // rolled back), a null text otherwise. Raises EDbError when the attachment is gone.
-    QString Commit()
+    static QString Commit(TLane &Lane)
     {
         ISC_STATUS_ARRAY status;
-        isc_commit_transaction(status, &FTr);
+        isc_commit_transaction(status, &Lane.Tr);
         if (status[0] != 1 || status[1] == 0) {
-            FTr = 0;
+            Lane.Tr = 0;
             return QString();
         }
         const QString message = TFbConnection::StatusText(status);
-        FConnection.NoteFailure(status);
-        Rollback();
-        if (!FConnection.Alive())
+        Lane.Connection->NoteFailure(status);
+        Rollback(Lane);
+        if (!Lane.Connection->Alive())
             throw EDbError(message);
         return message;
     }
 
-    void Rollback()
+    static void Rollback(TLane &Lane)
     {
-        if (!FTr)
+        if (!Lane.Tr)
             return;
         ISC_STATUS_ARRAY ignored;
-        isc_rollback_transaction(ignored, &FTr);
-        FTr = 0;
+        isc_rollback_transaction(ignored, &Lane.Tr);
+        Lane.Tr = 0;
     }
 
     TFbConnection &FConnection;
@@ -1137,9 +1243,10 @@ private:
     // The rows' columns as the statements name them, and which of them are the key.
     QStringList FColumnNames;
     std::vector<bool> FKeys;
+    TDbKeyedRows FKeyed;
     int FBlockRows = 1;
-    std::map<int, std::unique_ptr<TFbStmt>> FBlocks;
-    isc_tr_handle FTr = 0;
+    // Lane 0 is the batch's own connection.
+    std::vector<TLane> FLanes;
     bool FClosed = false;
 };
 
@@ -1175,17 +1282,73 @@ TFbConnection::TFbConnection(const TDbLogon &Logon)
     }
     if (Logon.Database.trimmed().isEmpty())
         throw EDbError(QStringLiteral("No Firebird database is given"));
-    const QByteArray path = name.toUtf8();
+    FPath = name.toUtf8();
+    FDpb = dpb;
+    Attach();
+}
+
+TFbConnection::TFbConnection(const QByteArray &Path, const QByteArray &Dpb)
+    : FPath(Path)
+    , FDpb(Dpb)
+{
+    Attach();
+}
+
+void TFbConnection::Attach()
+{
     ISC_STATUS_ARRAY status;
     {
         const TKeepSignalHandlers keep;
-        isc_attach_database(status, static_cast<short>(path.size()), path.constData(), &FDb,
-                            static_cast<short>(dpb.size()), dpb.constData());
+        isc_attach_database(status, static_cast<short>(FPath.size()), FPath.constData(), &FDb,
+                            static_cast<short>(FDpb.size()), FDpb.constData());
     }
     if (status[0] == 1 && status[1] != 0) {
         FDb = 0;
         throw EDbError(StatusText(status));
     }
+}
+
+std::unique_ptr<TFbConnection> TFbConnection::OpenLane()
+{
+    return std::unique_ptr<TFbConnection>(new TFbConnection(FPath, FDpb));
+}
+
+bool TFbConnection::LaneSafe(const QString &Table, const QStringList &Columns, QString &Reason)
+{
+    if (InTransaction()) {
+        Reason = QStringLiteral("a transaction is open on the connection");
+        return false;
+    }
+    const QString name = StoredName(Table);
+    const auto first = [this, &name](const QString &Sql) {
+        std::unique_ptr<TDbQuery> q = Query(Sql, {name});
+        return q->Next() ? q->Text(0) : QString();
+    };
+    const QString type = first(QStringLiteral(
+        "select coalesce(rdb$relation_type, 0) from rdb$relations where rdb$relation_name = ?"));
+    if (type != QLatin1String("0")) {
+        Reason = QStringLiteral("%1 is not a table of the database").arg(Table);
+        return false;
+    }
+    const QString trigger = first(QStringLiteral(
+        "select first 1 trim(rdb$trigger_name) from rdb$triggers where (rdb$relation_name = ? or "
+        "rdb$relation_name is null) and coalesce(rdb$system_flag, 0) = 0 and coalesce(rdb$trigger_inactive, "
+        "0) = 0"));
+    if (!trigger.isEmpty()) {
+        Reason = QStringLiteral("the trigger %1 acts on the rows").arg(trigger);
+        return false;
+    }
+    std::unique_ptr<TDbQuery> q =
+        Query(QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                             "where rdb$relation_name = ? and rdb$identity_type is not null"),
+              {name});
+    while (q->Next()) {
+        if (!Columns.contains(q->Text(0))) {
+            Reason = QStringLiteral("the identity column %1 is left to the server").arg(q->Text(0));
+            return false;
+        }
+    }
+    return true;
 }
 
 TFbConnection::~TFbConnection()

@@ -46,6 +46,15 @@ public:
     void Cancel() override;
     bool Alive() override;
     QString Refusal() const override { return FRefusal; }
+    // Another attachment to the same database with the same logon and character set; raises
+    // EDbError when the server refuses it.
+    std::unique_ptr<TFbConnection> OpenLane();
+    // Whether rows written into Table (its name as a statement writes it) by several attachments
+    // at once leave it as they would written one attachment after the other: the table is a table
+    // of the database (no view, no temporary table), no trigger of it or of the database acts on
+    // them, no identity column is left out of Columns (named as the catalogue stores them), and no
+    // transaction is open here. When not, Reason says why.
+    bool LaneSafe(const QString &Table, const QStringList &Columns, QString &Reason);
 
     isc_db_handle *Database() { return &FDb; }
     // The caller's transaction, or 0.
@@ -70,6 +79,13 @@ public:
     void EndStatementCall();
 
 private:
+    // Attaches to the database Path with the parameter block Dpb.
+    TFbConnection(const QByteArray &Path, const QByteArray &Dpb);
+    void Attach();
+
+    // What the attachment was made with, for the lanes' attachments.
+    QByteArray FPath;
+    QByteArray FDpb;
     std::mutex FCallGate;
     std::condition_variable FCallEnded;
     quint64 FCallNumber = 0;

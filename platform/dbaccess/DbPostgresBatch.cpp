@@ -7,7 +7,9 @@
 //
 // Keyed rows (TDbKeyedRows) run first as a whole: the batch's values go as one array per column
 // (DbPostgresArray) and one statement per round does what the rows do (DbPostgresKeyedSql).
-// Whatever the server refuses of it, the batch is rolled back and runs row by row.
+// Whatever the server refuses of it, the batch is rolled back and runs row by row. Over a unique
+// index on the key, whole batches may run on connections of their own at once (lanes): a row of a
+// later batch that meets a row an earlier one has not committed waits for it and then sees it.
 
 #include "platform/dbaccess/DbPostgresBatch.h"
 
@@ -46,6 +48,8 @@ public:
         , FConnection(Connection)
         , FName(Connection.NextStatementName())
     {
+        FLanes.emplace_back();
+        FLanes.front().Connection = &Connection;
         PGresult *r = PQprepare(Connection.Handle(), FName.constData(), Parsed.Text.toUtf8().constData(),
                                 ParamCount(), nullptr);
         const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
@@ -65,15 +69,17 @@ public:
     {
         FERROLIN_ASSERT(!FClosed, "a batch is closed once");
         FClosed = true;
+        DropWhole();
+        FLanes.resize(1);
         PGconn *c = FConnection.Handle();
         // A batch sent and never settled (a load that broke off) is dropped.
-        while (FInFlight && PQstatus(c) == CONNECTION_OK) {
+        while (FLanes.front().InFlight && PQstatus(c) == CONNECTION_OK) {
             PGresult *r = PQgetResult(c);
             if (!r)
                 break;
             PQclear(r);
         }
-        FInFlight = false;
+        FLanes.front().InFlight = false;
         if (PQpipelineStatus(c) != PQ_PIPELINE_OFF) {
             // Left in the middle of a batch (after a failure): its work is dropped.
             PQpipelineSync(c);
@@ -153,38 +159,118 @@ protected:
 
     void SendWhole(const std::deque<TRow> &Rows) override
     {
-        // One array per parameter, then the round.
-        const int n = ParamCount();
-        FArrays.resize(size_t(n) + 1);
-        FArrayFormats.assign(size_t(n) + 1, 0);
-        FArrayTypes.assign(size_t(n) + 1, 0);
-        for (int p = 0; p < n; ++p) {
-            QByteArray &a = FArrays[size_t(p)];
-            a.clear();
-            if (AppendPgBinaryArray(a, Rows, p, FElements[size_t(p)], FElementOids[size_t(p)])) {
-                FArrayFormats[size_t(p)] = 1;
-                FArrayTypes[size_t(p)] = FArrayOids[size_t(p)];
-            } else {
-                AppendPgTextArray(a, Rows, p);
-            }
-        }
-        FOneRound = !FDistinctWhole.isEmpty() && KeysDistinct(Rows);
+        TLane &lane = FLanes.front();
+        Encode(lane, Rows);
         // The first round runs while the next batch is built.
-        FInFlight = Exec("BEGIN") && SendRound(1);
+        lane.InFlight = Exec(lane, "BEGIN") && SendRound(lane, 1);
     }
 
     bool RunWhole(const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
     {
-        PGconn *c = FConnection.Handle();
+        TLane &lane = FLanes.front();
+        if (!lane.InFlight)
+            return Undo(lane);
+        lane.InFlight = false;
+        return Rounds(lane, Rows, Counts) && CommitOn(0);
+    }
+
+    bool WholeOn(int Lane, const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts) override
+    {
+        TLane &lane = FLanes[size_t(Lane)];
+        Encode(lane, Rows);
+        if (!Exec(lane, "BEGIN") || !SendRound(lane, 1))
+            return Undo(lane);
+        return Rounds(lane, Rows, Counts);
+    }
+
+    bool CommitOn(int Lane) override
+    {
+        TLane &lane = FLanes[size_t(Lane)];
+        return Exec(lane, "COMMIT") && PQtransactionStatus(lane.Connection->Handle()) == PQTRANS_IDLE;
+    }
+
+    void RollbackOn(int Lane) override { Undo(FLanes[size_t(Lane)]); }
+
+    int OpenLanes(int Lanes, QString &Why) override
+    {
+        // Without a unique index on the key, a later batch would not see a key an earlier one
+        // inserted and not yet committed, and insert it again.
+        if (FDistinctWhole.isEmpty() && FAction == TDbKeyedRows::TAction::AddOrUpdate) {
+            Why = QStringLiteral("no unique index is on the key columns");
+            return 1;
+        }
+        try {
+            if (!FConnection.LaneSafe(FTable, FColumns, Why))
+                return 1;
+        } catch (const EDbError &e) {
+            Why = e.message();
+            return 1;
+        }
+        while (int(FLanes.size()) < Lanes) {
+            TLane lane;
+            try {
+                lane.Own = FConnection.OpenLane();
+            } catch (const EDbError &e) {
+                // Fewer lanes: the batches run on those there are.
+                Why = QStringLiteral("another connection could not be opened (%1)").arg(e.message());
+                break;
+            }
+            lane.Connection = lane.Own.get();
+            FLanes.push_back(std::move(lane));
+        }
+        return int(FLanes.size());
+    }
+
+private:
+    // A connection the batches run on as a whole, with the arrays of the batch it runs.
+    struct TLane
+    {
+        TPgConnection *Connection = nullptr;
+        // The lane's own connection; null on the batch's own.
+        std::unique_ptr<TPgConnection> Own;
+        std::vector<QByteArray> Arrays;
+        // Each array's format (1: binary) and type (0: the server's choice).
+        std::vector<int> Formats;
+        std::vector<Oid> Types;
+        // The batch's keys are distinct: one round (FDistinctWhole).
+        bool OneRound = false;
+        // The first round of a batch is on its way.
+        bool InFlight = false;
+    };
+
+    [[noreturn]] static void Fail(const QString &Text) { throw EDbError(Text); }
+
+    // One array per parameter, then the round.
+    void Encode(TLane &Lane, const std::deque<TRow> &Rows) const
+    {
+        const int n = ParamCount();
+        Lane.Arrays.resize(size_t(n) + 1);
+        Lane.Formats.assign(size_t(n) + 1, 0);
+        Lane.Types.assign(size_t(n) + 1, 0);
+        for (int p = 0; p < n; ++p) {
+            QByteArray &a = Lane.Arrays[size_t(p)];
+            a.clear();
+            if (AppendPgBinaryArray(a, Rows, p, FElements[size_t(p)], FElementOids[size_t(p)])) {
+                Lane.Formats[size_t(p)] = 1;
+                Lane.Types[size_t(p)] = FArrayOids[size_t(p)];
+            } else {
+                AppendPgTextArray(a, Rows, p);
+            }
+        }
+        Lane.OneRound = !FDistinctWhole.isEmpty() && KeysDistinct(Rows);
+    }
+
+    // Reads the rounds of the batch whose first round is on its way on Lane, sending the others;
+    // false when the server refused one (the transaction is rolled back).
+    bool Rounds(TLane &Lane, const std::deque<TRow> &Rows, std::vector<std::vector<qint64>> &Counts)
+    {
+        PGconn *c = Lane.Connection->Handle();
         Counts.assign(Rows.size(), FAction == TDbKeyedRows::TAction::AddOrUpdate ? std::vector<qint64>{0, 1}
                                                                                  : std::vector<qint64>{0});
-        if (!FInFlight)
-            return Undo();
-        FInFlight = false;
         int rounds = 1;
         for (int round = 1; round <= rounds; ++round) {
-            if (round > 1 && !SendRound(round))
-                return Undo();
+            if (round > 1 && !SendRound(Lane, round))
+                return Undo(Lane);
             PGresult *r = PQgetResult(c);
             bool done = PQresultStatus(r) == PGRES_TUPLES_OK;
             for (int t = 0; done && t < PQntuples(r); ++t) {
@@ -205,13 +291,10 @@ protected:
                 PQclear(more);
             }
             if (!done || rounds > MaxBatchRounds)
-                return Undo();
+                return Undo(Lane);
         }
-        return Exec("COMMIT") && PQtransactionStatus(c) == PQTRANS_IDLE;
+        return true;
     }
-
-private:
-    [[noreturn]] void Fail(const QString &Text) const { throw EDbError(Text); }
 
     // The statement of one round over the batch's arrays, when the rows can run as a whole.
     void PrepareWhole(const TDbKeyedRows &Keyed)
@@ -255,6 +338,11 @@ private:
         if (text.isEmpty())
             return;
         FAction = Keyed.Action;
+        FTable = Keyed.Table;
+        for (const TDbKeyedRows::TColumn *column : columns) {
+            FColumns.emplace_back();
+            FColumns.back().Name = column->Name;
+        }
         FWhole = text.toUtf8();
         if (unique) {
             FDistinctWhole = PgKeyedRoundSql(Keyed.Action, Keyed.Table, keyed, true, true).toUtf8();
@@ -263,6 +351,7 @@ private:
                     FKeyParams.push_back(p);
         }
         RunAsWhole(Keyed.BatchRows);
+        RunOnLanes(Keyed.Lanes);
     }
 
     // Whether no two rows of the batch have the same key texts. Texts that differ can still be
@@ -322,42 +411,44 @@ private:
         return false;
     }
 
-    // Sends the statement of a round over the arrays.
-    bool SendRound(int Round)
+    // Sends the statement of a round over Lane's arrays.
+    bool SendRound(TLane &Lane, int Round)
     {
         const int n = ParamCount();
-        FArrays[size_t(n)] = QByteArray::number(Round);
+        Lane.Arrays[size_t(n)] = QByteArray::number(Round);
         std::vector<const char *> values(size_t(n) + 1);
         std::vector<int> lengths(size_t(n) + 1);
         for (size_t i = 0; i <= size_t(n); ++i) {
-            values[i] = FArrays[i].constData();
-            lengths[i] = int(FArrays[i].size());
+            values[i] = Lane.Arrays[i].constData();
+            lengths[i] = int(Lane.Arrays[i].size());
         }
-        const QByteArray &sql = FOneRound ? FDistinctWhole : FWhole;
-        if (PQsendQueryParams(FConnection.Handle(), sql.constData(), n + 1, FArrayTypes.data(), values.data(),
-                              lengths.data(), FArrayFormats.data(), 0) == 1)
+        const QByteArray &sql = Lane.OneRound ? FDistinctWhole : FWhole;
+        PGconn *c = Lane.Connection->Handle();
+        if (PQsendQueryParams(c, sql.constData(), n + 1, Lane.Types.data(), values.data(), lengths.data(),
+                              Lane.Formats.data(), 0) == 1)
             return true;
-        if (PQstatus(FConnection.Handle()) != CONNECTION_OK)
-            Fail(FConnection.LastError());
+        if (PQstatus(c) != CONNECTION_OK)
+            Fail(Lane.Connection->LastError());
         return false;
     }
 
-    // Runs a statement of the batch's transaction; false when the server refused it (rolled back).
-    bool Exec(const char *Sql)
+    // Runs a statement of the batch's transaction on Lane; false when the server refused it
+    // (rolled back).
+    static bool Exec(TLane &Lane, const char *Sql)
     {
-        PGresult *r = PQexec(FConnection.Handle(), Sql);
+        PGresult *r = PQexec(Lane.Connection->Handle(), Sql);
         const bool done = PQresultStatus(r) == PGRES_COMMAND_OK;
         PQclear(r);
-        return done || Undo();
+        return done || Undo(Lane);
     }
 
-    bool Undo()
+    static bool Undo(TLane &Lane)
     {
-        PGconn *c = FConnection.Handle();
+        PGconn *c = Lane.Connection->Handle();
         if (PQtransactionStatus(c) != PQTRANS_IDLE)
             PQclear(PQexec(c, "ROLLBACK"));
         if (PQstatus(c) != CONNECTION_OK)
-            Fail(FConnection.LastError());
+            Fail(Lane.Connection->LastError());
         return false;
     }
 
@@ -445,20 +536,18 @@ private:
     TDbKeyedRows::TAction FAction = TDbKeyedRows::TAction::AddOrUpdate;
     QByteArray FWhole;
     // Over a unique index on the key: the statement of a batch whose keys are distinct (one round,
-    // the rows unnumbered), the key columns' parameters, and whether the batch on its way is such.
+    // the rows unnumbered) and the key columns' parameters.
     QByteArray FDistinctWhole;
     std::vector<size_t> FKeyParams;
-    bool FOneRound = false;
-    std::vector<QByteArray> FArrays;
-    // Each parameter's element type, its number and that of its array type, and for the arrays
-    // of the batch on its way their format (1: binary) and type (0: the server's choice).
+    // Each parameter's element type, its number and that of its array type.
     std::vector<TPgElement> FElements;
     std::vector<quint32> FElementOids;
     std::vector<quint32> FArrayOids;
-    std::vector<int> FArrayFormats;
-    std::vector<Oid> FArrayTypes;
-    // The first round of a batch is on its way.
-    bool FInFlight = false;
+    // The target and its columns, for the lanes' check.
+    QString FTable;
+    std::vector<TDbColumn> FColumns;
+    // Lane 0 is the batch's own connection.
+    std::vector<TLane> FLanes;
     bool FClosed = false;
 };
 
