@@ -769,8 +769,14 @@ void TUnImporterDM::NoteConnectionState()
 
 void TUnImporterDM::SendPendingRows()
 {
-    if (FLoader)
+    if (FLoader) {
         FLoader->Finish();
+        // Said once, when the load has chosen its connections.
+        if (const QString note = FLoader->LanesNote(); !note.isEmpty() && !FLanesNoted) {
+            LogLine(QStringLiteral("Information"), note);
+            FLanesNoted = true;
+        }
+    }
     if (FBatch)
         FBatch->Finish();
     CommitGroup();
@@ -904,8 +910,6 @@ bool TUnImporterDM::StartLoad(const TWriterLoadSettings &Settings, QString &Erro
             FLoader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
                 LoaderRowFailed(Tag, Message);
             };
-            if (const QString note = FLoader->LanesNote(); !note.isEmpty())
-                LogLine(QStringLiteral("Information"), note);
         } else if (FConnection.TableType == ttStoredProcedure) {
             FProcedure = d.Prepare(ProcedureCall(int(FFieldsList ? FFieldsList->size() : 0)));
         } else {

@@ -188,6 +188,8 @@ private:
     bool FUseL = false;
     std::vector<TDbColumn> FLoaderColumns;
     std::unique_ptr<TDbLoader> FLoader;
+    // The loader's note on the connections it runs on is in the log.
+    bool FLanesNoted = false;
     std::unique_ptr<TDbStatement> FInsert;
     std::unique_ptr<TDbStatement> FUpdate;
     std::unique_ptr<TDbStatement> FDelete;

@@ -326,12 +326,22 @@ TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, st
     FFilling->RowStarts.reserve(static_cast<size_t>(FBatchRows) + 1);
     FFilling->Tags.reserve(static_cast<size_t>(FBatchRows));
 
-    int lanes = Options.Lanes > 0 ? Options.Lanes : TDbOrderedLanes::DefaultLanes();
-    if (lanes > 1 && !Connection.LaneSafe(Table, FColumns, FLanesReason))
-        lanes = 1;
+    FTable = Table;
+    FWantedLanes = Options.Lanes > 0 ? Options.Lanes : TDbOrderedLanes::DefaultLanes();
+    FLanes = std::make_unique<TDbOrderedLanes>(1);
+}
+
+void TPgCopyLoader::ChooseLanes()
+{
+    const int lanes = FWantedLanes;
+    FWantedLanes = 1;
+    if (lanes <= 1 || FSealed > 0)
+        return;
+    if (!FConnection.LaneSafe(FTable, FColumns, FLanesReason))
+        return;
     try {
         while (static_cast<int>(FExtraLanes.size()) + 1 < lanes)
-            FExtraLanes.push_back(Connection.OpenLane());
+            FExtraLanes.push_back(FConnection.OpenLane());
     } catch (const EDbError &e) {
         // The load runs on the connections it has.
         FLanesReason = e.message();
@@ -564,8 +574,10 @@ void TPgCopyLoader::EndRow(qint64 Tag)
         FFilling->RowStarts.push_back(FRowStart);
         FFilling->Tags.push_back(Tag);
     }
-    if (FFilling->Rows() >= FBatchRows)
+    if (FFilling->Rows() >= FBatchRows) {
+        ChooseLanes();
         SendBatch();
+    }
 }
 
 QString TPgCopyLoader::LanesNote() const

@@ -101,6 +101,9 @@ private:
 
     // Hands the batch being filled to the lanes, after the batches of lanes that broke off.
     void SendBatch();
+    // At the first full batch: the connections the load runs on. A load of one batch stays on the
+    // loader's own, which spares the server the sessions it would not use.
+    void ChooseLanes();
     // After a failure that stopped the lanes: the batches they did not write come back to be sent
     // again first once the load goes on, on the connections that still reach the server.
     void Restart();
@@ -153,6 +156,9 @@ private:
     // Rows of sealed batches whose verdicts are not reported yet.
     qint64 FHandedRows = 0;
     QString FLanesReason;
+    QString FTable;
+    // The connections asked for, until the first full batch chooses them.
+    int FWantedLanes = 1;
     // The connections of lanes 1 and up.
     std::vector<std::unique_ptr<TPgConnection>> FExtraLanes;
     // Last: its threads end, and what they left open is rolled back, before the connections go.

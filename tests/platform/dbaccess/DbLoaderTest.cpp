@@ -82,7 +82,6 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
         Db->CreateLoader(Table, {"id", "n", "v", "d", "amount", "big"}, options);
     if (kind == TDbKind::PostgreSQL) {
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Binary(), !GetParam().TextMode);
-        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam().Lanes);
     }
     std::vector<std::pair<qint64, QString>> failed;
     loader->OnRowFailed = [&](qint64 Tag, const QString &Message) { failed.emplace_back(Tag, Message); };
@@ -109,6 +108,9 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
         loader->EndRow(row);
     }
     loader->Finish();
+    if (kind == TDbKind::PostgreSQL) {
+        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam().Lanes);
+    }
 
     std::vector<qint64> tags;
     for (const auto &f : failed) {
@@ -142,8 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LoaderCase{TDbKind::PostgreSQL, true, 1}, LoaderCase{TDbKind::PostgreSQL, true, 3},
                     LoaderCase{TDbKind::PostgreSQL, false, 1}, LoaderCase{TDbKind::PostgreSQL, false, 3},
                     LoaderCase{TDbKind::MySql, true, 1}, LoaderCase{TDbKind::MySql, true, 3},
-                    LoaderCase{TDbKind::SQLite, true},
-                    LoaderCase{TDbKind::Firebird, true}),
+                    LoaderCase{TDbKind::SQLite, true}, LoaderCase{TDbKind::Firebird, true}),
     [](const testing::TestParamInfo<LoaderCase> &Info) { return LoaderCaseName(Info.param); });
 
 TEST(DbPgCopyBinary, NumericAndTimeValuesKeepEveryDigit)

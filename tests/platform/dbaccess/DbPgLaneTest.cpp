@@ -6,6 +6,8 @@
 #include "platform/dbaccess/DbPostgresCopy.h"
 #include "support/QStringPrinter.h"
 
+#include <set>
+
 namespace ferrolin::test {
 namespace {
 
@@ -97,14 +99,17 @@ TEST_F(DbPgLaneTest, ALaneThatCannotLogOnRaisesWithoutThePassword)
         Db->ExecDirect(QStringLiteral("grant select, insert on %1_t to %1").arg(role));
         TDbLoaderOptions options;
         options.Lanes = 3;
+        options.BatchRows = 1;
         std::unique_ptr<TDbLoader> loader = owner->CreateLoader(role + QStringLiteral("_t"), {}, options);
+        for (qint64 row = 1; row <= 2; ++row) {
+            loader->SetText(0, QStringLiteral("7"));
+            loader->EndRow(row);
+        }
+        loader->Finish();
+        EXPECT_EQ(loader->RowsWritten(), 2);
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), 1);
         EXPECT_TRUE(loader->LanesNote().contains(role)) << loader->LanesNote().toStdString();
         EXPECT_FALSE(loader->LanesNote().contains(password));
-        loader->SetText(0, QStringLiteral("7"));
-        loader->EndRow(1);
-        loader->Finish();
-        EXPECT_EQ(loader->RowsWritten(), 1);
         loader.reset();
         Db->ExecDirect(QStringLiteral("drop table %1_t").arg(role));
     }
@@ -204,7 +209,14 @@ TEST_F(DbPgLaneTest, BatchesRunOnSeveralConnectionsOnlyWhereNothingDependsOnThei
         // The loader asks the same, and its log says why it keeps to one connection.
         TDbLoaderOptions options;
         options.Lanes = 3;
+        options.BatchRows = 1;
         std::unique_ptr<TDbLoader> loader = db->CreateLoader(t, c.Loaded, options);
+        // The connections are chosen at the first full batch; what the rows of nulls come to does
+        // not matter here.
+        loader->OnRowFailed = [](qint64, const QString &) {};
+        loader->EndRow(1);
+        loader->EndRow(2);
+        loader->Finish();
         EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), safe ? 3 : 1);
         EXPECT_EQ(loader->LanesNote().isEmpty(), safe) << loader->LanesNote().toStdString();
     }
@@ -234,14 +246,14 @@ protected:
     }
 
     // A loader of Table on a connection of its own, in batches of BatchRows, on GetParam() lanes.
-    std::unique_ptr<TDbLoader> Loader(int BatchRows)
+    std::unique_ptr<TDbLoader> Loader(int BatchRows, bool TextMode = true)
     {
         Owner = TDbConnection::Open(TDbKind::PostgreSQL, LogonOf(Server));
         TDbLoaderOptions options;
         options.BatchRows = BatchRows;
+        options.TextMode = TextMode;
         options.Lanes = GetParam();
         std::unique_ptr<TDbLoader> loader = Owner->CreateLoader(Table, {}, options);
-        EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam());
         loader->OnRowFailed = [this](qint64 Tag, const QString &Message) {
             Failed.push_back(Tag);
             EXPECT_FALSE(Message.isEmpty());
@@ -275,12 +287,38 @@ TEST_P(DbPgLanesLoadTest, ARowRepeatingTheKeyOfAnEarlierBatchIsTheOneRefused)
             refused.push_back(row);
     }
     loader->Finish();
+    EXPECT_EQ(static_cast<TPgCopyLoader &>(*loader).Lanes(), GetParam());
     EXPECT_EQ(Failed, refused);
     EXPECT_EQ(loader->RowsWritten(), 48);
     EXPECT_EQ(loader->PendingRows(), 0);
     EXPECT_EQ(Count(), 48);
     EXPECT_EQ(One(*Db, QStringLiteral("select count(*) from %1 where v = 'r' || id").arg(Table)),
               QStringLiteral("48"));
+}
+
+// In binary format a key that is no number is refused before it is sent, a repeated key by the
+// server: the refusals come in the rows' order all the same.
+TEST_P(DbPgLanesLoadTest, RowsRefusedBeforeTheyAreSentAndByTheServerComeInRowOrder)
+{
+    std::unique_ptr<TDbLoader> loader = Loader(3, false);
+    ASSERT_TRUE(static_cast<TPgCopyLoader &>(*loader).Binary());
+    std::set<int> written;
+    std::vector<qint64> refused;
+    for (int row = 1; row <= 40; ++row) {
+        const bool number = row % 7 != 0;
+        const int id = row % 5 == 0 ? row - 1 : row;
+        loader->SetText(0, number ? QString::number(id) : QStringLiteral("x%1").arg(row));
+        loader->SetText(1, QStringLiteral("r%1").arg(row));
+        loader->EndRow(row);
+        if (number && written.insert(id).second)
+            continue;
+        refused.push_back(row);
+    }
+    loader->Finish();
+    EXPECT_EQ(Failed, refused);
+    EXPECT_EQ(loader->RowsWritten(), static_cast<qint64>(written.size()));
+    EXPECT_EQ(Count(), static_cast<qint64>(written.size()));
+    EXPECT_EQ(loader->PendingRows(), 0);
 }
 
 // The server ends the load's sessions midway: the rows it did not commit are never counted written
