@@ -150,6 +150,9 @@ private:
     // The current text of every source field, borrowed from the row or the source fields, which
     // compiled scripts read in place.
     std::vector<TScriptValue> FSourceValues;
+    // The row entries whose texts the source values name, one for one (none null), or null when
+    // they name anything else.
+    const TTrValue *FNamedEntries = nullptr;
     const QString FEmpty;
     StringArray &FParameters;
     QStringList FParameterNames;
