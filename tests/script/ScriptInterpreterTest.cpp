@@ -403,6 +403,21 @@ TEST_F(ScriptRowTest, ArithmeticOnTheRowIsArithmeticOnItsTexts)
     EXPECT_EQ(outcome("[ID] - 0.5"), outcome("7 - 0.5"));
 }
 
+// The text of a number row after row, short and long ones in the same buffer.
+TEST_F(ScriptRowTest, IntegerTextsRowAfterRow)
+{
+    auto program = Interpreter.Compile(QStringLiteral("IntToStr(StrToInt([ID]) * 2 + 1)"));
+    const std::pair<const char *, const char *> rows[] = {
+        {"3", "7"}, {"49", "99"}, {"50", "101"}, {"-1", "-1"}, {"0", "1"}, {"123456789", "246913579"},
+        {"4", "9"}};
+    TScriptValue result;
+    for (const auto &[id, expected] : rows) {
+        SetRow({QString::fromUtf8(id), QStringLiteral("Oslo"), QStringLiteral("0150")});
+        program->Run(result);
+        EXPECT_EQ(result.toText(), QString::fromUtf8(expected)) << id;
+    }
+}
+
 TEST_F(ScriptHostTest, HostNamesComeAfterVariablesAndFunctions)
 {
     EXPECT_EQ(Text(QStringLiteral("RowNo + RowNo")), QStringLiteral("3"));
