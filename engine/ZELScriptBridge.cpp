@@ -44,19 +44,14 @@ TZelScriptBridge::TZelScriptBridge(const TFieldMaps &SourceFields, StringArray &
 
 TZelScriptBridge::~TZelScriptBridge() = default;
 
-void TZelScriptBridge::SetRow(const TTrValues *Row)
+void TZelScriptBridge::NameRow(const TTrValues *Row)
 {
-    // Called on every row. A reader fills the same row entries in place row after row, so values
-    // that already name those entries' texts stay as they are unless a field is null now.
     const size_t n = FSourceFields.size();
     if (!Row || FSourceValues.size() != n || Row->size() < n) {
         SetShortRow(Row);
         return;
     }
     const TTrValue *row = Row->data();
-    if (row == FNamedEntries &&
-        std::none_of(row, row + n, [](const TTrValue &Value) { return Value.ValueIsNull; }))
-        return;
     TScriptValue *values = FSourceValues.data();
     bool anyNull = false;
     for (size_t i = 0; i < n; ++i) {
@@ -64,6 +59,7 @@ void TZelScriptBridge::SetRow(const TTrValues *Row)
         values[i].borrowText(row[i].ValueIsNull ? FEmpty : row[i].StrValue);
     }
     FNamedEntries = anyNull ? nullptr : row;
+    FNamedCount = anyNull ? NoneNamed : n;
 }
 
 void TZelScriptBridge::SetShortRow(const TTrValues *Row)
@@ -71,6 +67,7 @@ void TZelScriptBridge::SetShortRow(const TTrValues *Row)
     // Compiled scripts point at the values, so they move only while no script is compiled; the
     // runs of every row then need not check.
     FNamedEntries = nullptr;
+    FNamedCount = NoneNamed;
     const size_t n = FSourceFields.size();
     if (FSourceValues.size() != n) {
         FERROLIN_ASSERT(!CompiledAny(),
