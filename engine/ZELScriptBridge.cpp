@@ -44,25 +44,30 @@ TZelScriptBridge::TZelScriptBridge(const TFieldMaps &SourceFields, StringArray &
 
 TZelScriptBridge::~TZelScriptBridge() = default;
 
-void TZelScriptBridge::SetRow(const TTrValues *Row)
+void TZelScriptBridge::NameRow(const TTrValues *Row)
 {
-    // Called on every row: a row that holds every field only has its texts named, which is all
-    // the loop below does.
     const size_t n = FSourceFields.size();
     if (!Row || FSourceValues.size() != n || Row->size() < n) {
         SetShortRow(Row);
         return;
     }
-    TScriptValue *values = FSourceValues.data();
     const TTrValue *row = Row->data();
-    for (size_t i = 0; i < n; ++i)
+    TScriptValue *values = FSourceValues.data();
+    bool anyNull = false;
+    for (size_t i = 0; i < n; ++i) {
+        anyNull |= row[i].ValueIsNull;
         values[i].borrowText(row[i].ValueIsNull ? FEmpty : row[i].StrValue);
+    }
+    FNamedEntries = anyNull ? nullptr : row;
+    FNamedCount = anyNull ? NoneNamed : n;
 }
 
 void TZelScriptBridge::SetShortRow(const TTrValues *Row)
 {
     // Compiled scripts point at the values, so they move only while no script is compiled; the
     // runs of every row then need not check.
+    FNamedEntries = nullptr;
+    FNamedCount = NoneNamed;
     const size_t n = FSourceFields.size();
     if (FSourceValues.size() != n) {
         FERROLIN_ASSERT(!CompiledAny(),

@@ -42,6 +42,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -67,7 +68,17 @@ public:
     // The row whose texts are the current source values, or null for the source fields' Value,
     // until the next call. Scripts and SourceText read the row in place, so it must not change
     // while they run.
-    void SetRow(const TTrValues *Row);
+    void SetRow(const TTrValues *Row)
+    {
+        // Called on every row. A reader fills the same row entries in place row after row, so
+        // values that already name those entries' texts stay as they are unless a field is null now.
+        if (Row && Row->data() == FNamedEntries && FSourceFields.size() == FNamedCount &&
+            Row->size() >= FNamedCount &&
+            std::none_of(Row->begin(), Row->begin() + qsizetype(FNamedCount),
+                         [](const TTrValue &Value) { return Value.ValueIsNull; }))
+            return;
+        NameRow(Row);
+    }
     // The current text of source field Index: empty for a null value and for a field the row lacks.
     const QString &SourceText(qsizetype Index) const
     {
@@ -132,7 +143,9 @@ private:
         QString Error;
     };
 
-    // SetRow for no row, a row that lacks fields, and the first row.
+    // SetRow apart from a row whose entries the values name already.
+    Q_NEVER_INLINE void NameRow(const TTrValues *Row);
+    // NameRow for no row, a row that lacks fields, and the first row.
     Q_NEVER_INLINE void SetShortRow(const TTrValues *Row);
     // Whether the filter or a calculation is compiled, so points at the source values.
     bool CompiledAny() const;
@@ -150,6 +163,11 @@ private:
     // The current text of every source field, borrowed from the row or the source fields, which
     // compiled scripts read in place.
     std::vector<TScriptValue> FSourceValues;
+    // The row entries whose texts the source values name, one for one (none null), and how many,
+    // or null and NoneNamed when they name anything else.
+    static constexpr size_t NoneNamed = size_t(-1);
+    const TTrValue *FNamedEntries = nullptr;
+    size_t FNamedCount = NoneNamed;
     const QString FEmpty;
     StringArray &FParameters;
     QStringList FParameterNames;

@@ -246,7 +246,8 @@ void TZelRowPipeline::SetSourceValues(const TTrValues &Value)
         // naming the source fields after every row would cost as much again; the stages that run
         // on the source fields name them first.
         FScriptBridge.SetRow(&Value);
-        (this->*FOnSetData)();
+        // For a source that is no cross table FOnSetData is CallSetDataPart1, whose call this saves.
+        (this->*FSetDataPart1)();
         return;
     }
     // A cross-table line is rewritten block by block, so it is copied. A field the line lacks is

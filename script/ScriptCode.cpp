@@ -347,16 +347,18 @@ TScriptStepHandler Unary()
     return unaryStep;
 }
 
-TScriptStepHandler Binary(TBinaryOp Op, bool AppendsToLeft)
+TScriptStepHandler Binary(TBinaryOp Op, bool AppendsToLeft, bool MeetsText)
 {
+    if (Op == ScriptAdd && AppendsToLeft)
+        return appendingAddStep;
     if (Op == ScriptAdd)
-        return AppendsToLeft ? appendingAddStep : arithmeticStep<taAdd>;
+        return MeetsText ? mixedArithmeticStep<taAdd> : arithmeticStep<taAdd>;
     if (Op == ScriptSubtract)
-        return arithmeticStep<taSubtract>;
+        return MeetsText ? mixedArithmeticStep<taSubtract> : arithmeticStep<taSubtract>;
     if (Op == ScriptMultiply)
-        return arithmeticStep<taMultiply>;
+        return MeetsText ? mixedArithmeticStep<taMultiply> : arithmeticStep<taMultiply>;
     if (Op == ScriptDivide)
-        return arithmeticStep<taDivide>;
+        return MeetsText ? mixedArithmeticStep<taDivide> : arithmeticStep<taDivide>;
     if (Op == ScriptAnd || Op == ScriptOr)
         return logicalStep;
     return generalStep;

@@ -167,8 +167,10 @@ TScriptStepHandler Call(bool WritesBack);
 TScriptStepHandler Routine(bool Names);
 TScriptStepHandler Unary();
 // The step of a binary operator, with the quick paths that operator has; AppendsToLeft when it
-// works in the working value of its left operand and that may be a text, to which "+" appends.
-TScriptStepHandler Binary(TBinaryOp Op, bool AppendsToLeft);
+// works in the working value of its left operand and that may be a text, to which "+" appends;
+// MeetsText when an operand is as a rule a text, so the arithmetic starts at the step for a number
+// meeting a text (which takes every other pair by the general rules too).
+TScriptStepHandler Binary(TBinaryOp Op, bool AppendsToLeft, bool MeetsText);
 TScriptStepHandler Compare(TScriptComparison Op);
 // Before the right operand of "and" / "or": the left one decides when it is a Boolean that does.
 TScriptStepHandler Decide(TBinaryOp Op);

@@ -96,7 +96,8 @@ TScriptPlace TBinaryExpr::Lower(TScriptCodeBuilder &Builder) const
     FERROLIN_ASSERT(!inLeft || out == left.Value, "a working value is where its expression's value is");
     // A left operand that is never a text takes the arithmetic step at once, not through the check
     // of the text it would append to.
-    TScriptStep &step = Builder.Add(ScriptSteps::Binary(FOp, inLeft && FLeft->MayBeText()), *this);
+    TScriptStep &step = Builder.Add(
+        ScriptSteps::Binary(FOp, inLeft && FLeft->MayBeText(), FLeft->RowText() || FRight->RowText()), *this);
     step.Binary = FOp;
     step.A = left.Value;
     step.B = right.Value;

@@ -65,6 +65,8 @@ public:
     // False when the value is never a text (a difference, a product or a quotient), so a "+" on it
     // never joins texts.
     virtual bool MayBeText() const { return true; }
+    // True for a text of the host's row, which a source field's value is as a rule.
+    virtual bool RowText() const { return false; }
 
     int Line() const { return FLine; }
     int Column() const { return FColumn; }
@@ -112,6 +114,7 @@ public:
         , FQuoted(Quoted)
     {}
     TScriptPlace Lower(TScriptCodeBuilder &Builder) const override;
+    bool RowText() const override { return true; }
 
 private:
     const TScriptValue &FValue;

@@ -35,7 +35,7 @@ void RegisterStandardConversionRoutines(TScriptAdapter &Adapter)
     Adapter.AddFunction(
         sysUtils, QStringLiteral("IntToStr"),
         [](TScriptValue &Result, const TScriptArgs &Args) {
-            ScriptIntegerToText(Args[0].toInteger(), Result.textToFill());
+            ScriptIntegerToText(Args[0].toInteger(), Result);
         },
         1);
     Adapter.AddFunction(

@@ -572,21 +572,43 @@ bool fixedDecimalText(double Value, QChar Separator, QString &Text)
 
 } // namespace
 
+namespace {
+
+// Counts and quantities below 100, most of those written, without counting their digits: their
+// length, and the digits into To.
+Q_ALWAYS_INLINE qsizetype smallIntegerLength(qint64 Value)
+{
+    return Value < 10 ? 1 : 2;
+}
+Q_ALWAYS_INLINE void smallIntegerChars(qint64 Value, QChar *To)
+{
+    if (Value < 10) {
+        To[0] = QLatin1Char(char('0' + Value));
+    } else {
+        To[0] = QLatin1Char(char('0' + Value / 10));
+        To[1] = QLatin1Char(char('0' + Value % 10));
+    }
+}
+
+} // namespace
+
 void ScriptIntegerToText(qint64 Value, QString &Text)
 {
-    // Counts and quantities below 100, most of those written, without counting their digits.
     if (quint64(Value) < 100) {
-        QChar *const to = ScriptTextOfLength(Text, Value < 10 ? 1 : 2);
-        if (Value < 10) {
-            to[0] = QLatin1Char(char('0' + Value));
-        } else {
-            to[0] = QLatin1Char(char('0' + Value / 10));
-            to[1] = QLatin1Char(char('0' + Value % 10));
-        }
+        smallIntegerChars(Value, ScriptTextOfLength(Text, smallIntegerLength(Value)));
         return;
     }
     const bool negative = Value < 0;
     decimalText(negative, negative ? 0 - quint64(Value) : quint64(Value), 0, QLatin1Char('.'), Text);
+}
+
+void ScriptIntegerToText(qint64 Value, TScriptValue &Result)
+{
+    if (quint64(Value) < 100) {
+        smallIntegerChars(Value, Result.charsToFill(smallIntegerLength(Value)));
+        return;
+    }
+    ScriptIntegerToText(Value, Result.textToFill());
 }
 
 QString ScriptIntegerToText(qint64 Value)

@@ -431,6 +431,8 @@ QString ScriptIntegerToText(qint64 Value);
 // The same into Text, reusing its buffer.
 void ScriptFloatToText(double Value, QString &Text);
 void ScriptIntegerToText(qint64 Value, QString &Text);
+// The same as Result's text, in its buffer; a short one checked once (charsToFill).
+void ScriptIntegerToText(qint64 Value, TScriptValue &Result);
 // The text as a number in the user's regional settings (blanks around it allowed); false when it
 // is not one.
 bool ScriptTextToFloat(const QString &Text, double &Value);

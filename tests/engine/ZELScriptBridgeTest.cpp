@@ -233,3 +233,31 @@ TEST_F(ZELScriptBridgeTest, ScriptFieldsAreCalculationsToo)
 }
 
 } // namespace
+
+// A reader fills the same row entries in place: a field that turns null reads as empty, and its
+// text again once it is not.
+TEST_F(ZELScriptBridgeTest, ARowFilledInPlaceShowsEachRowsNulls)
+{
+    TZELFieldDefs targets{Target("A", fmtCalculation, "[ID] + '|' + [CITY] + '|' + [AMOUNT]")};
+    ASSERT_TRUE(Bridge.PrepareCalculations(targets));
+    TTrValues row(3);
+    struct TCase
+    {
+        const char *City;
+        bool CityNull;
+        const char *Expected;
+    };
+    const TCase cases[] = {{"Oslo", false, "7|Oslo|2"},
+                           {"Lyon", false, "7|Lyon|2"},
+                           {"stale", true, "7||2"},
+                           {"stale", true, "7||2"},
+                           {"Bergen", false, "7|Bergen|2"}};
+    for (const TCase &c : cases) {
+        row[0].StrValue = QStringLiteral("7");
+        row[1].StrValue = QString::fromUtf8(c.City);
+        row[1].ValueIsNull = c.CityNull;
+        row[2].StrValue = QStringLiteral("2");
+        Bridge.SetRow(&row);
+        EXPECT_EQ(Bridge.Calculate(0), QString::fromUtf8(c.Expected)) << c.City;
+    }
+}

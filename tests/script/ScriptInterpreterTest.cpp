@@ -379,6 +379,45 @@ TEST_F(ScriptRowTest, PartsOfTheRowKeptInVariablesStayAsTheyWereTaken)
     EXPECT_EQ(program->Run().toText(), QStringLiteral("pri|gfi|7"));
 }
 
+// Arithmetic on the row's texts gives what it gives on the same texts written as constants, and
+// a host value that is a number is taken as one.
+TEST_F(ScriptRowTest, ArithmeticOnTheRowIsArithmeticOnItsTexts)
+{
+    const auto outcome = [this](const char *Source) {
+        try {
+            const TScriptValue v = Interpreter.Evaluate(QString::fromUtf8(Source));
+            return TScriptValue::kindName(v.kind()) + QLatin1Char(' ') + v.toText();
+        } catch (const EScriptError &e) {
+            return e.Reason();
+        }
+    };
+    const std::pair<const char *, const char *> cases[] = {
+        {"[ID] * 2", "'7' * 2"},        {"3 - ZIP", "3 - '0150'"},         {"[ID] / ZIP", "'7' / '0150'"},
+        {"1.5 + [ID]", "1.5 + '7'"},    {"[ID] + [CITY]", "'7' + 'Oslo'"}, {"[CITY] * 2", "'Oslo' * 2"},
+        {"ZIP - [ID]", "'0150' - '7'"}, {"[ID] / 0", "'7' / 0"},
+    };
+    for (const auto &[row, constants] : cases)
+        EXPECT_EQ(outcome(row), outcome(constants)) << row;
+    Texts[0] = TScriptValue(qint64(7));
+    EXPECT_EQ(outcome("[ID] * 2"), outcome("7 * 2"));
+    EXPECT_EQ(outcome("[ID] - 0.5"), outcome("7 - 0.5"));
+}
+
+// The text of a number row after row, short and long ones in the same buffer.
+TEST_F(ScriptRowTest, IntegerTextsRowAfterRow)
+{
+    auto program = Interpreter.Compile(QStringLiteral("IntToStr(StrToInt([ID]) * 2 + 1)"));
+    const std::pair<const char *, const char *> rows[] = {
+        {"3", "7"}, {"49", "99"}, {"50", "101"}, {"-1", "-1"}, {"0", "1"}, {"123456789", "246913579"},
+        {"4", "9"}};
+    TScriptValue result;
+    for (const auto &[id, expected] : rows) {
+        SetRow({QString::fromUtf8(id), QStringLiteral("Oslo"), QStringLiteral("0150")});
+        program->Run(result);
+        EXPECT_EQ(result.toText(), QString::fromUtf8(expected)) << id;
+    }
+}
+
 TEST_F(ScriptHostTest, HostNamesComeAfterVariablesAndFunctions)
 {
     EXPECT_EQ(Text(QStringLiteral("RowNo + RowNo")), QStringLiteral("3"));
