@@ -426,9 +426,6 @@ INSTANTIATE_TEST_SUITE_P(Lanes, DbMariaDbLoaderTest, testing::Values(1, 3),
                              return "Lanes" + std::to_string(Info.param);
                          });
 
-// Firebird: a commit the server refuses refuses each row of its batch, reported once and without a
-// failure raised on top of it, and the other batches are written. A trigger on the database's
-// commits refuses the commit of a transaction that a trigger of the table marked (row 6).
 // SQLite's transaction spans several batches of rows: the verdicts of its rows, refused ones
 // too, come once it is committed, in the order of the rows.
 TEST(DbSqliteLoader, RowsOfATransactionOfManyBatchesGetTheirVerdictsOnceItIsCommitted)
@@ -588,6 +585,9 @@ TEST(DbSqliteLoader, NumbersHoldWhatTheLibraryMakesOfTheirText)
     EXPECT_EQ(q->Text(0), QStringLiteral("0")) << q->Text(1).toStdString();
 }
 
+// Firebird: a commit the server refuses refuses each row of its batch, reported once and without a
+// failure raised on top of it, and the other batches are written. A trigger on the database's
+// commits refuses the commit of a transaction that a trigger of the table marked (row 6).
 TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
 {
     FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
