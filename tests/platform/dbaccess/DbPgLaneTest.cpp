@@ -326,23 +326,20 @@ TEST_P(DbPgLanesLoadTest, RowsRefusedBeforeTheyAreSentAndByTheServerComeInRowOrd
 TEST_P(DbPgLanesLoadTest, RowsOfALostConnectionStayPending)
 {
     std::unique_ptr<TDbLoader> loader = Loader(50);
-    const QString end =
-        QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity where pid "
-                       "<> pg_backend_pid() and query like 'COPY %1 %'")
-            .arg(Table);
+    // The session of the loader's own connection ends while batches are on their way; the lanes
+    // beside it go on until a batch of its comes.
+    const QString owner = One(*Owner, QStringLiteral("select pg_backend_pid()"));
     qint64 ended = 0;
     bool raised = false;
     try {
-        for (int row = 1; row <= 20000; ++row) {
+        for (int row = 1; row <= 40000; ++row) {
             // A row ended is the loader's, also when its batch raises.
             ++ended;
             EndRow(*loader, row, row);
-            if (row >= 1000 && row % 100 == 0 && One(*Db, end).toInt() > 0)
-                break;
-        }
-        for (int row = 20001; row <= 40000; ++row) {
-            ++ended;
-            EndRow(*loader, row, row);
+            if (row == 1000) {
+                EXPECT_EQ(One(*Db, QStringLiteral("select pg_terminate_backend(%1)").arg(owner)),
+                          QStringLiteral("True"));
+            }
         }
         loader->Finish();
     } catch (const EDbError &) {
