@@ -98,6 +98,15 @@ std::unique_ptr<TDbQuery> TDbBatch::Open()
 
 TDbLoader::~TDbLoader() = default;
 
+QString TDbLoader::LanesNoteOf(int Lanes, const QString &Reason)
+{
+    if (Reason.isEmpty())
+        return QString();
+    if (Lanes == 1)
+        return QStringLiteral("The rows are loaded on one connection: %1").arg(Reason);
+    return QStringLiteral("The rows are loaded on %1 connections at once: %2").arg(Lanes).arg(Reason);
+}
+
 void TDbLoader::RowFailed(qint64 Tag, const QString &Message)
 {
     ++FRowsFailed;

@@ -289,6 +289,9 @@ public:
     virtual void Finish() = 0;
 
 protected:
+    // The note of a load on Lanes connections, kept from more by Reason (none: empty).
+    static QString LanesNoteOf(int Lanes, const QString &Reason);
+
     void RowFailed(qint64 Tag, const QString &Message);
 
     std::vector<TDbColumn> FColumns;

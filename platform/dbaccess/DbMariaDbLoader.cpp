@@ -235,23 +235,24 @@ void TMariaDbLoader::SendBatch(bool Last)
 
 void TMariaDbLoader::StartLanes(bool Alone)
 {
-    QString why;
+    // A load of one batch has nothing to run beside it.
+    if (Alone || FWantedLanes <= 1) {
+        FLanes = std::make_unique<TDbOrderedLanes>(1);
+        return;
+    }
     bool safe = false;
     try {
-        // A load of one batch has nothing to run beside it.
-        safe = !Alone && FWantedLanes > 1 && FConnection.LaneSafe(FTable, FColumns, why);
-    } catch (const EDbError &) {
+        safe = FConnection.LaneSafe(FTable, FColumns, FLanesReason);
+    } catch (const EDbError &e) {
         // The catalogue could not tell: the load stays on its own connection, which says what is
         // wrong with it when the batch goes out.
+        FLanesReason = e.message();
     }
     int lanes = 1;
     while (safe && lanes < FWantedLanes) {
-        std::unique_ptr<TMariaDbConnection> lane = FConnection.OpenLane(why);
-        if (!lane) {
-            qInfo("MariaDB: the load into %s takes %d connection(s): %s", qUtf8Printable(FTable), lanes,
-                  qUtf8Printable(why));
+        std::unique_ptr<TMariaDbConnection> lane = FConnection.OpenLane(FLanesReason);
+        if (!lane)
             break;
-        }
         FLaneConnections.push_back(std::move(lane));
         ++lanes;
     }

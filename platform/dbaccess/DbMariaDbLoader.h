@@ -38,6 +38,7 @@ public:
     qint64 PendingRows() const override { return static_cast<qint64>(FFilling->Tags.size()) + FHandedRows; }
     // The connections the batches run on, chosen at the first batch (0 before it).
     int Lanes() const { return FLanes ? FLanes->Lanes() : 0; }
+    QString LanesNote() const override { return LanesNoteOf(Lanes(), FLanesReason); }
 
 private:
     using TBatch = TEncodedBatch;
@@ -70,6 +71,8 @@ private:
     QByteArray FInsertStart;
     int FBatchRows;
     int FWantedLanes;
+    // Why the load runs on fewer connections than it wanted (empty when not).
+    QString FLanesReason;
     // The row being filled, straight in the batch: open since its first value, where it starts
     // and the column of its next cell.
     bool FRowOpen = false;

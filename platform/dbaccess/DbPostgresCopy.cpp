@@ -582,11 +582,7 @@ void TPgCopyLoader::EndRow(qint64 Tag)
 
 QString TPgCopyLoader::LanesNote() const
 {
-    if (FLanesReason.isEmpty())
-        return QString();
-    if (Lanes() == 1)
-        return QStringLiteral("The rows are loaded on one connection: %1").arg(FLanesReason);
-    return QStringLiteral("The rows are loaded on %1 connections at once: %2").arg(Lanes()).arg(FLanesReason);
+    return LanesNoteOf(Lanes(), FLanesReason);
 }
 
 qint64 TPgCopyLoader::PendingRows() const

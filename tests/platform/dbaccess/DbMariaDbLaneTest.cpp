@@ -143,6 +143,7 @@ TEST_F(DbMariaDbLaneTest, ALoadIntoATableWithATriggerStaysOnItsOwnConnection)
     }
     loader->Finish();
     EXPECT_EQ(static_cast<TMariaDbLoader &>(*loader).Lanes(), 1);
+    EXPECT_TRUE(loader->LanesNote().contains(QLatin1String("trigger"))) << loader->LanesNote().toStdString();
     EXPECT_EQ(loader->RowsWritten(), 6);
     EXPECT_EQ(Row(*Owner, QStringLiteral("select count(*), min(v), max(v) from ") + table),
               (QStringList{"6", "r1!", "r6!"}));
