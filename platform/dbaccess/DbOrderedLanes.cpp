@@ -56,10 +56,11 @@ TDbOrderedLanes::~TDbOrderedLanes()
         thread.join();
 }
 
-int TDbOrderedLanes::DefaultLanes()
+int TDbOrderedLanes::DefaultLanes(int Most)
 {
+    assert(Most >= 1);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores / 2, 1, 3);
+    return std::clamp(cores / 2, 1, Most);
 }
 
 void TDbOrderedLanes::Hand(std::unique_ptr<TDbLaneWork> Work)

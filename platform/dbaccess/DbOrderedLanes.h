@@ -63,8 +63,8 @@ public:
     ~TDbOrderedLanes();
 
     // How many lanes a load takes where nothing keeps it to one: half the processors (the server
-    // works on the same machine more often than not), at least one, at most three.
-    static int DefaultLanes();
+    // works on the same machine more often than not), at least one, at most Most.
+    static int DefaultLanes(int Most = 3);
 
     int Lanes() const { return FLanes; }
 

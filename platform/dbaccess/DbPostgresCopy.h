@@ -8,7 +8,8 @@
 // The server's reading of the rows costs more than their building, so batches run on several
 // connections at once where the table allows it (TPgConnection::LaneSafe), each in a transaction
 // of its own, committed in their order (TDbOrderedLanes); elsewhere one batch is in flight while
-// the next is built.
+// the next is filled. The owner's thread only writes down the values it is given: the lane that
+// runs a batch encodes it while it sends it (TPgCopyEncoder).
 //
 // The binary format covers the common column types (Boolean, integers, floating-point and numeric
 // numbers, text, dates, times, time stamps without time zone, bytea, uuid); a table with a column
@@ -17,6 +18,7 @@
 #include "platform/dbaccess/DbAccess.h"
 #include "platform/dbaccess/DbBackground.h"
 #include "platform/dbaccess/DbOrderedLanes.h"
+#include "platform/dbaccess/DbPostgresCopyEncoder.h"
 
 #include <memory>
 
@@ -45,59 +47,9 @@ public:
     void Finish() override;
     qint64 PendingRows() const override;
 
-    // Kinds of binary encoding, by column.
-    enum class TEncoding : quint8
-    {
-        Text,
-        Bool,
-        Int2,
-        Int4,
-        Int8,
-        Float4,
-        Float8,
-        Numeric,
-        Date,
-        Time,
-        TimeStamp,
-        Bytea,
-        Uuid,
-        Jsonb,
-        None
-    };
-
 private:
     class TLaneBatch;
-    // A row whose value has no binary form of its column's type: refused before it is sent, and
-    // reported among the verdicts of its batch, after the batch's rows before it.
-    struct TEarlyRefusal
-    {
-        size_t RowsBefore;
-        qint64 Tag;
-        QString Message;
-    };
-    struct TBatch : TEncodedBatch
-    {
-        std::vector<TEarlyRefusal> Refused;
-        // Its place among the batches of the load.
-        qint64 Number = 0;
-        // The rows before First and the early refusals before EarlyReported are reported (a
-        // narrowing broke off after them).
-        size_t First = 0;
-        size_t EarlyReported = 0;
-
-        // The rows whose verdicts are still to be reported.
-        qint64 Rows() const
-        {
-            return static_cast<qint64>(Tags.size() - First + Refused.size() - EarlyReported);
-        }
-        void Clear()
-        {
-            TEncodedBatch::Clear();
-            Refused.clear();
-            First = 0;
-            EarlyReported = 0;
-        }
-    };
+    using TBatch = TPgCopyBatch;
 
     // Hands the batch being filled to the lanes, after the batches of lanes that broke off.
     void SendBatch();
@@ -111,10 +63,19 @@ private:
     void Unsent(std::unique_ptr<TBatch> Batch);
     // The connection of a lane: 0 is the loader's own.
     TPgConnection &Lane(int Index) const;
-    // Sends rows First .. Last - 1 of Batch as one COPY on Connection and waits for the verdict:
-    // the server's message when it refused the rows, else empty. Raises EDbError when the server
-    // refuses the COPY itself or the connection is lost. Runs on a lane's thread.
+    // Sends rows First .. Last - 1 of an encoded Batch as one COPY on Connection and waits for the
+    // verdict: the server's message when it refused the rows, else empty. Raises EDbError when the
+    // server refuses the COPY itself or the connection is lost. Runs on a lane's thread, or in a
+    // narrowing on the owner's.
     QString CopyRows(TPgConnection &Connection, const TBatch &Batch, size_t First, size_t Last) const;
+    // The same for the whole of a batch not encoded yet, sent piece by piece as it is encoded; the
+    // batch is encoded whole when it returns. Runs on a lane's thread.
+    QString EncodeAndCopy(TPgConnection &Connection, TBatch &Batch) const;
+    // The parts of one COPY: the command (false when the binary header could not be sent), rows
+    // From .. To - 1 of the bytes of Batch, and the end with the server's verdict.
+    bool StartCopy(TPgConnection &Connection) const;
+    static bool PutRows(TPgConnection &Connection, const TBatch &Batch, qsizetype From, qsizetype To);
+    QString EndCopy(TPgConnection &Connection, bool Sent) const;
     // The verdicts of a batch (on the owner's thread): written whole, or split on Connection until
     // the refused rows are found (Error: the server's message for the whole batch).
     void Settle(TBatch &Batch);
@@ -128,25 +89,12 @@ private:
     void Refused(qint64 Tag, const QString &Message);
     // A batch whose verdicts are all reported: its buffers take the next batch's rows.
     void Recycle(std::unique_ptr<TBatch> Batch);
-    // Appends Value in the binary form of Column's type; false with Error when it has none.
-    bool EncodeBinary(int Column, QStringView Value, QString &Error);
-    // Makes Column the next cell of the row being filled: the row is started (or started anew), and
-    // the columns left out before it are null.
-    void MoveTo(int Column);
-    void StartRow();
-    void PutNull();
 
     TPgConnection &FConnection;
     QByteArray FCommand;
     bool FBinary = false;
     int FBatchRows;
-    std::vector<TEncoding> FEncodings;
-    // The row being filled, straight in the batch: open since its first value, where it starts,
-    // the column of its next cell, and the first value that has no binary form.
-    bool FRowOpen = false;
-    qsizetype FRowStart = 0;
-    int FNextColumn = 0;
-    QString FRowError;
+    std::vector<TPgCopyEncoding> FEncodings;
     // The batch being filled, batches sealed but not handed to the lanes (in their order), and
     // batches whose verdicts are reported, for their buffers.
     std::unique_ptr<TBatch> FFilling;

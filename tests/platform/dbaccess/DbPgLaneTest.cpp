@@ -297,7 +297,8 @@ TEST_P(DbPgLanesLoadTest, ARowRepeatingTheKeyOfAnEarlierBatchIsTheOneRefused)
 }
 
 // In binary format a key that is no number is refused before it is sent, a repeated key by the
-// server: the refusals come in the rows' order all the same.
+// server: the refusals come in the rows' order all the same. The fourth batch is refused whole
+// before it is sent, and leaves its lane ready for the next.
 TEST_P(DbPgLanesLoadTest, RowsRefusedBeforeTheyAreSentAndByTheServerComeInRowOrder)
 {
     std::unique_ptr<TDbLoader> loader = Loader(3, false);
@@ -305,7 +306,7 @@ TEST_P(DbPgLanesLoadTest, RowsRefusedBeforeTheyAreSentAndByTheServerComeInRowOrd
     std::set<int> written;
     std::vector<qint64> refused;
     for (int row = 1; row <= 40; ++row) {
-        const bool number = row % 7 != 0;
+        const bool number = row % 7 != 0 && (row < 10 || row > 12);
         const int id = row % 5 == 0 ? row - 1 : row;
         loader->SetText(0, number ? QString::number(id) : QStringLiteral("x%1").arg(row));
         loader->SetText(1, QStringLiteral("r%1").arg(row));
