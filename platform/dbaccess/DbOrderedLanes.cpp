@@ -67,8 +67,10 @@ void TDbOrderedLanes::Hand(std::unique_ptr<TDbLaneWork> Work)
 {
     assert(Work);
     std::unique_lock<std::mutex> lock(FLock);
+    // A lane raised: what the others still run ends first, and a batch committed meanwhile is
+    // reported, before the owner gets the failure.
     if (FRaised)
-        std::rethrow_exception(FRaised);
+        ServeOwner(lock, [] { return false; });
     FBatches.push_back(TBatch{std::move(Work), FNext++});
     FChanged.notify_all();
     if (FThreads.empty())

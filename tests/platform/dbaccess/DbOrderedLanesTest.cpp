@@ -240,5 +240,37 @@ TEST(DbOrderedLanes, AFailureReachesTheOwnerAndNothingAfterItIsReported)
     }
 }
 
+// The owner hands the next batch while a lane still commits the batch before the failed one: that
+// commit is reported before the owner gets the failure, not lost with the lanes.
+TEST(DbOrderedLanes, ABatchCommittingWhenAnotherRaisesIsReported)
+{
+    class TSlowCommit : public TKeyBatch
+    {
+    public:
+        using TKeyBatch::TKeyBatch;
+        bool Commit(int Lane) override
+        {
+            std::this_thread::sleep_for(150ms);
+            return TKeyBatch::Commit(Lane);
+        }
+    };
+    TKeyTable table;
+    TReport report;
+    bool raised = false;
+    try {
+        TDbOrderedLanes run(3);
+        run.Hand(std::make_unique<TSlowCommit>(table, report, 0, std::vector<int>{1, 2}, 0us));
+        run.Hand(std::make_unique<TKeyBatch>(table, report, 1, std::vector<int>{3}, 0us, 1));
+        std::this_thread::sleep_for(50ms);
+        run.Hand(std::make_unique<TKeyBatch>(table, report, 2, std::vector<int>{4}, 0us));
+        run.Finish();
+    } catch (const EDbError &) {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(report.Order, std::vector<int>{0});
+    EXPECT_EQ(table.Committed(), (std::map<int, int>{{1, 0}, {2, 0}}));
+}
+
 } // namespace
 } // namespace ferrolin::test
