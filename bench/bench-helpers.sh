@@ -1,6 +1,6 @@
 # Shared by the benchmark scripts (sourced, not run): the check that their programs are built, the
-# run's work folder, timing with peak memory, the delimited data file of ROWS rows and 10 columns with
-# a header line and its table, and a package that loads it.
+# run's work folder, timing with peak memory and CPU (the server's too), the delimited data file of
+# ROWS rows and 10 columns with a header line and its table, and a package that loads it.
 
 # require_built BUILD PROGRAM...: stops the run when a program is not built in the build tree BUILD.
 require_built() {
@@ -21,7 +21,8 @@ enter_work() {
     export FERROLIN_COMMON_DOCUMENTS=$work
 }
 
-# measure NAME COMMAND...: runs the command, records seconds and peak resident memory (KiB).
+# measure NAME COMMAND...: runs the command, records seconds, peak resident memory (KiB) and the
+# command's CPU seconds (user and system).
 measure() {
     local name=$1
     shift
@@ -31,16 +32,48 @@ name, cmd = sys.argv[1], sys.argv[2:]
 start = time.monotonic()
 done = subprocess.run(cmd, stdout=subprocess.DEVNULL)
 seconds = time.monotonic() - start
-peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
 if done.returncode != 0:
     sys.exit(f"{name}: {' '.join(cmd)} failed with exit code {done.returncode}")
 with open(f"{name}.measure", "w") as f:
-    f.write(f"{seconds} {peak}\n")
+    f.write(f"{seconds} {usage.ru_maxrss} {usage.ru_utime + usage.ru_stime}\n")
 PY
 }
 seconds() { cut -d' ' -f1 "$1.measure"; }
 peak() { cut -d' ' -f2 "$1.measure"; }
+client_cpu() { cut -d' ' -f3 "$1.measure"; }
 rate() { python3 -c "print(int($2 / $(seconds "$1")))"; }
+
+# server_cpu PID: the CPU seconds of the server process PID so far, with those of its children
+# alive now and of the children it has reaped (PostgreSQL's backends, say).
+server_cpu() {
+    python3 - "$1" <<'PY'
+import os, sys
+server = sys.argv[1]
+def fields(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
+ticks = sum(int(x) for x in fields(server)[11:15])
+for pid in filter(str.isdigit, os.listdir("/proc")):
+    try:
+        f = fields(pid)
+    except OSError:
+        continue
+    if f[1] == server:
+        ticks += int(f[11]) + int(f[12])
+print(ticks / os.sysconf("SC_CLK_TCK"))
+PY
+}
+
+# timed NAME SERVER_PID COMMAND...: measure, with the CPU seconds the server spent meanwhile
+# (server_cpu) in NAME.cpu.
+timed() {
+    local name=$1 server=$2 before
+    shift 2
+    before=$(server_cpu "$server")
+    measure "$name" "$@"
+    python3 -c "print(round($(server_cpu "$server") - $before, 2))" > "$name.cpu"
+}
 
 # data.csv: a header line and ROWS rows of 10 columns.
 make_data() {

@@ -21,50 +21,13 @@ runner=$build/bin/ferrolin-run
 require_built "$build" "$runner"
 enter_work "$build/bench-keyed"
 
-# timed NAME SERVER_PID COMMAND...: runs the command; NAME.timed holds its seconds, the client's
-# CPU seconds and the CPU seconds of the server process SERVER_PID and its children.
-timed() {
-    local name=$1 server=$2
-    shift 2
-    python3 - "$name" "$server" "$@" <<'PY'
-import os, resource, subprocess, sys, time
-name, server, cmd = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-tick = os.sysconf("SC_CLK_TCK")
-def fields(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        return f.read().rsplit(")", 1)[1].split()
-def server_cpu():
-    # The server's own time, its reaped children's and that of the children alive now.
-    own = fields(server)
-    total = sum(int(x) for x in own[11:15])
-    for entry in os.listdir("/proc"):
-        if entry.isdigit() and int(entry) != server:
-            try:
-                f = fields(entry)
-            except OSError:
-                continue
-            if int(f[1]) == server:
-                total += int(f[11]) + int(f[12])
-    return total / tick
-before = server_cpu()
-start = time.monotonic()
-done = subprocess.run(cmd, stdout=subprocess.DEVNULL)
-seconds = time.monotonic() - start
-after = server_cpu()
-usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-if done.returncode != 0:
-    sys.exit(f"{name}: {' '.join(cmd)} failed with exit code {done.returncode}")
-with open(f"{name}.timed", "w") as f:
-    f.write(f"{seconds} {usage.ru_utime + usage.ru_stime} {after - before}\n")
-PY
-}
 # line LABEL ENGINE NATIVE: one line of the report.
 line() {
-    python3 - "$1" "$2.timed" "$3.timed" "$rows" <<'PY'
+    python3 - "$1" "$(seconds "$2") $(client_cpu "$2") $(cat "$2.cpu")" \
+        "$(seconds "$3") $(client_cpu "$3") $(cat "$3.cpu")" "$rows" <<'PY'
 import sys
-label, engine, native, rows = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-e = [float(x) for x in open(engine).read().split()]
-n = [float(x) for x in open(native).read().split()]
+label, rows = sys.argv[1], int(sys.argv[4])
+e, n = ([float(x) for x in arg.split()] for arg in sys.argv[2:4])
 print(f"{label:<22} engine {rows / e[0]:8.0f} rows/s (client {e[1]:5.2f} s, server {e[2]:5.2f} s)   "
       f"native {rows / n[0]:8.0f} rows/s (client {n[1]:5.2f} s, server {n[2]:5.2f} s)   ratio {n[0] / e[0]:.3f}")
 PY

@@ -37,9 +37,6 @@ trap 'bash "$root/tests/servers/mariadb-stop.sh" "$servers" > /dev/null 2>&1 || 
 bash "$root/tests/servers/mariadb-start.sh" "$servers" > /dev/null
 eval "$(sed 's/^/my_/' "$servers/mariadb.env")"
 server_pid=$(cat "$servers/mariadb/mariadbd.pid")
-ticks=$(getconf CLK_TCK)
-# server_cpu: the server process's user and system CPU so far, in clock ticks.
-server_cpu() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat"; }
 # statements: the server's count of LOAD DATA statements and rollbacks so far ("loads rollbacks").
 statements() {
     my -N -e "show global status where variable_name in ('Com_load', 'Com_rollback')" | sort | awk '{ printf "%s ", $2 }'
@@ -63,17 +60,15 @@ variants="engine native native-tabs native-batches native-thirds"
 # run VARIANT ROUND: one load of the variant into the emptied table, its time and the server's CPU.
 run() {
     my -e "TRUNCATE bench"
-    local before loads rollbacks loads_after rollbacks_after
+    local loads rollbacks loads_after rollbacks_after
     read -r loads rollbacks <<< "$(statements)"
-    before=$(server_cpu)
     case $1 in
-    engine) measure "$1-$2" "$runner" my.qpk ;;
-    native) measure "$1-$2" "${myl[@]}" -e "$csv_load" ;;
-    native-tabs) measure "$1-$2" "${myl[@]}" -e "$tabs_load" ;;
-    native-batches) measure "$1-$2" "${myl[@]}" -e "$batches_load" ;;
-    native-thirds) measure "$1-$2" bash -c "$thirds_load" ;;
+    engine) timed "$1-$2" "$server_pid" "$runner" my.qpk ;;
+    native) timed "$1-$2" "$server_pid" "${myl[@]}" -e "$csv_load" ;;
+    native-tabs) timed "$1-$2" "$server_pid" "${myl[@]}" -e "$tabs_load" ;;
+    native-batches) timed "$1-$2" "$server_pid" "${myl[@]}" -e "$batches_load" ;;
+    native-thirds) timed "$1-$2" "$server_pid" bash -c "$thirds_load" ;;
     esac
-    echo $(($(server_cpu) - before)) > "$1-$2.cpu"
     read -r loads_after rollbacks_after <<< "$(statements)"
     echo "$((loads_after - loads)) $((rollbacks_after - rollbacks))" > "$1-$2.statements"
     [ "$(my -N -e 'SELECT count(*) FROM bench')" = "$rows" ] || { echo "$1 loaded a wrong count" >&2; exit 1; }
@@ -93,7 +88,7 @@ for round in $(seq 1 "$rounds"); do
         read -r loads rollbacks < "$variant-$round.statements"
         printf 'round %d %-15s %6.2f s %9d rows/s   server CPU %6.2f s   %3d loads %3d rollbacks\n' "$round" \
             "$variant" "$(seconds "$variant-$round")" "$(rate "$variant-$round" "$rows")" \
-            "$(python3 -c "print($(cat "$variant-$round.cpu") / $ticks)")" "$loads" "$rollbacks"
+            "$(cat "$variant-$round.cpu")" "$loads" "$rollbacks"
     done
     printf 'round %d ratio engine/native %.3f\n' "$round" \
         "$(python3 -c "print($(seconds "native-$round") / $(seconds "engine-$round"))")"

@@ -29,36 +29,6 @@ export PGPASSWORD=$pg_password
 postmaster=$(cat "$servers/postgres/server.pid")
 pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" -d "$pg_database" "$@"; }
 
-# server_cpu: CPU seconds of the postmaster, its running children and the children it has reaped.
-server_cpu() {
-    python3 - "$postmaster" <<'PY'
-import os, sys
-pm = sys.argv[1]
-def fields(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        text = f.read()
-    return text[text.rindex(")") + 2:].split()
-ticks = sum(int(x) for x in fields(pm)[11:15])
-for pid in filter(str.isdigit, os.listdir("/proc")):
-    try:
-        f = fields(pid)
-    except OSError:
-        continue
-    if f[1] == pm:
-        ticks += int(f[11]) + int(f[12])
-print(ticks / os.sysconf("SC_CLK_TCK"))
-PY
-}
-
-# timed NAME COMMAND...: measure, with the server's CPU seconds in NAME.cpu.
-timed() {
-    local name=$1 before
-    shift
-    before=$(server_cpu)
-    measure "$name" "$@"
-    python3 -c "print(round($(server_cpu) - $before, 2))" > "$name.cpu"
-}
-
 make_data "$rows" data.csv
 table_sql=$(data_table_sql "INTEGER PRIMARY KEY")
 pg -c "$table_sql" -c "$(echo "${table_sql//bench/bench_text}" | sed 's/VARCHAR([0-9]*)/TEXT/g')"
@@ -70,10 +40,10 @@ for table in bench bench_text; do
         TransformationType=ADD TargetObjectType=Table
     for round in $(seq "$rounds"); do
         pg -c "TRUNCATE $table"
-        timed "$table-engine-$round" "$runner" "$table.qpk"
+        timed "$table-engine-$round" "$postmaster" "$runner" "$table.qpk"
         engine_sum=$(pg_sum "$table")
         pg -c "TRUNCATE $table"
-        timed "$table-native-$round" psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" \
+        timed "$table-native-$round" "$postmaster" psql -X -q -v ON_ERROR_STOP=1 -h "$pg_host" -p "$pg_port" -U "$pg_user" \
             -d "$pg_database" -c "\\copy $table FROM 'data.csv' WITH (FORMAT csv, HEADER true)"
         [ "$(pg_sum "$table")" = "$engine_sum" ] || { echo "$table: the engine's rows differ from psql's" >&2; exit 1; }
     done

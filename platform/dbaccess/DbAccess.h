@@ -294,9 +294,25 @@ protected:
 
     void RowFailed(qint64 Tag, const QString &Message);
 
+    // For a loader that hands batches on before their verdicts come (to lanes): the rows handed
+    // count as pending until they are reported written, or one by one refused.
+    void Handed(qint64 Rows) { FHandedRows += Rows; }
+    void Written(qint64 Rows)
+    {
+        FRowsWritten += Rows;
+        FHandedRows -= Rows;
+    }
+    void Refused(qint64 Tag, const QString &Message)
+    {
+        --FHandedRows;
+        RowFailed(Tag, Message);
+    }
+
     std::vector<TDbColumn> FColumns;
     qint64 FRowsWritten = 0;
     qint64 FRowsFailed = 0;
+    // Rows handed on whose verdicts are not reported yet.
+    qint64 FHandedRows = 0;
 };
 
 // What the rows of a batch do, told in terms of the target, so that a backend can run a batch as

@@ -221,7 +221,7 @@ void TMariaDbLoader::SendBatch(bool Last)
         FFilling->Reopen();
         throw;
     }
-    FHandedRows += static_cast<qint64>(FFilling->Tags.size());
+    Handed(static_cast<qint64>(FFilling->Tags.size()));
     work->Hold(std::move(FFilling));
     FFilling = std::move(next);
     FFilling->Clear();
@@ -263,18 +263,6 @@ TMariaDbConnection &TMariaDbLoader::LaneConnection(int Lane)
 {
     FERROLIN_ASSERT(Lane >= 0 && static_cast<size_t>(Lane) <= FLaneConnections.size(), "a lane of the load");
     return Lane == 0 ? FConnection : *FLaneConnections[static_cast<size_t>(Lane) - 1];
-}
-
-void TMariaDbLoader::Written(qint64 Rows)
-{
-    FRowsWritten += Rows;
-    FHandedRows -= Rows;
-}
-
-void TMariaDbLoader::Refused(qint64 Tag, const QString &Message)
-{
-    --FHandedRows;
-    RowFailed(Tag, Message);
 }
 
 void TMariaDbLoader::Narrow(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To)

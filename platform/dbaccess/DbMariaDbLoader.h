@@ -58,9 +58,6 @@ private:
     // to the single rows it refuses, which are inserted alone for the server's message.
     void Narrow(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
     void InsertOneByOne(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
-    // Rows reported: written, or one refused.
-    void Written(qint64 Rows);
-    void Refused(qint64 Tag, const QString &Message);
     // Makes Column the next cell of the row being filled: the row is started (or started anew),
     // and the columns left out before it are null; the separator before it is written.
     void MoveTo(int Column);
@@ -80,8 +77,6 @@ private:
     int FNextColumn = 0;
     std::unique_ptr<TBatch> FFilling;
     std::vector<std::unique_ptr<TBatch>> FSpare;
-    // Rows handed to the lanes and not yet reported.
-    qint64 FHandedRows = 0;
     // The lanes raised: the rows handed since keep no verdict.
     bool FRaised = false;
     // The connections of the lanes after the first (the loader's own); they outlive the lanes.

@@ -228,7 +228,7 @@ void TPgCopyLoader::SendBatch()
     if (FFilling->Rows() > 0) {
         FFilling->SealCalls();
         FFilling->Number = FSealed++;
-        FHandedRows += FFilling->Rows();
+        Handed(FFilling->Rows());
         FUnsent.push_back(std::move(FFilling));
         if (FSpare.empty()) {
             FFilling = std::make_unique<TBatch>();
@@ -271,18 +271,6 @@ TPgConnection &TPgCopyLoader::Lane(int Index) const
 {
     FERROLIN_ASSERT(Index >= 0 && Index <= static_cast<int>(FExtraLanes.size()), "a lane of the load");
     return Index == 0 ? FConnection : *FExtraLanes[static_cast<size_t>(Index - 1)];
-}
-
-void TPgCopyLoader::Written(qint64 Rows)
-{
-    FRowsWritten += Rows;
-    FHandedRows -= Rows;
-}
-
-void TPgCopyLoader::Refused(qint64 Tag, const QString &Message)
-{
-    --FHandedRows;
-    RowFailed(Tag, Message);
 }
 
 void TPgCopyLoader::ReportEarly(TBatch &Batch, size_t Row)

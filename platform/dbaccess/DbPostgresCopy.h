@@ -85,8 +85,6 @@ private:
     // Reports the early refusals of Batch not reported yet that come before its row Row (all of
     // them for the end).
     void ReportEarly(TBatch &Batch, size_t Row);
-    void Written(qint64 Rows);
-    void Refused(qint64 Tag, const QString &Message);
     // A batch whose verdicts are all reported: its buffers take the next batch's rows.
     void Recycle(std::unique_ptr<TBatch> Batch);
 
@@ -101,8 +99,6 @@ private:
     std::vector<std::unique_ptr<TBatch>> FUnsent;
     std::vector<std::unique_ptr<TBatch>> FSpare;
     qint64 FSealed = 0;
-    // Rows of sealed batches whose verdicts are not reported yet.
-    qint64 FHandedRows = 0;
     QString FLanesReason;
     QString FTable;
     // The connections asked for, until the first full batch chooses them.
