@@ -235,14 +235,16 @@ void dropIdleSiblings(xmlNodePtr Element)
     }
 }
 
-// Frees an element that has been handed out. A text before it gets a mark in its place, so that
-// the text after it stays a text of its own, as in the document's tree.
+// Frees an element that has been handed out. A text or CDATA section before it gets a mark in its
+// place, so that the text after it stays a node of its own, as in the document's tree. Without the
+// mark the parser would append the next text to that node, sized by the lengths it keeps of the
+// last text it made (inside the freed element): a write past the node's memory.
 void releaseElement(xmlDocPtr Document, xmlNodePtr Element)
 {
     xmlNodePtr before = Element->prev;
     xmlUnlinkNode(Element);
     xmlFreeNode(Element);
-    if (before && before->type == XML_TEXT_NODE)
+    if (before && (before->type == XML_TEXT_NODE || before->type == XML_CDATA_SECTION_NODE))
         xmlAddNextSibling(before, xmlNewDocComment(Document, BAD_CAST ""));
 }
 

@@ -101,6 +101,48 @@ TEST_F(DocumentSource, XmlTextInCdataSectionsIsKept)
     EXPECT_EQ(Values(), (QStringList{"~|~|x<y|abc", "~|~|12|~", "~|only|~|~"}));
 }
 
+// What stands outside the records is freed as the document streams past; the texts beside a freed
+// element read as they stand in the document: a text or CDATA section after a record or another
+// element is a node of its own, never joined to the one before it.
+TEST_F(DocumentSource, XmlTextsBesideFreedElementsReadAsWritten)
+{
+    const struct
+    {
+        const char *What;
+        QByteArray Document;
+        QStringList Names;
+        QStringList Values;
+    } cases[] = {
+        {"blank CDATA sections around the record",
+         "<Orders><![CDATA[ ]]><Order>x</Order><![CDATA[ ]]></Orders>",
+         {"[Orders]", "[Order]"},
+         {"  |x"}},
+        {"CDATA sections around the record",
+         "<Orders><![CDATA[a]]><Order>xyz</Order><![CDATA[bc]]></Orders>",
+         {"[Orders]", "[Order]"},
+         {"abc|xyz"}},
+        {"CDATA sections and texts between records",
+         "<Orders><![CDATA[a]]><Order>1</Order>b<Order>22</Order><![CDATA[c]]><Order>333</Order>d</Orders>",
+         {"[Orders]", "[Order]"},
+         {"abcd|1", "abcd|22", "abcd|333"}},
+        {"CDATA sections beside an element outside the records",
+         "<Orders><Info><![CDATA[p]]><x>long text</x><![CDATA[q]]><Order>1</Order></Info></Orders>",
+         {"[Orders]", "[Info]", "[x]", "[Order]"},
+         {"~|pq|~|1"}},
+        {"a blank text between elements outside the records",
+         "<Orders>a<Info/> <Info/>b<Order>1</Order></Orders>",
+         {"[Orders]", "[Info]", "[Order]"},
+         {"ab|~|1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("t.xml"), c.Document), false)));
+        EXPECT_EQ(Names(), c.Names);
+        EXPECT_EQ(Values(), c.Values);
+    }
+}
+
 TEST_F(DocumentSource, XmlLimitEncodingsNamespacesAndTransformation)
 {
     const QString a = WriteFile(QStringLiteral("in/a.xml"), Orders);
