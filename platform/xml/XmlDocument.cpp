@@ -5,8 +5,7 @@
 #include "foundation/ZelToolsXml.h"
 #include "platform/xml/XmlTagScanner.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -21,41 +20,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ferrolin {
 
 namespace {
-
-bool isUtf8(const QByteArray &Bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(Bytes.constData());
-    const auto *end = p + Bytes.size();
-    while (p < end) {
-        const unsigned char c = *p++;
-        int follow = 0;
-        if (c < 0x80)
-            continue;
-        if (c >= 0xC2 && c <= 0xDF)
-            follow = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            follow = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            follow = 3;
-        else
-            return false;
-        for (; follow > 0; --follow) {
-            if (p == end || (*p++ & 0xC0) != 0x80)
-                return false;
-        }
-    }
-    return true;
-}
-
-bool declaresEncoding(const QByteArray &Bytes)
-{
-    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\bencoding\\s*="));
-    return declaration.match(QString::fromLatin1(Bytes.left(256))).hasMatch();
-}
 
 QString lastError(xmlParserCtxtPtr Context)
 {
@@ -134,13 +103,6 @@ void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, co
     }
 }
 
-[[noreturn]] void raiseTooLarge(const QString &Name)
-{
-    throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: it is larger than %2 MiB")
-                        .arg(Name)
-                        .arg(TXmlDocument::MaxBytes / (1024 * 1024)));
-}
-
 // Collects the messages libxslt reports while a stylesheet is parsed or applied.
 void collectXsltMessage(void *Context, const char *Format, ...)
 {
@@ -162,6 +124,15 @@ struct TStreamState
         , Main(Main)
     {}
 
+    // What an open element outside the records keeps until it ends: its attributes, texts, and
+    // the comments, instructions, entity references and marks among them (nodes and characters).
+    struct TKept
+    {
+        const xmlNode *Element;
+        qint64 Nodes = 0;
+        qint64 Text = 0;
+    };
+
     TXmlElementHandler &Handler;
     const QString &Name;
     xmlParserCtxtPtr Main;
@@ -171,6 +142,9 @@ struct TStreamState
     xmlNodePtr Record = nullptr;
     qint64 RecordNodes = 0;
     qint64 RecordText = 0;
+    // The open elements outside the records, the document itself first, and what they keep in all.
+    std::vector<TKept> Open{TKept{nullptr}};
+    TKept Kept{nullptr};
     // The handler asked to stop, or failed (the failure is raised once the parser has returned).
     bool Ended = false;
     std::exception_ptr Failure;
@@ -188,24 +162,65 @@ struct TStreamState
         }
     }
 
-    // Counts what the record being read gained; past a bound the stream fails, naming the record.
-    void Grow(qint64 Nodes, qint64 Text)
+    // Counts what the parse adds where it stands: to the record being read, or to what the open
+    // elements outside the records keep. Past a bound the stream fails, naming the element.
+    void Add(qint64 Nodes, qint64 Text)
     {
-        if (!Record)
+        constexpr qint64 maxNodes = TXmlDocument::MaxRecordNodes;
+        constexpr qint64 maxText = TXmlDocument::MaxRecordText;
+        const QString mib = QStringLiteral("more than %1 MiB of text").arg(maxText / (1024 * 1024));
+        if (Record) {
+            RecordNodes += Nodes;
+            RecordText += Text;
+            if (RecordNodes <= maxNodes && RecordText <= maxText)
+                return;
+            Refuse(QStringLiteral("the record <%1> at line %2 holds %3")
+                       .arg(TXmlDocument::QualifiedName(Record))
+                       .arg(xmlGetLineNo(Record))
+                       .arg(RecordNodes > maxNodes
+                                ? QStringLiteral("more than %1 elements and attributes").arg(maxNodes)
+                                : mib));
+        }
+        Open.back().Nodes += Nodes;
+        Open.back().Text += Text;
+        Kept.Nodes += Nodes;
+        Kept.Text += Text;
+        if (Kept.Nodes <= maxNodes && Kept.Text <= maxText)
             return;
-        RecordNodes += Nodes;
-        RecordText += Text;
-        if (RecordNodes <= TXmlDocument::MaxRecordNodes && RecordText <= TXmlDocument::MaxRecordText)
-            return;
-        const QString what =
-            RecordNodes > TXmlDocument::MaxRecordNodes
-                ? QStringLiteral("more than %1 elements and attributes").arg(TXmlDocument::MaxRecordNodes)
-                : QStringLiteral("more than %1 MiB of text").arg(TXmlDocument::MaxRecordText / (1024 * 1024));
-        throw EZelError(
-            QStringLiteral("The XML document \"%1\" cannot be read: the record <%2> at line %3 holds %4")
-                .arg(Name, TXmlDocument::QualifiedName(Record))
-                .arg(xmlGetLineNo(Record))
-                .arg(what));
+        const xmlNode *element = Open.back().Element;
+        const QString where = element ? QStringLiteral("the element <%1> at line %2")
+                                            .arg(TXmlDocument::QualifiedName(element))
+                                            .arg(xmlGetLineNo(element))
+                                      : QStringLiteral("the document");
+        Refuse(QStringLiteral("%1 keeps %2 outside its records")
+                   .arg(where,
+                        Kept.Nodes > maxNodes
+                            ? QStringLiteral("more than %1 attributes, comments, instructions and references")
+                                  .arg(maxNodes)
+                            : mib));
+    }
+    // What the innermost open element outside the records no longer keeps.
+    void Drop(qint64 Nodes, qint64 Text)
+    {
+        TKept &open = Open.back();
+        Nodes = std::min(Nodes, open.Nodes);
+        Text = std::min(Text, open.Text);
+        open.Nodes -= Nodes;
+        open.Text -= Text;
+        Kept.Nodes -= Nodes;
+        Kept.Text -= Text;
+    }
+    // An element outside the records begins, or ends and takes what it keeps with it.
+    void Begin(const xmlNode *Element) { Open.push_back(TKept{Element}); }
+    void Finish()
+    {
+        Drop(Open.back().Nodes, Open.back().Text);
+        Open.pop_back();
+    }
+
+    [[noreturn]] void Refuse(const QString &What) const
+    {
+        throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(Name, What));
     }
 };
 
@@ -218,8 +233,8 @@ TStreamState *streamOf(void *Context)
 
 // Frees what stands before a new element outside the records and no element's text reads:
 // comments, instructions, the marks left where elements were freed, and white space (unless an
-// entity or text before it joins it into text).
-void dropIdleSiblings(xmlNodePtr Element)
+// entity or text before it joins it into text). Tells State what no longer is kept.
+void dropIdleSiblings(xmlNodePtr Element, TStreamState &State)
 {
     for (xmlNodePtr node = Element->prev; node;) {
         xmlNodePtr before = node->prev;
@@ -229,6 +244,7 @@ void dropIdleSiblings(xmlNodePtr Element)
             !(before && (before->type == XML_TEXT_NODE || before->type == XML_ENTITY_REF_NODE));
         if (!markup && !blank)
             return;
+        State.Drop(markup ? 1 : 0, node->content ? xmlStrlen(node->content) : 0);
         xmlUnlinkNode(node);
         xmlFreeNode(node);
         node = before;
@@ -238,14 +254,17 @@ void dropIdleSiblings(xmlNodePtr Element)
 // Frees an element that has been handed out. A text or CDATA section before it gets a mark in its
 // place, so that the text after it stays a node of its own, as in the document's tree. Without the
 // mark the parser would append the next text to that node, sized by the lengths it keeps of the
-// last text it made (inside the freed element): a write past the node's memory.
-void releaseElement(xmlDocPtr Document, xmlNodePtr Element)
+// last text it made (inside the freed element): a write past the node's memory. True when a mark
+// was left.
+bool releaseElement(xmlDocPtr Document, xmlNodePtr Element)
 {
     xmlNodePtr before = Element->prev;
     xmlUnlinkNode(Element);
     xmlFreeNode(Element);
-    if (before && (before->type == XML_TEXT_NODE || before->type == XML_CDATA_SECTION_NODE))
-        xmlAddNextSibling(before, xmlNewDocComment(Document, BAD_CAST ""));
+    if (!before || (before->type != XML_TEXT_NODE && before->type != XML_CDATA_SECTION_NODE))
+        return false;
+    xmlAddNextSibling(before, xmlNewDocComment(Document, BAD_CAST ""));
+    return true;
 }
 
 void streamStartElement(void *Context, const xmlChar *Local, const xmlChar *Prefix, const xmlChar *Uri,
@@ -262,14 +281,16 @@ void streamStartElement(void *Context, const xmlChar *Local, const xmlChar *Pref
         if (state->Record) {
             state->Handler.Start(element);
         } else {
-            dropIdleSiblings(element);
-            if (!state->Handler.Start(element))
-                return;
-            state->Record = element;
-            state->RecordNodes = 0;
-            state->RecordText = 0;
+            dropIdleSiblings(element, *state);
+            if (state->Handler.Start(element)) {
+                state->Record = element;
+                state->RecordNodes = 0;
+                state->RecordText = 0;
+            } else {
+                state->Begin(element);
+            }
         }
-        state->Grow(1 + Attributes + Namespaces, 0);
+        state->Add(1 + Attributes + Namespaces, 0);
     });
 }
 
@@ -292,28 +313,48 @@ void streamEndElement(void *Context, const xmlChar *Local, const xmlChar *Prefix
     });
     if (record)
         state->Record = nullptr;
-    releaseElement(context->myDoc, element);
+    else
+        state->Finish();
+    if (releaseElement(context->myDoc, element) && !state->Stopped())
+        state->Guard([&] { state->Add(1, 0); });
 }
 
 void streamCharacters(void *Context, const xmlChar *Text, int Length)
 {
     xmlSAX2Characters(Context, Text, Length);
     if (TStreamState *state = streamOf(Context))
-        state->Guard([&] { state->Grow(0, Length); });
+        state->Guard([&] { state->Add(0, Length); });
 }
 
 void streamCData(void *Context, const xmlChar *Text, int Length)
 {
     xmlSAX2CDataBlock(Context, Text, Length);
     if (TStreamState *state = streamOf(Context))
-        state->Guard([&] { state->Grow(1, Length); });
+        state->Guard([&] { state->Add(1, Length); });
 }
 
 void streamReference(void *Context, const xmlChar *Name)
 {
     xmlSAX2Reference(Context, Name);
     if (TStreamState *state = streamOf(Context))
-        state->Guard([&] { state->Grow(1, 0); });
+        state->Guard([&] { state->Add(1, 0); });
+}
+
+// Comments and instructions of the document type's subset belong to it, which is kept whole.
+void streamComment(void *Context, const xmlChar *Text)
+{
+    xmlSAX2Comment(Context, Text);
+    TStreamState *state = streamOf(Context);
+    if (state && !static_cast<xmlParserCtxtPtr>(Context)->inSubset)
+        state->Guard([&] { state->Add(1, xmlStrlen(Text)); });
+}
+
+void streamInstruction(void *Context, const xmlChar *Target, const xmlChar *Data)
+{
+    xmlSAX2ProcessingInstruction(Context, Target, Data);
+    TStreamState *state = streamOf(Context);
+    if (state && !static_cast<xmlParserCtxtPtr>(Context)->inSubset)
+        state->Guard([&] { state->Add(1, xmlStrlen(Data)); });
 }
 
 } // namespace
@@ -331,79 +372,54 @@ xmlNodePtr TXmlDocument::Root() const
 
 void TXmlDocument::LoadFile(const QString &FileName)
 {
-    const char *encoding = nullptr;
-    const QByteArray text = ReadFile(FileName, encoding);
-    Parse(text, encoding, FileName);
-}
-
-QByteArray TXmlDocument::ReadFile(const QString &FileName, const char *&Encoding)
-{
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZelError(
-            QStringLiteral("Cannot open the XML file \"%1\": %2").arg(FileName, file.errorString()));
-    // Read up to one byte past the cap, so that a file that grows or has no size is refused too. A
-    // read reserves all it may get: the file's own size is asked for first, the rest only once the
-    // file turns out to hold more.
-    const qint64 size = file.size();
-    if (size > MaxBytes)
-        raiseTooLarge(FileName);
-    QByteArray bytes = file.read(size + 1);
-    if (bytes.size() > size)
-        bytes += file.read(MaxBytes + 1 - bytes.size());
-    if (bytes.size() > MaxBytes)
-        raiseTooLarge(FileName);
-    if (bytes.isEmpty())
-        throw EZelError(QStringLiteral("The XML file \"%1\" is empty").arg(FileName));
-    if (isUtf8(bytes)) {
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        Encoding = "UTF-8";
-        return bytes;
-    }
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || declaresEncoding(bytes)) {
-        Encoding = nullptr;
-        return bytes;
-    }
-    Encoding = "UTF-8";
-    return AnsiToString(bytes).toUtf8();
+    // A file past the cap is refused before its encoding is looked for.
+    if (QFileInfo(FileName).size() > MaxBytes)
+        TXmlText::RaiseTooLarge(FileName, MaxBytes);
+    TXmlText text(FileName, MaxBytes);
+    Parse(text, nullptr, MaxBytes);
 }
 
 void TXmlDocument::LoadBytes(const QByteArray &Bytes, const QString &Name)
 {
     if (Bytes.size() > MaxBytes)
-        raiseTooLarge(Name);
-    Parse(Bytes, nullptr, Name);
+        TXmlText::RaiseTooLarge(Name, MaxBytes);
+    TXmlText text(Bytes, Name);
+    Parse(text, nullptr, MaxBytes);
 }
 
-void TXmlDocument::Stream(const QByteArray &Text, const char *Encoding, const QString &Name,
-                          TXmlElementHandler &Handler)
+void TXmlDocument::Stream(TXmlText &Text, TXmlElementHandler &Handler)
 {
-    if (Text.size() > MaxBytes)
-        raiseTooLarge(Name);
-    Parse(Text, Encoding, Name, &Handler);
+    Parse(Text, &Handler, 0);
 }
 
-void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name,
-                         TXmlElementHandler *Handler)
+void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap)
 {
     InitZelXml();
     FStopped = false;
     // The text goes to the parser in blocks: between two of them a stop is honoured, and the tag
     // scanner has seen each block before the parser does. The first four bytes tell the parser the
     // encoding when none is given.
-    constexpr qsizetype block = 1024 * 1024;
+    const QString &Name = Text.Name();
     TXmlTagScanner scanner;
-    auto admit = [&](qsizetype Start, qsizetype Size) {
-        if (!scanner.Admit(Bytes.constData() + Start, Size))
+    auto admit = [&](QByteArrayView Bytes) {
+        if (!scanner.Admit(Bytes.data(), Bytes.size()))
             throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: an element has more than "
                                            "%2 attributes (line %3)")
                                 .arg(Name)
                                 .arg(TXmlTagScanner::MaxAttributes)
                                 .arg(scanner.Line()));
     };
-    const qsizetype first = std::min<qsizetype>(4, Bytes.size());
-    admit(0, first);
+    auto next = [&] {
+        const QByteArrayView bytes = Text.Next();
+        if (Cap > 0 && Text.Consumed() > Cap)
+            TXmlText::RaiseTooLarge(Name, Cap);
+        return bytes;
+    };
+    Text.Rewind();
+    QByteArrayView bytes = next();
+    const QByteArrayView first = bytes.first(std::min<qsizetype>(4, bytes.size()));
+    bytes = bytes.sliced(first.size());
+    admit(first);
     // A stream builds the tree as a load does, and its callbacks hand out and free what is complete.
     xmlSAXHandler sax{};
     xmlSAXVersion(&sax, 2);
@@ -414,10 +430,13 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
         sax.ignorableWhitespace = &streamCharacters;
         sax.cdataBlock = &streamCData;
         sax.reference = &streamReference;
+        sax.comment = &streamComment;
+        sax.processingInstruction = &streamInstruction;
     }
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
         xmlCreatePushParserCtxt(Handler ? &sax : nullptr, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
-    if (!context || xmlCtxtResetPush(context.get(), Bytes.constData(), int(first), nullptr, Encoding) != 0)
+    if (!context ||
+        xmlCtxtResetPush(context.get(), first.data(), int(first.size()), nullptr, Text.Encoding()) != 0)
         throw EZelError(QStringLiteral("Not enough memory to read \"%1\"").arg(Name));
     xmlCtxtUseOptions(context.get(), ZelXmlParserOptions());
     std::optional<TStreamState> stream;
@@ -441,7 +460,7 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
         return true;
     };
     try {
-        for (qsizetype done = first; done < Bytes.size(); done += block) {
+        for (; !bytes.isEmpty(); bytes = next()) {
             if (FStopCheck && FStopCheck()) {
                 dropDocument();
                 if (!Handler) {
@@ -452,9 +471,8 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
                 FStopped = true;
                 return;
             }
-            const qsizetype size = std::min(block, Bytes.size() - done);
-            admit(done, size);
-            const int failed = xmlParseChunk(context.get(), Bytes.constData() + done, int(size), 0);
+            admit(bytes);
+            const int failed = xmlParseChunk(context.get(), bytes.data(), int(bytes.size()), 0);
             if (streamStopped())
                 return;
             if (failed != 0)
@@ -549,6 +567,8 @@ QByteArray TXmlDocument::TransformedText(const QString &Stylesheet)
     xmlFree(output);
     if (saved != 0)
         fail(QStringLiteral("The XSLT transformation gave no document"));
+    if (bytes.size() > MaxBytes)
+        TXmlText::RaiseTooLarge(QStringLiteral("XSLT output"), MaxBytes);
     return bytes;
 }
 

@@ -370,13 +370,118 @@ TEST_F(DocumentSource, XmlRecordsPastTheRecordBoundAreRefused)
     }
 }
 
-// The document tree takes many times the file's size: a file past the cap is refused unread.
-TEST_F(DocumentSource, XmlFilesPastTheSizeCapAreRefused)
+const QString Identity =
+    QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                   "<xsl:template match=\"/\"><xsl:copy-of select=\".\"/></xsl:template></xsl:stylesheet>");
+
+// A document streams past, whatever its size. A stylesheet reads it whole, as a tree that takes
+// many times the file's size: a file past the cap is refused unread when the package transforms it.
+TEST_F(DocumentSource, XmlFilesPastTheSizeCapAreRefusedOnlyForAStylesheet)
 {
-    const QString file = WriteFile(QStringLiteral("big.xml"), "<Orders><Order><Id>1</Id></Order>");
+    QByteArray document = "<Orders>";
+    const QByteArray comment = "<!--" + QByteArray(1024 * 1024, 'c') + "-->\n";
+    document.reserve(66 * comment.size());
+    for (int i = 1; i <= 65; ++i)
+        document += "<Order><Id>" + QByteArray::number(i) + "</Id></Order>" + comment;
+    document += "</Orders>";
+    ASSERT_GT(document.size(), 64 * 1024 * 1024);
+    const QString big = WriteFile(QStringLiteral("big.xml"), document);
+    document.clear();
+    ASSERT_TRUE(Read(Xml(big, true)));
+    ASSERT_EQ(Rows.size(), 65u);
+    EXPECT_EQ(Values().back(), QStringLiteral("65"));
+
+    const QString file = WriteFile(QStringLiteral("sparse.xml"), "<Orders><Order><Id>1</Id></Order>");
     ASSERT_EQ(::truncate(file.toUtf8().constData(), 64 * 1024 * 1024 + 1), 0);
-    EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+    TReaderConnection t = Xml(file, true);
+    t.XMLTransformationType = xttXSLT;
+    t.XMLTransformation = Identity;
+    EXPECT_EQ(readError([&] { Read(t); }),
               QStringLiteral("The XML document \"%1\" cannot be read: it is larger than 64 MiB").arg(file));
+}
+
+// The file is read in blocks of 1 MiB as the parse goes, its encoding decided over the whole file
+// first: a character across two blocks reads whole, and a byte that is no UTF-8 anywhere in the
+// file makes the whole file text of the 8-bit code page.
+TEST_F(DocumentSource, XmlFileEncodingIsDecidedOverTheWholeFile)
+{
+    constexpr int block = 1024 * 1024;
+    // A document whose text X starts at byte Offset, with the record after.
+    auto document = [](const QByteArray &Start, int Offset, const QByteArray &X, const QByteArray &After) {
+        QByteArray text = Start + "<Orders><!--";
+        text += QByteArray(Offset - text.size() - 14, 'c') + "--><Order><Id>";
+        EXPECT_EQ(text.size(), Offset);
+        return text + X + "</Id></Order>" + After + "</Orders>";
+    };
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QString e = QString::fromUtf8("\xc3\xa9");
+    const QString smiley = QString::fromUtf8("\xf0\x9f\x98\x80");
+    const struct
+    {
+        const char *What;
+        QByteArray Document;
+        QString Value;
+    } cases[] = {
+        {"UTF-8 across two blocks", document({}, block - 1, "\xc3\xa9", {}), e},
+        {"UTF-8 with a byte-order mark", document("\xEF\xBB\xBF", block - 1, "\xc3\xa9", {}), e},
+        {"a byte that is no UTF-8 in a later block",
+         document({}, block - 1, "\xc3\xa9", "<!--" + QByteArray(block, 'c') + "\xe9-->"),
+         QString::fromUtf8("\xc3\x83\xc2\xa9")},
+        // A character of two 16-bit units, its bytes from the first block's last two on.
+        {"UTF-16 across two blocks",
+         utf16.encode(QString::fromLatin1(document({}, block / 2 - 2, "x", {}))
+                          .replace(QStringLiteral("<Id>x"), QStringLiteral("<Id>") + smiley)),
+         smiley},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("e.xml"), c.Document), true)));
+        EXPECT_EQ(Values(), QStringList{c.Value});
+    }
+}
+
+// What the elements outside the records keep until they end (their texts, and the comments,
+// instructions and references among them) is bounded as a record is; comments between records
+// are freed at the next record.
+TEST_F(DocumentSource, XmlElementsOutsideTheRecordsKeepBoundedText)
+{
+    const QByteArray megabyte(1024 * 1024, 't');
+    const struct
+    {
+        const char *What;
+        QByteArray Document;
+        QString Refused;
+    } cases[] = {
+        {"comments between records",
+         "<Orders>\n" + ("<Order><Id>1</Id></Order>" + QByteArray("<!---->").repeated(60000)).repeated(3) +
+             "</Orders>",
+         {}},
+        {"17 MiB of text",
+         "<Orders>\n<Order><Id>1</Id></Order>" + (megabyte + "<!---->").repeated(17) + "</Orders>",
+         "the element <Orders> at line 1 keeps more than 16 MiB of text outside its records"},
+        {"more than 100000 comments",
+         "<Orders>\n<Order><Id>1</Id></Order>" + QByteArray("<!---->").repeated(100001) + "</Orders>",
+         "the element <Orders> at line 1 keeps more than 100000 attributes, comments, instructions and "
+         "references outside its records"},
+        {"comments after the root element",
+         "<Orders><Order><Id>1</Id></Order></Orders>\n" + QByteArray("<?p?>").repeated(100001),
+         "the document keeps more than 100000 attributes, comments, instructions and references outside its "
+         "records"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        const QString file = WriteFile(QStringLiteral("k.xml"), c.Document);
+        if (c.Refused.isEmpty()) {
+            ASSERT_TRUE(Read(Xml(file, true)));
+            EXPECT_EQ(Values(), (QStringList{"1", "1", "1"}));
+            continue;
+        }
+        EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+                  QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(file, c.Refused));
+        EXPECT_TRUE(Rows.empty());
+    }
 }
 
 // A stop asked while a long document is parsed ends the parse: no row, no error.
