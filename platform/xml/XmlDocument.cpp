@@ -28,11 +28,38 @@ namespace {
 
 QString lastError(xmlParserCtxtPtr Context)
 {
-    const xmlError *error = Context ? xmlCtxtGetLastError(Context) : xmlGetLastError();
+    const xmlError *error = Context ? xmlCtxtGetLastError(Context) : nullptr;
+    // A text that cannot be converted from its encoding is reported apart from the parser.
+    if (!error || !error->message)
+        error = xmlGetLastError();
     if (!error || !error->message)
         return QStringLiteral("it is no well-formed XML");
-    return QString::fromUtf8(error->message).trimmed() + QStringLiteral(" (line %1)").arg(error->line);
+    const QString message = QString::fromUtf8(error->message).trimmed();
+    return error->line > 0 ? message + QStringLiteral(" (line %1)").arg(error->line) : message;
 }
+
+// The messages the library writes to the error output while a document is parsed go nowhere: the
+// failure is raised with its message instead.
+void ignoreMessage(void *, const char *, ...) {}
+
+class TQuietXml
+{
+public:
+    TQuietXml()
+        : FFunction(xmlGenericError)
+        , FContext(xmlGenericErrorContext)
+    {
+        xmlResetLastError();
+        xmlSetGenericErrorFunc(nullptr, &ignoreMessage);
+    }
+    ~TQuietXml() { xmlSetGenericErrorFunc(FContext, FFunction); }
+    TQuietXml(const TQuietXml &) = delete;
+    TQuietXml &operator=(const TQuietXml &) = delete;
+
+private:
+    xmlGenericErrorFunc FFunction;
+    void *FContext;
+};
 
 // The text that the entities of a document may add in all; more is refused as an entity bomb.
 constexpr qint64 MaxEntityText = 16 * 1024 * 1024;
@@ -49,12 +76,46 @@ qint64 textSize(const xmlNode *Nodes)
     return size;
 }
 
-// Replaces every entity reference below Parent (Deep) or among its children: one to a general entity
-// of the document's own subset by a copy of the entity's content (its own references replaced in
-// turn), any other one (an external entity, which is never read) by nothing. Neighbouring texts
-// become one text, so the element reads as it would with the entities written out.
 void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, const QString &Name,
-                        bool Deep = true)
+                        bool Deep = true);
+
+// The content of the entity Entity refers to, its own references replaced in turn, as the children
+// of a holder element the caller frees; null for an entity that is not a general entity of the
+// document's own subset (an external one, which is never read). Added counts the text the
+// expansions of the document add; past MaxEntityText it raises EZelError.
+xmlNodePtr expandEntity(xmlDocPtr Document, const xmlChar *Entity, qint64 &Added, const QString &Name)
+{
+    const xmlEntity *entity = xmlGetDocEntity(Document, Entity);
+    if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY || !Document->intSubset ||
+        entity->parent != Document->intSubset || !entity->children)
+        return nullptr;
+    // The copy grows in a holder of its own, so that its references are replaced before it takes
+    // the reference's place.
+    xmlNodePtr holder = xmlNewDocNode(Document, nullptr, BAD_CAST "entity", nullptr);
+    xmlAddChildList(holder, xmlDocCopyNodeList(Document, entity->children));
+    Added += textSize(holder->children);
+    if (Added <= MaxEntityText) {
+        try {
+            substituteEntities(Document, holder, Added, Name);
+        } catch (...) {
+            xmlFreeNode(holder);
+            throw;
+        }
+    }
+    if (Added > MaxEntityText) {
+        xmlFreeNode(holder);
+        throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: its entities expand to "
+                                       "more than %2 MiB of text")
+                            .arg(Name)
+                            .arg(MaxEntityText / (1024 * 1024)));
+    }
+    return holder;
+}
+
+// Replaces every entity reference below Parent (Deep) or among its children by the entity's
+// expansion, or by nothing where there is none. Neighbouring texts become one text, so the element
+// reads as it would with the entities written out.
+void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, const QString &Name, bool Deep)
 {
     bool replaced = false;
     for (xmlNodePtr node = Parent->children; node;) {
@@ -63,24 +124,7 @@ void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, co
             if (Deep)
                 substituteEntities(Document, node, Added, Name);
         } else if (node->type == XML_ENTITY_REF_NODE) {
-            const xmlEntity *entity = xmlGetDocEntity(Document, node->name);
-            if (entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY && Document->intSubset &&
-                entity->parent == Document->intSubset && entity->children) {
-                // The copy grows in a holder of its own, so that its references are replaced before
-                // it takes the reference's place.
-                xmlNodePtr holder = xmlNewDocNode(Document, nullptr, BAD_CAST "entity", nullptr);
-                xmlAddChildList(holder, xmlDocCopyNodeList(Document, entity->children));
-                Added += textSize(holder->children);
-                if (Added <= MaxEntityText)
-                    substituteEntities(Document, holder, Added, Name);
-                if (Added > MaxEntityText) {
-                    xmlFreeNode(holder);
-                    throw EZelError(
-                        QStringLiteral("The XML document \"%1\" cannot be read: its entities expand to "
-                                       "more than %2 MiB of text")
-                            .arg(Name)
-                            .arg(MaxEntityText / (1024 * 1024)));
-                }
+            if (xmlNodePtr holder = expandEntity(Document, node->name, Added, Name)) {
                 while (xmlNodePtr child = holder->children) {
                     xmlUnlinkNode(child);
                     xmlAddPrevSibling(node, child);
@@ -136,8 +180,10 @@ struct TStreamState
     TXmlElementHandler &Handler;
     const QString &Name;
     xmlParserCtxtPtr Main;
-    // Entity text added so far, as a load counts it over the whole document.
+    // Entity text added so far, as a load counts it over the whole document; and added to the
+    // copies that hand out the elements of entities (counted apart, as they are made twice).
     qint64 Added = 0;
+    qint64 Replayed = 0;
     // The record being read, what it holds so far, and where it starts.
     xmlNodePtr Record = nullptr;
     qint64 RecordNodes = 0;
@@ -333,11 +379,52 @@ void streamCData(void *Context, const xmlChar *Text, int Length)
         state->Guard([&] { state->Add(1, Length); });
 }
 
+// Hands out an element of an entity's expansion and the elements in it, as the parse hands out
+// those of the document: inside a record, each begins; outside, a record is read whole (the
+// expansion holds it all), another element begins and ends around its own. False once the handler
+// stopped the stream.
+bool replayElement(TStreamState &State, xmlNodePtr Element, bool InRecord)
+{
+    const bool record = State.Handler.Start(Element) && !InRecord;
+    for (xmlNodePtr child = Element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && !replayElement(State, child, InRecord || record))
+            return false;
+    }
+    if (InRecord || State.Handler.End(Element))
+        return true;
+    State.Ended = true;
+    xmlStopParser(State.Main);
+    return false;
+}
+
+// The reference stays in the tree until its element ends, which writes the entity out for the
+// element's text; but the elements of the entity are handed out where the reference stands, from
+// a copy of the expansion freed after, as they would be with the entity written out.
+void replayEntity(TStreamState &State, xmlDocPtr Document, const xmlChar *Entity)
+{
+    xmlNodePtr holder = expandEntity(Document, Entity, State.Replayed, State.Name);
+    if (!holder)
+        return;
+    try {
+        for (xmlNodePtr child = holder->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE && !replayElement(State, child, State.Record != nullptr))
+                break;
+        }
+    } catch (...) {
+        xmlFreeNode(holder);
+        throw;
+    }
+    xmlFreeNode(holder);
+}
+
 void streamReference(void *Context, const xmlChar *Name)
 {
     xmlSAX2Reference(Context, Name);
     if (TStreamState *state = streamOf(Context))
-        state->Guard([&] { state->Add(1, 0); });
+        state->Guard([&] {
+            state->Add(1, 0);
+            replayEntity(*state, static_cast<xmlParserCtxtPtr>(Context)->myDoc, Name);
+        });
 }
 
 // Comments and instructions of the document type's subset belong to it, which is kept whole.
@@ -395,6 +482,7 @@ void TXmlDocument::Stream(TXmlText &Text, TXmlElementHandler &Handler)
 void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap)
 {
     InitZelXml();
+    const TQuietXml quiet;
     FStopped = false;
     // The text goes to the parser in blocks: between two of them a stop is honoured, and the tag
     // scanner has seen each block before the parser does. The first four bytes tell the parser the
@@ -416,9 +504,13 @@ void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap
         return bytes;
     };
     Text.Rewind();
-    QByteArrayView bytes = next();
-    const QByteArrayView first = bytes.first(std::min<qsizetype>(4, bytes.size()));
-    bytes = bytes.sliced(first.size());
+    QByteArray first;
+    QByteArrayView bytes;
+    while (first.size() < 4 && !(bytes = next()).isEmpty()) {
+        const qsizetype taken = std::min<qsizetype>(4 - first.size(), bytes.size());
+        first += bytes.first(taken);
+        bytes = bytes.sliced(taken);
+    }
     admit(first);
     // A stream builds the tree as a load does, and its callbacks hand out and free what is complete.
     xmlSAXHandler sax{};
@@ -436,9 +528,13 @@ void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
         xmlCreatePushParserCtxt(Handler ? &sax : nullptr, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
     if (!context ||
-        xmlCtxtResetPush(context.get(), first.data(), int(first.size()), nullptr, Text.Encoding()) != 0)
+        xmlCtxtResetPush(context.get(), first.constData(), int(first.size()), nullptr, Text.Encoding()) != 0)
         throw EZelError(QStringLiteral("Not enough memory to read \"%1\"").arg(Name));
     xmlCtxtUseOptions(context.get(), ZelXmlParserOptions());
+    // Nothing is validated: what the parser notes of the document type on the way (an ID given
+    // twice) is no error of the read, and goes to no error output.
+    context->vctxt.error = nullptr;
+    context->vctxt.warning = nullptr;
     std::optional<TStreamState> stream;
     if (Handler) {
         stream.emplace(*Handler, Name, context.get());
@@ -460,7 +556,7 @@ void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap
         return true;
     };
     try {
-        for (; !bytes.isEmpty(); bytes = next()) {
+        for (; !bytes.isEmpty() || !(bytes = next()).isEmpty(); bytes = {}) {
             if (FStopCheck && FStopCheck()) {
                 dropDocument();
                 if (!Handler) {
@@ -487,7 +583,9 @@ void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap
         return;
     xmlDocPtr document = context->myDoc;
     context->myDoc = nullptr;
-    if (document && !context->wellFormed) {
+    // A parser halted on the way (by text that is not in its encoding) may still call the part
+    // before well-formed.
+    if (document && (!context->wellFormed || context->disableSAX)) {
         xmlFreeDoc(document);
         document = nullptr;
     }

@@ -66,9 +66,10 @@ bool declaresEncoding(QByteArrayView Bytes)
 
 } // namespace
 
-TXmlText::TXmlText(const QString &FileName, qint64 MemoryCap)
+TXmlText::TXmlText(const QString &FileName, qint64 MemoryCap, qsizetype BlockBytes)
     : FName(FileName)
     , FFile(std::make_unique<QFile>(FileName))
+    , FBlockSize(std::max<qsizetype>(1, BlockBytes))
 {
     if (!FFile->open(QIODevice::ReadOnly))
         throw EZelError(
@@ -86,8 +87,8 @@ TXmlText::TXmlText(const QString &FileName, qint64 MemoryCap)
     } else {
         // One read over the whole file decides its encoding.
         for (ReadBlock(); !FBlock.isEmpty(); ReadBlock()) {
-            if (head.isEmpty())
-                head = FBlock.left(256);
+            if (head.size() < 256)
+                head += FBlock.left(256 - head.size());
             utf8.Add(FBlock);
         }
     }
@@ -131,8 +132,12 @@ void TXmlText::Rewind()
 
 void TXmlText::ReadBlock()
 {
-    FBlock.resize(BlockSize);
-    const qint64 read = FFile->read(FBlock.data(), BlockSize);
+    // No more than the file holds (and one byte, for a file that grows), so that a small file
+    // takes a small block.
+    const qint64 left = FFile->size() - FFile->pos();
+    const qint64 wanted = left >= 0 && left < FBlockSize ? left + 1 : FBlockSize;
+    FBlock.resize(wanted);
+    const qint64 read = FFile->read(FBlock.data(), wanted);
     if (read < 0)
         throw EZelError(
             QStringLiteral("Cannot read the XML file \"%1\": %2").arg(FName, FFile->errorString()));
@@ -147,7 +152,7 @@ QByteArrayView TXmlText::Next()
         block = FBlock;
     } else {
         block =
-            QByteArrayView(FBytes).sliced(FPosition, std::min<qint64>(BlockSize, FBytes.size() - FPosition));
+            QByteArrayView(FBytes).sliced(FPosition, std::min<qint64>(FBlockSize, FBytes.size() - FPosition));
     }
     FPosition += block.size();
     if (!FConverts || block.isEmpty())

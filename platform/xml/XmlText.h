@@ -17,14 +17,15 @@ namespace ferrolin {
 class TXmlText
 {
 public:
-    // The most bytes of the file or memory one block takes.
+    // The most bytes of the file or memory one block takes, unless a text is given another size
+    // (a test's small one, to have the parse cut the text anywhere).
     static constexpr qsizetype BlockSize = 1024 * 1024;
 
     // The file as UTF-8 text when its bytes are UTF-8 (a byte-order mark left out); otherwise by its
     // byte-order mark or its declared encoding, or else converted from the configured 8-bit code
     // page. A file that cannot be read again from its start (a pipe) is read into memory, up to
     // MemoryCap bytes. EZelError naming the file when it cannot be opened or read, or is empty.
-    explicit TXmlText(const QString &FileName, qint64 MemoryCap);
+    TXmlText(const QString &FileName, qint64 MemoryCap, qsizetype BlockBytes = BlockSize);
     // Bytes in the encoding they declare (UTF-8 without a declaration); Name names them in errors.
     TXmlText(const QByteArray &Bytes, const QString &Name);
     ~TXmlText();
@@ -58,6 +59,7 @@ private:
     qint64 FStart = 0;
     bool FConverts = false;
     std::optional<QStringDecoder> FDecoder;
+    qsizetype FBlockSize = BlockSize;
     qint64 FPosition = 0;
     QByteArray FBlock;
 };

@@ -484,6 +484,37 @@ TEST_F(DocumentSource, XmlElementsOutsideTheRecordsKeepBoundedText)
     }
 }
 
+// An entity's elements count where the entity is referred to, as though it were written out: a
+// record in it is a row, an element in it inside a record a column.
+TEST_F(DocumentSource, XmlElementsOfEntitiesAreRecordsAndColumns)
+{
+    const QString file =
+        WriteFile(QStringLiteral("e.xml"), "<!DOCTYPE Orders [<!ENTITY two \"<Order><Id>2</Id></Order>\">"
+                                           "<!ENTITY qty \"<Qty>7</Qty>\">]>"
+                                           "<Orders>&two;<Order><Id>1</Id>&qty;</Order> &two;</Orders>");
+    ASSERT_TRUE(Read(Xml(file, true)));
+    EXPECT_EQ(Names(), (QStringList{"[Id]", "[Qty]"}));
+    EXPECT_EQ(Values(), (QStringList{"2|~", "1|7", "2|~"}));
+}
+
+// Text the parser cannot convert from the document's encoding fails the read, rather than end the
+// document there as though it were complete.
+TEST_F(DocumentSource, XmlTextNotInItsEncodingFailsTheRead)
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QByteArray document =
+        utf16.encode(QStringLiteral("<Orders><Order><Id>1</Id></Order><Order><Id>#</Id></Order></Orders>"));
+    // A first half of a surrogate pair with no second half.
+    const qsizetype hash = document.indexOf(QByteArray("#\0", 2));
+    document[hash] = '\x00';
+    document[hash + 1] = '\xd8';
+    const QString file = WriteFile(QStringLiteral("u.xml"), document);
+    EXPECT_TRUE(readError([&] {
+                    Read(Xml(file, true));
+                }).startsWith(QStringLiteral("The XML document \"%1\" cannot be read: ").arg(file)));
+    EXPECT_TRUE(Rows.empty());
+}
+
 // A stop asked while a long document is parsed ends the parse: no row, no error.
 TEST_F(DocumentSource, XmlParseStopsWhenTheRunIsStopped)
 {
