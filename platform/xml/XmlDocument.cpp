@@ -214,7 +214,9 @@ struct TStreamState
     {
         constexpr qint64 maxNodes = TXmlDocument::MaxRecordNodes;
         constexpr qint64 maxText = TXmlDocument::MaxRecordText;
-        const QString mib = QStringLiteral("more than %1 MiB of text").arg(maxText / (1024 * 1024));
+        const auto mib = [] {
+            return QStringLiteral("more than %1 MiB of text").arg(maxText / (1024 * 1024));
+        };
         if (Record) {
             RecordNodes += Nodes;
             RecordText += Text;
@@ -225,7 +227,7 @@ struct TStreamState
                        .arg(xmlGetLineNo(Record))
                        .arg(RecordNodes > maxNodes
                                 ? QStringLiteral("more than %1 elements and attributes").arg(maxNodes)
-                                : mib));
+                                : mib()));
         }
         Open.back().Nodes += Nodes;
         Open.back().Text += Text;
@@ -243,7 +245,7 @@ struct TStreamState
                         Kept.Nodes > maxNodes
                             ? QStringLiteral("more than %1 attributes, comments, instructions and references")
                                   .arg(maxNodes)
-                            : mib));
+                            : mib()));
     }
     // What the innermost open element outside the records no longer keeps.
     void Drop(qint64 Nodes, qint64 Text)
@@ -317,8 +319,11 @@ void streamStartElement(void *Context, const xmlChar *Local, const xmlChar *Pref
                         int Namespaces, const xmlChar **NamespaceList, int Attributes, int Defaulted,
                         const xmlChar **AttributeList)
 {
-    xmlSAX2StartElementNs(Context, Local, Prefix, Uri, Namespaces, NamespaceList, Attributes, Defaulted,
-                          AttributeList);
+    // No attribute is kept: nothing reads them, and the library adds each at the end of the
+    // element's list, which takes time in the square of their number.
+    (void)Defaulted;
+    (void)AttributeList;
+    xmlSAX2StartElementNs(Context, Local, Prefix, Uri, Namespaces, NamespaceList, 0, 0, nullptr);
     TStreamState *state = streamOf(Context);
     xmlNodePtr element = static_cast<xmlParserCtxtPtr>(Context)->node;
     if (!state || !element)

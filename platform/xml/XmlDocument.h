@@ -22,7 +22,7 @@ class TXmlElementHandler
 {
 public:
     virtual ~TXmlElementHandler() = default;
-    // An element begins: its name and attributes are there, its children not yet. True, for an
+    // An element begins: its name is there (its attributes are not kept), its children not yet. True, for an
     // element outside the records, makes it a record: it is read whole, within the record bounds.
     virtual bool Start(const xmlNode *Element) = 0;
     // An element outside the records, or a record, is complete, the entities of its text

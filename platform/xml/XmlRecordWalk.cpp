@@ -27,21 +27,37 @@ void TXmlRecordWalk::Walk(TXmlText &Text)
 {
     FLevels.clear();
     FElements = 0;
+    FNames.clear();
     FDocument.Stream(Text, *this);
 }
 
-void TXmlRecordWalk::AddColumn(const QString &Name)
+const TXmlRecordWalk::TName &TXmlRecordWalk::NameOf(const xmlNode *Element)
 {
-    const QString key = Name.toLower();
-    if (FColumnIndex.contains(key))
+    const char *bytes = reinterpret_cast<const char *>(Element->name);
+    TName *name = &FPrefixed;
+    if (!Element->ns || !Element->ns->prefix) {
+        name = &FNames[Element->name];
+        if (name->Bytes == bytes)
+            return *name;
+    }
+    name->Bytes = bytes;
+    name->Name = TXmlDocument::QualifiedName(Element);
+    name->Key = name->Name.toLower();
+    return *name;
+}
+
+void TXmlRecordWalk::AddColumn(const TName &Name)
+{
+    if (FColumnIndex.contains(Name.Key))
         return;
-    FColumnIndex.insert(key, FColumns.size());
-    FColumns.append(Name);
+    FColumnIndex.insert(Name.Key, FColumns.size());
+    FColumns.append(Name.Name);
 }
 
 bool TXmlRecordWalk::Start(const xmlNode *Element)
 {
-    const QString name = TXmlDocument::QualifiedName(Element);
+    const TName &named = NameOf(Element);
+    const QString &name = named.Name;
     const TLevel *parent = FLevels.empty() ? nullptr : &FLevels.back();
     if (FPass == TPass::Scan) {
         FTableSeen = FTableSeen || name == FTableTag;
@@ -50,11 +66,11 @@ bool TXmlRecordWalk::Start(const xmlNode *Element)
     // Inside a record: a column when the records' elements are the columns; its record reads it.
     if (parent && parent->Record) {
         if (FPass == TPass::Scan && (FIgnoreTags || parent->InTable))
-            AddColumn(name);
+            AddColumn(named);
         return false;
     }
     const TExpect expected = parent ? parent->Children : TExpect::Table;
-    TLevel level{name, FElements++, expected, parent && parent->InTable};
+    TLevel level{name, named.Key, FElements++, expected, parent && parent->InTable};
     level.Record = expected == TExpect::Record && name == FRecordTag;
     if (expected == TExpect::Table && name == FTableTag) {
         level.Children = TExpect::Record;
@@ -62,7 +78,7 @@ bool TXmlRecordWalk::Start(const xmlNode *Element)
     }
     if (FPass == TPass::Scan) {
         if (!FIgnoreTags && level.InTable)
-            AddColumn(name);
+            AddColumn(named);
         if (level.Record) {
             ++FRecords;
             for (TLevel &ancestor : FLevels)
@@ -88,9 +104,9 @@ bool TXmlRecordWalk::End(xmlNode *Element)
     return true;
 }
 
-void TXmlRecordWalk::Give(const QString &Name, const QString &Text)
+void TXmlRecordWalk::Give(const QString &Key, const QString &Text)
 {
-    const qsizetype column = FColumnIndex.value(Name.toLower(), -1);
+    const qsizetype column = FColumnIndex.value(Key, -1);
     if (column >= 0)
         FRow[column] = Text;
 }
@@ -99,15 +115,15 @@ bool TXmlRecordWalk::Deliver(const xmlNode *Record)
 {
     FRow.fill(QString(), FColumns.size());
     if (Record->children) {
-        Give(TXmlDocument::QualifiedName(Record), TXmlDocument::ElementText(Record));
+        Give(NameOf(Record).Key, TXmlDocument::ElementText(Record));
         for (auto ancestor = FLevels.rbegin(); ancestor != FLevels.rend(); ++ancestor) {
-            Give(ancestor->Name, FAncestorTexts.value(ancestor->Ordinal));
+            Give(ancestor->Key, FAncestorTexts.value(ancestor->Ordinal));
             if (ancestor->Name == FTableTag)
                 break;
         }
         for (const xmlNode *child = Record->children; child; child = child->next) {
             if (child->type == XML_ELEMENT_NODE)
-                Give(TXmlDocument::QualifiedName(child), TXmlDocument::ElementText(child));
+                Give(NameOf(child).Key, TXmlDocument::ElementText(child));
         }
     }
     return (*FDeliver)(FRow);

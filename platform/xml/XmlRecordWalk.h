@@ -50,10 +50,18 @@ private:
         Table,
         Record
     };
+    // An element's name as written, and the key of its column (the name in lower case).
+    struct TName
+    {
+        QByteArray Bytes;
+        QString Name;
+        QString Key;
+    };
     // An open element outside the records, or a record.
     struct TLevel
     {
         QString Name;
+        QString Key;
         // Its number in document order, the same in both passes.
         qint64 Ordinal;
         TExpect Children;
@@ -66,8 +74,9 @@ private:
     bool End(xmlNode *Element) override;
 
     void Walk(TXmlText &Text);
-    void AddColumn(const QString &Name);
-    void Give(const QString &Name, const QString &Text);
+    const TName &NameOf(const xmlNode *Element);
+    void AddColumn(const TName &Name);
+    void Give(const QString &Key, const QString &Text);
     // The record and its ancestors up to the nearest table, then the record's children.
     bool Deliver(const xmlNode *Record);
 
@@ -78,6 +87,10 @@ private:
     TPass FPass = TPass::Scan;
     std::vector<TLevel> FLevels;
     qint64 FElements = 0;
+    // The names met in this parse by the parser's pointer to the name (it keeps each distinct name
+    // once), each checked against its bytes; a name with a prefix is made anew each time.
+    QHash<const void *, TName> FNames;
+    TName FPrefixed;
     // The columns, and their places by the lower-case name.
     QStringList FColumns;
     QHash<QString, qsizetype> FColumnIndex;

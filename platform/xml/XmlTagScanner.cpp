@@ -1,5 +1,8 @@
 #include "platform/xml/XmlTagScanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ferrolin {
 
 namespace {
@@ -14,6 +17,24 @@ bool TXmlTagScanner::Admit(const char *Data, qsizetype Size)
     for (qsizetype i = 0; i < Size; ++i) {
         const auto byte = static_cast<unsigned char>(Data[i]);
         if (FUnits == TUnits::Bytes) {
+            // A run of bytes that only one character ends goes by at once.
+            const char stop = StopOf();
+            if (stop != 0 && byte != static_cast<unsigned char>(stop)) {
+                const void *found = std::memchr(Data + i, stop, size_t(Size - i));
+                const qsizetype end = found ? static_cast<const char *>(found) - Data : Size;
+                Skip(Data + i, end - i);
+                i = end - 1;
+                continue;
+            }
+            // In a start tag only quotes, "=", ">" and line ends count.
+            if (FState == TState::StartTag && !Counts(byte)) {
+                qsizetype end = i + 1;
+                while (end < Size && !Counts(static_cast<unsigned char>(Data[end])))
+                    ++end;
+                Skip(Data + i, end - i);
+                i = end - 1;
+                continue;
+            }
             if (!Step(byte))
                 return false;
             continue;
@@ -40,6 +61,41 @@ bool TXmlTagScanner::Admit(const char *Data, qsizetype Size)
             return false;
     }
     return true;
+}
+
+char TXmlTagScanner::StopOf() const
+{
+    switch (FState) {
+    case TState::Text:
+        return '<';
+    case TState::Comment:
+    case TState::CData:
+    case TState::Instruction:
+    case TState::EndTag:
+        return '>';
+    case TState::StartTagQuote:
+    case TState::DeclarationQuote:
+        return char(FQuote);
+    default:
+        return 0;
+    }
+}
+
+bool TXmlTagScanner::Counts(unsigned char C)
+{
+    return C == '"' || C == '\'' || C == '=' || C == '>' || C == '\n';
+}
+
+void TXmlTagScanner::Skip(const char *Bytes, qsizetype Size)
+{
+    FLine += std::count(Bytes, Bytes + Size, '\n');
+    if (Size >= 2) {
+        FBefore2 = static_cast<unsigned char>(Bytes[Size - 2]);
+        FBefore1 = static_cast<unsigned char>(Bytes[Size - 1]);
+    } else if (Size == 1) {
+        FBefore2 = FBefore1;
+        FBefore1 = static_cast<unsigned char>(Bytes[0]);
+    }
 }
 
 bool TXmlTagScanner::Step(char32_t C)

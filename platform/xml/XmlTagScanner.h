@@ -46,6 +46,13 @@ private:
         Utf16BE
     };
 
+    // The one character that ends a run of the current state, which the scan may pass over at once
+    // (a byte-wise text only); 0 when each character counts.
+    char StopOf() const;
+    // Whether a byte of a start tag counts there.
+    static bool Counts(unsigned char C);
+    // Bytes passed over: the lines and the last two characters they hold.
+    void Skip(const char *Bytes, qsizetype Size);
     bool Step(char32_t C);
     // The state's answer to C; Before1 and Before2 are the two characters before it.
     bool Handle(char32_t C, char32_t Before1, char32_t Before2);

@@ -71,7 +71,8 @@ TXmlText::TXmlText(const QString &FileName, qint64 MemoryCap, qsizetype BlockByt
     , FFile(std::make_unique<QFile>(FileName))
     , FBlockSize(std::max<qsizetype>(1, BlockBytes))
 {
-    if (!FFile->open(QIODevice::ReadOnly))
+    // Read in blocks of our own: the device's buffer would only copy them once more.
+    if (!FFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EZelError(
             QStringLiteral("Cannot open the XML file \"%1\": %2").arg(FileName, FFile->errorString()));
     QByteArray head;

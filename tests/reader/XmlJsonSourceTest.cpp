@@ -6,7 +6,10 @@
 
 #include <QStringEncoder>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ferrolin;
@@ -513,6 +516,25 @@ TEST_F(DocumentSource, XmlTextNotInItsEncodingFailsTheRead)
                     Read(Xml(file, true));
                 }).startsWith(QStringLiteral("The XML document \"%1\" cannot be read: ").arg(file)));
     EXPECT_TRUE(Rows.empty());
+}
+
+// A file that can be read only once (a named pipe) is read into memory and walked from there.
+TEST_F(DocumentSource, XmlFromANamedPipeIsReadOnce)
+{
+    const QString pipe = Dir + QStringLiteral("/pipe.xml");
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile file(pipe);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(Orders);
+    });
+    const bool read = Read(Xml(pipe, true));
+    // A writer still waiting for a reader (the read failed before it opened the pipe) is let go.
+    const int release = ::open(pipe.toUtf8().constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Values(), (QStringList{"1|5|~|~", "2|7|~|hidden"}));
 }
 
 // A stop asked while a long document is parsed ends the parse: no row, no error.

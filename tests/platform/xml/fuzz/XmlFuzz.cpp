@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace ferrolin;
 using namespace ferrolin::test;
@@ -175,18 +176,17 @@ private:
     TWalked Result;
 };
 
-TWalked StreamWalk(const QString &Table, const QString &Record, bool Ignore, qsizetype Block)
+TWalked StreamWalk(const QString &Table, const QString &Record, bool Ignore, TXmlText &Text)
 {
     TWalked walked;
     TXmlRecordWalk walk(Table, Record, Ignore);
     try {
-        TXmlText text(InputFile, TXmlDocument::MaxBytes, Block);
-        walk.Scan(text);
+        walk.Scan(Text);
         walked.Columns = walk.Columns();
         walked.Records = walk.Records();
         walked.TableSeen = walk.TableSeen();
         walked.TableContent = walk.TableContent();
-        walk.Read(text, [&](const QStringList &Row) {
+        walk.Read(Text, [&](const QStringList &Row) {
             if (Row.size() != walked.Columns.size()) {
                 std::fprintf(stderr, "fuzz_xml: a row of %lld values for %lld columns\n", qint64(Row.size()),
                              qint64(walked.Columns.size()));
@@ -293,12 +293,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     } catch (const EZelError &e) {
         treeError = e.message();
     }
+    // The file's text, read again from its start by each walk.
+    std::optional<TXmlText> text;
+    QString textError;
+    try {
+        text.emplace(InputFile, TXmlDocument::MaxBytes, block);
+    } catch (const EZelError &e) {
+        textError = e.message();
+    }
     bool refused = false;
     for (const QString &table : Tags) {
         for (const QString &record : Tags) {
             for (const bool ignore : {false, true}) {
                 ++Tally.Walks;
-                const TWalked streamed = StreamWalk(table, record, ignore, block);
+                TWalked streamed;
+                if (text)
+                    streamed = StreamWalk(table, record, ignore, *text);
+                else
+                    streamed.Error = textError;
                 TWalked expected;
                 if (treeError.isEmpty())
                     expected = TTreeWalk(table, record, ignore).Walk(tree.Root());
