@@ -407,6 +407,10 @@ bool replayElement(TStreamState &State, xmlNodePtr Element, bool InRecord)
 // a copy of the expansion freed after, as they would be with the entity written out.
 void replayEntity(TStreamState &State, xmlDocPtr Document, const xmlChar *Entity)
 {
+    // Text without markup or references (a character, say) has no element to hand out.
+    const xmlEntity *entity = xmlGetDocEntity(Document, Entity);
+    if (!entity || !entity->content || (!xmlStrchr(entity->content, '<') && !xmlStrchr(entity->content, '&')))
+        return;
     xmlNodePtr holder = expandEntity(Document, Entity, State.Replayed, State.Name);
     if (!holder)
         return;
