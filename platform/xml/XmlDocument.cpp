@@ -168,8 +168,9 @@ struct TStreamState
         , Main(Main)
     {}
 
-    // What an open element outside the records keeps until it ends: its attributes, texts, and
-    // the comments, instructions, entity references and marks among them (nodes and characters).
+    // What an open element outside the records keeps until it ends: itself, its namespaces, its
+    // texts and the comments, instructions, entity references and marks among them (nodes and
+    // characters).
     struct TKept
     {
         const xmlNode *Element;
@@ -241,11 +242,11 @@ struct TStreamState
                                             .arg(xmlGetLineNo(element))
                                       : QStringLiteral("the document");
         Refuse(QStringLiteral("%1 keeps %2 outside its records")
-                   .arg(where,
-                        Kept.Nodes > maxNodes
-                            ? QStringLiteral("more than %1 attributes, comments, instructions and references")
-                                  .arg(maxNodes)
-                            : mib()));
+                   .arg(where, Kept.Nodes > maxNodes
+                                   ? QStringLiteral(
+                                         "more than %1 comments, instructions, references and other nodes")
+                                         .arg(maxNodes)
+                                   : mib()));
     }
     // What the innermost open element outside the records no longer keeps.
     void Drop(qint64 Nodes, qint64 Text)
@@ -341,7 +342,8 @@ void streamStartElement(void *Context, const xmlChar *Local, const xmlChar *Pref
                 state->Begin(element);
             }
         }
-        state->Add(1 + Attributes + Namespaces, 0);
+        // A record counts its attributes too, though they are not kept.
+        state->Add(1 + Namespaces + (state->Record ? Attributes : 0), 0);
     });
 }
 

@@ -44,9 +44,9 @@ public:
     // than exhaust it. A streamed document has no such cap.
     static constexpr qint64 MaxBytes = 64 * 1024 * 1024;
     // The most a record of a streamed document may hold while it is read whole: elements and
-    // attributes (each takes some hundred bytes as a tree), and characters of text. What the open
-    // elements outside the records keep (their texts, and the comments, instructions and entity
-    // references among them) is bounded the same.
+    // attributes (an element takes some hundred bytes as a tree; attributes are counted, though
+    // not kept), and characters of text. What the open elements outside the records keep (their
+    // texts, and the comments, instructions and entity references among them) is bounded the same.
     static constexpr qint64 MaxRecordNodes = 100000;
     static constexpr qint64 MaxRecordText = 16 * 1024 * 1024;
 

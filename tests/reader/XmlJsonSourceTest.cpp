@@ -465,12 +465,12 @@ TEST_F(DocumentSource, XmlElementsOutsideTheRecordsKeepBoundedText)
          "the element <Orders> at line 1 keeps more than 16 MiB of text outside its records"},
         {"more than 100000 comments",
          "<Orders>\n<Order><Id>1</Id></Order>" + QByteArray("<!---->").repeated(100001) + "</Orders>",
-         "the element <Orders> at line 1 keeps more than 100000 attributes, comments, instructions and "
-         "references outside its records"},
+         "the element <Orders> at line 1 keeps more than 100000 comments, instructions, references and "
+         "other nodes outside its records"},
         {"comments after the root element",
          "<Orders><Order><Id>1</Id></Order></Orders>\n" + QByteArray("<?p?>").repeated(100001),
-         "the document keeps more than 100000 attributes, comments, instructions and references outside its "
-         "records"},
+         "the document keeps more than 100000 comments, instructions, references and other nodes outside "
+         "its records"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.What);
