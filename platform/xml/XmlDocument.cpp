@@ -300,17 +300,19 @@ void dropIdleSiblings(xmlNodePtr Element, TStreamState &State)
     }
 }
 
-// Frees an element that has been handed out. A text or CDATA section before it gets a mark in its
-// place, so that the text after it stays a node of its own, as in the document's tree. Without the
-// mark the parser would append the next text to that node, sized by the lengths it keeps of the
-// last text it made (inside the freed element): a write past the node's memory. True when a mark
-// was left.
+// Frees an element that has been handed out. A text, CDATA section or entity reference before it
+// gets a mark in its place, so that the text after it stays a node of its own, as in the
+// document's tree: not joined to the entity's text when the entity is written out, nor appended to
+// by the parser. Without the mark the parser would append the next text to a text or CDATA node,
+// sized by the lengths it keeps of the last text it made (inside the freed element): a write past
+// the node's memory. True when a mark was left.
 bool releaseElement(xmlDocPtr Document, xmlNodePtr Element)
 {
     xmlNodePtr before = Element->prev;
     xmlUnlinkNode(Element);
     xmlFreeNode(Element);
-    if (!before || (before->type != XML_TEXT_NODE && before->type != XML_CDATA_SECTION_NODE))
+    if (!before || (before->type != XML_TEXT_NODE && before->type != XML_CDATA_SECTION_NODE &&
+                    before->type != XML_ENTITY_REF_NODE))
         return false;
     xmlAddNextSibling(before, xmlNewDocComment(Document, BAD_CAST ""));
     return true;
