@@ -126,6 +126,7 @@ void TZelRowPipeline::Reset()
     FAbortLogged = false;
     FRunFailed = false;
     FTargetLost = false;
+    FRejectedFileError.clear();
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
 }
@@ -449,10 +450,27 @@ void TZelRowPipeline::RejectPendingRow(int SourceRecordNo, const QString &)
     // The writer has logged the target's message with the row's number.
     if (!FPendingRows.Refuse(SourceRecordNo, FRefusedRow))
         return;
-    DR.WriteRejectedRow(FRefusedRow);
     ++FErrCount;
     ++FRejectedRecords;
+    // The writer tells its verdicts from inside a batch: a failure of the rejected-records file
+    // must not break off the verdicts on the rows after this one, which would count as written.
+    try {
+        DR.WriteRejectedRow(FRefusedRow);
+    } catch (const EZelError &e) {
+        StopOnRejectedFile(e.message());
+    }
     ApplyAbortOnError();
+}
+
+void TZelRowPipeline::StopOnRejectedFile(const QString &Message)
+{
+    if (!FRejectedFileError.isEmpty())
+        return;
+    FRejectedFileError = Message;
+    FRunFailed = true;
+    FLog.Write(QStringLiteral("Error"), Message);
+    DR.AbortExecution = true;
+    FCancel = true;
 }
 
 void TZelRowPipeline::PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64 Rows)
