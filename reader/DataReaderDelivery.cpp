@@ -96,7 +96,7 @@ void TDataReader::CreateRejectedFile()
 
 void TDataReader::WriteRejectedRecord()
 {
-    WriteRejectedRow(CurrentRow());
+    WriteRejectedRow(CurrentRow(), FCurRecNo);
 }
 
 namespace {
@@ -193,11 +193,33 @@ void TDataReader::MatchFieldColumns()
     }
 }
 
-void TDataReader::WriteRejectedRow(const TTrValues &Row)
+void TDataReader::WriteRejectedRow(const TTrValues &Row, qint32 RecordNo)
 {
     ++FRejectedRecords;
-    if (FWriteRejected)
-        WriteRejectedLine(nullptr, Row);
+    KeepRejected(nullptr, Row, RecordNo);
+}
+
+void TDataReader::KeepRejected(const QString *Text, const TTrValues &Row, qint32 RecordNo)
+{
+    if (!FWriteRejected) {
+        // Nothing keeps the row but its original.
+        ReturnRow(RecordNo);
+        return;
+    }
+    bool written = false;
+    try {
+        written = WriteRejectedLine(Text, Row);
+    } catch (...) {
+        ReturnRow(RecordNo);
+        throw;
+    }
+    // After the file failed nothing keeps the row either.
+    if (!written) {
+        ReturnRow(RecordNo);
+        return;
+    }
+    if (FOriginals && RecordNo > 0)
+        FOriginals->Kept(RecordNo);
 }
 
 void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
@@ -205,17 +227,16 @@ void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
     updateProgress();
     LogError(QStringLiteral("Record/Line:%1 Record Rejected: ").arg(FRecords) + Reason);
     ++FRejectedRecords;
-    if (FWriteRejected)
-        WriteRejectedLine(&Text, FReadData);
+    KeepRejected(&Text, FReadData, FCurRecNo);
     if (onBadRecord)
         onBadRecord();
 }
 
-void TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
+bool TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
 {
     // The failure was reported once and stops the read; the rows rejected after it are counted.
     if (FRejectedFailed)
-        return;
+        return false;
     if (!FRejectedCreated)
         CreateRejectedFile();
     try {
@@ -228,6 +249,7 @@ void TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
         AbortExecution = true;
         throw EZelError(QStringLiteral("The file of rejected records could not be written: ") + e.message());
     }
+    return true;
 }
 
 void TDataReader::WriteRejectedValues(const QString *Text, const TTrValues &Row)
