@@ -267,7 +267,12 @@ bool TDialogPrompts::ChooseSaveFile(TSaveFileChoice &Choice)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     Choice.FileName = dialog.selectedFiles().constFirst();
-    Choice.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter()));
+    // A name typed with the extension of another file type asks for that type: "orders.xlsx"
+    // typed while "Comma delimited" is chosen is a workbook, not a text named like one.
+    const int typed = FilterIndexOf(Choice.Filter, Choice.FileName);
+    Choice.FilterIndex = typed >= 0 && !FilterSuffix(Choice.Filter, typed).isEmpty()
+                             ? typed
+                             : int(filters.indexOf(dialog.selectedNameFilter()));
     return true;
 }
 

@@ -95,6 +95,8 @@ bool TSqlResultGrid::ReadAllRows()
     progress.setObjectName(QStringLiteral("ReadAllRows"));
     progress.setWindowTitle(QStringLiteral("Fetching Rows"));
     progress.setWindowModality(Qt::WindowModal);
+    // Wide enough for the window manager to show its caption.
+    progress.setMinimumWidth(360);
     progress.setMinimumDuration(0);
     progress.setAutoReset(false);
     progress.setAutoClose(false);

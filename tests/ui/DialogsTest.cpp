@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -434,6 +435,42 @@ TEST_F(Dialogs, FileDialogsShowTheColumnsOfTheirListWhole)
         });
         c.Open();
         EXPECT_TRUE(seen);
+    }
+}
+
+// The export takes the file type of the extension typed, whichever type the dialog shows; a name
+// with no known extension keeps the type chosen.
+TEST_F(Dialogs, TheExportTakesTheFileTypeOfTheExtensionTyped)
+{
+    const QString folder = test::makeTempDir();
+    const struct
+    {
+        const char *Typed;
+        int Chosen;
+        int Expected;
+    } cases[] = {{"orders.xlsx", 0, 3}, {"orders.CSV", 1, 0}, {"orders.tab", 5, 1}, {"orders.txt", 4, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        test::OnNextModal([&](QWidget *Modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            // Typed into the name box as a user types it, with Enter.
+            dialog->setDirectory(folder);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromLatin1(c.Typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog took no name";
+                dialog->reject();
+            }
+        });
+        TSaveFileChoice choice;
+        choice.Filter = GridExportFilter();
+        choice.FilterIndex = c.Chosen;
+        ASSERT_TRUE(TDialogPrompts().ChooseSaveFile(choice));
+        EXPECT_EQ(QFileInfo(choice.FileName).fileName(), c.Typed);
+        EXPECT_EQ(choice.FilterIndex, c.Expected);
     }
 }
 

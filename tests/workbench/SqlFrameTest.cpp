@@ -422,5 +422,32 @@ TEST_F(SqlFrame, TheLogShowsAtItsHeightAndAHostsWindowOwnsAFrameWithoutParent)
     test::ExpectTheHostsWindowOwnsAFrameWithoutParent<TSqlFrm>();
 }
 
+// Shown with pages of two rows, the grid reads the pages it shows and no more: the frame is soon
+// free for the user's commands.
+TEST_F(SqlFrame, TheGridReadsOnlyThePagesItShows)
+{
+    Sqlite(Database, QStringLiteral("create table big (id integer primary key, name text); "
+                                    "insert into big with recursive c(x) as (select 1 union all select "
+                                    "x + 1 from c where x < 400) select x, 'name ' || x from c"));
+    Window->resize(1000, 700);
+    Window->show();
+    test::NamedChild<QSpinBox>(*Frame, "seRecords").setValue(2);
+    Frame->SetSqlText(QStringLiteral("select id, name from big order by id"));
+    Frame->RunSql();
+    // The grid has read the pages that fill it.
+    auto &grid = test::NamedChild<QTableView>(*Frame, "grid");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int last = Frame->Result->rowCount() - 1;
+            return !Frame->Busy() && last >= 0 && grid.rowViewportPosition(last) > grid.viewport()->height();
+        },
+        30000));
+    const int shown = Frame->Result->rowCount();
+    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !Frame->Busy(); }, 30000));
+    EXPECT_EQ(Frame->Result->rowCount(), shown);
+    EXPECT_LT(shown, 100);
+}
+
 } // namespace
 } // namespace ferrolin::test
