@@ -4,6 +4,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ferrolin {
 
 void CompactToolBars(QWidget *FormOrFrame)
@@ -36,8 +38,13 @@ void SizeToolBar(QToolBar &Bar, bool Large, Qt::ToolButtonStyle SmallStyle)
                 continue;
             const bool caption = !Large && button->property(KeepCaptionProperty).toBool();
             button->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Bar.toolButtonStyle());
-            if (Large || (SmallStyle == Qt::ToolButtonIconOnly && !caption)) {
-                button->setFixedSize(Large ? QSize(63, 52) : QSize(24, 24));
+            if (Large) {
+                // 63 wide, or as wide as a longer caption needs to show whole.
+                button->setMinimumWidth(0);
+                button->setMaximumWidth(QWIDGETSIZE_MAX);
+                button->setFixedSize(std::max(63, button->sizeHint().width()), 52);
+            } else if (SmallStyle == Qt::ToolButtonIconOnly && !caption) {
+                button->setFixedSize(24, 24);
             } else {
                 // Captions beside the pictures take the width they need.
                 button->setMinimumWidth(24);

@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ferrolin;
 
 namespace {
@@ -217,6 +219,45 @@ TEST_F(Dialogs, DialogsWithTheDefaultStorageShareOnePosition)
     test::OnNextModal([&second](QWidget *) { second.reject(); });
     second.exec();
     EXPECT_EQ(second.pos(), QPoint(123, 77));
+}
+
+// A dialog that keeps its place opens where it was left, however often it is opened: the place
+// saved is the one restored.
+TEST_F(Dialogs, ADialogOpenedTenTimesStaysWhereItWasLeft)
+{
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        [] { return std::make_unique<TDlgFrm>(); },
+        [] {
+            auto dialog = std::make_unique<TTextSearchDialog>();
+            dialog->SetStorage(&CurrentUserStorage());
+            return std::unique_ptr<QDialog>(std::move(dialog));
+        },
+    };
+    for (const auto &make : makers) {
+        {
+            std::unique_ptr<QDialog> first = make();
+            SCOPED_TRACE(first->metaObject()->className());
+            QDialog *shown = first.get();
+            test::OnNextModal([shown](QWidget *) {
+                shown->move(211, 157);
+                shown->reject();
+            });
+            first->exec();
+        }
+        for (int opening = 1; opening <= 10; ++opening) {
+            std::unique_ptr<QDialog> dialog = make();
+            SCOPED_TRACE(std::string(dialog->metaObject()->className()) + " opening " +
+                         std::to_string(opening));
+            QDialog *shown = dialog.get();
+            QPoint at;
+            test::OnNextModal([shown, &at](QWidget *) {
+                at = shown->pos();
+                shown->reject();
+            });
+            dialog->exec();
+            EXPECT_EQ(at, QPoint(211, 157));
+        }
+    }
 }
 
 TEST_F(Dialogs, ToolBarsGetOneCompactHeight)
