@@ -222,9 +222,23 @@ TEST_F(Dialogs, DialogsWithTheDefaultStorageShareOnePosition)
 }
 
 // A dialog that keeps its place opens where it was left, however often it is opened: the place
-// saved is the one restored.
+// saved is the one restored, the client area's (a window's frame is not known before it is on
+// screen, so the client area is what a window can be put at).
 TEST_F(Dialogs, ADialogOpenedTenTimesStaysWhereItWasLeft)
 {
+    {
+        TDlgFrm dialog;
+        test::OnNextModal([&dialog](QWidget *) {
+            dialog.move(300, 200);
+            dialog.reject();
+        });
+        dialog.exec();
+        const QPoint client = dialog.geometry().topLeft();
+        EXPECT_NE(client, dialog.pos()) << "the window has a frame";
+        EXPECT_EQ(QPoint(LocalMachineStorage().Read("DlgFrm", "Left").toInt(),
+                         LocalMachineStorage().Read("DlgFrm", "Top").toInt()),
+                  client);
+    }
     const std::function<std::unique_ptr<QDialog>()> makers[] = {
         [] { return std::make_unique<TDlgFrm>(); },
         [] {
