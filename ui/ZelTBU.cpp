@@ -1,5 +1,7 @@
 #include "ui/ZelTBU.h"
 
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidget>
@@ -24,6 +26,24 @@ void CompactToolBars(QWidget *FormOrFrame)
     }
 }
 
+namespace {
+
+// The narrowest width at which a button shows its caption under its picture whole: the style cuts a
+// caption short that is wider than the button less the style's own padding around its contents.
+int WholeCaptionWidth(QToolButton &Button)
+{
+    Button.ensurePolished();
+    QStyleOptionToolButton option;
+    option.initFrom(&Button);
+    option.toolButtonStyle = Qt::ToolButtonTextUnderIcon;
+    option.text = Button.text();
+    const int padding =
+        Button.style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(0, 0), &Button).width();
+    return option.fontMetrics.horizontalAdvance(option.text) + padding;
+}
+
+} // namespace
+
 void SizeToolBar(QToolBar &Bar, bool Large, Qt::ToolButtonStyle SmallStyle)
 {
     Bar.setToolButtonStyle(Large ? Qt::ToolButtonTextUnderIcon : SmallStyle);
@@ -39,10 +59,7 @@ void SizeToolBar(QToolBar &Bar, bool Large, Qt::ToolButtonStyle SmallStyle)
             const bool caption = !Large && button->property(KeepCaptionProperty).toBool();
             button->setToolButtonStyle(caption ? Qt::ToolButtonTextBesideIcon : Bar.toolButtonStyle());
             if (Large) {
-                // 63 wide, or as wide as a longer caption needs to show whole.
-                button->setMinimumWidth(0);
-                button->setMaximumWidth(QWIDGETSIZE_MAX);
-                button->setFixedSize(std::max(63, button->sizeHint().width()), 52);
+                button->setFixedSize(std::max(63, WholeCaptionWidth(*button)), 52);
             } else if (SmallStyle == Qt::ToolButtonIconOnly && !caption) {
                 button->setFixedSize(24, 24);
             } else {

@@ -290,6 +290,48 @@ TEST_F(Dialogs, ToolBarsGetOneCompactHeight)
     EXPECT_EQ(bar->widgetForAction(action)->height(), 24);
 }
 
+// Large buttons are 63 x 52; a caption that would be cut short at 63 widens its button until it
+// shows whole, and one that fits leaves the button at 63.
+TEST_F(Dialogs, LargeToolButtonsShowTheirCaptionsWhole)
+{
+    const struct
+    {
+        const char *Caption;
+        bool Fits; // at 63 pixels, in the tests' font
+    } cases[] = {
+        {"Open", true}, {"Replace", true}, {"Preview", true}, {"Auto Comp..", false}, {"Run Script", false},
+        {"Show the whole statement", false},
+    };
+    QWidget frame;
+    auto *bar = new QToolBar(&frame);
+    for (const auto &c : cases)
+        bar->addAction(QString::fromLatin1(c.Caption));
+    SizeToolBar(*bar, true);
+    frame.resize(1200, 80);
+    frame.show();
+    QCoreApplication::processEvents();
+    // The caption's strip, centred under the picture, as painted at a width.
+    const auto caption = [](QToolButton &Button, int Width) {
+        Button.setFixedWidth(Width);
+        const QImage image = Button.grab().toImage();
+        const int text = Button.fontMetrics().horizontalAdvance(Button.text());
+        return image.copy(Width / 2 - text / 2 - 1, 30, text + 2, 20);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Caption);
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(bar->actions().at(&c - cases)));
+        ASSERT_NE(button, nullptr);
+        const int width = button->width();
+        EXPECT_EQ(button->height(), 52);
+        if (c.Fits)
+            EXPECT_EQ(width, 63);
+        else
+            EXPECT_GT(width, 63);
+        // Painted 40 pixels wider, a whole caption looks the same.
+        EXPECT_EQ(caption(*button, width), caption(*button, width + 40)) << "width " << width;
+    }
+}
+
 TEST_F(Dialogs, SearchHistoryKeepsTheNewestFirstAndTheStoreRestoresOptions)
 {
     TAppRegistryStorage &storage = CurrentUserStorage();

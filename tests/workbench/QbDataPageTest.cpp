@@ -21,10 +21,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
@@ -241,7 +241,8 @@ TEST_F(QbDataPage, CopySearchByTypingAndDeleteWithABlockOfCells)
     QTableView *grid = &test::NamedChild<QTableView>(*Page, "DBGridEh1");
     grid->setFocus();
     grid->setCurrentIndex(Cell(1, 1));
-    grid->selectionModel()->select(QItemSelection(Cell(1, 1), Cell(2, 2)), QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->select(QItemSelection(Cell(1, 1), Cell(2, 2)),
+                                   QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bob\tRome\nCid\tBergen"));
 
@@ -305,15 +306,16 @@ TEST_F(QbDataPage, EachShowAndRefreshRunsAgainIntoOneResultAndTheSearchPanelFilt
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
-// Large icons: every button of both pages' bars and of the SQL editor's 63 x 52, else 24 x 24; shown,
-// the dialog takes the program's setting (small).
+// Large icons: every button of both pages' bars and of the SQL editor's 63 x 52 (wider where a caption
+// needs it to show whole), else 24 x 24; shown, the dialog takes the program's setting (small).
 TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
 {
     const auto sizes = [&] {
         QSet<QString> found;
-        for (QToolBar *bar : {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")),
-                              &test::NamedChild<QToolBar>(*Page, "tbData"),
-                              test::NamedChild<TTextEditorFrame>(*Builder, "editSQL").findChild<QToolBar *>()})
+        for (QToolBar *bar :
+             {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")),
+              &test::NamedChild<QToolBar>(*Page, "tbData"),
+              test::NamedChild<TTextEditorFrame>(*Builder, "editSQL").findChild<QToolBar *>()})
             for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
                 if (b->isVisibleTo(bar) && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
                     found.insert(QStringLiteral("%1x%2").arg(b->width()).arg(b->height()));
@@ -325,7 +327,16 @@ TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
     EXPECT_EQ(sizes(), QStringList{QStringLiteral("24x24")});
     Builder->SetUseLargeIcons(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(sizes(), QStringList{QStringLiteral("63x52")});
+    for (const QString &size : sizes()) {
+        EXPECT_TRUE(size.endsWith(QLatin1String("x52"))) << size.toStdString();
+        EXPECT_GE(size.section(u'x', 0, 0).toInt(), 63) << size.toStdString();
+    }
+    for (const char *shortCaption : {"tbAdd", "tbPost", "tbFind"})
+        EXPECT_EQ(test::NamedChild<QToolBar>(*Page, "tbData")
+                      .widgetForAction(&test::NamedChild<QAction>(*Page, shortCaption))
+                      ->size(),
+                  QSize(63, 52))
+            << shortCaption;
     EXPECT_EQ(test::NamedChild<QToolBar>(*Page, "tbData").height(), 58);
     Builder->hide();
 }
