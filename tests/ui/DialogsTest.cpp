@@ -24,9 +24,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -299,8 +302,8 @@ TEST_F(Dialogs, LargeToolButtonsShowTheirCaptionsWhole)
         const char *Caption;
         bool Fits; // at 63 pixels, in the tests' font
     } cases[] = {
-        {"Open", true}, {"Replace", true}, {"Preview", true}, {"Auto Comp..", false}, {"Run Script", false},
-        {"Show the whole statement", false},
+        {"Open", true},         {"Replace", true},     {"Preview", true},
+        {"Auto Comp..", false}, {"Run Script", false}, {"Show the whole statement", false},
     };
     QWidget frame;
     auto *bar = new QToolBar(&frame);
@@ -329,6 +332,53 @@ TEST_F(Dialogs, LargeToolButtonsShowTheirCaptionsWhole)
             EXPECT_GT(width, 63);
         // Painted 40 pixels wider, a whole caption looks the same.
         EXPECT_EQ(caption(*button, width), caption(*button, width + 40)) << "width " << width;
+    }
+}
+
+// A shown window too narrow for its large bar grows until every control of the bar shows (a box on
+// an overfull bar could not be reached at all), but never past its screen, and stays on it.
+TEST_F(Dialogs, AWindowTooNarrowForItsLargeToolBarGrowsWithinItsScreen)
+{
+    const struct
+    {
+        const char *Name;
+        int Buttons;
+        bool Grows;
+        bool ShowsAll;
+    } cases[] = {
+        {"a bar that fits", 2, false, true},
+        {"a bar wider than the window", 6, true, true},
+        {"a bar wider than the screen", 40, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A side panel of its own width and a pane with the bar that takes the rest.
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *side = new QWidget(&window);
+        side->setFixedWidth(150);
+        layout->addWidget(side);
+        auto *pane = new QWidget(&window);
+        layout->addWidget(pane, 1);
+        auto *paneLayout = new QVBoxLayout(pane);
+        auto *bar = new QToolBar(pane);
+        paneLayout->addWidget(bar);
+        paneLayout->addStretch();
+        for (int i = 0; i < c.Buttons; ++i)
+            bar->addAction(QStringLiteral("Run"));
+        auto *box = new QSpinBox;
+        bar->addWidget(box);
+        window.resize(500, 300);
+        window.move(150, 100);
+        window.show();
+        QCoreApplication::processEvents();
+        SizeToolBar(*bar, true);
+        QCoreApplication::processEvents();
+        const QRect room = window.screen()->availableGeometry();
+        EXPECT_EQ(window.width() > 500, c.Grows) << window.width();
+        EXPECT_EQ(box->isVisible(), c.ShowsAll);
+        EXPECT_LE(window.frameGeometry().width(), room.width());
+        EXPECT_TRUE(room.contains(window.frameGeometry())) << window.x() << "," << window.width();
     }
 }
 
