@@ -1,12 +1,15 @@
 // The query builder's "Data" page on a SQLite table: what is edited, added, cloned and deleted there
 // is in the table afterwards; Delete asks first, or deletes the rows checked in the row header; each show
 // (and Refresh) runs the statement again into one result; the search panel filters while it is typed; the
-// commands wait for a result; title clicks sort, Ctrl+C copies, typing searches a read-only result.
+// commands wait for a result; title clicks sort, Ctrl+C copies, typing searches a read-only result;
+// printing takes every row.
 #include "workbench/QbDataPage.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPrinting.h"
+#include "ui/zelPrvFrmEh.h"
 #include "workbench/QbRowCheckHeader.h"
 #include "workbench/fuAQBuilder.h"
 
@@ -28,6 +31,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -303,6 +307,26 @@ TEST_F(QbDataPage, EachShowAndRefreshRunsAgainIntoOneResultAndTheSearchPanelFilt
     Builder->WorkOffline();
     EXPECT_FALSE(Builder->IsRun());
     EXPECT_FALSE(Page->ResultModel().Active());
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
+// Print and Preview take every row of the result, those not read yet too.
+TEST_F(QbDataPage, PrintingReadsTheRowsNotReadYetFirst)
+{
+    Page->ResultModel().PageRows = 1;
+    ASSERT_TRUE(Builder->AddObject(QString(), QStringLiteral("people")));
+    for (const char *button : {"tbPrint", "tbPreview"}) {
+        SCOPED_TRACE(button);
+        test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(0);
+        test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(1);
+        ASSERT_EQ(Page->ResultModel().rowCount(), 1);
+        test::NamedChild<QAction>(*Page, button).trigger();
+        EXPECT_EQ(Page->ResultModel().rowCount(), 3);
+        QPointer<TzelPreviewFormEh> preview = ZelPrinting().CurrentGridPreview();
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_TRUE(preview->isVisible());
+        preview->close();
+    }
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
