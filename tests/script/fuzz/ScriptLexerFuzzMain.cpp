@@ -7,21 +7,20 @@
 
 #include "fuzz/ScriptLexerFuzz.h"
 
-#include "support/FuzzRounds.h"
+#include "support/FuzzDriver.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 using namespace ferrolin::test;
 
 int main(int argc, char **argv)
 {
-    const long long inputs = argc > 1 ? std::atoll(argv[1]) : 1000;
-    const quint32 seed = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : 19880101u;
-    RunFuzzRounds("fuzz_script_lexer", inputs, seed, ScriptLexerFuzzSeeds());
+    const TFuzzRun run = FuzzRunOf(argc, argv);
+    RunFuzzInputs(run, ScriptLexerFuzzSeeds(), &LLVMFuzzerTestOneInput,
+                  "fuzz_script_lexer: an input kept the tokenizer busy beyond the time limit\n");
     const TScriptLexerFuzzTally &tally = ScriptLexerFuzzTally();
     std::printf("fuzz_script_lexer: %lld inputs (seed %u), %lld refused by the tokenizer, %lld pieces "
                 "scanned; no input crashed, hung or read outside its buffers\n",
-                tally.Inputs, seed, tally.Refused, tally.Pieces);
+                tally.Inputs, run.Seed, tally.Refused, tally.Pieces);
     return 0;
 }

@@ -7,22 +7,21 @@
 
 #include "fuzz/DbfFuzz.h"
 
-#include "support/FuzzRounds.h"
+#include "support/FuzzDriver.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 using namespace ferrolin::test;
 
 int main(int argc, char **argv)
 {
-    const long long inputs = argc > 1 ? std::atoll(argv[1]) : 1000;
-    const quint32 seed = argc > 2 ? quint32(std::strtoul(argv[2], nullptr, 10)) : 19880101u;
+    const TFuzzRun run = FuzzRunOf(argc, argv);
     StartDbfFuzzing();
-    RunFuzzRounds("fuzz_dbf", inputs, seed, DbfFuzzSeeds());
+    RunFuzzInputs(run, DbfFuzzSeeds(), &LLVMFuzzerTestOneInput,
+                  "fuzz_dbf: an input kept the reader busy beyond the time limit\n");
     const TDbfFuzzTally &tally = DbfFuzzTally();
     std::printf("fuzz_dbf: %lld inputs (seed %u), %lld refused with a message, %lld records read; no input "
                 "crashed, hung or read outside its buffers\n",
-                tally.Inputs, seed, tally.Refused, tally.Rows);
+                tally.Inputs, run.Seed, tally.Refused, tally.Rows);
     return 0;
 }
