@@ -190,10 +190,24 @@ void TMariaDbLoader::Finish()
         return;
     try {
         FLanes->Finish();
+    } catch (const EZelError &e) {
+        LanesRaised(e.message());
+        throw;
     } catch (...) {
-        FRaised = true;
+        LanesRaised(QStringLiteral("The load broke off"));
         throw;
     }
+}
+
+void TMariaDbLoader::LanesRaised(const QString &Message)
+{
+    FRaised = true;
+    for (const std::unique_ptr<TMariaDbConnection> &lane : FLaneConnections)
+        FLanesLost.Check(*lane);
+    // The rows handed have no verdict: the load cannot go on, even where every connection can (a
+    // stop ends the load anyway).
+    if (FConnection.Alive() && !FConnection.Stopping())
+        FLanesLost.Failed(Message);
 }
 
 void TMariaDbLoader::SendBatch(bool Last)
@@ -227,8 +241,11 @@ void TMariaDbLoader::SendBatch(bool Last)
     FFilling->Clear();
     try {
         FLanes->Hand(std::move(work));
+    } catch (const EZelError &e) {
+        LanesRaised(e.message());
+        throw;
     } catch (...) {
-        FRaised = true;
+        LanesRaised(QStringLiteral("The load broke off"));
         throw;
     }
 }
@@ -274,6 +291,8 @@ void TMariaDbLoader::Narrow(TMariaDbConnection &Connection, const TBatch &Batch,
     // A round trip per half, where inserting each row alone would take two per row.
     const size_t middle = From + (To - From) / 2;
     for (const auto &[from, to] : {std::pair{From, middle}, std::pair{middle, To}}) {
+        // A stop ends the narrowing: the rows left keep no verdict.
+        FConnection.CheckStopped();
         if (Load(Connection, Batch, from, to)) {
             Connection.Commit();
             Written(static_cast<qint64>(to - from));

@@ -47,6 +47,9 @@ private:
 
     // Hands the batch being filled to the lanes; Last: no rows follow it.
     void SendBatch(bool Last);
+    // The lanes raised Message: the rows handed since keep no verdict, and the load cannot go on
+    // (LanesLost).
+    void LanesRaised(const QString &Message);
     // The lanes of the load: one for a load of one batch (Alone), else as many as the options ask
     // for where the table allows them and the connections open.
     void StartLanes(bool Alone);

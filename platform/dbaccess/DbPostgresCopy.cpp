@@ -252,6 +252,10 @@ void TPgCopyLoader::SendBatch()
 void TPgCopyLoader::Restart()
 {
     FLanes.reset();
+    // A lane that can write no more is a lost connection of the load's: what it held has no
+    // verdict, and the load does not go on without it.
+    for (const std::unique_ptr<TPgConnection> &lane : FExtraLanes)
+        FLanesLost.Check(*lane);
     std::sort(FUnsent.begin(), FUnsent.end(),
               [](const std::unique_ptr<TBatch> &A, const std::unique_ptr<TBatch> &B) {
                   return A->Number < B->Number;
@@ -310,6 +314,8 @@ void TPgCopyLoader::SplitRefused(TPgConnection &Connection, TBatch &Batch, size_
     }
     const size_t middle = First + (Last - First) / 2;
     for (const auto &[from, to] : {std::pair(First, middle), std::pair(middle, Last)}) {
+        // A stop ends the narrowing: the rows left keep no verdict.
+        FConnection.CheckStopped();
         const QString error = CopyRows(Connection, Batch, from, to);
         if (error.isEmpty()) {
             Written(static_cast<qint64>(to - from));

@@ -57,7 +57,8 @@ private:
     // loader's own, which spares the server the sessions it would not use.
     void ChooseLanes();
     // After a failure that stopped the lanes: the batches they did not write come back to be sent
-    // again first once the load goes on, on the connections that still reach the server.
+    // again first once the load goes on, on the connections that still reach the server (a lane
+    // lost is noted in LanesLost, and its owner does not go on).
     void Restart();
     // A batch whose lanes stopped before its verdicts were all reported.
     void Unsent(std::unique_ptr<TBatch> Batch);

@@ -634,5 +634,115 @@ TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
     EXPECT_EQ(ids, (QStringList{"1", "2", "3", "4", "9", "10"}));
 }
 
+// A stop asked while the rows of refused batches run again, in halves or one by one, ends it: the
+// rows not run again keep no verdict, and the load raises. Every row is refused (a mandatory value
+// is missing); the stop comes after the third refusal.
+struct NarrowingStopCase
+{
+    TTestBackend Backend;
+    // Keyed rows (add or update) in whole batches; else a bulk load.
+    bool Keyed;
+    int Lanes;
+};
+
+void PrintTo(const NarrowingStopCase &C, std::ostream *Out)
+{
+    *Out << backendName(C.Backend) << (C.Keyed ? "Keyed" : "Load") << C.Lanes;
+}
+
+class NarrowingStopTest : public testing::TestWithParam<NarrowingStopCase>
+{};
+
+TEST_P(NarrowingStopTest, AStopEndsTheRunningAgainOfRefusedRows)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, GetParam().Backend);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    const bool fb = backend.Kind == TDbKind::Firebird;
+    const QString table = fb ? TestTable("dba_stop").toUpper() : TestTable("dba_stop");
+    try {
+        db->ExecDirect(QStringLiteral("drop table ") + table);
+    } catch (const EDbError &) {
+    }
+    db->ExecDirect(
+        QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
+    std::unique_ptr<TDbConnection> owner = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    qint64 refused = 0;
+    owner->StopRequested = [&refused] { return refused >= 3; };
+    constexpr int BatchRows = 100;
+    std::unique_ptr<TDbLoader> loader;
+    std::unique_ptr<TDbBatch> batch;
+    if (GetParam().Keyed) {
+        TDbKeyedRows keyed;
+        keyed.Table = table;
+        keyed.Columns = {{QStringLiteral("F1"), fb ? QStringLiteral("ID") : QStringLiteral("id"), true},
+                         {QStringLiteral("F2"), fb ? QStringLiteral("N") : QStringLiteral("n"), false}};
+        keyed.BatchRows = BatchRows;
+        keyed.Lanes = GetParam().Lanes;
+        const QString statement = fb ? QStringLiteral("update %1 set N = :F2 where ID = :F1").arg(table)
+                                     : QStringLiteral("insert into %1 (id, n) values (:F1, :F2)").arg(table);
+        batch = owner->PrepareBatch({statement}, BatchRows, keyed);
+        ASSERT_TRUE(batch);
+        batch->OnRowFailed = [&](qint64, const QString &, const QStringList &) { ++refused; };
+        batch->OnRowDone = [](qint64 Tag, const std::vector<qint64> &) { ADD_FAILURE() << "row " << Tag; };
+    } else {
+        TDbLoaderOptions options;
+        options.BatchRows = BatchRows;
+        options.Lanes = GetParam().Lanes;
+        loader = owner->CreateLoader(table, {}, options);
+        loader->OnRowFailed = [&](qint64, const QString &) { ++refused; };
+    }
+    qint64 added = 0;
+    bool raised = false;
+    try {
+        for (int id = 1; id <= 3 * BatchRows; ++id) {
+            if (batch) {
+                for (int p = 0; p < batch->ParamCount(); ++p) {
+                    if (batch->ParamName(p).compare(QStringLiteral("F1"), Qt::CaseInsensitive) == 0)
+                        batch->BindInt64(p, id);
+                    else
+                        batch->BindNull(p);
+                }
+                // A row whose Add raised never joined the batch.
+                batch->Add(id);
+                ++added;
+            } else {
+                // A row ended is the loader's, also when its batch raises.
+                ++added;
+                loader->SetText(0, QString::number(id));
+                loader->SetNull(1);
+                loader->EndRow(id);
+            }
+        }
+        batch ? batch->Finish() : loader->Finish();
+    } catch (const EDbError &e) {
+        raised = true;
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Stopped"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_GE(refused, 3);
+    EXPECT_LT(refused, BatchRows);
+    const qint64 pending = batch ? batch->PendingRows() : loader->PendingRows();
+    EXPECT_EQ(refused + pending, added);
+    if (loader) {
+        EXPECT_EQ(loader->RowsWritten(), 0);
+    }
+    if (batch)
+        batch->Close();
+    db->ExecDirect(QStringLiteral("drop table ") + table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Narrowing, NarrowingStopTest,
+                         testing::Values(NarrowingStopCase{TTestBackend::PostgreSQL, false, 1},
+                                         NarrowingStopCase{TTestBackend::PostgreSQL, false, 3},
+                                         NarrowingStopCase{TTestBackend::MariaDB, false, 1},
+                                         NarrowingStopCase{TTestBackend::MariaDB, false, 3},
+                                         NarrowingStopCase{TTestBackend::PostgreSQL, true, 3},
+                                         NarrowingStopCase{TTestBackend::MariaDB, true, 1},
+                                         NarrowingStopCase{TTestBackend::Firebird, true, 2}),
+                         [](const testing::TestParamInfo<NarrowingStopCase> &Info) {
+                             return std::string(backendName(Info.param.Backend)) +
+                                    (Info.param.Keyed ? "Keyed" : "Load") + std::to_string(Info.param.Lanes);
+                         });
+
 } // namespace
 } // namespace ferrolin::test
