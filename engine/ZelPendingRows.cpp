@@ -9,7 +9,7 @@ namespace ferrolin {
 void TZelPendingRows::Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values)
 {
     FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
-    FRows.push_back(TRow{RecordNo, false, Write, -1, FValues.Add(Values)});
+    FRows.push_back(TRow{RecordNo, false, false, false, Write, -1, FValues.Add(Values)});
 }
 
 TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
@@ -18,6 +18,13 @@ TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
     const auto it = std::lower_bound(FRows.begin(), FRows.end(), RecordNo,
                                      [](const TRow &Row, int No) { return Row.RecordNo < No; });
     return it != FRows.end() && it->RecordNo == RecordNo ? &*it : nullptr;
+}
+
+void TZelPendingRows::HoldRejected(qint32 RecordNo, const TTrValues &Values)
+{
+    FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
+    FRows.push_back(TRow{RecordNo, true, true, true, TRowWrite::Inserted, -1, FValues.Add(Values)});
+    ++FOwn;
 }
 
 bool TZelPendingRows::Refuse(int RecordNo, TTrValues &Values)
@@ -50,6 +57,7 @@ void TZelPendingRows::Clear()
 {
     FRows.clear();
     FValues.Clear();
+    FOwn = 0;
 }
 
 } // namespace ferrolin

@@ -2,7 +2,8 @@
 
 // The rows a batching writer holds without a verdict yet, in source order, with their source values
 // for the rejected-records file. A row counts as written only once the target holds it: settling
-// takes the rows off that have left the writer's open verdicts.
+// takes the rows off that have left the writer's open verdicts. A row the run rejects itself while
+// rows before it wait waits among them too, so that the rejected-records file keeps the rows' order.
 
 #include "engine/ZelRowStore.h"
 #include "foundation/ZelTypesRows.h"
@@ -11,6 +12,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <utility>
 
 namespace ferrolin {
 
@@ -21,6 +23,10 @@ public:
     {
         qint32 RecordNo = 0;
         bool Rejected = false;
+        // Rejected by the run, not the writer's: its values go to the rejected-records file once
+        // the rows before it have their verdicts (Unwritten until then).
+        bool Own = false;
+        bool Unwritten = false;
         TRowWrite Write = TRowWrite::Inserted;
         // Target rows it changed; -1 counts as one.
         qint64 Rows = -1;
@@ -30,15 +36,23 @@ public:
 
     // Keeps the row RecordNo, the writer took it as Write, with a copy of its source values.
     void Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values);
+    // Keeps the row RecordNo that the run rejected itself, behind the rows waiting (Waiting).
+    void HoldRejected(qint32 RecordNo, const TTrValues &Values);
+    bool Waiting() const { return !FRows.empty(); }
+    // Hands the values of the rows the run rejected that come before the row RecordNo (all of them
+    // for -1) and are not handed yet to Write, in their order.
+    template<typename TWrite>
+    void WriteRejected(int RecordNo, TWrite &&Write);
     // Marks the row RecordNo refused and puts its source values into Values; false when no such row
     // waits or it was refused already.
     bool Refuse(int RecordNo, TTrValues &Values);
     // What the row RecordNo did, once its batch told.
     void Written(int RecordNo, TRowWrite Write, qint64 Rows);
     // Takes off the oldest rows until Pending (the writer's open verdicts) wait, calling
-    // Count(Write, Rows) for each one not refused.
-    template<typename TCount>
-    void Settle(int Pending, TCount &&Count);
+    // Count(Write, Rows) for each one not refused, and Write(Values) for each row the run rejected
+    // that is not written yet.
+    template<typename TCount, typename TWrite>
+    void Settle(int Pending, TCount &&Count, TWrite &&Write);
 
     const std::deque<TRow> &Rows() const { return FRows; }
     void Clear();
@@ -49,16 +63,39 @@ private:
 
     std::deque<TRow> FRows;
     TZelRowStore FValues;
+    // The rows of FRows the run rejected (not the writer's).
+    qsizetype FOwn = 0;
+    TTrValues FOwnValues;
 };
 
-template<typename TCount>
-void TZelPendingRows::Settle(int Pending, TCount &&Count)
+template<typename TWrite>
+void TZelPendingRows::WriteRejected(int RecordNo, TWrite &&Write)
+{
+    for (TRow &row : FRows) {
+        if (RecordNo >= 0 && row.RecordNo >= RecordNo)
+            break;
+        if (!row.Unwritten)
+            continue;
+        row.Unwritten = false;
+        TZelRowStore::Read(row.Values, FOwnValues);
+        Write(std::as_const(FOwnValues));
+    }
+}
+
+template<typename TCount, typename TWrite>
+void TZelPendingRows::Settle(int Pending, TCount &&Count, TWrite &&Write)
 {
     bool settled = false;
-    while (qsizetype(FRows.size()) > qMax(0, Pending)) {
+    while (!FRows.empty()) {
         const TRow &row = FRows.front();
-        if (!row.Rejected)
+        if (row.Own) {
+            WriteRejected(row.RecordNo + 1, Write);
+            --FOwn;
+        } else if (qsizetype(FRows.size()) - FOwn <= qMax(0, Pending)) {
+            break;
+        } else if (!row.Rejected) {
             Count(row.Write, row.Rows);
+        }
         FRows.pop_front();
         settled = true;
     }

@@ -201,6 +201,7 @@ void TZelRowPipeline::RejectUnsentRows(const QString &Error)
                        QStringLiteral("Record/Line:%1 Record Rejected: ").arg(row.RecordNo) + Error);
         RejectPendingRow(row.RecordNo, Error);
     }
+    WriteHeldRejections(-1);
     FPendingRows.Clear();
 }
 
@@ -365,8 +366,18 @@ void TZelRowPipeline::CheckRow()
 
 void TZelRowPipeline::RejectCurrentRow()
 {
-    DR.SetRejectRecord();
     ++FRejectedRecords;
+    // Behind rows that wait for the target's verdict, the row goes to the rejected-records file
+    // after them, in the rows' order. (A cross-table line writes its line once, at once.)
+    if (FPendingRows.Waiting() && !FPackage.RConnection().CrossTable)
+        FPendingRows.HoldRejected(FCurRecNo, DR.CurrentRow());
+    else
+        DR.SetRejectRecord();
+}
+
+void TZelRowPipeline::WriteHeldRejections(int Before)
+{
+    FPendingRows.WriteRejected(Before, [this](const TTrValues &Row) { DR.WriteRejectedRow(Row); });
 }
 
 void TZelRowPipeline::ApplyAbortOnError()
@@ -449,6 +460,7 @@ void TZelRowPipeline::RejectPendingRow(int SourceRecordNo, const QString &)
     // The writer has logged the target's message with the row's number.
     if (!FPendingRows.Refuse(SourceRecordNo, FRefusedRow))
         return;
+    WriteHeldRejections(SourceRecordNo);
     DR.WriteRejectedRow(FRefusedRow);
     ++FErrCount;
     ++FRejectedRecords;
@@ -462,7 +474,9 @@ void TZelRowPipeline::PendingRowWritten(int SourceRecordNo, TRowWrite Write, qin
 
 void TZelRowPipeline::SettlePendingRows(int Pending)
 {
-    FPendingRows.Settle(Pending, [this](TRowWrite Write, qint64 Rows) { CountWrite(Write, Rows); });
+    FPendingRows.Settle(
+        Pending, [this](TRowWrite Write, qint64 Rows) { CountWrite(Write, Rows); },
+        [this](const TTrValues &Row) { DR.WriteRejectedRow(Row); });
 }
 
 void TZelRowPipeline::InsertNewRow()

@@ -155,6 +155,35 @@ TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
                     .contains(QLatin1String("Record/Line:6 Record Rejected: ")));
 }
 
+// Rows the target refuses (its check) and rows the writer refuses itself (a name too long for its
+// column) go to the rejected-records file in the rows' order, also where the target's verdicts come
+// batches later, from several connections at once.
+TEST_P(NativeRunTest, TheRejectedRecordsKeepTheRowsOrder)
+{
+    qputenv("FERROLIN_LOAD_CONNECTIONS", "3");
+    QString data;
+    std::vector<int> rejected;
+    for (int row = 1; row <= 12000; ++row) {
+        const bool refused = row % 97 == 0, tooLong = row % 1013 == 0;
+        data += QStringLiteral("%1,%2\r\n")
+                    .arg(row)
+                    .arg(refused   ? QStringLiteral("bad")
+                         : tooLong ? QString(30, QLatin1Char('x'))
+                                   : QStringLiteral("n%1").arg(row));
+        if (refused || tooLong)
+            rejected.push_back(row);
+    }
+    const bool ok = Run(data);
+    qunsetenv("FERROLIN_LOAD_CONNECTIONS");
+    EXPECT_TRUE(ok) << Error.toStdString();
+    EXPECT_EQ(Counters, QStringLiteral("%1 %2").arg(12000 - rejected.size()).arg(rejected.size()));
+    std::vector<int> written;
+    for (const QString &line : ReadText(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n")))
+        if (!line.isEmpty())
+            written.push_back(line.section(QLatin1Char('\t'), 0, 0).toInt());
+    EXPECT_EQ(written, rejected);
+}
+
 TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
 {
     QString data;
