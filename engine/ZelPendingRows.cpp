@@ -9,7 +9,7 @@ namespace ferrolin {
 void TZelPendingRows::Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values)
 {
     FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
-    FRows.push_back(TRow{RecordNo, false, false, false, Write, -1, FValues.Add(Values)});
+    FRows.push_back(TRow{RecordNo, false, false, Write, -1, FValues.Add(Values)});
 }
 
 TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
@@ -23,7 +23,8 @@ TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
 void TZelPendingRows::HoldRejected(qint32 RecordNo, const TTrValues &Values)
 {
     FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
-    FRows.push_back(TRow{RecordNo, true, true, true, TRowWrite::Inserted, -1, FValues.Add(Values)});
+    FRows.push_back(TRow{RecordNo, true, true, TRowWrite::Inserted, -1, FValues.Add(Values)});
+    FUnwritten.push_back(RecordNo);
     ++FOwn;
 }
 
@@ -58,6 +59,7 @@ void TZelPendingRows::Clear()
     FRows.clear();
     FValues.Clear();
     FOwn = 0;
+    FUnwritten.clear();
 }
 
 } // namespace ferrolin

@@ -6,6 +6,7 @@
 // rows before it wait waits among them too, so that the rejected-records file keeps the rows' order.
 
 #include "engine/ZelRowStore.h"
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelTypesRows.h"
 #include "writers/RowWrite.h"
 
@@ -24,9 +25,8 @@ public:
         qint32 RecordNo = 0;
         bool Rejected = false;
         // Rejected by the run, not the writer's: its values go to the rejected-records file once
-        // the rows before it have their verdicts (Unwritten until then).
+        // the rows before it have their verdicts.
         bool Own = false;
-        bool Unwritten = false;
         TRowWrite Write = TRowWrite::Inserted;
         // Target rows it changed; -1 counts as one.
         qint64 Rows = -1;
@@ -63,21 +63,21 @@ private:
 
     std::deque<TRow> FRows;
     TZelRowStore FValues;
-    // The rows of FRows the run rejected (not the writer's).
+    // The rows of FRows the run rejected (not the writer's), and the numbers of those not written
+    // to the rejected-records file yet, in their order.
     qsizetype FOwn = 0;
+    std::deque<qint32> FUnwritten;
     TTrValues FOwnValues;
 };
 
 template<typename TWrite>
 void TZelPendingRows::WriteRejected(int RecordNo, TWrite &&Write)
 {
-    for (TRow &row : FRows) {
-        if (RecordNo >= 0 && row.RecordNo >= RecordNo)
-            break;
-        if (!row.Unwritten)
-            continue;
-        row.Unwritten = false;
-        TZelRowStore::Read(row.Values, FOwnValues);
+    while (!FUnwritten.empty() && (RecordNo < 0 || FUnwritten.front() < RecordNo)) {
+        const TRow *row = Find(FUnwritten.front());
+        FUnwritten.pop_front();
+        FERROLIN_ASSERT(row && row->Own, "a row the run rejected waits until it is written");
+        TZelRowStore::Read(row->Values, FOwnValues);
         Write(std::as_const(FOwnValues));
     }
 }
