@@ -44,6 +44,8 @@ tZELImporter::tZELImporter()
     DR->onProgress = [this](TStatusInfo &Value, bool &StopLoad) { ProgressTick(Value, StopLoad); };
     DR->onSourceChanged = [this] { FScriptBridge.SourceChanged(DR->Connection()); };
     DR->onCommitRows = [this] { return CommitTakenRows(); };
+    // A source's originals wait for the load's outcome (FinishImportData).
+    DR->SettlesRows = true;
     FScriptBridge.OnWriteToLog = [this](const QString &Status, const QString &Message) {
         InternalSimpleWriteToLog(Status, Message);
     };
@@ -181,6 +183,7 @@ bool tZELImporter::StartImportData(QString &Error)
     FPipeline.Reset();
     FLog.StartRun();
     FLoadStarted = false;
+    FFinalStatusTaken = false;
     if (!Importer) {
         Error = NoWriterText(FPackage.WConnection().ConnectionType);
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
@@ -234,14 +237,10 @@ bool tZELImporter::StartSteps(QString &Error)
                                  QStringLiteral("Connecting to the target to read the fields of ") +
                                      target.TargetTable);
     FPackage.BuildTargetFields(Importer->GetFieldsForTable(target.TargetTable));
-    // The PostgreSQL writer finds a table only by its schema and name; without the schema every
-    // row would be refused for its first mandatory column, with nothing saying why.
-    if (FPackage.TargetFields().empty() && target.ConnectionType == dtPostgreSQL &&
-        !target.TargetTable.contains(QLatin1Char('.')))
-        InternalSimpleWriteToLog(
-            QStringLiteral("Warning"),
-            QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table (public.%1)")
-                .arg(target.TargetTable));
+    if (!CheckTargetFields(Error)) {
+        InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
+        return false;
+    }
     Importer->SetFieldsList(FPackage.TargetFields(), target.TargetTable);
     // The writer may change the transformation (a procedure is called once per row, as by ADD):
     // the write stage follows the writer.
@@ -297,6 +296,14 @@ bool tZELImporter::StartSteps(QString &Error)
     parameters[spDBUserName] = target.Logon.UserName;
     parameters[spSystemDate] = TZelRunLog::DateTimeText();
 
+    // A source that cannot be read is found before the target is touched: the SQL before runs as
+    // the load starts and may empty the target. What the SQL before may make (a database's tables
+    // and rows) is looked for by the read.
+    if (FReadsSource && !DR->CheckSourceReachable()) {
+        Error = FLog.LastErrorMessage();
+        return false;
+    }
+
     FLoadStarted = true;
     Importer->StopRequest = StopRequest;
     // A stop signal also stops the statement the writer runs then (the SQL before, a slow row).
@@ -310,6 +317,30 @@ bool tZELImporter::StartSteps(QString &Error)
     FPipeline.BindValueRoutines();
     FLog.WriteSql(FLoadSettings.SqlBefore, false);
     return true;
+}
+
+bool tZELImporter::CheckTargetFields(QString &Error)
+{
+    const TWriterConnection &target = FPackage.WConnection();
+    // The host names the fields of its own target.
+    if (target.ConnectionType == dtApplication)
+        return true;
+    // Without the table's fields every row would be written as a row of nulls, or of defaults.
+    if (FPackage.TargetFields().empty() && target.TableType != ttStoredProcedure) {
+        Error = QStringLiteral("Cannot get list of fields for table %1 Error: the target has no table of "
+                               "that name, or none of its fields can be read")
+                    .arg(target.TargetTable);
+        return false;
+    }
+    // A value mapped to a field the table does not have would be lost without a word.
+    const QStringList missing = FPackage.MappedFieldsNotInTarget();
+    if (missing.isEmpty())
+        return true;
+    Error = QStringLiteral("The mapping gives values to fields the %1 %2 does not have: %3")
+                .arg(target.TableType == ttStoredProcedure ? QStringLiteral("procedure")
+                                                           : QStringLiteral("table"),
+                     target.TargetTable, missing.join(QStringLiteral(", ")));
+    return false;
 }
 
 bool tZELImporter::CheckMappedSources(QString &Error)
@@ -335,7 +366,10 @@ bool tZELImporter::ImportData(QString &Error)
 {
     bool result = false;
     try {
-        if (StartImportData(Error)) {
+        FReadsSource = true;
+        const bool started = StartImportData(Error);
+        FReadsSource = false;
+        if (started) {
             FReaderRun = true;
             result = DR->ReadData();
         }
@@ -346,6 +380,7 @@ bool tZELImporter::ImportData(QString &Error)
         Error = QString::fromUtf8(e.what());
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
     }
+    FReadsSource = false;
     // An aborted run, or a source that could not be read, is a failed run.
     if (result && FPipeline.AbortLogged()) {
         result = false;
@@ -370,6 +405,12 @@ bool tZELImporter::ImportData(QString &Error)
     if (FPipeline.TargetLost()) {
         result = false;
         Error = FPipeline.TargetLostText();
+    }
+    // So does a rejected-records file that failed while the writer gave its verdicts.
+    if (const QString &rejectedError = FPipeline.RejectedFileError(); !rejectedError.isEmpty()) {
+        result = false;
+        if (!Error.contains(rejectedError))
+            Error = Error.isEmpty() ? rejectedError : rejectedError + QStringLiteral("; ") + Error;
     }
     // A run log that could not be written fails the run, whatever else did.
     const QString &logError = FLog.WriteError();
@@ -399,7 +440,9 @@ bool tZELImporter::FinishImportData(QString &Error)
             return true;
         }
         FLoadStarted = false;
+        FPipeline.StartFinish();
         const TWriterLoadOutcome outcome = Importer->FinishLoad(aborted);
+        FPipeline.EndFinish(outcome.Finished);
         Error = outcome.Error;
         if (outcome.Finished) {
             FLog.WriteSql(outcome.SqlAfter, false);
@@ -416,7 +459,13 @@ bool tZELImporter::FinishImportData(QString &Error)
         FLog.CopyLoadErrorFile();
         // A connection found lost at the end aborts the load too.
         LogLoadOutcome(outcome, aborted || FPipeline.TargetLost());
+        // The rows the run took are final now, but after a roll-back (those rejected into the file
+        // are so already) and in a data check, which writes nothing.
+        if (!outcome.RolledBack && !FPackage.CheckData)
+            DR->RowsFinal(FPipeline.SourceRowsTaken());
     }
+    // What is not final goes back to the source.
+    DR->ReleaseOriginals();
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     FReaderRun = false;
     CloseLogFile();
@@ -439,10 +488,16 @@ void tZELImporter::LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborte
     }
     const QString warning = QStringLiteral("Warning");
     if (FReaderRun) {
+        // The closing figures are taken once: the log and the host's last view of the run show
+        // the same rate and time.
+        FFinalStatus = ClosingStatus();
+        FFinalStatusTaken = true;
         const QString info = QStringLiteral("Information");
         InternalSimpleWriteToLog(info, ReadTotalLine(FPipeline.RecordsRead()));
+        InternalSimpleWriteToLog(info, RateLine(FFinalStatus.RecSec));
         InternalSimpleWriteToLog(info, RejectedTotalLine(FPipeline.Rejected()));
         LogWrittenCounters();
+        InternalSimpleWriteToLog(info, TimeTakenLine(FFinalStatus.Time));
     }
     if (FPipeline.RolledBack() > 0)
         InternalSimpleWriteToLog(warning,
@@ -491,6 +546,11 @@ void tZELImporter::PutCounters(TStatusInfo &Value) const
 }
 
 TStatusInfo tZELImporter::FinalStatus() const
+{
+    return FFinalStatusTaken ? FFinalStatus : ClosingStatus();
+}
+
+TStatusInfo tZELImporter::ClosingStatus() const
 {
     TStatusInfo status = FStatusInfo;
     PutCounters(status);

@@ -13,6 +13,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <optional>
 #include <utility>
 
 namespace ferrolin {
@@ -23,6 +24,8 @@ public:
     struct TRow
     {
         qint32 RecordNo = 0;
+        // The reader's number of the source row it was made of.
+        qint32 SourceRow = 0;
         bool Rejected = false;
         // Rejected by the run, not the writer's: its values go to the rejected-records file once
         // the rows before it have their verdicts.
@@ -34,23 +37,24 @@ public:
         TZelRowStore::TRef Values;
     };
 
-    // Keeps the row RecordNo, the writer took it as Write, with a copy of its source values.
-    void Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values);
+    // Keeps the row RecordNo, the writer took it as Write, with a copy of its source values and the
+    // reader's number of its source row.
+    void Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values, qint32 SourceRow);
     // Keeps the row RecordNo that the run rejected itself, behind the rows waiting (Waiting).
-    void HoldRejected(qint32 RecordNo, const TTrValues &Values);
+    void HoldRejected(qint32 RecordNo, const TTrValues &Values, qint32 SourceRow);
     bool Waiting() const { return !FRows.empty(); }
     // Hands the values of the rows the run rejected that come before the row RecordNo (all of them
-    // for -1) and are not handed yet to Write, in their order.
+    // for -1) and are not handed yet to Write(Values, SourceRow), in their order.
     template<typename TWrite>
     void WriteRejected(int RecordNo, TWrite &&Write);
-    // Marks the row RecordNo refused and puts its source values into Values; false when no such row
-    // waits or it was refused already.
-    bool Refuse(int RecordNo, TTrValues &Values);
+    // Marks the row RecordNo refused and puts its source values into Values; the reader's number of
+    // its source row, none when no such row waits or it was refused already.
+    std::optional<qint32> Refuse(int RecordNo, TTrValues &Values);
     // What the row RecordNo did, once its batch told.
     void Written(int RecordNo, TRowWrite Write, qint64 Rows);
     // Takes off the oldest rows until Pending (the writer's open verdicts) wait, calling
-    // Count(Write, Rows) for each one not refused, and Write(Values) for each row the run rejected
-    // that is not written yet.
+    // Count(Write, Rows) for each one not refused, and Write(Values, SourceRow) for each row the run
+    // rejected that is not written yet.
     template<typename TCount, typename TWrite>
     void Settle(int Pending, TCount &&Count, TWrite &&Write);
 
@@ -78,7 +82,7 @@ void TZelPendingRows::WriteRejected(int RecordNo, TWrite &&Write)
         FUnwritten.pop_front();
         FERROLIN_ASSERT(row && row->Own, "a row the run rejected waits until it is written");
         TZelRowStore::Read(row->Values, FOwnValues);
-        Write(std::as_const(FOwnValues));
+        Write(std::as_const(FOwnValues), row->SourceRow);
     }
 }
 

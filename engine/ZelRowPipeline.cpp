@@ -126,6 +126,8 @@ void TZelRowPipeline::Reset()
     FAbortLogged = false;
     FRunFailed = false;
     FTargetLost = false;
+    FRejectedFileError.clear();
+    FSourceRowsTaken = 0;
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
 }
@@ -199,10 +201,29 @@ void TZelRowPipeline::RejectUnsentRows(const QString &Error)
         if (!row.Rejected && !FTargetLost)
             FLog.Write(QStringLiteral("Error"),
                        QStringLiteral("Record/Line:%1 Record Rejected: ").arg(row.RecordNo) + Error);
+        // Never written, not refused by the target: its source keeps it for another run.
+        if (!row.Rejected)
+            DR.ReturnRow(row.SourceRow);
         RejectPendingRow(row.RecordNo, Error);
     }
     WriteHeldRejections(-1);
     FPendingRows.Clear();
+}
+
+void TZelRowPipeline::StartFinish()
+{
+    FFinishing = true;
+    FFinishRefusals.clear();
+}
+
+void TZelRowPipeline::EndFinish(bool Finished)
+{
+    FFinishing = false;
+    // A finish that failed refused its rows with its commit, not for what they hold.
+    if (!Finished)
+        for (const qint32 row : FFinishRefusals)
+            DR.ReturnRow(row);
+    FFinishRefusals.clear();
 }
 
 QString TZelRowPipeline::TargetLostText() const
@@ -229,7 +250,14 @@ void TZelRowPipeline::BindRowEntry()
     const bool fullPath =
         FHasFilter || FHasCalculations || FPackage.CheckData || FPackage.RConnection().CrossTable;
     FRowEntry = fullPath ? &TZelRowPipeline::SetSourceValues : &TZelRowPipeline::ProcessRowFast;
-    DR.onSetData = [this](const TTrValues &Value) { (this->*FRowEntry)(Value); };
+    DR.onSetData = [this](const TTrValues &Value) {
+        if (Stopping())
+            return;
+        FRowCut = false;
+        (this->*FRowEntry)(Value);
+        if (!FRowCut)
+            FSourceRowsTaken = DR.CurRecNo();
+    };
     // A row the reader rejected itself (its text could not be split) was read and is rejected.
     DR.onBadRecord = [this] {
         ++FCurRecNo;
@@ -240,8 +268,6 @@ void TZelRowPipeline::BindRowEntry()
 
 void TZelRowPipeline::SetSourceValues(const TTrValues &Value)
 {
-    if (Stopping())
-        return;
     if (!FPackage.RConnection().CrossTable) {
         // The stages read the reader's row in place. It stays named until the next row, as
         // naming the source fields after every row would cost as much again; the stages that run
@@ -265,8 +291,6 @@ void TZelRowPipeline::SetSourceValues(const TTrValues &Value)
 
 void TZelRowPipeline::ProcessRowFast(const TTrValues &Value)
 {
-    if (Stopping())
-        return;
     ++FCurRecNo;
     Importer->SetSourceRecordNo(FCurRecNo);
     FDiscardRow = false;
@@ -299,8 +323,10 @@ void TZelRowPipeline::ProcessCrossTableRow()
     const qsizetype length = FPackage.RConnection().BlockLength;
     for (quint32 b = 2; b <= FPackage.RConnection().Blocks; ++b) {
         // An aborted or cancelled run writes none of the line's remaining blocks.
-        if (FCancel)
+        if (FCancel) {
+            FRowCut = true;
             return;
+        }
         for (qsizetype p = first; p < first + length; ++p)
             FPackage.SourceFields()[p].Value = FPackage.SourceFields()[(b - 1) * length + p].Value;
         FCurrentBlockNumber = qint32(b);
@@ -370,14 +396,26 @@ void TZelRowPipeline::RejectCurrentRow()
     // Behind rows that wait for the target's verdict, the row goes to the rejected-records file
     // after them, in the rows' order. (A cross-table line writes its line once, at once.)
     if (FPendingRows.Waiting() && !FPackage.RConnection().CrossTable)
-        FPendingRows.HoldRejected(FCurRecNo, DR.CurrentRow());
+        FPendingRows.HoldRejected(FCurRecNo, DR.CurrentRow(), DR.CurRecNo());
     else
         DR.SetRejectRecord();
 }
 
 void TZelRowPipeline::WriteHeldRejections(int Before)
 {
-    FPendingRows.WriteRejected(Before, [this](const TTrValues &Row) { DR.WriteRejectedRow(Row); });
+    FPendingRows.WriteRejected(
+        Before, [this](const TTrValues &Row, qint32 SourceRow) { WriteHeldRejection(Row, SourceRow); });
+}
+
+void TZelRowPipeline::WriteHeldRejection(const TTrValues &Row, qint32 SourceRow)
+{
+    // Written from inside the writer's verdicts too: a failure of the file stops the run without
+    // breaking them off.
+    try {
+        DR.WriteRejectedRow(Row, SourceRow);
+    } catch (const EZelError &e) {
+        StopOnRejectedFile(e.message());
+    }
 }
 
 void TZelRowPipeline::ApplyAbortOnError()
@@ -407,8 +445,11 @@ void TZelRowPipeline::WriteRow()
 {
     FWriterErrorsAtRow = Importer->Errors();
     (this->*FLoadData)();
-    if (Importer->ConnectionLost())
+    if (Importer->ConnectionLost()) {
+        // The row was not the target's to refuse.
+        DR.ReturnRow(DR.CurRecNo());
         StopOnLostTarget();
+    }
 }
 
 void TZelRowPipeline::FailedWrite()
@@ -439,7 +480,7 @@ void TZelRowPipeline::RowAccepted(TRowWrite Write)
     // its source values, and counts only once the target holds it.
     const int pending = Importer->PendingRows();
     if (pending > 0)
-        FPendingRows.Hold(FCurRecNo, Write, DR.CurrentRow());
+        FPendingRows.Hold(FCurRecNo, Write, DR.CurrentRow(), DR.CurRecNo());
     else
         CountWrite(Write, Write == TRowWrite::Inserted ? -1 : Importer->RowsAffected());
     SettlePendingRows(pending);
@@ -458,13 +499,33 @@ void TZelRowPipeline::InsertRow()
 void TZelRowPipeline::RejectPendingRow(int SourceRecordNo, const QString &)
 {
     // The writer has logged the target's message with the row's number.
-    if (!FPendingRows.Refuse(SourceRecordNo, FRefusedRow))
+    const std::optional<qint32> sourceRow = FPendingRows.Refuse(SourceRecordNo, FRefusedRow);
+    if (!sourceRow)
         return;
+    if (FFinishing)
+        FFinishRefusals.append(*sourceRow);
     WriteHeldRejections(SourceRecordNo);
-    DR.WriteRejectedRow(FRefusedRow);
     ++FErrCount;
     ++FRejectedRecords;
+    // The writer tells its verdicts from inside a batch: a failure of the rejected-records file
+    // must not break off the verdicts on the rows after this one, which would count as written.
+    try {
+        DR.WriteRejectedRow(FRefusedRow, *sourceRow);
+    } catch (const EZelError &e) {
+        StopOnRejectedFile(e.message());
+    }
     ApplyAbortOnError();
+}
+
+void TZelRowPipeline::StopOnRejectedFile(const QString &Message)
+{
+    if (!FRejectedFileError.isEmpty())
+        return;
+    FRejectedFileError = Message;
+    FRunFailed = true;
+    FLog.Write(QStringLiteral("Error"), Message);
+    DR.AbortExecution = true;
+    FCancel = true;
 }
 
 void TZelRowPipeline::PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64 Rows)
@@ -476,7 +537,7 @@ void TZelRowPipeline::SettlePendingRows(int Pending)
 {
     FPendingRows.Settle(
         Pending, [this](TRowWrite Write, qint64 Rows) { CountWrite(Write, Rows); },
-        [this](const TTrValues &Row) { DR.WriteRejectedRow(Row); });
+        [this](const TTrValues &Row, qint32 SourceRow) { WriteHeldRejection(Row, SourceRow); });
 }
 
 void TZelRowPipeline::InsertNewRow()

@@ -70,6 +70,9 @@ public:
     void SetCancelled(bool Value) { FCancel = Value; }
     bool AbortLogged() const { return FAbortLogged; }
     bool TargetLost() const { return FTargetLost; }
+    // Why the rejected-records file could not be written, which stopped the run as failed; empty
+    // when it could.
+    const QString &RejectedFileError() const { return FRejectedFileError; }
     // What the run says of the lost target.
     QString TargetLostText() const;
 
@@ -77,17 +80,26 @@ public:
 
     // A row that the writer took in a batch and whose batch the target refused it from.
     void RejectPendingRow(int SourceRecordNo, const QString &Message);
+    // The rejected-records file failed (Message says why): the run stops as failed, said once.
+    void StopOnRejectedFile(const QString &Message);
     // What a pending row did, once its batch told.
     void PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64 Rows);
     // Counts the rows that have left the writer's Pending open verdicts.
     void SettlePendingRows(int Pending);
     // The end of the load: the rows the writer still holds were never written and are rejected
-    // (Error says why), never counted written.
+    // (Error says why), never counted written; their source keeps them.
     void RejectUnsentRows(const QString &Error);
+    // Around the writer's FinishLoad: a finish that failed (Finished false) refused the rows it
+    // refused with its commit, so their source keeps them.
+    void StartFinish();
+    void EndFinish(bool Finished);
 
     // --- Counters ------------------------------------------------------------------------------
 
     qint32 RecordsRead() const { return FCurRecNo; }
+    // The reader's number of the last source row the run took in whole (written, held, filtered or
+    // rejected, each of its blocks): the rows after it were met stopped, or left half-done.
+    qint32 SourceRowsTaken() const { return FSourceRowsTaken; }
     qint32 Inserted() const { return FInserted; }
     qint32 Updated() const { return FUpdated; }
     qint32 Deleted() const { return FDeleted; }
@@ -146,6 +158,7 @@ private:
     // Writes the rows the run rejected that wait behind pending rows and come before the row Before
     // (all of them for -1) to the rejected-records file.
     void WriteHeldRejections(int Before);
+    void WriteHeldRejection(const TTrValues &Row, qint32 SourceRow);
     void WriteRow();
     void FailedWrite();
     void InsertRow();
@@ -213,6 +226,12 @@ private:
     qint32 FCurrentBlockNumber = 0;
     qint32 FRolledBack = 0;
     qint32 FNotFound = 0;
+    qint32 FSourceRowsTaken = 0;
+    // The row being taken stopped between its blocks.
+    bool FRowCut = false;
+    // The writer finishes its load, and the source rows it refused meanwhile.
+    bool FFinishing = false;
+    QList<qint32> FFinishRefusals;
     // The writer's error count before the current row's write, and the part of it that failed
     // writes caused (those the pipeline counts itself in FErrCount).
     int FWriterErrorsAtRow = 0;
@@ -224,6 +243,7 @@ private:
     bool FRunFailed = false;
     bool FTargetLost = false;
     QString FTargetLostReason;
+    QString FRejectedFileError;
 
     TZelPendingRows FPendingRows;
     // The row of a pending row the target refused, for the rejected-records file.

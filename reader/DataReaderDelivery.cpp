@@ -64,6 +64,7 @@ void TDataReader::UpdateFilePosition()
 void TDataReader::SetRejectedFile(const QString &Value)
 {
     CloseRejectedFile();
+    FRejectedFailed = false;
     FRejectedFile = CleanFileName(Value);
 }
 
@@ -86,6 +87,7 @@ void TDataReader::CreateRejectedFile()
         FRejectedCreated = true;
     } catch (const EZelError &e) {
         FTextRejectedFile.reset();
+        FRejectedFailed = true;
         AbortExecution = true;
         throw EZelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
                         QLatin1Char(' ') + e.message());
@@ -94,7 +96,7 @@ void TDataReader::CreateRejectedFile()
 
 void TDataReader::WriteRejectedRecord()
 {
-    WriteRejectedRow(CurrentRow());
+    WriteRejectedRow(CurrentRow(), FCurRecNo);
 }
 
 namespace {
@@ -191,11 +193,33 @@ void TDataReader::MatchFieldColumns()
     }
 }
 
-void TDataReader::WriteRejectedRow(const TTrValues &Row)
+void TDataReader::WriteRejectedRow(const TTrValues &Row, qint32 RecordNo)
 {
     ++FRejectedRecords;
-    if (FWriteRejected)
-        WriteRejectedLine(nullptr, Row);
+    KeepRejected(nullptr, Row, RecordNo);
+}
+
+void TDataReader::KeepRejected(const QString *Text, const TTrValues &Row, qint32 RecordNo)
+{
+    if (!FWriteRejected) {
+        // Nothing keeps the row but its original.
+        ReturnRow(RecordNo);
+        return;
+    }
+    bool written = false;
+    try {
+        written = WriteRejectedLine(Text, Row);
+    } catch (...) {
+        ReturnRow(RecordNo);
+        throw;
+    }
+    // After the file failed nothing keeps the row either.
+    if (!written) {
+        ReturnRow(RecordNo);
+        return;
+    }
+    if (FOriginals && RecordNo > 0)
+        FOriginals->Kept(RecordNo);
 }
 
 void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
@@ -203,16 +227,33 @@ void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
     updateProgress();
     LogError(QStringLiteral("Record/Line:%1 Record Rejected: ").arg(FRecords) + Reason);
     ++FRejectedRecords;
-    if (FWriteRejected)
-        WriteRejectedLine(&Text, FReadData);
+    KeepRejected(&Text, FReadData, FCurRecNo);
     if (onBadRecord)
         onBadRecord();
 }
 
-void TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
+bool TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
 {
+    // The failure was reported once and stops the read; the rows rejected after it are counted.
+    if (FRejectedFailed)
+        return false;
     if (!FRejectedCreated)
         CreateRejectedFile();
+    try {
+        WriteRejectedValues(Text, Row);
+    } catch (const EZelError &e) {
+        // A full disk: what the file still buffers is lost with it.
+        FRejectedFailed = true;
+        FRejectedCreated = false;
+        FTextRejectedFile.reset();
+        AbortExecution = true;
+        throw EZelError(QStringLiteral("The file of rejected records could not be written: ") + e.message());
+    }
+    return true;
+}
+
+void TDataReader::WriteRejectedValues(const QString *Text, const TTrValues &Row)
+{
     TZelFileWriter &file = *FTextRejectedFile;
     // Without a quote the values follow the CSV rule, so that a value holding the delimiter or a
     // line break cannot shift the values after it; either way the file reads back to the values.
