@@ -568,8 +568,17 @@ void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap
             std::rethrow_exception(stream->Failure);
         return true;
     };
+    // The bytes the parser holds (the first ones too, which it parses with the next), and those
+    // the scanner has passed that wait for the end of a comment the parser must see whole.
+    qint64 handed = first.size();
+    QByteArray held;
+    bool failed = false;
+    auto parse = [&](QByteArrayView Bytes) {
+        handed += Bytes.size();
+        failed = xmlParseChunk(context.get(), Bytes.data(), int(Bytes.size()), 0) != 0;
+    };
     try {
-        for (; !bytes.isEmpty() || !(bytes = next()).isEmpty(); bytes = {}) {
+        for (; !failed && (!bytes.isEmpty() || !(bytes = next()).isEmpty()); bytes = {}) {
             if (FStopCheck && FStopCheck()) {
                 dropDocument();
                 if (!Handler) {
@@ -581,11 +590,32 @@ void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap
                 return;
             }
             admit(bytes);
-            const int failed = xmlParseChunk(context.get(), bytes.data(), int(bytes.size()), 0);
+            if (held.isEmpty() && scanner.HoldFrom() < 0) {
+                parse(bytes);
+            } else {
+                held += bytes;
+                const qint64 upTo = scanner.HoldFrom() < 0 ? handed + held.size() : scanner.HoldFrom();
+                const qsizetype ready = qsizetype(std::max<qint64>(0, upTo - handed));
+                if (held.size() - ready > TXmlDocument::MaxRecordText)
+                    throw EZelError(
+                        QStringLiteral("The XML document \"%1\" cannot be read: a comment outside "
+                                       "the root element is longer than %2 MiB (line %3)")
+                            .arg(Name)
+                            .arg(TXmlDocument::MaxRecordText / (1024 * 1024))
+                            .arg(scanner.Line()));
+                if (ready > 0) {
+                    parse(QByteArrayView(held).first(ready));
+                    held.remove(0, ready);
+                }
+            }
             if (streamStopped())
                 return;
-            if (failed != 0)
-                break;
+        }
+        // A comment left open at the end.
+        if (!failed && !held.isEmpty()) {
+            parse(held);
+            if (streamStopped())
+                return;
         }
     } catch (...) {
         dropDocument();

@@ -448,6 +448,43 @@ TEST_F(DocumentSource, XmlFileEncodingIsDecidedOverTheWholeFile)
     }
 }
 
+// A comment before or after the root element whose text begins with ">" or "->" reads whole when a
+// block of the file ends inside it, wherever the block ends (the parser would take the opening
+// "<!--" and those characters for a comment's end, and refuse it as unfinished); past 16 MiB such
+// a comment is refused.
+TEST_F(DocumentSource, XmlCommentsOutsideTheRootReadWholeAcrossBlocks)
+{
+    constexpr int block = 1024 * 1024;
+    const QByteArray root = "<Orders><Order><Id>1</Id></Order></Orders>";
+    // Comment, its first byte Cut bytes before the end of the first block.
+    auto document = [&](bool Before, const QByteArray &Comment, int Cut) {
+        const QByteArray start = Before ? QByteArray() : root;
+        const QByteArray padding = "<!--" + QByteArray(block - Cut - start.size() - 7, 'p') + "-->";
+        return start + padding + Comment + (Before ? root : QByteArray());
+    };
+    for (const bool before : {true, false}) {
+        for (const QByteArray &comment : {QByteArray("<!-->x-->"), QByteArray("<!--->x-->")}) {
+            for (int cut = 1; cut < comment.size(); ++cut) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 cut after %3 bytes")
+                                 .arg(before ? "before" : "after", comment)
+                                 .arg(cut)
+                                 .toStdString());
+                Rows.clear();
+                const QByteArray text = document(before, comment, cut);
+                ASSERT_EQ(text.indexOf(comment), block - cut);
+                ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("c.xml"), text), true)));
+                EXPECT_EQ(Values(), QStringList{"1"});
+            }
+        }
+    }
+    const QString file =
+        WriteFile(QStringLiteral("long.xml"), root + "<!-->" + QByteArray(17 * block, 'x') + "-->");
+    EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+              QStringLiteral("The XML document \"%1\" cannot be read: a comment outside the root element is "
+                             "longer than 16 MiB (line 1)")
+                  .arg(file));
+}
+
 // What the elements outside the records keep until they end (their texts, and the comments,
 // instructions and references among them) is bounded as a record is; comments between records
 // are freed at the next record.
