@@ -24,6 +24,9 @@ namespace ferrolin {
 // true, false and null between two strings or numbers; and the longest number, true, false or null.
 constexpr size_t JsonMaxTextToken = 16 * 1024 * 1024;
 constexpr size_t JsonMaxBareToken = 1024;
+// The most member names (columns) the objects of an array may have between them: as many as the
+// widest sheet has columns. Each row is as wide as all of them.
+constexpr qsizetype JsonMaxColumns = 16384;
 
 class TJsonElementStream
 {
