@@ -28,6 +28,10 @@ constexpr size_t JsonMaxBareToken = 1024;
 // widest sheet has columns. Each row is as wide as all of them.
 constexpr qsizetype JsonMaxColumns = 16384;
 
+// What one read of the open file Handle asks for: a small file whole, a large one (or one of
+// unknown size) 1 MiB at a time, so that reading a small file takes little memory.
+size_t JsonReadBlock(int Handle);
+
 class TJsonElementStream
 {
 public:
@@ -94,6 +98,8 @@ private:
     size_t FPadding;
     TValueCheck FCheck;
     void *FContext;
+    // What one read asks for.
+    size_t FBlock = 0;
     std::vector<char> FBuffer;
     size_t FPos = 0;
     size_t FEnd = 0;

@@ -137,12 +137,12 @@ public:
     static constexpr size_t Keep = 64;
 
     explicit TFileBuffer(const QString &FileName)
-        : FBuffer(Keep + (1 << 20))
     {
         FHandle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
         if (FHandle < 0)
             throw EZelError(QStringLiteral("Cannot open the JSON file \"%1\": %2")
                                 .arg(FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        FBuffer.resize(Keep + JsonReadBlock(FHandle));
         setg(FBuffer.data() + Keep, FBuffer.data() + Keep, FBuffer.data() + Keep);
     }
     ~TFileBuffer() override { ::close(FHandle); }

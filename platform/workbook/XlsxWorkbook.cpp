@@ -48,6 +48,9 @@ public:
         if (!FFile)
             failPart(FileName, Part, QStringLiteral("the part is missing or cannot be unpacked"));
         const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(stat.comp_size) : 0;
+        if (stat.valid & ZIP_STAT_SIZE)
+            FStatedSize =
+                zip_int64_t(std::min<zip_uint64_t>(stat.size, zip_uint64_t(TXlsxWorkbook::MaxPartBytes)));
         constexpr qint64 most = TXlsxWorkbook::MaxPartBytes, ratio = TXlsxWorkbook::MaxPartRatio;
         const qint64 byRatio =
             packed >= most / ratio ? most : std::max(TXlsxWorkbook::MinPartBound, packed * ratio);
@@ -64,6 +67,8 @@ public:
     TZipMember &operator=(const TZipMember &) = delete;
 
     zip_file_t *File() const { return FFile; }
+    // What the part unpacks to as the archive says, which may be untrue; -1 when it does not say.
+    zip_int64_t StatedSize() const { return FStatedSize; }
     // A bound of the part's own, where it is no higher than the general ones: past Bytes it is
     // refused with Why.
     void Bound(qint64 Bytes, const QString &Why)
@@ -96,6 +101,7 @@ public:
 
 private:
     zip_file_t *FFile = nullptr;
+    zip_int64_t FStatedSize = -1;
     qint64 FUnpacked = 0;
     qint64 FBound = 0;
     QString FBoundError;
@@ -258,6 +264,9 @@ QByteArray resolveTarget(const QByteArray &Base, const QByteArray &Target)
 // Whether a text holds "_x", which may start an escape; most texts of a sheet hold no "_" at all.
 bool mayHoldEscapes(QByteArrayView Utf8)
 {
+    // An empty text may have no bytes at all to search.
+    if (Utf8.isEmpty())
+        return false;
     const char *p = Utf8.data();
     const char *const end = p + Utf8.size();
     while ((p = static_cast<const char *>(std::memchr(p, '_', size_t(end - p)))) && p + 1 < end) {
@@ -952,23 +961,33 @@ private:
 bool TXlsxWorkbook::ScanSheet(const QByteArray &Part, TSheetCells &Cells) const
 {
     // The bytes a tag or a text cut off by a chunk's end may carry into the next; a longer one is
-    // libxml2's to read.
-    constexpr size_t chunk = 256 * 1024;
+    // libxml2's to read. A part the archive says is small takes a small buffer, until it proves
+    // larger.
+    constexpr size_t fullChunk = 256 * 1024;
     constexpr size_t mostCarried = 1024 * 1024;
     TZipMember member(FZip, Part, FFileName);
-    TZipUnpackAhead unpacked(member.File());
-    const std::unique_ptr<char[]> buffer(new char[mostCarried + chunk]);
+    const zip_int64_t stated = member.StatedSize();
+    size_t chunk =
+        stated >= 0 && size_t(stated) < fullChunk ? std::max<size_t>(size_t(stated) + 1, 4096) : fullChunk;
+    TZipUnpackAhead unpacked(member.File(), stated);
+    std::vector<char> buffer(chunk);
     TXlsxSheetScanner scanner(Cells);
     size_t filled = 0;
+    zip_int64_t total = 0;
     for (;;) {
-        const zip_int64_t read = unpacked.Read(buffer.get() + filled, chunk);
+        if (buffer.size() < filled + chunk)
+            buffer.resize(filled + chunk);
+        const zip_int64_t read = unpacked.Read(buffer.data() + filled, chunk);
         if (read < 0)
             return false;
         if (!member.Admit(read))
             Cells.Fail(member.Error());
+        total += read;
+        if (total > stated)
+            chunk = fullChunk;
         filled += size_t(read);
         size_t consumed = 0;
-        switch (scanner.Scan(buffer.get(), filled, read == 0, consumed)) {
+        switch (scanner.Scan(buffer.data(), filled, read == 0, consumed)) {
         case TXlsxSheetScanner::TResult::Done:
             return true;
         case TXlsxSheetScanner::TResult::Unsure:
@@ -979,7 +998,7 @@ bool TXlsxWorkbook::ScanSheet(const QByteArray &Part, TSheetCells &Cells) const
         filled -= consumed;
         if (filled > mostCarried)
             return false;
-        std::memmove(buffer.get(), buffer.get() + consumed, filled);
+        std::memmove(buffer.data(), buffer.data() + consumed, filled);
     }
 }
 
