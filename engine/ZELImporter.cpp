@@ -44,6 +44,8 @@ tZELImporter::tZELImporter()
     DR->onProgress = [this](TStatusInfo &Value, bool &StopLoad) { ProgressTick(Value, StopLoad); };
     DR->onSourceChanged = [this] { FScriptBridge.SourceChanged(DR->Connection()); };
     DR->onCommitRows = [this] { return CommitTakenRows(); };
+    // A source's originals wait for the load's outcome (FinishImportData).
+    DR->SettlesRows = true;
     FScriptBridge.OnWriteToLog = [this](const QString &Status, const QString &Message) {
         InternalSimpleWriteToLog(Status, Message);
     };
@@ -399,7 +401,9 @@ bool tZELImporter::FinishImportData(QString &Error)
             return true;
         }
         FLoadStarted = false;
+        FPipeline.StartFinish();
         const TWriterLoadOutcome outcome = Importer->FinishLoad(aborted);
+        FPipeline.EndFinish(outcome.Finished);
         Error = outcome.Error;
         if (outcome.Finished) {
             FLog.WriteSql(outcome.SqlAfter, false);
@@ -416,7 +420,13 @@ bool tZELImporter::FinishImportData(QString &Error)
         FLog.CopyLoadErrorFile();
         // A connection found lost at the end aborts the load too.
         LogLoadOutcome(outcome, aborted || FPipeline.TargetLost());
+        // The rows the run took are final now, but after a roll-back (those rejected into the file
+        // are so already) and in a data check, which writes nothing.
+        if (!outcome.RolledBack && !FPackage.CheckData)
+            DR->RowsFinal(FPipeline.SourceRowsTaken());
     }
+    // What is not final goes back to the source.
+    DR->ReleaseOriginals();
     InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Import is finished"));
     FReaderRun = false;
     CloseLogFile();

@@ -6,10 +6,10 @@
 
 namespace ferrolin {
 
-void TZelPendingRows::Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values)
+void TZelPendingRows::Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values, qint32 SourceRow)
 {
     FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
-    FRows.push_back(TRow{RecordNo, false, Write, -1, FValues.Add(Values)});
+    FRows.push_back(TRow{RecordNo, SourceRow, false, Write, -1, FValues.Add(Values)});
 }
 
 TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
@@ -20,14 +20,14 @@ TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
     return it != FRows.end() && it->RecordNo == RecordNo ? &*it : nullptr;
 }
 
-bool TZelPendingRows::Refuse(int RecordNo, TTrValues &Values)
+std::optional<qint32> TZelPendingRows::Refuse(int RecordNo, TTrValues &Values)
 {
     TRow *row = Find(RecordNo);
     if (!row || row->Rejected)
-        return false;
+        return std::nullopt;
     row->Rejected = true;
     TZelRowStore::Read(row->Values, Values);
-    return true;
+    return row->SourceRow;
 }
 
 void TZelPendingRows::Written(int RecordNo, TRowWrite Write, qint64 Rows)

@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <optional>
 
 namespace ferrolin {
 
@@ -20,6 +21,8 @@ public:
     struct TRow
     {
         qint32 RecordNo = 0;
+        // The reader's number of the source row it was made of.
+        qint32 SourceRow = 0;
         bool Rejected = false;
         TRowWrite Write = TRowWrite::Inserted;
         // Target rows it changed; -1 counts as one.
@@ -28,11 +31,12 @@ public:
         TZelRowStore::TRef Values;
     };
 
-    // Keeps the row RecordNo, the writer took it as Write, with a copy of its source values.
-    void Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values);
-    // Marks the row RecordNo refused and puts its source values into Values; false when no such row
-    // waits or it was refused already.
-    bool Refuse(int RecordNo, TTrValues &Values);
+    // Keeps the row RecordNo, the writer took it as Write, with a copy of its source values and the
+    // reader's number of its source row.
+    void Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values, qint32 SourceRow);
+    // Marks the row RecordNo refused and puts its source values into Values; the reader's number of
+    // its source row, none when no such row waits or it was refused already.
+    std::optional<qint32> Refuse(int RecordNo, TTrValues &Values);
     // What the row RecordNo did, once its batch told.
     void Written(int RecordNo, TRowWrite Write, qint64 Rows);
     // Takes off the oldest rows until Pending (the writer's open verdicts) wait, calling

@@ -126,6 +126,7 @@ void TZelRowPipeline::Reset()
     FAbortLogged = false;
     FRunFailed = false;
     FTargetLost = false;
+    FSourceRowsTaken = 0;
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
 }
@@ -199,9 +200,28 @@ void TZelRowPipeline::RejectUnsentRows(const QString &Error)
         if (!row.Rejected && !FTargetLost)
             FLog.Write(QStringLiteral("Error"),
                        QStringLiteral("Record/Line:%1 Record Rejected: ").arg(row.RecordNo) + Error);
+        // Never written, not refused by the target: its source keeps it for another run.
+        if (!row.Rejected)
+            DR.ReturnRow(row.SourceRow);
         RejectPendingRow(row.RecordNo, Error);
     }
     FPendingRows.Clear();
+}
+
+void TZelRowPipeline::StartFinish()
+{
+    FFinishing = true;
+    FFinishRefusals.clear();
+}
+
+void TZelRowPipeline::EndFinish(bool Finished)
+{
+    FFinishing = false;
+    // A finish that failed refused its rows with its commit, not for what they hold.
+    if (!Finished)
+        for (const qint32 row : FFinishRefusals)
+            DR.ReturnRow(row);
+    FFinishRefusals.clear();
 }
 
 QString TZelRowPipeline::TargetLostText() const
@@ -228,7 +248,14 @@ void TZelRowPipeline::BindRowEntry()
     const bool fullPath =
         FHasFilter || FHasCalculations || FPackage.CheckData || FPackage.RConnection().CrossTable;
     FRowEntry = fullPath ? &TZelRowPipeline::SetSourceValues : &TZelRowPipeline::ProcessRowFast;
-    DR.onSetData = [this](const TTrValues &Value) { (this->*FRowEntry)(Value); };
+    DR.onSetData = [this](const TTrValues &Value) {
+        if (Stopping())
+            return;
+        FRowCut = false;
+        (this->*FRowEntry)(Value);
+        if (!FRowCut)
+            FSourceRowsTaken = DR.CurRecNo();
+    };
     // A row the reader rejected itself (its text could not be split) was read and is rejected.
     DR.onBadRecord = [this] {
         ++FCurRecNo;
@@ -239,8 +266,6 @@ void TZelRowPipeline::BindRowEntry()
 
 void TZelRowPipeline::SetSourceValues(const TTrValues &Value)
 {
-    if (Stopping())
-        return;
     if (!FPackage.RConnection().CrossTable) {
         // The stages read the reader's row in place. It stays named until the next row, as
         // naming the source fields after every row would cost as much again; the stages that run
@@ -264,8 +289,6 @@ void TZelRowPipeline::SetSourceValues(const TTrValues &Value)
 
 void TZelRowPipeline::ProcessRowFast(const TTrValues &Value)
 {
-    if (Stopping())
-        return;
     ++FCurRecNo;
     Importer->SetSourceRecordNo(FCurRecNo);
     FDiscardRow = false;
@@ -298,8 +321,10 @@ void TZelRowPipeline::ProcessCrossTableRow()
     const qsizetype length = FPackage.RConnection().BlockLength;
     for (quint32 b = 2; b <= FPackage.RConnection().Blocks; ++b) {
         // An aborted or cancelled run writes none of the line's remaining blocks.
-        if (FCancel)
+        if (FCancel) {
+            FRowCut = true;
             return;
+        }
         for (qsizetype p = first; p < first + length; ++p)
             FPackage.SourceFields()[p].Value = FPackage.SourceFields()[(b - 1) * length + p].Value;
         FCurrentBlockNumber = qint32(b);
@@ -396,8 +421,11 @@ void TZelRowPipeline::WriteRow()
 {
     FWriterErrorsAtRow = Importer->Errors();
     (this->*FLoadData)();
-    if (Importer->ConnectionLost())
+    if (Importer->ConnectionLost()) {
+        // The row was not the target's to refuse.
+        DR.ReturnRow(DR.CurRecNo());
         StopOnLostTarget();
+    }
 }
 
 void TZelRowPipeline::FailedWrite()
@@ -428,7 +456,7 @@ void TZelRowPipeline::RowAccepted(TRowWrite Write)
     // its source values, and counts only once the target holds it.
     const int pending = Importer->PendingRows();
     if (pending > 0)
-        FPendingRows.Hold(FCurRecNo, Write, DR.CurrentRow());
+        FPendingRows.Hold(FCurRecNo, Write, DR.CurrentRow(), DR.CurRecNo());
     else
         CountWrite(Write, Write == TRowWrite::Inserted ? -1 : Importer->RowsAffected());
     SettlePendingRows(pending);
@@ -447,9 +475,12 @@ void TZelRowPipeline::InsertRow()
 void TZelRowPipeline::RejectPendingRow(int SourceRecordNo, const QString &)
 {
     // The writer has logged the target's message with the row's number.
-    if (!FPendingRows.Refuse(SourceRecordNo, FRefusedRow))
+    const std::optional<qint32> sourceRow = FPendingRows.Refuse(SourceRecordNo, FRefusedRow);
+    if (!sourceRow)
         return;
-    DR.WriteRejectedRow(FRefusedRow);
+    DR.WriteRejectedRow(FRefusedRow, *sourceRow);
+    if (FFinishing)
+        FFinishRefusals.append(*sourceRow);
     ++FErrCount;
     ++FRejectedRecords;
     ApplyAbortOnError();

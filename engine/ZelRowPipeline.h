@@ -82,12 +82,19 @@ public:
     // Counts the rows that have left the writer's Pending open verdicts.
     void SettlePendingRows(int Pending);
     // The end of the load: the rows the writer still holds were never written and are rejected
-    // (Error says why), never counted written.
+    // (Error says why), never counted written; their source keeps them.
     void RejectUnsentRows(const QString &Error);
+    // Around the writer's FinishLoad: a finish that failed (Finished false) refused the rows it
+    // refused with its commit, so their source keeps them.
+    void StartFinish();
+    void EndFinish(bool Finished);
 
     // --- Counters ------------------------------------------------------------------------------
 
     qint32 RecordsRead() const { return FCurRecNo; }
+    // The reader's number of the last source row the run took in whole (written, held, filtered or
+    // rejected, each of its blocks): the rows after it were met stopped, or left half-done.
+    qint32 SourceRowsTaken() const { return FSourceRowsTaken; }
     qint32 Inserted() const { return FInserted; }
     qint32 Updated() const { return FUpdated; }
     qint32 Deleted() const { return FDeleted; }
@@ -210,6 +217,12 @@ private:
     qint32 FCurrentBlockNumber = 0;
     qint32 FRolledBack = 0;
     qint32 FNotFound = 0;
+    qint32 FSourceRowsTaken = 0;
+    // The row being taken stopped between its blocks.
+    bool FRowCut = false;
+    // The writer finishes its load, and the source rows it refused meanwhile.
+    bool FFinishing = false;
+    QList<qint32> FFinishRefusals;
     // The writer's error count before the current row's write, and the part of it that failed
     // writes caused (those the pipeline counts itself in FErrCount).
     int FWriterErrorsAtRow = 0;

@@ -111,6 +111,33 @@ void TDataReader::ReleaseClient(std::type_index Type)
     }
 }
 
+void TDataReader::HoldOriginals(std::unique_ptr<TRowOriginals> Originals)
+{
+    ReleaseOriginals();
+    FOriginals = std::move(Originals);
+}
+
+void TDataReader::RowsFinal(qint32 RecordNo)
+{
+    if (FOriginals && RecordNo > 0)
+        FOriginals->FinalUpTo(RecordNo);
+}
+
+void TDataReader::ReturnRow(qint32 RecordNo)
+{
+    if (FOriginals && RecordNo > 0)
+        FOriginals->Return(RecordNo);
+}
+
+void TDataReader::ReleaseOriginals()
+{
+    const std::unique_ptr<TRowOriginals> originals = std::move(FOriginals);
+    if (!originals)
+        return;
+    if (const QString problem = originals->Close(); !problem.isEmpty())
+        LogWarning(problem);
+}
+
 void TDataReader::SetConnection(const TReaderConnection &Value)
 {
     FConnection = Value;

@@ -160,8 +160,23 @@ public:
     const TTrValues &CurrentRow() const { return FFieldColumns.empty() ? FReadData : FMatchedRow; }
     // Counts Row as rejected and writes it to the rejected-records file as a rejected current row
     // is written: for a consumer that learns only after the delivery that a row was refused (a
-    // writer that sends rows in batches).
-    void WriteRejectedRow(const TTrValues &Row);
+    // writer that sends rows in batches). RecordNo is the row's number as CurRecNo counted it, for
+    // its original (0: none).
+    void WriteRejectedRow(const TTrValues &Row, qint32 RecordNo = 0);
+
+    // The originals a source holds (RowOriginals.h). A host that sets SettlesRows says which rows
+    // its target holds (RowsFinal) and when its load is over (ReleaseOriginals), and the originals
+    // wait past the read until then; without it they go back at the end of each read, so that
+    // nothing a preview or a lookup reads leaves its source.
+    bool SettlesRows = false;
+    // Every row delivered up to RecordNo is final: written for good, or dropped or rejected by the
+    // host.
+    void RowsFinal(qint32 RecordNo);
+    // Row RecordNo's original goes back to its source, whatever becomes of the row.
+    void ReturnRow(qint32 RecordNo);
+    // What is not final goes back to its source; a warning in the log when the source took back
+    // what had been let go.
+    void ReleaseOriginals();
 
     void SetArraysLength(qsizetype Count);
     void ResetArrays();
@@ -293,6 +308,8 @@ private:
     TSourceClient *FindClient(std::type_index Type);
     TSourceClient &AddClient(std::type_index Type, std::unique_ptr<TSourceClient> Client);
     void ReleaseClient(std::type_index Type);
+    // The source's originals, in place of those held before (which go back).
+    void HoldOriginals(std::unique_ptr<TRowOriginals> Originals);
 
     // --- Text sources --------------------------------------------------------------------------
 
@@ -320,6 +337,9 @@ private:
 
     void CreateRejectedFile();
     void WriteRejectedRecord();
+    // Writes the rejected row RecordNo to the rejected-records file (Text, or the row's values) when
+    // the reader keeps one: its original may go once the file holds it, and goes back otherwise.
+    void KeepRejected(const QString *Text, const TTrValues &Row, qint32 RecordNo);
     // One line of the rejected-records file: the row's values, or Text when it is given.
     void WriteRejectedLine(const QString *Text, const TTrValues &Row);
     void CloseRejectedFile();
@@ -337,6 +357,7 @@ private:
     bool FRejectedCreated = false;
     std::unique_ptr<TZelFileWriter> FTextRejectedFile;
     bool FWriteRejected = false;
+    std::unique_ptr<TRowOriginals> FOriginals;
     TDateTime FTimeStart = 0;
     QString FImportLine;
     std::unique_ptr<TzelFileReader> FImportFile;

@@ -94,7 +94,7 @@ void TDataReader::CreateRejectedFile()
 
 void TDataReader::WriteRejectedRecord()
 {
-    WriteRejectedRow(CurrentRow());
+    WriteRejectedRow(CurrentRow(), FCurRecNo);
 }
 
 namespace {
@@ -191,11 +191,27 @@ void TDataReader::MatchFieldColumns()
     }
 }
 
-void TDataReader::WriteRejectedRow(const TTrValues &Row)
+void TDataReader::WriteRejectedRow(const TTrValues &Row, qint32 RecordNo)
 {
     ++FRejectedRecords;
-    if (FWriteRejected)
-        WriteRejectedLine(nullptr, Row);
+    KeepRejected(nullptr, Row, RecordNo);
+}
+
+void TDataReader::KeepRejected(const QString *Text, const TTrValues &Row, qint32 RecordNo)
+{
+    if (!FWriteRejected) {
+        // Nothing keeps the row but its original.
+        ReturnRow(RecordNo);
+        return;
+    }
+    try {
+        WriteRejectedLine(Text, Row);
+    } catch (...) {
+        ReturnRow(RecordNo);
+        throw;
+    }
+    if (FOriginals && RecordNo > 0)
+        FOriginals->Kept(RecordNo);
 }
 
 void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
@@ -203,8 +219,7 @@ void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
     updateProgress();
     LogError(QStringLiteral("Record/Line:%1 Record Rejected: ").arg(FRecords) + Reason);
     ++FRejectedRecords;
-    if (FWriteRejected)
-        WriteRejectedLine(&Text, FReadData);
+    KeepRejected(&Text, FReadData, FCurRecNo);
     if (onBadRecord)
         onBadRecord();
 }

@@ -124,13 +124,20 @@ bool TDataReader::ReadData()
     FStatusInfo.RecSec = QStringLiteral("10");
     FStatusInfo.CurrentObject = true;
     LogInformation(DataSourceTypeToStr(FConnection));
+    // Originals a read before held and its host never released.
+    ReleaseOriginals();
 
     try {
-        if (!ReadSource())
+        if (!ReadSource()) {
+            if (!SettlesRows)
+                ReleaseOriginals();
             return false;
+        }
     } catch (...) {
         // The rows rejected so far stay in the file, and the file is not left locked.
         CloseRejectedFile();
+        if (!SettlesRows)
+            ReleaseOriginals();
         throw;
     }
 
@@ -154,6 +161,8 @@ bool TDataReader::ReadData()
     if (!KeepConnectionOpen)
         CloseConnections();
     CloseRejectedFile();
+    if (!SettlesRows)
+        ReleaseOriginals();
     FCurRecNo = FRecords;
     return FReadResult;
 }

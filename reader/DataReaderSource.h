@@ -38,6 +38,10 @@ public:
     void ResetArrays() override { FReader.ResetArrays(); }
     bool CommitRows() override { return FReader.CommitRows(); }
     bool RecordRejected() const override { return FReader.RecordRejected(); }
+    void HoldOriginals(std::unique_ptr<TRowOriginals> Originals) override
+    {
+        FReader.HoldOriginals(std::move(Originals));
+    }
     void SetArraysLength(qsizetype Count) override { FReader.SetArraysLength(Count); }
     TFieldMaps &ColumnFields() override { return FReader.FSourceFields; }
     TODBCFieldDescs &ColumnDescs() override { return FReader.FieldDescs; }

@@ -12,6 +12,7 @@
 
 #include "foundation/ZelODBCFieldDesc.h"
 #include "foundation/ZelTypes.h"
+#include "reader/RowOriginals.h"
 #include "reader/SourceClient.h"
 
 #include <QString>
@@ -109,6 +110,10 @@ public:
     virtual bool CommitRows() = 0;
     // The consumers rejected the row delivered last.
     virtual bool RecordRejected() const = 0;
+    // A source whose data leaves it once let go hands over the originals of the rows it delivers
+    // (RowOriginals.h), which replace those it handed over before; the reader holds them at least
+    // until the routine returns.
+    virtual void HoldOriginals(std::unique_ptr<TRowOriginals> Originals) = 0;
 
     // For the row sink (RowSink.h): the column lists it sizes and names, the rule it names them by,
     // the delivery of a row and of a text that could not be made into one.

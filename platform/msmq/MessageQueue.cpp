@@ -289,8 +289,11 @@ public:
             if (const QString error = ReplyError(got); !error.isEmpty())
                 Lost(error);
             if (got.reply.id == AMQP_BASIC_GET_OK_METHOD) {
-                FTag = static_cast<const amqp_basic_get_ok_t *>(got.reply.decoded)->delivery_tag;
-                return Read();
+                const uint64_t tag =
+                    static_cast<const amqp_basic_get_ok_t *>(got.reply.decoded)->delivery_tag;
+                TQueueMessage message = Read();
+                message.Tag = tag;
+                return message;
             }
             amqp_maybe_release_buffers(FLink.State);
             if (deadline.hasExpired())
@@ -299,13 +302,26 @@ public:
         }
     }
 
-    void Acknowledge() override
+    bool Acknowledge(quint64 Tag, bool Multiple) override
     {
-        if (!FLink.State)
-            Fail(QStringLiteral("The queue %1 is closed").arg(FAddress));
-        const int status = amqp_basic_ack(FLink.State, QueueChannel, FTag, 0);
-        if (status != AMQP_STATUS_OK)
-            Lost(QString::fromUtf8(amqp_error_string2(status)));
+        if (!FLink.State || !FLink.ChannelOpen)
+            return false;
+        if (amqp_basic_ack(FLink.State, QueueChannel, Tag, Multiple ? 1 : 0) == AMQP_STATUS_OK)
+            return true;
+        FLink.Close(false);
+        return false;
+    }
+
+    QString Confirm() override
+    {
+        if (!FLink.State || !FLink.ChannelOpen)
+            return QStringLiteral("the connection to the broker is closed");
+        // A request the broker answers on the same channel, after every frame sent before it.
+        amqp_basic_qos(FLink.State, QueueChannel, 0, 0, 0);
+        const QString error = ReplyError(amqp_get_rpc_reply(FLink.State));
+        if (!error.isEmpty())
+            FLink.Close(false);
+        return error;
     }
 
     void Close() override { FLink.Close(true); }
@@ -338,7 +354,6 @@ private:
     QString FAddress;
     QByteArray FQueue;
     TAmqpLink FLink;
-    uint64_t FTag = 0;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "connectors/Eventlog.h"
 #include "foundation/ZelSettings.h"
+#include "platform/msmq/MessageQueue.h"
 #include "reader/impDMun.h"
 #include "support/SystemSources.h"
 #include "support/TestBroker.h"
@@ -267,7 +268,7 @@ protected:
     QString Address;
 };
 
-TEST_F(QueueSource, EveryWaitingMessageBecomesARowAndLeavesTheQueue)
+TEST_F(QueueSource, EveryWaitingMessageBecomesARowAndAPreviewTakesNone)
 {
     const qint64 sent = QDateTime(QDate(2024, 3, 1), QTime(10, 0, 1), QTimeZone::utc()).toSecsSinceEpoch();
     Broker->Put(Address, {.Body = "body 1",
@@ -288,7 +289,8 @@ TEST_F(QueueSource, EveryWaitingMessageBecomesARowAndLeavesTheQueue)
     EXPECT_EQ(Rows[2].Values, (QStringList{"order 3", "body 3", "0", "~", "~"}));
     EXPECT_EQ(Reader.FReadData[3].FieldName, QStringLiteral("[Sent Time]"));
     EXPECT_EQ(Reader.FieldDescs[2].DataType, QStringLiteral("INTEGER"));
-    EXPECT_EQ(Broker->Waiting(Address, 0), 0);
+    // No host said that a row is final.
+    EXPECT_EQ(Broker->Waiting(Address, 3), 3);
 }
 
 TEST_F(QueueSource, ALimitLeavesTheRestWaiting)
@@ -297,9 +299,12 @@ TEST_F(QueueSource, ALimitLeavesTheRestWaiting)
     TReaderConnection limited = Source();
     limited.ReadAllTables = false;
     limited.NoOfTablesToRead = 2;
+    Reader.SettlesRows = true;
     ASSERT_EQ(Read(limited), QString());
     EXPECT_EQ(Rows.size(), 2u);
     EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 2 records/lines/messages")));
+    Reader.RowsFinal(2);
+    Reader.ReleaseOriginals();
     EXPECT_EQ(Broker->Waiting(Address, 3), 3);
 
     // The rest comes next time, in its order.
@@ -308,13 +313,72 @@ TEST_F(QueueSource, ALimitLeavesTheRestWaiting)
               (QStringList{"order 3|body 3|0|~|~", "order 4|body 4|0|~|~", "order 5|body 5|0|~|~"}));
 }
 
-TEST_F(QueueSource, RejectedRowsKeepTheirMessages)
+// A host that settles rows says which are final; a rejected row is final once the rejected-records
+// file keeps it, unless the host returns it; whatever is not final goes back, in its order.
+TEST_F(QueueSource, AMessageLeavesOnlyWhenItsRowIsFinal)
 {
-    Broker->Fill(Address, 3);
-    RejectAll = true;
-    ASSERT_EQ(Read(Source()), QString());
-    EXPECT_EQ(Rows.size(), 3u) << "a message held back was taken again";
-    EXPECT_EQ(Broker->Waiting(Address, 3), 3);
+    const struct
+    {
+        const char *What;
+        int RejectedRow;
+        bool RejectedFile;
+        std::function<void(TDataReader &)> Host;
+        QStringList Left;
+    } cases[] = {
+        {"rows up to 2 final", 0, false, [](TDataReader &R) { R.RowsFinal(2); }, {"order 3", "order 4"}},
+        {"row 2 returned, every row final",
+         0,
+         false,
+         [](TDataReader &R) {
+             R.ReturnRow(2);
+             R.RowsFinal(4);
+         },
+         {"order 2"}},
+        {"row 3 rejected into the file, the load rolled back",
+         3,
+         true,
+         [](TDataReader &) {},
+         {"order 1", "order 2", "order 4"}},
+        {"row 3 rejected without a file, every row final",
+         3,
+         false,
+         [](TDataReader &R) { R.RowsFinal(4); },
+         {"order 3"}},
+        {"row 3 rejected into the file, then returned: its commit failed",
+         3,
+         true,
+         [](TDataReader &R) { R.ReturnRow(3); },
+         {"order 1", "order 2", "order 3", "order 4"}},
+    };
+    const TSetDataEvent record = Reader.onSetData;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Address = Broker->NewQueue(QStringLiteral("final-") + QString::number(&c - cases));
+        Broker->Fill(Address, 4);
+        Reader.onSetData = [&](const TTrValues &Row) {
+            record(Row);
+            if (Reader.CurRecNo() == c.RejectedRow)
+                Reader.SetRejectRecord();
+        };
+        const QString rejected = Dir + QStringLiteral("/rejected.tab");
+        QFile::remove(rejected);
+        Reader.SetWriteRejected(c.RejectedFile);
+        Reader.SetRejectedFile(rejected);
+        Reader.SettlesRows = true;
+        ASSERT_EQ(Read(Source()), QString());
+        ASSERT_EQ(Rows.size(), 4u);
+        c.Host(Reader);
+        Reader.ReleaseOriginals();
+        EXPECT_EQ(QFile::exists(rejected), c.RejectedFile);
+
+        // What is left, taken and given back.
+        ASSERT_EQ(Broker->Waiting(Address, int(c.Left.size())), c.Left.size());
+        std::unique_ptr<TMessageQueue> queue = OpenMessageQueue(Address, QString(), Server->password);
+        QStringList left;
+        while (std::optional<TQueueMessage> m = queue->Take(100))
+            left << m->Label;
+        EXPECT_EQ(left, c.Left);
+    }
 }
 
 TEST_F(QueueSource, AQueueThatDoesNotExist)

@@ -37,6 +37,8 @@ public:
     TStatusInfo Progress;
     bool Stopped = false;
     bool Failed = false;
+    // The originals the routine handed over, held as the reader holds them.
+    std::unique_ptr<TRowOriginals> Originals;
 
     QStringList ColumnNames() const
     {
@@ -85,6 +87,7 @@ public:
     }
     bool CommitRows() override { return true; }
     bool RecordRejected() const override { return false; }
+    void HoldOriginals(std::unique_ptr<TRowOriginals> Given) override { Originals = std::move(Given); }
     void SetArraysLength(qsizetype Count) override
     {
         Current.resize(Count);

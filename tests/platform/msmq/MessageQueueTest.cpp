@@ -138,7 +138,7 @@ TEST_F(BrokerQueue, MessagesBecomeLabelBodyPriorityAndTimes)
         EXPECT_EQ(m->Body, c.Body) << c.Message.Body.toHex().toStdString();
         EXPECT_EQ(m->Body.typeId(), c.Body.typeId()) << c.Message.Body.toHex().toStdString();
         EXPECT_EQ(m->Label, QString::fromUtf8(c.Label));
-        queue->Acknowledge();
+        EXPECT_TRUE(queue->Acknowledge(m->Tag, false));
     }
     EXPECT_FALSE(queue->Take(1000).has_value()) << "an empty queue gave a message";
     queue->Close();
@@ -153,7 +153,7 @@ TEST_F(BrokerQueue, MessagesBecomeLabelBodyPriorityAndTimes)
     EXPECT_EQ(full->Priority, 7);
     EXPECT_EQ(full->SentTime, QDateTime(QDate(2024, 3, 1), QTime(10, 0, 1), QTimeZone::utc()));
     EXPECT_EQ(full->ArrivedTime, QDateTime(QDate(2024, 3, 1), QTime(10, 0, 1, 250), QTimeZone::utc()));
-    queue->Acknowledge();
+    queue->Acknowledge(full->Tag, false);
     const std::optional<TQueueMessage> bare = queue->Take(1000);
     ASSERT_TRUE(bare.has_value());
     EXPECT_EQ(bare->Priority, 0);
@@ -164,24 +164,49 @@ TEST_F(BrokerQueue, MessagesBecomeLabelBodyPriorityAndTimes)
 TEST_F(BrokerQueue, MessagesTakenAndNotAcknowledgedGoBack)
 {
     const QString address = Broker->NewQueue(QStringLiteral("giveback"));
-    Broker->Fill(address, 4);
+    Broker->Fill(address, 6);
     {
         std::unique_ptr<TMessageQueue> queue = Open(address);
-        ASSERT_EQ(queue->Take(1000)->Label, QStringLiteral("order 1"));
-        // Held and not acknowledged: the next take gives the message after it.
-        ASSERT_EQ(queue->Take(1000)->Label, QStringLiteral("order 2"));
-        queue->Acknowledge();
-        EXPECT_EQ(Broker->Waiting(address, 2), 2);
+        std::vector<TQueueMessage> taken;
+        for (int n = 1; n <= 5; ++n) {
+            taken.push_back(*queue->Take(1000));
+            ASSERT_EQ(taken.back().Label, QStringLiteral("order %1").arg(n));
+        }
+        EXPECT_LT(taken[0].Tag, taken[1].Tag);
+        // Held and not acknowledged: the next take gives the message after it. One alone, then
+        // the messages up to the fourth that are still held.
+        ASSERT_TRUE(queue->Acknowledge(taken[1].Tag, false));
+        ASSERT_TRUE(queue->Acknowledge(taken[3].Tag, true));
+        EXPECT_EQ(queue->Confirm(), QString());
+        EXPECT_EQ(Broker->Waiting(address, 1), 1);
         // Dropped without a close, as a failed run drops it.
     }
-    EXPECT_EQ(Broker->Waiting(address, 3), 3);
+    EXPECT_EQ(Broker->Waiting(address, 2), 2);
     std::unique_ptr<TMessageQueue> queue = Open(address);
     QStringList labels;
     while (std::optional<TQueueMessage> m = queue->Take(1000)) {
         labels << m->Label;
-        queue->Acknowledge();
+        queue->Acknowledge(m->Tag, false);
     }
-    EXPECT_EQ(labels, (QStringList{"order 1", "order 3", "order 4"}));
+    EXPECT_EQ(labels, (QStringList{"order 5", "order 6"}));
+}
+
+// The broker closes the channel when it refuses an acknowledgement (an unknown delivery, as its
+// time limit on unacknowledged ones does too): Confirm tells, and what the channel held goes back.
+TEST_F(BrokerQueue, ConfirmTellsWhenTheBrokerTookItsMessagesBack)
+{
+    const QString address = Broker->NewQueue(QStringLiteral("confirm"));
+    Broker->Fill(address, 2);
+    std::unique_ptr<TMessageQueue> queue = Open(address);
+    const std::optional<TQueueMessage> first = queue->Take(1000);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(queue->Acknowledge(first->Tag + 1000, false));
+    const QString refused = queue->Confirm();
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("406 PRECONDITION_FAILED"))) << refused.toStdString();
+    EXPECT_FALSE(queue->Acknowledge(first->Tag, false));
+    EXPECT_EQ(queue->Confirm(), QStringLiteral("the connection to the broker is closed"));
+    queue->Close();
+    EXPECT_EQ(Broker->Waiting(address, 2), 2);
 }
 
 TEST_F(BrokerQueue, FailuresNameTheQueueOrTheBrokerAndNeverThePassword)
