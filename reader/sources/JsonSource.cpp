@@ -52,7 +52,7 @@ void ReadJSON(TSourceRead &Source)
                     row[size_t(k)].ValueIsNull = true;
                     row[size_t(k)].StrValue.clear();
                 }
-                set = Record.Members;
+                set.assign(Record.Members.begin(), Record.Members.end());
                 for (const qsizetype k : set) {
                     row[size_t(k)].ValueIsNull = false;
                     row[size_t(k)].StrValue = Record.Values[size_t(k)];
