@@ -183,6 +183,7 @@ bool tZELImporter::StartImportData(QString &Error)
     FPipeline.Reset();
     FLog.StartRun();
     FLoadStarted = false;
+    FFinalStatusTaken = false;
     if (!Importer) {
         Error = NoWriterText(FPackage.WConnection().ConnectionType);
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
@@ -236,14 +237,10 @@ bool tZELImporter::StartSteps(QString &Error)
                                  QStringLiteral("Connecting to the target to read the fields of ") +
                                      target.TargetTable);
     FPackage.BuildTargetFields(Importer->GetFieldsForTable(target.TargetTable));
-    // The PostgreSQL writer finds a table only by its schema and name; without the schema every
-    // row would be refused for its first mandatory column, with nothing saying why.
-    if (FPackage.TargetFields().empty() && target.ConnectionType == dtPostgreSQL &&
-        !target.TargetTable.contains(QLatin1Char('.')))
-        InternalSimpleWriteToLog(
-            QStringLiteral("Warning"),
-            QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table (public.%1)")
-                .arg(target.TargetTable));
+    if (!CheckTargetFields(Error)) {
+        InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
+        return false;
+    }
     Importer->SetFieldsList(FPackage.TargetFields(), target.TargetTable);
     // The writer may change the transformation (a procedure is called once per row, as by ADD):
     // the write stage follows the writer.
@@ -261,6 +258,8 @@ bool tZELImporter::StartSteps(QString &Error)
     Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
     FLoadSettings.AbortOnError = FPackage.AbortOnError;
     FLoadSettings.ScriptTimeOut = ScriptTimeOut;
+    // A listener tells each sender that its row is stored: the row must be committed by then.
+    FLoadSettings.CommitEveryRow = DR->AnswersSenders();
 
     if (FPackage.CheckData) {
         InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Checking Data..."));
@@ -299,6 +298,14 @@ bool tZELImporter::StartSteps(QString &Error)
     parameters[spDBUserName] = target.Logon.UserName;
     parameters[spSystemDate] = TZelRunLog::DateTimeText();
 
+    // A source that cannot be read is found before the target is touched: the SQL before runs as
+    // the load starts and may empty the target. What the SQL before may make (a database's tables
+    // and rows) is looked for by the read.
+    if (FReadsSource && !DR->CheckSourceReachable()) {
+        Error = FLog.LastErrorMessage();
+        return false;
+    }
+
     FLoadStarted = true;
     Importer->StopRequest = StopRequest;
     // A stop signal also stops the statement the writer runs then (the SQL before, a slow row).
@@ -312,6 +319,30 @@ bool tZELImporter::StartSteps(QString &Error)
     FPipeline.BindValueRoutines();
     FLog.WriteSql(FLoadSettings.SqlBefore, false);
     return true;
+}
+
+bool tZELImporter::CheckTargetFields(QString &Error)
+{
+    const TWriterConnection &target = FPackage.WConnection();
+    // The host names the fields of its own target.
+    if (target.ConnectionType == dtApplication)
+        return true;
+    // Without the table's fields every row would be written as a row of nulls, or of defaults.
+    if (FPackage.TargetFields().empty() && target.TableType != ttStoredProcedure) {
+        Error = QStringLiteral("Cannot get list of fields for table %1 Error: the target has no table of "
+                               "that name, or none of its fields can be read")
+                    .arg(target.TargetTable);
+        return false;
+    }
+    // A value mapped to a field the table does not have would be lost without a word.
+    const QStringList missing = FPackage.MappedFieldsNotInTarget();
+    if (missing.isEmpty())
+        return true;
+    Error = QStringLiteral("The mapping gives values to fields the %1 %2 does not have: %3")
+                .arg(target.TableType == ttStoredProcedure ? QStringLiteral("procedure")
+                                                           : QStringLiteral("table"),
+                     target.TargetTable, missing.join(QStringLiteral(", ")));
+    return false;
 }
 
 bool tZELImporter::CheckMappedSources(QString &Error)
@@ -337,7 +368,10 @@ bool tZELImporter::ImportData(QString &Error)
 {
     bool result = false;
     try {
-        if (StartImportData(Error)) {
+        FReadsSource = true;
+        const bool started = StartImportData(Error);
+        FReadsSource = false;
+        if (started) {
             FReaderRun = true;
             result = DR->ReadData();
         }
@@ -348,6 +382,7 @@ bool tZELImporter::ImportData(QString &Error)
         Error = QString::fromUtf8(e.what());
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
     }
+    FReadsSource = false;
     // An aborted run, or a source that could not be read, is a failed run.
     if (result && FPipeline.AbortLogged()) {
         result = false;
@@ -372,6 +407,12 @@ bool tZELImporter::ImportData(QString &Error)
     if (FPipeline.TargetLost()) {
         result = false;
         Error = FPipeline.TargetLostText();
+    }
+    // So does a rejected-records file that failed while the writer gave its verdicts.
+    if (const QString &rejectedError = FPipeline.RejectedFileError(); !rejectedError.isEmpty()) {
+        result = false;
+        if (!Error.contains(rejectedError))
+            Error = Error.isEmpty() ? rejectedError : rejectedError + QStringLiteral("; ") + Error;
     }
     // A run log that could not be written fails the run, whatever else did.
     const QString &logError = FLog.WriteError();
@@ -449,10 +490,16 @@ void tZELImporter::LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborte
     }
     const QString warning = QStringLiteral("Warning");
     if (FReaderRun) {
+        // The closing figures are taken once: the log and the host's last view of the run show
+        // the same rate and time.
+        FFinalStatus = ClosingStatus();
+        FFinalStatusTaken = true;
         const QString info = QStringLiteral("Information");
         InternalSimpleWriteToLog(info, ReadTotalLine(FPipeline.RecordsRead()));
+        InternalSimpleWriteToLog(info, RateLine(FFinalStatus.RecSec));
         InternalSimpleWriteToLog(info, RejectedTotalLine(FPipeline.Rejected()));
         LogWrittenCounters();
+        InternalSimpleWriteToLog(info, TimeTakenLine(FFinalStatus.Time));
     }
     if (FPipeline.RolledBack() > 0)
         InternalSimpleWriteToLog(warning,
@@ -501,6 +548,11 @@ void tZELImporter::PutCounters(TStatusInfo &Value) const
 }
 
 TStatusInfo tZELImporter::FinalStatus() const
+{
+    return FFinalStatusTaken ? FFinalStatus : ClosingStatus();
+}
+
+TStatusInfo tZELImporter::ClosingStatus() const
 {
     TStatusInfo status = FStatusInfo;
     PutCounters(status);

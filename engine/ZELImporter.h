@@ -113,8 +113,8 @@ public:
     const QString &CurrentStatus() const { return FLog.CurrentStatus(); }
     const QString &CurrentMessage() const { return FLog.CurrentMessage(); }
     const TStatusInfo &StatusInfo() const { return FStatusInfo; }
-    // The status of the run with its closing counters, as the run log gives them: the last
-    // progress report comes before the last rows are written and settled.
+    // The status of the run with its closing counters, rate and time, as the run log gives them:
+    // the last progress report comes before the last rows are written and settled.
     TStatusInfo FinalStatus() const;
 
     // --- Counters of the current or last run ---------------------------------------------------
@@ -165,9 +165,14 @@ private:
     void ProgressTick(TStatusInfo &Value, bool &StopLoad);
     // Puts the engine's counters and the rate since the start into Value.
     void PutCounters(TStatusInfo &Value) const;
+    // The status with the counters, rate and time as they stand now.
+    TStatusInfo ClosingStatus() const;
     void SendRowToHost(const QString &Data);
     // DataReader::onCommitRows: the writer flushed, the rows it held settled.
     bool CommitTakenRows();
+    // The target's fields were read, and each field the package maps is one of them; else Error
+    // says what is wrong.
+    bool CheckTargetFields(QString &Error);
     // Every field mapped to a source field names one the package has; else Error says which not.
     bool CheckMappedSources(QString &Error);
     // What the target holds after the writer finished (Finished: its FinishLoad succeeded): a
@@ -180,10 +185,16 @@ private:
     QString FApplicationSourceData;
     QDateTime FTimeStart;
     TStatusInfo FStatusInfo;
+    // The closing status of a run the reader drove, taken once when the run log's statistics are
+    // written (FinalStatus).
+    TStatusInfo FFinalStatus;
+    bool FFinalStatusTaken = false;
     // Guards Importer against CancelStatement from another thread.
     std::mutex FWriterLock;
     // ImportData drives the run: the engine logs the written counters once the writer finished.
     bool FReaderRun = false;
+    // ImportData starts the run: the reader will read the source, so the start checks that it can.
+    bool FReadsSource = false;
     // The writer's StartLoad was called in this run, so FinishLoad must follow.
     bool FLoadStarted = false;
     // What the run hands the writer at StartLoad.

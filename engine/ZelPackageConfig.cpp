@@ -6,6 +6,8 @@
 #include "engine/ZelPackageText.h"
 #include "foundation/ZelToolsEnums.h"
 
+#include <QSet>
+
 #include <utility>
 
 namespace ferrolin {
@@ -89,6 +91,24 @@ void TZelPackageConfig::BuildTargetFields(TZELFieldDefs WriterFields)
         for (qsizetype i = 0; i < qsizetype(FSourceFields.size()); ++i)
             if (tf.MappedTo.compare(FSourceFields[i].FieldName, Qt::CaseInsensitive) == 0)
                 tf.MappedToId = qint32(i);
+}
+
+QStringList TZelPackageConfig::MappedFieldsNotInTarget() const
+{
+    QSet<QString> targetNames;
+    for (const TZELFieldDef &tf : FTargetFields)
+        targetNames.insert(tf.FieldName.trimmed().toUpper());
+    QStringList missing;
+    for (const qsizetype line : PackageFieldBlockLines(FScript)) {
+        const QString name = PackageLineValue(FScript.at(line)).trimmed();
+        if (targetNames.contains(name.toUpper()) || missing.contains(name))
+            continue;
+        TPackageFieldBlock block;
+        ReadPackageFieldBlock(FScript, line, block);
+        if (StrToMappingType(block.Mapping) != fmtNotMapped)
+            missing << name;
+    }
+    return missing;
 }
 
 void TZelPackageConfig::ReadFieldMapping(TZELFieldDef &TF)

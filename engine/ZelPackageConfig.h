@@ -73,6 +73,9 @@ public:
     // Fills the mapping of one target field from its block in the package text; a field without a
     // block keeps the mapping it has.
     void ReadFieldMapping(TZELFieldDef &TF);
+    // The fields of the package's field blocks that map a value (any mapping but "Not Mapped") and
+    // that the target fields do not have, as the blocks name them.
+    QStringList MappedFieldsNotInTarget() const;
     // Doubtful field blocks found while the target fields were built, for the run to log.
     const QStringList &FieldWarnings() const { return FFieldWarnings; }
 

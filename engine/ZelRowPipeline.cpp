@@ -126,6 +126,7 @@ void TZelRowPipeline::Reset()
     FAbortLogged = false;
     FRunFailed = false;
     FTargetLost = false;
+    FRejectedFileError.clear();
     FSourceRowsTaken = 0;
     FSetDataPart1 = nullptr;
     FPaObjects.clear();
@@ -478,12 +479,29 @@ void TZelRowPipeline::RejectPendingRow(int SourceRecordNo, const QString &)
     const std::optional<qint32> sourceRow = FPendingRows.Refuse(SourceRecordNo, FRefusedRow);
     if (!sourceRow)
         return;
-    DR.WriteRejectedRow(FRefusedRow, *sourceRow);
     if (FFinishing)
         FFinishRefusals.append(*sourceRow);
     ++FErrCount;
     ++FRejectedRecords;
+    // The writer tells its verdicts from inside a batch: a failure of the rejected-records file
+    // must not break off the verdicts on the rows after this one, which would count as written.
+    try {
+        DR.WriteRejectedRow(FRefusedRow, *sourceRow);
+    } catch (const EZelError &e) {
+        StopOnRejectedFile(e.message());
+    }
     ApplyAbortOnError();
+}
+
+void TZelRowPipeline::StopOnRejectedFile(const QString &Message)
+{
+    if (!FRejectedFileError.isEmpty())
+        return;
+    FRejectedFileError = Message;
+    FRunFailed = true;
+    FLog.Write(QStringLiteral("Error"), Message);
+    DR.AbortExecution = true;
+    FCancel = true;
 }
 
 void TZelRowPipeline::PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64 Rows)

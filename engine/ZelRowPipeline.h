@@ -70,6 +70,9 @@ public:
     void SetCancelled(bool Value) { FCancel = Value; }
     bool AbortLogged() const { return FAbortLogged; }
     bool TargetLost() const { return FTargetLost; }
+    // Why the rejected-records file could not be written, which stopped the run as failed; empty
+    // when it could.
+    const QString &RejectedFileError() const { return FRejectedFileError; }
     // What the run says of the lost target.
     QString TargetLostText() const;
 
@@ -77,6 +80,8 @@ public:
 
     // A row that the writer took in a batch and whose batch the target refused it from.
     void RejectPendingRow(int SourceRecordNo, const QString &Message);
+    // The rejected-records file failed (Message says why): the run stops as failed, said once.
+    void StopOnRejectedFile(const QString &Message);
     // What a pending row did, once its batch told.
     void PendingRowWritten(int SourceRecordNo, TRowWrite Write, qint64 Rows);
     // Counts the rows that have left the writer's Pending open verdicts.
@@ -234,6 +239,7 @@ private:
     bool FRunFailed = false;
     bool FTargetLost = false;
     QString FTargetLostReason;
+    QString FRejectedFileError;
 
     TZelPendingRows FPendingRows;
     // The row of a pending row the target refused, for the rejected-records file.

@@ -62,8 +62,10 @@ void sqlServerCeOptions(const TReaderConnection &, TUniConnection &U)
 const TCatalogueSql postgreSqlCatalogue{
     .Objects = "select table_schema, table_name, table_type from information_schema.tables "
                "where table_schema not in ('pg_catalog', 'information_schema') order by 1, 2",
-    .Columns = "select column_name from information_schema.columns where table_schema = "
-               "coalesce(nullif(?, ''), current_schema()) and table_name = ? order by ordinal_position",
+    // A name without its schema is found along the session's search_path, as a statement finds it.
+    .Columns = "select a.attname from pg_attribute a where a.attrelid = "
+               "to_regclass(coalesce(quote_ident(nullif(?, '')) || '.', '') || quote_ident(?)) "
+               "and a.attnum > 0 and not a.attisdropped order by a.attnum",
     .ColumnsBySchema = true,
     .ForeignKeys = "select ns.nspname, cl.relname, a.attname, nf.nspname, clf.relname, af.attname "
                    "from pg_constraint c "
@@ -152,8 +154,9 @@ const TCatalogueSql oracleCatalogue{
                   "'FUNCTION') and " FERROLIN_ORACLE_OWNERS " order by 1, 2",
     // A public synonym is named without its owner ("PUBLIC" is no schema to qualify it by); those of
     // the system's own objects are left out.
-    .Synonyms = "select decode(owner, 'PUBLIC', null, owner), synonym_name from all_synonyms where "
-                FERROLIN_ORACLE_OWNERS " and table_" FERROLIN_ORACLE_OWNERS " and db_link is null order by 1, 2",
+    .Synonyms = "select decode(owner, 'PUBLIC', null, owner), synonym_name from all_synonyms "
+                "where " FERROLIN_ORACLE_OWNERS " and table_" FERROLIN_ORACLE_OWNERS
+                " and db_link is null order by 1, 2",
     .SynonymColumns = "select c.column_name from all_synonyms s join all_tab_columns c on c.owner = "
                       "s.table_owner and c.table_name = s.table_name where s.owner = nvl(?, 'PUBLIC') "
                       "and s.synonym_name = ? order by c.column_id",

@@ -42,6 +42,10 @@ bool TablesMaskMatches(const QString &Name, const QString &Mask);
 // writes the same lines.
 QString ReadTotalLine(qint64 Count);
 QString RejectedTotalLine(qint64 Count);
+// The rate and duration lines of the closing statistics: "Records/Lines/Messages per second: N" and
+// "Time Taken: HH:NN:SS", with the texts of the progress record.
+QString RateLine(const QString &RecSec);
+QString TimeTakenLine(const QString &Time);
 // Elapsed days as the progress shows them: hours, minutes and seconds, hours running past 24.
 QString FormatDuration(TDateTime Days);
 
@@ -88,6 +92,9 @@ public:
     // A source that answers each sender for its row (a listener) asks before it answers: true when
     // every row delivered so far is in the target and the last one was taken. Unset: true.
     std::function<bool()> onCommitRows;
+    // The configured source answers each sender for its row (a listener, see onCommitRows): its host
+    // has every row committed before it asks.
+    bool AnswersSenders() const { return FSourceKind->WaitsForPeers; }
     TProgresEvent onProgress;
     // Called before each new file or table.
     TOnChangeProperties onSourceChanged;
@@ -99,9 +106,9 @@ public:
     // Every log message starts with the reader's description; the statistics leave out the
     // writer counts.
     bool WriteReaderName = false;
-    // The statistics name the rows read and rejected and the writer counts of the progress record.
-    // A host whose writer gives verdicts after the read (rows sent in batches, a roll-back) logs
-    // them itself once the writer has finished, and switches this off.
+    // The statistics name the rows read and rejected, the rate, the writer counts of the progress
+    // record and the time taken. A host whose writer gives verdicts after the read (rows sent in
+    // batches, a roll-back) logs them itself once the writer has finished, and switches this off.
     bool LogWriterCounts = true;
     // Database routines count the rows before reading them.
     bool CountNumberOfRecords = false;
@@ -134,6 +141,12 @@ public:
     // configured source without reaching it, and raises EZelError naming the first field the source
     // does not have. A run calls it before its writer starts; the row and lists stay as they were.
     void CheckSourceFields();
+    // Before a run starts its target: checks, without reading a row, what would make ReadData fail
+    // at its start, and logs it as ReadData would: a connection to the source can be made, the file
+    // search finds files, and the tables mask or list of each file found names tables it has. The
+    // tables of a database are not looked for (the run's SQL before may make them). False when the
+    // read would fail; the configuration stays as it was and no connection is left open.
+    bool CheckSourceReachable();
     // The number of columns of the configured source, probed without reading it through.
     int EstimateNumberOfDelimiters();
     // The probe of the text kind: the columns of the first lines of a delimited file.
@@ -161,7 +174,8 @@ public:
     // Counts Row as rejected and writes it to the rejected-records file as a rejected current row
     // is written: for a consumer that learns only after the delivery that a row was refused (a
     // writer that sends rows in batches). RecordNo is the row's number as CurRecNo counted it, for
-    // its original (0: none).
+    // its original (0: none). Raises EZelError, once, when the file cannot be created or written;
+    // the read is then aborted.
     void WriteRejectedRow(const TTrValues &Row, qint32 RecordNo = 0);
 
     // The originals a source holds (RowOriginals.h). A host that sets SettlesRows says which rows
@@ -291,7 +305,16 @@ private:
     void ReadTables();
     // Fills List with the tables of the configured source (for a tables mask).
     void GetTablesList(QStringList &List);
-    bool SearchSourceFiles();
+    // The file search of the file kinds, from the configuration: the source file or its mask, or
+    // (the file-system kind) the folder's mask.
+    void SetUpFileSearch();
+    // Searches the files; false when there is none, which is logged. LogFound also logs what was found.
+    bool SearchSourceFiles(bool LogFound = true);
+    // Fills FTablesBuffer with the tables of the tables mask or list; false, logged and the read
+    // failed, when that names none. LogFound also logs what was found.
+    bool ChooseTables(bool LogFound);
+    // CheckSourceReachable for the tables of each file found.
+    bool CheckFileTables();
     void NoDataCheck();
     // The current row as the consumers see it: the source's row, or the fields of the source field
     // list taken from it by name (MatchSourceFieldsByName).
@@ -341,7 +364,10 @@ private:
     // the reader keeps one: its original may go once the file holds it, and goes back otherwise.
     void KeepRejected(const QString *Text, const TTrValues &Row, qint32 RecordNo);
     // One line of the rejected-records file: the row's values, or Text when it is given.
-    void WriteRejectedLine(const QString *Text, const TTrValues &Row);
+    // Raises EZelError once when the file cannot be created or written (the read is aborted); the
+    // lines after that are not written, and false says so.
+    bool WriteRejectedLine(const QString *Text, const TTrValues &Row);
+    void WriteRejectedValues(const QString *Text, const TTrValues &Row);
     void CloseRejectedFile();
 
     // --- State ---------------------------------------------------------------------------------
@@ -355,6 +381,8 @@ private:
     qint32 FRejectedRecords = 0;
     QString FRejectedFile;
     bool FRejectedCreated = false;
+    // The rejected-records file could not be created or written in this run.
+    bool FRejectedFailed = false;
     std::unique_ptr<TZelFileWriter> FTextRejectedFile;
     bool FWriteRejected = false;
     std::unique_ptr<TRowOriginals> FOriginals;

@@ -64,6 +64,7 @@ void TDataReader::UpdateFilePosition()
 void TDataReader::SetRejectedFile(const QString &Value)
 {
     CloseRejectedFile();
+    FRejectedFailed = false;
     FRejectedFile = CleanFileName(Value);
 }
 
@@ -86,6 +87,7 @@ void TDataReader::CreateRejectedFile()
         FRejectedCreated = true;
     } catch (const EZelError &e) {
         FTextRejectedFile.reset();
+        FRejectedFailed = true;
         AbortExecution = true;
         throw EZelError(QStringLiteral("Cannot access(Create) file of rejected records") + FRejectedFile +
                         QLatin1Char(' ') + e.message());
@@ -204,11 +206,17 @@ void TDataReader::KeepRejected(const QString *Text, const TTrValues &Row, qint32
         ReturnRow(RecordNo);
         return;
     }
+    bool written = false;
     try {
-        WriteRejectedLine(Text, Row);
+        written = WriteRejectedLine(Text, Row);
     } catch (...) {
         ReturnRow(RecordNo);
         throw;
+    }
+    // After the file failed nothing keeps the row either.
+    if (!written) {
+        ReturnRow(RecordNo);
+        return;
     }
     if (FOriginals && RecordNo > 0)
         FOriginals->Kept(RecordNo);
@@ -224,10 +232,28 @@ void TDataReader::RejectSourceText(const QString &Text, const QString &Reason)
         onBadRecord();
 }
 
-void TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
+bool TDataReader::WriteRejectedLine(const QString *Text, const TTrValues &Row)
 {
+    // The failure was reported once and stops the read; the rows rejected after it are counted.
+    if (FRejectedFailed)
+        return false;
     if (!FRejectedCreated)
         CreateRejectedFile();
+    try {
+        WriteRejectedValues(Text, Row);
+    } catch (const EZelError &e) {
+        // A full disk: what the file still buffers is lost with it.
+        FRejectedFailed = true;
+        FRejectedCreated = false;
+        FTextRejectedFile.reset();
+        AbortExecution = true;
+        throw EZelError(QStringLiteral("The file of rejected records could not be written: ") + e.message());
+    }
+    return true;
+}
+
+void TDataReader::WriteRejectedValues(const QString *Text, const TTrValues &Row)
+{
     TZelFileWriter &file = *FTextRejectedFile;
     // Without a quote the values follow the CSV rule, so that a value holding the delimiter or a
     // line break cannot shift the values after it; either way the file reads back to the values.

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -72,6 +73,16 @@ QString RejectedTotalLine(qint64 Count)
     return QStringLiteral("Rejected: ") + FormatCount(Count) + QStringLiteral(" Record(s)");
 }
 
+QString RateLine(const QString &RecSec)
+{
+    return QStringLiteral("Records/Lines/Messages per second: ") + RecSec;
+}
+
+QString TimeTakenLine(const QString &Time)
+{
+    return QStringLiteral("Time Taken: ") + Time;
+}
+
 bool TablesMaskMatches(const QString &Name, const QString &Mask)
 {
     return Mask == QStringLiteral("*") || WildcardMatch(Name, Mask) ||
@@ -109,6 +120,7 @@ bool TDataReader::ReadData()
     FRecords = 0;
     FUpdateFrequency = 600;
     FReadResult = true;
+    FRejectedFailed = false;
     SetFirstRecord();
     FTimeStart = Now();
     for (TTrValue &value : FReadData) {
@@ -146,18 +158,21 @@ bool TDataReader::ReadData()
     FCurRecNo = FRecords;
     UpdateStatus();
     FCurRecNo = 0;
-    if (LogWriterCounts)
+    if (LogWriterCounts) {
         LogInformation(ReadTotalLine(FRecords));
-    LogInformation(QStringLiteral("Records/Lines/Messages per second: ") + FStatusInfo.RecSec);
-    if (!IsLookup && LogWriterCounts)
-        LogInformation(RejectedTotalLine(FRejectedRecords));
-    if (!WriteReaderName && !IsLookup && LogWriterCounts) {
-        LogInformation(QStringLiteral("Inserted: ") + FStatusInfo.Inserted + QStringLiteral(" Record(s)"));
-        LogInformation(QStringLiteral("Updated: ") + FStatusInfo.Updated + QStringLiteral(" Record(s)"));
-        LogInformation(QStringLiteral("Deleted: ") + FStatusInfo.Deleted + QStringLiteral(" Record(s)"));
-        LogInformation(QStringLiteral("Filtered: ") + FStatusInfo.Filtered + QStringLiteral(" Record(s)"));
+        LogInformation(RateLine(FStatusInfo.RecSec));
+        if (!IsLookup)
+            LogInformation(RejectedTotalLine(FRejectedRecords));
+        if (!WriteReaderName && !IsLookup) {
+            LogInformation(QStringLiteral("Inserted: ") + FStatusInfo.Inserted +
+                           QStringLiteral(" Record(s)"));
+            LogInformation(QStringLiteral("Updated: ") + FStatusInfo.Updated + QStringLiteral(" Record(s)"));
+            LogInformation(QStringLiteral("Deleted: ") + FStatusInfo.Deleted + QStringLiteral(" Record(s)"));
+            LogInformation(QStringLiteral("Filtered: ") + FStatusInfo.Filtered +
+                           QStringLiteral(" Record(s)"));
+        }
+        LogInformation(TimeTakenLine(FStatusInfo.Time));
     }
-    LogInformation(QStringLiteral("Time Taken: ") + FStatusInfo.Time);
     if (!KeepConnectionOpen)
         CloseConnections();
     CloseRejectedFile();
@@ -211,11 +226,22 @@ bool TDataReader::ReadOnce(bool CheckForNoData)
     return true;
 }
 
-bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
+void TDataReader::SetUpFileSearch()
 {
+    FFindBuffer.SetIncludeDirectory(false);
+    if (FSourceKind->Drive == TSourceDrive::FileSystem) {
+        FFindBuffer.SetPath(FConnection.Directory);
+        FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : QStringLiteral("*.*"));
+        return;
+    }
     const QFileInfo sourceFile(CleanFileName(FConnection.SourceFile));
     FFindBuffer.SetPath(sourceFile.path());
     FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : sourceFile.fileName());
+}
+
+bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
+{
+    SetUpFileSearch();
     if (!SearchSourceFiles())
         return false;
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
@@ -239,14 +265,9 @@ bool TDataReader::ReadSourceFiles(bool TablesOfEachFile)
 
 bool TDataReader::ReadFileSystem()
 {
-    FFindBuffer.SetFileMask(FConnection.UseFilesMask ? FConnection.FilesMask : QStringLiteral("*.*"));
+    SetUpFileSearch();
     FStatusInfo.Source = FConnection.Directory + QLatin1Char('-') + FFindBuffer.FileMask();
-    // The listing names hidden files too (they are flagged in their row); other kinds do not read them.
-    const TFileAttr attributes = FFindBuffer.FileAttr();
-    FFindBuffer.SetFileAttr(TFileAttr(attributes).set(ffaHidden));
-    const bool found = SearchSourceFiles();
-    FFindBuffer.SetFileAttr(attributes);
-    if (!found)
+    if (!SearchSourceFiles())
         return false;
     FStatusInfo.Max = FLastFileIndex + 1;
     for (qsizetype i = 0; i <= FLastFileIndex && !AbortExecution; ++i) {
@@ -265,10 +286,16 @@ bool TDataReader::ReadFileSystem()
     return true;
 }
 
-bool TDataReader::SearchSourceFiles()
+bool TDataReader::SearchSourceFiles(bool LogFound)
 {
     FFindBuffer.SetInSubFolders(FConnection.SearchInSubdirectories);
+    // The file-system listing names hidden files too (they are flagged in their row); other kinds
+    // do not read them.
+    const TFileAttr attributes = FFindBuffer.FileAttr();
+    if (FSourceKind->Drive == TSourceDrive::FileSystem)
+        FFindBuffer.SetFileAttr(TFileAttr(attributes).set(ffaHidden));
     FFindBuffer.SearchForFiles();
+    FFindBuffer.SetFileAttr(attributes);
     const qsizetype found = FFindBuffer.size();
     if (found == 0) {
         FLastFileIndex = -1;
@@ -276,10 +303,12 @@ bool TDataReader::SearchSourceFiles()
         LogSearchPath();
         return false;
     }
-    LogSearchPath();
-    LogInformation(QStringLiteral("Found: ") + QString::number(found) + QStringLiteral(" files to read"));
     const qsizetype count = TablesToRead(FConnection, found);
     FLastFileIndex = count - 1;
+    if (!LogFound)
+        return true;
+    LogSearchPath();
+    LogInformation(QStringLiteral("Found: ") + QString::number(found) + QStringLiteral(" files to read"));
     if (FConnection.ReadAllTables)
         LogInformation(QStringLiteral("Reading all files"));
     else
@@ -295,11 +324,59 @@ void TDataReader::LogSearchPath()
 
 void TDataReader::GetTablesList(QStringList &List)
 {
-    if (!FSourceKind->ListTables)
-        throw EZelError(QStringLiteral("The table list of the source kind ") +
-                        DataSourceTypeName(FConnection.ConnectionType) +
-                        QStringLiteral(" is not available in this build"));
-    FSourceKind->ListTables(Source(), List);
+    // A kind that cannot list its tables leaves the list as it is, so that no name matches a mask.
+    if (FSourceKind->ListTables)
+        FSourceKind->ListTables(Source(), List);
+}
+
+bool TDataReader::ChooseTables(bool LogFound)
+{
+    FTablesBuffer.clear();
+    const bool isExcel = FSourceKind->ReadsSheets;
+    const QString nothingToRead = QStringLiteral("Could not find any%1 to read")
+                                      .arg(isExcel ? QStringLiteral(" sheets") : QStringLiteral(" tables"));
+    if (FConnection.UseTablesMask) {
+        QStringList listed;
+        try {
+            GetTablesList(listed);
+        } catch (const std::exception &e) {
+            // Without the list nothing can be read: the read has failed.
+            const auto *zel = dynamic_cast<const EZelError *>(&e);
+            LogError(zel ? zel->message() : QString::fromUtf8(e.what()));
+            FReadResult = false;
+            return false;
+        }
+        if (!listed.isEmpty() && FConnection.TablesMask.isEmpty())
+            throw EZelError(QStringLiteral("The tables mask is empty"));
+        for (const QString &name : std::as_const(listed)) {
+            if (TablesMaskMatches(name, FConnection.TablesMask))
+                FTablesBuffer << name;
+        }
+        if (FTablesBuffer.isEmpty()) {
+            LogError(nothingToRead);
+            LogInformation(QStringLiteral("Mask: ") + FConnection.TablesMask);
+            FReadResult = false;
+            return false;
+        }
+        if (LogFound) {
+            LogInformation(QStringLiteral("Found: ") + QString::number(FTablesBuffer.size()) +
+                           (isExcel ? Sheets : Tables) + QStringLiteral(" to read"));
+            LogInformation(QStringLiteral("Mask: ") + FConnection.TablesMask);
+        }
+        return true;
+    }
+    QString list = FConnection.Tables;
+    list.replace(QStringLiteral("\"\"\""), QStringLiteral("\""));
+    list.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    FTablesBuffer = SplitString(list, QStringLiteral(";"));
+    // An empty entry names no table.
+    FTablesBuffer.removeAll(QString());
+    if (FTablesBuffer.isEmpty()) {
+        LogError(nothingToRead);
+        FReadResult = false;
+        return false;
+    }
+    return true;
 }
 
 void TDataReader::ReadTables()
@@ -313,47 +390,8 @@ void TDataReader::ReadTables()
     const bool isExcel = FSourceKind->ReadsSheets;
     // The tables of a file that is not the last one hold no last row of the read.
     const bool lastSource = FLastFile;
-    const QString nothingToRead = QStringLiteral("Could not find any%1 to read")
-                                      .arg(isExcel ? QStringLiteral(" sheets") : QStringLiteral(" tables"));
-    if (FConnection.UseTablesMask) {
-        QStringList listed;
-        try {
-            GetTablesList(listed);
-        } catch (const std::exception &e) {
-            // Without the list nothing can be read: the read has failed.
-            const auto *zel = dynamic_cast<const EZelError *>(&e);
-            LogError(zel ? zel->message() : QString::fromUtf8(e.what()));
-            FReadResult = false;
-            return;
-        }
-        if (!listed.isEmpty() && FConnection.TablesMask.isEmpty())
-            throw EZelError(QStringLiteral("The tables mask is empty"));
-        for (const QString &name : std::as_const(listed)) {
-            if (TablesMaskMatches(name, FConnection.TablesMask))
-                FTablesBuffer << name;
-        }
-        if (FTablesBuffer.isEmpty()) {
-            LogError(nothingToRead);
-            LogInformation(QStringLiteral("Mask: ") + FConnection.TablesMask);
-            FReadResult = false;
-            return;
-        }
-        LogInformation(QStringLiteral("Found: ") + QString::number(FTablesBuffer.size()) +
-                       (isExcel ? Sheets : Tables) + QStringLiteral(" to read"));
-        LogInformation(QStringLiteral("Mask: ") + FConnection.TablesMask);
-    } else {
-        QString list = FConnection.Tables;
-        list.replace(QStringLiteral("\"\"\""), QStringLiteral("\""));
-        list.replace(QStringLiteral("\"\""), QStringLiteral("\""));
-        FTablesBuffer = SplitString(list, QStringLiteral(";"));
-        // An empty entry names no table.
-        FTablesBuffer.removeAll(QString());
-        if (FTablesBuffer.isEmpty()) {
-            LogError(nothingToRead);
-            FReadResult = false;
-            return;
-        }
-    }
+    if (!ChooseTables(true))
+        return;
     const qsizetype count = TablesToRead(FConnection, FTablesBuffer.size());
     if (FConnection.ReadAllTables)
         LogInformation(QStringLiteral("Reading all specified%1").arg(isExcel ? Sheets : Tables));
@@ -367,6 +405,70 @@ void TDataReader::ReadTables()
         PReadData(Source());
         NoDataCheck();
     }
+}
+
+bool TDataReader::CheckSourceReachable()
+{
+    const TSourceKind &kind = *FSourceKind;
+    // The checks walk the files and tables as the read does; the read starts from the configuration.
+    const TReaderConnection configured = FConnection;
+    const auto restore = qScopeGuard([&] {
+        FConnection = configured;
+        FTablesBuffer.clear();
+        CloseConnections();
+    });
+    try {
+        switch (kind.Drive) {
+        case TSourceDrive::Files:
+        case TSourceDrive::FileTables:
+        case TSourceDrive::FileSystem:
+            // A connection of a file kind is made per file, by the read.
+            SetUpFileSearch();
+            if (!SearchSourceFiles(false))
+                return false;
+            return kind.Drive != TSourceDrive::FileTables || CheckFileTables();
+        case TSourceDrive::Once:
+        case TSourceDrive::Messages:
+        case TSourceDrive::Tables:
+            break;
+        }
+        QString error;
+        bool connected = true;
+        try {
+            if (kind.TestConnection)
+                kind.TestConnection(FConnection);
+            else if (kind.Connect)
+                connected = kind.Connect(Source(), error);
+        } catch (const EZelError &e) {
+            connected = false;
+            error = e.message();
+        }
+        if (!connected)
+            LogError(QStringLiteral("Could not connect: ") + MaskPasswords(error));
+        return connected;
+    } catch (const EZelError &e) {
+        LogError(e.message());
+        return false;
+    }
+}
+
+bool TDataReader::CheckFileTables()
+{
+    if (!FConnection.IsTable)
+        return true;
+    for (qsizetype i = 0; i <= FLastFileIndex; ++i) {
+        FConnection.SourceFile = FFindBuffer[i];
+        if (!ChooseTables(false))
+            return false;
+        if (FConnection.UseTablesMask || !FSourceKind->CheckTable)
+            continue;
+        const qsizetype count = TablesToRead(FConnection, FTablesBuffer.size());
+        for (qsizetype t = 0; t < count; ++t) {
+            FConnection.Table = FTablesBuffer[t];
+            FSourceKind->CheckTable(Source());
+        }
+    }
+    return true;
 }
 
 void TDataReader::NoDataCheck()

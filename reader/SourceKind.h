@@ -57,6 +57,11 @@
 //                 row counter runs on across files.
 //   The driver sets the record flags of each file and table, calls onSourceChanged, stops between
 //   files and tables when the read was aborted, and writes the closing statistics.
+// - Before a run starts its target (the SQL before may empty it), the engine asks
+//   CheckSourceReachable what can be known without reading a row: a connection can be made
+//   (TestConnection, else Connect), the file search finds files, the tables mask or list of each
+//   file names tables there (CheckTable). A failure is logged as ReadData would log it. The tables
+//   of a database are not looked for: the SQL before may make them.
 // - At the end of ReadData (unless KeepConnectionOpen) the reader calls Close on every client
 //   object it holds; the objects themselves stay until the reader is destroyed.
 //
@@ -323,6 +328,11 @@ struct TSourceKind
     // The tables of the configured source, for a tables mask. Optional: without it a tables mask
     // fails the read with an error that names the kind.
     std::function<void(TSourceRead &Source, QStringList &List)> ListTables;
+    // Raises EZelError naming what is missing when the file Connection().SourceFile has no table
+    // (sheet) Connection().Table, without reading a row of it: a run checks the tables of every file
+    // before it starts its target (TDataReader::CheckSourceReachable). Optional, for the FileTables
+    // kinds: without it a missing table is found by the read.
+    std::function<void(TSourceRead &Source)> CheckTable;
     TSourcePlace Place = TSourcePlace::SourceFile;
     // The file list searches the configuration's Directory (DBF, Clarion, file system).
     bool FilesInDirectory = false;
@@ -342,7 +352,8 @@ struct TSourceKind
     // rows, and are matched at their first row.
     std::function<void(TSourceRead &Source)> DefineColumns;
     // The kind waits for peers to send it rows (the listeners): a read lasts until enough messages
-    // came, so only a run reads it, never a sample.
+    // came, so only a run reads it, never a sample. Each peer is told whether its row is stored
+    // (TDataReader::CommitRows), so a run commits every row as it is written.
     bool WaitsForPeers = false;
 
     // The kind's keyword in a package's "DataSourceType=" line; a kind without one is saved as

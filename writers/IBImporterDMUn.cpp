@@ -1,5 +1,6 @@
 #include "writers/IBImporterDMUn.h"
 
+#include "foundation/ZelToolsIdentifiers.h"
 #include "writers/WriterKind.h"
 
 namespace ferrolin {
@@ -40,16 +41,25 @@ QString TIBImporterDM::FieldTypeName(int Code)
     }
 }
 
+QString TIBImporterDM::RelationName(const QString &TableName)
+{
+    const QList<TNamePart> parts = ScanQualifiedName(TableName.trimmed(), QStringLiteral("."));
+    if (parts.isEmpty())
+        return QString();
+    const TNamePart &table = parts.last();
+    return table.Written.startsWith(QLatin1Char('"')) ? table.Name : table.Name.toUpper();
+}
+
 QStringList TIBImporterDM::TableKeyColumns(const QString &TableName)
 {
     // The columns of every unique index that backs a constraint of the relation, the primary key's
-    // among them. The stored relation name is upper-cased, the given one is not.
+    // among them.
     std::unique_ptr<TDbQuery> q =
         Db().Query(QStringLiteral("select trim(s.rdb$field_name) from rdb$index_segments s "
                                   "join rdb$indices i on i.rdb$index_name = s.rdb$index_name "
                                   "join rdb$relation_constraints rc on rc.rdb$index_name = i.rdb$index_name "
-                                  "where upper(trim(i.rdb$relation_name)) = ? and i.rdb$unique_flag = 1"),
-                   {TableName});
+                                  "where trim(i.rdb$relation_name) = ? and i.rdb$unique_flag = 1"),
+                   {RelationName(TableName)});
     QStringList keys;
     while (q->Next())
         keys << q->Text(0);
@@ -65,7 +75,7 @@ TZELFieldDefs TIBImporterDM::TableFields(const QString &TableName, const QString
                        "f.rdb$field_type, f.rdb$field_sub_type from rdb$relation_fields rf "
                        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
                        "where rf.rdb$relation_name = ? order by rf.rdb$field_position"),
-        {TableName});
+        {RelationName(TableName)});
     TZELFieldDefs fields;
     while (q->Next()) {
         TZELFieldDef f =

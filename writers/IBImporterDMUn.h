@@ -14,6 +14,9 @@ public:
     // The type name of a field type code of the system tables ("INT64" for 16, "UNKNOWN" for a code
     // without a name).
     static QString FieldTypeName(int Code);
+    // The relation a table name names, as Firebird reads it in a statement: a part in double quotes
+    // as written, any other in upper case.
+    static QString RelationName(const QString &TableName);
 
 protected:
     QStringList TableKeyColumns(const QString &TableName) override;

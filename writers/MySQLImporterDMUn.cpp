@@ -14,14 +14,21 @@ bool TMySQLImporterDM::AssignTimeStampValue(TZELFieldDef &F)
     return true;
 }
 
+QStringList TMySQLImporterDM::SchemaAndTable() const
+{
+    // A name without its database is in the configured one, as a statement on the connection reads it.
+    const QStringList parts = SplitQualifiedName(FConnection.TargetTable);
+    return {parts.size() > 1 ? parts.value(parts.size() - 2) : FConnection.Logon.Database, parts.last()};
+}
+
 QStringList TMySQLImporterDM::TableKeyColumns(const QString &)
 {
-    // MariaDB looks the configured target up in the configured database.
+    // MariaDB looks the configured target up.
     std::unique_ptr<TDbQuery> q =
         Db().Query(QStringLiteral("select column_name from information_schema.statistics "
                                   "where table_schema = ? and table_name = ? and index_name = 'PRIMARY' "
                                   "order by seq_in_index"),
-                   {FConnection.Logon.Database, SplitQualifiedName(FConnection.TargetTable).last()});
+                   SchemaAndTable());
     QStringList keys;
     while (q->Next())
         keys << q->Text(0);
@@ -34,7 +41,7 @@ TZELFieldDefs TMySQLImporterDM::TableFields(const QString &, const QStringList &
         QStringLiteral("select column_name, data_type, character_maximum_length, numeric_precision, "
                        "numeric_scale, is_nullable, column_default from information_schema.columns "
                        "where table_schema = ? and table_name = ? order by ordinal_position"),
-        {FConnection.Logon.Database, SplitQualifiedName(FConnection.TargetTable).last()});
+        SchemaAndTable());
     TZELFieldDefs fields;
     while (q->Next()) {
         TZELFieldDef f = CatalogueField(int(fields.size()) + 1, q->Text(0), q->Text(1));

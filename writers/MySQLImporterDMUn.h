@@ -1,8 +1,8 @@
 #pragma once
 
 // The MariaDB and MySQL writer: the native writer with the server's catalogue (information_schema
-// restricted to the configured database), time stamps bound as text with milliseconds, and stored
-// procedures called with CALL.
+// of the target's database, the configured one unless the name gives it), time stamps bound as text with
+// milliseconds, and stored procedures called with CALL.
 
 #include "writers/UnImporterDMUn.h"
 
@@ -17,6 +17,10 @@ protected:
     QString ProcedureCall(int Count) override;
     TZELFieldDefs ProcedureFields(const QString &TableName) override;
     QStringList AddOrUpdateStatements() override;
+
+private:
+    // The database and the table of the configured target.
+    QStringList SchemaAndTable() const;
 };
 
 } // namespace ferrolin

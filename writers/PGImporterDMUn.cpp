@@ -15,9 +15,24 @@ QStringList TPGImporterDM::SchemaAndTable(const QString &TableName)
     return parts.mid(0, 2);
 }
 
+QStringList TPGImporterDM::ResolvedTable(const QString &TableName)
+{
+    // The rows go through statements that name the table as written, so the catalogue reads the
+    // same table: to_regclass takes the name as a statement would.
+    std::unique_ptr<TDbQuery> q =
+        Db().Query(QStringLiteral("select n.nspname, c.relname from pg_class c join pg_namespace n on "
+                                  "n.oid = c.relnamespace where c.oid = to_regclass(?)"),
+                   {TableName});
+    if (!q->Next())
+        return {};
+    return {q->Text(0), q->Text(1)};
+}
+
 QStringList TPGImporterDM::TableKeyColumns(const QString &TableName)
 {
-    const QStringList parts = SchemaAndTable(TableName);
+    const QStringList parts = ResolvedTable(TableName);
+    if (parts.isEmpty())
+        return {};
     QStringList keys;
     try {
         std::unique_ptr<TDbQuery> q = Db().Query(
@@ -28,8 +43,9 @@ QStringList TPGImporterDM::TableKeyColumns(const QString &TableName)
                            "and tc.constraint_name = ccu.constraint_name "
                            "and tc.table_catalog = ccu.table_catalog and tc.table_schema = ccu.table_schema "
                            "and tc.table_name = ccu.table_name "
-                           "where tc.table_schema = ? and tc.table_name = ? and tc.table_catalog = ?"),
-            {parts[0], parts[1], FConnection.Logon.Database});
+                           "where tc.table_schema = ? and tc.table_name = ? and "
+                           "tc.table_catalog = current_database()"),
+            {parts[0], parts[1]});
         while (q->Next())
             keys << q->Text(0);
     } catch (const EZelError &) {
@@ -41,14 +57,16 @@ QStringList TPGImporterDM::TableKeyColumns(const QString &TableName)
 
 TZELFieldDefs TPGImporterDM::TableFields(const QString &TableName, const QStringList &Keys)
 {
-    const QStringList parts = SchemaAndTable(TableName);
+    const QStringList parts = ResolvedTable(TableName);
+    if (parts.isEmpty())
+        return {};
     std::unique_ptr<TDbQuery> q =
         Db().Query(QStringLiteral("select column_name, column_default, is_nullable, data_type, "
                                   "character_maximum_length, character_octet_length, numeric_precision, "
                                   "numeric_precision_radix, numeric_scale from information_schema.columns "
-                                  "where table_schema = ? and table_name = ? and table_catalog = ? "
-                                  "order by ordinal_position"),
-                   {parts[0], parts[1], FConnection.Logon.Database});
+                                  "where table_schema = ? and table_name = ? and table_catalog = "
+                                  "current_database() order by ordinal_position"),
+                   {parts[0], parts[1]});
     TZELFieldDefs fields;
     while (q->Next()) {
         TZELFieldDef f = CatalogueField(int(fields.size()) + 1, q->Text(0), q->Text(3));

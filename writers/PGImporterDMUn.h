@@ -1,7 +1,7 @@
 #pragma once
 
 // The PostgreSQL writer: the native writer with PostgreSQL's catalogue (information_schema, the
-// name taken as schema and table) and its stored procedures and functions.
+// table found as a statement finds it) and its stored procedures and functions.
 
 #include "writers/UnImporterDMUn.h"
 
@@ -20,6 +20,10 @@ private:
     // Schema and table of a name: split at the dots outside quotes, quotes removed, exactly two
     // parts.
     static QStringList SchemaAndTable(const QString &TableName);
+    // The schema and name of the table TableName names, found as a statement on this session finds
+    // it: a name without a schema along the search_path, a quoted part as written, a plain one in
+    // lower case. Empty when there is no such table.
+    QStringList ResolvedTable(const QString &TableName);
 };
 
 } // namespace ferrolin

@@ -313,6 +313,19 @@ private:
     std::exception_ptr FConsumerFailure;
 };
 
+// The sheet or range Table (without its quotes) chooses in the workbook FileName; raises EZelError
+// naming the workbook and what it lacks.
+TExcelChoice chosenSheet(const TWorkbook &Book, const QString &FileName, const QString &Table)
+{
+    const TExcelChoice choice = chooseSheet(Book, Table);
+    if (choice.Sheet < 0)
+        throw EZelError(QStringLiteral("The workbook \"%1\" has no sheet \"%2\"").arg(FileName, Table));
+    if (!choice.RangeName.isEmpty() && !choice.Range)
+        throw EZelError(QStringLiteral("The workbook \"%1\" has no range \"%2\" on the sheet \"%3\"")
+                            .arg(FileName, choice.RangeName, Book.SheetNames().at(choice.Sheet - 1)));
+    return choice;
+}
+
 void ReadExcel(TSourceRead &Source)
 {
     Source.ResetCounters();
@@ -321,14 +334,7 @@ void ReadExcel(TSourceRead &Source)
     const QString fileName = CleanFileName(connection.SourceFile);
     try {
         std::unique_ptr<TWorkbook> book = TWorkbook::Open(fileName);
-        const TExcelChoice choice = chooseSheet(*book, connection.Table);
-        if (choice.Sheet < 0)
-            throw EZelError(
-                QStringLiteral("The workbook \"%1\" has no sheet \"%2\"").arg(fileName, connection.Table));
-        if (!choice.RangeName.isEmpty() && !choice.Range)
-            throw EZelError(QStringLiteral("The workbook \"%1\" has no range \"%2\" on the sheet \"%3\"")
-                                .arg(fileName, choice.RangeName, book->SheetNames().at(choice.Sheet - 1)));
-        TExcelRead(Source, *book).Run(choice);
+        TExcelRead(Source, *book).Run(chosenSheet(*book, fileName, connection.Table));
     } catch (const EZelError &e) {
         // A workbook, sheet or range that cannot be read fails the run: reading on would report
         // as loaded a source that was not read. The rows delivered stay delivered.
@@ -358,6 +364,12 @@ int EstimateExcelColumns(TSourceRead &Source)
         Source.LogCannotOpenSource(e.message());
         return 0;
     }
+}
+
+void CheckExcelSheet(TSourceRead &Source)
+{
+    const QString fileName = CleanFileName(Source.Connection().SourceFile);
+    chosenSheet(*TWorkbook::Open(fileName), fileName, unquoted(Source.Connection().Table));
 }
 
 // The sheets, then the named ranges as sheet name, ".", range name.
@@ -393,6 +405,7 @@ const TSourceKind &ExcelSourceKind()
         entry.Read = &ReadExcel;
         entry.ProbeColumns = &EstimateExcelColumns;
         entry.ListTables = &ListExcelSheets;
+        entry.CheckTable = &CheckExcelSheet;
         TSourceForm &form = entry.Form;
         form.Caption = QStringLiteral("Excel File(s)");
         form.Order = 3;

@@ -47,6 +47,12 @@ TOdbcSession::~TOdbcSession()
     OdbcDisconnect(FEnv, FDbc);
 }
 
+QString NotAvailableText(TDataSourceType Type)
+{
+    return QStringLiteral("The source kind ") + DataSourceTypeName(Type) +
+           QStringLiteral(" is not available on this platform");
+}
+
 void RaiseUnlessListed(bool Listed, const QString &Error)
 {
     if (!Listed)
@@ -67,8 +73,7 @@ const TSourceKind &OdbcSourceKind()
             const TDataSourceType type = Source.Connection().ConnectionType;
             if (type == dsODBC)
                 return true;
-            Error = QStringLiteral("The source kind ") + DataSourceTypeName(type) +
-                    QStringLiteral(" is not available on this platform");
+            Error = NotAvailableText(type);
             return false;
         };
         entry.Read = &ReadODBC;
@@ -90,6 +95,8 @@ const TSourceKind &OdbcSourceKind()
                                   error);
         };
         entry.TestConnection = [](const TReaderConnection &C) {
+            if (C.ConnectionType != dsODBC)
+                throw EZelError(NotAvailableText(C.ConnectionType));
             TOdbcSession session(C.Logon.Server, C.Logon.UserName, C.Logon.Password);
         };
         TSourceForm &form = entry.Form;

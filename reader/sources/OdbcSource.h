@@ -17,6 +17,9 @@ void ReadODBC(TSourceRead &Source);
 // (system tables as the configuration says, views included).
 void ListSourceTables(TSourceRead &Source, QStringList &List);
 
+// "The source kind ... is not available on this platform": a kind this build has no reader for.
+QString NotAvailableText(TDataSourceType Type);
+
 // The error of a failed connection, with a reason even when the driver gave none.
 QString ConnectError(const QString &Error);
 

@@ -19,8 +19,7 @@ TSourceKind UnavailableKind(TDataSourceType Type)
     entry.Drive = TSourceDrive::Tables;
     entry.Place = TSourcePlace::Server;
     entry.Connect = [](TSourceRead &Source, QString &Error) {
-        Error = QStringLiteral("The source kind ") + DataSourceTypeName(Source.Connection().ConnectionType) +
-                QStringLiteral(" is not available on this platform");
+        Error = NotAvailableText(Source.Connection().ConnectionType);
         return false;
     };
     entry.Read = &ReadODBC;

@@ -12,6 +12,7 @@
 #include "support/TestBackends.h"
 #include "support/TestFiles.h"
 #include "support/TestPackage.h"
+#include "support/WorkbookFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,11 +20,15 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace ferrolin::test {
@@ -52,13 +57,16 @@ protected:
         file.close();
         static const char *const kinds[] = {"POSTGRESQL", "MYSQL", "SQLITE", "INTERBASE"};
         TTestPackage package(Fields, {},
-                             {"Delimited=True", "Delimiter=,", "HeaderLines=1", "FileEncoding=2",
-                              "SourceFile=" + Dir + "/data.csv", "LineTerminator={CR}+{LF},{LF}",
-                              "WriteRejected=True"},
+                             !SourceKeys.isEmpty()
+                                 ? SourceKeys
+                                 : QStringList{"Delimited=True", "Delimiter=,", "HeaderLines=1",
+                                               "FileEncoding=2", "SourceFile=" + Dir + "/data.csv",
+                                               "LineTerminator={CR}+{LF},{LF}", "WriteRejected=True"},
                              {"Server=" + Server.host, "Port=" + QString::number(Server.port),
                               "Database=" + DbDatabaseText(Kind(), Server), "UserName=" + Server.user,
                               "Password=" + Server.password, "RejectedDelimiter=TAB"});
         package.TargetType = QString::fromLatin1(kinds[int(Kind())]);
+        package.SourceType = SourceType;
         package.TargetTable = !TargetTable.isEmpty()          ? TargetTable
                               : Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.") + Table
                               : Kind() == TDbKind::Firebird   ? Table.toUpper()
@@ -69,6 +77,7 @@ protected:
             block.Block.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
             package.Blocks.push_back(block);
         }
+        package.Blocks.insert(package.Blocks.end(), ExtraBlocks.begin(), ExtraBlocks.end());
         package.SqlBefore = SqlBefore;
         package.SqlAfter = SqlAfter;
         tZELImporter e;
@@ -128,6 +137,11 @@ protected:
     QString Table = TestTable("dbe");
     // The source fields, each mapped to the column of its name.
     QStringList Fields{QStringLiteral("id"), QStringLiteral("name")};
+    // Field blocks besides those of the source fields.
+    std::vector<TTestBlock> ExtraBlocks;
+    // The source, when it is not the text file data.csv: its kind and keys.
+    QString SourceType = QStringLiteral("TEXT");
+    QStringList SourceKeys;
     // The target as the package names it; empty: the table as each kind names it.
     QString TargetTable;
     // The package's statements after the rows.
@@ -429,16 +443,73 @@ TEST_P(NativeRunTest, AddOrUpdateOfWideRowsKeepsEachRowsMeaning)
               (QStringList{"w2", "w3999"}));
 }
 
-// A PostgreSQL table named without its schema has no fields: the log says once how to name it.
-TEST_P(NativeRunTest, APostgresTableWithoutItsSchemaIsExplained)
+// A target named as its database reads the name in a statement is found in the catalogue as that
+// same table, so every value reaches its column. A target whose fields cannot be read, or a mapping
+// that gives a value to a field the table does not have, ends the run before any row is written.
+TEST_P(NativeRunTest, TheTargetIsTheTableItsDatabaseFindsByThatName)
 {
-    TargetTable = Kind() == TDbKind::Firebird ? Table.toUpper() : Table;
-    Run(QStringLiteral("1,a\r\n2,b\r\n"));
-    const QString hint = QStringLiteral("Table %1 has no fields; PostgreSQL tables are named schema.table "
-                                        "(public.%1)")
-                             .arg(TargetTable);
-    EXPECT_EQ(ReadText(Dir + QStringLiteral("/run.log")).count(hint), Kind() == TDbKind::PostgreSQL ? 1 : 0)
-        << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
+    const QString mixed = Table + QStringLiteral("_Mixed");
+    const QString quoted = Kind() == TDbKind::MySql ? QLatin1Char('`') + mixed + QLatin1Char('`')
+                                                    : QLatin1Char('"') + mixed + QLatin1Char('"');
+    TryExec(QStringLiteral("drop table ") + quoted);
+    Db->ExecDirect(
+        QStringLiteral("create table %1 (id int not null primary key, name varchar(20))").arg(quoted));
+    // Firebird has no schemas.
+    const QString schema = Kind() == TDbKind::PostgreSQL ? QStringLiteral("public.")
+                           : Kind() == TDbKind::MySql    ? Server.database + QLatin1Char('.')
+                           : Kind() == TDbKind::SQLite   ? QStringLiteral("main.")
+                                                         : QString();
+    const QString missing = QStringLiteral("no_such_") + Table;
+    const struct
+    {
+        const char *What;
+        QString Target;
+        std::vector<TTestBlock> Extra;
+        QString Error;
+    } cases[] = {
+        {"a bare name", Table, {}, {}},
+        {"a name with its schema", schema + Table, {}, {}},
+        {"a quoted mixed-case name", quoted, {}, {}},
+        {"a quoted mixed-case name with its schema", schema + quoted, {}, {}},
+        {"a table that does not exist",
+         missing,
+         {},
+         "Cannot get list of fields for table " + missing + " Error: "},
+        {"a block of a field the table lacks, not mapped", Table, {TTestBlock("gone", "Not Mapped")}, {}},
+        {"a mapping to a field the table lacks",
+         Table,
+         {TTestBlock("gone", "Not Mapped"), TTestBlock("extra", "Mapped To", "name")},
+         "The mapping gives values to fields the table " + Table + " does not have: extra"},
+    };
+    for (const auto &c : cases) {
+        if (schema.isEmpty() && QByteArray(c.What).contains("schema"))
+            continue;
+        SCOPED_TRACE(std::string(c.What) + ": " + c.Target.toStdString());
+        Db->ExecDirect(QStringLiteral("delete from ") + Table);
+        Db->ExecDirect(QStringLiteral("delete from ") + quoted);
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        TargetTable = c.Target;
+        ExtraBlocks = c.Extra;
+        const bool ok = Run(QStringLiteral("1,a\r\n2,b\r\n"));
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+        const QString written = c.Target.contains(mixed) ? quoted : Table;
+        const QStringList rows = Column(QStringLiteral("select name from %1 order by id").arg(written));
+        if (c.Error.isEmpty()) {
+            EXPECT_TRUE(ok) << log.toStdString();
+            EXPECT_EQ(rows, (QStringList{"a", "b"}));
+            EXPECT_EQ(Written, QStringLiteral("inserted 2 updated 0 deleted 0 not found 0 rejected 0"));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(Error.startsWith(c.Error)) << Error.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral("\nError\t")) &&
+                        log.contains(QRegularExpression(QStringLiteral("\nError\t[^\t]*\t") +
+                                                        QRegularExpression::escape(c.Error))))
+                << log.toStdString();
+            EXPECT_TRUE(rows.isEmpty()) << rows.join(',').toStdString();
+            EXPECT_EQ(Totals, QStringLiteral("read 0 inserted 0 rejected 0"));
+        }
+    }
+    TryExec(QStringLiteral("drop table ") + quoted);
 }
 
 // The counter lines of the run log come after the writer's last verdicts: a refusal in the last
@@ -469,6 +540,170 @@ TEST_P(NativeRunTest, TheLoggedCountersAreTheRunsCounters)
         EXPECT_TRUE(Run(data)) << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
         EXPECT_EQ(Totals, c.Totals);
         EXPECT_EQ(LoggedTotals(), Totals);
+    }
+}
+
+// The rate and time of a run are taken once, when it has ended: the run log and the host's last view
+// of the run (the progress window's) show the same figures, also when the SQL after takes a while.
+TEST_P(NativeRunTest, TheLogAndTheHostShowOneRateAndTime)
+{
+    if (Kind() == TDbKind::PostgreSQL)
+        SqlAfter = {QStringLiteral("select pg_sleep(0.3)")};
+    else if (Kind() == TDbKind::MySql)
+        SqlAfter = {QStringLiteral("do sleep(0.3)")};
+    QString data;
+    for (int row = 1; row <= 5000; ++row)
+        data += QStringLiteral("%1,n%1\r\n").arg(row);
+    TStatusInfo final;
+    ASSERT_TRUE(Run(data, [&](tZELImporter &E) {
+        E.onWriteToLog = [&E, &final](const TLogMessage &M) {
+            if (M.MessageText == QLatin1String("Import is finished"))
+                final = E.FinalStatus();
+        };
+    }));
+    const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+    const auto logged = [&](const QString &Label) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QLatin1Char('\t') + QRegularExpression::escape(Label) +
+                               QStringLiteral("([^\r]*)\r"))
+                .match(log);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(logged(QStringLiteral("Records/Lines/Messages per second: ")), final.RecSec)
+        << log.toStdString();
+    EXPECT_EQ(logged(QStringLiteral("Time Taken: ")), final.Time) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Records/Lines/Messages per second: ")), 1);
+}
+
+// A source that cannot be read is found before the SQL before runs, which would have emptied the
+// target: the run fails with the reason in its log and the target keeps its rows.
+TEST_P(NativeRunTest, ASourceThatCannotBeReadLeavesTheTargetUntouched)
+{
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (1, 'kept')").arg(Table));
+    const QString book = Dir + QStringLiteral("/people.xlsx");
+    {
+        TTestWorkbook workbook(book);
+        lxw_worksheet *sheet = workbook.AddSheet("People");
+        worksheet_write_string(sheet, 0, 0, "id", nullptr);
+        worksheet_write_string(sheet, 0, 1, "name", nullptr);
+        worksheet_write_string(sheet, 1, 0, "2", nullptr);
+        worksheet_write_string(sheet, 1, 1, "Ada", nullptr);
+    }
+    // A port that was free a moment ago and on which nothing listens refuses the connection.
+    QString refusedPort;
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(socket, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool bound = ::bind(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+                           ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+        ::close(socket);
+        ASSERT_TRUE(bound);
+        refusedPort = QString::number(ntohs(address.sin_port));
+    }
+    const QStringList sheet = {"HeaderLines=1", "SourceFile=" + book, "SourceIsTable=True"};
+    const struct
+    {
+        const char *What;
+        const char *Type;
+        QStringList Keys;
+        QString Reason;
+    } cases[] = {
+        {"a missing text file",
+         "TEXT",
+         {"Delimited=True", "Delimiter=,", "SourceFile=" + Dir + "/missing.csv"},
+         "Could not find any File(s) to read"},
+        {"a files mask that finds nothing",
+         "TEXT",
+         {"Delimited=True", "SourceFile=" + Dir + "/data.csv", "FileUseMask=True", "FileMask=none*.csv"},
+         "Could not find any File(s) to read"},
+        {"a source connection refused",
+         "POSTGRESQL",
+         {"OdbcDsnName=127.0.0.1", "Port=" + refusedPort, "Database=none", "UserName=none",
+          "SourceIsTable=True", "SourceTables=orders"},
+         "Could not connect: "},
+        {"a missing sheet", "EXCEL", sheet + QStringList{"SourceTables=Peple"},
+         "The workbook \"" + book + "\" has no sheet \"Peple\""},
+        {"a sheets mask that matches none", "EXCEL",
+         sheet + QStringList{"OdbcUseMask=True", "OdbcMask=Orders*"}, "Could not find any sheets to read"},
+    };
+    SqlBefore = {QStringLiteral("delete from %1").arg(Table)};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        SourceType = QString::fromLatin1(c.Type);
+        SourceKeys = c.Keys;
+        EXPECT_FALSE(Run(QString()));
+        EXPECT_TRUE(Error.startsWith(c.Reason)) << Error.toStdString();
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+        EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("(^|\n)Error\t[^\t]*\t") +
+                                                    QRegularExpression::escape(c.Reason))))
+            << log.toStdString();
+        // Neither run nor shown as run.
+        EXPECT_FALSE(log.contains(SqlBefore.first())) << log.toStdString();
+        EXPECT_EQ(Rows(), QStringList{"1 kept"});
+    }
+}
+
+// The run log and the rejected-records file on a file system that fills up in the middle of a run
+// (a small tmpfs, mounted when the tests run as root, else skipped): the run fails, says which file,
+// and its counters say what the table holds, every row read counted once.
+TEST_P(NativeRunTest, AFullDiskOfTheLogOrRejectedFileLeavesTheCountersTrue)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a small file system is mounted only when the tests run as root";
+    const QString mount = Dir + QStringLiteral("/full");
+    QDir().mkpath(mount);
+    if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mount}) != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    const auto unmount = qScopeGuard([&] {
+        if (QProcess::execute(QStringLiteral("umount"), {mount}) != 0)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mount});
+        QDir().rmdir(mount);
+    });
+    // Two rows in three are refused, each with a long name, so that the log and the rejected rows
+    // outgrow the small file system after a few hundred refusals.
+    const int rows = 3000;
+    const QString padding = QString(150, QLatin1Char('x'));
+    QString data;
+    for (int row = 1; row <= rows; ++row)
+        data += QStringLiteral("%1,%2%3\r\n").arg(row).arg(row % 3 ? "bad" : "n").arg(padding);
+    const struct
+    {
+        const char *What;
+        bool LogOnFullDisk;
+        bool RejectedOnFullDisk;
+        const char *Error;
+    } cases[] = {
+        {"the run log", true, false, "The run log "},
+        {"the rejected-records file", false, true, "rejected records"},
+        {"both", true, true, "could not be written"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(200) check (name not like "
+                                       "'bad%')"));
+        for (const QString &name : QDir(mount).entryList(QDir::Files))
+            QFile::remove(mount + QLatin1Char('/') + name);
+        const bool ok = Run(data, [&](tZELImporter &E) {
+            if (c.LogOnFullDisk)
+                E.SetLogFile(mount + QStringLiteral("/run.log"));
+            if (c.RejectedOnFullDisk)
+                E.RejectedFile = mount + QStringLiteral("/rejected.tab");
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(Error.contains(QLatin1String(c.Error))) << Error.toStdString();
+        const QStringList totals = Totals.split(QLatin1Char(' '));
+        const int read = totals.at(1).toInt();
+        const int inserted = totals.at(3).toInt();
+        const int rejected = totals.at(5).toInt();
+        EXPECT_EQ(inserted + rejected, read) << Written.toStdString();
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+                  QStringList{QString::number(inserted)})
+            << Written.toStdString();
     }
 }
 

@@ -261,8 +261,15 @@ TEST_F(EngineTest, HostApplicationTargetReceivesEachRowAsText)
 
 TEST_F(EngineTest, AStartLoadFailureStillFinishesTheWriter)
 {
-    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}).Lines(), {"X"}).StartError =
-        "Failed to Connect : nope";
+    // A source that can be read: the run reaches the writer's start.
+    const QString source = test::makeTempDir() + "/a.csv";
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("A\r\n1\r\n");
+    file.close();
+    Prepare(TTestPackage({"A"}, {{"X", "Mapped To", "A"}}, TTestPackage::DelimitedFileKeys(source)).Lines(),
+            {"X"})
+        .StartError = "Failed to Connect : nope";
     QString error;
     EXPECT_FALSE(E.ImportData(error));
     EXPECT_EQ(error, "Failed to Connect : nope");

@@ -1,12 +1,11 @@
 #pragma once
 
-// What the fuzz harnesses share: the folder their inputs are written to, the seeds an empty
-// libFuzzer corpus starts from, and the driver that stands in for libFuzzer where it is not at hand
-// (GCC builds): the seeds mutated INPUTS times, each handed to the harness, one input stopped by
-// the time limit. Built with the address and undefined-behaviour sanitizers, so a read outside a
-// buffer, an overflow or any other undefined step stops the run.
-//
-//   NAME [INPUTS [SEED]]
+// The driver of the fuzz harnesses where libFuzzer is not at hand (GCC builds): mutated seeds
+// (TMutator) handed to the harness one by one. Built with the address and undefined-behaviour
+// sanitizers, so a read outside a buffer, an overflow or any other undefined step stops the run;
+// so does an input that keeps the harness busy beyond the time limit. Also what the harnesses that
+// read their input from a file share: the folder the inputs go to, and the seeds an empty libFuzzer
+// corpus starts from.
 
 #include "support/FuzzMutator.h"
 
@@ -20,13 +19,49 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size);
-
 namespace ferrolin::test {
+
+// How many inputs, and the mutations' seed: "PROGRAM [INPUTS [SEED]]".
+struct TFuzzRun
+{
+    long long Inputs = 1000;
+    quint32 Seed = 19880101u;
+};
+
+inline TFuzzRun FuzzRunOf(int argc, char **argv)
+{
+    TFuzzRun run;
+    if (argc > 1)
+        run.Inputs = std::atoll(argv[1]);
+    if (argc > 2)
+        run.Seed = quint32(std::strtoul(argv[2], nullptr, 10));
+    return run;
+}
+
+// Hands Run.Inputs mutations of Seeds to Harness. An input that takes longer than 20 seconds ends
+// the process with exit code 3 and Message (a line naming the harness) on the error output.
+inline void RunFuzzInputs(const TFuzzRun &Run, const std::vector<QByteArray> &Seeds,
+                          int (*Harness)(const uint8_t *Data, size_t Size), const char *Message)
+{
+    constexpr unsigned TimeLimit = 20;
+    static const char *message = nullptr;
+    message = Message;
+    std::signal(SIGALRM, [](int) {
+        (void)!::write(2, message, std::strlen(message));
+        std::_Exit(3);
+    });
+    TMutator mutator(Run.Seed);
+    for (long long i = 0; i < Run.Inputs; ++i) {
+        const QByteArray input = mutator.Mutate(Seeds[size_t(mutator.Below(int(Seeds.size())))], Seeds);
+        ::alarm(TimeLimit);
+        Harness(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
+        ::alarm(0);
+    }
+}
 
 inline void WriteFuzzInput(const QString &Path, QByteArrayView Bytes)
 {
@@ -66,30 +101,6 @@ inline void SeedEmptyCorpus(int Argc, char **Argv, const std::vector<QByteArray>
         for (const QByteArray &seed : Seeds)
             WriteFuzzInput(corpus.filePath(QStringLiteral("seed%1").arg(++n)), seed);
     }
-}
-
-// The driver's main: Report prints what the inputs came to.
-inline int RunMutatedSeeds(int Argc, char **Argv, const std::vector<QByteArray> &Seeds,
-                           const std::function<void(long long Inputs, quint32 Seed)> &Report)
-{
-    // Seconds one input may take.
-    constexpr unsigned timeLimit = 20;
-    const long long inputs = Argc > 1 ? std::atoll(Argv[1]) : 1000;
-    const quint32 seed = Argc > 2 ? quint32(std::strtoul(Argv[2], nullptr, 10)) : 20160101u;
-    std::signal(SIGALRM, [](int) {
-        static const char text[] = "an input kept the reader busy beyond the time limit\n";
-        (void)!::write(2, text, sizeof text - 1);
-        std::_Exit(3);
-    });
-    TMutator mutator(seed);
-    for (long long i = 0; i < inputs; ++i) {
-        const QByteArray input = mutator.Mutate(Seeds[size_t(mutator.Below(int(Seeds.size())))], Seeds);
-        ::alarm(timeLimit);
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
-        ::alarm(0);
-    }
-    Report(inputs, seed);
-    return 0;
 }
 
 } // namespace ferrolin::test

@@ -563,10 +563,13 @@ TEST(NativeWriterCatalogue, FirebirdNamesAndDefaults)
     EXPECT_EQ(fields[2].Scale, 4);
     EXPECT_EQ(fields[2].DBDefault, QStringLiteral(" 1.5"));
     EXPECT_EQ(fields[4].Length, 10);
-    // A lower-case name finds its quoted relation, but the key lookup compares upper case.
-    const TZELFieldDefs lower = w->GetFieldsForTable(QStringLiteral("dbw_lower"));
+    // A name is read as a statement reads it: a plain one in upper case (dbw_fb is DBW_FB), a
+    // quoted one as written, keys included; the plain dbw_lower names no relation.
+    EXPECT_EQ(w->GetFieldsForTable(QStringLiteral("dbw_fb")).size(), 5u);
+    const TZELFieldDefs lower = w->GetFieldsForTable(QStringLiteral("\"dbw_lower\""));
     ASSERT_EQ(lower.size(), 1u);
-    EXPECT_FALSE(lower[0].PK);
+    EXPECT_TRUE(lower[0].PK);
+    EXPECT_TRUE(w->GetFieldsForTable(QStringLiteral("dbw_lower")).empty());
     EXPECT_EQ(TIBImporterDM::FieldTypeName(23), QStringLiteral("UNKNOWN"));
 }
 

@@ -7,15 +7,19 @@
 
 #include "support/FuzzDriver.h"
 
+#include <cstdio>
+
 using namespace ferrolin::test;
 
 int main(int argc, char **argv)
 {
+    const TFuzzRun run = FuzzRunOf(argc, argv);
     StartJsonFuzzing();
-    return RunMutatedSeeds(argc, argv, JsonFuzzSeeds(), [](long long Inputs, quint32 Seed) {
-        const TJsonFuzzTally &tally = JsonFuzzTally();
-        std::printf("fuzz_json: %lld inputs (seed %u), %lld reads refused with a message, %lld rows read; no "
-                    "input crashed, hung or read outside its buffers\n",
-                    Inputs, Seed, tally.Refused, tally.Rows);
-    });
+    RunFuzzInputs(run, JsonFuzzSeeds(), &LLVMFuzzerTestOneInput,
+                  "fuzz_json: an input kept the reader busy beyond the time limit\n");
+    const TJsonFuzzTally &tally = JsonFuzzTally();
+    std::printf("fuzz_json: %lld reads (two per input, seed %u), %lld refused with a message, %lld rows read; "
+                "no input crashed, hung or read outside its buffers\n",
+                tally.Reads, run.Seed, tally.Refused, tally.Rows);
+    return 0;
 }
