@@ -1,5 +1,7 @@
 #include "platform/json/JsonElementStream.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -92,7 +94,7 @@ TJsonElementStream::TJsonElementStream(const QString &FileName, std::optional<st
     , FContext(Context)
     , FBuffer(ReadBlock + Padding, ' ')
 {
-    Q_ASSERT(Padding >= 16);
+    FERROLIN_ASSERT(Padding >= 16, "room for a 16-byte load past the text");
     FHandle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
 }
 

@@ -6,6 +6,7 @@
 #include "reader/RowSink.h"
 #include "reader/SourceRead.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
 #include "platform/json/JsonRecordReader.h"
@@ -39,7 +40,7 @@ void ReadJSON(TSourceRead &Source)
         json.Read([&](const TJsonRecord &Record) {
             if (Record.IsObject) {
                 TTrValues &row = Source.Row();
-                Q_ASSERT(Record.Present.size() == row.size());
+                FERROLIN_ASSERT(Record.Present.size() == row.size(), "a member flag per column");
                 // Members go to the columns of their names; one the object lacks is NULL.
                 for (size_t k = 0; k < row.size(); ++k) {
                     TTrValue &value = row[k];
