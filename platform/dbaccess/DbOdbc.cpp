@@ -1,6 +1,7 @@
 #include "platform/dbaccess/DbOdbc.h"
 
 #include "foundation/DbDialect.h"
+#include "foundation/SqlScript.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
@@ -190,7 +191,7 @@ public:
         , FKind(Kind)
         , FTimeout(Timeout)
     {
-        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question, SqlSyntaxOf(Kind));
         FText = parsed.Text;
         SetParameters(Sql, std::move(parsed.Names));
         FParams.resize(size_t(ParamCount()));
