@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -16,9 +17,18 @@
 
 namespace ferrolin {
 
-namespace {
+size_t JsonReadBlock(int Handle)
+{
+    constexpr size_t most = 1 << 20;
+    struct stat status = {};
+    if (Handle < 0 || ::fstat(Handle, &status) != 0 || !S_ISREG(status.st_mode) ||
+        size_t(status.st_size) >= most)
+        return most;
+    // One more byte finds the end in the same read.
+    return std::max<size_t>(size_t(status.st_size) + 1, 4096);
+}
 
-constexpr size_t ReadBlock = 1 << 20;
+namespace {
 
 // What each byte is to the scanning outside the strings.
 enum TByteClass : unsigned char
@@ -92,10 +102,11 @@ TJsonElementStream::TJsonElementStream(const QString &FileName, std::optional<st
     , FPadding(Padding)
     , FCheck(CheckOutside)
     , FContext(Context)
-    , FBuffer(ReadBlock + Padding, ' ')
 {
     FERROLIN_ASSERT(Padding >= 16, "room for a 16-byte load past the text");
     FHandle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
+    FBlock = JsonReadBlock(FHandle);
+    FBuffer.assign(FBlock + Padding, ' ');
 }
 
 TJsonElementStream::~TJsonElementStream()
@@ -115,12 +126,12 @@ bool TJsonElementStream::Fill()
     }
     if (FEof || FHandle < 0)
         return false;
-    const size_t needed = FEnd + ReadBlock + FPadding;
+    const size_t needed = FEnd + FBlock + FPadding;
     if (FBuffer.size() < needed)
         FBuffer.resize(std::max(needed, FBuffer.size() * 2));
     ssize_t read = 0;
     do {
-        read = ::read(FHandle, FBuffer.data() + FEnd, ReadBlock);
+        read = ::read(FHandle, FBuffer.data() + FEnd, FBlock);
     } while (read < 0 && errno == EINTR);
     if (read <= 0) {
         FEof = true;
