@@ -153,7 +153,7 @@ TEST_F(ODBCBrowseTest, NoDataSourcesIsAFailureWithTheBarePrefix)
     QStringList sources{QStringLiteral("stale")};
     QString error;
     EXPECT_FALSE(OdbcListDataSources(sources, error));
-    EXPECT_EQ(error, QStringLiteral("SQLDataSources Failed:"));
+    EXPECT_EQ(error, QStringLiteral("The list of data sources could not be read:"));
     EXPECT_TRUE(sources.isEmpty());
 }
 
