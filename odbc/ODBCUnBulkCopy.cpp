@@ -190,7 +190,8 @@ bool BcpInit(SQLHDBC Dbc, const QString &TableName, const QString &ErrorFile, QS
 
 bool SetKeepIdentity(SQLHDBC Dbc, QString &Error)
 {
-    return control(Dbc, BCPKEEPIDENTITY, allBitsSet(), "SetKeepIdentity Failed:", Error);
+    return control(Dbc, BCPKEEPIDENTITY, allBitsSet(),
+                   "Bulk copy could not keep the identity values:", Error);
 }
 
 QString BcpHints(bool FireTriggers, bool KeepNulls, bool CheckConstraints)
@@ -208,7 +209,7 @@ QString BcpHints(bool FireTriggers, bool KeepNulls, bool CheckConstraints)
 bool SetBcpHints(SQLHDBC Dbc, const QString &Hints, QString &Error)
 {
     QByteArray hints = Hints.toLatin1();
-    return control(Dbc, BCPHINTS, hints.data(), "SetBcpHints Failed:", Error);
+    return control(Dbc, BCPHINTS, hints.data(), "Bulk copy could not take its hints:", Error);
 }
 
 bool BcpDone(SQLHDBC Dbc, QString &Error)
