@@ -21,6 +21,7 @@
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelCommitEdits.h"
 #include "ui/ZelFormStorage.h"
+#include "ui/ZelHostWindow.h"
 #include "ui/ZelImages.h"
 #include "ui/ZelKeywordLexer.h"
 #include "ui/ZelKeywords.h"
@@ -40,7 +41,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace ferrolin {
 
@@ -142,16 +142,7 @@ TImpEdFrm::TImpEdFrm(QWidget *Parent, WId AParentWnd)
     : TImpEdFrm(Parent)
 {
     FParentWnd = AParentWnd;
-    // A frame that a host places in a window of its own (no parent widget) is owned by the host's
-    // window: it stays above it and goes with it.
-    if (Parent || !AParentWnd)
-        return;
-    FHostWindow.reset(QWindow::fromWinId(AParentWnd));
-    if (!FHostWindow)
-        return;
-    winId();
-    if (QWindow *own = windowHandle())
-        own->setTransientParent(FHostWindow.get());
+    FHostWindow = OwnByHostWindow(*this, AParentWnd);
 }
 
 TImpEdFrm::~TImpEdFrm()

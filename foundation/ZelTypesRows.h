@@ -8,6 +8,10 @@
 
 namespace ferrolin {
 
+// The longest value, in UTF-16 code units, that a row is given by a source or a function builds: a
+// longer one comes from damaged input or a faulty calculation and would only exhaust memory.
+inline constexpr qint64 kMaxValueLength = 16 * 1024 * 1024;
+
 // One cell of a row; StrValue is empty when ValueIsNull.
 struct TTrValue
 {

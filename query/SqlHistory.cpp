@@ -97,7 +97,7 @@ void TSqlHistory::SaveToFile(const QString &FileName) const
     if (!file.open(QIODevice::WriteOnly))
         throw EZelError(QStringLiteral("Cannot create the file %1: %2").arg(FileName, file.errorString()));
     for (const QString &entry : FEntries)
-        file.write((entry.trimmed() + QStringLiteral("\nGO\n")).toUtf8());
+        file.write(entry.toUtf8());
     if (!file.commit())
         throw EZelError(QStringLiteral("Cannot write the file %1: %2").arg(FileName, file.errorString()));
 }

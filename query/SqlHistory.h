@@ -35,8 +35,8 @@ public:
     // Forgets every entry, in the file too.
     void Clear();
 
-    // Every entry in a file of its own, in UTF-8, each followed by a line "GO", so that a script
-    // run with the delimiter "GO" runs them one by one. EZelError when it cannot be written.
+    // Every entry as it was run, one after the other with nothing between them, in a file of its
+    // own in UTF-8 (which keeps every character). EZelError when it cannot be written.
     void SaveToFile(const QString &FileName) const;
 
 private:

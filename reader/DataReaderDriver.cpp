@@ -324,11 +324,9 @@ void TDataReader::LogSearchPath()
 
 void TDataReader::GetTablesList(QStringList &List)
 {
-    if (!FSourceKind->ListTables)
-        throw EZelError(QStringLiteral("The table list of the source kind ") +
-                        DataSourceTypeName(FConnection.ConnectionType) +
-                        QStringLiteral(" is not available in this build"));
-    FSourceKind->ListTables(Source(), List);
+    // A kind that cannot list its tables leaves the list as it is, so that no name matches a mask.
+    if (FSourceKind->ListTables)
+        FSourceKind->ListTables(Source(), List);
 }
 
 bool TDataReader::ChooseTables(bool LogFound)

@@ -6,6 +6,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelTypesRows.h"
 #include "script/ScriptAdapter.h"
 #include "script/ScriptStandardUnits.h"
 
@@ -15,9 +16,8 @@
 
 namespace ferrolin {
 
-// The longest text, in UTF-16 code units, that a padding or repeating function builds: a length
-// beyond it comes from a faulty calculation and would only exhaust memory.
-constexpr qint64 ZelMaxTextLength = 16 * 1024 * 1024;
+// The longest text that a padding or repeating function builds: the longest value.
+constexpr qint64 ZelMaxTextLength = kMaxValueLength;
 
 // Registers Fn under the unit name "ZEL". An error raised inside the call (an argument of the
 // wrong kind, a file that cannot be read) reaches the script with the function's name in front.

@@ -41,21 +41,18 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *caption = new QWidget(this);
-    auto *captionLayout = new QHBoxLayout(caption);
+    Caption = new QWidget(this);
+    auto *captionLayout = new QHBoxLayout(Caption);
     captionLayout->setContentsMargins(4, 2, 2, 2);
-    auto *title = new QLabel(QStringLiteral("<b>Execution Log</b>"), caption);
+    auto *title = new QLabel(QStringLiteral("<b>Execution Log</b>"), Caption);
     captionLayout->addWidget(title, 1);
-    CloseButton = new QToolButton(caption);
+    CloseButton = new QToolButton(Caption);
     CloseButton->setText(QStringLiteral("x"));
     CloseButton->setAutoRaise(true);
     captionLayout->addWidget(CloseButton);
     connect(CloseButton, &QToolButton::clicked, this, &TSqlLogFrame::CloseClicked);
-    caption->setAutoFillBackground(true);
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::Window, ZelTheme().PanelColor());
-    caption->setPalette(palette);
-    layout->addWidget(caption);
+    Caption->setAutoFillBackground(true);
+    layout->addWidget(Caption);
 
     pager = new QTabWidget(this);
     pager->setTabPosition(QTabWidget::South);
@@ -102,6 +99,7 @@ TSqlLogFrame::TSqlLogFrame(QWidget *Parent)
     QWidget::setTabOrder(&seLog->Editor(), pager->tabBar());
     pager->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(pager, 1);
+    TakeThemeColors();
 
     GridMenu = new QMenu(this);
     QAction *find = GridMenu->addAction(QStringLiteral("Find"), this, &TSqlLogFrame::FindInGrid);
@@ -202,6 +200,16 @@ void TSqlLogFrame::Clear()
 {
     seLog->Clear();
     md->removeRows(0, md->rowCount());
+}
+
+void TSqlLogFrame::TakeThemeColors()
+{
+    for (const auto &[widget, role] : {std::pair<QWidget *, QPalette::ColorRole>{Caption, QPalette::Window},
+                                       {gLog->horizontalHeader(), QPalette::Button}}) {
+        QPalette palette = widget->palette();
+        palette.setColor(role, ZelTheme().PanelColor());
+        widget->setPalette(palette);
+    }
 }
 
 int TSqlLogFrame::RowCount() const

@@ -50,6 +50,9 @@ public:
     qint64 TimeTakenMs(int Row) const;
     QStringList TextLines() const;
 
+    // The caption and the grid's titles in the colour of the application style's panels.
+    void TakeThemeColors();
+
 signals:
     // The caption's close button: the host hides the log.
     void CloseClicked();
@@ -68,6 +71,7 @@ private:
     QTabWidget *pager = nullptr;
     QMenu *GridMenu = nullptr;
     QMenu *TextMenu = nullptr;
+    QWidget *Caption = nullptr;
     QToolButton *CloseButton = nullptr;
     QStandardItemModel *md = nullptr;
     int FNextNo = 1;

@@ -94,6 +94,10 @@ TTextEditorFrame::TTextEditorFrame(QWidget *Parent)
         if (FTypedLine >= 0 && FTypedLine != Line)
             TrimTrailingBlanks(std::exchange(FTypedLine, -1));
     });
+    connect(smEditor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int Updated) {
+        if (Updated & QsciScintillaBase::SC_UPDATE_CONTENT)
+            ShowLineStart();
+    });
     smEditor->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
     smEditor->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int image : {imgKeyword, imgTable, imgFunction})
@@ -289,6 +293,24 @@ QString TTextEditorFrame::Text() const
 void TTextEditorFrame::SetText(const QString &Value)
 {
     smEditor->setText(Value);
+}
+
+void TTextEditorFrame::ShowLineStart()
+{
+    const long offset = smEditor->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
+    if (offset <= 0)
+        return;
+    long textStart = 0;
+    for (unsigned long margin = 0; margin < 5; ++margin)
+        textStart += smEditor->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, margin);
+    const long caret = smEditor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    const long caretX =
+        smEditor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, caret) + offset - textStart;
+    // Room for a character or two after the caret.
+    const long room =
+        smEditor->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, QsciScintillaBase::STYLE_DEFAULT, "MM");
+    if (caretX + room < smEditor->viewport()->width() - textStart)
+        smEditor->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0ul);
 }
 
 void TTextEditorFrame::Clear()

@@ -116,6 +116,9 @@ private:
     void UserListActivated(int Id, const QString &Item);
     QString WordBeforeCaret(int *Start) const;
     void TrimTrailingBlanks(int Line);
+    // After the text changed, a caret that fits in the view from the start of its line shows the
+    // line from its start: a long line replaced by a short one leaves no part of it scrolled out.
+    void ShowLineStart();
 
     QsciScintilla *smEditor = nullptr;
     QWidget *adp = nullptr;

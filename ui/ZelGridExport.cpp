@@ -166,12 +166,12 @@ QString GridCellText(const TGridView &Grid, int Row, int Column)
 const QList<TGridExportKind> &GridExportKinds()
 {
     static const QList<TGridExportKind> kinds = {
-        {gefCsv, "Comma delimited (*.csv)", "*.csv", WriteGridCsv},
-        {gefTab, "Tab delimited (*.tab)", "*.tab", WriteGridTab},
-        {gefXls, "Microsoft Excel (*.xls)", "*.xls", WriteGridXls},
-        {gefXlsx, "Microsoft Excel (*.xlsx)", "*.xlsx", WriteGridXlsx},
-        {gefRtf, "Rich Text Format", "*.rtf", WriteGridRtf},
-        {gefHtml, "Html (*.html)", "*.html", WriteGridHtml},
+        {gefCsv, "Comma delimited (*.csv)", "*.csv", WriteGridCsv, false},
+        {gefTab, "Tab delimited (*.tab)", "*.tab", WriteGridTab, false},
+        {gefXls, "Microsoft Excel (*.xls)", "*.xls", WriteGridXls, true},
+        {gefXlsx, "Microsoft Excel (*.xlsx)", "*.xlsx", WriteGridXlsx, true},
+        {gefRtf, "Rich Text Format", "*.rtf", WriteGridRtf, false},
+        {gefHtml, "Html (*.html)", "*.html", WriteGridHtml, false},
     };
     return kinds;
 }

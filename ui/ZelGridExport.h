@@ -83,6 +83,9 @@ struct TGridExportKind
     const char *Caption;
     const char *Pattern;
     void (*Write)(const TGridView &Grid, const QString &FileName);
+    // The Export command writes every column of the grid's model, those the grid hides too, in
+    // the model's order (a workbook takes every field of the rows).
+    bool EveryColumn;
 };
 
 // The formats in the order of the export dialog's filter.

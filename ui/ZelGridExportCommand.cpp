@@ -15,12 +15,12 @@ TZelGridExportCommand &ZelGridExportCommand()
     return command;
 }
 
-void TZelGridExportCommand::ExportGrid(QTableView &Grid)
+void TZelGridExportCommand::ExportGrid(QTableView &Grid, const std::function<bool()> &ReadRows)
 {
-    ExportGrid(VisibleGrid(Grid));
+    ExportGrid(VisibleGrid(Grid), ReadRows);
 }
 
-void TZelGridExportCommand::ExportGrid(const TGridView &Grid)
+void TZelGridExportCommand::ExportGrid(const TGridView &Grid, const std::function<bool()> &ReadRows)
 {
     if (FExportChoice.Filter.isEmpty())
         FExportChoice.DefaultSuffix = QStringLiteral("csv");
@@ -31,13 +31,13 @@ void TZelGridExportCommand::ExportGrid(const TGridView &Grid)
     const QList<TGridExportKind> &kinds = GridExportKinds();
     if (FExportChoice.FilterIndex < 0 || FExportChoice.FilterIndex >= kinds.size())
         FExportChoice.FilterIndex = 0;
-    bool written = false;
-    {
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        written = ShowingErrors(
-            [&] { ExportGridToFile(Grid, kinds.at(FExportChoice.FilterIndex).Format, fileName); });
-        QApplication::restoreOverrideCursor();
-    }
+    if (ReadRows && !ReadRows())
+        return;
+    const TGridExportKind &kind = kinds.at(FExportChoice.FilterIndex);
+    const TGridView view = kind.EveryColumn && Grid.Model ? WholeModel(*Grid.Model) : Grid;
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    const bool written = ShowingErrors([&] { ExportGridToFile(view, kind.Format, fileName); });
+    QApplication::restoreOverrideCursor();
     if (written &&
         Prompts().Confirm(
             QStringLiteral("File is saved.\nWould you like to open file \"%1\" ?").arg(fileName), false))

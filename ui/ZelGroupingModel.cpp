@@ -404,8 +404,11 @@ Qt::ItemFlags TZelGroupingModel::flags(const QModelIndex &Index) const
 
 bool TZelGroupingModel::canFetchMore(const QModelIndex &Parent) const
 {
-    // More rows of the source can join any group: the view asks when it reaches its end.
-    return !Parent.isValid() && !FFiling && FSource && FSource->canFetchMore(QModelIndex());
+    // More rows of the source can join any group: the view asks when it reaches its end. Without
+    // levels the tree is not shown and the grid reads the pages it shows itself; the hidden tree,
+    // which would find its end always in view, must not read the whole result page by page.
+    return !Parent.isValid() && !FLevels.isEmpty() && !FFiling && FSource &&
+           FSource->canFetchMore(QModelIndex());
 }
 
 void TZelGroupingModel::fetchMore(const QModelIndex &Parent)

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +19,9 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStringList>
+#include <QTreeView>
 
 namespace ferrolin {
 
@@ -34,6 +38,31 @@ TPrompts *GPrompts = nullptr;
 QWidget *Owner()
 {
     return QApplication::activeWindow();
+}
+
+// A file dialog of the program's own opens large enough to show its list's columns (name, size,
+// type and date), within the screen; once a folder is read, the size, type and date columns
+// take the width their values need and the names the rest.
+void SizeFileDialog(QFileDialog &Dialog)
+{
+    Dialog.setViewMode(QFileDialog::Detail);
+    QSize size = Dialog.sizeHint().expandedTo(QSize(860, 520));
+    if (const QScreen *screen = (Owner() ? Owner()->screen() : QGuiApplication::primaryScreen()))
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    Dialog.resize(size);
+    auto *list = Dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    auto *files = list ? qobject_cast<QFileSystemModel *>(list->model()) : nullptr;
+    if (!files)
+        return;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, list, [list] {
+        QHeaderView *header = list->header();
+        int others = 0;
+        for (int column = 1; column < header->count(); ++column) {
+            list->resizeColumnToContents(column);
+            others += header->isSectionHidden(column) ? 0 : header->sectionSize(column);
+        }
+        header->resizeSection(0, std::max(list->viewport()->width() - others, 150));
+    });
 }
 
 } // namespace
@@ -165,9 +194,23 @@ bool TDialogPrompts::InputText(const QString &Caption, const QString &Prompt, QS
     return true;
 }
 
+namespace {
+
+QString ChosenFile(QFileDialog &Dialog)
+{
+    SizeFileDialog(Dialog);
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return QString();
+    return Dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
 QString TDialogPrompts::OpenFileName(const QString &Filter, const QString &Folder)
 {
-    return QFileDialog::getOpenFileName(Owner(), QString(), Folder, DialogFilter(Filter));
+    QFileDialog dialog(Owner(), QString(), Folder, DialogFilter(Filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return ChosenFile(dialog);
 }
 
 QString TDialogPrompts::SaveFileName(const QString &Filter, const QString &DefaultSuffix)
@@ -175,14 +218,15 @@ QString TDialogPrompts::SaveFileName(const QString &Filter, const QString &Defau
     QFileDialog dialog(Owner(), QString(), QString(), DialogFilter(Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(DefaultSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return ChosenFile(dialog);
 }
 
 QString TDialogPrompts::DirectoryName(const QString &Folder)
 {
-    return QFileDialog::getExistingDirectory(Owner(), QString(), Folder);
+    QFileDialog dialog(Owner(), QString(), Folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return ChosenFile(dialog);
 }
 
 bool TDialogPrompts::Confirm(const QString &Message, bool OkCancel)
@@ -219,10 +263,16 @@ bool TDialogPrompts::ChooseSaveFile(TSaveFileChoice &Choice)
         const QString chosen = FilterSuffix(Choice.Filter, int(filters.indexOf(Selected)));
         dialog.setDefaultSuffix(chosen.isEmpty() ? Choice.DefaultSuffix : chosen);
     });
+    SizeFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     Choice.FileName = dialog.selectedFiles().constFirst();
-    Choice.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter()));
+    // A name typed with the extension of another file type asks for that type: "orders.xlsx"
+    // typed while "Comma delimited" is chosen is a workbook, not a text named like one.
+    const int typed = FilterIndexOf(Choice.Filter, Choice.FileName);
+    Choice.FilterIndex = typed >= 0 && !FilterSuffix(Choice.Filter, typed).isEmpty()
+                             ? typed
+                             : int(filters.indexOf(dialog.selectedNameFilter()));
     return true;
 }
 

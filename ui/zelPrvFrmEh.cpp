@@ -139,7 +139,9 @@ void TzelPreviewFormEh::PreviewChanged()
         spPage->setText(QString::asprintf("Page %d of %d", PageIndex(), PageCount()));
     if (QAction *item = ScaleItem(FViewMode))
         item->setChecked(true);
-    setWindowTitle(QStringLiteral("Preview - ") + FPrinter->docName());
+    // A document without a title leaves no empty part after the dash.
+    const QString document = FPrinter->docName().trimmed();
+    setWindowTitle(document.isEmpty() ? QStringLiteral("Preview") : QStringLiteral("Preview - ") + document);
 }
 
 int TzelPreviewFormEh::PageIndex() const

@@ -114,7 +114,8 @@ void TQbDataPage::BuildToolBar()
         action->setCheckable(Toggle);
         return action;
     };
-    tbRefresh = button("tbRefresh", QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), imgRefresh, false);
+    tbRefresh =
+        button("tbRefresh", QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), imgRefresh, false);
     tbAdd = button("tbAdd", QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn, false);
     tbPost = button("tbPost", QStringLiteral("Post"), QStringLiteral("Post"), imgPost, false);
     tbDelete = button("tbDelete", QStringLiteral("Delete"), QStringLiteral("Delete"), imgDeleteColumn, false);
@@ -122,13 +123,15 @@ void TQbDataPage::BuildToolBar()
     tbFind = button("tbFind", QStringLiteral("Find"), QStringLiteral("Find"), imgSearch, false);
     tbData->addSeparator();
     tbPrint = button("tbPrint", QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, false);
-    tbPreview = button("tbPreview", QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview, false);
+    tbPreview =
+        button("tbPreview", QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview, false);
     tbData->addSeparator();
-    tbWidth = button("tbWidth", QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
+    tbWidth =
+        button("tbWidth", QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
     tbSearch =
         button("tbSearch", QStringLiteral("Search"), QStringLiteral("Search Panel"), imgSearchPanel, true);
-    tbVertical =
-        button("tbVertical", QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"), imgVerticalGrid, true);
+    tbVertical = button("tbVertical", QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"),
+                        imgVerticalGrid, true);
     tbVertical->setChecked(true);
     tbMRU = button("tbMRU", QStringLiteral("MRU"), QStringLiteral("MRU List"), imgMru, true);
     // Kept for the bar's layout; it has no effect.
@@ -150,7 +153,8 @@ void TQbDataPage::BuildToolBar()
     connect(tbFind, &QAction::triggered, this, &TQbDataPage::FindInGrid);
     for (QAction *print : {tbPrint, tbPreview})
         connect(print, &QAction::triggered, this, [this] {
-            if (Active())
+            // Every row of the result is printed: the rows not read yet are read first.
+            if (Active() && ResultGrid->ReadAllRows())
                 ZelPrinting().PrintPreviewGrid(*DBGridEh1, QString());
         });
     connect(tbWidth, &QAction::toggled, this, [this](bool On) {

@@ -1,5 +1,6 @@
 #include "workbench/QbDiagramUn.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QFontMetricsF>
 #include <QGraphicsLineItem>
@@ -10,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -26,7 +29,33 @@ constexpr qreal TitleHeight = 22;
 constexpr qreal RowHeight = 18;
 // The check box of a column row: its left edge and size.
 constexpr qreal CheckLeft = 6;
-constexpr qreal CheckSize = 10;
+constexpr qreal CheckSize = 12;
+
+// The check box of a column row, drawn as the style draws a check box: ticked for an output
+// column.
+class TCheckMark : public QGraphicsRectItem
+{
+public:
+    TCheckMark(const QRectF &Rect, bool Checked, QGraphicsItem *Parent)
+        : QGraphicsRectItem(Rect, Parent)
+        , FChecked(Checked)
+    {}
+
+    void paint(QPainter *Painter, const QStyleOptionGraphicsItem *, QWidget *Widget) override
+    {
+        QStyleOptionButton option;
+        if (Widget)
+            option.initFrom(Widget);
+        option.state &= ~QStyle::State_HasFocus;
+        option.state |= QStyle::State_Enabled | (FChecked ? QStyle::State_On : QStyle::State_Off);
+        option.rect = rect().toRect();
+        (Widget ? Widget->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, Painter, Widget);
+    }
+
+private:
+    bool FChecked;
+};
 
 // A table's box; tells the diagram when it was moved, so the joins follow.
 class TTableBox : public QGraphicsRectItem
@@ -120,8 +149,9 @@ void TQbDiagram::LoadLayout(const QString &Xml)
         while (reader.readNextStartElement()) {
             if (reader.name() == u"table") {
                 const QXmlStreamAttributes a = reader.attributes();
-                places.insert(a.value(QLatin1String("caption")).toString(),
-                              QPointF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble()));
+                places.insert(
+                    a.value(QLatin1String("caption")).toString(),
+                    QPointF(a.value(QLatin1String("x")).toDouble(), a.value(QLatin1String("y")).toDouble()));
             }
             reader.skipCurrentElement();
         }
@@ -179,9 +209,7 @@ void TQbDiagram::Redraw()
             for (const TQbField &f : FQuery.Fields)
                 output = output || (f.Table == int(t) && f.Output && f.Column == columns[c]);
             const qreal y = TitleHeight + RowHeight * qreal(c) + 2;
-            auto *mark = new QGraphicsRectItem(CheckLeft, y + 4, CheckSize, CheckSize, box);
-            mark->setPen(QPen(pal.color(QPalette::Text)));
-            mark->setBrush(output ? pal.highlight() : pal.base());
+            new TCheckMark(QRectF(CheckLeft, y + 9 - CheckSize / 2, CheckSize, CheckSize), output, box);
             auto *name = new QGraphicsSimpleTextItem(columns[c], box);
             name->setPos(22, y + 1);
         }
@@ -201,8 +229,8 @@ void TQbDiagram::DrawJoins()
     const auto anchor = [this](int Table, const QString &Column, bool Right) {
         auto *box = static_cast<TTableBox *>(FBoxes[size_t(Table)]);
         const qsizetype row = std::max<qsizetype>(box->Columns.indexOf(Column), 0);
-        return box->pos() +
-               QPointF(Right ? box->rect().width() : 0, TitleHeight + RowHeight * qreal(row) + RowHeight / 2 + 2);
+        return box->pos() + QPointF(Right ? box->rect().width() : 0,
+                                    TitleHeight + RowHeight * qreal(row) + RowHeight / 2 + 2);
     };
     QPen pen(palette().color(QPalette::Text), 1.5);
     for (const TQbJoin &j : FQuery.Joins) {

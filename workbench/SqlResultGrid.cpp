@@ -4,12 +4,15 @@
 #include "ui/ZelCopyRows.h"
 #include "ui/ZelGridTools.h"
 #include "ui/ZelGroupedGrid.h"
+#include "ui/ZelPrompts.h"
 #include "ui/ZelTheme.h"
 #include "workbench/SqlRecordModel.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QTableView>
 #include <QTreeView>
 
@@ -27,9 +30,6 @@ TSqlResultGrid::TSqlResultGrid(TSqlResultModel &Result, QWidget *Parent)
                           QAbstractItemView::AnyKeyPressed);
     Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     Grid->verticalHeader()->setDefaultSectionSize(20);
-    QPalette titles = Grid->horizontalHeader()->palette();
-    titles.setColor(QPalette::Button, ZelTheme().PanelColor());
-    Grid->horizontalHeader()->setPalette(titles);
     // A title click sorts the rows read so far, a second click reverses them; no order at first.
     Grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     Grid->setSortingEnabled(true);
@@ -44,10 +44,8 @@ TSqlResultGrid::TSqlResultGrid(TSqlResultModel &Result, QWidget *Parent)
     Vertical->setContextMenuPolicy(Qt::CustomContextMenu);
     Vertical->horizontalHeader()->setStretchLastSection(true);
     Vertical->verticalHeader()->setDefaultSectionSize(20);
-    QPalette labels = Vertical->verticalHeader()->palette();
-    labels.setColor(QPalette::Button, ZelTheme().PanelColor());
-    Vertical->verticalHeader()->setPalette(labels);
     addWidget(Vertical);
+    TakeThemeColors();
     setStretchFactor(0, 3);
     setStretchFactor(1, 1);
 
@@ -77,6 +75,54 @@ void TSqlResultGrid::CurrentRowChanged(int Current, int Previous)
             emit WriteFailed(error);
     }
     FRecord->SetRow(Current);
+}
+
+void TSqlResultGrid::TakeThemeColors()
+{
+    for (QHeaderView *header : {Grid->horizontalHeader(), Vertical->verticalHeader()}) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::Button, ZelTheme().PanelColor());
+        header->setPalette(palette);
+    }
+}
+
+bool TSqlResultGrid::ReadAllRows()
+{
+    if (FResult.AtEnd())
+        return true;
+    QProgressDialog progress(QStringLiteral("Reading the rows of the result..."), QStringLiteral("Cancel"), 0,
+                             0, this);
+    progress.setObjectName(QStringLiteral("ReadAllRows"));
+    progress.setWindowTitle(QStringLiteral("Fetching Rows"));
+    progress.setWindowModality(Qt::WindowModal);
+    // Wide enough for the window manager to show its caption.
+    progress.setMinimumWidth(360);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.show();
+    QEventLoop page;
+    QString error;
+    bool closed = false;
+    connect(&FResult, &TSqlResultModel::PageLoaded, &page, [&](const QString &Error) {
+        error = Error;
+        page.quit();
+    });
+    connect(&FResult, &QAbstractItemModel::modelReset, &page, [&] {
+        closed = true;
+        page.quit();
+    });
+    connect(&progress, &QProgressDialog::canceled, &page, &QEventLoop::quit);
+    while (!FResult.AtEnd() && !progress.wasCanceled() && !closed && error.isEmpty()) {
+        FResult.fetchMore(QModelIndex());
+        if (FResult.Fetching())
+            page.exec();
+        progress.setLabelText(QStringLiteral("%1 rows read...").arg(FResult.rowCount()));
+    }
+    if (!error.isEmpty())
+        Prompts().ShowError(
+            QStringLiteral("The rows after row %1 could not be read: %2").arg(FResult.rowCount()).arg(error));
+    return FResult.AtEnd() && !closed && error.isEmpty();
 }
 
 void TSqlResultGrid::CommitEditor()

@@ -41,6 +41,13 @@ public:
     void CloneRecord();
     // A cell editor still open gives its value to the grid.
     void CommitEditor();
+    // The column titles and the record view's labels in the colour of the application style's
+    // panels.
+    void TakeThemeColors();
+    // Before the rows are exported or printed: the rows of the result not read yet are read, with
+    // a window that counts them and whose Cancel gives up (a page being read still comes in).
+    // False when the user gave up, the result was closed, or a page could not be read (said).
+    bool ReadAllRows();
 
 signals:
     // A write was refused: the server's message.

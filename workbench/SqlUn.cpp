@@ -14,6 +14,7 @@
 #include "ui/ZelGridExportCommand.h"
 #include "ui/ZelGridTools.h"
 #include "ui/ZelGroupedGrid.h"
+#include "ui/ZelHostWindow.h"
 #include "ui/ZelImages.h"
 #include "ui/ZelKeywords.h"
 #include "ui/ZelPartNames.h"
@@ -54,8 +55,16 @@ namespace ferrolin {
 
 namespace {
 
-// A panel with a caption and a close button over its content.
-QWidget *CaptionPanel(const QString &Caption, QWidget *Parent, QToolButton **Close)
+void SetBackground(QWidget &Widget, const QColor &Color)
+{
+    QPalette palette = Widget.palette();
+    palette.setColor(QPalette::Window, Color);
+    Widget.setPalette(palette);
+    Widget.setAutoFillBackground(true);
+}
+
+// A panel with a caption (CaptionBar) and a close button over its content.
+QWidget *CaptionPanel(const QString &Caption, QWidget *Parent, QToolButton **Close, QWidget **CaptionBar)
 {
     auto *panel = new QWidget(Parent);
     auto *layout = new QVBoxLayout(panel);
@@ -70,11 +79,9 @@ QWidget *CaptionPanel(const QString &Caption, QWidget *Parent, QToolButton **Clo
     (*Close)->setText(QStringLiteral("x"));
     (*Close)->setAutoRaise(true);
     captionLayout->addWidget(*Close);
-    caption->setAutoFillBackground(true);
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::Window, ZelTheme().PanelColor());
-    caption->setPalette(palette);
+    SetBackground(*caption, ZelTheme().PanelColor());
     layout->addWidget(caption);
+    *CaptionBar = caption;
     return panel;
 }
 
@@ -158,6 +165,13 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
                {gridGroups, "gridGroups"},
                {ResultGrid, "ResultGrid"},
                {RightSplitter, "RightSplitter"}});
+}
+
+TSqlFrm::TSqlFrm(QWidget *Parent, WId AParentWnd)
+    : TSqlFrm(Parent)
+{
+    FParentWnd = AParentWnd;
+    FHostWindow = OwnByHostWindow(*this, AParentWnd);
 }
 
 void TSqlFrm::ServeTableBrowser()
@@ -347,16 +361,22 @@ void TSqlFrm::BuildToolBars()
     connect(tbPost, &QAction::triggered, this, &TSqlFrm::PostRecords);
     connect(tbDelete, &QAction::triggered, this, &TSqlFrm::DeleteRecords);
     connect(tbClone, &QAction::triggered, this, &TSqlFrm::CloneRecord);
-    connect(tbPrint, &QAction::triggered, this, [this] { ZelPrinting().PrintPreviewGrid(*grid, QString()); });
-    connect(tbPreview, &QAction::triggered, this,
-            [this] { ZelPrinting().PrintPreviewGrid(*grid, QString()); });
-    connect(tbExport, &QAction::triggered, this, [this] { ZelGridExportCommand().ExportGrid(*grid); });
+    // Export and print take every row of the result: the rows not read yet are read first.
+    for (QAction *print : {tbPrint, tbPreview})
+        connect(print, &QAction::triggered, this, [this] {
+            if (ResultGrid->ReadAllRows())
+                ZelPrinting().PrintPreviewGrid(*grid, QString());
+        });
+    connect(tbExport, &QAction::triggered, this, [this] {
+        ZelGridExportCommand().ExportGrid(*grid, [this] { return ResultGrid->ReadAllRows(); });
+    });
     connect(tbImport, &QAction::triggered, this, &TSqlFrm::ImportData);
     connect(tbExcel, &QAction::triggered, this, &TSqlFrm::ExportToWorkbook);
     connect(tbStop, &QAction::triggered, this, &TSqlFrm::Cancel);
-    for (QAction *toggle : {tbShowSql, tbShowConnections, tbShowLog, tbAutoComplete, tbReadOnly, tbIncS,
-                            tbVertical, tbEnableMRU, tbOptimizeWidth, tbShowGroupping})
+    for (QAction *toggle : {tbShowSql, tbShowConnections, tbAutoComplete, tbReadOnly, tbIncS, tbVertical,
+                            tbEnableMRU, tbOptimizeWidth, tbShowGroupping})
         connect(toggle, &QAction::toggled, this, &TSqlFrm::ApplyToggles);
+    connect(tbShowLog, &QAction::toggled, this, &TSqlFrm::ShowLogPanel);
 }
 
 void TSqlFrm::BuildPanels()
@@ -371,7 +391,7 @@ void TSqlFrm::BuildPanels()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setChildrenCollapsible(false);
     QToolButton *closeTables = nullptr;
-    TablesPanel = CaptionPanel(QStringLiteral("Tables"), Panel1, &closeTables);
+    TablesPanel = CaptionPanel(QStringLiteral("Tables"), Panel1, &closeTables, &TablesCaption);
     TablesPanel->setObjectName(QStringLiteral("TablesPanel"));
     edSearch = new QLineEdit(TablesPanel);
     edSearch->setPlaceholderText(QStringLiteral("Incremental Search"));
@@ -454,10 +474,14 @@ void TSqlFrm::BuildPanels()
 
     LogPanel = new TSqlLogFrame(RightSplitter);
     LogPanel->setObjectName(QStringLiteral("LogPanel"));
+    // Its caption and a row or two of the log: the log's 150 pixels fit below its least size.
+    LogPanel->setMinimumHeight(80);
     RightSplitter->addWidget(LogPanel);
+    // The log opens 150 pixels high (as "Log" shows it); the editor and the grid share the rest.
     RightSplitter->setStretchFactor(0, 2);
     RightSplitter->setStretchFactor(1, 3);
-    RightSplitter->setStretchFactor(2, 1);
+    RightSplitter->setStretchFactor(2, 0);
+    RightSplitter->setSizes({200, 300, 150});
     connect(LogPanel, &TSqlLogFrame::CloseClicked, this, [this] { tbShowLog->setChecked(false); });
 
     Panel1->addWidget(RightSplitter);
@@ -865,7 +889,7 @@ void TSqlFrm::ApplyToggles()
     tbSql->setVisible(tbShowSql->isChecked());
     SqlPanel->setVisible(tbShowSql->isChecked());
     TablesPanel->setVisible(tbShowConnections->isChecked());
-    ShowLogPanel();
+    LogPanel->setVisible(tbShowLog->isChecked());
     se->SetAutoComplete(tbAutoComplete->isChecked());
     Result->SetForcedReadOnly(tbReadOnly->isChecked());
     vgrid->setVisible(tbVertical->isChecked());
@@ -879,7 +903,43 @@ void TSqlFrm::ApplyToggles()
 
 void TSqlFrm::ShowLogPanel()
 {
-    LogPanel->setVisible(tbShowLog->isChecked());
+    if (!tbShowLog->isChecked()) {
+        LogPanel->hide();
+        return;
+    }
+    LogPanel->show();
+    // The splitter gives the log and its handle their room first.
+    QCoreApplication::sendPostedEvents(RightSplitter);
+    // The rows above give up or take what the log needs; before the splitter has its height the
+    // log keeps its share.
+    constexpr int LogHeight = 150;
+    QList<int> sizes = RightSplitter->sizes();
+    if (sizes.size() < 3 || sizes[1] + sizes[2] <= LogHeight)
+        return;
+    sizes[1] += sizes[2] - LogHeight;
+    sizes[2] = LogHeight;
+    RightSplitter->setSizes(sizes);
+}
+
+void TSqlFrm::SetTheme(int Value)
+{
+    FTheme = Value == -1 ? 0 : Value;
+    if (FTheme >= 0 && FTheme <= 13)
+        ZelTheme().SetTheme(FTheme);
+    TakeThemeColors();
+    if (FStorage)
+        SaveSettings(*FStorage, FStoragePath, FStoredNames);
+}
+
+void TSqlFrm::TakeThemeColors()
+{
+    for (QWidget *caption : {TablesCaption, SqlPanel})
+        SetBackground(*caption, ZelTheme().PanelColor());
+    LogPanel->TakeThemeColors();
+    ResultGrid->TakeThemeColors();
+    // The frame and its main panel show the style's second colour where no part covers them.
+    for (QWidget *back : {static_cast<QWidget *>(this), static_cast<QWidget *>(Panel1)})
+        SetBackground(*back, ZelTheme().BarColorTo());
 }
 
 void TSqlFrm::SearchGrid(const QString &Text)
@@ -948,7 +1008,7 @@ void TSqlFrm::ExportToWorkbook()
     choice.Filter = QStringLiteral("Microsoft Excel (*.xlsx)|*.xlsx");
     choice.DefaultSuffix = QStringLiteral("xlsx");
     choice.FileName = QStringLiteral("Tarvenix.xlsx");
-    if (!Prompts().ChooseSaveFile(choice))
+    if (!Prompts().ChooseSaveFile(choice) || !ResultGrid->ReadAllRows())
         return;
     TGridView view = VisibleGrid(*grid);
     if (ShowingErrors([&] { ExportGridToFile(view, gefXlsx, choice.FileName); }) &&
@@ -1011,37 +1071,33 @@ void TSqlFrm::NextStatement()
 
 const QStringList &TSqlFrm::BrowserStoredValues()
 {
-    static const QStringList names = {QStringLiteral("SqlPanel.Height"),
-                                      QStringLiteral("Panel1.Width"),
-                                      QStringLiteral("se.Lines"),
-                                      QStringLiteral("LogPanel.Height"),
-                                      QStringLiteral("tbReadOnly.Down"),
-                                      QStringLiteral("tbOptimizeWidth.Down"),
-                                      QStringLiteral("tbShowGroupping.Down"),
-                                      QStringLiteral("tbShowConnections.Down"),
-                                      QStringLiteral("tbShowLog.Down"),
-                                      QStringLiteral("tbShowSql.Down"),
-                                      QStringLiteral("cbAutoClearLog.Down"),
-                                      QStringLiteral("seRecords.Value"),
-                                      QStringLiteral("peSeparator.Text")};
+    static const QStringList names = {
+        QStringLiteral("ConnectionsGrid.Height"), QStringLiteral("SqlPanel.Height"),
+        QStringLiteral("Panel1.Width"),           QStringLiteral("se.Lines"),
+        QStringLiteral("LogPanel.Height"),        QStringLiteral("tbReadOnly.Down"),
+        QStringLiteral("tbOptimizeWidth.Down"),   QStringLiteral("tbShowGroupping.Down"),
+        QStringLiteral("tbShowConnections.Down"), QStringLiteral("tbShowGroupping.DrawPosition"),
+        QStringLiteral("tbShowLog.Down"),         QStringLiteral("tbShowSql.Down"),
+        QStringLiteral("cbAutoClearLog.Down"),    QStringLiteral("seRecords.Value"),
+        QStringLiteral("peSeparator.Text")};
     return names;
 }
 
 const QStringList &TSqlFrm::FrameStoredValues()
 {
     static const QStringList names =
-        BrowserStoredValues() + QStringList{QStringLiteral("ConnectionsGrid.Height"),
-                                            QStringLiteral("tbShowGroupping.DrawPosition"),
-                                            QStringLiteral("peSeparator.ItemIndex"),
-                                            QStringLiteral("TablesPanel.Height"),
-                                            QStringLiteral("tbAutoComplete.Down"),
-                                            QStringLiteral("tbEnableMRU.Down"),
-                                            QStringLiteral("tbIncS.Down")};
+        BrowserStoredValues() +
+        QStringList{QStringLiteral("peSeparator.ItemIndex"), QStringLiteral("TablesPanel.Height"),
+                    QStringLiteral("tbAutoComplete.Down"), QStringLiteral("tbEnableMRU.Down"),
+                    QStringLiteral("tbIncS.Down")};
     return names;
 }
 
 void TSqlFrm::RestoreSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names)
 {
+    FStorage = &Storage;
+    FStoragePath = Path;
+    FStoredNames = Names;
     const auto has = [&](const char *Name) { return Names.contains(QLatin1String(Name)); };
     const auto read = [&](const char *Name) { return Storage.Read(Path, QString::fromLatin1(Name)); };
     for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowGroupping, tbShowConnections, tbShowLog,
@@ -1095,6 +1151,9 @@ void TSqlFrm::RestoreSettings(TAppRegistryStorage &Storage, const QString &Path,
 
 void TSqlFrm::SaveSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names)
 {
+    FStorage = &Storage;
+    FStoragePath = Path;
+    FStoredNames = Names;
     const auto has = [&](const char *Name) { return Names.contains(QLatin1String(Name)); };
     const auto write = [&](const char *Name, const QVariant &Value) {
         if (has(Name))

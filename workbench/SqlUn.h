@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -44,7 +45,12 @@ class TSqlFrm : public QWidget
 
 public:
     explicit TSqlFrm(QWidget *Parent = nullptr);
+    // A frame for a host: AParentWnd is the host's window, which owns the frame's window when the
+    // frame has no parent widget.
+    TSqlFrm(QWidget *Parent, WId AParentWnd);
     ~TSqlFrm() override;
+
+    WId ParentWnd() const { return FParentWnd; }
 
     // The connection. Writing it sets the editor's dialect and completion key words; a connection
     // to another database closes the one that was open.
@@ -103,8 +109,15 @@ public:
     // (the answer Cancel); false when the user keeps them.
     bool SettlePendingEdits();
 
+    // "Log": the log panel 150 pixels high under its splitter, or no log (0 high, hidden).
     void ShowLogPanel();
     void ApplyToggles();
+
+    // A theme ID (-1 counts as 0): 0 to 13 set the application style to that theme's (others keep
+    // it); then the panels and grid titles take the style's colours and the stored settings are
+    // saved where they were last restored or saved.
+    int Theme() const { return FTheme; }
+    void SetTheme(int Value);
 
     // Large tool-bar buttons (63 x 52, captions under the pictures) or small ones; double-clicking
     // the first tool bar switches.
@@ -113,6 +126,7 @@ public:
 
     // The stored settings of the frame: the listed ones of its names (FrameStoredValues), of which
     // a table browser keeps BrowserStoredValues.
+    // Both remember where the settings are kept, for SetTheme.
     void RestoreSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names);
     void SaveSettings(TAppRegistryStorage &Storage, const QString &Path, const QStringList &Names);
     static const QStringList &FrameStoredValues();
@@ -191,6 +205,7 @@ private:
     // The result grid with its grouping panel and its grouped view.
     TZelGroupedGrid *gridGroups = nullptr;
     QTableView *vgrid = nullptr;
+    QWidget *TablesCaption = nullptr;
     TSqlResultGrid *ResultGrid = nullptr;
     TSqlLogFrame *LogPanel = nullptr;
     QSplitter *RightSplitter = nullptr;
@@ -215,6 +230,8 @@ private:
     void UpdateGridCommands();
     void SearchGrid(const QString &Text);
     void ReportPostError(const QString &Error);
+    // The panels, the frame and the grid titles in the colours of the application style.
+    void TakeThemeColors();
 
     TReaderConnection FConnection;
     std::unique_ptr<TSqlConnection> FSession;
@@ -224,6 +241,13 @@ private:
     TSqlHistory FHistory;
     mutable TNameQuotes FQuotes;
     bool FUseLargeIcons = false;
+    int FTheme = 0;
+    WId FParentWnd = 0;
+    std::unique_ptr<QWindow> FHostWindow;
+    // Where the settings were last restored or saved.
+    TAppRegistryStorage *FStorage = nullptr;
+    QString FStoragePath;
+    QStringList FStoredNames;
     // Stored settings of parts this program does not show (the connection list, the grouping
     // button's drawing): kept as they were read, so that they are written back unchanged.
     QVariant FConnectionsGridHeight;

@@ -90,11 +90,8 @@ void TTableBrowserFrm::showEvent(QShowEvent *Event)
     sql->FocusEditor();
     if (!RestoreSQL)
         return;
-    // The text the opener put in stays; the stored one comes back into an empty editor only.
-    QStringList names = StoredValues();
-    if (!sql->SqlText().trimmed().isEmpty())
-        names.removeAll(QStringLiteral("se.Lines"));
-    sql->RestoreSettings(LocalMachineStorage(), QStringLiteral("SQL\\"), names);
+    // The stored text replaces the opener's; the opener's stays while none was stored yet.
+    sql->RestoreSettings(LocalMachineStorage(), QStringLiteral("SQL\\"), StoredValues());
 }
 
 void TTableBrowserFrm::keyPressEvent(QKeyEvent *Event)

@@ -40,8 +40,8 @@ public:
     // the stored settings.
     bool SqlTextChanged() const;
 
-    // Restore the workbench's stored settings when shown. The editor's stored text comes back only
-    // when the opener set none: the opener's text wins.
+    // Restore the workbench's stored settings when shown. The editor's stored text, once there is
+    // one, replaces the text the opener set (SqlTextChanged then says so).
     bool RestoreSQL = true;
 
     // The settings the browser keeps of its workbench, under "SQL\".

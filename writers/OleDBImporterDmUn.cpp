@@ -32,6 +32,19 @@ bool CatalogueSource(const TWriterConnection &W, TOdbcLogon &Logon)
     return OleDbToOdbcLogon(WriterOleDbConnectionString(W), Logon, error);
 }
 
+// The refusal of a provider whose client here only reads (Access files), before any connection.
+bool RefusedAsReadOnly(const TWriterConnection &W, QString &Error)
+{
+    TOleDbLogon logon;
+    QString mapError;
+    if (!MapOleDbConnection(WriterOleDbConnectionString(W), logon, mapError) || !logon.ReadOnly)
+        return false;
+    Error = QStringLiteral("The OLE DB provider %1 reads Access files here through the MDBTools ODBC driver, "
+                           "which cannot write to them")
+                .arg(logon.Provider);
+    return true;
+}
+
 } // namespace
 
 TOleDBImporterDM::TOleDBImporterDM()
@@ -172,7 +185,8 @@ void TOleDBImporterDM::SetFieldsList(TZELFieldDefs &FieldsList, const QString &T
     TWriterBase::SetFieldsList(FieldsList, TableName);
     FStartError.clear();
     try {
-        Reconnect();
+        if (!RefusedAsReadOnly(FConnection, FStartError))
+            Reconnect();
     } catch (const EZelError &e) {
         FStartError = QStringLiteral("Failed to Connect : ") + e.message();
     }
@@ -414,7 +428,7 @@ bool TOleDBImporterDM::StartSqlScript(QString &Error)
 {
     adc.Close();
     adc.ConnectionString = WriterOleDbConnectionString(FConnection);
-    if (adc.Open(Error))
+    if (!RefusedAsReadOnly(FConnection, Error) && adc.Open(Error))
         return true;
     ++FErrors;
     return false;

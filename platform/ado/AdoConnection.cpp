@@ -9,16 +9,6 @@ namespace ferrolin {
 
 namespace {
 
-QString Attribute(const std::vector<std::pair<QString, QString>> &Attributes, const char *Key)
-{
-    QString value;
-    for (const auto &[key, text] : Attributes) {
-        if (key == QLatin1String(Key))
-            value = text;
-    }
-    return value;
-}
-
 // Text of column Column of the current row, read with SQLGetData; empty for NULL.
 QString ColumnText(SQLHSTMT Stmt, SQLUSMALLINT Column)
 {
@@ -40,58 +30,50 @@ std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &Connecti
     return attributes;
 }
 
+namespace {
+
+// The mapping of ConnectionString, when ODBC serves its provider.
+bool MapToOdbc(const QString &ConnectionString, TOleDbLogon &Mapped, QString &Error)
+{
+    if (!MapOleDbConnection(ConnectionString, Mapped, Error))
+        return false;
+    if (Mapped.Client == TOleDbClient::Oracle) {
+        const TOleDbLogon &mapped = Mapped;
+        Error = QStringLiteral(
+                    "The OLE DB provider %1 reaches Oracle through the Oracle client, which serves the "
+                    "OLE DB source here; as a target or in the SQL workbench use an Oracle connection "
+                    "(Tns Name %2)")
+                    .arg(mapped.Provider, mapped.Oracle.Database);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool OleDbToOdbcLogon(const QString &ConnectionString, TOdbcLogon &Logon, QString &Error)
 {
-    const auto attributes = OleDbAttributes(ConnectionString);
-    const QString provider = Attribute(attributes, "provider").trimmed();
-    const QString name = provider.section(QLatin1Char('.'), 0, 0).toUpper();
-    if (!provider.isEmpty() && name != QLatin1String("MSDASQL")) {
-        Error = QStringLiteral("The OLE DB provider ") + provider +
-                QStringLiteral(" is not available on this platform");
+    TOleDbLogon mapped;
+    if (!MapToOdbc(ConnectionString, mapped, Error))
         return false;
-    }
-    Logon = TOdbcLogon();
-    Logon.ConnectionString = Attribute(attributes, "extended properties").trimmed();
-    Logon.Dsn = Attribute(attributes, "data source");
-    if (Logon.Dsn.isEmpty())
-        Logon.Dsn = Attribute(attributes, "dsn");
-    Logon.UserName = Attribute(attributes, "user id");
-    if (Logon.UserName.isEmpty())
-        Logon.UserName = Attribute(attributes, "uid");
-    Logon.Password = Attribute(attributes, "password");
-    if (Logon.Password.isEmpty())
-        Logon.Password = Attribute(attributes, "pwd");
-    Logon.Catalog = Attribute(attributes, "initial catalog");
-    if (Logon.ConnectionString.isEmpty() && Logon.Dsn.isEmpty()) {
-        Error = QStringLiteral("The OLE DB connection string names no data source");
-        return false;
-    }
-    if (!Logon.ConnectionString.isEmpty()) {
-        // A logon given beside the ODBC string completes it, unless the string has its own.
-        const QString upper = Logon.ConnectionString.toUpper();
-        QString &text = Logon.ConnectionString;
-        const bool ownUser = upper.contains(QLatin1String("UID=")) || upper.contains(QLatin1String("USER="));
-        const bool ownPassword =
-            upper.contains(QLatin1String("PWD=")) || upper.contains(QLatin1String("PASSWORD="));
-        if (!Logon.UserName.isEmpty() && !ownUser)
-            text += (text.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
-                    OdbcAttribute(QStringLiteral("UID"), Logon.UserName);
-        if (!Logon.Password.isEmpty() && !ownPassword)
-            text += (text.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
-                    OdbcAttribute(QStringLiteral("PWD"), Logon.Password);
-    }
+    Logon = mapped.Odbc;
     return true;
 }
 
 bool TAdoConnection::Open(QString &Error)
 {
     Close();
-    if (!OleDbToOdbcLogon(ConnectionString, FLogon, Error))
+    TOleDbLogon mapped;
+    if (!MapToOdbc(ConnectionString, mapped, Error))
         return false;
+    FLogon = mapped.Odbc;
     bool connected = false;
     if (FLogon.ConnectionString.isEmpty()) {
         connected = OdbcConnect(FEnv, FDbc, FLogon.Dsn, FLogon.UserName, FLogon.Password, Error);
     } else if (OdbcAllocEnvDbc(FEnv, FDbc, Error)) {
+        if (FLogon.LoginTimeout > 0)
+            Odbc.SQLSetConnectAttrW(FDbc, SQL_ATTR_LOGIN_TIMEOUT,
+                                    reinterpret_cast<SQLPOINTER>(SQLULEN(FLogon.LoginTimeout)), 0);
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
         connected =

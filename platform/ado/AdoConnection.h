@@ -1,13 +1,15 @@
 #pragma once
 
-// The connection of our ADO stand-in. OLE DB connection strings that name the ODBC provider
-// ("Provider=MSDASQL", the default when no provider is named) are served through the ODBC binding:
-// "Data Source" (or "DSN") names a data source, logged on with "User ID" and "Password", or
-// "Extended Properties" holds a complete ODBC connection string; "Initial Catalog" becomes the
-// connection's current catalog. Any other provider is refused: "The OLE DB provider X is not
-// available on this platform".
+// The connection of our ADO stand-in, served through the ODBC binding. OLE DB connection strings
+// that name the ODBC provider ("Provider=MSDASQL", the default when no provider is named): "Data
+// Source" (or "DSN") names a data source, logged on with "User ID" and "Password", or "Extended
+// Properties" holds a complete ODBC connection string; "Initial Catalog" becomes the connection's
+// current catalog. SQL Server's and Access's providers reach their ODBC drivers (OleDbProviders.h).
+// Oracle's providers are served by the Oracle client, not here; any other provider is refused:
+// "The OLE DB provider X is not available on this platform".
 
 #include "odbc/ODBCUnBinding.h"
+#include "platform/ado/OleDbProviders.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,23 +18,12 @@
 
 namespace ferrolin {
 
-// What an OLE DB connection string of the ODBC provider asks of ODBC.
-struct TOdbcLogon
-{
-    // A complete ODBC connection string (from "Extended Properties"), or empty.
-    QString ConnectionString;
-    // A data source name when there is no connection string.
-    QString Dsn;
-    QString UserName;
-    QString Password;
-    QString Catalog;
-};
-
 // The attributes of an OLE DB connection string: "Key=Value" pairs separated by ";", values
 // optionally in double or single quotes (the quote doubled inside them); keys in lower case.
 std::vector<std::pair<QString, QString>> OleDbAttributes(const QString &ConnectionString);
 
-// The ODBC logon of ConnectionString; false with Error for another provider or no data source.
+// The ODBC logon of ConnectionString; false with Error for a provider ODBC does not serve here (an
+// Oracle provider, one nothing serves), a keyword without counterpart, or no data source.
 bool OleDbToOdbcLogon(const QString &ConnectionString, TOdbcLogon &Logon, QString &Error);
 
 // One row of the tables or procedures schema list.

@@ -1,9 +1,13 @@
 #include "platform/dbf/DbfReader.h"
 
+#include "foundation/SqlScript.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsIdentifiers.h"
 #include "odbc/ODBCUnStatements.h"
+#include "platform/dbf/DbfHeap.h"
+#include "platform/dbf/DbfOdbcEscapes.h"
+#include "platform/dbf/DbfSqlFunctions.h"
 #include "platform/dbf/DbfSqlTables.h"
 
 #include <QDir>
@@ -27,55 +31,60 @@ QString Unquoted(const QString &Table)
     return Table;
 }
 
-// The first number in the parentheses of a declared type ("CHAR(12)": 12).
-int DeclaredLength(const char *Declared)
+// "no such table: people.dbf" for "from people.dbf", which SQLite reads as the table dbf of the
+// database people: each such name in a FROM clause (after FROM, JOIN or a comma) loses its
+// extension, so that it names the table people. False when the statement has none.
+bool StripTableExtension(QString &Sql, const QString &Reported)
 {
-    const QString declared = QString::fromLatin1(Declared ? Declared : "");
-    const qsizetype open = declared.indexOf(QLatin1Char('('));
-    return open < 0 ? 0
-                    : declared.mid(open + 1)
-                          .section(QLatin1Char(','), 0, 0)
-                          .section(QLatin1Char(')'), 0, 0)
-                          .toInt();
+    const QList<TSqlToken> tokens = ScanSql(Sql, TSqlSyntax::Standard);
+    auto text = [&](qsizetype I) {
+        return I < tokens.size() ? Sql.mid(tokens[I].Start, tokens[I].Length) : QString();
+    };
+    auto isCode = [&](qsizetype I) {
+        return tokens[I].Kind != TSqlTokenKind::Blank && tokens[I].Kind != TSqlTokenKind::Comment;
+    };
+    QString stripped;
+    qsizetype copied = 0;
+    QString previous;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (!isCode(i))
+            continue;
+        const TSqlToken &t = tokens[i];
+        const bool name = t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::QuotedName;
+        const bool fromClause = previous.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0 ||
+                                previous.compare(QLatin1String("JOIN"), Qt::CaseInsensitive) == 0 ||
+                                previous == QLatin1String(",");
+        if (name && fromClause && text(i + 1) == QLatin1String(".") &&
+            text(i + 2).compare(QLatin1String("dbf"), Qt::CaseInsensitive) == 0 &&
+            text(i + 3) != QLatin1String(".") && text(i + 3) != QLatin1String("(") &&
+            (Unquoted(text(i)) + QStringLiteral(".dbf")).compare(Reported, Qt::CaseInsensitive) == 0) {
+            stripped += Sql.mid(copied, t.Start + t.Length - copied);
+            copied = tokens[i + 2].Start + tokens[i + 2].Length;
+            i += 2;
+            previous = text(i);
+            continue;
+        }
+        previous = text(i);
+    }
+    if (copied == 0)
+        return false;
+    Sql = stripped + Sql.mid(copied);
+    return true;
 }
 
-// The column as the dBASE ODBC driver describes it: characters as variable-length text, numbers
-// of both kinds as double precision (precision 15, scale 0), dates, logicals as bits, memos as
-// long text. An expression's column is described as text.
-void Describe(TODBCFieldDesc &Desc, char Type, const char *Declared)
+QString LongestValueError(const QString &Statement)
 {
-    auto set = [&Desc](const char *Name, SQLSMALLINT SqlType, qint32 Length) {
-        Desc.DataType = QString::fromLatin1(Name);
-        Desc.ODBCDataType = Desc.ValueType = Desc.ParamType = SqlType;
-        Desc.Length = Desc.Precision = Length;
-        Desc.Scale = 0;
-        Desc.Size = Length;
-    };
-    switch (Type) {
-    case 'C':
-        set("CHAR", SQL_VARCHAR, DeclaredLength(Declared));
-        break;
-    case 'N':
-        set("NUMERIC", SQL_DOUBLE, 15);
-        Desc.Size = 8;
-        break;
-    case 'F':
-        set("FLOAT", SQL_DOUBLE, 15);
-        Desc.Size = 8;
-        break;
-    case 'D':
-        set("DATE", SQL_TYPE_DATE, 10);
-        break;
-    case 'L':
-        set("LOGICAL", SQL_BIT, 1);
-        break;
-    case 'M':
-        set("MEMO", SQL_LONGVARCHAR, 0);
-        break;
-    default:
-        set("VARCHAR", SQL_VARCHAR, 0);
-        break;
-    }
+    return QStringLiteral("A value of the dBASE statement would be longer than %1 MiB, the longest value the "
+                          "program takes: %2")
+        .arg(kMaxValueLength / (1024 * 1024))
+        .arg(Statement);
+}
+
+QString HeapError(const QString &Statement)
+{
+    return QStringLiteral("The dBASE statement needs more than %1 MiB of memory, the most it may hold: %2")
+        .arg(kDbfHeapBudget / (1024 * 1024))
+        .arg(Statement);
 }
 
 } // namespace
@@ -119,8 +128,25 @@ bool TDbfReader::Fail(const QString &Error)
     return false;
 }
 
+// The message of SQLite's last failure: a value past the longest or a statement past its memory
+// named as such.
+QString TDbfReader::SqliteError() const
+{
+    switch (sqlite3_errcode(FDb)) {
+    case SQLITE_TOOBIG:
+        return LongestValueError(FStatement);
+    case SQLITE_NOMEM:
+        return HeapError(FStatement);
+    default:
+        return QString::fromUtf8(sqlite3_errmsg(FDb));
+    }
+}
+
 bool TDbfReader::PrepareStatement(QString &Error)
 {
+    QString sql;
+    if (!TranslateOdbcEscapes(FStatement, sql, Error))
+        return false;
     if (sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         Error =
             QStringLiteral("The dBASE reader cannot start SQLite: ") + QString::fromUtf8(sqlite3_errmsg(FDb));
@@ -128,20 +154,24 @@ bool TDbfReader::PrepareStatement(QString &Error)
     }
     // The statement reaches only the tables of the folder: no other database can be attached.
     sqlite3_limit(FDb, SQLITE_LIMIT_ATTACHED, 0);
+    // No value longer than the longest value, and what sorting and temporary tables hold past the
+    // page cache goes to files, within the heap budget.
+    sqlite3_limit(FDb, SQLITE_LIMIT_LENGTH, int(kMaxValueLength));
+    sqlite3_exec(FDb, "PRAGMA temp_store = FILE", nullptr, nullptr, nullptr);
     // Texts pass in the program's own UTF-16 both ways.
     sqlite3_exec(FDb, "PRAGMA encoding = 'UTF-16le'", nullptr, nullptr, nullptr);
-    if (!RegisterDbfModule(FDb, Error))
+    if (!RegisterDbfModule(FDb, Error) || !RegisterOdbcFunctions(FDb, Error))
         return false;
     // Each table the statement names becomes known when SQLite asks for it, so that only the
     // files the statement reads are opened.
     static const QString missing = QStringLiteral("no such table: ");
     QStringList added;
     const void *tail = nullptr;
-    while (sqlite3_prepare16_v2(FDb, FStatement.utf16(), int(FStatement.size() * 2), &FQuery, &tail) !=
-           SQLITE_OK) {
+    while (sqlite3_prepare16_v2(FDb, sql.utf16(), int(sql.size() * 2), &FQuery, &tail) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(FDb));
         if (!message.startsWith(missing)) {
-            Error = message + QStringLiteral(" in: ") + FStatement;
+            Error = (sqlite3_errcode(FDb) == SQLITE_ERROR ? message : SqliteError()) +
+                    QStringLiteral(" in: ") + FStatement;
             return false;
         }
         QString name = message.mid(missing.size());
@@ -149,6 +179,8 @@ bool TDbfReader::PrepareStatement(QString &Error)
             if (name.startsWith(schema, Qt::CaseInsensitive))
                 name = name.mid(schema.size());
         }
+        if (name.endsWith(QLatin1String(".dbf"), Qt::CaseInsensitive) && StripTableExtension(sql, name))
+            continue;
         const QString path = DbfTablePath(FConnection.Directory, name);
         if (path.isEmpty() || added.contains(name, Qt::CaseInsensitive)) {
             Error = QStringLiteral("There is no dBASE table ") + name + QStringLiteral(" in the folder ") +
@@ -159,8 +191,8 @@ bool TDbfReader::PrepareStatement(QString &Error)
             return false;
         added << name;
     }
-    const qsizetype used = static_cast<const ushort *>(tail) - FStatement.utf16();
-    const QString rest = FStatement.mid(used).trimmed();
+    const qsizetype used = static_cast<const ushort *>(tail) - sql.utf16();
+    const QString rest = sql.mid(used).trimmed();
     // A statement that changes nothing and gives rows: no CREATE, no ATTACH, no second statement.
     if (!FQuery || !(rest.isEmpty() || rest == QLatin1String(";")) || !sqlite3_stmt_readonly(FQuery) ||
         sqlite3_column_count(FQuery) == 0) {
@@ -173,6 +205,7 @@ bool TDbfReader::PrepareStatement(QString &Error)
 bool TDbfReader::Prepare()
 {
     Finish();
+    const TDbfHeapScope counted;
     QString error;
     if (!PrepareStatement(error)) {
         Finish();
@@ -180,13 +213,13 @@ bool TDbfReader::Prepare()
     }
     const int columns = sqlite3_column_count(FQuery);
     for (int i = 0; i < columns; ++i) {
-        const char *declared = sqlite3_column_decltype(FQuery, i);
-        FTypes.push_back(DbfTypeOfDeclaration(declared));
         TODBCFieldDesc desc;
+        TDbfKind kind = TDbfKind::Text;
+        DescribeDbfColumn(sqlite3_column_decltype(FQuery, i), desc, kind);
         desc.FieldNo = i + 1;
         desc.FieldName = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_name16(FQuery, i)));
-        Describe(desc, FTypes.back(), declared);
         FieldDescs.push_back(desc);
+        FKinds.push_back(kind);
     }
     return true;
 }
@@ -195,11 +228,12 @@ bool TDbfReader::ReadRecord(TTrValues &Data)
 {
     if (!FQuery)
         return false;
+    const TDbfHeapScope counted;
     const int step = sqlite3_step(FQuery);
     if (step == SQLITE_DONE)
         return false;
     if (step != SQLITE_ROW)
-        throw EZelError(QString::fromUtf8(sqlite3_errmsg(FDb)));
+        throw EZelError(SqliteError());
     if (Data.size() < FieldDescs.size())
         Data.resize(FieldDescs.size());
     for (int i = 0; i < int(FieldDescs.size()); ++i) {
@@ -220,9 +254,13 @@ bool TDbfReader::ReadRecord(TTrValues &Data)
             value.StrValue =
                 QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(FQuery, i)),
                                    sqlite3_column_bytes16(FQuery, i) / 2);
-            // Dates arrive as the ODBC cursor gives them, with the time of day.
-            if (FTypes[size_t(i)] == 'D' && value.StrValue.size() == 10)
+            // Dates arrive as the ODBC cursor gives them, with the time of day to the millisecond.
+            const TDbfKind kind = FKinds[size_t(i)];
+            if ((kind == TDbfKind::Date || kind == TDbfKind::DateTime) && value.StrValue.size() == 10)
                 value.StrValue += QStringLiteral(" 00:00:00.000");
+            else if (kind == TDbfKind::DateTime && value.StrValue.size() >= 19)
+                value.StrValue = value.StrValue.left(19) + QLatin1Char('.') +
+                                 (value.StrValue.mid(20) + QStringLiteral("000")).left(3);
             break;
         }
     }
@@ -231,12 +269,13 @@ bool TDbfReader::ReadRecord(TTrValues &Data)
 
 void TDbfReader::Finish()
 {
+    const TDbfHeapScope counted;
     sqlite3_finalize(FQuery);
     FQuery = nullptr;
     sqlite3_close(FDb);
     FDb = nullptr;
     FieldDescs.clear();
-    FTypes.clear();
+    FKinds.clear();
 }
 
 } // namespace ferrolin

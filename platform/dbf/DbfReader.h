@@ -3,13 +3,16 @@
 // TDbfReader: the cursor of the DBF source over a folder of dBASE tables, with the contract of the
 // ODBC cursor (Connection, Statement, onWriteToLog, Prepare, ReadRecord, FieldDescs, Finish), so
 // the reader's ODBC routine reads a folder of .dbf files as it reads a data source. A table is a
-// .dbf file of the folder Directory, named without its extension. The statement is one SQL select
-// (SQLite's dialect) over those tables, run by SQLite over our dBASE reader (DbfSqlTables.h):
-// a column list, WHERE, ORDER BY, joins, and the counts the reader builds around a table or a
-// statement. Columns are described as the dBASE ODBC driver describes them.
+// .dbf file of the folder Directory, named with or without its extension. The statement is one SQL
+// select (SQLite's dialect, with the ODBC escapes and scalar functions of DbfOdbcEscapes.h) over
+// those tables, run by SQLite over our dBASE reader (DbfSqlTables.h): a column list, WHERE,
+// ORDER BY, joins, and the counts the reader builds around a table or a statement. Columns are
+// described as the dBASE ODBC driver describes them. No value may be longer than the longest value
+// (kMaxValueLength), nor the statement hold more memory than its budget (DbfHeap.h).
 
 #include "foundation/ZelODBCFieldDesc.h"
 #include "foundation/ZelTypes.h"
+#include "platform/dbf/DbfFile.h"
 
 #include <QString>
 
@@ -46,14 +49,15 @@ public:
 private:
     bool Fail(const QString &Error);
     bool PrepareStatement(QString &Error);
+    QString SqliteError() const;
 
     TReaderConnection FConnection;
     QString FStatement;
     TWriteToLog FWriteToLog;
     sqlite3 *FDb = nullptr;
     sqlite3_stmt *FQuery = nullptr;
-    // The dBASE type of each result column (0 for an expression).
-    std::vector<char> FTypes;
+    // The kind of field of each result column (Text for an expression).
+    std::vector<TDbfKind> FKinds;
 };
 
 // The .dbf file of Directory that Table names ("ORDERS", "orders.dbf", "\"my orders\"", "[x]"),

@@ -3,9 +3,14 @@
 // The dBASE tables of a folder as SQLite virtual tables, so that the DBF source runs any select
 // statement over them (columns, WHERE, ORDER BY, joins): a table's rows are read from the mapped
 // file as SQLite asks for them, never copied into the database. Values take the types that the
-// dBASE ODBC driver gives them: C text, N and F floating-point numbers, D a date ("YYYY-MM-DD"),
-// L 1 or 0, M the memo's text; a blank number, date or logical and an empty memo pointer are NULL.
-// Deleted records are not rows.
+// dBASE ODBC driver gives them: C and V text, N, F, B and Y floating-point numbers, I integers,
+// D a date ("YYYY-MM-DD"), T a date and time (DbfDateTimeText), L 1 or 0, M the memo's text; a
+// blank number, date or logical, an empty memo pointer and a value flagged NULL are NULL. Binary
+// and OLE objects fail the statement where it reads them, naming the field. Deleted records are
+// not rows.
+
+#include "foundation/ZelODBCFieldDesc.h"
+#include "platform/dbf/DbfFile.h"
 
 #include <QString>
 
@@ -20,8 +25,9 @@ bool RegisterDbfModule(sqlite3 *Db, QString &Error);
 // the file and its fault when the file is damaged.
 bool AddDbfTable(sqlite3 *Db, const QString &Name, const QString &Path, QString &Error);
 
-// The dBASE type letter of a result column from the type SQLite declares for it; 0 for a column
-// that is no table column (an expression).
-char DbfTypeOfDeclaration(const char *Declared);
+// The description of a result column, from the type SQLite declares for it, as the dBASE ODBC
+// driver describes such a field; a column that is no table column (an expression) is text. Kind:
+// the kind of the field (Text for an expression).
+void DescribeDbfColumn(const char *Declared, TODBCFieldDesc &Desc, TDbfKind &Kind);
 
 } // namespace ferrolin

@@ -1,5 +1,6 @@
 // The OLE DB source: a table or select statement through the OLE DB connection string in Server,
-// read with our ADO stand-in (the ODBC provider served through ODBC).
+// read with our ADO stand-in over ODBC (the ODBC provider, and SQL Server's and Access's through
+// their ODBC drivers), or through the Oracle source where the string names an Oracle provider.
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsIdentifiers.h"
@@ -7,6 +8,7 @@
 #include "reader/RowSink.h"
 #include "reader/SourceRead.h"
 #include "reader/sources/OdbcSource.h"
+#include "reader/sources/OracleSource.h"
 
 namespace ferrolin {
 
@@ -21,8 +23,18 @@ public:
     TAdoConnection Connection;
 };
 
+// The connection string names an Oracle provider: the Oracle client serves it.
+bool ServedByOracle(const TReaderConnection &C)
+{
+    TOleDbLogon mapped;
+    QString error;
+    return MapOleDbConnection(C.Logon.Server, mapped, error) && mapped.Client == TOleDbClient::Oracle;
+}
+
 bool ConnectADO(TSourceRead &Source, QString &Error)
 {
+    if (ServedByOracle(Source.Connection()))
+        return SourceKindOf(dsOracle).Connect(Source, Error);
     TAdoConnection &adc = Source.Client<TAdoSourceClient>().Connection;
     adc.Close();
     adc.ConnectionString = Source.Connection().Logon.Server;
@@ -42,6 +54,10 @@ void DescribeColumns(TSourceRead &Source, const std::vector<TAdoFieldDef> &Defs)
 
 void ReadADO(TSourceRead &Source)
 {
+    if (ServedByOracle(Source.Connection())) {
+        SourceKindOf(dsOracle).Read(Source);
+        return;
+    }
     TAdoConnection &adc = Source.Client<TAdoSourceClient>().Connection;
     Source.ResetCounters();
     const TReaderConnection &c = Source.Connection();
@@ -118,6 +134,10 @@ QString QuoteOleDbName(const TReaderConnection &C, const QString &Name)
 // The tables, views and procedures of the provider's schema, as the configuration asks.
 void ListOleDbTables(const TReaderConnection &C, const TCatalogueListing &Listing, QStringList &List)
 {
+    if (ServedByOracle(C)) {
+        ListOracleObjects(C, C.TableType == ttStoredProcedure, Listing.ShowViews, List);
+        return;
+    }
     TAdoConnection adc;
     adc.ConnectionString = C.Logon.Server;
     QString error;
@@ -154,6 +174,10 @@ void ListOleDbTables(const TReaderConnection &C, const TCatalogueListing &Listin
 
 void TestOleDbConnection(const TReaderConnection &C)
 {
+    if (ServedByOracle(C)) {
+        TestOracleLogon(C);
+        return;
+    }
     TAdoConnection adc;
     adc.ConnectionString = C.Logon.Server;
     QString error;

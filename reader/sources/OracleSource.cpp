@@ -1,6 +1,7 @@
 // The Oracle source (dsOracle): one table or one select statement of an Oracle database, read
 // forward in blocks of 1000 rows through the Oracle client, every value as text with its null flag.
-// The connection's Server names the database (net service name); DataBase is not used.
+// The connection's Server names the database (net service name); DataBase is not used. The OLE DB
+// source reads through it where its connection string names an Oracle provider.
 
 #include "reader/sources/OracleSource.h"
 
@@ -9,6 +10,7 @@
 
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
+#include "platform/ado/OleDbProviders.h"
 #include "platform/oracle/OracleQuery.h"
 #include "platform/oracle/OracleSession.h"
 
@@ -125,13 +127,26 @@ bool IsNumberType(int Code)
     return Code == 2 || Code == 3 || Code == 4 || Code == 100 || Code == 101;
 }
 
+// The logon of an Oracle source, or of an OLE DB source whose provider is Oracle's (its connection
+// string in Server).
 void LogOn(TOracleSession &Session, const TReaderConnection &C)
 {
     Session.LogOff();
-    Session.ConnectAs = C.Driver.OraConnectAs;
-    Session.LogonUsername = C.Logon.UserName;
-    Session.LogonPassword = C.Logon.Password;
-    Session.LogonDatabase = C.Logon.Server;
+    if (C.ConnectionType == dsOleDb) {
+        TOleDbLogon mapped;
+        QString error;
+        if (!MapOleDbConnection(C.Logon.Server, mapped, error))
+            throw EZelError(error);
+        Session.ConnectAs = mapped.Oracle.ConnectAs;
+        Session.LogonUsername = mapped.Oracle.UserName;
+        Session.LogonPassword = mapped.Oracle.Password;
+        Session.LogonDatabase = mapped.Oracle.Database;
+    } else {
+        Session.ConnectAs = C.Driver.OraConnectAs;
+        Session.LogonUsername = C.Logon.UserName;
+        Session.LogonPassword = C.Logon.Password;
+        Session.LogonDatabase = C.Logon.Server;
+    }
     // Numbers and dates come as texts of one fixed form, whatever the client's language.
     Session.FixedTextFormats = true;
     Session.LogOn();

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the metadata helper asks of an Oracle database, on a session of its own that logs on with
-// the connection's values (Server the net service name, UserName, Password, OraConnectAs).
+// the connection's values (Server the net service name, UserName, Password, OraConnectAs; of an
+// OLE DB connection, those its connection string in Server names for an Oracle provider).
 
 #include "foundation/ZelTypesConnections.h"
 

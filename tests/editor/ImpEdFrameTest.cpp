@@ -14,6 +14,7 @@
 
 #include "support/CheckedFiles.h"
 #include "support/FocusOrder.h"
+#include "support/HostWindow.h"
 #include "support/ItemViewTips.h"
 #include "support/ModalHelpers.h"
 #include "support/ModelTester.h"
@@ -257,22 +258,8 @@ TEST_F(ImpEdFrame, TheMappingGridSearchesFindsMovesColumnsAndTakesAddedRows)
 // child. The host repository's connection is the host's to give.
 TEST_F(ImpEdFrame, AHostsWindowOwnsAFrameWithoutParent)
 {
-    QWidget host;
-    host.show();
-    const WId handle = host.winId();
-    TImpEdFrm frame(nullptr, handle);
-    EXPECT_EQ(frame.ParentWnd(), handle);
-    EXPECT_EQ(frame.AdoConnection(), nullptr);
-    const std::unique_ptr<QWindow> foreign(QWindow::fromWinId(handle));
-    if (foreign) {
-        ASSERT_NE(frame.windowHandle(), nullptr);
-        ASSERT_NE(frame.windowHandle()->transientParent(), nullptr);
-        EXPECT_EQ(frame.windowHandle()->transientParent()->winId(), handle);
-    }
-    TImpEdFrm child(&host, handle);
-    EXPECT_EQ(child.parentWidget(), &host);
-    EXPECT_EQ(child.ParentWnd(), handle);
-    EXPECT_TRUE(child.windowHandle() == nullptr || child.windowHandle()->transientParent() == nullptr);
+    test::ExpectTheHostsWindowOwnsAFrameWithoutParent<TImpEdFrm>();
+    EXPECT_EQ(TImpEdFrm(nullptr, 0).AdoConnection(), nullptr);
 }
 
 TEST_F(ImpEdFrame, AnEditedMappingIsSavedAndTheRestStaysByteForByte)

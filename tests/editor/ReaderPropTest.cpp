@@ -12,6 +12,7 @@
 #include "support/TestBackends.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFileNameEdit.h"
+#include "ui/ZelFormStorage.h"
 #include "ui/ZelHostBox.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/SqlUn.h"
@@ -1000,6 +1001,8 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
     c.ConnectionType = dsSqLite;
     c.Logon.Database = dir + "/sample.db";
     c.SelectStatement = "select * from customers";
+    // The browser's stored text would replace the opener's.
+    LocalMachineStorage().Write("SQL\\", "se.Lines", QVariant());
     const auto browse = [&](const std::function<void(TTableBrowserFrm &)> &Action) {
         TReaderPropFrm dialog;
         dialog.DescriptionIsMandatory = false;
@@ -1008,7 +1011,7 @@ TEST_F(ReaderDialog, BrowseDataPicksATableAndOnlyAnEditedStatementReplacesTheSel
         test::OnNextModal([&](QWidget *Modal) {
             auto *browser = qobject_cast<TTableBrowserFrm *>(Modal);
             ASSERT_NE(browser, nullptr);
-            EXPECT_EQ(browser->SqlText(), "select * from customers") << "the opener's text wins";
+            EXPECT_EQ(browser->SqlText(), "select * from customers");
             Action(*browser);
             test::NamedChild<QPushButton>(*browser, "OKBtn").click();
         });

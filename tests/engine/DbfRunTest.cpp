@@ -33,4 +33,34 @@ TEST_F(DbfRun, ASelectStatementWithAJoinIntoSqlite)
         {"[ID]", "[NAME]"});
 }
 
+// The statement's ODBC escapes run as the dBASE driver runs them; a value past the longest one
+// fails the run before a row is written.
+TEST_F(DbfRun, EscapesAndTheLongestValue)
+{
+    test::TDbfTestTable people;
+    people.Fields = {{"ID", 'N', 3}, {"NAME", 'C', 6}, {"BORN", 'D', 8}};
+    people.Records = {{QByteArray("  1") + "Ada   " + "18151210"},
+                      {QByteArray("  2") + "Alan  " + "19120623"}};
+    Write("people.dbf", people.Bytes());
+    Run({"DBF",
+         {"Directory=" + Dir, "SourceIsTable=False",
+          "SelectStatement=select id, {fn UCASE(name)} as name from people.dbf where born > {d "
+          "'1900-01-01'}"},
+         "[ID]",
+         "[NAME]",
+         {"2|ALAN"},
+         {}},
+        {"[ID]", "[NAME]"});
+    Run({"DBF",
+         {"Directory=" + Dir, "SourceIsTable=False",
+          "SelectStatement=select id, case when id = 2 then randomblob(1000000000) else name end as name "
+          "from people order by id"},
+         "[ID]",
+         "[NAME]",
+         {},
+         {},
+         "A value of the dBASE statement would be longer than 16 MiB"},
+        {"[ID]", "[NAME]"});
+}
+
 } // namespace

@@ -130,6 +130,20 @@ TEST_F(ReadDriver, TableListThatCannotBeReadFailsTheRead)
     EXPECT_TRUE(Logged(QStringLiteral("Error: Table list failed: no such schema")));
 }
 
+TEST_F(ReadDriver, AKindThatCannotListItsTablesFindsNoneToRead)
+{
+    TSourceKind unlisted = SourceKindOf(dsMySql);
+    unlisted.Connect = [](TSourceRead &, QString &) { return true; };
+    unlisted.ListTables = nullptr;
+    Reader.UseSourceKind(unlisted);
+    Source.UseTablesMask = true;
+    Source.TablesMask = QStringLiteral("*");
+    EXPECT_FALSE(Read());
+    EXPECT_TRUE(Reader.TablesRead.isEmpty());
+    EXPECT_TRUE(Logged(QStringLiteral("Error: Could not find any tables to read")));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Mask: *")));
+}
+
 TEST_F(ReadDriver, EmptyTablesMaskIsAnError)
 {
     Source.UseTablesMask = true;

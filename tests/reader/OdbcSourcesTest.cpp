@@ -5,6 +5,8 @@
 
 #include "reader/DataReader.h"
 
+#include "ReaderFixture.h"
+
 #include "foundation/ZelException.h"
 #include "odbc/FakeDriverManager.h"
 #include "support/TestBackends.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace ferrolin;
 
@@ -211,14 +214,11 @@ TEST(DbfSource, ReadsTheTablesOfItsFolder)
 
 TEST(AccessSource, ReachesTheAccessDriverAndFailsClearly)
 {
-    const QString dir = test::makeTempDir();
-    QFile file(dir + QStringLiteral("/broken.mdb"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(4096, 'x'));
-    file.close();
+    const QString broken = test::writeBrokenAccessFile();
+    const QString dir = QFileInfo(broken).path();
     TReaderConnection c;
     c.ConnectionType = dsAccess;
-    c.SourceFile = QLatin1Char('"') + file.fileName() + QLatin1Char('"');
+    c.SourceFile = QLatin1Char('"') + broken + QLatin1Char('"');
     c.IsTable = true;
     c.Tables = QStringLiteral("Orders");
     c.ReadAllData = c.ReadAllTables = true;

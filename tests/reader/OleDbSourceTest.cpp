@@ -1,6 +1,9 @@
-// The OLE DB source through the ODBC provider, on the PostgreSQL test server.
+// The OLE DB source through the ODBC provider, on the PostgreSQL test server, and through the
+// providers of SQL Server and Access, which reach their ODBC drivers.
 
 #include "reader/DataReader.h"
+
+#include "ReaderFixture.h"
 
 #include "foundation/ZelException.h"
 #include "support/TestBackends.h"
@@ -72,13 +75,52 @@ TEST(OleDbSource, ReadsThroughTheOdbcProvider)
         EXPECT_EQ(e.message(), QStringLiteral("Not able to read the data"));
     }
     EXPECT_TRUE(log.contains(QStringLiteral("Warning: SELECT nothing FROM oledb_missing")));
+}
 
-    c.Logon.Server = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=x");
-    reader.SetConnection(c);
-    log.clear();
-    EXPECT_FALSE(reader.ReadData());
-    EXPECT_TRUE(log.contains(QStringLiteral("Error: Could not connect: The OLE DB provider OraOLEDB.Oracle.1 "
-                                            "is not available on this platform")));
+// SQL Server's and Access's providers reach their real ODBC drivers (FreeTDS, MDBTools), which refuse
+// what is not there; a provider nothing here serves is refused by name.
+TEST(OleDbSource, ProvidersReachTheirDriversOrAreRefused)
+{
+    struct Case
+    {
+        QString ConnectionString;
+        QString Error; // the start of the logged error
+    };
+    const Case cases[] = {
+        // Nothing listens on port 1.
+        {QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=sales;User ID=sa;"
+                        "Password=x;Connect Timeout=5"),
+         QStringLiteral("Error: Could not connect: SQLDriverConnect Failed:")},
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + test::writeBrokenAccessFile(),
+         QStringLiteral("Error: Could not connect: SQLDriverConnect Failed:")},
+        {QStringLiteral("Provider=MSOLAP.4;Data Source=x"),
+         QStringLiteral("Error: Could not connect: The OLE DB provider MSOLAP.4 is not available on this "
+                        "platform")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.ConnectionString.toStdString());
+        TReaderConnection c;
+        c.ConnectionType = dsOleDb;
+        c.Logon.Server = k.ConnectionString;
+        c.IsTable = true;
+        c.Tables = QStringLiteral("Orders");
+        c.ReadAllData = c.ReadAllTables = true;
+        TDataReader reader;
+        QStringList log;
+        reader.SetOnWriteToLog(
+            [&](const TLogMessage &M) { log << M.Status + QStringLiteral(": ") + M.MessageText; });
+        reader.SetConnection(c);
+        try {
+            reader.ReadData();
+        } catch (const EZelError &) {
+        }
+        const auto error = std::find_if(
+            log.begin(), log.end(), [](const QString &L) { return L.startsWith(QLatin1String("Error: ")); });
+        ASSERT_NE(error, log.end()) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(error->startsWith(k.Error)) << error->toStdString();
+        // The driver named in the connection text is registered: the driver itself refused.
+        EXPECT_FALSE(error->contains(QLatin1String("IM002"))) << error->toStdString();
+    }
 }
 
 } // namespace

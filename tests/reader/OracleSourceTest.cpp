@@ -131,6 +131,35 @@ TEST_F(OracleSource, FailuresOfLogonCountAndSelect)
     EXPECT_TRUE(Rows.empty());
 }
 
+// An OLE DB source whose connection string names Oracle's provider is read by the Oracle client, with
+// the logon its keywords give; the metadata helper lists and tests it the same way.
+TEST_F(OracleSource, OleDbConnectionOfAnOracleProviderReadsThroughTheClient)
+{
+    Source.ConnectionType = dsOleDb;
+    Source.Logon = TConnectionLogon();
+    Source.Driver.OraConnectAs = ocaNormal;
+    Source.Logon.Server = QStringLiteral(
+        "Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User ID=scott;Password=\"ti;ger\";DBA Privilege=SYSDBA");
+    ASSERT_TRUE(Read()) << Log.join('\n').toStdString();
+    EXPECT_EQ(Values().size(), 3);
+    EXPECT_EQ(Values().value(0), QStringLiteral("1|Ann|1,5|2024-03-05 07:08:09|a long note"));
+    EXPECT_EQ(Fake.log(QStringLiteral("logon")),
+              QStringList({"logon user=scott db=ORCL mode=sysdba credentials=rdbms"}));
+
+    TimpDM dm;
+    QStringList list;
+    dm.GetTablesListR(Source, list, false, false);
+    EXPECT_EQ(list, (QStringList{"SCOTT.T1", "SCOTT.T2"}));
+    dm.TestRConnection(Source);
+
+    Source.Logon.Server = QStringLiteral("Provider=MSDAORA;Data Source=ORCL;User ID=scott;OSAuthent=1");
+    EXPECT_FALSE(Read());
+    EXPECT_TRUE(
+        Logged(QStringLiteral("Error: Could not connect: The keyword \"OSAuthent\" of the OLE DB "
+                              "provider MSDAORA has no counterpart on this platform for the value 1")))
+        << Log.join('\n').toStdString();
+}
+
 TEST(OracleSourceClient, MissingClientIsSaidAtConnect)
 {
     OciLibraryName = QStringLiteral("/nonexistent/libclntsh.so");

@@ -207,4 +207,13 @@ protected:
     bool RejectAll = false;
 };
 
+// A file named .mdb in a new folder that holds no Access database, for the driver to refuse.
+inline QString writeBrokenAccessFile()
+{
+    QFile file(makeTempDir() + QStringLiteral("/broken.mdb"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    return file.fileName();
+}
+
 } // namespace ferrolin::test

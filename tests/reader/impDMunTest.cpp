@@ -108,9 +108,9 @@ TEST(MetadataHelper, ListsSqliteOdbcAndOleDbTables)
     EXPECT_EQ(tables, (QStringList{QStringLiteral("\"a\"\"b\""), QStringLiteral("\"with blank\""),
                                    QStringLiteral("plain")}));
     dm.TestRConnection(oleDb);
-    oleDb.Logon.Server = QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv");
+    oleDb.Logon.Server = QStringLiteral("Provider=MSOLAP.4;Data Source=srv");
     EXPECT_EQ(Failure([&] { dm.TestRConnection(oleDb); }),
-              QStringLiteral("The OLE DB provider SQLOLEDB.1 is not available on this platform"));
+              QStringLiteral("The OLE DB provider MSOLAP.4 is not available on this platform"));
 }
 
 TEST(MetadataHelper, FixedListsAndKindsWithoutAConnection)

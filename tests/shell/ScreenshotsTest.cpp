@@ -17,6 +17,7 @@
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFilterHeader.h"
+#include "ui/ZelGridExport.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelGroupingModel.h"
 #include "ui/ZelPrinting.h"
@@ -429,7 +430,9 @@ TEST(Screenshots, TheWorkbenchDialogs)
         test::NamedChild<QLineEdit>(page, "edSearch").setText("Rome");
         test::NamedChild<QTableView>(page, "DBGridEh1").setCurrentIndex(page.ResultModel().index(0, 1));
         test::NamedChild<QAction>(page, "tbAdd").trigger();
-        page.ResultModel().setData(page.ResultModel().index(test::NamedChild<QTableView>(page, "DBGridEh1").currentIndex().row(), 1), "Dee Fox");
+        page.ResultModel().setData(
+            page.ResultModel().index(test::NamedChild<QTableView>(page, "DBGridEh1").currentIndex().row(), 1),
+            "Dee Fox");
         QCoreApplication::processEvents();
         EXPECT_TRUE(builder.grab().save(out + "/query-builder-data-edit.png"));
         page.ResultModel().CancelAllEdits();
@@ -548,6 +551,25 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
     EXPECT_TRUE(browser.grab().save(out + "/workbench-grouped.png"));
     test::NamedChild<QAction>(sql, "tbShowGroupping").setChecked(false);
 
+    // A long line scrolled to its end, then replaced by a short text: the lines show from their start.
+    const QString longLine = "select name, city, joined, status, id, name || ' of ' || city as label, "
+                             "upper(name) as shout, lower(city) as quiet from customers where status "
+                             "<> 'closed' order by joined desc, name";
+    sql.SetSqlText(longLine);
+    auto &editor = test::NamedChild<TTextEditorFrame>(sql, "se").Editor();
+    editor.setCursorPosition(0, int(longLine.size()));
+    editor.ensureCursorVisible();
+    QCoreApplication::processEvents();
+    sql.SetSqlText("select *\nfrom customers\nwhere city = 'London'");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/workbench-long-line-replaced.png"));
+
+    // Another theme: the panels and the grids' titles in its colours.
+    sql.SetTheme(6);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(browser.grab().save(out + "/workbench-theme.png"));
+    sql.SetTheme(0);
+
     bool shot = false;
     test::OnNextModal([&](QWidget *Modal) {
         QCoreApplication::processEvents();
@@ -555,6 +577,19 @@ TEST(Screenshots, TheTableBrowserOnTheSampleDatabase)
         static_cast<QDialog *>(Modal)->reject();
     });
     sql.ShowHistory();
+    EXPECT_TRUE(shot);
+
+    // The export's file dialog of the program's own, on the sample's folder.
+    shot = false;
+    test::OnNextModal([&](QWidget *Modal) {
+        QCoreApplication::processEvents();
+        shot = Modal->grab().save(out + "/file-dialog-export.png");
+        static_cast<QDialog *>(Modal)->reject();
+    });
+    TSaveFileChoice choice;
+    choice.Filter = GridExportFilter();
+    choice.FileName = dir + "/customers-export.csv";
+    TDialogPrompts().ChooseSaveFile(choice);
     EXPECT_TRUE(shot);
     test::NamedChild<QPushButton>(browser, "CancelBtn").click();
     EXPECT_TRUE(prompts.Errors.isEmpty()) << prompts.Errors.join("\n").toStdString();

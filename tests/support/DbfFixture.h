@@ -1,7 +1,8 @@
 #pragma once
 
-// dBASE table files as a dBASE program writes them, byte by byte, for the tests of the DBF source
-// and the fuzzing of its reader; overrides falsify the header's counts.
+// dBASE and FoxPro table files as their programs write them, byte by byte, for the tests of the DBF
+// source and the fuzzing of its reader; overrides falsify the header's counts and the place of the
+// descriptors' end mark.
 
 #include <QByteArray>
 
@@ -15,6 +16,8 @@ struct TDbfTestField
     char Type;
     int Length;
     int Decimals = 0;
+    // Visual FoxPro: 0x01 system field, 0x02 may be NULL.
+    unsigned char Flags = 0;
 };
 
 struct TDbfTestRecord
@@ -42,31 +45,47 @@ struct TDbfTestTable
     std::vector<TDbfTestRecord> Records;
     int ClaimedRecords = -1;
     int ClaimedRecordLength = -1;
+    int ClaimedHeaderLength = -1;
+    // The descriptors' end mark after this many descriptors, the others after it.
+    int EndMarkAfter = -1;
     qsizetype CutTo = -1;
+
+    bool VisualFoxPro() const { return Version == 0x30 || Version == 0x31 || Version == 0x32; }
 
     QByteArray Bytes() const
     {
         int recordLength = 1;
         for (const TDbfTestField &f : Fields)
             recordLength += f.Length;
-        const int headerLength = 32 + 32 * int(Fields.size()) + 1;
+        // Visual FoxPro keeps 263 bytes for the path of the table's database after the end mark.
+        const int headerLength = 32 + 32 * int(Fields.size()) + 1 + (VisualFoxPro() ? 263 : 0);
         QByteArray b(32, '\0');
         b[0] = char(Version);
         b[1] = char(124);
         b[2] = 5;
         b[3] = 17;
         PutUInt32(b, 4, quint32(ClaimedRecords >= 0 ? ClaimedRecords : int(Records.size())));
-        PutUInt16(b, 8, quint16(headerLength));
+        PutUInt16(b, 8, quint16(ClaimedHeaderLength >= 0 ? ClaimedHeaderLength : headerLength));
         PutUInt16(b, 10, quint16(ClaimedRecordLength >= 0 ? ClaimedRecordLength : recordLength));
+        int offset = 1;
         for (const TDbfTestField &f : Fields) {
+            if (int(b.size()) == 32 + 32 * EndMarkAfter)
+                b += char(0x0D);
             QByteArray d(32, '\0');
             d.replace(0, int(qstrlen(f.Name)), f.Name);
             d[11] = f.Type;
+            if (VisualFoxPro())
+                PutUInt32(d, 12, quint32(offset));
             d[16] = char(f.Length);
             d[17] = char(f.Decimals);
+            d[18] = char(f.Flags);
             b += d;
+            offset += f.Length;
         }
-        b += char(0x0D);
+        if (EndMarkAfter < 0)
+            b += char(0x0D);
+        if (VisualFoxPro())
+            b += QByteArray(263, '\0');
         for (const TDbfTestRecord &r : Records) {
             b += r.Deleted ? '*' : ' ';
             b += r.Values;

@@ -1,5 +1,5 @@
-// The base dialogs' keyboard and closing rules, the compact tool bars, and the find and replace
-// dialogs' histories and stored options.
+// The base dialogs' keyboard and closing rules, the compact tool bars, the find and replace
+// dialogs' histories and stored options, and the file dialogs' size.
 
 #include "ui/DefDlgUn.h"
 #include "ui/DgUn.h"
@@ -9,6 +9,7 @@
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelGridExport.h"
 #include "ui/ZelGridPrinter.h"
+#include "ui/ZelPrompts.h"
 #include "ui/ZelTBU.h"
 #include "ui/ZelTextPrinter.h"
 #include "ui/dlgReplaceText.h"
@@ -23,7 +24,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -34,9 +40,12 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ferrolin;
 
@@ -365,6 +374,104 @@ TEST_F(Dialogs, TheReplacementTypedAfterTabIsWhatReplaces)
     ShowEditorSearchDialog(true, editor);
     EXPECT_EQ(SearchSettings().ReplacementText, "TRIM");
     EXPECT_EQ(editor.text(), "UPDATE customers SET name = TRIM(name)");
+}
+
+// Each file dialog opens on the details of its folder's files, large enough to show every column
+// of the list whole.
+TEST_F(Dialogs, FileDialogsShowTheColumnsOfTheirListWhole)
+{
+    const QString folder = test::makeTempDir();
+    QFile file(folder + "/a file with a rather long name to show.csv");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_TRUE(QDir(folder).mkdir("a folder"));
+    TDialogPrompts prompts;
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Open;
+    } cases[] = {
+        {"open", [&] { prompts.OpenFileName("Text|*.csv", folder); }},
+        {"save", [&] { prompts.SaveFileName("Text|*.csv", "csv"); }},
+        {"folder", [&] { prompts.DirectoryName(folder); }},
+        {"export",
+         [&] {
+             TSaveFileChoice choice;
+             choice.Filter = GridExportFilter();
+             choice.FileName = folder + "/export.csv";
+             prompts.ChooseSaveFile(choice);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool seen = false;
+        test::OnNextModal([&](QWidget *Modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+            ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(list->isVisible());
+            QHeaderView *header = list->header();
+            ASSERT_GE(header->count(), 4);
+            const QAbstractItemView *view = list;
+            // Every column as wide as its values (the names at least as wide as the one file's),
+            // and all of them within the list.
+            const auto whole = [&] {
+                int width = 0;
+                for (int column = 0; column < header->count(); ++column) {
+                    if (header->isSectionHidden(column))
+                        continue;
+                    if (header->sectionSize(column) < view->sizeHintForColumn(column))
+                        return false;
+                    width += header->sectionSize(column);
+                }
+                return list->model()->rowCount(list->rootIndex()) > 0 && width <= list->viewport()->width();
+            };
+            EXPECT_TRUE(QTest::qWaitFor(whole, 5000));
+            for (int column = 0; column < header->count(); ++column)
+                EXPECT_GE(header->sectionSize(column), view->sizeHintForColumn(column)) << column;
+            dialog->reject();
+        });
+        c.Open();
+        EXPECT_TRUE(seen);
+    }
+}
+
+// The export takes the file type of the extension typed, whichever type the dialog shows; a name
+// with no known extension keeps the type chosen.
+TEST_F(Dialogs, TheExportTakesTheFileTypeOfTheExtensionTyped)
+{
+    const QString folder = test::makeTempDir();
+    const struct
+    {
+        const char *Typed;
+        int Chosen;
+        int Expected;
+    } cases[] = {{"orders.xlsx", 0, 3}, {"orders.CSV", 1, 0}, {"orders.tab", 5, 1}, {"orders.txt", 4, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        test::OnNextModal([&](QWidget *Modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(Modal);
+            ASSERT_NE(dialog, nullptr);
+            // Typed into the name box as a user types it, with Enter.
+            dialog->setDirectory(folder);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromLatin1(c.Typed));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog took no name";
+                dialog->reject();
+            }
+        });
+        TSaveFileChoice choice;
+        choice.Filter = GridExportFilter();
+        choice.FilterIndex = c.Chosen;
+        ASSERT_TRUE(TDialogPrompts().ChooseSaveFile(choice));
+        EXPECT_EQ(QFileInfo(choice.FileName).fileName(), c.Typed);
+        EXPECT_EQ(choice.FilterIndex, c.Expected);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The grid export: what each format writes of a grid's visible columns (typed workbook cells read
-// back with the program's own workbook reader), and that a failed export keeps the file it was to
-// replace.
+// The grid export: what each format writes of a grid (the text formats its visible columns, the
+// workbooks every column of its model, in typed cells read back with the program's own workbook
+// reader), and that a failed export keeps the file it was to replace.
 
 #include "platform/workbook/Workbook.h"
 #include "ui/ZelGridExport.h"
@@ -153,18 +153,20 @@ TEST_F(GridExport, AWorkbookHoldsEachValueInTheCellTypeOfItsKind)
                 shown << book->DisplayText(cell);
             return shown.join("|");
         };
-        EXPECT_EQ(texts(1), "Name|Count|Day|At|When|Ok");
-        EXPECT_EQ(texts(2), Quoted + "|42|05/03/2024|13:45:30|05/03/2024 06:07:08|True");
-        EXPECT_EQ(texts(3), NonLatin + "|-7|31/12/1999|00:00:01|01/01/2000 00:00:00|False");
+        // Every field of the rows, the one the grid hides too.
+        EXPECT_EQ(texts(1), "Name|Count|Secret|Day|At|When|Ok");
+        EXPECT_EQ(texts(2), Quoted + "|42|hidden|05/03/2024|13:45:30|05/03/2024 06:07:08|True");
+        EXPECT_EQ(texts(3), NonLatin + "|-7|hidden|31/12/1999|00:00:01|01/01/2000 00:00:00|False");
         const std::vector<TWorkbookCell> &first = rows[2];
-        ASSERT_EQ(first.size(), 6u);
+        ASSERT_EQ(first.size(), 7u);
         EXPECT_EQ(first[1].Kind, TCellKind::Number);
-        EXPECT_EQ(first[2].Kind, TCellKind::Number);
-        EXPECT_DOUBLE_EQ(first[2].Number, 45356.0);
+        EXPECT_EQ(first[2].Kind, TCellKind::Text);
         EXPECT_EQ(first[3].Kind, TCellKind::Number);
-        EXPECT_NEAR(first[3].Number, (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-9);
-        EXPECT_NEAR(first[4].Number, 45356.0 + (6 * 3600 + 7 * 60 + 8) / 86400.0, 1e-9);
-        EXPECT_EQ(first[5].Kind, TCellKind::Text);
+        EXPECT_DOUBLE_EQ(first[3].Number, 45356.0);
+        EXPECT_EQ(first[4].Kind, TCellKind::Number);
+        EXPECT_NEAR(first[4].Number, (13 * 3600 + 45 * 60 + 30) / 86400.0, 1e-9);
+        EXPECT_NEAR(first[5].Number, 45356.0 + (6 * 3600 + 7 * 60 + 8) / 86400.0, 1e-9);
+        EXPECT_EQ(first[6].Kind, TCellKind::Text);
     }
     // Another reader of the old format takes the same kinds: xlrd's text 1, number 2, date 3.
     QProcess python;
@@ -176,7 +178,7 @@ TEST_F(GridExport, AWorkbookHoldsEachValueInTheCellTypeOfItsKind)
                   Dir + "/grid.xls"});
     ASSERT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
-              "3 [1, 2, 3, 3, 3, 1] " + Quoted + " 42.0")
+              "3 [1, 2, 1, 3, 3, 3, 1] " + Quoted + " 42.0")
         << python.readAllStandardError().toStdString();
 }
 
@@ -240,7 +242,7 @@ TEST_F(GridExport, AFailedExportKeepsTheFileItWasToReplace)
     Export(Dir + "/kept.xls");
     ASSERT_EQ(Prompts.Errors.size(), 3);
     EXPECT_TRUE(
-        Prompts.Errors.last().contains("65536 rows and 6 columns do not fit on a sheet of an old workbook"))
+        Prompts.Errors.last().contains("65536 rows and 7 columns do not fit on a sheet of an old workbook"))
         << Prompts.Errors.last().toStdString();
 
     // Cancelling the dialog writes nothing and asks nothing more.

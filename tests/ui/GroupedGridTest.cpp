@@ -214,6 +214,11 @@ TEST(GroupedPagedGrid, AResultReadInPagesIsRegroupedAsItsPagesCome)
     auto *grid = new QTableView;
     grid->setModel(&source);
     TZelGroupedGrid widget(grid);
+    // Ungrouped, the tree is not shown and leaves the reading to the grid.
+    widget.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(widget.Model()->canFetchMore(QModelIndex()));
+    EXPECT_LT(source.Read, int(source.All.size()));
     widget.AddLevel(colCity);
     TZelGroupingModel &model = *widget.Model();
     // The rows read so far are grouped, however many the grid asked for.

@@ -229,6 +229,27 @@ TEST_F(Printing, TheGridPreviewStepsItsPagesAndIsFreedWhenClosed)
     EXPECT_EQ(ZelPrinting().CurrentGridPreview(), nullptr);
 }
 
+// The caption names the document; a grid printed without a title has no empty part after a dash.
+TEST_F(Printing, TheGridPreviewsCaptionNamesItsDocumentWhenItHasOne)
+{
+    QStandardItemModel model;
+    QTableView view;
+    FillGrid(model, view, 3);
+    const struct
+    {
+        const char *Title;
+        const char *Caption;
+    } cases[] = {{"Rows", "Preview - Rows"}, {"", "Preview"}, {"  ", "Preview"}};
+    for (const auto &c : cases) {
+        ZelPrinting().PrintPreviewGrid(view, QString::fromUtf8(c.Title));
+        QPointer<TzelPreviewFormEh> form = ZelPrinting().CurrentGridPreview();
+        ASSERT_FALSE(form.isNull());
+        EXPECT_EQ(form->windowTitle(), QString::fromUtf8(c.Caption)) << c.Title;
+        form->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(Printing, ClosingTheGridPreviewWhilePagesAreMadeWaitsForThem)
 {
     QStandardItemModel model;

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ferrolin;
 
 namespace {
@@ -387,6 +389,56 @@ TEST_F(TextEditors, ThemesRestyleTheProgramAndEditorsGoBlackAndWhite)
     ZelEditorColors().SetBlackAndWhiteEditor(false);
     EXPECT_EQ(sql->color(QsciLexerSQL::Keyword), hotLight);
     EXPECT_EQ(sql->color(QsciLexerSQL::Number), QColor(Qt::red));
+}
+
+// A long line scrolled to its end and then replaced, by the program or by typing over it: the view
+// comes back to the start of the line, whose first character shows whole after the margin. Typing
+// at the end of the long line keeps its end in view.
+TEST_F(TextEditors, AReplacedLongLineLeavesTheStartOfItsLineInView)
+{
+    const QString longLine =
+        QStringLiteral("select ") + QString(400, QLatin1Char('x')) + QStringLiteral(" from t");
+    const struct
+    {
+        const char *Name;
+        std::function<void(TTextEditorFrame &)> Replace;
+        bool AtStart;
+    } cases[] = {
+        {"set", [](TTextEditorFrame &Frame) { Frame.SetText(QStringLiteral("select 1")); }, true},
+        {"lines", [](TTextEditorFrame &Frame) { Frame.SetLines({QStringLiteral("select 1")}); }, true},
+        {"typed over",
+         [](TTextEditorFrame &Frame) {
+             Frame.Editor().selectAll();
+             QTest::keyClicks(&Frame.Editor(), QStringLiteral("s"));
+         },
+         true},
+        {"typed at the end",
+         [](TTextEditorFrame &Frame) { QTest::keyClicks(&Frame.Editor(), QStringLiteral(" x")); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTextEditorFrame frame;
+        frame.resize(400, 200);
+        frame.show();
+        QsciScintilla &editor = frame.Editor();
+        frame.SetText(longLine);
+        editor.setFocus();
+        editor.setCursorPosition(0, int(longLine.size()));
+        editor.ensureCursorVisible();
+        QCoreApplication::processEvents();
+        ASSERT_GT(editor.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0);
+        c.Replace(frame);
+        QCoreApplication::processEvents();
+        if (!c.AtStart) {
+            EXPECT_GT(editor.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 2000);
+            continue;
+        }
+        EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 0);
+        const long textStart = editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0ul) +
+                               editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1ul) +
+                               editor.SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 2ul);
+        EXPECT_GE(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, 0l), textStart);
+    }
 }
 
 } // namespace

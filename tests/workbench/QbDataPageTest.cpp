@@ -1,12 +1,15 @@
 // The query builder's "Data" page on a SQLite table: what is edited, added, cloned and deleted there
 // is in the table afterwards; Delete asks first, or deletes the rows checked in the row header; each show
 // (and Refresh) runs the statement again into one result; the search panel filters while it is typed; the
-// commands wait for a result; title clicks sort, Ctrl+C copies, typing searches a read-only result.
+// commands wait for a result; title clicks sort, Ctrl+C copies, typing searches a read-only result;
+// printing takes every row.
 #include "workbench/QbDataPage.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelImages.h"
+#include "ui/ZelPrinting.h"
+#include "ui/zelPrvFrmEh.h"
 #include "workbench/QbRowCheckHeader.h"
 #include "workbench/fuAQBuilder.h"
 
@@ -21,13 +24,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -241,7 +245,8 @@ TEST_F(QbDataPage, CopySearchByTypingAndDeleteWithABlockOfCells)
     QTableView *grid = &test::NamedChild<QTableView>(*Page, "DBGridEh1");
     grid->setFocus();
     grid->setCurrentIndex(Cell(1, 1));
-    grid->selectionModel()->select(QItemSelection(Cell(1, 1), Cell(2, 2)), QItemSelectionModel::ClearAndSelect);
+    grid->selectionModel()->select(QItemSelection(Cell(1, 1), Cell(2, 2)),
+                                   QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Bob\tRome\nCid\tBergen"));
 
@@ -305,15 +310,36 @@ TEST_F(QbDataPage, EachShowAndRefreshRunsAgainIntoOneResultAndTheSearchPanelFilt
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
+// Print and Preview take every row of the result, those not read yet too.
+TEST_F(QbDataPage, PrintingReadsTheRowsNotReadYetFirst)
+{
+    Page->ResultModel().PageRows = 1;
+    ASSERT_TRUE(Builder->AddObject(QString(), QStringLiteral("people")));
+    for (const char *button : {"tbPrint", "tbPreview"}) {
+        SCOPED_TRACE(button);
+        test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(0);
+        test::NamedChild<QTabWidget>(*Builder, "pc").setCurrentIndex(1);
+        ASSERT_EQ(Page->ResultModel().rowCount(), 1);
+        test::NamedChild<QAction>(*Page, button).trigger();
+        EXPECT_EQ(Page->ResultModel().rowCount(), 3);
+        QPointer<TzelPreviewFormEh> preview = ZelPrinting().CurrentGridPreview();
+        ASSERT_FALSE(preview.isNull());
+        EXPECT_TRUE(preview->isVisible());
+        preview->close();
+    }
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
+}
+
 // Large icons: every button of both pages' bars and of the SQL editor's 63 x 52, else 24 x 24; shown,
 // the dialog takes the program's setting (small).
 TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
 {
     const auto sizes = [&] {
         QSet<QString> found;
-        for (QToolBar *bar : {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")),
-                              &test::NamedChild<QToolBar>(*Page, "tbData"),
-                              test::NamedChild<TTextEditorFrame>(*Builder, "editSQL").findChild<QToolBar *>()})
+        for (QToolBar *bar :
+             {Builder->findChild<QToolBar *>(QStringLiteral("tbQuery")),
+              &test::NamedChild<QToolBar>(*Page, "tbData"),
+              test::NamedChild<TTextEditorFrame>(*Builder, "editSQL").findChild<QToolBar *>()})
             for (QToolButton *b : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
                 if (b->isVisibleTo(bar) && b->objectName() != QLatin1String("qt_toolbar_ext_button"))
                     found.insert(QStringLiteral("%1x%2").arg(b->width()).arg(b->height()));

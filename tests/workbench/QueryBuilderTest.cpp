@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -504,7 +505,8 @@ TEST_F(QueryBuilder, AJoinDrawnOnTheDiagramRunsOnSqlite)
     builder.hide();
 }
 
-// A column's check box in a table's box ticks with one click; a double click on its name does too.
+// A column's check box in a table's box ticks with one click and shows its tick; a double click on
+// its name ticks it too.
 TEST_F(QueryBuilder, OneClickOnAColumnsCheckBoxTicksIt)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite(UnkeyedTables);
@@ -544,6 +546,17 @@ TEST_F(QueryBuilder, OneClickOnAColumnsCheckBoxTicksIt)
         else
             QTest::mouseClick(diagram.viewport(), Qt::LeftButton, Qt::NoModifier, at);
         EXPECT_EQ(output(), QString::fromLatin1(c.Expected)) << c.Column;
+        // The box shows its tick (dark strokes inside it) when the column is in the output.
+        const QImage shot = diagram.viewport()->grab().toImage();
+        for (const QString &shown : {QStringLiteral("id"), QStringLiteral("name")}) {
+            const QPoint centre = diagram.CheckBoxPosition(0, shown);
+            int dark = 0;
+            for (int dx = -3; dx <= 3; ++dx)
+                for (int dy = -3; dy <= 3; ++dy)
+                    dark += shot.pixelColor(centre + QPoint(dx, dy)).lightness() < 100 ? 1 : 0;
+            EXPECT_EQ(dark > 0, output().split(u',').contains(shown))
+                << c.Column << " " << shown.toStdString();
+        }
     }
     builder.hide();
 }

@@ -2,7 +2,7 @@
 // the tables of each database kind listed, previewed and counted (a name with a quote and a blank
 // among them), a statement, a script that stops at its failing statement, the selection alone,
 // edits through the grid, a read-only result that says so, the history after a restart, the
-// opener's SQL text over the stored one, the result grid grouped by a column, and the record view.
+// stored SQL text over the opener's, the result grid grouped by a column, and the record view.
 #include "support/TestBackends.h"
 
 #include "foundation/ZelException.h"
@@ -12,6 +12,7 @@
 #include "query/SqlResultModel.h"
 #include "ui/SqlLogFrameUn.h"
 #include "ui/TextEditorFrameUn.h"
+#include "ui/ZelFormStorage.h"
 #include "ui/ZelGroupedGrid.h"
 #include "ui/ZelGroupingModel.h"
 #include "ui/ZelGroupingPanel.h"
@@ -449,10 +450,15 @@ TEST_P(SqliteWorkbenchTest, TheHistorySurvivesARestart)
     EXPECT_EQ(Prompts.Confirmations.size(), 2);
 }
 
-TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheBrowserOpen)
+// The opener's text stands while nothing is stored; once a browser closed, its text comes back in
+// the next one over the opener's text. A browser whose opener asks for no restore keeps the
+// opener's text.
+TEST_P(SqliteWorkbenchTest, TheStoredTextReplacesTheOpenersAndEnterKeepsTheBrowserOpen)
 {
+    LocalMachineStorage().Write(QStringLiteral("SQL\\"), QStringLiteral("se.Lines"), QVariant());
     Browser->SetSqlText(QStringLiteral("select 'first'"));
     Browser->show();
+    EXPECT_EQ(Browser->SqlText(), QStringLiteral("select 'first'")) << "nothing stored yet";
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(Browser.get(), &enter);
     EXPECT_TRUE(Browser->isVisible());
@@ -461,17 +467,28 @@ TEST_P(SqliteWorkbenchTest, TheOpenersTextWinsOverTheStoredTextAndEnterKeepsTheB
     test::NamedChild<QPushButton>(*Browser, "OKBtn").click();
     EXPECT_FALSE(Browser->isVisible());
 
-    TTableBrowserFrm second;
-    second.SetSqlText(QStringLiteral("select 'second'"));
-    second.show();
-    EXPECT_EQ(second.SqlText(), QStringLiteral("select 'second'"));
-    EXPECT_FALSE(second.SqlTextChanged());
-    test::NamedChild<QPushButton>(second, "CancelBtn").click();
-
-    TTableBrowserFrm third;
-    third.show();
-    EXPECT_EQ(third.SqlText(), QStringLiteral("select 'second'"));
-    test::NamedChild<QPushButton>(third, "CancelBtn").click();
+    const struct
+    {
+        const char *Opener;
+        bool Restore;
+        const char *Shown;
+        bool Changed;
+    } cases[] = {
+        {"select 'second'", true, "select 'edited'", true},
+        {"", true, "select 'edited'", true},
+        {"select 'third'", false, "select 'third'", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Opener);
+        TTableBrowserFrm next;
+        next.RestoreSQL = c.Restore;
+        next.SetSqlText(QString::fromUtf8(c.Opener));
+        next.show();
+        EXPECT_EQ(next.SqlText(), QString::fromUtf8(c.Shown));
+        EXPECT_EQ(next.SqlTextChanged(), c.Changed);
+        // Cancel stores the text shown too.
+        test::NamedChild<QPushButton>(next, "CancelBtn").click();
+    }
 }
 
 // The browser opens on its SQL editor, the history on its list; Tab walks both in the order their

@@ -226,20 +226,46 @@ TEST_P(OleDbWriter, ScriptsRunAroundTheRowsAndAnAbortedLoadFails)
 
 INSTANTIATE_TEST_SUITE_P(Databases, OleDbWriter, testing::Values("sqlite", "pg"));
 
-TEST(OleDbWriterProviders, OtherProvidersAreRefused)
+// Access files are only read here: a load or a script of Jet's or ACE's provider is refused before
+// it connects; a provider nothing here serves is refused by name.
+TEST(OleDbWriterProviders, ReadOnlyAndUnservedProvidersAreRefused)
 {
-    TOleDBImporterDM w;
-    TWriterConnection config;
-    config.ConnectionType = dtOleDb;
-    config.Logon.Server = QStringLiteral("Provider=SQLOLEDB.1;Data Source=srv");
-    config.TargetTable = QStringLiteral("t");
-    w.SetConnection(config);
-    try {
-        w.GetFieldsForTable(QStringLiteral("t"));
-        ADD_FAILURE() << "no error";
-    } catch (const EZelError &e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("The OLE DB provider SQLOLEDB.1 is not available on this platform"));
+    const QString dir = test::makeTempDir();
+    struct Case
+    {
+        QString ConnectionString;
+        QString Error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dir + QStringLiteral("/a.mdb"),
+         QStringLiteral("The OLE DB provider Microsoft.Jet.OLEDB.4.0 reads Access files here through the "
+                        "MDBTools ODBC driver, which cannot write to them")},
+        {QStringLiteral("Provider=Microsoft.ACE.OLEDB.12.0;Data Source=") + dir + QStringLiteral("/b.accdb"),
+         QStringLiteral("The OLE DB provider Microsoft.ACE.OLEDB.12.0 reads Access files here through the "
+                        "MDBTools ODBC driver, which cannot write to them")},
+        {QStringLiteral("Provider=MSOLAP.4;Data Source=srv"),
+         QStringLiteral(
+             "Failed to Connect : The OLE DB provider MSOLAP.4 is not available on this platform")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.ConnectionString.toStdString());
+        TOleDBImporterDM w;
+        TWriterConnection config;
+        config.ConnectionType = dtOleDb;
+        config.Logon.Server = k.ConnectionString;
+        config.TargetTable = QStringLiteral("t");
+        w.SetConnection(config);
+        TZELFieldDefs fields(1);
+        fields[0].FieldName = QStringLiteral("id");
+        fields[0].FieldNo = 1;
+        fields[0].MappingType = fmtMappedTo;
+        w.SetFieldsList(fields, config.TargetTable);
+        QString error;
+        EXPECT_FALSE(w.StartLoad(TWriterLoadSettings(), error));
+        EXPECT_EQ(error, k.Error);
+        error.clear();
+        EXPECT_FALSE(w.StartSqlScript(error));
+        EXPECT_EQ(error, QString(k.Error).remove(QStringLiteral("Failed to Connect : ")));
     }
 }
 

@@ -29,12 +29,15 @@ TEST(OleDbConnectionString, MapsTheOdbcProviderAndRefusesOthers)
         {"Provider=MSDASQL.1;Extended Properties='DSN=x;UID=own';User ID=ann;Password=p\"w",
          "DSN=x;UID=own;PWD=p\"w||ann|p\"w|"},
         {"Provider=MSDASQL.1;Extended Properties=\"DSN=x\";Password=\"a;b\"", "DSN=x;PWD={a;b}|||a;b|"},
-        {"Provider=SQLOLEDB.1;Data Source=srv",
-         "The OLE DB provider SQLOLEDB.1 is not available on this platform"},
-        {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=c:\\a.accdb",
-         "The OLE DB provider Microsoft.ACE.OLEDB.12.0 is not available on this platform"},
         {"Provider=MSDASQL.1;Persist Security Info=False",
          "The OLE DB connection string names no data source"},
+        {"Provider=OraOLEDB.Oracle.1;Data Source=orcl;User ID=scott",
+         "The OLE DB provider OraOLEDB.Oracle.1 reaches Oracle through the Oracle client, which serves the "
+         "OLE DB source here; as a target or in the SQL workbench use an Oracle connection (Tns Name orcl)"},
+        {"Provider=ADsDSOObject;User ID=ann",
+         "The OLE DB provider ADsDSOObject is not available on this platform"},
+        {"Provider=Search.CollatorDSO;Data Source=x",
+         "The OLE DB provider Search.CollatorDSO is not available on this platform"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.ConnectionString);
@@ -47,6 +50,97 @@ TEST(OleDbConnectionString, MapsTheOdbcProviderAndRefusesOthers)
                                 : error;
         EXPECT_EQ(got, QString::fromUtf8(c.Expected));
     }
+}
+
+// The providers of SQL Server, Access and Oracle: each keyword to its client's, a keyword or value
+// without counterpart refused by name.
+TEST(OleDbConnectionString, MapsTheProvidersToTheClientsOfThisPlatform)
+{
+    DetectSqlServerClientFrom({QStringLiteral("FreeTDS")});
+    struct Case
+    {
+        const char *ConnectionString;
+        // "odbc: connection string|timeout[|read-only]", "oracle: database|user|password|connect as",
+        // or the error.
+        const char *Expected;
+    };
+    const Case cases[] = {
+        // What the data link dialog writes for SQL Server.
+        {"Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=Northwind;"
+         "Data Source=SRV;Use Procedure for Prepare=1;Auto Translate=True;Packet Size=4096;Workstation "
+         "ID=PC1;"
+         "Use Encryption for Data=False;Tag with column collation when possible=False",
+         "odbc: DRIVER={FreeTDS};Server=SRV;Database=Northwind;Trusted_Connection=Yes;WSID=PC1|0"},
+        {"Provider=SQLNCLI11;Server=tcp:db.example,1444;Database=sales;Uid=sa;Pwd=\"p;w\";"
+         "Application Name=Ferrolin;Connect Timeout=15;Encrypt=yes",
+         "odbc: DRIVER={FreeTDS};Server=db.example;Database=sales;Uid=sa;Pwd={p;w};Port=1444;APP=Ferrolin;"
+         "Encryption=require|15"},
+        {"Provider=MSOLEDBSQL19;Data Source=(local)\\SQLEXPRESS;User ID=ann;Password=\"x y\"",
+         "odbc: DRIVER={FreeTDS};Server=localhost\\SQLEXPRESS;Database=;Uid=ann;Pwd=x y|0"},
+        {"Provider=SQLOLEDB;Data Source=SRV;User ID=sa;Failover Partner=SRV2",
+         "The keyword \"failover partner\" of the OLE DB provider SQLOLEDB has no counterpart on this "
+         "platform"},
+        {"Provider=SQLOLEDB;Data Source=SRV;User ID=sa;Auto Translate=False",
+         "The keyword \"Auto Translate\" of the OLE DB provider SQLOLEDB has no counterpart on this platform "
+         "for the value False"},
+        {"Provider=SQLOLEDB;Data Source=np:\\\\SRV\\pipe\\sql\\query;User ID=sa",
+         "The server np:\\\\SRV\\pipe\\sql\\query of the OLE DB provider SQLOLEDB is reached over TCP only "
+         "on "
+         "this platform"},
+        {"Provider=SQLOLEDB;Data Source=SRV",
+         "The OLE DB connection string of the provider SQLOLEDB names no user (User ID) and no Integrated "
+         "Security"},
+        // Jet and ACE: the file, read only.
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/a b.mdb;User ID=Admin;Password=;"
+         "Jet OLEDB:Engine Type=5;Jet OLEDB:Database Locking Mode=1;Jet OLEDB:Database Password=\"\";"
+         "Jet OLEDB:System database=\"\";Mode=Share Deny None",
+         "odbc: DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=/data/a b.mdb;|0|read-only"},
+        {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/data/b.accdb",
+         "odbc: DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=/data/b.accdb;|0|read-only"},
+        {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/data/b.accdb;Jet OLEDB:Database Password=secret",
+         "The keyword \"Jet OLEDB:Database Password\" of the OLE DB provider Microsoft.ACE.OLEDB.12.0 has no "
+         "counterpart on this platform for the value secret"},
+        {"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=/data/b.xlsx;Extended Properties=\"Excel 12.0 "
+         "Xml;HDR=YES\"",
+         "The keyword \"Extended Properties\" of the OLE DB provider Microsoft.ACE.OLEDB.12.0 has no "
+         "counterpart "
+         "on this platform for the value Excel 12.0 Xml;HDR=YES"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/data/a.mdb;User ID=bob",
+         "The keyword \"User ID\" of the OLE DB provider Microsoft.Jet.OLEDB.4.0 has no counterpart on this "
+         "platform for the value bob"},
+        // Oracle's providers: our Oracle client.
+        {"Provider=OraOLEDB.Oracle.1;Password=tiger;Persist Security Info=True;User ID=scott;Data "
+         "Source=orcl;"
+         "FetchSize=100",
+         "oracle: orcl|scott|tiger|0"},
+        {"Provider=MSDAORA.1;Data Source=//db:1521/xe;User ID=sys;Password=s;DBA Privilege=SYSDBA",
+         "oracle: //db:1521/xe|sys|s|1"},
+        {"Provider=OraOLEDB.Oracle;Data Source=orcl;OSAuthent=1",
+         "The keyword \"OSAuthent\" of the OLE DB provider OraOLEDB.Oracle has no counterpart on this "
+         "platform for "
+         "the value 1"},
+        {"Provider=OraOLEDB.Oracle;User ID=scott",
+         "The OLE DB connection string of the provider OraOLEDB.Oracle names no database (Data Source)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ConnectionString);
+        TOleDbLogon logon;
+        QString error;
+        QString got = error;
+        if (!MapOleDbConnection(QString::fromUtf8(c.ConnectionString), logon, error))
+            got = error;
+        else if (logon.Client == TOleDbClient::Oracle)
+            got = QStringLiteral("oracle: ") + QStringList{logon.Oracle.Database, logon.Oracle.UserName,
+                                                           logon.Oracle.Password,
+                                                           QString::number(int(logon.Oracle.ConnectAs))}
+                                                   .join(QLatin1Char('|'));
+        else
+            got = QStringLiteral("odbc: ") + logon.Odbc.ConnectionString + QLatin1Char('|') +
+                  QString::number(logon.Odbc.LoginTimeout) +
+                  (logon.ReadOnly ? QStringLiteral("|read-only") : QString());
+        EXPECT_EQ(got, QString::fromUtf8(c.Expected));
+    }
+    DetectSqlServerClient();
 }
 
 TEST(NamedParameters, BecomeMarkersWithAPositionMap)

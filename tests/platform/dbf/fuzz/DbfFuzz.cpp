@@ -63,15 +63,21 @@ void ReadFile(const QString &Path)
         ++Tally.Refused;
         return;
     }
-    QByteArray memo;
+    QByteArrayView memo;
     try {
         for (quint32 r = 0; r < file.RecordCount() && r < RowCap; ++r) {
+            if (!file.CheckRecord(r, error)) {
+                ++Tally.Refused;
+                return;
+            }
             if (!file.IsLive(r))
                 continue;
             for (qsizetype f = 0; f < qsizetype(file.Fields().size()); ++f) {
+                if (file.IsNull(r, f))
+                    continue;
                 const QByteArrayView bytes = file.FieldBytes(r, f);
-                if (file.Fields()[size_t(f)].Type == 'M')
-                    file.ReadMemo(bytes, memo);
+                if (file.Fields()[size_t(f)].Kind == TDbfKind::Memo && file.ReadMemo(bytes, memo))
+                    Tally.MemoBytes += memo.size();
             }
             ++Tally.Rows;
         }
@@ -140,7 +146,44 @@ std::vector<QByteArray> DbfFuzzSeeds()
     TDbfTestTable plain;
     plain.Fields = {{"ID", 'N', 3}, {"CITY", 'C', 4}};
     plain.Records = {{QByteArray("  1") + "Oslo"}, {QByteArray("  2") + "Rome"}};
-    return {Input(all.Bytes(), memo3), Input(four.Bytes(), memo4), Input(plain.Bytes(), QByteArray())};
+
+    // Visual FoxPro: every type it adds, values that may be NULL and a memo file of its own.
+    auto int32 = [](qint32 Value) {
+        QByteArray b(4, '\0');
+        PutUInt32(b, 0, quint32(Value));
+        return b;
+    };
+    auto int64 = [&](qint64 Value) { return int32(qint32(Value & 0xFFFFFFFF)) + int32(qint32(Value >> 32)); };
+    TDbfTestTable fox;
+    fox.Version = 0x32;
+    fox.Fields = {{"NAME", 'C', 6}, {"QTY", 'I', 4},           {"PRICE", 'Y', 8},
+                  {"RATE", 'B', 8}, {"STAMP", 'T', 8},         {"NOTE", 'M', 4},
+                  {"LOGO", 'G', 4}, {"NICK", 'V', 6, 0, 0x02}, {"_NullFlags", '0', 1, 0, 0x05}};
+    fox.Records = {{QByteArray("Ann   ") + int32(12) + int64(12345678) + int64(0x3FC0000000000000) +
+                    int32(2460341) + int32(37800250) + int32(8) + int32(0) + QByteArray("An\0\0\0\x02", 6) +
+                    "\x01"},
+                   {QByteArray("Bo    ") + int32(-7) + int64(-1) + int64(0) + int32(2460342) + int32(0) +
+                        int32(9) + int32(0) + "      " + "\x02",
+                    true},
+                   {QByteArray("      ") + int32(0) + int64(0) + int64(0) + QByteArray(8, '\0') + int32(0) +
+                    int32(0) + "Carlos" + QByteArray(1, '\0')}};
+    QByteArray fpt(512, '\0');
+    fpt[7] = 64;
+    fpt += QByteArray("\0\0\0\x01\0\0\0\x05", 8) + "hello";
+    fpt.resize(512 + 64, '\0');
+    fpt += QByteArray("\0\0\0\x01\0\0\0\x03", 8) + "bye";
+
+    // dBASE 5's binary and OLE objects, and FoxPro 2 with memo pointers of ten digits.
+    TDbfTestTable five;
+    five.Fields = {{"ID", 'N', 2}, {"PIC", 'B', 10}, {"DOC", 'G', 10}};
+    five.Records = {{QByteArray(" 1") + "         1" + "          "}};
+    TDbfTestTable two;
+    two.Version = 0xF5;
+    two.Fields = {{"ID", 'N', 2}, {"NOTE", 'M', 10}, {"WHEN", 'D', 8}};
+    two.Records = {{QByteArray(" 1") + "         8" + "20240131"},
+                   {QByteArray(" 2") + "         9" + "        "}};
+    return {Input(all.Bytes(), memo3), Input(four.Bytes(), memo4), Input(plain.Bytes(), QByteArray()),
+            Input(fox.Bytes(), fpt),   Input(five.Bytes(), memo3), Input(two.Bytes(), fpt)};
 }
 
 void StartDbfFuzzing()
@@ -169,10 +212,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     const QByteArrayView rest = input.sliced(std::min<qsizetype>(2, input.size()));
     const QString table = InputDir + QStringLiteral("/input.dbf");
     WriteFile(table, rest.first(std::min(tableLength, rest.size())));
-    WriteFile(InputDir + QStringLiteral("/input.dbt"), rest.sliced(std::min(tableLength, rest.size())));
+    // The memo file under both names: dBASE's and FoxPro's.
+    const QByteArrayView memo = rest.sliced(std::min(tableLength, rest.size()));
+    WriteFile(InputDir + QStringLiteral("/input.dbt"), memo);
+    WriteFile(InputDir + QStringLiteral("/input.fpt"), memo);
     ReadFile(table);
     ReadStatement(QStringLiteral("select * from input"));
-    ReadStatement(QStringLiteral("select count(*) from input a, input b where a.rowid = b.rowid"));
+    ReadStatement(QStringLiteral("select count(*) from input.dbf a, input b where a.rowid = b.rowid and "
+                                 "{fn LENGTH('x')} = 1"));
     return 0;
 }
 
