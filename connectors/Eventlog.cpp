@@ -1,6 +1,7 @@
 #include "connectors/Eventlog.h"
 
 #include "foundation/ZelException.h"
+#include "platform/net/JournalGateway.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -67,6 +69,40 @@ bool IsJournalText(const char *Data, size_t Length, QString &Text)
 
 // The syslog facilities of the "Security" log: auth (4) and authpriv (10).
 constexpr const char *SecurityMatches[] = {"SYSLOG_FACILITY=4", "SYSLOG_FACILITY=10"};
+
+// Records asked of a journal gateway at once.
+constexpr qint32 GatewayBlock = 256;
+
+// The log a name gives: one of the journal's own, or journal files (a path).
+enum class TJournalLog
+{
+    Application,
+    Security,
+    System,
+    Files,
+    Unknown
+};
+
+TJournalLog JournalLogOf(const QString &Name)
+{
+    if (Name.contains(QLatin1Char('/')))
+        return TJournalLog::Files;
+    for (const auto &[text, log] :
+         {std::pair{"Application", TJournalLog::Application}, std::pair{"Security", TJournalLog::Security},
+          std::pair{"System", TJournalLog::System}})
+        if (Name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
+            return log;
+    return TJournalLog::Unknown;
+}
+
+// A computer name as Windows writes one too ("\\NAME").
+QString ComputerOf(const QString &Server)
+{
+    QString name = Server.trimmed();
+    if (name.startsWith(QLatin1String("\\\\")))
+        name.remove(0, 2);
+    return name;
+}
 
 } // namespace
 
@@ -158,16 +194,16 @@ void TEventLog::Open()
 {
     if (Active())
         return;
-    const QString server = FServer.trimmed();
+    const QString server = ComputerOf(FServer);
     const bool here = server.isEmpty() || server == QLatin1String(".") ||
                       server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
                       server.compare(FComputerName, Qt::CaseInsensitive) == 0 ||
                       (!FDomain.isEmpty() &&
                        server.compare(FComputerName + QLatin1Char('.') + FDomain, Qt::CaseInsensitive) == 0);
-    if (!here)
-        throw EZelError(
-            QStringLiteral("Reading the event log of another computer is not available on this platform"));
-    OpenJournal();
+    if (here)
+        OpenJournal();
+    else
+        OpenGateway(server);
 }
 
 void TEventLog::OpenJournal()
@@ -175,7 +211,8 @@ void TEventLog::OpenJournal()
     sd_journal *journal = nullptr;
     int result = 0;
     const QString name = FLog.trimmed();
-    if (name.contains(QLatin1Char('/'))) {
+    const TJournalLog log = JournalLogOf(name);
+    if (log == TJournalLog::Files) {
         const QFileInfo info(name);
         const QByteArray path = QFile::encodeName(info.absoluteFilePath());
         if (!info.exists())
@@ -187,20 +224,17 @@ void TEventLog::OpenJournal()
             result = sd_journal_open_files(&journal, files, 0);
         }
     } else {
-        const bool application = name.compare(QLatin1String("Application"), Qt::CaseInsensitive) == 0;
-        const bool security = name.compare(QLatin1String("Security"), Qt::CaseInsensitive) == 0;
-        const bool system = name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0;
-        if (!application && !security && !system)
+        if (log == TJournalLog::Unknown)
             throw EZelError(
                 QStringLiteral("The event log \"%1\" does not exist: the journal offers \"Application\", "
                                "\"Security\", \"System\" or the path of journal files")
                     .arg(FLog));
-        const int flags = system ? SD_JOURNAL_SYSTEM : 0;
+        const int flags = log == TJournalLog::System ? SD_JOURNAL_SYSTEM : 0;
         const QByteArray folder = qgetenv("FERROLIN_JOURNAL_DIRECTORY");
         result = folder.isEmpty() ? sd_journal_open(&journal, SD_JOURNAL_LOCAL_ONLY | flags)
                                   : sd_journal_open_directory(&journal, folder.constData(), flags);
         for (const char *match : SecurityMatches) {
-            if (security && result >= 0)
+            if (log == TJournalLog::Security && result >= 0)
                 result = sd_journal_add_match(journal, match, 0);
         }
         if (result < 0 && journal) {
@@ -233,12 +267,56 @@ void TEventLog::OpenJournal()
     FPosition = FCount;
 }
 
+void TEventLog::OpenGateway(const QString &Server)
+{
+    const TJournalLog log = JournalLogOf(FLog.trimmed());
+    switch (log) {
+    case TJournalLog::Files:
+        throw EZelError(QStringLiteral("The event log \"%1\" of %2 cannot be read: journal files are read on "
+                                       "this computer only, another computer's gateway serves its journal")
+                            .arg(FLog, Server));
+    case TJournalLog::System:
+        // The gateway serves what it was started with, and no match tells users' entries apart.
+        throw EZelError(QStringLiteral("The event log \"System\" of %1 cannot be read: its journal gateway "
+                                       "does not tell the system's entries from the users'; read "
+                                       "\"Application\" from a gateway started with --system")
+                            .arg(Server));
+    case TJournalLog::Unknown:
+        throw EZelError(
+            QStringLiteral("The event log \"%1\" does not exist: the journal offers \"Application\", "
+                           "\"Security\", \"System\" or the path of journal files")
+                .arg(FLog));
+    case TJournalLog::Application:
+    case TJournalLog::Security:
+        break;
+    }
+    QList<QByteArray> matches;
+    if (log == TJournalLog::Security)
+        for (const char *match : SecurityMatches)
+            matches << QByteArray(match);
+    auto gateway = std::make_unique<TJournalGateway>(Server, matches);
+    TJournalExportEntry first;
+    TJournalExportEntry last;
+    const qint64 count = gateway->Count(first, last);
+    FCount = qint32(std::min<qint64>(count, std::numeric_limits<qint32>::max()));
+    FFirstCursor = first.Cursor();
+    // Past the records that can be numbered, the last is no anchor.
+    FLastCursor = count == FCount ? last.Cursor() : QByteArray();
+    FBlock.clear();
+    FBlockFirst = 0;
+    FLastRead = 0;
+    FGateway = std::move(gateway);
+}
+
 void TEventLog::Close()
 {
-    if (!FJournal)
-        return;
-    sd_journal_close(FJournal);
+    if (FJournal)
+        sd_journal_close(FJournal);
     FJournal = nullptr;
+    FGateway.reset();
+    FFirstCursor.clear();
+    FLastCursor.clear();
+    FBlock.clear();
     FCount = 0;
     FPosition = 0;
 }
@@ -278,75 +356,120 @@ bool TEventLog::MoveTo(qint32 N)
     return true;
 }
 
-void TEventLog::ReadEvent(qint32 N)
+TJournalExportEntry TEventLog::JournalEntry() const
 {
-    if (!Active())
-        throw EZelError(QStringLiteral("The event log \"%1\" is not open").arg(FLog));
-    if (!MoveTo(N))
-        throw EZelError(QStringLiteral("The event log \"%1\" has no record %2").arg(FLog).arg(N));
-    ReadFields();
-    ReadStrings();
-    FRecordNumber = quint32(N);
-}
-
-QString TEventLog::Field(const char *Name) const
-{
-    const void *data = nullptr;
-    size_t length = 0;
-    if (sd_journal_get_data(FJournal, Name, &data, &length) < 0)
-        return QString();
-    const size_t prefix = std::strlen(Name) + 1;
-    if (length < prefix)
-        return QString();
-    return QString::fromUtf8(static_cast<const char *>(data) + prefix, qsizetype(length - prefix));
-}
-
-void TEventLog::ReadFields()
-{
-    FEventSource = Field("SYSLOG_IDENTIFIER");
-    if (FEventSource.isEmpty())
-        FEventSource = Field("_COMM");
-    FEventComputer = Field("_HOSTNAME");
-    bool ok = false;
-    const QString uid = Field("_UID");
-    FSid.Uid = uid.toUInt(&ok);
-    FHasSid = ok;
-    FSid.Name = ok ? AccountOfUid(FSid.Uid) : QString();
-    FEventUser = EventUserText(EventSID(), FDomain, FComputerName);
-    FEventMessage = Field("MESSAGE");
-    FEventType = TypeOfPriority(Field("PRIORITY"));
-    FEventCategory = Field("SYSLOG_FACILITY").toInt();
-    FEventID = Field("MESSAGE_ID").left(8).toUInt(&ok, 16);
-    if (!ok)
-        FEventID = 0;
-    uint64_t usec = 0;
-    FEventTime = 0;
-    if (sd_journal_get_realtime_usec(FJournal, &usec) >= 0)
-        FEventTime =
-            DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(qint64(usec / 1000), Qt::UTC).toLocalTime());
-}
-
-void TEventLog::ReadStrings()
-{
-    FStrings.clear();
-    FData.clear();
+    TJournalExportEntry entry;
     const void *data = nullptr;
     size_t length = 0;
     sd_journal_restart_data(FJournal);
     while (sd_journal_enumerate_data(FJournal, &data, &length) > 0) {
         const char *field = static_cast<const char *>(data);
         const char *equals = static_cast<const char *>(std::memchr(field, '=', length));
-        if (!equals || field[0] == '_')
+        if (!equals)
             continue;
-        const QString name = QString::fromUtf8(field, qsizetype(equals - field));
-        const char *value = equals + 1;
-        const size_t valueLength = length - size_t(value - field);
+        entry.Fields.emplace_back(QByteArray(field, qsizetype(equals - field)),
+                                  QByteArray(equals + 1, qsizetype(length - size_t(equals + 1 - field))));
+    }
+    uint64_t usec = 0;
+    if (sd_journal_get_realtime_usec(FJournal, &usec) >= 0)
+        entry.Fields.emplace_back("__REALTIME_TIMESTAMP", QByteArray::number(quint64(usec)));
+    return entry;
+}
+
+const TJournalExportEntry &TEventLog::GatewayEntry(qint32 N)
+{
+    const auto held = [this](qint32 Record) {
+        return !FBlock.empty() && Record >= FBlockFirst && Record - FBlockFirst < qint32(FBlock.size());
+    };
+    if (held(N))
+        return FBlock[size_t(N - FBlockFirst)];
+    // Read down from the newest, as the event log source reads, the block ends at N; read up, it
+    // starts there. A block whose answer is too large is asked for in fewer records.
+    const bool down = FLastRead == 0 || N < FLastRead;
+    for (qint32 wanted = GatewayBlock;; wanted /= 2) {
+        const qint32 low = down ? std::max(1, N - wanted + 1) : N;
+        const qint32 high = down ? N : qint32(std::min<qint64>(FCount, qint64(N) + wanted - 1));
+        // From the nearest record whose cursor is known, so the gateway skips few entries.
+        std::pair<qint32, QByteArray> anchor{1, FFirstCursor};
+        const auto consider = [&](qint32 Record, const QByteArray &Cursor) {
+            if (!Cursor.isEmpty() && std::abs(qint64(low) - Record) < std::abs(qint64(low) - anchor.first))
+                anchor = {Record, Cursor};
+        };
+        consider(FCount, FLastCursor);
+        if (!FBlock.empty()) {
+            consider(FBlockFirst, FBlock.front().Cursor());
+            consider(FBlockFirst + qint32(FBlock.size()) - 1, FBlock.back().Cursor());
+        }
+        std::vector<TJournalExportEntry> entries;
+        if (FGateway->Entries(anchor.second, qint64(low) - anchor.first, qint64(high) - low + 1, entries)) {
+            if (qint64(entries.size()) != qint64(high) - low + 1)
+                throw EZelError(QStringLiteral("The event log \"%1\" has no record %2").arg(FLog).arg(N));
+            FBlock = std::move(entries);
+            FBlockFirst = low;
+            return FBlock[size_t(N - FBlockFirst)];
+        }
+        if (wanted == 1)
+            throw EZelError(QStringLiteral("Record %1 of the event log \"%2\" is larger than %3 bytes")
+                                .arg(N)
+                                .arg(FLog)
+                                .arg(TJournalGateway::MaxAnswer));
+    }
+}
+
+void TEventLog::ReadEvent(qint32 N)
+{
+    if (!Active())
+        throw EZelError(QStringLiteral("The event log \"%1\" is not open").arg(FLog));
+    if (FGateway) {
+        if (N < 1 || N > FCount)
+            throw EZelError(QStringLiteral("The event log \"%1\" has no record %2").arg(FLog).arg(N));
+        TakeEntry(GatewayEntry(N));
+        FLastRead = N;
+    } else {
+        if (!MoveTo(N))
+            throw EZelError(QStringLiteral("The event log \"%1\" has no record %2").arg(FLog).arg(N));
+        TakeEntry(JournalEntry());
+    }
+    FRecordNumber = quint32(N);
+}
+
+void TEventLog::TakeEntry(const TJournalExportEntry &Entry)
+{
+    const auto field = [&Entry](const char *Name) {
+        return QString::fromUtf8(Entry.Value(Name).value_or(QByteArray()));
+    };
+    FEventSource = field("SYSLOG_IDENTIFIER");
+    if (FEventSource.isEmpty())
+        FEventSource = field("_COMM");
+    FEventComputer = field("_HOSTNAME");
+    bool ok = false;
+    FSid.Uid = field("_UID").toUInt(&ok);
+    FHasSid = ok;
+    // Another computer's accounts are not this computer's.
+    FSid.Name = ok && !FGateway ? AccountOfUid(FSid.Uid) : QString();
+    FEventUser = EventUserText(EventSID(), FDomain, FComputerName);
+    FEventMessage = field("MESSAGE");
+    FEventType = TypeOfPriority(field("PRIORITY"));
+    FEventCategory = field("SYSLOG_FACILITY").toInt();
+    FEventID = field("MESSAGE_ID").left(8).toUInt(&ok, 16);
+    if (!ok)
+        FEventID = 0;
+    const qulonglong usec = field("__REALTIME_TIMESTAMP").toULongLong(&ok);
+    FEventTime =
+        ok ? DateTimeFromQDateTime(QDateTime::fromMSecsSinceEpoch(qint64(usec / 1000), Qt::UTC).toLocalTime())
+           : 0;
+    FStrings.clear();
+    FData.clear();
+    for (const auto &[name, value] : Entry.Fields) {
+        if (name.startsWith('_'))
+            continue;
+        const QString fieldName = QString::fromUtf8(name);
         QString text;
-        if (IsJournalText(value, valueLength, text)) {
-            FStrings << name + QLatin1Char('=') + text;
+        if (IsJournalText(value.constData(), size_t(value.size()), text)) {
+            FStrings << fieldName + QLatin1Char('=') + text;
         } else {
-            FStrings << QStringLiteral("%1=[%2 bytes]").arg(name).arg(valueLength);
-            FData.append(value, qsizetype(valueLength));
+            FStrings << QStringLiteral("%1=[%2 bytes]").arg(fieldName).arg(value.size());
+            FData.append(value);
         }
     }
 }

@@ -5,8 +5,10 @@
 // ("Application": every entry, "Security": the entries of the syslog facilities auth and authpriv,
 // "System": the system's entries only) or the journal files of a path (a .journal file, or a folder
 // of them). The journal of this computer is the system's, or the journal files of the folder that
-// the environment variable FERROLIN_JOURNAL_DIRECTORY names. Record numbers are the positions of the
-// entries at Open, oldest first from 1, so entries written later do not move them.
+// the environment variable FERROLIN_JOURNAL_DIRECTORY names. Another computer's journal is read
+// through its journal gateway (TJournalGateway: Server is its address), "Application" and
+// "Security" as here. Record numbers are the positions of the entries at Open, oldest first from 1,
+// so entries written later do not move them.
 //
 // A record's fields: type from PRIORITY (0-3 "Error", 4 "Warning", 5-7 "Information"), source from
 // SYSLOG_IDENTIFIER (else _COMM), computer from _HOSTNAME, user from _UID, category from
@@ -14,19 +16,25 @@
 // one), time from the entry's wall-clock time. Its strings are the fields its sender wrote (those
 // whose names do not start with "_") as "NAME=value", in the order the journal keeps them; a field
 // whose value is no text (not UTF-8, or control characters) shows "NAME=[N bytes]" there, and its
-// bytes are the record's data.
+// bytes are the record's data. The user of another computer's entry is not looked up here: its
+// _UID names an account of that computer.
 
 #include "foundation/ZelTypesValues.h"
+#include "platform/net/JournalExport.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 struct sd_journal;
 
 namespace ferrolin {
+
+class TJournalGateway;
 
 // The user of a record as the journal gives it: the _UID of the entry and the account's name (empty
 // when this computer has no account of that number).
@@ -58,11 +66,12 @@ public:
     TEventLogNotify OnChangeEventLog;
 
     // Opens the log named Log; nothing when open. Raises EZelError for a log that does not exist
-    // or cannot be read, and for another computer's log: Server is this computer when it is empty,
-    // ".", "localhost" or this computer's name (with or without its domain), in any case.
+    // or cannot be read. Server is this computer when it is empty, ".", "localhost" or this
+    // computer's name (with or without its domain), in any case and with or without a leading
+    // "\\"; any other names the journal gateway of another computer.
     void Open();
     void Close();
-    bool Active() const { return FJournal != nullptr; }
+    bool Active() const { return FJournal != nullptr || FGateway != nullptr; }
 
     // Reads record n (from OldestRecID to NewerRecID) into the current record; EZelError when it
     // does not exist (any longer).
@@ -105,11 +114,15 @@ public:
 
 private:
     void OpenJournal();
+    void OpenGateway(const QString &Server);
     // Moves the journal to record n from where it stands.
     bool MoveTo(qint32 N);
-    QString Field(const char *Name) const;
-    void ReadFields();
-    void ReadStrings();
+    // The fields of the entry the journal stands on.
+    TJournalExportEntry JournalEntry() const;
+    // Record n of the gateway, from the block of entries held or a block fetched around it.
+    const TJournalExportEntry &GatewayEntry(qint32 N);
+    // The current record's properties from its entry.
+    void TakeEntry(const TJournalExportEntry &Entry);
     void SetAndReopen(QString &Member, const QString &Value);
 
     QString FServer;
@@ -119,6 +132,15 @@ private:
     qint32 FCount = 0;
     // The record the journal stands on (0: before the first).
     qint32 FPosition = 0;
+
+    // Another computer's journal: the gateway, the cursors of the first and the last record, the
+    // block of records held (from record FBlockFirst) and the record read last.
+    std::unique_ptr<TJournalGateway> FGateway;
+    QByteArray FFirstCursor;
+    QByteArray FLastCursor;
+    std::vector<TJournalExportEntry> FBlock;
+    qint32 FBlockFirst = 0;
+    qint32 FLastRead = 0;
 
     // This computer's name and domain, read once.
     QString FComputerName;

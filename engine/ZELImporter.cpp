@@ -258,6 +258,8 @@ bool tZELImporter::StartSteps(QString &Error)
     Importer->onWriteToLog = [this](const TLogMessage &LogMessage) { WriteToLog(LogMessage); };
     FLoadSettings.AbortOnError = FPackage.AbortOnError;
     FLoadSettings.ScriptTimeOut = ScriptTimeOut;
+    // A listener tells each sender that its row is stored: the row must be committed by then.
+    FLoadSettings.CommitEveryRow = DR->AnswersSenders();
 
     if (FPackage.CheckData) {
         InternalSimpleWriteToLog(QStringLiteral("Information"), QStringLiteral("Checking Data..."));

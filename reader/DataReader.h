@@ -92,6 +92,9 @@ public:
     // A source that answers each sender for its row (a listener) asks before it answers: true when
     // every row delivered so far is in the target and the last one was taken. Unset: true.
     std::function<bool()> onCommitRows;
+    // The configured source answers each sender for its row (a listener, see onCommitRows): its host
+    // has every row committed before it asks.
+    bool AnswersSenders() const { return FSourceKind->WaitsForPeers; }
     TProgresEvent onProgress;
     // Called before each new file or table.
     TOnChangeProperties onSourceChanged;

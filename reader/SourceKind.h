@@ -352,7 +352,8 @@ struct TSourceKind
     // rows, and are matched at their first row.
     std::function<void(TSourceRead &Source)> DefineColumns;
     // The kind waits for peers to send it rows (the listeners): a read lasts until enough messages
-    // came, so only a run reads it, never a sample.
+    // came, so only a run reads it, never a sample. Each peer is told whether its row is stored
+    // (TDataReader::CommitRows), so a run commits every row as it is written.
     bool WaitsForPeers = false;
 
     // The kind's keyword in a package's "DataSourceType=" line; a kind without one is saved as

@@ -50,6 +50,9 @@ packages=(
     libxerial-sqlite-jdbc-java libh2-java
     # network sources: mail, FTP and SFTP clients, MIME, and their test servers
     libgmime-3.0-dev libssh2-1-dev dovecot-imapd dovecot-pop3d vsftpd openssh-server openssh-client
+    # the libraries of ProFTPD (FTP's HOST command tests), which is unpacked below
+    libacl1 libcap2 libhiredis0.14 libidn2-0 libmemcached11 libmemcachedutil2 libncursesw6 libpam0g
+    libpcre2-posix3 libsodium23
     # message queues: the AMQP client library and the test broker
     librabbitmq-dev rabbitmq-server
     # desktop program: text and SQL editors, icons, fonts for offscreen screenshots, support mail
@@ -67,6 +70,25 @@ if [ ${#missing[@]} -gt 0 ]; then
     # Several builds may install at once: wait for the package lock instead of failing.
     apt-get -o DPkg::Lock::Timeout=900 update -q
     apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+fi
+# ProFTPD and its TLS module for the tests of FTP's HOST command. As Debian packages they conflict
+# with vsftpd (both are the system's "ftp-server"), so they are unpacked into a folder of their own
+# instead of installed; the test server runs the binary from there.
+proftpd_dir=/opt/ferrolin-proftpd
+if [ ! -x "$proftpd_dir/usr/sbin/proftpd" ] || [ ! -e "$proftpd_dir/usr/lib/proftpd/mod_tls.so" ]; then
+    work=$(mktemp -d)
+    download() { (cd "$work" && apt-get -o APT::Sandbox::User=root -o DPkg::Lock::Timeout=900 download -q proftpd-core proftpd-mod-crypto); }
+    if ! download; then
+        apt-get -o DPkg::Lock::Timeout=900 update -q
+        download
+    fi
+    rm -rf "$proftpd_dir.tmp"
+    mkdir -p "$proftpd_dir.tmp"
+    for deb in "$work"/*.deb; do
+        dpkg-deb -x "$deb" "$proftpd_dir.tmp"
+    done
+    rm -rf "$work" "$proftpd_dir"
+    mv "$proftpd_dir.tmp" "$proftpd_dir"
 fi
 # The Access driver under the name that Access connection strings give it.
 access_driver="Microsoft Access Driver (*.mdb, *.accdb)"

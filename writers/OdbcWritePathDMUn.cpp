@@ -175,7 +175,7 @@ bool TOdbcWritePathDM::PrepareOdbcStatements(QString &Error)
     // From here on, a failure makes the end of the load roll back and skip the script after.
     FStartFailed = true;
     FTransaction = false;
-    if (!FConnection.CommitData) {
+    if (!FConnection.CommitData && !FLoad.CommitEveryRow) {
         QString transactionError;
         FTransaction = OdbcStartTransaction(FHDBC, transactionError);
         if (!FTransaction) {

@@ -40,6 +40,9 @@ public:
     bool EndSqlScript(QString &Error) override;
     // Cancels the statement of a script that runs now (SQLCancel).
     void CancelStatement() override { FRunningScript.Cancel(); }
+    // Every statement has taken effect, unless the load runs in one transaction, which only its
+    // end commits.
+    bool Flush() override { return !FTransaction; }
 
 protected:
     void RunScriptChunk(const QStringList &Lines) override;

@@ -473,9 +473,10 @@ bool TOracleImporterDm::Flush()
             posted = EndPost();
         }
         // With the rows, the updates and deletes that ran at once since the last commit.
-        if (FConnection.CommitData && !FConnection.USEDpl)
+        if ((FConnection.CommitData || FLoad.CommitEveryRow) && !FConnection.USEDpl)
             os.Commit();
-        return posted;
+        // The direct path keeps its rows only when the loader finishes: none is committed yet.
+        return posted && !(FLoad.CommitEveryRow && FConnection.USEDpl);
     } catch (const EZelError &e) {
         // The rows of a post that failed stay waiting: they were never written.
         Failed = true;

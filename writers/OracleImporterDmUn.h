@@ -49,9 +49,10 @@ public:
     // Breaks off the statement of a script that runs now (it fails with ORA-01013).
     void CancelStatement() override { os.Break(); }
     int PendingRows() const override;
-    // Posts the rows waiting in the batch or block; with CommitData commits what the load wrote (the
-    // direct path keeps its blocks only when the loader finishes, and a load without CommitData is one
-    // transaction). False, after the error report, when that fails; it never raises.
+    // Posts the rows waiting in the batch or block; with CommitData or CommitEveryRow commits what
+    // the load wrote (the direct path keeps its blocks only when the loader finishes, so with
+    // CommitEveryRow it answers false; a load without either is one transaction). False, after the
+    // error report, when that fails; it never raises.
     bool Flush() override;
 
     // The anonymous block that calls a procedure target: "begin NAME ( :F1,:F2 ) ; end;". A field

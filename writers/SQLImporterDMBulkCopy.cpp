@@ -164,18 +164,29 @@ bool TSQLImporterDM::SendBulkRow()
     return false;
 }
 
+bool TSQLImporterDM::EndBulkBatch()
+{
+    if (Bcp.bcp_batch(OdbcConnection()) != -1)
+        return true;
+    GLM.Status = QStringLiteral("Error");
+    GLM.MessageText = QStringLiteral("Bulk copy could not commit its batch:") +
+                      OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC);
+    WriteLogMessage(GLM);
+    return false;
+}
+
 bool TSQLImporterDM::SendBulkRowBatched()
 {
     if (!SendBulkRow())
         return false;
-    if (FLoadedRecords % FConnection.BatchSize == 0 && Bcp.bcp_batch(OdbcConnection()) == -1) {
-        GLM.Status = QStringLiteral("Error");
-        GLM.MessageText = QStringLiteral("Bulk copy could not commit its batch:") +
-                          OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC);
-        WriteLogMessage(GLM);
-        return false;
-    }
-    return true;
+    return FLoadedRecords % FConnection.BatchSize != 0 || EndBulkBatch();
+}
+
+bool TSQLImporterDM::Flush()
+{
+    if (!FBulkCopy)
+        return TOdbcWritePathDM::Flush();
+    return !FBcpTaken || FLoadedRecords == 0 || EndBulkBatch();
 }
 
 } // namespace ferrolin

@@ -24,6 +24,8 @@ public:
     bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     TWriterLoadOutcome FinishLoad(bool ExecutionAborted) override;
     void SetFieldsList(TZELFieldDefs &FieldsList, const QString &TableName) override;
+    // Bulk copy keeps the rows sent only once their batch ends: ends one.
+    bool Flush() override;
 
     // Bulk copy serves the load: a plain add into a table, no user-defined SQL, no field mapped
     // straight to a blob column or to an SQL function.
@@ -50,6 +52,8 @@ private:
     void SetPrefix(TBindBuffer &Buffer, qint64 Length) const;
     bool SendBulkRow();
     bool SendBulkRowBatched();
+    // Ends the bulk copy's batch: the server keeps the rows sent so far.
+    bool EndBulkBatch();
     // The procedure target as SQL Server names it: the connection's database, the schema, the name.
     QString ProcedureTarget(const QString &Name) const;
     void ReportBulkError(const TZELFieldDef &F, const QString &Text);

@@ -20,6 +20,10 @@ struct TWriterLoadSettings
     bool AbortOnError = false;
     // Seconds a statement of SqlBefore or SqlAfter may run (0: no limit).
     int ScriptTimeOut = 0;
+    // The source tells the sender of each row that its row is stored (a listener), after Flush:
+    // every row must then be committed, so a load that would run in one transaction lets each
+    // statement take effect as it runs, as CommitData asks for.
+    bool CommitEveryRow = false;
 };
 
 // What a load came to, as FinishLoad returns it.

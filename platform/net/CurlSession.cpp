@@ -74,6 +74,7 @@ void TCurlSession::ResetRequest()
 bool TCurlSession::Perform(QByteArray &Body, QString &Error)
 {
     FBody = &Body;
+    FBodyTooLarge = false;
     FErrorBuffer[0] = '\0';
     FResponseLines.clear();
     const CURLcode code = curl_easy_perform(FHandle);
@@ -94,8 +95,13 @@ QByteArray TCurlSession::EncodeSegment(const QString &Segment)
 size_t TCurlSession::WriteBody(char *Data, size_t Size, size_t Count, void *Self)
 {
     auto *session = static_cast<TCurlSession *>(Self);
-    if (session->FBody)
+    if (session->FBody) {
+        if (session->FMaxBody > 0 && session->FBody->size() + qint64(Size * Count) > session->FMaxBody) {
+            session->FBodyTooLarge = true;
+            return 0;
+        }
         session->FBody->append(Data, static_cast<qsizetype>(Size * Count));
+    }
     return Size * Count;
 }
 

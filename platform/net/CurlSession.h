@@ -29,6 +29,10 @@ public:
     void SetLogon(const QString &UserName, const QString &Password);
     // Leaves URL and the request options to the caller; clears what the previous transfer set.
     void ResetRequest();
+    // The next transfers end with an error once their body would grow past Bytes (0: no limit);
+    // BodyTooLarge then says so.
+    void SetMaxBody(qint64 Bytes) { FMaxBody = Bytes; }
+    bool BodyTooLarge() const { return FBodyTooLarge; }
 
     // Runs the transfer of the options set; the body goes to Body. False with Error (libcurl's
     // text and the server's last answer) on failure.
@@ -56,6 +60,8 @@ private:
     CURL *FHandle = nullptr;
     TProtocolTrace *FTrace = nullptr;
     QByteArray *FBody = nullptr;
+    qint64 FMaxBody = 0;
+    bool FBodyTooLarge = false;
     QByteArray FLastResponse;
     QList<QByteArray> FResponseLines;
     char FErrorBuffer[CURL_ERROR_SIZE] = {};

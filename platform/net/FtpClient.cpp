@@ -1,10 +1,64 @@
 #include "platform/net/FtpClient.h"
 
 #include "foundation/ZelException.h"
+#include "platform/net/FtpControl.h"
+#include "platform/net/NetSettings.h"
 
 #include <QUrl>
 
+#include <netinet/in.h>
+
 namespace ferrolin {
+
+namespace {
+
+// The port a socket address names.
+int PortOf(const sockaddr &Address)
+{
+    if (Address.sa_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(Address).sin_port);
+    if (Address.sa_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(Address).sin6_port);
+    return -1;
+}
+
+} // namespace
+
+curl_socket_t TFtpClient::OpenSocket(void *Self, curlsocktype Purpose, curl_sockaddr *Address)
+{
+    auto *client = static_cast<TFtpClient *>(Self);
+    // The data connections of passive transfers go to other ports.
+    if (Purpose != CURLSOCKTYPE_IPCXN || PortOf(Address->addr) != client->Port)
+        return ::socket(Address->family, Address->socktype, Address->protocol);
+    const int socket = OpenFtpWithHost(&Address->addr, Address->addrlen, FtpHostArgument(client->Host),
+                                       NetSettings().ClientTimeOut, client->FHostError);
+    if (socket < 0)
+        return CURL_SOCKET_BAD;
+    client->FHostSocket = socket;
+    return socket;
+}
+
+int TFtpClient::SocketOptions(void *Self, curl_socket_t Socket, curlsocktype)
+{
+    auto *client = static_cast<TFtpClient *>(Self);
+    if (Socket != client->FHostSocket)
+        return CURL_SOCKOPT_OK;
+    client->FHostSocket = CURL_SOCKET_BAD;
+    return CURL_SOCKOPT_ALREADY_CONNECTED;
+}
+
+QByteArray TFtpClient::Perform(const QString &Context)
+{
+    FHostError.clear();
+    QByteArray body;
+    QString error;
+    if (FSession->Perform(body, error))
+        return body;
+    // The HOST exchange says what went wrong better than libcurl's connection error.
+    if (!FHostError.isEmpty())
+        error = FHostError;
+    throw EZelError(Context.isEmpty() ? error : Context + QStringLiteral(": ") + error);
+}
 
 QByteArray TFtpClient::Url() const
 {
@@ -49,15 +103,21 @@ void TFtpClient::Connect()
         FSession->Set(CURLOPT_FTPPORT, port.constData());
     }
     FSession->Set(CURLOPT_TCP_KEEPALIVE, KeepAlive ? 1L : 0L);
+    if (UseHostCommand && Security != TSecurity::Implicit) {
+        FSession->Set(CURLOPT_OPENSOCKETFUNCTION, &TFtpClient::OpenSocket);
+        FSession->Set(CURLOPT_OPENSOCKETDATA, this);
+        FSession->Set(CURLOPT_SOCKOPTFUNCTION, &TFtpClient::SocketOptions);
+        FSession->Set(CURLOPT_SOCKOPTDATA, this);
+    }
     FDirectory.clear();
     // A transfer without a body: connect, log in, and keep the connection for what follows.
     FSession->Set(CURLOPT_URL, Url().constData());
     FSession->Set(CURLOPT_NOBODY, 1L);
-    QByteArray body;
-    QString error;
-    if (!FSession->Perform(body, error)) {
+    try {
+        Perform(QString());
+    } catch (const EZelError &) {
         FSession.reset();
-        throw EZelError(error);
+        throw;
     }
 }
 
@@ -71,10 +131,7 @@ void TFtpClient::ChangeDirectory(const QString &Directory)
     FSession->ResetRequest();
     FSession->Set(CURLOPT_URL, Url().constData());
     FSession->Set(CURLOPT_NOBODY, 1L);
-    QByteArray body;
-    QString error;
-    if (!FSession->Perform(body, error))
-        throw EZelError(QStringLiteral("Cannot change to the folder %1: %2").arg(Directory, error));
+    Perform(QStringLiteral("Cannot change to the folder %1").arg(Directory));
 }
 
 QByteArray TFtpClient::Listing(const char *Command, const QString &Mask, bool NamesOnly)
@@ -90,11 +147,7 @@ QByteArray TFtpClient::Listing(const char *Command, const QString &Mask, bool Na
     const QByteArray command =
         Mask.isEmpty() ? QByteArray(Command) : QByteArray(Command) + ' ' + Mask.toUtf8();
     FSession->Set(CURLOPT_CUSTOMREQUEST, command.constData());
-    QByteArray body;
-    QString error;
-    if (!FSession->Perform(body, error))
-        throw EZelError(QStringLiteral("The listing failed: %1").arg(error));
-    return body;
+    return Perform(QStringLiteral("The listing failed"));
 }
 
 QByteArray TFtpClient::List(const QString &Mask)

@@ -2,7 +2,8 @@
 
 // Directory listings of an FTP server through libcurl, in plain FTP or FTP over TLS. When TLS is
 // asked for, the control and the data connections are protected and a server that cannot give
-// TLS fails the session: nothing goes in clear.
+// TLS fails the session: nothing goes in clear. With UseHostCommand every control connection
+// starts with the HOST command (FtpControl.h), sent before TLS starts and before the log-in.
 
 #include "platform/net/CurlSession.h"
 
@@ -36,6 +37,9 @@ public:
     int DataPortFrom = 0;
     int DataPortTo = 0;
     bool KeepAlive = false;
+    // Names the virtual host (Host) with the HOST command before the log-in. Not over implicit
+    // TLS, where the connection is TLS from its first byte: libcurl speaks it from there.
+    bool UseHostCommand = false;
 
     // Connects and logs in. EZelError on failure.
     void Connect();
@@ -51,9 +55,20 @@ public:
 private:
     QByteArray Url() const;
     QByteArray Listing(const char *Command, const QString &Mask, bool NamesOnly);
+    // Runs the transfer set up on the session: its body. EZelError with Context (when not empty)
+    // and the failure's text.
+    QByteArray Perform(const QString &Context);
+    // libcurl's socket callbacks: a control connection is opened with the HOST command and handed
+    // over connected; other sockets are libcurl's own.
+    static curl_socket_t OpenSocket(void *Self, curlsocktype Purpose, curl_sockaddr *Address);
+    static int SocketOptions(void *Self, curl_socket_t Socket, curlsocktype Purpose);
 
     std::unique_ptr<TCurlSession> FSession;
     QString FDirectory;
+    // The control connection opened with HOST that libcurl is about to take, and why the last one
+    // could not be opened.
+    curl_socket_t FHostSocket = CURL_SOCKET_BAD;
+    QString FHostError;
 };
 
 } // namespace ferrolin

@@ -82,8 +82,6 @@ void ListFTPDirectory(TSourceRead &Source, TFtpClient &Client)
     Client.DataPortFrom = connection.DataPortFrom;
     Client.DataPortTo = connection.DataPortTo;
     Client.KeepAlive = connection.KeepAlive;
-    if (connection.UseHostCommand)
-        Source.LogWarning(QStringLiteral("The HOST command is not available here; connecting without it"));
     // TLS 3 asks for TLS as 2 does: a server without it fails rather than get the password in clear.
     const struct
     {
@@ -103,6 +101,11 @@ void ListFTPDirectory(TSourceRead &Source, TFtpClient &Client)
             Client.Security = protocol.Security;
         }
     }
+    Client.UseHostCommand = connection.UseHostCommand;
+    if (Client.UseHostCommand && Client.Security == TFtpClient::TSecurity::Implicit)
+        Source.LogWarning(
+            QStringLiteral("The HOST command is not sent over implicit TLS, which starts before "
+                           "any command: connecting without it (explicit TLS sends it)"));
     connectLogged(Source, Client);
     Source.LogInformation(QStringLiteral("Changing Remote directory to: ") + connection.Directory);
     Client.ChangeDirectory(connection.Directory);

@@ -5,7 +5,9 @@
 #include "foundation/ZelException.h"
 #include "foundation/ZelTypesValues.h"
 #include "support/SystemSources.h"
+#include "tests/platform/net/NetTestSupport.h"
 
+#include <QFileInfo>
 #include <QSysInfo>
 
 #include <gtest/gtest.h>
@@ -130,12 +132,161 @@ TEST_F(EventLog, EmptyMissingAndRemoteLogs)
     EXPECT_EQ(openError(QStringLiteral("Setup"), QString()),
               QStringLiteral("The event log \"Setup\" does not exist: the journal offers \"Application\", "
                              "\"Security\", \"System\" or the path of journal files"));
-    // This computer by any of its names; another one is refused.
-    for (const QString &here : {QString(), QStringLiteral("."), QStringLiteral(" LocalHost "),
-                                QSysInfo::machineHostName(), QSysInfo::machineHostName().toUpper()})
+    // This computer by any of its names.
+    for (const QString &here :
+         {QString(), QStringLiteral("."), QStringLiteral(" LocalHost "), QStringLiteral("\\\\localhost"),
+          QSysInfo::machineHostName(), QSysInfo::machineHostName().toUpper()})
         EXPECT_EQ(openError(folder, here), QString()) << here.toStdString();
-    EXPECT_EQ(openError(folder, QStringLiteral("fileserver")),
-              QStringLiteral("Reading the event log of another computer is not available on this platform"));
+    // Another computer's log is read through its gateway; these are refused before any connection.
+    const struct
+    {
+        const char *Log;
+        const char *Server;
+        const char *Error;
+    } remote[] = {
+        {"Application", "http://192.0.2.7:19531",
+         "The journal of 192.0.2.7:19531 is read over https: plain http goes to 127.0.0.1 only"},
+        {"Application", "ftp://192.0.2.7",
+         "The journal gateway address ftp://192.0.2.7 is not an https address"},
+        {"Application", "https://alice:secret@192.0.2.7/",
+         "The journal gateway address https://192.0.2.7/ may hold no user, password, query or fragment: give "
+         "the host, the port and the path only"},
+        {"System", "\\\\fileserver",
+         "The event log \"System\" of fileserver cannot be read: its journal gateway does not tell the "
+         "system's entries from the users'; read \"Application\" from a gateway started with --system"},
+        {"/var/log/journal", "fileserver",
+         "The event log \"/var/log/journal\" of fileserver cannot be read: journal files are read on this "
+         "computer only, another computer's gateway serves its journal"},
+    };
+    for (const auto &r : remote)
+        EXPECT_EQ(openError(QString::fromLatin1(r.Log), QString::fromLatin1(r.Server)),
+                  QString::fromLatin1(r.Error));
+}
+
+// Another computer's journal through the test journal gateways (tests/servers): the same records,
+// record numbers and fields as the journal files the gateway serves, read here, but the user (the
+// account of another computer is not looked up here). Read newest first, as the event log source
+// reads, then in another order.
+TEST_F(EventLog, AnotherComputersJournalThroughItsGateway)
+{
+    FERROLIN_REQUIRE_SERVER(https, serverFacts(QStringLiteral("journal-gateway")));
+    FERROLIN_REQUIRE_SERVER(http, serverFacts(QStringLiteral("journal-gateway-http")));
+    TTrustTestCa trust;
+    const QString port = QString::number(https->port);
+    const struct
+    {
+        QString Server;
+        const char *Log;
+        // What the gateway serves, read here: a folder as this computer's journal, or a file.
+        QString Served;
+        qint32 Count;
+    } cases[] = {
+        {QStringLiteral("127.0.0.1:") + port, "Application", https->database, 600},
+        {QStringLiteral("https://127.0.0.1:%1/").arg(port), "Security", https->database, 18},
+        {QStringLiteral("http://127.0.0.1:%1").arg(http->port), "Application", http->database, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Server.toStdString() + " " + c.Log);
+        TEventLog remote;
+        remote.SetServer(c.Server);
+        remote.SetLog(QString::fromLatin1(c.Log));
+        remote.Open();
+        TEventLog here;
+        if (QFileInfo(c.Served).isDir()) {
+            qputenv("FERROLIN_JOURNAL_DIRECTORY", c.Served.toUtf8());
+            here.SetLog(QString::fromLatin1(c.Log));
+        } else {
+            here.SetLog(c.Served);
+        }
+        here.Open();
+        qunsetenv("FERROLIN_JOURNAL_DIRECTORY");
+        ASSERT_EQ(remote.EventCount(), c.Count);
+        ASSERT_EQ(here.EventCount(), c.Count);
+        EXPECT_EQ(remote.OldestRecID(), 1);
+        EXPECT_EQ(remote.NewerRecID(), c.Count);
+        const auto record = [](TEventLog &Log, qint32 N) {
+            Log.ReadEvent(N);
+            QStringList fields{
+                QString::number(Log.EventRecordNumber()), Log.EventIDString(),   Log.EventTypeString(),
+                QString::number(Log.EventTime(), 'f', 9), Log.EventSource(),     Log.EventComputer(),
+                QString::number(Log.EventCategory()),     Log.EventMessageText()};
+            for (qint32 i = 0; i < qint32(Log.EventStringCount()); ++i)
+                fields << Log.GetEventString(i);
+            quint32 length = 0;
+            const unsigned char *data = Log.GetEventData(length);
+            fields << QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char *>(data), qsizetype(length)).toHex());
+            return fields;
+        };
+        std::vector<qint32> order;
+        for (qint32 r = c.Count; r >= 1; --r)
+            order.push_back(r);
+        order.insert(order.end(), {1, 2, c.Count, c.Count / 2, c.Count / 2 + 1, 1, c.Count - 1});
+        for (const qint32 r : order) {
+            SCOPED_TRACE(r);
+            ASSERT_EQ(record(remote, r), record(here, r));
+            // The entry's _UID is another computer's account.
+            EXPECT_EQ(remote.EventUser(), here.EventSID() ? QStringLiteral("n/a") : QStringLiteral("-"));
+        }
+    }
+
+    // What the entries hold, as the gateway gave them.
+    TEventLog log;
+    log.SetServer(QStringLiteral("127.0.0.1:") + port);
+    log.Open();
+    log.ReadEvent(600);
+    EXPECT_EQ(log.EventMessageText(), QStringLiteral("entry 600"));
+    EXPECT_EQ(log.EventComputer(), QStringLiteral("remote-host"));
+    EXPECT_EQ(QDateTimeFromDateTime(log.EventTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+              QStringLiteral("2023-11-14 22:23:20"));
+    log.ReadEvent(300);
+    EXPECT_EQ(log.EventMessageText().size(), 5000);
+    log.ReadEvent(301);
+    EXPECT_TRUE(log.GetEventString(qint32(log.EventStringCount()) - 1) == QStringLiteral("DATA=[4 bytes]"));
+    log.ReadEvent(303);
+    EXPECT_EQ(log.EventMessageText(), QStringLiteral("first line\nsecond line"));
+    log.ReadEvent(304);
+    EXPECT_EQ(log.EventIDString(), QStringLiteral("65534"));
+    EXPECT_THROW(log.ReadEvent(601), EZelError);
+}
+
+// The gateway's certificate must be of a trusted authority and name the host that was asked for.
+TEST_F(EventLog, TheGatewaysCertificateIsChecked)
+{
+    FERROLIN_REQUIRE_SERVER(https, serverFacts(QStringLiteral("journal-gateway")));
+    FERROLIN_REQUIRE_SERVER(http, serverFacts(QStringLiteral("journal-gateway-http")));
+    FERROLIN_REQUIRE_SERVER(wrongName, serverFacts(QStringLiteral("journal-gateway-wrongname")));
+    const struct
+    {
+        bool TrustTestCa;
+        QString Server;
+        const char *Error;
+    } cases[] = {
+        {true, QStringLiteral("127.0.0.1:%1").arg(wrongName->port),
+         "no alternative certificate subject name matches target host name '127.0.0.1'"},
+        {false, QStringLiteral("127.0.0.1:%1").arg(https->port), "SSL certificate problem"},
+        // https to a gateway that speaks plain http.
+        {true, QStringLiteral("127.0.0.1:%1").arg(http->port), "cannot be read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Server.toStdString());
+        // The test authority, or only the system's.
+        TTrustTestCa trust;
+        TNetSettings settings = NetSettings();
+        settings.CaFile = c.TrustTestCa ? testCaFile() : QString();
+        SetNetSettings(settings);
+        TEventLog log;
+        log.SetServer(c.Server);
+        try {
+            log.Open();
+            ADD_FAILURE() << "opened";
+        } catch (const EZelError &error) {
+            EXPECT_TRUE(error.message().contains(QLatin1String(c.Error))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QLatin1String("The journal gateway 127.0.0.1:")))
+                << error.message().toStdString();
+        }
+        EXPECT_FALSE(log.Active());
+    }
 }
 
 // The logs of this computer, from the journal folder the environment names: "Security" holds the

@@ -10,6 +10,7 @@
 #include "reader/impDMun.h"
 #include "support/SystemSources.h"
 #include "support/TestBroker.h"
+#include "tests/platform/net/NetTestSupport.h"
 
 #include <QSysInfo>
 #include <QTimeZone>
@@ -76,10 +77,28 @@ TEST_F(SystemSource, EventLogNewestFirst)
     ASSERT_EQ(Read(c), QString());
     EXPECT_EQ(Column(8), (QStringList{"5", "4"}));
     EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 2 records/lines/messages")));
+}
 
-    c.Logon.Server = QStringLiteral("fileserver");
-    EXPECT_EQ(Read(c),
-              QStringLiteral("Reading the event log of another computer is not available on this platform"));
+// Another computer's log through its journal gateway (tests/servers: 600 entries, "entry N").
+TEST_F(SystemSource, EventLogOfAnotherComputer)
+{
+    FERROLIN_REQUIRE_SERVER(gateway, serverFacts(QStringLiteral("journal-gateway")));
+    const TTrustTestCa trust;
+    TReaderConnection c;
+    c.ConnectionType = dsEventLog;
+    c.Logon.Server = QStringLiteral("127.0.0.1:%1").arg(gateway->port);
+    c.Logon.Database = QStringLiteral("Application");
+    c.ReadAllData = false;
+    c.NoOfRecordsToRead = 3;
+    ASSERT_EQ(Read(c), QString());
+    EXPECT_EQ(Column(8), (QStringList{"600", "599", "598"}));
+    // Entry 599 has priority 7 and _UID 1000, an account of that computer.
+    EXPECT_EQ(Rows[1].Values, (QStringList{"Application", "0", "Information", "2023-11-14 22:23:19.000",
+                                           "app2", "remote-host", "n/a", "1", "599", "entry 599"}));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 600 Record(s)")));
+    EXPECT_TRUE(Logged(
+        QStringLiteral("Information: Source Event Log is: 127.0.0.1:%1:Application").arg(gateway->port)));
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Read first 3 records/lines/messages")));
 }
 
 class DirectorySource : public SystemSource

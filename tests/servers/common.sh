@@ -99,3 +99,27 @@ pg_record_postmaster() {
         head -n1 "$dir/data/postmaster.pid" > "$dir/server.pid"
     fi
 }
+
+# port_open PORT: something takes connections on 127.0.0.1:PORT.
+port_open() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# listen_on_free_port PIDFILE PROGRAM START: calls START with a free port; START starts the server
+# in the background and writes its process id to PIDFILE. Up to three times, as the port can be
+# taken before the server binds it, until 127.0.0.1:PORT takes connections. Sets PORT; false when
+# the server never listened (it is stopped then).
+listen_on_free_port() {
+    local pidfile=$1 program=$2 start=$3 attempt wait
+    for attempt in 1 2 3; do
+        PORT=$(free_port)
+        "$start" "$PORT"
+        for wait in $(seq 1 50); do
+            port_open "$PORT" && return 0
+            kill -0 "$(cat "$pidfile")" 2>/dev/null || break
+            sleep 0.1
+        done
+        stop_pid "$pidfile" TERM "$program"
+    done
+    return 1
+}

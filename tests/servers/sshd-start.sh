@@ -27,10 +27,6 @@ ssh-keygen -q -t ed25519 -N '' -C ferrolin-test-client -f "$DIR/client_key"
 cp "$DIR/client_key.pub" "$DIR/authorized_keys"
 USER_NAME=$(id -un)
 
-port_open() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
 started=
 # The port is free when chosen but could be taken before the server binds it: try a few.
 for _ in 1 2 3; do

@@ -74,10 +74,6 @@ CONF
     } > "$DIR/$kind.conf"
 }
 
-port_open() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
 for kind in "${KINDS[@]}"; do
     started=
     # The port is free when chosen but could be taken before the server binds it: try a few.

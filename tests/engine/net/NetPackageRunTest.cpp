@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -84,9 +85,11 @@ protected:
         return ok;
     }
 
-    // Run's package into whatever Database holds; the run's error goes to Error.
+    // Run's package into whatever Database holds; the run's error goes to Error. The run is stopped,
+    // as a user stops it, once StopWhen (when given) says so.
     bool RunPackage(const QString &Keyword, const QStringList &Fields, const QStringList &Columns,
-                    const QStringList &Sources, const std::function<void(TReaderConnection &)> &Configure)
+                    const QStringList &Sources, const std::function<void(TReaderConnection &)> &Configure,
+                    const std::function<bool()> &StopWhen = {})
     {
         TTestPackage package;
         package.SourceType = Keyword;
@@ -107,8 +110,8 @@ protected:
         engine.SetWConnection(engine.WConnection());
         // A listener run that goes wrong ends instead of waiting for ever.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        engine.onProgress = [deadline](TStatusInfo &, bool &Stop) {
-            if (std::chrono::steady_clock::now() > deadline)
+        engine.onProgress = [deadline, StopWhen](TStatusInfo &, bool &Stop) {
+            if (std::chrono::steady_clock::now() > deadline || (StopWhen && StopWhen()))
                 Stop = true;
         };
         Error.clear();
@@ -252,12 +255,15 @@ TEST_F(NetPackageRunTest, Hl7AndHttpListenersIntoSqlite)
 }
 
 // "200 Success" tells the sender that its row is kept: the target holds it (sent and committed) when
-// the answer comes, also where the writer gathers rows in batches. Each sender counts the table's
-// rows on a connection of its own once it has its answer.
+// the answer comes, also where the writer gathers rows in batches or would run the load in one
+// transaction (the ODBC target without CommitData). Each sender counts the table's rows on a
+// connection of its own once it has its answer.
 TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
 {
-    for (const TDbKind kind : {TDbKind::SQLite, TDbKind::Firebird}) {
-        SCOPED_TRACE(backendName(nativeBackend(kind)));
+    for (const auto &[kind, odbc] : {std::pair{TDbKind::SQLite, false}, std::pair{TDbKind::Firebird, false},
+                                     std::pair{TDbKind::SQLite, true}}) {
+        SCOPED_TRACE(odbc ? std::string("SQLite3 ODBC driver") : backendName(nativeBackend(kind)));
+        QFile::remove(Database);
         std::optional<ServerInfo> server;
         if (kind == TDbKind::SQLite) {
             server = ServerInfo();
@@ -293,12 +299,16 @@ TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
         TTestPackage package;
         package.SourceType = QStringLiteral("HTTP");
         package.SourceFields = {"[URI]", "[Host]", "[Command]", "[Query]", "[FileName]", "[FileData]"};
-        package.TargetType = kind == TDbKind::SQLite ? QStringLiteral("SQLITE") : QStringLiteral("INTERBASE");
+        package.TargetType = odbc                      ? QStringLiteral("ODBC")
+                             : kind == TDbKind::SQLite ? QStringLiteral("SQLITE")
+                                                       : QStringLiteral("INTERBASE");
         package.TargetTable = table;
         package.TargetKeys = {
             QStringLiteral("Server=") + server->host, QStringLiteral("Port=") + QString::number(server->port),
             QStringLiteral("Database=") + DbDatabaseText(kind, *server),
             QStringLiteral("UserName=") + server->user, QStringLiteral("Password=") + server->password};
+        if (odbc)
+            package.TargetKeys = {QStringLiteral("Server=DRIVER=SQLite3;Database=") + Database};
         const bool upper = kind == TDbKind::Firebird;
         package.Blocks.emplace_back(upper ? QStringLiteral("URI") : QStringLiteral("uri"),
                                     QStringLiteral("Mapped To"), QStringLiteral("[URI]"));
@@ -326,6 +336,49 @@ TEST_F(NetPackageRunTest, TheHttpListenerAnswersOnlyForRowsTheTargetHolds)
         EXPECT_EQ(counts, QStringList({"1", "2", "3"}));
         EXPECT_EQ(engine.Inserted(), 3);
     }
+}
+
+// An acknowledgement tells the sender that its message is stored, however the run ends: this run
+// is stopped once both messages are acknowledged (as a listener's run usually ends), and the ODBC
+// target, whose load would otherwise run in one transaction that the stop rolls back, keeps both.
+TEST_F(NetPackageRunTest, Hl7AcknowledgedMessagesStayStoredWhenTheRunIsStopped)
+{
+    QFile ack(Dir + QStringLiteral("/ack.hl7"));
+    ASSERT_TRUE(ack.open(QIODevice::WriteOnly));
+    ack.write("MSA|AA");
+    ack.close();
+    sqlite(Database, QStringLiteral("CREATE TABLE t (data TEXT);"));
+    const int port = freePort();
+    std::atomic<bool> acknowledged{false};
+    QStringList counts;
+    std::thread sender([&] {
+        ServerInfo file;
+        file.database = Database;
+        std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::SQLite, LogonOf(file));
+        auto client = connectWhenListening(port);
+        ASSERT_TRUE(client);
+        for (const char *id : {"1", "2"}) {
+            client->Send(QByteArray("\x0bMSH|^~\\&|A|B|C|D|1||ADT^A01|") + id + "|P|2.5\x1c\r");
+            EXPECT_EQ(client->ReadUntil("\x1c\r", 10000), "\x0bMSA|AA\x1c\r");
+            std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select count(*) from t"));
+            counts << (q->Next() ? q->Text(0) : QString());
+        }
+        acknowledged = true;
+    });
+    RunPackage(
+        QStringLiteral("HL7"), {"[Data]"}, {"data"}, {"[Data]"},
+        [&](TReaderConnection &Connection) {
+            Connection.Logon.Server = QStringLiteral("127.0.0.1");
+            Connection.Logon.Port = port;
+            Connection.ResponseFile = ack.fileName();
+        },
+        [&] { return acknowledged.load(); });
+    sender.join();
+    EXPECT_EQ(counts, QStringList({"1", "2"}));
+    EXPECT_EQ(Target("data"),
+              QStringList({"MSH|^~\\&|A|B|C|D|1||ADT^A01|1|P|2.5", "MSH|^~\\&|A|B|C|D|1||ADT^A01|2|P|2.5"}))
+        << RunLog.toStdString();
+    EXPECT_FALSE(RunLog.contains(QStringLiteral("rolled back"))) << RunLog.toStdString();
 }
 
 TEST_F(NetPackageRunTest, FtpAndSftpListingsIntoSqlite)

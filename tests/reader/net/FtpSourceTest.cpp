@@ -104,6 +104,41 @@ TEST_F(FtpSourceTest, RowLimitAndTlsThatCannotBeHad)
     }
 }
 
+// UseHostCommand names the virtual host before the log-in (the ProFTPD of tests/servers lists
+// virtual-a.txt and virtual-b.txt for "localhost", default.txt without HOST); over implicit TLS,
+// which starts before any command, it cannot be sent, and the log says so.
+TEST_F(FtpSourceTest, TheHostCommandChoosesTheVirtualHost)
+{
+    FERROLIN_REQUIRE_SERVER(proftpd, serverFacts(QStringLiteral("proftpd")));
+    FERROLIN_REQUIRE_SERVER(implicit, serverFacts(QStringLiteral("vsftpd-implicit")));
+    TReaderConnection connection = ftpConnection(*proftpd, 0, QStringLiteral("/"));
+    connection.Logon.Server = QStringLiteral("localhost");
+    for (const bool useHost : {true, false}) {
+        Rows.clear();
+        connection.UseHostCommand = useHost;
+        ASSERT_TRUE(Read(connection)) << Log.join('\n').toStdString();
+        QStringList names;
+        for (size_t i = 0; i < Rows.size(); ++i)
+            names << Value(i, "[FileName]");
+        names.sort();
+        EXPECT_EQ(names,
+                  useHost ? QStringList({"virtual-a.txt", "virtual-b.txt"}) : QStringList({"default.txt"}));
+    }
+
+    fillFolder(implicit->database, QStringLiteral("reader-ftp-host"), 1);
+    Rows.clear();
+    Log.clear();
+    connection = ftpConnection(*implicit, 1, QStringLiteral("/reader-ftp-host"));
+    connection.UseHostCommand = true;
+    connection.FilesMask = QStringLiteral("*.txt");
+    ASSERT_TRUE(Read(connection)) << Log.join('\n').toStdString();
+    EXPECT_EQ(Rows.size(), 1u);
+    EXPECT_TRUE(
+        Logged("Warning: The HOST command is not sent over implicit TLS, which starts before any command: "
+               "connecting without it (explicit TLS sends it)"))
+        << Log.join('\n').toStdString();
+}
+
 TEST_F(FtpSourceTest, SftpMaskIgnoresCaseAndDots)
 {
     FERROLIN_REQUIRE_SERVER(server, serverFacts(QStringLiteral("sshd")));
