@@ -376,10 +376,8 @@ bool ListSqlServerTables(const QString &Server, const QString &Database, const Q
                          const QString &Password, QStringList &List, QString &Error, bool IncludeViews)
 {
     TCatalogueConnection c;
-    if (!BcpConnect(UserName, Password, Database, Server, c.Env, c.Dbc, Error)) {
-        Error = QStringLiteral("Connection Failed:") + OdbcErrorText(c.Dbc, SQL_HANDLE_DBC);
+    if (!BcpConnect(UserName, Password, Database, Server, c.Env, c.Dbc, Error))
         return false;
-    }
     if (!c.AllocStatement(Error))
         return false;
     const QString query =
@@ -389,7 +387,7 @@ bool ListSqlServerTables(const QString &Server, const QString &Database, const Q
             : QStringLiteral("SELECT '['+TABLE_CATALOG + '].[' + TABLE_SCHEMA + '].[' + TABLE_NAME+']' AS "
                              "Expr1 FROM   INFORMATION_SCHEMA.TABLES where table_type<>'VIEW' order by 1");
     if (Odbc.SQLExecDirectW(c.Stmt, ToSqlW(query), SQL_NTS) != SQL_SUCCESS) {
-        Error = query + QStringLiteral(" Failed:") + OdbcErrorText(c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcStatementFailureText(query, "failed", c.Stmt);
         return false;
     }
     TWideColumn name(NameChars);
