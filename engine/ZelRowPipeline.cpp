@@ -642,10 +642,14 @@ Q_ALWAYS_INLINE void TZelRowPipeline::RunCalculation(qsizetype Index, const TPA 
             FScriptBridge.Calculate(&TF - FPackage.TargetFields().data(), TF.StrValue);
         TF.ValueIsNull = false;
     } catch (const EZelError &e) {
-        if (!CalculationFailed(TF, e, AssigmentFailed))
-            return;
+        if (CalculationFailed(TF, e, AssigmentFailed))
+            (this->*P.AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
+        return;
     }
-    (this->*P.AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
+    if (P.WriteValue)
+        WriteFieldValue(P, TF.StrValue, AssigmentFailed);
+    else
+        (this->*P.AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
 }
 
 bool TZelRowPipeline::ProcessFields()
@@ -661,6 +665,8 @@ bool TZelRowPipeline::ProcessFields()
         // A calculation runs here, without a call through the first stage.
         if (p.Calculation)
             RunCalculation(i, p, rejected);
+        else if (p.WriteValue)
+            WriteFieldValue(p, FScriptBridge.SourceText(p.MappedToId), rejected);
         else
             (this->*p.AssignValue)(i, *p.TF, FScriptBridge.SourceText(p.MappedToId), rejected);
     }
@@ -803,12 +809,16 @@ void TZelRowPipeline::AssignField(qsizetype, TZELFieldDef &TF, const QString &St
 
 void TZelRowPipeline::BindValueRoutines()
 {
-    // Only a writer that reads no 8-bit texts takes values without the field's copy of them.
-    for (TPA &p : FPaObjects)
-        p.WriteValue = !FAnsiValues && p.AssignValue == &TZelRowPipeline::CallFieldProcessor &&
-                               p.AssignValueP2 == &TZelRowPipeline::AssignField
-                           ? Importer->ValueRoutine(*p.TF)
-                           : nullptr;
+    // Only a writer that reads no 8-bit texts takes values without the field's copy of them. A
+    // check of the data shows the fields' values, so its calculations leave theirs in the fields.
+    for (TPA &p : FPaObjects) {
+        const bool mapped = p.AssignValue == &TZelRowPipeline::CallFieldProcessor;
+        const bool calculated = p.Calculation && !FPackage.CheckData;
+        p.WriteValue =
+            !FAnsiValues && (mapped || calculated) && p.AssignValueP2 == &TZelRowPipeline::AssignField
+                ? Importer->ValueRoutine(*p.TF)
+                : nullptr;
+    }
 }
 
 void TZelRowPipeline::WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed)

@@ -62,7 +62,8 @@ protected:
                                  ? SourceKeys
                                  : QStringList{"Delimited=True", "Delimiter=,", "HeaderLines=1",
                                                "FileEncoding=2", "SourceFile=" + Dir + "/data.csv",
-                                               "LineTerminator={CR}+{LF},{LF}", "WriteRejected=True"},
+                                               "LineTerminator={CR}+{LF},{LF}", "WriteRejected=True",
+                                               "Filter=" + Filter},
                              {"Server=" + Server.host, "Port=" + QString::number(Server.port),
                               "Database=" + DbDatabaseText(Kind(), Server), "UserName=" + Server.user,
                               "Password=" + Server.password, "RejectedDelimiter=TAB"});
@@ -74,7 +75,11 @@ protected:
                                                               : Table;
         package.Transformation = Transformation;
         for (const QString &name : Fields) {
-            TTestBlock block(Kind() == TDbKind::Firebird ? name.toUpper() : name, "Mapped To", name);
+            const QString calculation = Calculations.value(name);
+            TTestBlock block(Kind() == TDbKind::Firebird ? name.toUpper() : name,
+                             calculation.isEmpty() ? "Mapped To" : "Calculated",
+                             calculation.isEmpty() ? name : "");
+            block.Block.Expression = calculation;
             block.Block.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
             package.Blocks.push_back(block);
         }
@@ -136,8 +141,12 @@ protected:
     }
 
     QString Table = TestTable("dbe");
-    // The source fields, each mapped to the column of its name.
+    // The source fields, each mapped to the column of its name, or calculated by its calculation
+    // here.
     QStringList Fields{QStringLiteral("id"), QStringLiteral("name")};
+    QMap<QString, QString> Calculations;
+    // The filter of the rows of data.csv.
+    QString Filter;
     // Field blocks besides those of the source fields.
     std::vector<TTestBlock> ExtraBlocks;
     // The source, when it is not the text file data.csv: its kind and keys.
@@ -442,8 +451,18 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
     const QStringList refused = {QStringLiteral("4\tbad\t1\t1"),
                                  QStringLiteral("6\tthis name is far too long for it\t1\t1"),
                                  QStringLiteral("7\tc\tabc\t1")};
-    for (const QString &transformation : {QStringLiteral("ADD"), QStringLiteral("ADDUPDATE")}) {
-        SCOPED_TRACE(transformation.toStdString());
+    // The values come from the source fields, or from calculations (which take the rows' path of a
+    // filter) that give the same texts.
+    const QMap<QString, QString> calculations = {
+        {"name", "[name]"}, {"amount", "Copy([amount], 1, 20)"}, {"qty", "'' + [qty]"}};
+    QMap<QString, QStringList> mappedRefusals;
+    for (const auto &[transformation, calculated] : {std::pair{QStringLiteral("ADD"), false},
+                                                     {QStringLiteral("ADDUPDATE"), false},
+                                                     {QStringLiteral("ADD"), true},
+                                                     {QStringLiteral("ADDUPDATE"), true}}) {
+        SCOPED_TRACE(transformation.toStdString() + (calculated ? " calculated" : " mapped"));
+        Calculations = calculated ? calculations : QMap<QString, QString>();
+        Filter = calculated ? QStringLiteral("Pos('skip', [name]) = 0") : QString();
         Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad'), "
                                        "amount double precision, qty int"));
         // Add or update finds rows 1 and 2 and inserts the others.
@@ -452,7 +471,11 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
                 Db->ExecDirect(
                     QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
         QFile::remove(Dir + QStringLiteral("/rejected.tab"));
-        EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), {}, transformation))
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        // The filter leaves out a last row.
+        EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
+                            (calculated ? QStringLiteral("9,skip,1,1\r\n") : QString()),
+                        {}, transformation))
             << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
         EXPECT_EQ(target(), loaded);
         QStringList rejected =
@@ -467,6 +490,20 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
             << log.toStdString();
         EXPECT_TRUE(log.contains(QLatin1String("'abc' is not a valid floating point value")))
             << log.toStdString();
+        // The calculated values are refused at the same rows, by the writer's checks in the same
+        // words (the server's name constraints it made anew).
+        QStringList refusals;
+        for (const QString &line : log.split(QStringLiteral("\r\n"))) {
+            const qsizetype at = line.indexOf(QLatin1String("Record/Line:"));
+            if (at >= 0)
+                refusals << (line.contains(QLatin1String(" Field: "))
+                                 ? line.mid(at)
+                                 : line.mid(at).section(QLatin1Char(' '), 0, 2));
+        }
+        if (!calculated)
+            mappedRefusals[transformation] = refusals;
+        else
+            EXPECT_EQ(refusals, mappedRefusals[transformation]);
     }
 }
 
