@@ -201,7 +201,8 @@ bool TAdoCommand::BindAndExecute(QString &Error)
             Odbc.SQLBindParameter(FStmt, SQLUSMALLINT(k + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize,
                                   digits, bound.Data.data(), bound.Data.size(), &bound.Indicator);
         if (!OdbcSucceeded(result)) {
-            Error = QStringLiteral("SQLBindParameter Failed for ") + p.Name + QLatin1Char(':') +
+            Error = QStringLiteral("The value of the parameter ") + p.Name +
+                    QStringLiteral(" could not be handed to the driver:") +
                     OdbcErrorText(FStmt, SQL_HANDLE_STMT);
             return false;
         }
