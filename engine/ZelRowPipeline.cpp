@@ -300,7 +300,9 @@ void TZelRowPipeline::ProcessRowFast(const TTrValues &Value)
         const QString &incoming = p.MappedToId < qsizetype(Value.size()) && !Value[p.MappedToId].ValueIsNull
                                       ? Value[p.MappedToId].StrValue
                                       : empty;
-        if (p.WriteValue)
+        if (p.DateLayout.Kind != TFixedDateLayout::None)
+            WriteDateValue(i, p, incoming, rejected);
+        else if (p.WriteValue)
             WriteFieldValue(p, incoming, rejected);
         else
             (this->*p.AssignValueP2)(i, *p.TF, incoming, rejected);
@@ -778,11 +780,38 @@ void TZelRowPipeline::AssignField(qsizetype, TZELFieldDef &TF, const QString &St
 void TZelRowPipeline::BindValueRoutines()
 {
     // Only a writer that reads no 8-bit texts takes values without the field's copy of them.
-    for (TPA &p : FPaObjects)
-        p.WriteValue = !FAnsiValues && p.AssignValue == &TZelRowPipeline::CallFieldProcessor &&
-                               p.AssignValueP2 == &TZelRowPipeline::AssignField
-                           ? Importer->ValueRoutine(*p.TF)
-                           : nullptr;
+    for (TPA &p : FPaObjects) {
+        p.WriteValue = nullptr;
+        p.DateLayout = TFixedDateLayout();
+        if (FAnsiValues || p.AssignValue != &TZelRowPipeline::CallFieldProcessor)
+            continue;
+        if (p.AssignValueP2 == &TZelRowPipeline::AssignField) {
+            p.WriteValue = Importer->ValueRoutine(*p.TF);
+            continue;
+        }
+        // A format of fixed positions is read in place; a date column then takes the date
+        // parts, any other column the text as it stands.
+        const TFixedDateLayout layout = FixedDateLayoutOf(*p.TF, p.FormatDate);
+        if (p.AssignValueP2 != &TZelRowPipeline::AssignFormattedField || p.TF->Format.isEmpty() ||
+            layout.Kind == TFixedDateLayout::None)
+            continue;
+        p.WriteValue = IsDateColumn(*p.TF) || p.TF->ValFieldType == zftTime
+                           ? Importer->DateValueRoutine(*p.TF)
+                           : Importer->ValueRoutine(*p.TF);
+        if (p.WriteValue)
+            p.DateLayout = layout;
+    }
+}
+
+void TZelRowPipeline::WriteDateValue(qsizetype Index, const TPA &P, const QString &Text,
+                                     bool &AssigmentFailed)
+{
+    // As AssignFormattedField decides a text its format reads; a text it refuses (and an empty
+    // one) goes through that stage, which reports it as ever.
+    if (!Text.isEmpty() && ReadFixedDate(Text, P.DateLayout, P.TF->TimeStampValue))
+        AssignToWriter(*P.TF, AssigmentFailed, P.WriteValue, Text, false);
+    else
+        (this->*P.AssignValueP2)(Index, *P.TF, Text, AssigmentFailed);
 }
 
 void TZelRowPipeline::WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed)
