@@ -6,17 +6,21 @@
 #include "foundation/ZelToolsEnums.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace ferrolin {
 
 namespace {
 
-// The mapping rows' positions in number order.
+// The positions of the target fields' rows in number order (rows added by hand and mappings kept
+// for fields the target does not have are no target field).
 std::vector<size_t> RowsByNumber(const TImpEdModel &Editor)
 {
-    std::vector<size_t> order(Editor.FieldsList.size());
-    std::iota(order.begin(), order.end(), size_t(0));
+    std::vector<size_t> order;
+    for (size_t i = 0; i < Editor.FieldsList.size(); ++i) {
+        const qint32 no = Editor.FieldsList[i].No;
+        if (no >= 1 && size_t(no) <= Editor.FieldDefs.size())
+            order.push_back(i);
+    }
     std::stable_sort(order.begin(), order.end(), [&Editor](size_t A, size_t B) {
         return Editor.FieldsList[A].No < Editor.FieldsList[B].No;
     });

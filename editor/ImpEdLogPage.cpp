@@ -81,8 +81,8 @@ TImpEdLogPage::TImpEdLogPage(QWidget *Parent)
     lvLog->setUniformRowHeights(true);
     lvLog->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLog->header()->resizeSection(0, 60);
-    lvLog->header()->resizeSection(1, 115);
-    lvLog->header()->resizeSection(2, 150);
+    lvLog->header()->resizeSection(1, 80);
+    lvLog->header()->resizeSection(2, 115);
     lvLog->header()->resizeSection(3, 700);
     // A description cut at the column's width shows whole in its tooltip and in the copy.
     lvLog->setItemDelegate(new TZelCutTextDelegate(lvLog));

@@ -35,6 +35,9 @@ TMappingCheck CheckMappings(const TImpEdModel &Editor, bool Full)
     qsizetype walked = 0;
     QString errors;
     for (const TMappingRow &row : Editor.FieldsList) {
+        // A mapping kept for a field the target does not have is not run.
+        if (row.Missing)
+            continue;
         ++walked;
         const QString type = row.MappingType.toUpper();
         const bool notMapped = type == QLatin1String("NOT MAPPED");

@@ -8,6 +8,7 @@
 #include "editor/ImpEdModel.h"
 #include "foundation/ZelToolsEnums.h"
 #include "ui/ZelGridFindDlg.h"
+#include "ui/ZelOfferedCompletion.h"
 #include "ui/ZelPickListDelegate.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTheme.h"
@@ -248,6 +249,7 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
     cbVariables->setToolTip(QStringLiteral("Source field"));
     cbVariables->setEditable(true);
     cbVariables->setInsertPolicy(QComboBox::NoInsert);
+    OfferCompletions(*cbVariables);
     auto *expressionBox = new QWidget(gbMapping);
     auto *expression = new QHBoxLayout(expressionBox);
     expression->setContentsMargins(0, 0, 0, 0);
@@ -259,10 +261,12 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
     expression->addWidget(dceExpression, 1);
     expression->addWidget(expressionButton);
     cbDateFormat = new QComboBox(gbMapping);
+    cbDateFormat->setObjectName(QStringLiteral("cbDateFormat"));
     cbDateFormat->setToolTip(QStringLiteral("Format for date fields"));
     cbDateFormat->setEditable(true);
     cbDateFormat->setInsertPolicy(QComboBox::NoInsert);
     cbDateFormat->addItems(DefaultDateFormats());
+    OfferCompletions(*cbDateFormat);
     MemoSQLFunction = new QPlainTextEdit(gbMapping);
     MemoSQLFunction->setMaximumHeight(80);
     MemoSQLFunction->hide();
@@ -434,7 +438,8 @@ void TImpEdMappingPage::ShowMappingRow()
          std::initializer_list<QWidget *>{cbMappingType, cbVariables, dceExpression, cbDateFormat,
                                           MemoSQLFunction, cbIfError, cbIfNull, dbeDefault, cbKey, NotesMemo})
         w->blockSignals(false);
-    pMapping->setEnabled(valid);
+    // A mapping kept for a field the target does not have is shown, not edited.
+    pMapping->setEnabled(valid && !r.Missing);
     FShowingRow = false;
     ApplyPanelVisibility();
 }
@@ -449,10 +454,12 @@ void TImpEdMappingPage::ApplyPanelVisibility()
     cbDateFormat->setVisible(!sqlFunction);
     gb2->setVisible(!sqlFunction);
     MemoSQLFunction->setVisible(sqlFunction);
+    // Only a row added by hand has no mapping group; with no row at all the panel keeps its layout,
+    // disabled, so that it does not jump when a target without fields is chosen.
     const qsizetype row = Model.CurrentRow;
-    const bool numbered =
-        row >= 0 && row < qsizetype(Model.FieldsList.size()) && Model.FieldsList[size_t(row)].No != 0;
-    gbMapping->setVisible(numbered || !Model.FieldsListOpen);
+    const bool handRow = row >= 0 && row < qsizetype(Model.FieldsList.size()) &&
+                         Model.FieldsList[size_t(row)].No == 0 && !Model.FieldsList[size_t(row)].Missing;
+    gbMapping->setVisible(!handRow);
 }
 
 // A change in the panel goes into the current row at once, even before the row is left.

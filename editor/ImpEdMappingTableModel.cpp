@@ -5,6 +5,7 @@
 #include "editor/ImpEdSourceGridModel.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QMimeData>
 
 #include <algorithm>
@@ -57,19 +58,19 @@ QString TImpEdMappingTableModel::Text(const TMappingRow &Row, int Column)
 {
     switch (Column) {
     case colNo:
-        return QString::number(Row.No);
+        return Row.Missing ? QString() : QString::number(Row.No);
     case colField:
         return Row.Field;
     case colDataType:
         return Row.DataType;
     case colLength:
-        return QString::number(Row.Length);
+        return Row.Missing ? QString() : QString::number(Row.Length);
     case colScale:
-        return QString::number(Row.Scale);
+        return Row.Missing ? QString() : QString::number(Row.Scale);
     case colDBDefault:
         return Row.DBDefault;
     case colComments:
-        return Row.Comments;
+        return Row.Missing ? QStringLiteral("Not in the target") : Row.Comments;
     case colMappedTo:
         return Row.MappedTo;
     case colMappingType:
@@ -107,8 +108,22 @@ QVariant TImpEdMappingTableModel::data(const QModelIndex &Index, int Role) const
         }
         return QVariant();
     case Qt::ForegroundRole:
+        if (row.Missing)
+            return QBrush(Qt::darkGray);
         if (row.MappingType.toUpper() != QLatin1String("NOT MAPPED"))
             return QBrush(Qt::blue);
+        return QVariant();
+    case Qt::FontRole:
+        if (row.Missing) {
+            QFont italic;
+            italic.setItalic(true);
+            return italic;
+        }
+        return QVariant();
+    case Qt::ToolTipRole:
+        if (row.Missing)
+            return QStringLiteral("The target has no field %1: its mapping is kept in the package, not run")
+                .arg(row.Field);
         return QVariant();
     case Qt::TextAlignmentRole:
         if (column == colNo || column == colLength || column == colScale)
@@ -132,6 +147,9 @@ Qt::ItemFlags TImpEdMappingTableModel::flags(const QModelIndex &Index) const
     Qt::ItemFlags result = QAbstractTableModel::flags(Index);
     if (!Index.isValid())
         return result;
+    // A mapping kept for a field the target does not have is shown as it is, to keep or drop.
+    if (Index.row() < rowCount() && E.FieldsList[size_t(Index.row())].Missing)
+        return result;
     result |= Qt::ItemIsDragEnabled;
     if (Index.column() == colKey)
         result |= Qt::ItemIsUserCheckable;
@@ -146,6 +164,8 @@ bool TImpEdMappingTableModel::setData(const QModelIndex &Index, const QVariant &
         return false;
     TMappingRow &row = E.FieldsList[size_t(Index.row())];
     const int column = Index.column();
+    if (row.Missing)
+        return false;
     if (column == colKey && Role == Qt::CheckStateRole) {
         row.Key = Value.toInt() == Qt::Checked;
     } else if (Role == Qt::EditRole && !IsReadOnly(column)) {

@@ -10,6 +10,8 @@
 #include "foundation/ZelToolsFiles.h"
 #include "writers/ImporterDMUn.h"
 
+#include <QSet>
+
 namespace ferrolin {
 
 namespace {
@@ -24,6 +26,37 @@ TZELFieldDefs EngineTargetFields(const TWriterConnection &Connection, const QStr
                             .arg(int(Connection.ConnectionType)));
     engine.SetApplicationTargetFields(ApplicationTargetFields);
     return engine.Importer->GetFieldsForTable(engine.WConnection().TargetTable);
+}
+
+// A block that holds more than a new field starts with: what the user set for the field.
+bool HoldsMapping(const TPackageFieldBlock &Block)
+{
+    return StrToMappingType(Block.Mapping) != fmtNotMapped || !Block.MappedTo.trimmed().isEmpty() ||
+           !Block.Expression.trimmed().isEmpty() || !Block.Format.trimmed().isEmpty() ||
+           !Block.Default.isEmpty() || StrToIfNull(Block.IfNull) != inIgnore ||
+           StrToOnError(Block.IfError) != oeSetToNull || Block.Key || !Block.Notes.isEmpty();
+}
+
+void SetRowMapping(TMappingRow &Row, const TPackageFieldBlock &Block)
+{
+    Row.MappingType = MappingTypeToStr(StrToMappingType(Block.Mapping));
+    Row.MappedTo = Block.MappedTo;
+    Row.Expression = Block.Expression;
+    Row.DateFormat = Block.Format;
+    Row.Default = Block.Default;
+    Row.IfNull = IfNullToStr(StrToIfNull(Block.IfNull));
+    Row.IfError = OnErrorToStr(StrToOnError(Block.IfError));
+    Row.Key = Block.Key;
+    Row.Notes = Block.Notes;
+}
+
+TPackageFieldBlock NewFieldBlock()
+{
+    TPackageFieldBlock block;
+    block.Mapping = MappingTypeToStr(fmtNotMapped);
+    block.IfNull = IfNullToStr(inIgnore);
+    block.IfError = OnErrorToStr(oeSetToNull);
+    return block;
 }
 
 } // namespace
@@ -104,11 +137,10 @@ void TImpEdModel::UpdateFieldsList()
                                      : EngineTargetFields(FWConnection, ApplicationTargetFields);
     FieldsList.clear();
     FieldDefs.clear();
+    QSet<QString> targetNames;
     for (const TZELFieldDef &target : fields) {
-        TPackageFieldBlock block;
-        block.Mapping = MappingTypeToStr(fmtNotMapped);
-        block.IfNull = IfNullToStr(inIgnore);
-        block.IfError = OnErrorToStr(oeSetToNull);
+        targetNames.insert(target.FieldName.trimmed().toUpper());
+        TPackageFieldBlock block = NewFieldBlock();
         QString warning;
         const qsizetype line = FindPackageFieldBlock(Script, target.FieldName, warning);
         if (!warning.isEmpty())
@@ -132,19 +164,44 @@ void TImpEdModel::UpdateFieldsList()
         row.Mandatory = target.Mandatory;
         row.DBDefault = target.DBDefault;
         row.Comments = target.Remark;
-        row.MappingType = MappingTypeToStr(def.MappingType);
-        row.MappedTo = block.MappedTo;
-        row.Expression = block.Expression;
-        row.DateFormat = block.Format;
-        row.Default = block.Default;
-        row.IfNull = IfNullToStr(StrToIfNull(block.IfNull));
-        row.IfError = OnErrorToStr(StrToOnError(block.IfError));
-        row.Key = block.Key;
-        row.Notes = block.Notes;
+        SetRowMapping(row, block);
+        FieldsList.push_back(row);
+    }
+    // The mappings of fields this target does not have follow, in the order of the package text.
+    for (const qsizetype at : PackageFieldBlockLines(Script)) {
+        const QString name = PackageLineValue(Script.at(at)).trimmed();
+        if (name.isEmpty() || targetNames.contains(name.toUpper()))
+            continue;
+        targetNames.insert(name.toUpper());
+        QString warning;
+        TPackageFieldBlock block = NewFieldBlock();
+        ReadPackageFieldBlock(Script, FindPackageFieldBlock(Script, name, warning), block);
+        if (!HoldsMapping(block))
+            continue;
+        TMappingRow row;
+        row.Field = name;
+        row.Missing = true;
+        SetRowMapping(row, block);
         FieldsList.push_back(row);
     }
     FieldsListOpen = true;
     CurrentRow = FieldsList.empty() ? -1 : 0;
+}
+
+QStringList TImpEdModel::MissingFieldNames() const
+{
+    QStringList names;
+    for (const TMappingRow &row : FieldsList)
+        if (row.Missing)
+            names.append(row.Field);
+    return names;
+}
+
+void TImpEdModel::DropMissingFields()
+{
+    std::erase_if(FieldsList, [](const TMappingRow &Row) { return Row.Missing; });
+    if (CurrentRow >= qsizetype(FieldsList.size()))
+        CurrentRow = FieldsList.empty() ? -1 : 0;
 }
 
 void TImpEdModel::LoadBuf()

@@ -37,6 +37,9 @@ struct TMappingRow
     qint32 Scale = 0;
     QString DBDefault;
     QString Comments;
+    // The target has no field of this name: the row keeps the mapping the package holds for it
+    // (shown, not run), until the field is back or the user drops it.
+    bool Missing = false;
 
     bool operator==(const TMappingRow &) const = default;
 };
@@ -111,8 +114,12 @@ public:
     QStringList SourceFieldNames() const;
 
     // Rebuilds the mapping table and FieldDefs from the target's fields, each field's mapping taken
-    // from its block in the package text view. Does nothing for the target kind dtNone.
+    // from its block in the package text view. A block that maps a field the target does not have
+    // becomes a Missing row after them, so a mistyped target loses no mapping. Does nothing for the
+    // target kind dtNone; when the fields cannot be listed, the table stays as it was.
     void UpdateFieldsList();
+    QStringList MissingFieldNames() const;
+    void DropMissingFields();
     void LoadBuf();
 
     // The package text: written into the text view, read from it.

@@ -243,6 +243,9 @@ private:
     void OpenPendingTargetProperties();
     // After the target options: an error naming a target table the database does not have.
     void SayWhenTheTargetTableIsMissing();
+    // After the user rebuilt the table on a target that has fields: the mappings kept for fields it
+    // does not have are dropped only when the user says so.
+    void AskToDropMissingFields();
     bool FScriptRejected = false;
 };
 

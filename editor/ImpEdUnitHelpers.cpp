@@ -153,13 +153,12 @@ void TImpEdFrm::tbDataPreviewClick()
         Prompts().ShowError(e.message());
         return;
     }
-    // The preview reads as far as it shows, writes nothing, and leaves the user's run log and
-    // rejected-records file as they are.
+    // The preview reads as far as it shows and writes nothing but its messages, which go to the
+    // editor's run log as a run's do (why rows were refused, why the preview stopped); the
+    // rejected-records file stays as it is.
     TReaderConnection reader = engine.RConnection();
     reader.ReadAllData = true;
     engine.SetRConnection(reader);
-    engine.WriteLog = false;
-    engine.SetLogFile(QString());
     engine.WriteRejected = false;
     engine.RejectedFile.clear();
     engine.CheckData = true;

@@ -78,8 +78,7 @@ void TImpEdFrm::FinishUnfinishedStepRun()
 
 bool TImpEdFrm::StartImport()
 {
-    // A run the host left open is finished first: its engine holds the target's open load.
-    FinishUnfinishedStepRun();
+    // A run the host left open is discarded unfinished: its engine goes without committing its load.
     FZELI = std::make_unique<tZELImporter>();
     if (!PrepareHostRun())
         return false;

@@ -147,8 +147,10 @@ void TImpEdFrm::tbTargetPropertiesClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     SetWConnection(dialog.Connection());
-    if (ShowingErrors([this] { UpdateFieldsList(); }))
+    if (ShowingErrors([this] { UpdateFieldsList(); })) {
         SayWhenTheTargetTableIsMissing();
+        AskToDropMissingFields();
+    }
     const TWriterPropFrm::TErrorHandling handling = dialog.ErrorHandling();
     Model.FWriteRejected = handling.WriteRejected;
     Model.FAbortOnError = handling.AbortOnError;
@@ -163,7 +165,7 @@ void TImpEdFrm::SayWhenTheTargetTableIsMissing()
     const TWriterConnection &c = Model.FWConnection;
     const TWriterDialogKind *kind = FindWriterDialogKind(c.ConnectionType);
     if (!kind || !kind->NeedsTarget || c.TableType != ttTable || c.TargetTable.trimmed().isEmpty() ||
-        !Model.FieldsList.empty())
+        !Model.FieldDefs.empty())
         return;
     const QString database = !c.Logon.Database.trimmed().isEmpty() ? c.Logon.Database : c.Logon.Server;
     Prompts().ShowError(
@@ -171,6 +173,24 @@ void TImpEdFrm::SayWhenTheTargetTableIsMissing()
                        "there are no fields to map. Please check the table name in \"Data Target "
                        "Options\", or create the table first.")
             .arg(c.TargetTable, database));
+}
+
+void TImpEdFrm::AskToDropMissingFields()
+{
+    // A target without any field is a table that is not there (said above): its mappings stay.
+    const QStringList missing = Model.MissingFieldNames();
+    if (CommandLineRun || missing.isEmpty() || Model.FieldDefs.empty())
+        return;
+    const QString table = Model.FWConnection.TargetTable.trimmed();
+    const QString question =
+        missing.size() == 1
+            ? QStringLiteral("The table %1 has no field %2: drop its mapping?").arg(table, missing.first())
+            : QStringLiteral("The table %1 has no fields %2: drop their mappings?")
+                  .arg(table, missing.join(QStringLiteral(", ")));
+    if (!Prompts().Confirm(question, false))
+        return;
+    Model.DropMissingFields();
+    FMapping->TableModel().Reset();
 }
 
 void TImpEdFrm::OpenPendingTargetProperties()
@@ -190,7 +210,9 @@ void TImpEdFrm::tbRefreshFieldsClick()
     } catch (const EZelError &) {
         // As the command always did: a target that cannot be read leaves the table as it is now.
         FMapping->TableModel().Reset();
+        return;
     }
+    AskToDropMissingFields();
 }
 
 // --- The log and rejected-records pages ---------------------------------------------------------

@@ -373,6 +373,7 @@ void TReaderPropFrm::BuildGeneralTab()
         FKindGroup->addButton(button, int(entry.Kind));
         FKindButtons[entry.Kind] = button;
     }
+    MakeOneTabStop(*FKindGroup);
     layout->addWidget(gbDataSourceType);
     layout->addStretch(1);
     PageControl1->addTab(tsGeneral, QStringLiteral("General"));

@@ -10,6 +10,7 @@
 #include "ui/ZelListText.h"
 #include "ui/ZelPartNames.h"
 #include "ui/ZelPrompts.h"
+#include "ui/ZelTabOrder.h"
 #include "ui/ZelTabPages.h"
 #include "workbench/ConnectionTextDlgUn.h"
 #include "workbench/ODBCDlgUn.h"
@@ -236,6 +237,7 @@ QWidget *TWriterPropFrm::BuildKindPage()
         if (Checked)
             cbDbTypeChange();
     });
+    MakeOneTabStop(*KindGroup);
     layout->addWidget(gbKinds, 1);
     return page;
 }
@@ -1202,12 +1204,15 @@ void TWriterPropFrm::tbEditSQLClick(int Which)
     });
     if (!edited)
         return;
-    // A statement edited while "Use user defined SQL" is off is kept for later rather than lost;
-    // the writer uses it only once the box is checked.
-    if (!cbUserDefinedSQL->isChecked() && text.trimmed() != statementOf(FConnection, Which).trimmed())
-        Prompts().ShowInformation(
-            QStringLiteral("The statement is kept; it is used once \"Use user defined SQL\" "
-                           "is checked"));
+    // Only a statement the writer is to use is stored; one changed while the box is clear is shown
+    // for what it is, and the user is told that it was not kept.
+    if (!cbUserDefinedSQL->isChecked()) {
+        if (text.trimmed() != statementOf(FConnection, Which).trimmed())
+            Prompts().ShowInformation(QStringLiteral("The statement is not stored: check \"Use user "
+                                                     "defined SQL\" first to edit the statement the "
+                                                     "target uses"));
+        return;
+    }
     setStatement(FConnection, Which, text.trimmed());
 }
 

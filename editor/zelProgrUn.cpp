@@ -77,7 +77,7 @@ TProgresFrm::TProgresFrm(QWidget *Parent)
     PList->setSelectionBehavior(QAbstractItemView::SelectRows);
     PList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PList->header()->resizeSection(0, 60);
-    PList->header()->resizeSection(1, 115);
+    PList->header()->resizeSection(1, 60);
     PList->header()->resizeSection(2, 505);
     // A message cut at the column's width shows whole in its tooltip and in the copy.
     PList->setItemDelegate(new TZelCutTextDelegate(PList));

@@ -9,7 +9,7 @@ namespace ferrolin {
 void TZelPendingRows::Hold(qint32 RecordNo, TRowWrite Write, const TTrValues &Values, qint32 SourceRow)
 {
     FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
-    FRows.push_back(TRow{RecordNo, SourceRow, false, Write, -1, FValues.Add(Values)});
+    FRows.push_back(TRow{RecordNo, SourceRow, false, false, Write, -1, FValues.Add(Values)});
 }
 
 TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
@@ -18,6 +18,14 @@ TZelPendingRows::TRow *TZelPendingRows::Find(int RecordNo)
     const auto it = std::lower_bound(FRows.begin(), FRows.end(), RecordNo,
                                      [](const TRow &Row, int No) { return Row.RecordNo < No; });
     return it != FRows.end() && it->RecordNo == RecordNo ? &*it : nullptr;
+}
+
+void TZelPendingRows::HoldRejected(qint32 RecordNo, const TTrValues &Values, qint32 SourceRow)
+{
+    FERROLIN_ASSERT(FRows.empty() || FRows.back().RecordNo < RecordNo, "Find searches the rows by number");
+    FRows.push_back(TRow{RecordNo, SourceRow, true, true, TRowWrite::Inserted, -1, FValues.Add(Values)});
+    FUnwritten.push_back(RecordNo);
+    ++FOwn;
 }
 
 std::optional<qint32> TZelPendingRows::Refuse(int RecordNo, TTrValues &Values)
@@ -50,6 +58,8 @@ void TZelPendingRows::Clear()
 {
     FRows.clear();
     FValues.Clear();
+    FOwn = 0;
+    FUnwritten.clear();
 }
 
 } // namespace ferrolin

@@ -206,6 +206,7 @@ void TZelRowPipeline::RejectUnsentRows(const QString &Error)
             DR.ReturnRow(row.SourceRow);
         RejectPendingRow(row.RecordNo, Error);
     }
+    WriteHeldRejections(-1);
     FPendingRows.Clear();
 }
 
@@ -393,8 +394,30 @@ void TZelRowPipeline::CheckRow()
 
 void TZelRowPipeline::RejectCurrentRow()
 {
-    DR.SetRejectRecord();
     ++FRejectedRecords;
+    // Behind rows that wait for the target's verdict, the row goes to the rejected-records file
+    // after them, in the rows' order. (A cross-table line writes its line once, at once.)
+    if (FPendingRows.Waiting() && !FPackage.RConnection().CrossTable)
+        FPendingRows.HoldRejected(FCurRecNo, DR.CurrentRow(), DR.CurRecNo());
+    else
+        DR.SetRejectRecord();
+}
+
+void TZelRowPipeline::WriteHeldRejections(int Before)
+{
+    FPendingRows.WriteRejected(
+        Before, [this](const TTrValues &Row, qint32 SourceRow) { WriteHeldRejection(Row, SourceRow); });
+}
+
+void TZelRowPipeline::WriteHeldRejection(const TTrValues &Row, qint32 SourceRow)
+{
+    // Written from inside the writer's verdicts too: a failure of the file stops the run without
+    // breaking them off.
+    try {
+        DR.WriteRejectedRow(Row, SourceRow);
+    } catch (const EZelError &e) {
+        StopOnRejectedFile(e.message());
+    }
 }
 
 void TZelRowPipeline::ApplyAbortOnError()
@@ -483,6 +506,7 @@ void TZelRowPipeline::RejectPendingRow(int SourceRecordNo, const QString &)
         return;
     if (FFinishing)
         FFinishRefusals.append(*sourceRow);
+    WriteHeldRejections(SourceRecordNo);
     ++FErrCount;
     ++FRejectedRecords;
     // The writer tells its verdicts from inside a batch: a failure of the rejected-records file
@@ -513,7 +537,9 @@ void TZelRowPipeline::PendingRowWritten(int SourceRecordNo, TRowWrite Write, qin
 
 void TZelRowPipeline::SettlePendingRows(int Pending)
 {
-    FPendingRows.Settle(Pending, [this](TRowWrite Write, qint64 Rows) { CountWrite(Write, Rows); });
+    FPendingRows.Settle(
+        Pending, [this](TRowWrite Write, qint64 Rows) { CountWrite(Write, Rows); },
+        [this](const TTrValues &Row, qint32 SourceRow) { WriteHeldRejection(Row, SourceRow); });
 }
 
 void TZelRowPipeline::InsertNewRow()

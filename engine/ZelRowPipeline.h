@@ -159,6 +159,10 @@ private:
     // written, then the abort-on-error rule.
     void EndRow(bool Rejected);
     void RejectCurrentRow();
+    // Writes the rows the run rejected that wait behind pending rows and come before the row Before
+    // (all of them for -1) to the rejected-records file.
+    void WriteHeldRejections(int Before);
+    void WriteHeldRejection(const TTrValues &Row, qint32 SourceRow);
     void WriteRow();
     void FailedWrite();
     void InsertRow();

@@ -9,8 +9,11 @@ namespace {
 class TLexer
 {
 public:
-    explicit TLexer(const QString &Source)
+    // With Comments, the lexer reads on past what does not compile (for an editor's colours) and
+    // keeps the comments it skips there.
+    explicit TLexer(const QString &Source, std::vector<TScriptSpan> *Comments = nullptr)
         : FSrc(Source)
+        , FComments(Comments)
     {}
 
     std::vector<TScriptToken> Run()
@@ -34,6 +37,7 @@ public:
 
 private:
     const QString &FSrc;
+    std::vector<TScriptSpan> *FComments;
     qsizetype FPos = 0;
     int FLine = 1;
     qsizetype FLineStart = 0;
@@ -61,20 +65,19 @@ private:
         for (;;) {
             while (FPos < FSrc.size() && Cur().isSpace())
                 Advance();
+            const qsizetype start = FPos;
             if (Cur() == QLatin1Char('/') && At(FPos + 1) == QLatin1Char('/')) {
                 while (FPos < FSrc.size() && Cur() != QLatin1Char('\n'))
                     Advance();
-                continue;
-            }
-            if (Cur() == QLatin1Char('{')) {
+            } else if (Cur() == QLatin1Char('{')) {
                 SkipComment(QStringLiteral("}"));
-                continue;
-            }
-            if (Cur() == QLatin1Char('(') && At(FPos + 1) == QLatin1Char('*')) {
+            } else if (Cur() == QLatin1Char('(') && At(FPos + 1) == QLatin1Char('*')) {
                 SkipComment(QStringLiteral("*)"));
-                continue;
+            } else {
+                return;
             }
-            return;
+            if (FComments)
+                FComments->push_back({sskComment, start, FPos - start});
         }
     }
 
@@ -83,8 +86,11 @@ private:
         const int line = FLine, col = Column();
         while (FPos < FSrc.size() && FSrc.mid(FPos, Close.size()) != Close)
             Advance();
-        if (FPos >= FSrc.size())
+        if (FPos >= FSrc.size()) {
+            if (FComments)
+                return;
             Fail(QStringLiteral("Unterminated comment"), line, col);
+        }
         for (qsizetype i = 0; i < Close.size(); ++i)
             Advance();
     }
@@ -132,7 +138,11 @@ private:
             Advance();
             return;
         }
-        Fail(QStringLiteral("Invalid character '%1'").arg(c), FLine, Column());
+        if (!FComments)
+            Fail(QStringLiteral("Invalid character '%1'").arg(c), FLine, Column());
+        T.Kind = stkSymbol;
+        T.Text = QString(c);
+        Advance();
     }
 
     static bool IsHexDigit(QChar C)
@@ -150,7 +160,7 @@ private:
             bool ok = false;
             T.Kind = stkInteger;
             T.IntValue = static_cast<qint64>(FSrc.mid(start + 1, FPos - start - 1).toULongLong(&ok, 16));
-            if (!ok)
+            if (!ok && !FComments)
                 Fail(QStringLiteral("Invalid number '%1'").arg(FSrc.mid(start, FPos - start)), T.Line,
                      T.Column);
             return;
@@ -185,7 +195,7 @@ private:
         }
         T.Kind = stkFloat;
         T.FloatValue = text.toDouble(&ok);
-        if (!ok)
+        if (!ok && !FComments)
             Fail(QStringLiteral("Invalid number '%1'").arg(text), T.Line, T.Column);
     }
 
@@ -198,8 +208,11 @@ private:
                 const int line = FLine, col = Column();
                 Advance();
                 for (;;) {
-                    if (FPos >= FSrc.size() || Cur() == QLatin1Char('\n') || Cur() == QLatin1Char('\r'))
+                    if (FPos >= FSrc.size() || Cur() == QLatin1Char('\n') || Cur() == QLatin1Char('\r')) {
+                        if (FComments)
+                            return;
                         Fail(QStringLiteral("Unterminated string"), line, col);
+                    }
                     if (Cur() == QLatin1Char('\'')) {
                         if (At(FPos + 1) == QLatin1Char('\'')) {
                             value += QLatin1Char('\'');
@@ -225,7 +238,7 @@ private:
                     Advance();
                 bool ok = false;
                 const uint code = FSrc.mid(start, FPos - start).toUInt(&ok, hex ? 16 : 10);
-                if (!ok || code > 0xFFFF)
+                if ((!ok || code > 0xFFFF) && !FComments)
                     Fail(QStringLiteral("Invalid character code"), FLine, col);
                 value += QChar(static_cast<char16_t>(code));
             } else {
@@ -243,6 +256,10 @@ private:
         const qsizetype start = FPos;
         while (FPos < FSrc.size() && Cur() != Close && Cur() != QLatin1Char('\n'))
             Advance();
+        if (Cur() != Close && FComments) {
+            T.Kind = bracket ? stkFieldRef : stkQuotedFieldRef;
+            return;
+        }
         if (Cur() != Close)
             Fail(bracket ? QStringLiteral("Unterminated field reference")
                          : QStringLiteral("Unterminated quoted name"),
@@ -259,6 +276,45 @@ private:
 std::vector<TScriptToken> TokenizeScript(const QString &Source)
 {
     return TLexer(Source).Run();
+}
+
+std::vector<TScriptSpan> ScanScriptSpans(const QString &Source)
+{
+    std::vector<TScriptSpan> comments;
+    const std::vector<TScriptToken> tokens = TLexer(Source, &comments).Run();
+    std::vector<TScriptSpan> spans;
+    spans.reserve(tokens.size() + comments.size());
+    auto comment = comments.cbegin();
+    for (const TScriptToken &t : tokens) {
+        // Comments lie between the tokens: each goes before the first token that follows it.
+        for (; comment != comments.cend() && comment->Start < t.Start; ++comment)
+            spans.push_back(*comment);
+        if (t.Kind == stkEnd)
+            break;
+        TScriptSpanKind kind = sskSymbol;
+        switch (t.Kind) {
+        case stkName:
+            kind = sskName;
+            break;
+        case stkInteger:
+        case stkFloat:
+            kind = sskNumber;
+            break;
+        case stkText:
+            kind = sskText;
+            break;
+        case stkFieldRef:
+        case stkQuotedFieldRef:
+            kind = sskFieldRef;
+            break;
+        case stkSymbol:
+        case stkEnd:
+            break;
+        }
+        spans.push_back({kind, t.Start, t.Length});
+    }
+    spans.insert(spans.end(), comment, comments.cend());
+    return spans;
 }
 
 } // namespace ferrolin

@@ -41,4 +41,29 @@ struct TScriptToken
 // The tokens of Source, ending with one stkEnd token; raises EScriptError on a malformed token.
 std::vector<TScriptToken> TokenizeScript(const QString &Source);
 
+// What an editor colours: the pieces of a text as the tokenizer reads them, comments included, with
+// positions and lengths in characters. A text that does not compile is read as far as it goes: an
+// unterminated comment runs to the end, an unterminated text or field reference to the end of its
+// line, a character the language does not know is a symbol of its own.
+enum TScriptSpanKind : int
+{
+    sskName,
+    sskNumber,
+    sskText,
+    sskFieldRef,
+    sskComment,
+    sskSymbol
+};
+
+struct TScriptSpan
+{
+    TScriptSpanKind Kind = sskSymbol;
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+
+    bool operator==(const TScriptSpan &) const = default;
+};
+
+std::vector<TScriptSpan> ScanScriptSpans(const QString &Source);
+
 } // namespace ferrolin

@@ -109,8 +109,9 @@ void TKoMainFrm::BuildMenus()
     Action2 = help->addAction(QStringLiteral("Auto Check for updates"));
     Action2->setObjectName(QStringLiteral("Action2"));
     Action2->setCheckable(true);
-    // No download at start unless the user asks for it.
-    Action2->setChecked(false);
+    // On unless the user turned it off; the check fetches nothing while the maker's web site is not
+    // set (Start refuses it without a word).
+    Action2->setChecked(true);
     help->addSeparator();
     help->addAction(ZelImages().Image(imgWeb), QStringLiteral("Visit Support Forum"), this,
                     [this] { OpenWebPage(QStringLiteral("/forum/index.html")); });

@@ -21,6 +21,8 @@ public:
     QColor KeywordColor() const;
     QColor NumberColor() const;
     QColor CommentColor() const;
+    // Texts in quotes (the calculation language's and Python's).
+    QColor TextColor() const;
     // Applies the colours to a highlighter of the program; it is coloured again whenever they change,
     // for as long as it lives.
     void ColorLexer(QsciLexer &Lexer);

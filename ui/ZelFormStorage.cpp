@@ -218,8 +218,10 @@ void TZelFormStorage::Restore()
         const QVariant height = Storage->Read(path, QStringLiteral("Height"));
         if (KeepSize && width.isValid() && height.isValid() && width.toInt() > 0 && height.toInt() > 0)
             FOwner->resize(width.toInt(), height.toInt());
+        // The place is the client area's, as it was saved: a window's frame is not known before it is
+        // on screen, so a frame's position given then would put the client area there instead.
         if (KeepPosition && left.isValid() && top.isValid())
-            FOwner->move(left.toInt(), top.toInt());
+            FOwner->setGeometry(QRect(QPoint(left.toInt(), top.toInt()), FOwner->size()));
     }
     if (KeepState && Storage->ReadBool(path, QStringLiteral("Maximized"), false))
         FOwner->setWindowState(FOwner->windowState() | Qt::WindowMaximized);
@@ -237,12 +239,12 @@ void TZelFormStorage::Save()
     if (!Active || !Storage)
         return;
     const QString path = StoragePath();
+    const QRect normal = FOwner->isMaximized() ? FOwner->normalGeometry() : FOwner->geometry();
     if (KeepPosition) {
-        Storage->Write(path, QStringLiteral("Left"), FOwner->x());
-        Storage->Write(path, QStringLiteral("Top"), FOwner->y());
+        Storage->Write(path, QStringLiteral("Left"), normal.x());
+        Storage->Write(path, QStringLiteral("Top"), normal.y());
     }
     if (KeepSize) {
-        const QRect normal = FOwner->isMaximized() ? FOwner->normalGeometry() : FOwner->geometry();
         Storage->Write(path, QStringLiteral("Width"), normal.width());
         Storage->Write(path, QStringLiteral("Height"), normal.height());
     }

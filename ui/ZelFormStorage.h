@@ -49,9 +49,10 @@ private:
 TAppRegistryStorage &CurrentUserStorage();
 TAppRegistryStorage &LocalMachineStorage();
 
-// The form storage of one window or frame: its placement (as chosen) and the listed values, each a
-// child's object name and property joined by a full stop ("cbClosed.Checked", "f1.Caption",
-// "cbSearchText.Items"). Without a registry storage it keeps nothing.
+// The form storage of one window or frame: its placement (the place and size of its client area, and
+// whether it is maximized, as chosen) and the listed values, each a child's object name and property
+// joined by a full stop ("cbClosed.Checked", "f1.Caption", "cbSearchText.Items"). Without a registry
+// storage it keeps nothing.
 class TZelFormStorage
 {
 public:

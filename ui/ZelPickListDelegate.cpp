@@ -1,6 +1,7 @@
 #include "ui/ZelPickListDelegate.h"
 
 #include "ui/ZelImages.h"
+#include "ui/ZelOfferedCompletion.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -51,6 +52,8 @@ QWidget *TZelPickListDelegate::createEditor(QWidget *Parent, const QStyleOptionV
     combo->setInsertPolicy(QComboBox::NoInsert);
     if (FItems)
         combo->addItems(FItems());
+    if (FEditable)
+        OfferCompletions(*combo);
     return combo;
 }
 
@@ -62,11 +65,15 @@ void TZelPickListDelegate::setEditorData(QWidget *Editor, const QModelIndex &Ind
         return;
     }
     auto *combo = static_cast<QComboBox *>(Editor);
+    // A box the user types into shows the text as it is stored; one that only picks shows the entry
+    // the text names.
+    if (FEditable) {
+        combo->setEditText(text);
+        return;
+    }
     const int found = combo->findText(text, Qt::MatchFixedString);
     if (found >= 0)
         combo->setCurrentIndex(found);
-    else if (FEditable)
-        combo->setEditText(text);
 }
 
 void TZelPickListDelegate::setModelData(QWidget *Editor, QAbstractItemModel *Model,

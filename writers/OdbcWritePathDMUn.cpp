@@ -417,6 +417,16 @@ bool TOdbcWritePathDM::CheckUpdateKey()
     return CountFieldDescs[0].StrValue.toDouble() > 0;
 }
 
+TOdbcWritePathDM::~TOdbcWritePathDM()
+{
+    if (FTransaction && FHDBC) {
+        QString ignored;
+        OdbcRollback(FHDBC, ignored);
+    }
+    FreeStatements();
+    Disconnect();
+}
+
 void TOdbcWritePathDM::FreeStatements()
 {
     for (SQLHSTMT *stmt : {&FHSMT, &FCHSMT, &FUHSMT, &FDHSMT}) {

@@ -27,6 +27,10 @@ class TOdbcWritePathDM : public TWriterBase
 {
 public:
     TOdbcWritePathDM();
+    // A writer freed in the middle of a load (a run its host discarded) rolls the load back and
+    // closes its connection: the driver keeps a connection with an open transaction, and with it
+    // the target's locks, for as long as the process lives.
+    ~TOdbcWritePathDM() override;
 
     bool StartLoad(const TWriterLoadSettings &Settings, QString &Error) override;
     bool CheckUpdateKey() override;

@@ -29,6 +29,8 @@ TDbConnection &TUnImporterDM::Db()
         TUniConnection u;
         SetupUniConnection(WriterToReaderConnection(FConnection), u);
         std::unique_ptr<TDbConnection> db = OpenUniConnection(u);
+        // A stop of the run ends the running again of refused rows.
+        db->StopRequested = [this] { return StopRequest && StopRequest->load(std::memory_order_relaxed); };
         const std::lock_guard<std::mutex> lock(FDbLock);
         FDb = std::move(db);
     }
@@ -544,8 +546,11 @@ bool TUnImporterDM::LoadLoaderRow()
     try {
         FLoader->EndRow(SourceRecordNo);
     } catch (const EZelError &e) {
+        // The row is among the loader's pending rows, whose verdicts come later (or, when the load
+        // cannot go on, with the end of the run): it is not refused here as well.
         FEndingRow = false;
-        return LoadFailed(e.message());
+        LoadFailed(e.message());
+        return !FCurrentRowFailed;
     }
     FEndingRow = false;
     return !FCurrentRowFailed;
@@ -766,10 +771,21 @@ void TUnImporterDM::CommitGroup(bool InCurrentRow)
 
 void TUnImporterDM::NoteConnectionState()
 {
-    if (FConnectionLost || !FDb || FDb->Alive())
+    if (FConnectionLost || !FDb)
+        return;
+    if (!FDb->Alive()) {
+        FConnectionLost = true;
+        FLostReason = FDb->Refusal();
+        return;
+    }
+    // A connection the load runs on beside this one that is lost is a lost connection of the load.
+    const TDbLanesLost &lanes = FLoader  ? FLoader->LanesLost()
+                                : FBatch ? FBatch->LanesLost()
+                                         : TDbLanesLost();
+    if (!lanes.Lost)
         return;
     FConnectionLost = true;
-    FLostReason = FDb->Refusal();
+    FLostReason = lanes.Refusal;
 }
 
 void TUnImporterDM::SendPendingRows()

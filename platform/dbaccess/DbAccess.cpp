@@ -96,6 +96,22 @@ std::unique_ptr<TDbQuery> TDbBatch::Open()
     throw EDbError(QStringLiteral("A batch of rows returns no rows"));
 }
 
+void TDbLanesLost::Check(TDbConnection &Lane)
+{
+    if (Lost || Lane.Alive())
+        return;
+    Lost = true;
+    Refusal = Lane.Refusal();
+}
+
+void TDbLanesLost::Failed(const QString &Message)
+{
+    if (Lost)
+        return;
+    Lost = true;
+    Refusal = Message.trimmed();
+}
+
 TDbLoader::~TDbLoader() = default;
 
 QString TDbLoader::LanesNoteOf(int Lanes, const QString &Reason)
@@ -151,7 +167,7 @@ QString TDbConnection::ReturningClause(const QStringList &Keys) const
 
 void TDbConnection::CheckStopped() const
 {
-    if (StopRequested && StopRequested())
+    if (Stopping())
         throw EDbError(QStringLiteral("Stopped before the statement reached the database"));
 }
 

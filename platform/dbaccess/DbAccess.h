@@ -197,6 +197,24 @@ private:
     mutable std::vector<TNumber> FParamNumbers;
 };
 
+class TDbConnection;
+
+// What a load that runs on several connections at once (TDbOrderedLanes) knows of those beside its
+// owner's: once one of them can write no more (TDbConnection::Alive), or a batch of theirs failed
+// and left rows with no verdict, the load can take no more rows, as when the owner's own connection
+// is lost.
+struct TDbLanesLost
+{
+    bool Lost = false;
+    // As TDbConnection::Refusal: why the database refuses every write; empty when a connection broke.
+    QString Refusal;
+
+    // After a failure of the lanes: notes Lane when it can write no more.
+    void Check(TDbConnection &Lane);
+    // A failure that leaves the load's rows sent before without a verdict, with its message.
+    void Failed(const QString &Message);
+};
+
 // Rows of one statement run in batches, without a round trip per row: the caller binds a row's
 // values and adds the row with its own tag (the number of the source row); the row's values are
 // taken then. A batch runs in one transaction, its rows in the order added, so a row sees what
@@ -228,10 +246,15 @@ public:
     // Why the batches run on one connection where several were asked for (TDbKeyedRows::Lanes),
     // for the run's log, once the first batch ran; empty when nothing kept them from it.
     virtual QString LanesNote() const { return QString(); }
+    // After a failure: whether the connections beside the batch's own can go on.
+    const TDbLanesLost &LanesLost() const { return FLanesLost; }
 
     // A batch only takes rows.
     qint64 Execute() override;
     std::unique_ptr<TDbQuery> Open() override;
+
+protected:
+    TDbLanesLost FLanesLost;
 };
 
 // Options of a bulk load.
@@ -270,6 +293,8 @@ public:
     // Why the load runs on fewer connections at once than it was given (TDbLoaderOptions::Lanes),
     // for the run's log; empty when nothing kept it from them.
     virtual QString LanesNote() const { return QString(); }
+    // After a failure: whether the connections beside the loader's own can go on.
+    const TDbLanesLost &LanesLost() const { return FLanesLost; }
 
     virtual void SetNull(int Column) = 0;
     // Text in the form the column's type takes as text (numbers with "." as decimal separator,
@@ -282,7 +307,8 @@ public:
         Q_UNUSED(Value);
         SetText(Column, Text);
     }
-    // Ends the current row; a full batch is sent. Columns not set in the row are null.
+    // Ends the current row; a full batch is sent. Columns not set in the row are null. A row ended
+    // is the loader's: when sending a batch raises, the row still waits among the pending rows.
     virtual void EndRow(qint64 Tag) = 0;
     // Sends the rows still held and waits for their verdicts (and commits them). Rows ended after it
     // start a new batch.
@@ -313,6 +339,7 @@ protected:
     qint64 FRowsFailed = 0;
     // Rows handed on whose verdicts are not reported yet.
     qint64 FHandedRows = 0;
+    TDbLanesLost FLanesLost;
 };
 
 // What the rows of a batch do, told in terms of the target, so that a backend can run a batch as
@@ -406,6 +433,7 @@ public:
     // still being made reaches no statement on the server, so a caller looks here (CheckStopped)
     // before it sends one.
     std::function<bool()> StopRequested;
+    bool Stopping() const { return StopRequested && StopRequested(); }
     // Raises EDbError when a stop was asked.
     void CheckStopped() const;
     // After a failure: false when nothing more can be written over the connection: it no longer

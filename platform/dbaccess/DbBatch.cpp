@@ -191,7 +191,7 @@ void TDbRowBatch::Finish()
     if (!FWaiting.empty())
         RunWaiting();
     if (FLanes)
-        FLanes->Finish();
+        OnLanes([this] { FLanes->Finish(); });
     SettleSent();
     CheckQueues();
 }
@@ -251,7 +251,21 @@ void TDbRowBatch::RunWaiting()
 void TDbRowBatch::HandToLanes(std::deque<TRow> &Rows)
 {
     FLaneRows += qsizetype(Rows.size());
-    FLanes->Hand(std::make_unique<TLaneBatch>(*this, Rows));
+    OnLanes([this, &Rows] { FLanes->Hand(std::make_unique<TLaneBatch>(*this, Rows)); });
+}
+
+template<typename Work>
+void TDbRowBatch::OnLanes(Work &&W)
+{
+    try {
+        W();
+    } catch (...) {
+        // A lane that can write no more leaves the rows it held without a verdict.
+        for (int lane = 1; lane < FLanes->Lanes(); ++lane)
+            if (TDbConnection *connection = LaneConnection(lane))
+                FLanesLost.Check(*connection);
+        throw;
+    }
 }
 
 void TDbRowBatch::SettleSent()
@@ -259,7 +273,15 @@ void TDbRowBatch::SettleSent()
     if (FSent.empty())
         return;
     std::vector<std::vector<qint64>> counts;
-    const bool whole = RunWhole(FSent, counts);
+    bool whole = false;
+    try {
+        whole = RunWhole(FSent, counts);
+    } catch (...) {
+        // Its rows have no verdict and stay pending; the batch is not run a second time.
+        FRunning += qsizetype(FSent.size());
+        FSent.clear();
+        throw;
+    }
     std::deque<TRow> rows;
     rows.swap(FSent);
     if (whole) {
@@ -364,6 +386,9 @@ void TDbRowBatch::RunRows(std::deque<TRow> &Rows)
         }
         if (work.empty())
             return;
+        // A stop ends the running again: the rows left keep no verdict.
+        if (const TDbConnection *own = LaneConnection(0))
+            own->CheckStopped();
         // The rows before a refused one had passed: they run again as one batch.
         qsizetype take = 0;
         while (take < qsizetype(work.size()) && !work[size_t(take)].Refused)

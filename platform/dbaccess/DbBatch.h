@@ -120,6 +120,9 @@ protected:
     // Commits what WholeOn left open on Lane; false when the server refused the commit (nothing stays).
     virtual bool CommitOn(int) { return false; }
     virtual void RollbackOn(int) {}
+    // The connection of Lane (0: the batch's own, whose stop ends the running again of refused rows;
+    // the others for what they can still write after a failure); null where there is none.
+    virtual TDbConnection *LaneConnection(int) { return nullptr; }
     // Batches run as a whole first (RunWhole), of this many rows.
     void RunAsWhole(int Rows) { FWholeRows = Rows; }
     bool AsWhole() const { return FWholeRows > 0; }
@@ -140,6 +143,9 @@ private:
     class TLaneBatch;
     // Hands the rows to the lanes as one batch.
     void HandToLanes(std::deque<TRow> &Rows);
+    // Runs Work on the lanes; when it raises, notes the lanes that can write no more (LanesLost).
+    template<typename Work>
+    void OnLanes(Work &&W);
     // Between two calls each row is in one of the queues, and held rows only once the batch stopped.
     void CheckQueues() const;
 

@@ -20,6 +20,9 @@ constexpr unsigned short Dialect = SQL_DIALECT_V6;
 constexpr short Utf8CharSet = 4;
 // The longest statement text a prepare takes (its length travels in 16 bits).
 constexpr qsizetype MaxPrepareBytes = 65535;
+// The most references to tables (contexts) one statement may hold, as the server counts them
+// ("Too many Contexts" past 256).
+constexpr int MaxContexts = 255;
 // The room of a text bound to a parameter that is not text (a number or a date as text).
 constexpr int MinTextRoom = 64;
 
@@ -882,7 +885,8 @@ private:
 class TFbBatch : public TDbRowBatch
 {
 public:
-    // Rows of one block at most; fewer where its text would pass the length a prepare takes.
+    // Rows of one block at most; fewer where the statements of its rows would hold more references
+    // to tables than a statement takes, or its text would pass the length a prepare takes.
     static constexpr int MaxBlockRows = 128;
     // Attachments at most that write one table at once: a third made the server's threads wait on
     // each other more than it gained (measured on the add or update of 200,000 rows).
@@ -991,6 +995,7 @@ protected:
 
     bool CommitOn(int Lane) override { return Commit(FLanes[size_t(Lane)]).isNull(); }
     void RollbackOn(int Lane) override { Rollback(FLanes[size_t(Lane)]); }
+    TDbConnection *LaneConnection(int Lane) override { return FLanes[size_t(Lane)].Connection; }
 
     int OpenLanes(int Lanes, QString &Why) override
     {
@@ -1092,15 +1097,43 @@ private:
         }
         if (!keyed || (FAction != TDbKeyedRows::TAction::Delete && !set))
             return false;
-        FBlockRows = MaxBlockRows;
+        FBlockRows = qMin(MaxBlockRows, MaxContexts / ContextsPerRow());
         while (FBlockRows > 1 && BlockSql(FBlockRows).toUtf8().size() > MaxPrepareBytes)
             FBlockRows /= 2;
         // The block of one row is the rows' own way: it must be taken.
         Block(FLanes.front(), 1);
+        // A target that stands for more than one table (a view) holds more references per row:
+        // its blocks take fewer rows.
+        while (FBlockRows > 1) {
+            try {
+                Block(FLanes.front(), FBlockRows);
+                break;
+            } catch (const EDbError &) {
+                if (!FConnection.Alive())
+                    throw;
+                FLanes.front().Blocks.erase(FBlockRows);
+                FBlockRows /= 2;
+            }
+        }
         RunAsWhole(Keyed.BatchRows);
         RunOnLanes(Keyed.Lanes);
         WholeInBackground();
         return true;
+    }
+
+    // The references to tables of a row's statements in a block, as the server counts them: an
+    // update two, the insert after it one more, a delete one.
+    int ContextsPerRow() const
+    {
+        switch (FAction) {
+        case TDbKeyedRows::TAction::AddOrUpdate:
+            return 3;
+        case TDbKeyedRows::TAction::Update:
+            return 2;
+        case TDbKeyedRows::TAction::Delete:
+            break;
+        }
+        return 1;
     }
 
     // EXECUTE BLOCK (P<row>_<parameter> TYPE OF COLUMN ... = ?, ...) RETURNS (N<row> INTEGER, ...):
@@ -1151,7 +1184,7 @@ private:
                QStringLiteral(") AS BEGIN\n") + body + QStringLiteral("SUSPEND;\nEND");
     }
 
-    // The block of Rows rows (a power of two), prepared once on each lane.
+    // The block of Rows rows, prepared once on each lane.
     TFbStmt &Block(TLane &Lane, int Rows)
     {
         std::unique_ptr<TFbStmt> &block = Lane.Blocks[Rows];

@@ -82,6 +82,7 @@ protected:
     }
 
     bool Full() const override { return FTextBytes >= MaxBatchBytes; }
+    TDbConnection *LaneConnection(int Lane) override { return Lane == 0 ? &FConnection : nullptr; }
 
     TRun Run(const std::deque<TRow> &Rows) override
     {

@@ -7,6 +7,7 @@
 #include "foundation/ZelAssert.h"
 
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <cstring>
 
@@ -60,6 +61,30 @@ void SplitLoadLine(const char *P, const char *End, std::vector<QByteArray> &Cell
         cell.append(*P++);
     }
 }
+
+// A refused piece of at most this many rows runs row by row: halving it further would cost more
+// round trips than its rows take each on their own.
+constexpr size_t InsertPieceRows = 256;
+// Rows of one block (InsertInBlock) at most, and its text's bytes, far below the packet a server
+// takes by default.
+constexpr size_t BlockRows = 128;
+constexpr qsizetype BlockBytes = 1 << 20;
+
+// The start of the block that runs rows one by one: each row behind a savepoint; a row the server
+// refuses or takes with warnings (notes are not recorded meanwhile) is rolled back to it, and its
+// number and message (hexadecimal) go into @ferrolin_refused: a refusal's message is its error's
+// (the first condition that is not a warning), a row taken with warnings has them all, as
+// "Warning: " and the text each, one after the other with "; " between them.
+constexpr char BlockStart[] =
+    "BEGIN NOT ATOMIC DECLARE r INT DEFAULT 0; DECLARE n, i INT; DECLARE s CHAR(5); DECLARE m, a TEXT; "
+    "DECLARE CONTINUE HANDLER FOR SQLEXCEPTION BEGIN GET DIAGNOSTICS n = NUMBER; SET i = 1, a = NULL; "
+    "WHILE i <= n AND a IS NULL DO GET DIAGNOSTICS CONDITION i s = RETURNED_SQLSTATE, m = MESSAGE_TEXT; "
+    "IF s NOT LIKE '01%' THEN SET a = m; END IF; SET i = i + 1; END WHILE; ROLLBACK TO SAVEPOINT "
+    "ferrolin_row; SET @ferrolin_refused = CONCAT(@ferrolin_refused, r, ':', HEX(COALESCE(a, '')), ','); "
+    "END; DECLARE CONTINUE HANDLER FOR SQLWARNING BEGIN GET DIAGNOSTICS n = NUMBER; SET i = 1, a = ''; "
+    "WHILE i <= n DO GET DIAGNOSTICS CONDITION i m = MESSAGE_TEXT; SET a = CONCAT(a, IF(i > 1, '; ', ''), "
+    "'Warning: ', m); SET i = i + 1; END WHILE; ROLLBACK TO SAVEPOINT ferrolin_row; SET @ferrolin_refused "
+    "= CONCAT(@ferrolin_refused, r, ':', HEX(a), ','); END; ";
 
 } // namespace
 
@@ -190,10 +215,24 @@ void TMariaDbLoader::Finish()
         return;
     try {
         FLanes->Finish();
+    } catch (const EZelError &e) {
+        LanesRaised(e.message());
+        throw;
     } catch (...) {
-        FRaised = true;
+        LanesRaised(QStringLiteral("The load broke off"));
         throw;
     }
+}
+
+void TMariaDbLoader::LanesRaised(const QString &Message)
+{
+    FRaised = true;
+    for (const std::unique_ptr<TMariaDbConnection> &lane : FLaneConnections)
+        FLanesLost.Check(*lane);
+    // The rows handed have no verdict: the load cannot go on, even where every connection can (a
+    // stop ends the load anyway).
+    if (FConnection.Alive() && !FConnection.Stopping())
+        FLanesLost.Failed(Message);
 }
 
 void TMariaDbLoader::SendBatch(bool Last)
@@ -227,8 +266,11 @@ void TMariaDbLoader::SendBatch(bool Last)
     FFilling->Clear();
     try {
         FLanes->Hand(std::move(work));
+    } catch (const EZelError &e) {
+        LanesRaised(e.message());
+        throw;
     } catch (...) {
-        FRaised = true;
+        LanesRaised(QStringLiteral("The load broke off"));
         throw;
     }
 }
@@ -267,13 +309,15 @@ TMariaDbConnection &TMariaDbLoader::LaneConnection(int Lane)
 
 void TMariaDbLoader::Narrow(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To)
 {
-    if (To - From <= 1) {
-        InsertOneByOne(Connection, Batch, From, To);
+    if (To - From <= InsertPieceRows) {
+        InsertRows(Connection, Batch, From, To);
         return;
     }
-    // A round trip per half, where inserting each row alone would take two per row.
+    // A round trip per half, where inserting each row alone would take one or two per row.
     const size_t middle = From + (To - From) / 2;
     for (const auto &[from, to] : {std::pair{From, middle}, std::pair{middle, To}}) {
+        // A stop ends the narrowing: the rows left keep no verdict.
+        FConnection.CheckStopped();
         if (Load(Connection, Batch, from, to)) {
             Connection.Commit();
             Written(static_cast<qint64>(to - from));
@@ -281,6 +325,111 @@ void TMariaDbLoader::Narrow(TMariaDbConnection &Connection, const TBatch &Batch,
             Narrow(Connection, Batch, from, to);
         }
     }
+}
+
+void TMariaDbLoader::InsertRows(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To)
+{
+    QByteArray block;
+    for (size_t from = From; from < To;) {
+        FConnection.CheckStopped();
+        size_t to = from;
+        if (!FNoBlock) {
+            block = BlockStart;
+            for (; to < To && to - from < BlockRows && (to == from || block.size() < BlockBytes); ++to) {
+                block +=
+                    "SET r = " + QByteArray::number(qulonglong(to - from)) + "; SAVEPOINT ferrolin_row; ";
+                AppendInsert(Connection, Batch, to, block);
+                block += "; ";
+            }
+            block += "END";
+        }
+        if (FNoBlock || !InsertInBlock(Connection, Batch, from, to, block)) {
+            to = qMin(To, from + BlockRows);
+            InsertOneByOne(Connection, Batch, from, to);
+        }
+        from = to;
+    }
+}
+
+bool TMariaDbLoader::InsertInBlock(TMariaDbConnection &Connection, const TBatch &Batch, size_t From,
+                                   size_t To, const QByteArray &Block)
+{
+    MYSQL *m = Connection.Handle();
+    Connection.ExecDirect(
+        QStringLiteral("SET @ferrolin_refused = '', @ferrolin_notes = @@sql_notes, SESSION sql_notes = 0"));
+    Connection.StartTransaction();
+    // The block may answer with more than one result: each is read, and the first failure kept.
+    bool ran = mysql_real_query(m, Block.constData(), static_cast<unsigned long>(Block.size())) == 0;
+    for (bool more = ran; more;) {
+        if (MYSQL_RES *result = mysql_store_result(m))
+            mysql_free_result(result);
+        const int next = mysql_next_result(m);
+        ran = next <= 0;
+        more = next == 0;
+    }
+    const unsigned int error = ran ? 0 : mysql_errno(m);
+    if (!ran && !Connection.Alive())
+        throw EDbError(Connection.LastError());
+    if (!ran) {
+        // A server without such blocks (a parse error) runs rows one by one from now on; any other
+        // failure leaves nothing of the block, whose rows then run one by one.
+        FNoBlock = FNoBlock || error == ER_PARSE_ERROR;
+        Connection.Rollback();
+        Connection.ExecDirect(QStringLiteral("SET SESSION sql_notes = @ferrolin_notes"));
+        return false;
+    }
+    Connection.Commit();
+    Connection.ExecDirect(QStringLiteral("SET SESSION sql_notes = @ferrolin_notes"));
+    QByteArray refused;
+    if (mysql_real_query(m, "SELECT @ferrolin_refused", 24) != 0)
+        throw EDbError(Connection.LastError());
+    if (MYSQL_RES *result = mysql_store_result(m)) {
+        if (MYSQL_ROW row = mysql_fetch_row(result))
+            refused = QByteArray(row[0] ? row[0] : "");
+        mysql_free_result(result);
+    } else {
+        throw EDbError(Connection.LastError());
+    }
+    // "row:message," for each row left out, in their order.
+    size_t next = From;
+    for (const QByteArray &entry : refused.split(',')) {
+        const qsizetype colon = entry.indexOf(':');
+        if (colon < 0)
+            continue;
+        const size_t row = From + entry.left(colon).toULongLong();
+        FERROLIN_ASSERT(row >= next && row < To, "the rows left out of a block, in their order");
+        Written(static_cast<qint64>(row - next));
+        Refused(Batch.Tags[row], QString::fromUtf8(QByteArray::fromHex(entry.mid(colon + 1))));
+        next = row + 1;
+    }
+    Written(static_cast<qint64>(To - next));
+    return true;
+}
+
+void TMariaDbLoader::AppendInsert(TMariaDbConnection &Connection, const TBatch &Batch, size_t Row,
+                                  QByteArray &Sql)
+{
+    SplitLoadLine(Batch.Bytes.Data() + Batch.RowStarts[Row], Batch.Bytes.Data() + Batch.RowStarts[Row + 1],
+                  FCells, FNulls);
+    Sql += FInsertStart;
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+        if (c > 0)
+            Sql.append(',');
+        if (c >= FCells.size() || FNulls[c]) {
+            Sql.append("NULL");
+            continue;
+        }
+        // The value as an escaped literal of the connection's character set.
+        const qsizetype at = Sql.size();
+        Sql.resize(at + 1 + FCells[c].size() * 2 + 1);
+        Sql[at] = '\'';
+        const unsigned long length =
+            mysql_real_escape_string(Connection.Handle(), Sql.data() + at + 1, FCells[c].constData(),
+                                     static_cast<unsigned long>(FCells[c].size()));
+        Sql.resize(at + 1 + static_cast<qsizetype>(length));
+        Sql.append('\'');
+    }
+    Sql.append(')');
 }
 
 bool TMariaDbLoader::Load(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To)
@@ -304,29 +453,12 @@ void TMariaDbLoader::InsertOneByOne(TMariaDbConnection &Connection, const TBatch
                                     size_t To)
 {
     MYSQL *m = Connection.Handle();
-    std::vector<QByteArray> cells;
-    std::vector<char> nulls;
     qint64 written = 0;
+    QByteArray sql;
     Connection.StartTransaction();
     for (size_t r = From; r < To; ++r) {
-        SplitLoadLine(Batch.Bytes.Data() + Batch.RowStarts[r], Batch.Bytes.Data() + Batch.RowStarts[r + 1],
-                      cells, nulls);
-        QByteArray sql = FInsertStart;
-        for (size_t c = 0; c < FColumns.size(); ++c) {
-            if (c > 0)
-                sql.append(',');
-            if (c >= cells.size() || nulls[c]) {
-                sql.append("NULL");
-                continue;
-            }
-            // The value as an escaped literal of the connection's character set.
-            QByteArray escaped(cells[c].size() * 2 + 1, '\0');
-            const unsigned long length = mysql_real_escape_string(
-                m, escaped.data(), cells[c].constData(), static_cast<unsigned long>(cells[c].size()));
-            escaped.resize(static_cast<qsizetype>(length));
-            sql.append('\'').append(escaped).append('\'');
-        }
-        sql.append(')');
+        sql.clear();
+        AppendInsert(Connection, Batch, r, sql);
         Connection.ExecDirect(QStringLiteral("SAVEPOINT ferrolin_row"));
         QString error;
         if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {

@@ -5,8 +5,9 @@
 // in a transaction of its own. The server takes such a load with warnings where it would refuse a
 // row (it cannot stop the stream), so a batch with warnings or with fewer rows than were sent is
 // rolled back; refused again when it runs alone, it is halved, and each half loaded again the same
-// way, down to the single rows, which are inserted behind a savepoint: a row that the server
-// refuses or changes is reported with its message and left out, the others are written.
+// way, down to pieces of a few hundred rows, whose rows are inserted one by one behind a savepoint,
+// many in one block of statements: a row that the server refuses or changes is reported with its
+// message and left out, the others are written.
 // Batches run on ordered lanes (DbOrderedLanes) while the next one is built: on the loader's own
 // connection and, where the table allows it (TMariaDbConnection::LaneSafe), at once on connections
 // beside it, since the server works on one connection's load with one processor; they are
@@ -47,6 +48,9 @@ private:
 
     // Hands the batch being filled to the lanes; Last: no rows follow it.
     void SendBatch(bool Last);
+    // The lanes raised Message: the rows handed since keep no verdict, and the load cannot go on
+    // (LanesLost).
+    void LanesRaised(const QString &Message);
     // The lanes of the load: one for a load of one batch (Alone), else as many as the options ask
     // for where the table allows them and the connections open.
     void StartLanes(bool Alone);
@@ -55,9 +59,22 @@ private:
     // left open: true when the server took every row unchanged, else nothing of them stays.
     bool Load(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
     // Rows the server did not take whole: halved, and each half loaded again and committed, down
-    // to the single rows it refuses, which are inserted alone for the server's message.
+    // to pieces of a few hundred rows, whose rows are inserted one by one for the server's verdict
+    // of each (InsertRows).
     void Narrow(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
+    // Rows From..To (not To) inserted one by one, each behind a savepoint: a row the server refuses
+    // or changes is reported with its message and left out, the others are committed. A group of
+    // rows goes to the server as one block of statements (InsertInBlock) that leaves the rows out
+    // itself; a server that does not run such blocks gets each row's statements in turn
+    // (InsertOneByOne).
+    void InsertRows(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
+    // Runs Block (rows From..To) and reports its verdicts: false, with nothing of it written, where
+    // the server did not run it.
+    bool InsertInBlock(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To,
+                       const QByteArray &Block);
     void InsertOneByOne(TMariaDbConnection &Connection, const TBatch &Batch, size_t From, size_t To);
+    // Appends the insert of the row Row of Batch to Sql.
+    void AppendInsert(TMariaDbConnection &Connection, const TBatch &Batch, size_t Row, QByteArray &Sql);
     // Makes Column the next cell of the row being filled: the row is started (or started anew),
     // and the columns left out before it are null; the separator before it is written.
     void MoveTo(int Column);
@@ -79,6 +96,11 @@ private:
     std::vector<std::unique_ptr<TBatch>> FSpare;
     // The lanes raised: the rows handed since keep no verdict.
     bool FRaised = false;
+    // The server runs no block of statements (InsertInBlock).
+    bool FNoBlock = false;
+    // A row's cells, for its insert.
+    std::vector<QByteArray> FCells;
+    std::vector<char> FNulls;
     // The connections of the lanes after the first (the loader's own); they outlive the lanes.
     std::vector<std::unique_ptr<TMariaDbConnection>> FLaneConnections;
     std::unique_ptr<TDbOrderedLanes> FLanes;

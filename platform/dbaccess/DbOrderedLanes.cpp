@@ -59,6 +59,10 @@ TDbOrderedLanes::~TDbOrderedLanes()
 int TDbOrderedLanes::DefaultLanes(int Most)
 {
     assert(Most >= 1);
+    bool set = false;
+    const int wanted = qEnvironmentVariableIntValue("FERROLIN_LOAD_CONNECTIONS", &set);
+    if (set && wanted >= 1)
+        return std::min(wanted, Most);
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores / 2, 1, Most);
 }

@@ -63,7 +63,8 @@ public:
     ~TDbOrderedLanes();
 
     // How many lanes a load takes where nothing keeps it to one: half the processors (the server
-    // works on the same machine more often than not), at least one, at most Most.
+    // works on the same machine more often than not), at least one, at most Most; or as many as the
+    // environment variable FERROLIN_LOAD_CONNECTIONS says (at most Most; 1: the owner's alone).
     static int DefaultLanes(int Most = 3);
 
     int Lanes() const { return FLanes; }

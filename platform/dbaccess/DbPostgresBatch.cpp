@@ -190,6 +190,7 @@ protected:
     }
 
     void RollbackOn(int Lane) override { Undo(FLanes[size_t(Lane)]); }
+    TDbConnection *LaneConnection(int Lane) override { return FLanes[size_t(Lane)].Connection; }
 
     int OpenLanes(int Lanes, QString &Why) override
     {

@@ -29,6 +29,97 @@ const char BinaryHeader[] = "PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0";
 // MiB, so a piece is small enough for the server to start early).
 constexpr qsizetype CopyPiece = 64 << 10;
 
+// A refused piece of at most this many rows runs row by row (RowsAlone): halving it further would
+// cost more round trips than its rows take each on their own.
+constexpr size_t AloneRows = 256;
+// Rows alone are sent this many at once before their verdicts are read, so that the server's
+// answers to them fit in the buffers of the connection while the rows are still being sent.
+constexpr size_t AloneChunk = 128;
+
+#ifdef LIBPQ_HAS_PIPELINING
+// Connection in pipeline mode while it lives: commands go out one after the other, and each ends
+// with a synchronisation point, which ends its implicit transaction.
+class TPipeline
+{
+public:
+    explicit TPipeline(TPgConnection &Connection)
+        : FConnection(Connection)
+        , FConn(Connection.Handle())
+    {
+        FIn = PQenterPipelineMode(FConn) == 1;
+    }
+    ~TPipeline()
+    {
+        if (FIn)
+            PQexitPipelineMode(FConn);
+    }
+    bool In() const { return FIn; }
+
+    // Sends a command with its end (the synchronisation point).
+    void Send(const char *Sql, int Params, const char *const *Values)
+    {
+        if (PQsendQueryParams(FConn, Sql, Params, nullptr, Values, nullptr, nullptr, 0) != 1)
+            Lost();
+        Sync();
+    }
+    void SendRow(const char *Statement, int Params, const char *const *Values, const int *Lengths,
+                 const int *Formats)
+    {
+        if (PQsendQueryPrepared(FConn, Statement, Params, Values, Lengths, Formats, 0) != 1)
+            Lost();
+        Sync();
+    }
+    void Sync()
+    {
+        if (PQpipelineSync(FConn) != 1)
+            Lost();
+    }
+    void Flush()
+    {
+        if (PQflush(FConn) != 0)
+            Lost();
+    }
+    // Reads the results of the next command and its synchronisation point: the server's message
+    // when it refused the command (or did not run it), else empty; Text takes the first value of
+    // the command's row. Raises when the connection is lost.
+    QString Read(QByteArray *Text = nullptr)
+    {
+        QString error;
+        bool any = false;
+        while (PGresult *result = PQgetResult(FConn)) {
+            any = true;
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_FATAL_ERROR || status == PGRES_PIPELINE_ABORTED) {
+                if (error.isEmpty())
+                    error = status == PGRES_PIPELINE_ABORTED ? QStringLiteral("not run")
+                                                             : PrimaryMessage(result, FConn);
+            } else if (Text && status == PGRES_TUPLES_OK && PQntuples(result) > 0) {
+                *Text = QByteArray(PQgetvalue(result, 0, 0));
+            }
+            PQclear(result);
+        }
+        if (!any || PQstatus(FConn) != CONNECTION_OK)
+            Lost();
+        PGresult *sync = PQgetResult(FConn);
+        const bool synced = sync && PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        PQclear(sync);
+        if (!synced)
+            Lost();
+        return error;
+    }
+    [[noreturn]] void Lost()
+    {
+        const QString error = FConnection.LastError();
+        throw EDbError(error.isEmpty() ? QStringLiteral("The connection to the server failed") : error);
+    }
+
+private:
+    TPgConnection &FConnection;
+    PGconn *FConn;
+    bool FIn = false;
+};
+#endif
+
 } // namespace
 
 TPgCopyLoader::TPgCopyLoader(TPgConnection &Connection, const QString &Table, std::vector<TDbColumn> Columns,
@@ -252,6 +343,10 @@ void TPgCopyLoader::SendBatch()
 void TPgCopyLoader::Restart()
 {
     FLanes.reset();
+    // A lane that can write no more is a lost connection of the load's: what it held has no
+    // verdict, and the load does not go on without it.
+    for (const std::unique_ptr<TPgConnection> &lane : FExtraLanes)
+        FLanesLost.Check(*lane);
     std::sort(FUnsent.begin(), FUnsent.end(),
               [](const std::unique_ptr<TBatch> &A, const std::unique_ptr<TBatch> &B) {
                   return A->Number < B->Number;
@@ -308,8 +403,12 @@ void TPgCopyLoader::SplitRefused(TPgConnection &Connection, TBatch &Batch, size_
         Batch.First = Last;
         return;
     }
+    if (Last - First <= AloneRows && RowsAlone(Connection, Batch, First, Last))
+        return;
     const size_t middle = First + (Last - First) / 2;
     for (const auto &[from, to] : {std::pair(First, middle), std::pair(middle, Last)}) {
+        // A stop ends the narrowing: the rows left keep no verdict.
+        FConnection.CheckStopped();
         const QString error = CopyRows(Connection, Batch, from, to);
         if (error.isEmpty()) {
             Written(static_cast<qint64>(to - from));
@@ -318,6 +417,180 @@ void TPgCopyLoader::SplitRefused(TPgConnection &Connection, TBatch &Batch, size_
             SplitRefused(Connection, Batch, from, to, error);
         }
     }
+}
+
+const QByteArray &TPgCopyLoader::AloneInsert(TPgConnection &Connection)
+{
+    if (FAloneChecked)
+        return FAloneInsert;
+    FAloneChecked = true;
+    // A rule for inserts acts on an INSERT, not on a COPY.
+    const std::unique_ptr<TDbQuery> rules = Connection.Query(
+        QStringLiteral("select count(*) from pg_rewrite where ev_class = to_regclass(?) and ev_type = '3'"),
+        {FTable});
+    if (!rules->Next() || rules->Text(0) != QLatin1String("0"))
+        return FAloneInsert;
+    QStringList names, values;
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+        names << Connection.QuoteName(FColumns[c].Name);
+        values << QStringLiteral("$%1").arg(c + 1);
+    }
+    // A COPY writes an identity column's value as it is given.
+    FAloneInsert =
+        QStringLiteral("INSERT INTO %1 (%2) %3VALUES (%4)")
+            .arg(FTable, names.join(QLatin1Char(',')),
+                 PQserverVersion(Connection.Handle()) >= 100000 ? QStringLiteral("OVERRIDING SYSTEM VALUE ")
+                                                                : QString(),
+                 values.join(QLatin1Char(',')))
+            .toUtf8();
+    return FAloneInsert;
+}
+
+bool TPgCopyLoader::RowsAlone(TPgConnection &Connection, TBatch &Batch, size_t First, size_t Last)
+{
+#ifdef LIBPQ_HAS_PIPELINING
+    if (Connection.InTransaction() || AloneInsert(Connection).isEmpty())
+        return false;
+    const int columns = ColumnCount();
+    std::vector<const char *> values(static_cast<size_t>(columns));
+    std::vector<int> lengths(static_cast<size_t>(columns)),
+        formats(static_cast<size_t>(columns), FBinary ? 1 : 0);
+    // A text row's cells, unescaped, each ended by a zero byte, and where each starts (-1: null).
+    QByteArray cells;
+    std::vector<qsizetype> starts(static_cast<size_t>(columns));
+    const auto rowValues = [&](size_t Row) {
+        const char *p = Batch.Bytes.Data() + Batch.RowStarts[Row];
+        if (FBinary) {
+            // The count of the cells, then each as its length (-1: null) and its bytes.
+            p += 2;
+            for (int c = 0; c < columns; ++c) {
+                const qint32 length = qint32(quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 |
+                                             quint32(quint8(p[2])) << 8 | quint32(quint8(p[3])));
+                p += 4;
+                values[size_t(c)] = length < 0 ? nullptr : p;
+                lengths[size_t(c)] = qMax(0, length);
+                p += qMax(0, length);
+            }
+            return true;
+        }
+        const char *end = Batch.Bytes.Data() + Batch.RowStarts[Row + 1] - 1;
+        cells.clear();
+        for (int c = 0; c < columns; ++c) {
+            const char *cellEnd = std::find(p, end, '\t');
+            if (cellEnd - p == 2 && p[0] == '\\' && p[1] == 'N') {
+                starts[size_t(c)] = -1;
+            } else {
+                starts[size_t(c)] = cells.size();
+                for (const char *q = p; q < cellEnd; ++q) {
+                    if (*q != '\\' || q + 1 == cellEnd) {
+                        cells.append(*q);
+                        continue;
+                    }
+                    const char e = *++q;
+                    // A zero byte ends a text parameter: the row runs in a COPY of its own.
+                    if (e == '0')
+                        return false;
+                    cells.append(e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e);
+                }
+                cells.append('\0');
+            }
+            p = cellEnd < end ? cellEnd + 1 : end;
+        }
+        for (int c = 0; c < columns; ++c)
+            values[size_t(c)] = starts[size_t(c)] < 0 ? nullptr : cells.constData() + starts[size_t(c)];
+        return true;
+    };
+    for (size_t r = First; r < Last; ++r)
+        if (!FBinary && !rowValues(r))
+            return false;
+
+    TPipeline pipeline(Connection);
+    if (!pipeline.In())
+        return false;
+    // Each row commits on its own; the server waits for none of these commits to reach its disk,
+    // only for a last one after a group of rows, before their verdicts are reported.
+    const QByteArray name = Connection.NextStatementName();
+    if (PQsendPrepare(Connection.Handle(), name.constData(), FAloneInsert.constData(), columns, nullptr) != 1)
+        pipeline.Lost();
+    pipeline.Sync();
+    pipeline.Send("select current_setting('synchronous_commit'), set_config('synchronous_commit', 'off', "
+                  "false)",
+                  0, nullptr);
+    pipeline.Flush();
+    QByteArray commit;
+    const bool prepared = pipeline.Read().isEmpty();
+    if (!pipeline.Read(&commit).isEmpty() || !prepared) {
+        if (prepared) {
+            pipeline.Send(("DEALLOCATE " + name).constData(), 0, nullptr);
+            pipeline.Flush();
+            pipeline.Read();
+        }
+        return false;
+    }
+    const char *const setting[] = {commit.constData()};
+    const QByteArray deallocate = "DEALLOCATE " + name;
+    const auto restore = [&] {
+        pipeline.Send("select set_config('synchronous_commit', $1, false)", 1, setting);
+        pipeline.Send(deallocate.constData(), 0, nullptr);
+        pipeline.Flush();
+        pipeline.Read();
+        pipeline.Read();
+    };
+    // A group of rows goes out while the verdicts of the one before are read and reported.
+    size_t sent = First;
+    const auto send = [&] {
+        const size_t to = qMin(Last, sent + AloneChunk);
+        for (size_t r = sent; r < to; ++r) {
+            rowValues(r);
+            pipeline.SendRow(name.constData(), columns, values.data(), lengths.data(), formats.data());
+        }
+        if (commit != "off")
+            pipeline.Send("select set_config('synchronous_commit', $1, true), txid_current()", 1, setting);
+        pipeline.Flush();
+        sent = to;
+    };
+    send();
+    std::vector<QString> verdicts;
+    for (size_t from = First; from < Last;) {
+        const size_t to = qMin(Last, from + AloneChunk);
+        // A stop ends the narrowing once the rows sent have their verdicts: the rows left keep none.
+        const bool stop = FConnection.Stopping();
+        if (!stop && sent < Last)
+            send();
+        verdicts.clear();
+        for (size_t r = from; r < to; ++r)
+            verdicts.push_back(pipeline.Read());
+        if (commit != "off")
+            pipeline.Read();
+        qint64 written = 0;
+        for (size_t r = from; r < to; ++r) {
+            const QString &error = verdicts[r - from];
+            if (error.isEmpty()) {
+                ++written;
+                continue;
+            }
+            Written(written);
+            written = 0;
+            ReportEarly(Batch, r);
+            Refused(Batch.Tags[r], error);
+        }
+        Written(written);
+        Batch.First = to;
+        from = to;
+        if (stop) {
+            restore();
+            FConnection.CheckStopped();
+        }
+    }
+    restore();
+    return true;
+#else
+    Q_UNUSED(Connection);
+    Q_UNUSED(Batch);
+    Q_UNUSED(First);
+    Q_UNUSED(Last);
+    return false;
+#endif
 }
 
 void TPgCopyLoader::Recycle(std::unique_ptr<TBatch> Batch)

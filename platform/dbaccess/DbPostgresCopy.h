@@ -2,8 +2,9 @@
 
 // The PostgreSQL bulk loader: rows streamed with COPY ... FROM STDIN, in text format or in binary
 // format, one COPY per batch. COPY is all or nothing: when the server refuses a batch, the batch
-// is split in halves and each half sent again, down to the single rows that the server refuses,
-// which are reported with its message; the rest is written.
+// is split in halves and each half sent again, down to pieces of a few hundred rows, whose rows
+// then run each in a transaction of its own, all sent at once; the rows the server refuses are
+// reported with its message, the rest is written.
 //
 // The server's reading of the rows costs more than their building, so batches run on several
 // connections at once where the table allows it (TPgConnection::LaneSafe), each in a transaction
@@ -57,7 +58,8 @@ private:
     // loader's own, which spares the server the sessions it would not use.
     void ChooseLanes();
     // After a failure that stopped the lanes: the batches they did not write come back to be sent
-    // again first once the load goes on, on the connections that still reach the server.
+    // again first once the load goes on, on the connections that still reach the server (a lane
+    // lost is noted in LanesLost, and its owner does not go on).
     void Restart();
     // A batch whose lanes stopped before its verdicts were all reported.
     void Unsent(std::unique_ptr<TBatch> Batch);
@@ -82,6 +84,13 @@ private:
     void Narrow(TPgConnection &Connection, TBatch &Batch, const QString &Error);
     void SplitRefused(TPgConnection &Connection, TBatch &Batch, size_t First, size_t Last,
                       const QString &Error);
+    // Rows First .. Last - 1 of a refused piece, each in a transaction of its own, all sent before
+    // their verdicts are read (libpq's pipeline): false, with nothing of them written, where rows
+    // cannot run so (the table has a rule for inserts, which a COPY does not follow; a text value
+    // holds a zero byte; the server does not prepare the insert).
+    bool RowsAlone(TPgConnection &Connection, TBatch &Batch, size_t First, size_t Last);
+    // The insert of one row for RowsAlone, looked up once: empty where rows cannot run alone.
+    const QByteArray &AloneInsert(TPgConnection &Connection);
     // Reports the early refusals of Batch not reported yet that come before its row Row (all of
     // them for the end).
     void ReportEarly(TBatch &Batch, size_t Row);
@@ -101,6 +110,8 @@ private:
     qint64 FSealed = 0;
     QString FLanesReason;
     QString FTable;
+    bool FAloneChecked = false;
+    QByteArray FAloneInsert;
     // The connections asked for, until the first full batch chooses them.
     int FWantedLanes = 1;
     // The connections of lanes 1 and up.

@@ -399,7 +399,7 @@ TEST_F(HelperDialogs, AutoMapByNameWithAnEmptyDateFormatKeepsThePackagePassingTh
     EXPECT_TRUE(simple.Passed) << simple.Message.toStdString();
 }
 
-TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
+TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLogsIntoTheEditorsRunLog)
 {
     QStringList firstRun, secondRun;
     int shownFirst = 0, shownSecond = 0;
@@ -452,7 +452,15 @@ TEST_F(HelperDialogs, ThePreviewShowsTheRowsARunWritesAndLeavesTheRunLogAlone)
     EXPECT_EQ(firstRun[3], "4|0|[ x ]|4|Hopper, Jr.|Arlington|not a date|bronze") << "as processed";
     EXPECT_EQ(shownSecond, 3);
     EXPECT_EQ(secondRun, firstRun.mid(0, 3));
-    EXPECT_FALSE(QFile::exists(Dir + "/Ferl.log")) << "the preview writes no run log";
+    {
+        // The preview's messages go to the editor's run log, the refused row's reason among them.
+        QFile log(Dir + "/Ferl.log");
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "the preview logs into the editor's run log";
+        const QString text = QString::fromUtf8(log.readAll());
+        EXPECT_EQ(text.count("\tChecking Data...\r\n"), 3) << text.toStdString();
+        EXPECT_TRUE(text.contains("Record/Line:4 Record rejected : Can't apply format DD/MM/YYYY"))
+            << text.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(Dir + "/Rejected Records.tab"));
     EXPECT_TRUE(test::Sqlite(Dir + "/sample.db", "select count(*) from customers") == QStringList({"0"}));
 

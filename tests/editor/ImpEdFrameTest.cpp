@@ -23,6 +23,7 @@
 #include "support/RecordingPrompts.h"
 #include "support/SamplePackage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -541,6 +542,48 @@ TEST_F(ImpEdFrame, AValueTypedIntoAnOpenMappingCellIsKept)
         EXPECT_TRUE(!editor || !editor->isVisible()) << "the editor is closed after " << command;
     }
     EXPECT_TRUE(QString::fromUtf8(test::CheckedReadBytes(Dir + "/customers.qpk")).contains("Town Save"));
+}
+
+// A date format or source field typed into the mapping panel or the grid's cell stays as typed when
+// the box is left with Tab, although the list holds longer entries that begin with it.
+TEST_F(ImpEdFrame, WhatIsTypedIntoAFormatOrSourceBoxStandsWhenItIsLeft)
+{
+    Frame().SetTemplateFileName(Dir + "/customers.qpk");
+    ASSERT_TRUE(test::ShowForKeys(Edit.get()));
+    QTableView &grid = test::NamedChild<QTableView>(Frame(), "gFieldsList");
+    const int joined = MappingRow("joined");
+    struct TCase
+    {
+        const char *Box;
+        const char *Typed;
+    };
+    for (const TCase c : {TCase{"cbDateFormat", "YYYY-MM-DD"}, TCase{"cbDateFormat", "yyyy-mm-dd"},
+                          TCase{"cbDateFormat", "DD/MM/YYYY"}, TCase{"cbVariables", "na"},
+                          TCase{"grid", "YYYY-MM-DD"}, TCase{"grid", "dd/mm/yyyy"}}) {
+        SCOPED_TRACE(std::string(c.Box) + " " + c.Typed);
+        // Tab out of a cell opened the next cell's box: leaving the cell closes it.
+        grid.setCurrentIndex(grid.model()->index(joined, TImpEdMappingTableModel::colField));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QComboBox *box = nullptr;
+        if (QString(c.Box) == "grid") {
+            const QModelIndex cell = grid.model()->index(joined, TImpEdMappingTableModel::colDateFormat);
+            grid.setCurrentIndex(cell);
+            grid.edit(cell);
+            box = grid.viewport()->findChild<QComboBox *>();
+        } else {
+            box = &test::NamedChild<QComboBox>(Frame(), c.Box);
+            box->setFocus(Qt::TabFocusReason);
+        }
+        ASSERT_NE(box, nullptr);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), c.Typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const TMappingRow &row = Frame().Model.FieldsList[size_t(joined)];
+        EXPECT_EQ(QString(c.Box) == "cbVariables" ? row.MappedTo : row.DateFormat, c.Typed);
+        if (QString(c.Box) != "grid") {
+            EXPECT_EQ(box->currentText(), c.Typed);
+        }
+    }
 }
 
 TEST_F(ImpEdFrame, APackageWithoutSourceFieldsSaysHowToAddThem)

@@ -54,15 +54,17 @@ TEST_F(HostSteps, RowsPushedOneByOneReachTheTable)
     EXPECT_EQ(Rows(), QStringList({"7|Ada\tL|London|2015-12-10|gold", "8|Bob|Unknown||standard"}));
     EXPECT_EQ(FinishedRunsLogged(), 1);
 
-    // A second start finishes the run the host left open, so its rows are kept.
+    // A second start discards the run the host left open, unfinished: its row is not written.
     ASSERT_TRUE(Frame().StartImport());
     Frame().SetApplicationSourceDataRow("10\tCy");
-    ASSERT_TRUE(Frame().StartImport());
-    EXPECT_EQ(FinishedRunsLogged(), 2);
+    EXPECT_EQ(Frame().CurrentStatus(), "OK") << Frame().CurrentMessage().toStdString();
+    ASSERT_TRUE(Frame().StartImport()) << Frame().CurrentMessage().toStdString();
+    EXPECT_EQ(FinishedRunsLogged(), 1);
     Frame().SetApplicationSourceDataRow("11\tDee");
-    ASSERT_TRUE(Frame().FinishImport());
-    EXPECT_EQ(Rows().size(), 4);
-    EXPECT_TRUE(Rows().contains("10|Cy|Unknown||standard"));
+    ASSERT_TRUE(Frame().FinishImport()) << Frame().CurrentMessage().toStdString();
+    EXPECT_EQ(FinishedRunsLogged(), 2);
+    EXPECT_EQ(Rows(), QStringList({"7|Ada\tL|London|2015-12-10|gold", "8|Bob|Unknown||standard",
+                                   "11|Dee|Unknown||standard"}));
 
     EXPECT_FALSE(Frame().FinishImport()) << "no run to finish";
     EXPECT_EQ(Frame().CurrentStatus(), "Error");

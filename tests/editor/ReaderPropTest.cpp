@@ -785,6 +785,28 @@ TEST_F(ReaderDialog, AKindWithoutAButtonIsKeptAsStored)
     EXPECT_EQ(edit.Editor().GetRConnection().ConnectionType, dsNone);
 }
 
+// Tab into the source kinds lands on the checked kind, and the next Tab leaves them.
+TEST_F(ReaderDialog, TabIntoTheKindsLandsOnTheCheckedKind)
+{
+    for (const TDataSourceType kind : {dsText, dsSqLite, dsJson}) {
+        SCOPED_TRACE(int(kind));
+        TReaderConnection c;
+        c.ConnectionType = kind;
+        TReaderPropFrm dialog;
+        dialog.SetConnection(c);
+        ASSERT_TRUE(test::ShowForKeys(&dialog));
+        auto &description = test::NamedChild<QLineEdit>(dialog, "eDescription");
+        description.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&description, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.KindButton(kind));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(dialog.Connection().ConnectionType, kind);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(qobject_cast<QRadioButton *>(QApplication::focusWidget()))
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
 TEST_F(ReaderDialog, ListsAreQuotedWhereAnEntryHoldsQuotesBlanksOrTheSeparator)
 {
     TReaderConnection c;

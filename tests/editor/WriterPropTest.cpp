@@ -21,6 +21,7 @@
 #include "support/TestBackends.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -569,8 +570,9 @@ TEST_F(WriterProp, StatementsAreGeneratedOnlyWhereAKeyNamesTheRows)
     ASSERT_TRUE(dialog->StatementText(2, text, error));
     EXPECT_TRUE(text.contains("?") && !text.contains(":F")) << text.toStdString();
 
-    // An edited statement is kept, and used once "Use user defined SQL" is checked; a stored
-    // statement comes back as it was, blank lines included.
+    // A statement edited while "Use user defined SQL" is clear is not stored (the user is told);
+    // with the box checked it is, trimmed. A stored statement comes back as it was, blank lines
+    // included.
     dialog->OnEditStatement = [](const QString &Caption, QString &Sql) {
         EXPECT_EQ(Caption, "Delete SQL");
         Sql = "delete from t where id = ?\n\n";
@@ -578,8 +580,12 @@ TEST_F(WriterProp, StatementsAreGeneratedOnlyWhereAKeyNamesTheRows)
     };
     dialog->tbEditSQLClick(2);
     EXPECT_EQ(Prompts.Informations.size(), 1);
-    EXPECT_EQ(dialog->Connection().SqlDelete, "delete from t where id = ?");
+    EXPECT_EQ(dialog->Connection().SqlDelete, "");
     EXPECT_FALSE(dialog->Connection().UseUserDefinedSQL);
+    test::NamedChild<QCheckBox>(*dialog, "cbUserDefinedSQL").setChecked(true);
+    dialog->tbEditSQLClick(2);
+    EXPECT_EQ(dialog->Connection().SqlDelete, "delete from t where id = ?");
+    EXPECT_EQ(Prompts.Informations.size(), 1);
     c.SqlDelete = "delete\n\nfrom t";
     auto stored = Shown(c);
     ASSERT_TRUE(stored->StatementText(2, text, error));
@@ -639,6 +645,39 @@ TEST_F(WriterProp, TabWalksThePagesInTheOrderTheirFieldsAreShown)
         ASSERT_GE(shown.size(), 2);
         EXPECT_EQ(test::WidgetNames(test::TabChain(page, shown.first()).mid(0, shown.size())),
                   test::WidgetNames(shown));
+    }
+}
+
+// Tab into the target kinds lands on the checked kind, so that a Space there changes nothing, and the
+// next Tab leaves the kinds; the arrows move the choice, and Tab then finds the new one.
+TEST_F(WriterProp, TabIntoTheKindsLandsOnTheCheckedKind)
+{
+    for (const TDataTargetType kind : {dtSqLite, dtPostgreSQL, dtODBC, dtMySql}) {
+        SCOPED_TRACE(int(kind));
+        TWriterConnection c;
+        c.ConnectionType = kind;
+        auto dialog = Shown(c);
+        ASSERT_TRUE(test::ShowForKeys(dialog.get()));
+        auto &description = test::NamedChild<QLineEdit>(*dialog, "eDescription");
+        const auto tabFromDescription = [&] {
+            description.setFocus(Qt::TabFocusReason);
+            QTest::keyClick(&description, Qt::Key_Tab);
+            return QApplication::focusWidget();
+        };
+        ASSERT_EQ(tabFromDescription(), dialog->KindButton(kind));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(dialog->Connection().ConnectionType, kind);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(qobject_cast<QRadioButton *>(QApplication::focusWidget()))
+            << QApplication::focusWidget()->objectName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->KindButton(kind));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        auto *moved = qobject_cast<QRadioButton *>(QApplication::focusWidget());
+        ASSERT_NE(moved, nullptr);
+        ASSERT_NE(moved, dialog->KindButton(kind));
+        EXPECT_TRUE(moved->isChecked());
+        EXPECT_EQ(tabFromDescription(), moved);
     }
 }
 
@@ -789,18 +828,43 @@ TEST_F(WriterPropRun, APackageMadeInTheDialogRunsIntoSqlite)
         << Output.toStdString();
 }
 
-// A target table the database does not have is said so once the options are taken, instead of an
-// empty field list without a word.
-TEST_F(WriterPropRun, ATargetTableTheDatabaseLacksIsSaidSo)
+// A mistyped target table loses no mapping: a table the database lacks is said so and keeps every
+// mapping, marked; a table that lacks some of the fields asks before it drops their mappings; the
+// right name brings back every mapping that was kept, as it was.
+TEST_F(WriterPropRun, AMistypedTargetTableKeepsTheMappingsUntilTheUserDropsThem)
 {
+    test::Sqlite(Dir + "/sample.db", "create table visits (id integer primary key, city varchar(40))");
     Edit->Editor().SetTemplateFileName(Dir + "/customers.qpk");
+    const TImpEdModel &model = Edit->Editor().Model;
+    const std::vector<TMappingRow> original = model.FieldsList;
+    ASSERT_EQ(original.size(), 5u);
+    const QString lacking = "The table no_such_table does not exist in the database " + Dir + "/sample.db";
+    const QString asked = "The table visits has no fields name, joined, status: drop their mappings?";
     struct TCase
     {
         const char *Table;
-        bool Said;
+        bool DropAnswer;
+        QString Error;
+        QString Question;
+        QStringList Missing;
+        // The target's own fields that are mapped afterwards.
+        QStringList Mapped;
     };
-    for (const TCase c : {TCase{"no_such_table", true}, TCase{"customers", false}}) {
+    const QStringList all = {"id", "name", "city", "joined", "status"};
+    const TCase cases[] = {
+        {"no_such_table", false, lacking, "", all, {}},
+        {"customers", false, "", "", {}, all},
+        {"visits", false, "", asked, {"name", "joined", "status"}, {"id", "city"}},
+        {"customers", false, "", "", {}, all},
+        {"visits", true, "", asked, {}, {"id", "city"}},
+        {"customers", false, "", "", {}, {"id", "city"}},
+    };
+    int step = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::to_string(++step) + " " + c.Table);
         Prompts.Errors.clear();
+        Prompts.Confirmations.clear();
+        Prompts.ConfirmAnswers = {c.DropAnswer};
         test::OnNextModal([&](QWidget *Modal) {
             auto *dialog = qobject_cast<TWriterPropFrm *>(Modal);
             ASSERT_NE(dialog, nullptr);
@@ -810,14 +874,30 @@ TEST_F(WriterPropRun, ATargetTableTheDatabaseLacksIsSaidSo)
             test::NamedChild<QPushButton>(*dialog, "OKBtn").click();
         });
         Edit->Editor().tbTargetPropertiesClick();
-        EXPECT_EQ(Edit->Editor().Model.FieldsList.empty(), c.Said) << c.Table;
-        if (c.Said) {
-            ASSERT_EQ(Prompts.Errors.size(), 1) << c.Table;
-            EXPECT_TRUE(Prompts.Errors[0].startsWith(
-                "The table no_such_table does not exist in the database " + Dir + "/sample.db"))
-                << Prompts.Errors[0].toStdString();
-        } else {
-            EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
+        ASSERT_EQ(Prompts.Errors.size(), c.Error.isEmpty() ? 0 : 1)
+            << Prompts.Errors.join('\n').toStdString();
+        if (!c.Error.isEmpty()) {
+            EXPECT_TRUE(Prompts.Errors[0].startsWith(c.Error)) << Prompts.Errors[0].toStdString();
+        }
+        EXPECT_EQ(Prompts.Confirmations, c.Question.isEmpty() ? QStringList() : QStringList({c.Question}));
+        EXPECT_EQ(model.MissingFieldNames(), c.Missing);
+        QStringList mapped;
+        for (const TMappingRow &row : model.FieldsList)
+            if (!row.Missing && row.MappingType == "Mapped To")
+                mapped.append(row.Field);
+        EXPECT_EQ(mapped, c.Mapped);
+        // A mapping kept, or back with its field, is the one the package had.
+        for (const TMappingRow &row : model.FieldsList) {
+            if (!row.Missing && !c.Mapped.contains(row.Field))
+                continue;
+            const auto was = std::find_if(original.begin(), original.end(),
+                                          [&row](const TMappingRow &W) { return W.Field == row.Field; });
+            ASSERT_NE(was, original.end()) << row.Field.toStdString();
+            EXPECT_EQ(std::tie(row.MappingType, row.MappedTo, row.DateFormat, row.Default, row.IfNull,
+                               row.IfError, row.Key, row.Notes),
+                      std::tie(was->MappingType, was->MappedTo, was->DateFormat, was->Default, was->IfNull,
+                               was->IfError, was->Key, was->Notes))
+                << row.Field.toStdString();
         }
     }
 }

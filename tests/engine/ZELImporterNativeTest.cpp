@@ -14,6 +14,7 @@
 #include "support/TestPackage.h"
 #include "support/WorkbookFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +170,35 @@ TEST_P(NativeRunTest, ARefusedRowInTheMiddleIsRejectedAndTheRestLoaded)
     EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")), QStringLiteral("3\tn6\r\n"));
     EXPECT_TRUE(ReadText(Dir + QStringLiteral("/run.log"))
                     .contains(QLatin1String("Record/Line:6 Record Rejected: ")));
+}
+
+// Rows the target refuses (its check) and rows the writer refuses itself (a name too long for its
+// column) go to the rejected-records file in the rows' order, also where the target's verdicts come
+// batches later, from several connections at once.
+TEST_P(NativeRunTest, TheRejectedRecordsKeepTheRowsOrder)
+{
+    qputenv("FERROLIN_LOAD_CONNECTIONS", "3");
+    QString data;
+    std::vector<int> rejected;
+    for (int row = 1; row <= 12000; ++row) {
+        const bool refused = row % 97 == 0, tooLong = row % 1013 == 0;
+        data += QStringLiteral("%1,%2\r\n")
+                    .arg(row)
+                    .arg(refused   ? QStringLiteral("bad")
+                         : tooLong ? QString(30, QLatin1Char('x'))
+                                   : QStringLiteral("n%1").arg(row));
+        if (refused || tooLong)
+            rejected.push_back(row);
+    }
+    const bool ok = Run(data);
+    qunsetenv("FERROLIN_LOAD_CONNECTIONS");
+    EXPECT_TRUE(ok) << Error.toStdString();
+    EXPECT_EQ(Counters, QStringLiteral("%1 %2").arg(12000 - rejected.size()).arg(rejected.size()));
+    std::vector<int> written;
+    for (const QString &line : ReadText(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n")))
+        if (!line.isEmpty())
+            written.push_back(line.section(QLatin1Char('\t'), 0, 0).toInt());
+    EXPECT_EQ(written, rejected);
 }
 
 TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
@@ -795,12 +825,14 @@ FERROLIN_NATIVE_BACKENDS(NativeRunTest);
 class LostTargetRunTest : public NativeRunTest
 {
 protected:
-    // The loss is found while rows are still being read: a batch is settled once the next one is
-    // full (MariaDB loads a plain add in batches of 30,000 rows).
-    static constexpr int Rows = 100000;
-    // Past the first commit: of a plain add (30,000 rows on MariaDB), of a batch of keyed rows, of
-    // Firebird's group of 10,000 statements.
-    int LostRow() const { return Kind() == TDbKind::Firebird ? 12000 : 32000; }
+    // The loss mid-load is found while rows are still being read: a batch is settled once the next
+    // one is full (MariaDB loads a plain add in batches of 30,000 rows).
+    int Rows = 100000;
+    // The row whose statement ends the session (0: mid-load), an even one, which the keyed loads find.
+    int Lost = 0;
+    // Mid-load, past the first commit: of a plain add (30,000 rows on MariaDB), of a batch of keyed
+    // rows, of Firebird's group of 10,000 statements.
+    int LostRow() const { return Lost > 0 ? Lost : Kind() == TDbKind::Firebird ? 12000 : 32000; }
 
     // The rows with an even id, named "old": what add or update, update and delete find.
     void FillEvenRows()
@@ -885,6 +917,35 @@ protected:
         }
     }
 
+    // What a run that lost its target (Ok its result) came to, the table holding Before rows before
+    // it: one message, every row read given one verdict, the counters what the target holds and
+    // the rejected rows in the rejected file. Read: the rows read; Kept: the rows written or found.
+    void ExpectLostRun(bool Ok, int Before, int &Read, int &Kept)
+    {
+        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+        EXPECT_FALSE(Ok);
+        EXPECT_EQ(Error, QStringLiteral("The connection to the target was lost; the run stops"));
+        EXPECT_EQ(log.count(QStringLiteral("The connection to the target was lost")), 1) << log.toStdString();
+        EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 6) << log.toStdString();
+        // Written: "inserted I updated U deleted D not found N rejected R".
+        const QStringList w = Written.split(QLatin1Char(' '));
+        const int inserted = w.at(1).toInt(), updated = w.at(3).toInt(), deleted = w.at(5).toInt();
+        const int notFound = w.at(8).toInt(), rejected = w.at(10).toInt();
+        Read = Totals.split(QLatin1Char(' ')).at(1).toInt();
+        Kept = inserted + updated + deleted + notFound;
+        EXPECT_LE(Read, Rows);
+        EXPECT_GT(rejected, 0);
+        EXPECT_EQ(Kept + rejected, Read) << Written.toStdString();
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+                  QStringList{QString::number(Before + inserted - deleted)})
+            << Written.toStdString();
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name <> 'old'").arg(Table)),
+                  QStringList{QString::number(inserted + updated)})
+            << Written.toStdString();
+        EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
+        EXPECT_EQ(LoggedTotals(), Totals);
+    }
+
     void TearDown() override
     {
         if (Db && Db->InTransaction())
@@ -900,62 +961,170 @@ protected:
     }
 };
 
+// The loss in the first batch, mid-load and at the last row, whose batch goes at the end.
 TEST_P(LostTargetRunTest, ALostConnectionGivesEveryRowReadOneVerdictAndCountsWhatTheTargetHolds)
 {
-    QString data;
-    for (int row = 1; row <= Rows; ++row)
-        data += QStringLiteral("%1,n%1\r\n").arg(row);
-    for (const char *transformation : {"ADD", "ADDUPDATE", "UPDATE", "DELETE"}) {
-        SCOPED_TRACE(transformation);
-        const bool keyed = qstrcmp(transformation, "ADD") != 0;
-        if (Db->InTransaction())
-            Db->Rollback();
-        if (Kind() == TDbKind::PostgreSQL)
-            TryExec(QStringLiteral("drop function %1_end() cascade").arg(Table));
-        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
-        const int before = keyed ? Rows / 2 : 0;
-        if (keyed)
-            FillEvenRows();
-        EndTheSessionAtTheLostRow();
-        QFile::remove(Dir + QStringLiteral("/run.log"));
-        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
-        std::atomic<bool> done{false};
-        std::thread ender;
-        if (Kind() == TDbKind::Firebird)
-            ender = std::thread([&] { EndTheNamedAttachment(done); });
-        const bool ok = Run(data, {}, QString::fromLatin1(transformation));
-        done = true;
-        if (ender.joinable())
-            ender.join();
-        if (Db->InTransaction())
-            Db->Rollback();
-        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(Error, QStringLiteral("The connection to the target was lost; the run stops"));
-        EXPECT_EQ(log.count(QStringLiteral("The connection to the target was lost")), 1) << log.toStdString();
-        EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 6) << log.toStdString();
-        // Written: "inserted I updated U deleted D not found N rejected R".
-        const QStringList w = Written.split(QLatin1Char(' '));
-        const int inserted = w.at(1).toInt(), updated = w.at(3).toInt(), deleted = w.at(5).toInt();
-        const int notFound = w.at(8).toInt(), rejected = w.at(10).toInt();
-        const int read = Totals.split(QLatin1Char(' ')).at(1).toInt();
-        EXPECT_GE(read, LostRow());
-        EXPECT_LT(read, Rows);
-        EXPECT_EQ(inserted + updated + deleted + notFound + rejected, read) << Written.toStdString();
-        // Nothing from the row whose statement the session ended on is written.
-        EXPECT_LT(inserted + updated + deleted + notFound, LostRow()) << Written.toStdString();
-        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
-                  QStringList{QString::number(before + inserted - deleted)})
-            << Written.toStdString();
-        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name <> 'old'").arg(Table)),
-                  QStringList{QString::number(inserted + updated)})
-            << Written.toStdString();
-        EXPECT_EQ(ReadText(Dir + QStringLiteral("/rejected.tab")).count(QStringLiteral("\r\n")), rejected);
-        EXPECT_EQ(LoggedTotals(), Totals);
+    const struct
+    {
+        const char *Where;
+        int Rows;
+        int Lost;
+    } positions[] = {{"first batch", 100000, 2}, {"mid-load", 100000, 0}, {"last row", 40000, 40000}};
+    for (const auto &position : positions) {
+        for (const char *transformation : {"ADD", "ADDUPDATE", "UPDATE", "DELETE"}) {
+            SCOPED_TRACE(testing::Message() << transformation << ", " << position.Where);
+            Rows = position.Rows;
+            Lost = position.Lost;
+            QString data;
+            for (int row = 1; row <= Rows; ++row)
+                data += QStringLiteral("%1,n%1\r\n").arg(row);
+            const bool keyed = qstrcmp(transformation, "ADD") != 0;
+            if (Db->InTransaction())
+                Db->Rollback();
+            if (Kind() == TDbKind::PostgreSQL)
+                TryExec(QStringLiteral("drop function %1_end() cascade").arg(Table));
+            Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
+            const int before = keyed ? Rows / 2 : 0;
+            if (keyed)
+                FillEvenRows();
+            EndTheSessionAtTheLostRow();
+            QFile::remove(Dir + QStringLiteral("/run.log"));
+            QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+            std::atomic<bool> done{false};
+            std::thread ender;
+            if (Kind() == TDbKind::Firebird)
+                ender = std::thread([&] { EndTheNamedAttachment(done); });
+            const bool ok = Run(data, {}, QString::fromLatin1(transformation));
+            done = true;
+            if (ender.joinable())
+                ender.join();
+            if (Db->InTransaction())
+                Db->Rollback();
+            int read = 0, kept = 0;
+            ExpectLostRun(ok, before, read, kept);
+            EXPECT_GE(read, LostRow());
+            if (LostRow() < Rows) {
+                EXPECT_LT(read, Rows);
+            }
+            // Nothing from the row whose statement the session ended on is written.
+            EXPECT_LT(kept, LostRow()) << Written.toStdString();
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, LostTargetRunTest,
+                         testing::Values(ferrolin::test::TTestBackend::PostgreSQL,
+                                         ferrolin::test::TTestBackend::MariaDB,
+                                         ferrolin::test::TTestBackend::Firebird),
+                         ferrolin::test::BackendParamName);
+
+// A load on three connections at once whose connection beside the writer's own is ended by the
+// server mid-load: the run stops as when its own is lost, with one message, every row read given one
+// verdict and the counters what the target holds. A row of every thousand is held by a session of
+// the test (inserted, or updated where the rows exist) so that every batch waits on it, each on a
+// connection of its own; the test ends one that is not the writer's (its session noted by the SQL
+// before), then lets the rows go.
+class LostLaneRunTest : public LostTargetRunTest
+{
+protected:
+    void SetUpConnected() override
+    {
+        LostTargetRunTest::SetUpConnected();
+        Owners = Table + QStringLiteral("_o");
+        Recreate(Owners, QStringLiteral("s bigint"));
+        SqlBefore = {
+            Kind() == TDbKind::Firebird
+                ? QStringLiteral("insert into %1 select current_connection from rdb$database").arg(Owners)
+                : QStringLiteral("insert into %1 %2").arg(Owners, OwnSessionSql(Kind()))};
+        qputenv("FERROLIN_LOAD_CONNECTIONS", "3");
+    }
+
+    void TearDown() override
+    {
+        qunsetenv("FERROLIN_LOAD_CONNECTIONS");
+        if (Db)
+            TryExec(QStringLiteral("drop table %1").arg(Owners));
+        LostTargetRunTest::TearDown();
+    }
+
+    // The transformations that run on several connections on this kind.
+    std::vector<const char *> OnLanes() const
+    {
+        if (Kind() == TDbKind::MySql)
+            return {"ADD"};
+        if (Kind() == TDbKind::Firebird)
+            return {"ADDUPDATE", "UPDATE", "DELETE"};
+        return {"ADD", "ADDUPDATE", "UPDATE", "DELETE"};
+    }
+
+    // On a thread: holds the rows (Keyed: the existing ones), ends a waiting session that is not the
+    // writer's, and lets the rows go; Ended says whether it found one.
+    void EndALane(bool Keyed, std::atomic<bool> &Ended)
+    {
+        std::unique_ptr<TDbConnection> holder = TDbConnection::Open(Kind(), LogonOf(Server));
+        std::unique_ptr<TDbConnection> watcher = TDbConnection::Open(Kind(), LogonOf(Server));
+        QStringList keys;
+        for (int key = 10; key < Rows; key += 1000)
+            keys << QString::number(key);
+        holder->StartTransaction();
+        if (Keyed) {
+            holder->ExecDirect(QStringLiteral("update %1 set name = 'held' where id in (%2)")
+                                   .arg(Table, keys.join(QLatin1Char(','))));
+        } else {
+            for (const QString &key : keys)
+                holder->ExecDirect(QStringLiteral("insert into %1 values (%2, 'held')").arg(Table, key));
+        }
+        const QString table = Kind() == TDbKind::Firebird ? Table.toUpper() : Table;
+        QDeadlineTimer deadline(60000);
+        while (!Ended && !deadline.hasExpired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QStringList waiting;
+            {
+                std::unique_ptr<TDbQuery> q = watcher->Query(WaitingSessionsSql(Kind(), table));
+                while (q->Next())
+                    waiting << q->Text(0);
+            }
+            if (waiting.size() < 2)
+                continue;
+            std::unique_ptr<TDbQuery> q = watcher->Query(QStringLiteral("select s from %1").arg(Owners));
+            const QString owner = q->Next() ? q->Text(0) : QString();
+            q.reset();
+            waiting.removeAll(owner);
+            watcher->ExecDirect(EndSessionSql(Kind(), waiting.first()));
+            Ended = true;
+        }
+        holder->Rollback();
+    }
+
+    QString Owners;
+};
+
+TEST_P(LostLaneRunTest, ALostLaneStopsTheRunAsALostConnectionDoes)
+{
+    QString data;
+    for (int row = 1; row <= Rows; ++row)
+        data += QStringLiteral("%1,n%1\r\n").arg(row);
+    for (const char *transformation : OnLanes()) {
+        SCOPED_TRACE(transformation);
+        const bool keyed = qstrcmp(transformation, "ADD") != 0;
+        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
+        Db->ExecDirect(QStringLiteral("delete from %1").arg(Owners));
+        const int before = keyed ? Rows / 2 : 0;
+        if (keyed)
+            FillEvenRows();
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+        std::atomic<bool> ended{false};
+        std::thread ender([&] { EndALane(keyed, ended); });
+        const bool ok = Run(data, {}, QString::fromLatin1(transformation));
+        ended = true;
+        ender.join();
+        int read = 0, kept = 0;
+        ExpectLostRun(ok, before, read, kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, LostLaneRunTest,
                          testing::Values(ferrolin::test::TTestBackend::PostgreSQL,
                                          ferrolin::test::TTestBackend::MariaDB,
                                          ferrolin::test::TTestBackend::Firebird),
@@ -997,8 +1166,9 @@ INSTANTIATE_TEST_SUITE_P(Servers, FirebirdCommitRunTest,
                          testing::Values(ferrolin::test::TTestBackend::Firebird),
                          ferrolin::test::BackendParamName);
 
-// A SQLite target that fills up (its page limit reached, as a full disk would): the run fails at
-// once with the target's one message, not a reject per row, and the counters say what it holds.
+// A SQLite target that fills up (its page limit reached, as a full disk would), in its first batch
+// or mid-load: the run fails at once with the target's one message, not a reject per row, and the
+// counters say what it holds. A delete takes no room, and deletes on in a full database.
 using FullTargetRunTest = NativeRunTest;
 
 TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
@@ -1007,28 +1177,44 @@ TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
     QString data;
     for (int row = 1; row <= rows; ++row)
         data += QStringLiteral("%1,name of row %1\r\n").arg(row);
-    for (const char *transformation : {"ADD", "ADDUPDATE"}) {
-        SCOPED_TRACE(transformation);
-        Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
-        // The writer's own connection may grow the file by a few hundred pages only.
-        SqlBefore = QStringList{QStringLiteral("pragma max_page_count = 150")};
-        const bool ok = Run(data, {}, QString::fromLatin1(transformation));
-        const QString log = ReadText(Dir + QStringLiteral("/run.log"));
-        EXPECT_FALSE(ok);
-        EXPECT_TRUE(
-            Error.startsWith(QStringLiteral("The target takes no more rows (database or disk is full")))
-            << Error.toStdString();
-        EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 10) << log.left(3000).toStdString();
-        const QStringList totals = Totals.split(QLatin1Char(' '));
-        const int read = totals.at(1).toInt();
-        const int inserted = totals.at(3).toInt();
-        const int rejected = totals.at(5).toInt();
-        // A batch that did not fit is not written, whole: every row read is written or rejected.
-        EXPECT_LE(read, rows);
-        EXPECT_EQ(inserted + rejected, read) << Written.toStdString();
-        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
-                  QStringList{QString::number(inserted)});
-        EXPECT_EQ(LoggedTotals(), Totals);
+    for (const int room : {1, 40}) {
+        for (const char *transformation : {"ADD", "ADDUPDATE", "UPDATE"}) {
+            SCOPED_TRACE(testing::Message() << transformation << ", room for " << room << " pages");
+            const bool keyed = qstrcmp(transformation, "ADD") != 0;
+            Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
+            if (keyed)
+                Db->ExecDirect(
+                    QStringLiteral("insert into %1 with recursive s(i) as (select 2 union all select "
+                                   "i + 2 from s where i < %2) select i, 'old' from s")
+                        .arg(Table)
+                        .arg(rows));
+            const int before = keyed ? rows / 2 : 0;
+            // The writer's own connection may grow the file by Room pages only, with no free page.
+            Db->ExecDirect(QStringLiteral("vacuum"));
+            QFile::remove(Dir + QStringLiteral("/run.log"));
+            const int pages = Column(QStringLiteral("pragma page_count")).value(0).toInt();
+            SqlBefore = QStringList{QStringLiteral("pragma max_page_count = %1").arg(pages + room)};
+            const bool ok = Run(data, {}, QString::fromLatin1(transformation));
+            const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(
+                Error.startsWith(QStringLiteral("The target takes no more rows (database or disk is full")))
+                << Error.toStdString();
+            EXPECT_LT(log.count(QStringLiteral("\r\nError\t")), 10) << log.left(3000).toStdString();
+            const QStringList w = Written.split(QLatin1Char(' '));
+            const int inserted = w.at(1).toInt(), updated = w.at(3).toInt(), notFound = w.at(8).toInt();
+            const int rejected = w.at(10).toInt();
+            const int read = Totals.split(QLatin1Char(' ')).at(1).toInt();
+            // A batch that did not fit is not written, whole: every row read is written or rejected.
+            EXPECT_LE(read, rows);
+            EXPECT_GT(rejected, 0);
+            EXPECT_EQ(inserted + updated + notFound + rejected, read) << Written.toStdString();
+            EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
+                      QStringList{QString::number(before + inserted)});
+            EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name <> 'old'").arg(Table)),
+                      QStringList{QString::number(inserted + updated)});
+            EXPECT_EQ(LoggedTotals(), Totals);
+        }
     }
 }
 

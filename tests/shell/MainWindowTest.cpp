@@ -80,12 +80,16 @@ TEST_F(MainWindow, TheOdbcAdministratorOpensTheDataSourceDialog)
     EXPECT_TRUE(opened);
 }
 
-TEST_F(MainWindow, NothingIsDownloadedAtStartUnlessAskedFor)
+// "Auto Check for updates" is on until the user turns it off; without the maker's web site nothing is
+// fetched at start, and nothing is said.
+TEST_F(MainWindow, TheUpdateCheckAtStartIsOnAndNeedsTheWebSite)
 {
     TKoMainFrm window({"ferrolin"});
-    EXPECT_FALSE(test::NamedChild<QAction>(window, "Action2").isChecked());
+    EXPECT_TRUE(test::NamedChild<QAction>(window, "Action2").isChecked());
     window.Start();
     EXPECT_FALSE(window.CheckVersion->Running());
+    EXPECT_TRUE(Prompts.Informations.isEmpty()) << Prompts.Informations.join('\n').toStdString();
+    EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join('\n').toStdString();
 }
 
 TEST_F(MainWindow, TheUpdateCheckNeedsAnHttpsWebSite)

@@ -43,6 +43,7 @@
 #include "support/WorkbookFixture.h"
 
 #include "platform/dbaccess/DbAccess.h"
+#include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -54,6 +55,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -282,6 +285,98 @@ TEST(Screenshots, TheMainWindowsWithTheSamplePackage)
         QCoreApplication::processEvents();
         EXPECT_TRUE(grid.grab().save(out + "/odbc-builder-keywords.png"));
     }
+    QDir::setCurrent(previous);
+}
+
+// The editor's layout points: the tool bars with large icons, the mapping panel of a target without
+// fields beside the kept mappings, the same panel on a mapped field, the calculation dialog in
+// Python, and the Help menu with the update check at start.
+TEST(Screenshots, TheEditorsLayoutPoints)
+{
+    test::EnsureApplication();
+    test::RecordingPrompts prompts;
+    const QString dir = test::CopySamplePackage();
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir);
+    qputenv("FERROLIN_COMMON_DOCUMENTS", dir.toUtf8());
+    const QString out = QStringLiteral(FERROLIN_SCREENSHOTS_DIR);
+    QDir().mkpath(out);
+
+    // Large icons: every caption whole, and the bars as wide as the frame lets them be.
+    {
+        TReaderConnection connection;
+        connection.ConnectionType = dsSqLite;
+        connection.Logon.Database = dir + "/sample.db";
+        TTableBrowserFrm browser;
+        browser.SetConnection(connection);
+        browser.resize(1000, 600);
+        browser.show();
+        TSqlFrm &sql = test::NamedChild<TSqlFrm>(browser, "sql");
+        sql.SetUseLargeIcons(true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(browser.grab().save(out + "/workbench-large-icons.png"));
+    }
+
+    // A target table that does not exist: the mappings kept and marked; with none to keep, the
+    // panel keeps its place, disabled.
+    const auto chooseTable = [&](TImpEdFrm &Editor, const char *Table) {
+        test::OnNextModal([&dir, Table](QWidget *Modal) {
+            auto *writer = qobject_cast<TWriterPropFrm *>(Modal);
+            ASSERT_NE(writer, nullptr);
+            writer->KindButton(dtSqLite)->setChecked(true);
+            test::NamedChild<TZelFileNameEdit>(*writer, "feDatabase").SetText(dir + "/sample.db");
+            test::NamedChild<TZelDropDownComboBox>(*writer, "cbTarget").setCurrentText(Table);
+            test::NamedChild<QPushButton>(*writer, "OKBtn").click();
+        });
+        Editor.tbTargetPropertiesClick();
+        QCoreApplication::processEvents();
+    };
+    {
+        TKoMainFrm window({"ferrolin"});
+        window.resize(1280, 860);
+        window.show();
+        TImpEdFrm &editor = test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor();
+        editor.SetTemplateFileName(dir + "/customers.qpk");
+        test::NamedChild<QTabWidget>(editor, "pc")
+            .setCurrentWidget(&test::NamedChild<QWidget>(editor, "tsTarget"));
+        chooseTable(editor, "no_such_table");
+        test::NamedChild<QTableView>(editor, "gFieldsList").selectRow(3);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(out + "/main-target-kept-mappings.png"));
+    }
+    TKoMainFrm window({"ferrolin"});
+    window.setWindowTitle("Ferrolin (64bit)");
+    window.resize(1280, 860);
+    window.show();
+    TImpEdFrm &editor = test::NamedChild<TZelTEdit>(window, "ZelTEdit1").Editor();
+    test::NamedChild<QTabWidget>(editor, "pc")
+        .setCurrentWidget(&test::NamedChild<QWidget>(editor, "tsTarget"));
+    chooseTable(editor, "no_such_table");
+    EXPECT_TRUE(window.grab().save(out + "/main-target-no-fields.png"));
+    EXPECT_EQ(prompts.Errors.size(), 2) << prompts.Errors.join("\n").toStdString();
+
+    TCalculationPropFrm calculation(&window);
+    calculation.show();
+    test::NamedChild<QComboBox>(calculation, "cbScriptType").setCurrentText("Python");
+    test::NamedChild<TTextEditorFrame>(calculation, "se")
+        .SetText(
+            "# the price with tax\ndef total(price, rate=0.2):\n    return round(price * (1 + rate), 2)\n"
+            "Result = total(12.5, 'x' and 0.07)\n");
+    test::NamedChild<QTabWidget>(calculation, "PageControl1")
+        .setCurrentWidget(&test::NamedChild<QWidget>(calculation, "TabSheet1"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(calculation.grab().save(out + "/calculation-python.png"));
+    calculation.reject();
+
+    QMenu *help = nullptr;
+    for (QAction *action : window.menuBar()->actions())
+        if (action->text() == "Help")
+            help = action->menu();
+    ASSERT_NE(help, nullptr);
+    help->popup(window.mapToGlobal(QPoint(40, 20)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(help->grab().save(out + "/main-help-menu.png"));
+    help->hide();
     QDir::setCurrent(previous);
 }
 

@@ -149,6 +149,25 @@ inline QString EndSessionSql(TDbKind Kind, const QString &Session)
                : QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(Session);
 }
 
+// The sessions, but the asking one, whose statement on Table (as its text names it, in lower case
+// but on Firebird) has waited for a lock, or run for a second or more where the server does not
+// say what it waits on: a statement of a test's load that waits on a row the test holds.
+inline QString WaitingSessionsSql(TDbKind Kind, const QString &Table)
+{
+    if (Kind == TDbKind::PostgreSQL)
+        return QStringLiteral("select pid from pg_stat_activity where wait_event_type = 'Lock' and "
+                              "pid <> pg_backend_pid() and lower(query) like '%%1%'")
+            .arg(Table);
+    if (Kind == TDbKind::MySql)
+        return QStringLiteral("select id from information_schema.processlist where command = 'Query' and "
+                              "time >= 1 and id <> connection_id() and lower(info) like '%%1%'")
+            .arg(Table);
+    return QStringLiteral("select mon$attachment_id from mon$statements where mon$state = 1 and "
+                          "mon$attachment_id <> current_connection and datediff(second from mon$timestamp "
+                          "to current_timestamp) >= 1 and mon$sql_text containing '%1'")
+        .arg(Table);
+}
+
 // A table of the running test's own, "Prefix_" and a short hash of the test's name: the tests run
 // in parallel against one server of each kind.
 inline QString TestTable(const char *Prefix)

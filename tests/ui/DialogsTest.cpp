@@ -29,10 +29,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -228,6 +231,59 @@ TEST_F(Dialogs, DialogsWithTheDefaultStorageShareOnePosition)
     EXPECT_EQ(second.pos(), QPoint(123, 77));
 }
 
+// A dialog that keeps its place opens where it was left, however often it is opened: the place
+// saved is the one restored, the client area's (a window's frame is not known before it is on
+// screen, so the client area is what a window can be put at).
+TEST_F(Dialogs, ADialogOpenedTenTimesStaysWhereItWasLeft)
+{
+    {
+        TDlgFrm dialog;
+        test::OnNextModal([&dialog](QWidget *) {
+            dialog.move(300, 200);
+            dialog.reject();
+        });
+        dialog.exec();
+        const QPoint client = dialog.geometry().topLeft();
+        EXPECT_NE(client, dialog.pos()) << "the window has a frame";
+        EXPECT_EQ(QPoint(LocalMachineStorage().Read("DlgFrm", "Left").toInt(),
+                         LocalMachineStorage().Read("DlgFrm", "Top").toInt()),
+                  client);
+    }
+    const std::function<std::unique_ptr<QDialog>()> makers[] = {
+        [] { return std::make_unique<TDlgFrm>(); },
+        [] {
+            auto dialog = std::make_unique<TTextSearchDialog>();
+            dialog->SetStorage(&CurrentUserStorage());
+            return std::unique_ptr<QDialog>(std::move(dialog));
+        },
+    };
+    for (const auto &make : makers) {
+        {
+            std::unique_ptr<QDialog> first = make();
+            SCOPED_TRACE(first->metaObject()->className());
+            QDialog *shown = first.get();
+            test::OnNextModal([shown](QWidget *) {
+                shown->move(211, 157);
+                shown->reject();
+            });
+            first->exec();
+        }
+        for (int opening = 1; opening <= 10; ++opening) {
+            std::unique_ptr<QDialog> dialog = make();
+            SCOPED_TRACE(std::string(dialog->metaObject()->className()) + " opening " +
+                         std::to_string(opening));
+            QDialog *shown = dialog.get();
+            QPoint at;
+            test::OnNextModal([shown, &at](QWidget *) {
+                at = shown->pos();
+                shown->reject();
+            });
+            dialog->exec();
+            EXPECT_EQ(at, QPoint(211, 157));
+        }
+    }
+}
+
 TEST_F(Dialogs, ToolBarsGetOneCompactHeight)
 {
     QWidget frame;
@@ -242,6 +298,95 @@ TEST_F(Dialogs, ToolBarsGetOneCompactHeight)
     EXPECT_EQ(dock->height(), 30);
     EXPECT_EQ(bar->height(), 28);
     EXPECT_EQ(bar->widgetForAction(action)->height(), 24);
+}
+
+// Large buttons are 63 x 52; a caption that would be cut short at 63 widens its button until it
+// shows whole, and one that fits leaves the button at 63.
+TEST_F(Dialogs, LargeToolButtonsShowTheirCaptionsWhole)
+{
+    const struct
+    {
+        const char *Caption;
+        bool Fits; // at 63 pixels, in the tests' font
+    } cases[] = {
+        {"Open", true},         {"Replace", true},     {"Preview", true},
+        {"Auto Comp..", false}, {"Run Script", false}, {"Show the whole statement", false},
+    };
+    QWidget frame;
+    auto *bar = new QToolBar(&frame);
+    for (const auto &c : cases)
+        bar->addAction(QString::fromLatin1(c.Caption));
+    SizeToolBar(*bar, true);
+    frame.resize(1200, 80);
+    frame.show();
+    QCoreApplication::processEvents();
+    // The caption's strip, centred under the picture, as painted at a width.
+    const auto caption = [](QToolButton &Button, int Width) {
+        Button.setFixedWidth(Width);
+        const QImage image = Button.grab().toImage();
+        const int text = Button.fontMetrics().horizontalAdvance(Button.text());
+        return image.copy(Width / 2 - text / 2 - 1, 30, text + 2, 20);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Caption);
+        auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(bar->actions().at(&c - cases)));
+        ASSERT_NE(button, nullptr);
+        const int width = button->width();
+        EXPECT_EQ(button->height(), 52);
+        if (c.Fits)
+            EXPECT_EQ(width, 63);
+        else
+            EXPECT_GT(width, 63);
+        // Painted 40 pixels wider, a whole caption looks the same.
+        EXPECT_EQ(caption(*button, width), caption(*button, width + 40)) << "width " << width;
+    }
+}
+
+// A shown window too narrow for its large bar grows until every control of the bar shows (a box on
+// an overfull bar could not be reached at all), but never past its screen, and stays on it.
+TEST_F(Dialogs, AWindowTooNarrowForItsLargeToolBarGrowsWithinItsScreen)
+{
+    const struct
+    {
+        const char *Name;
+        int Buttons;
+        bool Grows;
+        bool ShowsAll;
+    } cases[] = {
+        {"a bar that fits", 2, false, true},
+        {"a bar wider than the window", 6, true, true},
+        {"a bar wider than the screen", 40, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A side panel of its own width and a pane with the bar that takes the rest.
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *side = new QWidget(&window);
+        side->setFixedWidth(150);
+        layout->addWidget(side);
+        auto *pane = new QWidget(&window);
+        layout->addWidget(pane, 1);
+        auto *paneLayout = new QVBoxLayout(pane);
+        auto *bar = new QToolBar(pane);
+        paneLayout->addWidget(bar);
+        paneLayout->addStretch();
+        for (int i = 0; i < c.Buttons; ++i)
+            bar->addAction(QStringLiteral("Run"));
+        auto *box = new QSpinBox;
+        bar->addWidget(box);
+        window.resize(500, 300);
+        window.move(150, 100);
+        window.show();
+        QCoreApplication::processEvents();
+        SizeToolBar(*bar, true);
+        QCoreApplication::processEvents();
+        const QRect room = window.screen()->availableGeometry();
+        EXPECT_EQ(window.width() > 500, c.Grows) << window.width();
+        EXPECT_EQ(box->isVisible(), c.ShowsAll);
+        EXPECT_LE(window.frameGeometry().width(), room.width());
+        EXPECT_TRUE(room.contains(window.frameGeometry())) << window.x() << "," << window.width();
+    }
 }
 
 TEST_F(Dialogs, SearchHistoryKeepsTheNewestFirstAndTheStoreRestoresOptions)

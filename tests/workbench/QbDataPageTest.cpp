@@ -330,8 +330,8 @@ TEST_F(QbDataPage, PrintingReadsTheRowsNotReadYetFirst)
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
-// Large icons: every button of both pages' bars and of the SQL editor's 63 x 52, else 24 x 24; shown,
-// the dialog takes the program's setting (small).
+// Large icons: every button of both pages' bars and of the SQL editor's 63 x 52 (wider where a caption
+// needs it to show whole), else 24 x 24; shown, the dialog takes the program's setting (small).
 TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
 {
     const auto sizes = [&] {
@@ -351,7 +351,16 @@ TEST_F(QbDataPage, LargeIconsSizeTheBarsOfBothPagesAndTheSqlEditor)
     EXPECT_EQ(sizes(), QStringList{QStringLiteral("24x24")});
     Builder->SetUseLargeIcons(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(sizes(), QStringList{QStringLiteral("63x52")});
+    for (const QString &size : sizes()) {
+        EXPECT_TRUE(size.endsWith(QLatin1String("x52"))) << size.toStdString();
+        EXPECT_GE(size.section(u'x', 0, 0).toInt(), 63) << size.toStdString();
+    }
+    for (const char *shortCaption : {"tbAdd", "tbPost", "tbFind"})
+        EXPECT_EQ(test::NamedChild<QToolBar>(*Page, "tbData")
+                      .widgetForAction(&test::NamedChild<QAction>(*Page, shortCaption))
+                      ->size(),
+                  QSize(63, 52))
+            << shortCaption;
     EXPECT_EQ(test::NamedChild<QToolBar>(*Page, "tbData").height(), 58);
     Builder->hide();
 }

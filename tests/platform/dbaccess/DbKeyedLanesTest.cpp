@@ -222,6 +222,97 @@ TEST(FirebirdKeyedBatch, ABatchThatCannotBePreparedIsAnErrorOrNone)
     EXPECT_EQ(db->PrepareBatch(statements, BatchRows, keyed), nullptr);
 }
 
+// A block holds as many rows as one statement may reference tables (a row's update and the insert
+// after it hold three references) and as its text allows: keyed rows into narrow and wide tables
+// run as blocks of many rows on two attachments, and do what each row says.
+TEST(FirebirdKeyedBatch, NarrowAndWideTablesRunInBlocksOfManyRows)
+{
+    FERROLIN_REQUIRE_BACKEND(fb, TTestBackend::Firebird);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(TDbKind::Firebird, LogonOf(fb.Server));
+    const QString table = TestTable("kw").toUpper();
+    using TAction = TDbKeyedRows::TAction;
+    const struct
+    {
+        int Columns;
+        TAction Action;
+        // Rows 1..Rows exist before the load; the load's rows are Rows / 2 + 1 .. Rows * 3 / 2.
+        const char *After;
+    } cases[] = {
+        {2, TAction::AddOrUpdate, "450 300"},  {3, TAction::AddOrUpdate, "450 300"},
+        {40, TAction::AddOrUpdate, "450 300"}, {3, TAction::Update, "300 150"},
+        {3, TAction::Delete, "150 0"},
+    };
+    constexpr int Rows = 300;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Columns << " columns, action " << int(c.Action));
+        try {
+            db->ExecDirect(QStringLiteral("drop table ") + table);
+        } catch (const EDbError &) {
+        }
+        QStringList columns{QStringLiteral("ID")};
+        QStringList definitions{QStringLiteral("ID int not null primary key")};
+        for (int i = 1; i < c.Columns; ++i) {
+            columns << QStringLiteral("C%1").arg(i);
+            definitions << QStringLiteral("C%1 varchar(20)").arg(i);
+        }
+        db->ExecDirect(
+            QStringLiteral("create table %1 (%2)").arg(table, definitions.join(QStringLiteral(", "))));
+        db->ExecDirect(QStringLiteral("execute block as declare i int = 1; begin while (i <= %2) do begin "
+                                      "insert into %1 (ID) values (:i); i = i + 1; end end")
+                           .arg(table)
+                           .arg(Rows));
+        TDbKeyedRows keyed;
+        keyed.Action = c.Action;
+        keyed.Table = table;
+        keyed.BatchRows = 200;
+        keyed.Lanes = 2;
+        QStringList sets;
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (c.Action == TAction::Delete && i > 0)
+                break;
+            keyed.Columns.push_back({QStringLiteral("F%1").arg(i), columns.at(i), i == 0});
+            if (i > 0)
+                sets << QStringLiteral("%1 = :F%2").arg(columns.at(i)).arg(i);
+        }
+        const QString statement = c.Action == TAction::Delete
+                                      ? QStringLiteral("delete from %1 where ID = :F0").arg(table)
+                                      : QStringLiteral("update %1 set %2 where ID = :F0")
+                                            .arg(table, sets.join(QStringLiteral(", ")));
+        std::unique_ptr<TDbBatch> batch = db->PrepareBatch({statement}, 200, keyed);
+        ASSERT_TRUE(batch);
+        int failed = 0;
+        batch->OnRowFailed = [&](qint64, const QString &, const QStringList &) { ++failed; };
+        for (int id = Rows / 2 + 1; id <= Rows * 3 / 2; ++id) {
+            for (int p = 0; p < batch->ParamCount(); ++p) {
+                if (batch->ParamName(p).compare(QStringLiteral("F0"), Qt::CaseInsensitive) == 0)
+                    batch->BindInt64(p, id);
+                else
+                    batch->BindText(p, QStringLiteral("v%1").arg(id));
+            }
+            batch->Add(id);
+        }
+        batch->Finish();
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(batch->LanesNote(), QString());
+        {
+            std::unique_ptr<TDbQuery> q =
+                db->Query(QStringLiteral("select count(*), count(%1) from %2").arg(columns.last(), table));
+            ASSERT_TRUE(q->Next());
+            EXPECT_EQ(q->Text(0) + QLatin1Char(' ') + q->Text(1), QLatin1String(c.After));
+        }
+        // A block of more than one row was taken on the batch's own attachment.
+        std::unique_ptr<TDbQuery> q = db->Query(
+            QStringLiteral("select count(*) from mon$statements where mon$attachment_id = current_connection "
+                           "and mon$sql_text starting with 'EXECUTE BLOCK' and mon$sql_text containing "
+                           "'N1 INTEGER'"));
+        ASSERT_TRUE(q->Next());
+        EXPECT_NE(q->Text(0), QStringLiteral("0"));
+        q.reset();
+        batch->Close();
+    }
+    db->ExecDirect(QStringLiteral("drop table ") + table);
+}
+
 std::string LanesParamName(const testing::TestParamInfo<std::tuple<TTestBackend, int>> &Info)
 {
     return std::string(backendName(std::get<0>(Info.param))) + "_" + std::to_string(std::get<1>(Info.param)) +

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <numeric>
 #include <thread>
 
@@ -139,6 +140,75 @@ TEST_P(DbLoaderTest, RefusedRowsAreReportedOnceAndTheRestIsWritten)
     }
 }
 
+// A load whose rows are mostly refused (their keys are in the table already, as when a load that
+// broke off runs again), in batches larger than the pieces that run row by row: each row keeps its
+// own verdict and the server's message, in the order of the rows, and values the load formats
+// reserve arrive whole. A too long value and a missing mandatory value are refused too.
+TEST_P(DbLoaderTest, RowsMostlyRefusedKeepTheirOwnVerdicts)
+{
+    const TDbKind kind = GetParam().Kind;
+    constexpr int Present = 500, Count = 700, TooLong = 603, Missing = 650;
+    const QString reserved = QStringLiteral("a\tb\\c\nd \u00e9\u20ac");
+    const auto value = [&](int Id) { return Id % 50 == 0 ? reserved : QStringLiteral("v%1").arg(Id); };
+    std::unique_ptr<TDbLoader> first = Db->CreateLoader(Table, {"id", "n", "v"}, TDbLoaderOptions());
+    for (int id = 1; id <= Present; ++id) {
+        if (id % 9 == 0)
+            continue;
+        first->SetText(0, QString::number(id));
+        first->SetText(1, QStringLiteral("0"));
+        first->SetText(2, QStringLiteral("before"));
+        first->EndRow(id);
+    }
+    first->Finish();
+    first.reset();
+
+    TDbLoaderOptions options;
+    options.BatchRows = 300;
+    options.TextMode = GetParam().TextMode;
+    options.Lanes = GetParam().Lanes;
+    std::unique_ptr<TDbLoader> loader = Db->CreateLoader(Table, {"id", "n", "v"}, options);
+    std::vector<qint64> failed;
+    loader->OnRowFailed = [&](qint64 Tag, const QString &Message) {
+        failed.push_back(Tag);
+        const bool duplicate = Message.contains(QLatin1String("duplicate key value")) ||
+                               Message.contains(QLatin1String("Duplicate entry")) ||
+                               Message.contains(QLatin1String("UNIQUE constraint failed")) ||
+                               Message.contains(QLatin1String("violation of PRIMARY or UNIQUE KEY"));
+        EXPECT_EQ(duplicate, Tag <= Present) << Tag << ": " << Message.toStdString();
+        EXPECT_FALSE(Message.isEmpty());
+    };
+    for (int id = 1; id <= Count; ++id) {
+        loader->SetText(0, QString::number(id));
+        if (id == Missing)
+            loader->SetNull(1);
+        else
+            loader->SetText(1, QString::number(id));
+        loader->SetText(2, id == TooLong ? QString(25, QLatin1Char('x')) : value(id));
+        loader->EndRow(id);
+    }
+    loader->Finish();
+
+    std::vector<qint64> refused;
+    QStringList expected;
+    for (int id = 1; id <= Count; ++id) {
+        const bool before = id <= Present && id % 9 != 0;
+        // SQLite keeps a text of any length.
+        if (before || id == Missing || (id == TooLong && kind != TDbKind::SQLite))
+            refused.push_back(id);
+        if (before)
+            expected << QStringLiteral("%1|0|before|<null>|<null>|<null>").arg(id);
+        else if (refused.empty() || refused.back() != id)
+            expected << QStringLiteral("%1|%1|%2|<null>|<null>|<null>")
+                            .arg(id)
+                            .arg(id == TooLong ? QString(25, QLatin1Char('x')) : value(id));
+    }
+    EXPECT_EQ(failed, refused);
+    EXPECT_EQ(loader->RowsFailed(), qint64(refused.size()));
+    EXPECT_EQ(loader->RowsWritten(), Count - qint64(refused.size()));
+    EXPECT_EQ(loader->PendingRows(), 0);
+    EXPECT_EQ(Rows(), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     AllKinds, DbLoaderTest,
     testing::Values(LoaderCase{TDbKind::PostgreSQL, true, 1}, LoaderCase{TDbKind::PostgreSQL, true, 3},
@@ -251,6 +321,100 @@ TEST(DbPgCopy, ARefusedStartSendsEachRowOnceWhenTheLoadGoesOn)
             rows << q->Text(0) + QLatin1Char(' ') + q->Text(1);
         EXPECT_EQ(rows, (QStringList{"1 v1", "2 v2", "3 v3", "4 v4", "5 v5", "6 v6", "7 v7"}));
     }
+}
+
+// PostgreSQL: the rows of a refused batch that run again row by row are written as its COPY writes
+// them: an identity column takes the values given, and a rule for inserts (which a COPY does not
+// follow) leaves no row out; a value with a zero byte is refused as the COPY refuses it.
+TEST(DbPgCopy, RowsRunAgainAreWrittenAsTheCopyWritesThem)
+{
+    FERROLIN_REQUIRE_BACKEND(pg, TTestBackend::PostgreSQL);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(pg.Kind, LogonOf(pg.Server));
+    const QString table = TestTable("dba_pgagain");
+    const QString tables[] = {
+        QStringLiteral("create table %1 (id int generated always as identity primary key, n int not null, "
+                       "v text)"),
+        QStringLiteral("create table %1 (id int primary key, n int not null, v text); create rule %1_skip as "
+                       "on insert to %1 where new.n < 0 do instead nothing")};
+    for (const QString &create : tables) {
+        for (const bool textMode : {true, false}) {
+            SCOPED_TRACE((create.contains(QLatin1String("rule")) ? "rule " : "identity ") +
+                         std::string(textMode ? "text" : "binary"));
+            db->ExecDirect(QStringLiteral("drop table if exists ") + table);
+            db->ExecDirect(create.arg(table));
+            TDbLoaderOptions options;
+            options.BatchRows = 40;
+            options.TextMode = textMode;
+            options.Lanes = 1;
+            std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {"id", "n", "v"}, options);
+            std::vector<qint64> failed;
+            loader->OnRowFailed = [&](qint64 Tag, const QString &) { failed.push_back(Tag); };
+            QStringList expected;
+            for (int row = 1; row <= 40; ++row) {
+                const int n = row % 2 ? -row : row;
+                loader->SetText(0, QString::number(row));
+                if (row == 20)
+                    loader->SetNull(1);
+                else
+                    loader->SetText(1, QString::number(n));
+                loader->SetText(2, row == 30 ? QStringLiteral("a") + QChar(0) + QStringLiteral("b")
+                                             : QStringLiteral("v%1").arg(row));
+                loader->EndRow(row);
+                if (row != 20 && row != 30)
+                    expected << QStringLiteral("%1 %2 v%1").arg(row).arg(n);
+            }
+            loader->Finish();
+            EXPECT_EQ(failed, (std::vector<qint64>{20, 30}));
+            EXPECT_EQ(loader->RowsWritten(), 38);
+            QStringList rows;
+            std::unique_ptr<TDbQuery> q =
+                db->Query(QStringLiteral("select id, n, v from %1 order by id").arg(table));
+            while (q->Next())
+                rows << q->Text(0) + QLatin1Char(' ') + q->Text(1) + QLatin1Char(' ') + q->Text(2);
+            EXPECT_EQ(rows, expected);
+        }
+    }
+    db->ExecDirect(QStringLiteral("drop table ") + table);
+}
+
+// MariaDB: the rows of a refused batch that run again row by row, on a session that takes values
+// it has to change with a warning (no strict mode): a row changed so is left out with the
+// warnings, the others are written.
+TEST(DbMariaDbLoader, RowsRunAgainLeaveOutTheRowsTheServerChanges)
+{
+    FERROLIN_REQUIRE_BACKEND(my, TTestBackend::MariaDB);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(my.Kind, LogonOf(my.Server));
+    const QString table = TestTable("dba_mywarn");
+    db->ExecDirect(QStringLiteral("drop table if exists ") + table);
+    db->ExecDirect(
+        QStringLiteral("create table %1 (id int primary key, n int, v varchar(5)) engine=innodb").arg(table));
+    db->ExecDirect(QStringLiteral("insert into %1 values (7, 0, 'old')").arg(table));
+    db->ExecDirect(QStringLiteral("set session sql_mode = ''"));
+    TDbLoaderOptions options;
+    options.BatchRows = 20;
+    options.Lanes = 1;
+    std::unique_ptr<TDbLoader> loader = db->CreateLoader(table, {"id", "n", "v"}, options);
+    std::map<qint64, QString> failed;
+    loader->OnRowFailed = [&](qint64 Tag, const QString &Message) { failed[Tag] = Message; };
+    for (int row = 1; row <= 20; ++row) {
+        loader->SetText(0, QString::number(row));
+        loader->SetText(1, row == 12 ? QStringLiteral("x") : QString::number(row));
+        loader->SetText(2, row == 15 ? QStringLiteral("too long") : QStringLiteral("v%1").arg(row));
+        loader->EndRow(row);
+    }
+    loader->Finish();
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_TRUE(failed[7].startsWith(QLatin1String("Duplicate entry '7'"))) << failed[7].toStdString();
+    EXPECT_TRUE(failed[12].startsWith(QLatin1String("Warning: Incorrect integer value: 'x'")))
+        << failed[12].toStdString();
+    EXPECT_EQ(failed[15], QStringLiteral("Warning: Data truncated for column 'v' at row 1"));
+    EXPECT_EQ(loader->RowsWritten(), 17);
+    std::unique_ptr<TDbQuery> q = db->Query(QStringLiteral("select count(*), sum(id) from %1").arg(table));
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("18"));
+    EXPECT_EQ(q->Text(1), QString::number(210 - 12 - 15));
+    q.reset();
+    db->ExecDirect(QStringLiteral("drop table ") + table);
 }
 
 // MariaDB loads on one connection and on three at once (lanes), batches of few rows into a table
@@ -633,6 +797,117 @@ TEST(DbFbLoader, ARefusedCommitRefusesEachRowOfItsBatchOnce)
         ids << q->Text(0);
     EXPECT_EQ(ids, (QStringList{"1", "2", "3", "4", "9", "10"}));
 }
+
+// A stop asked while the rows of refused batches run again, in halves or one by one, ends it: the
+// rows not run again keep no verdict, and the load raises. Every row is refused (a mandatory value
+// is missing); the stop comes after the third refusal.
+struct NarrowingStopCase
+{
+    TTestBackend Backend;
+    // Keyed rows (add or update) in whole batches; else a bulk load.
+    bool Keyed;
+    int Lanes;
+};
+
+void PrintTo(const NarrowingStopCase &C, std::ostream *Out)
+{
+    *Out << backendName(C.Backend) << (C.Keyed ? "Keyed" : "Load") << C.Lanes;
+}
+
+class NarrowingStopTest : public testing::TestWithParam<NarrowingStopCase>
+{};
+
+TEST_P(NarrowingStopTest, AStopEndsTheRunningAgainOfRefusedRows)
+{
+    FERROLIN_REQUIRE_BACKEND(backend, GetParam().Backend);
+    std::unique_ptr<TDbConnection> db = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    const bool fb = backend.Kind == TDbKind::Firebird;
+    const QString table = fb ? TestTable("dba_stop").toUpper() : TestTable("dba_stop");
+    try {
+        db->ExecDirect(QStringLiteral("drop table ") + table);
+    } catch (const EDbError &) {
+    }
+    db->ExecDirect(
+        QStringLiteral("create table %1 (id int not null primary key, n int not null)").arg(table));
+    std::unique_ptr<TDbConnection> owner = TDbConnection::Open(backend.Kind, LogonOf(backend.Server));
+    qint64 refused = 0;
+    owner->StopRequested = [&refused] { return refused >= 3; };
+    // A bulk load's refused batch runs row by row in groups of rows: its batches hold several.
+    const int BatchRows = GetParam().Keyed ? 100 : 1000;
+    std::unique_ptr<TDbLoader> loader;
+    std::unique_ptr<TDbBatch> batch;
+    if (GetParam().Keyed) {
+        TDbKeyedRows keyed;
+        keyed.Table = table;
+        keyed.Columns = {{QStringLiteral("F1"), fb ? QStringLiteral("ID") : QStringLiteral("id"), true},
+                         {QStringLiteral("F2"), fb ? QStringLiteral("N") : QStringLiteral("n"), false}};
+        keyed.BatchRows = BatchRows;
+        keyed.Lanes = GetParam().Lanes;
+        const QString statement = fb ? QStringLiteral("update %1 set N = :F2 where ID = :F1").arg(table)
+                                     : QStringLiteral("insert into %1 (id, n) values (:F1, :F2)").arg(table);
+        batch = owner->PrepareBatch({statement}, BatchRows, keyed);
+        ASSERT_TRUE(batch);
+        batch->OnRowFailed = [&](qint64, const QString &, const QStringList &) { ++refused; };
+        batch->OnRowDone = [](qint64 Tag, const std::vector<qint64> &) { ADD_FAILURE() << "row " << Tag; };
+    } else {
+        TDbLoaderOptions options;
+        options.BatchRows = BatchRows;
+        options.Lanes = GetParam().Lanes;
+        loader = owner->CreateLoader(table, {}, options);
+        loader->OnRowFailed = [&](qint64, const QString &) { ++refused; };
+    }
+    qint64 added = 0;
+    bool raised = false;
+    try {
+        for (int id = 1; id <= 3 * BatchRows; ++id) {
+            if (batch) {
+                for (int p = 0; p < batch->ParamCount(); ++p) {
+                    if (batch->ParamName(p).compare(QStringLiteral("F1"), Qt::CaseInsensitive) == 0)
+                        batch->BindInt64(p, id);
+                    else
+                        batch->BindNull(p);
+                }
+                // A row whose Add raised never joined the batch.
+                batch->Add(id);
+                ++added;
+            } else {
+                // A row ended is the loader's, also when its batch raises.
+                ++added;
+                loader->SetText(0, QString::number(id));
+                loader->SetNull(1);
+                loader->EndRow(id);
+            }
+        }
+        batch ? batch->Finish() : loader->Finish();
+    } catch (const EDbError &e) {
+        raised = true;
+        EXPECT_TRUE(e.message().startsWith(QLatin1String("Stopped"))) << e.message().toStdString();
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_GE(refused, 3);
+    EXPECT_LT(refused, BatchRows);
+    const qint64 pending = batch ? batch->PendingRows() : loader->PendingRows();
+    EXPECT_EQ(refused + pending, added);
+    if (loader) {
+        EXPECT_EQ(loader->RowsWritten(), 0);
+    }
+    if (batch)
+        batch->Close();
+    db->ExecDirect(QStringLiteral("drop table ") + table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Narrowing, NarrowingStopTest,
+                         testing::Values(NarrowingStopCase{TTestBackend::PostgreSQL, false, 1},
+                                         NarrowingStopCase{TTestBackend::PostgreSQL, false, 3},
+                                         NarrowingStopCase{TTestBackend::MariaDB, false, 1},
+                                         NarrowingStopCase{TTestBackend::MariaDB, false, 3},
+                                         NarrowingStopCase{TTestBackend::PostgreSQL, true, 3},
+                                         NarrowingStopCase{TTestBackend::MariaDB, true, 1},
+                                         NarrowingStopCase{TTestBackend::Firebird, true, 2}),
+                         [](const testing::TestParamInfo<NarrowingStopCase> &Info) {
+                             return std::string(backendName(Info.param.Backend)) +
+                                    (Info.param.Keyed ? "Keyed" : "Load") + std::to_string(Info.param.Lanes);
+                         });
 
 } // namespace
 } // namespace ferrolin::test
