@@ -16,6 +16,8 @@
 
 #include <sys/resource.h>
 
+#include <memory>
+
 using namespace ferrolin;
 
 namespace {
@@ -58,14 +60,23 @@ QString MakeWorkbook(qint64 Rows)
     return name;
 }
 
+// The file Name opened for writing; none when it was made before.
+std::unique_ptr<QFile> NewFile(const QString &Name)
+{
+    if (QFileInfo::exists(Name))
+        return nullptr;
+    auto file = std::make_unique<QFile>(Name);
+    if (!file->open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(Name));
+    return file;
+}
+
 QString MakeJson(qint64 Rows)
 {
     const QString name = BenchFile("array.json", Rows);
-    if (QFileInfo::exists(name))
+    const std::unique_ptr<QFile> file = NewFile(name);
+    if (!file)
         return name;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(name));
     QByteArray block = "[";
     for (qint64 r = 0; r < Rows; ++r) {
         if (r > 0)
@@ -77,12 +88,28 @@ QString MakeJson(qint64 Rows)
             QByteArray::number(r * 0.5) + ",\"active\":" + (r % 2 ? "true" : "false") +
             ",\"tags\":[1,2,\"x\"]}";
         if (block.size() > (1 << 20)) {
-            file.write(block);
+            file->write(block);
             block.clear();
         }
     }
     block += "]";
-    file.write(block);
+    file->write(block);
+    return name;
+}
+
+// Objects that each bring a member name of their own: as many columns as objects, each row
+// holding one of them.
+QString MakeOwnNamesJson(qint64 Rows)
+{
+    const QString name = BenchFile("names.json", Rows);
+    const std::unique_ptr<QFile> file = NewFile(name);
+    if (!file)
+        return name;
+    QByteArray text = "[";
+    for (qint64 r = 0; r < Rows; ++r)
+        text += (r > 0 ? "," : "") + QByteArrayLiteral("{\"member_") +
+                QByteArray::number(r).rightJustified(6, '0') + "\": " + QByteArray::number(r) + "}";
+    file->write(text + "]");
     return name;
 }
 
@@ -131,6 +158,37 @@ void BM_JsonArray(benchmark::State &State)
     Read(State, c, 10);
 }
 
+// The file is refused once its member names pass the cap; until then each row costs the members it
+// has, not the columns. The first 100 rows are kept, as the editor's sample keeps them.
+void BM_JsonOwnNames(benchmark::State &State)
+{
+    TReaderConnection c;
+    c.ConnectionType = dsJson;
+    c.SourceFile = MakeOwnNamesJson(State.range(0));
+    c.ReadAllData = true;
+    c.ReadAllTables = true;
+    SetRegionalSettings(TFormatSettings::fixedEnglish());
+    qint64 rows = 0;
+    for (auto _ : State) {
+        TDataReader reader;
+        reader.SetConnection(c);
+        TTrValuesA sample;
+        reader.onSetData = [&](const TTrValues &Row) {
+            if (++rows <= 100)
+                sample.push_back(Row);
+        };
+        try {
+            reader.ReadData();
+        } catch (const std::exception &) {
+        }
+    }
+    State.SetItemsProcessed(rows);
+    struct rusage usage = {};
+    getrusage(RUSAGE_SELF, &usage);
+    State.counters["peak_MB"] = double(usage.ru_maxrss) * 1024 / 1e6;
+    State.counters["rows"] = double(rows);
+}
+
 } // namespace
 
 BENCHMARK(BM_ExcelSheet)
@@ -142,6 +200,13 @@ BENCHMARK(BM_ExcelSheet)
 BENCHMARK(BM_JsonArray)
     ->Arg(100000)
     ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+BENCHMARK(BM_JsonOwnNames)
+    ->Arg(16000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -101,16 +101,22 @@ data_table_sql() {
 # package FILE SOURCE_KEYS TARGET_KEYS SQL_BEFORE KEY FIELD...: a package whose source and target
 # sections hold the key lines of SOURCE_KEYS and TARGET_KEYS (separated by "|"), with a source
 # field and a field mapped to it per FIELD name; the field KEY (none when empty) is the key, and
-# SQL_BEFORE (none when empty) runs before the rows.
+# SQL_BEFORE (none when empty) runs before the rows. A FIELD "+NAME" is a source field that no
+# target field takes, and "NAME:=EXPRESSION" a target field calculated by EXPRESSION.
 package() {
     python3 - "$@" <<'PY'
 import sys
 out, source, target, before, key, *fields = sys.argv[1:]
+sources = [c.lstrip("+") for c in fields if ":=" not in c]
 L = ["Description=benchmark", "Datasource", ""] + source.split("|") + ["", "SourceFields", ""]
-L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(fields)]
+L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(sources)]
 L += ["", "DataTarget", ""] + target.split("|") + [""]
 for c in fields:
-    L += ["Field=" + c, "Mapping=Mapped To", "MappedTo=" + c, "Calculated=", "Format=", "Default=",
+    if c.startswith("+"):
+        continue
+    c, calculated = c.split(":=", 1) if ":=" in c else (c, "")
+    L += ["Field=" + c, "Mapping=" + ("Calculated" if calculated else "Mapped To"),
+          "MappedTo=" + ("" if calculated else c), "Calculated=" + calculated, "Format=", "Default=",
           "IfNull=Ignore", "IfError=Reject", "Key=" + ("True" if c == key else "False"), "Notes=", ""]
 if before:
     L += ["SqlBefore", "", before, ""]

@@ -57,8 +57,33 @@ T *Named(T *Widget, const char *Name)
 
 } // namespace
 
+struct TAutoMapFrm::TUi
+{
+    QRadioButton *rbNumbers = nullptr;
+    QRadioButton *rbFieldNumbers = nullptr;
+    QCheckBox *cbIngnoreCase = nullptr;
+    QCheckBox *cbIgnoreSpecial = nullptr;
+    QLineEdit *SpecialCharactersEdt = nullptr;
+    QCheckBox *cbUseSourcePrefix = nullptr;
+    QLineEdit *SourcePrefixEdt = nullptr;
+    QCheckBox *cbUseSourceSuffix = nullptr;
+    QLineEdit *SourceSuffixEdt = nullptr;
+    QCheckBox *cbUseTargetPrefix = nullptr;
+    QLineEdit *TargetPrefixEdt = nullptr;
+    QCheckBox *cbUseTargetSuffix = nullptr;
+    QLineEdit *TargetSuffixEdt = nullptr;
+    QCheckBox *cbSetDateFormat = nullptr;
+    QComboBox *cbDateFormats = nullptr;
+    QCheckBox *cbDeleteAllObjects = nullptr;
+    QPushButton *GoButton = nullptr;
+    QTableWidget *gFieldsList = nullptr;
+};
+
+TAutoMapFrm::~TAutoMapFrm() = default;
+
 TAutoMapFrm::TAutoMapFrm(QWidget *Parent)
     : TDlgFrm(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("AutoMapFrm"));
     setWindowTitle(QStringLiteral("Auto Map"));
@@ -66,90 +91,94 @@ TAutoMapFrm::TAutoMapFrm(QWidget *Parent)
 
     auto *options = new QGroupBox(QStringLiteral("Auto Map Fields using:"), Panel2);
     auto *grid = new QGridLayout(options);
-    rbNumbers = Named(new QRadioButton(QStringLiteral("Match By Field Position"), options), "rbNumbers");
-    rbNumbers->setChecked(true);
-    rbFieldNumbers =
+    Ui->rbNumbers = Named(new QRadioButton(QStringLiteral("Match By Field Position"), options), "rbNumbers");
+    Ui->rbNumbers->setChecked(true);
+    Ui->rbFieldNumbers =
         Named(new QRadioButton(QStringLiteral("Match by Field Names"), options), "rbFieldNumbers");
-    cbIngnoreCase = Named(new QCheckBox(QStringLiteral("Ignore Case Differences"), options), "cbIngnoreCase");
-    cbIgnoreSpecial =
+    Ui->cbIngnoreCase =
+        Named(new QCheckBox(QStringLiteral("Ignore Case Differences"), options), "cbIngnoreCase");
+    Ui->cbIgnoreSpecial =
         Named(new QCheckBox(QStringLiteral("Ignore Special Characters"), options), "cbIgnoreSpecial");
     const auto edit = [options](const char *Name, const char *Hint, const char *Text) {
         auto *box = Named(new QLineEdit(QString::fromLatin1(Text), options), Name);
         box->setToolTip(QString::fromLatin1(Hint));
         return box;
     };
-    SpecialCharactersEdt = edit("SpecialCharactersEdt", "Special Characters", "");
-    cbUseSourcePrefix =
+    Ui->SpecialCharactersEdt = edit("SpecialCharactersEdt", "Special Characters", "");
+    Ui->cbUseSourcePrefix =
         Named(new QCheckBox(QStringLiteral("Use Source Field Prefix"), options), "cbUseSourcePrefix");
-    cbUseSourcePrefix->setChecked(true);
-    SourcePrefixEdt = edit("SourcePrefixEdt", "Source Field Prefix", "[");
-    cbUseSourceSuffix =
+    Ui->cbUseSourcePrefix->setChecked(true);
+    Ui->SourcePrefixEdt = edit("SourcePrefixEdt", "Source Field Prefix", "[");
+    Ui->cbUseSourceSuffix =
         Named(new QCheckBox(QStringLiteral("Use Source Field Suffix"), options), "cbUseSourceSuffix");
-    cbUseSourceSuffix->setChecked(true);
-    SourceSuffixEdt = edit("SourceSuffixEdt", "Source Field Suffix", "]");
-    cbUseTargetPrefix =
+    Ui->cbUseSourceSuffix->setChecked(true);
+    Ui->SourceSuffixEdt = edit("SourceSuffixEdt", "Source Field Suffix", "]");
+    Ui->cbUseTargetPrefix =
         Named(new QCheckBox(QStringLiteral("Use Target Field Prefix"), options), "cbUseTargetPrefix");
-    TargetPrefixEdt = edit("TargetPrefixEdt", "Target Field Prefix", "");
-    cbUseTargetSuffix =
+    Ui->TargetPrefixEdt = edit("TargetPrefixEdt", "Target Field Prefix", "");
+    Ui->cbUseTargetSuffix =
         Named(new QCheckBox(QStringLiteral("Use Target Field Suffix"), options), "cbUseTargetSuffix");
-    TargetSuffixEdt = edit("TargetSuffixEdt", "Target Field Suffix", "");
-    cbSetDateFormat = Named(new QCheckBox(QStringLiteral("Set Date Format to"), options), "cbSetDateFormat");
-    cbDateFormats = Named(new QComboBox(options), "cbDateFormats");
-    cbDateFormats->setEditable(true);
-    cbDateFormats->setInsertPolicy(QComboBox::NoInsert);
-    cbDateFormats->setToolTip(QStringLiteral("Format for date fields"));
-    cbDateFormats->addItems(DefaultDateFormats());
-    cbDateFormats->setEditText(QString());
-    cbDeleteAllObjects =
+    Ui->TargetSuffixEdt = edit("TargetSuffixEdt", "Target Field Suffix", "");
+    Ui->cbSetDateFormat =
+        Named(new QCheckBox(QStringLiteral("Set Date Format to"), options), "cbSetDateFormat");
+    Ui->cbDateFormats = Named(new QComboBox(options), "cbDateFormats");
+    Ui->cbDateFormats->setEditable(true);
+    Ui->cbDateFormats->setInsertPolicy(QComboBox::NoInsert);
+    Ui->cbDateFormats->setToolTip(QStringLiteral("Format for date fields"));
+    Ui->cbDateFormats->addItems(DefaultDateFormats());
+    Ui->cbDateFormats->setEditText(QString());
+    Ui->cbDeleteAllObjects =
         Named(new QCheckBox(QStringLiteral("Delete All Objects First"), options), "cbDeleteAllObjects");
-    GoButton = Named(new QPushButton(QStringLiteral("Map Now"), options), "GoButton");
-    GoButton->setAutoDefault(false);
+    Ui->GoButton = Named(new QPushButton(QStringLiteral("Map Now"), options), "GoButton");
+    Ui->GoButton->setAutoDefault(false);
 
-    grid->addWidget(rbNumbers, 0, 0);
-    grid->addWidget(rbFieldNumbers, 0, 1);
-    grid->addWidget(cbIngnoreCase, 1, 0);
-    grid->addWidget(cbIgnoreSpecial, 2, 0);
-    grid->addWidget(SpecialCharactersEdt, 2, 1);
-    grid->addWidget(cbUseSourcePrefix, 3, 0);
-    grid->addWidget(SourcePrefixEdt, 3, 1);
-    grid->addWidget(cbUseSourceSuffix, 4, 0);
-    grid->addWidget(SourceSuffixEdt, 4, 1);
-    grid->addWidget(cbUseTargetPrefix, 5, 0);
-    grid->addWidget(TargetPrefixEdt, 5, 1);
-    grid->addWidget(cbUseTargetSuffix, 6, 0);
-    grid->addWidget(TargetSuffixEdt, 6, 1);
-    grid->addWidget(cbSetDateFormat, 7, 0);
-    grid->addWidget(cbDateFormats, 7, 1);
-    grid->addWidget(cbDeleteAllObjects, 8, 0);
-    grid->addWidget(GoButton, 8, 1, Qt::AlignRight);
+    grid->addWidget(Ui->rbNumbers, 0, 0);
+    grid->addWidget(Ui->rbFieldNumbers, 0, 1);
+    grid->addWidget(Ui->cbIngnoreCase, 1, 0);
+    grid->addWidget(Ui->cbIgnoreSpecial, 2, 0);
+    grid->addWidget(Ui->SpecialCharactersEdt, 2, 1);
+    grid->addWidget(Ui->cbUseSourcePrefix, 3, 0);
+    grid->addWidget(Ui->SourcePrefixEdt, 3, 1);
+    grid->addWidget(Ui->cbUseSourceSuffix, 4, 0);
+    grid->addWidget(Ui->SourceSuffixEdt, 4, 1);
+    grid->addWidget(Ui->cbUseTargetPrefix, 5, 0);
+    grid->addWidget(Ui->TargetPrefixEdt, 5, 1);
+    grid->addWidget(Ui->cbUseTargetSuffix, 6, 0);
+    grid->addWidget(Ui->TargetSuffixEdt, 6, 1);
+    grid->addWidget(Ui->cbSetDateFormat, 7, 0);
+    grid->addWidget(Ui->cbDateFormats, 7, 1);
+    grid->addWidget(Ui->cbDeleteAllObjects, 8, 0);
+    grid->addWidget(Ui->GoButton, 8, 1, Qt::AlignRight);
     layout->addWidget(options);
 
-    gFieldsList = Named(new QTableWidget(0, colCount, Panel2), "gFieldsList");
-    gFieldsList->setHorizontalHeaderLabels({QStringLiteral("No"), QStringLiteral("Source Field"),
-                                            QStringLiteral("Target Fields"), QStringLiteral("Date Format")});
-    gFieldsList->verticalHeader()->hide();
-    gFieldsList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    gFieldsList->horizontalHeader()->setSectionResizeMode(colNo, QHeaderView::ResizeToContents);
-    gFieldsList->horizontalHeader()->setSortIndicatorShown(true);
-    gFieldsList->horizontalHeader()->setSortIndicator(colNo, Qt::AscendingOrder);
-    gFieldsList->setSortingEnabled(true);
-    gFieldsList->verticalHeader()->setDefaultSectionSize(20);
-    QPalette titles = gFieldsList->horizontalHeader()->palette();
+    Ui->gFieldsList = Named(new QTableWidget(0, colCount, Panel2), "gFieldsList");
+    Ui->gFieldsList->setHorizontalHeaderLabels({QStringLiteral("No"), QStringLiteral("Source Field"),
+                                                QStringLiteral("Target Fields"),
+                                                QStringLiteral("Date Format")});
+    Ui->gFieldsList->verticalHeader()->hide();
+    Ui->gFieldsList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Ui->gFieldsList->horizontalHeader()->setSectionResizeMode(colNo, QHeaderView::ResizeToContents);
+    Ui->gFieldsList->horizontalHeader()->setSortIndicatorShown(true);
+    Ui->gFieldsList->horizontalHeader()->setSortIndicator(colNo, Qt::AscendingOrder);
+    Ui->gFieldsList->setSortingEnabled(true);
+    Ui->gFieldsList->verticalHeader()->setDefaultSectionSize(20);
+    QPalette titles = Ui->gFieldsList->horizontalHeader()->palette();
     titles.setColor(QPalette::Button, ZelTheme().PanelColor());
-    gFieldsList->horizontalHeader()->setPalette(titles);
-    gFieldsList->setItemDelegateForColumn(colSourceField, new TZelPickListDelegate(
-                                                              [this] {
-                                                                  QStringList names;
-                                                                  for (const TFieldMap &field : FSourceFields)
-                                                                      names.append(field.FieldName);
-                                                                  return names;
-                                                              },
-                                                              false, 0, gFieldsList));
-    gFieldsList->setItemDelegateForColumn(
-        colDateFormat, new TZelPickListDelegate([] { return DateFormatPickList; }, true, 0, gFieldsList));
-    layout->addWidget(gFieldsList, 1);
+    Ui->gFieldsList->horizontalHeader()->setPalette(titles);
+    Ui->gFieldsList->setItemDelegateForColumn(colSourceField,
+                                              new TZelPickListDelegate(
+                                                  [this] {
+                                                      QStringList names;
+                                                      for (const TFieldMap &field : FSourceFields)
+                                                          names.append(field.FieldName);
+                                                      return names;
+                                                  },
+                                                  false, 0, Ui->gFieldsList));
+    Ui->gFieldsList->setItemDelegateForColumn(
+        colDateFormat, new TZelPickListDelegate([] { return DateFormatPickList; }, true, 0, Ui->gFieldsList));
+    layout->addWidget(Ui->gFieldsList, 1);
 
-    connect(GoButton, &QPushButton::clicked, this, &TAutoMapFrm::GoButtonClick);
+    connect(Ui->GoButton, &QPushButton::clicked, this, &TAutoMapFrm::GoButtonClick);
     resize(520, 600);
     fs = std::make_unique<TZelFormStorage>(this, QStringLiteral("AutoMapFrm\\"));
     fs->Storage = &LocalMachineStorage();
@@ -174,60 +203,60 @@ bool TAutoMapFrm::AutoMap(const TZELFieldDefs &TargetFields, const TFieldMaps &S
 
 void TAutoMapFrm::HideDeleteAllObjects()
 {
-    cbDeleteAllObjects->hide();
+    Ui->cbDeleteAllObjects->hide();
 }
 
 TAutoMapOptions TAutoMapFrm::Options() const
 {
     TAutoMapOptions o;
-    o.ByPosition = rbNumbers->isChecked();
-    o.IgnoreCase = cbIngnoreCase->isChecked();
-    o.IgnoreSpecial = cbIgnoreSpecial->isChecked();
-    o.SpecialCharacters = SpecialCharactersEdt->text();
-    o.UseSourcePrefix = cbUseSourcePrefix->isChecked();
-    o.SourcePrefix = SourcePrefixEdt->text();
-    o.UseSourceSuffix = cbUseSourceSuffix->isChecked();
-    o.SourceSuffix = SourceSuffixEdt->text();
-    o.UseTargetPrefix = cbUseTargetPrefix->isChecked();
-    o.TargetPrefix = TargetPrefixEdt->text();
-    o.UseTargetSuffix = cbUseTargetSuffix->isChecked();
-    o.TargetSuffix = TargetSuffixEdt->text();
-    o.SetDateFormat = cbSetDateFormat->isChecked();
-    o.DateFormat = cbDateFormats->currentText();
+    o.ByPosition = Ui->rbNumbers->isChecked();
+    o.IgnoreCase = Ui->cbIngnoreCase->isChecked();
+    o.IgnoreSpecial = Ui->cbIgnoreSpecial->isChecked();
+    o.SpecialCharacters = Ui->SpecialCharactersEdt->text();
+    o.UseSourcePrefix = Ui->cbUseSourcePrefix->isChecked();
+    o.SourcePrefix = Ui->SourcePrefixEdt->text();
+    o.UseSourceSuffix = Ui->cbUseSourceSuffix->isChecked();
+    o.SourceSuffix = Ui->SourceSuffixEdt->text();
+    o.UseTargetPrefix = Ui->cbUseTargetPrefix->isChecked();
+    o.TargetPrefix = Ui->TargetPrefixEdt->text();
+    o.UseTargetSuffix = Ui->cbUseTargetSuffix->isChecked();
+    o.TargetSuffix = Ui->TargetSuffixEdt->text();
+    o.SetDateFormat = Ui->cbSetDateFormat->isChecked();
+    o.DateFormat = Ui->cbDateFormats->currentText();
     return o;
 }
 
 void TAutoMapFrm::GoButtonClick()
 {
-    gFieldsList->setSortingEnabled(false);
-    gFieldsList->setRowCount(0);
+    Ui->gFieldsList->setSortingEnabled(false);
+    Ui->gFieldsList->setRowCount(0);
     for (const TAutoMapRow &row : AutoMatch(FTargetFields, FSourceFields, Options())) {
-        const int r = gFieldsList->rowCount();
-        gFieldsList->insertRow(r);
+        const int r = Ui->gFieldsList->rowCount();
+        Ui->gFieldsList->insertRow(r);
         auto *no = new QTableWidgetItem;
         no->setData(Qt::DisplayRole, row.No);
         no->setFlags(no->flags() & ~Qt::ItemIsEditable);
-        gFieldsList->setItem(r, colNo, no);
-        gFieldsList->setItem(r, colSourceField, new QTableWidgetItem(row.SourceField));
+        Ui->gFieldsList->setItem(r, colNo, no);
+        Ui->gFieldsList->setItem(r, colSourceField, new QTableWidgetItem(row.SourceField));
         auto *target = new QTableWidgetItem(row.TargetField);
         target->setFlags(target->flags() & ~Qt::ItemIsEditable);
-        gFieldsList->setItem(r, colTargetField, target);
-        gFieldsList->setItem(r, colDateFormat, new QTableWidgetItem(row.DateFormat));
+        Ui->gFieldsList->setItem(r, colTargetField, target);
+        Ui->gFieldsList->setItem(r, colDateFormat, new QTableWidgetItem(row.DateFormat));
     }
-    gFieldsList->setSortingEnabled(true);
-    gFieldsList->sortItems(colNo, Qt::AscendingOrder);
+    Ui->gFieldsList->setSortingEnabled(true);
+    Ui->gFieldsList->sortItems(colNo, Qt::AscendingOrder);
     FMapped = true;
 }
 
 std::vector<TAutoMapRow> TAutoMapFrm::Rows() const
 {
     std::vector<TAutoMapRow> rows;
-    for (int r = 0; r < gFieldsList->rowCount(); ++r) {
+    for (int r = 0; r < Ui->gFieldsList->rowCount(); ++r) {
         TAutoMapRow row;
-        row.No = gFieldsList->item(r, colNo)->data(Qt::DisplayRole).toInt();
-        row.SourceField = gFieldsList->item(r, colSourceField)->text();
-        row.TargetField = gFieldsList->item(r, colTargetField)->text();
-        row.DateFormat = gFieldsList->item(r, colDateFormat)->text();
+        row.No = Ui->gFieldsList->item(r, colNo)->data(Qt::DisplayRole).toInt();
+        row.SourceField = Ui->gFieldsList->item(r, colSourceField)->text();
+        row.TargetField = Ui->gFieldsList->item(r, colTargetField)->text();
+        row.DateFormat = Ui->gFieldsList->item(r, colDateFormat)->text();
         rows.push_back(row);
     }
     std::stable_sort(rows.begin(), rows.end(),
@@ -237,7 +266,7 @@ std::vector<TAutoMapRow> TAutoMapFrm::Rows() const
 
 void TAutoMapFrm::OKBtnClick()
 {
-    gFieldsList->sortItems(colNo, Qt::AscendingOrder);
+    Ui->gFieldsList->sortItems(colNo, Qt::AscendingOrder);
     TDlgFrm::OKBtnClick();
 }
 

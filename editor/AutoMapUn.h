@@ -6,11 +6,7 @@
 #include "editor/ImpEdAutoMap.h"
 #include "ui/DgUn.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QRadioButton;
-class QTableWidget;
+#include <memory>
 
 namespace ferrolin {
 
@@ -20,6 +16,7 @@ class TAutoMapFrm : public TDlgFrm
 
 public:
     explicit TAutoMapFrm(QWidget *Parent = nullptr);
+    ~TAutoMapFrm() override;
 
     // Shows the dialog for these fields; true when "Map Now" ran and the dialog was not cancelled.
     bool AutoMap(const TZELFieldDefs &TargetFields, const TFieldMaps &SourceFields);
@@ -38,24 +35,9 @@ protected:
     void reject() override;
 
 private:
-    QRadioButton *rbNumbers = nullptr;
-    QRadioButton *rbFieldNumbers = nullptr;
-    QCheckBox *cbIngnoreCase = nullptr;
-    QCheckBox *cbIgnoreSpecial = nullptr;
-    QLineEdit *SpecialCharactersEdt = nullptr;
-    QCheckBox *cbUseSourcePrefix = nullptr;
-    QLineEdit *SourcePrefixEdt = nullptr;
-    QCheckBox *cbUseSourceSuffix = nullptr;
-    QLineEdit *SourceSuffixEdt = nullptr;
-    QCheckBox *cbUseTargetPrefix = nullptr;
-    QLineEdit *TargetPrefixEdt = nullptr;
-    QCheckBox *cbUseTargetSuffix = nullptr;
-    QLineEdit *TargetSuffixEdt = nullptr;
-    QCheckBox *cbSetDateFormat = nullptr;
-    QComboBox *cbDateFormats = nullptr;
-    QCheckBox *cbDeleteAllObjects = nullptr;
-    QPushButton *GoButton = nullptr;
-    QTableWidget *gFieldsList = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
 
     TZELFieldDefs FTargetFields;
     TFieldMaps FSourceFields;

@@ -1,4 +1,5 @@
 #include "editor/CalculationPropUn.h"
+#include "editor/CalculationPropUi.h"
 
 #include "editor/ExEdUn.h"
 #include "editor/ScriptEditorSetup.h"
@@ -120,6 +121,7 @@ TScriptValue RunCalculationTest(bool Python, const QString &Script, const QStrin
 
 TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
     : TDlgPCFrm(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("CalculationPropFrm"));
     setWindowTitle(QStringLiteral("Calculation"));
@@ -128,140 +130,142 @@ TCalculationPropFrm::TCalculationPropFrm(QWidget *Parent)
     PageControl1->setTabText(0, QStringLiteral("Properties"));
     auto *properties = new QVBoxLayout(TS1);
     auto *form = new QFormLayout;
-    DescriptionEdt = new QLineEdit(TS1);
-    form->addRow(QStringLiteral("Description:"), DescriptionEdt);
-    lbLanguage = new QLabel(QStringLiteral("Language used:"), TS1);
-    cbScriptType = new QComboBox(TS1);
-    cbScriptType->addItems({QStringLiteral("Pascal"), QStringLiteral("Python")});
-    form->addRow(lbLanguage, cbScriptType);
+    Ui->DescriptionEdt = new QLineEdit(TS1);
+    form->addRow(QStringLiteral("Description:"), Ui->DescriptionEdt);
+    Ui->lbLanguage = new QLabel(QStringLiteral("Language used:"), TS1);
+    Ui->cbScriptType = new QComboBox(TS1);
+    Ui->cbScriptType->addItems({QStringLiteral("Pascal"), QStringLiteral("Python")});
+    form->addRow(Ui->lbLanguage, Ui->cbScriptType);
     properties->addLayout(form);
-    gbOnError = new QGroupBox(QStringLiteral("On Error:"), TS1);
-    auto *onError = new QVBoxLayout(gbOnError);
-    rbSetToNull = new QRadioButton(QStringLiteral("Set to Null"), gbOnError);
-    rbSetToNull->setChecked(true);
-    rbSetToValue = new QRadioButton(QStringLiteral("Set to Value"), gbOnError);
-    DefaultValueEdt = new QLineEdit(gbOnError);
-    DefaultValueEdt->setToolTip(QStringLiteral("Default Value"));
+    Ui->gbOnError = new QGroupBox(QStringLiteral("On Error:"), TS1);
+    auto *onError = new QVBoxLayout(Ui->gbOnError);
+    Ui->rbSetToNull = new QRadioButton(QStringLiteral("Set to Null"), Ui->gbOnError);
+    Ui->rbSetToNull->setChecked(true);
+    Ui->rbSetToValue = new QRadioButton(QStringLiteral("Set to Value"), Ui->gbOnError);
+    Ui->DefaultValueEdt = new QLineEdit(Ui->gbOnError);
+    Ui->DefaultValueEdt->setToolTip(QStringLiteral("Default Value"));
     auto *value = new QHBoxLayout;
-    value->addWidget(rbSetToValue);
-    value->addWidget(DefaultValueEdt, 1);
-    rbSetToNow = new QRadioButton(QStringLiteral("Set to Current Date and Time"), gbOnError);
-    rbAbort = new QRadioButton(QStringLiteral("Abort Processing"), gbOnError);
-    onError->addWidget(rbSetToNull);
+    value->addWidget(Ui->rbSetToValue);
+    value->addWidget(Ui->DefaultValueEdt, 1);
+    Ui->rbSetToNow = new QRadioButton(QStringLiteral("Set to Current Date and Time"), Ui->gbOnError);
+    Ui->rbAbort = new QRadioButton(QStringLiteral("Abort Processing"), Ui->gbOnError);
+    onError->addWidget(Ui->rbSetToNull);
     onError->addLayout(value);
-    onError->addWidget(rbSetToNow);
-    onError->addWidget(rbAbort);
-    auto *andBox = new QGroupBox(QStringLiteral("And"), gbOnError);
+    onError->addWidget(Ui->rbSetToNow);
+    onError->addWidget(Ui->rbAbort);
+    auto *andBox = new QGroupBox(QStringLiteral("And"), Ui->gbOnError);
     auto *andLayout = new QVBoxLayout(andBox);
-    cbWriteToLog = new QCheckBox(QStringLiteral("Write Message To Log File"), andBox);
-    andLayout->addWidget(cbWriteToLog);
+    Ui->cbWriteToLog = new QCheckBox(QStringLiteral("Write Message To Log File"), andBox);
+    andLayout->addWidget(Ui->cbWriteToLog);
     onError->addWidget(andBox);
-    properties->addWidget(gbOnError);
+    properties->addWidget(Ui->gbOnError);
     properties->addStretch(1);
 
     // Page "Parameters".
-    tsParameters = new QWidget(PageControl1);
-    auto *parameters = new QVBoxLayout(tsParameters);
+    Ui->tsParameters = new QWidget(PageControl1);
+    auto *parameters = new QVBoxLayout(Ui->tsParameters);
     parameters->setContentsMargins(0, 0, 0, 0);
-    tbParameters = new QToolBar(tsParameters);
-    tbParameters->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbAdd = tbParameters->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add"));
-    tbPost = tbParameters->addAction(ZelImages().Image(imgCheck), QStringLiteral("Post"));
-    tbDelete = tbParameters->addAction(ZelImages().Image(imgDeleteColumn),
-                                       QStringLiteral("Delete Selected Records"));
-    parameters->addWidget(tbParameters);
-    PL = new QTableWidget(0, testColCount, tsParameters);
-    PL->setObjectName(QStringLiteral("PL"));
-    PL->setHorizontalHeaderLabels(
+    Ui->tbParameters = new QToolBar(Ui->tsParameters);
+    Ui->tbParameters->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Ui->tbAdd = Ui->tbParameters->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add"));
+    Ui->tbPost = Ui->tbParameters->addAction(ZelImages().Image(imgCheck), QStringLiteral("Post"));
+    Ui->tbDelete = Ui->tbParameters->addAction(ZelImages().Image(imgDeleteColumn),
+                                               QStringLiteral("Delete Selected Records"));
+    parameters->addWidget(Ui->tbParameters);
+    Ui->PL = new QTableWidget(0, testColCount, Ui->tsParameters);
+    Ui->PL->setObjectName(QStringLiteral("PL"));
+    Ui->PL->setHorizontalHeaderLabels(
         {QStringLiteral("No"), QStringLiteral("Parameter Name"), QStringLiteral("Test Value")});
-    PL->verticalHeader()->hide();
-    PL->verticalHeader()->setDefaultSectionSize(20);
-    PL->horizontalHeader()->setStretchLastSection(true);
-    PL->setColumnWidth(testColNo, 40);
-    PL->setColumnWidth(testColName, 150);
-    PL->setSelectionBehavior(QAbstractItemView::SelectRows);
-    PL->setSelectionMode(QAbstractItemView::SingleSelection);
-    PL->setItemDelegateForColumn(testColName, new TZelPickListDelegate(nullptr, true, 255, PL));
-    PL->setItemDelegateForColumn(testColTestValue, new TZelPickListDelegate(nullptr, true, 20, PL));
-    parameters->addWidget(PL, 1);
-    lbVariables = new QListWidget(tsParameters);
-    lbVariables->hide();
-    PageControl1->addTab(tsParameters, QStringLiteral("Parameters"));
+    Ui->PL->verticalHeader()->hide();
+    Ui->PL->verticalHeader()->setDefaultSectionSize(20);
+    Ui->PL->horizontalHeader()->setStretchLastSection(true);
+    Ui->PL->setColumnWidth(testColNo, 40);
+    Ui->PL->setColumnWidth(testColName, 150);
+    Ui->PL->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Ui->PL->setSelectionMode(QAbstractItemView::SingleSelection);
+    Ui->PL->setItemDelegateForColumn(testColName, new TZelPickListDelegate(nullptr, true, 255, Ui->PL));
+    Ui->PL->setItemDelegateForColumn(testColTestValue, new TZelPickListDelegate(nullptr, true, 20, Ui->PL));
+    parameters->addWidget(Ui->PL, 1);
+    Ui->lbVariables = new QListWidget(Ui->tsParameters);
+    Ui->lbVariables->hide();
+    PageControl1->addTab(Ui->tsParameters, QStringLiteral("Parameters"));
 
     // Page "Editor".
-    TabSheet1 = new QWidget(PageControl1);
-    auto *editor = new QVBoxLayout(TabSheet1);
+    Ui->TabSheet1 = new QWidget(PageControl1);
+    auto *editor = new QVBoxLayout(Ui->TabSheet1);
     editor->setContentsMargins(0, 0, 0, 0);
-    se = new TTextEditorFrame(TabSheet1);
-    se->Command(TTextEditorFrame::ecRun)->setText(QStringLiteral("Run Calculation"));
-    se->Command(TTextEditorFrame::ecRun)->setToolTip(QStringLiteral("Run Calculation"));
-    se->Command(TTextEditorFrame::ecRun)->setVisible(true);
-    se->Command(TTextEditorFrame::ecCalc)->setText(QStringLiteral("Expression Builder"));
-    se->Command(TTextEditorFrame::ecCalc)->setToolTip(QStringLiteral("Expression Builder"));
-    se->Command(TTextEditorFrame::ecCalc)->setVisible(true);
-    se->FileFilter = QStringLiteral("All files (*.*)|*.*|Text files (*.txt)|*.txt|Pas files (*.pas)|*.pas|"
-                                    "SQL files (*.sql)|*.sql|Python files (*.py)|*.py");
-    UseScriptLanguage(*se);
-    editor->addWidget(se);
-    PageControl1->addTab(TabSheet1, QStringLiteral("Editor"));
+    Ui->se = new TTextEditorFrame(Ui->TabSheet1);
+    Ui->se->Command(TTextEditorFrame::ecRun)->setText(QStringLiteral("Run Calculation"));
+    Ui->se->Command(TTextEditorFrame::ecRun)->setToolTip(QStringLiteral("Run Calculation"));
+    Ui->se->Command(TTextEditorFrame::ecRun)->setVisible(true);
+    Ui->se->Command(TTextEditorFrame::ecCalc)->setText(QStringLiteral("Expression Builder"));
+    Ui->se->Command(TTextEditorFrame::ecCalc)->setToolTip(QStringLiteral("Expression Builder"));
+    Ui->se->Command(TTextEditorFrame::ecCalc)->setVisible(true);
+    Ui->se->FileFilter =
+        QStringLiteral("All files (*.*)|*.*|Text files (*.txt)|*.txt|Pas files (*.pas)|*.pas|"
+                       "SQL files (*.sql)|*.sql|Python files (*.py)|*.py");
+    UseScriptLanguage(*Ui->se);
+    editor->addWidget(Ui->se);
+    PageControl1->addTab(Ui->TabSheet1, QStringLiteral("Editor"));
 
     // The run panel, beside OK and Cancel.
-    p = new QWidget(this);
-    auto *run = new QHBoxLayout(p);
+    Ui->p = new QWidget(this);
+    auto *run = new QHBoxLayout(Ui->p);
     run->setContentsMargins(0, 0, 0, 0);
-    RunBtn = new QPushButton(QStringLiteral("Run"), p);
-    RunBtn->setToolTip(QStringLiteral("Run script"));
-    RunBtn->setAutoDefault(false);
-    ResultEdt = new QLineEdit(p);
-    ResultEdt->setObjectName(QStringLiteral("ResultEdt"));
-    ResultEdt->setReadOnly(true);
-    ResultEdt->setToolTip(QStringLiteral("Result"));
-    run->addWidget(RunBtn);
-    run->addWidget(ResultEdt, 1);
+    Ui->RunBtn = new QPushButton(QStringLiteral("Run"), Ui->p);
+    Ui->RunBtn->setToolTip(QStringLiteral("Run script"));
+    Ui->RunBtn->setAutoDefault(false);
+    Ui->ResultEdt = new QLineEdit(Ui->p);
+    Ui->ResultEdt->setObjectName(QStringLiteral("ResultEdt"));
+    Ui->ResultEdt->setReadOnly(true);
+    Ui->ResultEdt->setToolTip(QStringLiteral("Result"));
+    run->addWidget(Ui->RunBtn);
+    run->addWidget(Ui->ResultEdt, 1);
     if (auto *bar = findChild<QWidget *>(QStringLiteral("Panel1")))
         if (auto *barLayout = qobject_cast<QHBoxLayout *>(bar->layout()))
-            barLayout->insertWidget(0, p, 3);
-    p->hide();
+            barLayout->insertWidget(0, Ui->p, 3);
+    Ui->p->hide();
 
-    connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
-    connect(se, &TTextEditorFrame::RunClicked, this, [this] { RunBtnClick(); });
-    connect(se->Command(TTextEditorFrame::ecCalc), &QAction::triggered, this,
+    connect(Ui->RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
+    connect(Ui->se, &TTextEditorFrame::RunClicked, this, [this] { RunBtnClick(); });
+    connect(Ui->se->Command(TTextEditorFrame::ecCalc), &QAction::triggered, this,
             &TCalculationPropFrm::setbCalcClick);
-    connect(tbAdd, &QAction::triggered, this, &TCalculationPropFrm::tbAddClick);
-    connect(tbPost, &QAction::triggered, this, &TCalculationPropFrm::tbPostClick);
-    connect(tbDelete, &QAction::triggered, this, &TCalculationPropFrm::tbDeleteClick);
-    connect(cbScriptType, &QComboBox::currentIndexChanged, this, &TCalculationPropFrm::cbScriptTypeChange);
+    connect(Ui->tbAdd, &QAction::triggered, this, &TCalculationPropFrm::tbAddClick);
+    connect(Ui->tbPost, &QAction::triggered, this, &TCalculationPropFrm::tbPostClick);
+    connect(Ui->tbDelete, &QAction::triggered, this, &TCalculationPropFrm::tbDeleteClick);
+    connect(Ui->cbScriptType, &QComboBox::currentIndexChanged, this,
+            &TCalculationPropFrm::cbScriptTypeChange);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PCChange(); });
     resize(560, 460);
-    NameParts({{DescriptionEdt, "DescriptionEdt"},
-               {lbLanguage, "lbLanguage"},
-               {cbScriptType, "cbScriptType"},
-               {gbOnError, "gbOnError"},
-               {rbSetToNull, "rbSetToNull"},
-               {rbSetToValue, "rbSetToValue"},
-               {rbSetToNow, "rbSetToNow"},
-               {rbAbort, "rbAbort"},
-               {DefaultValueEdt, "DefaultValueEdt"},
-               {cbWriteToLog, "cbWriteToLog"},
-               {tsParameters, "tsParameters"},
-               {tbParameters, "tbParameters"},
-               {tbAdd, "tbAdd"},
-               {tbPost, "tbPost"},
-               {tbDelete, "tbDelete"},
-               {lbVariables, "lbVariables"},
-               {TabSheet1, "TabSheet1"},
-               {se, "se"},
-               {p, "p"},
-               {RunBtn, "RunBtn"}});
+    NameParts({{Ui->DescriptionEdt, "DescriptionEdt"},
+               {Ui->lbLanguage, "lbLanguage"},
+               {Ui->cbScriptType, "cbScriptType"},
+               {Ui->gbOnError, "gbOnError"},
+               {Ui->rbSetToNull, "rbSetToNull"},
+               {Ui->rbSetToValue, "rbSetToValue"},
+               {Ui->rbSetToNow, "rbSetToNow"},
+               {Ui->rbAbort, "rbAbort"},
+               {Ui->DefaultValueEdt, "DefaultValueEdt"},
+               {Ui->cbWriteToLog, "cbWriteToLog"},
+               {Ui->tsParameters, "tsParameters"},
+               {Ui->tbParameters, "tbParameters"},
+               {Ui->tbAdd, "tbAdd"},
+               {Ui->tbPost, "tbPost"},
+               {Ui->tbDelete, "tbDelete"},
+               {Ui->lbVariables, "lbVariables"},
+               {Ui->TabSheet1, "TabSheet1"},
+               {Ui->se, "se"},
+               {Ui->p, "p"},
+               {Ui->RunBtn, "RunBtn"}});
 }
 
 TCalculationPropFrm::~TCalculationPropFrm() = default;
 
 void TCalculationPropFrm::showEvent(QShowEvent *Event)
 {
-    QPalette titles = PL->horizontalHeader()->palette();
+    QPalette titles = Ui->PL->horizontalHeader()->palette();
     titles.setColor(QPalette::Button, ZelTheme().PanelColor());
-    PL->horizontalHeader()->setPalette(titles);
+    Ui->PL->horizontalHeader()->setPalette(titles);
     cbScriptTypeChange();
     TDlgPCFrm::showEvent(Event);
 }
@@ -278,35 +282,35 @@ void TCalculationPropFrm::keyPressEvent(QKeyEvent *Event)
 
 void TCalculationPropFrm::PCChange()
 {
-    p->setVisible(PageControl1->currentWidget() == TabSheet1);
+    Ui->p->setVisible(PageControl1->currentWidget() == Ui->TabSheet1);
 }
 
 void TCalculationPropFrm::cbScriptTypeChange()
 {
-    const bool pascal = cbScriptType->currentIndex() <= 0;
-    se->Command(TTextEditorFrame::ecCalc)->setVisible(pascal);
+    const bool pascal = Ui->cbScriptType->currentIndex() <= 0;
+    Ui->se->Command(TTextEditorFrame::ecCalc)->setVisible(pascal);
     if (pascal)
-        UseScriptLanguage(*se);
+        UseScriptLanguage(*Ui->se);
     else
-        UsePythonLanguage(*se);
+        UsePythonLanguage(*Ui->se);
 }
 
 void TCalculationPropFrm::AddParameters()
 {
-    PL->setRowCount(0);
-    lbVariables->clear();
+    Ui->PL->setRowCount(0);
+    Ui->lbVariables->clear();
     for (qsizetype i = 0; i < Parameters.size(); ++i) {
         QString name = Parameters.at(i);
         if (name.isEmpty())
             name = QStringLiteral("[F") + QString::number(i + 1001).right(3) + QLatin1Char(']');
         tbAddClick();
-        const int row = PL->rowCount() - 1;
-        PL->item(row, testColName)->setText(name);
-        PL->item(row, testColTestValue)->setText(i < TestValues.size() ? TestValues.at(i) : QString());
-        lbVariables->addItem(name);
+        const int row = Ui->PL->rowCount() - 1;
+        Ui->PL->item(row, testColName)->setText(name);
+        Ui->PL->item(row, testColTestValue)->setText(i < TestValues.size() ? TestValues.at(i) : QString());
+        Ui->lbVariables->addItem(name);
     }
-    if (PL->rowCount() > 0)
-        PL->setCurrentCell(0, testColName);
+    if (Ui->PL->rowCount() > 0)
+        Ui->PL->setCurrentCell(0, testColName);
 }
 
 void TCalculationPropFrm::UpdateParameters()
@@ -314,12 +318,12 @@ void TCalculationPropFrm::UpdateParameters()
     tbPostClick();
     Parameters.clear();
     TestValues.clear();
-    lbVariables->clear();
-    for (int row = 0; row < PL->rowCount(); ++row) {
-        const QString name = PL->item(row, testColName)->text();
+    Ui->lbVariables->clear();
+    for (int row = 0; row < Ui->PL->rowCount(); ++row) {
+        const QString name = Ui->PL->item(row, testColName)->text();
         Parameters.append(name);
-        TestValues.append(PL->item(row, testColTestValue)->text());
-        lbVariables->addItem(name);
+        TestValues.append(Ui->PL->item(row, testColTestValue)->text());
+        Ui->lbVariables->addItem(name);
     }
 }
 
@@ -327,25 +331,25 @@ void TCalculationPropFrm::tbAddClick()
 {
     // The numbers go on from the highest given, as an auto-increment field's do.
     int next = 1;
-    for (int row = 0; row < PL->rowCount(); ++row)
-        next = std::max(next, PL->item(row, testColNo)->data(Qt::DisplayRole).toInt() + 1);
-    const int row = PL->rowCount();
-    PL->insertRow(row);
+    for (int row = 0; row < Ui->PL->rowCount(); ++row)
+        next = std::max(next, Ui->PL->item(row, testColNo)->data(Qt::DisplayRole).toInt() + 1);
+    const int row = Ui->PL->rowCount();
+    Ui->PL->insertRow(row);
     auto *no = new QTableWidgetItem;
     no->setData(Qt::DisplayRole, next);
     no->setFlags(no->flags() & ~Qt::ItemIsEditable);
-    PL->setItem(row, testColNo, no);
-    PL->setItem(row, testColName, new QTableWidgetItem);
-    PL->setItem(row, testColTestValue, new QTableWidgetItem);
-    PL->setCurrentCell(row, testColName);
+    Ui->PL->setItem(row, testColNo, no);
+    Ui->PL->setItem(row, testColName, new QTableWidgetItem);
+    Ui->PL->setItem(row, testColTestValue, new QTableWidgetItem);
+    Ui->PL->setCurrentCell(row, testColName);
 }
 
 void TCalculationPropFrm::tbPostClick()
 {
     // An open cell editor hands its text to the table.
-    const QModelIndex current = PL->currentIndex();
-    if (QWidget *editor = current.isValid() ? PL->indexWidget(current) : nullptr) {
-        QAbstractItemDelegate *delegate = PL->itemDelegateForIndex(current);
+    const QModelIndex current = Ui->PL->currentIndex();
+    if (QWidget *editor = current.isValid() ? Ui->PL->indexWidget(current) : nullptr) {
+        QAbstractItemDelegate *delegate = Ui->PL->itemDelegateForIndex(current);
         emit delegate->commitData(editor);
         emit delegate->closeEditor(editor);
     }
@@ -354,22 +358,22 @@ void TCalculationPropFrm::tbPostClick()
 void TCalculationPropFrm::tbDeleteClick()
 {
     // The row the user selected goes; the last row always stays.
-    const int row = PL->currentRow();
-    if (PL->rowCount() < 2 || row < 0)
+    const int row = Ui->PL->currentRow();
+    if (Ui->PL->rowCount() < 2 || row < 0)
         return;
-    PL->removeRow(row);
+    Ui->PL->removeRow(row);
 }
 
 void TCalculationPropFrm::RunBtnClick()
 {
     UpdateParameters();
-    const bool python = cbScriptType->currentIndex() == 1;
+    const bool python = Ui->cbScriptType->currentIndex() == 1;
     ShowingErrors([&] {
         if (python && !FPython)
             FPython = std::make_unique<TPythonDM>();
         const TScriptValue result =
-            RunCalculationTest(python, se->Text(), Parameters, TestValues, FPython.get());
-        ResultEdt->setText(result.isNull() ? QString() : result.toText());
+            RunCalculationTest(python, Ui->se->Text(), Parameters, TestValues, FPython.get());
+        Ui->ResultEdt->setText(result.isNull() ? QString() : result.toText());
     });
 }
 
@@ -381,15 +385,15 @@ void TCalculationPropFrm::setbCalcClick()
     all.set();
     editor.SetFunctionTypes(all);
     editor.AddVariables(Parameters);
-    const QString selected = se->Editor().selectedText();
+    const QString selected = Ui->se->Editor().selectedText();
     const bool useSelection = !selected.trimmed().isEmpty();
-    editor.SetText(useSelection ? selected : se->Text());
+    editor.SetText(useSelection ? selected : Ui->se->Text());
     if (editor.exec() != QDialog::Accepted)
         return;
     if (useSelection)
-        se->Editor().replaceSelectedText(editor.Text());
+        Ui->se->Editor().replaceSelectedText(editor.Text());
     else
-        se->SetText(editor.Text());
+        Ui->se->SetText(editor.Text());
 }
 
 } // namespace ferrolin

@@ -11,21 +11,9 @@
 
 #include <memory>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QRadioButton;
-class QTableWidget;
-class QToolBar;
-
 namespace ferrolin {
 
 class TPythonDM;
-class TTextEditorFrame;
 
 // Runs Script once with each parameter bound to its test value, as a package run binds source
 // fields: in the calculation language a parameter is read as [NAME], "NAME" (quoted) or a bare NAME
@@ -63,33 +51,9 @@ protected:
     void keyPressEvent(QKeyEvent *Event) override;
     virtual void PCChange();
 
-    // The widgets; the XSLT dialog lays them out its own way.
-    // Page "Properties".
-    QLineEdit *DescriptionEdt = nullptr;
-    QLabel *lbLanguage = nullptr;
-    QComboBox *cbScriptType = nullptr;
-    QGroupBox *gbOnError = nullptr;
-    QRadioButton *rbSetToNull = nullptr;
-    QRadioButton *rbSetToValue = nullptr;
-    QRadioButton *rbSetToNow = nullptr;
-    QRadioButton *rbAbort = nullptr;
-    QLineEdit *DefaultValueEdt = nullptr;
-    QCheckBox *cbWriteToLog = nullptr;
-    // Page "Parameters".
-    QWidget *tsParameters = nullptr;
-    QToolBar *tbParameters = nullptr;
-    QAction *tbAdd = nullptr;
-    QAction *tbPost = nullptr;
-    QAction *tbDelete = nullptr;
-    QTableWidget *PL = nullptr;
-    QListWidget *lbVariables = nullptr;
-    // Page "Editor".
-    QWidget *TabSheet1 = nullptr;
-    TTextEditorFrame *se = nullptr;
-    // The run panel beside OK and Cancel, shown while the editor page is.
-    QWidget *p = nullptr;
-    QPushButton *RunBtn = nullptr;
-    QLineEdit *ResultEdt = nullptr;
+    // The widgets (CalculationPropUi.h); the XSLT dialog lays them out its own way.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
 
 private:
     std::unique_ptr<TPythonDM> FPython;

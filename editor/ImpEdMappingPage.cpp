@@ -79,9 +79,32 @@ void SelectText(QComboBox *Box, const QString &Text)
 
 } // namespace
 
+struct TImpEdMappingPage::TUi
+{
+    QLineEdit *edSearch = nullptr;
+    QTableView *gFieldsList = nullptr;
+    QWidget *pMapping = nullptr;
+    QGroupBox *gbMapping = nullptr;
+    QGroupBox *gb2 = nullptr;
+    QComboBox *cbMappingType = nullptr;
+    QComboBox *cbVariables = nullptr;
+    QLineEdit *dceExpression = nullptr;
+    QComboBox *cbDateFormat = nullptr;
+    QPlainTextEdit *MemoSQLFunction = nullptr;
+    QComboBox *cbIfError = nullptr;
+    QComboBox *cbIfNull = nullptr;
+    QLineEdit *dbeDefault = nullptr;
+    QCheckBox *cbKey = nullptr;
+    QPlainTextEdit *NotesMemo = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+};
+
+TImpEdMappingPage::~TImpEdMappingPage() = default;
+
 TImpEdMappingPage::TImpEdMappingPage(TImpEdModel &PackageModel, QWidget *Parent)
     : QWidget(Parent)
     , Model(PackageModel)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("MappingPage"));
     auto *layout = new QHBoxLayout(this);
@@ -95,22 +118,22 @@ TImpEdMappingPage::TImpEdMappingPage(TImpEdModel &PackageModel, QWidget *Parent)
     auto *searchPanel = new QHBoxLayout;
     searchPanel->setContentsMargins(2, 2, 2, 0);
     auto *searchLabel = new QLabel(QStringLiteral("Search:"), this);
-    edSearch = new QLineEdit(this);
-    edSearch->setObjectName(QStringLiteral("edMappingSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("Type to filter the fields"));
-    edSearch->setClearButtonEnabled(true);
-    searchLabel->setBuddy(edSearch);
+    Ui->edSearch = new QLineEdit(this);
+    Ui->edSearch->setObjectName(QStringLiteral("edMappingSearch"));
+    Ui->edSearch->setPlaceholderText(QStringLiteral("Type to filter the fields"));
+    Ui->edSearch->setClearButtonEnabled(true);
+    searchLabel->setBuddy(Ui->edSearch);
     searchPanel->addWidget(searchLabel);
-    searchPanel->addWidget(edSearch, 1);
+    searchPanel->addWidget(Ui->edSearch, 1);
     gridSide->addLayout(searchPanel);
-    gFieldsList = new QTableView(this);
-    gFieldsList->setObjectName(QStringLiteral("gFieldsList"));
-    gFieldsList->setModel(FieldsListModel);
-    gFieldsList->installEventFilter(this);
-    gridSide->addWidget(gFieldsList, 1);
+    Ui->gFieldsList = new QTableView(this);
+    Ui->gFieldsList->setObjectName(QStringLiteral("gFieldsList"));
+    Ui->gFieldsList->setModel(FieldsListModel);
+    Ui->gFieldsList->installEventFilter(this);
+    gridSide->addWidget(Ui->gFieldsList, 1);
     layout->addLayout(gridSide, 1);
     layout->addWidget(BuildMappingPanel());
-    connect(edSearch, &QLineEdit::textChanged, this, &TImpEdMappingPage::ApplySearch);
+    connect(Ui->edSearch, &QLineEdit::textChanged, this, &TImpEdMappingPage::ApplySearch);
     connect(FieldsListModel, &QAbstractItemModel::modelReset, this, &TImpEdMappingPage::ApplySearch);
     connect(FieldsListModel, &QAbstractItemModel::layoutChanged, this, &TImpEdMappingPage::ApplySearch);
     connect(FieldsListModel, &QAbstractItemModel::rowsInserted, this, &TImpEdMappingPage::ApplySearch);
@@ -119,20 +142,21 @@ TImpEdMappingPage::TImpEdMappingPage(TImpEdModel &PackageModel, QWidget *Parent)
 
 void TImpEdMappingPage::ApplySearch()
 {
-    const QString text = edSearch->text();
+    const QString text = Ui->edSearch->text();
     for (int r = 0; r < FieldsListModel->rowCount(); ++r) {
         bool found = text.isEmpty() || r == FieldsListModel->InsertedRow();
         for (int c = 0; !found && c < TImpEdMappingTableModel::colCount; ++c)
             found = FieldsListModel->index(r, c).data().toString().contains(text, Qt::CaseInsensitive);
-        gFieldsList->setRowHidden(r, !found);
+        Ui->gFieldsList->setRowHidden(r, !found);
     }
     // The panel shows a row the grid shows.
-    const QModelIndex current = gFieldsList->currentIndex();
+    const QModelIndex current = Ui->gFieldsList->currentIndex();
     const qsizetype shownRow = current.isValid() ? current.row() : Model.CurrentRow;
-    if (shownRow >= 0 && shownRow < FieldsListModel->rowCount() && gFieldsList->isRowHidden(int(shownRow)))
+    if (shownRow >= 0 && shownRow < FieldsListModel->rowCount() &&
+        Ui->gFieldsList->isRowHidden(int(shownRow)))
         for (int r = 0; r < FieldsListModel->rowCount(); ++r)
-            if (!gFieldsList->isRowHidden(r)) {
-                gFieldsList->setCurrentIndex(FieldsListModel->index(r, qMax(0, current.column())));
+            if (!Ui->gFieldsList->isRowHidden(r)) {
+                Ui->gFieldsList->setCurrentIndex(FieldsListModel->index(r, qMax(0, current.column())));
                 break;
             }
 }
@@ -142,35 +166,35 @@ void TImpEdMappingPage::AppendMappingRow()
     const int row = FieldsListModel->AppendRow();
     if (row < 0)
         return;
-    gFieldsList->setCurrentIndex(FieldsListModel->index(row, TImpEdMappingTableModel::colMappedTo));
-    gFieldsList->scrollTo(gFieldsList->currentIndex());
+    Ui->gFieldsList->setCurrentIndex(FieldsListModel->index(row, TImpEdMappingTableModel::colMappedTo));
+    Ui->gFieldsList->scrollTo(Ui->gFieldsList->currentIndex());
 }
 
 QWidget *TImpEdMappingPage::BuildMappingPanel()
 {
-    gFieldsList->setSortingEnabled(true);
-    gFieldsList->horizontalHeader()->setSortIndicator(TImpEdMappingTableModel::colNo, Qt::AscendingOrder);
-    gFieldsList->horizontalHeader()->setSectionsMovable(true);
-    gFieldsList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    gFieldsList->setSelectionMode(QAbstractItemView::SingleSelection);
-    gFieldsList->setDragEnabled(true);
-    gFieldsList->setDragDropMode(QAbstractItemView::DragOnly);
-    gFieldsList->verticalHeader()->hide();
-    gFieldsList->verticalHeader()->setDefaultSectionSize(20);
-    gFieldsList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                                 QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    Ui->gFieldsList->setSortingEnabled(true);
+    Ui->gFieldsList->horizontalHeader()->setSortIndicator(TImpEdMappingTableModel::colNo, Qt::AscendingOrder);
+    Ui->gFieldsList->horizontalHeader()->setSectionsMovable(true);
+    Ui->gFieldsList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Ui->gFieldsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    Ui->gFieldsList->setDragEnabled(true);
+    Ui->gFieldsList->setDragDropMode(QAbstractItemView::DragOnly);
+    Ui->gFieldsList->verticalHeader()->hide();
+    Ui->gFieldsList->verticalHeader()->setDefaultSectionSize(20);
+    Ui->gFieldsList->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     // The designed widths, widened where a title would be cut.
     for (int c = 0; c < TImpEdMappingTableModel::colCount; ++c) {
         const QString title = FieldsListModel->headerData(c, Qt::Horizontal).toString();
-        const int fitting = gFieldsList->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 18;
-        gFieldsList->setColumnWidth(c, std::max(TImpEdMappingTableModel::ColumnWidth(c), fitting));
+        const int fitting = Ui->gFieldsList->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 18;
+        Ui->gFieldsList->setColumnWidth(c, std::max(TImpEdMappingTableModel::ColumnWidth(c), fitting));
     }
-    QPalette titles = gFieldsList->horizontalHeader()->palette();
+    QPalette titles = Ui->gFieldsList->horizontalHeader()->palette();
     titles.setColor(QPalette::Button, ZelTheme().PanelColor());
-    gFieldsList->horizontalHeader()->setPalette(titles);
+    Ui->gFieldsList->horizontalHeader()->setPalette(titles);
     const auto delegate = [this](int Column, std::function<QStringList()> Items, bool Editable,
                                  int MaxLength) {
-        gFieldsList->setItemDelegateForColumn(
+        Ui->gFieldsList->setItemDelegateForColumn(
             Column, new TZelPickListDelegate(std::move(Items), Editable, MaxLength, this));
     };
     delegate(
@@ -179,7 +203,7 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
         TImpEdMappingTableModel::colMappingType, [] { return GridMappingTypes; }, false, 0);
     delegate(TImpEdMappingTableModel::colExpression, nullptr, true, MaxExpressionLength);
     static_cast<TZelPickListDelegate *>(
-        gFieldsList->itemDelegateForColumn(TImpEdMappingTableModel::colExpression))
+        Ui->gFieldsList->itemDelegateForColumn(TImpEdMappingTableModel::colExpression))
         ->SetEllipsis([this](QString &Text) { return OnEditCalculation && OnEditCalculation(Text); });
     delegate(
         TImpEdMappingTableModel::colDateFormat, [] { return DefaultDateFormats(); }, true, 0);
@@ -187,7 +211,7 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
         TImpEdMappingTableModel::colIfNull, [] { return IfNullItems; }, false, 0);
     delegate(
         TImpEdMappingTableModel::colIfError, [] { return IfErrorItems; }, false, 0);
-    connect(gFieldsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(Ui->gFieldsList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TImpEdMappingPage::CurrentMappingRowChanged);
     connect(FieldsListModel, &TImpEdMappingTableModel::RowEdited, this, [this](int) {
         emit MappingsChanged();
@@ -196,14 +220,14 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
     connect(FieldsListModel, &QAbstractItemModel::modelReset, this,
             &TImpEdMappingPage::CurrentMappingRowChanged);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->addAction(QStringLiteral("Refresh Fields List"), this,
-                          &TImpEdMappingPage::RefreshFieldsRequested);
-    PopupMenu1->addAction(QStringLiteral("Find"), this, [this] { ShowGridFindDialog(*gFieldsList); });
-    PopupMenu1->addAction(QStringLiteral("Correct Calculations"), this,
-                          &TImpEdMappingPage::CorrectCalculationsClick);
-    QMenu *ifError = PopupMenu1->addMenu(QStringLiteral("Set If Error for All Fields to"));
+    Ui->PopupMenu1 = new QMenu(this);
+    Ui->PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Ui->PopupMenu1->addAction(QStringLiteral("Refresh Fields List"), this,
+                              &TImpEdMappingPage::RefreshFieldsRequested);
+    Ui->PopupMenu1->addAction(QStringLiteral("Find"), this, [this] { ShowGridFindDialog(*Ui->gFieldsList); });
+    Ui->PopupMenu1->addAction(QStringLiteral("Correct Calculations"), this,
+                              &TImpEdMappingPage::CorrectCalculationsClick);
+    QMenu *ifError = Ui->PopupMenu1->addMenu(QStringLiteral("Set If Error for All Fields to"));
     const std::pair<const char *, const char *> errorItems[] = {
         {"Reject", "Reject"}, {"Set to Defaut", "Set To Default"}, {"Set To Null", "Set To Null"}};
     for (const auto &[caption, policy] : errorItems)
@@ -211,116 +235,117 @@ QWidget *TImpEdMappingPage::BuildMappingPanel()
             SetIfErrorForAll(Model, policy);
             MappingTableChanged();
         });
-    QMenu *ifNull = PopupMenu1->addMenu(QStringLiteral("Set If Null for All Fields  to"));
+    QMenu *ifNull = Ui->PopupMenu1->addMenu(QStringLiteral("Set If Null for All Fields  to"));
     for (const QString &policy : IfNullItems)
         ifNull->addAction(policy, this, [this, policy] {
             SetIfNullForAll(Model, policy);
             MappingTableChanged();
         });
-    PopupMenu1->addAction(QStringLiteral("Set Default to Database default"), this, [this] {
+    Ui->PopupMenu1->addAction(QStringLiteral("Set Default to Database default"), this, [this] {
         SetDefaultToDatabaseDefault(Model);
         MappingTableChanged();
     });
-    gFieldsList->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(gFieldsList, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &At) { PopupMenu1->popup(gFieldsList->viewport()->mapToGlobal(At)); });
+    Ui->gFieldsList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Ui->gFieldsList, &QWidget::customContextMenuRequested, this, [this](const QPoint &At) {
+        Ui->PopupMenu1->popup(Ui->gFieldsList->viewport()->mapToGlobal(At));
+    });
 
-    pMapping = new QWidget(this);
-    pMapping->setObjectName(QStringLiteral("pMapping"));
-    pMapping->setFixedWidth(PanelWidth);
-    auto *layout = new QVBoxLayout(pMapping);
+    Ui->pMapping = new QWidget(this);
+    Ui->pMapping->setObjectName(QStringLiteral("pMapping"));
+    Ui->pMapping->setFixedWidth(PanelWidth);
+    auto *layout = new QVBoxLayout(Ui->pMapping);
     layout->setContentsMargins(2, 0, 2, 0);
     auto *top = new QHBoxLayout;
     top->addStretch(1);
-    auto *close = new QToolButton(pMapping);
+    auto *close = new QToolButton(Ui->pMapping);
     close->setText(QStringLiteral("x"));
     close->setAutoRaise(true);
     top->addWidget(close);
     layout->addLayout(top);
     connect(close, &QToolButton::clicked, this, &TImpEdMappingPage::PanelCloseRequested);
 
-    gbMapping = new QGroupBox(QStringLiteral("Mapping:"), pMapping);
-    auto *mapping = new QVBoxLayout(gbMapping);
-    cbMappingType = new QComboBox(gbMapping);
-    cbMappingType->setToolTip(QStringLiteral("Mapping type"));
-    cbMappingType->addItems(PanelMappingTypes);
-    cbVariables = new QComboBox(gbMapping);
-    cbVariables->setObjectName(QStringLiteral("cbVariables"));
-    cbVariables->setToolTip(QStringLiteral("Source field"));
-    cbVariables->setEditable(true);
-    cbVariables->setInsertPolicy(QComboBox::NoInsert);
-    OfferCompletions(*cbVariables);
-    auto *expressionBox = new QWidget(gbMapping);
+    Ui->gbMapping = new QGroupBox(QStringLiteral("Mapping:"), Ui->pMapping);
+    auto *mapping = new QVBoxLayout(Ui->gbMapping);
+    Ui->cbMappingType = new QComboBox(Ui->gbMapping);
+    Ui->cbMappingType->setToolTip(QStringLiteral("Mapping type"));
+    Ui->cbMappingType->addItems(PanelMappingTypes);
+    Ui->cbVariables = new QComboBox(Ui->gbMapping);
+    Ui->cbVariables->setObjectName(QStringLiteral("cbVariables"));
+    Ui->cbVariables->setToolTip(QStringLiteral("Source field"));
+    Ui->cbVariables->setEditable(true);
+    Ui->cbVariables->setInsertPolicy(QComboBox::NoInsert);
+    OfferCompletions(*Ui->cbVariables);
+    auto *expressionBox = new QWidget(Ui->gbMapping);
     auto *expression = new QHBoxLayout(expressionBox);
     expression->setContentsMargins(0, 0, 0, 0);
-    dceExpression = new QLineEdit(expressionBox);
-    dceExpression->setToolTip(QStringLiteral("Calculation"));
-    dceExpression->setMaxLength(MaxExpressionLength);
+    Ui->dceExpression = new QLineEdit(expressionBox);
+    Ui->dceExpression->setToolTip(QStringLiteral("Calculation"));
+    Ui->dceExpression->setMaxLength(MaxExpressionLength);
     auto *expressionButton = new QToolButton(expressionBox);
     expressionButton->setText(QStringLiteral("..."));
-    expression->addWidget(dceExpression, 1);
+    expression->addWidget(Ui->dceExpression, 1);
     expression->addWidget(expressionButton);
-    cbDateFormat = new QComboBox(gbMapping);
-    cbDateFormat->setObjectName(QStringLiteral("cbDateFormat"));
-    cbDateFormat->setToolTip(QStringLiteral("Format for date fields"));
-    cbDateFormat->setEditable(true);
-    cbDateFormat->setInsertPolicy(QComboBox::NoInsert);
-    cbDateFormat->addItems(DefaultDateFormats());
-    OfferCompletions(*cbDateFormat);
-    MemoSQLFunction = new QPlainTextEdit(gbMapping);
-    MemoSQLFunction->setMaximumHeight(80);
-    MemoSQLFunction->hide();
-    mapping->addWidget(cbMappingType);
-    mapping->addWidget(cbVariables);
+    Ui->cbDateFormat = new QComboBox(Ui->gbMapping);
+    Ui->cbDateFormat->setObjectName(QStringLiteral("cbDateFormat"));
+    Ui->cbDateFormat->setToolTip(QStringLiteral("Format for date fields"));
+    Ui->cbDateFormat->setEditable(true);
+    Ui->cbDateFormat->setInsertPolicy(QComboBox::NoInsert);
+    Ui->cbDateFormat->addItems(DefaultDateFormats());
+    OfferCompletions(*Ui->cbDateFormat);
+    Ui->MemoSQLFunction = new QPlainTextEdit(Ui->gbMapping);
+    Ui->MemoSQLFunction->setMaximumHeight(80);
+    Ui->MemoSQLFunction->hide();
+    mapping->addWidget(Ui->cbMappingType);
+    mapping->addWidget(Ui->cbVariables);
     mapping->addWidget(expressionBox);
-    mapping->addWidget(cbDateFormat);
-    mapping->addWidget(MemoSQLFunction);
-    layout->addWidget(gbMapping);
+    mapping->addWidget(Ui->cbDateFormat);
+    mapping->addWidget(Ui->MemoSQLFunction);
+    layout->addWidget(Ui->gbMapping);
 
-    gb2 = new QGroupBox(QStringLiteral("If Error:"), pMapping);
-    auto *policies = new QFormLayout(gb2);
-    cbIfError = new QComboBox(gb2);
-    cbIfError->setToolTip(QStringLiteral("If Error"));
-    cbIfError->addItems(IfErrorItems);
-    cbIfNull = new QComboBox(gb2);
-    cbIfNull->setToolTip(QStringLiteral("If Null"));
-    cbIfNull->addItems(IfNullItems);
-    dbeDefault = new QLineEdit(gb2);
-    dbeDefault->setToolTip(QStringLiteral("Default"));
-    policies->addRow(cbIfError);
-    policies->addRow(QStringLiteral("If Null:"), cbIfNull);
-    policies->addRow(QStringLiteral("Default:"), dbeDefault);
-    layout->addWidget(gb2);
+    Ui->gb2 = new QGroupBox(QStringLiteral("If Error:"), Ui->pMapping);
+    auto *policies = new QFormLayout(Ui->gb2);
+    Ui->cbIfError = new QComboBox(Ui->gb2);
+    Ui->cbIfError->setToolTip(QStringLiteral("If Error"));
+    Ui->cbIfError->addItems(IfErrorItems);
+    Ui->cbIfNull = new QComboBox(Ui->gb2);
+    Ui->cbIfNull->setToolTip(QStringLiteral("If Null"));
+    Ui->cbIfNull->addItems(IfNullItems);
+    Ui->dbeDefault = new QLineEdit(Ui->gb2);
+    Ui->dbeDefault->setToolTip(QStringLiteral("Default"));
+    policies->addRow(Ui->cbIfError);
+    policies->addRow(QStringLiteral("If Null:"), Ui->cbIfNull);
+    policies->addRow(QStringLiteral("Default:"), Ui->dbeDefault);
+    layout->addWidget(Ui->gb2);
 
-    cbKey = new QCheckBox(QStringLiteral("Update Key"), pMapping);
-    layout->addWidget(cbKey);
-    auto *notes = new QGroupBox(QStringLiteral("Notes:"), pMapping);
+    Ui->cbKey = new QCheckBox(QStringLiteral("Update Key"), Ui->pMapping);
+    layout->addWidget(Ui->cbKey);
+    auto *notes = new QGroupBox(QStringLiteral("Notes:"), Ui->pMapping);
     auto *notesLayout = new QVBoxLayout(notes);
-    NotesMemo = new QPlainTextEdit(notes);
-    notesLayout->addWidget(NotesMemo);
+    Ui->NotesMemo = new QPlainTextEdit(notes);
+    notesLayout->addWidget(Ui->NotesMemo);
     layout->addWidget(notes, 1);
 
-    for (QComboBox *box : {cbMappingType, cbIfError, cbIfNull})
+    for (QComboBox *box : {Ui->cbMappingType, Ui->cbIfError, Ui->cbIfNull})
         connect(box, &QComboBox::currentIndexChanged, this, [this] {
             MappingPanelChanged();
             ApplyPanelVisibility();
         });
-    connect(cbVariables, &QComboBox::currentTextChanged, this, &TImpEdMappingPage::MappingPanelChanged);
-    connect(cbDateFormat, &QComboBox::currentTextChanged, this, &TImpEdMappingPage::MappingPanelChanged);
-    connect(dceExpression, &QLineEdit::textEdited, this, &TImpEdMappingPage::MappingPanelChanged);
-    connect(MemoSQLFunction, &QPlainTextEdit::textChanged, this, [this] {
-        if (MemoSQLFunction->hasFocus())
+    connect(Ui->cbVariables, &QComboBox::currentTextChanged, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(Ui->cbDateFormat, &QComboBox::currentTextChanged, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(Ui->dceExpression, &QLineEdit::textEdited, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(Ui->MemoSQLFunction, &QPlainTextEdit::textChanged, this, [this] {
+        if (Ui->MemoSQLFunction->hasFocus())
             MappingPanelChanged();
     });
-    connect(dbeDefault, &QLineEdit::textEdited, this, &TImpEdMappingPage::MappingPanelChanged);
-    connect(cbKey, &QCheckBox::clicked, this, &TImpEdMappingPage::MappingPanelChanged);
-    connect(NotesMemo, &QPlainTextEdit::textChanged, this, [this] {
-        if (NotesMemo->hasFocus())
+    connect(Ui->dbeDefault, &QLineEdit::textEdited, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(Ui->cbKey, &QCheckBox::clicked, this, &TImpEdMappingPage::MappingPanelChanged);
+    connect(Ui->NotesMemo, &QPlainTextEdit::textChanged, this, [this] {
+        if (Ui->NotesMemo->hasFocus())
             MappingPanelChanged();
     });
     connect(expressionButton, &QToolButton::clicked, this, &TImpEdMappingPage::ExpressionButtonClicked);
-    cbMappingType->installEventFilter(this);
-    return pMapping;
+    Ui->cbMappingType->installEventFilter(this);
+    return Ui->pMapping;
 }
 
 void TImpEdMappingPage::resizeEvent(QResizeEvent *Event)
@@ -328,15 +353,15 @@ void TImpEdMappingPage::resizeEvent(QResizeEvent *Event)
     QWidget::resizeEvent(Event);
     // The panel has its full width while the grid keeps two thirds of the page; a narrower page
     // takes the room from the panel first, down to what its boxes still show.
-    pMapping->setFixedWidth(std::clamp(width() / 3, MinimumPanelWidth, PanelWidth));
+    Ui->pMapping->setFixedWidth(std::clamp(width() / 3, MinimumPanelWidth, PanelWidth));
 }
 
 bool TImpEdMappingPage::eventFilter(QObject *Watched, QEvent *Event)
 {
     // Insert, and Down on the last row, add a row at the end, as a data grid does.
-    if (Watched == gFieldsList && Event->type() == QEvent::KeyPress) {
+    if (Watched == Ui->gFieldsList && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);
-        const QModelIndex current = gFieldsList->currentIndex();
+        const QModelIndex current = Ui->gFieldsList->currentIndex();
         const bool last = current.isValid() && current.row() == FieldsListModel->rowCount() - 1;
         if (key->modifiers() == Qt::NoModifier &&
             (key->key() == Qt::Key_Insert ||
@@ -346,8 +371,8 @@ bool TImpEdMappingPage::eventFilter(QObject *Watched, QEvent *Event)
         }
     }
     // Leaving the mapping type box with a SQL function for a SQL Server target says that it cannot work.
-    if (Watched == cbMappingType && Event->type() == QEvent::FocusOut &&
-        cbMappingType->currentText() == QLatin1String("SQL Function") &&
+    if (Watched == Ui->cbMappingType && Event->type() == QEvent::FocusOut &&
+        Ui->cbMappingType->currentText() == QLatin1String("SQL Function") &&
         Model.FWConnection.ConnectionType == dtSqlServer)
         Prompts().ShowError(QStringLiteral("Using of Sql Functions is not implemented for Ms Sql Server"));
     return QWidget::eventFilter(Watched, Event);
@@ -357,18 +382,18 @@ void TImpEdMappingPage::ResetTable()
 {
     FieldsListModel->Reset();
     const int typeColumn = TImpEdMappingTableModel::colDataType;
-    const int designed = gFieldsList->columnWidth(typeColumn);
-    gFieldsList->resizeColumnToContents(typeColumn);
-    if (gFieldsList->columnWidth(typeColumn) < designed)
-        gFieldsList->setColumnWidth(typeColumn, designed);
+    const int designed = Ui->gFieldsList->columnWidth(typeColumn);
+    Ui->gFieldsList->resizeColumnToContents(typeColumn);
+    if (Ui->gFieldsList->columnWidth(typeColumn) < designed)
+        Ui->gFieldsList->setColumnWidth(typeColumn, designed);
 }
 
 void TImpEdMappingPage::MappingTableChanged()
 {
-    const QModelIndex current = gFieldsList->currentIndex();
+    const QModelIndex current = Ui->gFieldsList->currentIndex();
     FieldsListModel->Reset();
     if (current.isValid())
-        gFieldsList->setCurrentIndex(FieldsListModel->index(current.row(), current.column()));
+        Ui->gFieldsList->setCurrentIndex(FieldsListModel->index(current.row(), current.column()));
     emit MappingsChanged();
     ShowMappingRow();
 }
@@ -380,31 +405,31 @@ void TImpEdMappingPage::RowChanged(int Row)
 
 void TImpEdMappingPage::SetSourceFieldNames(const QStringList &Names)
 {
-    const QString current = cbVariables->currentText();
-    cbVariables->blockSignals(true);
-    cbVariables->clear();
-    cbVariables->addItems(Names);
-    cbVariables->setEditText(current);
-    cbVariables->blockSignals(false);
+    const QString current = Ui->cbVariables->currentText();
+    Ui->cbVariables->blockSignals(true);
+    Ui->cbVariables->clear();
+    Ui->cbVariables->addItems(Names);
+    Ui->cbVariables->setEditText(current);
+    Ui->cbVariables->blockSignals(false);
     ShowMappingRow();
 }
 
 QStringList TImpEdMappingPage::SourceFieldNames() const
 {
     QStringList names;
-    for (int i = 0; i < cbVariables->count(); ++i)
-        names.append(cbVariables->itemText(i));
+    for (int i = 0; i < Ui->cbVariables->count(); ++i)
+        names.append(Ui->cbVariables->itemText(i));
     return names;
 }
 
 void TImpEdMappingPage::SetPanelVisible(bool Value)
 {
-    pMapping->setVisible(Value);
+    Ui->pMapping->setVisible(Value);
 }
 
 void TImpEdMappingPage::CurrentMappingRowChanged()
 {
-    const QModelIndex current = gFieldsList->currentIndex();
+    const QModelIndex current = Ui->gFieldsList->currentIndex();
     // Leaving a row the user added posts it.
     if (FieldsListModel->InsertedRow() >= 0 && current.row() != FieldsListModel->InsertedRow())
         FieldsListModel->PostRow(FieldsListModel->InsertedRow());
@@ -420,46 +445,46 @@ void TImpEdMappingPage::ShowMappingRow()
     FShowingRow = true;
     const TMappingRow empty;
     const TMappingRow &r = valid ? Model.FieldsList[size_t(row)] : empty;
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{cbMappingType, cbVariables, dceExpression, cbDateFormat,
-                                          MemoSQLFunction, cbIfError, cbIfNull, dbeDefault, cbKey, NotesMemo})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             Ui->cbMappingType, Ui->cbVariables, Ui->dceExpression, Ui->cbDateFormat, Ui->MemoSQLFunction,
+             Ui->cbIfError, Ui->cbIfNull, Ui->dbeDefault, Ui->cbKey, Ui->NotesMemo})
         w->blockSignals(true);
-    SelectText(cbMappingType, PanelMappingType(r.MappingType));
-    cbVariables->setEditText(r.MappedTo);
-    dceExpression->setText(r.Expression);
-    cbDateFormat->setEditText(r.DateFormat);
-    MemoSQLFunction->setPlainText(r.Expression);
-    SelectText(cbIfError, r.IfError);
-    SelectText(cbIfNull, r.IfNull);
-    dbeDefault->setText(r.Default);
-    cbKey->setChecked(r.Key);
-    NotesMemo->setPlainText(r.Notes);
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{cbMappingType, cbVariables, dceExpression, cbDateFormat,
-                                          MemoSQLFunction, cbIfError, cbIfNull, dbeDefault, cbKey, NotesMemo})
+    SelectText(Ui->cbMappingType, PanelMappingType(r.MappingType));
+    Ui->cbVariables->setEditText(r.MappedTo);
+    Ui->dceExpression->setText(r.Expression);
+    Ui->cbDateFormat->setEditText(r.DateFormat);
+    Ui->MemoSQLFunction->setPlainText(r.Expression);
+    SelectText(Ui->cbIfError, r.IfError);
+    SelectText(Ui->cbIfNull, r.IfNull);
+    Ui->dbeDefault->setText(r.Default);
+    Ui->cbKey->setChecked(r.Key);
+    Ui->NotesMemo->setPlainText(r.Notes);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             Ui->cbMappingType, Ui->cbVariables, Ui->dceExpression, Ui->cbDateFormat, Ui->MemoSQLFunction,
+             Ui->cbIfError, Ui->cbIfNull, Ui->dbeDefault, Ui->cbKey, Ui->NotesMemo})
         w->blockSignals(false);
     // A mapping kept for a field the target does not have is shown, not edited.
-    pMapping->setEnabled(valid && !r.Missing);
+    Ui->pMapping->setEnabled(valid && !r.Missing);
     FShowingRow = false;
     ApplyPanelVisibility();
 }
 
 void TImpEdMappingPage::ApplyPanelVisibility()
 {
-    const QString t = cbMappingType->currentText();
+    const QString t = Ui->cbMappingType->currentText();
     const bool sqlFunction = t.compare(QLatin1String("SQL Function"), Qt::CaseInsensitive) == 0;
-    cbVariables->setVisible(t.compare(QLatin1String("Mapped To"), Qt::CaseInsensitive) == 0);
-    dceExpression->parentWidget()->setVisible(t.compare(QLatin1String("Calculated"), Qt::CaseInsensitive) ==
-                                              0);
-    cbDateFormat->setVisible(!sqlFunction);
-    gb2->setVisible(!sqlFunction);
-    MemoSQLFunction->setVisible(sqlFunction);
+    Ui->cbVariables->setVisible(t.compare(QLatin1String("Mapped To"), Qt::CaseInsensitive) == 0);
+    Ui->dceExpression->parentWidget()->setVisible(
+        t.compare(QLatin1String("Calculated"), Qt::CaseInsensitive) == 0);
+    Ui->cbDateFormat->setVisible(!sqlFunction);
+    Ui->gb2->setVisible(!sqlFunction);
+    Ui->MemoSQLFunction->setVisible(sqlFunction);
     // Only a row added by hand has no mapping group; with no row at all the panel keeps its layout,
     // disabled, so that it does not jump when a target without fields is chosen.
     const qsizetype row = Model.CurrentRow;
     const bool handRow = row >= 0 && row < qsizetype(Model.FieldsList.size()) &&
                          Model.FieldsList[size_t(row)].No == 0 && !Model.FieldsList[size_t(row)].Missing;
-    gbMapping->setVisible(!handRow);
+    Ui->gbMapping->setVisible(!handRow);
 }
 
 // A change in the panel goes into the current row at once, even before the row is left.
@@ -471,17 +496,17 @@ void TImpEdMappingPage::MappingPanelChanged()
     if (row < 0 || row >= qsizetype(Model.FieldsList.size()))
         return;
     TMappingRow &r = Model.FieldsList[size_t(row)];
-    r.MappingType = StoredMappingType(cbMappingType->currentText());
-    r.MappedTo = cbVariables->currentText();
+    r.MappingType = StoredMappingType(Ui->cbMappingType->currentText());
+    r.MappedTo = Ui->cbVariables->currentText();
     r.Expression = StrToMappingType(r.MappingType) == fmtSqlFunction
-                       ? MemoSQLFunction->toPlainText().left(MaxExpressionLength)
-                       : dceExpression->text();
-    r.DateFormat = cbDateFormat->currentText();
-    r.IfError = cbIfError->currentText();
-    r.IfNull = cbIfNull->currentText();
-    r.Default = dbeDefault->text();
-    r.Key = cbKey->isChecked();
-    r.Notes = NotesMemo->toPlainText();
+                       ? Ui->MemoSQLFunction->toPlainText().left(MaxExpressionLength)
+                       : Ui->dceExpression->text();
+    r.DateFormat = Ui->cbDateFormat->currentText();
+    r.IfError = Ui->cbIfError->currentText();
+    r.IfNull = Ui->cbIfNull->currentText();
+    r.Default = Ui->dbeDefault->text();
+    r.Key = Ui->cbKey->isChecked();
+    r.Notes = Ui->NotesMemo->toPlainText();
     WriteBackRow(Model, row);
     FieldsListModel->RowChanged(int(row));
     emit MappingsChanged();

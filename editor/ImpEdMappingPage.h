@@ -6,14 +6,7 @@
 #include <QWidget>
 
 #include <functional>
-
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QTableView;
+#include <memory>
 
 namespace ferrolin {
 
@@ -26,6 +19,7 @@ class TImpEdMappingPage : public QWidget
 
 public:
     TImpEdMappingPage(TImpEdModel &PackageModel, QWidget *Parent);
+    ~TImpEdMappingPage() override;
 
     TImpEdMappingTableModel &TableModel() { return *FieldsListModel; }
 
@@ -67,23 +61,10 @@ private:
     void AppendMappingRow();
 
     TImpEdModel &Model;
-    QLineEdit *edSearch = nullptr;
-    QTableView *gFieldsList = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
     TImpEdMappingTableModel *FieldsListModel = nullptr;
-    QWidget *pMapping = nullptr;
-    QGroupBox *gbMapping = nullptr;
-    QGroupBox *gb2 = nullptr;
-    QComboBox *cbMappingType = nullptr;
-    QComboBox *cbVariables = nullptr;
-    QLineEdit *dceExpression = nullptr;
-    QComboBox *cbDateFormat = nullptr;
-    QPlainTextEdit *MemoSQLFunction = nullptr;
-    QComboBox *cbIfError = nullptr;
-    QComboBox *cbIfNull = nullptr;
-    QLineEdit *dbeDefault = nullptr;
-    QCheckBox *cbKey = nullptr;
-    QPlainTextEdit *NotesMemo = nullptr;
-    QMenu *PopupMenu1 = nullptr;
     bool FShowingRow = false;
     bool FShowingPackage = false;
 };

@@ -33,12 +33,30 @@
 
 namespace ferrolin {
 
+struct TImpEdSourcePage::TUi
+{
+    QAction *tbSourceProperties = nullptr;
+    QAction *tbAddColumn = nullptr;
+    QAction *tbRemoveColumn = nullptr;
+    QAction *tbAutomap = nullptr;
+    QAction *tbEditFile = nullptr;
+    QSpinBox *rseRecords = nullptr;
+    TZelFileNameEdit *fe = nullptr;
+    TZelFileNameEdit *de = nullptr;
+    QComboBox *cbTables = nullptr;
+    QTableView *gData = nullptr;
+    QMenu *GridMnu = nullptr;
+};
+
+TImpEdSourcePage::~TImpEdSourcePage() = default;
+
 TImpEdSourcePage::TImpEdSourcePage(TImpEdModel &PackageModel, TImpEdSourceSample &SourceSample,
                                    const QString &ApplicationSourceData, QWidget *Parent)
     : QWidget(Parent)
     , Model(PackageModel)
     , Sample(SourceSample)
     , FApplicationSourceData(ApplicationSourceData)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("SourcePage"));
     auto *layout = new QVBoxLayout(this);
@@ -56,107 +74,110 @@ TImpEdSourcePage::TImpEdSourcePage(TImpEdModel &PackageModel, TImpEdSourceSample
         action->setToolTip(QString::fromLatin1(Hint));
         return action;
     };
-    tbSourceProperties = button("Data Source Options", imgProperties);
+    Ui->tbSourceProperties = button("Data Source Options", imgProperties);
     tbSource->addSeparator();
     QAction *tbSourceRefresh = button("Refresh", imgRefresh);
-    tbAddColumn = button("Add New Column", imgAddColumn);
-    tbRemoveColumn = button("Delete Last Column", imgDeleteColumn);
-    tbAutomap = button("Auto Map Data", imgAutoMap);
+    Ui->tbAddColumn = button("Add New Column", imgAddColumn);
+    Ui->tbRemoveColumn = button("Delete Last Column", imgDeleteColumn);
+    Ui->tbAutomap = button("Auto Map Data", imgAutoMap);
     QAction *tbFilter = button("Filter", imgFilter);
-    tbEditFile = button("Open File/Directory", imgFolder);
+    Ui->tbEditFile = button("Open File/Directory", imgFolder);
     barLayout->addWidget(tbSource);
-    rseRecords = new QSpinBox(bar);
-    rseRecords->setObjectName(QStringLiteral("rseRecords"));
-    rseRecords->setToolTip(QStringLiteral("Records to Show"));
-    rseRecords->setRange(0, 1000000);
-    rseRecords->setValue(100);
-    barLayout->addWidget(rseRecords);
-    fe = new TZelFileNameEdit(false, bar);
-    fe->setObjectName(QStringLiteral("fe"));
-    fe->setToolTip(QStringLiteral("Source File"));
-    barLayout->addWidget(fe, 1);
-    de = new TZelFileNameEdit(true, bar);
-    de->setObjectName(QStringLiteral("de"));
-    de->setToolTip(QStringLiteral("Source Directory"));
-    de->hide();
-    barLayout->addWidget(de, 1);
-    cbTables = new QComboBox(bar);
-    cbTables->setObjectName(QStringLiteral("cbTables"));
-    cbTables->setToolTip(QStringLiteral("Source Table"));
-    cbTables->setMinimumWidth(200);
-    cbTables->hide();
-    barLayout->addWidget(cbTables, 1);
+    Ui->rseRecords = new QSpinBox(bar);
+    Ui->rseRecords->setObjectName(QStringLiteral("rseRecords"));
+    Ui->rseRecords->setToolTip(QStringLiteral("Records to Show"));
+    Ui->rseRecords->setRange(0, 1000000);
+    Ui->rseRecords->setValue(100);
+    barLayout->addWidget(Ui->rseRecords);
+    Ui->fe = new TZelFileNameEdit(false, bar);
+    Ui->fe->setObjectName(QStringLiteral("fe"));
+    Ui->fe->setToolTip(QStringLiteral("Source File"));
+    barLayout->addWidget(Ui->fe, 1);
+    Ui->de = new TZelFileNameEdit(true, bar);
+    Ui->de->setObjectName(QStringLiteral("de"));
+    Ui->de->setToolTip(QStringLiteral("Source Directory"));
+    Ui->de->hide();
+    barLayout->addWidget(Ui->de, 1);
+    Ui->cbTables = new QComboBox(bar);
+    Ui->cbTables->setObjectName(QStringLiteral("cbTables"));
+    Ui->cbTables->setToolTip(QStringLiteral("Source Table"));
+    Ui->cbTables->setMinimumWidth(200);
+    Ui->cbTables->hide();
+    barLayout->addWidget(Ui->cbTables, 1);
     layout->addWidget(bar);
 
     gDataModel = new TImpEdSourceGridModel(Model, Sample, this);
     gDataModel->setObjectName(QStringLiteral("gDataModel"));
-    gData = new QTableView(this);
-    gData->setObjectName(QStringLiteral("gData"));
-    gData->setModel(gDataModel);
-    gData->horizontalHeader()->hide();
-    gData->verticalHeader()->hide();
-    gData->verticalHeader()->setDefaultSectionSize(20);
-    gData->setAcceptDrops(true);
-    gData->setDragDropMode(QAbstractItemView::DropOnly);
+    Ui->gData = new QTableView(this);
+    Ui->gData->setObjectName(QStringLiteral("gData"));
+    Ui->gData->setModel(gDataModel);
+    Ui->gData->horizontalHeader()->hide();
+    Ui->gData->verticalHeader()->hide();
+    Ui->gData->verticalHeader()->setDefaultSectionSize(20);
+    Ui->gData->setAcceptDrops(true);
+    Ui->gData->setDragDropMode(QAbstractItemView::DropOnly);
     // A table takes a drag on the cell under the mouse, which the indicator outlines: without it the
     // view takes a drag only over an empty area of the grid, and a mapping row dropped on a column
     // never lands.
-    gData->setDropIndicatorShown(true);
-    gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Ui->gData->setDropIndicatorShown(true);
+    Ui->gData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Column widths stand for characters at 7 pixels each: the grid's font is sized to match.
-    QFont gridFont = gData->font();
+    QFont gridFont = Ui->gData->font();
     gridFont.setPointSize(8);
-    gData->setFont(gridFont);
+    Ui->gData->setFont(gridFont);
     gDataModel->SetFont(gridFont);
-    gData->setContextMenuPolicy(Qt::CustomContextMenu);
+    Ui->gData->setContextMenuPolicy(Qt::CustomContextMenu);
     // The horizontal header is hidden, but its sections still carry the column widths.
-    gData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    layout->addWidget(gData, 1);
+    Ui->gData->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    layout->addWidget(Ui->gData, 1);
 
-    GridMnu = new QMenu(this);
-    GridMnu->addAction(tbSourceProperties);
-    GridMnu->addAction(QStringLiteral("Generate Table Creation Script"), this,
-                       &TImpEdSourcePage::TableScriptRequested);
-    GridMnu->addSeparator();
-    GridMnu->addAction(tbAddColumn);
-    GridMnu->addAction(tbRemoveColumn);
-    GridMnu->addSeparator();
-    GridMnu->addAction(QStringLiteral("Clear All Mappings"), this, [this] {
+    Ui->GridMnu = new QMenu(this);
+    Ui->GridMnu->addAction(Ui->tbSourceProperties);
+    Ui->GridMnu->addAction(QStringLiteral("Generate Table Creation Script"), this,
+                           &TImpEdSourcePage::TableScriptRequested);
+    Ui->GridMnu->addSeparator();
+    Ui->GridMnu->addAction(Ui->tbAddColumn);
+    Ui->GridMnu->addAction(Ui->tbRemoveColumn);
+    Ui->GridMnu->addSeparator();
+    Ui->GridMnu->addAction(QStringLiteral("Clear All Mappings"), this, [this] {
         ClearAllMappings(Model);
         emit MappingsChanged();
     });
-    GridMnu->addAction(QStringLiteral("Set First Line As Field's Names"), this,
-                       &TImpEdSourcePage::SetFirstLineAsFieldsNamesClick);
-    GridMnu->addAction(QStringLiteral("Use Field Numbers"), this, &TImpEdSourcePage::UseFieldNumbersClick);
-    GridMnu->addSeparator();
-    GridMnu->addAction(QStringLiteral("Auto Format Grid"), this, &TImpEdSourcePage::AutoFormatGridClick);
-    GridMnu->addAction(tbAutomap);
-    GridMnu->addAction(QStringLiteral("Refresh Data"), this, &TImpEdSourcePage::LoadBufGuarded);
-    GridMnu->addAction(QStringLiteral("Set number of fields"), this, &TImpEdSourcePage::SetGridWidthClick);
-    connect(gData, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &At) { GridMnu->popup(gData->viewport()->mapToGlobal(At)); });
+    Ui->GridMnu->addAction(QStringLiteral("Set First Line As Field's Names"), this,
+                           &TImpEdSourcePage::SetFirstLineAsFieldsNamesClick);
+    Ui->GridMnu->addAction(QStringLiteral("Use Field Numbers"), this,
+                           &TImpEdSourcePage::UseFieldNumbersClick);
+    Ui->GridMnu->addSeparator();
+    Ui->GridMnu->addAction(QStringLiteral("Auto Format Grid"), this, &TImpEdSourcePage::AutoFormatGridClick);
+    Ui->GridMnu->addAction(Ui->tbAutomap);
+    Ui->GridMnu->addAction(QStringLiteral("Refresh Data"), this, &TImpEdSourcePage::LoadBufGuarded);
+    Ui->GridMnu->addAction(QStringLiteral("Set number of fields"), this,
+                           &TImpEdSourcePage::SetGridWidthClick);
+    connect(Ui->gData, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &At) { Ui->GridMnu->popup(Ui->gData->viewport()->mapToGlobal(At)); });
 
-    connect(tbSourceProperties, &QAction::triggered, this, &TImpEdSourcePage::PropertiesRequested);
+    connect(Ui->tbSourceProperties, &QAction::triggered, this, &TImpEdSourcePage::PropertiesRequested);
     connect(tbSourceRefresh, &QAction::triggered, this, &TImpEdSourcePage::LoadBufGuarded);
-    connect(tbAddColumn, &QAction::triggered, this, &TImpEdSourcePage::tbAddColumnClick);
-    connect(tbRemoveColumn, &QAction::triggered, this, &TImpEdSourcePage::tbRemoveColumnClick);
-    connect(tbAutomap, &QAction::triggered, this, &TImpEdSourcePage::AutoMapRequested);
+    connect(Ui->tbAddColumn, &QAction::triggered, this, &TImpEdSourcePage::tbAddColumnClick);
+    connect(Ui->tbRemoveColumn, &QAction::triggered, this, &TImpEdSourcePage::tbRemoveColumnClick);
+    connect(Ui->tbAutomap, &QAction::triggered, this, &TImpEdSourcePage::AutoMapRequested);
     connect(tbFilter, &QAction::triggered, this, &TImpEdSourcePage::FilterRequested);
-    connect(tbEditFile, &QAction::triggered, this, &TImpEdSourcePage::tbEditFileClick);
-    connect(rseRecords, &QSpinBox::editingFinished, this, &TImpEdSourcePage::LoadBufGuarded);
-    connect(fe, &TZelFileNameEdit::AfterDialog, this, &TImpEdSourcePage::SourceFileChosen);
-    connect(fe, &TZelFileNameEdit::EditingFinished, this, [this] {
-        if (fe->Text() != Model.FRConnection.SourceFile)
-            SourceFileChosen(fe->Text());
+    connect(Ui->tbEditFile, &QAction::triggered, this, &TImpEdSourcePage::tbEditFileClick);
+    connect(Ui->rseRecords, &QSpinBox::editingFinished, this, &TImpEdSourcePage::LoadBufGuarded);
+    connect(Ui->fe, &TZelFileNameEdit::AfterDialog, this, &TImpEdSourcePage::SourceFileChosen);
+    connect(Ui->fe, &TZelFileNameEdit::EditingFinished, this, [this] {
+        if (Ui->fe->Text() != Model.FRConnection.SourceFile)
+            SourceFileChosen(Ui->fe->Text());
     });
-    connect(de, &TZelFileNameEdit::AfterDialog, this, [this](const QString &Name) {
+    connect(Ui->de, &TZelFileNameEdit::AfterDialog, this, [this](const QString &Name) {
         Model.FRConnection.Directory = Name;
         LoadBufGuarded();
     });
-    connect(cbTables, &QComboBox::activated, this, &TImpEdSourcePage::TablesChanged);
-    connect(gData->horizontalHeader(), &QHeaderView::sectionResized, this, &TImpEdSourcePage::ColumnResized);
-    connect(gData, &QTableView::clicked, this, &TImpEdSourcePage::GridCellClicked);
-    connect(gData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+    connect(Ui->cbTables, &QComboBox::activated, this, &TImpEdSourcePage::TablesChanged);
+    connect(Ui->gData->horizontalHeader(), &QHeaderView::sectionResized, this,
+            &TImpEdSourcePage::ColumnResized);
+    connect(Ui->gData, &QTableView::clicked, this, &TImpEdSourcePage::GridCellClicked);
+    connect(Ui->gData->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &Current) { gDataModel->SetCurrentRow(Current.row()); });
     connect(gDataModel, &TImpEdSourceGridModel::MappingRowDropped, this,
             &TImpEdSourcePage::MapCurrentRowToColumn);
@@ -166,36 +187,36 @@ void TImpEdSourcePage::ApplySourceControls()
 {
     const TReaderConnection &r = Model.FRConnection;
     const TDataSourceType kind = r.ConnectionType;
-    fe->SetText(r.SourceFile);
-    de->SetText(r.Directory);
-    fe->InitialDir = r.Directory;
+    Ui->fe->SetText(r.SourceFile);
+    Ui->de->SetText(r.Directory);
+    Ui->fe->InitialDir = r.Directory;
     const TSourceEditor &editor = SourceEditorOf(kind);
-    de->setVisible(editor.ShowsDirectory);
-    fe->setVisible(editor.ShowsFile);
-    tbEditFile->setVisible(editor.EditsFile);
-    cbTables->setVisible(editor.ShowsTables);
-    tbAddColumn->setVisible(editor.ColumnCommands);
-    tbRemoveColumn->setVisible(editor.ColumnCommands);
+    Ui->de->setVisible(editor.ShowsDirectory);
+    Ui->fe->setVisible(editor.ShowsFile);
+    Ui->tbEditFile->setVisible(editor.EditsFile);
+    Ui->cbTables->setVisible(editor.ShowsTables);
+    Ui->tbAddColumn->setVisible(editor.ColumnCommands);
+    Ui->tbRemoveColumn->setVisible(editor.ColumnCommands);
     if (kind != dsText) {
-        cbTables->clear();
+        Ui->cbTables->clear();
         if (r.IsTable) {
-            cbTables->addItems(SplitListText(r.Tables, QLatin1Char(';')));
-            const int found = cbTables->findText(r.Table);
+            Ui->cbTables->addItems(SplitListText(r.Tables, QLatin1Char(';')));
+            const int found = Ui->cbTables->findText(r.Table);
             if (found >= 0)
-                cbTables->setCurrentIndex(found);
+                Ui->cbTables->setCurrentIndex(found);
             else {
-                cbTables->addItem(r.Table);
-                cbTables->setCurrentIndex(cbTables->count() - 1);
+                Ui->cbTables->addItem(r.Table);
+                Ui->cbTables->setCurrentIndex(Ui->cbTables->count() - 1);
             }
         } else {
             const QStringList lines =
                 r.SelectStatement.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-            cbTables->addItems(lines);
+            Ui->cbTables->addItems(lines);
             if (!r.SelectStatement.trimmed().isEmpty())
-                cbTables->setCurrentIndex(0);
+                Ui->cbTables->setCurrentIndex(0);
         }
     }
-    fe->Filter = SourceKindOf(kind).Form.FileFilter;
+    Ui->fe->Filter = SourceKindOf(kind).Form.FileFilter;
 }
 
 void TImpEdSourcePage::SourceFileChosen(const QString &Name)
@@ -237,7 +258,7 @@ void TImpEdSourcePage::TablesChanged(int Index)
         ApplySourceControls();
         return;
     }
-    r.Table = cbTables->itemText(Index);
+    r.Table = Ui->cbTables->itemText(Index);
     LoadBufGuarded();
 }
 
@@ -260,12 +281,12 @@ void TImpEdSourcePage::LoadBufGuarded()
 void TImpEdSourcePage::LoadBuf()
 {
     ApplySourceControls();
-    if (rseRecords->value() < TImpEdSourceSample::MinimumRows)
-        rseRecords->setValue(TImpEdSourceSample::MinimumRows);
+    if (Ui->rseRecords->value() < TImpEdSourceSample::MinimumRows)
+        Ui->rseRecords->setValue(TImpEdSourceSample::MinimumRows);
     gDataModel->SetRepaintGrid(false);
     int rows = -1;
     try {
-        rows = Sample.Load(Model, rseRecords->value(), FApplicationSourceData);
+        rows = Sample.Load(Model, Ui->rseRecords->value(), FApplicationSourceData);
     } catch (...) {
         // The grid shows what the sample holds now (no rows once the file is missing).
         gDataModel->Reset();
@@ -273,7 +294,7 @@ void TImpEdSourcePage::LoadBuf()
         throw;
     }
     if (rows >= 0)
-        rseRecords->setValue(rows);
+        Ui->rseRecords->setValue(rows);
     gDataModel->Reset();
     ApplyColumnWidths();
     emit SourceFieldsChanged();
@@ -288,7 +309,7 @@ void TImpEdSourcePage::ApplyColumnWidths()
     for (int c = 0; c < gDataModel->columnCount(); ++c) {
         const int width =
             c < int(Model.ColWidths.size()) ? Model.ColWidths[size_t(c)] : TImpEdModel::DefaultColWidth;
-        gData->setColumnWidth(c, c == 0 ? std::max(width, 30) : width);
+        Ui->gData->setColumnWidth(c, c == 0 ? std::max(width, 30) : width);
     }
     FApplyingWidths = false;
 }
@@ -321,7 +342,7 @@ void TImpEdSourcePage::ResetGrid()
 
 void TImpEdSourcePage::tbEditFileClick()
 {
-    const QString target = fe->isVisibleTo(this) ? fe->Text() : de->Text();
+    const QString target = Ui->fe->isVisibleTo(this) ? Ui->fe->Text() : Ui->de->Text();
     ShellOpen(CleanFileName(target));
 }
 
@@ -396,8 +417,8 @@ void TImpEdSourcePage::AutoFormatGridClick()
     const TTrValues &first = Sample.Rows().front();
     // Seven pixels a character, or what the text takes in the grid's fonts where that is more: the
     // captions are bold.
-    const QFontMetrics plain(gData->font());
-    QFont boldFont = gData->font();
+    const QFontMetrics plain(Ui->gData->font());
+    QFont boldFont = Ui->gData->font();
     boldFont.setBold(true);
     const QFontMetrics bold(boldFont);
     constexpr int padding = 10;

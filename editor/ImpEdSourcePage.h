@@ -5,18 +5,13 @@
 
 #include <QWidget>
 
-class QAction;
-class QComboBox;
-class QMenu;
-class QSpinBox;
-class QTableView;
+#include <memory>
 
 namespace ferrolin {
 
 class TImpEdModel;
 class TImpEdSourceGridModel;
 class TImpEdSourceSample;
-class TZelFileNameEdit;
 
 class TImpEdSourcePage : public QWidget
 {
@@ -26,6 +21,7 @@ public:
     // ApplicationSourceData is the host's source text, read when the source is the host application.
     TImpEdSourcePage(TImpEdModel &PackageModel, TImpEdSourceSample &SourceSample,
                      const QString &ApplicationSourceData, QWidget *Parent);
+    ~TImpEdSourcePage() override;
 
     TImpEdSourceGridModel &GridModel() { return *gDataModel; }
 
@@ -77,18 +73,10 @@ private:
     TImpEdSourceSample &Sample;
     const QString &FApplicationSourceData;
 
-    QAction *tbSourceProperties = nullptr;
-    QAction *tbAddColumn = nullptr;
-    QAction *tbRemoveColumn = nullptr;
-    QAction *tbAutomap = nullptr;
-    QAction *tbEditFile = nullptr;
-    QSpinBox *rseRecords = nullptr;
-    TZelFileNameEdit *fe = nullptr;
-    TZelFileNameEdit *de = nullptr;
-    QComboBox *cbTables = nullptr;
-    QTableView *gData = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
     TImpEdSourceGridModel *gDataModel = nullptr;
-    QMenu *GridMnu = nullptr;
     bool FClearMapping = false;
     bool FApplyingWidths = false;
     // The missing source file last reported: a reload of the same name says it no more.

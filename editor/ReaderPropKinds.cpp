@@ -2,7 +2,7 @@
 // per kind comes from the kind's entry; a kind without an entry of its own (one this program has
 // no button for) gets the layout of an entry that shows nothing special.
 
-#include "editor/ReaderPropUn.h"
+#include "editor/ReaderPropUi.h"
 
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
@@ -78,8 +78,8 @@ void TReaderPropFrm::LoadServerList(const QString &ListKind)
 {
     QStringList names;
     FimpDM.GetServersList(ListKind, names);
-    ReplaceItems(cbServer, names, true);
-    ReplaceItems(cbBDEDriver, names, false);
+    ReplaceItems(Ui->cbServer, names, true);
+    ReplaceItems(Ui->cbBDEDriver, names, false);
 }
 
 void TReaderPropFrm::cbDataProviderChange()
@@ -87,115 +87,116 @@ void TReaderPropFrm::cbDataProviderChange()
     const TSourceForm &form = Form();
     const auto shows = [&form](TSourceControl Control) { return form.Shown(Control); };
 
-    SetTabPageShown(PageControl1, tsText, shows(scTextTab));
-    SetTabPageShown(PageControl1, tsRestrictions, shows(scRestrictionsTab));
-    SetTabPageShown(PageControl1, tsODBC, shows(scConnectionTab));
-    SetTabPageShown(PageControl1, tsSourceData, shows(scSourceDataTab));
-    PageControl1->setTabText(PageControl1->indexOf(tsODBC),
-                             form.Caption.isEmpty() ? QStringLiteral("Connection") : form.Caption);
+    SetTabPageShown(Ui->PageControl1, Ui->tsText, shows(scTextTab));
+    SetTabPageShown(Ui->PageControl1, Ui->tsRestrictions, shows(scRestrictionsTab));
+    SetTabPageShown(Ui->PageControl1, Ui->tsODBC, shows(scConnectionTab));
+    SetTabPageShown(Ui->PageControl1, Ui->tsSourceData, shows(scSourceDataTab));
+    Ui->PageControl1->setTabText(Ui->PageControl1->indexOf(Ui->tsODBC),
+                                 form.Caption.isEmpty() ? QStringLiteral("Connection") : form.Caption);
 
-    fe->Filter = form.FileFilter;
-    lDatabase->setText(form.DatabaseLabel);
-    lUserName->setText(form.UserLabel);
+    Ui->fe->Filter = form.FileFilter;
+    Ui->lDatabase->setText(form.DatabaseLabel);
+    Ui->lUserName->setText(form.UserLabel);
     if (!form.ServerLabel.isEmpty())
-        lServer->setText(form.ServerLabel);
+        Ui->lServer->setText(form.ServerLabel);
     if (!form.ServerList.isEmpty()) {
         LoadServerList(form.ServerList);
     } else if (!form.ServerItems.isEmpty()) {
-        ReplaceItems(cbServer, form.ServerItems, true);
-        cbServer->setEditText(FConnection.Logon.Server);
+        ReplaceItems(Ui->cbServer, form.ServerItems, true);
+        Ui->cbServer->setEditText(FConnection.Logon.Server);
     } else if (form.ServerIsThisComputer) {
-        ReplaceItems(cbServer, {QSysInfo::machineHostName()}, true);
-        cbServer->setEditText(FConnection.Logon.Server);
+        ReplaceItems(Ui->cbServer, {QSysInfo::machineHostName()}, true);
+        Ui->cbServer->setEditText(FConnection.Logon.Server);
     } else if (!shows(scServerDropDown)) {
         // A typed host name: nothing to drop down.
-        ReplaceItems(cbServer, {}, false);
+        ReplaceItems(Ui->cbServer, {}, false);
     }
-    pHost->SetPlain(!shows(scServerDropDown));
+    Ui->pHost->SetPlain(!shows(scServerDropDown));
     if (!form.DatabaseItems.isEmpty()) {
-        ReplaceItems(cbDatabase, form.DatabaseItems, true);
-        cbDatabase->setEditText(FConnection.Logon.Database);
+        ReplaceItems(Ui->cbDatabase, form.DatabaseItems, true);
+        Ui->cbDatabase->setEditText(FConnection.Logon.Database);
     }
     if (form.ChoosesTables)
-        rbTables->setChecked(true);
+        Ui->rbTables->setChecked(true);
 
-    for (QWidget *tagRow : {static_cast<QWidget *>(cbTableTag), static_cast<QWidget *>(cbRecordTag)})
+    for (QWidget *tagRow : {static_cast<QWidget *>(Ui->cbTableTag), static_cast<QWidget *>(Ui->cbRecordTag)})
         ShowRow(tagRow, shows(scXmlTags));
-    cbTransformXML->setVisible(shows(scXmlTags));
-    cbIgnoreTags->setVisible(shows(scXmlTags));
-    cbReduceMemory->setVisible(shows(scReduceMemory));
-    gbLinesToSkip->setVisible(shows(scLinesToSkip));
-    ShowRow(cbReadFileContent, shows(scReadFileContent));
-    cbFileSubdirectories->setVisible(shows(scFileSubdirectories));
-    ShowRow(cbDirSubdirectories, shows(scDirectorySubdirectories));
-    ShowRow(eFileMask, shows(scFileMask));
-    ShowRow(eDirMask, shows(scDirectoryMask));
-    ShowRow(cbVersion, shows(scAccessVersion));
-    gbDataPorts->setVisible(shows(scDataPorts));
-    seSelect->Command(TTextEditorFrame::ecSQL)->setVisible(shows(scBuildSql));
-    gbPerTable->setVisible(shows(scPerTableLimit));
-    ShowRow(pPort, shows(scPort));
-    lResponseFile->setVisible(shows(scResponseFile));
-    feResponseFile->setVisible(shows(scResponseFile));
-    lEncryption->setVisible(shows(scEncryption));
-    cbEncryption->setVisible(shows(scEncryption));
-    ShowRow(cbDisableBulkFetch, shows(scDisableBulkFetch));
-    tbBuildConnection->setVisible(shows(scBuildConnection));
-    pTimeout->setVisible(shows(scTimeout));
-    ShowRow(eEmail, shows(scBrightPearl));
-    ShowRow(eSearchString, shows(scBrightPearl));
-    pProxy->setVisible(shows(scProxy));
-    cbBasicAuthentication->setVisible(shows(scProxy));
-    ShowRow(eRootNode, shows(scRootNode));
-    pLogon->setVisible(shows(scLogon));
-    lUserName->setVisible(shows(scUserName));
-    eUserName->setVisible(shows(scUserName));
-    gbSourceIs->setVisible(shows(scSourceIs));
-    ShowRow(cbServer, shows(scServer));
-    cbShowSystemTables->setVisible(shows(scShowSystemTables));
-    tbUpdateList->setVisible(shows(scUpdateList));
-    tbBrowseData->setVisible(shows(scBrowseData));
-    ShowRow(cbDatabase, shows(scDatabase));
-    cbFileUnicode->setVisible(shows(scFileUnicode));
-    pSsl->setVisible(shows(scSsl));
-    ShowRow(cbServerUnicode, shows(scSsl));
-    cbCompression->setVisible(shows(scCompression));
+    Ui->cbTransformXML->setVisible(shows(scXmlTags));
+    Ui->cbIgnoreTags->setVisible(shows(scXmlTags));
+    Ui->cbReduceMemory->setVisible(shows(scReduceMemory));
+    Ui->gbLinesToSkip->setVisible(shows(scLinesToSkip));
+    ShowRow(Ui->cbReadFileContent, shows(scReadFileContent));
+    Ui->cbFileSubdirectories->setVisible(shows(scFileSubdirectories));
+    ShowRow(Ui->cbDirSubdirectories, shows(scDirectorySubdirectories));
+    ShowRow(Ui->eFileMask, shows(scFileMask));
+    ShowRow(Ui->eDirMask, shows(scDirectoryMask));
+    ShowRow(Ui->cbVersion, shows(scAccessVersion));
+    Ui->gbDataPorts->setVisible(shows(scDataPorts));
+    Ui->seSelect->Command(TTextEditorFrame::ecSQL)->setVisible(shows(scBuildSql));
+    Ui->gbPerTable->setVisible(shows(scPerTableLimit));
+    ShowRow(Ui->pPort, shows(scPort));
+    Ui->lResponseFile->setVisible(shows(scResponseFile));
+    Ui->feResponseFile->setVisible(shows(scResponseFile));
+    Ui->lEncryption->setVisible(shows(scEncryption));
+    Ui->cbEncryption->setVisible(shows(scEncryption));
+    ShowRow(Ui->cbDisableBulkFetch, shows(scDisableBulkFetch));
+    Ui->tbBuildConnection->setVisible(shows(scBuildConnection));
+    Ui->pTimeout->setVisible(shows(scTimeout));
+    ShowRow(Ui->eEmail, shows(scBrightPearl));
+    ShowRow(Ui->eSearchString, shows(scBrightPearl));
+    Ui->pProxy->setVisible(shows(scProxy));
+    Ui->cbBasicAuthentication->setVisible(shows(scProxy));
+    ShowRow(Ui->eRootNode, shows(scRootNode));
+    Ui->pLogon->setVisible(shows(scLogon));
+    Ui->lUserName->setVisible(shows(scUserName));
+    Ui->eUserName->setVisible(shows(scUserName));
+    Ui->gbSourceIs->setVisible(shows(scSourceIs));
+    ShowRow(Ui->cbServer, shows(scServer));
+    Ui->cbShowSystemTables->setVisible(shows(scShowSystemTables));
+    Ui->tbUpdateList->setVisible(shows(scUpdateList));
+    Ui->tbBrowseData->setVisible(shows(scBrowseData));
+    ShowRow(Ui->cbDatabase, shows(scDatabase));
+    Ui->cbFileUnicode->setVisible(shows(scFileUnicode));
+    Ui->pSsl->setVisible(shows(scSsl));
+    ShowRow(Ui->cbServerUnicode, shows(scSsl));
+    Ui->cbCompression->setVisible(shows(scCompression));
 
-    QWidget *pages[] = {tsfe, tsDe,     tsOle, tsServer, tsGoogleSpreadSheet, tsURL, tsSalesForce, tsBDE,
-                        tSQ,  tsSlemma, tsAD,  tsFTP};
+    QWidget *pages[] = {Ui->tsfe,  Ui->tsDe,         Ui->tsOle, Ui->tsServer, Ui->tsGoogleSpreadSheet,
+                        Ui->tsURL, Ui->tsSalesForce, Ui->tsBDE, Ui->tSQ,      Ui->tsSlemma,
+                        Ui->tsAD,  Ui->tsFTP};
     QWidget *page = pages[int(form.Page)];
-    pcConnection->setCurrentWidget(page);
+    Ui->pcConnection->setCurrentWidget(page);
     page->layout()->activate();
     // The kind's page height, or more where this platform's controls need it.
-    pcConnection->setFixedHeight(std::max(form.PageHeight, page->layout()->sizeHint().height()));
+    Ui->pcConnection->setFixedHeight(std::max(form.PageHeight, page->layout()->sizeHint().height()));
 
     QVBoxLayout *linesToSkip = form.LinesToSkipTop > 0 ? FLinesToSkipOnConnection : FLinesToSkipOnText;
-    if (linesToSkip->indexOf(gbLinesToSkip) < 0)
-        linesToSkip->addWidget(gbLinesToSkip);
-    PageControl1->setCurrentWidget(tsGeneral);
+    if (linesToSkip->indexOf(Ui->gbLinesToSkip) < 0)
+        linesToSkip->addWidget(Ui->gbLinesToSkip);
+    Ui->PageControl1->setCurrentWidget(Ui->tsGeneral);
 }
 
 void TReaderPropFrm::ChooseSourcePage()
 {
-    pcSource->setCurrentWidget(rbTables->isChecked() ? tsTables : tsSelect);
+    Ui->pcSource->setCurrentWidget(Ui->rbTables->isChecked() ? Ui->tsTables : Ui->tsSelect);
 }
 
 void TReaderPropFrm::ApplyDataPortChoice()
 {
-    const bool none =
-        !rbDataPortAuto->isChecked() && !rbDataPortOne->isChecked() && !rbDataPortRange->isChecked();
-    seDataPort->setEnabled(none || rbDataPortOne->isChecked());
-    seDataPortFrom->setEnabled(none || rbDataPortRange->isChecked());
-    seDataPortTo->setEnabled(none || rbDataPortRange->isChecked());
+    const bool none = !Ui->rbDataPortAuto->isChecked() && !Ui->rbDataPortOne->isChecked() &&
+                      !Ui->rbDataPortRange->isChecked();
+    Ui->seDataPort->setEnabled(none || Ui->rbDataPortOne->isChecked());
+    Ui->seDataPortFrom->setEnabled(none || Ui->rbDataPortRange->isChecked());
+    Ui->seDataPortTo->setEnabled(none || Ui->rbDataPortRange->isChecked());
 }
 
 void TReaderPropFrm::showEvent(QShowEvent *Event)
 {
-    tbBdeAdministrator->setVisible(false);
-    PageControl1->setCurrentWidget(tsGeneral);
+    Ui->tbBdeAdministrator->setVisible(false);
+    Ui->PageControl1->setCurrentWidget(Ui->tsGeneral);
     cbDataProviderChange();
-    if (lbSelectedTerminators->count() == 0)
-        lbSelectedTerminators->addItem(QStringLiteral("{CR}+{LF}"));
+    if (Ui->lbSelectedTerminators->count() == 0)
+        Ui->lbSelectedTerminators->addItem(QStringLiteral("{CR}+{LF}"));
     ChooseSourcePage();
     // The base dialog's show handler (position, tool-bar sizing) does not run for this dialog; it
     // opens on its first field all the same.

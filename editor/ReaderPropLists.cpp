@@ -2,7 +2,7 @@
 // search and the mask over them, moving names between them, and the buttons that open the tools of
 // a source (administrators, connection builders, browsers, the web sign-ins).
 
-#include "editor/ReaderPropUn.h"
+#include "editor/ReaderPropUi.h"
 
 #include "editor/XSLTTransDlgUn.h"
 
@@ -86,66 +86,67 @@ void TReaderPropFrm::ConnectSignals()
         if (Checked)
             KindClicked(TDataSourceType(Id));
     });
-    for (QRadioButton *button :
-         {rbTables, rbSelect, rbReadAllTables, rbReadFirstTables, rbReadAllData, rbReadFirstRecords})
+    for (QRadioButton *button : {Ui->rbTables, Ui->rbSelect, Ui->rbReadAllTables, Ui->rbReadFirstTables,
+                                 Ui->rbReadAllData, Ui->rbReadFirstRecords})
         connect(button, &QRadioButton::clicked, this, &TReaderPropFrm::ChooseSourcePage);
-    for (QRadioButton *button : {rbDataPortAuto, rbDataPortOne, rbDataPortRange})
+    for (QRadioButton *button : {Ui->rbDataPortAuto, Ui->rbDataPortOne, Ui->rbDataPortRange})
         connect(button, &QRadioButton::toggled, this, &TReaderPropFrm::ApplyDataPortChoice);
 
-    connect(eSearch, &QLineEdit::textChanged, this, &TReaderPropFrm::IncrementalSearch);
-    connect(cbUseTablesMask, &QCheckBox::clicked, this, &TReaderPropFrm::ApplyTablesMask);
-    connect(eTablesMask, &QLineEdit::textEdited, this, &TReaderPropFrm::ApplyTablesMask);
-    connect(eADMask, &QLineEdit::textEdited, this, &TReaderPropFrm::ApplyTablesMask);
+    connect(Ui->eSearch, &QLineEdit::textChanged, this, &TReaderPropFrm::IncrementalSearch);
+    connect(Ui->cbUseTablesMask, &QCheckBox::clicked, this, &TReaderPropFrm::ApplyTablesMask);
+    connect(Ui->eTablesMask, &QLineEdit::textEdited, this, &TReaderPropFrm::ApplyTablesMask);
+    connect(Ui->eADMask, &QLineEdit::textEdited, this, &TReaderPropFrm::ApplyTablesMask);
     const auto addSelected = [this] {
-        if (QListWidgetItem *item = lbAlTables->currentItem())
+        if (QListWidgetItem *item = Ui->lbAlTables->currentItem())
             AddChosenTable(item->text());
     };
     const auto removeSelected = [this] {
-        delete lbSourceTables->currentItem();
+        delete Ui->lbSourceTables->currentItem();
         if (!MaskChoosesTables())
             RememberPickedTables();
     };
-    connect(btnAddTable, &QPushButton::clicked, this, addSelected);
-    connect(lbAlTables, &QListWidget::itemDoubleClicked, this, addSelected);
-    connect(btnRemoveTable, &QPushButton::clicked, this, removeSelected);
-    connect(lbSourceTables, &QListWidget::itemDoubleClicked, this, removeSelected);
-    connect(btnAddAllTables, &QPushButton::clicked, this, [this] {
-        lbSourceTables->clear();
-        for (int i = 0; i < lbAlTables->count(); ++i)
-            lbSourceTables->addItem(lbAlTables->item(i)->text());
+    connect(Ui->btnAddTable, &QPushButton::clicked, this, addSelected);
+    connect(Ui->lbAlTables, &QListWidget::itemDoubleClicked, this, addSelected);
+    connect(Ui->btnRemoveTable, &QPushButton::clicked, this, removeSelected);
+    connect(Ui->lbSourceTables, &QListWidget::itemDoubleClicked, this, removeSelected);
+    connect(Ui->btnAddAllTables, &QPushButton::clicked, this, [this] {
+        Ui->lbSourceTables->clear();
+        for (int i = 0; i < Ui->lbAlTables->count(); ++i)
+            Ui->lbSourceTables->addItem(Ui->lbAlTables->item(i)->text());
         if (!MaskChoosesTables())
             RememberPickedTables();
     });
-    connect(btnRemoveAllTables, &QPushButton::clicked, this, [this] {
-        lbSourceTables->clear();
+    connect(Ui->btnRemoveAllTables, &QPushButton::clicked, this, [this] {
+        Ui->lbSourceTables->clear();
         if (!MaskChoosesTables())
             RememberPickedTables();
     });
     const auto addTerminator = [this] {
-        const QListWidgetItem *item = lbTerminators->currentItem();
-        if (item && !ListHas(lbSelectedTerminators, item->text()))
-            lbSelectedTerminators->addItem(item->text());
+        const QListWidgetItem *item = Ui->lbTerminators->currentItem();
+        if (item && !ListHas(Ui->lbSelectedTerminators, item->text()))
+            Ui->lbSelectedTerminators->addItem(item->text());
     };
-    const auto removeTerminator = [this] { delete lbSelectedTerminators->currentItem(); };
-    connect(btnAddTerminator, &QPushButton::clicked, this, addTerminator);
-    connect(lbTerminators, &QListWidget::itemDoubleClicked, this, addTerminator);
-    connect(btnRemoveTerminator, &QPushButton::clicked, this, removeTerminator);
-    connect(lbSelectedTerminators, &QListWidget::itemDoubleClicked, this, removeTerminator);
+    const auto removeTerminator = [this] { delete Ui->lbSelectedTerminators->currentItem(); };
+    connect(Ui->btnAddTerminator, &QPushButton::clicked, this, addTerminator);
+    connect(Ui->lbTerminators, &QListWidget::itemDoubleClicked, this, addTerminator);
+    connect(Ui->btnRemoveTerminator, &QPushButton::clicked, this, removeTerminator);
+    connect(Ui->lbSelectedTerminators, &QListWidget::itemDoubleClicked, this, removeTerminator);
 
-    connect(tbUpdateList, &QAction::triggered, this, &TReaderPropFrm::UpdateListClick);
-    connect(tbOdbcAdministrator, &QAction::triggered, this, &TReaderPropFrm::OdbcAdministratorClick);
-    connect(tbBuildConnection, &QAction::triggered, this, &TReaderPropFrm::BuildConnectionClick);
-    connect(tbBrowseData, &QAction::triggered, this, &TReaderPropFrm::BrowseDataClick);
-    connect(seSelect->Command(TTextEditorFrame::ecSQL), &QAction::triggered, this,
+    connect(Ui->tbUpdateList, &QAction::triggered, this, &TReaderPropFrm::UpdateListClick);
+    connect(Ui->tbOdbcAdministrator, &QAction::triggered, this, &TReaderPropFrm::OdbcAdministratorClick);
+    connect(Ui->tbBuildConnection, &QAction::triggered, this, &TReaderPropFrm::BuildConnectionClick);
+    connect(Ui->tbBrowseData, &QAction::triggered, this, &TReaderPropFrm::BrowseDataClick);
+    connect(Ui->seSelect->Command(TTextEditorFrame::ecSQL), &QAction::triggered, this,
             &TReaderPropFrm::BuildSqlClick);
-    connect(btnRefreshDatabases, &QToolButton::clicked, this, &TReaderPropFrm::RefreshDatabasesClick);
-    connect(cbTransformXML, &QCheckBox::clicked, this, &TReaderPropFrm::TransformXmlClick);
-    connect(btnGoogleAuthorize, &QPushButton::clicked, this, &TReaderPropFrm::GoogleAuthorizeClick);
-    connect(btnSlemmaAuthorize, &QPushButton::clicked, this, &TReaderPropFrm::SlemmaAuthorizeClick);
-    connect(btnOpenUrl, &QToolButton::clicked, this, [this] { ShellOpen(eUrl->text()); });
-    connect(cbBDEDriver, &QComboBox::currentTextChanged, this, [this] { gBDEParameters->setRowCount(0); });
-    connect(fe, &TZelFileNameEdit::AfterDialog, this, [this] { UpdateTablesList(); });
-    connect(de, &TZelFileNameEdit::AfterDialog, this, [this] { UpdateTablesList(); });
+    connect(Ui->btnRefreshDatabases, &QToolButton::clicked, this, &TReaderPropFrm::RefreshDatabasesClick);
+    connect(Ui->cbTransformXML, &QCheckBox::clicked, this, &TReaderPropFrm::TransformXmlClick);
+    connect(Ui->btnGoogleAuthorize, &QPushButton::clicked, this, &TReaderPropFrm::GoogleAuthorizeClick);
+    connect(Ui->btnSlemmaAuthorize, &QPushButton::clicked, this, &TReaderPropFrm::SlemmaAuthorizeClick);
+    connect(Ui->btnOpenUrl, &QToolButton::clicked, this, [this] { ShellOpen(Ui->eUrl->text()); });
+    connect(Ui->cbBDEDriver, &QComboBox::currentTextChanged, this,
+            [this] { Ui->gBDEParameters->setRowCount(0); });
+    connect(Ui->fe, &TZelFileNameEdit::AfterDialog, this, [this] { UpdateTablesList(); });
+    connect(Ui->de, &TZelFileNameEdit::AfterDialog, this, [this] { UpdateTablesList(); });
 }
 
 bool TReaderPropFrm::UpdateTablesList(bool ReportErrors)
@@ -157,7 +158,7 @@ bool TReaderPropFrm::UpdateTablesList(bool ReportErrors)
     bool listed = true;
     QStringList names;
     try {
-        FimpDM.GetTablesListR(Connection(), names, cbShowSystemTables->isChecked(), true);
+        FimpDM.GetTablesListR(Connection(), names, Ui->cbShowSystemTables->isChecked(), true);
     } catch (const EZelError &e) {
         if (ReportErrors)
             Prompts().ShowError(e.message());
@@ -170,12 +171,12 @@ bool TReaderPropFrm::UpdateTablesList(bool ReportErrors)
     if (listed) {
         const TSourcePage page = Form().Page;
         if (page == TSourcePage::Google) {
-            SetItems(cbSpreadsheet, names);
+            SetItems(Ui->cbSpreadsheet, names);
         } else if (page == TSourcePage::Slemma) {
-            SetItems(cbSlemmaSource, names);
+            SetItems(Ui->cbSlemmaSource, names);
         } else {
-            lb->clear();
-            lb->addItems(names);
+            Ui->lb->clear();
+            Ui->lb->addItems(names);
         }
     }
     IncrementalSearch();
@@ -185,9 +186,9 @@ bool TReaderPropFrm::UpdateTablesList(bool ReportErrors)
 
 bool TReaderPropFrm::UpdateXmlTags(bool ReportErrors)
 {
-    cbTableTag->clear();
-    cbRecordTag->clear();
-    const QString file = ExpandPathMacros(CleanFileName(fe->Text()));
+    Ui->cbTableTag->clear();
+    Ui->cbRecordTag->clear();
+    const QString file = ExpandPathMacros(CleanFileName(Ui->fe->Text()));
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return true;
     QStringList names;
@@ -205,36 +206,36 @@ bool TReaderPropFrm::UpdateXmlTags(bool ReportErrors)
             Prompts().ShowError(e.message());
         return false;
     }
-    const QString tableTag = cbTableTag->currentText();
-    const QString recordTag = cbRecordTag->currentText();
-    SetItems(cbTableTag, names);
-    SetItems(cbRecordTag, names);
-    cbTableTag->setEditText(tableTag);
-    cbRecordTag->setEditText(recordTag);
+    const QString tableTag = Ui->cbTableTag->currentText();
+    const QString recordTag = Ui->cbRecordTag->currentText();
+    SetItems(Ui->cbTableTag, names);
+    SetItems(Ui->cbRecordTag, names);
+    Ui->cbTableTag->setEditText(tableTag);
+    Ui->cbRecordTag->setEditText(recordTag);
     return true;
 }
 
 void TReaderPropFrm::IncrementalSearch()
 {
-    const QString pattern = QLatin1Char('*') + eSearch->text() + QLatin1Char('*');
-    lbAlTables->clear();
-    for (int i = 0; i < lb->count(); ++i) {
-        const QString name = lb->item(i)->text();
+    const QString pattern = QLatin1Char('*') + Ui->eSearch->text() + QLatin1Char('*');
+    Ui->lbAlTables->clear();
+    for (int i = 0; i < Ui->lb->count(); ++i) {
+        const QString name = Ui->lb->item(i)->text();
         if (WildcardMatch(name, pattern))
-            lbAlTables->addItem(name);
+            Ui->lbAlTables->addItem(name);
     }
 }
 
 bool TReaderPropFrm::MaskChoosesTables() const
 {
-    return cbUseTablesMask->isChecked() && !eTablesMask->text().isEmpty();
+    return Ui->cbUseTablesMask->isChecked() && !Ui->eTablesMask->text().isEmpty();
 }
 
 void TReaderPropFrm::RememberPickedTables()
 {
     FPickedTables.clear();
-    for (int i = 0; i < lbSourceTables->count(); ++i)
-        FPickedTables.append(lbSourceTables->item(i)->text());
+    for (int i = 0; i < Ui->lbSourceTables->count(); ++i)
+        FPickedTables.append(Ui->lbSourceTables->item(i)->text());
 }
 
 void TReaderPropFrm::ApplyTablesMask()
@@ -242,8 +243,8 @@ void TReaderPropFrm::ApplyTablesMask()
     if (!MaskChoosesTables()) {
         // The mask no longer chooses: the tables picked by hand come back.
         if (FMaskShown) {
-            lbSourceTables->clear();
-            lbSourceTables->addItems(FPickedTables);
+            Ui->lbSourceTables->clear();
+            Ui->lbSourceTables->addItems(FPickedTables);
             FMaskShown = false;
         }
         return;
@@ -251,19 +252,19 @@ void TReaderPropFrm::ApplyTablesMask()
     if (!FMaskShown)
         RememberPickedTables();
     FMaskShown = true;
-    lbSourceTables->clear();
-    for (int i = 0; i < lbAlTables->count(); ++i) {
-        const QString name = lbAlTables->item(i)->text();
-        if (TablesMaskMatches(name, eTablesMask->text()))
-            lbSourceTables->addItem(name);
+    Ui->lbSourceTables->clear();
+    for (int i = 0; i < Ui->lbAlTables->count(); ++i) {
+        const QString name = Ui->lbAlTables->item(i)->text();
+        if (TablesMaskMatches(name, Ui->eTablesMask->text()))
+            Ui->lbSourceTables->addItem(name);
     }
 }
 
 void TReaderPropFrm::AddChosenTable(const QString &Name)
 {
-    if (ListHas(lbSourceTables, Name))
+    if (ListHas(Ui->lbSourceTables, Name))
         return;
-    lbSourceTables->addItem(Name);
+    Ui->lbSourceTables->addItem(Name);
     if (!MaskChoosesTables())
         RememberPickedTables();
 }
@@ -283,7 +284,7 @@ void TReaderPropFrm::RefreshDatabasesClick()
         if (!error.isEmpty())
             Prompts().ShowError(error);
         if (FConnection.ConnectionType != dsEventLog)
-            SetItems(cbDatabase, names);
+            SetItems(Ui->cbDatabase, names);
     });
 }
 
@@ -298,19 +299,20 @@ void TReaderPropFrm::OdbcAdministratorClick()
 void TReaderPropFrm::BuildConnectionClick()
 {
     if (FConnection.ConnectionType == dsODBC)
-        cbServer->setEditText(ShowOdbcConnectionBuilder(cbServer->currentText(), this));
+        Ui->cbServer->setEditText(ShowOdbcConnectionBuilder(Ui->cbServer->currentText(), this));
     else
-        mConnectionString->setPlainText(ShowOleDbConnectionEditor(mConnectionString->toPlainText(), this));
+        Ui->mConnectionString->setPlainText(
+            ShowOleDbConnectionEditor(Ui->mConnectionString->toPlainText(), this));
 }
 
 void TReaderPropFrm::BrowseDataClick()
 {
     switch (SourceKindOf(FConnection.ConnectionType).Form.Browse) {
     case TSourceBrowse::Url:
-        ShellOpen(eUrl->text());
+        ShellOpen(Ui->eUrl->text());
         return;
     case TSourceBrowse::Folder:
-        ShellOpen(ExpandPathMacros(CleanFileName(de->Text())));
+        ShellOpen(ExpandPathMacros(CleanFileName(Ui->de->Text())));
         return;
     case TSourceBrowse::XmlTransformation:
         EditXmlTransformation();
@@ -319,38 +321,38 @@ void TReaderPropFrm::BrowseDataClick()
     case TSourceBrowse::Tables:
         break;
     }
-    if (lb->count() == 0 && !UpdateTablesList())
+    if (Ui->lb->count() == 0 && !UpdateTablesList())
         return;
     TTableBrowserFrm browser(this);
     ShowingErrors([&] { browser.SetConnection(ExpandReaderConnection(Connection())); });
     QStringList names;
-    for (int i = 0; i < lb->count(); ++i)
-        names.append(lb->item(i)->text());
+    for (int i = 0; i < Ui->lb->count(); ++i)
+        names.append(Ui->lb->item(i)->text());
     browser.SetTablesList(names);
-    browser.SetSqlText(seSelect->Text());
+    browser.SetSqlText(Ui->seSelect->Text());
     if (browser.exec() != QDialog::Accepted)
         return;
     if (!browser.SelectedTable().isEmpty()) {
-        lbSourceTables->clear();
-        lbSourceTables->addItem(browser.SelectedTable());
+        Ui->lbSourceTables->clear();
+        Ui->lbSourceTables->addItem(browser.SelectedTable());
     }
     // The select statement changes only for a text the user wrote or confirmed in the browser.
     if (browser.SqlTextChanged() && !browser.SqlText().trimmed().isEmpty())
-        seSelect->SetText(browser.SqlText());
+        Ui->seSelect->SetText(browser.SqlText());
 }
 
 void TReaderPropFrm::EditXmlTransformation()
 {
     TXSLTTransDlgFrm editor(this);
     editor.ShowForSource(FConnection.XMLTransformation.trimmed(),
-                         ExpandPathMacros(CleanFileName(fe->Text())));
+                         ExpandPathMacros(CleanFileName(Ui->fe->Text())));
     if (editor.exec() == QDialog::Accepted)
         FConnection.XMLTransformation = editor.Xslt().trimmed();
 }
 
 void TReaderPropFrm::BuildSqlClick()
 {
-    seSelect->SetText(BuildSqlWithQueryBuilder(Connection(), seSelect->Text(), this));
+    Ui->seSelect->SetText(BuildSqlWithQueryBuilder(Connection(), Ui->seSelect->Text(), this));
 }
 
 void TReaderPropFrm::TransformXmlClick()
@@ -364,10 +366,10 @@ void TReaderPropFrm::GoogleAuthorizeClick()
 {
     ShowingErrors([this] {
         TGoogleDM &google = GoogleDM();
-        google.SetClient_ID(eGoogleClientId->text());
-        google.SetClient_Secret(eGoogleClientSecret->text());
+        google.SetClient_ID(Ui->eGoogleClientId->text());
+        google.SetClient_Secret(Ui->eGoogleClientSecret->text());
         google.GrantAccess([](const QString &Address) { Prompts().OpenUrl(QUrl(Address)); });
-        eSecurityToken->setText(google.RefreshToken());
+        Ui->eSecurityToken->setText(google.RefreshToken());
     });
 }
 
@@ -375,9 +377,9 @@ void TReaderPropFrm::SlemmaAuthorizeClick()
 {
     ShowingErrors([this] {
         TSlemmaRestDM &slemma = SlemmaDM();
-        slemma.App_ID = eAppId->text();
-        slemma.Client_Secret = eSlemmaSecret->text();
-        ePermanentToken->setText(
+        slemma.App_ID = Ui->eAppId->text();
+        slemma.Client_Secret = Ui->eSlemmaSecret->text();
+        Ui->ePermanentToken->setText(
             slemma.GetAccessToken([](const QString &Address) { Prompts().OpenUrl(QUrl(Address)); }));
     });
 }

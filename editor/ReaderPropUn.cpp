@@ -1,6 +1,7 @@
 // The data reader properties dialog: its construction, tab by tab and page by page.
 
 #include "editor/ReaderPropUn.h"
+#include "editor/ReaderPropUi.h"
 
 #include "reader/SourceKind.h"
 #include "ui/TextEditorFrameUn.h"
@@ -106,6 +107,7 @@ QWidget *Row(QWidget *Parent, std::initializer_list<QWidget *> Widgets, bool Str
 
 TReaderPropFrm::TReaderPropFrm(QWidget *Parent)
     : TDlgFrm(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("ReaderPropFrm"));
     setWindowTitle(QStringLiteral("Data Reader Properties"));
@@ -113,8 +115,8 @@ TReaderPropFrm::TReaderPropFrm(QWidget *Parent)
     fs->Active = false;
     auto *layout = new QVBoxLayout(Panel2);
     layout->setContentsMargins(4, 4, 4, 0);
-    PageControl1 = new QTabWidget(Panel2);
-    layout->addWidget(PageControl1);
+    Ui->PageControl1 = new QTabWidget(Panel2);
+    layout->addWidget(Ui->PageControl1);
     BuildGeneralTab();
     BuildConnectionTab();
     BuildSourceDataTab();
@@ -122,182 +124,182 @@ TReaderPropFrm::TReaderPropFrm(QWidget *Parent)
     BuildRestrictionsTab();
     BuildRejectedTab();
     ConnectSignals();
-    NameParts({{PageControl1, "PageControl1"},
-               {tsGeneral, "tsGeneral"},
-               {tsODBC, "tsODBC"},
-               {tsSourceData, "tsSourceData"},
-               {tsText, "tsText"},
-               {tsRestrictions, "tsRestrictions"},
-               {tsRejected, "tsRejected"},
-               {lDescription, "lDescription"},
-               {eDescription, "eDescription"},
-               {gbDataSourceType, "gbDataSourceType"},
-               {pcConnection, "pcConnection"},
-               {tsfe, "tsfe"},
-               {tsDe, "tsDe"},
-               {tsOle, "tsOle"},
-               {tsServer, "tsServer"},
-               {tsGoogleSpreadSheet, "tsGoogleSpreadSheet"},
-               {tsURL, "tsURL"},
-               {tsSalesForce, "tsSalesForce"},
-               {tsBDE, "tsBDE"},
-               {tSQ, "tSQ"},
-               {tsSlemma, "tsSlemma"},
-               {tsAD, "tsAD"},
-               {tsFTP, "tsFTP"},
-               {fe, "fe"},
-               {cbFileUseMask, "cbFileUseMask"},
-               {eFileMask, "eFileMask"},
-               {lVersion, "lVersion"},
-               {cbVersion, "cbVersion"},
-               {lTableTag, "lTableTag"},
-               {cbTableTag, "cbTableTag"},
-               {lRecordTag, "lRecordTag"},
-               {cbRecordTag, "cbRecordTag"},
-               {cbFileSubdirectories, "cbFileSubdirectories"},
-               {cbTransformXML, "cbTransformXML"},
-               {cbFileUnicode, "cbFileUnicode"},
-               {cbIgnoreTags, "cbIgnoreTags"},
-               {cbReduceMemory, "cbReduceMemory"},
-               {cbHasRootNode, "cbHasRootNode"},
-               {eRootNode, "eRootNode"},
-               {de, "de"},
-               {cbDirSubdirectories, "cbDirSubdirectories"},
-               {cbDirUseMask, "cbDirUseMask"},
-               {eDirMask, "eDirMask"},
-               {cbReadFileContent, "cbReadFileContent"},
-               {mConnectionString, "mConnectionString"},
-               {lServer, "lServer"},
-               {cbServer, "cbServer"},
-               {pHost, "pHost"},
-               {cbDisableBulkFetch, "cbDisableBulkFetch"},
-               {lDatabase, "lDatabase"},
-               {cbDatabase, "cbDatabase"},
-               {btnRefreshDatabases, "btnRefreshDatabases"},
-               {pPort, "pPort"},
-               {sePort, "sePort"},
-               {lResponseFile, "lResponseFile"},
-               {feResponseFile, "feResponseFile"},
-               {cbServerUnicode, "cbServerUnicode"},
-               {lEmail, "lEmail"},
-               {eEmail, "eEmail"},
-               {lSearchString, "lSearchString"},
-               {eSearchString, "eSearchString"},
-               {cbSpreadsheet, "cbSpreadsheet"},
-               {seSheetNo, "seSheetNo"},
-               {eGoogleClientId, "eGoogleClientId"},
-               {eGoogleClientSecret, "eGoogleClientSecret"},
-               {btnGoogleAuthorize, "btnGoogleAuthorize"},
-               {eUrl, "eUrl"},
-               {btnOpenUrl, "btnOpenUrl"},
-               {eConsumerKey, "eConsumerKey"},
-               {eConsumerSecret, "eConsumerSecret"},
-               {eSecurityToken, "eSecurityToken"},
-               {cbEnvironment, "cbEnvironment"},
-               {cbUseQueryAll, "cbUseQueryAll"},
-               {cbBDEDriver, "cbBDEDriver"},
-               {gBDEParameters, "gBDEParameters"},
-               {eQueueName, "eQueueName"},
-               {cbSlemmaSource, "cbSlemmaSource"},
-               {btnSlemmaAuthorize, "btnSlemmaAuthorize"},
-               {ePermanentToken, "ePermanentToken"},
-               {eSlemmaSecret, "eSlemmaSecret"},
-               {eAppId, "eAppId"},
-               {cbADUseMask, "cbADUseMask"},
-               {eADMask, "eADMask"},
-               {eFtpHost, "eFtpHost"},
-               {cbServerType, "cbServerType"},
-               {seFtpPort, "seFtpPort"},
-               {cbUseHostCommand, "cbUseHostCommand"},
-               {cbKeepAlive, "cbKeepAlive"},
-               {cbAutoLogin, "cbAutoLogin"},
-               {cbPassive, "cbPassive"},
-               {eFtpDirectory, "eFtpDirectory"},
-               {eFtpMask, "eFtpMask"},
-               {pLogon, "pLogon"},
-               {lUserName, "lUserName"},
-               {eUserName, "eUserName"},
-               {lPassword, "lPassword"},
-               {ePassword, "ePassword"},
-               {lEncryption, "lEncryption"},
-               {cbEncryption, "cbEncryption"},
-               {cbBasicAuthentication, "cbBasicAuthentication"},
-               {tbConnection, "tbConnection"},
-               {tbSource, "tbSource"},
-               {tbBuildConnection, "tbBuildConnection"},
-               {tbOdbcAdministrator, "tbOdbcAdministrator"},
-               {tbUpdateList, "tbUpdateList"},
-               {tbBrowseData, "tbBrowseData"},
-               {tbBdeAdministrator, "tbBdeAdministrator"},
-               {pSsl, "pSsl"},
-               {cbUseSSL, "cbUseSSL"},
-               {feSSLKey, "feSSLKey"},
-               {feSSLCert, "feSSLCert"},
-               {feSSLCACert, "feSSLCACert"},
-               {cbCompression, "cbCompression"},
-               {pTimeout, "pTimeout"},
-               {seTimeout, "seTimeout"},
-               {cbCountRecords, "cbCountRecords"},
-               {pProxy, "pProxy"},
-               {eProxyServer, "eProxyServer"},
-               {seProxyPort, "seProxyPort"},
-               {eProxyUserName, "eProxyUserName"},
-               {eProxyPassword, "eProxyPassword"},
-               {gbDataPorts, "gbDataPorts"},
-               {rbDataPortAuto, "rbDataPortAuto"},
-               {rbDataPortOne, "rbDataPortOne"},
-               {rbDataPortRange, "rbDataPortRange"},
-               {seDataPort, "seDataPort"},
-               {seDataPortFrom, "seDataPortFrom"},
-               {seDataPortTo, "seDataPortTo"},
-               {gbSourceIs, "gbSourceIs"},
-               {rbTables, "rbTables"},
-               {rbSelect, "rbSelect"},
-               {pcSource, "pcSource"},
-               {tsTables, "tsTables"},
-               {tsSelect, "tsSelect"},
-               {lb, "lb"},
-               {lbAlTables, "lbAlTables"},
-               {lbSourceTables, "lbSourceTables"},
-               {btnAddTable, "btnAddTable"},
-               {btnRemoveTable, "btnRemoveTable"},
-               {btnAddAllTables, "btnAddAllTables"},
-               {btnRemoveAllTables, "btnRemoveAllTables"},
-               {cbShowSystemTables, "cbShowSystemTables"},
-               {cbUseTablesMask, "cbUseTablesMask"},
-               {eTablesMask, "eTablesMask"},
-               {eSearch, "eSearch"},
-               {seSelect, "seSelect"},
-               {rbFixed, "rbFixed"},
-               {rbDelimited, "rbDelimited"},
-               {cbDelimiter, "cbDelimiter"},
-               {cbQuote, "cbQuote"},
-               {cbFileEncoding, "cbFileEncoding"},
-               {gbLinesToSkip, "gbLinesToSkip"},
-               {seHeader, "seHeader"},
-               {seFooter, "seFooter"},
-               {gbPivot, "gbPivot"},
-               {seFirstField, "seFirstField"},
-               {seBlocks, "seBlocks"},
-               {seBlockLength, "seBlockLength"},
-               {cbTextUseMask, "cbTextUseMask"},
-               {eTextMask, "eTextMask"},
-               {lbTerminators, "lbTerminators"},
-               {lbSelectedTerminators, "lbSelectedTerminators"},
-               {btnAddTerminator, "btnAddTerminator"},
-               {btnRemoveTerminator, "btnRemoveTerminator"},
-               {cbTextSubdirectories, "cbTextSubdirectories"},
-               {gbReading, "gbReading"},
-               {rbReadAllTables, "rbReadAllTables"},
-               {rbReadFirstTables, "rbReadFirstTables"},
-               {seTablesToRead, "seTablesToRead"},
-               {gbPerTable, "gbPerTable"},
-               {rbReadAllData, "rbReadAllData"},
-               {rbReadFirstRecords, "rbReadFirstRecords"},
-               {seRecordsToRead, "seRecordsToRead"},
-               {cbRDelimiter, "cbRDelimiter"},
-               {cbRQuote, "cbRQuote"},
-               {cbRIncludeReaderName, "cbRIncludeReaderName"}});
+    NameParts({{Ui->PageControl1, "PageControl1"},
+               {Ui->tsGeneral, "tsGeneral"},
+               {Ui->tsODBC, "tsODBC"},
+               {Ui->tsSourceData, "tsSourceData"},
+               {Ui->tsText, "tsText"},
+               {Ui->tsRestrictions, "tsRestrictions"},
+               {Ui->tsRejected, "tsRejected"},
+               {Ui->lDescription, "lDescription"},
+               {Ui->eDescription, "eDescription"},
+               {Ui->gbDataSourceType, "gbDataSourceType"},
+               {Ui->pcConnection, "pcConnection"},
+               {Ui->tsfe, "tsfe"},
+               {Ui->tsDe, "tsDe"},
+               {Ui->tsOle, "tsOle"},
+               {Ui->tsServer, "tsServer"},
+               {Ui->tsGoogleSpreadSheet, "tsGoogleSpreadSheet"},
+               {Ui->tsURL, "tsURL"},
+               {Ui->tsSalesForce, "tsSalesForce"},
+               {Ui->tsBDE, "tsBDE"},
+               {Ui->tSQ, "tSQ"},
+               {Ui->tsSlemma, "tsSlemma"},
+               {Ui->tsAD, "tsAD"},
+               {Ui->tsFTP, "tsFTP"},
+               {Ui->fe, "fe"},
+               {Ui->cbFileUseMask, "cbFileUseMask"},
+               {Ui->eFileMask, "eFileMask"},
+               {Ui->lVersion, "lVersion"},
+               {Ui->cbVersion, "cbVersion"},
+               {Ui->lTableTag, "lTableTag"},
+               {Ui->cbTableTag, "cbTableTag"},
+               {Ui->lRecordTag, "lRecordTag"},
+               {Ui->cbRecordTag, "cbRecordTag"},
+               {Ui->cbFileSubdirectories, "cbFileSubdirectories"},
+               {Ui->cbTransformXML, "cbTransformXML"},
+               {Ui->cbFileUnicode, "cbFileUnicode"},
+               {Ui->cbIgnoreTags, "cbIgnoreTags"},
+               {Ui->cbReduceMemory, "cbReduceMemory"},
+               {Ui->cbHasRootNode, "cbHasRootNode"},
+               {Ui->eRootNode, "eRootNode"},
+               {Ui->de, "de"},
+               {Ui->cbDirSubdirectories, "cbDirSubdirectories"},
+               {Ui->cbDirUseMask, "cbDirUseMask"},
+               {Ui->eDirMask, "eDirMask"},
+               {Ui->cbReadFileContent, "cbReadFileContent"},
+               {Ui->mConnectionString, "mConnectionString"},
+               {Ui->lServer, "lServer"},
+               {Ui->cbServer, "cbServer"},
+               {Ui->pHost, "pHost"},
+               {Ui->cbDisableBulkFetch, "cbDisableBulkFetch"},
+               {Ui->lDatabase, "lDatabase"},
+               {Ui->cbDatabase, "cbDatabase"},
+               {Ui->btnRefreshDatabases, "btnRefreshDatabases"},
+               {Ui->pPort, "pPort"},
+               {Ui->sePort, "sePort"},
+               {Ui->lResponseFile, "lResponseFile"},
+               {Ui->feResponseFile, "feResponseFile"},
+               {Ui->cbServerUnicode, "cbServerUnicode"},
+               {Ui->lEmail, "lEmail"},
+               {Ui->eEmail, "eEmail"},
+               {Ui->lSearchString, "lSearchString"},
+               {Ui->eSearchString, "eSearchString"},
+               {Ui->cbSpreadsheet, "cbSpreadsheet"},
+               {Ui->seSheetNo, "seSheetNo"},
+               {Ui->eGoogleClientId, "eGoogleClientId"},
+               {Ui->eGoogleClientSecret, "eGoogleClientSecret"},
+               {Ui->btnGoogleAuthorize, "btnGoogleAuthorize"},
+               {Ui->eUrl, "eUrl"},
+               {Ui->btnOpenUrl, "btnOpenUrl"},
+               {Ui->eConsumerKey, "eConsumerKey"},
+               {Ui->eConsumerSecret, "eConsumerSecret"},
+               {Ui->eSecurityToken, "eSecurityToken"},
+               {Ui->cbEnvironment, "cbEnvironment"},
+               {Ui->cbUseQueryAll, "cbUseQueryAll"},
+               {Ui->cbBDEDriver, "cbBDEDriver"},
+               {Ui->gBDEParameters, "gBDEParameters"},
+               {Ui->eQueueName, "eQueueName"},
+               {Ui->cbSlemmaSource, "cbSlemmaSource"},
+               {Ui->btnSlemmaAuthorize, "btnSlemmaAuthorize"},
+               {Ui->ePermanentToken, "ePermanentToken"},
+               {Ui->eSlemmaSecret, "eSlemmaSecret"},
+               {Ui->eAppId, "eAppId"},
+               {Ui->cbADUseMask, "cbADUseMask"},
+               {Ui->eADMask, "eADMask"},
+               {Ui->eFtpHost, "eFtpHost"},
+               {Ui->cbServerType, "cbServerType"},
+               {Ui->seFtpPort, "seFtpPort"},
+               {Ui->cbUseHostCommand, "cbUseHostCommand"},
+               {Ui->cbKeepAlive, "cbKeepAlive"},
+               {Ui->cbAutoLogin, "cbAutoLogin"},
+               {Ui->cbPassive, "cbPassive"},
+               {Ui->eFtpDirectory, "eFtpDirectory"},
+               {Ui->eFtpMask, "eFtpMask"},
+               {Ui->pLogon, "pLogon"},
+               {Ui->lUserName, "lUserName"},
+               {Ui->eUserName, "eUserName"},
+               {Ui->lPassword, "lPassword"},
+               {Ui->ePassword, "ePassword"},
+               {Ui->lEncryption, "lEncryption"},
+               {Ui->cbEncryption, "cbEncryption"},
+               {Ui->cbBasicAuthentication, "cbBasicAuthentication"},
+               {Ui->tbConnection, "tbConnection"},
+               {Ui->tbSource, "tbSource"},
+               {Ui->tbBuildConnection, "tbBuildConnection"},
+               {Ui->tbOdbcAdministrator, "tbOdbcAdministrator"},
+               {Ui->tbUpdateList, "tbUpdateList"},
+               {Ui->tbBrowseData, "tbBrowseData"},
+               {Ui->tbBdeAdministrator, "tbBdeAdministrator"},
+               {Ui->pSsl, "pSsl"},
+               {Ui->cbUseSSL, "cbUseSSL"},
+               {Ui->feSSLKey, "feSSLKey"},
+               {Ui->feSSLCert, "feSSLCert"},
+               {Ui->feSSLCACert, "feSSLCACert"},
+               {Ui->cbCompression, "cbCompression"},
+               {Ui->pTimeout, "pTimeout"},
+               {Ui->seTimeout, "seTimeout"},
+               {Ui->cbCountRecords, "cbCountRecords"},
+               {Ui->pProxy, "pProxy"},
+               {Ui->eProxyServer, "eProxyServer"},
+               {Ui->seProxyPort, "seProxyPort"},
+               {Ui->eProxyUserName, "eProxyUserName"},
+               {Ui->eProxyPassword, "eProxyPassword"},
+               {Ui->gbDataPorts, "gbDataPorts"},
+               {Ui->rbDataPortAuto, "rbDataPortAuto"},
+               {Ui->rbDataPortOne, "rbDataPortOne"},
+               {Ui->rbDataPortRange, "rbDataPortRange"},
+               {Ui->seDataPort, "seDataPort"},
+               {Ui->seDataPortFrom, "seDataPortFrom"},
+               {Ui->seDataPortTo, "seDataPortTo"},
+               {Ui->gbSourceIs, "gbSourceIs"},
+               {Ui->rbTables, "rbTables"},
+               {Ui->rbSelect, "rbSelect"},
+               {Ui->pcSource, "pcSource"},
+               {Ui->tsTables, "tsTables"},
+               {Ui->tsSelect, "tsSelect"},
+               {Ui->lb, "lb"},
+               {Ui->lbAlTables, "lbAlTables"},
+               {Ui->lbSourceTables, "lbSourceTables"},
+               {Ui->btnAddTable, "btnAddTable"},
+               {Ui->btnRemoveTable, "btnRemoveTable"},
+               {Ui->btnAddAllTables, "btnAddAllTables"},
+               {Ui->btnRemoveAllTables, "btnRemoveAllTables"},
+               {Ui->cbShowSystemTables, "cbShowSystemTables"},
+               {Ui->cbUseTablesMask, "cbUseTablesMask"},
+               {Ui->eTablesMask, "eTablesMask"},
+               {Ui->eSearch, "eSearch"},
+               {Ui->seSelect, "seSelect"},
+               {Ui->rbFixed, "rbFixed"},
+               {Ui->rbDelimited, "rbDelimited"},
+               {Ui->cbDelimiter, "cbDelimiter"},
+               {Ui->cbQuote, "cbQuote"},
+               {Ui->cbFileEncoding, "cbFileEncoding"},
+               {Ui->gbLinesToSkip, "gbLinesToSkip"},
+               {Ui->seHeader, "seHeader"},
+               {Ui->seFooter, "seFooter"},
+               {Ui->gbPivot, "gbPivot"},
+               {Ui->seFirstField, "seFirstField"},
+               {Ui->seBlocks, "seBlocks"},
+               {Ui->seBlockLength, "seBlockLength"},
+               {Ui->cbTextUseMask, "cbTextUseMask"},
+               {Ui->eTextMask, "eTextMask"},
+               {Ui->lbTerminators, "lbTerminators"},
+               {Ui->lbSelectedTerminators, "lbSelectedTerminators"},
+               {Ui->btnAddTerminator, "btnAddTerminator"},
+               {Ui->btnRemoveTerminator, "btnRemoveTerminator"},
+               {Ui->cbTextSubdirectories, "cbTextSubdirectories"},
+               {Ui->gbReading, "gbReading"},
+               {Ui->rbReadAllTables, "rbReadAllTables"},
+               {Ui->rbReadFirstTables, "rbReadFirstTables"},
+               {Ui->seTablesToRead, "seTablesToRead"},
+               {Ui->gbPerTable, "gbPerTable"},
+               {Ui->rbReadAllData, "rbReadAllData"},
+               {Ui->rbReadFirstRecords, "rbReadFirstRecords"},
+               {Ui->seRecordsToRead, "seRecordsToRead"},
+               {Ui->cbRDelimiter, "cbRDelimiter"},
+               {Ui->cbRQuote, "cbRQuote"},
+               {Ui->cbRIncludeReaderName, "cbRIncludeReaderName"}});
     resize(601, 613 + 41);
     FConnection.ConnectionType = dsText;
     FKindButtons.at(dsText)->setChecked(true);
@@ -323,9 +325,9 @@ void TReaderPropFrm::ShowAsSourceOptions()
 {
     DescriptionIsMandatory = false;
     DisableEditorKinds();
-    SetTabPageShown(PageControl1, tsRejected, false);
-    eDescription->hide();
-    lDescription->hide();
+    SetTabPageShown(Ui->PageControl1, Ui->tsRejected, false);
+    Ui->eDescription->hide();
+    Ui->lDescription->hide();
     setWindowTitle(QStringLiteral("Data Source Options"));
 }
 
@@ -340,17 +342,17 @@ void TReaderPropFrm::keyPressEvent(QKeyEvent *Event)
 
 void TReaderPropFrm::BuildGeneralTab()
 {
-    tsGeneral = new QWidget(PageControl1);
-    auto *layout = new QVBoxLayout(tsGeneral);
+    Ui->tsGeneral = new QWidget(Ui->PageControl1);
+    auto *layout = new QVBoxLayout(Ui->tsGeneral);
     auto *description = new QHBoxLayout;
-    lDescription = new QLabel(QStringLiteral("Description:"), tsGeneral);
-    eDescription = new QLineEdit(tsGeneral);
-    description->addWidget(lDescription);
-    description->addWidget(eDescription, 1);
+    Ui->lDescription = new QLabel(QStringLiteral("Description:"), Ui->tsGeneral);
+    Ui->eDescription = new QLineEdit(Ui->tsGeneral);
+    description->addWidget(Ui->lDescription);
+    description->addWidget(Ui->eDescription, 1);
     layout->addLayout(description);
 
-    gbDataSourceType = new QGroupBox(QStringLiteral("Data Source Type:"), tsGeneral);
-    auto *grid = new QGridLayout(gbDataSourceType);
+    Ui->gbDataSourceType = new QGroupBox(QStringLiteral("Data Source Type:"), Ui->tsGeneral);
+    auto *grid = new QGridLayout(Ui->gbDataSourceType);
     grid->setVerticalSpacing(2);
     FKindGroup = new QButtonGroup(this);
     std::vector<const TSourceKind *> kinds;
@@ -362,7 +364,7 @@ void TReaderPropFrm::BuildGeneralTab()
     const int rows = int(kinds.size() + 2) / 3;
     for (size_t i = 0; i < kinds.size(); ++i) {
         const TSourceKind &entry = *kinds[i];
-        auto *button = new QRadioButton(entry.Form.Caption, gbDataSourceType);
+        auto *button = new QRadioButton(entry.Form.Caption, Ui->gbDataSourceType);
         button->setObjectName(QStringLiteral("rb%1").arg(int(entry.Kind)));
         if (!entry.Form.Unavailable.isEmpty()) {
             button->setEnabled(false);
@@ -374,9 +376,9 @@ void TReaderPropFrm::BuildGeneralTab()
         FKindButtons[entry.Kind] = button;
     }
     MakeOneTabStop(*FKindGroup);
-    layout->addWidget(gbDataSourceType);
+    layout->addWidget(Ui->gbDataSourceType);
     layout->addStretch(1);
-    PageControl1->addTab(tsGeneral, QStringLiteral("General"));
+    Ui->PageControl1->addTab(Ui->tsGeneral, QStringLiteral("General"));
 }
 
 QToolBar *TReaderPropFrm::BuildToolBar(QWidget *Parent)
@@ -384,611 +386,617 @@ QToolBar *TReaderPropFrm::BuildToolBar(QWidget *Parent)
     auto *bar = new QToolBar(Parent);
     bar->setIconSize(QSize(16, 16));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    if (!tbBuildConnection) {
+    if (!Ui->tbBuildConnection) {
         const auto action = [this](const char *Hint, int Image) {
             auto *a = new QAction(ZelImages().Image(Image), QString::fromLatin1(Hint), this);
             a->setToolTip(QString::fromLatin1(Hint));
             return a;
         };
-        tbBuildConnection = action("Build Connection String", imgEdit);
-        tbOdbcAdministrator = action("ODBC Data Source Administrator", imgOdbc);
-        tbUpdateList = action("Update Tables/Tags/Sheets List", imgRefresh);
-        tbBrowseData = action("Browse Data", imgTable);
-        tbBdeAdministrator = action("BDE Administrator", imgProperties);
-        tbBdeAdministrator->setVisible(false);
+        Ui->tbBuildConnection = action("Build Connection String", imgEdit);
+        Ui->tbOdbcAdministrator = action("ODBC Data Source Administrator", imgOdbc);
+        Ui->tbUpdateList = action("Update Tables/Tags/Sheets List", imgRefresh);
+        Ui->tbBrowseData = action("Browse Data", imgTable);
+        Ui->tbBdeAdministrator = action("BDE Administrator", imgProperties);
+        Ui->tbBdeAdministrator->setVisible(false);
     }
-    bar->addActions({tbBuildConnection, tbOdbcAdministrator, tbUpdateList, tbBrowseData, tbBdeAdministrator});
+    bar->addActions({Ui->tbBuildConnection, Ui->tbOdbcAdministrator, Ui->tbUpdateList, Ui->tbBrowseData,
+                     Ui->tbBdeAdministrator});
     return bar;
 }
 
 void TReaderPropFrm::BuildConnectionTab()
 {
-    tsODBC = new QWidget(PageControl1);
-    auto *layout = new QVBoxLayout(tsODBC);
+    Ui->tsODBC = new QWidget(Ui->PageControl1);
+    auto *layout = new QVBoxLayout(Ui->tsODBC);
     layout->setSpacing(3);
-    pcConnection = new QStackedWidget(tsODBC);
-    layout->addWidget(pcConnection);
+    Ui->pcConnection = new QStackedWidget(Ui->tsODBC);
+    layout->addWidget(Ui->pcConnection);
     BuildFilePage();
     BuildDirectoryPage();
-    tsOle = new QWidget(pcConnection);
+    Ui->tsOle = new QWidget(Ui->pcConnection);
     {
-        auto *page = new QVBoxLayout(tsOle);
+        auto *page = new QVBoxLayout(Ui->tsOle);
         page->setContentsMargins(4, 4, 4, 4);
-        page->addWidget(new QLabel(QStringLiteral("Connection String:"), tsOle));
-        mConnectionString = new QPlainTextEdit(tsOle);
-        page->addWidget(mConnectionString, 1);
+        page->addWidget(new QLabel(QStringLiteral("Connection String:"), Ui->tsOle));
+        Ui->mConnectionString = new QPlainTextEdit(Ui->tsOle);
+        page->addWidget(Ui->mConnectionString, 1);
     }
-    pcConnection->addWidget(tsOle);
+    Ui->pcConnection->addWidget(Ui->tsOle);
     BuildServerPage();
     BuildServicePages();
     BuildFtpPage();
 
-    pLogon = new QWidget(tsODBC);
+    Ui->pLogon = new QWidget(Ui->tsODBC);
     {
-        auto *grid = new QGridLayout(pLogon);
+        auto *grid = new QGridLayout(Ui->pLogon);
         grid->setContentsMargins(4, 0, 4, 0);
-        lUserName = new QLabel(QStringLiteral("User Name:"), pLogon);
-        eUserName = new QLineEdit(pLogon);
-        lPassword = new QLabel(QStringLiteral("Password:"), pLogon);
-        ePassword = Masked(pLogon);
-        lEncryption = new QLabel(QStringLiteral("Encryption:"), pLogon);
-        cbEncryption = Combo(pLogon,
-                             {QStringLiteral("No TLS"), QStringLiteral("Explicit TLS"),
-                              QStringLiteral("Implicit TLS"), QStringLiteral("Require TLS")},
-                             false);
-        cbBasicAuthentication = new QCheckBox(QStringLiteral("Use Basic Authentication"), pLogon);
-        grid->addWidget(lUserName, 0, 0);
-        grid->addWidget(eUserName, 0, 1);
-        grid->addWidget(lPassword, 1, 0);
-        grid->addWidget(ePassword, 1, 1);
-        grid->addWidget(lEncryption, 2, 0);
-        grid->addWidget(cbEncryption, 2, 1);
-        grid->addWidget(cbBasicAuthentication, 3, 1);
+        Ui->lUserName = new QLabel(QStringLiteral("User Name:"), Ui->pLogon);
+        Ui->eUserName = new QLineEdit(Ui->pLogon);
+        Ui->lPassword = new QLabel(QStringLiteral("Password:"), Ui->pLogon);
+        Ui->ePassword = Masked(Ui->pLogon);
+        Ui->lEncryption = new QLabel(QStringLiteral("Encryption:"), Ui->pLogon);
+        Ui->cbEncryption = Combo(Ui->pLogon,
+                                 {QStringLiteral("No TLS"), QStringLiteral("Explicit TLS"),
+                                  QStringLiteral("Implicit TLS"), QStringLiteral("Require TLS")},
+                                 false);
+        Ui->cbBasicAuthentication = new QCheckBox(QStringLiteral("Use Basic Authentication"), Ui->pLogon);
+        grid->addWidget(Ui->lUserName, 0, 0);
+        grid->addWidget(Ui->eUserName, 0, 1);
+        grid->addWidget(Ui->lPassword, 1, 0);
+        grid->addWidget(Ui->ePassword, 1, 1);
+        grid->addWidget(Ui->lEncryption, 2, 0);
+        grid->addWidget(Ui->cbEncryption, 2, 1);
+        grid->addWidget(Ui->cbBasicAuthentication, 3, 1);
         grid->setColumnStretch(1, 1);
     }
-    layout->addWidget(pLogon);
-    tbConnection = BuildToolBar(tsODBC);
-    layout->addWidget(tbConnection);
+    layout->addWidget(Ui->pLogon);
+    Ui->tbConnection = BuildToolBar(Ui->tsODBC);
+    layout->addWidget(Ui->tbConnection);
 
-    pSsl = new QWidget(tsODBC);
+    Ui->pSsl = new QWidget(Ui->tsODBC);
     {
-        auto *grid = new QGridLayout(pSsl);
+        auto *grid = new QGridLayout(Ui->pSsl);
         grid->setContentsMargins(4, 0, 4, 0);
-        cbUseSSL = new QCheckBox(QStringLiteral("Use SSL"), pSsl);
-        grid->addWidget(cbUseSSL, 0, 0, 1, 2);
+        Ui->cbUseSSL = new QCheckBox(QStringLiteral("Use SSL"), Ui->pSsl);
+        grid->addWidget(Ui->cbUseSSL, 0, 0, 1, 2);
         const auto file = [&](const char *Label, const char *Hint, int Row) {
-            auto *label = new QLabel(QString::fromLatin1(Label), pSsl);
-            auto *edit = new TZelFileNameEdit(false, pSsl);
+            auto *label = new QLabel(QString::fromLatin1(Label), Ui->pSsl);
+            auto *edit = new TZelFileNameEdit(false, Ui->pSsl);
             edit->setToolTip(QString::fromLatin1(Hint));
             grid->addWidget(label, Row, 0);
             grid->addWidget(edit, Row, 1);
             return edit;
         };
-        feSSLKey = file("SSL Key:", "SSL Key is the pathname to the key file", 1);
-        feSSLCert = file("SSL Cert:", "SSL Cert is the pathname to the certificate file.", 2);
-        feSSLCACert = file("SSL CA Cert:", "SSL CACert is the pathname to the certificate authority file", 3);
-        cbCompression = new QCheckBox(QStringLiteral("Use Compression"), pSsl);
-        grid->addWidget(cbCompression, 4, 0, 1, 2);
+        Ui->feSSLKey = file("SSL Key:", "SSL Key is the pathname to the key file", 1);
+        Ui->feSSLCert = file("SSL Cert:", "SSL Cert is the pathname to the certificate file.", 2);
+        Ui->feSSLCACert =
+            file("SSL CA Cert:", "SSL CACert is the pathname to the certificate authority file", 3);
+        Ui->cbCompression = new QCheckBox(QStringLiteral("Use Compression"), Ui->pSsl);
+        grid->addWidget(Ui->cbCompression, 4, 0, 1, 2);
         grid->setColumnStretch(1, 1);
     }
-    layout->addWidget(pSsl);
-    seTimeout = Spin(tsODBC, 0, 1000000);
-    seTimeout->setToolTip(QStringLiteral("Timeout (0=Unlimited)"));
-    cbCountRecords = new QCheckBox(QStringLiteral("Count Number of Records"), tsODBC);
-    pTimeout = Row(tsODBC, {new QLabel(QStringLiteral("Timeout:")), seTimeout, cbCountRecords});
-    layout->addWidget(pTimeout);
+    layout->addWidget(Ui->pSsl);
+    Ui->seTimeout = Spin(Ui->tsODBC, 0, 1000000);
+    Ui->seTimeout->setToolTip(QStringLiteral("Timeout (0=Unlimited)"));
+    Ui->cbCountRecords = new QCheckBox(QStringLiteral("Count Number of Records"), Ui->tsODBC);
+    Ui->pTimeout =
+        Row(Ui->tsODBC, {new QLabel(QStringLiteral("Timeout:")), Ui->seTimeout, Ui->cbCountRecords});
+    layout->addWidget(Ui->pTimeout);
 
-    pProxy = new QWidget(tsODBC);
+    Ui->pProxy = new QWidget(Ui->tsODBC);
     {
-        auto *grid = new QGridLayout(pProxy);
+        auto *grid = new QGridLayout(Ui->pProxy);
         grid->setContentsMargins(4, 0, 4, 0);
-        eProxyServer = new QLineEdit(pProxy);
-        seProxyPort = Spin(pProxy, 0, 65535);
-        eProxyUserName = new QLineEdit(pProxy);
-        eProxyPassword = Masked(pProxy);
-        grid->addWidget(new QLabel(QStringLiteral("Proxy Server:"), pProxy), 0, 0);
-        grid->addWidget(eProxyServer, 0, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Port:"), pProxy), 0, 2);
-        grid->addWidget(seProxyPort, 0, 3);
-        grid->addWidget(new QLabel(QStringLiteral("User Name:"), pProxy), 1, 0);
-        grid->addWidget(eProxyUserName, 1, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Password:"), pProxy), 1, 2);
-        grid->addWidget(eProxyPassword, 1, 3);
+        Ui->eProxyServer = new QLineEdit(Ui->pProxy);
+        Ui->seProxyPort = Spin(Ui->pProxy, 0, 65535);
+        Ui->eProxyUserName = new QLineEdit(Ui->pProxy);
+        Ui->eProxyPassword = Masked(Ui->pProxy);
+        grid->addWidget(new QLabel(QStringLiteral("Proxy Server:"), Ui->pProxy), 0, 0);
+        grid->addWidget(Ui->eProxyServer, 0, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Port:"), Ui->pProxy), 0, 2);
+        grid->addWidget(Ui->seProxyPort, 0, 3);
+        grid->addWidget(new QLabel(QStringLiteral("User Name:"), Ui->pProxy), 1, 0);
+        grid->addWidget(Ui->eProxyUserName, 1, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Password:"), Ui->pProxy), 1, 2);
+        grid->addWidget(Ui->eProxyPassword, 1, 3);
         grid->setColumnStretch(1, 1);
     }
-    pProxy->hide();
-    layout->addWidget(pProxy);
+    Ui->pProxy->hide();
+    layout->addWidget(Ui->pProxy);
 
-    gbDataPorts = new QGroupBox(QStringLiteral("Port for active data trasfers"), tsODBC);
+    Ui->gbDataPorts = new QGroupBox(QStringLiteral("Port for active data trasfers"), Ui->tsODBC);
     {
-        auto *grid = new QGridLayout(gbDataPorts);
-        rbDataPortAuto = new QRadioButton(QStringLiteral("Defined Automatically"), gbDataPorts);
-        rbDataPortOne = new QRadioButton(QStringLiteral("Use this port"), gbDataPorts);
-        rbDataPortRange = new QRadioButton(QStringLiteral("Use this range"), gbDataPorts);
-        seDataPort = Spin(gbDataPorts, 0, 65535);
-        seDataPort->setToolTip(QStringLiteral("Port"));
-        seDataPortFrom = Spin(gbDataPorts, 0, 65535);
-        seDataPortFrom->setToolTip(QStringLiteral("Port From"));
-        seDataPortTo = Spin(gbDataPorts, 0, 65535);
-        seDataPortTo->setToolTip(QStringLiteral("Port To"));
-        grid->addWidget(rbDataPortAuto, 0, 0);
-        grid->addWidget(rbDataPortOne, 1, 0);
-        grid->addWidget(seDataPort, 1, 1);
-        grid->addWidget(rbDataPortRange, 2, 0);
-        grid->addWidget(seDataPortFrom, 2, 1);
-        grid->addWidget(seDataPortTo, 2, 2);
+        auto *grid = new QGridLayout(Ui->gbDataPorts);
+        Ui->rbDataPortAuto = new QRadioButton(QStringLiteral("Defined Automatically"), Ui->gbDataPorts);
+        Ui->rbDataPortOne = new QRadioButton(QStringLiteral("Use this port"), Ui->gbDataPorts);
+        Ui->rbDataPortRange = new QRadioButton(QStringLiteral("Use this range"), Ui->gbDataPorts);
+        Ui->seDataPort = Spin(Ui->gbDataPorts, 0, 65535);
+        Ui->seDataPort->setToolTip(QStringLiteral("Port"));
+        Ui->seDataPortFrom = Spin(Ui->gbDataPorts, 0, 65535);
+        Ui->seDataPortFrom->setToolTip(QStringLiteral("Port From"));
+        Ui->seDataPortTo = Spin(Ui->gbDataPorts, 0, 65535);
+        Ui->seDataPortTo->setToolTip(QStringLiteral("Port To"));
+        grid->addWidget(Ui->rbDataPortAuto, 0, 0);
+        grid->addWidget(Ui->rbDataPortOne, 1, 0);
+        grid->addWidget(Ui->seDataPort, 1, 1);
+        grid->addWidget(Ui->rbDataPortRange, 2, 0);
+        grid->addWidget(Ui->seDataPortFrom, 2, 1);
+        grid->addWidget(Ui->seDataPortTo, 2, 2);
         grid->setColumnStretch(3, 1);
     }
-    layout->addWidget(gbDataPorts);
+    layout->addWidget(Ui->gbDataPorts);
     FLinesToSkipOnConnection = new QVBoxLayout;
     layout->addLayout(FLinesToSkipOnConnection);
     layout->addStretch(1);
-    PageControl1->addTab(tsODBC, QStringLiteral("ODBC"));
+    Ui->PageControl1->addTab(Ui->tsODBC, QStringLiteral("ODBC"));
 }
 
 void TReaderPropFrm::BuildFilePage()
 {
-    tsfe = new QWidget(pcConnection);
-    QFormLayout *form = PageForm(tsfe);
-    fe = new TZelFileNameEdit(false, tsfe);
-    fe->setToolTip(QStringLiteral("Source File"));
-    form->addRow(QStringLiteral("File name:"), fe);
-    cbFileUseMask = new QCheckBox(QStringLiteral("Use Mask to find files to load"), tsfe);
-    eFileMask = new QLineEdit(tsfe);
-    form->addRow(cbFileUseMask, eFileMask);
-    lVersion = new QLabel(QStringLiteral("Version:"), tsfe);
-    cbVersion = Combo(tsfe, {QStringLiteral("Access 4.0-2003"), QStringLiteral("Access 2007")}, false);
-    form->addRow(lVersion, cbVersion);
-    lTableTag = new QLabel(QStringLiteral("Table tag:"), tsfe);
-    cbTableTag = Combo(tsfe, {}, true);
-    form->addRow(lTableTag, cbTableTag);
-    lRecordTag = new QLabel(QStringLiteral("Record Tag:"), tsfe);
-    cbRecordTag = Combo(tsfe, {}, true);
-    form->addRow(lRecordTag, cbRecordTag);
-    cbFileSubdirectories = new QCheckBox(QStringLiteral("Search In Subdirectories"));
-    cbTransformXML = new QCheckBox(QStringLiteral("Transform XML"));
-    cbTransformXML->setToolTip(QStringLiteral("Click View to enter transformation"));
-    cbFileUnicode = new QCheckBox(QStringLiteral("Use Unicode"));
-    cbIgnoreTags = new QCheckBox(QStringLiteral("Ignore Tags"));
-    cbIgnoreTags->setToolTip(QStringLiteral("Ignore Tags Between Table and Record tag"));
-    cbReduceMemory = new QCheckBox(QStringLiteral("Reduce Memory"));
-    form->addRow(
-        Row(tsfe, {cbFileSubdirectories, cbTransformXML, cbFileUnicode, cbIgnoreTags, cbReduceMemory}));
-    cbHasRootNode = new QCheckBox(QStringLiteral("Has Root Node"), tsfe);
-    eRootNode = new QLineEdit(QStringLiteral("root"), tsfe);
-    form->addRow(cbHasRootNode, eRootNode);
-    pcConnection->addWidget(tsfe);
+    Ui->tsfe = new QWidget(Ui->pcConnection);
+    QFormLayout *form = PageForm(Ui->tsfe);
+    Ui->fe = new TZelFileNameEdit(false, Ui->tsfe);
+    Ui->fe->setToolTip(QStringLiteral("Source File"));
+    form->addRow(QStringLiteral("File name:"), Ui->fe);
+    Ui->cbFileUseMask = new QCheckBox(QStringLiteral("Use Mask to find files to load"), Ui->tsfe);
+    Ui->eFileMask = new QLineEdit(Ui->tsfe);
+    form->addRow(Ui->cbFileUseMask, Ui->eFileMask);
+    Ui->lVersion = new QLabel(QStringLiteral("Version:"), Ui->tsfe);
+    Ui->cbVersion =
+        Combo(Ui->tsfe, {QStringLiteral("Access 4.0-2003"), QStringLiteral("Access 2007")}, false);
+    form->addRow(Ui->lVersion, Ui->cbVersion);
+    Ui->lTableTag = new QLabel(QStringLiteral("Table tag:"), Ui->tsfe);
+    Ui->cbTableTag = Combo(Ui->tsfe, {}, true);
+    form->addRow(Ui->lTableTag, Ui->cbTableTag);
+    Ui->lRecordTag = new QLabel(QStringLiteral("Record Tag:"), Ui->tsfe);
+    Ui->cbRecordTag = Combo(Ui->tsfe, {}, true);
+    form->addRow(Ui->lRecordTag, Ui->cbRecordTag);
+    Ui->cbFileSubdirectories = new QCheckBox(QStringLiteral("Search In Subdirectories"));
+    Ui->cbTransformXML = new QCheckBox(QStringLiteral("Transform XML"));
+    Ui->cbTransformXML->setToolTip(QStringLiteral("Click View to enter transformation"));
+    Ui->cbFileUnicode = new QCheckBox(QStringLiteral("Use Unicode"));
+    Ui->cbIgnoreTags = new QCheckBox(QStringLiteral("Ignore Tags"));
+    Ui->cbIgnoreTags->setToolTip(QStringLiteral("Ignore Tags Between Table and Record tag"));
+    Ui->cbReduceMemory = new QCheckBox(QStringLiteral("Reduce Memory"));
+    form->addRow(Row(Ui->tsfe, {Ui->cbFileSubdirectories, Ui->cbTransformXML, Ui->cbFileUnicode,
+                                Ui->cbIgnoreTags, Ui->cbReduceMemory}));
+    Ui->cbHasRootNode = new QCheckBox(QStringLiteral("Has Root Node"), Ui->tsfe);
+    Ui->eRootNode = new QLineEdit(QStringLiteral("root"), Ui->tsfe);
+    form->addRow(Ui->cbHasRootNode, Ui->eRootNode);
+    Ui->pcConnection->addWidget(Ui->tsfe);
 }
 
 void TReaderPropFrm::BuildDirectoryPage()
 {
-    tsDe = new QWidget(pcConnection);
-    QFormLayout *form = PageForm(tsDe);
-    de = new TZelFileNameEdit(true, tsDe);
-    de->setToolTip(QStringLiteral("Source Directory"));
-    form->addRow(QStringLiteral("Directory name:"), de);
-    cbDirSubdirectories = new QCheckBox(QStringLiteral("Search In Subdirectories"), tsDe);
-    form->addRow(cbDirSubdirectories);
-    cbDirUseMask = new QCheckBox(QStringLiteral("Use Mask to find files to load"), tsDe);
-    eDirMask = new QLineEdit(tsDe);
-    form->addRow(cbDirUseMask, eDirMask);
-    cbReadFileContent = new QCheckBox(QStringLiteral("Read File Content"), tsDe);
-    form->addRow(cbReadFileContent);
-    pcConnection->addWidget(tsDe);
+    Ui->tsDe = new QWidget(Ui->pcConnection);
+    QFormLayout *form = PageForm(Ui->tsDe);
+    Ui->de = new TZelFileNameEdit(true, Ui->tsDe);
+    Ui->de->setToolTip(QStringLiteral("Source Directory"));
+    form->addRow(QStringLiteral("Directory name:"), Ui->de);
+    Ui->cbDirSubdirectories = new QCheckBox(QStringLiteral("Search In Subdirectories"), Ui->tsDe);
+    form->addRow(Ui->cbDirSubdirectories);
+    Ui->cbDirUseMask = new QCheckBox(QStringLiteral("Use Mask to find files to load"), Ui->tsDe);
+    Ui->eDirMask = new QLineEdit(Ui->tsDe);
+    form->addRow(Ui->cbDirUseMask, Ui->eDirMask);
+    Ui->cbReadFileContent = new QCheckBox(QStringLiteral("Read File Content"), Ui->tsDe);
+    form->addRow(Ui->cbReadFileContent);
+    Ui->pcConnection->addWidget(Ui->tsDe);
 }
 
 void TReaderPropFrm::BuildServerPage()
 {
-    tsServer = new QWidget(pcConnection);
-    QFormLayout *form = PageForm(tsServer);
-    lServer = new QLabel(QStringLiteral("Server Name:"), tsServer);
-    cbServer = Combo(tsServer, {}, true);
-    pHost = new TZelHostBox(cbServer, tsServer);
-    form->addRow(lServer, pHost);
-    cbDisableBulkFetch = new QCheckBox(QStringLiteral("Disable Bulk Fetch"), tsServer);
-    form->addRow(cbDisableBulkFetch);
-    lDatabase = new QLabel(QStringLiteral("Database:"), tsServer);
-    cbDatabase = Combo(tsServer, {}, true);
-    btnRefreshDatabases = new QToolButton(tsServer);
-    btnRefreshDatabases->setIcon(ZelImages().Image(imgRefresh));
-    btnRefreshDatabases->setToolTip(QStringLiteral("Refresh"));
-    auto *database = new QWidget(tsServer);
+    Ui->tsServer = new QWidget(Ui->pcConnection);
+    QFormLayout *form = PageForm(Ui->tsServer);
+    Ui->lServer = new QLabel(QStringLiteral("Server Name:"), Ui->tsServer);
+    Ui->cbServer = Combo(Ui->tsServer, {}, true);
+    Ui->pHost = new TZelHostBox(Ui->cbServer, Ui->tsServer);
+    form->addRow(Ui->lServer, Ui->pHost);
+    Ui->cbDisableBulkFetch = new QCheckBox(QStringLiteral("Disable Bulk Fetch"), Ui->tsServer);
+    form->addRow(Ui->cbDisableBulkFetch);
+    Ui->lDatabase = new QLabel(QStringLiteral("Database:"), Ui->tsServer);
+    Ui->cbDatabase = Combo(Ui->tsServer, {}, true);
+    Ui->btnRefreshDatabases = new QToolButton(Ui->tsServer);
+    Ui->btnRefreshDatabases->setIcon(ZelImages().Image(imgRefresh));
+    Ui->btnRefreshDatabases->setToolTip(QStringLiteral("Refresh"));
+    auto *database = new QWidget(Ui->tsServer);
     {
         auto *row = new QHBoxLayout(database);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(cbDatabase, 1);
-        row->addWidget(btnRefreshDatabases);
+        row->addWidget(Ui->cbDatabase, 1);
+        row->addWidget(Ui->btnRefreshDatabases);
     }
-    form->addRow(lDatabase, database);
-    pPort = new QWidget(tsServer);
+    form->addRow(Ui->lDatabase, database);
+    Ui->pPort = new QWidget(Ui->tsServer);
     {
-        auto *grid = new QGridLayout(pPort);
+        auto *grid = new QGridLayout(Ui->pPort);
         grid->setContentsMargins(0, 0, 0, 0);
-        sePort = Spin(pPort, 0, 65535);
-        lResponseFile = new QLabel(QStringLiteral("Response File:"), pPort);
-        feResponseFile = new TZelFileNameEdit(false, pPort);
-        grid->addWidget(new QLabel(QStringLiteral("Port:"), pPort), 0, 0);
-        grid->addWidget(sePort, 0, 1, Qt::AlignLeft);
-        grid->addWidget(lResponseFile, 1, 0);
-        grid->addWidget(feResponseFile, 1, 1);
+        Ui->sePort = Spin(Ui->pPort, 0, 65535);
+        Ui->lResponseFile = new QLabel(QStringLiteral("Response File:"), Ui->pPort);
+        Ui->feResponseFile = new TZelFileNameEdit(false, Ui->pPort);
+        grid->addWidget(new QLabel(QStringLiteral("Port:"), Ui->pPort), 0, 0);
+        grid->addWidget(Ui->sePort, 0, 1, Qt::AlignLeft);
+        grid->addWidget(Ui->lResponseFile, 1, 0);
+        grid->addWidget(Ui->feResponseFile, 1, 1);
         grid->setColumnStretch(1, 1);
     }
-    form->addRow(pPort);
-    cbServerUnicode = new QCheckBox(QStringLiteral("Use Unicode"), tsServer);
-    form->addRow(cbServerUnicode);
-    lEmail = new QLabel(QStringLiteral("Email:"), tsServer);
-    eEmail = new QLineEdit(tsServer);
-    form->addRow(lEmail, eEmail);
-    lSearchString = new QLabel(QStringLiteral("Search String:"), tsServer);
-    eSearchString = new QLineEdit(tsServer);
-    form->addRow(lSearchString, eSearchString);
-    pcConnection->addWidget(tsServer);
+    form->addRow(Ui->pPort);
+    Ui->cbServerUnicode = new QCheckBox(QStringLiteral("Use Unicode"), Ui->tsServer);
+    form->addRow(Ui->cbServerUnicode);
+    Ui->lEmail = new QLabel(QStringLiteral("Email:"), Ui->tsServer);
+    Ui->eEmail = new QLineEdit(Ui->tsServer);
+    form->addRow(Ui->lEmail, Ui->eEmail);
+    Ui->lSearchString = new QLabel(QStringLiteral("Search String:"), Ui->tsServer);
+    Ui->eSearchString = new QLineEdit(Ui->tsServer);
+    form->addRow(Ui->lSearchString, Ui->eSearchString);
+    Ui->pcConnection->addWidget(Ui->tsServer);
 }
 
 void TReaderPropFrm::BuildServicePages()
 {
-    tsGoogleSpreadSheet = new QWidget(pcConnection);
+    Ui->tsGoogleSpreadSheet = new QWidget(Ui->pcConnection);
     {
-        QFormLayout *form = PageForm(tsGoogleSpreadSheet);
-        cbSpreadsheet = Combo(tsGoogleSpreadSheet, {}, true);
-        form->addRow(QStringLiteral("Spread sheet name:"), cbSpreadsheet);
-        seSheetNo = Spin(tsGoogleSpreadSheet, 0, 100000);
-        form->addRow(QStringLiteral("Sheet Number:"), seSheetNo);
-        eGoogleClientId = Masked(tsGoogleSpreadSheet);
-        form->addRow(QStringLiteral("Client ID:"), eGoogleClientId);
-        eGoogleClientSecret = Masked(tsGoogleSpreadSheet);
-        form->addRow(QStringLiteral("Client Secret:"), eGoogleClientSecret);
-        btnGoogleAuthorize = new QPushButton(QStringLiteral("Authorize"), tsGoogleSpreadSheet);
-        form->addRow(Row(tsGoogleSpreadSheet, {btnGoogleAuthorize}));
+        QFormLayout *form = PageForm(Ui->tsGoogleSpreadSheet);
+        Ui->cbSpreadsheet = Combo(Ui->tsGoogleSpreadSheet, {}, true);
+        form->addRow(QStringLiteral("Spread sheet name:"), Ui->cbSpreadsheet);
+        Ui->seSheetNo = Spin(Ui->tsGoogleSpreadSheet, 0, 100000);
+        form->addRow(QStringLiteral("Sheet Number:"), Ui->seSheetNo);
+        Ui->eGoogleClientId = Masked(Ui->tsGoogleSpreadSheet);
+        form->addRow(QStringLiteral("Client ID:"), Ui->eGoogleClientId);
+        Ui->eGoogleClientSecret = Masked(Ui->tsGoogleSpreadSheet);
+        form->addRow(QStringLiteral("Client Secret:"), Ui->eGoogleClientSecret);
+        Ui->btnGoogleAuthorize = new QPushButton(QStringLiteral("Authorize"), Ui->tsGoogleSpreadSheet);
+        form->addRow(Row(Ui->tsGoogleSpreadSheet, {Ui->btnGoogleAuthorize}));
     }
-    pcConnection->addWidget(tsGoogleSpreadSheet);
+    Ui->pcConnection->addWidget(Ui->tsGoogleSpreadSheet);
 
-    tsURL = new QWidget(pcConnection);
+    Ui->tsURL = new QWidget(Ui->pcConnection);
     {
-        QFormLayout *form = PageForm(tsURL);
-        eUrl = new QLineEdit(tsURL);
-        btnOpenUrl = new QToolButton(tsURL);
-        btnOpenUrl->setIcon(ZelImages().Image(imgWeb));
-        btnOpenUrl->setToolTip(QStringLiteral("Open the address"));
-        auto *row = new QWidget(tsURL);
+        QFormLayout *form = PageForm(Ui->tsURL);
+        Ui->eUrl = new QLineEdit(Ui->tsURL);
+        Ui->btnOpenUrl = new QToolButton(Ui->tsURL);
+        Ui->btnOpenUrl->setIcon(ZelImages().Image(imgWeb));
+        Ui->btnOpenUrl->setToolTip(QStringLiteral("Open the address"));
+        auto *row = new QWidget(Ui->tsURL);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->addWidget(eUrl, 1);
-        rowLayout->addWidget(btnOpenUrl);
+        rowLayout->addWidget(Ui->eUrl, 1);
+        rowLayout->addWidget(Ui->btnOpenUrl);
         form->addRow(QStringLiteral("Source Url:"), row);
     }
-    pcConnection->addWidget(tsURL);
+    Ui->pcConnection->addWidget(Ui->tsURL);
 
-    tsSalesForce = new QWidget(pcConnection);
+    Ui->tsSalesForce = new QWidget(Ui->pcConnection);
     {
-        QFormLayout *form = PageForm(tsSalesForce);
-        eConsumerKey = Masked(tsSalesForce);
-        form->addRow(QStringLiteral("Consumer Key:"), eConsumerKey);
-        eConsumerSecret = Masked(tsSalesForce);
-        form->addRow(QStringLiteral("Consumer Secret:"), eConsumerSecret);
-        eSecurityToken = Masked(tsSalesForce);
-        form->addRow(QStringLiteral("Security Token:"), eSecurityToken);
-        cbEnvironment = Combo(tsSalesForce,
-                              {QStringLiteral("https://login.salesforce.com/services/oauth2/token"),
-                               QStringLiteral("https://test.salesforce.com/services/oauth2/token")},
-                              true);
-        form->addRow(QStringLiteral("Environment:"), cbEnvironment);
-        cbUseQueryAll = new QCheckBox(QStringLiteral("Use Query All"), tsSalesForce);
-        form->addRow(cbUseQueryAll);
+        QFormLayout *form = PageForm(Ui->tsSalesForce);
+        Ui->eConsumerKey = Masked(Ui->tsSalesForce);
+        form->addRow(QStringLiteral("Consumer Key:"), Ui->eConsumerKey);
+        Ui->eConsumerSecret = Masked(Ui->tsSalesForce);
+        form->addRow(QStringLiteral("Consumer Secret:"), Ui->eConsumerSecret);
+        Ui->eSecurityToken = Masked(Ui->tsSalesForce);
+        form->addRow(QStringLiteral("Security Token:"), Ui->eSecurityToken);
+        Ui->cbEnvironment = Combo(Ui->tsSalesForce,
+                                  {QStringLiteral("https://login.salesforce.com/services/oauth2/token"),
+                                   QStringLiteral("https://test.salesforce.com/services/oauth2/token")},
+                                  true);
+        form->addRow(QStringLiteral("Environment:"), Ui->cbEnvironment);
+        Ui->cbUseQueryAll = new QCheckBox(QStringLiteral("Use Query All"), Ui->tsSalesForce);
+        form->addRow(Ui->cbUseQueryAll);
     }
-    pcConnection->addWidget(tsSalesForce);
+    Ui->pcConnection->addWidget(Ui->tsSalesForce);
 
-    tsBDE = new QWidget(pcConnection);
+    Ui->tsBDE = new QWidget(Ui->pcConnection);
     {
-        QFormLayout *form = PageForm(tsBDE);
-        cbBDEDriver = Combo(tsBDE, {}, true);
-        form->addRow(QStringLiteral("Driver:"), cbBDEDriver);
-        gBDEParameters = new QTableWidget(0, 2, tsBDE);
-        gBDEParameters->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
-        gBDEParameters->horizontalHeader()->setStretchLastSection(true);
-        gBDEParameters->verticalHeader()->hide();
-        form->addRow(gBDEParameters);
+        QFormLayout *form = PageForm(Ui->tsBDE);
+        Ui->cbBDEDriver = Combo(Ui->tsBDE, {}, true);
+        form->addRow(QStringLiteral("Driver:"), Ui->cbBDEDriver);
+        Ui->gBDEParameters = new QTableWidget(0, 2, Ui->tsBDE);
+        Ui->gBDEParameters->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+        Ui->gBDEParameters->horizontalHeader()->setStretchLastSection(true);
+        Ui->gBDEParameters->verticalHeader()->hide();
+        form->addRow(Ui->gBDEParameters);
     }
-    pcConnection->addWidget(tsBDE);
+    Ui->pcConnection->addWidget(Ui->tsBDE);
 
-    tSQ = new QWidget(pcConnection);
+    Ui->tSQ = new QWidget(Ui->pcConnection);
     {
-        QFormLayout *form = PageForm(tSQ);
-        eQueueName = new QLineEdit(tSQ);
-        form->addRow(QStringLiteral("Queue Name:"), eQueueName);
+        QFormLayout *form = PageForm(Ui->tSQ);
+        Ui->eQueueName = new QLineEdit(Ui->tSQ);
+        form->addRow(QStringLiteral("Queue Name:"), Ui->eQueueName);
     }
-    pcConnection->addWidget(tSQ);
+    Ui->pcConnection->addWidget(Ui->tSQ);
 
-    tsSlemma = new QWidget(pcConnection);
+    Ui->tsSlemma = new QWidget(Ui->pcConnection);
     {
-        QFormLayout *form = PageForm(tsSlemma);
-        cbSlemmaSource = Combo(tsSlemma, {}, true);
-        form->addRow(QStringLiteral("Data Source:"), cbSlemmaSource);
-        btnSlemmaAuthorize = new QPushButton(QStringLiteral("Authorize"), tsSlemma);
-        form->addRow(Row(tsSlemma, {btnSlemmaAuthorize}));
+        QFormLayout *form = PageForm(Ui->tsSlemma);
+        Ui->cbSlemmaSource = Combo(Ui->tsSlemma, {}, true);
+        form->addRow(QStringLiteral("Data Source:"), Ui->cbSlemmaSource);
+        Ui->btnSlemmaAuthorize = new QPushButton(QStringLiteral("Authorize"), Ui->tsSlemma);
+        form->addRow(Row(Ui->tsSlemma, {Ui->btnSlemmaAuthorize}));
         // The sign-in's values; the service registration gives them, the user does not type them.
-        ePermanentToken = Masked(tsSlemma);
-        eSlemmaSecret = Masked(tsSlemma);
-        eAppId = Masked(tsSlemma);
-        for (QLineEdit *hidden : {ePermanentToken, eSlemmaSecret, eAppId})
+        Ui->ePermanentToken = Masked(Ui->tsSlemma);
+        Ui->eSlemmaSecret = Masked(Ui->tsSlemma);
+        Ui->eAppId = Masked(Ui->tsSlemma);
+        for (QLineEdit *hidden : {Ui->ePermanentToken, Ui->eSlemmaSecret, Ui->eAppId})
             hidden->hide();
     }
-    pcConnection->addWidget(tsSlemma);
+    Ui->pcConnection->addWidget(Ui->tsSlemma);
 
-    tsAD = new QWidget(pcConnection);
+    Ui->tsAD = new QWidget(Ui->pcConnection);
     {
-        QFormLayout *form = PageForm(tsAD);
-        cbADUseMask = new QCheckBox(QStringLiteral("Use Mask to find data to load"), tsAD);
-        eADMask = new QLineEdit(tsAD);
-        form->addRow(cbADUseMask, eADMask);
-        auto *group = new QGroupBox(QStringLiteral("Source Data is:"), tsAD);
+        QFormLayout *form = PageForm(Ui->tsAD);
+        Ui->cbADUseMask = new QCheckBox(QStringLiteral("Use Mask to find data to load"), Ui->tsAD);
+        Ui->eADMask = new QLineEdit(Ui->tsAD);
+        form->addRow(Ui->cbADUseMask, Ui->eADMask);
+        auto *group = new QGroupBox(QStringLiteral("Source Data is:"), Ui->tsAD);
         auto *column = new QVBoxLayout(group);
         const char *captions[] = {"Users", "Groups", "Computers", "List of groups the user(s) belongs to",
                                   "List of group(s) members"};
         for (int i = 0; i < 5; ++i) {
-            rbADSource[i] = new QRadioButton(QString::fromLatin1(captions[i]), group);
-            rbADSource[i]->setObjectName(QStringLiteral("rbADSource%1").arg(i));
-            column->addWidget(rbADSource[i]);
+            Ui->rbADSource[i] = new QRadioButton(QString::fromLatin1(captions[i]), group);
+            Ui->rbADSource[i]->setObjectName(QStringLiteral("rbADSource%1").arg(i));
+            column->addWidget(Ui->rbADSource[i]);
         }
-        rbADSource[2]->setChecked(true);
+        Ui->rbADSource[2]->setChecked(true);
         form->addRow(group);
     }
-    pcConnection->addWidget(tsAD);
+    Ui->pcConnection->addWidget(Ui->tsAD);
 }
 
 void TReaderPropFrm::BuildFtpPage()
 {
-    tsFTP = new QWidget(pcConnection);
-    QFormLayout *form = PageForm(tsFTP);
-    eFtpHost = new QLineEdit(tsFTP);
-    form->addRow(QStringLiteral("Host:"), eFtpHost);
-    cbServerType = Combo(tsFTP,
-                         {QStringLiteral("FTP    - File Transfer Protocol"),
-                          QStringLiteral("FTPS  - FTP over implicit TLS/SSL"),
-                          QStringLiteral("FTPES - FTP over explicit TLS/SSL Require TLS"),
-                          QStringLiteral("FTPES - FTP over explicit TLS/SSL"),
-                          QStringLiteral("SFTP   - SSH File Transfer Protocol")},
-                         false);
-    form->addRow(QStringLiteral("Server Type:"), cbServerType);
-    seFtpPort = Spin(tsFTP, 0, 65535, 21);
-    form->addRow(QStringLiteral("Port:"), Row(tsFTP, {seFtpPort}));
-    cbUseHostCommand = new QCheckBox(QStringLiteral("Use Host Command"));
-    cbKeepAlive = new QCheckBox(QStringLiteral("Keep Alive"));
-    cbAutoLogin = new QCheckBox(QStringLiteral("Auto login"));
-    cbPassive = new QCheckBox(QStringLiteral("Passive"));
-    form->addRow(Row(tsFTP, {cbUseHostCommand, cbKeepAlive, cbAutoLogin, cbPassive}));
-    eFtpDirectory = new QLineEdit(QStringLiteral("/"), tsFTP);
-    eFtpDirectory->setToolTip(QStringLiteral("Specify '/' for the root directory "));
-    form->addRow(QStringLiteral("Directory:"), eFtpDirectory);
-    eFtpMask = new QLineEdit(QStringLiteral("*"), tsFTP);
-    eFtpMask->setToolTip(QStringLiteral("Works only for Downloads"));
-    form->addRow(QStringLiteral("Mask:"), eFtpMask);
-    pcConnection->addWidget(tsFTP);
+    Ui->tsFTP = new QWidget(Ui->pcConnection);
+    QFormLayout *form = PageForm(Ui->tsFTP);
+    Ui->eFtpHost = new QLineEdit(Ui->tsFTP);
+    form->addRow(QStringLiteral("Host:"), Ui->eFtpHost);
+    Ui->cbServerType = Combo(Ui->tsFTP,
+                             {QStringLiteral("FTP    - File Transfer Protocol"),
+                              QStringLiteral("FTPS  - FTP over implicit TLS/SSL"),
+                              QStringLiteral("FTPES - FTP over explicit TLS/SSL Require TLS"),
+                              QStringLiteral("FTPES - FTP over explicit TLS/SSL"),
+                              QStringLiteral("SFTP   - SSH File Transfer Protocol")},
+                             false);
+    form->addRow(QStringLiteral("Server Type:"), Ui->cbServerType);
+    Ui->seFtpPort = Spin(Ui->tsFTP, 0, 65535, 21);
+    form->addRow(QStringLiteral("Port:"), Row(Ui->tsFTP, {Ui->seFtpPort}));
+    Ui->cbUseHostCommand = new QCheckBox(QStringLiteral("Use Host Command"));
+    Ui->cbKeepAlive = new QCheckBox(QStringLiteral("Keep Alive"));
+    Ui->cbAutoLogin = new QCheckBox(QStringLiteral("Auto login"));
+    Ui->cbPassive = new QCheckBox(QStringLiteral("Passive"));
+    form->addRow(Row(Ui->tsFTP, {Ui->cbUseHostCommand, Ui->cbKeepAlive, Ui->cbAutoLogin, Ui->cbPassive}));
+    Ui->eFtpDirectory = new QLineEdit(QStringLiteral("/"), Ui->tsFTP);
+    Ui->eFtpDirectory->setToolTip(QStringLiteral("Specify '/' for the root directory "));
+    form->addRow(QStringLiteral("Directory:"), Ui->eFtpDirectory);
+    Ui->eFtpMask = new QLineEdit(QStringLiteral("*"), Ui->tsFTP);
+    Ui->eFtpMask->setToolTip(QStringLiteral("Works only for Downloads"));
+    form->addRow(QStringLiteral("Mask:"), Ui->eFtpMask);
+    Ui->pcConnection->addWidget(Ui->tsFTP);
 }
 
 void TReaderPropFrm::BuildSourceDataTab()
 {
-    tsSourceData = new QWidget(PageControl1);
-    auto *layout = new QVBoxLayout(tsSourceData);
+    Ui->tsSourceData = new QWidget(Ui->PageControl1);
+    auto *layout = new QVBoxLayout(Ui->tsSourceData);
     layout->setSpacing(3);
-    gbSourceIs = new QGroupBox(QStringLiteral("Source Is:"), tsSourceData);
+    Ui->gbSourceIs = new QGroupBox(QStringLiteral("Source Is:"), Ui->tsSourceData);
     {
-        auto *row = new QHBoxLayout(gbSourceIs);
-        rbTables = new QRadioButton(QStringLiteral("Table(s)"), gbSourceIs);
-        rbSelect = new QRadioButton(QStringLiteral("Select Statement"), gbSourceIs);
-        row->addWidget(rbTables);
-        row->addWidget(rbSelect);
+        auto *row = new QHBoxLayout(Ui->gbSourceIs);
+        Ui->rbTables = new QRadioButton(QStringLiteral("Table(s)"), Ui->gbSourceIs);
+        Ui->rbSelect = new QRadioButton(QStringLiteral("Select Statement"), Ui->gbSourceIs);
+        row->addWidget(Ui->rbTables);
+        row->addWidget(Ui->rbSelect);
         row->addStretch(1);
     }
-    layout->addWidget(gbSourceIs);
-    pcSource = new QStackedWidget(tsSourceData);
+    layout->addWidget(Ui->gbSourceIs);
+    Ui->pcSource = new QStackedWidget(Ui->tsSourceData);
 
-    tsTables = new QWidget(pcSource);
+    Ui->tsTables = new QWidget(Ui->pcSource);
     {
-        auto *grid = new QGridLayout(tsTables);
+        auto *grid = new QGridLayout(Ui->tsTables);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->addWidget(new QLabel(QStringLiteral("All Tables:"), tsTables), 0, 0);
-        grid->addWidget(new QLabel(QStringLiteral("Source Tables:"), tsTables), 0, 2);
-        eSearch = new QLineEdit(tsTables);
-        eSearch->setPlaceholderText(QStringLiteral("Search"));
-        grid->addWidget(eSearch, 1, 0);
-        lb = new QListWidget(tsTables);
-        lb->hide();
-        lbAlTables = new QListWidget(tsTables);
-        lbAlTables->setSortingEnabled(true);
-        lbSourceTables = new QListWidget(tsTables);
-        lbSourceTables->setSortingEnabled(true);
-        grid->addWidget(lbAlTables, 2, 0);
-        grid->addWidget(lbSourceTables, 1, 2, 2, 1);
+        grid->addWidget(new QLabel(QStringLiteral("All Tables:"), Ui->tsTables), 0, 0);
+        grid->addWidget(new QLabel(QStringLiteral("Source Tables:"), Ui->tsTables), 0, 2);
+        Ui->eSearch = new QLineEdit(Ui->tsTables);
+        Ui->eSearch->setPlaceholderText(QStringLiteral("Search"));
+        grid->addWidget(Ui->eSearch, 1, 0);
+        Ui->lb = new QListWidget(Ui->tsTables);
+        Ui->lb->hide();
+        Ui->lbAlTables = new QListWidget(Ui->tsTables);
+        Ui->lbAlTables->setSortingEnabled(true);
+        Ui->lbSourceTables = new QListWidget(Ui->tsTables);
+        Ui->lbSourceTables->setSortingEnabled(true);
+        grid->addWidget(Ui->lbAlTables, 2, 0);
+        grid->addWidget(Ui->lbSourceTables, 1, 2, 2, 1);
         auto *buttons = new QVBoxLayout;
         buttons->addStretch(1);
-        btnAddTable = new QPushButton(QStringLiteral(">"), tsTables);
-        btnRemoveTable = new QPushButton(QStringLiteral("<"), tsTables);
-        btnAddAllTables = new QPushButton(QStringLiteral(">>"), tsTables);
-        btnRemoveAllTables = new QPushButton(QStringLiteral("<<"), tsTables);
-        for (QPushButton *button : {btnAddTable, btnRemoveTable, btnAddAllTables, btnRemoveAllTables}) {
+        Ui->btnAddTable = new QPushButton(QStringLiteral(">"), Ui->tsTables);
+        Ui->btnRemoveTable = new QPushButton(QStringLiteral("<"), Ui->tsTables);
+        Ui->btnAddAllTables = new QPushButton(QStringLiteral(">>"), Ui->tsTables);
+        Ui->btnRemoveAllTables = new QPushButton(QStringLiteral("<<"), Ui->tsTables);
+        for (QPushButton *button :
+             {Ui->btnAddTable, Ui->btnRemoveTable, Ui->btnAddAllTables, Ui->btnRemoveAllTables}) {
             button->setFixedWidth(36);
             buttons->addWidget(button);
         }
         buttons->addStretch(1);
         grid->addLayout(buttons, 1, 1, 2, 1);
         // The buttons stand between the lists, and Tab takes them in between.
-        SetTabOrder(
-            {lbAlTables, btnAddTable, btnRemoveTable, btnAddAllTables, btnRemoveAllTables, lbSourceTables});
-        cbShowSystemTables = new QCheckBox(QStringLiteral("Show System Tables"), tsTables);
-        grid->addWidget(cbShowSystemTables, 3, 0);
-        cbUseTablesMask = new QCheckBox(QStringLiteral("Use Mask to find tables to load"), tsTables);
-        eTablesMask = new QLineEdit(tsTables);
-        grid->addWidget(cbUseTablesMask, 4, 0);
-        grid->addWidget(eTablesMask, 4, 2);
+        SetTabOrder({Ui->lbAlTables, Ui->btnAddTable, Ui->btnRemoveTable, Ui->btnAddAllTables,
+                     Ui->btnRemoveAllTables, Ui->lbSourceTables});
+        Ui->cbShowSystemTables = new QCheckBox(QStringLiteral("Show System Tables"), Ui->tsTables);
+        grid->addWidget(Ui->cbShowSystemTables, 3, 0);
+        Ui->cbUseTablesMask = new QCheckBox(QStringLiteral("Use Mask to find tables to load"), Ui->tsTables);
+        Ui->eTablesMask = new QLineEdit(Ui->tsTables);
+        grid->addWidget(Ui->cbUseTablesMask, 4, 0);
+        grid->addWidget(Ui->eTablesMask, 4, 2);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(2, 1);
     }
-    pcSource->addWidget(tsTables);
+    Ui->pcSource->addWidget(Ui->tsTables);
 
-    tsSelect = new QWidget(pcSource);
+    Ui->tsSelect = new QWidget(Ui->pcSource);
     {
-        auto *page = new QVBoxLayout(tsSelect);
+        auto *page = new QVBoxLayout(Ui->tsSelect);
         page->setContentsMargins(0, 0, 0, 0);
-        page->addWidget(new QLabel(QStringLiteral("Select Statement"), tsSelect));
-        seSelect = new TTextEditorFrame(tsSelect);
-        seSelect->SetLexer(new TZelSqlLexer(seSelect));
-        ZelKeywords().AssignKeywords(seSelect->scp);
-        seSelect->Command(TTextEditorFrame::ecSQL)->setVisible(true);
-        page->addWidget(seSelect, 1);
+        page->addWidget(new QLabel(QStringLiteral("Select Statement"), Ui->tsSelect));
+        Ui->seSelect = new TTextEditorFrame(Ui->tsSelect);
+        Ui->seSelect->SetLexer(new TZelSqlLexer(Ui->seSelect));
+        ZelKeywords().AssignKeywords(Ui->seSelect->scp);
+        Ui->seSelect->Command(TTextEditorFrame::ecSQL)->setVisible(true);
+        page->addWidget(Ui->seSelect, 1);
     }
-    pcSource->addWidget(tsSelect);
-    layout->addWidget(pcSource, 1);
-    tbSource = BuildToolBar(tsSourceData);
-    layout->addWidget(tbSource);
-    PageControl1->addTab(tsSourceData, QStringLiteral("Source Data"));
+    Ui->pcSource->addWidget(Ui->tsSelect);
+    layout->addWidget(Ui->pcSource, 1);
+    Ui->tbSource = BuildToolBar(Ui->tsSourceData);
+    layout->addWidget(Ui->tbSource);
+    Ui->PageControl1->addTab(Ui->tsSourceData, QStringLiteral("Source Data"));
 }
 
 void TReaderPropFrm::BuildTextTab()
 {
-    tsText = new QWidget(PageControl1);
-    auto *layout = new QVBoxLayout(tsText);
+    Ui->tsText = new QWidget(Ui->PageControl1);
+    auto *layout = new QVBoxLayout(Ui->tsText);
     layout->setSpacing(3);
     auto *top = new QGridLayout;
-    rbFixed = new QRadioButton(QStringLiteral("Fixed"), tsText);
-    rbDelimited = new QRadioButton(QStringLiteral("Delimited"), tsText);
-    top->addWidget(new QLabel(QStringLiteral("Source File is:"), tsText), 0, 0);
-    top->addWidget(Row(tsText, {rbFixed, rbDelimited}), 0, 1);
-    cbDelimiter = Combo(tsText, Delimiters, true);
-    cbDelimiter->setEditText(QStringLiteral(","));
-    top->addWidget(new QLabel(QStringLiteral("Delimiter:"), tsText), 1, 0);
-    top->addWidget(cbDelimiter, 1, 1);
-    cbQuote = Combo(tsText, Qualifiers, true);
-    cbQuote->setEditText(QStringLiteral("'"));
-    top->addWidget(new QLabel(QStringLiteral("Text Qualifier:"), tsText), 2, 0);
-    top->addWidget(cbQuote, 2, 1);
-    cbFileEncoding = Combo(tsText,
-                           {QStringLiteral("Auto"), QStringLiteral("Ansi"), QStringLiteral("UTF-8"),
-                            QStringLiteral("UTF-16LE "), QStringLiteral("UTF-16BE")},
-                           false);
-    top->addWidget(new QLabel(QStringLiteral("File Encoding:"), tsText), 3, 0);
-    top->addWidget(cbFileEncoding, 3, 1);
+    Ui->rbFixed = new QRadioButton(QStringLiteral("Fixed"), Ui->tsText);
+    Ui->rbDelimited = new QRadioButton(QStringLiteral("Delimited"), Ui->tsText);
+    top->addWidget(new QLabel(QStringLiteral("Source File is:"), Ui->tsText), 0, 0);
+    top->addWidget(Row(Ui->tsText, {Ui->rbFixed, Ui->rbDelimited}), 0, 1);
+    Ui->cbDelimiter = Combo(Ui->tsText, Delimiters, true);
+    Ui->cbDelimiter->setEditText(QStringLiteral(","));
+    top->addWidget(new QLabel(QStringLiteral("Delimiter:"), Ui->tsText), 1, 0);
+    top->addWidget(Ui->cbDelimiter, 1, 1);
+    Ui->cbQuote = Combo(Ui->tsText, Qualifiers, true);
+    Ui->cbQuote->setEditText(QStringLiteral("'"));
+    top->addWidget(new QLabel(QStringLiteral("Text Qualifier:"), Ui->tsText), 2, 0);
+    top->addWidget(Ui->cbQuote, 2, 1);
+    Ui->cbFileEncoding = Combo(Ui->tsText,
+                               {QStringLiteral("Auto"), QStringLiteral("Ansi"), QStringLiteral("UTF-8"),
+                                QStringLiteral("UTF-16LE "), QStringLiteral("UTF-16BE")},
+                               false);
+    top->addWidget(new QLabel(QStringLiteral("File Encoding:"), Ui->tsText), 3, 0);
+    top->addWidget(Ui->cbFileEncoding, 3, 1);
     top->setColumnStretch(2, 1);
     layout->addLayout(top);
 
-    gbLinesToSkip = new QGroupBox(QStringLiteral("Lines to Skip:"), tsText);
+    Ui->gbLinesToSkip = new QGroupBox(QStringLiteral("Lines to Skip:"), Ui->tsText);
     {
-        auto *row = new QHBoxLayout(gbLinesToSkip);
-        seHeader = Spin(gbLinesToSkip, 0, 1000000);
-        seFooter = Spin(gbLinesToSkip, 0, 1000000);
-        row->addWidget(new QLabel(QStringLiteral("Header:"), gbLinesToSkip));
-        row->addWidget(seHeader);
-        row->addWidget(new QLabel(QStringLiteral("Footer:"), gbLinesToSkip));
-        row->addWidget(seFooter);
+        auto *row = new QHBoxLayout(Ui->gbLinesToSkip);
+        Ui->seHeader = Spin(Ui->gbLinesToSkip, 0, 1000000);
+        Ui->seFooter = Spin(Ui->gbLinesToSkip, 0, 1000000);
+        row->addWidget(new QLabel(QStringLiteral("Header:"), Ui->gbLinesToSkip));
+        row->addWidget(Ui->seHeader);
+        row->addWidget(new QLabel(QStringLiteral("Footer:"), Ui->gbLinesToSkip));
+        row->addWidget(Ui->seFooter);
         row->addStretch(1);
     }
     FLinesToSkipOnText = new QVBoxLayout;
-    FLinesToSkipOnText->addWidget(gbLinesToSkip);
+    FLinesToSkipOnText->addWidget(Ui->gbLinesToSkip);
     layout->addLayout(FLinesToSkipOnText);
 
-    gbPivot = new QGroupBox(QStringLiteral("Source File is a Pivot Table:"), tsText);
-    gbPivot->setCheckable(true);
-    gbPivot->setChecked(false);
+    Ui->gbPivot = new QGroupBox(QStringLiteral("Source File is a Pivot Table:"), Ui->tsText);
+    Ui->gbPivot->setCheckable(true);
+    Ui->gbPivot->setChecked(false);
     {
-        auto *row = new QHBoxLayout(gbPivot);
-        seFirstField = Spin(gbPivot, 1, 100000, 1);
-        seBlocks = Spin(gbPivot, 1, 100000, 1);
-        seBlockLength = Spin(gbPivot, 1, 100000, 1);
-        row->addWidget(new QLabel(QStringLiteral("First Field:"), gbPivot));
-        row->addWidget(seFirstField);
-        row->addWidget(new QLabel(QStringLiteral("Blocks:"), gbPivot));
-        row->addWidget(seBlocks);
-        row->addWidget(new QLabel(QStringLiteral("Block Length:"), gbPivot));
-        row->addWidget(seBlockLength);
+        auto *row = new QHBoxLayout(Ui->gbPivot);
+        Ui->seFirstField = Spin(Ui->gbPivot, 1, 100000, 1);
+        Ui->seBlocks = Spin(Ui->gbPivot, 1, 100000, 1);
+        Ui->seBlockLength = Spin(Ui->gbPivot, 1, 100000, 1);
+        row->addWidget(new QLabel(QStringLiteral("First Field:"), Ui->gbPivot));
+        row->addWidget(Ui->seFirstField);
+        row->addWidget(new QLabel(QStringLiteral("Blocks:"), Ui->gbPivot));
+        row->addWidget(Ui->seBlocks);
+        row->addWidget(new QLabel(QStringLiteral("Block Length:"), Ui->gbPivot));
+        row->addWidget(Ui->seBlockLength);
         row->addStretch(1);
     }
-    layout->addWidget(gbPivot);
-    cbTextUseMask = new QCheckBox(QStringLiteral("Use Mask to find files to load"), tsText);
-    eTextMask = new QLineEdit(tsText);
+    layout->addWidget(Ui->gbPivot);
+    Ui->cbTextUseMask = new QCheckBox(QStringLiteral("Use Mask to find files to load"), Ui->tsText);
+    Ui->eTextMask = new QLineEdit(Ui->tsText);
     auto *mask = new QHBoxLayout;
-    mask->addWidget(cbTextUseMask);
-    mask->addWidget(eTextMask, 1);
+    mask->addWidget(Ui->cbTextUseMask);
+    mask->addWidget(Ui->eTextMask, 1);
     layout->addLayout(mask);
 
-    auto *terminators = new QGroupBox(QStringLiteral("Line Terminators:"), tsText);
+    auto *terminators = new QGroupBox(QStringLiteral("Line Terminators:"), Ui->tsText);
     {
         auto *row = new QHBoxLayout(terminators);
-        lbTerminators = new QListWidget(terminators);
-        lbTerminators->addItems(Terminators);
-        lbSelectedTerminators = new QListWidget(terminators);
-        lbSelectedTerminators->addItems(Terminators);
+        Ui->lbTerminators = new QListWidget(terminators);
+        Ui->lbTerminators->addItems(Terminators);
+        Ui->lbSelectedTerminators = new QListWidget(terminators);
+        Ui->lbSelectedTerminators->addItems(Terminators);
         auto *buttons = new QVBoxLayout;
         buttons->addStretch(1);
-        btnAddTerminator = new QPushButton(QStringLiteral(">"), terminators);
-        btnRemoveTerminator = new QPushButton(QStringLiteral("<"), terminators);
-        for (QPushButton *button : {btnAddTerminator, btnRemoveTerminator}) {
+        Ui->btnAddTerminator = new QPushButton(QStringLiteral(">"), terminators);
+        Ui->btnRemoveTerminator = new QPushButton(QStringLiteral("<"), terminators);
+        for (QPushButton *button : {Ui->btnAddTerminator, Ui->btnRemoveTerminator}) {
             button->setFixedWidth(36);
             buttons->addWidget(button);
         }
         buttons->addStretch(1);
-        row->addWidget(lbTerminators, 1);
+        row->addWidget(Ui->lbTerminators, 1);
         row->addLayout(buttons);
-        row->addWidget(lbSelectedTerminators, 1);
-        SetTabOrder({lbTerminators, btnAddTerminator, btnRemoveTerminator, lbSelectedTerminators});
+        row->addWidget(Ui->lbSelectedTerminators, 1);
+        SetTabOrder(
+            {Ui->lbTerminators, Ui->btnAddTerminator, Ui->btnRemoveTerminator, Ui->lbSelectedTerminators});
     }
     layout->addWidget(terminators, 1);
-    cbTextSubdirectories = new QCheckBox(QStringLiteral("Search In Subdirectories"), tsText);
-    layout->addWidget(cbTextSubdirectories);
-    PageControl1->addTab(tsText, QStringLiteral("Text"));
+    Ui->cbTextSubdirectories = new QCheckBox(QStringLiteral("Search In Subdirectories"), Ui->tsText);
+    layout->addWidget(Ui->cbTextSubdirectories);
+    Ui->PageControl1->addTab(Ui->tsText, QStringLiteral("Text"));
 }
 
 void TReaderPropFrm::BuildRestrictionsTab()
 {
-    tsRestrictions = new QWidget(PageControl1);
-    auto *layout = new QVBoxLayout(tsRestrictions);
-    gbReading = new QGroupBox(QStringLiteral("When reading the data:"), tsRestrictions);
-    auto *reading = new QGridLayout(gbReading);
-    rbReadAllTables = new QRadioButton(QStringLiteral("Read every file/table or message"), gbReading);
-    rbReadFirstTables = new QRadioButton(QStringLiteral("Read first"), gbReading);
-    seTablesToRead = Spin(gbReading, 1, 1000000000, 1);
-    reading->addWidget(rbReadAllTables, 0, 0, 1, 3);
-    reading->addWidget(rbReadFirstTables, 1, 0);
-    reading->addWidget(seTablesToRead, 1, 1);
-    reading->addWidget(new QLabel(QStringLiteral("tables/files/messages"), gbReading), 1, 2);
-    gbPerTable = new QGroupBox(QStringLiteral("and from every file or table:"), gbReading);
+    Ui->tsRestrictions = new QWidget(Ui->PageControl1);
+    auto *layout = new QVBoxLayout(Ui->tsRestrictions);
+    Ui->gbReading = new QGroupBox(QStringLiteral("When reading the data:"), Ui->tsRestrictions);
+    auto *reading = new QGridLayout(Ui->gbReading);
+    Ui->rbReadAllTables = new QRadioButton(QStringLiteral("Read every file/table or message"), Ui->gbReading);
+    Ui->rbReadFirstTables = new QRadioButton(QStringLiteral("Read first"), Ui->gbReading);
+    Ui->seTablesToRead = Spin(Ui->gbReading, 1, 1000000000, 1);
+    reading->addWidget(Ui->rbReadAllTables, 0, 0, 1, 3);
+    reading->addWidget(Ui->rbReadFirstTables, 1, 0);
+    reading->addWidget(Ui->seTablesToRead, 1, 1);
+    reading->addWidget(new QLabel(QStringLiteral("tables/files/messages"), Ui->gbReading), 1, 2);
+    Ui->gbPerTable = new QGroupBox(QStringLiteral("and from every file or table:"), Ui->gbReading);
     {
-        auto *grid = new QGridLayout(gbPerTable);
-        rbReadAllData = new QRadioButton(QStringLiteral("Read all data"), gbPerTable);
-        rbReadFirstRecords = new QRadioButton(QStringLiteral("Read first"), gbPerTable);
-        seRecordsToRead = Spin(gbPerTable, 1, 2000000000, 1);
-        grid->addWidget(rbReadAllData, 0, 0, 1, 3);
-        grid->addWidget(rbReadFirstRecords, 1, 0);
-        grid->addWidget(seRecordsToRead, 1, 1);
-        grid->addWidget(new QLabel(QStringLiteral("records/lines"), gbPerTable), 1, 2);
+        auto *grid = new QGridLayout(Ui->gbPerTable);
+        Ui->rbReadAllData = new QRadioButton(QStringLiteral("Read all data"), Ui->gbPerTable);
+        Ui->rbReadFirstRecords = new QRadioButton(QStringLiteral("Read first"), Ui->gbPerTable);
+        Ui->seRecordsToRead = Spin(Ui->gbPerTable, 1, 2000000000, 1);
+        grid->addWidget(Ui->rbReadAllData, 0, 0, 1, 3);
+        grid->addWidget(Ui->rbReadFirstRecords, 1, 0);
+        grid->addWidget(Ui->seRecordsToRead, 1, 1);
+        grid->addWidget(new QLabel(QStringLiteral("records/lines"), Ui->gbPerTable), 1, 2);
         grid->setColumnStretch(3, 1);
     }
-    reading->addWidget(gbPerTable, 2, 0, 1, 4);
+    reading->addWidget(Ui->gbPerTable, 2, 0, 1, 4);
     // Each pair of buttons is a group of its own: buttons left to their parent would take in the
     // pair of the box inside, and Tab would skip that pair.
-    for (QRadioButton *pair : {rbReadAllTables, rbReadAllData}) {
+    for (QRadioButton *pair : {Ui->rbReadAllTables, Ui->rbReadAllData}) {
         auto *group = new QButtonGroup(pair->parentWidget());
         group->addButton(pair);
-        group->addButton(pair == rbReadAllTables ? rbReadFirstTables : rbReadFirstRecords);
+        group->addButton(pair == Ui->rbReadAllTables ? Ui->rbReadFirstTables : Ui->rbReadFirstRecords);
     }
     reading->setColumnStretch(3, 1);
-    layout->addWidget(gbReading);
+    layout->addWidget(Ui->gbReading);
     layout->addStretch(1);
-    PageControl1->addTab(tsRestrictions, QStringLiteral("Data Reading Restrictions"));
+    Ui->PageControl1->addTab(Ui->tsRestrictions, QStringLiteral("Data Reading Restrictions"));
 }
 
 void TReaderPropFrm::BuildRejectedTab()
 {
-    tsRejected = new QWidget(PageControl1);
-    auto *form = new QFormLayout(tsRejected);
-    cbRDelimiter = Combo(tsRejected, Delimiters, true);
-    cbRDelimiter->setEditText(QStringLiteral(","));
-    form->addRow(QStringLiteral("Delimiter:"), cbRDelimiter);
-    cbRQuote = Combo(tsRejected, Qualifiers, true);
-    cbRQuote->setEditText(QStringLiteral("'"));
-    form->addRow(QStringLiteral("Text Qualifier:"), cbRQuote);
-    cbRIncludeReaderName = new QCheckBox(QStringLiteral("Include Reader Name"), tsRejected);
-    form->addRow(cbRIncludeReaderName);
-    PageControl1->addTab(tsRejected, QStringLiteral("Rejected File"));
+    Ui->tsRejected = new QWidget(Ui->PageControl1);
+    auto *form = new QFormLayout(Ui->tsRejected);
+    Ui->cbRDelimiter = Combo(Ui->tsRejected, Delimiters, true);
+    Ui->cbRDelimiter->setEditText(QStringLiteral(","));
+    form->addRow(QStringLiteral("Delimiter:"), Ui->cbRDelimiter);
+    Ui->cbRQuote = Combo(Ui->tsRejected, Qualifiers, true);
+    Ui->cbRQuote->setEditText(QStringLiteral("'"));
+    form->addRow(QStringLiteral("Text Qualifier:"), Ui->cbRQuote);
+    Ui->cbRIncludeReaderName = new QCheckBox(QStringLiteral("Include Reader Name"), Ui->tsRejected);
+    form->addRow(Ui->cbRIncludeReaderName);
+    Ui->PageControl1->addTab(Ui->tsRejected, QStringLiteral("Rejected File"));
 }
 
 } // namespace ferrolin

@@ -16,30 +16,12 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
-class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 class QRadioButton;
-class QSpinBox;
-class QStackedWidget;
-class QTabWidget;
-class QToolBar;
-class QToolButton;
 
 namespace ferrolin {
 
 class TTableBrowserFrm;
-class TZelDropDownComboBox;
-class TZelFileNameEdit;
-class TZelHostBox;
 
 class TWriterPropFrm : public TDlgFrm
 {
@@ -98,107 +80,9 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    // --- Widgets --------------------------------------------------------------------------------
-    QTabWidget *pc = nullptr;
-    QWidget *tsConnectionType = nullptr;
-    QWidget *tsConnection = nullptr;
-    QWidget *tsTransformation = nullptr;
-    QWidget *tsErrorHandling = nullptr;
-
-    QLineEdit *eDescription = nullptr;
-    QGroupBox *gbKinds = nullptr;
-    QButtonGroup *KindGroup = nullptr;
-    // One button per entry of WriterDialogKinds(), in its order.
-    std::vector<QRadioButton *> KindButtons;
-
-    QToolBar *tbConnection = nullptr;
-    QAction *tbBuildConnectionString = nullptr;
-    QAction *tbBdeAdministrator = nullptr;
-    QAction *tbOdbcAdministrator = nullptr;
-    QAction *tbUpdateTablesList = nullptr;
-    QAction *tbBrowseData = nullptr;
-
-    QStackedWidget *pcConnection = nullptr;
-    QWidget *tsServer = nullptr;
-    QWidget *tsConnectionString = nullptr;
-    QWidget *tsFile = nullptr;
-    QWidget *tsSalesforce = nullptr;
-    QWidget *tsSlemma = nullptr;
-    QWidget *tsBde = nullptr;
-    QWidget *tsNoConnection = nullptr;
-    QLabel *lServer = nullptr;
-    QComboBox *cbServer = nullptr;
-    // The row of cbServer, with the plain box that replaces it where a host name is typed.
-    TZelHostBox *pHost = nullptr;
-    QLabel *lDatabase = nullptr;
-    QComboBox *cbDatabase = nullptr;
-    QToolButton *btnRefreshDatabases = nullptr;
-    QPlainTextEdit *mConnectionString = nullptr;
-    TZelFileNameEdit *feDatabase = nullptr;
-    QCheckBox *cbFileUnicode = nullptr;
-    QComboBox *cbEnvironment = nullptr;
-    QLineEdit *eConsumerKey = nullptr;
-    QLineEdit *eConsumerSecret = nullptr;
-    QLineEdit *eSecurityToken = nullptr;
-    QCheckBox *cbUseBulkAPI = nullptr;
-    QPushButton *btnSlemmaAuthorize = nullptr;
-    QLineEdit *eSlemmaAppId = nullptr;
-    QLineEdit *eSlemmaSecret = nullptr;
-    QLineEdit *eSlemmaToken = nullptr;
-    QComboBox *cbBdeDriver = nullptr;
-    QPlainTextEdit *mBdeParameters = nullptr;
-
-    QWidget *pLogon = nullptr;
-    QLabel *lUser = nullptr;
-    QLineEdit *eUser = nullptr;
-    QLabel *lPassword = nullptr;
-    QLineEdit *ePassword = nullptr;
-    QLabel *lPort = nullptr;
-    QSpinBox *sePort = nullptr;
-
-    QRadioButton *rbTable = nullptr;
-    QRadioButton *rbProcedure = nullptr;
-    TZelDropDownComboBox *cbTarget = nullptr;
-    QCheckBox *cbShowSystemTables = nullptr;
-    QLabel *lDelimiter = nullptr;
-    QComboBox *cbDelimiter = nullptr;
-
-    QStackedWidget *pcOptions = nullptr;
-    QWidget *tsOptNone = nullptr;
-    QWidget *tsOptCommit = nullptr;
-    QWidget *tsOptOracle = nullptr;
-    QWidget *tsOptSqlServer = nullptr;
-    QWidget *tsOptSsl = nullptr;
-    QRadioButton *rbCommitEvery = nullptr;
-    QRadioButton *rbCommitOnce = nullptr;
-    QRadioButton *rbDirectPath = nullptr;
-    QRadioButton *rbConventional = nullptr;
-    QSpinBox *seArraySize = nullptr;
-    QCheckBox *cbCommitEveryArray = nullptr;
-    QCheckBox *cbKeepIdentity = nullptr;
-    QCheckBox *cbCheckConstraints = nullptr;
-    QCheckBox *cbFireTriggers = nullptr;
-    QCheckBox *cbKeepNulls = nullptr;
-    QSpinBox *seBatchSize = nullptr;
-    QCheckBox *cbUseSSL = nullptr;
-    TZelFileNameEdit *feSSLKey = nullptr;
-    TZelFileNameEdit *feSSLCert = nullptr;
-    TZelFileNameEdit *feSSLCACert = nullptr;
-    QCheckBox *cbUseUnicode = nullptr;
-    QCheckBox *cbUseCompression = nullptr;
-    QCheckBox *cbUseTextMode = nullptr;
-
-    QGroupBox *rgTransformation = nullptr;
-    QRadioButton *rbTransformation[5] = {};
-    QCheckBox *cbUserDefinedSQL = nullptr;
-    QToolBar *tbStatements = nullptr;
-    QAction *tbEditSQL[4] = {};
-    QLabel *lKeyHint = nullptr;
-
-    QCheckBox *cbAbortOnError = nullptr;
-    QCheckBox *cbWriteRejected = nullptr;
-    QComboBox *cbRDelimiter = nullptr;
-    QComboBox *cbRQuote = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
 
     QWidget *BuildKindPage();
     QWidget *BuildConnectionPage();

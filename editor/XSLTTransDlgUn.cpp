@@ -1,6 +1,7 @@
 #include "editor/XSLTTransDlgUn.h"
 
 #include "connectors/XsltTransform.h"
+#include "editor/CalculationPropUi.h"
 #include "editor/ScriptEditorSetup.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelFormStorage.h"
@@ -40,14 +41,14 @@ TXSLTTransDlgFrm::TXSLTTransDlgFrm(QWidget *Parent)
 {
     setObjectName(QStringLiteral("XSLTTransDlgFrm"));
     setWindowTitle(QStringLiteral("XSLT"));
-    RunBtn->setText(QStringLiteral("Transform XML"));
-    ResultEdt->hide();
-    lbLanguage->hide();
-    cbScriptType->hide();
-    SetTabPageShown(PageControl1, tsParameters, false);
-    PageControl1->setTabText(PageControl1->indexOf(TabSheet1), QStringLiteral("XSLT"));
-    UseXmlLanguage(*se);
-    se->Command(TTextEditorFrame::ecCalc)->setVisible(false);
+    Ui->RunBtn->setText(QStringLiteral("Transform XML"));
+    Ui->ResultEdt->hide();
+    Ui->lbLanguage->hide();
+    Ui->cbScriptType->hide();
+    SetTabPageShown(PageControl1, Ui->tsParameters, false);
+    PageControl1->setTabText(PageControl1->indexOf(Ui->TabSheet1), QStringLiteral("XSLT"));
+    UseXmlLanguage(*Ui->se);
+    Ui->se->Command(TTextEditorFrame::ecCalc)->setVisible(false);
     seTestFrm = AddXmlPage(PageControl1, QStringLiteral("XML"), &tsXml);
     seResultFrm = AddXmlPage(PageControl1, QStringLiteral("Result"), &tsResult);
     fs = std::make_unique<TZelFormStorage>(this, QStringLiteral("XMLFrm\\"));
@@ -62,12 +63,12 @@ TXSLTTransDlgFrm::TXSLTTransDlgFrm(QWidget *Parent)
 
 QString TXSLTTransDlgFrm::Xslt() const
 {
-    return se->Text();
+    return Ui->se->Text();
 }
 
 void TXSLTTransDlgFrm::SetXslt(const QString &Value)
 {
-    se->SetText(Value);
+    Ui->se->SetText(Value);
 }
 
 QString TXSLTTransDlgFrm::TestXml() const
@@ -84,9 +85,9 @@ void TXSLTTransDlgFrm::ShowForSource(const QString &Xslt, const QString &SourceF
 {
     setWindowTitle(QStringLiteral("Xml Editor"));
     SetTabPageShown(PageControl1, TS1, false);
-    SetTabPageShown(PageControl1, tsParameters, false);
+    SetTabPageShown(PageControl1, Ui->tsParameters, false);
     SetXslt(Xslt);
-    PageControl1->setCurrentWidget(TabSheet1);
+    PageControl1->setCurrentWidget(Ui->TabSheet1);
     if (QFileInfo(SourceFile).isFile())
         ShowingErrors([&] { seTestFrm->LoadFromFile(SourceFile); });
 }
@@ -99,15 +100,15 @@ bool TXSLTTransDlgFrm::KeepsTestDocument() const
 void TXSLTTransDlgFrm::PCChange()
 {
     // Opened for a reader's XSLT, the dialog shows its run panel on every page.
-    p->setVisible(!KeepsTestDocument() || PageControl1->currentWidget() == TabSheet1);
+    Ui->p->setVisible(!KeepsTestDocument() || PageControl1->currentWidget() == Ui->TabSheet1);
 }
 
 void TXSLTTransDlgFrm::showEvent(QShowEvent *Event)
 {
     TCalculationPropFrm::showEvent(Event);
     // The language is XSLT whatever the base dialog's language box says.
-    UseXmlLanguage(*se);
-    se->Command(TTextEditorFrame::ecCalc)->setVisible(false);
+    UseXmlLanguage(*Ui->se);
+    Ui->se->Command(TTextEditorFrame::ecCalc)->setVisible(false);
     if (FShown)
         return;
     FShown = true;

@@ -644,10 +644,14 @@ Q_ALWAYS_INLINE void TZelRowPipeline::RunCalculation(qsizetype Index, const TPA 
             FScriptBridge.Calculate(&TF - FPackage.TargetFields().data(), TF.StrValue);
         TF.ValueIsNull = false;
     } catch (const EZelError &e) {
-        if (!CalculationFailed(TF, e, AssigmentFailed))
-            return;
+        if (CalculationFailed(TF, e, AssigmentFailed))
+            (this->*P.AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
+        return;
     }
-    (this->*P.AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
+    if (P.WriteValue)
+        WriteFieldValue(P, TF.StrValue, AssigmentFailed);
+    else
+        (this->*P.AssignValueP2)(Index, TF, TF.StrValue, AssigmentFailed);
 }
 
 bool TZelRowPipeline::ProcessFields()
@@ -663,6 +667,10 @@ bool TZelRowPipeline::ProcessFields()
         // A calculation runs here, without a call through the first stage.
         if (p.Calculation)
             RunCalculation(i, p, rejected);
+        else if (p.DateLayout.Kind != TFixedDateLayout::None)
+            WriteDateValue(i, p, FScriptBridge.SourceText(p.MappedToId), rejected);
+        else if (p.WriteValue)
+            WriteFieldValue(p, FScriptBridge.SourceText(p.MappedToId), rejected);
         else
             (this->*p.AssignValue)(i, *p.TF, FScriptBridge.SourceText(p.MappedToId), rejected);
     }
@@ -805,20 +813,23 @@ void TZelRowPipeline::AssignField(qsizetype, TZELFieldDef &TF, const QString &St
 
 void TZelRowPipeline::BindValueRoutines()
 {
-    // Only a writer that reads no 8-bit texts takes values without the field's copy of them.
+    // Only a writer that reads no 8-bit texts takes values without the field's copy of them. A
+    // check of the data shows the fields' values, so its calculations leave theirs in the fields.
     for (TPA &p : FPaObjects) {
+        const bool mapped = p.AssignValue == &TZelRowPipeline::CallFieldProcessor;
+        const bool calculated = p.Calculation && !FPackage.CheckData;
         p.WriteValue = nullptr;
         p.DateLayout = TFixedDateLayout();
-        if (FAnsiValues || p.AssignValue != &TZelRowPipeline::CallFieldProcessor)
+        if (FAnsiValues || !(mapped || calculated))
             continue;
         if (p.AssignValueP2 == &TZelRowPipeline::AssignField) {
             p.WriteValue = Importer->ValueRoutine(*p.TF);
             continue;
         }
-        // A format of fixed positions is read in place; a date column then takes the date
-        // parts, any other column the text as it stands.
+        // A mapped field's format of fixed positions is read in place; a date column then takes
+        // the date parts, any other column the text as it stands.
         const TFixedDateLayout layout = FixedDateLayoutOf(*p.TF, p.FormatDate);
-        if (p.AssignValueP2 != &TZelRowPipeline::AssignFormattedField || p.TF->Format.isEmpty() ||
+        if (!mapped || p.AssignValueP2 != &TZelRowPipeline::AssignFormattedField || p.TF->Format.isEmpty() ||
             layout.Kind == TFixedDateLayout::None)
             continue;
         p.WriteValue = IsDateColumn(*p.TF) || p.TF->ValFieldType == zftTime

@@ -131,9 +131,9 @@ private:
         TProcessField AssignValue = nullptr;
         TProcessField AssignValueP2 = nullptr;
         TFormatStrToDate2 FormatDate = nullptr;
-        // The writer's routine that takes the field's value as a view of the source's text, for
-        // a field that the source's value fills as it stands (the rows without filter,
-        // calculations or preview); null for the others.
+        // The writer's routine that takes the field's value as a view of its text, for a field
+        // that a source's value or a calculation fills as it stands (no format, no date column;
+        // a calculation outside a check of the data); null for the others.
         TImporterDM::TValueRoutine WriteValue = nullptr;
         // A formatted field's mask as the value routine's date read takes it (Kind None: the field
         // has no such routine); the date parts are read in place and the routine takes them.

@@ -1,4 +1,5 @@
 #include "ui/DefPreviewFrmUn.h"
+#include "ui/DefPreviewFrmUi.h"
 
 #include "ui/ZelImages.h"
 #include "ui/ZelPartNames.h"
@@ -45,8 +46,11 @@ bool ChoosePrintTarget(QPrinter &Printer)
     return ChoosePdfFile(Printer);
 }
 
+TDefPreviewFrm::~TDefPreviewFrm() = default;
+
 TDefPreviewFrm::TDefPreviewFrm(QWidget *Parent)
     : QDialog(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setWindowTitle(QStringLiteral("Print Preview"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -54,92 +58,93 @@ TDefPreviewFrm::TDefPreviewFrm(QWidget *Parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    adp = new QWidget(this);
-    adp->setProperty(ToolBarDockProperty, true);
-    adp->setFixedHeight(30);
-    auto *dock = new QVBoxLayout(adp);
+    Ui->adp = new QWidget(this);
+    Ui->adp->setProperty(ToolBarDockProperty, true);
+    Ui->adp->setFixedHeight(30);
+    auto *dock = new QVBoxLayout(Ui->adp);
     dock->setContentsMargins(0, 0, 0, 0);
-    tb = new QToolBar(adp);
-    tb->setMovable(false);
-    tb->setFloatable(false);
-    tb->setIconSize(QSize(16, 16));
-    dock->addWidget(tb);
-    layout->addWidget(adp);
+    Ui->tb = new QToolBar(Ui->adp);
+    Ui->tb->setMovable(false);
+    Ui->tb->setFloatable(false);
+    Ui->tb->setIconSize(QSize(16, 16));
+    dock->addWidget(Ui->tb);
+    layout->addWidget(Ui->adp);
 
-    tbPrint = AddButton(QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, 24);
-    tbSavePdf =
+    Ui->tbPrint = AddButton(QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, 24);
+    Ui->tbSavePdf =
         AddButton(QStringLiteral("Save as PDF"), QStringLiteral("Save the pages as a PDF file"), imgSave, 24);
-    tbPrinterSetupDialog =
+    Ui->tbPrinterSetupDialog =
         AddButton(QStringLiteral("Setup"), QStringLiteral("Printer setup"), imgPrinterSetup, 24);
-    tbScale = AddButton(QStringLiteral("Scale"), QStringLiteral("Scale"), imgScale, 36);
-    auto *s3 = new QWidget(tb);
+    Ui->tbScale = AddButton(QStringLiteral("Scale"), QStringLiteral("Scale"), imgScale, 36);
+    auto *s3 = new QWidget(Ui->tb);
     s3->setFixedWidth(10);
-    tb->addWidget(s3);
-    tbPrevPage = AddButton(QStringLiteral("Previous"), QStringLiteral("Previous page"), imgPreviousPage, 24);
-    tbNextPage = AddButton(QStringLiteral("Next"), QStringLiteral("Next page"), imgNextPage, 24);
-    tbStop = AddButton(QStringLiteral("Stop"), QStringLiteral("Stop"), imgStop, 24);
-    tbClose = AddButton(QStringLiteral("Close"), QStringLiteral("Close preview"), -1, 36);
-    tbClose->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Ui->tb->addWidget(s3);
+    Ui->tbPrevPage =
+        AddButton(QStringLiteral("Previous"), QStringLiteral("Previous page"), imgPreviousPage, 24);
+    Ui->tbNextPage = AddButton(QStringLiteral("Next"), QStringLiteral("Next page"), imgNextPage, 24);
+    Ui->tbStop = AddButton(QStringLiteral("Stop"), QStringLiteral("Stop"), imgStop, 24);
+    Ui->tbClose = AddButton(QStringLiteral("Close"), QStringLiteral("Close preview"), -1, 36);
+    Ui->tbClose->setToolButtonStyle(Qt::ToolButtonTextOnly);
     // Without a printer the pages can still go to a PDF file.
     const bool printer = PrinterInstalled();
-    for (QAction *action : tb->actions())
-        if (tb->widgetForAction(action) == tbSavePdf)
+    for (QAction *action : Ui->tb->actions())
+        if (Ui->tb->widgetForAction(action) == Ui->tbSavePdf)
             action->setVisible(!printer);
-    tbPrint->setEnabled(printer);
+    Ui->tbPrint->setEnabled(printer);
 
-    pmnScale = new QMenu(this);
-    ScaleItems = new QActionGroup(this);
-    ScaleItems->setExclusive(true);
+    Ui->pmnScale = new QMenu(this);
+    Ui->ScaleItems = new QActionGroup(this);
+    Ui->ScaleItems->setExclusive(true);
     for (int percent : {500, 200, 150, 100, 75, 50, 25, 10}) {
-        QAction *item = pmnScale->addAction(QString::number(percent) + QLatin1Char('%'));
+        QAction *item = Ui->pmnScale->addAction(QString::number(percent) + QLatin1Char('%'));
         item->setData(percent);
     }
-    pmnScale->addSeparator();
-    pmnScale->addAction(QStringLiteral("Page Width"))->setData(8);
-    pmnScale->addAction(QStringLiteral("Whole Page"))->setData(9);
-    for (QAction *item : pmnScale->actions()) {
+    Ui->pmnScale->addSeparator();
+    Ui->pmnScale->addAction(QStringLiteral("Page Width"))->setData(8);
+    Ui->pmnScale->addAction(QStringLiteral("Whole Page"))->setData(9);
+    for (QAction *item : Ui->pmnScale->actions()) {
         if (item->isSeparator())
             continue;
         item->setCheckable(true);
-        ScaleItems->addAction(item);
+        Ui->ScaleItems->addAction(item);
     }
     ScaleItem(9)->setChecked(true);
-    tbScale->setMenu(pmnScale);
-    tbScale->setPopupMode(QToolButton::InstantPopup);
-    connect(tbClose, &QToolButton::clicked, this, &QWidget::close);
+    Ui->tbScale->setMenu(Ui->pmnScale);
+    Ui->tbScale->setPopupMode(QToolButton::InstantPopup);
+    connect(Ui->tbClose, &QToolButton::clicked, this, &QWidget::close);
 
-    Body = new QVBoxLayout;
-    Body->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(Body, 1);
+    Ui->Body = new QVBoxLayout;
+    Ui->Body->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(Ui->Body, 1);
 
-    sp = new QStatusBar(this);
-    spPage = new QLabel(sp);
-    spSecond = new QLabel(sp);
-    spSecond->setFixedWidth(78);
-    sp->addWidget(spPage, 1);
-    sp->addPermanentWidget(spSecond);
-    layout->addWidget(sp);
+    Ui->sp = new QStatusBar(this);
+    Ui->spPage = new QLabel(Ui->sp);
+    Ui->spSecond = new QLabel(Ui->sp);
+    Ui->spSecond->setFixedWidth(78);
+    Ui->sp->addWidget(Ui->spPage, 1);
+    Ui->sp->addPermanentWidget(Ui->spSecond);
+    layout->addWidget(Ui->sp);
     SetUseLargeIcons(LargeToolBarIcons);
-    NameParts({{adp, "adp"},
-               {tb, "tb"},
-               {tbPrint, "tbPrint"},
-               {tbSavePdf, "tbSavePdf"},
-               {tbPrinterSetupDialog, "tbPrinterSetupDialog"},
-               {tbScale, "tbScale"},
-               {tbPrevPage, "tbPrevPage"},
-               {tbNextPage, "tbNextPage"},
-               {tbStop, "tbStop"},
-               {tbClose, "tbClose"},
-               {pmnScale, "pmnScale"},
-               {ScaleItems, "ScaleItems"},
-               {sp, "sp"},
-               {spPage, "spPage"},
-               {spSecond, "spSecond"}});
+    NameParts({{Ui->adp, "adp"},
+               {Ui->tb, "tb"},
+               {Ui->tbPrint, "tbPrint"},
+               {Ui->tbSavePdf, "tbSavePdf"},
+               {Ui->tbPrinterSetupDialog, "tbPrinterSetupDialog"},
+               {Ui->tbScale, "tbScale"},
+               {Ui->tbPrevPage, "tbPrevPage"},
+               {Ui->tbNextPage, "tbNextPage"},
+               {Ui->tbStop, "tbStop"},
+               {Ui->tbClose, "tbClose"},
+               {Ui->pmnScale, "pmnScale"},
+               {Ui->ScaleItems, "ScaleItems"},
+               {Ui->sp, "sp"},
+               {Ui->spPage, "spPage"},
+               {Ui->spSecond, "spSecond"}});
 }
 
 QToolButton *TDefPreviewFrm::AddButton(const QString &Caption, const QString &Hint, int Image, int Width)
 {
-    auto *button = new QToolButton(tb);
+    auto *button = new QToolButton(Ui->tb);
     button->setText(Caption);
     button->setToolTip(Hint);
     if (Image >= 0)
@@ -147,13 +152,13 @@ QToolButton *TDefPreviewFrm::AddButton(const QString &Caption, const QString &Hi
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     button->setFixedSize(Width, 24);
     button->setAutoRaise(true);
-    tb->addWidget(button);
+    Ui->tb->addWidget(button);
     return button;
 }
 
 QAction *TDefPreviewFrm::ScaleItem(int Tag) const
 {
-    for (QAction *item : ScaleItems->actions())
+    for (QAction *item : Ui->ScaleItems->actions())
         if (item->data().toInt() == Tag)
             return item;
     return nullptr;
@@ -166,9 +171,9 @@ void TDefPreviewFrm::SetUseLargeIcons(bool Value)
         CompactToolBars(this);
         return;
     }
-    SizeToolBar(*tb, true);
-    for (QWidget *widget : tb->findChildren<QWidget *>())
-        if (!qobject_cast<QToolButton *>(widget) && widget->parentWidget() == tb)
+    SizeToolBar(*Ui->tb, true);
+    for (QWidget *widget : Ui->tb->findChildren<QWidget *>())
+        if (!qobject_cast<QToolButton *>(widget) && widget->parentWidget() == Ui->tb)
             widget->setFixedHeight(52);
 }
 

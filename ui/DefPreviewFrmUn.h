@@ -6,14 +6,10 @@
 
 #include <QDialog>
 
-class QActionGroup;
-class QLabel;
-class QMenu;
+#include <memory>
+
 class QPrinter;
-class QStatusBar;
-class QToolBar;
 class QToolButton;
-class QVBoxLayout;
 
 namespace ferrolin {
 
@@ -23,6 +19,7 @@ class TDefPreviewFrm : public QDialog
 
 public:
     explicit TDefPreviewFrm(QWidget *Parent = nullptr);
+    ~TDefPreviewFrm() override;
 
     bool UseLargeIcons() const { return FUseLargeIcons; }
     void SetUseLargeIcons(bool Value);
@@ -31,25 +28,10 @@ public:
     QAction *ScaleItem(int Tag) const;
 
 protected:
-    // Where a descendant puts its preview, between tool bar and status bar.
-    QVBoxLayout *Body = nullptr;
-
-    // The tool bar and the status bar, which each preview drives.
-    QWidget *adp = nullptr;
-    QToolBar *tb = nullptr;
-    QToolButton *tbPrint = nullptr;
-    QToolButton *tbSavePdf = nullptr;
-    QToolButton *tbPrinterSetupDialog = nullptr;
-    QToolButton *tbScale = nullptr;
-    QToolButton *tbPrevPage = nullptr;
-    QToolButton *tbNextPage = nullptr;
-    QToolButton *tbStop = nullptr;
-    QToolButton *tbClose = nullptr;
-    QMenu *pmnScale = nullptr;
-    QActionGroup *ScaleItems = nullptr;
-    QStatusBar *sp = nullptr;
-    QLabel *spPage = nullptr;
-    QLabel *spSecond = nullptr;
+    // The tool bar, the status bar and the body of the preview (DefPreviewFrmUi.h), which each
+    // preview drives.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
 
 private:
     QToolButton *AddButton(const QString &Caption, const QString &Hint, int Image, int Width);

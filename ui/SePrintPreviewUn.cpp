@@ -1,5 +1,6 @@
 #include "ui/SePrintPreviewUn.h"
 
+#include "ui/DefPreviewFrmUi.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTextPrinter.h"
 
@@ -36,7 +37,7 @@ TSePrintPreviewFrm::TSePrintPreviewFrm(TZelTextPrinter &Printer, QsciScintilla &
     ScaleItem(9)->setData(WholePageTag);
     SynEditPrintPreview = new QPrintPreviewWidget(&Printer, this);
     SynEditPrintPreview->fitInView();
-    Body->addWidget(SynEditPrintPreview);
+    Ui->Body->addWidget(SynEditPrintPreview);
     if (auto *view = SynEditPrintPreview->findChild<QGraphicsView *>())
         view->viewport()->installEventFilter(this);
     connect(SynEditPrintPreview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *Target) {
@@ -45,16 +46,16 @@ TSePrintPreviewFrm::TSePrintPreviewFrm(TZelTextPrinter &Printer, QsciScintilla &
     });
     connect(SynEditPrintPreview, &QPrintPreviewWidget::previewChanged, this,
             &TSePrintPreviewFrm::PreviewChanged);
-    connect(pmnScale, &QMenu::triggered, this, &TSePrintPreviewFrm::ScaleChosen);
-    connect(tbPrint, &QToolButton::clicked, this, &TSePrintPreviewFrm::PrintClick);
-    connect(tbSavePdf, &QToolButton::clicked, this, &TSePrintPreviewFrm::SavePdfClick);
-    connect(tbPrinterSetupDialog, &QToolButton::clicked, this, &TSePrintPreviewFrm::SetupClick);
-    connect(tbPrevPage, &QToolButton::clicked, this,
+    connect(Ui->pmnScale, &QMenu::triggered, this, &TSePrintPreviewFrm::ScaleChosen);
+    connect(Ui->tbPrint, &QToolButton::clicked, this, &TSePrintPreviewFrm::PrintClick);
+    connect(Ui->tbSavePdf, &QToolButton::clicked, this, &TSePrintPreviewFrm::SavePdfClick);
+    connect(Ui->tbPrinterSetupDialog, &QToolButton::clicked, this, &TSePrintPreviewFrm::SetupClick);
+    connect(Ui->tbPrevPage, &QToolButton::clicked, this,
             [this] { SynEditPrintPreview->setCurrentPage(SynEditPrintPreview->currentPage() - 1); });
-    connect(tbNextPage, &QToolButton::clicked, this,
+    connect(Ui->tbNextPage, &QToolButton::clicked, this,
             [this] { SynEditPrintPreview->setCurrentPage(SynEditPrintPreview->currentPage() + 1); });
     // Pages of a text are made at once: there is nothing to stop.
-    tbStop->setEnabled(false);
+    Ui->tbStop->setEnabled(false);
     setWindowState(Qt::WindowMaximized);
 }
 
@@ -69,8 +70,8 @@ void TSePrintPreviewFrm::showEvent(QShowEvent *Event)
     if (PrinterInstalled() && FPrinter.outputFormat() == QPrinter::NativeFormat &&
         !FPrinter.printerName().isEmpty()) {
         const QString name = FPrinter.printerName();
-        tbPrint->setToolTip(QStringLiteral("Print (") + name + QLatin1Char(')'));
-        tbPrint->setStatusTip(QStringLiteral("Print the document on ") + name);
+        Ui->tbPrint->setToolTip(QStringLiteral("Print (") + name + QLatin1Char(')'));
+        Ui->tbPrint->setStatusTip(QStringLiteral("Print the document on ") + name);
     }
     SetScalePercent(100);
     // The first page from its top, where its header is.
@@ -123,7 +124,7 @@ bool TSePrintPreviewFrm::eventFilter(QObject *Watched, QEvent *Event)
 
 void TSePrintPreviewFrm::PreviewChanged()
 {
-    spPage->setText(QStringLiteral(" Page: ") + QString::number(SynEditPrintPreview->currentPage()));
+    Ui->spPage->setText(QStringLiteral(" Page: ") + QString::number(SynEditPrintPreview->currentPage()));
 }
 
 void TSePrintPreviewFrm::PrintClick()

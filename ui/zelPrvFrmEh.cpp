@@ -1,5 +1,6 @@
 #include "ui/zelPrvFrmEh.h"
 
+#include "ui/DefPreviewFrmUi.h"
 #include "ui/ZelGridPrinter.h"
 #include "ui/ZelPrompts.h"
 
@@ -37,30 +38,31 @@ TzelPreviewFormEh::TzelPreviewFormEh(std::unique_ptr<TZelGridPrinter> GridPrinte
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Preview"));
     int tag = 0;
-    for (QAction *item : ScaleItems->actions())
+    for (QAction *item : Ui->ScaleItems->actions())
         item->setData(tag++);
     PreviewEh1 = new QPrintPreviewWidget(FPrinter.get(), this);
     // Shown once the form is on the screen, so the form answers while the pages are being made.
     PreviewEh1->hide();
-    Body->addWidget(PreviewEh1);
+    Ui->Body->addWidget(PreviewEh1);
     FMakingPages = new QLabel(this);
     FMakingPages->setAlignment(Qt::AlignCenter);
     FMakingPages->hide();
-    Body->addWidget(FMakingPages, 1);
+    Ui->Body->addWidget(FMakingPages, 1);
     connect(PreviewEh1, &QPrintPreviewWidget::paintRequested, this, &TzelPreviewFormEh::PaintPages);
     connect(PreviewEh1, &QPrintPreviewWidget::previewChanged, this, &TzelPreviewFormEh::PreviewChanged);
-    connect(pmnScale, &QMenu::triggered, this, [this](QAction *Item) { SetViewMode(Item->data().toInt()); });
-    for (QToolButton *button : {tbPrevPage, tbNextPage}) {
+    connect(Ui->pmnScale, &QMenu::triggered, this,
+            [this](QAction *Item) { SetViewMode(Item->data().toInt()); });
+    for (QToolButton *button : {Ui->tbPrevPage, Ui->tbNextPage}) {
         button->setAutoRepeat(true);
         button->setAutoRepeatDelay(400);
         button->setAutoRepeatInterval(100);
     }
-    connect(tbPrevPage, &QToolButton::clicked, this, [this] { PageButtonClicked(-1); });
-    connect(tbNextPage, &QToolButton::clicked, this, [this] { PageButtonClicked(1); });
-    connect(tbStop, &QToolButton::clicked, this, &TzelPreviewFormEh::Abort);
-    connect(tbPrint, &QToolButton::clicked, this, &TzelPreviewFormEh::PrintClick);
-    connect(tbSavePdf, &QToolButton::clicked, this, &TzelPreviewFormEh::SavePdfClick);
-    connect(tbPrinterSetupDialog, &QToolButton::clicked, this, [this] {
+    connect(Ui->tbPrevPage, &QToolButton::clicked, this, [this] { PageButtonClicked(-1); });
+    connect(Ui->tbNextPage, &QToolButton::clicked, this, [this] { PageButtonClicked(1); });
+    connect(Ui->tbStop, &QToolButton::clicked, this, &TzelPreviewFormEh::Abort);
+    connect(Ui->tbPrint, &QToolButton::clicked, this, &TzelPreviewFormEh::PrintClick);
+    connect(Ui->tbSavePdf, &QToolButton::clicked, this, &TzelPreviewFormEh::SavePdfClick);
+    connect(Ui->tbPrinterSetupDialog, &QToolButton::clicked, this, [this] {
         if (OnPrinterSetup)
             OnPrinterSetup();
     });
@@ -99,7 +101,7 @@ void TzelPreviewFormEh::PaintPages(QPrinter *Target)
         FGridPrinter->Print(*Target, painter, [this](int Page, int PageCount) {
             emit PageProduced(Page);
             const QString making = QStringLiteral("Making page %1 of %2").arg(Page).arg(PageCount);
-            spPage->setText(making);
+            Ui->spPage->setText(making);
             FMakingPages->setText(making);
             QApplication::processEvents();
             return !FAbort;
@@ -127,16 +129,16 @@ void TzelPreviewFormEh::PreviewChanged()
         close();
         return;
     }
-    tbStop->setEnabled(FProducing);
-    tbClose->setEnabled(!FProducing);
-    tbPrint->setEnabled(!FProducing && PrinterInstalled());
-    tbSavePdf->setEnabled(!FProducing);
-    tbPrinterSetupDialog->setEnabled(!FProducing && OnPrinterSetup != nullptr);
-    tbScale->setEnabled(!FProducing);
-    tbPrevPage->setEnabled(!FProducing && PageIndex() > 1);
-    tbNextPage->setEnabled(!FProducing && PageIndex() < PageCount());
+    Ui->tbStop->setEnabled(FProducing);
+    Ui->tbClose->setEnabled(!FProducing);
+    Ui->tbPrint->setEnabled(!FProducing && PrinterInstalled());
+    Ui->tbSavePdf->setEnabled(!FProducing);
+    Ui->tbPrinterSetupDialog->setEnabled(!FProducing && OnPrinterSetup != nullptr);
+    Ui->tbScale->setEnabled(!FProducing);
+    Ui->tbPrevPage->setEnabled(!FProducing && PageIndex() > 1);
+    Ui->tbNextPage->setEnabled(!FProducing && PageIndex() < PageCount());
     if (!FProducing)
-        spPage->setText(QString::asprintf("Page %d of %d", PageIndex(), PageCount()));
+        Ui->spPage->setText(QString::asprintf("Page %d of %d", PageIndex(), PageCount()));
     if (QAction *item = ScaleItem(FViewMode))
         item->setChecked(true);
     // A document without a title leaves no empty part after the dash.

@@ -105,8 +105,53 @@ QLabel *label(const QString &Text, QWidget *Buddy, QWidget *Parent)
 
 } // namespace
 
+struct TDBConnectionDlgFrm::TUi
+{
+    QComboBox *cbType = nullptr;
+    QLineEdit *eName = nullptr;
+    QLabel *lConnectionString = nullptr;
+    QPlainTextEdit *mConnectionString = nullptr;
+    TZelFileNameEdit *eFile = nullptr;
+    QLabel *lServer = nullptr;
+    QComboBox *cbServer = nullptr;
+    QLineEdit *eHost = nullptr;
+    QLabel *lDatabase = nullptr;
+    QComboBox *cbDatabase = nullptr;
+    QToolButton *btRefreshDatabases = nullptr;
+    QLabel *lPort = nullptr;
+    QSpinBox *sePort = nullptr;
+    QLabel *lConnectAs = nullptr;
+    QComboBox *cbConnectAs = nullptr;
+    QLabel *lUser = nullptr;
+    QLineEdit *eUser = nullptr;
+    QLabel *lPassword = nullptr;
+    QLineEdit *ePassword = nullptr;
+    QTableWidget *gBdeParameters = nullptr;
+    QCheckBox *cbAskForPassword = nullptr;
+    QCheckBox *cbAnsiDriver = nullptr;
+    TZelFileNameEdit *eSslKey = nullptr;
+    TZelFileNameEdit *eSslCert = nullptr;
+    TZelFileNameEdit *eSslCaCert = nullptr;
+    QCheckBox *cbCompression = nullptr;
+    QCheckBox *cbUnicode = nullptr;
+    QCheckBox *cbSsl = nullptr;
+    QCheckBox *cbTextMode = nullptr;
+    QSpinBox *seTimeOut = nullptr;
+    QLabel *lCreated = nullptr;
+    QLabel *lUpdated = nullptr;
+    TTextEditorFrame *mComments = nullptr;
+    QAction *tbBuildConnectionString = nullptr;
+    QAction *tbOdbcAdministrator = nullptr;
+    QAction *tbBrowseData = nullptr;
+    QAction *tbBdeAdministrator = nullptr;
+    QAction *tbTestConnection = nullptr;
+};
+
+TDBConnectionDlgFrm::~TDBConnectionDlgFrm() = default;
+
 TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     : TDlgPCFrm(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("DBConnectionDlgFrm"));
     setWindowTitle(QStringLiteral("Properties"));
@@ -131,18 +176,18 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     auto *bars = new QHBoxLayout;
     auto *tools = new QToolBar(page);
     tools->setObjectName(QStringLiteral("tbTools"));
-    tbBuildConnectionString = tools->addAction(ZelImages().Image(imgEdit), QString());
-    tbBuildConnectionString->setToolTip(QStringLiteral("Build Connection String"));
-    tbOdbcAdministrator = tools->addAction(ZelImages().Image(imgOdbc), QString());
-    tbOdbcAdministrator->setToolTip(QStringLiteral("ODBC Data Source Administrator"));
-    tbBrowseData = tools->addAction(ZelImages().Image(imgTable), QString());
-    tbBrowseData->setToolTip(QStringLiteral("Browse Data"));
-    tbBdeAdministrator = tools->addAction(ZelImages().Image(imgProperties), QString());
-    tbBdeAdministrator->setToolTip(QStringLiteral("BDE Administrator"));
+    Ui->tbBuildConnectionString = tools->addAction(ZelImages().Image(imgEdit), QString());
+    Ui->tbBuildConnectionString->setToolTip(QStringLiteral("Build Connection String"));
+    Ui->tbOdbcAdministrator = tools->addAction(ZelImages().Image(imgOdbc), QString());
+    Ui->tbOdbcAdministrator->setToolTip(QStringLiteral("ODBC Data Source Administrator"));
+    Ui->tbBrowseData = tools->addAction(ZelImages().Image(imgTable), QString());
+    Ui->tbBrowseData->setToolTip(QStringLiteral("Browse Data"));
+    Ui->tbBdeAdministrator = tools->addAction(ZelImages().Image(imgProperties), QString());
+    Ui->tbBdeAdministrator->setToolTip(QStringLiteral("BDE Administrator"));
     auto *testBar = new QToolBar(page);
     testBar->setObjectName(QStringLiteral("tbTest"));
     testBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbTestConnection = testBar->addAction(ZelImages().Image(imgCheck), QStringLiteral("Test Connection"));
+    Ui->tbTestConnection = testBar->addAction(ZelImages().Image(imgCheck), QStringLiteral("Test Connection"));
     bars->addWidget(tools);
     bars->addStretch(1);
     bars->addWidget(testBar);
@@ -152,94 +197,95 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(5);
     int row = 0;
-    cbType = new QComboBox(page);
-    cbType->setObjectName(QStringLiteral("cbType"));
+    Ui->cbType = new QComboBox(page);
+    Ui->cbType->setObjectName(QStringLiteral("cbType"));
     for (const TEntry &e : FEntries)
-        cbType->addItem(ZelImages().ConnTypeImage(e.Image), e.Caption, e.Image);
-    grid->addWidget(label(QStringLiteral("Connection Type:"), cbType, page), row, 0);
-    grid->addWidget(cbType, row++, 1, 1, 2);
-    eName = new QLineEdit(page);
-    eName->setObjectName(QStringLiteral("eName"));
-    grid->addWidget(label(QStringLiteral("Connection Name:"), eName, page), row, 0);
-    grid->addWidget(eName, row++, 1, 1, 2);
-    mConnectionString = new QPlainTextEdit(page);
-    mConnectionString->setObjectName(QStringLiteral("mConnectionString"));
-    mConnectionString->setTabChangesFocus(true);
-    eFile = new TZelFileNameEdit(false, page);
-    eFile->setObjectName(QStringLiteral("eFile"));
-    lConnectionString = label(QStringLiteral("Connection String:"), mConnectionString, page);
-    lConnectionString->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    grid->addWidget(lConnectionString, row, 0);
+        Ui->cbType->addItem(ZelImages().ConnTypeImage(e.Image), e.Caption, e.Image);
+    grid->addWidget(label(QStringLiteral("Connection Type:"), Ui->cbType, page), row, 0);
+    grid->addWidget(Ui->cbType, row++, 1, 1, 2);
+    Ui->eName = new QLineEdit(page);
+    Ui->eName->setObjectName(QStringLiteral("eName"));
+    grid->addWidget(label(QStringLiteral("Connection Name:"), Ui->eName, page), row, 0);
+    grid->addWidget(Ui->eName, row++, 1, 1, 2);
+    Ui->mConnectionString = new QPlainTextEdit(page);
+    Ui->mConnectionString->setObjectName(QStringLiteral("mConnectionString"));
+    Ui->mConnectionString->setTabChangesFocus(true);
+    Ui->eFile = new TZelFileNameEdit(false, page);
+    Ui->eFile->setObjectName(QStringLiteral("eFile"));
+    Ui->lConnectionString = label(QStringLiteral("Connection String:"), Ui->mConnectionString, page);
+    Ui->lConnectionString->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(Ui->lConnectionString, row, 0);
     auto *stringBox = new QVBoxLayout;
     stringBox->setContentsMargins(0, 0, 0, 0);
-    stringBox->addWidget(mConnectionString);
-    stringBox->addWidget(eFile);
+    stringBox->addWidget(Ui->mConnectionString);
+    stringBox->addWidget(Ui->eFile);
     grid->addLayout(stringBox, row++, 1, 1, 2);
-    cbServer = new QComboBox(page);
-    cbServer->setObjectName(QStringLiteral("cbServer"));
-    cbServer->setEditable(true);
-    cbServer->setInsertPolicy(QComboBox::NoInsert);
+    Ui->cbServer = new QComboBox(page);
+    Ui->cbServer->setObjectName(QStringLiteral("cbServer"));
+    Ui->cbServer->setEditable(true);
+    Ui->cbServer->setInsertPolicy(QComboBox::NoInsert);
     // A host name is typed: a plain box, no list to drop down.
-    eHost = new QLineEdit(page);
-    eHost->setObjectName(QStringLiteral("eHost"));
-    lServer = label(QStringLiteral("Server Name:"), cbServer, page);
-    grid->addWidget(lServer, row, 0);
+    Ui->eHost = new QLineEdit(page);
+    Ui->eHost->setObjectName(QStringLiteral("eHost"));
+    Ui->lServer = label(QStringLiteral("Server Name:"), Ui->cbServer, page);
+    grid->addWidget(Ui->lServer, row, 0);
     auto *serverBox = new QHBoxLayout;
     serverBox->setContentsMargins(0, 0, 0, 0);
-    serverBox->addWidget(cbServer);
-    serverBox->addWidget(eHost);
+    serverBox->addWidget(Ui->cbServer);
+    serverBox->addWidget(Ui->eHost);
     grid->addLayout(serverBox, row++, 1, 1, 2);
-    cbDatabase = new QComboBox(page);
-    cbDatabase->setObjectName(QStringLiteral("cbDatabase"));
-    cbDatabase->setEditable(true);
-    cbDatabase->setInsertPolicy(QComboBox::NoInsert);
-    cbDatabase->setToolTip(QStringLiteral("Double click to refresh"));
-    btRefreshDatabases = new QToolButton(page);
-    btRefreshDatabases->setObjectName(QStringLiteral("btRefreshDatabases"));
-    btRefreshDatabases->setIcon(ZelImages().Image(imgRefresh));
-    btRefreshDatabases->setToolTip(QStringLiteral("Refresh list of databases"));
-    lDatabase = label(QStringLiteral("Database:"), cbDatabase, page);
-    grid->addWidget(lDatabase, row, 0);
-    grid->addWidget(cbDatabase, row, 1);
-    grid->addWidget(btRefreshDatabases, row++, 2);
-    sePort = new QSpinBox(page);
-    sePort->setObjectName(QStringLiteral("sePort"));
-    sePort->setRange(0, 65535);
-    lPort = label(QStringLiteral("Port:"), sePort, page);
-    grid->addWidget(lPort, row, 0);
-    grid->addWidget(sePort, row++, 1, Qt::AlignLeft);
-    cbConnectAs = new QComboBox(page);
-    cbConnectAs->setObjectName(QStringLiteral("cbConnectAs"));
-    cbConnectAs->addItems({QStringLiteral("Normal"), QStringLiteral("SYSDBA"), QStringLiteral("SYSOPER")});
-    lConnectAs = label(QStringLiteral("Connect as:"), cbConnectAs, page);
-    grid->addWidget(lConnectAs, row, 0);
-    grid->addWidget(cbConnectAs, row++, 1, Qt::AlignLeft);
-    eUser = new QLineEdit(page);
-    eUser->setObjectName(QStringLiteral("eUser"));
-    ePassword = new QLineEdit(page);
-    ePassword->setObjectName(QStringLiteral("ePassword"));
-    ePassword->setEchoMode(QLineEdit::Password);
-    lUser = label(QStringLiteral("User Name:"), eUser, page);
-    lPassword = label(QStringLiteral("Password:"), ePassword, page);
-    grid->addWidget(lUser, row, 0);
-    grid->addWidget(eUser, row++, 1, 1, 2);
-    grid->addWidget(lPassword, row, 0);
-    grid->addWidget(ePassword, row++, 1, 1, 2);
-    gBdeParameters = new QTableWidget(1, 2, page);
-    gBdeParameters->setObjectName(QStringLiteral("gBdeParameters"));
-    gBdeParameters->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Value")});
-    gBdeParameters->horizontalHeader()->setStretchLastSection(true);
-    gBdeParameters->verticalHeader()->hide();
-    gBdeParameters->verticalHeader()->setDefaultSectionSize(22);
-    grid->addWidget(gBdeParameters, row++, 0, 1, 3);
+    Ui->cbDatabase = new QComboBox(page);
+    Ui->cbDatabase->setObjectName(QStringLiteral("cbDatabase"));
+    Ui->cbDatabase->setEditable(true);
+    Ui->cbDatabase->setInsertPolicy(QComboBox::NoInsert);
+    Ui->cbDatabase->setToolTip(QStringLiteral("Double click to refresh"));
+    Ui->btRefreshDatabases = new QToolButton(page);
+    Ui->btRefreshDatabases->setObjectName(QStringLiteral("btRefreshDatabases"));
+    Ui->btRefreshDatabases->setIcon(ZelImages().Image(imgRefresh));
+    Ui->btRefreshDatabases->setToolTip(QStringLiteral("Refresh list of databases"));
+    Ui->lDatabase = label(QStringLiteral("Database:"), Ui->cbDatabase, page);
+    grid->addWidget(Ui->lDatabase, row, 0);
+    grid->addWidget(Ui->cbDatabase, row, 1);
+    grid->addWidget(Ui->btRefreshDatabases, row++, 2);
+    Ui->sePort = new QSpinBox(page);
+    Ui->sePort->setObjectName(QStringLiteral("sePort"));
+    Ui->sePort->setRange(0, 65535);
+    Ui->lPort = label(QStringLiteral("Port:"), Ui->sePort, page);
+    grid->addWidget(Ui->lPort, row, 0);
+    grid->addWidget(Ui->sePort, row++, 1, Qt::AlignLeft);
+    Ui->cbConnectAs = new QComboBox(page);
+    Ui->cbConnectAs->setObjectName(QStringLiteral("cbConnectAs"));
+    Ui->cbConnectAs->addItems(
+        {QStringLiteral("Normal"), QStringLiteral("SYSDBA"), QStringLiteral("SYSOPER")});
+    Ui->lConnectAs = label(QStringLiteral("Connect as:"), Ui->cbConnectAs, page);
+    grid->addWidget(Ui->lConnectAs, row, 0);
+    grid->addWidget(Ui->cbConnectAs, row++, 1, Qt::AlignLeft);
+    Ui->eUser = new QLineEdit(page);
+    Ui->eUser->setObjectName(QStringLiteral("eUser"));
+    Ui->ePassword = new QLineEdit(page);
+    Ui->ePassword->setObjectName(QStringLiteral("ePassword"));
+    Ui->ePassword->setEchoMode(QLineEdit::Password);
+    Ui->lUser = label(QStringLiteral("User Name:"), Ui->eUser, page);
+    Ui->lPassword = label(QStringLiteral("Password:"), Ui->ePassword, page);
+    grid->addWidget(Ui->lUser, row, 0);
+    grid->addWidget(Ui->eUser, row++, 1, 1, 2);
+    grid->addWidget(Ui->lPassword, row, 0);
+    grid->addWidget(Ui->ePassword, row++, 1, 1, 2);
+    Ui->gBdeParameters = new QTableWidget(1, 2, page);
+    Ui->gBdeParameters->setObjectName(QStringLiteral("gBdeParameters"));
+    Ui->gBdeParameters->setHorizontalHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Value")});
+    Ui->gBdeParameters->horizontalHeader()->setStretchLastSection(true);
+    Ui->gBdeParameters->verticalHeader()->hide();
+    Ui->gBdeParameters->verticalHeader()->setDefaultSectionSize(22);
+    grid->addWidget(Ui->gBdeParameters, row++, 0, 1, 3);
     auto *checks = new QHBoxLayout;
-    cbAskForPassword = new QCheckBox(QStringLiteral("Ask For password"), page);
-    cbAskForPassword->setObjectName(QStringLiteral("cbAskForPassword"));
-    cbAskForPassword->hide();
-    cbAnsiDriver = new QCheckBox(QStringLiteral("Ansi Driver"), page);
-    cbAnsiDriver->setObjectName(QStringLiteral("cbAnsiDriver"));
-    checks->addWidget(cbAskForPassword);
-    checks->addWidget(cbAnsiDriver);
+    Ui->cbAskForPassword = new QCheckBox(QStringLiteral("Ask For password"), page);
+    Ui->cbAskForPassword->setObjectName(QStringLiteral("cbAskForPassword"));
+    Ui->cbAskForPassword->hide();
+    Ui->cbAnsiDriver = new QCheckBox(QStringLiteral("Ansi Driver"), page);
+    Ui->cbAnsiDriver->setObjectName(QStringLiteral("cbAnsiDriver"));
+    checks->addWidget(Ui->cbAskForPassword);
+    checks->addWidget(Ui->cbAnsiDriver);
     checks->addStretch(1);
     grid->addLayout(checks, row++, 1, 1, 2);
 
@@ -251,11 +297,11 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
         box->Filter = QStringLiteral("All files (*.*)|*.*");
         return box;
     };
-    eSslKey = fileBox("eSslKey", "SSL Key is the pathname to the key file");
-    eSslCert = fileBox("eSslCert", "SSL Cert is the pathname to the certificate file.");
-    eSslCaCert = fileBox("eSslCaCert", "SSL CACert is the pathname to the certificate authority file");
+    Ui->eSslKey = fileBox("eSslKey", "SSL Key is the pathname to the key file");
+    Ui->eSslCert = fileBox("eSslCert", "SSL Cert is the pathname to the certificate file.");
+    Ui->eSslCaCert = fileBox("eSslCaCert", "SSL CACert is the pathname to the certificate authority file");
     const std::pair<const char *, TZelFileNameEdit *> sslBoxes[] = {
-        {"SSL Key:", eSslKey}, {"SSL Cert:", eSslCert}, {"SSL CA Cert:", eSslCaCert}};
+        {"SSL Key:", Ui->eSslKey}, {"SSL Cert:", Ui->eSslCert}, {"SSL CA Cert:", Ui->eSslCaCert}};
     for (const auto &[caption, box] : sslBoxes) {
         QLabel *l = label(QString::fromLatin1(caption), box, page);
         FSslLabels.push_back(l);
@@ -263,105 +309,106 @@ TDBConnectionDlgFrm::TDBConnectionDlgFrm(QWidget *Parent)
         grid->addWidget(box, row++, 1, 1, 2);
     }
     auto *flags = new QHBoxLayout;
-    cbCompression = new QCheckBox(QStringLiteral("Use Compression"), page);
-    cbCompression->setObjectName(QStringLiteral("cbCompression"));
-    cbUnicode = new QCheckBox(QStringLiteral("Use Unicode"), page);
-    cbUnicode->setObjectName(QStringLiteral("cbUnicode"));
-    cbSsl = new QCheckBox(QStringLiteral("Use SSL"), page);
-    cbSsl->setObjectName(QStringLiteral("cbSsl"));
-    cbTextMode = new QCheckBox(QStringLiteral("Use Text Mode"), page);
-    cbTextMode->setObjectName(QStringLiteral("cbTextMode"));
-    cbTextMode->setToolTip(QStringLiteral("Use Text Mode for Import"));
-    for (QCheckBox *box : {cbCompression, cbUnicode, cbSsl, cbTextMode})
+    Ui->cbCompression = new QCheckBox(QStringLiteral("Use Compression"), page);
+    Ui->cbCompression->setObjectName(QStringLiteral("cbCompression"));
+    Ui->cbUnicode = new QCheckBox(QStringLiteral("Use Unicode"), page);
+    Ui->cbUnicode->setObjectName(QStringLiteral("cbUnicode"));
+    Ui->cbSsl = new QCheckBox(QStringLiteral("Use SSL"), page);
+    Ui->cbSsl->setObjectName(QStringLiteral("cbSsl"));
+    Ui->cbTextMode = new QCheckBox(QStringLiteral("Use Text Mode"), page);
+    Ui->cbTextMode->setObjectName(QStringLiteral("cbTextMode"));
+    Ui->cbTextMode->setToolTip(QStringLiteral("Use Text Mode for Import"));
+    for (QCheckBox *box : {Ui->cbCompression, Ui->cbUnicode, Ui->cbSsl, Ui->cbTextMode})
         flags->addWidget(box);
     flags->addStretch(1);
     grid->addLayout(flags, row++, 1, 1, 2);
-    seTimeOut = new QSpinBox(page);
-    seTimeOut->setObjectName(QStringLiteral("seTimeOut"));
-    seTimeOut->setRange(0, 86400);
-    seTimeOut->hide();
+    Ui->seTimeOut = new QSpinBox(page);
+    Ui->seTimeOut->setObjectName(QStringLiteral("seTimeOut"));
+    Ui->seTimeOut->setRange(0, 86400);
+    Ui->seTimeOut->hide();
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
     layout->addStretch(1);
     auto *stamps = new QHBoxLayout;
-    lCreated = new QLabel(QStringLiteral("Created"), page);
-    lCreated->setObjectName(QStringLiteral("lCreated"));
-    lUpdated = new QLabel(QStringLiteral("Updated"), page);
-    lUpdated->setObjectName(QStringLiteral("lUpdated"));
-    stamps->addWidget(lCreated);
+    Ui->lCreated = new QLabel(QStringLiteral("Created"), page);
+    Ui->lCreated->setObjectName(QStringLiteral("lCreated"));
+    Ui->lUpdated = new QLabel(QStringLiteral("Updated"), page);
+    Ui->lUpdated->setObjectName(QStringLiteral("lUpdated"));
+    stamps->addWidget(Ui->lCreated);
     stamps->addStretch(1);
-    stamps->addWidget(lUpdated);
+    stamps->addWidget(Ui->lUpdated);
     layout->addLayout(stamps);
 
     auto *commentsPage = new QWidget(PageControl1);
     auto *commentsLayout = new QVBoxLayout(commentsPage);
     commentsLayout->setContentsMargins(0, 0, 0, 0);
-    mComments = new TTextEditorFrame(commentsPage);
-    mComments->setObjectName(QStringLiteral("mComments"));
-    commentsLayout->addWidget(mComments);
+    Ui->mComments = new TTextEditorFrame(commentsPage);
+    Ui->mComments->setObjectName(QStringLiteral("mComments"));
+    commentsLayout->addWidget(Ui->mComments);
     PageControl1->addTab(commentsPage, QStringLiteral("Comments"));
 
     // Tab follows the rows as shown, a button after the box it stands beside.
-    SetTabOrder({cbType, eName, mConnectionString});
-    SetTabOrder({eFile->FollowInTabOrder(mConnectionString), cbServer, eHost, cbDatabase, btRefreshDatabases,
-                 sePort, cbConnectAs, eUser, ePassword});
+    SetTabOrder({Ui->cbType, Ui->eName, Ui->mConnectionString});
+    SetTabOrder({Ui->eFile->FollowInTabOrder(Ui->mConnectionString), Ui->cbServer, Ui->eHost, Ui->cbDatabase,
+                 Ui->btRefreshDatabases, Ui->sePort, Ui->cbConnectAs, Ui->eUser, Ui->ePassword});
 
-    connect(cbType, &QComboBox::currentIndexChanged, this, [this] {
+    connect(Ui->cbType, &QComboBox::currentIndexChanged, this, [this] {
         if (!FArranging)
             ArrangePage();
     });
-    connect(tbTestConnection, &QAction::triggered, this, &TDBConnectionDlgFrm::TestConnection);
-    connect(tbBuildConnectionString, &QAction::triggered, this, &TDBConnectionDlgFrm::BuildConnectionString);
-    connect(tbOdbcAdministrator, &QAction::triggered, this, [this] { ShowOdbcAdministrator(this); });
-    connect(tbBrowseData, &QAction::triggered, this, &TDBConnectionDlgFrm::BrowseData);
-    connect(tbBdeAdministrator, &QAction::triggered, this,
+    connect(Ui->tbTestConnection, &QAction::triggered, this, &TDBConnectionDlgFrm::TestConnection);
+    connect(Ui->tbBuildConnectionString, &QAction::triggered, this,
+            &TDBConnectionDlgFrm::BuildConnectionString);
+    connect(Ui->tbOdbcAdministrator, &QAction::triggered, this, [this] { ShowOdbcAdministrator(this); });
+    connect(Ui->tbBrowseData, &QAction::triggered, this, &TDBConnectionDlgFrm::BrowseData);
+    connect(Ui->tbBdeAdministrator, &QAction::triggered, this,
             [] { Prompts().ShowError(QStringLiteral("The BDE is not available on this platform")); });
-    connect(btRefreshDatabases, &QToolButton::clicked, this, &TDBConnectionDlgFrm::RefreshDatabases);
-    connect(cbServer, &QComboBox::currentTextChanged, this, [this] {
+    connect(Ui->btRefreshDatabases, &QToolButton::clicked, this, &TDBConnectionDlgFrm::RefreshDatabases);
+    connect(Ui->cbServer, &QComboBox::currentTextChanged, this, [this] {
         if (SelectedEntry() == ieBde && !FArranging)
             SetBdeLines({});
     });
-    connect(gBdeParameters, &QTableWidget::itemChanged, this, [this] {
+    connect(Ui->gBdeParameters, &QTableWidget::itemChanged, this, [this] {
         // A row for the next parameter.
-        const int last = gBdeParameters->rowCount() - 1;
-        const QTableWidgetItem *name = gBdeParameters->item(last, 0);
+        const int last = Ui->gBdeParameters->rowCount() - 1;
+        const QTableWidgetItem *name = Ui->gBdeParameters->item(last, 0);
         if (name && !name->text().trimmed().isEmpty())
-            gBdeParameters->setRowCount(last + 2);
+            Ui->gBdeParameters->setRowCount(last + 2);
     });
-    cbDatabase->lineEdit()->installEventFilter(this);
+    Ui->cbDatabase->lineEdit()->installEventFilter(this);
     setFixedSize(560, 560);
-    NameParts({{lConnectionString, "lConnectionString"},
-               {lServer, "lServer"},
-               {lDatabase, "lDatabase"},
-               {lPort, "lPort"},
-               {lConnectAs, "lConnectAs"},
-               {lUser, "lUser"},
-               {lPassword, "lPassword"},
-               {eSslKey, "eSslKey"},
-               {eSslCert, "eSslCert"},
-               {eSslCaCert, "eSslCaCert"},
-               {tbBuildConnectionString, "tbBuildConnectionString"},
-               {tbOdbcAdministrator, "tbOdbcAdministrator"},
-               {tbBrowseData, "tbBrowseData"},
-               {tbBdeAdministrator, "tbBdeAdministrator"},
-               {tbTestConnection, "tbTestConnection"}});
+    NameParts({{Ui->lConnectionString, "lConnectionString"},
+               {Ui->lServer, "lServer"},
+               {Ui->lDatabase, "lDatabase"},
+               {Ui->lPort, "lPort"},
+               {Ui->lConnectAs, "lConnectAs"},
+               {Ui->lUser, "lUser"},
+               {Ui->lPassword, "lPassword"},
+               {Ui->eSslKey, "eSslKey"},
+               {Ui->eSslCert, "eSslCert"},
+               {Ui->eSslCaCert, "eSslCaCert"},
+               {Ui->tbBuildConnectionString, "tbBuildConnectionString"},
+               {Ui->tbOdbcAdministrator, "tbOdbcAdministrator"},
+               {Ui->tbBrowseData, "tbBrowseData"},
+               {Ui->tbBdeAdministrator, "tbBdeAdministrator"},
+               {Ui->tbTestConnection, "tbTestConnection"}});
 }
 
 QString TDBConnectionDlgFrm::ServerText() const
 {
-    return eHost->isVisibleTo(this) ? eHost->text() : cbServer->currentText();
+    return Ui->eHost->isVisibleTo(this) ? Ui->eHost->text() : Ui->cbServer->currentText();
 }
 
 int TDBConnectionDlgFrm::SelectedEntry() const
 {
-    return cbType->currentIndex() < 0 ? -1 : cbType->currentData().toInt();
+    return Ui->cbType->currentIndex() < 0 ? -1 : Ui->cbType->currentData().toInt();
 }
 
 void TDBConnectionDlgFrm::RemoveKind(TDataSourceType Kind)
 {
-    for (int i = 0; i < cbType->count(); ++i)
-        if (FEntries[size_t(cbType->itemData(i).toInt())].Kind == Kind) {
-            cbType->removeItem(i);
+    for (int i = 0; i < Ui->cbType->count(); ++i)
+        if (FEntries[size_t(Ui->cbType->itemData(i).toInt())].Kind == Kind) {
+            Ui->cbType->removeItem(i);
             return;
         }
 }
@@ -383,49 +430,50 @@ void TDBConnectionDlgFrm::ArrangePage()
                                      false,   false, false, false, false, false, false, false};
     const TEntryPage &p = image < 0 ? none : EntryPages[image];
     const QString server = ServerText();
-    lServer->setText(p.ServerLabel ? QString::fromLatin1(p.ServerLabel) : QStringLiteral("Server Name:"));
-    lServer->setVisible(p.ServerLabel != nullptr);
-    cbServer->setVisible(p.ServerLabel != nullptr && !p.PlainServer);
-    eHost->setVisible(p.ServerLabel != nullptr && p.PlainServer);
-    lServer->setBuddy(p.PlainServer ? static_cast<QWidget *>(eHost) : cbServer);
-    cbServer->setEditText(server);
-    eHost->setText(server);
-    mConnectionString->setVisible(p.Memo);
-    mConnectionString->setFixedHeight(image == ieJdbc ? 70 : 104);
-    eFile->setVisible(p.File);
-    lConnectionString->setVisible(p.Memo || p.File);
-    lConnectionString->setText(p.File ? QStringLiteral("Database:") : QStringLiteral("Connection String:"));
+    Ui->lServer->setText(p.ServerLabel ? QString::fromLatin1(p.ServerLabel) : QStringLiteral("Server Name:"));
+    Ui->lServer->setVisible(p.ServerLabel != nullptr);
+    Ui->cbServer->setVisible(p.ServerLabel != nullptr && !p.PlainServer);
+    Ui->eHost->setVisible(p.ServerLabel != nullptr && p.PlainServer);
+    Ui->lServer->setBuddy(p.PlainServer ? static_cast<QWidget *>(Ui->eHost) : Ui->cbServer);
+    Ui->cbServer->setEditText(server);
+    Ui->eHost->setText(server);
+    Ui->mConnectionString->setVisible(p.Memo);
+    Ui->mConnectionString->setFixedHeight(image == ieJdbc ? 70 : 104);
+    Ui->eFile->setVisible(p.File);
+    Ui->lConnectionString->setVisible(p.Memo || p.File);
+    Ui->lConnectionString->setText(p.File ? QStringLiteral("Database:")
+                                          : QStringLiteral("Connection String:"));
     if (p.File)
-        eFile->LabelWith(lConnectionString);
+        Ui->eFile->LabelWith(Ui->lConnectionString);
     else
-        lConnectionString->setBuddy(mConnectionString);
-    cbDatabase->setVisible(p.Database);
-    lDatabase->setVisible(p.Database);
-    btRefreshDatabases->setVisible(p.Database);
-    sePort->setVisible(p.Port);
-    lPort->setVisible(p.Port);
-    cbConnectAs->setVisible(p.ConnectAs);
-    lConnectAs->setVisible(p.ConnectAs);
-    eUser->setVisible(p.User);
-    lUser->setVisible(p.User);
-    ePassword->setVisible(p.Password);
-    lPassword->setVisible(p.Password);
-    for (QWidget *w : std::initializer_list<QWidget *>{eSslKey, eSslCert, eSslCaCert})
+        Ui->lConnectionString->setBuddy(Ui->mConnectionString);
+    Ui->cbDatabase->setVisible(p.Database);
+    Ui->lDatabase->setVisible(p.Database);
+    Ui->btRefreshDatabases->setVisible(p.Database);
+    Ui->sePort->setVisible(p.Port);
+    Ui->lPort->setVisible(p.Port);
+    Ui->cbConnectAs->setVisible(p.ConnectAs);
+    Ui->lConnectAs->setVisible(p.ConnectAs);
+    Ui->eUser->setVisible(p.User);
+    Ui->lUser->setVisible(p.User);
+    Ui->ePassword->setVisible(p.Password);
+    Ui->lPassword->setVisible(p.Password);
+    for (QWidget *w : std::initializer_list<QWidget *>{Ui->eSslKey, Ui->eSslCert, Ui->eSslCaCert})
         w->setVisible(p.Options && p.Ssl);
     for (QLabel *l : FSslLabels)
         l->setVisible(p.Options && p.Ssl);
-    cbSsl->setVisible(p.Options && p.Ssl);
-    cbUnicode->setVisible(p.Options && p.Unicode);
-    cbCompression->setVisible(p.Options && p.Compression);
-    cbTextMode->setVisible(p.Options && p.TextMode);
-    cbAnsiDriver->setVisible(p.Ansi);
-    gBdeParameters->setVisible(p.Bde);
-    eFile->Filter =
+    Ui->cbSsl->setVisible(p.Options && p.Ssl);
+    Ui->cbUnicode->setVisible(p.Options && p.Unicode);
+    Ui->cbCompression->setVisible(p.Options && p.Compression);
+    Ui->cbTextMode->setVisible(p.Options && p.TextMode);
+    Ui->cbAnsiDriver->setVisible(p.Ansi);
+    Ui->gBdeParameters->setVisible(p.Bde);
+    Ui->eFile->Filter =
         image == ieSqlite || image == ieSqlServerCE
             ? QStringLiteral("All files (*.*)|*.*")
             : QStringLiteral("Interbase and Firebird Databases|*.gdb;*.ib;*.fdb|All files (*.*)|*.*");
-    tbBuildConnectionString->setEnabled(image == ieOdbc || image == ieOleDb);
-    tbBrowseData->setEnabled(image >= 0 && image != ieJdbc);
+    Ui->tbBuildConnectionString->setEnabled(image == ieOdbc || image == ieOleDb);
+    Ui->tbBrowseData->setEnabled(image >= 0 && image != ieJdbc);
     const char *serverList = image == ieOdbc        ? "ODBC"
                              : image == ieSqlServer ? "SQL SERVER"
                              : image == ieBde       ? "BDE"
@@ -433,13 +481,13 @@ void TDBConnectionDlgFrm::ArrangePage()
                                                     : nullptr;
     if (serverList) {
         QApplication::processEvents();
-        const QString text = cbServer->currentText();
+        const QString text = Ui->cbServer->currentText();
         QStringList servers;
         ShowingErrors([&] { TimpDM().GetServersList(QString::fromLatin1(serverList), servers); });
         servers.sort(Qt::CaseInsensitive);
-        cbServer->clear();
-        cbServer->addItems(servers);
-        cbServer->setEditText(text);
+        Ui->cbServer->clear();
+        Ui->cbServer->addItems(servers);
+        Ui->cbServer->setEditText(text);
     }
     setWindowTitle(image < 0 ? QStringLiteral("Properties")
                              : FEntries[size_t(image)].Caption + QStringLiteral(" connection properties"));
@@ -452,30 +500,30 @@ TReaderConnection TDBConnectionDlgFrm::Connection() const
     const int image = SelectedEntry();
     if (image >= 0)
         c.ConnectionType = FEntries[size_t(image)].Kind;
-    c.Description = eName->text();
-    c.Logon.UserName = eUser->text();
-    c.Logon.Password = ePassword->text();
-    c.Logon.Port = sePort->value();
+    c.Description = Ui->eName->text();
+    c.Logon.UserName = Ui->eUser->text();
+    c.Logon.Password = Ui->ePassword->text();
+    c.Logon.Port = Ui->sePort->value();
     // The file box holds the database of the file kinds; their source file is the record's.
     if (!databaseInFileBox(image))
-        c.SourceFile = eFile->Text();
+        c.SourceFile = Ui->eFile->Text();
     if (image == ieOleDb || image == ieJdbc)
-        c.Logon.Server = mConnectionString->toPlainText();
+        c.Logon.Server = Ui->mConnectionString->toPlainText();
     else if (image == ieInterbase)
         c.Logon.Server.clear();
     else if (image >= 0)
         c.Logon.Server = ServerText();
-    c.Logon.Database = databaseInFileBox(image) ? eFile->Text() : cbDatabase->currentText();
-    c.Driver.AnsiDriver = cbAnsiDriver->isChecked();
-    c.Driver.UseUnicode = cbUnicode->isVisibleTo(this) && cbUnicode->isChecked();
-    c.Tls.Mode = cbSsl->isChecked() ? 1 : 0;
-    c.Driver.Compress = cbCompression->isChecked();
-    c.Driver.TextMode = cbTextMode->isChecked();
-    c.AskForPassword = cbAskForPassword->isChecked();
-    c.Tls.Key = eSslKey->Text();
-    c.Tls.Cert = eSslCert->Text();
-    c.Tls.CACert = eSslCaCert->Text();
-    c.Driver.OraConnectAs = ToraConnectAs(std::max(cbConnectAs->currentIndex(), 0));
+    c.Logon.Database = databaseInFileBox(image) ? Ui->eFile->Text() : Ui->cbDatabase->currentText();
+    c.Driver.AnsiDriver = Ui->cbAnsiDriver->isChecked();
+    c.Driver.UseUnicode = Ui->cbUnicode->isVisibleTo(this) && Ui->cbUnicode->isChecked();
+    c.Tls.Mode = Ui->cbSsl->isChecked() ? 1 : 0;
+    c.Driver.Compress = Ui->cbCompression->isChecked();
+    c.Driver.TextMode = Ui->cbTextMode->isChecked();
+    c.AskForPassword = Ui->cbAskForPassword->isChecked();
+    c.Tls.Key = Ui->eSslKey->Text();
+    c.Tls.Cert = Ui->eSslCert->Text();
+    c.Tls.CACert = Ui->eSslCaCert->Text();
+    c.Driver.OraConnectAs = ToraConnectAs(std::max(Ui->cbConnectAs->currentIndex(), 0));
     if (image == ieBde) {
         c.Driver.BDEDriver = ServerText();
         c.Driver.BDEParameters = ListText(BdeLines(), u',');
@@ -488,37 +536,37 @@ void TDBConnectionDlgFrm::SetConnection(const TReaderConnection &Value)
     FConnection = Value;
     FArranging = true;
     int index = -1;
-    for (int i = 0; i < cbType->count(); ++i)
-        if (FEntries[size_t(cbType->itemData(i).toInt())].Kind == Value.ConnectionType)
+    for (int i = 0; i < Ui->cbType->count(); ++i)
+        if (FEntries[size_t(Ui->cbType->itemData(i).toInt())].Kind == Value.ConnectionType)
             index = i;
-    cbType->setCurrentIndex(index);
+    Ui->cbType->setCurrentIndex(index);
     FArranging = false;
     const int image = SelectedEntry();
-    eFile->SetText(Value.SourceFile);
-    mConnectionString->setPlainText(Value.Logon.Server);
-    cbServer->setEditText(Value.ConnectionType == dsBDE ? Value.Driver.BDEDriver : Value.Logon.Server);
-    eHost->setText(cbServer->currentText());
+    Ui->eFile->SetText(Value.SourceFile);
+    Ui->mConnectionString->setPlainText(Value.Logon.Server);
+    Ui->cbServer->setEditText(Value.ConnectionType == dsBDE ? Value.Driver.BDEDriver : Value.Logon.Server);
+    Ui->eHost->setText(Ui->cbServer->currentText());
     if (databaseInFileBox(image))
-        eFile->SetText(Value.Logon.Database);
+        Ui->eFile->SetText(Value.Logon.Database);
     else
-        cbDatabase->setEditText(Value.Logon.Database);
-    eUser->setText(Value.Logon.UserName);
-    ePassword->setText(Value.Logon.Password);
-    eName->setText(Value.Description);
-    sePort->setValue(Value.Logon.Port);
-    cbUnicode->setChecked(Value.Driver.UseUnicode);
-    cbSsl->setChecked(Value.Tls.Mode == 1);
-    cbCompression->setChecked(Value.Driver.Compress);
-    eSslKey->SetText(Value.Tls.Key);
-    eSslCert->SetText(Value.Tls.Cert);
-    eSslCaCert->SetText(Value.Tls.CACert);
-    cbConnectAs->setCurrentIndex(Value.Driver.OraConnectAs);
+        Ui->cbDatabase->setEditText(Value.Logon.Database);
+    Ui->eUser->setText(Value.Logon.UserName);
+    Ui->ePassword->setText(Value.Logon.Password);
+    Ui->eName->setText(Value.Description);
+    Ui->sePort->setValue(Value.Logon.Port);
+    Ui->cbUnicode->setChecked(Value.Driver.UseUnicode);
+    Ui->cbSsl->setChecked(Value.Tls.Mode == 1);
+    Ui->cbCompression->setChecked(Value.Driver.Compress);
+    Ui->eSslKey->SetText(Value.Tls.Key);
+    Ui->eSslCert->SetText(Value.Tls.Cert);
+    Ui->eSslCaCert->SetText(Value.Tls.CACert);
+    Ui->cbConnectAs->setCurrentIndex(Value.Driver.OraConnectAs);
     FArranging = true;
     SetBdeLines(SplitListText(Value.Driver.BDEParameters, u','));
     FArranging = false;
-    cbTextMode->setChecked(Value.Driver.TextMode);
-    cbAskForPassword->setChecked(Value.AskForPassword);
-    cbAnsiDriver->setChecked(Value.Driver.AnsiDriver);
+    Ui->cbTextMode->setChecked(Value.Driver.TextMode);
+    Ui->cbAskForPassword->setChecked(Value.AskForPassword);
+    Ui->cbAnsiDriver->setChecked(Value.Driver.AnsiDriver);
     if (isVisible())
         ArrangePage();
 }
@@ -526,9 +574,9 @@ void TDBConnectionDlgFrm::SetConnection(const TReaderConnection &Value)
 QStringList TDBConnectionDlgFrm::BdeLines() const
 {
     QStringList lines;
-    for (int r = 0; r < gBdeParameters->rowCount(); ++r) {
-        const QTableWidgetItem *name = gBdeParameters->item(r, 0);
-        const QTableWidgetItem *value = gBdeParameters->item(r, 1);
+    for (int r = 0; r < Ui->gBdeParameters->rowCount(); ++r) {
+        const QTableWidgetItem *name = Ui->gBdeParameters->item(r, 0);
+        const QTableWidgetItem *value = Ui->gBdeParameters->item(r, 1);
         if (name && !name->text().trimmed().isEmpty())
             lines << name->text().trimmed() + u'=' + (value ? value->text() : QString());
     }
@@ -537,12 +585,12 @@ QStringList TDBConnectionDlgFrm::BdeLines() const
 
 void TDBConnectionDlgFrm::SetBdeLines(const QStringList &Lines)
 {
-    const QSignalBlocker blocker(gBdeParameters);
-    gBdeParameters->clearContents();
-    gBdeParameters->setRowCount(int(Lines.size()) + 1);
+    const QSignalBlocker blocker(Ui->gBdeParameters);
+    Ui->gBdeParameters->clearContents();
+    Ui->gBdeParameters->setRowCount(int(Lines.size()) + 1);
     for (int r = 0; r < int(Lines.size()); ++r) {
-        gBdeParameters->setItem(r, 0, new QTableWidgetItem(Lines[r].section(u'=', 0, 0)));
-        gBdeParameters->setItem(r, 1, new QTableWidgetItem(Lines[r].section(u'=', 1)));
+        Ui->gBdeParameters->setItem(r, 0, new QTableWidgetItem(Lines[r].section(u'=', 0, 0)));
+        Ui->gBdeParameters->setItem(r, 1, new QTableWidgetItem(Lines[r].section(u'=', 1)));
     }
 }
 
@@ -566,9 +614,10 @@ void TDBConnectionDlgFrm::BuildConnectionString()
 {
     const int image = SelectedEntry();
     if (image == ieOdbc)
-        cbServer->setEditText(ShowOdbcConnectionBuilder(cbServer->currentText(), this));
+        Ui->cbServer->setEditText(ShowOdbcConnectionBuilder(Ui->cbServer->currentText(), this));
     else if (image == ieOleDb)
-        mConnectionString->setPlainText(ShowOleDbConnectionEditor(mConnectionString->toPlainText(), this));
+        Ui->mConnectionString->setPlainText(
+            ShowOleDbConnectionEditor(Ui->mConnectionString->toPlainText(), this));
 }
 
 void TDBConnectionDlgFrm::RefreshDatabases()
@@ -581,16 +630,16 @@ void TDBConnectionDlgFrm::RefreshDatabases()
         Prompts().ShowError(error);
         return;
     }
-    const QString text = cbDatabase->currentText();
+    const QString text = Ui->cbDatabase->currentText();
     databases.sort(Qt::CaseInsensitive);
-    cbDatabase->clear();
-    cbDatabase->addItems(databases);
-    cbDatabase->setEditText(text);
+    Ui->cbDatabase->clear();
+    Ui->cbDatabase->addItems(databases);
+    Ui->cbDatabase->setEditText(text);
 }
 
 bool TDBConnectionDlgFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == cbDatabase->lineEdit() && Event->type() == QEvent::MouseButtonDblClick)
+    if (Watched == Ui->cbDatabase->lineEdit() && Event->type() == QEvent::MouseButtonDblClick)
         RefreshDatabases();
     return TDlgPCFrm::eventFilter(Watched, Event);
 }
@@ -602,17 +651,17 @@ void TDBConnectionDlgFrm::OKBtnClick()
         Prompts().ShowError(QString::fromLatin1(Message));
         return;
     };
-    if (eFile->isVisibleTo(this) && eFile->Text().trimmed().isEmpty())
+    if (Ui->eFile->isVisibleTo(this) && Ui->eFile->Text().trimmed().isEmpty())
         return fail("Please Fill in the Database name");
-    if (mConnectionString->isVisibleTo(this) && mConnectionString->toPlainText().trimmed().isEmpty())
+    if (Ui->mConnectionString->isVisibleTo(this) && Ui->mConnectionString->toPlainText().trimmed().isEmpty())
         return fail("Please Fill in Connection string");
-    if (eName->text().trimmed().isEmpty())
+    if (Ui->eName->text().trimmed().isEmpty())
         return fail("Please Fill in Connection Name");
-    if ((cbServer->isVisibleTo(this) || eHost->isVisibleTo(this)) && ServerText().trimmed().isEmpty())
+    if ((Ui->cbServer->isVisibleTo(this) || Ui->eHost->isVisibleTo(this)) && ServerText().trimmed().isEmpty())
         return fail(image == ieBde ? "Please Fill in driver name" : "Please Fill in server name");
     if (image == ieBde && BdeLines().isEmpty())
         return fail("Please Fill in BDE Parameters");
-    if (cbDatabase->isVisibleTo(this) && cbDatabase->currentText().trimmed().isEmpty())
+    if (Ui->cbDatabase->isVisibleTo(this) && Ui->cbDatabase->currentText().trimmed().isEmpty())
         return fail("Please Fill in database name");
     accept();
 }

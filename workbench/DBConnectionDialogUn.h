@@ -9,22 +9,12 @@
 #include "foundation/ZelTypesConnections.h"
 #include "ui/DlgPCUn.h"
 
+#include <memory>
 #include <vector>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QSpinBox;
-class QTableWidget;
-class QToolButton;
 
 namespace ferrolin {
-
-class TTextEditorFrame;
-class TZelFileNameEdit;
 
 class TDBConnectionDlgFrm : public TDlgPCFrm
 {
@@ -32,6 +22,7 @@ class TDBConnectionDlgFrm : public TDlgPCFrm
 
 public:
     explicit TDBConnectionDlgFrm(QWidget *Parent = nullptr);
+    ~TDBConnectionDlgFrm() override;
 
     // The record the dialog stands for: the one written, with what the page shows from the controls.
     TReaderConnection Connection() const;
@@ -56,44 +47,9 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
-    QComboBox *cbType = nullptr;
-    QLineEdit *eName = nullptr;
-    QLabel *lConnectionString = nullptr;
-    QPlainTextEdit *mConnectionString = nullptr;
-    TZelFileNameEdit *eFile = nullptr;
-    QLabel *lServer = nullptr;
-    QComboBox *cbServer = nullptr;
-    QLineEdit *eHost = nullptr;
-    QLabel *lDatabase = nullptr;
-    QComboBox *cbDatabase = nullptr;
-    QToolButton *btRefreshDatabases = nullptr;
-    QLabel *lPort = nullptr;
-    QSpinBox *sePort = nullptr;
-    QLabel *lConnectAs = nullptr;
-    QComboBox *cbConnectAs = nullptr;
-    QLabel *lUser = nullptr;
-    QLineEdit *eUser = nullptr;
-    QLabel *lPassword = nullptr;
-    QLineEdit *ePassword = nullptr;
-    QTableWidget *gBdeParameters = nullptr;
-    QCheckBox *cbAskForPassword = nullptr;
-    QCheckBox *cbAnsiDriver = nullptr;
-    TZelFileNameEdit *eSslKey = nullptr;
-    TZelFileNameEdit *eSslCert = nullptr;
-    TZelFileNameEdit *eSslCaCert = nullptr;
-    QCheckBox *cbCompression = nullptr;
-    QCheckBox *cbUnicode = nullptr;
-    QCheckBox *cbSsl = nullptr;
-    QCheckBox *cbTextMode = nullptr;
-    QSpinBox *seTimeOut = nullptr;
-    QLabel *lCreated = nullptr;
-    QLabel *lUpdated = nullptr;
-    TTextEditorFrame *mComments = nullptr;
-    QAction *tbBuildConnectionString = nullptr;
-    QAction *tbOdbcAdministrator = nullptr;
-    QAction *tbBrowseData = nullptr;
-    QAction *tbBdeAdministrator = nullptr;
-    QAction *tbTestConnection = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
 
     struct TEntry
     {

@@ -319,6 +319,8 @@ void TDatasetImportWizardFrm::Mapping(std::vector<int> &SheetColumns, std::vecto
 
 QVariant TDatasetImportWizardFrm::CellValue(const TWorkbookCell &Cell) const
 {
+    if (!Cell.Fault.isEmpty())
+        throw EZelError(Cell.Fault);
     switch (Cell.Kind) {
     case TCellKind::Empty:
         return QVariant();

@@ -27,8 +27,35 @@
 
 namespace ferrolin {
 
+struct TQbDataPage::TUi
+{
+    QToolBar *tbData = nullptr;
+    QAction *tbRefresh = nullptr;
+    QAction *tbAdd = nullptr;
+    QAction *tbPost = nullptr;
+    QAction *tbDelete = nullptr;
+    QAction *tbClone = nullptr;
+    QAction *tbFind = nullptr;
+    QAction *tbPrint = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *tbWidth = nullptr;
+    QAction *tbSearch = nullptr;
+    QAction *tbVertical = nullptr;
+    QAction *tbMRU = nullptr;
+    QAction *tbReadOnly = nullptr;
+    QLabel *lResult = nullptr;
+    QWidget *SearchPanel = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QTableView *DBGridEh1 = nullptr;
+    // The result grid grouped by the columns dragged onto its grouping panel.
+    TZelGroupedGrid *DBGridEh1Groups = nullptr;
+    QTableView *VG = nullptr;
+    QMenu *PM = nullptr;
+};
+
 TQbDataPage::TQbDataPage(QWidget *Parent)
     : QWidget(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("DataPage"));
     FRunner = new TSqlJobRunner(this);
@@ -42,33 +69,33 @@ TQbDataPage::TQbDataPage(QWidget *Parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
     BuildToolBar();
-    layout->addWidget(tbData);
+    layout->addWidget(Ui->tbData);
 
     // The search panel keeps the rows that hold its text, while it is typed.
-    SearchPanel = new QWidget(this);
-    SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
-    auto *searchLayout = new QHBoxLayout(SearchPanel);
+    Ui->SearchPanel = new QWidget(this);
+    Ui->SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
+    auto *searchLayout = new QHBoxLayout(Ui->SearchPanel);
     searchLayout->setContentsMargins(2, 0, 2, 0);
-    auto *searchLabel = new QLabel(QStringLiteral("Search:"), SearchPanel);
-    edSearch = new QLineEdit(SearchPanel);
-    edSearch->setObjectName(QStringLiteral("edSearch"));
-    edSearch->setPlaceholderText(QStringLiteral("Type to filter the rows"));
-    edSearch->setClearButtonEnabled(true);
-    searchLabel->setBuddy(edSearch);
+    auto *searchLabel = new QLabel(QStringLiteral("Search:"), Ui->SearchPanel);
+    Ui->edSearch = new QLineEdit(Ui->SearchPanel);
+    Ui->edSearch->setObjectName(QStringLiteral("edSearch"));
+    Ui->edSearch->setPlaceholderText(QStringLiteral("Type to filter the rows"));
+    Ui->edSearch->setClearButtonEnabled(true);
+    searchLabel->setBuddy(Ui->edSearch);
     searchLayout->addWidget(searchLabel);
-    searchLayout->addWidget(edSearch, 1);
-    SearchPanel->hide();
-    layout->addWidget(SearchPanel);
+    searchLayout->addWidget(Ui->edSearch, 1);
+    Ui->SearchPanel->hide();
+    layout->addWidget(Ui->SearchPanel);
 
     ResultGrid = new TSqlResultGrid(*Result, this);
-    DBGridEh1 = &ResultGrid->RowsView();
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setVerticalHeader(new TQbRowCheckHeader(DBGridEh1));
-    DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
-    DBGridEh1->horizontalHeader()->setSectionsMovable(true);
-    DBGridEh1Groups = &ResultGrid->GroupedView();
-    VG = &ResultGrid->RecordView();
-    VG->setObjectName(QStringLiteral("VG"));
+    Ui->DBGridEh1 = &ResultGrid->RowsView();
+    Ui->DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    Ui->DBGridEh1->setVerticalHeader(new TQbRowCheckHeader(Ui->DBGridEh1));
+    Ui->DBGridEh1->verticalHeader()->setDefaultSectionSize(22);
+    Ui->DBGridEh1->horizontalHeader()->setSectionsMovable(true);
+    Ui->DBGridEh1Groups = &ResultGrid->GroupedView();
+    Ui->VG = &ResultGrid->RecordView();
+    Ui->VG->setObjectName(QStringLiteral("VG"));
     ResultGrid->setSizes({900, 180});
     layout->addWidget(ResultGrid, 1);
     BuildMenu();
@@ -89,8 +116,8 @@ TQbDataPage::TQbDataPage(QWidget *Parent)
             ReportError(Error);
     });
     connect(ResultGrid, &TSqlResultGrid::WriteFailed, this, &TQbDataPage::ReportError);
-    connect(edSearch, &QLineEdit::textChanged, this, &TQbDataPage::ApplySearch);
-    connect(tbVertical, &QAction::toggled, VG, &QWidget::setVisible);
+    connect(Ui->edSearch, &QLineEdit::textChanged, this, &TQbDataPage::ApplySearch);
+    connect(Ui->tbVertical, &QAction::toggled, Ui->VG, &QWidget::setVisible);
     UpdateCommands();
 }
 
@@ -103,80 +130,81 @@ TQbDataPage::~TQbDataPage()
 
 void TQbDataPage::BuildToolBar()
 {
-    tbData = new QToolBar(this);
-    tbData->setObjectName(QStringLiteral("tbData"));
-    tbData->setIconSize(QSize(16, 16));
+    Ui->tbData = new QToolBar(this);
+    Ui->tbData->setObjectName(QStringLiteral("tbData"));
+    Ui->tbData->setIconSize(QSize(16, 16));
     const auto button = [this](const char *Name, const QString &Caption, const QString &Hint, int Image,
                                bool Toggle) {
-        QAction *action = tbData->addAction(ZelImages().Image(Image), Caption);
+        QAction *action = Ui->tbData->addAction(ZelImages().Image(Image), Caption);
         action->setObjectName(QLatin1String(Name));
         action->setToolTip(Hint);
         action->setCheckable(Toggle);
         return action;
     };
-    tbRefresh =
+    Ui->tbRefresh =
         button("tbRefresh", QStringLiteral("Refresh"), QStringLiteral("Refresh (F5)"), imgRefresh, false);
-    tbAdd = button("tbAdd", QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn, false);
-    tbPost = button("tbPost", QStringLiteral("Post"), QStringLiteral("Post"), imgPost, false);
-    tbDelete = button("tbDelete", QStringLiteral("Delete"), QStringLiteral("Delete"), imgDeleteColumn, false);
-    tbClone = button("tbClone", QStringLiteral("Clone"), QStringLiteral("Clone"), imgClone, false);
-    tbFind = button("tbFind", QStringLiteral("Find"), QStringLiteral("Find"), imgSearch, false);
-    tbData->addSeparator();
-    tbPrint = button("tbPrint", QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, false);
-    tbPreview =
+    Ui->tbAdd = button("tbAdd", QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn, false);
+    Ui->tbPost = button("tbPost", QStringLiteral("Post"), QStringLiteral("Post"), imgPost, false);
+    Ui->tbDelete =
+        button("tbDelete", QStringLiteral("Delete"), QStringLiteral("Delete"), imgDeleteColumn, false);
+    Ui->tbClone = button("tbClone", QStringLiteral("Clone"), QStringLiteral("Clone"), imgClone, false);
+    Ui->tbFind = button("tbFind", QStringLiteral("Find"), QStringLiteral("Find"), imgSearch, false);
+    Ui->tbData->addSeparator();
+    Ui->tbPrint = button("tbPrint", QStringLiteral("Print"), QStringLiteral("Print"), imgPrint, false);
+    Ui->tbPreview =
         button("tbPreview", QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview, false);
-    tbData->addSeparator();
-    tbWidth =
+    Ui->tbData->addSeparator();
+    Ui->tbWidth =
         button("tbWidth", QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
-    tbSearch =
+    Ui->tbSearch =
         button("tbSearch", QStringLiteral("Search"), QStringLiteral("Search Panel"), imgSearchPanel, true);
-    tbVertical = button("tbVertical", QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"),
-                        imgVerticalGrid, true);
-    tbVertical->setChecked(true);
-    tbMRU = button("tbMRU", QStringLiteral("MRU"), QStringLiteral("MRU List"), imgMru, true);
+    Ui->tbVertical = button("tbVertical", QStringLiteral("Vertical"), QStringLiteral("Vertical Grid"),
+                            imgVerticalGrid, true);
+    Ui->tbVertical->setChecked(true);
+    Ui->tbMRU = button("tbMRU", QStringLiteral("MRU"), QStringLiteral("MRU List"), imgMru, true);
     // Kept for the bar's layout; it has no effect.
-    tbReadOnly = tbData->addAction(QStringLiteral("Read Only"));
-    tbReadOnly->setObjectName(QStringLiteral("tbReadOnly"));
-    tbReadOnly->setCheckable(true);
-    tbReadOnly->setVisible(false);
-    lResult = new QLabel(tbData);
-    lResult->setObjectName(QStringLiteral("lResult"));
-    lResult->setContentsMargins(8, 0, 4, 0);
-    tbData->addSeparator();
-    tbData->addWidget(lResult);
+    Ui->tbReadOnly = Ui->tbData->addAction(QStringLiteral("Read Only"));
+    Ui->tbReadOnly->setObjectName(QStringLiteral("tbReadOnly"));
+    Ui->tbReadOnly->setCheckable(true);
+    Ui->tbReadOnly->setVisible(false);
+    Ui->lResult = new QLabel(Ui->tbData);
+    Ui->lResult->setObjectName(QStringLiteral("lResult"));
+    Ui->lResult->setContentsMargins(8, 0, 4, 0);
+    Ui->tbData->addSeparator();
+    Ui->tbData->addWidget(Ui->lResult);
 
-    connect(tbRefresh, &QAction::triggered, this, &TQbDataPage::Refresh);
-    connect(tbAdd, &QAction::triggered, this, &TQbDataPage::AddRecord);
-    connect(tbPost, &QAction::triggered, this, &TQbDataPage::PostRecords);
-    connect(tbDelete, &QAction::triggered, this, &TQbDataPage::DeleteRecords);
-    connect(tbClone, &QAction::triggered, this, &TQbDataPage::CloneRecord);
-    connect(tbFind, &QAction::triggered, this, &TQbDataPage::FindInGrid);
-    for (QAction *print : {tbPrint, tbPreview})
+    connect(Ui->tbRefresh, &QAction::triggered, this, &TQbDataPage::Refresh);
+    connect(Ui->tbAdd, &QAction::triggered, this, &TQbDataPage::AddRecord);
+    connect(Ui->tbPost, &QAction::triggered, this, &TQbDataPage::PostRecords);
+    connect(Ui->tbDelete, &QAction::triggered, this, &TQbDataPage::DeleteRecords);
+    connect(Ui->tbClone, &QAction::triggered, this, &TQbDataPage::CloneRecord);
+    connect(Ui->tbFind, &QAction::triggered, this, &TQbDataPage::FindInGrid);
+    for (QAction *print : {Ui->tbPrint, Ui->tbPreview})
         connect(print, &QAction::triggered, this, [this] {
             // Every row of the result is printed: the rows not read yet are read first.
             if (Active() && ResultGrid->ReadAllRows())
-                ZelPrinting().PrintPreviewGrid(*DBGridEh1, QString());
+                ZelPrinting().PrintPreviewGrid(*Ui->DBGridEh1, QString());
         });
-    connect(tbWidth, &QAction::toggled, this, [this](bool On) {
+    connect(Ui->tbWidth, &QAction::toggled, this, [this](bool On) {
         if (On && Active())
-            OptimizeGrid(*DBGridEh1);
+            OptimizeGrid(*Ui->DBGridEh1);
     });
-    connect(tbSearch, &QAction::toggled, this, [this](bool On) {
-        SearchPanel->setVisible(On);
+    connect(Ui->tbSearch, &QAction::toggled, this, [this](bool On) {
+        Ui->SearchPanel->setVisible(On);
         if (On)
-            edSearch->setFocus();
+            Ui->edSearch->setFocus();
         else
-            edSearch->clear();
+            Ui->edSearch->clear();
     });
-    connect(tbMRU, &QAction::toggled, this, [this](bool On) { SetMRUGrid(On, *DBGridEh1); });
+    connect(Ui->tbMRU, &QAction::toggled, this, [this](bool On) { SetMRUGrid(On, *Ui->DBGridEh1); });
 }
 
 void TQbDataPage::BuildMenu()
 {
-    PM = new QMenu(this);
-    PM->setObjectName(QStringLiteral("PM"));
+    Ui->PM = new QMenu(this);
+    Ui->PM->setObjectName(QStringLiteral("PM"));
     const auto item = [this](QAction *Command, const QKeySequence &Key) {
-        QAction *entry = PM->addAction(Command->icon(), Command->text());
+        QAction *entry = Ui->PM->addAction(Command->icon(), Command->text());
         entry->setShortcut(Key);
         entry->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         entry->setCheckable(Command->isCheckable());
@@ -194,34 +222,34 @@ void TQbDataPage::BuildMenu()
         return entry;
     };
     // The keys are the menu's; the bar's buttons share them through it.
-    item(tbRefresh, QKeySequence(Qt::Key_F5));
-    PM->addSeparator();
-    item(tbAdd, QKeySequence(Qt::Key_Insert));
-    item(tbPost, QKeySequence());
-    item(tbDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete));
-    item(tbClone, QKeySequence());
-    PM->addSeparator();
-    item(tbFind, QKeySequence(Qt::CTRL | Qt::Key_F))->setIcon(ZelImages().Image(imgSearchInMenu));
-    item(tbPrint, QKeySequence());
-    item(tbPreview, QKeySequence());
-    PM->addSeparator();
-    for (QAction *toggle : {tbWidth, tbSearch, tbVertical, tbMRU})
+    item(Ui->tbRefresh, QKeySequence(Qt::Key_F5));
+    Ui->PM->addSeparator();
+    item(Ui->tbAdd, QKeySequence(Qt::Key_Insert));
+    item(Ui->tbPost, QKeySequence());
+    item(Ui->tbDelete, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    item(Ui->tbClone, QKeySequence());
+    Ui->PM->addSeparator();
+    item(Ui->tbFind, QKeySequence(Qt::CTRL | Qt::Key_F))->setIcon(ZelImages().Image(imgSearchInMenu));
+    item(Ui->tbPrint, QKeySequence());
+    item(Ui->tbPreview, QKeySequence());
+    Ui->PM->addSeparator();
+    for (QAction *toggle : {Ui->tbWidth, Ui->tbSearch, Ui->tbVertical, Ui->tbMRU})
         item(toggle, QKeySequence());
-    PM->addSeparator();
+    Ui->PM->addSeparator();
     // Local filters: beside the search panel, the rows whose cell holds the current cell's value.
-    PM->addAction(QStringLiteral("Filter by Current Value"), this, &TQbDataPage::FilterByCurrentValue);
-    PM->addAction(QStringLiteral("Remove Filters"), this, [this] {
+    Ui->PM->addAction(QStringLiteral("Filter by Current Value"), this, &TQbDataPage::FilterByCurrentValue);
+    Ui->PM->addAction(QStringLiteral("Remove Filters"), this, [this] {
         FFilters.clear();
         ApplySearch();
     });
-    for (QTableView *grid : {DBGridEh1, VG})
+    for (QTableView *grid : {Ui->DBGridEh1, Ui->VG})
         connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint &At) { PM->popup(grid->viewport()->mapToGlobal(At)); });
+                [this, grid](const QPoint &At) { Ui->PM->popup(grid->viewport()->mapToGlobal(At)); });
 }
 
 void TQbDataPage::ShowStatus(const QString &Text)
 {
-    lResult->setText(Text);
+    Ui->lResult->setText(Text);
 }
 
 bool TQbDataPage::Active() const
@@ -246,13 +274,13 @@ bool TQbDataPage::Open(TSqlConnection &Session, const QString &Sql)
         return false;
     ++FRunCount;
     if (!prepared) {
-        lResult->setText(QStringLiteral("The statement returned no rows"));
+        Ui->lResult->setText(QStringLiteral("The statement returned no rows"));
         return false;
     }
     Result->Show(Session, std::move(*prepared));
-    if (tbWidth->isChecked())
-        OptimizeGrid(*DBGridEh1);
-    SetMRUGrid(tbMRU->isChecked(), *DBGridEh1);
+    if (Ui->tbWidth->isChecked())
+        OptimizeGrid(*Ui->DBGridEh1);
+    SetMRUGrid(Ui->tbMRU->isChecked(), *Ui->DBGridEh1);
     UpdateCommands();
     return true;
 }
@@ -262,7 +290,7 @@ void TQbDataPage::Close()
     if (Active() && Result->HasPendingEdits())
         PostRecords();
     Result->Close();
-    lResult->clear();
+    Ui->lResult->clear();
     UpdateCommands();
 }
 
@@ -284,15 +312,16 @@ void TQbDataPage::UpdateCommands()
 {
     const bool open = Active();
     const bool editable = open && !Result->ReadOnly();
-    for (QAction *edit : {tbAdd, tbPost, tbDelete, tbClone})
+    for (QAction *edit : {Ui->tbAdd, Ui->tbPost, Ui->tbDelete, Ui->tbClone})
         edit->setEnabled(editable);
-    for (QAction *command : {tbRefresh, tbFind, tbPrint, tbPreview, tbWidth, tbSearch, tbVertical, tbMRU})
+    for (QAction *command : {Ui->tbRefresh, Ui->tbFind, Ui->tbPrint, Ui->tbPreview, Ui->tbWidth, Ui->tbSearch,
+                             Ui->tbVertical, Ui->tbMRU})
         command->setEnabled(open);
     if (!open)
         return;
-    lResult->setText(RowsText() + (Result->Target().Editable
-                                       ? QStringLiteral(", editing ") + Result->Target().Table
-                                       : QStringLiteral(", read-only: ") + Result->Target().Reason));
+    Ui->lResult->setText(RowsText() + (Result->Target().Editable
+                                           ? QStringLiteral(", editing ") + Result->Target().Table
+                                           : QStringLiteral(", read-only: ") + Result->Target().Reason));
 }
 
 QString TQbDataPage::RowsText() const
@@ -304,7 +333,7 @@ QString TQbDataPage::RowsText() const
 
 void TQbDataPage::FilterByCurrentValue()
 {
-    const QModelIndex current = DBGridEh1->currentIndex();
+    const QModelIndex current = Ui->DBGridEh1->currentIndex();
     if (!Active() || !current.isValid())
         return;
     FFilters.insert(Result->Columns()[size_t(current.column())].Name,
@@ -323,7 +352,7 @@ void TQbDataPage::ApplySearch()
         if (filter != FFilters.constEnd())
             filters.emplace_back(c, filter.value());
     }
-    const QString text = edSearch->text();
+    const QString text = Ui->edSearch->text();
     for (int r = 0; r < Result->rowCount(); ++r) {
         // A row being added stays in sight.
         bool found = text.isEmpty() || Result->RowPending(r);
@@ -333,7 +362,7 @@ void TQbDataPage::ApplySearch()
             found = found && (Result->RowPending(r) ||
                               (value ? !Result->IsNull(r, column) && Result->Text(r, column) == *value
                                      : Result->IsNull(r, column)));
-        DBGridEh1->setRowHidden(r, !found);
+        Ui->DBGridEh1->setRowHidden(r, !found);
     }
 }
 
@@ -351,9 +380,9 @@ void TQbDataPage::DeleteRecords()
 {
     // Only whole selected rows go to the grid's delete; a block of cells asks about the current
     // record instead of clearing the cells.
-    QItemSelectionModel *selection = DBGridEh1->selectionModel();
-    if (selection->selectedRows().isEmpty() && DBGridEh1->currentIndex().isValid())
-        selection->select(DBGridEh1->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel *selection = Ui->DBGridEh1->selectionModel();
+    if (selection->selectedRows().isEmpty() && Ui->DBGridEh1->currentIndex().isValid())
+        selection->select(Ui->DBGridEh1->currentIndex(), QItemSelectionModel::ClearAndSelect);
     ResultGrid->DeleteRecords();
 }
 
@@ -372,7 +401,7 @@ void TQbDataPage::hideEvent(QHideEvent *Event)
 void TQbDataPage::FindInGrid()
 {
     if (Active())
-        ShowGridFindDialog(*DBGridEh1);
+        ShowGridFindDialog(*Ui->DBGridEh1);
 }
 
 void TQbDataPage::ReportError(const QString &Error)

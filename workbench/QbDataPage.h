@@ -9,14 +9,8 @@
 #include <QMap>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
-
-class QAction;
-class QLineEdit;
-class QLabel;
-class QMenu;
-class QTableView;
-class QToolBar;
 
 namespace ferrolin {
 
@@ -24,7 +18,6 @@ class TSqlJobRunner;
 class TSqlResultGrid;
 class TSqlResultModel;
 class TSqlConnection;
-class TZelGroupedGrid;
 
 class TQbDataPage : public QWidget
 {
@@ -68,28 +61,9 @@ protected:
     void hideEvent(QHideEvent *Event) override;
 
 private:
-    QToolBar *tbData = nullptr;
-    QAction *tbRefresh = nullptr;
-    QAction *tbAdd = nullptr;
-    QAction *tbPost = nullptr;
-    QAction *tbDelete = nullptr;
-    QAction *tbClone = nullptr;
-    QAction *tbFind = nullptr;
-    QAction *tbPrint = nullptr;
-    QAction *tbPreview = nullptr;
-    QAction *tbWidth = nullptr;
-    QAction *tbSearch = nullptr;
-    QAction *tbVertical = nullptr;
-    QAction *tbMRU = nullptr;
-    QAction *tbReadOnly = nullptr;
-    QLabel *lResult = nullptr;
-    QWidget *SearchPanel = nullptr;
-    QLineEdit *edSearch = nullptr;
-    QTableView *DBGridEh1 = nullptr;
-    // The result grid grouped by the columns dragged onto its grouping panel.
-    TZelGroupedGrid *DBGridEh1Groups = nullptr;
-    QTableView *VG = nullptr;
-    QMenu *PM = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
     TSqlResultModel *Result = nullptr;
 
     void BuildToolBar();

@@ -97,8 +97,70 @@ bool SameDatabase(const TReaderConnection &A, const TReaderConnection &B)
 
 } // namespace
 
+struct TSqlFrm::TUi
+{
+    // First tool bar.
+    QToolBar *tbMain = nullptr;
+    QAction *tbShowSql = nullptr;
+    QAction *tbShowConnections = nullptr;
+    QAction *tbShowLog = nullptr;
+    QAction *tbSystem = nullptr;
+    QAction *tbAddTab = nullptr;
+    QAction *tbAutoComplete = nullptr;
+    // Second tool bar.
+    QToolBar *tbSql = nullptr;
+    QAction *tbClearLog = nullptr;
+    QAction *tbRunSql = nullptr;
+    QAction *tbRunScript = nullptr;
+    QAction *tbGoOn = nullptr;
+    QAction *tbSqlBuild = nullptr;
+    QAction *tbLoadAll = nullptr;
+    QSpinBox *seRecords = nullptr;
+    QComboBox *peSeparator = nullptr;
+    // Grid tool bar.
+    QToolBar *tbGrid = nullptr;
+    QAction *tbRefresh = nullptr;
+    QAction *tbAdd = nullptr;
+    QAction *tbPost = nullptr;
+    QAction *tbDelete = nullptr;
+    QAction *tbClone = nullptr;
+    QAction *tbPrint = nullptr;
+    QAction *tbPreview = nullptr;
+    QAction *tbExport = nullptr;
+    QAction *tbImport = nullptr;
+    QAction *tbExcel = nullptr;
+    QAction *tbShowGroupping = nullptr;
+    QAction *tbOptimizeWidth = nullptr;
+    QAction *tbReadOnly = nullptr;
+    QAction *tbIncS = nullptr;
+    QAction *tbVertical = nullptr;
+    QAction *tbEnableMRU = nullptr;
+    QAction *tbStop = nullptr;
+    QLabel *lbResultState = nullptr;
+
+    QSplitter *Panel1 = nullptr;
+    QWidget *TablesPanel = nullptr;
+    QLineEdit *edSearch = nullptr;
+    QListWidget *lbTables = nullptr;
+    QWidget *SqlPanel = nullptr;
+    TTextEditorFrame *se = nullptr;
+    QToolButton *btnHistory = nullptr;
+    QToolButton *btnPrevious = nullptr;
+    QToolButton *btnNext = nullptr;
+    QLineEdit *edGridSearch = nullptr;
+    QTableView *grid = nullptr;
+    // The result grid with its grouping panel and its grouped view.
+    TZelGroupedGrid *gridGroups = nullptr;
+    QTableView *vgrid = nullptr;
+    QWidget *TablesCaption = nullptr;
+    TSqlResultGrid *ResultGrid = nullptr;
+    TSqlLogFrame *LogPanel = nullptr;
+    QSplitter *RightSplitter = nullptr;
+};
+
 TSqlFrm::TSqlFrm(QWidget *Parent)
     : QWidget(Parent)
+    , Ui(std::make_unique<TUi>())
 {
     setObjectName(QStringLiteral("sql"));
     FRunner = new TSqlJobRunner(this);
@@ -112,59 +174,59 @@ TSqlFrm::TSqlFrm(QWidget *Parent)
     BuildMenus();
 
     connect(FRunner, &TSqlJobRunner::BusyChanged, this, [this](bool Busy) {
-        for (QWidget *w : {static_cast<QWidget *>(tbMain), static_cast<QWidget *>(tbSql),
-                           static_cast<QWidget *>(lbTables)})
+        for (QWidget *w : {static_cast<QWidget *>(Ui->tbMain), static_cast<QWidget *>(Ui->tbSql),
+                           static_cast<QWidget *>(Ui->lbTables)})
             w->setEnabled(!Busy);
-        tbStop->setEnabled(Busy);
+        Ui->tbStop->setEnabled(Busy);
         UpdateGridCommands();
     });
     connect(Result, &TSqlResultModel::PageLoaded, this, [this](const QString &Error) {
         if (!Error.isEmpty()) {
-            LogPanel->SetSQL(FLastQuery);
-            LogPanel->SetMessage(
+            Ui->LogPanel->SetSQL(FLastQuery);
+            Ui->LogPanel->SetMessage(
                 QStringLiteral("The rows after row %1 were not read: %2").arg(Result->rowCount()).arg(Error),
                 2);
         }
-        if (tbOptimizeWidth->isChecked())
-            OptimizeGrid(*grid);
+        if (Ui->tbOptimizeWidth->isChecked())
+            OptimizeGrid(*Ui->grid);
     });
     auto *f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
     f6->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f6, &QShortcut::activated, this, &TSqlFrm::RunSql);
-    tbStop->setEnabled(false);
+    Ui->tbStop->setEnabled(false);
     ApplyToggles();
     UpdateGridCommands();
     FocusEditor();
-    NameParts({{tbSystem, "tbSystem"},
-               {tbAddTab, "tbAddTab"},
-               {tbSql, "tbSql"},
-               {tbRunSql, "tbRunSql"},
-               {tbRunScript, "tbRunScript"},
-               {tbGoOn, "tbGoOn"},
-               {tbSqlBuild, "tbSqlBuild"},
-               {tbLoadAll, "tbLoadAll"},
-               {tbGrid, "tbGrid"},
-               {tbRefresh, "tbRefresh"},
-               {tbAdd, "tbAdd"},
-               {tbPost, "tbPost"},
-               {tbDelete, "tbDelete"},
-               {tbClone, "tbClone"},
-               {tbPrint, "tbPrint"},
-               {tbPreview, "tbPreview"},
-               {tbExport, "tbExport"},
-               {tbImport, "tbImport"},
-               {tbExcel, "tbExcel"},
-               {tbVertical, "tbVertical"},
-               {tbStop, "tbStop"},
-               {lbResultState, "lbResultState"},
-               {edSearch, "edSearch"},
-               {btnHistory, "btnHistory"},
-               {btnPrevious, "btnPrevious"},
-               {btnNext, "btnNext"},
-               {edGridSearch, "edGridSearch"},
-               {gridGroups, "gridGroups"},
-               {ResultGrid, "ResultGrid"},
-               {RightSplitter, "RightSplitter"}});
+    NameParts({{Ui->tbSystem, "tbSystem"},
+               {Ui->tbAddTab, "tbAddTab"},
+               {Ui->tbSql, "tbSql"},
+               {Ui->tbRunSql, "tbRunSql"},
+               {Ui->tbRunScript, "tbRunScript"},
+               {Ui->tbGoOn, "tbGoOn"},
+               {Ui->tbSqlBuild, "tbSqlBuild"},
+               {Ui->tbLoadAll, "tbLoadAll"},
+               {Ui->tbGrid, "tbGrid"},
+               {Ui->tbRefresh, "tbRefresh"},
+               {Ui->tbAdd, "tbAdd"},
+               {Ui->tbPost, "tbPost"},
+               {Ui->tbDelete, "tbDelete"},
+               {Ui->tbClone, "tbClone"},
+               {Ui->tbPrint, "tbPrint"},
+               {Ui->tbPreview, "tbPreview"},
+               {Ui->tbExport, "tbExport"},
+               {Ui->tbImport, "tbImport"},
+               {Ui->tbExcel, "tbExcel"},
+               {Ui->tbVertical, "tbVertical"},
+               {Ui->tbStop, "tbStop"},
+               {Ui->lbResultState, "lbResultState"},
+               {Ui->edSearch, "edSearch"},
+               {Ui->btnHistory, "btnHistory"},
+               {Ui->btnPrevious, "btnPrevious"},
+               {Ui->btnNext, "btnNext"},
+               {Ui->edGridSearch, "edGridSearch"},
+               {Ui->gridGroups, "gridGroups"},
+               {Ui->ResultGrid, "ResultGrid"},
+               {Ui->RightSplitter, "RightSplitter"}});
 }
 
 TSqlFrm::TSqlFrm(QWidget *Parent, WId AParentWnd)
@@ -176,18 +238,18 @@ TSqlFrm::TSqlFrm(QWidget *Parent, WId AParentWnd)
 
 void TSqlFrm::ServeTableBrowser()
 {
-    tbShowConnections->setToolTip(QStringLiteral("Show Tables List"));
-    tbAddTab->setVisible(false);
+    Ui->tbShowConnections->setToolTip(QStringLiteral("Show Tables List"));
+    Ui->tbAddTab->setVisible(false);
 }
 
 bool TSqlFrm::ShowsSystemTables() const
 {
-    return tbSystem->isChecked();
+    return Ui->tbSystem->isChecked();
 }
 
 void TSqlFrm::FocusEditor()
 {
-    se->Editor().setFocus();
+    Ui->se->Editor().setFocus();
 }
 
 TSqlFrm::~TSqlFrm()
@@ -210,173 +272,186 @@ QAction *TSqlFrm::AddButton(QToolBar *Bar, const QString &Caption, const QString
 
 void TSqlFrm::BuildToolBars()
 {
-    tbMain = new QToolBar(this);
-    tbMain->setObjectName(QStringLiteral("tbMain"));
-    tbMain->setIconSize(QSize(16, 16));
-    tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Ui->tbMain = new QToolBar(this);
+    Ui->tbMain->setObjectName(QStringLiteral("tbMain"));
+    Ui->tbMain->setIconSize(QSize(16, 16));
+    Ui->tbMain->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     // Double-clicking the bar switches between large and small buttons.
-    tbMain->installEventFilter(this);
-    tbShowSql = AddButton(tbMain, QStringLiteral("SQL"), QStringLiteral("Show Sql Statement"), imgEdit, true);
-    tbShowSql->setObjectName(QStringLiteral("tbShowSql"));
-    tbShowSql->setChecked(true);
-    tbShowConnections = AddButton(tbMain, QStringLiteral("Connect..."), QStringLiteral("Show Connections"),
-                                  imgRepository, true);
-    tbShowConnections->setObjectName(QStringLiteral("tbShowConnections"));
-    tbShowConnections->setChecked(true);
-    tbShowLog = AddButton(tbMain, QStringLiteral("Log"), QStringLiteral("Show Log"), imgLog, true);
-    tbShowLog->setObjectName(QStringLiteral("tbShowLog"));
-    tbShowLog->setChecked(true);
-    tbSystem =
-        AddButton(tbMain, QStringLiteral("System"), QStringLiteral("Show System Tables"), imgTable, true);
-    tbAddTab = AddButton(tbMain, QStringLiteral("Add Tab"), QStringLiteral("Add Tab"), imgAddColumn);
-    tbAutoComplete = AddButton(tbMain, QStringLiteral("Auto Comp.."),
-                               QStringLiteral("Enable SQL Auto Complete"), imgKeyword, true);
-    tbAutoComplete->setObjectName(QStringLiteral("tbAutoComplete"));
+    Ui->tbMain->installEventFilter(this);
+    Ui->tbShowSql =
+        AddButton(Ui->tbMain, QStringLiteral("SQL"), QStringLiteral("Show Sql Statement"), imgEdit, true);
+    Ui->tbShowSql->setObjectName(QStringLiteral("tbShowSql"));
+    Ui->tbShowSql->setChecked(true);
+    Ui->tbShowConnections = AddButton(Ui->tbMain, QStringLiteral("Connect..."),
+                                      QStringLiteral("Show Connections"), imgRepository, true);
+    Ui->tbShowConnections->setObjectName(QStringLiteral("tbShowConnections"));
+    Ui->tbShowConnections->setChecked(true);
+    Ui->tbShowLog = AddButton(Ui->tbMain, QStringLiteral("Log"), QStringLiteral("Show Log"), imgLog, true);
+    Ui->tbShowLog->setObjectName(QStringLiteral("tbShowLog"));
+    Ui->tbShowLog->setChecked(true);
+    Ui->tbSystem =
+        AddButton(Ui->tbMain, QStringLiteral("System"), QStringLiteral("Show System Tables"), imgTable, true);
+    Ui->tbAddTab = AddButton(Ui->tbMain, QStringLiteral("Add Tab"), QStringLiteral("Add Tab"), imgAddColumn);
+    Ui->tbAutoComplete = AddButton(Ui->tbMain, QStringLiteral("Auto Comp.."),
+                                   QStringLiteral("Enable SQL Auto Complete"), imgKeyword, true);
+    Ui->tbAutoComplete->setObjectName(QStringLiteral("tbAutoComplete"));
 
-    tbSql = new QToolBar(this);
-    tbSql->setIconSize(QSize(16, 16));
+    Ui->tbSql = new QToolBar(this);
+    Ui->tbSql->setIconSize(QSize(16, 16));
     const auto editorButton = [this](const QString &Caption, const QString &Hint, int Image) {
-        return AddButton(tbSql, Caption, Hint, Image);
+        return AddButton(Ui->tbSql, Caption, Hint, Image);
     };
     QAction *open = editorButton(QStringLiteral("Open"), QStringLiteral("Open"), imgOpen);
     QAction *save = editorButton(QStringLiteral("Save"), QStringLiteral("Save"), imgSave);
     QAction *print = editorButton(QStringLiteral("Print"), QStringLiteral("Print"), imgPrint);
     QAction *preview =
         editorButton(QStringLiteral("Preview"), QStringLiteral("Print Preview"), imgPrintPreview);
-    tbSql->addSeparator();
+    Ui->tbSql->addSeparator();
     QAction *cut = editorButton(QStringLiteral("Cut"), QStringLiteral("Cut"), imgCut);
     QAction *copy = editorButton(QStringLiteral("Copy"), QStringLiteral("Copy"), imgCopy);
     QAction *paste = editorButton(QStringLiteral("Paste"), QStringLiteral("Paste"), imgPaste);
     QAction *undo = editorButton(QStringLiteral("Undo"), QStringLiteral("Undo"), imgUndo);
     QAction *redo = editorButton(QStringLiteral("Redo"), QStringLiteral("Redo"), imgRedo);
-    tbSql->addSeparator();
+    Ui->tbSql->addSeparator();
     QAction *find = editorButton(QStringLiteral("Find"), QStringLiteral("Search"), imgSearch);
     QAction *repeat = editorButton(QStringLiteral("Repeat"), QStringLiteral("Repeat Search"), imgSearchNext);
     QAction *replace = editorButton(QStringLiteral("Replace"), QStringLiteral("Replace"), imgReplace);
-    tbSql->addSeparator();
-    tbClearLog =
-        AddButton(tbSql, QStringLiteral("Clear Log"), QStringLiteral("Clear Log Before Run"), imgClear, true);
-    tbClearLog->setObjectName(QStringLiteral("cbAutoClearLog"));
+    Ui->tbSql->addSeparator();
+    Ui->tbClearLog = AddButton(Ui->tbSql, QStringLiteral("Clear Log"), QStringLiteral("Clear Log Before Run"),
+                               imgClear, true);
+    Ui->tbClearLog->setObjectName(QStringLiteral("cbAutoClearLog"));
     // The two runs show their captions, so that they are told apart.
     const auto runButton = [this](const QString &Caption, const QString &Hint) {
         auto *action = new QAction(ZelImages().Image(imgRun), Caption, this);
         action->setToolTip(Hint);
-        auto *button = new QToolButton(tbSql);
+        auto *button = new QToolButton(Ui->tbSql);
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setProperty(KeepCaptionProperty, true);
         button->setAutoRaise(true);
-        tbSql->addWidget(button);
+        Ui->tbSql->addWidget(button);
         return action;
     };
-    tbRunSql = runButton(QStringLiteral("Run SQL"), QStringLiteral("Run Sql (F6)"));
-    tbRunScript = runButton(QStringLiteral("Run Script"), QStringLiteral("Run as script"));
-    tbGoOn =
-        AddButton(tbSql, QStringLiteral("Go On"),
+    Ui->tbRunSql = runButton(QStringLiteral("Run SQL"), QStringLiteral("Run Sql (F6)"));
+    Ui->tbRunScript = runButton(QStringLiteral("Run Script"), QStringLiteral("Run as script"));
+    Ui->tbGoOn =
+        AddButton(Ui->tbSql, QStringLiteral("Go On"),
                   QStringLiteral("Run the rest of a script after a failing statement"), imgStopOnError, true);
-    tbSqlBuild =
-        AddButton(tbSql, QStringLiteral("SQL Build..."), QStringLiteral("Sql Builder"), imgSqlBuilder);
-    tbLoadAll = AddButton(tbSql, QStringLiteral("Load All"), QStringLiteral("Load All"), imgRefresh, true);
-    seRecords = new QSpinBox(tbSql);
-    seRecords->setObjectName(QStringLiteral("seRecords"));
-    seRecords->setRange(0, 1000000000);
-    seRecords->setValue(1000);
-    seRecords->setToolTip(QStringLiteral("Records to Fetch"));
-    seRecords->setFixedHeight(22);
-    seRecords->setMinimumWidth(80);
-    QAction *recordsAction = tbSql->addWidget(seRecords);
-    peSeparator = new QComboBox(tbSql);
-    peSeparator->setObjectName(QStringLiteral("peSeparator"));
-    peSeparator->setEditable(true);
-    peSeparator->addItems({QStringLiteral("GO"), QStringLiteral("/"), QStringLiteral(";")});
-    peSeparator->setCurrentIndex(0);
-    peSeparator->setToolTip(QStringLiteral("Sql Statements Delimiter"));
-    peSeparator->setMinimumWidth(60);
-    tbSql->addWidget(peSeparator);
-    connect(tbLoadAll, &QAction::toggled, recordsAction,
+    Ui->tbSqlBuild =
+        AddButton(Ui->tbSql, QStringLiteral("SQL Build..."), QStringLiteral("Sql Builder"), imgSqlBuilder);
+    Ui->tbLoadAll =
+        AddButton(Ui->tbSql, QStringLiteral("Load All"), QStringLiteral("Load All"), imgRefresh, true);
+    Ui->seRecords = new QSpinBox(Ui->tbSql);
+    Ui->seRecords->setObjectName(QStringLiteral("seRecords"));
+    Ui->seRecords->setRange(0, 1000000000);
+    Ui->seRecords->setValue(1000);
+    Ui->seRecords->setToolTip(QStringLiteral("Records to Fetch"));
+    Ui->seRecords->setFixedHeight(22);
+    Ui->seRecords->setMinimumWidth(80);
+    QAction *recordsAction = Ui->tbSql->addWidget(Ui->seRecords);
+    Ui->peSeparator = new QComboBox(Ui->tbSql);
+    Ui->peSeparator->setObjectName(QStringLiteral("peSeparator"));
+    Ui->peSeparator->setEditable(true);
+    Ui->peSeparator->addItems({QStringLiteral("GO"), QStringLiteral("/"), QStringLiteral(";")});
+    Ui->peSeparator->setCurrentIndex(0);
+    Ui->peSeparator->setToolTip(QStringLiteral("Sql Statements Delimiter"));
+    Ui->peSeparator->setMinimumWidth(60);
+    Ui->tbSql->addWidget(Ui->peSeparator);
+    connect(Ui->tbLoadAll, &QAction::toggled, recordsAction,
             [recordsAction](bool On) { recordsAction->setVisible(!On); });
 
-    tbGrid = new QToolBar(this);
-    tbGrid->setIconSize(QSize(16, 16));
-    tbRefresh = AddButton(tbGrid, QStringLiteral("Refresh"), QStringLiteral("Refresh"), imgRefresh);
-    tbAdd = AddButton(tbGrid, QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn);
-    tbPost = AddButton(tbGrid, QStringLiteral("Post"), QStringLiteral("Post"), imgCheck);
-    tbDelete = AddButton(tbGrid, QStringLiteral("Delete"), QStringLiteral("Delete Selected Records"),
-                         imgDeleteColumn);
-    tbClone = AddButton(tbGrid, QStringLiteral("Clone"), QStringLiteral("Clone Record"), imgCopy);
-    tbGrid->addSeparator();
-    tbPrint = AddButton(tbGrid, QStringLiteral("Print"), QStringLiteral("Print"), imgPrint);
-    tbPreview = AddButton(tbGrid, QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview);
-    tbExport = AddButton(tbGrid, QStringLiteral("Export"), QStringLiteral("Export Data"), imgSaveAs);
-    tbImport = AddButton(tbGrid, QStringLiteral("Import"), QStringLiteral("Import Data"), imgImport);
-    tbExcel = AddButton(tbGrid, QStringLiteral("Excell"), QStringLiteral("Export To Excel"), imgExcel);
-    tbShowGroupping =
-        AddButton(tbGrid, QStringLiteral("Gropping"), QStringLiteral("Show Groupping"), imgFolder, true);
-    tbShowGroupping->setObjectName(QStringLiteral("tbShowGroupping"));
-    tbGrid->addSeparator();
-    tbOptimizeWidth =
-        AddButton(tbGrid, QStringLiteral("Width"), QStringLiteral("Optimize Column Width"), imgScale, true);
-    tbOptimizeWidth->setObjectName(QStringLiteral("tbOptimizeWidth"));
-    tbReadOnly =
-        AddButton(tbGrid, QStringLiteral("Read Only"), QStringLiteral("Read Only"), imgReadOnly, true);
-    tbReadOnly->setObjectName(QStringLiteral("tbReadOnly"));
-    tbIncS = AddButton(tbGrid, QStringLiteral("Search"), QStringLiteral("Enable Incremental Search"),
-                       imgSearch, true);
-    tbIncS->setObjectName(QStringLiteral("tbIncS"));
-    tbVertical = AddButton(tbGrid, QStringLiteral("Vertical"), QStringLiteral("Show Vertical Grid"),
-                           imgShowMapping, true);
-    tbVertical->setChecked(true);
-    tbEnableMRU =
-        AddButton(tbGrid, QStringLiteral("MRU"), QStringLiteral("Enable MRU List"), imgListItem, true);
-    tbEnableMRU->setObjectName(QStringLiteral("tbEnableMRU"));
-    tbGrid->addSeparator();
-    tbStop = AddButton(tbGrid, QStringLiteral("Stop"), QStringLiteral("Stop the running statement"), imgStop);
-    lbResultState = new QLabel(tbGrid);
-    lbResultState->setContentsMargins(8, 0, 4, 0);
-    tbGrid->addWidget(lbResultState);
+    Ui->tbGrid = new QToolBar(this);
+    Ui->tbGrid->setIconSize(QSize(16, 16));
+    Ui->tbRefresh = AddButton(Ui->tbGrid, QStringLiteral("Refresh"), QStringLiteral("Refresh"), imgRefresh);
+    Ui->tbAdd = AddButton(Ui->tbGrid, QStringLiteral("Add"), QStringLiteral("Add"), imgAddColumn);
+    Ui->tbPost = AddButton(Ui->tbGrid, QStringLiteral("Post"), QStringLiteral("Post"), imgCheck);
+    Ui->tbDelete = AddButton(Ui->tbGrid, QStringLiteral("Delete"), QStringLiteral("Delete Selected Records"),
+                             imgDeleteColumn);
+    Ui->tbClone = AddButton(Ui->tbGrid, QStringLiteral("Clone"), QStringLiteral("Clone Record"), imgCopy);
+    Ui->tbGrid->addSeparator();
+    Ui->tbPrint = AddButton(Ui->tbGrid, QStringLiteral("Print"), QStringLiteral("Print"), imgPrint);
+    Ui->tbPreview =
+        AddButton(Ui->tbGrid, QStringLiteral("Preview"), QStringLiteral("Preview"), imgPrintPreview);
+    Ui->tbExport = AddButton(Ui->tbGrid, QStringLiteral("Export"), QStringLiteral("Export Data"), imgSaveAs);
+    Ui->tbImport = AddButton(Ui->tbGrid, QStringLiteral("Import"), QStringLiteral("Import Data"), imgImport);
+    Ui->tbExcel =
+        AddButton(Ui->tbGrid, QStringLiteral("Excell"), QStringLiteral("Export To Excel"), imgExcel);
+    Ui->tbShowGroupping =
+        AddButton(Ui->tbGrid, QStringLiteral("Gropping"), QStringLiteral("Show Groupping"), imgFolder, true);
+    Ui->tbShowGroupping->setObjectName(QStringLiteral("tbShowGroupping"));
+    Ui->tbGrid->addSeparator();
+    Ui->tbOptimizeWidth = AddButton(Ui->tbGrid, QStringLiteral("Width"),
+                                    QStringLiteral("Optimize Column Width"), imgScale, true);
+    Ui->tbOptimizeWidth->setObjectName(QStringLiteral("tbOptimizeWidth"));
+    Ui->tbReadOnly =
+        AddButton(Ui->tbGrid, QStringLiteral("Read Only"), QStringLiteral("Read Only"), imgReadOnly, true);
+    Ui->tbReadOnly->setObjectName(QStringLiteral("tbReadOnly"));
+    Ui->tbIncS = AddButton(Ui->tbGrid, QStringLiteral("Search"), QStringLiteral("Enable Incremental Search"),
+                           imgSearch, true);
+    Ui->tbIncS->setObjectName(QStringLiteral("tbIncS"));
+    Ui->tbVertical = AddButton(Ui->tbGrid, QStringLiteral("Vertical"), QStringLiteral("Show Vertical Grid"),
+                               imgShowMapping, true);
+    Ui->tbVertical->setChecked(true);
+    Ui->tbEnableMRU =
+        AddButton(Ui->tbGrid, QStringLiteral("MRU"), QStringLiteral("Enable MRU List"), imgListItem, true);
+    Ui->tbEnableMRU->setObjectName(QStringLiteral("tbEnableMRU"));
+    Ui->tbGrid->addSeparator();
+    Ui->tbStop =
+        AddButton(Ui->tbGrid, QStringLiteral("Stop"), QStringLiteral("Stop the running statement"), imgStop);
+    Ui->lbResultState = new QLabel(Ui->tbGrid);
+    Ui->lbResultState->setContentsMargins(8, 0, 4, 0);
+    Ui->tbGrid->addWidget(Ui->lbResultState);
 
     // The editor's commands on the second tool bar act on the editor frame's own buttons.
-    connect(open, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecOpen)->trigger(); });
-    connect(save, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecSave)->trigger(); });
+    connect(open, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecOpen)->trigger(); });
+    connect(save, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecSave)->trigger(); });
     connect(print, &QAction::triggered, this,
-            [this] { ZelPrinting().PrintSynEdit(se->Editor(), QStringLiteral("Sql Script")); });
+            [this] { ZelPrinting().PrintSynEdit(Ui->se->Editor(), QStringLiteral("Sql Script")); });
     connect(preview, &QAction::triggered, this,
-            [this] { ZelPrinting().PreviewSynEdit(se->Editor(), QStringLiteral("Sql Script")); });
-    connect(cut, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecCut)->trigger(); });
-    connect(copy, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecCopy)->trigger(); });
-    connect(paste, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecPaste)->trigger(); });
-    connect(undo, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecUndo)->trigger(); });
-    connect(redo, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecRedo)->trigger(); });
-    connect(find, &QAction::triggered, this, [this] { se->Command(TTextEditorFrame::ecSearch)->trigger(); });
+            [this] { ZelPrinting().PreviewSynEdit(Ui->se->Editor(), QStringLiteral("Sql Script")); });
+    connect(cut, &QAction::triggered, this, [this] { Ui->se->Command(TTextEditorFrame::ecCut)->trigger(); });
+    connect(copy, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecCopy)->trigger(); });
+    connect(paste, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecPaste)->trigger(); });
+    connect(undo, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecUndo)->trigger(); });
+    connect(redo, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecRedo)->trigger(); });
+    connect(find, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecSearch)->trigger(); });
     connect(repeat, &QAction::triggered, this,
-            [this] { se->Command(TTextEditorFrame::ecRepeat)->trigger(); });
+            [this] { Ui->se->Command(TTextEditorFrame::ecRepeat)->trigger(); });
     connect(replace, &QAction::triggered, this,
-            [this] { se->Command(TTextEditorFrame::ecReplace)->trigger(); });
-    connect(tbRunSql, &QAction::triggered, this, &TSqlFrm::RunSql);
-    connect(tbRunScript, &QAction::triggered, this, &TSqlFrm::RunScript);
-    connect(tbSqlBuild, &QAction::triggered, this,
+            [this] { Ui->se->Command(TTextEditorFrame::ecReplace)->trigger(); });
+    connect(Ui->tbRunSql, &QAction::triggered, this, &TSqlFrm::RunSql);
+    connect(Ui->tbRunScript, &QAction::triggered, this, &TSqlFrm::RunScript);
+    connect(Ui->tbSqlBuild, &QAction::triggered, this,
             [this] { SetSqlText(BuildSqlWithQueryBuilder(FConnection, SqlText(), this)); });
-    connect(tbRefresh, &QAction::triggered, this, &TSqlFrm::Refresh);
-    connect(tbAdd, &QAction::triggered, this, &TSqlFrm::AddRecord);
-    connect(tbPost, &QAction::triggered, this, &TSqlFrm::PostRecords);
-    connect(tbDelete, &QAction::triggered, this, &TSqlFrm::DeleteRecords);
-    connect(tbClone, &QAction::triggered, this, &TSqlFrm::CloneRecord);
+    connect(Ui->tbRefresh, &QAction::triggered, this, &TSqlFrm::Refresh);
+    connect(Ui->tbAdd, &QAction::triggered, this, &TSqlFrm::AddRecord);
+    connect(Ui->tbPost, &QAction::triggered, this, &TSqlFrm::PostRecords);
+    connect(Ui->tbDelete, &QAction::triggered, this, &TSqlFrm::DeleteRecords);
+    connect(Ui->tbClone, &QAction::triggered, this, &TSqlFrm::CloneRecord);
     // Export and print take every row of the result: the rows not read yet are read first.
-    for (QAction *print : {tbPrint, tbPreview})
+    for (QAction *print : {Ui->tbPrint, Ui->tbPreview})
         connect(print, &QAction::triggered, this, [this] {
-            if (ResultGrid->ReadAllRows())
-                ZelPrinting().PrintPreviewGrid(*grid, QString());
+            if (Ui->ResultGrid->ReadAllRows())
+                ZelPrinting().PrintPreviewGrid(*Ui->grid, QString());
         });
-    connect(tbExport, &QAction::triggered, this, [this] {
-        ZelGridExportCommand().ExportGrid(*grid, [this] { return ResultGrid->ReadAllRows(); });
+    connect(Ui->tbExport, &QAction::triggered, this, [this] {
+        ZelGridExportCommand().ExportGrid(*Ui->grid, [this] { return Ui->ResultGrid->ReadAllRows(); });
     });
-    connect(tbImport, &QAction::triggered, this, &TSqlFrm::ImportData);
-    connect(tbExcel, &QAction::triggered, this, &TSqlFrm::ExportToWorkbook);
-    connect(tbStop, &QAction::triggered, this, &TSqlFrm::Cancel);
-    for (QAction *toggle : {tbShowSql, tbShowConnections, tbAutoComplete, tbReadOnly, tbIncS, tbVertical,
-                            tbEnableMRU, tbOptimizeWidth, tbShowGroupping})
+    connect(Ui->tbImport, &QAction::triggered, this, &TSqlFrm::ImportData);
+    connect(Ui->tbExcel, &QAction::triggered, this, &TSqlFrm::ExportToWorkbook);
+    connect(Ui->tbStop, &QAction::triggered, this, &TSqlFrm::Cancel);
+    for (QAction *toggle :
+         {Ui->tbShowSql, Ui->tbShowConnections, Ui->tbAutoComplete, Ui->tbReadOnly, Ui->tbIncS,
+          Ui->tbVertical, Ui->tbEnableMRU, Ui->tbOptimizeWidth, Ui->tbShowGroupping})
         connect(toggle, &QAction::toggled, this, &TSqlFrm::ApplyToggles);
-    connect(tbShowLog, &QAction::toggled, this, &TSqlFrm::ShowLogPanel);
+    connect(Ui->tbShowLog, &QAction::toggled, this, &TSqlFrm::ShowLogPanel);
 }
 
 void TSqlFrm::BuildPanels()
@@ -384,110 +459,110 @@ void TSqlFrm::BuildPanels()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(tbMain);
-    layout->addWidget(tbSql);
+    layout->addWidget(Ui->tbMain);
+    layout->addWidget(Ui->tbSql);
 
-    Panel1 = new QSplitter(Qt::Horizontal, this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setChildrenCollapsible(false);
+    Ui->Panel1 = new QSplitter(Qt::Horizontal, this);
+    Ui->Panel1->setObjectName(QStringLiteral("Panel1"));
+    Ui->Panel1->setChildrenCollapsible(false);
     QToolButton *closeTables = nullptr;
-    TablesPanel = CaptionPanel(QStringLiteral("Tables"), Panel1, &closeTables, &TablesCaption);
-    TablesPanel->setObjectName(QStringLiteral("TablesPanel"));
-    edSearch = new QLineEdit(TablesPanel);
-    edSearch->setPlaceholderText(QStringLiteral("Incremental Search"));
-    edSearch->setClearButtonEnabled(true);
-    TablesPanel->layout()->addWidget(edSearch);
-    lbTables = new QListWidget(TablesPanel);
-    lbTables->setObjectName(QStringLiteral("lbTables"));
-    lbTables->setContextMenuPolicy(Qt::CustomContextMenu);
-    TablesPanel->layout()->addWidget(lbTables);
-    Panel1->addWidget(TablesPanel);
-    connect(closeTables, &QToolButton::clicked, this, [this] { tbShowConnections->setChecked(false); });
-    connect(edSearch, &QLineEdit::textChanged, this, &TSqlFrm::FilterTables);
-    connect(lbTables, &QListWidget::itemClicked, this,
+    Ui->TablesPanel = CaptionPanel(QStringLiteral("Tables"), Ui->Panel1, &closeTables, &Ui->TablesCaption);
+    Ui->TablesPanel->setObjectName(QStringLiteral("TablesPanel"));
+    Ui->edSearch = new QLineEdit(Ui->TablesPanel);
+    Ui->edSearch->setPlaceholderText(QStringLiteral("Incremental Search"));
+    Ui->edSearch->setClearButtonEnabled(true);
+    Ui->TablesPanel->layout()->addWidget(Ui->edSearch);
+    Ui->lbTables = new QListWidget(Ui->TablesPanel);
+    Ui->lbTables->setObjectName(QStringLiteral("lbTables"));
+    Ui->lbTables->setContextMenuPolicy(Qt::CustomContextMenu);
+    Ui->TablesPanel->layout()->addWidget(Ui->lbTables);
+    Ui->Panel1->addWidget(Ui->TablesPanel);
+    connect(closeTables, &QToolButton::clicked, this, [this] { Ui->tbShowConnections->setChecked(false); });
+    connect(Ui->edSearch, &QLineEdit::textChanged, this, &TSqlFrm::FilterTables);
+    connect(Ui->lbTables, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *Item) { PreviewTable(Item->text()); });
-    connect(lbTables, &QListWidget::itemDoubleClicked, this,
+    connect(Ui->lbTables, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *Item) { SetSqlText(TablePreviewSql(Item->text())); });
 
-    RightSplitter = new QSplitter(Qt::Vertical, Panel1);
-    RightSplitter->setChildrenCollapsible(false);
-    SqlPanel = new QWidget(RightSplitter);
-    SqlPanel->setObjectName(QStringLiteral("SqlPanel"));
-    auto *sqlLayout = new QHBoxLayout(SqlPanel);
+    Ui->RightSplitter = new QSplitter(Qt::Vertical, Ui->Panel1);
+    Ui->RightSplitter->setChildrenCollapsible(false);
+    Ui->SqlPanel = new QWidget(Ui->RightSplitter);
+    Ui->SqlPanel->setObjectName(QStringLiteral("SqlPanel"));
+    auto *sqlLayout = new QHBoxLayout(Ui->SqlPanel);
     sqlLayout->setContentsMargins(0, 0, 0, 0);
     sqlLayout->setSpacing(0);
-    se = new TTextEditorFrame(SqlPanel);
-    se->setObjectName(QStringLiteral("se"));
-    se->SetToolBarVisible(false);
-    se->SetLexer(new TZelSqlLexer(se));
-    se->FileFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
-    se->DefaultExtension = QStringLiteral("sql");
-    sqlLayout->addWidget(se, 1);
+    Ui->se = new TTextEditorFrame(Ui->SqlPanel);
+    Ui->se->setObjectName(QStringLiteral("se"));
+    Ui->se->SetToolBarVisible(false);
+    Ui->se->SetLexer(new TZelSqlLexer(Ui->se));
+    Ui->se->FileFilter = QStringLiteral("All Files [*.*]|*.*|SQL Scripts  [*.sql]|*.sql");
+    Ui->se->DefaultExtension = QStringLiteral("sql");
+    sqlLayout->addWidget(Ui->se, 1);
     auto *historyButtons = new QVBoxLayout;
     historyButtons->setContentsMargins(2, 2, 2, 2);
     const auto historyButton = [&](int Image, const QString &Hint) {
-        auto *button = new QToolButton(SqlPanel);
+        auto *button = new QToolButton(Ui->SqlPanel);
         button->setIcon(ZelImages().Image(Image));
         button->setToolTip(Hint);
         button->setAutoRaise(true);
         historyButtons->addWidget(button);
         return button;
     };
-    btnHistory = historyButton(imgLog, QStringLiteral("Sql History"));
-    btnPrevious = historyButton(imgPreviousPage, QStringLiteral("Previous Sql Statement"));
-    btnNext = historyButton(imgNextPage, QStringLiteral("Next Sql Statement"));
+    Ui->btnHistory = historyButton(imgLog, QStringLiteral("Sql History"));
+    Ui->btnPrevious = historyButton(imgPreviousPage, QStringLiteral("Previous Sql Statement"));
+    Ui->btnNext = historyButton(imgNextPage, QStringLiteral("Next Sql Statement"));
     historyButtons->addStretch(1);
     sqlLayout->addLayout(historyButtons);
-    connect(btnHistory, &QToolButton::clicked, this, &TSqlFrm::ShowHistory);
-    connect(btnPrevious, &QToolButton::clicked, this, &TSqlFrm::PreviousStatement);
-    connect(btnNext, &QToolButton::clicked, this, &TSqlFrm::NextStatement);
-    RightSplitter->addWidget(SqlPanel);
+    connect(Ui->btnHistory, &QToolButton::clicked, this, &TSqlFrm::ShowHistory);
+    connect(Ui->btnPrevious, &QToolButton::clicked, this, &TSqlFrm::PreviousStatement);
+    connect(Ui->btnNext, &QToolButton::clicked, this, &TSqlFrm::NextStatement);
+    Ui->RightSplitter->addWidget(Ui->SqlPanel);
 
-    auto *gridPanel = new QWidget(RightSplitter);
+    auto *gridPanel = new QWidget(Ui->RightSplitter);
     auto *gridLayout = new QVBoxLayout(gridPanel);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(0);
-    gridLayout->addWidget(tbGrid);
-    edGridSearch = new QLineEdit(gridPanel);
-    edGridSearch->setPlaceholderText(QStringLiteral("Search in the grid"));
-    edGridSearch->setClearButtonEnabled(true);
-    gridLayout->addWidget(edGridSearch);
-    connect(edGridSearch, &QLineEdit::textChanged, this, &TSqlFrm::SearchGrid);
-    ResultGrid = new TSqlResultGrid(*Result, gridPanel);
-    ResultGrid->MayWrite = [this] { return !Busy(); };
-    grid = &ResultGrid->RowsView();
-    grid->setObjectName(QStringLiteral("grid"));
-    QFont font = grid->font();
+    gridLayout->addWidget(Ui->tbGrid);
+    Ui->edGridSearch = new QLineEdit(gridPanel);
+    Ui->edGridSearch->setPlaceholderText(QStringLiteral("Search in the grid"));
+    Ui->edGridSearch->setClearButtonEnabled(true);
+    gridLayout->addWidget(Ui->edGridSearch);
+    connect(Ui->edGridSearch, &QLineEdit::textChanged, this, &TSqlFrm::SearchGrid);
+    Ui->ResultGrid = new TSqlResultGrid(*Result, gridPanel);
+    Ui->ResultGrid->MayWrite = [this] { return !Busy(); };
+    Ui->grid = &Ui->ResultGrid->RowsView();
+    Ui->grid->setObjectName(QStringLiteral("grid"));
+    QFont font = Ui->grid->font();
     font.setPointSize(GridFontSize + 1);
-    grid->setFont(font);
-    gridGroups = &ResultGrid->GroupedView();
-    vgrid = &ResultGrid->RecordView();
-    vgrid->setObjectName(QStringLiteral("vgrid"));
-    vgrid->setFont(font);
-    ResultGrid->setSizes({600, 220});
-    gridLayout->addWidget(ResultGrid, 1);
-    RightSplitter->addWidget(gridPanel);
+    Ui->grid->setFont(font);
+    Ui->gridGroups = &Ui->ResultGrid->GroupedView();
+    Ui->vgrid = &Ui->ResultGrid->RecordView();
+    Ui->vgrid->setObjectName(QStringLiteral("vgrid"));
+    Ui->vgrid->setFont(font);
+    Ui->ResultGrid->setSizes({600, 220});
+    gridLayout->addWidget(Ui->ResultGrid, 1);
+    Ui->RightSplitter->addWidget(gridPanel);
     connect(Result, &QAbstractItemModel::modelReset, this, &TSqlFrm::UpdateGridCommands);
-    connect(ResultGrid, &TSqlResultGrid::WriteFailed, this, &TSqlFrm::ReportPostError);
+    connect(Ui->ResultGrid, &TSqlResultGrid::WriteFailed, this, &TSqlFrm::ReportPostError);
     connect(Result, &QAbstractItemModel::rowsInserted, this, &TSqlFrm::UpdateGridCommands);
     connect(Result, &QAbstractItemModel::rowsRemoved, this, &TSqlFrm::UpdateGridCommands);
 
-    LogPanel = new TSqlLogFrame(RightSplitter);
-    LogPanel->setObjectName(QStringLiteral("LogPanel"));
+    Ui->LogPanel = new TSqlLogFrame(Ui->RightSplitter);
+    Ui->LogPanel->setObjectName(QStringLiteral("LogPanel"));
     // Its caption and a row or two of the log: the log's 150 pixels fit below its least size.
-    LogPanel->setMinimumHeight(80);
-    RightSplitter->addWidget(LogPanel);
+    Ui->LogPanel->setMinimumHeight(80);
+    Ui->RightSplitter->addWidget(Ui->LogPanel);
     // The log opens 150 pixels high (as "Log" shows it); the editor and the grid share the rest.
-    RightSplitter->setStretchFactor(0, 2);
-    RightSplitter->setStretchFactor(1, 3);
-    RightSplitter->setStretchFactor(2, 0);
-    RightSplitter->setSizes({200, 300, 150});
-    connect(LogPanel, &TSqlLogFrame::CloseClicked, this, [this] { tbShowLog->setChecked(false); });
+    Ui->RightSplitter->setStretchFactor(0, 2);
+    Ui->RightSplitter->setStretchFactor(1, 3);
+    Ui->RightSplitter->setStretchFactor(2, 0);
+    Ui->RightSplitter->setSizes({200, 300, 150});
+    connect(Ui->LogPanel, &TSqlLogFrame::CloseClicked, this, [this] { Ui->tbShowLog->setChecked(false); });
 
-    Panel1->addWidget(RightSplitter);
-    Panel1->setStretchFactor(1, 1);
-    Panel1->setSizes({200, 760});
-    layout->addWidget(Panel1, 1);
+    Ui->Panel1->addWidget(Ui->RightSplitter);
+    Ui->Panel1->setStretchFactor(1, 1);
+    Ui->Panel1->setSizes({200, 760});
+    layout->addWidget(Ui->Panel1, 1);
 }
 
 void TSqlFrm::BuildMenus()
@@ -511,67 +586,67 @@ void TSqlFrm::BuildMenus()
     });
     tablesMenu->addSeparator();
     tablesMenu->addAction(QStringLiteral("Refresh"), this, &TSqlFrm::TablesOutdated);
-    connect(lbTables, &QWidget::customContextMenuRequested, this, [this, tablesMenu](const QPoint &At) {
-        tablesMenu->popup(lbTables->viewport()->mapToGlobal(At));
+    connect(Ui->lbTables, &QWidget::customContextMenuRequested, this, [this, tablesMenu](const QPoint &At) {
+        tablesMenu->popup(Ui->lbTables->viewport()->mapToGlobal(At));
     });
 
     // The editor's menu: the clipboard with Select All, undo, print and search.
     auto *editorMenu = new QMenu(this);
     editorMenu->setObjectName(QStringLiteral("pmEditor"));
-    QsciScintilla *editor = &se->Editor();
+    QsciScintilla *editor = &Ui->se->Editor();
     const auto editorItem = [&](const QString &Caption, QAction *Button, const QKeySequence &Keys) {
         QAction *item = editorMenu->addAction(Button->icon(), Caption, Button, &QAction::trigger);
         item->setShortcut(Keys);
         return item;
     };
-    editorItem(QStringLiteral("Cut"), se->Command(TTextEditorFrame::ecCut),
+    editorItem(QStringLiteral("Cut"), Ui->se->Command(TTextEditorFrame::ecCut),
                QKeySequence(Qt::CTRL | Qt::Key_X));
-    editorItem(QStringLiteral("Copy"), se->Command(TTextEditorFrame::ecCopy),
+    editorItem(QStringLiteral("Copy"), Ui->se->Command(TTextEditorFrame::ecCopy),
                QKeySequence(Qt::CTRL | Qt::Key_C));
-    editorItem(QStringLiteral("Paste"), se->Command(TTextEditorFrame::ecPaste),
+    editorItem(QStringLiteral("Paste"), Ui->se->Command(TTextEditorFrame::ecPaste),
                QKeySequence(Qt::CTRL | Qt::Key_V));
     editorMenu->addAction(QStringLiteral("Select All"), editor, [editor] { editor->selectAll(); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    editorItem(QStringLiteral("Undo"), se->Command(TTextEditorFrame::ecUndo),
+    editorItem(QStringLiteral("Undo"), Ui->se->Command(TTextEditorFrame::ecUndo),
                QKeySequence(Qt::CTRL | Qt::Key_Z));
-    editorItem(QStringLiteral("Redo"), se->Command(TTextEditorFrame::ecRedo),
+    editorItem(QStringLiteral("Redo"), Ui->se->Command(TTextEditorFrame::ecRedo),
                QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace));
     editorMenu->addSeparator();
     editorMenu
-        ->addAction(se->Command(TTextEditorFrame::ecPrint)->icon(), QStringLiteral("Print"), this,
-                    [this] { ZelPrinting().PrintSynEdit(se->Editor(), QStringLiteral("Sql Script")); })
+        ->addAction(Ui->se->Command(TTextEditorFrame::ecPrint)->icon(), QStringLiteral("Print"), this,
+                    [this] { ZelPrinting().PrintSynEdit(Ui->se->Editor(), QStringLiteral("Sql Script")); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     editorMenu->addAction(
-        se->Command(TTextEditorFrame::ecPreview)->icon(), QStringLiteral("Preview"), this,
-        [this] { ZelPrinting().PreviewSynEdit(se->Editor(), QStringLiteral("Sql Script")); });
+        Ui->se->Command(TTextEditorFrame::ecPreview)->icon(), QStringLiteral("Preview"), this,
+        [this] { ZelPrinting().PreviewSynEdit(Ui->se->Editor(), QStringLiteral("Sql Script")); });
     editorMenu->addSeparator();
-    editorItem(QStringLiteral("Search"), se->Command(TTextEditorFrame::ecSearch),
+    editorItem(QStringLiteral("Search"), Ui->se->Command(TTextEditorFrame::ecSearch),
                QKeySequence(Qt::CTRL | Qt::Key_F));
-    editorItem(QStringLiteral("Repeat Search"), se->Command(TTextEditorFrame::ecRepeat),
+    editorItem(QStringLiteral("Repeat Search"), Ui->se->Command(TTextEditorFrame::ecRepeat),
                QKeySequence(Qt::Key_F3));
-    editorItem(QStringLiteral("Replace"), se->Command(TTextEditorFrame::ecReplace),
+    editorItem(QStringLiteral("Replace"), Ui->se->Command(TTextEditorFrame::ecReplace),
                QKeySequence(Qt::CTRL | Qt::Key_R));
     disconnect(editor, &QWidget::customContextMenuRequested, nullptr, nullptr);
     connect(editor, &QWidget::customContextMenuRequested, this,
             [editor, editorMenu](const QPoint &At) { editorMenu->popup(editor->mapToGlobal(At)); });
 
     auto *gridMenu = new QMenu(this);
-    gridMenu->addAction(tbRefresh->icon(), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), this,
+    gridMenu->addAction(Ui->tbRefresh->icon(), QStringLiteral("Refresh"), QKeySequence(Qt::Key_F5), this,
                         &TSqlFrm::Refresh);
-    gridMenu->addAction(tbAdd->icon(), QStringLiteral("Add"), QKeySequence(Qt::Key_Insert), this,
+    gridMenu->addAction(Ui->tbAdd->icon(), QStringLiteral("Add"), QKeySequence(Qt::Key_Insert), this,
                         &TSqlFrm::AddRecord);
-    gridMenu->addAction(tbDelete->icon(), QStringLiteral("Delete"), QKeySequence(Qt::CTRL | Qt::Key_Delete),
-                        this, &TSqlFrm::DeleteRecords);
+    gridMenu->addAction(Ui->tbDelete->icon(), QStringLiteral("Delete"),
+                        QKeySequence(Qt::CTRL | Qt::Key_Delete), this, &TSqlFrm::DeleteRecords);
     gridMenu->addSeparator();
-    gridMenu->addAction(tbPrint->icon(), QStringLiteral("Print"), tbPrint, &QAction::trigger);
-    gridMenu->addAction(tbPreview->icon(), QStringLiteral("Preview"), tbPreview, &QAction::trigger);
-    gridMenu->addAction(tbExport->icon(), QStringLiteral("Export Data"), tbExport, &QAction::trigger);
+    gridMenu->addAction(Ui->tbPrint->icon(), QStringLiteral("Print"), Ui->tbPrint, &QAction::trigger);
+    gridMenu->addAction(Ui->tbPreview->icon(), QStringLiteral("Preview"), Ui->tbPreview, &QAction::trigger);
+    gridMenu->addAction(Ui->tbExport->icon(), QStringLiteral("Export Data"), Ui->tbExport, &QAction::trigger);
     for (QAction *action : gridMenu->actions()) {
         action->setShortcutContext(Qt::WidgetShortcut);
-        grid->addAction(action);
+        Ui->grid->addAction(action);
     }
-    connect(grid, &QWidget::customContextMenuRequested, this,
-            [this, gridMenu](const QPoint &At) { gridMenu->popup(grid->viewport()->mapToGlobal(At)); });
+    connect(Ui->grid, &QWidget::customContextMenuRequested, this,
+            [this, gridMenu](const QPoint &At) { gridMenu->popup(Ui->grid->viewport()->mapToGlobal(At)); });
 }
 
 void TSqlFrm::SetConnection(const TReaderConnection &Value)
@@ -580,9 +655,9 @@ void TSqlFrm::SetConnection(const TReaderConnection &Value)
         CloseConnection();
     FConnection = Value;
     ZelKeywords().SetSQLDialect(FConnection);
-    ZelKeywords().AssignKeywords(se->scp);
+    ZelKeywords().AssignKeywords(Ui->se->scp);
     // The highlighter reads its key words when it is set.
-    se->Editor().setLexer(se->Lexer());
+    Ui->se->Editor().setLexer(Ui->se->Lexer());
 }
 
 void TSqlFrm::SetTables(const QStringList &Names)
@@ -594,35 +669,35 @@ void TSqlFrm::SetTables(const QStringList &Names)
 void TSqlFrm::FilterTables()
 {
     const QString selected = SelectedTable();
-    const QString text = edSearch->text();
-    lbTables->clear();
+    const QString text = Ui->edSearch->text();
+    Ui->lbTables->clear();
     for (const QString &name : FTables)
         if (text.isEmpty() || name.contains(text, Qt::CaseInsensitive))
-            lbTables->addItem(name);
+            Ui->lbTables->addItem(name);
     SelectTable(selected);
 }
 
 QString TSqlFrm::SelectedTable() const
 {
-    const QListWidgetItem *item = lbTables->currentItem();
+    const QListWidgetItem *item = Ui->lbTables->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 
 void TSqlFrm::SelectTable(const QString &Name)
 {
-    const QList<QListWidgetItem *> found = lbTables->findItems(Name, Qt::MatchExactly);
+    const QList<QListWidgetItem *> found = Ui->lbTables->findItems(Name, Qt::MatchExactly);
     if (!Name.isEmpty() && !found.isEmpty())
-        lbTables->setCurrentItem(found.constFirst());
+        Ui->lbTables->setCurrentItem(found.constFirst());
 }
 
 QString TSqlFrm::SqlText() const
 {
-    return se->Text();
+    return Ui->se->Text();
 }
 
 void TSqlFrm::SetSqlText(const QString &Value)
 {
-    se->SetText(Value);
+    Ui->se->SetText(Value);
 }
 
 const TNameQuotes *TSqlFrm::Quotes() const
@@ -635,7 +710,7 @@ const TNameQuotes *TSqlFrm::Quotes() const
 
 QString TSqlFrm::TablePreviewSql(const QString &Table) const
 {
-    return ferrolin::TablePreviewSql(FConnection, Table, seRecords->value(), tbLoadAll->isChecked(),
+    return ferrolin::TablePreviewSql(FConnection, Table, Ui->seRecords->value(), Ui->tbLoadAll->isChecked(),
                                      Quotes());
 }
 
@@ -691,7 +766,7 @@ void TSqlFrm::Cancel()
 
 bool TSqlFrm::NothingToExecute()
 {
-    if (!se->Text().trimmed().isEmpty())
+    if (!Ui->se->Text().trimmed().isEmpty())
         return false;
     Prompts().ShowError(QStringLiteral("Nothing to execute!"));
     return true;
@@ -699,12 +774,12 @@ bool TSqlFrm::NothingToExecute()
 
 QString TSqlFrm::Delimiter() const
 {
-    return peSeparator->currentText().trimmed();
+    return Ui->peSeparator->currentText().trimmed();
 }
 
 QString TSqlFrm::RunText(bool FromCaret) const
 {
-    QsciScintilla &editor = se->Editor();
+    QsciScintilla &editor = Ui->se->Editor();
     // The editor's own selection flag follows its display updates: a selection just typed over
     // still counts as one until then, so the selected text itself decides.
     const QString selected = editor.selectedText();
@@ -715,7 +790,7 @@ QString TSqlFrm::RunText(bool FromCaret) const
     int line = 0;
     int column = 0;
     editor.getCursorPosition(&line, &column);
-    return se->Lines().mid(line).join(QStringLiteral("\r\n"));
+    return Ui->se->Lines().mid(line).join(QStringLiteral("\r\n"));
 }
 
 bool TSqlFrm::SettlePendingEdits()
@@ -738,11 +813,11 @@ bool TSqlFrm::SettlePendingEdits()
 bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QString &FailNote)
 {
     PostStatus(QStringLiteral("Executing"));
-    LogPanel->SetSQL(Sql);
+    Ui->LogPanel->SetSQL(Sql);
     const bool asQuery = OpensAsQuery(Sql, SqlSyntaxOf(FConnection.ConnectionType));
     // "Records to Fetch" 0 reads everything, as "Load All" does.
-    const bool loadAll = tbLoadAll->isChecked() || seRecords->value() == 0;
-    const int pageRows = loadAll ? 65535 : seRecords->value();
+    const bool loadAll = Ui->tbLoadAll->isChecked() || Ui->seRecords->value() == 0;
+    const int pageRows = loadAll ? 65535 : Ui->seRecords->value();
     std::optional<TSqlResultModel::TPrepared> prepared;
     try {
         TSqlConnection &session = *FSession;
@@ -755,7 +830,7 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
         QString message = e.message();
         if (FRunner->Cancelled())
             message = QStringLiteral("Stopped: ") + message;
-        LogPanel->SetMessage(Where + message + FailNote, 2);
+        Ui->LogPanel->SetMessage(Where + message + FailNote, 2);
         PostStatus(QStringLiteral("Error"));
         FHistory.Add(Sql);
         return false;
@@ -767,8 +842,8 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
         Result->PageRows = pageRows;
         Result->LoadAll = loadAll;
         Result->Show(*FSession, std::move(*prepared));
-        if (tbOptimizeWidth->isChecked())
-            OptimizeGrid(*grid);
+        if (Ui->tbOptimizeWidth->isChecked())
+            OptimizeGrid(*Ui->grid);
         if (Result->LoadAll && Result->canFetchMore(QModelIndex()))
             Result->fetchMore(QModelIndex());
         if (!Result->Target().Editable)
@@ -776,7 +851,7 @@ bool TSqlFrm::RunStatement(const QString &Sql, const QString &Where, const QStri
                 QStringLiteral(" The result is read-only: ") + Result->Target().Reason + QLatin1Char('.');
     }
     PostStatus(QStringLiteral("OK."));
-    LogPanel->SetMessage(message, 0);
+    Ui->LogPanel->SetMessage(message, 0);
     static const QStringList schemaWords = {QStringLiteral("CREATE"), QStringLiteral("DROP"),
                                             QStringLiteral("ALTER"), QStringLiteral("RENAME")};
     if (schemaWords.contains(FirstSqlWord(Sql, SqlSyntaxOf(FConnection.ConnectionType))))
@@ -802,12 +877,12 @@ void TSqlFrm::RunSql()
         return;
     // An empty editor with a table chosen previews that table; a text of the user's own is never
     // replaced.
-    if (se->Text().trimmed().isEmpty() && !SelectedTable().isEmpty())
+    if (Ui->se->Text().trimmed().isEmpty() && !SelectedTable().isEmpty())
         SetSqlText(TablePreviewSql(SelectedTable()));
     if (NothingToExecute())
         return;
-    if (tbClearLog->isChecked())
-        LogPanel->Clear();
+    if (Ui->tbClearLog->isChecked())
+        Ui->LogPanel->Clear();
     if (!SettlePendingEdits() || !OpenConnection())
         return;
     const QList<TSqlStatement> statements =
@@ -827,11 +902,11 @@ void TSqlFrm::RunScript()
         Prompts().ShowError(QStringLiteral("Select Sql Statements Delimiter first!"));
         return;
     }
-    if (tbClearLog->isChecked())
-        LogPanel->Clear();
+    if (Ui->tbClearLog->isChecked())
+        Ui->LogPanel->Clear();
     if (!SettlePendingEdits() || !OpenConnection())
         return;
-    const QsciScintilla &editor = se->Editor();
+    const QsciScintilla &editor = Ui->se->Editor();
     // A selection is run as it stands; its lines are counted from the selection's first line.
     int firstLine = 0;
     if (!editor.selectedText().isEmpty()) {
@@ -850,8 +925,8 @@ void TSqlFrm::RunScript()
                                   .arg(firstLine + s.Line + 1);
         const bool last = i + 1 == statements.size();
         const QString note =
-            last || tbGoOn->isChecked() ? QString() : QStringLiteral(" The script stopped here.");
-        if (!RunStatement(s.Text, where, note) && (FRunner->Cancelled() || !tbGoOn->isChecked()))
+            last || Ui->tbGoOn->isChecked() ? QString() : QStringLiteral(" The script stopped here.");
+        if (!RunStatement(s.Text, where, note) && (FRunner->Cancelled() || !Ui->tbGoOn->isChecked()))
             return;
     }
 }
@@ -868,57 +943,57 @@ void TSqlFrm::UpdateGridCommands()
 {
     const bool open = Result->Active();
     const bool editable = open && !Result->ReadOnly() && !Busy();
-    const bool hidden = tbReadOnly->isChecked();
-    for (QAction *edit : {tbAdd, tbPost, tbDelete, tbClone}) {
+    const bool hidden = Ui->tbReadOnly->isChecked();
+    for (QAction *edit : {Ui->tbAdd, Ui->tbPost, Ui->tbDelete, Ui->tbClone}) {
         edit->setVisible(!hidden);
         edit->setEnabled(editable);
     }
-    for (QAction *command : {tbPrint, tbPreview, tbExport, tbExcel})
+    for (QAction *command : {Ui->tbPrint, Ui->tbPreview, Ui->tbExport, Ui->tbExcel})
         command->setEnabled(open && !Busy());
-    tbRefresh->setEnabled(!Busy() && !FLastQuery.isEmpty());
+    Ui->tbRefresh->setEnabled(!Busy() && !FLastQuery.isEmpty());
     if (!open)
-        lbResultState->clear();
+        Ui->lbResultState->clear();
     else if (!Result->Target().Editable)
-        lbResultState->setText(QStringLiteral("Read-only: ") + Result->Target().Reason);
+        Ui->lbResultState->setText(QStringLiteral("Read-only: ") + Result->Target().Reason);
     else
-        lbResultState->setText(QStringLiteral("Editing %1").arg(Result->Target().Table));
+        Ui->lbResultState->setText(QStringLiteral("Editing %1").arg(Result->Target().Table));
 }
 
 void TSqlFrm::ApplyToggles()
 {
-    tbSql->setVisible(tbShowSql->isChecked());
-    SqlPanel->setVisible(tbShowSql->isChecked());
-    TablesPanel->setVisible(tbShowConnections->isChecked());
-    LogPanel->setVisible(tbShowLog->isChecked());
-    se->SetAutoComplete(tbAutoComplete->isChecked());
-    Result->SetForcedReadOnly(tbReadOnly->isChecked());
-    vgrid->setVisible(tbVertical->isChecked());
-    edGridSearch->setVisible(tbIncS->isChecked());
-    gridGroups->SetPanelVisible(tbShowGroupping->isChecked());
-    SetMRUGrid(tbEnableMRU->isChecked(), *grid);
-    if (tbOptimizeWidth->isChecked())
-        OptimizeGrid(*grid);
+    Ui->tbSql->setVisible(Ui->tbShowSql->isChecked());
+    Ui->SqlPanel->setVisible(Ui->tbShowSql->isChecked());
+    Ui->TablesPanel->setVisible(Ui->tbShowConnections->isChecked());
+    Ui->LogPanel->setVisible(Ui->tbShowLog->isChecked());
+    Ui->se->SetAutoComplete(Ui->tbAutoComplete->isChecked());
+    Result->SetForcedReadOnly(Ui->tbReadOnly->isChecked());
+    Ui->vgrid->setVisible(Ui->tbVertical->isChecked());
+    Ui->edGridSearch->setVisible(Ui->tbIncS->isChecked());
+    Ui->gridGroups->SetPanelVisible(Ui->tbShowGroupping->isChecked());
+    SetMRUGrid(Ui->tbEnableMRU->isChecked(), *Ui->grid);
+    if (Ui->tbOptimizeWidth->isChecked())
+        OptimizeGrid(*Ui->grid);
     UpdateGridCommands();
 }
 
 void TSqlFrm::ShowLogPanel()
 {
-    if (!tbShowLog->isChecked()) {
-        LogPanel->hide();
+    if (!Ui->tbShowLog->isChecked()) {
+        Ui->LogPanel->hide();
         return;
     }
-    LogPanel->show();
+    Ui->LogPanel->show();
     // The splitter gives the log and its handle their room first.
-    QCoreApplication::sendPostedEvents(RightSplitter);
+    QCoreApplication::sendPostedEvents(Ui->RightSplitter);
     // The rows above give up or take what the log needs; before the splitter has its height the
     // log keeps its share.
     constexpr int LogHeight = 150;
-    QList<int> sizes = RightSplitter->sizes();
+    QList<int> sizes = Ui->RightSplitter->sizes();
     if (sizes.size() < 3 || sizes[1] + sizes[2] <= LogHeight)
         return;
     sizes[1] += sizes[2] - LogHeight;
     sizes[2] = LogHeight;
-    RightSplitter->setSizes(sizes);
+    Ui->RightSplitter->setSizes(sizes);
 }
 
 void TSqlFrm::SetTheme(int Value)
@@ -933,12 +1008,12 @@ void TSqlFrm::SetTheme(int Value)
 
 void TSqlFrm::TakeThemeColors()
 {
-    for (QWidget *caption : {TablesCaption, SqlPanel})
+    for (QWidget *caption : {Ui->TablesCaption, Ui->SqlPanel})
         SetBackground(*caption, ZelTheme().PanelColor());
-    LogPanel->TakeThemeColors();
-    ResultGrid->TakeThemeColors();
+    Ui->LogPanel->TakeThemeColors();
+    Ui->ResultGrid->TakeThemeColors();
     // The frame and its main panel show the style's second colour where no part covers them.
-    for (QWidget *back : {static_cast<QWidget *>(this), static_cast<QWidget *>(Panel1)})
+    for (QWidget *back : {static_cast<QWidget *>(this), static_cast<QWidget *>(Ui->Panel1)})
         SetBackground(*back, ZelTheme().BarColorTo());
 }
 
@@ -949,14 +1024,14 @@ void TSqlFrm::SearchGrid(const QString &Text)
     for (int r = 0; r < Result->rowCount(); ++r)
         for (int c = 0; c < Result->columnCount(); ++c)
             if (Result->Text(r, c).contains(Text, Qt::CaseInsensitive)) {
-                grid->setCurrentIndex(Result->index(r, c));
+                Ui->grid->setCurrentIndex(Result->index(r, c));
                 return;
             }
 }
 
 bool TSqlFrm::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == tbMain && Event->type() == QEvent::MouseButtonDblClick) {
+    if (Watched == Ui->tbMain && Event->type() == QEvent::MouseButtonDblClick) {
         SetUseLargeIcons(!FUseLargeIcons);
         return true;
     }
@@ -967,37 +1042,37 @@ void TSqlFrm::SetUseLargeIcons(bool Value)
 {
     FUseLargeIcons = Value;
     // The first bar shows its captions beside the pictures when small, as it was designed.
-    SizeToolBar(*tbMain, Value, Qt::ToolButtonTextBesideIcon);
-    for (QToolBar *bar : {tbSql, tbGrid})
+    SizeToolBar(*Ui->tbMain, Value, Qt::ToolButtonTextBesideIcon);
+    for (QToolBar *bar : {Ui->tbSql, Ui->tbGrid})
         SizeToolBar(*bar, Value);
 }
 
 void TSqlFrm::ReportPostError(const QString &Error)
 {
-    LogPanel->SetSQL(QStringLiteral("-- write back to ") + Result->Target().Table);
-    LogPanel->SetMessage(Error, 2);
+    Ui->LogPanel->SetSQL(QStringLiteral("-- write back to ") + Result->Target().Table);
+    Ui->LogPanel->SetMessage(Error, 2);
     PostStatus(QStringLiteral("Error"));
     Prompts().ShowError(Error);
 }
 
 void TSqlFrm::AddRecord()
 {
-    ResultGrid->AddRecord();
+    Ui->ResultGrid->AddRecord();
 }
 
 bool TSqlFrm::PostRecords()
 {
-    return ResultGrid->PostRecords();
+    return Ui->ResultGrid->PostRecords();
 }
 
 void TSqlFrm::DeleteRecords()
 {
-    ResultGrid->DeleteRecords();
+    Ui->ResultGrid->DeleteRecords();
 }
 
 void TSqlFrm::CloneRecord()
 {
-    ResultGrid->CloneRecord();
+    Ui->ResultGrid->CloneRecord();
 }
 
 void TSqlFrm::ExportToWorkbook()
@@ -1008,9 +1083,9 @@ void TSqlFrm::ExportToWorkbook()
     choice.Filter = QStringLiteral("Microsoft Excel (*.xlsx)|*.xlsx");
     choice.DefaultSuffix = QStringLiteral("xlsx");
     choice.FileName = QStringLiteral("Tarvenix.xlsx");
-    if (!Prompts().ChooseSaveFile(choice) || !ResultGrid->ReadAllRows())
+    if (!Prompts().ChooseSaveFile(choice) || !Ui->ResultGrid->ReadAllRows())
         return;
-    TGridView view = VisibleGrid(*grid);
+    TGridView view = VisibleGrid(*Ui->grid);
     if (ShowingErrors([&] { ExportGridToFile(view, gefXlsx, choice.FileName); }) &&
         Prompts().Confirm(
             QStringLiteral("File is saved.\nWould you like to open file \"%1\" ?").arg(choice.FileName),
@@ -1100,50 +1175,51 @@ void TSqlFrm::RestoreSettings(TAppRegistryStorage &Storage, const QString &Path,
     FStoredNames = Names;
     const auto has = [&](const char *Name) { return Names.contains(QLatin1String(Name)); };
     const auto read = [&](const char *Name) { return Storage.Read(Path, QString::fromLatin1(Name)); };
-    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowGroupping, tbShowConnections, tbShowLog,
-                            tbShowSql, tbClearLog, tbAutoComplete, tbEnableMRU, tbIncS}) {
+    for (QAction *toggle :
+         {Ui->tbReadOnly, Ui->tbOptimizeWidth, Ui->tbShowGroupping, Ui->tbShowConnections, Ui->tbShowLog,
+          Ui->tbShowSql, Ui->tbClearLog, Ui->tbAutoComplete, Ui->tbEnableMRU, Ui->tbIncS}) {
         const QString name = toggle->objectName() + QStringLiteral(".Down");
         if (Names.contains(name))
             toggle->setChecked(Storage.ReadBool(Path, name, toggle->isChecked()));
     }
     if (has("seRecords.Value") && read("seRecords.Value").isValid())
-        seRecords->setValue(read("seRecords.Value").toInt());
+        Ui->seRecords->setValue(read("seRecords.Value").toInt());
     if (has("peSeparator.ItemIndex") && read("peSeparator.ItemIndex").isValid())
-        peSeparator->setCurrentIndex(read("peSeparator.ItemIndex").toInt());
+        Ui->peSeparator->setCurrentIndex(read("peSeparator.ItemIndex").toInt());
     if (has("peSeparator.Text") && read("peSeparator.Text").isValid())
-        peSeparator->setEditText(read("peSeparator.Text").toString());
+        Ui->peSeparator->setEditText(read("peSeparator.Text").toString());
     if (has("se.Lines") && read("se.Lines").isValid())
-        se->SetText(read("se.Lines").toString());
+        Ui->se->SetText(read("se.Lines").toString());
     if (has("ConnectionsGrid.Height"))
         FConnectionsGridHeight = read("ConnectionsGrid.Height");
     if (has("tbShowGroupping.DrawPosition"))
         FGrouppingDrawPosition = read("tbShowGroupping.DrawPosition");
     const auto size = [&](const char *Name) { return has(Name) ? read(Name).toInt() : 0; };
     if (const int height = size("SqlPanel.Height"); height > 0) {
-        QList<int> sizes = RightSplitter->sizes();
+        QList<int> sizes = Ui->RightSplitter->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         if (total > height) {
             sizes[0] = height;
             sizes[1] = total - height;
-            RightSplitter->setSizes(sizes);
+            Ui->RightSplitter->setSizes(sizes);
         }
     }
     if (const int height = size("LogPanel.Height"); height > 0) {
-        QList<int> sizes = RightSplitter->sizes();
+        QList<int> sizes = Ui->RightSplitter->sizes();
         const int total = sizes.value(1) + sizes.value(2);
         if (total > height) {
             sizes[2] = height;
             sizes[1] = total - height;
-            RightSplitter->setSizes(sizes);
+            Ui->RightSplitter->setSizes(sizes);
         }
     }
     if (const int width = size("Panel1.Width"); width > 0) {
-        QList<int> sizes = Panel1->sizes();
+        QList<int> sizes = Ui->Panel1->sizes();
         const int total = sizes.value(0) + sizes.value(1);
         if (total > width) {
             sizes[0] = width;
             sizes[1] = total - width;
-            Panel1->setSizes(sizes);
+            Ui->Panel1->setSizes(sizes);
         }
     }
     ApplyToggles();
@@ -1159,27 +1235,28 @@ void TSqlFrm::SaveSettings(TAppRegistryStorage &Storage, const QString &Path, co
         if (has(Name))
             Storage.Write(Path, QString::fromLatin1(Name), Value);
     };
-    for (QAction *toggle : {tbReadOnly, tbOptimizeWidth, tbShowGroupping, tbShowConnections, tbShowLog,
-                            tbShowSql, tbClearLog, tbAutoComplete, tbEnableMRU, tbIncS}) {
+    for (QAction *toggle :
+         {Ui->tbReadOnly, Ui->tbOptimizeWidth, Ui->tbShowGroupping, Ui->tbShowConnections, Ui->tbShowLog,
+          Ui->tbShowSql, Ui->tbClearLog, Ui->tbAutoComplete, Ui->tbEnableMRU, Ui->tbIncS}) {
         const QString name = toggle->objectName() + QStringLiteral(".Down");
         if (Names.contains(name))
             Storage.WriteBool(Path, name, toggle->isChecked());
     }
-    write("seRecords.Value", seRecords->value());
-    write("peSeparator.ItemIndex", peSeparator->currentIndex());
-    write("peSeparator.Text", peSeparator->currentText());
-    write("se.Lines", se->Text());
+    write("seRecords.Value", Ui->seRecords->value());
+    write("peSeparator.ItemIndex", Ui->peSeparator->currentIndex());
+    write("peSeparator.Text", Ui->peSeparator->currentText());
+    write("se.Lines", Ui->se->Text());
     if (FConnectionsGridHeight.isValid())
         write("ConnectionsGrid.Height", FConnectionsGridHeight);
     if (FGrouppingDrawPosition.isValid())
         write("tbShowGroupping.DrawPosition", FGrouppingDrawPosition);
-    if (SqlPanel->isVisible())
-        write("SqlPanel.Height", RightSplitter->sizes().value(0));
-    if (LogPanel->isVisible())
-        write("LogPanel.Height", RightSplitter->sizes().value(2));
-    if (TablesPanel->isVisible())
-        write("Panel1.Width", Panel1->sizes().value(0));
-    write("TablesPanel.Height", TablesPanel->height());
+    if (Ui->SqlPanel->isVisible())
+        write("SqlPanel.Height", Ui->RightSplitter->sizes().value(0));
+    if (Ui->LogPanel->isVisible())
+        write("LogPanel.Height", Ui->RightSplitter->sizes().value(2));
+    if (Ui->TablesPanel->isVisible())
+        write("Panel1.Width", Ui->Panel1->sizes().value(0));
+    write("TablesPanel.Height", Ui->TablesPanel->height());
     Storage.Sync();
 }
 

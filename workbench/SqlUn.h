@@ -18,26 +18,14 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QSpinBox;
-class QSplitter;
-class QTableView;
 class QToolBar;
-class QToolButton;
 
 namespace ferrolin {
 
 class TAppRegistryStorage;
 class TSqlJobRunner;
-class TSqlLogFrame;
-class TSqlResultGrid;
 class TSqlResultModel;
 class TSqlConnection;
-class TTextEditorFrame;
-class TZelGroupedGrid;
 
 class TSqlFrm : public QWidget
 {
@@ -152,63 +140,9 @@ signals:
     void TablesOutdated();
 
 private:
-    // First tool bar.
-    QToolBar *tbMain = nullptr;
-    QAction *tbShowSql = nullptr;
-    QAction *tbShowConnections = nullptr;
-    QAction *tbShowLog = nullptr;
-    QAction *tbSystem = nullptr;
-    QAction *tbAddTab = nullptr;
-    QAction *tbAutoComplete = nullptr;
-    // Second tool bar.
-    QToolBar *tbSql = nullptr;
-    QAction *tbClearLog = nullptr;
-    QAction *tbRunSql = nullptr;
-    QAction *tbRunScript = nullptr;
-    QAction *tbGoOn = nullptr;
-    QAction *tbSqlBuild = nullptr;
-    QAction *tbLoadAll = nullptr;
-    QSpinBox *seRecords = nullptr;
-    QComboBox *peSeparator = nullptr;
-    // Grid tool bar.
-    QToolBar *tbGrid = nullptr;
-    QAction *tbRefresh = nullptr;
-    QAction *tbAdd = nullptr;
-    QAction *tbPost = nullptr;
-    QAction *tbDelete = nullptr;
-    QAction *tbClone = nullptr;
-    QAction *tbPrint = nullptr;
-    QAction *tbPreview = nullptr;
-    QAction *tbExport = nullptr;
-    QAction *tbImport = nullptr;
-    QAction *tbExcel = nullptr;
-    QAction *tbShowGroupping = nullptr;
-    QAction *tbOptimizeWidth = nullptr;
-    QAction *tbReadOnly = nullptr;
-    QAction *tbIncS = nullptr;
-    QAction *tbVertical = nullptr;
-    QAction *tbEnableMRU = nullptr;
-    QAction *tbStop = nullptr;
-    QLabel *lbResultState = nullptr;
-
-    QSplitter *Panel1 = nullptr;
-    QWidget *TablesPanel = nullptr;
-    QLineEdit *edSearch = nullptr;
-    QListWidget *lbTables = nullptr;
-    QWidget *SqlPanel = nullptr;
-    TTextEditorFrame *se = nullptr;
-    QToolButton *btnHistory = nullptr;
-    QToolButton *btnPrevious = nullptr;
-    QToolButton *btnNext = nullptr;
-    QLineEdit *edGridSearch = nullptr;
-    QTableView *grid = nullptr;
-    // The result grid with its grouping panel and its grouped view.
-    TZelGroupedGrid *gridGroups = nullptr;
-    QTableView *vgrid = nullptr;
-    QWidget *TablesCaption = nullptr;
-    TSqlResultGrid *ResultGrid = nullptr;
-    TSqlLogFrame *LogPanel = nullptr;
-    QSplitter *RightSplitter = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
 
     struct TRunOutcome;
     QAction *AddButton(QToolBar *Bar, const QString &Caption, const QString &Hint, int Image,

@@ -134,8 +134,37 @@ void selectColumn(QComboBox *Combo, int Table, const QString &Column)
 
 } // namespace
 
+struct TfmAQBuilder::TUi
+{
+    QTabWidget *pc = nullptr;
+    TQbSyntaxSettings *SyntaxSettings = nullptr;
+    QComboBox *cbSyntaxProvider = nullptr;
+    QAction *tbQueryTree = nullptr;
+    QAction *tbQueryProperties = nullptr;
+    QAction *tbAddUnion = nullptr;
+    QAction *tbCopyUnion = nullptr;
+    TQbQueryTree *QueryTree = nullptr;
+    TQbUnionBar *UnionBar = nullptr;
+    QCheckBox *cbDistinct = nullptr;
+    QAction *tbConnect = nullptr;
+    QAction *tbAddObject = nullptr;
+    QAction *tbAddDerived = nullptr;
+    QAction *tbProperties = nullptr;
+    QAction *tbMetadata = nullptr;
+    QTreeWidget *tvMetadata = nullptr;
+    TQbDiagram *Diagram = nullptr;
+    QTableWidget *gJoins = nullptr;
+    QTableWidget *gFields = nullptr;
+    QLabel *lSleep = nullptr;
+    // Why the server would refuse the statement the query writes.
+    QLabel *lProblem = nullptr;
+    TTextEditorFrame *editSQL = nullptr;
+    TQbDataPage *DataPage = nullptr;
+};
+
 TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidget *Parent)
     : TDlgFrm(Parent)
+    , Ui(std::make_unique<TUi>())
     , fMetadataProvider(Provider)
 {
     setObjectName(QStringLiteral("fmAQBuilder"));
@@ -146,16 +175,16 @@ TfmAQBuilder::TfmAQBuilder(int ADialect, TQueryMetadataProvider *Provider, QWidg
 
     auto *layout = new QVBoxLayout(Panel2);
     layout->setContentsMargins(4, 4, 4, 0);
-    pc = new QTabWidget(Panel2);
-    pc->setObjectName(QStringLiteral("pc"));
-    auto *queryPage = new QWidget(pc);
-    DataPage = new TQbDataPage(pc);
-    pc->addTab(queryPage, ZelImages().Image(imgQueryPage), QStringLiteral("Query"));
-    pc->addTab(DataPage, ZelImages().Image(imgDataPage), QStringLiteral("Data"));
-    layout->addWidget(pc);
+    Ui->pc = new QTabWidget(Panel2);
+    Ui->pc->setObjectName(QStringLiteral("pc"));
+    auto *queryPage = new QWidget(Ui->pc);
+    Ui->DataPage = new TQbDataPage(Ui->pc);
+    Ui->pc->addTab(queryPage, ZelImages().Image(imgQueryPage), QStringLiteral("Query"));
+    Ui->pc->addTab(Ui->DataPage, ZelImages().Image(imgDataPage), QStringLiteral("Data"));
+    layout->addWidget(Ui->pc);
     BuildQueryPage(queryPage);
     // The page runs the statement each time it is shown, into one result.
-    connect(pc, &QTabWidget::currentChanged, this, [this](int Index) {
+    connect(Ui->pc, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index == 1) {
             SetIsRun(false);
             SetIsRun(true);
@@ -183,105 +212,108 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     auto *bar = new QToolBar(Page);
     bar->setObjectName(QStringLiteral("tbQuery"));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    SyntaxSettings = new TQbSyntaxSettings(bar);
-    cbSyntaxProvider = SyntaxSettings->findChild<QComboBox *>(QStringLiteral("cbSyntaxProvider"));
-    FERROLIN_ASSERT(cbSyntaxProvider, "the syntax settings hold the provider list");
-    SyntaxSettings->setObjectName(QStringLiteral("SyntaxSettings"));
-    bar->addWidget(SyntaxSettings);
+    Ui->SyntaxSettings = new TQbSyntaxSettings(bar);
+    Ui->cbSyntaxProvider = Ui->SyntaxSettings->findChild<QComboBox *>(QStringLiteral("cbSyntaxProvider"));
+    FERROLIN_ASSERT(Ui->cbSyntaxProvider, "the syntax settings hold the provider list");
+    Ui->SyntaxSettings->setObjectName(QStringLiteral("SyntaxSettings"));
+    bar->addWidget(Ui->SyntaxSettings);
     bar->addSeparator();
-    cbDistinct = new QCheckBox(QStringLiteral("Distinct"), bar);
-    cbDistinct->setObjectName(QStringLiteral("cbDistinct"));
-    bar->addWidget(cbDistinct);
+    Ui->cbDistinct = new QCheckBox(QStringLiteral("Distinct"), bar);
+    Ui->cbDistinct->setObjectName(QStringLiteral("cbDistinct"));
+    bar->addWidget(Ui->cbDistinct);
     bar->addSeparator();
-    tbQueryTree = bar->addAction(ZelImages().Image(imgListItem), QStringLiteral("Query Tree"));
-    tbQueryTree->setObjectName(QStringLiteral("tbQueryTree"));
-    tbQueryTree->setToolTip(QStringLiteral("Show Query Tree Pane"));
-    tbQueryTree->setCheckable(true);
-    tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
-    tbProperties->setObjectName(QStringLiteral("tbProperties"));
-    tbProperties->setToolTip(QStringLiteral("Properties"));
-    tbQueryProperties = bar->addAction(ZelImages().Image(imgEdit), QStringLiteral("Query Properties"));
-    tbQueryProperties->setObjectName(QStringLiteral("tbQueryProperties"));
-    tbQueryProperties->setToolTip(QStringLiteral("Query Properties"));
-    tbAddObject = bar->addAction(ZelImages().Image(imgTable), QStringLiteral("Add Object"));
-    tbAddObject->setObjectName(QStringLiteral("tbAddObject"));
-    tbAddObject->setToolTip(QStringLiteral("Add Object"));
-    tbAddDerived = bar->addAction(ZelImages().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
-    tbAddDerived->setObjectName(QStringLiteral("tbAddDerived"));
-    tbAddDerived->setToolTip(QStringLiteral("Add Derived Table"));
-    tbAddUnion = bar->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add Union"));
-    tbAddUnion->setObjectName(QStringLiteral("tbAddUnion"));
-    tbAddUnion->setToolTip(QStringLiteral("Add Union Subquery"));
-    tbCopyUnion = bar->addAction(ZelImages().Image(imgCopy), QStringLiteral("Copy Union"));
-    tbCopyUnion->setObjectName(QStringLiteral("tbCopyUnion"));
-    tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
+    Ui->tbQueryTree = bar->addAction(ZelImages().Image(imgListItem), QStringLiteral("Query Tree"));
+    Ui->tbQueryTree->setObjectName(QStringLiteral("tbQueryTree"));
+    Ui->tbQueryTree->setToolTip(QStringLiteral("Show Query Tree Pane"));
+    Ui->tbQueryTree->setCheckable(true);
+    Ui->tbProperties = bar->addAction(ZelImages().Image(imgProperties), QStringLiteral("Properties"));
+    Ui->tbProperties->setObjectName(QStringLiteral("tbProperties"));
+    Ui->tbProperties->setToolTip(QStringLiteral("Properties"));
+    Ui->tbQueryProperties = bar->addAction(ZelImages().Image(imgEdit), QStringLiteral("Query Properties"));
+    Ui->tbQueryProperties->setObjectName(QStringLiteral("tbQueryProperties"));
+    Ui->tbQueryProperties->setToolTip(QStringLiteral("Query Properties"));
+    Ui->tbAddObject = bar->addAction(ZelImages().Image(imgTable), QStringLiteral("Add Object"));
+    Ui->tbAddObject->setObjectName(QStringLiteral("tbAddObject"));
+    Ui->tbAddObject->setToolTip(QStringLiteral("Add Object"));
+    Ui->tbAddDerived = bar->addAction(ZelImages().Image(imgSqlBuilder), QStringLiteral("Add Derived Table"));
+    Ui->tbAddDerived->setObjectName(QStringLiteral("tbAddDerived"));
+    Ui->tbAddDerived->setToolTip(QStringLiteral("Add Derived Table"));
+    Ui->tbAddUnion = bar->addAction(ZelImages().Image(imgAddColumn), QStringLiteral("Add Union"));
+    Ui->tbAddUnion->setObjectName(QStringLiteral("tbAddUnion"));
+    Ui->tbAddUnion->setToolTip(QStringLiteral("Add Union Subquery"));
+    Ui->tbCopyUnion = bar->addAction(ZelImages().Image(imgCopy), QStringLiteral("Copy Union"));
+    Ui->tbCopyUnion->setObjectName(QStringLiteral("tbCopyUnion"));
+    Ui->tbCopyUnion->setToolTip(QStringLiteral("Copy Union Subquery"));
     // Released at first whatever the connection; each click presses or releases it, and only
     // the click switches between online and offline work.
-    tbConnect = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Online"));
-    tbConnect->setObjectName(QStringLiteral("tbConnect"));
-    tbConnect->setCheckable(true);
+    Ui->tbConnect = bar->addAction(ZelImages().Image(imgRefresh), QStringLiteral("Online"));
+    Ui->tbConnect->setObjectName(QStringLiteral("tbConnect"));
+    Ui->tbConnect->setCheckable(true);
     // It has no hint (a tool button would show its caption).
-    bar->widgetForAction(tbConnect)->installEventFilter(this);
-    tbMetadata = bar->addAction(ZelImages().Image(imgRepository), QStringLiteral("Metadata"));
-    tbMetadata->setObjectName(QStringLiteral("tbMetadata"));
-    tbMetadata->setToolTip(QStringLiteral("Metadata Container"));
+    bar->widgetForAction(Ui->tbConnect)->installEventFilter(this);
+    Ui->tbMetadata = bar->addAction(ZelImages().Image(imgRepository), QStringLiteral("Metadata"));
+    Ui->tbMetadata->setObjectName(QStringLiteral("tbMetadata"));
+    Ui->tbMetadata->setToolTip(QStringLiteral("Metadata Container"));
     layout->addWidget(bar);
 
     auto *main = new QSplitter(Qt::Horizontal, Page);
     auto *trees = new QSplitter(Qt::Vertical, main);
-    tvMetadata = new QTreeWidget(trees);
-    tvMetadata->setObjectName(QStringLiteral("tvMetadata"));
-    tvMetadata->setHeaderHidden(true);
-    tvMetadata->setMinimumWidth(200);
-    QueryTree = new TQbQueryTree(trees);
-    QueryTree->hide();
+    Ui->tvMetadata = new QTreeWidget(trees);
+    Ui->tvMetadata->setObjectName(QStringLiteral("tvMetadata"));
+    Ui->tvMetadata->setHeaderHidden(true);
+    Ui->tvMetadata->setMinimumWidth(200);
+    Ui->QueryTree = new TQbQueryTree(trees);
+    Ui->QueryTree->hide();
     auto *right = new QSplitter(Qt::Vertical, main);
     auto *top = new QWidget(right);
     auto *topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    lSleep = new QLabel(top);
-    lSleep->setObjectName(QStringLiteral("lSleep"));
-    lSleep->setWordWrap(true);
-    lSleep->setStyleSheet(QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 4px; }"));
-    lSleep->hide();
-    lProblem = new QLabel(top);
-    lProblem->setObjectName(QStringLiteral("lProblem"));
-    lProblem->setWordWrap(true);
-    lProblem->setStyleSheet(QStringLiteral("QLabel { background: #fde2e1; color: #7a1010; padding: 4px; }"));
-    lProblem->hide();
-    Diagram = new TQbDiagram(top);
-    UnionBar = new TQbUnionBar(top);
-    topLayout->addWidget(lSleep);
-    topLayout->addWidget(lProblem);
-    topLayout->addWidget(UnionBar);
-    topLayout->addWidget(Diagram, 1);
+    Ui->lSleep = new QLabel(top);
+    Ui->lSleep->setObjectName(QStringLiteral("lSleep"));
+    Ui->lSleep->setWordWrap(true);
+    Ui->lSleep->setStyleSheet(
+        QStringLiteral("QLabel { background: #fff3c4; color: #5a4500; padding: 4px; }"));
+    Ui->lSleep->hide();
+    Ui->lProblem = new QLabel(top);
+    Ui->lProblem->setObjectName(QStringLiteral("lProblem"));
+    Ui->lProblem->setWordWrap(true);
+    Ui->lProblem->setStyleSheet(
+        QStringLiteral("QLabel { background: #fde2e1; color: #7a1010; padding: 4px; }"));
+    Ui->lProblem->hide();
+    Ui->Diagram = new TQbDiagram(top);
+    Ui->UnionBar = new TQbUnionBar(top);
+    topLayout->addWidget(Ui->lSleep);
+    topLayout->addWidget(Ui->lProblem);
+    topLayout->addWidget(Ui->UnionBar);
+    topLayout->addWidget(Ui->Diagram, 1);
 
     auto *grids = new QTabWidget(right);
     grids->setObjectName(QStringLiteral("pcGrids"));
-    gFields = new QTableWidget(0, 7, grids);
-    gFields->setObjectName(QStringLiteral("gFields"));
-    gFields->setHorizontalHeaderLabels({QStringLiteral("Output"), QStringLiteral("Column"),
-                                        QStringLiteral("Alias"), QStringLiteral("Aggregate"),
-                                        QStringLiteral("Criteria"), QStringLiteral("Sort Type"),
-                                        QStringLiteral("Sort Order")});
-    gFields->verticalHeader()->setDefaultSectionSize(24);
-    gFields->setColumnWidth(fcOutput, 52);
-    gFields->setColumnWidth(fcColumn, 220);
-    gFields->setColumnWidth(fcAlias, 120);
-    gFields->setColumnWidth(fcAggregate, 90);
-    gFields->setColumnWidth(fcCriteria, 200);
-    gFields->setColumnWidth(fcSort, 110);
-    gFields->horizontalHeader()->setStretchLastSection(true);
+    Ui->gFields = new QTableWidget(0, 7, grids);
+    Ui->gFields->setObjectName(QStringLiteral("gFields"));
+    Ui->gFields->setHorizontalHeaderLabels({QStringLiteral("Output"), QStringLiteral("Column"),
+                                            QStringLiteral("Alias"), QStringLiteral("Aggregate"),
+                                            QStringLiteral("Criteria"), QStringLiteral("Sort Type"),
+                                            QStringLiteral("Sort Order")});
+    Ui->gFields->verticalHeader()->setDefaultSectionSize(24);
+    Ui->gFields->setColumnWidth(fcOutput, 52);
+    Ui->gFields->setColumnWidth(fcColumn, 220);
+    Ui->gFields->setColumnWidth(fcAlias, 120);
+    Ui->gFields->setColumnWidth(fcAggregate, 90);
+    Ui->gFields->setColumnWidth(fcCriteria, 200);
+    Ui->gFields->setColumnWidth(fcSort, 110);
+    Ui->gFields->horizontalHeader()->setStretchLastSection(true);
     auto *joinsBox = new QWidget(grids);
     auto *joinsLayout = new QVBoxLayout(joinsBox);
     joinsLayout->setContentsMargins(0, 0, 0, 0);
-    gJoins = new QTableWidget(0, 3, joinsBox);
-    gJoins->setObjectName(QStringLiteral("gJoins"));
-    gJoins->setHorizontalHeaderLabels({QStringLiteral("Join"), QStringLiteral("Type"), QStringLiteral("To")});
-    gJoins->verticalHeader()->setDefaultSectionSize(24);
-    gJoins->setColumnWidth(0, 260);
-    gJoins->setColumnWidth(1, 120);
-    gJoins->horizontalHeader()->setStretchLastSection(true);
+    Ui->gJoins = new QTableWidget(0, 3, joinsBox);
+    Ui->gJoins->setObjectName(QStringLiteral("gJoins"));
+    Ui->gJoins->setHorizontalHeaderLabels(
+        {QStringLiteral("Join"), QStringLiteral("Type"), QStringLiteral("To")});
+    Ui->gJoins->verticalHeader()->setDefaultSectionSize(24);
+    Ui->gJoins->setColumnWidth(0, 260);
+    Ui->gJoins->setColumnWidth(1, 120);
+    Ui->gJoins->horizontalHeader()->setStretchLastSection(true);
     auto *joinButtons = new QHBoxLayout;
     auto *addJoin = new QPushButton(QStringLiteral("Add Join"), joinsBox);
     addJoin->setObjectName(QStringLiteral("btAddJoin"));
@@ -290,19 +322,19 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     joinButtons->addWidget(addJoin);
     joinButtons->addWidget(removeJoin);
     joinButtons->addStretch(1);
-    joinsLayout->addWidget(gJoins, 1);
+    joinsLayout->addWidget(Ui->gJoins, 1);
     joinsLayout->addLayout(joinButtons);
-    grids->addTab(gFields, QStringLiteral("Columns"));
+    grids->addTab(Ui->gFields, QStringLiteral("Columns"));
     grids->addTab(joinsBox, QStringLiteral("Joins"));
 
-    editSQL = new TTextEditorFrame(right);
-    editSQL->setObjectName(QStringLiteral("editSQL"));
-    editSQL->SetLexer(new TZelSqlLexer(editSQL));
-    editSQL->setMinimumHeight(131);
+    Ui->editSQL = new TTextEditorFrame(right);
+    Ui->editSQL->setObjectName(QStringLiteral("editSQL"));
+    Ui->editSQL->SetLexer(new TZelSqlLexer(Ui->editSQL));
+    Ui->editSQL->setMinimumHeight(131);
     FSqlSplitter = right;
-    editSQL->Command(TTextEditorFrame::ecRun)->setVisible(false);
-    editSQL->Editor().installEventFilter(this);
-    editSQL->installEventFilter(this);
+    Ui->editSQL->Command(TTextEditorFrame::ecRun)->setVisible(false);
+    Ui->editSQL->Editor().installEventFilter(this);
+    Ui->editSQL->installEventFilter(this);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 2);
     right->setStretchFactor(2, 0);
@@ -311,32 +343,32 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
     main->setSizes({230, 860});
     layout->addWidget(main, 1);
 
-    connect(SyntaxSettings, &TQbSyntaxSettings::Changed, this, [this] {
+    connect(Ui->SyntaxSettings, &TQbSyntaxSettings::Changed, this, [this] {
         ApplySyntaxProviderSettings();
         ShowSyntaxProviderSettings();
         // Online, the objects are read again: the new syntax may read the catalogue otherwise.
         if (Online())
             ReadObjects();
     });
-    connect(tbQueryTree, &QAction::triggered, this, &TfmAQBuilder::SetQueryTreeVisible);
-    connect(tbQueryProperties, &QAction::triggered, this, &TfmAQBuilder::ShowQueryProperties);
-    connect(tbAddUnion, &QAction::triggered, this, &TfmAQBuilder::AddUnionSubquery);
-    connect(tbCopyUnion, &QAction::triggered, this, &TfmAQBuilder::CopyUnionSubquery);
-    connect(QueryTree, &TQbQueryTree::SubqueryActivated, this, &TfmAQBuilder::SetActiveSubquery);
-    connect(UnionBar, &TQbUnionBar::SubqueryChosen, this, &TfmAQBuilder::SetActiveSubquery);
-    connect(UnionBar, &TQbUnionBar::SubqueryRemoved, this, &TfmAQBuilder::RemoveSubquery);
-    connect(UnionBar, &TQbUnionBar::UnionOpChosen, this, [this](TQbUnionOp Op) {
+    connect(Ui->tbQueryTree, &QAction::triggered, this, &TfmAQBuilder::SetQueryTreeVisible);
+    connect(Ui->tbQueryProperties, &QAction::triggered, this, &TfmAQBuilder::ShowQueryProperties);
+    connect(Ui->tbAddUnion, &QAction::triggered, this, &TfmAQBuilder::AddUnionSubquery);
+    connect(Ui->tbCopyUnion, &QAction::triggered, this, &TfmAQBuilder::CopyUnionSubquery);
+    connect(Ui->QueryTree, &TQbQueryTree::SubqueryActivated, this, &TfmAQBuilder::SetActiveSubquery);
+    connect(Ui->UnionBar, &TQbUnionBar::SubqueryChosen, this, &TfmAQBuilder::SetActiveSubquery);
+    connect(Ui->UnionBar, &TQbUnionBar::SubqueryRemoved, this, &TfmAQBuilder::RemoveSubquery);
+    connect(Ui->UnionBar, &TQbUnionBar::UnionOpChosen, this, [this](TQbUnionOp Op) {
         if (!MayChangeQuery())
             return;
         FQuery.UnionOp = Op;
         QueryChanged(false);
     });
-    connect(cbDistinct, &QCheckBox::toggled, this, [this](bool On) {
+    connect(Ui->cbDistinct, &QCheckBox::toggled, this, [this](bool On) {
         if (FUpdating || FQuery.Distinct == On)
             return;
         if (!MayChangeQuery()) {
             FUpdating = true;
-            cbDistinct->setChecked(!On);
+            Ui->cbDistinct->setChecked(!On);
             FUpdating = false;
             return;
         }
@@ -344,7 +376,7 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
         QueryChanged(false);
     });
     const auto chosenObject = [this](QString &Schema, QString &Name) {
-        QTreeWidgetItem *item = tvMetadata->currentItem();
+        QTreeWidgetItem *item = Ui->tvMetadata->currentItem();
         while (item && item->data(0, KindRole).toInt() == nkColumn)
             item = item->parent();
         if (!item || item->data(0, KindRole).toInt() != nkObject)
@@ -353,24 +385,24 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
         Name = item->data(0, NameRole).toString();
         return true;
     };
-    connect(tbAddObject, &QAction::triggered, this, &TfmAQBuilder::ShowAddObjectWindow);
-    connect(tbMetadata, &QAction::triggered, this, &TfmAQBuilder::EditMetadata);
-    connect(tbAddDerived, &QAction::triggered, this, [this, chosenObject] {
+    connect(Ui->tbAddObject, &QAction::triggered, this, &TfmAQBuilder::ShowAddObjectWindow);
+    connect(Ui->tbMetadata, &QAction::triggered, this, &TfmAQBuilder::EditMetadata);
+    connect(Ui->tbAddDerived, &QAction::triggered, this, [this, chosenObject] {
         QString schema;
         QString name;
         chosenObject(schema, name);
         AddDerivedTable(schema, name);
     });
-    connect(tbProperties, &QAction::triggered, this, &TfmAQBuilder::ShowProperties);
-    connect(tbConnect, &QAction::triggered, this, [this](bool On) {
+    connect(Ui->tbProperties, &QAction::triggered, this, &TfmAQBuilder::ShowProperties);
+    connect(Ui->tbConnect, &QAction::triggered, this, [this](bool On) {
         if (On)
             WorkOnline();
         else
             WorkOffline();
     });
     // A double click adds an object, or a column with its object.
-    tvMetadata->setExpandsOnDoubleClick(false);
-    connect(tvMetadata, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
+    Ui->tvMetadata->setExpandsOnDoubleClick(false);
+    connect(Ui->tvMetadata, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *Item) {
         const int kind = Item->data(0, KindRole).toInt();
         QTreeWidgetItem *object = kind == nkColumn ? Item->parent() : Item;
         if (kind == nkGroup || !object)
@@ -393,12 +425,12 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
         }
         ToggleField(table, Item->text(0));
     });
-    connect(tvMetadata, &QTreeWidget::itemExpanded, this,
+    connect(Ui->tvMetadata, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem *Item) { ExpandObject(Item); });
-    connect(Diagram, &TQbDiagram::ColumnToggled, this, &TfmAQBuilder::ToggleField);
-    connect(Diagram, &TQbDiagram::JoinDrawn, this, &TfmAQBuilder::AddJoin);
-    connect(Diagram, &TQbDiagram::RemoveTableRequested, this, &TfmAQBuilder::RemoveTable);
-    connect(gFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *Item) {
+    connect(Ui->Diagram, &TQbDiagram::ColumnToggled, this, &TfmAQBuilder::ToggleField);
+    connect(Ui->Diagram, &TQbDiagram::JoinDrawn, this, &TfmAQBuilder::AddJoin);
+    connect(Ui->Diagram, &TQbDiagram::RemoveTableRequested, this, &TfmAQBuilder::RemoveTable);
+    connect(Ui->gFields, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *Item) {
         if (!FUpdating)
             ReadFieldRow(Item->row());
     });
@@ -414,17 +446,17 @@ void TfmAQBuilder::BuildQueryPage(QWidget *Page)
         QueryChanged();
     });
     connect(removeJoin, &QPushButton::clicked, this, [this] {
-        const int row = gJoins->currentRow();
+        const int row = Ui->gJoins->currentRow();
         if (row < 0 || row >= int(FQuery.Joins.size()) || !MayChangeQuery())
             return;
         FQuery.Joins.erase(FQuery.Joins.begin() + row);
         QueryChanged();
     });
-    connect(&editSQL->Editor(), &QsciScintilla::textChanged, this, [this] {
+    connect(&Ui->editSQL->Editor(), &QsciScintilla::textChanged, this, [this] {
         if (!FUpdating)
             fSQLChanged = true;
     });
-    gFields->installEventFilter(this);
+    Ui->gFields->installEventFilter(this);
 }
 
 void TfmAQBuilder::LoadOptions()
@@ -440,12 +472,12 @@ void TfmAQBuilder::ShowProperties()
     QCheckBox *quoteAll = dialog.AddOption(QStringLiteral("Quote all identifiers"), "cbQuoteAll", FQuoteAll);
     QCheckBox *joinKeys = dialog.AddOption(QStringLiteral("Join added tables on their foreign keys"),
                                            "cbJoinForeignKeys", FJoinForeignKeys);
-    QCheckBox *tree =
-        dialog.AddOption(QStringLiteral("Show the query tree"), "cbShowQueryTree", !QueryTree->isHidden());
+    QCheckBox *tree = dialog.AddOption(QStringLiteral("Show the query tree"), "cbShowQueryTree",
+                                       !Ui->QueryTree->isHidden());
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted)
-        QueryTree->setVisible(tree->isChecked());
-    tbQueryTree->setChecked(!QueryTree->isHidden());
+        Ui->QueryTree->setVisible(tree->isChecked());
+    Ui->tbQueryTree->setChecked(!Ui->QueryTree->isHidden());
     if (!accepted)
         return;
     TAppRegistryStorage &storage = LocalMachineStorage();
@@ -471,7 +503,7 @@ void TfmAQBuilder::ReadObjects()
 
 void TfmAQBuilder::FillTree()
 {
-    tvMetadata->clear();
+    Ui->tvMetadata->clear();
     QMap<QString, QTreeWidgetItem *> schemas;
     bool anySchema = false;
     for (const TQbObject &o : FMetadata.Objects)
@@ -482,7 +514,7 @@ void TfmAQBuilder::FillTree()
         if (anySchema) {
             QTreeWidgetItem *&schema = schemas[o.Schema];
             if (!schema) {
-                schema = new QTreeWidgetItem(tvMetadata,
+                schema = new QTreeWidgetItem(Ui->tvMetadata,
                                              {o.Schema.isEmpty() ? QStringLiteral("(none)") : o.Schema});
                 schema->setIcon(0, ZelImages().Image(imgFolder));
                 schema->setData(0, KindRole, nkGroup);
@@ -493,7 +525,8 @@ void TfmAQBuilder::FillTree()
         QTreeWidgetItem *&group = groups[o.Schema + u'\n' + kind];
         if (!group) {
             const QStringList caption{kind + u's'};
-            group = parent ? new QTreeWidgetItem(parent, caption) : new QTreeWidgetItem(tvMetadata, caption);
+            group =
+                parent ? new QTreeWidgetItem(parent, caption) : new QTreeWidgetItem(Ui->tvMetadata, caption);
             group->setIcon(0, ZelImages().Image(imgFolder));
             group->setData(0, KindRole, nkGroup);
         }
@@ -505,9 +538,9 @@ void TfmAQBuilder::FillTree()
         item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     }
     // The groups open; an object lists its columns when the user opens it.
-    for (QTreeWidgetItemIterator it(tvMetadata); *it; ++it)
+    for (QTreeWidgetItemIterator it(Ui->tvMetadata); *it; ++it)
         if ((*it)->data(0, KindRole).toInt() == nkGroup &&
-            (!anySchema || tvMetadata->topLevelItemCount() == 1 || (*it)->parent()))
+            (!anySchema || Ui->tvMetadata->topLevelItemCount() == 1 || (*it)->parent()))
             (*it)->setExpanded(true);
 }
 
@@ -699,12 +732,12 @@ void TfmAQBuilder::SelectSyntaxProvider(int ADialect)
 
 void TfmAQBuilder::ShowSyntaxProviderSettings()
 {
-    SyntaxSettings->Show(FSyntax);
+    Ui->SyntaxSettings->Show(FSyntax);
 }
 
 void TfmAQBuilder::ApplySyntaxProviderSettings()
 {
-    FSyntax = SyntaxSettings->Chosen(FSyntax);
+    FSyntax = Ui->SyntaxSettings->Chosen(FSyntax);
     DetectServer();
     if (!FSleeping)
         QueryChanged(false);
@@ -737,7 +770,7 @@ TQbUnionQuery TfmAQBuilder::Union() const
 void TfmAQBuilder::StoreActiveSubquery()
 {
     FUnion.ActiveQuery() = FQuery;
-    FLayouts[size_t(FUnion.Active)] = Diagram->SaveLayout();
+    FLayouts[size_t(FUnion.Active)] = Ui->Diagram->SaveLayout();
 }
 
 void TfmAQBuilder::SetActiveSubquery(int Index)
@@ -747,7 +780,7 @@ void TfmAQBuilder::SetActiveSubquery(int Index)
     StoreActiveSubquery();
     FUnion.Active = Index;
     FQuery = FUnion.ActiveQuery();
-    Diagram->LoadLayout(FLayouts[size_t(Index)]);
+    Ui->Diagram->LoadLayout(FLayouts[size_t(Index)]);
     QueryChanged(true, false);
 }
 
@@ -775,7 +808,7 @@ bool TfmAQBuilder::CopyUnionSubquery()
     const QString layout = FLayouts[size_t(FUnion.Active)];
     FQuery = FUnion.CopySubquery();
     FLayouts.insert(FLayouts.begin() + FUnion.Active, layout);
-    Diagram->LoadLayout(layout);
+    Ui->Diagram->LoadLayout(layout);
     QueryChanged();
     return true;
 }
@@ -788,7 +821,7 @@ void TfmAQBuilder::RemoveSubquery(int Index)
     FUnion.RemoveSubquery(Index);
     FLayouts.erase(FLayouts.begin() + Index);
     FQuery = FUnion.ActiveQuery();
-    Diagram->LoadLayout(FLayouts[size_t(FUnion.Active)]);
+    Ui->Diagram->LoadLayout(FLayouts[size_t(FUnion.Active)]);
     QueryChanged();
 }
 
@@ -805,30 +838,30 @@ void TfmAQBuilder::ShowQueryProperties()
 
 void TfmAQBuilder::SetQueryTreeVisible(bool Value)
 {
-    QueryTree->setVisible(Value);
-    tbQueryTree->setChecked(!QueryTree->isHidden());
+    Ui->QueryTree->setVisible(Value);
+    Ui->tbQueryTree->setChecked(!Ui->QueryTree->isHidden());
 }
 
 void TfmAQBuilder::changeEvent(QEvent *Event)
 {
     // The options may have shown or hidden the tree meanwhile.
     if (Event->type() == QEvent::ActivationChange && isActiveWindow())
-        tbQueryTree->setChecked(!QueryTree->isHidden());
+        Ui->tbQueryTree->setChecked(!Ui->QueryTree->isHidden());
     TDlgFrm::changeEvent(Event);
 }
 
 void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
 {
     FUpdating = true;
-    Diagram->SetQuery(FQuery);
+    Ui->Diagram->SetQuery(FQuery);
     if (Grids) {
         FillJoinsGrid();
         FillFieldsGrid();
     }
-    cbDistinct->setChecked(FQuery.Distinct);
+    Ui->cbDistinct->setChecked(FQuery.Distinct);
     const TQbUnionQuery all = Union();
-    UnionBar->Show(all, Form());
-    QueryTree->SetQuery(all, Form(), [this](const TQbTable &T) {
+    Ui->UnionBar->Show(all, Form());
+    Ui->QueryTree->SetQuery(all, Form(), [this](const TQbTable &T) {
         if (T.Procedure)
             return ogProcedure;
         for (const TQbObject &o : FMetadata.Objects)
@@ -837,10 +870,10 @@ void TfmAQBuilder::QueryChanged(bool Grids, bool Text)
         return ogTable;
     });
     const QString problem = FSleeping ? QString() : UnionSqlProblem(all, Form());
-    lProblem->setText(problem);
-    lProblem->setVisible(!problem.isEmpty());
+    Ui->lProblem->setText(problem);
+    Ui->lProblem->setVisible(!problem.isEmpty());
     if (!FSleeping && Text) {
-        editSQL->SetText(GenerateUnionSql(all, Form()));
+        Ui->editSQL->SetText(GenerateUnionSql(all, Form()));
         fSQLChanged = false;
     }
     FUpdating = false;
@@ -862,20 +895,20 @@ void hideCellWidgets(QTableWidget *Grid)
 
 void TfmAQBuilder::FillJoinsGrid()
 {
-    hideCellWidgets(gJoins);
-    gJoins->setRowCount(int(FQuery.Joins.size()));
+    hideCellWidgets(Ui->gJoins);
+    Ui->gJoins->setRowCount(int(FQuery.Joins.size()));
     for (int r = 0; r < int(FQuery.Joins.size()); ++r) {
         const TQbJoin &j = FQuery.Joins[size_t(r)];
-        QComboBox *left = columnCombo(FQuery, false, gJoins);
+        QComboBox *left = columnCombo(FQuery, false, Ui->gJoins);
         selectColumn(left, j.Left, j.LeftColumn);
-        QComboBox *type = cellCombo(gJoins);
+        QComboBox *type = cellCombo(Ui->gJoins);
         type->addItems(JoinTypeCaptions());
         type->setCurrentIndex(j.Type);
-        QComboBox *right = columnCombo(FQuery, false, gJoins);
+        QComboBox *right = columnCombo(FQuery, false, Ui->gJoins);
         selectColumn(right, j.Right, j.RightColumn);
-        gJoins->setCellWidget(r, 0, left);
-        gJoins->setCellWidget(r, 1, type);
-        gJoins->setCellWidget(r, 2, right);
+        Ui->gJoins->setCellWidget(r, 0, left);
+        Ui->gJoins->setCellWidget(r, 1, type);
+        Ui->gJoins->setCellWidget(r, 2, right);
         for (QComboBox *combo : {left, type, right})
             connect(combo, &QComboBox::activated, this, [this, r] { ReadJoinRow(r); });
     }
@@ -887,9 +920,9 @@ void TfmAQBuilder::ReadJoinRow(int Row)
         return;
     if (!MayChangeQuery())
         return;
-    auto *left = qobject_cast<QComboBox *>(gJoins->cellWidget(Row, 0));
-    auto *type = qobject_cast<QComboBox *>(gJoins->cellWidget(Row, 1));
-    auto *right = qobject_cast<QComboBox *>(gJoins->cellWidget(Row, 2));
+    auto *left = qobject_cast<QComboBox *>(Ui->gJoins->cellWidget(Row, 0));
+    auto *type = qobject_cast<QComboBox *>(Ui->gJoins->cellWidget(Row, 1));
+    auto *right = qobject_cast<QComboBox *>(Ui->gJoins->cellWidget(Row, 2));
     const QStringList l = left->currentData().toStringList();
     const QStringList r = right->currentData().toStringList();
     if (l.size() < 2 || r.size() < 2 || l[1] == QLatin1String("*") || r[1] == QLatin1String("*") ||
@@ -909,46 +942,46 @@ void TfmAQBuilder::ReadJoinRow(int Row)
 
 void TfmAQBuilder::FillFieldsGrid()
 {
-    hideCellWidgets(gFields);
-    gFields->setRowCount(int(FQuery.Fields.size()) + 1);
+    hideCellWidgets(Ui->gFields);
+    Ui->gFields->setRowCount(int(FQuery.Fields.size()) + 1);
     for (int r = 0; r <= int(FQuery.Fields.size()); ++r) {
         const bool blank = r == int(FQuery.Fields.size());
         const TQbField f = blank ? TQbField() : FQuery.Fields[size_t(r)];
         auto *output = new QTableWidgetItem;
         output->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         output->setCheckState(blank ? Qt::Unchecked : f.Output ? Qt::Checked : Qt::Unchecked);
-        gFields->setItem(r, fcOutput, output);
-        QComboBox *column = columnCombo(FQuery, true, gFields);
+        Ui->gFields->setItem(r, fcOutput, output);
+        QComboBox *column = columnCombo(FQuery, true, Ui->gFields);
         if (blank)
             column->setCurrentIndex(-1);
         else
             selectColumn(column, f.Table, f.Column);
-        gFields->setCellWidget(r, fcColumn, column);
-        gFields->setItem(r, fcAlias, new QTableWidgetItem(f.Alias));
-        QComboBox *aggregate = cellCombo(gFields);
+        Ui->gFields->setCellWidget(r, fcColumn, column);
+        Ui->gFields->setItem(r, fcAlias, new QTableWidgetItem(f.Alias));
+        QComboBox *aggregate = cellCombo(Ui->gFields);
         aggregate->addItems(AggregateCaptions());
         aggregate->setCurrentIndex(f.Aggregate);
-        gFields->setCellWidget(r, fcAggregate, aggregate);
-        gFields->setItem(r, fcCriteria, new QTableWidgetItem(f.Criteria));
-        QComboBox *sort = cellCombo(gFields);
+        Ui->gFields->setCellWidget(r, fcAggregate, aggregate);
+        Ui->gFields->setItem(r, fcCriteria, new QTableWidgetItem(f.Criteria));
+        QComboBox *sort = cellCombo(Ui->gFields);
         sort->addItems(SortCaptions());
         sort->setCurrentIndex(f.Sort);
-        gFields->setCellWidget(r, fcSort, sort);
-        gFields->setItem(r, fcSortOrder,
-                         new QTableWidgetItem(f.SortOrder > 0 ? QString::number(f.SortOrder) : QString()));
+        Ui->gFields->setCellWidget(r, fcSort, sort);
+        Ui->gFields->setItem(
+            r, fcSortOrder, new QTableWidgetItem(f.SortOrder > 0 ? QString::number(f.SortOrder) : QString()));
         for (QComboBox *combo : {column, aggregate, sort})
             connect(combo, &QComboBox::activated, this, [this, r] { ReadFieldRow(r); });
     }
-    gFields->setCurrentCell(-1, -1);
+    Ui->gFields->setCurrentCell(-1, -1);
 }
 
 void TfmAQBuilder::ReadFieldRow(int Row)
 {
     if (FUpdating || Row < 0 || Row > int(FQuery.Fields.size()))
         return;
-    auto *column = qobject_cast<QComboBox *>(gFields->cellWidget(Row, fcColumn));
-    auto *aggregate = qobject_cast<QComboBox *>(gFields->cellWidget(Row, fcAggregate));
-    auto *sort = qobject_cast<QComboBox *>(gFields->cellWidget(Row, fcSort));
+    auto *column = qobject_cast<QComboBox *>(Ui->gFields->cellWidget(Row, fcColumn));
+    auto *aggregate = qobject_cast<QComboBox *>(Ui->gFields->cellWidget(Row, fcAggregate));
+    auto *sort = qobject_cast<QComboBox *>(Ui->gFields->cellWidget(Row, fcSort));
     if (!column || !aggregate || !sort)
         return;
     const QStringList data = column->currentData().toStringList();
@@ -962,12 +995,12 @@ void TfmAQBuilder::ReadFieldRow(int Row)
         f.Table = data[0].toInt();
         f.Column = data[1];
     }
-    f.Output = blank || gFields->item(Row, fcOutput)->checkState() == Qt::Checked;
-    f.Alias = gFields->item(Row, fcAlias)->text().trimmed();
+    f.Output = blank || Ui->gFields->item(Row, fcOutput)->checkState() == Qt::Checked;
+    f.Alias = Ui->gFields->item(Row, fcAlias)->text().trimmed();
     f.Aggregate = TQbAggregate(std::max(aggregate->currentIndex(), 0));
-    f.Criteria = gFields->item(Row, fcCriteria)->text().trimmed();
+    f.Criteria = Ui->gFields->item(Row, fcCriteria)->text().trimmed();
     f.Sort = TQbSort(std::max(sort->currentIndex(), 0));
-    f.SortOrder = gFields->item(Row, fcSortOrder)->text().trimmed().toInt();
+    f.SortOrder = Ui->gFields->item(Row, fcSortOrder)->text().trimmed().toInt();
     if (blank) {
         FQuery.Fields.push_back(f);
         // A new row for the next column; the grid is rebuilt once the combo has finished.
@@ -981,7 +1014,7 @@ void TfmAQBuilder::ReadFieldRow(int Row)
 void TfmAQBuilder::SetSql(const QString &Sql)
 {
     FUpdating = true;
-    editSQL->SetText(Sql);
+    Ui->editSQL->SetText(Sql);
     FUpdating = false;
     fSQLChanged = true;
     ApplySqlText();
@@ -989,13 +1022,13 @@ void TfmAQBuilder::SetSql(const QString &Sql)
 
 QString TfmAQBuilder::Sql() const
 {
-    return editSQL->Text();
+    return Ui->editSQL->Text();
 }
 
 void TfmAQBuilder::ApplySqlText()
 {
     fSQLChanged = false;
-    const QString sql = editSQL->Text();
+    const QString sql = Ui->editSQL->Text();
     const auto take = [this](TQbUnionQuery Union) {
         FUnion = std::move(Union);
         FLayouts.assign(FUnion.Subqueries.size(), QString());
@@ -1036,21 +1069,21 @@ void TfmAQBuilder::ApplySqlText()
     const QString before = sql.left(std::min(position + 1, sql.size()));
     const int line = int(before.count(u'\n'));
     const int index = int(before.size() - before.lastIndexOf(u'\n') - 1);
-    editSQL->Editor().setCursorPosition(line, index);
+    Ui->editSQL->Editor().setCursorPosition(line, index);
     if (!refused)
-        editSQL->Editor().setFocus();
+        Ui->editSQL->Editor().setFocus();
 }
 
 void TfmAQBuilder::ShowSleep(const QString &Reason)
 {
-    lSleep->setVisible(FSleeping);
+    Ui->lSleep->setVisible(FSleeping);
     if (FSleeping)
-        lSleep->setText(
+        Ui->lSleep->setText(
             QStringLiteral("Sleep mode: ") + Reason +
             QStringLiteral(". The statement is kept as written; building a query here replaces it."));
-    Diagram->setEnabled(!FSleeping);
-    gFields->setEnabled(!FSleeping);
-    gJoins->setEnabled(!FSleeping);
+    Ui->Diagram->setEnabled(!FSleeping);
+    Ui->gFields->setEnabled(!FSleeping);
+    Ui->gJoins->setEnabled(!FSleeping);
 }
 
 bool TfmAQBuilder::WorkOnline()
@@ -1093,8 +1126,8 @@ void TfmAQBuilder::WorkOffline()
 
 void TfmAQBuilder::ReleaseResult()
 {
-    DataPage->ReleaseFetching();
-    fRun = DataPage->Active();
+    Ui->DataPage->ReleaseFetching();
+    fRun = Ui->DataPage->Active();
 }
 
 void TfmAQBuilder::SetIsRun(bool Value)
@@ -1102,10 +1135,10 @@ void TfmAQBuilder::SetIsRun(bool Value)
     if (Value) {
         RunQuery();
     } else {
-        DataPage->Close();
+        Ui->DataPage->Close();
         fRun = false;
     }
-    tbQueryTree->setChecked(!QueryTree->isHidden());
+    Ui->tbQueryTree->setChecked(!Ui->QueryTree->isHidden());
 }
 
 void TfmAQBuilder::RunQuery()
@@ -1113,10 +1146,10 @@ void TfmAQBuilder::RunQuery()
     if (fSQLChanged)
         ApplySqlText();
     const QString sql = Sql().trimmed();
-    DataPage->Close();
+    Ui->DataPage->Close();
     fRun = false;
     if (sql.isEmpty()) {
-        DataPage->ShowStatus(QStringLiteral("No statement"));
+        Ui->DataPage->ShowStatus(QStringLiteral("No statement"));
         return;
     }
     if (FSleeping) {
@@ -1124,10 +1157,11 @@ void TfmAQBuilder::RunQuery()
         return;
     }
     if (!Online()) {
-        DataPage->ShowStatus(QStringLiteral("Offline: the statement runs with the database connection only"));
+        Ui->DataPage->ShowStatus(
+            QStringLiteral("Offline: the statement runs with the database connection only"));
         return;
     }
-    fRun = DataPage->Open(fMetadataProvider->Session(), sql);
+    fRun = Ui->DataPage->Open(fMetadataProvider->Session(), sql);
 }
 
 void TfmAQBuilder::showEvent(QShowEvent *Event)
@@ -1146,26 +1180,26 @@ void TfmAQBuilder::SetUseLargeIcons(bool Value)
 {
     FUseLargeIcons = Value;
     for (QToolBar *bar : {findChild<QToolBar *>(QStringLiteral("tbQuery")),
-                          DataPage->findChild<QToolBar *>(QStringLiteral("tbData"))})
+                          Ui->DataPage->findChild<QToolBar *>(QStringLiteral("tbData"))})
         SizeToolBar(*bar, Value);
-    editSQL->SetUseLargeIcons(Value);
+    Ui->editSQL->SetUseLargeIcons(Value);
 }
 
 bool TfmAQBuilder::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::ToolTip) {
         const auto *button = qobject_cast<QToolButton *>(Watched);
-        if (button && button->defaultAction() == tbConnect)
+        if (button && button->defaultAction() == Ui->tbConnect)
             return true;
     }
     // The editor frame lays its bar out anew when it is resized.
-    if (Watched == editSQL && Event->type() == QEvent::Resize)
-        editSQL->SetUseLargeIcons(FUseLargeIcons);
-    if (Watched == &editSQL->Editor() && Event->type() == QEvent::FocusOut && fSQLChanged)
+    if (Watched == Ui->editSQL && Event->type() == QEvent::Resize)
+        Ui->editSQL->SetUseLargeIcons(FUseLargeIcons);
+    if (Watched == &Ui->editSQL->Editor() && Event->type() == QEvent::FocusOut && fSQLChanged)
         ApplySqlText();
-    if (Watched == gFields && Event->type() == QEvent::KeyPress) {
+    if (Watched == Ui->gFields && Event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(Event);
-        const int row = gFields->currentRow();
+        const int row = Ui->gFields->currentRow();
         if (key->key() == Qt::Key_Delete && row >= 0 && row < int(FQuery.Fields.size()) && MayChangeQuery()) {
             FQuery.Fields.erase(FQuery.Fields.begin() + row);
             QueryChanged();

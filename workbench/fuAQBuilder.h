@@ -17,24 +17,14 @@
 #include <QMap>
 #include <QPair>
 
-class QAction;
-class QCheckBox;
-class QComboBox;
+#include <memory>
+
 class QSplitter;
-class QLabel;
-class QTabWidget;
-class QTableWidget;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ferrolin {
 
-class TQbDataPage;
 class TQbDiagram;
-class TQbQueryTree;
-class TQbSyntaxSettings;
-class TQbUnionBar;
-class TTextEditorFrame;
 
 class TfmAQBuilder : public TDlgFrm
 {
@@ -122,30 +112,9 @@ protected:
     void showEvent(QShowEvent *Event) override;
 
 private:
-    QTabWidget *pc = nullptr;
-    TQbSyntaxSettings *SyntaxSettings = nullptr;
-    QComboBox *cbSyntaxProvider = nullptr;
-    QAction *tbQueryTree = nullptr;
-    QAction *tbQueryProperties = nullptr;
-    QAction *tbAddUnion = nullptr;
-    QAction *tbCopyUnion = nullptr;
-    TQbQueryTree *QueryTree = nullptr;
-    TQbUnionBar *UnionBar = nullptr;
-    QCheckBox *cbDistinct = nullptr;
-    QAction *tbConnect = nullptr;
-    QAction *tbAddObject = nullptr;
-    QAction *tbAddDerived = nullptr;
-    QAction *tbProperties = nullptr;
-    QAction *tbMetadata = nullptr;
-    QTreeWidget *tvMetadata = nullptr;
-    TQbDiagram *Diagram = nullptr;
-    QTableWidget *gJoins = nullptr;
-    QTableWidget *gFields = nullptr;
-    QLabel *lSleep = nullptr;
-    // Why the server would refuse the statement the query writes.
-    QLabel *lProblem = nullptr;
-    TTextEditorFrame *editSQL = nullptr;
-    TQbDataPage *DataPage = nullptr;
+    // The widgets, built in the .cpp.
+    struct TUi;
+    std::unique_ptr<TUi> Ui;
 
     void BuildQueryPage(QWidget *Page);
     // Online: the objects are read from the connection again.

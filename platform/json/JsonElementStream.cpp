@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -14,9 +15,18 @@
 
 namespace ferrolin {
 
-namespace {
+size_t JsonReadBlock(int Handle)
+{
+    constexpr size_t most = 1 << 20;
+    struct stat status = {};
+    if (Handle < 0 || ::fstat(Handle, &status) != 0 || !S_ISREG(status.st_mode) ||
+        size_t(status.st_size) >= most)
+        return most;
+    // One more byte finds the end in the same read.
+    return std::max<size_t>(size_t(status.st_size) + 1, 4096);
+}
 
-constexpr size_t ReadBlock = 1 << 20;
+namespace {
 
 // What each byte is to the scanning outside the strings.
 enum TByteClass : unsigned char
@@ -90,10 +100,11 @@ TJsonElementStream::TJsonElementStream(const QString &FileName, std::optional<st
     , FPadding(Padding)
     , FCheck(CheckOutside)
     , FContext(Context)
-    , FBuffer(ReadBlock + Padding, ' ')
 {
     Q_ASSERT(Padding >= 16);
     FHandle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
+    FBlock = JsonReadBlock(FHandle);
+    FBuffer.assign(FBlock + Padding, ' ');
 }
 
 TJsonElementStream::~TJsonElementStream()
@@ -113,12 +124,12 @@ bool TJsonElementStream::Fill()
     }
     if (FEof || FHandle < 0)
         return false;
-    const size_t needed = FEnd + ReadBlock + FPadding;
+    const size_t needed = FEnd + FBlock + FPadding;
     if (FBuffer.size() < needed)
         FBuffer.resize(std::max(needed, FBuffer.size() * 2));
     ssize_t read = 0;
     do {
-        read = ::read(FHandle, FBuffer.data() + FEnd, ReadBlock);
+        read = ::read(FHandle, FBuffer.data() + FEnd, FBlock);
     } while (read < 0 && errno == EINTR);
     if (read <= 0) {
         FEof = true;

@@ -24,6 +24,13 @@ namespace ferrolin {
 // true, false and null between two strings or numbers; and the longest number, true, false or null.
 constexpr size_t JsonMaxTextToken = 16 * 1024 * 1024;
 constexpr size_t JsonMaxBareToken = 1024;
+// The most member names (columns) the objects of an array may have between them: as many as the
+// widest sheet has columns. Each row is as wide as all of them.
+constexpr qsizetype JsonMaxColumns = 16384;
+
+// What one read of the open file Handle asks for: a small file whole, a large one (or one of
+// unknown size) 1 MiB at a time, so that reading a small file takes little memory.
+size_t JsonReadBlock(int Handle);
 
 class TJsonElementStream
 {
@@ -91,6 +98,8 @@ private:
     size_t FPadding;
     TValueCheck FCheck;
     void *FContext;
+    // What one read asks for.
+    size_t FBlock = 0;
     std::vector<char> FBuffer;
     size_t FPos = 0;
     size_t FEnd = 0;

@@ -5,6 +5,7 @@
 #include "platform/json/JsonElementStream.h"
 
 #include <QFile>
+#include <QLocale>
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
@@ -136,12 +137,12 @@ public:
     static constexpr size_t Keep = 64;
 
     explicit TFileBuffer(const QString &FileName)
-        : FBuffer(Keep + (1 << 20))
     {
         FHandle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
         if (FHandle < 0)
             throw EZelError(QStringLiteral("Cannot open the JSON file \"%1\": %2")
                                 .arg(FileName, QString::fromLocal8Bit(std::strerror(errno))));
+        FBuffer.resize(Keep + JsonReadBlock(FHandle));
         setg(FBuffer.data() + Keep, FBuffer.data() + Keep, FBuffer.data() + Keep);
     }
     ~TFileBuffer() override { ::close(FHandle); }
@@ -198,6 +199,12 @@ QString ShortenedQuote(const QString &Message)
     if (token.endsWith(QLatin1Char('\'')))
         token.chop(1);
     return Message.left(start) + quote + ValueForLog(token) + QLatin1Char('\'');
+}
+
+QString tooManyColumns()
+{
+    return QStringLiteral("its objects have more than %1 member names (columns), the most read")
+        .arg(QLocale(QLocale::English).toString(JsonMaxColumns));
 }
 
 // Follows the parser's events: finds the array, counts its elements or builds each element's texts.
@@ -258,13 +265,16 @@ public:
             FAfterKey = true;
         } else if (InRecord() && FDepth == FArrayDepth + 1) {
             if (Counting()) {
-                if (FColumns.try_emplace(Name, FNames.size()).second)
+                if (FColumns.try_emplace(Name, FNames.size()).second) {
+                    if (FNames.size() == JsonMaxColumns)
+                        return Fail(tooManyColumns());
                     FNames.append(QString::fromStdString(Name));
+                }
             } else {
                 const auto column = FColumns.find(Name);
                 FMember = column == FColumns.end() ? -1 : column->second;
                 if (FMember >= 0) {
-                    FRecord.Present[size_t(FMember)] = true;
+                    FRecord.Members.push_back(FMember);
                     FRecord.Values[size_t(FMember)].clear();
                 }
             }
@@ -437,7 +447,7 @@ private:
             if (Object) {
                 FInRecord = true;
                 if (!Counting())
-                    FRecord.Present.assign(size_t(FNames.size()), false);
+                    FRecord.Members.clear();
                 return true;
             }
             // An array as an element: no object; its text is kept for the rejected row.
@@ -637,8 +647,12 @@ bool fastCount(const QString &FileName, const std::optional<QString> &RootNode, 
         for (const sj::dom::key_value_pair member : object) {
             cache.Column(i++, member.key, [&] {
                 const auto added = Columns.try_emplace(std::string(member.key), Names.size());
-                if (added.second)
+                if (added.second) {
+                    if (Names.size() == JsonMaxColumns)
+                        throw EZelError(QStringLiteral("The JSON file \"%1\" cannot be read: %2")
+                                            .arg(FileName, tooManyColumns()));
                     Names.append(QString::fromUtf8(member.key.data(), qsizetype(member.key.size())));
+                }
                 return added.first->second;
             });
         }
@@ -855,7 +869,7 @@ void fastRead(const QString &FileName, const std::optional<QString> &RootNode,
         record.Index = index;
         record.IsObject = reading.Got(element.type()) == sj::ondemand::json_type::object;
         if (record.IsObject) {
-            record.Present.assign(size_t(Names.size()), false);
+            record.Members.clear();
             size_t i = 0;
             for (auto member : reading.Got(element.get_object())) {
                 sj::ondemand::field field = reading.Got(std::move(member));
@@ -866,7 +880,7 @@ void fastRead(const QString &FileName, const std::optional<QString> &RootNode,
                 });
                 if (column < 0)
                     continue;
-                record.Present[size_t(column)] = true;
+                record.Members.push_back(column);
                 sj::ondemand::value value = field.value();
                 reading.MemberText(value, record.Values[size_t(column)]);
             }

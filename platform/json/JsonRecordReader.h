@@ -23,10 +23,11 @@ struct TJsonRecord
     // False for an element of the array that is no object: Text holds its compact JSON text.
     bool IsObject = true;
     QString Text;
-    // One text per column (TJsonRecordReader::Names); Present says which members the object has,
-    // the other texts are left over from earlier objects.
+    // One text per column (TJsonRecordReader::Names); Members lists the columns of the members the
+    // object has, in their order (a name given twice, twice), the other texts are left over from
+    // earlier objects. A column costs nothing for an object that lacks it.
     std::vector<QString> Values;
-    std::vector<bool> Present;
+    std::vector<qsizetype> Members;
 };
 
 class TJsonRecordReader
@@ -38,7 +39,7 @@ public:
     // The number of elements of the array, the whole document checked, and the columns (Names).
     // EZelError naming what is wrong; a string (or a run of white space and brackets) longer than
     // 16 MiB and a number or literal longer than 1024 characters are refused, as no row could take
-    // them.
+    // them, and so are objects with more than JsonMaxColumns member names between them.
     qint64 Count();
     // After Count: the member names of the objects, exactly as written, in the order they first
     // occur over the whole array (the first object's, then those first met later).

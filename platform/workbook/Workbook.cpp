@@ -130,6 +130,14 @@ bool ParseCellReference(QStringView Reference, int &Row, int &Column)
     return parseReferencePart(Reference, Row, Column) && Row > 0 && Column > 0;
 }
 
+QString CellReference(int Row, int Column)
+{
+    QString letters;
+    for (int rest = Column; rest > 0; rest = (rest - 1) / 26)
+        letters.prepend(QChar(u'A' + (rest - 1) % 26));
+    return letters + QString::number(Row);
+}
+
 bool ParseRangeReference(QStringView Reference, QString &SheetName, TDefinedName &Range)
 {
     QStringView text = Reference.trimmed();

@@ -43,6 +43,10 @@ struct TWorkbookCell
     QString Text;
     // The cell's format record (TWorkbook::StyleFormat).
     int Style = 0;
+    // Why the cell's value cannot be read (a number that is no number, a shared string the workbook
+    // does not have), naming the file and the cell; the cell is Empty then, its Text the value as
+    // written. Empty for a sound cell.
+    QString Fault;
 };
 
 // A name that stands for a rectangle of one sheet. Rows and columns count from 1.
@@ -108,6 +112,8 @@ private:
 
 // An A1-style reference ("B5", "$AA$10") as row and column, both from 1; false for anything else.
 bool ParseCellReference(QStringView Reference, int &Row, int &Column);
+// The A1-style reference of a cell ("AB12"); row and column from 1.
+QString CellReference(int Row, int Column);
 
 // A defined name's reference ("Data!$B$5:$D$20", "'My data'!A1", "Data!$A:$C") as sheet name and
 // rectangle; false for a reference that is no single rectangle of one sheet.

@@ -136,6 +136,23 @@ bool equalsIgnoringCase(std::string_view Text, std::string_view Lower)
 
 } // namespace
 
+bool IsSpreadsheetNamespace(std::string_view Uri)
+{
+    return Uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+           Uri == "http://purl.oclc.org/ooxml/spreadsheetml/main";
+}
+
+bool IsRelationshipsNamespace(std::string_view Uri)
+{
+    return Uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
+           Uri == "http://purl.oclc.org/ooxml/officeDocument/relationships";
+}
+
+bool IsPackageRelationshipsNamespace(std::string_view Uri)
+{
+    return Uri == "http://schemas.openxmlformats.org/package/2006/relationships";
+}
+
 TSheetElement SheetElementOf(std::string_view LocalName)
 {
     switch (LocalName.size()) {
@@ -159,7 +176,13 @@ TSheetElement SheetElementOf(std::string_view LocalName)
                : LocalName == "rPh" ? TSheetElement::Phonetic
                                     : TSheetElement::Other;
     case 9:
-        return LocalName == "sheetData" ? TSheetElement::SheetData : TSheetElement::Other;
+        return LocalName == "sheetData"   ? TSheetElement::SheetData
+               : LocalName == "worksheet" ? TSheetElement::Sheet
+                                          : TSheetElement::Other;
+    case 10:
+        return LocalName == "chartsheet" ? TSheetElement::Sheet : TSheetElement::Other;
+    case 11:
+        return LocalName == "dialogsheet" ? TSheetElement::Sheet : TSheetElement::Other;
     default:
         return TSheetElement::Other;
     }
@@ -293,6 +316,7 @@ TXlsxSheetScanner::TStep TXlsxSheetScanner::StartTag(const char *&P, const char 
     size_t seenSizes[maxScannedAttributes];
     int count = 0;
     bool empty = false;
+    bool declared = false;
     for (;;) {
         const char *const afterValue = p;
         while (p < End && isXmlSpace(*p))
@@ -364,6 +388,13 @@ TXlsxSheetScanner::TStep TXlsxSheetScanner::StartTag(const char *&P, const char 
         }
         seenNames[count] = localName.data();
         seenSizes[count++] = localName.size();
+        // The unprefixed elements are the spreadsheet's only under its namespace, declared once on
+        // the root; any other default namespace is libxml2's to resolve.
+        if (!colon && localName == "xmlns") {
+            if (FDepth > 0 || !IsSpreadsheetNamespace(std::string_view(value, size_t(valueEnd - value))))
+                return TStep::Unsure;
+            declared = true;
+        }
         if (readsAttributes && localName.size() == 1) {
             std::string_view *read = localName[0] == 'r'   ? &attributes.Reference
                                      : localName[0] == 's' ? &attributes.Style
@@ -375,7 +406,7 @@ TXlsxSheetScanner::TStep TXlsxSheetScanner::StartTag(const char *&P, const char 
                 *read = std::string_view(value, size_t(valueEnd - value));
         }
     }
-    if (FDepth >= maxScannedDepth || (FDepth == 0 && FRootSeen))
+    if (FDepth >= maxScannedDepth || (FDepth == 0 && (FRootSeen || !declared)))
         return TStep::Unsure;
     FRootSeen = true;
     P = p;
@@ -388,7 +419,7 @@ TXlsxSheetScanner::TStep TXlsxSheetScanner::StartTag(const char *&P, const char 
         FOpen.emplace_back();
     TOpenElement &open = FOpen[FDepth++];
     open.Element = element;
-    if (element == TSheetElement::Other)
+    if (KeepsName(element))
         open.Name.assign(elementName);
     return TStep::Ok;
 }
@@ -413,7 +444,7 @@ TXlsxSheetScanner::TStep TXlsxSheetScanner::EndTag(const char *&P, const char *E
         return TStep::Unsure;
     const TSheetElement element = SheetElementOf(elementName);
     const TOpenElement &open = FOpen[FDepth - 1];
-    if (open.Element != element || (element == TSheetElement::Other && open.Name != elementName))
+    if (open.Element != element || (KeepsName(element) && open.Name != elementName))
         return TStep::Unsure;
     --FDepth;
     P = p + 1;

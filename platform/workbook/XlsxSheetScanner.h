@@ -1,12 +1,12 @@
 #pragma once
 
-// A scanner of its own for the narrow XML a worksheet part is written in: unprefixed elements,
-// attributes of plain ASCII, texts with the predefined entities and character references, up to
-// the end of the sheet data. It is several times faster than a general parser and vouches only for
-// what it understands completely and knows to be well-formed; at anything else (a comment, a
-// CDATA section, a prefixed element, a document type, an attribute value to normalise, bytes no
-// XML may hold...) it reports that it cannot vouch, and the part is read by libxml2 instead, which
-// then names any fault in its own words.
+// A scanner of its own for the narrow XML a worksheet part is written in: unprefixed elements of
+// the spreadsheet namespace (the root element's default namespace), attributes of plain ASCII, texts with the
+// predefined entities and character references, up to the end of the sheet data. It is several times faster
+// than a general parser and vouches only for what it understands completely and knows to be well-formed; at
+// anything else (a comment, a CDATA section, a prefixed element, a default namespace declared anew, a
+// document type, an attribute value to normalise, bytes no XML may hold...) it reports that it cannot vouch,
+// and the part is read by libxml2 instead, which then names any fault in its own words.
 
 #include <cstddef>
 #include <string>
@@ -15,7 +15,13 @@
 
 namespace ferrolin {
 
-// The elements of a sheet part the cells are read from, by local name.
+// The namespaces of the package's elements and attributes: those of the transitional form that
+// most writers use, and those of the strict form.
+bool IsSpreadsheetNamespace(std::string_view Uri);
+bool IsRelationshipsNamespace(std::string_view Uri);
+bool IsPackageRelationshipsNamespace(std::string_view Uri);
+
+// The elements of a sheet part the cells are read from, by local name in the spreadsheet namespace.
 enum class TSheetElement : unsigned char
 {
     Other,
@@ -26,7 +32,9 @@ enum class TSheetElement : unsigned char
     Inline,
     Text,
     Phonetic,
-    SheetData
+    SheetData,
+    // The root element of a part of sheet: a worksheet, chart sheet or dialog sheet.
+    Sheet
 };
 
 TSheetElement SheetElementOf(std::string_view LocalName);
@@ -90,6 +98,10 @@ private:
 
     TSheetEventSink &FSink;
     // An element of the cells has one name, so its kind stands for it; the others keep their name.
+    static bool KeepsName(TSheetElement Element)
+    {
+        return Element == TSheetElement::Other || Element == TSheetElement::Sheet;
+    }
     struct TOpenElement
     {
         TSheetElement Element = TSheetElement::Other;

@@ -31,15 +31,82 @@ namespace {
                         .arg(FileName, QString::fromUtf8(Part), What));
 }
 
-// An archive member opened for unpacking; EZelError when it is missing.
-zip_file_t *openMember(zip_t *Zip, const QByteArray &Part, const QString &FileName)
+using TNamespace = bool (*)(std::string_view Uri);
+
+// An archive member opened for unpacking, bounded in what it may unpack to: a part that unpacks to
+// hundreds of times its packed size is a bomb, not a workbook (deflate's best is about 1,032 times).
+class TZipMember
 {
-    const zip_int64_t index = zip_name_locate(Zip, Part.constData(), ZIP_FL_NOCASE);
-    zip_file_t *file = index < 0 ? nullptr : zip_fopen_index(Zip, zip_uint64_t(index), 0);
-    if (!file)
-        failPart(FileName, Part, QStringLiteral("the part is missing or cannot be unpacked"));
-    return file;
-}
+public:
+    // EZelError when the member is missing.
+    TZipMember(zip_t *Zip, const QByteArray &Part, const QString &FileName)
+    {
+        const zip_int64_t index = zip_name_locate(Zip, Part.constData(), ZIP_FL_NOCASE);
+        zip_stat_t stat;
+        if (index >= 0 && zip_stat_index(Zip, zip_uint64_t(index), 0, &stat) == 0)
+            FFile = zip_fopen_index(Zip, zip_uint64_t(index), 0);
+        if (!FFile)
+            failPart(FileName, Part, QStringLiteral("the part is missing or cannot be unpacked"));
+        const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? qint64(stat.comp_size) : 0;
+        if (stat.valid & ZIP_STAT_SIZE)
+            FStatedSize =
+                zip_int64_t(std::min<zip_uint64_t>(stat.size, zip_uint64_t(TXlsxWorkbook::MaxPartBytes)));
+        constexpr qint64 most = TXlsxWorkbook::MaxPartBytes, ratio = TXlsxWorkbook::MaxPartRatio;
+        const qint64 byRatio =
+            packed >= most / ratio ? most : std::max(TXlsxWorkbook::MinPartBound, packed * ratio);
+        FBound = std::min(most, byRatio);
+        FBoundError = FBound < most
+                          ? QStringLiteral("it unpacks to more than %1 times its packed size of %2 "
+                                           "bytes, the most read")
+                                .arg(ratio)
+                                .arg(QLocale(QLocale::English).toString(packed))
+                          : QStringLiteral("it unpacks to more than %1 GiB, the most read").arg(most >> 30);
+    }
+    ~TZipMember() { zip_fclose(FFile); }
+    TZipMember(const TZipMember &) = delete;
+    TZipMember &operator=(const TZipMember &) = delete;
+
+    zip_file_t *File() const { return FFile; }
+    // What the part unpacks to as the archive says, which may be untrue; -1 when it does not say.
+    zip_int64_t StatedSize() const { return FStatedSize; }
+    // A bound of the part's own, where it is no higher than the general ones: past Bytes it is
+    // refused with Why.
+    void Bound(qint64 Bytes, const QString &Why)
+    {
+        if (Bytes <= FBound) {
+            FBound = Bytes;
+            FBoundError = Why;
+        }
+    }
+    // Counts Bytes more unpacked; false once they pass the bound (Error says so).
+    bool Admit(zip_int64_t Bytes)
+    {
+        FUnpacked += Bytes;
+        if (FUnpacked <= FBound)
+            return true;
+        FError = FBoundError;
+        return false;
+    }
+    // As zip_fread: -1 when unpacking failed or passed the bound (Error says which).
+    zip_int64_t Read(char *Buffer, zip_uint64_t Length)
+    {
+        const zip_int64_t read = zip_fread(FFile, Buffer, Length);
+        if (read < 0) {
+            FError = QString::fromUtf8(zip_file_strerror(FFile));
+            return -1;
+        }
+        return Admit(read) ? read : -1;
+    }
+    const QString &Error() const { return FError; }
+
+private:
+    zip_file_t *FFile = nullptr;
+    zip_int64_t FStatedSize = -1;
+    qint64 FUnpacked = 0;
+    qint64 FBound = 0;
+    QString FBoundError;
+    QString FError;
+};
 
 // One archive member read node by node with an XML text reader, straight from the zip stream.
 class TPartReader
@@ -48,8 +115,8 @@ public:
     TPartReader(zip_t *Zip, const QByteArray &Part, const QString &FileName)
         : FPart(Part)
         , FFileName(FileName)
+        , FMember(Zip, Part, FileName)
     {
-        FFile = openMember(Zip, Part, FileName);
         FReader = xmlReaderForIO(&TPartReader::ReadZip, nullptr, this, Part.constData(), nullptr,
                                  ZelXmlParserOptions());
         if (!FReader)
@@ -60,8 +127,6 @@ public:
     {
         if (FReader)
             xmlFreeTextReader(FReader);
-        if (FFile)
-            zip_fclose(FFile);
     }
     TPartReader(const TPartReader &) = delete;
     TPartReader &operator=(const TPartReader &) = delete;
@@ -75,13 +140,19 @@ public:
         return result == 1;
     }
     // The part may unpack to at most Bytes; past them it is refused with Why.
-    void LimitUnpackedSize(qint64 Bytes, const QString &Why)
-    {
-        FUnpackLimit = Bytes;
-        FLimitError = Why;
-    }
+    void LimitUnpackedSize(qint64 Bytes, const QString &Why) { FMember.Bound(Bytes, Why); }
     int Type() const { return xmlTextReaderNodeType(FReader); }
     const xmlChar *Name() const { return xmlTextReaderConstLocalName(FReader); }
+    // The node is the start (End: the end) of the element of local name LocalName in a namespace
+    // that Namespace admits.
+    bool IsElement(const char *LocalName, TNamespace Namespace = &IsSpreadsheetNamespace) const
+    {
+        return Type() == XML_READER_TYPE_ELEMENT && Named(LocalName, Namespace);
+    }
+    bool IsEnd(const char *LocalName, TNamespace Namespace = &IsSpreadsheetNamespace) const
+    {
+        return Type() == XML_READER_TYPE_END_ELEMENT && Named(LocalName, Namespace);
+    }
     bool IsEmpty() const { return xmlTextReaderIsEmptyElement(FReader) == 1; }
     const char *Value() const { return reinterpret_cast<const char *>(xmlTextReaderConstValue(FReader)); }
     bool IsText() const
@@ -95,13 +166,14 @@ public:
     {
         return xmlTextReaderConstString(FReader, reinterpret_cast<const xmlChar *>(Name));
     }
-    // The value of the current element's attribute of that local name (any prefix); empty when absent.
-    QByteArray Attribute(const char *LocalName)
+    // The value of the current element's attribute of that local name, unprefixed (Namespace: in
+    // a namespace that Namespace admits); empty when absent.
+    QByteArray Attribute(const char *LocalName, TNamespace Namespace = nullptr)
     {
         QByteArray value;
         if (xmlTextReaderMoveToFirstAttribute(FReader) == 1) {
             do {
-                if (std::strcmp(reinterpret_cast<const char *>(Name()), LocalName) == 0) {
+                if (Named(LocalName, Namespace)) {
                     value = QByteArray(Value());
                     break;
                 }
@@ -109,17 +181,6 @@ public:
             xmlTextReaderMoveToElement(FReader);
         }
         return value;
-    }
-    // Calls Fn(local name, value) for every attribute of the current element.
-    template<typename F>
-    void ForEachAttribute(F Fn)
-    {
-        if (xmlTextReaderMoveToFirstAttribute(FReader) != 1)
-            return;
-        do {
-            Fn(Name(), Value());
-        } while (xmlTextReaderMoveToNextAttribute(FReader) == 1);
-        xmlTextReaderMoveToElement(FReader);
     }
     // The text inside the current element, up to its end (the reader stands on its end then).
     QByteArray ElementText()
@@ -140,19 +201,22 @@ public:
     [[noreturn]] void Fail(const QString &What) const { failPart(FFileName, FPart, What); }
 
 private:
+    // The node's local name is LocalName and its namespace one Namespace admits (none: no namespace).
+    bool Named(const char *LocalName, TNamespace Namespace) const
+    {
+        if (std::strcmp(reinterpret_cast<const char *>(Name()), LocalName) != 0)
+            return false;
+        const auto *uri = reinterpret_cast<const char *>(xmlTextReaderConstNamespaceUri(FReader));
+        return Namespace ? uri && Namespace(uri) : !uri;
+    }
+
     static int ReadZip(void *Self, char *Buffer, int Length)
     {
         auto *self = static_cast<TPartReader *>(Self);
-        const zip_int64_t read = zip_fread(self->FFile, Buffer, zip_uint64_t(Length));
+        const zip_int64_t read = self->FMember.Read(Buffer, zip_uint64_t(Length));
         if (read < 0) {
             self->FUnpackFailed = true;
-            self->FError = QString::fromUtf8(zip_file_strerror(self->FFile));
-            return -1;
-        }
-        self->FUnpacked += read;
-        if (self->FUnpackLimit >= 0 && self->FUnpacked > self->FUnpackLimit) {
-            self->FUnpackFailed = true;
-            self->FError = self->FLimitError;
+            self->FError = self->FMember.Error();
             return -1;
         }
         return int(read);
@@ -167,19 +231,11 @@ private:
 
     QByteArray FPart;
     QString FFileName;
-    zip_file_t *FFile = nullptr;
+    TZipMember FMember;
     xmlTextReaderPtr FReader = nullptr;
     QString FError;
     bool FUnpackFailed = false;
-    qint64 FUnpacked = 0;
-    qint64 FUnpackLimit = -1;
-    QString FLimitError;
 };
-
-bool sameName(const xmlChar *Name, const char *Expected)
-{
-    return std::strcmp(reinterpret_cast<const char *>(Name), Expected) == 0;
-}
 
 // The folder of a member ("xl/" of "xl/workbook.xml").
 QByteArray folderOf(const QByteArray &Part)
@@ -208,6 +264,9 @@ QByteArray resolveTarget(const QByteArray &Base, const QByteArray &Target)
 // Whether a text holds "_x", which may start an escape; most texts of a sheet hold no "_" at all.
 bool mayHoldEscapes(QByteArrayView Utf8)
 {
+    // An empty text may have no bytes at all to search.
+    if (Utf8.isEmpty())
+        return false;
     const char *p = Utf8.data();
     const char *const end = p + Utf8.size();
     while ((p = static_cast<const char *>(std::memchr(p, '_', size_t(end - p)))) && p + 1 < end) {
@@ -290,6 +349,30 @@ bool isTrue(const QByteArray &Value)
     return Value == "1" || Value == "true";
 }
 
+std::string_view trimmedXml(std::string_view Text)
+{
+    const auto blank = [](char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; };
+    while (!Text.empty() && blank(Text.front()))
+        Text.remove_prefix(1);
+    while (!Text.empty() && blank(Text.back()))
+        Text.remove_suffix(1);
+    return Text;
+}
+
+// A number as the schema writes it: a sign, digits with a decimal point, an exponent. Infinities
+// and NaN are no cell's value.
+bool parseNumber(std::string_view Text, double &Number)
+{
+    const bool plus = !Text.empty() && Text.front() == '+';
+    if (plus)
+        Text.remove_prefix(1);
+    const std::string_view digits = !plus && !Text.empty() && Text.front() == '-' ? Text.substr(1) : Text;
+    if (digits.empty() || !((digits.front() >= '0' && digits.front() <= '9') || digits.front() == '.'))
+        return false;
+    const auto parsed = std::from_chars(Text.data(), Text.data() + Text.size(), Number);
+    return parsed.ec == std::errc() && parsed.ptr == Text.data() + Text.size();
+}
+
 } // namespace
 
 TXlsxWorkbook::TXlsxWorkbook(const QString &FileName)
@@ -338,7 +421,7 @@ TXlsxWorkbook::TRelationships TXlsxWorkbook::ReadRelationships(const QByteArray 
         return result;
     TPartReader in(FZip, name, FFileName);
     while (in.Read()) {
-        if (in.Type() != XML_READER_TYPE_ELEMENT || !sameName(in.Name(), "Relationship"))
+        if (!in.IsElement("Relationship", &IsPackageRelationshipsNamespace))
             continue;
         if (in.Attribute("TargetMode") == "External")
             continue;
@@ -358,16 +441,17 @@ void TXlsxWorkbook::ReadWorkbookPart(const QByteArray &Part, const TRelationship
     };
     std::vector<TNameEntry> names;
     while (in.Read()) {
-        if (in.Type() != XML_READER_TYPE_ELEMENT)
-            continue;
-        const xmlChar *name = in.Name();
-        if (sameName(name, "workbookPr")) {
+        if (in.IsElement("workbookPr")) {
             FDate1904 = isTrue(in.Attribute("date1904"));
-        } else if (sameName(name, "sheet")) {
+        } else if (in.IsElement("sheet")) {
             FSheetNames.append(QString::fromUtf8(in.Attribute("name")));
-            const auto found = Relationships.find(in.Attribute("id"));
-            FSheetParts.push_back(found == Relationships.end() ? QByteArray() : found->second.Target);
-        } else if (sameName(name, "definedName")) {
+            TSheetPart sheet;
+            sheet.Relationship = in.Attribute("id", &IsRelationshipsNamespace);
+            const auto found = Relationships.find(sheet.Relationship);
+            if (found != Relationships.end())
+                sheet.Part = found->second.Target;
+            FSheetParts.push_back(sheet);
+        } else if (in.IsElement("definedName")) {
             TNameEntry entry{QString::fromUtf8(in.Attribute("name")), in.Attribute("localSheetId"),
                              QString()};
             entry.Reference = QString::fromUtf8(in.ElementText());
@@ -393,18 +477,13 @@ void TXlsxWorkbook::ReadStyles(const QByteArray &Part)
     TPartReader in(FZip, Part, FFileName);
     bool inCellFormats = false;
     while (in.Read()) {
-        const int type = in.Type();
-        const xmlChar *name = in.Name();
-        if (type == XML_READER_TYPE_ELEMENT) {
-            if (sameName(name, "numFmt")) {
-                AddNumberFormat(in.Attribute("numFmtId").toInt(),
-                                QString::fromUtf8(in.Attribute("formatCode")));
-            } else if (sameName(name, "cellXfs")) {
-                inCellFormats = !in.IsEmpty();
-            } else if (inCellFormats && sameName(name, "xf")) {
-                AddStyle(in.Attribute("numFmtId").toInt());
-            }
-        } else if (type == XML_READER_TYPE_END_ELEMENT && sameName(name, "cellXfs")) {
+        if (in.IsElement("numFmt")) {
+            AddNumberFormat(in.Attribute("numFmtId").toInt(), QString::fromUtf8(in.Attribute("formatCode")));
+        } else if (in.IsElement("cellXfs")) {
+            inCellFormats = !in.IsEmpty();
+        } else if (inCellFormats && in.IsElement("xf")) {
+            AddStyle(in.Attribute("numFmtId").toInt());
+        } else if (in.IsEnd("cellXfs")) {
             inCellFormats = false;
         }
     }
@@ -412,6 +491,10 @@ void TXlsxWorkbook::ReadStyles(const QByteArray &Part)
 
 void TXlsxWorkbook::ReadSharedStrings(const QByteArray &Part)
 {
+    if (zip_name_locate(FZip, Part.constData(), ZIP_FL_NOCASE) < 0) {
+        FMissingSharedStrings = Part;
+        return;
+    }
     TPartReader in(FZip, Part, FFileName);
     in.LimitUnpackedSize(MaxSharedStringsBytes,
                          QStringLiteral("its shared strings unpack to more than %1 MiB, the most read")
@@ -427,38 +510,33 @@ void TXlsxWorkbook::ReadSharedStrings(const QByteArray &Part)
         FSharedEnds.push_back(quint32(FSharedText.size()));
     };
     while (in.Read()) {
-        const int type = in.Type();
-        if (type == XML_READER_TYPE_ELEMENT) {
-            const xmlChar *name = in.Name();
-            if (sameName(name, "si")) {
-                current.clear();
-                if (in.IsEmpty())
-                    addString(QByteArray());
-            } else if (sameName(name, "rPh")) {
-                inPhonetic = !in.IsEmpty();
-            } else if (sameName(name, "t")) {
-                inText = !inPhonetic && !in.IsEmpty();
-            }
-        } else if (type == XML_READER_TYPE_END_ELEMENT) {
-            const xmlChar *name = in.Name();
-            if (sameName(name, "t"))
-                inText = false;
-            else if (sameName(name, "rPh"))
-                inPhonetic = false;
-            else if (sameName(name, "si"))
-                addString(current);
+        if (in.IsElement("si")) {
+            current.clear();
+            if (in.IsEmpty())
+                addString(QByteArray());
+        } else if (in.IsElement("rPh")) {
+            inPhonetic = !in.IsEmpty();
+        } else if (in.IsElement("t")) {
+            inText = !inPhonetic && !in.IsEmpty();
+        } else if (in.IsEnd("t")) {
+            inText = false;
+        } else if (in.IsEnd("rPh")) {
+            inPhonetic = false;
+        } else if (in.IsEnd("si")) {
+            addString(current);
         } else if (inText && in.IsText()) {
             current.append(in.Value());
         }
     }
 }
 
-QString TXlsxWorkbook::SharedString(size_t Index) const
+bool TXlsxWorkbook::SharedString(size_t Index, QString &Text) const
 {
     if (Index >= FSharedEnds.size())
-        return QString();
+        return false;
     const quint32 start = Index == 0 ? 0 : FSharedEnds[Index - 1];
-    return QString::fromUtf8(FSharedText.constData() + start, qsizetype(FSharedEnds[Index] - start));
+    Text = QString::fromUtf8(FSharedText.constData() + start, qsizetype(FSharedEnds[Index] - start));
+    return true;
 }
 
 // The cells of a sheet part, built from its elements as either reader reports them, and handed to
@@ -467,10 +545,11 @@ QString TXlsxWorkbook::SharedString(size_t Index) const
 class TXlsxWorkbook::TSheetCells : public TSheetEventSink
 {
 public:
-    TSheetCells(const TXlsxWorkbook &Book, const QByteArray &Part, const TWorkbookRowHandler &Handler,
+    TSheetCells(const TXlsxWorkbook &Book, int Sheet, const TWorkbookRowHandler &Handler,
                 int HandedOutThrough)
         : FBook(Book)
-        , FPart(Part)
+        , FPart(Book.FSheetParts[size_t(Sheet) - 1].Part)
+        , FSheetName(Book.FSheetNames.at(Sheet - 1))
         , FHandler(Handler)
         , FHandedOutThrough(HandedOutThrough)
     {}
@@ -481,6 +560,14 @@ public:
 
     void Start(TSheetElement Element, const TSheetAttributes &Attributes) override
     {
+        // A relationship that names another part (the styles, say) would read as a sheet without rows.
+        if (!FRootSeen) {
+            FRootSeen = true;
+            if (Element != TSheetElement::Sheet)
+                Fail(QStringLiteral("the part holds no sheet: its root element is no worksheet of the "
+                                    "spreadsheet namespace"));
+            return;
+        }
         switch (Element) {
         case TSheetElement::Cell:
             StartCell(Attributes);
@@ -506,14 +593,22 @@ public:
                 FInInlineText = !FInPhonetic;
             break;
         case TSheetElement::SheetData:
+        case TSheetElement::Sheet:
         case TSheetElement::Other:
             break;
         }
     }
 
+    // A value past the cap is not held: the cell is damaged, and its text is passed over.
     void Text(std::string_view Utf8) override
     {
-        if (FInValue || FInInlineText)
+        if (!FInValue && !FInInlineText)
+            return;
+        if (FRaw.size() + Utf8.size() > size_t(MaxCellTextBytes)) {
+            FTooLong = true;
+            FRaw.clear();
+        }
+        if (!FTooLong)
             FRaw.append(Utf8);
     }
 
@@ -550,6 +645,7 @@ public:
             return false;
         case TSheetElement::Formula:
         case TSheetElement::Inline:
+        case TSheetElement::Sheet:
         case TSheetElement::Other:
             break;
         }
@@ -573,6 +669,7 @@ private:
                      .arg(QLocale(QLocale::English).toString(WorkbookMaxColumns)));
         FColumn = FCell.Column;
         FRaw.clear();
+        FTooLong = false;
         FInCell = true;
         FInInline = false;
     }
@@ -598,8 +695,30 @@ private:
         FColumn = 0;
     }
 
+    // The cell's value cannot be read: the cell stays empty and says why, for its row to be refused.
+    void CellFault(const QString &What)
+    {
+        FCell.Kind = TCellKind::Empty;
+        FCell.Text = QString::fromStdString(FRaw);
+        FCell.Number = 0;
+        FCell.Fault = QStringLiteral("The cell %1 of the sheet \"%2\" in the workbook \"%3\" %4")
+                          .arg(CellReference(FRow, FCell.Column), FSheetName, FBook.FFileName, What);
+    }
+
+    // The value's text as the message quotes it: at most a line's worth.
+    QString Quoted(std::string_view Raw) const
+    {
+        return QString::fromUtf8(Raw.data(), qsizetype(std::min<size_t>(Raw.size(), 60)));
+    }
+
     void FinishCell()
     {
+        if (FTooLong) {
+            CellFault(
+                QStringLiteral("holds more than %1 MiB of text, the most read").arg(MaxCellTextBytes >> 20));
+            FCells.push_back(FCell);
+            return;
+        }
         if (FRaw.empty() && !FInInline)
             return;
         TWorkbookCell &cell = FCell;
@@ -607,14 +726,24 @@ private:
         cell.Text.clear();
         cell.Number = 0;
         const std::string &raw = FRaw;
+        // Numbers, indexes and dates may stand between blanks, as the schema's types allow them.
+        const std::string_view trimmed = trimmedXml(raw);
         switch (FCellType) {
         case TCellType::Shared: {
-            // An index the table does not have (or no number) names no string: the cell is empty.
             size_t index = 0;
-            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+            const auto parsed = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), index);
             cell.Kind = TCellKind::Text;
-            if (parsed.ec == std::errc() && parsed.ptr == raw.data() + raw.size())
-                cell.Text = FBook.SharedString(index);
+            if (parsed.ec != std::errc() || parsed.ptr != trimmed.data() + trimmed.size() || trimmed.empty())
+                CellFault(
+                    QStringLiteral("names the shared string \"%1\", which is no number").arg(Quoted(raw)));
+            else if (!FBook.FMissingSharedStrings.isEmpty())
+                CellFault(QStringLiteral("names a shared string, but the part %1 that holds them is missing")
+                              .arg(QString::fromUtf8(FBook.FMissingSharedStrings)));
+            else if (!FBook.SharedString(index, cell.Text))
+                CellFault(
+                    QStringLiteral("names the shared string %1, which the workbook does not have (it has %2)")
+                        .arg(index)
+                        .arg(FBook.FSharedEnds.size()));
             break;
         }
         case TCellType::FormulaText:
@@ -624,42 +753,46 @@ private:
             break;
         case TCellType::Boolean:
             cell.Kind = TCellKind::Boolean;
-            cell.Number = raw == "1" || raw == "true" ? 1 : 0;
+            cell.Number = trimmed == "1" || trimmed == "true" ? 1 : 0;
             break;
         case TCellType::Error:
             cell.Kind = TCellKind::Error;
             cell.Text = QString::fromStdString(raw);
             break;
         case TCellType::Date: {
-            const QDateTime when = QDateTime::fromString(QString::fromStdString(raw), Qt::ISODateWithMs);
-            if (!when.isValid())
-                Fail(QStringLiteral("the date \"%1\" of a cell is not valid")
-                         .arg(QString::fromStdString(raw)));
-            cell.Number = DateTimeFromQDateTime(when) - (FBook.FDate1904 ? 1462 : 0);
+            const QDateTime when = QDateTime::fromString(
+                QString::fromUtf8(trimmed.data(), qsizetype(trimmed.size())), Qt::ISODateWithMs);
+            if (when.isValid())
+                cell.Number = DateTimeFromQDateTime(when) - (FBook.FDate1904 ? 1462 : 0);
+            else
+                CellFault(QStringLiteral("holds \"%1\", which is no date").arg(Quoted(raw)));
             break;
         }
-        case TCellType::Number: {
-            const auto parsed = std::from_chars(raw.data(), raw.data() + raw.size(), cell.Number);
-            if (parsed.ec != std::errc() || parsed.ptr != raw.data() + raw.size())
-                Fail(QStringLiteral("the number \"%1\" of row %2 is not valid")
-                         .arg(QString::fromStdString(raw))
-                         .arg(FRow));
+        case TCellType::Number:
+            // A value of blanks alone holds nothing.
+            if (trimmed.empty())
+                return;
+            if (!parseNumber(trimmed, cell.Number))
+                CellFault(QStringLiteral("holds \"%1\", which is no number").arg(Quoted(raw)));
             break;
-        }
         }
         FCells.push_back(cell);
     }
 
     const TXlsxWorkbook &FBook;
     const QByteArray &FPart;
+    const QString FSheetName;
     const TWorkbookRowHandler &FHandler;
     int FHandedOutThrough;
     std::vector<TWorkbookCell> FCells;
     int FRow = 0;
     int FLastRow = 0;
     int FColumn = 0;
+    bool FRootSeen = false;
     bool FInCell = false, FInValue = false, FInInline = false, FInInlineText = false, FInPhonetic = false;
     std::string FRaw;
+    // The value's text went past MaxCellTextBytes.
+    bool FTooLong = false;
     TCellType FCellType = TCellType::Number;
     TWorkbookCell FCell;
 };
@@ -670,9 +803,9 @@ private:
 class TXlsxWorkbook::TSheetEvents
 {
 public:
-    TSheetEvents(TSheetCells &Cells, zip_file_t *File)
+    TSheetEvents(TSheetCells &Cells, TZipMember &Member)
         : FCells(Cells)
-        , FFile(File)
+        , FMember(Member)
     {
         xmlSAXHandler sax = {};
         sax.initialized = XML_SAX2_MAGIC;
@@ -690,8 +823,10 @@ public:
         auto atom = [this](const char *Name) {
             return xmlDictLookup(FContext->dict, reinterpret_cast<const xmlChar *>(Name), -1);
         };
-        for (const char *name : {"row", "c", "v", "f", "is", "t", "rPh", "sheetData"})
+        for (const char *name :
+             {"row", "c", "v", "f", "is", "t", "rPh", "sheetData", "worksheet", "chartsheet", "dialogsheet"})
             FElements.emplace_back(atom(name), SheetElementOf(name));
+        FMacroSheet = atom("macrosheet");
         FReferenceAttribute = atom("r");
         FStyleAttribute = atom("s");
         FTypeAttribute = atom("t");
@@ -723,11 +858,20 @@ private:
         xmlStopParser(FContext);
     }
 
-    TSheetElement ElementOf(const xmlChar *Name) const
+    // The elements of the cells by local name in the spreadsheet namespace; the sheet of Excel 4
+    // macros has a root of its own.
+    TSheetElement ElementOf(const xmlChar *Name, const xmlChar *Uri) const
     {
+        if (!Uri)
+            return TSheetElement::Other;
+        const auto *uri = reinterpret_cast<const char *>(Uri);
+        if (Name == FMacroSheet)
+            return std::strcmp(uri, "http://schemas.microsoft.com/office/excel/2006/main") == 0
+                       ? TSheetElement::Sheet
+                       : TSheetElement::Other;
         for (const auto &[atom, element] : FElements) {
             if (atom == Name)
-                return element;
+                return IsSpreadsheetNamespace(uri) ? element : TSheetElement::Other;
         }
         return TSheetElement::Other;
     }
@@ -735,26 +879,29 @@ private:
     static int ReadZip(void *Self, char *Buffer, int Length)
     {
         auto *self = static_cast<TSheetEvents *>(Self);
-        const zip_int64_t read = zip_fread(self->FFile, Buffer, zip_uint64_t(Length));
+        const zip_int64_t read = self->FMember.Read(Buffer, zip_uint64_t(Length));
         if (read < 0) {
             self->FUnpackFailed = true;
-            self->FError = QString::fromUtf8(zip_file_strerror(self->FFile));
+            self->FError = self->FMember.Error();
             return -1;
         }
         return int(read);
     }
     // Attribute values run from Values[3] to Values[4], five pointers per attribute.
-    static void OnStart(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *, int,
+    static void OnStart(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *Uri, int,
                         const xmlChar **, int Attributes, int, const xmlChar **Values)
     {
         auto *self = static_cast<TSheetEvents *>(Self);
         if (self->FStopped)
             return;
-        const TSheetElement element = self->ElementOf(Name);
+        const TSheetElement element = self->ElementOf(Name, Uri);
         TSheetAttributes attributes;
         if (element == TSheetElement::Row || element == TSheetElement::Cell) {
             for (int i = 0; i < Attributes; ++i) {
                 const xmlChar *const *attribute = Values + 5 * i;
+                // The cell's own attributes have no namespace.
+                if (attribute[2])
+                    continue;
                 const char *begin = reinterpret_cast<const char *>(attribute[3]);
                 const std::string_view value(begin,
                                              size_t(reinterpret_cast<const char *>(attribute[4]) - begin));
@@ -773,13 +920,13 @@ private:
             self->Stop();
         }
     }
-    static void OnEnd(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *)
+    static void OnEnd(void *Self, const xmlChar *Name, const xmlChar *, const xmlChar *Uri)
     {
         auto *self = static_cast<TSheetEvents *>(Self);
         if (self->FStopped)
             return;
         try {
-            if (!self->FCells.End(self->ElementOf(Name)))
+            if (!self->FCells.End(self->ElementOf(Name, Uri)))
                 self->Stop();
         } catch (...) {
             self->FFailure = std::current_exception();
@@ -800,10 +947,11 @@ private:
     }
 
     TSheetCells &FCells;
-    zip_file_t *FFile;
+    TZipMember &FMember;
     xmlParserCtxtPtr FContext = nullptr;
     bool FUnpackFailed = false;
     std::vector<std::pair<const xmlChar *, TSheetElement>> FElements;
+    const xmlChar *FMacroSheet;
     const xmlChar *FReferenceAttribute, *FStyleAttribute, *FTypeAttribute;
     bool FStopped = false;
     std::exception_ptr FFailure;
@@ -813,22 +961,33 @@ private:
 bool TXlsxWorkbook::ScanSheet(const QByteArray &Part, TSheetCells &Cells) const
 {
     // The bytes a tag or a text cut off by a chunk's end may carry into the next; a longer one is
-    // libxml2's to read.
-    constexpr size_t chunk = 256 * 1024;
+    // libxml2's to read. A part the archive says is small takes a small buffer, until it proves
+    // larger.
+    constexpr size_t fullChunk = 256 * 1024;
     constexpr size_t mostCarried = 1024 * 1024;
-    zip_file_t *file = openMember(FZip, Part, FFileName);
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(file, &zip_fclose);
-    TZipUnpackAhead unpacked(file);
-    const std::unique_ptr<char[]> buffer(new char[mostCarried + chunk]);
+    TZipMember member(FZip, Part, FFileName);
+    const zip_int64_t stated = member.StatedSize();
+    size_t chunk =
+        stated >= 0 && size_t(stated) < fullChunk ? std::max<size_t>(size_t(stated) + 1, 4096) : fullChunk;
+    TZipUnpackAhead unpacked(member.File(), stated);
+    std::vector<char> buffer(chunk);
     TXlsxSheetScanner scanner(Cells);
     size_t filled = 0;
+    zip_int64_t total = 0;
     for (;;) {
-        const zip_int64_t read = unpacked.Read(buffer.get() + filled, chunk);
+        if (buffer.size() < filled + chunk)
+            buffer.resize(filled + chunk);
+        const zip_int64_t read = unpacked.Read(buffer.data() + filled, chunk);
         if (read < 0)
             return false;
+        if (!member.Admit(read))
+            Cells.Fail(member.Error());
+        total += read;
+        if (total > stated)
+            chunk = fullChunk;
         filled += size_t(read);
         size_t consumed = 0;
-        switch (scanner.Scan(buffer.get(), filled, read == 0, consumed)) {
+        switch (scanner.Scan(buffer.data(), filled, read == 0, consumed)) {
         case TXlsxSheetScanner::TResult::Done:
             return true;
         case TXlsxSheetScanner::TResult::Unsure:
@@ -839,7 +998,7 @@ bool TXlsxWorkbook::ScanSheet(const QByteArray &Part, TSheetCells &Cells) const
         filled -= consumed;
         if (filled > mostCarried)
             return false;
-        std::memmove(buffer.get(), buffer.get() + consumed, filled);
+        std::memmove(buffer.data(), buffer.data() + consumed, filled);
     }
 }
 
@@ -848,22 +1007,23 @@ void TXlsxWorkbook::ReadRows(int Sheet, const TWorkbookRowHandler &Handler)
     if (Sheet < 1 || size_t(Sheet) > FSheetParts.size())
         throw EZelError(
             QStringLiteral("The workbook \"%1\" has no sheet number %2").arg(FFileName).arg(Sheet));
-    const QByteArray &part = FSheetParts[size_t(Sheet) - 1];
-    if (part.isEmpty())
-        throw EZelError(QStringLiteral("The workbook \"%1\" does not say where the cells of sheet \"%2\" are")
-                            .arg(FFileName, FSheetNames.at(Sheet - 1)));
+    const TSheetPart &sheet = FSheetParts[size_t(Sheet) - 1];
+    if (sheet.Part.isEmpty())
+        throw EZelError(
+            QStringLiteral("The workbook \"%1\" does not say where the cells of sheet \"%2\" are: "
+                           "its relationships have no \"%3\"")
+                .arg(FFileName, FSheetNames.at(Sheet - 1), QString::fromUtf8(sheet.Relationship)));
     int handedOut = 0;
     {
-        TSheetCells cells(*this, part, Handler, 0);
-        if (ScanSheet(part, cells))
+        TSheetCells cells(*this, Sheet, Handler, 0);
+        if (ScanSheet(sheet.Part, cells))
             return;
         handedOut = cells.HandedOutThrough();
     }
     // libxml2 reads the part the scanner did not vouch for from its start, and names its faults.
-    TSheetCells cells(*this, part, Handler, handedOut);
-    zip_file_t *file = openMember(FZip, part, FFileName);
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(file, &zip_fclose);
-    TSheetEvents(cells, file).Parse();
+    TSheetCells cells(*this, Sheet, Handler, handedOut);
+    TZipMember member(FZip, sheet.Part, FFileName);
+    TSheetEvents(cells, member).Parse();
 }
 
 } // namespace ferrolin

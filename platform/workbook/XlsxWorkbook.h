@@ -24,6 +24,16 @@ public:
     // the workbook is refused rather than held in memory.
     static constexpr qint64 MaxSharedStringsBytes = 256 * 1024 * 1024;
     static constexpr qint64 MaxSharedStrings = 16 * 1024 * 1024;
+    // What a part may unpack to: at most MaxPartRatio times its packed size (a workbook writer's
+    // parts stay far below it), unless it stays within MinPartBound (as much as the shared strings
+    // may hold: the ratio of a small part says little), and never more than MaxPartBytes. Past
+    // them the workbook is refused: it is a bomb, however its cells stream.
+    static constexpr qint64 MaxPartBytes = qint64(4) << 30;
+    static constexpr qint64 MaxPartRatio = 200;
+    static constexpr qint64 MinPartBound = MaxSharedStringsBytes;
+    // The most text a cell's value may hold; past it the cell is damaged (a sheet cell holds at
+    // most 32,767 characters).
+    static constexpr qint64 MaxCellTextBytes = 16 * 1024 * 1024;
 
     // EZelError when the file is no readable workbook.
     explicit TXlsxWorkbook(const QString &FileName);
@@ -54,13 +64,22 @@ private:
     // Reads the sheet part Part with the scanner; false when it could not vouch for the part.
     bool ScanSheet(const QByteArray &Part, TSheetCells &Cells) const;
 
-    // Shared string Index; empty for an index the table does not have.
-    QString SharedString(size_t Index) const;
+    // Shared string Index into Text; false for an index the table does not have.
+    bool SharedString(size_t Index, QString &Text) const;
 
     QString FFileName;
     zip_t *FZip = nullptr;
-    // Per sheet (in workbook order): the archive member of its cells.
-    std::vector<QByteArray> FSheetParts;
+    // Per sheet (in workbook order): the relationship that names the archive member of its cells,
+    // and that member (empty when the relationship is not there).
+    struct TSheetPart
+    {
+        QByteArray Relationship;
+        QByteArray Part;
+    };
+    std::vector<TSheetPart> FSheetParts;
+    // The shared strings part the relationships name but the archive does not hold: only a cell
+    // that needs a string of it is damaged.
+    QByteArray FMissingSharedStrings;
     // The shared strings end to end in UTF-8, and where each ends: one object per string would
     // take several times the part's size.
     QByteArray FSharedText;

@@ -13,12 +13,15 @@ constexpr size_t unpackChunks = 3;
 
 } // namespace
 
-TZipUnpackAhead::TZipUnpackAhead(zip_file_t *File)
+TZipUnpackAhead::TZipUnpackAhead(zip_file_t *File, zip_int64_t Size)
     : FFile(File)
+    , FChunkSize(Size >= 0 && zip_uint64_t(Size) < unpackChunk
+                     ? std::max<zip_uint64_t>(zip_uint64_t(Size) + 1, 4096)
+                     : unpackChunk)
     , FChunks(unpackChunks)
 {
     for (TChunk &chunk : FChunks)
-        chunk.Data.reset(new char[unpackChunk]);
+        chunk.Data.reset(new char[FChunkSize]);
     FThread = std::thread([this] { Unpack(); });
 }
 
@@ -44,7 +47,7 @@ void TZipUnpackAhead::Unpack()
                 return;
         }
         TChunk &chunk = FChunks[next];
-        chunk.Size = zip_fread(FFile, chunk.Data.get(), unpackChunk);
+        chunk.Size = zip_fread(FFile, chunk.Data.get(), FChunkSize);
         {
             const std::lock_guard<std::mutex> lock(FLock);
             ++FFilled;

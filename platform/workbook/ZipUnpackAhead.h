@@ -17,8 +17,9 @@ namespace ferrolin {
 class TZipUnpackAhead
 {
 public:
-    // File stays the caller's; it is not touched once this object is gone.
-    explicit TZipUnpackAhead(zip_file_t *File);
+    // File stays the caller's; it is not touched once this object is gone. Size: what the member
+    // unpacks to as the archive says (-1 when unknown), by which a small member takes small chunks.
+    TZipUnpackAhead(zip_file_t *File, zip_int64_t Size);
     ~TZipUnpackAhead();
     TZipUnpackAhead(const TZipUnpackAhead &) = delete;
     TZipUnpackAhead &operator=(const TZipUnpackAhead &) = delete;
@@ -37,6 +38,8 @@ private:
     void Unpack();
 
     zip_file_t *FFile;
+    // The bytes a chunk holds.
+    zip_uint64_t FChunkSize;
     std::vector<TChunk> FChunks;
     std::mutex FLock;
     std::condition_variable FChanged;

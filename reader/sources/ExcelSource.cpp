@@ -64,9 +64,11 @@ TExcelChoice chooseSheet(const TWorkbook &Book, const QString &Table)
     return choice;
 }
 
+// A damaged cell holds a value that could not be read.
 bool holdsText(const TWorkbookCell &Cell)
 {
-    return Cell.Kind != TCellKind::Empty && !(Cell.Kind == TCellKind::Text && Cell.Text.isEmpty());
+    return !Cell.Fault.isEmpty() ||
+           (Cell.Kind != TCellKind::Empty && !(Cell.Kind == TCellKind::Text && Cell.Text.isEmpty()));
 }
 
 class TExcelRead
@@ -216,11 +218,14 @@ private:
 
     // Fills the row with sheet row FNext from Cells (null: an empty row); false when the read is to
     // stop. A row goes out once the next one is filled or the pass ends (Send), so that the last row
-    // delivered is marked the last: a sheet's row count is known only at its end.
+    // delivered is marked the last: a sheet's row count is known only at its end. A row with a
+    // damaged cell in the columns read is rejected instead.
     bool Deliver(const std::vector<TWorkbookCell> *Cells)
     {
         if (FFilled && !Send())
             return false;
+        if (Cells && Damaged(*Cells))
+            return Reject(*Cells);
         TTrValues &row = FSource.Row();
         for (TTrValue &value : row) {
             value.StrValue.clear();
@@ -240,6 +245,37 @@ private:
         // The row that reaches the row limit is the last: it goes at once.
         if (FSink.LimitReached(FSource.CurRecNo() + 1))
             Send();
+        return !FStopped;
+    }
+
+    bool Damaged(const std::vector<TWorkbookCell> &Cells) const
+    {
+        return std::any_of(Cells.begin(), Cells.end(), [this](const TWorkbookCell &Cell) {
+            return InColumns(Cell) && !Cell.Fault.isEmpty();
+        });
+    }
+
+    // Counts the row as read and rejected, with the faults of its cells; the rejected text is the
+    // row's cells as the spreadsheet copies a row, separated by tabs.
+    bool Reject(const std::vector<TWorkbookCell> &Cells)
+    {
+        QStringList texts(FColumns);
+        QStringList faults;
+        for (const TWorkbookCell &cell : Cells) {
+            if (!InColumns(cell))
+                continue;
+            texts[cell.Column - 1 - FColumnOffset] = cell.Fault.isEmpty() ? CellText(cell) : cell.Text;
+            if (!cell.Fault.isEmpty())
+                faults.append(cell.Fault);
+        }
+        ++FNext;
+        try {
+            FStopped = !FSink.RejectRow(texts.join(QLatin1Char('\t')), faults.join(QStringLiteral("; ")));
+            FHalted = FStopped && FSource.Aborted();
+        } catch (...) {
+            FConsumerFailure = std::current_exception();
+            FStopped = FHalted = true;
+        }
         return !FStopped;
     }
 

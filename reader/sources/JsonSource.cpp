@@ -6,6 +6,7 @@
 #include "reader/RowSink.h"
 #include "reader/SourceRead.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsFiles.h"
 #include "platform/json/JsonRecordReader.h"
@@ -36,18 +37,25 @@ void ReadJSON(TSourceRead &Source)
             for (qsizetype i = 0; i < names.size(); ++i)
                 sink.DefineColumn(i, names.at(i));
         }
+        // Members go to the columns of their names; one the object lacks is NULL. Only the columns
+        // the row before set are cleared: a column costs nothing for the rows that lack it.
+        TTrValues &row = Source.Row();
+        for (TTrValue &value : row) {
+            value.ValueIsNull = true;
+            value.StrValue.clear();
+        }
+        std::vector<qsizetype> set;
         json.Read([&](const TJsonRecord &Record) {
             if (Record.IsObject) {
-                TTrValues &row = Source.Row();
-                Q_ASSERT(Record.Present.size() == row.size());
-                // Members go to the columns of their names; one the object lacks is NULL.
-                for (size_t k = 0; k < row.size(); ++k) {
-                    TTrValue &value = row[k];
-                    value.ValueIsNull = !Record.Present[k];
-                    if (value.ValueIsNull)
-                        value.StrValue.clear();
-                    else
-                        value.StrValue = Record.Values[k];
+                FERROLIN_ASSERT(Record.Values.size() == row.size(), "the record has a text per column");
+                for (const qsizetype k : set) {
+                    row[size_t(k)].ValueIsNull = true;
+                    row[size_t(k)].StrValue.clear();
+                }
+                set.assign(Record.Members.begin(), Record.Members.end());
+                for (const qsizetype k : set) {
+                    row[size_t(k)].ValueIsNull = false;
+                    row[size_t(k)].StrValue = Record.Values[size_t(k)];
                 }
                 return sink.DeliverRow();
             }

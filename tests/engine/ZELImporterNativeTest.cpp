@@ -62,7 +62,8 @@ protected:
                                  ? SourceKeys
                                  : QStringList{"Delimited=True", "Delimiter=,", "HeaderLines=1",
                                                "FileEncoding=2", "SourceFile=" + Dir + "/data.csv",
-                                               "LineTerminator={CR}+{LF},{LF}", "WriteRejected=True"},
+                                               "LineTerminator={CR}+{LF},{LF}", "WriteRejected=True",
+                                               "Filter=" + Filter},
                              {"Server=" + Server.host, "Port=" + QString::number(Server.port),
                               "Database=" + DbDatabaseText(Kind(), Server), "UserName=" + Server.user,
                               "Password=" + Server.password, "RejectedDelimiter=TAB"});
@@ -74,8 +75,11 @@ protected:
                                                               : Table;
         package.Transformation = Transformation;
         for (const QString &name : Fields) {
-            TTestBlock block(Kind() == TDbKind::Firebird ? name.toUpper() : name, "Mapped To", name,
-                             Formats.value(name));
+            const QString calculation = Calculations.value(name);
+            TTestBlock block(Kind() == TDbKind::Firebird ? name.toUpper() : name,
+                             calculation.isEmpty() ? "Mapped To" : "Calculated",
+                             calculation.isEmpty() ? name : "", Formats.value(name));
+            block.Block.Expression = calculation;
             block.Block.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
             package.Blocks.push_back(block);
         }
@@ -137,10 +141,14 @@ protected:
     }
 
     QString Table = TestTable("dbe");
-    // The source fields, each mapped to the column of its name.
+    // The source fields, each mapped to the column of its name, or calculated by its calculation
+    // here.
     QStringList Fields{QStringLiteral("id"), QStringLiteral("name")};
-    // The formats of source fields' blocks, by name.
+    QMap<QString, QString> Calculations;
+    // The formats of the fields' blocks, by name.
     QMap<QString, QString> Formats;
+    // The filter of the rows of data.csv.
+    QString Filter;
     // Field blocks besides those of the source fields.
     std::vector<TTestBlock> ExtraBlocks;
     // The source, when it is not the text file data.csv: its kind and keys.
@@ -430,8 +438,18 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
     const QStringList refused = {QStringLiteral("4\tbad\t1\t1"),
                                  QStringLiteral("6\tthis name is far too long for it\t1\t1"),
                                  QStringLiteral("7\tc\tabc\t1")};
-    for (const QString &transformation : {QStringLiteral("ADD"), QStringLiteral("ADDUPDATE")}) {
-        SCOPED_TRACE(transformation.toStdString());
+    // The values come from the source fields, or from calculations (which take the rows' path of a
+    // filter) that give the same texts.
+    const QMap<QString, QString> calculations = {
+        {"name", "[name]"}, {"amount", "Copy([amount], 1, 20)"}, {"qty", "'' + [qty]"}};
+    QMap<QString, QStringList> mappedRefusals;
+    for (const auto &[transformation, calculated] : {std::pair{QStringLiteral("ADD"), false},
+                                                     {QStringLiteral("ADDUPDATE"), false},
+                                                     {QStringLiteral("ADD"), true},
+                                                     {QStringLiteral("ADDUPDATE"), true}}) {
+        SCOPED_TRACE(transformation.toStdString() + (calculated ? " calculated" : " mapped"));
+        Calculations = calculated ? calculations : QMap<QString, QString>();
+        Filter = calculated ? QStringLiteral("Pos('skip', [name]) = 0") : QString();
         Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20) check (name <> 'bad'), "
                                        "amount double precision, qty int"));
         // Add or update finds rows 1 and 2 and inserts the others.
@@ -440,7 +458,11 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
                 Db->ExecDirect(
                     QStringLiteral("insert into %1 (id, name) values (%2, 'old')").arg(Table).arg(id));
         QFile::remove(Dir + QStringLiteral("/rejected.tab"));
-        EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), {}, transformation))
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        // The filter leaves out a last row.
+        EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") +
+                            (calculated ? QStringLiteral("9,skip,1,1\r\n") : QString()),
+                        {}, transformation))
             << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
         EXPECT_EQ(target(), loaded);
         QStringList rejected =
@@ -455,14 +477,28 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
             << log.toStdString();
         EXPECT_TRUE(log.contains(QLatin1String("'abc' is not a valid floating point value")))
             << log.toStdString();
+        // The calculated values are refused at the same rows, by the writer's checks in the same
+        // words (the server's name constraints it made anew).
+        QStringList refusals;
+        for (const QString &line : log.split(QStringLiteral("\r\n"))) {
+            const qsizetype at = line.indexOf(QLatin1String("Record/Line:"));
+            if (at >= 0)
+                refusals << (line.contains(QLatin1String(" Field: "))
+                                 ? line.mid(at)
+                                 : line.mid(at).section(QLatin1Char(' '), 0, 2));
+        }
+        if (!calculated)
+            mappedRefusals[transformation] = refusals;
+        else
+            EXPECT_EQ(refusals, mappedRefusals[transformation]);
     }
 }
 
-// Dates with their fields' formats load as a run with a filter (which reads every field through
-// its format) loads them: the same values in the target, the same rows refused with the same
-// messages, on dates out of the calendar, two-digit years, blanks, literals that differ from the
-// mask's and a text column with a date format.
-TEST_P(NativeRunTest, FormattedDatesLoadAsARunWithAFilterLoadsThem)
+// Dates read with their fields' formats, on the plain rows' path and on a filter's, load as those
+// the fields' calculations give (which every field's format reads as it stands): the same values in
+// the target, the same rows refused with the same messages, on dates out of the calendar, two-digit
+// years, blanks, literals that differ from the mask's and a text column with a date format.
+TEST_P(NativeRunTest, FormattedDatesLoadAsTheirCalculationsLoadThem)
 {
     Fields = QStringList{"id", "d1", "ts1", "d2", "code"};
     Formats = {{"d1", "YYYY-MM-DD"}, {"ts1", "DD/MM/YYYY HH:NN:SS"}, {"d2", "DD/MM/YY"}, {"code", "YYMMDD"}};
@@ -491,11 +527,12 @@ TEST_P(NativeRunTest, FormattedDatesLoadAsARunWithAFilterLoadsThem)
                               "LineTerminator={CR}+{LF},{LF}",
                               "WriteRejected=True"};
     // The target's rows, the rejected records and the messages of a run with or without a filter.
-    const auto load = [&](bool Filtered) {
+    const auto load = [&](const QString &RowFilter, const QMap<QString, QString> &Copies) {
         Recreate(Table, columns);
         QFile::remove(Dir + QStringLiteral("/rejected.tab"));
         QFile::remove(Dir + QStringLiteral("/run.log"));
-        SourceKeys = Filtered ? keys + QStringList{"Filter=[id] <> 'none'"} : QStringList();
+        Filter = RowFilter;
+        Calculations = Copies;
         EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")))
             << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
         QStringList target;
@@ -517,11 +554,15 @@ TEST_P(NativeRunTest, FormattedDatesLoadAsARunWithAFilterLoadsThem)
         rejected.sort();
         return std::tuple{target, rejected, messages};
     };
-    const auto [target, rejected, messages] = load(false);
-    const auto [filteredTarget, filteredRejected, filteredMessages] = load(true);
-    EXPECT_EQ(target, filteredTarget);
-    EXPECT_EQ(rejected, filteredRejected);
-    EXPECT_EQ(messages, filteredMessages);
+    const auto [target, rejected, messages] =
+        load(QString(), {{"d1", "[d1]"}, {"ts1", "[ts1]"}, {"d2", "[d2]"}, {"code", "[code]"}});
+    for (const QString &filter : {QString(), QStringLiteral("[id] <> 'none'")}) {
+        SCOPED_TRACE(filter.toStdString());
+        const auto [mappedTarget, mappedRejected, mappedMessages] = load(filter, {});
+        EXPECT_EQ(mappedTarget, target);
+        EXPECT_EQ(mappedRejected, rejected);
+        EXPECT_EQ(mappedMessages, messages);
+    }
     QStringList rejectedIds;
     for (const QString &line : rejected)
         rejectedIds << line.section(QLatin1Char('\t'), 0, 0);

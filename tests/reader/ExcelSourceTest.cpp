@@ -140,6 +140,48 @@ TEST_F(ExcelSource, EmptyCellsShortRowsAndTrailingBlankRows)
     EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 0 Record(s)")));
 }
 
+// A cell whose value cannot be read rejects its row, naming the cell; the rejected text is the
+// row's cells as written, separated by tabs. Such a cell outside the columns read harms nothing.
+TEST_F(ExcelSource, ADamagedCellRejectsItsRowOnly)
+{
+    const QString file = Dir + QStringLiteral("/damaged.xlsx");
+    {
+        TTestWorkbook book(file);
+        worksheet_write_number(book.AddSheet("S"), 0, 0, 1, nullptr);
+    }
+    EditZipMember(file, "xl/worksheets/sheet1.xml", [](QByteArray) {
+        return QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                          "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\">"
+                          "<is><t>a</t></is></c></row><row r=\"2\"><c r=\"A2\"><v> 41</v></c></row>"
+                          "<row r=\"3\"><c r=\"A3\"><v>3</v></c><c r=\"B3\"><v>n/a</v></c></row>"
+                          "<row r=\"4\"><c r=\"A4\"><v>4</v></c><c r=\"C4\"><v>n/a</v></c></row>"
+                          "<row r=\"5\"><c r=\"B5\" t=\"s\"><v>9</v></c></row></sheetData></worksheet>");
+    });
+    const QString rejected = Dir + QStringLiteral("/rejected.txt");
+    Reader.SetWriteRejected(true);
+    Reader.SetRejectedFile(rejected);
+    TReaderConnection c = Source(file, QStringLiteral("S"));
+    c.RQuote.clear();
+    ASSERT_TRUE(Read(c, 2));
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("1|a"), QStringLiteral("41|~"), QStringLiteral("4|~")}));
+    const QString cell =
+        QStringLiteral("Error: Record/Line:%1 Record Rejected: The cell %2 of the sheet \"S\" in the "
+                       "workbook \"%3\" ");
+    EXPECT_TRUE(Logged(cell.arg(3).arg(QStringLiteral("B3"), file) +
+                       QStringLiteral("holds \"n/a\", which is no number")))
+        << Log.join('\n').toStdString();
+    EXPECT_TRUE(
+        Logged(cell.arg(5).arg(QStringLiteral("B5"), file) +
+               QStringLiteral("names the shared string 9, which the workbook does not have (it has 0)")))
+        << Log.join('\n').toStdString();
+    EXPECT_TRUE(Logged(QStringLiteral("Information: Data Source has: 4 Record(s)")));
+    Reader.SetRejectedFile(QString());
+    QFile written(rejected);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+              (QStringList{"3\tn/a", "\t9"}));
+}
+
 // The sheet is read in one pass: a row waits until a row holding a text lies the footer lines below
 // it, so the footer and the rows after the data (those with cells only in columns not read among
 // them) are never delivered, whatever lies between.

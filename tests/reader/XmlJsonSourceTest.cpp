@@ -494,6 +494,46 @@ TEST_F(DocumentSource, JsonTokensPastTheirCapsAreRefused)
     EXPECT_LT(logged.size(), 700);
 }
 
+// Each row is as wide as the member names of all the objects: past the cap on them the file is
+// refused, naming the file and the cap, whichever way it is parsed (a number too long for 64 bits
+// takes the careful way). Up to the cap each row costs only the members it has.
+TEST_F(DocumentSource, JsonMemberNamesPastTheCapAreRefused)
+{
+    qint64 rows = 0;
+    QString last;
+    Reader.onSetData = [&](const TTrValues &Row) {
+        ++rows;
+        for (const TTrValue &value : Row) {
+            if (!value.ValueIsNull)
+                last = value.FieldName + QLatin1Char('=') + value.StrValue;
+        }
+    };
+    const auto objects = [](qsizetype Names, const QByteArray &Extra) {
+        QByteArray text = "[";
+        for (qsizetype i = 0; i < Names; ++i)
+            text += "{\"m" + QByteArray::number(i) + "\": " + QByteArray::number(i) + "},";
+        return text + "{\"m0\": " + Extra + "}]";
+    };
+    for (const QByteArray &extra : {QByteArray("1"), QByteArray("123456789012345678901234567890")}) {
+        SCOPED_TRACE(extra.toStdString());
+        rows = 0;
+        Log.clear();
+        ASSERT_TRUE(Read(Json(WriteFile(QStringLiteral("wide.json"), objects(16384, extra)))));
+        EXPECT_EQ(rows, 16385);
+        EXPECT_EQ(Reader.FReadData.size(), 16384u);
+        EXPECT_EQ(last, QStringLiteral("m0=") + QString::fromLatin1(extra));
+
+        rows = 0;
+        const QString file = WriteFile(QStringLiteral("wider.json"), objects(16385, extra));
+        EXPECT_EQ(readError([&] { Read(Json(file)); }), QStringLiteral("Not able to read the data"));
+        EXPECT_TRUE(Logged(QStringLiteral("Error: The JSON file \"%1\" cannot be read: its objects have more "
+                                          "than 16,384 member names (columns), the most read")
+                               .arg(file)))
+            << Log.join('\n').left(2000).toStdString();
+        EXPECT_EQ(rows, 0);
+    }
+}
+
 // Most documents are parsed the fast way; one it cannot vouch for (here: for a number too long for
 // 64 bits) the careful way. Both give the same rows, the same rejected texts and the same columns.
 TEST_F(DocumentSource, JsonRowsAreTheSameWhicheverWayTheFileIsParsed)

@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 
@@ -71,6 +72,18 @@ inline void EditZipMember(const QString &FileName, const char *Name,
         throw std::runtime_error("zip_close failed");
 }
 
+// Removes the member Name of the zip archive FileName.
+inline void DeleteZipMember(const QString &FileName, const char *Name)
+{
+    int error = 0;
+    zip_t *zip = zip_open(FileName.toUtf8().constData(), 0, &error);
+    if (!zip)
+        throw std::runtime_error("zip_open failed");
+    const zip_int64_t index = zip_name_locate(zip, Name, 0);
+    if (index < 0 || zip_delete(zip, zip_uint64_t(index)) != 0 || zip_close(zip) != 0)
+        throw std::runtime_error("zip_delete failed");
+}
+
 // Replaces the member Name of the zip archive FileName by Head, Count times Unit, then Tail, made
 // as the archive is written: a member of hundreds of megabytes without holding it in memory.
 inline void RepeatZipMember(const QString &FileName, const char *Name, QByteArray Head, QByteArray Unit,
@@ -102,8 +115,19 @@ inline void RepeatZipMember(const QString &FileName, const char *Name, QByteArra
         case ZIP_SOURCE_READ: {
             auto *to = static_cast<char *>(Data);
             const qint64 n = std::min<qint64>(qint64(Length), self->Size() - self->Position);
-            for (qint64 i = 0; i < n; ++i)
-                to[i] = self->At(self->Position + i);
+            for (qint64 i = 0; i < n;) {
+                const qint64 at = self->Position + i;
+                const qint64 inUnit = at - self->Head.size();
+                // Within the copies of Unit, the rest of the copy at once.
+                if (inUnit >= 0 && inUnit < self->Unit.size() * self->Count) {
+                    const qint64 offset = inUnit % self->Unit.size();
+                    const qint64 run = std::min(n - i, self->Unit.size() - offset);
+                    std::memcpy(to + i, self->Unit.constData() + offset, size_t(run));
+                    i += run;
+                } else {
+                    to[i++] = self->At(at);
+                }
+            }
             self->Position += n;
             return zip_int64_t(n);
         }

@@ -320,6 +320,41 @@ TEST_P(SqliteImportWizard, ARefusedRowKeepsNothingAndAWrongSheetNameStaysOnThePa
     wizard.reject();
 }
 
+// A cell holding an error and a cell whose value cannot be read each refuse their row, naming why.
+TEST_P(SqliteImportWizard, ACellWithoutAValueRefusesItsRow)
+{
+    test::EditZipMember(FBook, "xl/worksheets/sheet1.xml", [](QByteArray) {
+        return QByteArray("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                          "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c>"
+                          "<c r=\"B1\" t=\"inlineStr\"><is><t>Amount</t></is></c></row>"
+                          "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Ann</t></is></c>"
+                          "<c r=\"B2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c></row>"
+                          "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Bob</t></is></c>"
+                          "<c r=\"B3\"><v>n/a</v></c></row>"
+                          "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>Cid</t></is></c>"
+                          "<c r=\"B4\"><v>7</v></c></row></sheetData></worksheet>");
+    });
+    TDatasetImportWizardFrm wizard(*FTarget);
+    ToReadyPage(wizard, QStringLiteral("Sales"));
+    pressProcessNow(wizard);
+    const struct
+    {
+        int Row;
+        const char *Status;
+    } cases[] = {
+        {1, "Failed-the cell holds the error #DIV/0!"},
+        {2, "which is no number"},
+        {3, "OK"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(Status(wizard, c.Row).contains(QLatin1String(c.Status)))
+            << Status(wizard, c.Row).toStdString();
+    EXPECT_TRUE(Status(wizard, 2).startsWith(QLatin1String("Failed-The cell B3 of the sheet \"Sales\"")))
+        << Status(wizard, 2).toStdString();
+    EXPECT_TRUE(Rows().empty());
+    wizard.reject();
+}
+
 // The wizard through a workbench session of a kind without the native layer: ODBC on SQLite and
 // PostgreSQL, and Oracle on the fake client. Typed values go in as texts the columns take, and a
 // refused row keeps nothing.
