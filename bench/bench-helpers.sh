@@ -88,6 +88,24 @@ with open(path, "w", newline="") as f:
 PY
 }
 
+# make_typed_data ROWS FILE: a header line and ROWS rows of typed_columns: integers, amounts with
+# two decimals (some negative), texts and dates as YYYY-MM-DD.
+make_typed_data() {
+    python3 - "$1" "$2" <<'PY'
+import sys
+n, path = int(sys.argv[1]), sys.argv[2]
+with open(path, "w", newline="") as f:
+    f.write("id,qty,price,amount,name,city,code,note,created,shipped\r\n")
+    for i in range(1, n + 1):
+        f.write(f"{i},{i % 1000},{(i * 37) % 100000 / 100:.2f},{((i * 7919) % 2000001 - 1000000) / 100:.2f},"
+                f"Name {i},City {i % 101},C{i % 977},note number {i},"
+                f"20{10 + i % 16}-{1 + i % 12:02d}-{1 + i % 28:02d},2026-{1 + (i // 7) % 12:02d}-{1 + i % 27:02d}\r\n")
+PY
+}
+typed_columns="id qty price amount name city code note created@YYYY-MM-DD shipped@YYYY-MM-DD"
+# The table of make_typed_data's file, without a key.
+typed_table_sql="CREATE TABLE perf(id INTEGER, qty INTEGER, price REAL, amount REAL, name VARCHAR(20), city VARCHAR(20), code VARCHAR(10), note VARCHAR(40), created DATE, shipped DATE)"
+
 # The columns of make_data's file, in order.
 columns="id code name city amount qty ratio flag note day"
 
@@ -102,21 +120,23 @@ data_table_sql() {
 # sections hold the key lines of SOURCE_KEYS and TARGET_KEYS (separated by "|"), with a source
 # field and a field mapped to it per FIELD name; the field KEY (none when empty) is the key, and
 # SQL_BEFORE (none when empty) runs before the rows. A FIELD "+NAME" is a source field that no
-# target field takes, and "NAME:=EXPRESSION" a target field calculated by EXPRESSION.
+# target field takes, "NAME:=EXPRESSION" a target field calculated by EXPRESSION, and "NAME@MASK" a
+# field mapped with the format MASK.
 package() {
     python3 - "$@" <<'PY'
 import sys
 out, source, target, before, key, *fields = sys.argv[1:]
 sources = [c.lstrip("+") for c in fields if ":=" not in c]
 L = ["Description=benchmark", "Datasource", ""] + source.split("|") + ["", "SourceFields", ""]
-L += [f":{c}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(sources)]
+L += [f":{c.partition('@')[0]}=[{i * 10 + 1},{i * 10 + 10}]" for i, c in enumerate(sources)]
 L += ["", "DataTarget", ""] + target.split("|") + [""]
 for c in fields:
     if c.startswith("+"):
         continue
     c, calculated = c.split(":=", 1) if ":=" in c else (c, "")
+    c, _, form = c.partition("@")
     L += ["Field=" + c, "Mapping=" + ("Calculated" if calculated else "Mapped To"),
-          "MappedTo=" + ("" if calculated else c), "Calculated=" + calculated, "Format=", "Default=",
+          "MappedTo=" + ("" if calculated else c), "Calculated=" + calculated, "Format=" + form, "Default=",
           "IfNull=Ignore", "IfError=Reject", "Key=" + ("True" if c == key else "False"), "Notes=", ""]
 if before:
     L += ["SqlBefore", "", before, ""]
@@ -126,7 +146,8 @@ PY
 
 # write_package FILE DATA KEY TARGET_LINE...: a package that loads DATA (a file of make_data) into the
 # target its TARGET_LINEs describe ("DataTargetType=ODBC", "TargetTable=bench", ...), each column into
-# the field of its name; the field KEY (none when empty) is the key.
+# the field of its name; the field KEY (none when empty) is the key. The columns are package_columns
+# where it is set (typed_columns for a file of make_typed_data).
 write_package() {
     local out=$1 data=$2 key=$3
     shift 3
@@ -134,5 +155,5 @@ write_package() {
     target=$(IFS="|"; echo "$*")
     # shellcheck disable=SC2086 # one field per column
     package "$out" "DataSourceType=TEXT|Delimited=True|Delimiter=,|Quote=\"|HeaderLines=1|FileEncoding=2|SourceFile=$data|LineTerminator={CR}+{LF},{LF}|WriteRejected=False|AbortOnError=False" \
-        "$target" "" "$key" $columns
+        "$target" "" "$key" ${package_columns:-$columns}
 }

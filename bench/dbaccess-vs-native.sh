@@ -16,7 +16,8 @@
 #   (bench/NativeSourceCount)                                          vs  psql \copy to /dev/null, sqlite3 -csv
 # and the engine's peak memory with a tenth of the rows and with all of them (a plain add into SQLite,
 # an add or update into PostgreSQL). Every table the engine loaded is checked against the one the
-# native tool loaded (the same rows, the same values: checksums of the ordered rows).
+# native tool loaded (the same rows, the same values: checksums of the ordered rows). Then the keyless
+# typed table of bench/typed-table-vs-native.sh, with ROWS rows.
 #
 # Usage: bench/dbaccess-vs-native.sh [BUILD_DIR] [ROWS] [UPSERT_ROWS]
 # PostgreSQL, MariaDB and Firebird are started by tests/servers in a folder of this run, on 127.0.0.1.
@@ -287,3 +288,8 @@ report "SQLite source" sqlite-read sqlite-read-native "sqlite3 -csv"
 echo "Engine peak memory (SQLite): $(peak sqlite-small) KiB with $((rows / 10)) rows, $(peak sqlite-engine) KiB with $rows rows"
 echo "Engine peak memory (PostgreSQL add or update): $(peak pg-addupdate-small) KiB with $((upsert_rows / 10)) rows, $(peak pg-addupdate) KiB with $upsert_rows rows"
 echo "Engine peak memory (PostgreSQL): $(peak pg-engine) KiB, MariaDB: $(peak my-engine) KiB with $rows rows"
+
+# The other shape: a keyless table of INTEGER, REAL and DATE columns, on every kind with a native loader.
+stop_servers
+trap - EXIT
+bash "$root/bench/typed-table-vs-native.sh" "$build" "$rows"

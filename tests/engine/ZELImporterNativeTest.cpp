@@ -1207,9 +1207,10 @@ INSTANTIATE_TEST_SUITE_P(Servers, FirebirdCommitRunTest,
                          testing::Values(ferrolin::test::TTestBackend::Firebird),
                          ferrolin::test::BackendParamName);
 
-// A SQLite target that fills up (its page limit reached, as a full disk would), in its first batch
-// or mid-load: the run fails at once with the target's one message, not a reject per row, and the
-// counters say what it holds. A delete takes no room, and deletes on in a full database.
+// A SQLite target that fills up (its page limit reached, as a full disk would), in its first batch,
+// mid-load or in its last batch (room for all the load needs but its last page): the run fails at
+// once with the target's one message, not a reject per row, and the counters say what it holds. A
+// delete takes no room, and deletes on in a full database.
 using FullTargetRunTest = NativeRunTest;
 
 TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
@@ -1218,23 +1219,32 @@ TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
     QString data;
     for (int row = 1; row <= rows; ++row)
         data += QStringLiteral("%1,name of row %1\r\n").arg(row);
-    for (const int room : {1, 40}) {
+    // Room: the pages the writer may add (-1: one fewer than the whole load takes).
+    for (const int room : {1, 40, -1}) {
         for (const char *transformation : {"ADD", "ADDUPDATE", "UPDATE"}) {
             SCOPED_TRACE(testing::Message() << transformation << ", room for " << room << " pages");
             const bool keyed = qstrcmp(transformation, "ADD") != 0;
-            Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
-            if (keyed)
-                Db->ExecDirect(
-                    QStringLiteral("insert into %1 with recursive s(i) as (select 2 union all select "
-                                   "i + 2 from s where i < %2) select i, 'old' from s")
-                        .arg(Table)
-                        .arg(rows));
+            const auto fill = [&] {
+                Recreate(Table, QStringLiteral("id int not null primary key, name varchar(20)"));
+                if (keyed)
+                    Db->ExecDirect(QStringLiteral("insert into %1 with recursive s(i) as (select 2 union all "
+                                                  "select i + 2 from s where i < %2) select i, 'old' from s")
+                                       .arg(Table)
+                                       .arg(rows));
+                // No free page: every page the writer takes grows the file.
+                Db->ExecDirect(QStringLiteral("vacuum"));
+                return Column(QStringLiteral("pragma page_count")).value(0).toInt();
+            };
+            int limit = fill() + room;
+            if (room < 0) {
+                SqlBefore.clear();
+                EXPECT_TRUE(Run(data, {}, QString::fromLatin1(transformation))) << Error.toStdString();
+                limit = Column(QStringLiteral("pragma page_count")).value(0).toInt() - 1;
+                fill();
+            }
             const int before = keyed ? rows / 2 : 0;
-            // The writer's own connection may grow the file by Room pages only, with no free page.
-            Db->ExecDirect(QStringLiteral("vacuum"));
             QFile::remove(Dir + QStringLiteral("/run.log"));
-            const int pages = Column(QStringLiteral("pragma page_count")).value(0).toInt();
-            SqlBefore = QStringList{QStringLiteral("pragma max_page_count = %1").arg(pages + room)};
+            SqlBefore = QStringList{QStringLiteral("pragma max_page_count = %1").arg(limit)};
             const bool ok = Run(data, {}, QString::fromLatin1(transformation));
             const QString log = ReadText(Dir + QStringLiteral("/run.log"));
             EXPECT_FALSE(ok);
@@ -1250,6 +1260,10 @@ TEST_P(FullTargetRunTest, AFullTargetFailsTheRunAndCountsWhatItHolds)
             EXPECT_LE(read, rows);
             EXPECT_GT(rejected, 0);
             EXPECT_EQ(inserted + updated + notFound + rejected, read) << Written.toStdString();
+            // The last page is taken by the last rows: the run read to near the end.
+            if (room < 0) {
+                EXPECT_GT(read, rows * 9 / 10);
+            }
             EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)),
                       QStringList{QString::number(before + inserted)});
             EXPECT_EQ(Column(QStringLiteral("select count(*) from %1 where name <> 'old'").arg(Table)),
