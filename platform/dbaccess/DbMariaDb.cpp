@@ -287,7 +287,7 @@ public:
     TMariaDbStatement(TMariaDbConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
-        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question, TSqlSyntax::MySql);
         FStmt = Connection.PrepareRaw(parsed.Text);
         FMarkerParams = std::move(parsed.MarkerParams);
         SetParameters(Sql, std::move(parsed.Names));
@@ -817,7 +817,7 @@ std::unique_ptr<TDbStatement> TMariaDbConnection::Prepare(const QString &Sql)
 
 std::unique_ptr<TDbQuery> TMariaDbConnection::Query(const QString &Sql, const QStringList &Params)
 {
-    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question, TSqlSyntax::MySql);
     if (parsed.Names.isEmpty())
         return std::make_unique<TMariaDbStreamQuery>(*this, Sql);
     MYSQL_STMT *stmt = PrepareRaw(parsed.Text);
