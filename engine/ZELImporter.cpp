@@ -312,13 +312,21 @@ bool tZELImporter::StartSteps(QString &Error)
     if (StopRequest)
         SetStopCancel([this] { CancelStatement(); });
     if (!Importer->StartLoad(FLoadSettings, Error)) {
-        InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
+        LogRunError(Error);
         FPipeline.SetRunFailed();
         return false;
     }
     FPipeline.BindValueRoutines();
     FLog.WriteSql(FLoadSettings.SqlBefore, false);
     return true;
+}
+
+void tZELImporter::LogRunError(const QString &Error)
+{
+    // The writer stops before the next statement of the SQL before with the pipeline's own text.
+    if (Error == QLatin1String("Execution Aborted") && FPipeline.Stopping())
+        return;
+    InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
 }
 
 bool tZELImporter::CheckTargetFields(QString &Error)
@@ -377,7 +385,7 @@ bool tZELImporter::ImportData(QString &Error)
         }
     } catch (const EZelError &e) {
         Error = e.message();
-        InternalSimpleWriteToLog(QStringLiteral("Error"), Error);
+        LogRunError(Error);
     } catch (const std::exception &e) {
         Error = QString::fromUtf8(e.what());
         InternalSimpleWriteToLog(QStringLiteral("Error"), Error);

@@ -178,6 +178,8 @@ private:
     // What the target holds after the writer finished (Finished: its FinishLoad succeeded): a
     // roll-back sets the written counters to 0, a failed run that kept rows says how many.
     void LogLoadOutcome(const TWriterLoadOutcome &Outcome, bool Aborted);
+    // Logs the error that ended a run; a stop the writer met is the run's abort, logged once.
+    void LogRunError(const QString &Error);
     void LogWrittenCounters();
 
     TZelPackageConfig FPackage;

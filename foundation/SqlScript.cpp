@@ -296,6 +296,34 @@ QList<TSqlToken> ScanSql(const QString &Text, TSqlSyntax Syntax)
     return TScanner(Text, Syntax).Run();
 }
 
+QList<TSqlMarker> FindSqlMarkers(const QString &Text, TSqlSyntax Syntax)
+{
+    const QList<TSqlToken> tokens = ScanSql(Text, Syntax);
+    const auto isSymbol = [&](qsizetype K, QChar C) {
+        return K >= 0 && K < tokens.size() && tokens[K].Kind == TSqlTokenKind::Symbol &&
+               Text.at(tokens[K].Start) == C;
+    };
+    QList<TSqlMarker> markers;
+    for (qsizetype k = 0; k < tokens.size(); ++k) {
+        const TSqlToken &t = tokens[k];
+        if (isSymbol(k, QLatin1Char('?'))) {
+            markers.append({t.Start, 1, QString()});
+        } else if (isSymbol(k, QLatin1Char(':')) && !isSymbol(k - 1, QLatin1Char(':')) &&
+                   k + 1 < tokens.size() && tokens[k + 1].Kind == TSqlTokenKind::Word) {
+            // The scanner's words also hold "#" and "@", which no name does.
+            const qsizetype start = tokens[k + 1].Start;
+            qsizetype end = start;
+            while (end < start + tokens[k + 1].Length &&
+                   (Text.at(end).isLetterOrNumber() || Text.at(end) == QLatin1Char('_') ||
+                    (end > start && Text.at(end) == QLatin1Char('$'))))
+                ++end;
+            if (end > start)
+                markers.append({t.Start, end - t.Start, Text.mid(start, end - start)});
+        }
+    }
+    return markers;
+}
+
 QList<TSqlStatement> SplitSqlStatements(const QString &Script, const QString &Delimiter, TSqlSyntax Syntax)
 {
     const QString delimiter = Delimiter.trimmed();

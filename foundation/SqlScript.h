@@ -1,7 +1,8 @@
 #pragma once
 
 // The statements of an SQL text: one scanner that knows quoted texts, quoted names and both comment
-// forms of the connection's dialect, and what reads its tokens: the workbench's split at the
+// forms of the connection's dialect, and what reads its tokens: the parameter markers every
+// database layer binds, the workbench's split at the
 // statement delimiter ("GO" and "/" on a line of their own, ";" anywhere), the writers' chunks
 // between separator lines, and the first word of a statement, which says whether it is opened as a
 // query.
@@ -46,6 +47,18 @@ struct TSqlStatement
     qsizetype Start = 0;
     qsizetype End = 0;
 };
+
+// A parameter marker of a statement, found outside texts, quoted names and comments of the
+// dialect: "?" (Name empty) or ":Name", the name being the letters, digits, "_" and "$" after the
+// colon. "::" (a PostgreSQL cast) and ":=" are none. A name may begin with a digit ("12:30" gives
+// the name 30): the caller decides whether it takes such a marker.
+struct TSqlMarker
+{
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+    QString Name;
+};
+QList<TSqlMarker> FindSqlMarkers(const QString &Text, TSqlSyntax Syntax);
 
 // The statements of Script between delimiters found outside texts, names and comments. A delimiter
 // that holds a letter or is "/" stands on a line of its own (blanks and a line comment around it,

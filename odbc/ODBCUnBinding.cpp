@@ -186,22 +186,27 @@ QString OdbcFailureText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT Handle
     return QLatin1String(Prefix) + OdbcErrorText(Handle, HandleType);
 }
 
+QString OdbcStatementFailureText(const QString &Statement, const char *Outcome, SQLHSTMT Stmt)
+{
+    return QStringLiteral("The statement ") + Statement.trimmed() + QLatin1Char(' ') +
+           QLatin1String(Outcome) + QLatin1Char(':') + OdbcErrorText(Stmt, SQL_HANDLE_STMT);
+}
+
 bool OdbcListDriversWithAttributes(std::vector<TOdbcDriver> &List, QString &Error)
 {
     List.clear();
     LoadOdbc();
     SQLHENV env = SQL_NULL_HENV;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) {
-        Error = QStringLiteral("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:") +
+        Error = QStringLiteral("The ODBC driver manager could not be started:") +
                 OdbcErrorText(env, SQL_HANDLE_ENV);
         return false;
     }
     const auto freeEnv = qScopeGuard([&] { Odbc.SQLFreeHandle(SQL_HANDLE_ENV, env); });
     if (Odbc.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) !=
         SQL_SUCCESS) {
-        Error =
-            QStringLiteral("SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer(SQL_OV_ODBC3),0) Failed:") +
-            OdbcErrorText(env, SQL_HANDLE_ENV);
+        Error = QStringLiteral("The ODBC driver manager could not be started:") +
+                OdbcErrorText(env, SQL_HANDLE_ENV);
         return false;
     }
     SQLWCHAR description[1024];
@@ -216,7 +221,8 @@ bool OdbcListDriversWithAttributes(std::vector<TOdbcDriver> &List, QString &Erro
                                               attributes, 4096, &attributesLength);
         if (!OdbcSucceeded(rc)) {
             if (direction == SQL_FETCH_FIRST) {
-                Error = QStringLiteral("SQLDrivers Failed:") + OdbcErrorText(env, SQL_HANDLE_ENV);
+                Error = QStringLiteral("The list of drivers could not be read:") +
+                        OdbcErrorText(env, SQL_HANDLE_ENV);
                 return false;
             }
             break;

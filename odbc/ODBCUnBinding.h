@@ -126,8 +126,12 @@ void UnloadBcp();
 // 3 statement), in record order; empty for a null handle.
 QString OdbcErrorText(SQLHANDLE Handle, SQLSMALLINT HandleType);
 
-// The message of a failed call: Prefix (the call as the log names it) and the handle's diagnostics.
+// The message of a failed call: Prefix (what failed, in the user's words: never the call itself)
+// and the handle's diagnostics, the driver's own words.
 QString OdbcFailureText(const char *Prefix, SQLHANDLE Handle, SQLSMALLINT HandleType);
+// "The statement ... failed:" (Outcome "failed", "could not be prepared") and the statement's
+// diagnostics.
+QString OdbcStatementFailureText(const QString &Statement, const char *Outcome, SQLHSTMT Stmt);
 
 // SQL_SUCCESS or SQL_SUCCESS_WITH_INFO: the call did its work, perhaps with a notice.
 inline bool OdbcSucceeded(SQLRETURN Result)

@@ -139,32 +139,26 @@ bool BcpConnect(const QString &UserName, const QString &Password, const QString 
 {
     LoadOdbc();
     if (Odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", Env,
-                                SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not be started:", Env, SQL_HANDLE_ENV);
         return false;
     }
     if (!OdbcSucceeded(
             Odbc.SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
-        Error = OdbcFailureText(
-            "SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, POINTER( SQL_OV_ODBC3) Failed:", Env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not be started:", Env, SQL_HANDLE_ENV);
         return false;
     }
     if (!OdbcSucceeded(Odbc.SQLSetEnvAttr(Env, SQL_ATTR_CONNECTION_POOLING,
                                           reinterpret_cast<SQLPOINTER>(SQL_CP_OFF), 0))) {
-        Error = OdbcFailureText(
-            "SQLSetEnvAttr(FHENV,SQL_ATTR_CONNECTION_POOLING, Pointer(SQL_CP_OFF) Failed:", Env,
-            SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not be started:", Env, SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLAllocHandle(SQL_HANDLE_DBC, Env, &Dbc) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_DBC, FHENV, fhdbc) Failed:", Env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not make a connection:", Env, SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLSetConnectAttrW(Dbc, SQL_COPT_SS_BCP, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BCP_ON)),
                                 SQL_IS_UINTEGER) != SQL_SUCCESS) {
-        Error = OdbcFailureText(
-            "SQLSetConnectAttr(Fhdbc, SQL_COPT_SS_BCP, Pointer(true),SQL_IS_UINTEGER) Failed:", Dbc,
-            SQL_HANDLE_DBC);
+        Error = OdbcFailureText("Bulk copy could not be switched on:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     const QString connection = BcpConnectionString(UserName, Password, Database, Server);
@@ -172,7 +166,7 @@ bool BcpConnect(const QString &UserName, const QString &Password, const QString 
     SQLSMALLINT outLength = 0;
     if (!OdbcSucceeded(Odbc.SQLDriverConnectW(Dbc, nullptr, ToSqlW(connection), SQL_NTS, out, 1024,
                                               &outLength, SQL_DRIVER_NOPROMPT))) {
-        Error = OdbcFailureText("SQLDriverConnect Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The driver refused the connection:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -185,7 +179,7 @@ bool BcpInit(SQLHDBC Dbc, const QString &TableName, const QString &ErrorFile, QS
     const QByteArray table = StringToAnsi(TableName);
     const QByteArray errorFile = StringToAnsi(ErrorFile);
     if (Bcp.bcp_initA(Dbc, table.constData(), "", errorFile.constData(), DB_IN) == BCP_FAIL) {
-        Error = OdbcFailureText("bcp_init Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("Bulk copy could not start:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     if (!Bcp.TakesFiles && !ErrorFile.isEmpty())
@@ -196,7 +190,8 @@ bool BcpInit(SQLHDBC Dbc, const QString &TableName, const QString &ErrorFile, QS
 
 bool SetKeepIdentity(SQLHDBC Dbc, QString &Error)
 {
-    return control(Dbc, BCPKEEPIDENTITY, allBitsSet(), "SetKeepIdentity Failed:", Error);
+    return control(Dbc, BCPKEEPIDENTITY, allBitsSet(),
+                   "Bulk copy could not keep the identity values:", Error);
 }
 
 QString BcpHints(bool FireTriggers, bool KeepNulls, bool CheckConstraints)
@@ -214,7 +209,7 @@ QString BcpHints(bool FireTriggers, bool KeepNulls, bool CheckConstraints)
 bool SetBcpHints(SQLHDBC Dbc, const QString &Hints, QString &Error)
 {
     QByteArray hints = Hints.toLatin1();
-    return control(Dbc, BCPHINTS, hints.data(), "SetBcpHints Failed:", Error);
+    return control(Dbc, BCPHINTS, hints.data(), "Bulk copy could not take its hints:", Error);
 }
 
 bool BcpDone(SQLHDBC Dbc, QString &Error)
@@ -222,7 +217,7 @@ bool BcpDone(SQLHDBC Dbc, QString &Error)
     const int rows = Bcp.bcp_done(Dbc);
     bool ok = true;
     if (rows == -1) {
-        Error = OdbcFailureText("bcp_done Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("Bulk copy could not finish:", Dbc, SQL_HANDLE_DBC);
         ok = false;
     }
     UnloadBcp();

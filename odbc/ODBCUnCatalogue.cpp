@@ -39,8 +39,7 @@ struct TCatalogueConnection
     bool AllocStatement(QString &Error)
     {
         if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt) != SQL_SUCCESS) {
-            Error =
-                OdbcFailureText("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
+            Error = OdbcFailureText("The driver could not make a statement:", Dbc, SQL_HANDLE_DBC);
             return false;
         }
         return true;
@@ -136,8 +135,9 @@ bool listObjects(const QString &Dsn, const QString &UserName, const QString &Pas
     const SQLRETURN rc = Tables ? Odbc.SQLTablesW(c.Stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)
                                 : Odbc.SQLProceduresW(c.Stmt, nullptr, 0, nullptr, 0, nullptr, 0);
     if (rc != SQL_SUCCESS) {
-        Error =
-            OdbcFailureText(Tables ? "SQLTables Failed:" : "SQLProcedures Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText(Tables ? "The list of tables could not be read:"
+                                       : "The list of procedures could not be read:",
+                                c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     std::vector<Column> columns(4, Column(NameChars));
@@ -304,7 +304,7 @@ QString OdbcGetInfoText(SQLHDBC Dbc, SQLUSMALLINT InfoType, QString &Error)
     SQLSMALLINT length = 0;
     const SQLRETURN rc = Odbc.SQLGetInfoW(Dbc, InfoType, buffer, sizeof buffer - sizeof(SQLWCHAR), &length);
     if (!OdbcSucceeded(rc)) {
-        Error = OdbcFailureText("SQLGetInfo Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The driver's details could not be read:", Dbc, SQL_HANDLE_DBC);
         return QString();
     }
     return FromSqlW(buffer);
@@ -322,7 +322,7 @@ bool ListSqlServers(QStringList &List, QString &Error)
     const SQLRETURN rc = Odbc.SQLBrowseConnect(c.Dbc, reinterpret_cast<SQLCHAR *>(input.data()), SQL_NTS, out,
                                                sizeof out, &outLength);
     if (rc != SQL_SUCCESS && rc != SQL_NEED_DATA) {
-        Error = OdbcFailureText("SQLBrowseConnect Failed:", c.Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The connection string could not be completed:", c.Dbc, SQL_HANDLE_DBC);
         return false;
     }
     QString text = QString::fromLocal8Bit(reinterpret_cast<const char *>(out));
@@ -355,15 +355,14 @@ bool ListSqlServerDatabases(const QString &Server, const QString &UserName, cons
     SQLSMALLINT outLength = 0;
     if (!OdbcSucceeded(Odbc.SQLDriverConnectW(c.Dbc, nullptr, ToSqlW(connection), SQL_NTS, out, 1024,
                                               &outLength, SQL_DRIVER_NOPROMPT))) {
-        Error = OdbcFailureText("SQLDriverConnect Failed:", c.Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The driver refused the connection:", c.Dbc, SQL_HANDLE_DBC);
         return false;
     }
     if (!c.AllocStatement(Error))
         return false;
     const QString query = QStringLiteral("select name from MASTER.dbo.sysdatabases order by name");
     if (Odbc.SQLExecDirectW(c.Stmt, ToSqlW(query), SQL_NTS) != SQL_SUCCESS) {
-        Error = QStringLiteral("SQLExecDirect(FHSMT,PChar ('") + query +
-                QStringLiteral("'), SQL_NTS) Failed:") + OdbcErrorText(c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcStatementFailureText(query, "failed", c.Stmt);
         return false;
     }
     TWideColumn name(NameChars);
@@ -377,10 +376,8 @@ bool ListSqlServerTables(const QString &Server, const QString &Database, const Q
                          const QString &Password, QStringList &List, QString &Error, bool IncludeViews)
 {
     TCatalogueConnection c;
-    if (!BcpConnect(UserName, Password, Database, Server, c.Env, c.Dbc, Error)) {
-        Error = QStringLiteral("Connection Failed:") + OdbcErrorText(c.Dbc, SQL_HANDLE_DBC);
+    if (!BcpConnect(UserName, Password, Database, Server, c.Env, c.Dbc, Error))
         return false;
-    }
     if (!c.AllocStatement(Error))
         return false;
     const QString query =
@@ -390,7 +387,7 @@ bool ListSqlServerTables(const QString &Server, const QString &Database, const Q
             : QStringLiteral("SELECT '['+TABLE_CATALOG + '].[' + TABLE_SCHEMA + '].[' + TABLE_NAME+']' AS "
                              "Expr1 FROM   INFORMATION_SCHEMA.TABLES where table_type<>'VIEW' order by 1");
     if (Odbc.SQLExecDirectW(c.Stmt, ToSqlW(query), SQL_NTS) != SQL_SUCCESS) {
-        Error = query + QStringLiteral(" Failed:") + OdbcErrorText(c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcStatementFailureText(query, "failed", c.Stmt);
         return false;
     }
     TWideColumn name(NameChars);
@@ -406,15 +403,13 @@ bool OdbcListDataSources(QStringList &List, QString &Error)
     LoadOdbc();
     SQLHENV env = SQL_NULL_HENV;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", env,
-                                SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not be started:", env, SQL_HANDLE_ENV);
         return false;
     }
     SQLHDBC noDbc = SQL_NULL_HDBC;
     if (Odbc.SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) !=
         SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer(SQL_OV_ODBC3),0) Failed:",
-                                env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not be started:", env, SQL_HANDLE_ENV);
         OdbcDisconnect(env, noDbc);
         return false;
     }
@@ -424,7 +419,7 @@ bool OdbcListDataSources(QStringList &List, QString &Error)
     SQLRETURN rc = Odbc.SQLDataSourcesW(env, SQL_FETCH_FIRST, name, NameChars, &nameLength, nullptr, 0,
                                         &descriptionLength);
     if (rc != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLDataSources Failed:", env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The list of data sources could not be read:", env, SQL_HANDLE_ENV);
         OdbcDisconnect(env, noDbc);
         return false;
     }
@@ -470,7 +465,7 @@ bool OdbcPrimaryKeys(const QString &Dsn, const QString &UserName, const QString 
         return false;
     if (Odbc.SQLPrimaryKeysW(c.Stmt, nameOrNull(catalog), lengthOf(catalog), nameOrNull(schema),
                              lengthOf(schema), ToSqlW(table), lengthOf(table)) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLPrimaryKeys Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("The primary key could not be read:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     TWideColumn column(NameChars);
@@ -496,13 +491,12 @@ bool OdbcTableColumns(const QString &ServerOrDsn, const QString &Database, const
         return false;
     const QString query = QStringLiteral("select * from ") + quotedName + QStringLiteral(" where 1=2");
     if (Odbc.SQLExecDirectW(c.Stmt, ToSqlW(query), SQL_NTS) != SQL_SUCCESS) {
-        Error = QStringLiteral("SQLExecDirect(FHSMT,PChar ('select * from '") + quotedName +
-                QStringLiteral("' where 1=2'), SQL_NTS) Failed:") + OdbcErrorText(c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcStatementFailureText(query, "failed", c.Stmt);
         return false;
     }
     SQLLEN count = 0;
     if (Odbc.SQLColAttributeW(c.Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLColAttribute Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("The columns of the result could not be described:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     // The base-table names are optional: drivers that do not report them (PostgreSQL's) leave them
@@ -534,7 +528,7 @@ bool OdbcTableColumns(const QString &ServerOrDsn, const QString &Database, const
     if (Odbc.SQLColumnsW(c.Stmt, nameOrNull(catalogName), lengthOf(catalogName), nameOrNull(schemaName),
                          lengthOf(schemaName), nameOrNull(tableName), lengthOf(tableName), nullptr,
                          0) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLColumns Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("The columns could not be read:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     readCatalogueRows(c.Stmt, ColumnsLayout, FieldDescs.size(), false, FieldDescs);
@@ -554,7 +548,8 @@ bool OdbcProcedureParams(const QString &ServerOrDsn, const QString &Database, co
     if (Odbc.SQLProcedureColumnsW(c.Stmt, nameOrNull(catalogName), lengthOf(catalogName),
                                   nameOrNull(schemaName), lengthOf(schemaName), nameOrNull(procedureName),
                                   lengthOf(procedureName), nullptr, 0) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLProcedureColumns Failed:", c.Stmt, SQL_HANDLE_STMT);
+        Error =
+            OdbcFailureText("The parameters of the procedure could not be read:", c.Stmt, SQL_HANDLE_STMT);
         return false;
     }
     readCatalogueRows(c.Stmt, ProcedureColumnsLayout, 0, true, FieldDescs);

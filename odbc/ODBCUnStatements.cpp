@@ -124,19 +124,16 @@ bool OdbcAllocEnvDbc(SQLHENV &Env, SQLHDBC &Dbc, QString &Error)
 {
     LoadOdbc();
     if (Odbc.SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, FHENV) Failed:", Env,
-                                SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not be started:", Env, SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) !=
         SQL_SUCCESS) {
-        Error = OdbcFailureText(
-            "SQLSetEnvAttr(FHENV,SQL_ATTR_ODBC_VERSION, Pointer( SQL_OV_ODBC3),0) Failed:", Env,
-            SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not be started:", Env, SQL_HANDLE_ENV);
         return false;
     }
     if (Odbc.SQLAllocHandle(SQL_HANDLE_DBC, Env, &Dbc) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_DBC, FHENV, fhdbc) Failed:", Env, SQL_HANDLE_ENV);
+        Error = OdbcFailureText("The ODBC driver manager could not make a connection:", Env, SQL_HANDLE_ENV);
         return false;
     }
     return true;
@@ -153,7 +150,7 @@ bool OdbcConnect(SQLHENV &Env, SQLHDBC &Dbc, const QString &Dsn, const QString &
         const SQLRETURN rc = Odbc.SQLDriverConnectW(Dbc, nullptr, ToSqlW(Dsn), SQL_NTS, out, 4096, &outLength,
                                                     SQL_DRIVER_NOPROMPT);
         if (!OdbcSucceeded(rc)) {
-            Error = OdbcFailureText("SQLDriverConnect Failed:", Dbc, SQL_HANDLE_DBC);
+            Error = OdbcFailureText("The driver refused the connection:", Dbc, SQL_HANDLE_DBC);
             return false;
         }
         return true;
@@ -162,7 +159,7 @@ bool OdbcConnect(SQLHENV &Env, SQLHDBC &Dbc, const QString &Dsn, const QString &
         Odbc.SQLConnectW(Dbc, ToSqlW(Dsn), SQLSMALLINT(Dsn.size()), ToSqlW(UserName),
                          SQLSMALLINT(UserName.size()), ToSqlW(Password), SQLSMALLINT(Password.size()));
     if (!OdbcSucceeded(rc)) {
-        Error = OdbcFailureText("SQLConnect Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The driver refused the connection:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -177,7 +174,7 @@ bool OdbcConnectStmt(const QString &ServerOrDsn, const QString &Database, const 
     if (!connected)
         return false;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The driver could not make a statement:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -200,7 +197,7 @@ bool OdbcCompleteConnectionString(const QString &In, QString &Out, QString &Erro
         const SQLRETURN rc = Odbc.SQLDriverConnectW(dbc, nullptr, ToSqlW(In), SQL_NTS, out.data(), capacity,
                                                     &outLength, SQL_DRIVER_NOPROMPT);
         if (!OdbcSucceeded(rc)) {
-            Error = OdbcFailureText("SQLDriverConnect Failed:", dbc, SQL_HANDLE_DBC);
+            Error = OdbcFailureText("The driver refused the connection:", dbc, SQL_HANDLE_DBC);
             OdbcDisconnect(env, dbc);
             return false;
         }
@@ -211,7 +208,7 @@ bool OdbcCompleteConnectionString(const QString &In, QString &Out, QString &Erro
         }
         capacity = SQLSMALLINT(qMin<int>(outLength + 1, 32767));
     }
-    Error = QStringLiteral("SQLDriverConnect Failed: the completed connection string is too long");
+    Error = QStringLiteral("The connection string the driver completed is too long");
     return false;
 }
 
@@ -233,12 +230,11 @@ void OdbcDisconnect(SQLHENV &Env, SQLHDBC &Dbc)
 bool OdbcPrepare(SQLHENV, SQLHDBC Dbc, SQLHSTMT &Stmt, const QString &Sql, QString &Error)
 {
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The driver could not make a statement:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     if (Odbc.SQLPrepareW(Stmt, ToSqlW(Sql), SQL_NTS) != SQL_SUCCESS) {
-        Error = QStringLiteral("SQLPrepare(FHSMT,PChar ('") + Sql + QStringLiteral("'), SQL_NTS) Failed:") +
-                OdbcErrorText(Stmt, SQL_HANDLE_STMT);
+        Error = OdbcStatementFailureText(Sql, "could not be prepared", Stmt);
         return false;
     }
     return true;
@@ -248,7 +244,7 @@ bool OdbcExecSql(SQLHDBC Dbc, const QString &Sql, QString &Error, TOdbcRunningSt
 {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &stmt) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLAllocHandle Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The driver could not make a statement:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     auto ok = [](SQLRETURN Rc) { return OdbcSucceeded(Rc) || Rc == SQL_NO_DATA; };
@@ -272,7 +268,7 @@ bool OdbcDescribeColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
     SQLSMALLINT typeNameLength = 0;
     if (Odbc.SQLColAttributeW(Stmt, ColumnNo, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameLength,
                               nullptr) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLColAttribute Failed:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("The columns of the result could not be described:", Stmt, SQL_HANDLE_STMT);
         return false;
     }
     Desc.DataType = FromSqlW(typeName).toUpper();
@@ -285,7 +281,7 @@ bool OdbcDescribeColumn(SQLHSTMT Stmt, SQLUSMALLINT ColumnNo, TODBCFieldDesc &De
     SQLSMALLINT nullable = 0;
     if (Odbc.SQLDescribeColW(Stmt, ColumnNo, name, 254, &nameLength, &dataType, &columnSize, &decimalDigits,
                              &nullable) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLDescribeCol Failed:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("The columns of the result could not be described:", Stmt, SQL_HANDLE_STMT);
         return false;
     }
     Desc.FieldName = FromSqlW(name);
@@ -408,17 +404,16 @@ bool OdbcRunQuery(SQLHSTMT Stmt, const QString &Statement, TODBCFieldDescs &Fiel
 {
     if (Odbc.SQLSetStmtAttrW(Stmt, SQL_ATTR_CURSOR_TYPE,
                              reinterpret_cast<SQLPOINTER>(SQL_CURSOR_FORWARD_ONLY), 0) != SQL_SUCCESS)
-        Error = OdbcFailureText("SQLSetStmtAttr Failed 1:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("The statement could not be set up:", Stmt, SQL_HANDLE_STMT);
     if (TimeOut > 0)
         Odbc.SQLSetStmtAttrW(Stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(TimeOut)), 0);
     if (!OdbcSucceeded(Odbc.SQLExecDirectW(Stmt, ToSqlW(Statement), SQL_NTS))) {
-        Error = QStringLiteral("SQLExecDirect(FHSMT,PChar ('") + Statement +
-                QStringLiteral("'), SQL_NTS) Failed:") + OdbcErrorText(Stmt, SQL_HANDLE_STMT);
+        Error = OdbcStatementFailureText(Statement, "failed", Stmt);
         return false;
     }
     SQLLEN count = 0;
     if (Odbc.SQLColAttributeW(Stmt, 1, SQL_DESC_COUNT, nullptr, 0, nullptr, &count) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLColAttribute Failed:", Stmt, SQL_HANDLE_STMT);
+        Error = OdbcFailureText("The columns of the result could not be described:", Stmt, SQL_HANDLE_STMT);
         return false;
     }
     if (!OdbcDescribeResult(Stmt, int(count), Kind, FieldDescs, Error))
@@ -524,7 +519,7 @@ bool OdbcColumnText(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs, QString &Error)
              (desc.ODBCDataType <= SQL_LONGVARCHAR && desc.ODBCDataType >= SQL_LONGVARBINARY))) {
             const TPiecewiseRead read = OdbcReadPieces(Stmt, SQLUSMALLINT(desc.FieldNo), desc.ODBCDataType);
             if (read.Result == SQL_ERROR) {
-                Error = OdbcFailureText("SQLGetData Failed:", Stmt, SQL_HANDLE_STMT);
+                Error = OdbcFailureText("A value could not be read:", Stmt, SQL_HANDLE_STMT);
                 desc.StrValue.clear();
                 continue;
             }
@@ -605,10 +600,7 @@ bool OdbcStartTransaction(SQLHDBC Dbc, QString &Error)
 {
     if (Odbc.SQLSetConnectAttrW(Dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
                                 SQL_IS_UINTEGER) != SQL_SUCCESS) {
-        Error = OdbcFailureText(
-            "SQLSetConnectAttr(Fhdbc, SQL_ATTR_AUTOCOMMIT,Pointer(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER) "
-            "Failed:",
-            Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The transaction could not be started:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -617,7 +609,7 @@ bool OdbcStartTransaction(SQLHDBC Dbc, QString &Error)
 bool OdbcCommit(SQLHDBC Dbc, QString &Error)
 {
     if (Odbc.SQLEndTran(SQL_HANDLE_DBC, Dbc, SQL_COMMIT) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLEndTran(SQL_HANDLE_DBC,FHDBC,SQL_COMMIT) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The commit failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;
@@ -626,7 +618,7 @@ bool OdbcCommit(SQLHDBC Dbc, QString &Error)
 bool OdbcRollback(SQLHDBC Dbc, QString &Error)
 {
     if (Odbc.SQLEndTran(SQL_HANDLE_DBC, Dbc, SQL_ROLLBACK) != SQL_SUCCESS) {
-        Error = OdbcFailureText("SQLEndTran(SQL_HANDLE_DBC,FHDBC,SQL_ROLLBACK) Failed:", Dbc, SQL_HANDLE_DBC);
+        Error = OdbcFailureText("The roll-back failed:", Dbc, SQL_HANDLE_DBC);
         return false;
     }
     return true;

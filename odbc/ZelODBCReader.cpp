@@ -39,10 +39,11 @@ bool OdbcBindBlockFetch(SQLHSTMT Stmt, TODBCFieldDescs &FieldDescs, QString &Err
         return true;
     };
     if (!setAttr(SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(RecordSize)),
-                 "SQLSetStmtAttr Failed 2:") ||
+                 "The statement could not be set up for block fetches:") ||
         !setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(OdbcBlockRows),
-                 "SQLSetStmtAttr Failed: 3") ||
-        !setAttr(SQL_ATTR_ROWS_FETCHED_PTR, &NumRowsFetched, "SQLSetStmtAttr Failed: 4"))
+                 "The statement could not be set up for block fetches:") ||
+        !setAttr(SQL_ATTR_ROWS_FETCHED_PTR, &NumRowsFetched,
+                 "The statement could not be set up for block fetches:"))
         return false;
     qsizetype offset = 0;
     for (TODBCFieldDesc &desc : FieldDescs) {
@@ -188,7 +189,7 @@ void TODBCReader::GetDataLong(qint32 Column, QString &Value)
     sqlres = read.Result;
     iv = read.Indicator;
     if (read.Result == SQL_ERROR) {
-        log(QStringLiteral("Error"), QStringLiteral("SQLGetDataA Failed:") +
+        log(QStringLiteral("Error"), QStringLiteral("A value could not be read:") +
                                          OdbcErrorText(FHSMT, SQL_HANDLE_STMT) +
                                          QStringLiteral(", Field Name: ") + desc.FieldName);
         desc.BufferLength = 0;

@@ -29,7 +29,7 @@ public:
     explicit TOdbcStatement(SQLHDBC Dbc)
     {
         if (!OdbcSucceeded(Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc, &Stmt)))
-            throw EZelError(OdbcFailureText("SQLAllocHandle(SQL_HANDLE_STMT) Failed:", Dbc, SQL_HANDLE_DBC));
+            throw EZelError(OdbcFailureText("The driver could not make a statement:", Dbc, SQL_HANDLE_DBC));
     }
     ~TOdbcStatement()
     {
@@ -121,7 +121,8 @@ public:
         std::vector<SQLWCHAR> typeBuffer;
         if (!OdbcSucceeded(Odbc.SQLTablesW(s.Stmt, nullptr, 0, nullptr, 0, nullptr, 0,
                                            nameOrNull(types, typeBuffer), SQL_NTS)))
-            throw EZelError(OdbcFailureText("SQLTables Failed:", s.Stmt, SQL_HANDLE_STMT));
+            throw EZelError(
+                OdbcFailureText("The list of tables could not be read:", s.Stmt, SQL_HANDLE_STMT));
         std::vector<TQbObject> objects;
         std::vector<TQbObject> synonyms;
         for (const QStringList &row : s.Rows({2, 3, 4})) {
@@ -154,7 +155,7 @@ public:
         std::vector<SQLWCHAR> name;
         if (!OdbcSucceeded(Odbc.SQLColumnsW(s.Stmt, nullptr, 0, nameOrNull(Schema, schema), SQL_NTS,
                                             nameOrNull(Name, name), SQL_NTS, nullptr, 0)))
-            throw EZelError(OdbcFailureText("SQLColumns Failed:", s.Stmt, SQL_HANDLE_STMT));
+            throw EZelError(OdbcFailureText("The columns could not be read:", s.Stmt, SQL_HANDLE_STMT));
         QStringList columns;
         for (const QStringList &row : s.Rows({4}))
             columns << row[0];

@@ -340,8 +340,9 @@ bool TOdbcWritePathDM::BindOdbcParameter(TZELFieldDef &F)
             Odbc.SQLBindParameter(Stmt, SQLUSMALLINT(Position + 1), SQL_PARAM_INPUT, cType, sqlType,
                                   columnSize, digits, buffer, 0, Indicator(F.BufferLength));
         if (result != SQL_SUCCESS && result != SQL_SUCCESS_WITH_INFO) {
-            F.ErrorMessage = QStringLiteral("SQLBindParameter Failed for Field ") + F.FieldName +
-                             QStringLiteral(" Value:") + ValueForLog(F.StrValue) + QLatin1Char(' ') +
+            F.ErrorMessage = QStringLiteral("The value ") + ValueForLog(F.StrValue) +
+                             QStringLiteral(" of the field ") + F.FieldName +
+                             QStringLiteral(" could not be handed to the driver:") +
                              OdbcErrorText(Stmt, SQL_HANDLE_STMT);
             return false;
         }

@@ -70,7 +70,7 @@ bool TSQLImporterDM::BindBulkColumn(const TZELFieldDef &F, QString &Error)
     if (Bcp.bcp_bind(OdbcConnection(), b.Bytes.data(), int(BulkPrefixLength), VarLenData, nullptr, 0, b.Type,
                      F.FieldNo) == BcpSucceed)
         return true;
-    Error = QStringLiteral("bcp_bind Failed. Field:") + F.FieldName +
+    Error = QStringLiteral("Bulk copy could not take the field ") + F.FieldName + QLatin1Char(':') +
             OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC);
     ReportBulkError(F, Error);
     return false;
@@ -134,8 +134,8 @@ bool TSQLImporterDM::PutBulkValue(TZELFieldDef &F)
         std::vector<unsigned char> grown(std::max(need, b.Bytes.size() * 2), 0);
         if (Bcp.bcp_bind(OdbcConnection(), grown.data(), int(BulkPrefixLength), VarLenData, nullptr, 0,
                          b.Type, F.FieldNo) != BcpSucceed) {
-            ReportBulkError(F, QStringLiteral("bcp_bind Failed. Field:") + F.FieldName +
-                                   QStringLiteral(" Value: ") + F.StrValue + QLatin1Char(' ') +
+            ReportBulkError(F, QStringLiteral("Bulk copy could not take the field ") + F.FieldName +
+                                   QStringLiteral(" (value: ") + F.StrValue + QStringLiteral("):") +
                                    OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC));
             return false;
         }
@@ -158,7 +158,7 @@ bool TSQLImporterDM::SendBulkRow()
         return true;
     GLM.Status = QStringLiteral("Error");
     GLM.MessageText =
-        QStringLiteral("bcp_sendrow failed: ") + OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC);
+        QStringLiteral("Bulk copy refused the row:") + OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC);
     WriteLogMessage(GLM);
     --FLoadedRecords;
     return false;
@@ -169,7 +169,8 @@ bool TSQLImporterDM::EndBulkBatch()
     if (Bcp.bcp_batch(OdbcConnection()) != -1)
         return true;
     GLM.Status = QStringLiteral("Error");
-    GLM.MessageText = QStringLiteral("bcp_batch failed: ") + OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC);
+    GLM.MessageText = QStringLiteral("Bulk copy could not commit its batch:") +
+                      OdbcErrorText(OdbcConnection(), SQL_HANDLE_DBC);
     WriteLogMessage(GLM);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "platform/ado/AdoCommand.h"
 
+#include "foundation/SqlScript.h"
 #include "odbc/ODBCUnBinding.h"
 #include "odbc/ODBCUnStatements.h"
 
@@ -8,16 +9,6 @@
 namespace ferrolin {
 
 namespace {
-
-bool IsNameCharacter(QChar C)
-{
-    return C.isLetterOrNumber() || C == u'_';
-}
-
-QChar ClosingQuote(QChar Open)
-{
-    return Open == u'[' ? QChar(u']') : Open;
-}
 
 template<typename T>
 QByteArray BytesOf(const T &Value)
@@ -78,57 +69,28 @@ QString TAdoParameter::ValueText() const
     }
 }
 
-void ParseNamedParameters(const QString &Text, QString &OdbcText, QStringList &Names,
+void ParseNamedParameters(const QString &Text, TSqlSyntax Syntax, QString &OdbcText, QStringList &Names,
                           std::vector<int> &Positions)
 {
     OdbcText.clear();
     Names.clear();
     Positions.clear();
-    qsizetype i = 0;
-    while (i < Text.size()) {
-        const QChar c = Text[i];
-        if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
-            // A literal or quoted name runs to its closing quote; a doubled quote stays inside.
-            const QChar close = ClosingQuote(c);
-            qsizetype end = i + 1;
-            while (end < Text.size()) {
-                if (Text[end] == close) {
-                    if (close != u']' && end + 1 < Text.size() && Text[end + 1] == close) {
-                        end += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++end;
-            }
-            end = std::min(end + 1, Text.size());
-            OdbcText += Text.mid(i, end - i);
-            i = end;
+    qsizetype copied = 0;
+    for (const TSqlMarker &marker : FindSqlMarkers(Text, Syntax)) {
+        // A "?" goes to the driver as it stands.
+        if (marker.Name.isEmpty())
             continue;
+        qsizetype index = Names.indexOf(marker.Name);
+        if (index < 0) {
+            index = Names.size();
+            Names << marker.Name;
         }
-        if (c == u':' && i + 1 < Text.size() && Text[i + 1] == u':') {
-            OdbcText += QStringLiteral("::");
-            i += 2;
-            continue;
-        }
-        if (c == u':' && i + 1 < Text.size() && IsNameCharacter(Text[i + 1])) {
-            qsizetype end = i + 1;
-            while (end < Text.size() && IsNameCharacter(Text[end]))
-                ++end;
-            const QString name = Text.mid(i + 1, end - i - 1);
-            qsizetype index = Names.indexOf(name, 0);
-            if (index < 0) {
-                index = Names.size();
-                Names << name;
-            }
-            Positions.push_back(int(index));
-            OdbcText += QLatin1Char('?');
-            i = end;
-            continue;
-        }
-        OdbcText += c;
-        ++i;
+        Positions.push_back(int(index));
+        OdbcText += QStringView(Text).mid(copied, marker.Start - copied);
+        OdbcText += QLatin1Char('?');
+        copied = marker.Start + marker.Length;
     }
+    OdbcText += QStringView(Text).mid(copied);
 }
 
 void TAdoCommand::SetCommandText(const QString &Text, bool ParamCheck)
@@ -142,7 +104,7 @@ void TAdoCommand::SetCommandText(const QString &Text, bool ParamCheck)
         return;
     }
     QStringList names;
-    ParseNamedParameters(Text, FOdbcText, names, FPositions);
+    ParseNamedParameters(Text, OleDbSqlSyntax(FConnection.ConnectionString), FOdbcText, names, FPositions);
     for (const QString &name : names) {
         TAdoParameter parameter;
         parameter.Name = name;
@@ -239,7 +201,8 @@ bool TAdoCommand::BindAndExecute(QString &Error)
             Odbc.SQLBindParameter(FStmt, SQLUSMALLINT(k + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize,
                                   digits, bound.Data.data(), bound.Data.size(), &bound.Indicator);
         if (!OdbcSucceeded(result)) {
-            Error = QStringLiteral("SQLBindParameter Failed for ") + p.Name + QLatin1Char(':') +
+            Error = QStringLiteral("The value of the parameter ") + p.Name +
+                    QStringLiteral(" could not be handed to the driver:") +
                     OdbcErrorText(FStmt, SQL_HANDLE_STMT);
             return false;
         }

@@ -3,7 +3,8 @@
 // A command of our ADO stand-in: a statement with named parameters (":name" markers), prepared and
 // executed on an open connection. The markers become "?" for ODBC, and the position map says which
 // parameter each "?" takes, so a name used twice is bound twice and the order of the names in the
-// text does not matter. Markers inside quoted literals and identifiers, and "::" casts, stay text.
+// text does not matter. Markers inside texts, quoted names and comments of the provider's dialect,
+// and "::" casts, stay text.
 
 #include "platform/ado/AdoConnection.h"
 
@@ -48,9 +49,10 @@ struct TAdoParameter
     QString ValueText() const;
 };
 
-// The "?" form of Text and, for every "?" in order, the index of its name in Names (the distinct
-// names in the order they first occur).
-void ParseNamedParameters(const QString &Text, QString &OdbcText, QStringList &Names,
+// The "?" form of Text, its ":name" markers in the dialect (FindSqlMarkers) made "?", and, for
+// every such "?" in order, the index of its name in Names (the distinct names, as written, in the
+// order they first occur). A "?" of Text goes to the driver as it stands.
+void ParseNamedParameters(const QString &Text, TSqlSyntax Syntax, QString &OdbcText, QStringList &Names,
                           std::vector<int> &Positions);
 
 class TAdoCommand

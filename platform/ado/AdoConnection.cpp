@@ -80,7 +80,8 @@ bool TAdoConnection::Open(QString &Error)
             OdbcSucceeded(Odbc.SQLDriverConnectW(FDbc, nullptr, ToSqlW(FLogon.ConnectionString), SQL_NTS, out,
                                                  1024, &outLength, SQL_DRIVER_NOPROMPT));
         if (!connected)
-            Error = QStringLiteral("SQLDriverConnect Failed:") + OdbcErrorText(FDbc, SQL_HANDLE_DBC);
+            Error =
+                QStringLiteral("The driver refused the connection:") + OdbcErrorText(FDbc, SQL_HANDLE_DBC);
     }
     if (connected && !FLogon.Catalog.isEmpty() &&
         !OdbcSucceeded(Odbc.SQLSetConnectAttrW(FDbc, SQL_ATTR_CURRENT_CATALOG, ToSqlW(FLogon.Catalog),
@@ -110,8 +111,8 @@ bool TAdoConnection::SchemaRows(bool Procedures, std::vector<TAdoSchemaRow> &Row
     Rows.clear();
     SQLHSTMT stmt = nullptr;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt) != SQL_SUCCESS) {
-        Error = QStringLiteral("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:") +
-                OdbcErrorText(FDbc, SQL_HANDLE_DBC);
+        Error =
+            QStringLiteral("The driver could not make a statement:") + OdbcErrorText(FDbc, SQL_HANDLE_DBC);
         return false;
     }
     const SQLRETURN listed = Procedures
@@ -119,7 +120,8 @@ bool TAdoConnection::SchemaRows(bool Procedures, std::vector<TAdoSchemaRow> &Row
                                  : Odbc.SQLTablesW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
     bool result = OdbcSucceeded(listed);
     if (!result) {
-        Error = QLatin1String(Procedures ? "SQLProcedures Failed:" : "SQLTables Failed:") +
+        Error = QLatin1String(Procedures ? "The list of procedures could not be read:"
+                                         : "The list of tables could not be read:") +
                 OdbcErrorText(stmt, SQL_HANDLE_STMT);
     }
     while (result) {
@@ -127,7 +129,7 @@ bool TAdoConnection::SchemaRows(bool Procedures, std::vector<TAdoSchemaRow> &Row
         if (fetched == SQL_NO_DATA)
             break;
         if (!OdbcSucceeded(fetched)) {
-            Error = QStringLiteral("SQLFetch Failed:") + OdbcErrorText(stmt, SQL_HANDLE_STMT);
+            Error = QStringLiteral("A row could not be fetched:") + OdbcErrorText(stmt, SQL_HANDLE_STMT);
             result = false;
             break;
         }
@@ -164,7 +166,8 @@ bool TAdoConnection::Execute(const QString &Sql, qint32 TimeOut, QString &Error)
 {
     SQLHSTMT stmt = nullptr;
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, FDbc, &stmt) != SQL_SUCCESS) {
-        Error = QStringLiteral("SQLAllocHandle Failed:") + OdbcErrorText(FDbc, SQL_HANDLE_DBC);
+        Error =
+            QStringLiteral("The driver could not make a statement:") + OdbcErrorText(FDbc, SQL_HANDLE_DBC);
         return false;
     }
     if (TimeOut > 0)

@@ -65,7 +65,7 @@ bool TAdoDataSet::Open(QString &Error)
         return false;
     }
     if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, FConnection.Handle(), &FStmt) != SQL_SUCCESS) {
-        Error = QStringLiteral("SQLAllocHandle(SQL_HANDLE_STMT, FHDBC, FHSMT) Failed:") +
+        Error = QStringLiteral("The driver could not make a statement:") +
                 OdbcErrorText(FConnection.Handle(), SQL_HANDLE_DBC);
         FStmt = nullptr;
         return false;

@@ -121,6 +121,15 @@ void AddCommonRules(std::vector<TKeywordRule> &Rules)
     Rules.push_back({"persist security info|ole db services|prompt|window handle", NoEffect()});
 }
 
+// The attributes of a connection string, keys in lower case.
+TAttributes AttributesOf(const QString &ConnectionString)
+{
+    TAttributes attributes = OleDbConnectionAttributes(ConnectionString);
+    for (auto &attribute : attributes)
+        attribute.first = attribute.first.trimmed().toLower();
+    return attributes;
+}
+
 QString Attribute(const TAttributes &Attributes, const char *Key)
 {
     QString value;
@@ -374,9 +383,7 @@ bool MapOracle(const TAttributes &Attributes, const QString &Provider, TOracleLo
 
 bool MapOleDbConnection(const QString &ConnectionString, TOleDbLogon &Logon, QString &Error)
 {
-    TAttributes attributes = OleDbConnectionAttributes(ConnectionString);
-    for (auto &attribute : attributes)
-        attribute.first = attribute.first.trimmed().toLower();
+    const TAttributes attributes = AttributesOf(ConnectionString);
     Logon = TOleDbLogon();
     Logon.Provider = Attribute(attributes, "provider").trimmed();
     switch (FamilyOf(Logon.Provider)) {
@@ -396,6 +403,22 @@ bool MapOleDbConnection(const QString &ConnectionString, TOleDbLogon &Logon, QSt
     Error = QStringLiteral("The OLE DB provider ") + Logon.Provider +
             QStringLiteral(" is not available on this platform");
     return false;
+}
+
+TSqlSyntax OleDbSqlSyntax(const QString &ConnectionString)
+{
+    const TAttributes attributes = AttributesOf(ConnectionString);
+    switch (FamilyOf(Attribute(attributes, "provider"))) {
+    case TFamily::SqlServer:
+    case TFamily::Access:
+        return TSqlSyntax::SqlServer;
+    case TFamily::Oracle:
+        return TSqlSyntax::Oracle;
+    case TFamily::Odbc:
+    case TFamily::None:
+        break;
+    }
+    return TSqlSyntax::Standard;
 }
 
 } // namespace ferrolin

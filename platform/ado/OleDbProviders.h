@@ -8,6 +8,7 @@
 // client's; a keyword (or a value) that has no counterpart there is refused by name, as is a
 // provider nothing here serves.
 
+#include "foundation/DbDialect.h"
 #include "foundation/ZelTypesEnumerations.h"
 
 #include <QString>
@@ -59,5 +60,10 @@ struct TOleDbLogon
 // The client and logon of ConnectionString; false with Error naming the provider nothing here
 // serves, the keyword or value that has no counterpart, or the missing data source.
 bool MapOleDbConnection(const QString &ConnectionString, TOleDbLogon &Logon, QString &Error);
+
+// How the server behind ConnectionString's provider quotes and comments its SQL: SQL Server's
+// and Access's names in brackets, Oracle's dialect; the ODBC provider's driver is not known, so its
+// statements are read in the standard dialect.
+TSqlSyntax OleDbSqlSyntax(const QString &ConnectionString);
 
 } // namespace ferrolin

@@ -1,5 +1,6 @@
 #include "platform/dbaccess/DbAccess.h"
 
+#include "foundation/SqlScript.h"
 #include "platform/dbaccess/DbFirebird.h"
 #include "platform/dbaccess/DbMariaDb.h"
 #include "platform/dbaccess/DbPostgres.h"
@@ -196,104 +197,48 @@ QString TDbConnection::QuoteName(const QString &Name) const
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-namespace {
-
-bool IsNameStart(QChar C)
-{
-    return C.isLetter() || C == QLatin1Char('_');
-}
-
-bool IsNamePart(QChar C)
-{
-    return C.isLetterOrNumber() || C == QLatin1Char('_') || C == QLatin1Char('$');
-}
-
-// Index just past a quoted run that starts at Start with the quote Open and ends with Close (a
-// doubled Close stays inside); the text's end when it never closes.
-qsizetype SkipQuoted(const QString &Sql, qsizetype Start, QChar Close)
-{
-    qsizetype i = Start + 1;
-    while (i < Sql.size()) {
-        if (Sql.at(i) == Close) {
-            if (i + 1 < Sql.size() && Sql.at(i + 1) == Close && Close != QLatin1Char(']')) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return Sql.size();
-}
-
-} // namespace
-
-TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style)
+TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style, TSqlSyntax Syntax)
 {
     TParsedStatement result;
     QHash<QString, int> byName;
-    const auto addMarker = [&](int Param) {
-        result.MarkerParams.push_back(Param);
+    result.Text.reserve(Sql.size());
+    qsizetype copied = 0;
+    for (const TSqlMarker &marker : FindSqlMarkers(Sql, Syntax)) {
+        int param;
+        if (marker.Name.isEmpty()) {
+            param = static_cast<int>(result.Names.size());
+            result.Names << QString::number(param + 1);
+        } else if (marker.Name.front().isDigit()) {
+            // A time or an array's slice ("12:30", "a[1:2]").
+            continue;
+        } else {
+            const QString key = marker.Name.toUpper();
+            auto found = byName.constFind(key);
+            if (found == byName.constEnd()) {
+                param = static_cast<int>(result.Names.size());
+                result.Names << marker.Name;
+                byName.insert(key, param);
+            } else {
+                param = found.value();
+            }
+        }
+        result.Text += QStringView(Sql).mid(copied, marker.Start - copied);
+        copied = marker.Start + marker.Length;
+        result.MarkerParams.push_back(param);
         result.MarkerOffsets.push_back(result.Text.size());
         switch (Style) {
         case TMarkerStyle::Question:
             result.Text += QLatin1Char('?');
             break;
         case TMarkerStyle::Numbered:
-            result.Text += QLatin1Char('?') + QString::number(Param + 1);
+            result.Text += QLatin1Char('?') + QString::number(param + 1);
             break;
         case TMarkerStyle::Dollar:
-            result.Text += QLatin1Char('$') + QString::number(Param + 1);
+            result.Text += QLatin1Char('$') + QString::number(param + 1);
             break;
         }
-    };
-    qsizetype i = 0;
-    const qsizetype n = Sql.size();
-    result.Text.reserve(n);
-    while (i < n) {
-        const QChar c = Sql.at(i);
-        qsizetype end = i + 1;
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            end = SkipQuoted(Sql, i, c);
-        } else if (c == QLatin1Char('[')) {
-            end = SkipQuoted(Sql, i, QLatin1Char(']'));
-        } else if (c == QLatin1Char('-') && i + 1 < n && Sql.at(i + 1) == QLatin1Char('-')) {
-            end = Sql.indexOf(QLatin1Char('\n'), i);
-            end = end < 0 ? n : end;
-        } else if (c == QLatin1Char('/') && i + 1 < n && Sql.at(i + 1) == QLatin1Char('*')) {
-            end = Sql.indexOf(QLatin1String("*/"), i + 2);
-            end = end < 0 ? n : end + 2;
-        } else if (c == QLatin1Char(':') && i + 1 < n && Sql.at(i + 1) == QLatin1Char(':')) {
-            end = i + 2;
-        } else if (c == QLatin1Char(':') && i + 1 < n && IsNameStart(Sql.at(i + 1)) &&
-                   (i == 0 || Sql.at(i - 1) != QLatin1Char(':'))) {
-            end = i + 1;
-            while (end < n && IsNamePart(Sql.at(end)))
-                ++end;
-            const QString name = Sql.mid(i + 1, end - i - 1);
-            const QString key = name.toUpper();
-            auto found = byName.constFind(key);
-            int param;
-            if (found == byName.constEnd()) {
-                param = static_cast<int>(result.Names.size());
-                result.Names << name;
-                byName.insert(key, param);
-            } else {
-                param = found.value();
-            }
-            addMarker(param);
-            i = end;
-            continue;
-        } else if (c == QLatin1Char('?')) {
-            const int param = static_cast<int>(result.Names.size());
-            result.Names << QString::number(param + 1);
-            addMarker(param);
-            i = end;
-            continue;
-        }
-        result.Text += QStringView(Sql).mid(i, end - i);
-        i = end;
     }
+    result.Text += QStringView(Sql).mid(copied);
     return result;
 }
 

@@ -447,10 +447,11 @@ public:
     virtual QString Refusal() const { return QString(); }
 };
 
-// The parameter markers of a statement: the text with each marker replaced by the backend's own
-// (TMarkerStyle), the parameter names in order (a "?" marker is named by its 1-based number), and
-// for each marker the index of its parameter. Quoted texts, quoted names and comments are left
-// alone, and so is "::" (a PostgreSQL cast).
+// The parameter markers of a statement in the backend's dialect (FindSqlMarkers): the text with
+// each marker replaced by the backend's own (TMarkerStyle), the parameter names in order (a "?"
+// marker is named by its 1-based number; ":Name" markers of one name in any letter case are one
+// parameter, and a colon before a digit is no marker), and for each marker the index of its
+// parameter.
 enum class TMarkerStyle
 {
     Question, // "?", one per marker: the backend binds each marker's parameter
@@ -465,7 +466,7 @@ struct TParsedStatement
     // Where each marker stands in Text.
     std::vector<qsizetype> MarkerOffsets;
 };
-TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style);
+TParsedStatement ParseStatementParameters(const QString &Sql, TMarkerStyle Style, TSqlSyntax Syntax);
 
 // The dot-separated parts of a name as a statement writes it, each without its quotes ("" or ``
 // or []) and with doubled quotes made single: "sales"."Order Lines" gives sales and Order Lines.

@@ -717,7 +717,7 @@ public:
     TFbStatement(TFbConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
-        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question, TSqlSyntax::Standard);
         FStmt = std::make_shared<TFbStmt>(Connection, parsed.Text);
         FMarkerParams = std::move(parsed.MarkerParams);
         SetParameters(Sql, std::move(parsed.Names));
@@ -898,7 +898,8 @@ public:
     {
         const QString sql = Statements.join(QLatin1Char(';'));
         auto batch = std::unique_ptr<TFbBatch>(new TFbBatch(
-            Connection, sql, ParseStatementParameters(sql, TMarkerStyle::Question).Names, BatchRows));
+            Connection, sql,
+            ParseStatementParameters(sql, TMarkerStyle::Question, TSqlSyntax::Standard).Names, BatchRows));
         // A batch that is not handed over is closed here: nobody else will.
         bool prepared = false;
         try {
@@ -1499,7 +1500,8 @@ std::unique_ptr<TDbStatement> TFbConnection::Prepare(const QString &Sql)
 
 std::unique_ptr<TDbQuery> TFbConnection::Query(const QString &Sql, const QStringList &Params)
 {
-    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+    const TParsedStatement parsed =
+        ParseStatementParameters(Sql, TMarkerStyle::Question, TSqlSyntax::Standard);
     auto stmt = std::make_shared<TFbStmt>(*this, parsed.Text);
     for (size_t m = 0; m < parsed.MarkerParams.size(); ++m) {
         const int p = parsed.MarkerParams[m];

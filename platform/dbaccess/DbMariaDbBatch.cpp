@@ -521,7 +521,7 @@ std::unique_ptr<TDbBatch> CreateMariaDbBatch(TMariaDbConnection &Connection, con
                                              int BatchRows, const TDbKeyedRows &Keyed)
 {
     const QString sql = Statements.join(QLatin1Char(';'));
-    const TParsedStatement parsed = ParseStatementParameters(sql, TMarkerStyle::Question);
+    const TParsedStatement parsed = ParseStatementParameters(sql, TMarkerStyle::Question, TSqlSyntax::MySql);
     return std::make_unique<TMariaDbBatch>(Connection, parsed, sql, int(Statements.size()), BatchRows, Keyed);
 }
 

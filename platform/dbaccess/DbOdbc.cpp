@@ -1,6 +1,7 @@
 #include "platform/dbaccess/DbOdbc.h"
 
 #include "foundation/DbDialect.h"
+#include "foundation/SqlScript.h"
 #include "foundation/ZelSettings.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "odbc/ODBCUnCatalogue.h"
@@ -96,7 +97,7 @@ public:
     {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         if (Odbc.SQLAllocHandle(SQL_HANDLE_STMT, Dbc(), &stmt) != SQL_SUCCESS)
-            FailOdbc(OdbcFailureText("SQLAllocHandle Failed:", Dbc(), SQL_HANDLE_DBC));
+            FailOdbc(OdbcFailureText("The driver could not make a statement:", Dbc(), SQL_HANDLE_DBC));
         if (Timeout > 0)
             Odbc.SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(Timeout)),
                                  0);
@@ -190,7 +191,7 @@ public:
         , FKind(Kind)
         , FTimeout(Timeout)
     {
-        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question, SqlSyntaxOf(Kind));
         FText = parsed.Text;
         SetParameters(Sql, std::move(parsed.Names));
         FParams.resize(size_t(ParamCount()));
@@ -291,7 +292,8 @@ private:
     {
         FStmt = FLink.NewStatement(FTimeout);
         if (!OdbcSucceeded(Odbc.SQLPrepareW(FStmt, ToSqlW(FText), SQL_NTS))) {
-            const QString error = OdbcFailureText("SQLPrepare Failed:", FStmt, SQL_HANDLE_STMT);
+            const QString error =
+                OdbcFailureText("The statement could not be prepared:", FStmt, SQL_HANDLE_STMT);
             Odbc.SQLFreeHandle(SQL_HANDLE_STMT, FStmt);
             FStmt = SQL_NULL_HSTMT;
             FailOdbc(error);
@@ -318,7 +320,8 @@ private:
                                            SQLLEN(p.Text.size() * 2), &p.Indicator);
             }
             if (!OdbcSucceeded(rc))
-                FailOdbc(OdbcFailureText("SQLBindParameter Failed:", FStmt, SQL_HANDLE_STMT));
+                FailOdbc(
+                    OdbcFailureText("A value could not be handed to the driver:", FStmt, SQL_HANDLE_STMT));
         }
         const TOdbcRunningScope running(&FLink.Running, FStmt);
         const SQLRETURN rc = Odbc.SQLExecute(FStmt);

@@ -121,7 +121,7 @@ public:
     TOraclePrepared(TOracleSession &Session, const QString &Sql)
         : FSession(Session)
     {
-        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question);
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Question, TSqlSyntax::Oracle);
         FText = parsed.Text;
         for (qsizetype m = qsizetype(parsed.MarkerOffsets.size()) - 1; m >= 0; --m)
             FText.replace(parsed.MarkerOffsets[size_t(m)], 1,

@@ -188,7 +188,7 @@ public:
         : FConnection(Connection)
         , FName(Connection.NextStatementName())
     {
-        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar);
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar, TSqlSyntax::PostgreSql);
         SetParameters(Sql, std::move(parsed.Names));
         FParams.Resize(ParamCount());
         // Parameter types are left to the server, which takes them from where they stand.
@@ -381,7 +381,8 @@ std::unique_ptr<TDbStatement> TPgConnection::Prepare(const QString &Sql)
 
 std::unique_ptr<TDbQuery> TPgConnection::Query(const QString &Sql, const QStringList &Params)
 {
-    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar);
+    const TParsedStatement parsed =
+        ParseStatementParameters(Sql, TMarkerStyle::Dollar, TSqlSyntax::PostgreSql);
     TPgParams values;
     values.Resize(static_cast<int>(parsed.Names.size()));
     for (int i = 0; i < parsed.Names.size(); ++i) {

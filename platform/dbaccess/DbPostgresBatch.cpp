@@ -557,7 +557,8 @@ private:
 std::unique_ptr<TDbBatch> CreatePgBatch(TPgConnection &Connection, const QString &Sql, int BatchRows,
                                         const TDbKeyedRows &Keyed)
 {
-    const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Dollar);
+    const TParsedStatement parsed =
+        ParseStatementParameters(Sql, TMarkerStyle::Dollar, TSqlSyntax::PostgreSql);
     return std::make_unique<TPgBatch>(Connection, parsed, Sql, BatchRows, Keyed);
 }
 

@@ -84,7 +84,8 @@ public:
     TSqliteQuery(TSqliteConnection &Connection, const QString &Sql, const QStringList &Params)
         : FConnection(Connection)
     {
-        const TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
+        const TParsedStatement parsed =
+            ParseStatementParameters(Sql, TMarkerStyle::Numbered, TSqlSyntax::Standard);
         FStmt.Stmt = Connection.PrepareRaw(parsed.Text);
         FBinder.Resize(static_cast<int>(parsed.Names.size()));
         for (int i = 0; i < parsed.Names.size(); ++i) {
@@ -137,7 +138,7 @@ public:
     TSqliteStatement(TSqliteConnection &Connection, const QString &Sql)
         : FConnection(Connection)
     {
-        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered);
+        TParsedStatement parsed = ParseStatementParameters(Sql, TMarkerStyle::Numbered, TSqlSyntax::Standard);
         FStmt.Stmt = Connection.PrepareRaw(parsed.Text);
         SetParameters(Sql, std::move(parsed.Names));
         FBinder.Resize(ParamCount());

@@ -7,6 +7,8 @@
 // used, so a damaged file gives an error that names what is wrong, never a read past its end or a
 // value taken from the wrong bytes.
 
+#include "foundation/ZelAssert.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
@@ -85,7 +87,7 @@ public:
 private:
     const char *RecordAt(quint32 Record) const
     {
-        Q_ASSERT(Record < FRecordCount);
+        FERROLIN_ASSERT(Record < FRecordCount, "a record of the table");
         return FData + FHeaderLength + qint64(Record) * FRecordLength;
     }
     bool Fail(const QString &What, QString &Error) const;

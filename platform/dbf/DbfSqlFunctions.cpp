@@ -1,5 +1,6 @@
 #include "platform/dbf/DbfSqlFunctions.h"
 
+#include "foundation/ZelAssert.h"
 #include "odbc/ODBCUnStatements.h"
 
 #include <QDateTime>
@@ -538,7 +539,7 @@ void OdbcPrintfFits(sqlite3_context *Context, int Argc, sqlite3_value **Argv)
 
 QString DbfDateTimeText(const QDate &Date, qint64 Milliseconds)
 {
-    Q_ASSERT(Milliseconds >= 0 && Milliseconds < MsPerDay);
+    FERROLIN_ASSERT(Milliseconds >= 0 && Milliseconds < MsPerDay, "a time of day");
     QString text = Date.toString(Qt::ISODate);
     if (Milliseconds == 0)
         return text;

@@ -1,5 +1,6 @@
 #include "platform/dbf/DbfSqlTables.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelSettings.h"
 #include "platform/dbf/DbfFile.h"
@@ -268,7 +269,7 @@ bool AllOf(QByteArrayView Bytes, char Byte)
 template<typename T>
 T LittleEndian(QByteArrayView Bytes)
 {
-    Q_ASSERT(Bytes.size() == qsizetype(sizeof(T)));
+    FERROLIN_ASSERT(Bytes.size() == qsizetype(sizeof(T)), "a field of its type's width");
     quint64 bits = 0;
     for (qsizetype i = qsizetype(sizeof(T)) - 1; i >= 0; --i)
         bits = bits << 8 | static_cast<unsigned char>(Bytes[i]);

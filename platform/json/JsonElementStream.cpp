@@ -1,5 +1,7 @@
 #include "platform/json/JsonElementStream.h"
 
+#include "foundation/ZelAssert.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -101,7 +103,7 @@ TJsonElementStream::TJsonElementStream(const QString &FileName, std::optional<st
     , FCheck(CheckOutside)
     , FContext(Context)
 {
-    Q_ASSERT(Padding >= 16);
+    FERROLIN_ASSERT(Padding >= 16, "room for a 16-byte load past the text");
     FHandle = ::open(QFile::encodeName(FileName).constData(), O_RDONLY | O_CLOEXEC);
     FBlock = JsonReadBlock(FHandle);
     FBuffer.assign(FBlock + Padding, ' ');

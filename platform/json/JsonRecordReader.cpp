@@ -1,5 +1,6 @@
 #include "platform/json/JsonRecordReader.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "foundation/ZelToolsStrings.h"
 #include "platform/json/JsonElementStream.h"
@@ -916,7 +917,7 @@ qint64 TJsonRecordReader::Count()
 
 void TJsonRecordReader::Read(const std::function<bool(const TJsonRecord &Record)> &OnRecord)
 {
-    Q_ASSERT(FCounted);
+    FERROLIN_ASSERT(FCounted, "the records are counted before they are read");
     if (FFast)
         fastRead(FFileName, FRootNode, OnRecord, FNames, FColumns);
     else

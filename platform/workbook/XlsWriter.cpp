@@ -1,5 +1,6 @@
 #include "platform/workbook/XlsWriter.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelException.h"
 #include "platform/workbook/BiffRecords.h"
 
@@ -66,7 +67,7 @@ private:
 
 void appendRecord(QByteArray &Out, quint16 Type, const QByteArray &Data)
 {
-    Q_ASSERT(Data.size() <= MaxRecordData);
+    FERROLIN_ASSERT(Data.size() <= MaxRecordData, "longer data goes on in CONTINUE records");
     TRecordData header;
     header.U16(Type).U16(quint16(Data.size()));
     Out.append(header.Data()).append(Data);

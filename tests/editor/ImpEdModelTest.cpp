@@ -75,5 +75,40 @@ TEST_F(EditorTarget, MissingTableIsShownAndReadingGoesOn)
     EXPECT_EQ(loads, 1);
 }
 
+// A database error shown to the user says what failed and gives the driver's own words, never the
+// program's call.
+TEST_F(EditorTarget, DatabaseErrorsShowWhatFailedInTheDriversWords)
+{
+    const struct
+    {
+        const char *What;
+        QString From;
+        QString To;
+        QStringList Shown;
+    } cases[] = {
+        {"a table the database does not have",
+         "TargetTable=orders",
+         "TargetTable=no_such_table",
+         {"Cannot get list of fields for table no_such_table", "no such table: no_such_table"}},
+        {"a data source the driver manager does not know",
+         "Server=" + Server,
+         "Server=no_such_dsn",
+         {"The driver refused the connection: IM002 ", "Data source name not found"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Errors.clear();
+        QStringList lines = Package();
+        lines.replaceInStrings(c.From, c.To);
+        Editor.Script = lines;
+        Editor.ParseScript();
+        ASSERT_EQ(Errors.size(), 1);
+        for (const QString &part : c.Shown)
+            EXPECT_TRUE(Errors[0].contains(part)) << Errors[0].toStdString();
+        for (const char *call : {"SQLExecDirect", "SQLDriverConnect", "FHSMT", "PChar", "SQL_NTS"})
+            EXPECT_FALSE(Errors[0].contains(QLatin1String(call))) << Errors[0].toStdString();
+    }
+}
+
 } // namespace
 } // namespace ferrolin::test

@@ -232,6 +232,21 @@ TEST_P(NativeRunTest, ACancelledRunKeepsWhatItWroteAndFails)
     EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(Table)), QStringList{inserted});
 }
 
+// A stop signal that comes before the SQL before runs (the unattended runner's SIGTERM while the
+// run still connects) stops the run there: the script is not run, the abort is logged once.
+TEST_P(NativeRunTest, AStopBeforeTheSqlBeforeRunsNothingAndIsLoggedOnce)
+{
+    Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (1, 'kept')").arg(Table));
+    SqlBefore = {QStringLiteral("delete from %1").arg(Table)};
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(Run(QStringLiteral("2,n2\r\n"), [&](tZELImporter &E) { E.StopRequest = &stop; }));
+    EXPECT_EQ(Error, QStringLiteral("Execution Aborted"));
+    const QString log = ReadText(Dir + QStringLiteral("/run.log"));
+    EXPECT_EQ(log.count(QStringLiteral("\tExecution Aborted\r\n")), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains(SqlBefore.first())) << log.toStdString();
+    EXPECT_EQ(Rows(), QStringList{"1 kept"});
+}
+
 TEST_P(NativeRunTest, AddOrUpdateDecidesEachRowInSourceOrder)
 {
     Db->ExecDirect(QStringLiteral("insert into %1 (id, name) values (1, 'a')").arg(Table));

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <dlfcn.h>
 
 using namespace ferrolin;
@@ -115,6 +117,25 @@ TEST_F(EngineOdbcRuns, SqliteAbortOnErrorRollsBack)
     const QStringList log = LogMessages(Dir + "/run.log");
     EXPECT_EQ(log.filter("Execution Aborted").size(), 1);
     EXPECT_EQ(log.last(), "Import is finished");
+}
+
+// A stop requested before the SQL before runs (the runner's signal while the run still connects):
+// nothing of the script runs and the abort is logged once.
+TEST_F(EngineOdbcRuns, SqliteStopBeforeTheSqlBeforeRunsNothingAndIsLoggedOnce)
+{
+    TSqliteTarget target(Dir);
+    target.Sql(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20)); INSERT INTO t VALUES (1, 'kept');");
+    const std::atomic<bool> stop{true};
+    EXPECT_FALSE(Run(
+        target, "ADD", {{"id"}, {"name"}}, "id,name\r\n2,b\r\n", false,
+        [](TTestPackage &P) { P.SqlBefore = {"DELETE FROM t"}; },
+        [&](tZELImporter &E) { E.StopRequest = &stop; }));
+    EXPECT_EQ(LastError, "Execution Aborted");
+    EXPECT_EQ(target.Sql("SELECT id, name FROM t;"), QStringList({"1|kept"}));
+    const QStringList log = Log();
+    EXPECT_EQ(log.filter("Execution Aborted").size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("DELETE FROM t").isEmpty()) << log.join('\n').toStdString();
 }
 
 TEST_F(EngineOdbcRuns, SqliteQuoteNotClosedBeforeTheEndRejectsItsRow)

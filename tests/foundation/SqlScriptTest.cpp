@@ -1,5 +1,5 @@
-// The statement splitter, the chunks between separator lines that the writers run, and the first
-// word that decides how a statement runs.
+// The statement splitter, the chunks between separator lines that the writers run, the first word
+// that decides how a statement runs, and the parameter markers.
 #include "foundation/SqlScript.h"
 
 #include "support/QStringPrinter.h"
@@ -146,6 +146,58 @@ TEST(SqlScript, TheFirstWordAfterCommentsAndBracketsSaysWhetherAStatementIsAQuer
     };
     for (const TCase &c : cases)
         EXPECT_EQ(OpensAsQuery(QString::fromUtf8(c.Statement), TSqlSyntax::Standard), c.Query) << c.Statement;
+}
+
+// Text with each marker found shown as <?> or <:Name>.
+QString Marked(const QString &Text, TSqlSyntax Syntax)
+{
+    QString shown;
+    qsizetype copied = 0;
+    for (const TSqlMarker &m : FindSqlMarkers(Text, Syntax)) {
+        shown += Text.mid(copied, m.Start - copied);
+        shown += m.Name.isEmpty() ? QStringLiteral("<?>") : QStringLiteral("<:") + m.Name + u'>';
+        EXPECT_EQ(m.Length, m.Name.isEmpty() ? 1 : m.Name.size() + 1) << Text.toStdString();
+        copied = m.Start + m.Length;
+    }
+    return shown + Text.mid(copied);
+}
+
+TEST(SqlScript, MarkersStandOutsideTheDialectsTextsNamesAndComments)
+{
+    struct TCase
+    {
+        const char *Text;
+        TSqlSyntax Syntax;
+        const char *Marked;
+    };
+    const TCase cases[] = {
+        // A dollar-quoted text holds no marker on PostgreSQL alone.
+        {"select $$ a ? b $$, ?", TSqlSyntax::PostgreSql, "select $$ a ? b $$, <?>"},
+        {"select $$ a ? b $$, ?", TSqlSyntax::Standard, "select $$ a <?> b $$, <?>"},
+        {"select E'\\'?', e'?', '\\' ?", TSqlSyntax::PostgreSql, "select E'\\'?', e'?', '\\' <?>"},
+        // A backslash escapes a quote in MySQL's texts, which "#" comments follow.
+        {"select 'it\\'s ?', ?", TSqlSyntax::MySql, "select 'it\\'s ?', <?>"},
+        {"select 'it\\'s ?', ?", TSqlSyntax::Standard, "select 'it\\'s <?>', ?"},
+        {"select 1 # ?", TSqlSyntax::MySql, "select 1 # ?"},
+        {"select 1 # ?", TSqlSyntax::Standard, "select 1 # <?>"},
+        {"select 5--:x", TSqlSyntax::MySql, "select 5--<:x>"},
+        // Both comment forms in every dialect.
+        {"select 1 -- :x\n, /* :y ? */ :z", TSqlSyntax::Standard, "select 1 -- :x\n, /* :y ? */ <:z>"},
+        {"select 1 -- :x\n, /* :y ? */ :z", TSqlSyntax::MySql, "select 1 -- :x\n, /* :y ? */ <:z>"},
+        {"select 1 -- :x\n, /* :y ? */ :z", TSqlSyntax::PostgreSql, "select 1 -- :x\n, /* :y ? */ <:z>"},
+        {"select 1 -- :x\n, /* :y ? */ :z", TSqlSyntax::SqlServer, "select 1 -- :x\n, /* :y ? */ <:z>"},
+        {"select 1 -- :x\n, /* :y ? */ :z", TSqlSyntax::Oracle, "select 1 -- :x\n, /* :y ? */ <:z>"},
+        // Brackets and backquotes quote names where the dialect has them.
+        {"select [a?], `b?`, \"c?\", 'd?'", TSqlSyntax::SqlServer, "select [a?], `b?`, \"c?\", 'd?'"},
+        {"select a[?], `b?`, \"c?\", 'd?'", TSqlSyntax::PostgreSql, "select a[<?>], `b<?>`, \"c?\", 'd?'"},
+        {"select \"a?\", `b?`", TSqlSyntax::MySql, "select \"a?\", `b?`"},
+        // What a name holds; casts and assignments are no markers.
+        {"select x::int, :a:=1, :F1$b#c, :_x, 12:30, :$y", TSqlSyntax::Standard,
+         "select x::int, <:a>:=1, <:F1$b>#c, <:_x>, 12<:30>, :$y"},
+        {"begin :x := :y; end;", TSqlSyntax::Oracle, "begin <:x> := <:y>; end;"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(Marked(QString::fromUtf8(c.Text), c.Syntax), QString::fromUtf8(c.Marked)) << c.Text;
 }
 
 } // namespace

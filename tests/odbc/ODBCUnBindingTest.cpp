@@ -66,7 +66,7 @@ TEST_F(ODBCBindingTest, ListsTheInstalledDrivers)
     call<void (*)(const char *const *, int)>("fake_odbc_set_drivers")(nullptr, 0);
     EXPECT_FALSE(OdbcListDrivers(drivers, error));
     EXPECT_TRUE(drivers.isEmpty());
-    EXPECT_EQ(error, QStringLiteral("SQLDrivers Failed: HY000 no drivers"));
+    EXPECT_EQ(error, QStringLiteral("The list of drivers could not be read: HY000 no drivers"));
 }
 
 TEST(SqlServerClientDetection, NewestInstalledClientWins)

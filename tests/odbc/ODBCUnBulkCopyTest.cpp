@@ -83,7 +83,7 @@ TEST_F(ODBCBulkCopyTest, FailedDoneStillReleasesTheFunctions)
     EXPECT_TRUE(warning.isEmpty());
     call<void (*)(int)>("fake_odbc_fail_attribute")(1505);
     EXPECT_FALSE(BcpDone(Dbc, error));
-    EXPECT_EQ(error, QStringLiteral("bcp_done Failed: HY000 refused"));
+    EXPECT_EQ(error, QStringLiteral("Bulk copy could not finish: HY000 refused"));
     EXPECT_EQ(BcpUseCount, 0);
     EXPECT_EQ(BcpLibraryHandle, nullptr);
 }
@@ -93,7 +93,7 @@ TEST_F(ODBCBulkCopyTest, RefusedStartReportsTheDriversText)
     call<void (*)(int)>("fake_odbc_fail_attribute")(1500);
     QString error, warning;
     EXPECT_FALSE(BcpInit(Dbc, QStringLiteral("t"), QString(), error, warning));
-    EXPECT_EQ(error, QStringLiteral("bcp_init Failed: HY000 refused"));
+    EXPECT_EQ(error, QStringLiteral("Bulk copy could not start: HY000 refused"));
 }
 
 TEST(BcpConnectionString, TrustedFormForBlankLogonLoginFormKeepsBlanks)

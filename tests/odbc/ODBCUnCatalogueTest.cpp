@@ -134,6 +134,21 @@ TEST(ODBCCatalogue, FailedConnectionNamesTheConnectionStringWithoutItsPassword)
     EXPECT_TRUE(tables.isEmpty());
 }
 
+// The SQL Server table list through FreeTDS to a port nothing listens on: the driver's words.
+TEST(ODBCCatalogue, ARefusedSqlServerTableListSaysWhatFailedInTheDriversWords)
+{
+    SqlServerDriverText = QStringLiteral("DRIVER={FreeTDS}");
+    QStringList tables;
+    QString error;
+    EXPECT_FALSE(ListSqlServerTables(QStringLiteral("127.0.0.1,1"), QStringLiteral("sales"),
+                                     QStringLiteral("sa"), QStringLiteral("x"), tables, error, false));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The driver refused the connection: ")))
+        << error.toStdString();
+    EXPECT_GT(error.size(), QStringLiteral("The driver refused the connection: ").size())
+        << error.toStdString();
+    EXPECT_TRUE(tables.isEmpty());
+}
+
 TEST(ODBCCatalogue, ListsProcedures)
 {
     FERROLIN_REQUIRE_BACKEND(b, TTestBackend::OdbcMariaDB);
@@ -153,7 +168,7 @@ TEST_F(ODBCBrowseTest, NoDataSourcesIsAFailureWithTheBarePrefix)
     QStringList sources{QStringLiteral("stale")};
     QString error;
     EXPECT_FALSE(OdbcListDataSources(sources, error));
-    EXPECT_EQ(error, QStringLiteral("SQLDataSources Failed:"));
+    EXPECT_EQ(error, QStringLiteral("The list of data sources could not be read:"));
     EXPECT_TRUE(sources.isEmpty());
 }
 

@@ -132,7 +132,7 @@ TEST(ODBCConnect, DriverClauseInAnyCaseConnectsWithoutADataSource)
     OdbcDisconnect(env, dbc);
     EXPECT_FALSE(OdbcConnect(env, dbc, lower, QStringLiteral("someone"), QString(), error))
         << "with a user name the text is a data source name";
-    EXPECT_TRUE(error.startsWith(QStringLiteral("SQLConnect Failed: "))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The driver refused the connection: "))) << error.toStdString();
     OdbcDisconnect(env, dbc);
 }
 

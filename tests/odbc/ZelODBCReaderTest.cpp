@@ -167,7 +167,7 @@ TEST_P(ODBCReaderTest, FailingQueryIsLoggedAsError)
     EXPECT_EQ(log[0].Status, QStringLiteral("Error"));
     EXPECT_EQ(log[0].ObjectType, QStringLiteral("Reader"));
     EXPECT_TRUE(log[0].MessageText.startsWith(
-        QStringLiteral("SQLExecDirect(FHSMT,PChar ('SELECT * FROM odbc_no_such_table'), SQL_NTS) Failed: ")))
+        QStringLiteral("The statement SELECT * FROM odbc_no_such_table failed: ")))
         << log[0].MessageText.toStdString();
 }
 

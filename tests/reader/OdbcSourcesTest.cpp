@@ -167,7 +167,7 @@ TEST_P(OdbcSource, CountThatFailsStillReadsAndASelectThatFailsEndsTheRead)
     EXPECT_EQ(failed.Error, QStringLiteral("Not able to read the data"));
     EXPECT_TRUE(failed.Rows.isEmpty());
     EXPECT_TRUE(std::any_of(failed.Log.begin(), failed.Log.end(), [](const QString &Line) {
-        return Line.startsWith(QLatin1String("Error: SQLExecDirect(FHSMT,PChar ('SELECT nothing"));
+        return Line.startsWith(QLatin1String("Error: The statement SELECT nothing"));
     }));
 }
 
@@ -227,7 +227,7 @@ TEST(AccessSource, ReachesTheAccessDriverAndFailsClearly)
     const auto error = std::find_if(r.Log.begin(), r.Log.end(),
                                     [](const QString &L) { return L.startsWith(QLatin1String("Error: ")); });
     ASSERT_NE(error, r.Log.end());
-    EXPECT_TRUE(error->startsWith(QStringLiteral("Error: SQLDriverConnect Failed:"))) << error->toStdString();
+    EXPECT_TRUE(error->startsWith(QStringLiteral("Error: The driver refused the connection:"))) << error->toStdString();
     // The driver name of the connection text is registered: the driver itself refused the file.
     EXPECT_FALSE(error->contains(QLatin1String("IM002"))) << error->toStdString();
 
@@ -294,8 +294,8 @@ TEST_F(SqlServerSource, ConnectsWithTheFreeTdsTexts)
         // The fake answers every other statement with two diagnostic records.
         EXPECT_EQ(r.Error, QStringLiteral("Not able to read the data"));
         EXPECT_TRUE(
-            r.Log.contains(QStringLiteral("Error: SQLExecDirect(FHSMT,PChar ('select * from dbo.Orders'), "
-                                          "SQL_NTS) Failed: 42000 first problem HY000 second problem")));
+            r.Log.contains(QStringLiteral("Error: The statement select * from dbo.Orders failed: 42000 first problem "
+                                          "HY000 second problem")));
         // The status line names the server, never the password.
         EXPECT_FALSE(r.Log.join(QString()).contains(QLatin1String("p;w")));
     }

@@ -90,9 +90,9 @@ TEST(OleDbSource, ProvidersReachTheirDriversOrAreRefused)
         // Nothing listens on port 1.
         {QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;Initial Catalog=sales;User ID=sa;"
                         "Password=x;Connect Timeout=5"),
-         QStringLiteral("Error: Could not connect: SQLDriverConnect Failed:")},
+         QStringLiteral("Error: Could not connect: The driver refused the connection:")},
         {QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + test::writeBrokenAccessFile(),
-         QStringLiteral("Error: Could not connect: SQLDriverConnect Failed:")},
+         QStringLiteral("Error: Could not connect: The driver refused the connection:")},
         {QStringLiteral("Provider=MSOLAP.4;Data Source=x"),
          QStringLiteral("Error: Could not connect: The OLE DB provider MSOLAP.4 is not available on this "
                         "platform")},

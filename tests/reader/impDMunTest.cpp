@@ -146,7 +146,7 @@ TEST_F(MetadataHelperFake, AConnectionRefusedWithoutDiagnosticsIsAFailure)
     c.Logon.Server = QStringLiteral("DRIVER={X};FailSilently=1");
     EXPECT_EQ(
         Failure([&] { dm.TestRConnection(c); }),
-        QStringLiteral("SQLDriverConnect Failed: the connection failed without a message from the driver"));
+        QStringLiteral("The driver refused the connection: the connection failed without a message from the driver"));
     c.Logon.Server = QStringLiteral("DRIVER={X};Database=fine");
     EXPECT_EQ(Failure([&] { dm.TestRConnection(c); }), QStringLiteral("<no error>"));
 }

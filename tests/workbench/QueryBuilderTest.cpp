@@ -201,6 +201,45 @@ TEST_F(QueryBuilder, TwoJoinedTablesWithACriterionAndAnOrderRunOnPostgreSql)
     EXPECT_TRUE(Prompts.Errors.isEmpty()) << Prompts.Errors.join(u'\n').toStdString();
 }
 
+TEST_F(QueryBuilder, PostgreSqlFindsATableAsAStatementOfItsSessionWould)
+{
+    FERROLIN_REQUIRE_BACKEND(pg, test::TTestBackend::PostgreSQL);
+    TReaderConnection c;
+    c.ConnectionType = dsPostgreSQL;
+    c.Logon = test::ConnectionLogonOf(TDbKind::PostgreSQL, pg.Server);
+    std::unique_ptr<TQueryMetadataProvider> provider = CreateMetadataProvider(c);
+    provider->Connect();
+    TDbConnection &db = provider->Session().Db();
+    for (const char *s :
+         {"DROP SCHEMA IF EXISTS qbpath_a CASCADE", "DROP SCHEMA IF EXISTS qbpath_b CASCADE",
+          "CREATE SCHEMA qbpath_a", "CREATE SCHEMA qbpath_b", "CREATE TABLE qbpath_a.first (a1 INTEGER)",
+          "CREATE TABLE qbpath_b.second (b1 INTEGER, b2 INTEGER)",
+          "CREATE TABLE qbpath_b.\"Mixed Case\" (m1 INTEGER)", "SET search_path TO qbpath_a, qbpath_b"})
+        db.ExecDirect(QString::fromLatin1(s));
+    // A name without schema is looked for along the whole search path, not in its first schema only.
+    const struct
+    {
+        const char *Schema;
+        const char *Name;
+        QStringList Columns;
+    } cases[] = {
+        {"", "first", {QStringLiteral("a1")}},
+        {"", "second", {QStringLiteral("b1"), QStringLiteral("b2")}},
+        {"qbpath_b", "second", {QStringLiteral("b1"), QStringLiteral("b2")}},
+        {"", "Mixed Case", {QStringLiteral("m1")}},
+        {"qbpath_b", "Mixed Case", {QStringLiteral("m1")}},
+        {"qbpath_a", "second", {}},
+        {"", "mixed case", {}},
+        {"", "no_such_table", {}},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(std::string(t.Schema) + "." + t.Name);
+        EXPECT_EQ(provider->Columns(QString::fromLatin1(t.Schema), QString::fromLatin1(t.Name)), t.Columns);
+    }
+    db.ExecDirect(QStringLiteral("DROP SCHEMA qbpath_a CASCADE"));
+    db.ExecDirect(QStringLiteral("DROP SCHEMA qbpath_b CASCADE"));
+}
+
 TEST_F(QueryBuilder, EditedSqlIsReadBackAndSqlItCannotReadPutsItToSleep)
 {
     const std::unique_ptr<TQueryMetadataProvider> provider = salesOnSqlite();

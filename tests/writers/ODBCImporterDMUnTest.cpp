@@ -564,7 +564,7 @@ TEST_P(OdbcWriter, LoadFailsClearlyWithoutTheTargetOrTheDataSource)
     unreachable.SetFieldsList(none, c.TargetTable);
     error.clear();
     EXPECT_FALSE(unreachable.StartLoad({}, error));
-    EXPECT_TRUE(error.startsWith(QLatin1String("Failed to Connect : SQLConnect Failed: IM002 ")))
+    EXPECT_TRUE(error.startsWith(QLatin1String("Failed to Connect : The driver refused the connection: IM002 ")))
         << error.toStdString();
 }
 

@@ -219,21 +219,25 @@ TEST_F(SqlServerWriter, BulkCopyFailuresAreReportedWhereTheyHappen)
         {"connection",
          1219,
          0,
-         "Failed to Connect to Sql Server: SQLSetConnectAttr(Fhdbc, SQL_COPT_SS_BCP, "
-         "Pointer(true),SQL_IS_UINTEGER) "
-         "Failed: HY000 refused",
+         "Failed to Connect to Sql Server: Bulk copy could not be switched on: HY000 refused",
          {},
          {},
          {}},
         {"bind",
          1506,
          0,
-         "bcp_bind Failed. Field:ID HY000 refused",
+         "Bulk copy could not take the field ID: HY000 refused",
          {},
-         "bcp_bind Failed. Field:ID HY000 refused",
+         "Bulk copy could not take the field ID: HY000 refused",
          {}},
-        {"row", 1503, 2, {}, {2}, "bcp_sendrow failed:  HY000 refused", {}},
-        {"done", 1505, 0, {}, {}, "bcp_done Failed: HY000 refused", "bcp_done Failed: HY000 refused"},
+        {"row", 1503, 2, {}, {2}, "Bulk copy refused the row: HY000 refused", {}},
+        {"done",
+         1505,
+         0,
+         {},
+         {},
+         "Bulk copy could not finish: HY000 refused",
+         "Bulk copy could not finish: HY000 refused"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.Name);

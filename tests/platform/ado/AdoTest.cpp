@@ -151,6 +151,7 @@ TEST(NamedParameters, BecomeMarkersWithAPositionMap)
         const char *Odbc;
         const char *Names;
         std::vector<int> Positions;
+        TSqlSyntax Syntax = TSqlSyntax::Standard;
     };
     const Case cases[] = {
         {"insert into t (a,b) values (:F1,:F2 )", "insert into t (a,b) values (?,? )", "F1,F2", {0, 1}},
@@ -164,13 +165,20 @@ TEST(NamedParameters, BecomeMarkersWithAPositionMap)
          {0}},
         {"select 'it''s :F1' from t where a=:F1", "select 'it''s :F1' from t where a=?", "F1", {0}},
         {"select 12:30 from t", "select 12? from t", "30", {0}},
+        // Comments hold no markers, nor does a "?" become one.
+        {"select 1 -- :x\nfrom t /* :y */ where a = :F1 or b = ?",
+         "select 1 -- :x\nfrom t /* :y */ where a = ? or b = ?",
+         "F1",
+         {0}},
+        {"select [a:b], :F1 from t", "select [a:b], ? from t", "F1", {0}, TSqlSyntax::SqlServer},
+        {"select 'q''s :F1', :F2 from dual", "select 'q''s :F1', ? from dual", "F2", {0}, TSqlSyntax::Oracle},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Text);
         QString odbc;
         QStringList names;
         std::vector<int> positions;
-        ParseNamedParameters(QString::fromUtf8(c.Text), odbc, names, positions);
+        ParseNamedParameters(QString::fromUtf8(c.Text), c.Syntax, odbc, names, positions);
         EXPECT_EQ(odbc, QString::fromUtf8(c.Odbc));
         EXPECT_EQ(names.join(QLatin1Char(',')), QString::fromUtf8(c.Names));
         EXPECT_EQ(positions, c.Positions);

@@ -53,7 +53,8 @@ TEST(DbStatementMarkers, NamedAndPositionalMarkersOutsideQuotesAndComments)
          {0, 1}},
     };
     for (const Case &c : cases) {
-        const TParsedStatement p = ParseStatementParameters(QString::fromUtf8(c.Sql), c.Style);
+        const TParsedStatement p =
+            ParseStatementParameters(QString::fromUtf8(c.Sql), c.Style, TSqlSyntax::Standard);
         EXPECT_EQ(p.Text, QString::fromUtf8(c.Text)) << c.Sql;
         EXPECT_EQ(p.Names, c.Names) << c.Sql;
         EXPECT_EQ(p.MarkerParams, c.Markers) << c.Sql;
@@ -241,7 +242,8 @@ TEST_P(DbAccessTest, RefusedStatementRaisesTheServersMessage)
 TEST_P(DbAccessTest, ACancelWithNoStatementRunningLeavesTheNextOnesAlone)
 {
     Recreate(QStringLiteral("dba_cancel"), QStringLiteral("id int"));
-    std::unique_ptr<TDbStatement> insert = Db->Prepare(QStringLiteral("insert into dba_cancel (id) values (?)"));
+    std::unique_ptr<TDbStatement> insert =
+        Db->Prepare(QStringLiteral("insert into dba_cancel (id) values (?)"));
     Db->Cancel();
     Db->StartTransaction();
     insert->BindInt64(0, 1);
@@ -281,14 +283,15 @@ TEST_P(DbAccessTest, AStatementOfSeventyThousandBytesRunsWholeOrIsRefusedByItsLe
 {
     Recreate(QStringLiteral("dba_long"), QStringLiteral("id int"));
     Db->ExecDirect(QStringLiteral("insert into dba_long (id) values (1)"));
-    const QString sql =
-        QStringLiteral("select count(*) from dba_long where id = 1 or '%1' = ''").arg(QString(70000, QLatin1Char('x')));
+    const QString sql = QStringLiteral("select count(*) from dba_long where id = 1 or '%1' = ''")
+                            .arg(QString(70000, QLatin1Char('x')));
     if (Kind() == TDbKind::Firebird) {
         try {
             Db->Prepare(sql);
             FAIL() << "a statement past the limit was prepared";
         } catch (const EDbError &e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String("at most 65535 bytes"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("at most 65535 bytes")))
+                << e.message().toStdString();
         }
         return;
     }
@@ -316,6 +319,33 @@ TEST_P(DbAccessTest, TableColumnsOfAQuotedNameAndNoInjectionThroughTheName)
     std::unique_ptr<TDbQuery> q = Db->Query(QStringLiteral("select id from %1 where note = ?").arg(quoted),
                                             {QStringLiteral("b' or 'a'='a")});
     EXPECT_FALSE(q->Next());
+}
+
+// Markers are found in the server's own dialect: a "?" or ":name" inside its texts (dollar-quoted
+// on PostgreSQL, with backslash escapes on MySQL) or comments ("#" on MySQL) is none.
+TEST_P(DbAccessTest, MarkersInTheDialectsTextsAndCommentsAreNoParameters)
+{
+    Recreate(QStringLiteral("dba_marks"), QStringLiteral("a varchar(20), b varchar(5)"));
+    QString sql;
+    switch (Kind()) {
+    case TDbKind::PostgreSQL:
+        sql = QStringLiteral("insert into dba_marks (a, b) values ($$it's ? :y$$, ?) -- :z ?");
+        break;
+    case TDbKind::MySql:
+        sql = QStringLiteral("insert into dba_marks (a, b) values ('it\\'s ? :y', ?) # :z ?");
+        break;
+    default:
+        sql = QStringLiteral("insert into dba_marks (a, b) values ('it''s ? :y', ?) /* :z ? */");
+        break;
+    }
+    std::unique_ptr<TDbStatement> insert = Db->Prepare(sql);
+    ASSERT_EQ(insert->ParamCount(), 1);
+    insert->BindText(0, QStringLiteral("v"));
+    EXPECT_EQ(insert->Execute(), 1);
+    std::unique_ptr<TDbQuery> q = Db->Query(QStringLiteral("select a, b from dba_marks"));
+    ASSERT_TRUE(q->Next());
+    EXPECT_EQ(q->Text(0), QStringLiteral("it's ? :y"));
+    EXPECT_EQ(q->Text(1), QStringLiteral("v"));
 }
 
 FERROLIN_NATIVE_BACKENDS(DbAccessTest);
