@@ -573,9 +573,18 @@ void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap
     qint64 handed = first.size();
     QByteArray held;
     bool failed = false;
+    // While the parser reads the document's start (up to the end of an XML declaration) with an
+    // encoding set, it parses the first 45 bytes of a chunk (90 or 180 for wider encodings) before
+    // the rest, a cut of its own that may fall inside such a comment: those bytes go one at a time.
+    constexpr qint64 startBytes = 4096;
     auto parse = [&](QByteArrayView Bytes) {
-        handed += Bytes.size();
-        failed = xmlParseChunk(context.get(), Bytes.data(), int(Bytes.size()), 0) != 0;
+        while (!failed && !Bytes.isEmpty()) {
+            const qsizetype size =
+                context->instate == XML_PARSER_START && handed < startBytes ? 1 : Bytes.size();
+            handed += size;
+            failed = xmlParseChunk(context.get(), Bytes.data(), int(size), 0) != 0;
+            Bytes = Bytes.sliced(size);
+        }
     };
     try {
         for (; !failed && (!bytes.isEmpty() || !(bytes = next()).isEmpty()); bytes = {}) {

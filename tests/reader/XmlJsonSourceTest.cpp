@@ -449,31 +449,35 @@ TEST_F(DocumentSource, XmlFileEncodingIsDecidedOverTheWholeFile)
 }
 
 // A comment before or after the root element whose text begins with ">" or "->" reads whole when a
-// block of the file ends inside it, wherever the block ends (the parser would take the opening
-// "<!--" and those characters for a comment's end, and refuse it as unfinished); past 16 MiB such
-// a comment is refused.
+// block of the file ends inside it, wherever the block ends, and so does one that the parser's own
+// cut of a document's first 45 bytes ends in (the parser would take the opening "<!--" and those
+// characters for a comment's end, and refuse it as unfinished); past 16 MiB such a comment is
+// refused.
 TEST_F(DocumentSource, XmlCommentsOutsideTheRootReadWholeAcrossBlocks)
 {
     constexpr int block = 1024 * 1024;
     const QByteArray root = "<Orders><Order><Id>1</Id></Order></Orders>";
-    // Comment, its first byte Cut bytes before the end of the first block.
-    auto document = [&](bool Before, const QByteArray &Comment, int Cut) {
+    // Comment, its first byte Cut bytes before byte End.
+    auto document = [&](int End, bool Before, const QByteArray &Comment, int Cut) {
         const QByteArray start = Before ? QByteArray() : root;
-        const QByteArray padding = "<!--" + QByteArray(block - Cut - start.size() - 7, 'p') + "-->";
+        const QByteArray padding = "<!--" + QByteArray(End - Cut - start.size() - 7, 'p') + "-->";
         return start + padding + Comment + (Before ? root : QByteArray());
     };
-    for (const bool before : {true, false}) {
-        for (const QByteArray &comment : {QByteArray("<!-->x-->"), QByteArray("<!--->x-->")}) {
-            for (int cut = 1; cut < comment.size(); ++cut) {
-                SCOPED_TRACE(QStringLiteral("%1 %2 cut after %3 bytes")
-                                 .arg(before ? "before" : "after", comment)
-                                 .arg(cut)
-                                 .toStdString());
-                Rows.clear();
-                const QByteArray text = document(before, comment, cut);
-                ASSERT_EQ(text.indexOf(comment), block - cut);
-                ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("c.xml"), text), true)));
-                EXPECT_EQ(Values(), QStringList{"1"});
+    for (const int end : {45, block}) {
+        for (const bool before : {true, false}) {
+            for (const QByteArray &comment : {QByteArray("<!-->x-->"), QByteArray("<!--->x-->")}) {
+                for (int cut = 1; cut < comment.size() && (before || end == block); ++cut) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 cut after %3 of byte %4")
+                                     .arg(before ? "before" : "after", comment)
+                                     .arg(cut)
+                                     .arg(end)
+                                     .toStdString());
+                    Rows.clear();
+                    const QByteArray text = document(end, before, comment, cut);
+                    ASSERT_EQ(text.indexOf(comment), end - cut);
+                    ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("c.xml"), text), true)));
+                    EXPECT_EQ(Values(), QStringList{"1"});
+                }
             }
         }
     }
