@@ -57,8 +57,8 @@ before=$(cut -d' ' -f1 /proc/loadavg)
 measure plain "$runner" plain.qpk
 rows=$(sqlite3 plain.db "select count(*) from t")
 rm plain.db
-printf 'XML %s MiB, plain records, runner into SQLite: %d rows, %.1f s, %d rows/s, peak %d MB (load %s)\n' \
-    "$(( $(stat -c %s plain.xml) / 1048576 ))" "$rows" "$(seconds plain)" "$(rate plain "$rows")" \
+printf 'XML %s MiB, plain records, runner into SQLite: %d rows, %.1f s (%.1f s of CPU), %d rows/s, peak %d MB (load %s)\n' \
+    "$(( $(stat -c %s plain.xml) / 1048576 ))" "$rows" "$(seconds plain)" "$(client_cpu plain)" "$(rate plain "$rows")" \
     "$(( $(peak plain) * 1024 / 1000000 ))" "$before"
 before=$(cut -d' ' -f1 /proc/loadavg)
 cat > iterparse.py <<'PY'
@@ -77,7 +77,7 @@ with open("iterparse.rows", "w") as f:
 PY
 measure iterparse python3 iterparse.py plain.xml
 rows=$(cat iterparse.rows)
-printf 'XML %s MiB, plain records, Python iterparse: %d rows, %.1f s, %d rows/s, peak %d MB (load %s)\n' \
-    "$(( $(stat -c %s plain.xml) / 1048576 ))" "$rows" "$(seconds iterparse)" "$(rate iterparse "$rows")" \
+printf 'XML %s MiB, plain records, Python iterparse: %d rows, %.1f s (%.1f s of CPU), %d rows/s, peak %d MB (load %s)\n' \
+    "$(( $(stat -c %s plain.xml) / 1048576 ))" "$rows" "$(seconds iterparse)" "$(client_cpu iterparse)" "$(rate iterparse "$rows")" \
     "$(( $(peak iterparse) * 1024 / 1000000 ))" "$before"
 rm plain.xml
