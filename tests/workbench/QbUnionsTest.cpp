@@ -3,8 +3,8 @@
 // PostgreSQL, MariaDB and Firebird; the dialect number of a connection and the syntax a dialect
 // number selects; the row limit and outer joins as SQL Server, MySQL, Firebird and Oracle versions
 // write them.
-#include "workbench/QbSyntaxProviderUn.h"
-#include "workbench/QueryModelUn.h"
+#include "workbench/querybuilder/QbSyntaxProviderUn.h"
+#include "workbench/querybuilder/QueryModelUn.h"
 
 #include "platform/dbaccess/DbAccess.h"
 #include "support/TestBackends.h"
