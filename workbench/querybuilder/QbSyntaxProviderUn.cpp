@@ -5,80 +5,79 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace ferrolin {
+
+namespace {
+
+// One entry per syntax, in the order of TQbSyntaxKind: its caption, its dialect, its server
+// versions (null after the last) and the version chosen when none is given.
+struct TSyntaxEntry
+{
+    const char *Caption;
+    TQuerySyntax Dialect;
+    const char *Versions[5];
+    int DefaultVersion;
+};
+
+const TSyntaxEntry syntaxEntries[SyntaxKindCount] = {
+    {"Universal", qsAnsi, {}, 0},
+    {"ANSI SQL/92", qsAnsi, {}, 0},
+    {"Microsoft SQL Server", qsSqlServer, {"SQL Server 7", "SQL Server 2000", "SQL Server 2005"}, 2},
+    {"Microsoft Access", qsAccess, {"MS Jet 3", "MS Jet 4"}, 1},
+    {"Oracle", qsOracle, {"Oracle 7", "Oracle 8", "Oracle 9", "Oracle 10"}, 3},
+    {"MySQL", qsMySql, {}, 0},
+    {"PostgreSQL", qsPostgreSql, {}, 0},
+    {"Interbase", qsFirebird, {}, 0},
+    {"Firebird", qsFirebird, {"Firebird v.1", "Firebird v.1.5", "Firebird v.2.0"}, 1},
+    {"Informix", qsInformix, {"Informix 8", "Informix 9", "Informix 10"}, 2},
+    {"SQLite", qsSqlite, {}, 0},
+    {"ANSI SQL/89", qsAnsi, {}, 0},
+    {"Sybase", qsSybase, {"ASA", "ASE"}, 0},
+    {"ANSI SQL/2003", qsAnsi, {}, 0},
+    {"DB2", qsDb2, {}, 0},
+};
+
+} // namespace
 
 const QStringList &SyntaxProviderCaptions()
 {
-    static const QStringList captions{QStringLiteral("Universal"),
-                                      QStringLiteral("ANSI SQL/92"),
-                                      QStringLiteral("Microsoft SQL Server"),
-                                      QStringLiteral("Microsoft Access"),
-                                      QStringLiteral("Oracle"),
-                                      QStringLiteral("MySQL"),
-                                      QStringLiteral("PostgreSQL"),
-                                      QStringLiteral("Interbase"),
-                                      QStringLiteral("Firebird"),
-                                      QStringLiteral("Informix"),
-                                      QStringLiteral("SQLite"),
-                                      QStringLiteral("ANSI SQL/89"),
-                                      QStringLiteral("Sybase"),
-                                      QStringLiteral("ANSI SQL/2003"),
-                                      QStringLiteral("DB2")};
+    static const QStringList captions = [] {
+        QStringList list;
+        for (const TSyntaxEntry &e : syntaxEntries)
+            list << QString::fromLatin1(e.Caption);
+        return list;
+    }();
     return captions;
 }
 
 const QStringList &ServerVersionCaptions(TQbSyntaxKind Kind)
 {
-    static const QStringList none;
-    static const QStringList sqlServer{QStringLiteral("SQL Server 7"), QStringLiteral("SQL Server 2000"),
-                                       QStringLiteral("SQL Server 2005")};
-    static const QStringList access{QStringLiteral("MS Jet 3"), QStringLiteral("MS Jet 4")};
-    static const QStringList oracle{QStringLiteral("Oracle 7"), QStringLiteral("Oracle 8"),
-                                    QStringLiteral("Oracle 9"), QStringLiteral("Oracle 10")};
-    static const QStringList firebird{QStringLiteral("Firebird v.1"), QStringLiteral("Firebird v.1.5"),
-                                      QStringLiteral("Firebird v.2.0")};
-    static const QStringList informix{QStringLiteral("Informix 8"), QStringLiteral("Informix 9"),
-                                      QStringLiteral("Informix 10")};
-    static const QStringList sybase{QStringLiteral("ASA"), QStringLiteral("ASE")};
-    switch (Kind) {
-    case skSqlServer:
-        return sqlServer;
-    case skAccess:
-        return access;
-    case skOracle:
-        return oracle;
-    case skFirebird:
-        return firebird;
-    case skInformix:
-        return informix;
-    case skSybase:
-        return sybase;
-    default:
-        return none;
-    }
+    static const std::vector<QStringList> versions = [] {
+        std::vector<QStringList> lists;
+        for (const TSyntaxEntry &e : syntaxEntries) {
+            QStringList list;
+            for (const char *v : e.Versions)
+                if (v)
+                    list << QString::fromLatin1(v);
+            lists.push_back(list);
+        }
+        return lists;
+    }();
+    return versions[size_t(Kind)];
 }
 
 int DefaultServerVersion(TQbSyntaxKind Kind)
 {
-    // SQL Server 2005, MS Jet 4, Oracle 10, Firebird v.1.5, Informix 10.
-    switch (Kind) {
-    case skFirebird:
-        return 1;
-    case skSybase:
-        return 0;
-    default:
-        return std::max(int(ServerVersionCaptions(Kind).size()) - 1, 0);
-    }
+    return syntaxEntries[Kind].DefaultVersion;
 }
 
 TQuerySyntax TQbSyntaxProvider::Dialect() const
 {
-    static const TQuerySyntax dialects[SyntaxKindCount] = {
-        qsAnsi,     qsAnsi,     qsSqlServer, qsAccess, qsOracle, qsMySql, qsPostgreSql, qsFirebird,
-        qsFirebird, qsInformix, qsSqlite,    qsAnsi,   qsSybase, qsAnsi,  qsDb2};
     if (Kind == skUniversal && ServerDetection)
         return Detected;
-    return dialects[Kind];
+    return syntaxEntries[Kind].Dialect;
 }
 
 void TQbSyntaxProvider::SetVersion(int Value)

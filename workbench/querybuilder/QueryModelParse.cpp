@@ -32,25 +32,6 @@ struct TTok
     qsizetype End = 0;
 };
 
-// How the SQL scanner reads the builder's dialect.
-TSqlSyntax scannerSyntax(TQuerySyntax Dialect)
-{
-    switch (Dialect) {
-    case qsMySql:
-        return TSqlSyntax::MySql;
-    case qsPostgreSql:
-        return TSqlSyntax::PostgreSql;
-    case qsSqlServer:
-    case qsAccess:
-    case qsSybase:
-        return TSqlSyntax::SqlServer;
-    case qsOracle:
-        return TSqlSyntax::Oracle;
-    default:
-        return TSqlSyntax::Standard;
-    }
-}
-
 bool isDigits(QStringView Text)
 {
     return !Text.isEmpty() && Text.front().isDigit();
@@ -60,7 +41,7 @@ bool isDigits(QStringView Text)
 // quotes, numbers with their decimal point taken whole, and the operators of two characters.
 std::vector<TTok> scan(const QString &S, TQuerySyntax Dialect)
 {
-    const QList<TSqlToken> scanned = ScanSql(S, scannerSyntax(Dialect));
+    const QList<TSqlToken> scanned = ScanSql(S, DbDialectOf(Dialect).Syntax);
     const auto text = [&](qsizetype K) { return QStringView(S).mid(scanned[K].Start, scanned[K].Length); };
     const auto isKind = [&](qsizetype K, TSqlTokenKind Kind) {
         return K < scanned.size() && scanned[K].Kind == Kind;
@@ -316,12 +297,14 @@ private:
         return true;
     }
     // The name as the server keeps it.
-    QString Stored(const TName &Name) const { return Name.Quoted ? Name.Text : FoldUnquoted(D, Name.Text); }
-    static bool Matches(const TName &Name, const QString &StoredName, TQuerySyntax Dialect)
+    QString Stored(const TName &Name) const
     {
-        if (Name.Quoted)
-            return Name.Text == StoredName;
-        return FoldUnquoted(Dialect, Name.Text).compare(StoredName, Qt::CaseInsensitive) == 0;
+        return Name.Quoted ? Name.Text : FoldName(DbDialectOf(D).Fold, Name.Text);
+    }
+    bool Matches(const TName &Name, const QString &StoredName) const
+    {
+        return Name.Quoted ? Name.Text == StoredName
+                           : Stored(Name).compare(StoredName, Qt::CaseInsensitive) == 0;
     }
     bool ReadQualified(QList<TName> &Parts)
     {
@@ -420,7 +403,7 @@ private:
     QString ColumnOf(int Table, const TName &Name) const
     {
         for (const QString &c : Q.Tables[size_t(Table)].Columns)
-            if (Matches(Name, c, D))
+            if (Matches(Name, c))
                 return c;
         return Stored(Name);
     }
@@ -576,7 +559,7 @@ private:
             } else {
                 for (size_t i = 0; i < Q.Tables.size(); ++i)
                     for (const QString &c : Q.Tables[i].Columns)
-                        if (Matches(column, c, D)) {
+                        if (Matches(column, c)) {
                             if (Table >= 0 && Table != int(i)) {
                                 ErrorPos = start;
                                 Refused = true;
@@ -590,10 +573,10 @@ private:
         } else {
             for (size_t i = 0; i < Q.Tables.size() && Table < 0; ++i) {
                 const TQbTable &t = Q.Tables[i];
-                if (parts.size() == 1 && !t.Alias.isEmpty() && Matches(parts[0], t.Alias, D))
+                if (parts.size() == 1 && !t.Alias.isEmpty() && Matches(parts[0], t.Alias))
                     Table = int(i);
-                else if (t.Alias.isEmpty() && Matches(parts.last(), t.Name, D) &&
-                         (parts.size() == 1 || Matches(parts.first(), t.Schema, D)))
+                else if (t.Alias.isEmpty() && Matches(parts.last(), t.Name) &&
+                         (parts.size() == 1 || Matches(parts.first(), t.Schema)))
                     Table = int(i);
             }
         }
@@ -746,7 +729,7 @@ private:
             if (!target && IsNameToken(Cur()) && !IsSymbol(Next(), ".") && !IsSymbol(Next(), "(")) {
                 const TName name{Cur().Value, Cur().Kind == TTokKind::Quoted};
                 for (TQbField &f : Q.Fields)
-                    if (!f.Alias.isEmpty() && Matches(name, f.Alias, D) && f.Sort == soNone)
+                    if (!f.Alias.isEmpty() && Matches(name, f.Alias) && f.Sort == soNone)
                         target = &f;
                 if (target)
                     ++P;
@@ -886,7 +869,8 @@ bool ParseUnionSql(const QString &Sql, const TQbSqlForm &Form, const TQbColumnsL
                 next = uoUnionAll;
                 ++last;
             }
-        } else if (depth == 0 && (word == u"EXCEPT" || (word == u"MINUS" && Form.Dialect == qsOracle))) {
+        } else if (depth == 0 &&
+                   (word == u"EXCEPT" || word == QLatin1String(DbDialectOf(Form.Dialect).ExceptWord))) {
             next = uoExcept;
         } else if (depth == 0 && word == u"INTERSECT") {
             next = uoIntersect;

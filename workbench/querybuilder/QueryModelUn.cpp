@@ -39,49 +39,14 @@ const QStringList &UnionOpCaptions()
 
 TQbSqlForm DefaultSqlForm(TQuerySyntax Dialect, bool QuoteAll)
 {
+    const TDbDialect &d = DbDialectOf(Dialect);
     TQbSqlForm form;
     form.Dialect = Dialect;
     form.QuoteAll = QuoteAll;
-    const QList<TQbUnionOp> unionOnly{uoUnion, uoUnionAll};
-    switch (Dialect) {
-    case qsSqlServer:
-        form.Limit = lfTopBracketed;
-        break;
-    case qsAccess:
-        form.Limit = lfTop;
-        form.UnionOps = unionOnly;
-        break;
-    case qsSybase:
-        form.Limit = lfTop;
-        break;
-    case qsMySql:
-        form.Limit = lfLimit;
-        form.UnionOps = unionOnly;
-        form.SortedMember = umBracketed;
-        break;
-    case qsPostgreSql:
-        form.Limit = lfLimit;
-        form.SortedMember = umBracketed;
-        break;
-    case qsSqlite:
-        form.Limit = lfLimit;
-        break;
-    case qsFirebird:
-        form.Limit = lfRows;
-        form.UnionOps = unionOnly;
-        break;
-    case qsInformix:
-        form.Limit = lfFirst;
-        form.UnionOps = unionOnly;
-        form.SortedMember = umNone;
-        break;
-    case qsDb2:
-        form.Limit = lfFetchFirst;
-        break;
-    case qsOracle:
-    case qsAnsi:
-        break;
-    }
+    form.Limit = d.RowLimit;
+    if (!d.ExceptIntersect)
+        form.UnionOps = {uoUnion, uoUnionAll};
+    form.SortedMember = d.SortedMember;
     return form;
 }
 
@@ -292,12 +257,9 @@ QString selectSql(const TQbQuery &Query, const TQbSqlForm &Form)
         QString name = QuoteSqlName(Dialect, t.Name, QuoteAll);
         if (!t.Schema.isEmpty())
             name = QuoteSqlName(Dialect, t.Schema, QuoteAll) + u'.' + name;
-        // Firebird calls a procedure without arguments by its name alone; Oracle reads the rows of
-        // a function through TABLE().
-        if (t.Procedure && Dialect == qsOracle)
-            name = QStringLiteral("TABLE(") + name + QStringLiteral("())");
-        else if (t.Procedure && Dialect != qsFirebird)
-            name += QStringLiteral("()");
+        // Called without arguments: "p()", Firebird's "p", Oracle's "TABLE(p())".
+        if (t.Procedure)
+            name = QLatin1String(DbDialectOf(Dialect).ProcedureRowsCall).arg(name);
         if (!t.Alias.isEmpty())
             name += u' ' + QuoteSqlName(Dialect, t.Alias, QuoteAll);
         return name;
@@ -326,7 +288,7 @@ QString selectSql(const TQbQuery &Query, const TQbSqlForm &Form)
     // Each join is written with the later of its two tables; Access wants every join but the last
     // in brackets.
     const int count = int(Query.Tables.size());
-    const bool access = Dialect == qsAccess;
+    const bool access = DbDialectOf(Dialect).BracketsJoins;
     QString from = source(0);
     QStringList where;
     // A full join not written as two left and right joins keeps the JOIN form rather than running
@@ -543,9 +505,9 @@ QString GenerateUnionSql(const TQbUnionQuery &Query, const TQbSqlForm &Form)
                                                     : GenerateQuerySql(q, Form);
         if (!sql.isEmpty()) {
             const TQbUnionOp op = Form.UnionOps.contains(q.UnionOp) ? q.UnionOp : uoUnion;
-            // Oracle's name for EXCEPT.
+            // Oracle's name for EXCEPT is MINUS.
             const QString word =
-                op == uoExcept && Form.Dialect == qsOracle ? QStringLiteral("MINUS") : UnionOpCaptions()[op];
+                op == uoExcept ? QLatin1String(DbDialectOf(Form.Dialect).ExceptWord) : UnionOpCaptions()[op];
             sql += u'\n' + word + u'\n';
         }
         sql += part;

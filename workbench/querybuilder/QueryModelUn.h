@@ -106,29 +106,6 @@ enum TQbUnionOp : int
 };
 const QStringList &UnionOpCaptions();
 
-// How a server limits the rows of a SELECT: "TOP n", "TOP (n)" (SQL Server 2005), "LIMIT n",
-// "FIRST n" (Firebird 1, Informix), "ROWS n" (Firebird 2, InterBase), "FETCH FIRST n ROWS ONLY".
-enum TQbLimitForm : int
-{
-    lfNone,
-    lfTop,
-    lfTopBracketed,
-    lfLimit,
-    lfFirst,
-    lfRows,
-    lfFetchFirst
-};
-
-// How a union writes a subquery before the last that sorts or limits its rows, which the server
-// would otherwise take for the whole union's: "(SELECT ...)", "SELECT * FROM (SELECT ...) u1", or
-// not at all (the sort is left out; a sorted row limit cannot be written).
-enum TQbUnionMember : int
-{
-    umBracketed,
-    umDerived,
-    umNone
-};
-
 // The forms a server's version writes where the dialects differ.
 struct TQbSqlForm
 {
@@ -141,7 +118,7 @@ struct TQbSqlForm
     QList<TQbUnionOp> UnionOps{uoUnion, uoUnionAll, uoExcept, uoIntersect};
     TQbUnionMember SortedMember = umDerived;
 };
-// The forms of the dialect's newest server.
+// The forms of the dialect's newest server, as its record says.
 TQbSqlForm DefaultSqlForm(TQuerySyntax Dialect, bool QuoteAll = false);
 
 struct TQbQuery

@@ -69,21 +69,6 @@ bool IsQueryKeyword(const QString &Word)
     return words.contains(Word.toUpper());
 }
 
-QString FoldUnquoted(TQuerySyntax Dialect, const QString &Name)
-{
-    switch (Dialect) {
-    case qsPostgreSql:
-    case qsInformix:
-        return Name.toLower();
-    case qsOracle:
-    case qsFirebird:
-    case qsDb2:
-        return Name.toUpper();
-    default:
-        return Name;
-    }
-}
-
 bool IsPlainName(TQuerySyntax Dialect, const QString &Name)
 {
     if (Name.isEmpty())
@@ -95,35 +80,15 @@ bool IsPlainName(TQuerySyntax Dialect, const QString &Name)
         if (!(letter || (i > 0 && digit)))
             return false;
     }
-    return !IsQueryKeyword(Name) && !IsSqlReservedWord(Name) && FoldUnquoted(Dialect, Name) == Name;
-}
-
-QChar OpeningQuote(TQuerySyntax Dialect)
-{
-    switch (Dialect) {
-    case qsMySql:
-        return u'`';
-    case qsSqlServer:
-    case qsAccess:
-    case qsSybase:
-        return u'[';
-    default:
-        return u'"';
-    }
-}
-
-QChar ClosingQuote(TQuerySyntax Dialect)
-{
-    const QChar open = OpeningQuote(Dialect);
-    return open == u'[' ? QChar(u']') : open;
+    return !IsQueryKeyword(Name) && !IsSqlReservedWord(Name) &&
+           FoldName(DbDialectOf(Dialect).Fold, Name) == Name;
 }
 
 QString QuoteSqlName(TQuerySyntax Dialect, const QString &Name, bool QuoteAll)
 {
     if (!QuoteAll && IsPlainName(Dialect, Name))
         return Name;
-    const QChar close = ClosingQuote(Dialect);
-    return OpeningQuote(Dialect) + QString(Name).replace(close, QString(2, close)) + close;
+    return DbDialectOf(Dialect).QuotedName(Name);
 }
 
 } // namespace ferrolin
