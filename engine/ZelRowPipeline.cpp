@@ -301,7 +301,9 @@ void TZelRowPipeline::ProcessRowFast(const TTrValues &Value)
         const QString &incoming = p.MappedToId < qsizetype(Value.size()) && !Value[p.MappedToId].ValueIsNull
                                       ? Value[p.MappedToId].StrValue
                                       : empty;
-        if (p.WriteValue)
+        if (p.DateLayout.Kind != TFixedDateLayout::None)
+            WriteDateValue(i, p, incoming, rejected);
+        else if (p.WriteValue)
             WriteFieldValue(p, incoming, rejected);
         else
             (this->*p.AssignValueP2)(i, *p.TF, incoming, rejected);
@@ -665,6 +667,8 @@ bool TZelRowPipeline::ProcessFields()
         // A calculation runs here, without a call through the first stage.
         if (p.Calculation)
             RunCalculation(i, p, rejected);
+        else if (p.DateLayout.Kind != TFixedDateLayout::None)
+            WriteDateValue(i, p, FScriptBridge.SourceText(p.MappedToId), rejected);
         else if (p.WriteValue)
             WriteFieldValue(p, FScriptBridge.SourceText(p.MappedToId), rejected);
         else
@@ -814,11 +818,37 @@ void TZelRowPipeline::BindValueRoutines()
     for (TPA &p : FPaObjects) {
         const bool mapped = p.AssignValue == &TZelRowPipeline::CallFieldProcessor;
         const bool calculated = p.Calculation && !FPackage.CheckData;
-        p.WriteValue =
-            !FAnsiValues && (mapped || calculated) && p.AssignValueP2 == &TZelRowPipeline::AssignField
-                ? Importer->ValueRoutine(*p.TF)
-                : nullptr;
+        p.WriteValue = nullptr;
+        p.DateLayout = TFixedDateLayout();
+        if (FAnsiValues || !(mapped || calculated))
+            continue;
+        if (p.AssignValueP2 == &TZelRowPipeline::AssignField) {
+            p.WriteValue = Importer->ValueRoutine(*p.TF);
+            continue;
+        }
+        // A mapped field's format of fixed positions is read in place; a date column then takes
+        // the date parts, any other column the text as it stands.
+        const TFixedDateLayout layout = FixedDateLayoutOf(*p.TF, p.FormatDate);
+        if (!mapped || p.AssignValueP2 != &TZelRowPipeline::AssignFormattedField || p.TF->Format.isEmpty() ||
+            layout.Kind == TFixedDateLayout::None)
+            continue;
+        p.WriteValue = IsDateColumn(*p.TF) || p.TF->ValFieldType == zftTime
+                           ? Importer->DateValueRoutine(*p.TF)
+                           : Importer->ValueRoutine(*p.TF);
+        if (p.WriteValue)
+            p.DateLayout = layout;
     }
+}
+
+void TZelRowPipeline::WriteDateValue(qsizetype Index, const TPA &P, const QString &Text,
+                                     bool &AssigmentFailed)
+{
+    // As AssignFormattedField decides a text its format reads; a text it refuses (and an empty
+    // one) goes through that stage, which reports it as ever.
+    if (!Text.isEmpty() && ReadFixedDate(Text, P.DateLayout, P.TF->TimeStampValue))
+        AssignToWriter(*P.TF, AssigmentFailed, P.WriteValue, Text, false);
+    else
+        (this->*P.AssignValueP2)(Index, *P.TF, Text, AssigmentFailed);
 }
 
 void TZelRowPipeline::WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed)

@@ -7,6 +7,7 @@
 
 #include "engine/ZelPendingRows.h"
 #include "foundation/ZelException.h"
+#include "foundation/ZelToolsDates.h"
 #include "foundation/ZelTypes.h"
 #include "writers/ImporterDMUn.h"
 #include "writers/RowWrite.h"
@@ -134,6 +135,9 @@ private:
         // that a source's value or a calculation fills as it stands (no format, no date column;
         // a calculation outside a check of the data); null for the others.
         TImporterDM::TValueRoutine WriteValue = nullptr;
+        // A formatted field's mask as the value routine's date read takes it (Kind None: the field
+        // has no such routine); the date parts are read in place and the routine takes them.
+        TFixedDateLayout DateLayout;
         // A calculated field's compiled calculation, run in place of the first stage; null for
         // the other fields and for a calculation that did not compile.
         TScriptProgram *Calculation = nullptr;
@@ -177,6 +181,8 @@ private:
     void BuildFieldProcessors();
     // A field's value as a view of the source's text (empty: none) through its value routine.
     void WriteFieldValue(const TPA &P, QStringView Text, bool &AssigmentFailed);
+    // A formatted field's value through its value routine once its date is read in place.
+    void WriteDateValue(qsizetype Index, const TPA &P, const QString &Text, bool &AssigmentFailed);
     void SetRowParameters();
     bool ProcessFields();
     bool CheckRowFields();

@@ -150,6 +150,14 @@ struct Parts
     int yearDigits = 0;
 };
 
+// The days of Month (1 to 12) of a Gregorian Year, without a calendar object per value.
+int daysInMonth(int Year, int Month)
+{
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+    return Month == 2 && leap ? 29 : days[Month - 1];
+}
+
 // Values out of range (month 13, hour 25, 31 February) are errors, not stored timestamps.
 bool partsInRange(const Parts &P)
 {
@@ -162,7 +170,7 @@ bool partsInRange(const Parts &P)
     if (P.read[dmlDay]) {
         int last = 31;
         if (P.read[dmlMonth])
-            last = QDate(P.read[dmlYear] ? P.value[dmlYear] : 2000, P.value[dmlMonth], 1).daysInMonth();
+            last = daysInMonth(P.read[dmlYear] ? P.value[dmlYear] : 2000, P.value[dmlMonth]);
         if (P.value[dmlDay] < 1 || P.value[dmlDay] > last)
             return false;
     }
@@ -219,16 +227,23 @@ Parts readFixed(const QString &Str, TZELFieldDef &TF)
     return p;
 }
 
+// The checks of a fixed date parser on the parts it read: a month and a day, every part in range.
+// The year is completed by the year rule.
+bool fixedDateValid(Parts &P, bool WithTime)
+{
+    if (P.value[dmlMonth] == 0 || P.value[dmlDay] == 0 || P.value[dmlMonth] > 12)
+        return false;
+    P.value[dmlYear] = applyYearRule(P.value[dmlYear], P.yearDigits);
+    P.read[dmlYear] = true;
+    if (!WithTime)
+        P.read[dmlHour] = P.read[dmlMinute] = P.read[dmlSecond] = false;
+    return partsInRange(P);
+}
+
 void parseFixedDate(QString &Str, TZELFieldDef &TF, bool WithTime)
 {
     Parts p = readFixed(Str, TF);
-    if (p.value[dmlMonth] == 0 || p.value[dmlDay] == 0 || p.value[dmlMonth] > 12)
-        raiseInvalid(Str, TF.Format);
-    p.value[dmlYear] = applyYearRule(p.value[dmlYear], p.yearDigits);
-    p.read[dmlYear] = true;
-    if (!WithTime)
-        p.read[dmlHour] = p.read[dmlMinute] = p.read[dmlSecond] = false;
-    if (!partsInRange(p))
+    if (!fixedDateValid(p, WithTime))
         raiseInvalid(Str, TF.Format);
     storeParts(p, true, WithTime, TF.TimeStampValue);
 }
@@ -476,6 +491,111 @@ void ParseTimeFixed(QString &Str, TZELFieldDef &TF)
     if (!partsInRange(p))
         raiseInvalid(Str, TF.Format);
     storeParts(p, false, true, TF.TimeStampValue);
+}
+
+TFixedDateLayout FixedDateLayoutOf(const TZELFieldDef &TF, TFormatStrToDate2 Parser)
+{
+    TFixedDateLayout layout;
+    if (TF.DR.size() > size_t(TFixedDateLayout::Room))
+        return layout;
+    if (Parser == &ParseDateFixed)
+        layout.Kind = TFixedDateLayout::Date;
+    else if (Parser == &ParseDateTimeFixed)
+        layout.Kind = TFixedDateLayout::DateTime;
+    else if (Parser == &ParseTimeFixed)
+        layout.Kind = TFixedDateLayout::Time;
+    else
+        return layout;
+    for (const TDateFRecord &entry : TF.DR) {
+        // The fixed parsers stop at an entry outside the letters; so does the read.
+        if (entry.Index < 0 || entry.Index >= kLetterCount || entry.ChacterIndex < 0)
+            break;
+        if (entry.ChacterIndex > 0xffff)
+            return TFixedDateLayout();
+        layout.Letters[layout.Count] = quint8(entry.Index);
+        layout.Positions[layout.Count] = quint16(entry.ChacterIndex);
+        ++layout.Count;
+    }
+    return layout;
+}
+
+bool ReadFixedDate(QStringView Text, const TFixedDateLayout &Layout, TSQLTimeStamp &Value)
+{
+    if (Layout.Kind == TFixedDateLayout::None)
+        return false;
+    // As readFixed: the digits at the letters' positions from the first non-blank character on,
+    // up to the first position that holds no digit; literals are not compared.
+    const char16_t *text = Text.utf16();
+    const qsizetype size = Text.size();
+    qsizetype start = 0;
+    for (; start < size; ++start) {
+        const char16_t c = text[start];
+        if (c >= 0x80)
+            return false;
+        if (c != u' ' && (c < u'\t' || c > u'\r'))
+            break;
+    }
+    Parts p;
+    std::array<int, kLetterCount> digits = {};
+    for (int k = 0; k < Layout.Count; ++k) {
+        const qsizetype pos = start + Layout.Positions[size_t(k)];
+        if (pos >= size || text[pos] < u'0' || text[pos] > u'9')
+            break;
+        const int letter = Layout.Letters[size_t(k)];
+        if (letter == dmlFraction ? ++digits[size_t(letter)] > 3 : ++digits[size_t(letter)] > 4) {
+            p.tooLong = p.tooLong || letter != dmlFraction;
+            continue;
+        }
+        p.value[size_t(letter)] = p.value[size_t(letter)] * 10 + (text[pos] - u'0');
+        p.read[size_t(letter)] = true;
+    }
+    p.value[dmlFraction] = int(fractionMilliseconds(quint32(p.value[dmlFraction]), digits[dmlFraction]));
+    p.yearDigits = digits[dmlYear];
+    const bool withDate = Layout.Kind != TFixedDateLayout::Time;
+    const bool withTime = Layout.Kind != TFixedDateLayout::Date;
+    if (withDate ? !fixedDateValid(p, withTime) : !partsInRange(p))
+        return false;
+    storeParts(p, withDate, withTime, Value);
+    return true;
+}
+
+qsizetype TimeStampText(const TSQLTimeStamp &Value, TTimeStampForm Form, QChar *Out)
+{
+    QChar *to = Out;
+    // Number at its width at least, zero-padded.
+    const auto put = [&to](unsigned Number, int Width) {
+        static constexpr unsigned limits[] = {1, 10, 100, 1000, 10000};
+        if (Number < limits[Width]) {
+            for (int i = Width - 1; i >= 0; --i, Number /= 10)
+                to[i] = QLatin1Char(char('0' + Number % 10));
+            to += Width;
+            return;
+        }
+        char digits[10];
+        int n = 0;
+        for (; Number > 0; Number /= 10)
+            digits[n++] = char('0' + Number % 10);
+        while (n > 0)
+            *to++ = QLatin1Char(digits[--n]);
+    };
+    if (Form != TTimeStampForm::Time) {
+        put(Value.Year, 4);
+        *to++ = QLatin1Char('-');
+        put(Value.Month, 2);
+        *to++ = QLatin1Char('-');
+        put(Value.Day, 2);
+        if (Form == TTimeStampForm::Date)
+            return to - Out;
+        *to++ = QLatin1Char(' ');
+    }
+    put(Value.Hour, 2);
+    *to++ = QLatin1Char(':');
+    put(Value.Minute, 2);
+    *to++ = QLatin1Char(':');
+    put(Value.Second, 2);
+    *to++ = QLatin1Char('.');
+    put(Value.Fraction % 1000, 3);
+    return to - Out;
 }
 
 QString FileTimeToStr(const QDateTime &Value)

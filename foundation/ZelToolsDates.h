@@ -14,6 +14,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
+
+#include <array>
 
 namespace ferrolin {
 
@@ -51,6 +54,32 @@ void ParseDateTimeFixed(QString &Str, TZELFieldDef &TF);
 void ParseDateFixed(QString &Str, TZELFieldDef &TF);
 void ParseTimeFixed(QString &Str, TZELFieldDef &TF);
 
+// A fixed-position mask compiled once per field, for reading its texts in place (ReadFixedDate): the
+// parser's kind and its letters' positions in the order it reads them. Kind None: the general parser
+// reads the mask, or it has more letters than a layout holds.
+struct TFixedDateLayout
+{
+    enum TKind : quint8
+    {
+        None,
+        Date,
+        DateTime,
+        Time
+    };
+    static constexpr int Room = 32;
+    TKind Kind = None;
+    quint8 Count = 0;
+    std::array<quint8, Room> Letters = {};
+    std::array<quint16, Room> Positions = {};
+};
+
+// The layout of TF's mask (compiled into TF.DR) for Parser, the parser SelectDateParser chose for it.
+TFixedDateLayout FixedDateLayoutOf(const TZELFieldDef &TF, TFormatStrToDate2 Parser);
+// The date parts the parser of Layout reads from Text, read in place into Value. False where that
+// parser raises, and for the texts it is left to (those that start with a blank outside ASCII):
+// the caller hands those to the parser, which decides them as ever. Value is set only on success.
+bool ReadFixedDate(QStringView Text, const TFixedDateLayout &Layout, TSQLTimeStamp &Value);
+
 // A date, or a date and time, of a field without a mask: read whole with the general parser under
 // the first mask that takes all of the text: ISO 8601 first ("2020-12-31", "2020-12-31 10:20:30.5",
 // also with "T" before the time), then the regional short date with an optional time, then the
@@ -69,6 +98,18 @@ QString FileTimeToStr(const QDateTime &Value);
 
 // "YYYY-MM-DD HH:NN:SS" with zero-padded fields.
 QByteArray TimeStampToStr(const TSQLTimeStamp &Value);
+
+// The texts of time stamps the database targets take: "YYYY-MM-DD", "HH:NN:SS.ZZZ" (the fraction's
+// milliseconds) and "YYYY-MM-DD HH:NN:SS.ZZZ", every part at its width at least.
+enum class TTimeStampForm : char
+{
+    Date,
+    Time,
+    DateTime
+};
+inline constexpr qsizetype TimeStampTextRoom = 40;
+// The text of Value in Form at Out (room for TimeStampTextRoom characters); its length.
+qsizetype TimeStampText(const TSQLTimeStamp &Value, TTimeStampForm Form, QChar *Out);
 
 // True when every part, the fraction included, is 0.
 bool IsEmptyTimeStamp(const TSQLTimeStamp &Value);

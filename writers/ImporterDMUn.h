@@ -84,6 +84,11 @@ public:
     // F's routine for the load that StartLoad began, chosen once; null where F's values go only
     // through AssignFieldValue.
     virtual TValueRoutine ValueRoutine(const TZELFieldDef &F) = 0;
+    // F's routine for the values of a date, time stamp or time field whose date parts the caller
+    // has read from Text into F.TimeStampValue, as the field's format reads them; it does what
+    // AssignFieldValue does for the field then. Null where those values go only through
+    // AssignFieldValue.
+    virtual TValueRoutine DateValueRoutine(const TZELFieldDef &F) = 0;
 
     // SQL on the target outside a load: StartSqlScript connects, ExecSql runs one statement
     // (ScriptTimeOut seconds at most, 0: no limit), EndSqlScript disconnects. A target without a

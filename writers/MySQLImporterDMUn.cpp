@@ -5,13 +5,10 @@
 
 namespace ferrolin {
 
-bool TMySQLImporterDM::AssignTimeStampValue(TZELFieldDef &F)
+TTimeStampForm TMySQLImporterDM::TimeStampForm(const TZELFieldDef &) const
 {
-    if (!ValidateFieldValue(F))
-        return false;
     // Every date kind as "YYYY-MM-DD HH:NN:SS.ZZZ": the server takes the part its column holds.
-    F.VarValue = IsEmptyTimeStamp(F.TimeStampValue) ? QVariant() : QVariant(DateTimeText(F.TimeStampValue));
-    return true;
+    return TTimeStampForm::DateTime;
 }
 
 QStringList TMySQLImporterDM::SchemaAndTable() const

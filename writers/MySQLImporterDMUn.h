@@ -11,7 +11,7 @@ namespace ferrolin {
 class TMySQLImporterDM : public TUnImporterDM
 {
 protected:
-    bool AssignTimeStampValue(TZELFieldDef &F) override;
+    TTimeStampForm TimeStampForm(const TZELFieldDef &F) const override;
     QStringList TableKeyColumns(const QString &TableName) override;
     TZELFieldDefs TableFields(const QString &TableName, const QStringList &Keys) override;
     QString ProcedureCall(int Count) override;

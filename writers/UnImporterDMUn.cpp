@@ -437,38 +437,43 @@ bool TUnImporterDM::PrepareValue(TZELFieldDef &F)
     return true;
 }
 
+namespace {
+
+QString TimeStampString(const TSQLTimeStamp &Value, TTimeStampForm Form)
+{
+    QChar text[TimeStampTextRoom];
+    return QString(text, TimeStampText(Value, Form, text));
+}
+
+} // namespace
+
 QString TUnImporterDM::DateText(const TSQLTimeStamp &Value)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(Value.Year, 4, 10, QLatin1Char('0'))
-        .arg(Value.Month, 2, 10, QLatin1Char('0'))
-        .arg(Value.Day, 2, 10, QLatin1Char('0'));
+    return TimeStampString(Value, TTimeStampForm::Date);
 }
 
 QString TUnImporterDM::TimeText(const TSQLTimeStamp &Value)
 {
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(Value.Hour, 2, 10, QLatin1Char('0'))
-        .arg(Value.Minute, 2, 10, QLatin1Char('0'))
-        .arg(Value.Second, 2, 10, QLatin1Char('0'))
-        .arg(Value.Fraction % 1000, 3, 10, QLatin1Char('0'));
+    return TimeStampString(Value, TTimeStampForm::Time);
 }
 
 QString TUnImporterDM::DateTimeText(const TSQLTimeStamp &Value)
 {
-    return DateText(Value) + QLatin1Char(' ') + TimeText(Value);
+    return TimeStampString(Value, TTimeStampForm::DateTime);
+}
+
+TTimeStampForm TUnImporterDM::TimeStampForm(const TZELFieldDef &F) const
+{
+    return F.DataType == QLatin1String("DATE") ? TTimeStampForm::Date : TTimeStampForm::DateTime;
 }
 
 bool TUnImporterDM::AssignTimeStampValue(TZELFieldDef &F)
 {
     if (!ValidateFieldValue(F))
         return false;
-    if (IsEmptyTimeStamp(F.TimeStampValue))
-        F.VarValue = QVariant();
-    else
-        // Only a plain DATE column drops the time: "DATETIME" is of the date class too.
-        F.VarValue =
-            F.DataType == QLatin1String("DATE") ? DateText(F.TimeStampValue) : DateTimeText(F.TimeStampValue);
+    F.VarValue = IsEmptyTimeStamp(F.TimeStampValue)
+                     ? QVariant()
+                     : QVariant(TimeStampString(F.TimeStampValue, TimeStampForm(F)));
     return true;
 }
 

@@ -21,6 +21,7 @@
 // wrote; a refused row is undone alone and rejected, and rows count once their batch is committed.
 // There other statements take effect as they run.
 
+#include "foundation/ZelToolsDates.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "writers/WriterBase.h"
 
@@ -57,6 +58,8 @@ public:
     // Text and number fields of the loader, the batches and the statements: validated from the
     // view and handed on as such (UnImporterDMValues.cpp).
     TValueRoutine ValueRoutine(const TZELFieldDef &F) override;
+    // Date, time stamp and time fields of the loader: the text of the date parts straight to it.
+    TValueRoutine DateValueRoutine(const TZELFieldDef &F) override;
 
     // The fields of a stored-procedure target: its input parameters, in order.
     TZELFieldDefs GetFieldsForProcedure(const QString &TableName);
@@ -77,10 +80,8 @@ public:
 
 protected:
     void RunScriptChunk(const QStringList &Lines) override;
-    // The value preparations of date, time stamp and time fields, and the binding of one prepared
-    // value to a statement parameter; MariaDB binds some kinds its own way.
-    virtual bool AssignTimeStampValue(TZELFieldDef &F);
-    virtual bool AssignTimeValue(TZELFieldDef &F);
+    // The binding of one prepared value to a statement parameter; MariaDB binds some kinds its own
+    // way.
     virtual void SetParamValue(TZELFieldDef &F, TDbStatement &Statement, int Index);
 
     // The catalogue of the target kind, which each descendant reads its own way: the key column
@@ -109,12 +110,19 @@ protected:
     TZELFieldDefs ParameterFields(TDbQuery &Q) const;
     // Count "?" markers separated by commas.
     static QString Markers(int Count);
-    // Time stamp texts: "YYYY-MM-DD", "HH:NN:SS.ZZZ" and "YYYY-MM-DD HH:NN:SS.ZZZ".
+    // The texts of TimeStampText (foundation/ZelToolsDates.h) as strings.
     static QString DateText(const TSQLTimeStamp &Value);
     static QString TimeText(const TSQLTimeStamp &Value);
     static QString DateTimeText(const TSQLTimeStamp &Value);
+    // The form in which the value of F, a date or time stamp field, is written: the date alone for
+    // a plain DATE column ("DATETIME" is of the date class too), else the date and time. MariaDB
+    // takes every date kind with its time.
+    virtual TTimeStampForm TimeStampForm(const TZELFieldDef &F) const;
 
 private:
+    // The value preparations of date, time stamp and time fields.
+    bool AssignTimeStampValue(TZELFieldDef &F);
+    bool AssignTimeValue(TZELFieldDef &F);
     bool PrepareTextValue(TZELFieldDef &F);
     bool PrepareValue(TZELFieldDef &F);
     bool Prepare(TZELFieldDef &F);
@@ -177,6 +185,10 @@ private:
     static bool LoaderValue(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);
     template<TFieldValidation::TKind Kind, bool Mandatory>
     static bool BoundValue(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);
+    // F is the field of its place in the load's field list.
+    bool IsOwnField(const TZELFieldDef &F) const;
+    template<TTimeStampForm Form>
+    static bool LoaderDate(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);
     // The value through AssignFieldValue, as the field holds it: every value the routines do not
     // take as it stands (an error to report, a number to write in its general form).
     static bool FieldValue(TImporterDM &Writer, TZELFieldDef &F, QStringView Text, bool Null);

@@ -3,11 +3,13 @@
 // or binds it to the parameters of the statements or the batch of the load, as AssignFieldValue
 // does. A value that is not in the form they take as it stands (one to report, a number to write in
 // its general form that needs more than its digits) goes through AssignFieldValue, which decides it
-// as for every other field.
+// as for every other field. A date field of the loader takes the text of the date parts that the
+// engine read in place with the field's format.
 
 #include "writers/UnImporterDMUn.h"
 
 #include "foundation/ZelSettings.h"
+#include "foundation/ZelToolsDates.h"
 
 #include <charconv>
 
@@ -156,10 +158,48 @@ bool TUnImporterDM::BoundValue(TImporterDM &Writer, TZELFieldDef &F, QStringView
     }
 }
 
+template<TTimeStampForm Form>
+bool TUnImporterDM::LoaderDate(TImporterDM &Writer, TZELFieldDef &F, QStringView, bool)
+{
+    // As AssignTimeStampValue and AssignTimeValue leave it for the loader: parts all 0 are null.
+    TDbLoader &loader = *static_cast<TUnImporterDM &>(Writer).FLoader;
+    if (F.InsertPID < 0)
+        return true;
+    if (IsEmptyTimeStamp(F.TimeStampValue)) {
+        loader.SetNull(F.InsertPID);
+        return true;
+    }
+    QChar text[TimeStampTextRoom];
+    loader.SetText(F.InsertPID, QStringView(text, TimeStampText(F.TimeStampValue, Form, text)));
+    return true;
+}
+
+TImporterDM::TValueRoutine TUnImporterDM::DateValueRoutine(const TZELFieldDef &F)
+{
+    if (!FUseL || !FLoader || !IsOwnField(F) || F.IsBlob || FieldValidation(F).Kind != TKind::Accept)
+        return nullptr;
+    switch (F.ValFieldType) {
+    case zftTime:
+        return &LoaderDate<TTimeStampForm::Time>;
+    case zftDate:
+    case zftSmallDateTime:
+    case zftTimeStamp:
+        return TimeStampForm(F) == TTimeStampForm::Date ? &LoaderDate<TTimeStampForm::Date>
+                                                        : &LoaderDate<TTimeStampForm::DateTime>;
+    default:
+        return nullptr;
+    }
+}
+
+bool TUnImporterDM::IsOwnField(const TZELFieldDef &F) const
+{
+    return F.ArrayID >= 0 && FFieldsList && size_t(F.ArrayID) < FFieldsList->size() &&
+           &(*FFieldsList)[size_t(F.ArrayID)] == &F;
+}
+
 TImporterDM::TValueRoutine TUnImporterDM::ValueRoutine(const TZELFieldDef &F)
 {
-    if (F.ArrayID < 0 || !FFieldsList || size_t(F.ArrayID) >= FFieldsList->size() ||
-        &(*FFieldsList)[size_t(F.ArrayID)] != &F)
+    if (!IsOwnField(F))
         return nullptr;
     const TFieldValidation v = FieldValidation(F);
     const bool text = F.ValFieldType == zftString || F.ValFieldType == zftWideString;

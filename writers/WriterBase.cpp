@@ -156,6 +156,11 @@ TWriterBase::TValueRoutine TWriterBase::ValueRoutine(const TZELFieldDef &)
     return nullptr;
 }
 
+TWriterBase::TValueRoutine TWriterBase::DateValueRoutine(const TZELFieldDef &)
+{
+    return nullptr;
+}
+
 bool TWriterBase::ValidateFieldValue(TZELFieldDef &F)
 {
     return FValidationFunctions.at(F.ArrayID)(F);

@@ -86,6 +86,7 @@ public:
     QString ConnectionLostReason() const override { return FLostReason; }
     bool UsesAnsiValues() const override { return true; }
     TValueRoutine ValueRoutine(const TZELFieldDef &F) override;
+    TValueRoutine DateValueRoutine(const TZELFieldDef &F) override;
     bool StartSqlScript(QString &Error) override;
     bool ExecSql(const QString &Sql, int ScriptTimeOut, QString &ErrorMessage) override;
     bool EndSqlScript(QString &Error) override;

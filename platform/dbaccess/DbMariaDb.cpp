@@ -626,6 +626,27 @@ bool TMariaDbConnection::LaneSafe(const QString &Table, const std::vector<TDbCol
             return false;
         }
     }
+    {
+        // InnoDB orders a table without a key by a number of its own: every connection would append
+        // to the same last page, and several load it slower than one.
+        const std::unique_ptr<TDbQuery> q = Query(
+            QStringLiteral(
+                "select count(*) from information_schema.tables t where t.table_schema = %1 and "
+                "t.table_name = ? and t.engine = 'InnoDB' and not exists (select 1 from "
+                "information_schema.statistics s where s.table_schema = t.table_schema and s.table_name = "
+                "t.table_name and s.non_unique = 0 and not exists (select 1 from "
+                "information_schema.statistics n join information_schema.columns c on c.table_schema = "
+                "n.table_schema and c.table_name = n.table_name and c.column_name = n.column_name where "
+                "n.table_schema = s.table_schema and n.table_name = s.table_name and n.index_name = "
+                "s.index_name and c.is_nullable = 'YES'))")
+                .arg(schema),
+            params);
+        if (!q->Next() || q->Text(0) != QLatin1String("0")) {
+            Why = QStringLiteral("%1 has no primary key, so that its rows all go to the end of one index")
+                      .arg(Table);
+            return false;
+        }
+    }
     const std::unique_ptr<TDbQuery> q =
         Query(QStringLiteral("select column_name, extra like '%auto_increment%', column_default like "
                              "'%nextval(%' from information_schema.columns where table_schema = %1 and "

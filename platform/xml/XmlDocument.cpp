@@ -5,8 +5,7 @@
 #include "foundation/ZelToolsXml.h"
 #include "platform/xml/XmlTagScanner.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include <QFileInfo>
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -21,49 +20,46 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ferrolin {
 
 namespace {
 
-bool isUtf8(const QByteArray &Bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(Bytes.constData());
-    const auto *end = p + Bytes.size();
-    while (p < end) {
-        const unsigned char c = *p++;
-        int follow = 0;
-        if (c < 0x80)
-            continue;
-        if (c >= 0xC2 && c <= 0xDF)
-            follow = 1;
-        else if (c >= 0xE0 && c <= 0xEF)
-            follow = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            follow = 3;
-        else
-            return false;
-        for (; follow > 0; --follow) {
-            if (p == end || (*p++ & 0xC0) != 0x80)
-                return false;
-        }
-    }
-    return true;
-}
-
-bool declaresEncoding(const QByteArray &Bytes)
-{
-    static const QRegularExpression declaration(QStringLiteral("^\\s*<\\?xml[^>]*\\bencoding\\s*="));
-    return declaration.match(QString::fromLatin1(Bytes.left(256))).hasMatch();
-}
-
 QString lastError(xmlParserCtxtPtr Context)
 {
-    const xmlError *error = Context ? xmlCtxtGetLastError(Context) : xmlGetLastError();
+    const xmlError *error = Context ? xmlCtxtGetLastError(Context) : nullptr;
+    // A text that cannot be converted from its encoding is reported apart from the parser.
+    if (!error || !error->message)
+        error = xmlGetLastError();
     if (!error || !error->message)
         return QStringLiteral("it is no well-formed XML");
-    return QString::fromUtf8(error->message).trimmed() + QStringLiteral(" (line %1)").arg(error->line);
+    const QString message = QString::fromUtf8(error->message).trimmed();
+    return error->line > 0 ? message + QStringLiteral(" (line %1)").arg(error->line) : message;
 }
+
+// The messages the library writes to the error output while a document is parsed go nowhere: the
+// failure is raised with its message instead.
+void ignoreMessage(void *, const char *, ...) {}
+
+class TQuietXml
+{
+public:
+    TQuietXml()
+        : FFunction(xmlGenericError)
+        , FContext(xmlGenericErrorContext)
+    {
+        xmlResetLastError();
+        xmlSetGenericErrorFunc(nullptr, &ignoreMessage);
+    }
+    ~TQuietXml() { xmlSetGenericErrorFunc(FContext, FFunction); }
+    TQuietXml(const TQuietXml &) = delete;
+    TQuietXml &operator=(const TQuietXml &) = delete;
+
+private:
+    xmlGenericErrorFunc FFunction;
+    void *FContext;
+};
 
 // The text that the entities of a document may add in all; more is refused as an entity bomb.
 constexpr qint64 MaxEntityText = 16 * 1024 * 1024;
@@ -80,12 +76,46 @@ qint64 textSize(const xmlNode *Nodes)
     return size;
 }
 
-// Replaces every entity reference below Parent (Deep) or among its children: one to a general entity
-// of the document's own subset by a copy of the entity's content (its own references replaced in
-// turn), any other one (an external entity, which is never read) by nothing. Neighbouring texts
-// become one text, so the element reads as it would with the entities written out.
 void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, const QString &Name,
-                        bool Deep = true)
+                        bool Deep = true);
+
+// The content of the entity Entity refers to, its own references replaced in turn, as the children
+// of a holder element the caller frees; null for an entity that is not a general entity of the
+// document's own subset (an external one, which is never read). Added counts the text the
+// expansions of the document add; past MaxEntityText it raises EZelError.
+xmlNodePtr expandEntity(xmlDocPtr Document, const xmlChar *Entity, qint64 &Added, const QString &Name)
+{
+    const xmlEntity *entity = xmlGetDocEntity(Document, Entity);
+    if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY || !Document->intSubset ||
+        entity->parent != Document->intSubset || !entity->children)
+        return nullptr;
+    // The copy grows in a holder of its own, so that its references are replaced before it takes
+    // the reference's place.
+    xmlNodePtr holder = xmlNewDocNode(Document, nullptr, BAD_CAST "entity", nullptr);
+    xmlAddChildList(holder, xmlDocCopyNodeList(Document, entity->children));
+    Added += textSize(holder->children);
+    if (Added <= MaxEntityText) {
+        try {
+            substituteEntities(Document, holder, Added, Name);
+        } catch (...) {
+            xmlFreeNode(holder);
+            throw;
+        }
+    }
+    if (Added > MaxEntityText) {
+        xmlFreeNode(holder);
+        throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: its entities expand to "
+                                       "more than %2 MiB of text")
+                            .arg(Name)
+                            .arg(MaxEntityText / (1024 * 1024)));
+    }
+    return holder;
+}
+
+// Replaces every entity reference below Parent (Deep) or among its children by the entity's
+// expansion, or by nothing where there is none. Neighbouring texts become one text, so the element
+// reads as it would with the entities written out.
+void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, const QString &Name, bool Deep)
 {
     bool replaced = false;
     for (xmlNodePtr node = Parent->children; node;) {
@@ -94,24 +124,7 @@ void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, co
             if (Deep)
                 substituteEntities(Document, node, Added, Name);
         } else if (node->type == XML_ENTITY_REF_NODE) {
-            const xmlEntity *entity = xmlGetDocEntity(Document, node->name);
-            if (entity && entity->etype == XML_INTERNAL_GENERAL_ENTITY && Document->intSubset &&
-                entity->parent == Document->intSubset && entity->children) {
-                // The copy grows in a holder of its own, so that its references are replaced before
-                // it takes the reference's place.
-                xmlNodePtr holder = xmlNewDocNode(Document, nullptr, BAD_CAST "entity", nullptr);
-                xmlAddChildList(holder, xmlDocCopyNodeList(Document, entity->children));
-                Added += textSize(holder->children);
-                if (Added <= MaxEntityText)
-                    substituteEntities(Document, holder, Added, Name);
-                if (Added > MaxEntityText) {
-                    xmlFreeNode(holder);
-                    throw EZelError(
-                        QStringLiteral("The XML document \"%1\" cannot be read: its entities expand to "
-                                       "more than %2 MiB of text")
-                            .arg(Name)
-                            .arg(MaxEntityText / (1024 * 1024)));
-                }
+            if (xmlNodePtr holder = expandEntity(Document, node->name, Added, Name)) {
                 while (xmlNodePtr child = holder->children) {
                     xmlUnlinkNode(child);
                     xmlAddPrevSibling(node, child);
@@ -132,13 +145,6 @@ void substituteEntities(xmlDocPtr Document, xmlNodePtr Parent, qint64 &Added, co
         else
             node = node->next;
     }
-}
-
-[[noreturn]] void raiseTooLarge(const QString &Name)
-{
-    throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: it is larger than %2 MiB")
-                        .arg(Name)
-                        .arg(TXmlDocument::MaxBytes / (1024 * 1024)));
 }
 
 // Collects the messages libxslt reports while a stylesheet is parsed or applied.
@@ -162,15 +168,30 @@ struct TStreamState
         , Main(Main)
     {}
 
+    // What an open element outside the records keeps until it ends: itself, its namespaces, its
+    // texts and the comments, instructions, entity references and marks among them (nodes and
+    // characters).
+    struct TKept
+    {
+        const xmlNode *Element;
+        qint64 Nodes = 0;
+        qint64 Text = 0;
+    };
+
     TXmlElementHandler &Handler;
     const QString &Name;
     xmlParserCtxtPtr Main;
-    // Entity text added so far, as a load counts it over the whole document.
+    // Entity text added so far, as a load counts it over the whole document; and added to the
+    // copies that hand out the elements of entities (counted apart, as they are made twice).
     qint64 Added = 0;
+    qint64 Replayed = 0;
     // The record being read, what it holds so far, and where it starts.
     xmlNodePtr Record = nullptr;
     qint64 RecordNodes = 0;
     qint64 RecordText = 0;
+    // The open elements outside the records, the document itself first, and what they keep in all.
+    std::vector<TKept> Open{TKept{nullptr}};
+    TKept Kept{nullptr};
     // The handler asked to stop, or failed (the failure is raised once the parser has returned).
     bool Ended = false;
     std::exception_ptr Failure;
@@ -188,24 +209,67 @@ struct TStreamState
         }
     }
 
-    // Counts what the record being read gained; past a bound the stream fails, naming the record.
-    void Grow(qint64 Nodes, qint64 Text)
+    // Counts what the parse adds where it stands: to the record being read, or to what the open
+    // elements outside the records keep. Past a bound the stream fails, naming the element.
+    void Add(qint64 Nodes, qint64 Text)
     {
-        if (!Record)
+        constexpr qint64 maxNodes = TXmlDocument::MaxRecordNodes;
+        constexpr qint64 maxText = TXmlDocument::MaxRecordText;
+        const auto mib = [] {
+            return QStringLiteral("more than %1 MiB of text").arg(maxText / (1024 * 1024));
+        };
+        if (Record) {
+            RecordNodes += Nodes;
+            RecordText += Text;
+            if (RecordNodes <= maxNodes && RecordText <= maxText)
+                return;
+            Refuse(QStringLiteral("the record <%1> at line %2 holds %3")
+                       .arg(TXmlDocument::QualifiedName(Record))
+                       .arg(xmlGetLineNo(Record))
+                       .arg(RecordNodes > maxNodes
+                                ? QStringLiteral("more than %1 elements and attributes").arg(maxNodes)
+                                : mib()));
+        }
+        Open.back().Nodes += Nodes;
+        Open.back().Text += Text;
+        Kept.Nodes += Nodes;
+        Kept.Text += Text;
+        if (Kept.Nodes <= maxNodes && Kept.Text <= maxText)
             return;
-        RecordNodes += Nodes;
-        RecordText += Text;
-        if (RecordNodes <= TXmlDocument::MaxRecordNodes && RecordText <= TXmlDocument::MaxRecordText)
-            return;
-        const QString what =
-            RecordNodes > TXmlDocument::MaxRecordNodes
-                ? QStringLiteral("more than %1 elements and attributes").arg(TXmlDocument::MaxRecordNodes)
-                : QStringLiteral("more than %1 MiB of text").arg(TXmlDocument::MaxRecordText / (1024 * 1024));
-        throw EZelError(
-            QStringLiteral("The XML document \"%1\" cannot be read: the record <%2> at line %3 holds %4")
-                .arg(Name, TXmlDocument::QualifiedName(Record))
-                .arg(xmlGetLineNo(Record))
-                .arg(what));
+        const xmlNode *element = Open.back().Element;
+        const QString where = element ? QStringLiteral("the element <%1> at line %2")
+                                            .arg(TXmlDocument::QualifiedName(element))
+                                            .arg(xmlGetLineNo(element))
+                                      : QStringLiteral("the document");
+        Refuse(QStringLiteral("%1 keeps %2 outside its records")
+                   .arg(where, Kept.Nodes > maxNodes
+                                   ? QStringLiteral(
+                                         "more than %1 comments, instructions, references and other nodes")
+                                         .arg(maxNodes)
+                                   : mib()));
+    }
+    // What the innermost open element outside the records no longer keeps.
+    void Drop(qint64 Nodes, qint64 Text)
+    {
+        TKept &open = Open.back();
+        Nodes = std::min(Nodes, open.Nodes);
+        Text = std::min(Text, open.Text);
+        open.Nodes -= Nodes;
+        open.Text -= Text;
+        Kept.Nodes -= Nodes;
+        Kept.Text -= Text;
+    }
+    // An element outside the records begins, or ends and takes what it keeps with it.
+    void Begin(const xmlNode *Element) { Open.push_back(TKept{Element}); }
+    void Finish()
+    {
+        Drop(Open.back().Nodes, Open.back().Text);
+        Open.pop_back();
+    }
+
+    [[noreturn]] void Refuse(const QString &What) const
+    {
+        throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(Name, What));
     }
 };
 
@@ -218,8 +282,8 @@ TStreamState *streamOf(void *Context)
 
 // Frees what stands before a new element outside the records and no element's text reads:
 // comments, instructions, the marks left where elements were freed, and white space (unless an
-// entity or text before it joins it into text).
-void dropIdleSiblings(xmlNodePtr Element)
+// entity or text before it joins it into text). Tells State what no longer is kept.
+void dropIdleSiblings(xmlNodePtr Element, TStreamState &State)
 {
     for (xmlNodePtr node = Element->prev; node;) {
         xmlNodePtr before = node->prev;
@@ -229,29 +293,40 @@ void dropIdleSiblings(xmlNodePtr Element)
             !(before && (before->type == XML_TEXT_NODE || before->type == XML_ENTITY_REF_NODE));
         if (!markup && !blank)
             return;
+        State.Drop(markup ? 1 : 0, node->content ? xmlStrlen(node->content) : 0);
         xmlUnlinkNode(node);
         xmlFreeNode(node);
         node = before;
     }
 }
 
-// Frees an element that has been handed out. A text before it gets a mark in its place, so that
-// the text after it stays a text of its own, as in the document's tree.
-void releaseElement(xmlDocPtr Document, xmlNodePtr Element)
+// Frees an element that has been handed out. A text, CDATA section or entity reference before it
+// gets a mark in its place, so that the text after it stays a node of its own, as in the
+// document's tree: not joined to the entity's text when the entity is written out, nor appended to
+// by the parser. Without the mark the parser would append the next text to a text or CDATA node,
+// sized by the lengths it keeps of the last text it made (inside the freed element): a write past
+// the node's memory. True when a mark was left.
+bool releaseElement(xmlDocPtr Document, xmlNodePtr Element)
 {
     xmlNodePtr before = Element->prev;
     xmlUnlinkNode(Element);
     xmlFreeNode(Element);
-    if (before && before->type == XML_TEXT_NODE)
-        xmlAddNextSibling(before, xmlNewDocComment(Document, BAD_CAST ""));
+    if (!before || (before->type != XML_TEXT_NODE && before->type != XML_CDATA_SECTION_NODE &&
+                    before->type != XML_ENTITY_REF_NODE))
+        return false;
+    xmlAddNextSibling(before, xmlNewDocComment(Document, BAD_CAST ""));
+    return true;
 }
 
 void streamStartElement(void *Context, const xmlChar *Local, const xmlChar *Prefix, const xmlChar *Uri,
                         int Namespaces, const xmlChar **NamespaceList, int Attributes, int Defaulted,
                         const xmlChar **AttributeList)
 {
-    xmlSAX2StartElementNs(Context, Local, Prefix, Uri, Namespaces, NamespaceList, Attributes, Defaulted,
-                          AttributeList);
+    // No attribute is kept: nothing reads them, and the library adds each at the end of the
+    // element's list, which takes time in the square of their number.
+    (void)Defaulted;
+    (void)AttributeList;
+    xmlSAX2StartElementNs(Context, Local, Prefix, Uri, Namespaces, NamespaceList, 0, 0, nullptr);
     TStreamState *state = streamOf(Context);
     xmlNodePtr element = static_cast<xmlParserCtxtPtr>(Context)->node;
     if (!state || !element)
@@ -260,14 +335,17 @@ void streamStartElement(void *Context, const xmlChar *Local, const xmlChar *Pref
         if (state->Record) {
             state->Handler.Start(element);
         } else {
-            dropIdleSiblings(element);
-            if (!state->Handler.Start(element))
-                return;
-            state->Record = element;
-            state->RecordNodes = 0;
-            state->RecordText = 0;
+            dropIdleSiblings(element, *state);
+            if (state->Handler.Start(element)) {
+                state->Record = element;
+                state->RecordNodes = 0;
+                state->RecordText = 0;
+            } else {
+                state->Begin(element);
+            }
         }
-        state->Grow(1 + Attributes + Namespaces, 0);
+        // A record counts its attributes too, though they are not kept.
+        state->Add(1 + Namespaces + (state->Record ? Attributes : 0), 0);
     });
 }
 
@@ -290,28 +368,93 @@ void streamEndElement(void *Context, const xmlChar *Local, const xmlChar *Prefix
     });
     if (record)
         state->Record = nullptr;
-    releaseElement(context->myDoc, element);
+    else
+        state->Finish();
+    if (releaseElement(context->myDoc, element) && !state->Stopped())
+        state->Guard([&] { state->Add(1, 0); });
 }
 
 void streamCharacters(void *Context, const xmlChar *Text, int Length)
 {
     xmlSAX2Characters(Context, Text, Length);
     if (TStreamState *state = streamOf(Context))
-        state->Guard([&] { state->Grow(0, Length); });
+        state->Guard([&] { state->Add(0, Length); });
 }
 
 void streamCData(void *Context, const xmlChar *Text, int Length)
 {
     xmlSAX2CDataBlock(Context, Text, Length);
     if (TStreamState *state = streamOf(Context))
-        state->Guard([&] { state->Grow(1, Length); });
+        state->Guard([&] { state->Add(1, Length); });
+}
+
+// Hands out an element of an entity's expansion and the elements in it, as the parse hands out
+// those of the document: inside a record, each begins; outside, a record is read whole (the
+// expansion holds it all), another element begins and ends around its own. False once the handler
+// stopped the stream.
+bool replayElement(TStreamState &State, xmlNodePtr Element, bool InRecord)
+{
+    const bool record = State.Handler.Start(Element) && !InRecord;
+    for (xmlNodePtr child = Element->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && !replayElement(State, child, InRecord || record))
+            return false;
+    }
+    if (InRecord || State.Handler.End(Element))
+        return true;
+    State.Ended = true;
+    xmlStopParser(State.Main);
+    return false;
+}
+
+// The reference stays in the tree until its element ends, which writes the entity out for the
+// element's text; but the elements of the entity are handed out where the reference stands, from
+// a copy of the expansion freed after, as they would be with the entity written out.
+void replayEntity(TStreamState &State, xmlDocPtr Document, const xmlChar *Entity)
+{
+    // Text without markup or references (a character, say) has no element to hand out.
+    const xmlEntity *entity = xmlGetDocEntity(Document, Entity);
+    if (!entity || !entity->content || (!xmlStrchr(entity->content, '<') && !xmlStrchr(entity->content, '&')))
+        return;
+    xmlNodePtr holder = expandEntity(Document, Entity, State.Replayed, State.Name);
+    if (!holder)
+        return;
+    try {
+        for (xmlNodePtr child = holder->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE && !replayElement(State, child, State.Record != nullptr))
+                break;
+        }
+    } catch (...) {
+        xmlFreeNode(holder);
+        throw;
+    }
+    xmlFreeNode(holder);
 }
 
 void streamReference(void *Context, const xmlChar *Name)
 {
     xmlSAX2Reference(Context, Name);
     if (TStreamState *state = streamOf(Context))
-        state->Guard([&] { state->Grow(1, 0); });
+        state->Guard([&] {
+            state->Add(1, 0);
+            replayEntity(*state, static_cast<xmlParserCtxtPtr>(Context)->myDoc, Name);
+        });
+}
+
+// Comments and instructions of the document type's subset belong to it, which is kept whole.
+void streamComment(void *Context, const xmlChar *Text)
+{
+    xmlSAX2Comment(Context, Text);
+    TStreamState *state = streamOf(Context);
+    if (state && !static_cast<xmlParserCtxtPtr>(Context)->inSubset)
+        state->Guard([&] { state->Add(1, xmlStrlen(Text)); });
+}
+
+void streamInstruction(void *Context, const xmlChar *Target, const xmlChar *Data)
+{
+    xmlSAX2ProcessingInstruction(Context, Target, Data);
+    TStreamState *state = streamOf(Context);
+    if (state && !static_cast<xmlParserCtxtPtr>(Context)->inSubset)
+        state->Guard([&] { state->Add(1, xmlStrlen(Data)); });
 }
 
 } // namespace
@@ -329,79 +472,59 @@ xmlNodePtr TXmlDocument::Root() const
 
 void TXmlDocument::LoadFile(const QString &FileName)
 {
-    const char *encoding = nullptr;
-    const QByteArray text = ReadFile(FileName, encoding);
-    Parse(text, encoding, FileName);
-}
-
-QByteArray TXmlDocument::ReadFile(const QString &FileName, const char *&Encoding)
-{
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZelError(
-            QStringLiteral("Cannot open the XML file \"%1\": %2").arg(FileName, file.errorString()));
-    // Read up to one byte past the cap, so that a file that grows or has no size is refused too. A
-    // read reserves all it may get: the file's own size is asked for first, the rest only once the
-    // file turns out to hold more.
-    const qint64 size = file.size();
-    if (size > MaxBytes)
-        raiseTooLarge(FileName);
-    QByteArray bytes = file.read(size + 1);
-    if (bytes.size() > size)
-        bytes += file.read(MaxBytes + 1 - bytes.size());
-    if (bytes.size() > MaxBytes)
-        raiseTooLarge(FileName);
-    if (bytes.isEmpty())
-        throw EZelError(QStringLiteral("The XML file \"%1\" is empty").arg(FileName));
-    if (isUtf8(bytes)) {
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes.remove(0, 3);
-        Encoding = "UTF-8";
-        return bytes;
-    }
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") || declaresEncoding(bytes)) {
-        Encoding = nullptr;
-        return bytes;
-    }
-    Encoding = "UTF-8";
-    return AnsiToString(bytes).toUtf8();
+    // A file past the cap is refused before its encoding is looked for.
+    if (QFileInfo(FileName).size() > MaxBytes)
+        TXmlText::RaiseTooLarge(FileName, MaxBytes);
+    TXmlText text(FileName, MaxBytes);
+    Parse(text, nullptr, MaxBytes);
 }
 
 void TXmlDocument::LoadBytes(const QByteArray &Bytes, const QString &Name)
 {
     if (Bytes.size() > MaxBytes)
-        raiseTooLarge(Name);
-    Parse(Bytes, nullptr, Name);
+        TXmlText::RaiseTooLarge(Name, MaxBytes);
+    TXmlText text(Bytes, Name);
+    Parse(text, nullptr, MaxBytes);
 }
 
-void TXmlDocument::Stream(const QByteArray &Text, const char *Encoding, const QString &Name,
-                          TXmlElementHandler &Handler)
+void TXmlDocument::Stream(TXmlText &Text, TXmlElementHandler &Handler)
 {
-    if (Text.size() > MaxBytes)
-        raiseTooLarge(Name);
-    Parse(Text, Encoding, Name, &Handler);
+    Parse(Text, &Handler, 0);
 }
 
-void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QString &Name,
-                         TXmlElementHandler *Handler)
+void TXmlDocument::Parse(TXmlText &Text, TXmlElementHandler *Handler, qint64 Cap)
 {
     InitZelXml();
+    const TQuietXml quiet;
     FStopped = false;
     // The text goes to the parser in blocks: between two of them a stop is honoured, and the tag
     // scanner has seen each block before the parser does. The first four bytes tell the parser the
     // encoding when none is given.
-    constexpr qsizetype block = 1024 * 1024;
+    const QString &Name = Text.Name();
     TXmlTagScanner scanner;
-    auto admit = [&](qsizetype Start, qsizetype Size) {
-        if (!scanner.Admit(Bytes.constData() + Start, Size))
+    auto admit = [&](QByteArrayView Bytes) {
+        if (!scanner.Admit(Bytes.data(), Bytes.size()))
             throw EZelError(QStringLiteral("The XML document \"%1\" cannot be read: an element has more than "
                                            "%2 attributes (line %3)")
                                 .arg(Name)
                                 .arg(TXmlTagScanner::MaxAttributes)
                                 .arg(scanner.Line()));
     };
-    const qsizetype first = std::min<qsizetype>(4, Bytes.size());
-    admit(0, first);
+    auto next = [&] {
+        const QByteArrayView bytes = Text.Next();
+        if (Cap > 0 && Text.Consumed() > Cap)
+            TXmlText::RaiseTooLarge(Name, Cap);
+        return bytes;
+    };
+    Text.Rewind();
+    QByteArray first;
+    QByteArrayView bytes;
+    while (first.size() < 4 && !(bytes = next()).isEmpty()) {
+        const qsizetype taken = std::min<qsizetype>(4 - first.size(), bytes.size());
+        first += bytes.first(taken);
+        bytes = bytes.sliced(taken);
+    }
+    admit(first);
     // A stream builds the tree as a load does, and its callbacks hand out and free what is complete.
     xmlSAXHandler sax{};
     xmlSAXVersion(&sax, 2);
@@ -412,12 +535,19 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
         sax.ignorableWhitespace = &streamCharacters;
         sax.cdataBlock = &streamCData;
         sax.reference = &streamReference;
+        sax.comment = &streamComment;
+        sax.processingInstruction = &streamInstruction;
     }
     std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(
         xmlCreatePushParserCtxt(Handler ? &sax : nullptr, nullptr, nullptr, 0, nullptr), xmlFreeParserCtxt);
-    if (!context || xmlCtxtResetPush(context.get(), Bytes.constData(), int(first), nullptr, Encoding) != 0)
+    if (!context ||
+        xmlCtxtResetPush(context.get(), first.constData(), int(first.size()), nullptr, Text.Encoding()) != 0)
         throw EZelError(QStringLiteral("Not enough memory to read \"%1\"").arg(Name));
     xmlCtxtUseOptions(context.get(), ZelXmlParserOptions());
+    // Nothing is validated: what the parser notes of the document type on the way (an ID given
+    // twice) is no error of the read, and goes to no error output.
+    context->vctxt.error = nullptr;
+    context->vctxt.warning = nullptr;
     std::optional<TStreamState> stream;
     if (Handler) {
         stream.emplace(*Handler, Name, context.get());
@@ -438,8 +568,26 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
             std::rethrow_exception(stream->Failure);
         return true;
     };
+    // The bytes the parser holds (the first ones too, which it parses with the next), and those
+    // the scanner has passed that wait for the end of a comment the parser must see whole.
+    qint64 handed = first.size();
+    QByteArray held;
+    bool failed = false;
+    // While the parser reads the document's start (up to the end of an XML declaration) with an
+    // encoding set, it parses the first 45 bytes of a chunk (90 or 180 for wider encodings) before
+    // the rest, a cut of its own that may fall inside such a comment: those bytes go one at a time.
+    constexpr qint64 startBytes = 4096;
+    auto parse = [&](QByteArrayView Bytes) {
+        while (!failed && !Bytes.isEmpty()) {
+            const qsizetype size =
+                context->instate == XML_PARSER_START && handed < startBytes ? 1 : Bytes.size();
+            handed += size;
+            failed = xmlParseChunk(context.get(), Bytes.data(), int(size), 0) != 0;
+            Bytes = Bytes.sliced(size);
+        }
+    };
     try {
-        for (qsizetype done = first; done < Bytes.size(); done += block) {
+        for (; !failed && (!bytes.isEmpty() || !(bytes = next()).isEmpty()); bytes = {}) {
             if (FStopCheck && FStopCheck()) {
                 dropDocument();
                 if (!Handler) {
@@ -450,13 +598,33 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
                 FStopped = true;
                 return;
             }
-            const qsizetype size = std::min(block, Bytes.size() - done);
-            admit(done, size);
-            const int failed = xmlParseChunk(context.get(), Bytes.constData() + done, int(size), 0);
+            admit(bytes);
+            if (held.isEmpty() && scanner.HoldFrom() < 0) {
+                parse(bytes);
+            } else {
+                held += bytes;
+                const qint64 upTo = scanner.HoldFrom() < 0 ? handed + held.size() : scanner.HoldFrom();
+                const qsizetype ready = qsizetype(std::max<qint64>(0, upTo - handed));
+                if (held.size() - ready > TXmlDocument::MaxRecordText)
+                    throw EZelError(
+                        QStringLiteral("The XML document \"%1\" cannot be read: a comment outside "
+                                       "the root element is longer than %2 MiB (line %3)")
+                            .arg(Name)
+                            .arg(TXmlDocument::MaxRecordText / (1024 * 1024))
+                            .arg(scanner.Line()));
+                if (ready > 0) {
+                    parse(QByteArrayView(held).first(ready));
+                    held.remove(0, ready);
+                }
+            }
             if (streamStopped())
                 return;
-            if (failed != 0)
-                break;
+        }
+        // A comment left open at the end.
+        if (!failed && !held.isEmpty()) {
+            parse(held);
+            if (streamStopped())
+                return;
         }
     } catch (...) {
         dropDocument();
@@ -467,7 +635,9 @@ void TXmlDocument::Parse(const QByteArray &Bytes, const char *Encoding, const QS
         return;
     xmlDocPtr document = context->myDoc;
     context->myDoc = nullptr;
-    if (document && !context->wellFormed) {
+    // A parser halted on the way (by text that is not in its encoding) may still call the part
+    // before well-formed.
+    if (document && (!context->wellFormed || context->disableSAX)) {
         xmlFreeDoc(document);
         document = nullptr;
     }
@@ -547,6 +717,8 @@ QByteArray TXmlDocument::TransformedText(const QString &Stylesheet)
     xmlFree(output);
     if (saved != 0)
         fail(QStringLiteral("The XSLT transformation gave no document"));
+    if (bytes.size() > MaxBytes)
+        TXmlText::RaiseTooLarge(QStringLiteral("XSLT output"), MaxBytes);
     return bytes;
 }
 

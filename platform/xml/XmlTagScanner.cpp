@@ -1,5 +1,8 @@
 #include "platform/xml/XmlTagScanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace ferrolin {
 
 namespace {
@@ -11,9 +14,35 @@ constexpr int CDataLength = 7;
 
 bool TXmlTagScanner::Admit(const char *Data, qsizetype Size)
 {
+    const bool admitted = Scan(Data, Size);
+    FAdmitted += Size;
+    return admitted;
+}
+
+bool TXmlTagScanner::Scan(const char *Data, qsizetype Size)
+{
     for (qsizetype i = 0; i < Size; ++i) {
+        FAt = FAdmitted + i;
         const auto byte = static_cast<unsigned char>(Data[i]);
         if (FUnits == TUnits::Bytes) {
+            // A run of bytes that only one character ends goes by at once.
+            const char stop = StopOf();
+            if (stop != 0 && byte != static_cast<unsigned char>(stop)) {
+                const void *found = std::memchr(Data + i, stop, size_t(Size - i));
+                const qsizetype end = found ? static_cast<const char *>(found) - Data : Size;
+                Skip(Data + i, end - i);
+                i = end - 1;
+                continue;
+            }
+            // In a start tag only quotes, "=", ">" and line ends count.
+            if (FState == TState::StartTag && !Counts(byte)) {
+                qsizetype end = i + 1;
+                while (end < Size && !Counts(static_cast<unsigned char>(Data[end])))
+                    ++end;
+                Skip(Data + i, end - i);
+                i = end - 1;
+                continue;
+            }
             if (!Step(byte))
                 return false;
             continue;
@@ -29,17 +58,68 @@ bool TXmlTagScanner::Admit(const char *Data, qsizetype Size)
                 FUnits = TUnits::Utf16BE;
             } else {
                 FUnits = TUnits::Bytes;
-                if (!Step(FPending[0]) || !Step(FPending[1]))
+                --FAt;
+                if (!Step(FPending[0]))
+                    return false;
+                ++FAt;
+                if (!Step(FPending[1]))
                     return false;
             }
             continue;
         }
+        --FAt;
         const char32_t unit = FUnits == TUnits::Utf16LE ? char32_t(FPending[0] | (FPending[1] << 8))
                                                         : char32_t((FPending[0] << 8) | FPending[1]);
         if (!Step(unit))
             return false;
     }
     return true;
+}
+
+qint64 TXmlTagScanner::HoldFrom() const
+{
+    if (FHoldFrom >= 0)
+        return FHoldFrom;
+    // Before the comment's text, the dashes that open it were forgotten.
+    const bool undecided =
+        FState == TState::Open || (FState == TState::Bang && (FBangLength == 0 || FBangComment)) ||
+        (FState == TState::Comment && FBefore2 == 0 && (FBefore1 == 0 || FBefore1 == U'-'));
+    return undecided && FDepth == 0 && !FInSubset ? FOpenAt : -1;
+}
+
+char TXmlTagScanner::StopOf() const
+{
+    switch (FState) {
+    case TState::Text:
+        return '<';
+    case TState::Comment:
+    case TState::CData:
+    case TState::Instruction:
+    case TState::EndTag:
+        return '>';
+    case TState::StartTagQuote:
+    case TState::DeclarationQuote:
+        return char(FQuote);
+    default:
+        return 0;
+    }
+}
+
+bool TXmlTagScanner::Counts(unsigned char C)
+{
+    return C == '"' || C == '\'' || C == '=' || C == '>' || C == '\n';
+}
+
+void TXmlTagScanner::Skip(const char *Bytes, qsizetype Size)
+{
+    FLine += std::count(Bytes, Bytes + Size, '\n');
+    if (Size >= 2) {
+        FBefore2 = static_cast<unsigned char>(Bytes[Size - 2]);
+        FBefore1 = static_cast<unsigned char>(Bytes[Size - 1]);
+    } else if (Size == 1) {
+        FBefore2 = FBefore1;
+        FBefore1 = static_cast<unsigned char>(Bytes[0]);
+    }
 }
 
 bool TXmlTagScanner::Step(char32_t C)
@@ -57,8 +137,10 @@ bool TXmlTagScanner::Handle(char32_t C, char32_t Before1, char32_t Before2)
 {
     switch (FState) {
     case TState::Text:
-        if (C == U'<')
+        if (C == U'<') {
             FState = TState::Open;
+            FOpenAt = FAt;
+        }
         break;
     case TState::Open:
         if (C == U'!') {
@@ -94,8 +176,15 @@ bool TXmlTagScanner::Handle(char32_t C, char32_t Before1, char32_t Before2)
         }
         break;
     case TState::Comment:
-        if (C == U'>' && Before1 == U'-' && Before2 == U'-')
+        if (C == U'>' && Before1 == U'-' && Before2 == U'-') {
             FState = AfterMarkup();
+            FHoldFrom = -1;
+        } else if (C == U'>' && Before2 == 0 && (Before1 == 0 || Before1 == U'-') && FDepth == 0 &&
+                   !FInSubset) {
+            // The first or second character of the comment's text (the opening dashes were
+            // forgotten); see HoldFrom.
+            FHoldFrom = FOpenAt;
+        }
         break;
     case TState::CData:
         if (C == U'>' && Before1 == U']' && Before2 == U']')
@@ -138,6 +227,7 @@ bool TXmlTagScanner::Handle(char32_t C, char32_t Before1, char32_t Before2)
                 return false;
         } else if (C == U'>') {
             FState = TState::Text;
+            FDepth += Before1 == U'/' ? 0 : 1;
         }
         break;
     case TState::StartTagQuote:
@@ -145,8 +235,10 @@ bool TXmlTagScanner::Handle(char32_t C, char32_t Before1, char32_t Before2)
             FState = TState::StartTag;
         break;
     case TState::EndTag:
-        if (C == U'>')
+        if (C == U'>') {
             FState = TState::Text;
+            FDepth = std::max<qint64>(0, FDepth - 1);
+        }
         break;
     }
     return true;

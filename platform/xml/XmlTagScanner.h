@@ -21,6 +21,12 @@ public:
     bool Admit(const char *Data, qsizetype Size);
     // The line (from 1) the scan has reached.
     qint64 Line() const { return FLine; }
+    // Where (in bytes from the text's start) an open comment outside the root element starts whose
+    // text begins with ">" or "->" (or may, its first characters not scanned yet), or -1. The
+    // parser must be handed such a comment whole: outside the root element it looks for the "-->"
+    // that ends a comment from the comment's "<", finds it in the opening "<!--" and the text's
+    // first characters, and refuses the comment as unfinished when its true end has not come yet.
+    qint64 HoldFrom() const;
 
 private:
     enum class TState
@@ -46,6 +52,14 @@ private:
         Utf16BE
     };
 
+    bool Scan(const char *Data, qsizetype Size);
+    // The one character that ends a run of the current state, which the scan may pass over at once
+    // (a byte-wise text only); 0 when each character counts.
+    char StopOf() const;
+    // Whether a byte of a start tag counts there.
+    static bool Counts(unsigned char C);
+    // Bytes passed over: the lines and the last two characters they hold.
+    void Skip(const char *Bytes, qsizetype Size);
     bool Step(char32_t C);
     // The state's answer to C; Before1 and Before2 are the two characters before it.
     bool Handle(char32_t C, char32_t Before1, char32_t Before2);
@@ -67,6 +81,15 @@ private:
     char32_t FBefore2 = 0;
     int FAttributes = 0;
     qint64 FLine = 1;
+    // The bytes admitted before the current call, the first byte of the character being stepped
+    // and of the last "<".
+    qint64 FAdmitted = 0;
+    qint64 FAt = 0;
+    qint64 FOpenAt = 0;
+    // The elements open: none before the root element and after it.
+    qint64 FDepth = 0;
+    // The start of such a comment, once its text is known to begin so.
+    qint64 FHoldFrom = -1;
 };
 
 } // namespace ferrolin

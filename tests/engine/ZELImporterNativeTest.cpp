@@ -78,7 +78,7 @@ protected:
             const QString calculation = Calculations.value(name);
             TTestBlock block(Kind() == TDbKind::Firebird ? name.toUpper() : name,
                              calculation.isEmpty() ? "Mapped To" : "Calculated",
-                             calculation.isEmpty() ? name : "");
+                             calculation.isEmpty() ? name : "", Formats.value(name));
             block.Block.Expression = calculation;
             block.Block.Key = Transformation != QLatin1String("ADD") && name == QLatin1String("id");
             package.Blocks.push_back(block);
@@ -145,6 +145,8 @@ protected:
     // here.
     QStringList Fields{QStringLiteral("id"), QStringLiteral("name")};
     QMap<QString, QString> Calculations;
+    // The formats of the fields' blocks, by name.
+    QMap<QString, QString> Formats;
     // The filter of the rows of data.csv.
     QString Filter;
     // Field blocks besides those of the source fields.
@@ -505,6 +507,85 @@ TEST_P(NativeRunTest, ValuesKeepTheirTextsFromRowToRow)
         else
             EXPECT_EQ(refusals, mappedRefusals[transformation]);
     }
+}
+
+// Dates read with their fields' formats, on the plain rows' path and on a filter's, load as those
+// the fields' calculations give (which every field's format reads as it stands): the same values in
+// the target, the same rows refused with the same messages, on dates out of the calendar, two-digit
+// years, blanks, literals that differ from the mask's and a text column with a date format.
+TEST_P(NativeRunTest, FormattedDatesLoadAsTheirCalculationsLoadThem)
+{
+    Fields = QStringList{"id", "d1", "ts1", "d2", "code"};
+    Formats = {{"d1", "YYYY-MM-DD"}, {"ts1", "DD/MM/YYYY HH:NN:SS"}, {"d2", "DD/MM/YY"}, {"code", "YYMMDD"}};
+    const QString columns =
+        QStringLiteral("id int not null primary key, d1 date, ts1 %1, d2 date, code varchar(10)")
+            .arg(Kind() == TDbKind::MySql ? "datetime" : "timestamp");
+    const QStringList rows = {QStringLiteral("1,2023-02-28,05/03/2024 10:20:30,01/02/50,240305"),
+                              QStringLiteral("2,2023-02-29,05/03/2024 10:20:30,01/02/49,240305"),
+                              QStringLiteral("3,2024-02-29,29/02/2024 23:59:59,29/02/24,000229"),
+                              QStringLiteral("4, 2023-01-05,31/04/2024 00:00:00,,240305"),
+                              QStringLiteral("5,2023x01y05 and more,01/01/2024 00:00:00,31/12/99,991231"),
+                              QStringLiteral("6,2023-1-05,01/01/2024 00:00:00,,240305"),
+                              QStringLiteral("7,,,,"),
+                              QStringLiteral("8,0000-01-01,01/01/2024 00:00:00,,240305"),
+                              QStringLiteral("9,2023-12-31,01/01/2024 24:00:00,,240305"),
+                              QStringLiteral("10,\u00a02023-01-05,\t01/01/2024 01:02:03,1/2/50,240305"),
+                              QStringLiteral("11,2023-12-31,01/01/2024 10:20:30,01/02/50,99123x"),
+                              QStringLiteral("12,2023-06-15,15/06/2023 12:00:00,15/06/23,23061512345"),
+                              QStringLiteral("13,1900-02-29,01/01/1900 00:00:00,01/01/00,000101"),
+                              QStringLiteral("14,2000-02-29,31/12/9999 23:59:59,29/02/00,000230")};
+    const QStringList keys = {"Delimited=True",
+                              "Delimiter=,",
+                              "HeaderLines=1",
+                              "FileEncoding=2",
+                              "SourceFile=" + Dir + "/data.csv",
+                              "LineTerminator={CR}+{LF},{LF}",
+                              "WriteRejected=True"};
+    // The target's rows, the rejected records and the messages of a run with or without a filter.
+    const auto load = [&](const QString &RowFilter, const QMap<QString, QString> &Copies) {
+        Recreate(Table, columns);
+        QFile::remove(Dir + QStringLiteral("/rejected.tab"));
+        QFile::remove(Dir + QStringLiteral("/run.log"));
+        Filter = RowFilter;
+        Calculations = Copies;
+        EXPECT_TRUE(Run(rows.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")))
+            << ReadText(Dir + QStringLiteral("/run.log")).toStdString();
+        QStringList target;
+        std::unique_ptr<TDbQuery> q =
+            Db->Query(QStringLiteral("select id, d1, ts1, d2, code from %1 order by id").arg(Table));
+        while (q->Next()) {
+            QStringList row;
+            for (int c = 0; c < 5; ++c)
+                row << (q->IsNull(c) ? QStringLiteral("-") : q->Text(c));
+            target << row.join(QLatin1Char('|'));
+        }
+        QStringList messages;
+        for (const QString &line : ReadText(Dir + QStringLiteral("/run.log")).split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1String("Record/Line:")))
+                messages << line.mid(line.indexOf(QLatin1String("Record/Line:"))).trimmed();
+        }
+        QStringList rejected =
+            ReadText(Dir + QStringLiteral("/rejected.tab")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        rejected.sort();
+        return std::tuple{target, rejected, messages};
+    };
+    const auto [target, rejected, messages] =
+        load(QString(), {{"d1", "[d1]"}, {"ts1", "[ts1]"}, {"d2", "[d2]"}, {"code", "[code]"}});
+    for (const QString &filter : {QString(), QStringLiteral("[id] <> 'none'")}) {
+        SCOPED_TRACE(filter.toStdString());
+        const auto [mappedTarget, mappedRejected, mappedMessages] = load(filter, {});
+        EXPECT_EQ(mappedTarget, target);
+        EXPECT_EQ(mappedRejected, rejected);
+        EXPECT_EQ(mappedMessages, messages);
+    }
+    QStringList rejectedIds;
+    for (const QString &line : rejected)
+        rejectedIds << line.section(QLatin1Char('\t'), 0, 0);
+    EXPECT_EQ(rejectedIds, (QStringList{"10", "12", "13", "14", "2", "4", "6", "8", "9"}));
+    EXPECT_EQ(target.size(), 5);
+    EXPECT_TRUE(
+        messages.join(QLatin1Char('\n')).contains(QLatin1String("Can't apply format YYYY-MM-DD for  field")))
+        << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 // A batch of wide rows, too large for a table in memory on the server, still runs as a whole.

@@ -2,6 +2,7 @@
 
 #include "foundation/ZelException.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,111 @@ TEST_F(DateMasks, FixedParsersStopAtPositionsOutsideTheText)
     EXPECT_EQ(field.DI[dmlMonth], 0);
 }
 
+// The read in place of a fixed-position mask gives what its parser gives, on every mask the editor
+// offers and some others: the same parts, or false where the parser raises (or leaves a text to
+// it); the usual texts are read in place.
+TEST_F(DateMasks, ReadsInPlaceWhatTheFixedParsersRead)
+{
+    QStringList masks = DateMaskList().split(QLatin1Char(','));
+    masks << "YYYY-MM-DD"
+          << "HH:NN"
+          << "HH:NN:SS"
+          << "YYYY"
+          << "YYYYY-MM-DD"
+          << "DD/MM/YYYY HH:NN"
+          << "YYYY-MM-DD HH:NN:SS.FFFF"
+          << "HHNN"
+          << "YY-MM-DD";
+    const char *const texts[] = {"2023-02-28",
+                                 "2023-02-29",
+                                 "2024-02-29",
+                                 "1900-02-29",
+                                 "2000-02-29",
+                                 "0000-01-01",
+                                 " 2023-01-05",
+                                 "\t 2023-01-05",
+                                 "\u00a02023-01-05",
+                                 "\u20032023-01-05",
+                                 "2023-1-05",
+                                 "2023x01y05 junk",
+                                 "99-12-31",
+                                 "   ",
+                                 "28/02/2023",
+                                 "29/02/2023",
+                                 "29/02/2024",
+                                 "31/04/2024 10:20:30",
+                                 "01/02/50",
+                                 "01/02/49",
+                                 "010250",
+                                 "01022024 102030",
+                                 "02/28/2023 23:59:59",
+                                 "02/28/2023 24:00:00",
+                                 "2023-02-28 10:20:30.123",
+                                 "2023-02-28 10:20:30.1",
+                                 "2023-02-28 10:20:30.12345",
+                                 "231231",
+                                 "20231231",
+                                 "10:20",
+                                 "24:00",
+                                 "00:00",
+                                 "0000",
+                                 "99999-01-01",
+                                 "-2023-01-01",
+                                 "+2023-01-01",
+                                 "\uff12\uff10\uff12\uff13-01-01",
+                                 "31/12/2020 25:61:61",
+                                 "12/31/2020 11:59:59 PM",
+                                 "2023-12-31\u00e9",
+                                 "1",
+                                 "12/12"};
+    int readInPlace = 0;
+    for (const QString &mask : masks) {
+        TZELFieldDef field;
+        field.Format = mask;
+        const TFormatStrToDate2 parser = SelectDateParser(field);
+        const TFixedDateLayout layout = FixedDateLayoutOf(field, parser);
+        EXPECT_EQ(layout.Kind == TFixedDateLayout::None, parser == &ParseDateGeneral) << mask.toStdString();
+        for (const char *input : texts) {
+            const QString text = QString::fromUtf8(input);
+            SCOPED_TRACE(mask.toStdString() + " / " + input);
+            QString parsed = text;
+            bool raised = false;
+            try {
+                parser(parsed, field);
+            } catch (const EZelError &) {
+                raised = true;
+            }
+            TSQLTimeStamp value = ts(1, 2, 3, 4, 5, 6, 7);
+            const TSQLTimeStamp before = value;
+            if (ReadFixedDate(text, layout, value)) {
+                ++readInPlace;
+                EXPECT_FALSE(raised);
+                EXPECT_EQ(show(value), show(field.TimeStampValue));
+            } else {
+                EXPECT_EQ(show(value), show(before));
+                // Only a text whose first non-blank character is outside ASCII is left to a fixed
+                // parser.
+                const qsizetype first = text.indexOf(QRegularExpression(QStringLiteral("[^ \\t-\\r]")));
+                EXPECT_TRUE(raised || layout.Kind == TFixedDateLayout::None ||
+                            (first >= 0 && text.at(first).unicode() >= 0x80));
+            }
+        }
+    }
+    EXPECT_GT(readInPlace, 100);
+    // The dates of the usual masks are read in place.
+    for (const auto &[Mask, Text] : {std::pair{"YYYY-MM-DD", "2024-02-29"},
+                                     {"DD/MM/YY", "01/02/50"},
+                                     {"YYYY-MM-DD HH:NN:SS.FFF", "2023-02-28 10:20:30.123"},
+                                     {"HH:NN", "10:20"}}) {
+        TZELFieldDef field;
+        field.Format = QString::fromUtf8(Mask);
+        TSQLTimeStamp value;
+        EXPECT_TRUE(
+            ReadFixedDate(QString::fromUtf8(Text), FixedDateLayoutOf(field, SelectDateParser(field)), value))
+            << Mask;
+    }
+}
+
 TEST_F(DateMasks, GeneralParserUpperCasesTheCallersText)
 {
     TZELFieldDef field;
@@ -261,6 +367,26 @@ TEST(ZelToolsDates, TimeStampTexts)
     EXPECT_TRUE(IsEmptyTimeStamp(TSQLTimeStamp()));
     EXPECT_FALSE(IsEmptyTimeStamp(ts(0, 0, 0, 12, 34)));
     EXPECT_FALSE(IsEmptyTimeStamp(ts(0, 0, 0, 0, 0, 0, 1)));
+
+    const struct
+    {
+        TSQLTimeStamp value;
+        TTimeStampForm form;
+        const char *text;
+    } forms[] = {
+        {ts(2023, 2, 5, 7, 8, 9, 12), TTimeStampForm::Date, "2023-02-05"},
+        {ts(2023, 2, 5, 7, 8, 9, 12), TTimeStampForm::Time, "07:08:09.012"},
+        {ts(2023, 2, 5, 23, 59, 59, 999), TTimeStampForm::DateTime, "2023-02-05 23:59:59.999"},
+        {ts(5, 1, 1), TTimeStampForm::DateTime, "0005-01-01 00:00:00.000"},
+        // Only the milliseconds of a fraction; parts wider than their width are written whole.
+        {ts(0, 0, 0, 0, 0, 0, 1234), TTimeStampForm::Time, "00:00:00.234"},
+        {ts(65535, 65535, 65535, 65535, 65535, 65535, 1999), TTimeStampForm::DateTime,
+         "65535-65535-65535 65535:65535:65535.999"},
+    };
+    for (const auto &f : forms) {
+        QChar text[TimeStampTextRoom];
+        EXPECT_EQ(QString(text, TimeStampText(f.value, f.form, text)), QString::fromLatin1(f.text));
+    }
 
     const QDateTime utc(QDate(2021, 3, 4), QTime(5, 6, 7, 89), QTimeZone::utc());
     EXPECT_EQ(FileTimeToStr(utc), QStringLiteral("2021-03-04 05:06:07.089"));

@@ -6,7 +6,10 @@
 
 #include <QStringEncoder>
 
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ferrolin;
@@ -99,6 +102,52 @@ TEST_F(DocumentSource, XmlTextInCdataSectionsIsKept)
     ASSERT_TRUE(Read(Xml(file, false)));
     EXPECT_EQ(Names(), (QStringList{"[Orders]", "[Order]", "[Id]", "[Qty]"}));
     EXPECT_EQ(Values(), (QStringList{"~|~|x<y|abc", "~|~|12|~", "~|only|~|~"}));
+}
+
+// What stands outside the records is freed as the document streams past; the texts beside a freed
+// element read as they stand in the document: a text or CDATA section after a record or another
+// element is a node of its own, never joined to the one before it.
+TEST_F(DocumentSource, XmlTextsBesideFreedElementsReadAsWritten)
+{
+    const struct
+    {
+        const char *What;
+        QByteArray Document;
+        QStringList Names;
+        QStringList Values;
+    } cases[] = {
+        {"blank CDATA sections around the record",
+         "<Orders><![CDATA[ ]]><Order>x</Order><![CDATA[ ]]></Orders>",
+         {"[Orders]", "[Order]"},
+         {"  |x"}},
+        {"CDATA sections around the record",
+         "<Orders><![CDATA[a]]><Order>xyz</Order><![CDATA[bc]]></Orders>",
+         {"[Orders]", "[Order]"},
+         {"abc|xyz"}},
+        {"CDATA sections and texts between records",
+         "<Orders><![CDATA[a]]><Order>1</Order>b<Order>22</Order><![CDATA[c]]><Order>333</Order>d</Orders>",
+         {"[Orders]", "[Order]"},
+         {"abcd|1", "abcd|22", "abcd|333"}},
+        {"CDATA sections beside an element outside the records",
+         "<Orders><Info><![CDATA[p]]><x>long text</x><![CDATA[q]]><Order>1</Order></Info></Orders>",
+         {"[Orders]", "[Info]", "[x]", "[Order]"},
+         {"~|pq|~|1"}},
+        {"an entity before a record and a blank text after it",
+         "<!DOCTYPE Orders [<!ENTITY m \"x\">]><Orders>&m;<Order>1</Order> <!--c--></Orders>",
+         {"[Orders]", "[Order]"},
+         {"x|1"}},
+        {"a blank text between elements outside the records",
+         "<Orders>a<Info/> <Info/>b<Order>1</Order></Orders>",
+         {"[Orders]", "[Info]", "[Order]"},
+         {"ab|~|1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("t.xml"), c.Document), false)));
+        EXPECT_EQ(Names(), c.Names);
+        EXPECT_EQ(Values(), c.Values);
+    }
 }
 
 TEST_F(DocumentSource, XmlLimitEncodingsNamespacesAndTransformation)
@@ -328,13 +377,209 @@ TEST_F(DocumentSource, XmlRecordsPastTheRecordBoundAreRefused)
     }
 }
 
-// The document tree takes many times the file's size: a file past the cap is refused unread.
-TEST_F(DocumentSource, XmlFilesPastTheSizeCapAreRefused)
+const QString Identity =
+    QStringLiteral("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                   "<xsl:template match=\"/\"><xsl:copy-of select=\".\"/></xsl:template></xsl:stylesheet>");
+
+// A document streams past, whatever its size. A stylesheet reads it whole, as a tree that takes
+// many times the file's size: a file past the cap is refused unread when the package transforms it.
+TEST_F(DocumentSource, XmlFilesPastTheSizeCapAreRefusedOnlyForAStylesheet)
 {
-    const QString file = WriteFile(QStringLiteral("big.xml"), "<Orders><Order><Id>1</Id></Order>");
+    QByteArray document = "<Orders>";
+    const QByteArray comment = "<!--" + QByteArray(1024 * 1024, 'c') + "-->\n";
+    document.reserve(66 * comment.size());
+    for (int i = 1; i <= 65; ++i)
+        document += "<Order><Id>" + QByteArray::number(i) + "</Id></Order>" + comment;
+    document += "</Orders>";
+    ASSERT_GT(document.size(), 64 * 1024 * 1024);
+    const QString big = WriteFile(QStringLiteral("big.xml"), document);
+    document.clear();
+    ASSERT_TRUE(Read(Xml(big, true)));
+    ASSERT_EQ(Rows.size(), 65u);
+    EXPECT_EQ(Values().back(), QStringLiteral("65"));
+
+    const QString file = WriteFile(QStringLiteral("sparse.xml"), "<Orders><Order><Id>1</Id></Order>");
     ASSERT_EQ(::truncate(file.toUtf8().constData(), 64 * 1024 * 1024 + 1), 0);
-    EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+    TReaderConnection t = Xml(file, true);
+    t.XMLTransformationType = xttXSLT;
+    t.XMLTransformation = Identity;
+    EXPECT_EQ(readError([&] { Read(t); }),
               QStringLiteral("The XML document \"%1\" cannot be read: it is larger than 64 MiB").arg(file));
+}
+
+// The file is read in blocks of 1 MiB as the parse goes, its encoding decided over the whole file
+// first: a character across two blocks reads whole, and a byte that is no UTF-8 anywhere in the
+// file makes the whole file text of the 8-bit code page.
+TEST_F(DocumentSource, XmlFileEncodingIsDecidedOverTheWholeFile)
+{
+    constexpr int block = 1024 * 1024;
+    // A document whose text X starts at byte Offset, with the record after.
+    auto document = [](const QByteArray &Start, int Offset, const QByteArray &X, const QByteArray &After) {
+        QByteArray text = Start + "<Orders><!--";
+        text += QByteArray(Offset - text.size() - 14, 'c') + "--><Order><Id>";
+        EXPECT_EQ(text.size(), Offset);
+        return text + X + "</Id></Order>" + After + "</Orders>";
+    };
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QString e = QString::fromUtf8("\xc3\xa9");
+    const QString smiley = QString::fromUtf8("\xf0\x9f\x98\x80");
+    const struct
+    {
+        const char *What;
+        QByteArray Document;
+        QString Value;
+    } cases[] = {
+        {"UTF-8 across two blocks", document({}, block - 1, "\xc3\xa9", {}), e},
+        {"UTF-8 with a byte-order mark", document("\xEF\xBB\xBF", block - 1, "\xc3\xa9", {}), e},
+        {"a byte that is no UTF-8 in a later block",
+         document({}, block - 1, "\xc3\xa9", "<!--" + QByteArray(block, 'c') + "\xe9-->"),
+         QString::fromUtf8("\xc3\x83\xc2\xa9")},
+        // A character of two 16-bit units, its bytes from the first block's last two on.
+        {"UTF-16 across two blocks",
+         utf16.encode(QString::fromLatin1(document({}, block / 2 - 2, "x", {}))
+                          .replace(QStringLiteral("<Id>x"), QStringLiteral("<Id>") + smiley)),
+         smiley},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("e.xml"), c.Document), true)));
+        EXPECT_EQ(Values(), QStringList{c.Value});
+    }
+}
+
+// A comment before or after the root element whose text begins with ">" or "->" reads whole when a
+// block of the file ends inside it, wherever the block ends, and so does one that the parser's own
+// cut of a document's first 45 bytes ends in (the parser would take the opening "<!--" and those
+// characters for a comment's end, and refuse it as unfinished); past 16 MiB such a comment is
+// refused.
+TEST_F(DocumentSource, XmlCommentsOutsideTheRootReadWholeAcrossBlocks)
+{
+    constexpr int block = 1024 * 1024;
+    const QByteArray root = "<Orders><Order><Id>1</Id></Order></Orders>";
+    // Comment, its first byte Cut bytes before byte End.
+    auto document = [&](int End, bool Before, const QByteArray &Comment, int Cut) {
+        const QByteArray start = Before ? QByteArray() : root;
+        const QByteArray padding = "<!--" + QByteArray(End - Cut - start.size() - 7, 'p') + "-->";
+        return start + padding + Comment + (Before ? root : QByteArray());
+    };
+    for (const int end : {45, block}) {
+        for (const bool before : {true, false}) {
+            for (const QByteArray &comment : {QByteArray("<!-->x-->"), QByteArray("<!--->x-->")}) {
+                for (int cut = 1; cut < comment.size() && (before || end == block); ++cut) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 cut after %3 of byte %4")
+                                     .arg(before ? "before" : "after", comment)
+                                     .arg(cut)
+                                     .arg(end)
+                                     .toStdString());
+                    Rows.clear();
+                    const QByteArray text = document(end, before, comment, cut);
+                    ASSERT_EQ(text.indexOf(comment), end - cut);
+                    ASSERT_TRUE(Read(Xml(WriteFile(QStringLiteral("c.xml"), text), true)));
+                    EXPECT_EQ(Values(), QStringList{"1"});
+                }
+            }
+        }
+    }
+    const QString file =
+        WriteFile(QStringLiteral("long.xml"), root + "<!-->" + QByteArray(17 * block, 'x') + "-->");
+    EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+              QStringLiteral("The XML document \"%1\" cannot be read: a comment outside the root element is "
+                             "longer than 16 MiB (line 1)")
+                  .arg(file));
+}
+
+// What the elements outside the records keep until they end (their texts, and the comments,
+// instructions and references among them) is bounded as a record is; comments between records
+// are freed at the next record.
+TEST_F(DocumentSource, XmlElementsOutsideTheRecordsKeepBoundedText)
+{
+    const QByteArray megabyte(1024 * 1024, 't');
+    const struct
+    {
+        const char *What;
+        QByteArray Document;
+        QString Refused;
+    } cases[] = {
+        {"comments between records",
+         "<Orders>\n" + ("<Order><Id>1</Id></Order>" + QByteArray("<!---->").repeated(60000)).repeated(3) +
+             "</Orders>",
+         {}},
+        {"17 MiB of text",
+         "<Orders>\n<Order><Id>1</Id></Order>" + (megabyte + "<!---->").repeated(17) + "</Orders>",
+         "the element <Orders> at line 1 keeps more than 16 MiB of text outside its records"},
+        {"more than 100000 comments",
+         "<Orders>\n<Order><Id>1</Id></Order>" + QByteArray("<!---->").repeated(100001) + "</Orders>",
+         "the element <Orders> at line 1 keeps more than 100000 comments, instructions, references and "
+         "other nodes outside its records"},
+        {"comments after the root element",
+         "<Orders><Order><Id>1</Id></Order></Orders>\n" + QByteArray("<?p?>").repeated(100001),
+         "the document keeps more than 100000 comments, instructions, references and other nodes outside "
+         "its records"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Rows.clear();
+        const QString file = WriteFile(QStringLiteral("k.xml"), c.Document);
+        if (c.Refused.isEmpty()) {
+            ASSERT_TRUE(Read(Xml(file, true)));
+            EXPECT_EQ(Values(), (QStringList{"1", "1", "1"}));
+            continue;
+        }
+        EXPECT_EQ(readError([&] { Read(Xml(file, true)); }),
+                  QStringLiteral("The XML document \"%1\" cannot be read: %2").arg(file, c.Refused));
+        EXPECT_TRUE(Rows.empty());
+    }
+}
+
+// An entity's elements count where the entity is referred to, as though it were written out: a
+// record in it is a row, an element in it inside a record a column.
+TEST_F(DocumentSource, XmlElementsOfEntitiesAreRecordsAndColumns)
+{
+    const QString file =
+        WriteFile(QStringLiteral("e.xml"), "<!DOCTYPE Orders [<!ENTITY two \"<Order><Id>2</Id></Order>\">"
+                                           "<!ENTITY qty \"<Qty>7</Qty>\">]>"
+                                           "<Orders>&two;<Order><Id>1</Id>&qty;</Order> &two;</Orders>");
+    ASSERT_TRUE(Read(Xml(file, true)));
+    EXPECT_EQ(Names(), (QStringList{"[Id]", "[Qty]"}));
+    EXPECT_EQ(Values(), (QStringList{"2|~", "1|7", "2|~"}));
+}
+
+// Text the parser cannot convert from the document's encoding fails the read, rather than end the
+// document there as though it were complete.
+TEST_F(DocumentSource, XmlTextNotInItsEncodingFailsTheRead)
+{
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QByteArray document =
+        utf16.encode(QStringLiteral("<Orders><Order><Id>1</Id></Order><Order><Id>#</Id></Order></Orders>"));
+    // A first half of a surrogate pair with no second half.
+    const qsizetype hash = document.indexOf(QByteArray("#\0", 2));
+    document[hash] = '\x00';
+    document[hash + 1] = '\xd8';
+    const QString file = WriteFile(QStringLiteral("u.xml"), document);
+    EXPECT_TRUE(readError([&] {
+                    Read(Xml(file, true));
+                }).startsWith(QStringLiteral("The XML document \"%1\" cannot be read: ").arg(file)));
+    EXPECT_TRUE(Rows.empty());
+}
+
+// A file that can be read only once (a named pipe) is read into memory and walked from there.
+TEST_F(DocumentSource, XmlFromANamedPipeIsReadOnce)
+{
+    const QString pipe = Dir + QStringLiteral("/pipe.xml");
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile file(pipe);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(Orders);
+    });
+    const bool read = Read(Xml(pipe, true));
+    // A writer still waiting for a reader (the read failed before it opened the pipe) is let go.
+    const int release = ::open(pipe.toUtf8().constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Values(), (QStringList{"1|5|~|~", "2|7|~|hidden"}));
 }
 
 // A stop asked while a long document is parsed ends the parse: no row, no error.

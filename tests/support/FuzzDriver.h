@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -40,6 +41,20 @@ inline TFuzzRun FuzzRunOf(int argc, char **argv)
     if (argc > 2)
         run.Seed = quint32(std::strtoul(argv[2], nullptr, 10));
     return run;
+}
+
+// "PROGRAM --seeds DIR" writes Seeds into DIR, one file each, for a libFuzzer target's corpus: true
+// when asked so, with Failed telling whether a file could not be written.
+inline bool WriteFuzzSeedsIfAsked(int argc, char **argv, const std::vector<QByteArray> &Seeds, bool &Failed)
+{
+    if (argc != 3 || QByteArray(argv[1]) != "--seeds")
+        return false;
+    Failed = false;
+    for (size_t i = 0; i < Seeds.size() && !Failed; ++i) {
+        QFile file(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/seed-%1").arg(i));
+        Failed = !file.open(QIODevice::WriteOnly) || file.write(Seeds[i]) != Seeds[i].size();
+    }
+    return true;
 }
 
 // Hands Run.Inputs mutations of Seeds to Harness. An input that takes longer than 20 seconds ends

@@ -274,10 +274,15 @@ TEST_F(FerrolinRunTest, ASourcePastItsReadersCapFailsTheRun)
          "<rows><row" + attributes + "><id>1</id></row></rows>",
          0,
          "cannot be read: an element has more than 1000 attributes (line 1)"},
-        {"an XML file past 64 MiB",
+        // A stylesheet reads the document's tree; without one, the document streams past.
+        {"an XML file past 64 MiB that a stylesheet transforms",
          {{"DataSourceType=TEXT", "DataSourceType=XML"},
           {"XMLTableTag=", "XMLTableTag=rows"},
-          {"XMLRecordTag=", "XMLRecordTag=row"}},
+          {"XMLRecordTag=", "XMLRecordTag=row"},
+          {"XMLTransformationType=0", "XMLTransformationType=1"},
+          {"XMLTransformation=", "XMLTransformation=<xsl:stylesheet version=\"1.0\" "
+                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template "
+                                 "match=\"/\"><xsl:copy-of select=\".\"/></xsl:template></xsl:stylesheet>"}},
          "big.xml",
          "<rows><row><id>1</id></row>",
          64 * 1024 * 1024 + 1,

@@ -97,6 +97,18 @@ TEST_F(DbMariaDbLaneTest, OnlyAPlainTableWhoseNumbersComeFromTheLoadIsSafeForLan
          {"id", "n"},
          true},
         {"a transaction open", {plain, QStringLiteral("begin")}, {"id", "v"}, false},
+        {"a table without a key",
+         {QStringLiteral("create table %1 (id int, v varchar(10))")},
+         {"id", "v"},
+         false},
+        {"a table without a key but a unique one on columns that may be null",
+         {QStringLiteral("create table %1 (id int unique, v varchar(10))")},
+         {"id", "v"},
+         false},
+        {"a table whose unique key's columns are not null",
+         {QStringLiteral("create table %1 (id int not null unique, v varchar(10))")},
+         {"id", "v"},
+         true},
     };
     const QString table = TestTable("dba_mylane");
     for (const Case &c : cases) {

@@ -7,8 +7,6 @@
 
 #include "support/FuzzDriver.h"
 
-#include <QFile>
-
 #include <cstdio>
 
 using namespace ferrolin::test;
@@ -16,14 +14,9 @@ using namespace ferrolin::test;
 int main(int argc, char **argv)
 {
     const std::vector<QByteArray> seeds = NetFuzzSeeds();
-    if (argc == 3 && QByteArray(argv[1]) == "--seeds") {
-        for (size_t i = 0; i < seeds.size(); ++i) {
-            QFile file(QString::fromLocal8Bit(argv[2]) + QStringLiteral("/seed-%1").arg(i));
-            if (!file.open(QIODevice::WriteOnly) || file.write(seeds[i]) != seeds[i].size())
-                return 1;
-        }
-        return 0;
-    }
+    bool failed = false;
+    if (WriteFuzzSeedsIfAsked(argc, argv, seeds, failed))
+        return failed ? 1 : 0;
     const TFuzzRun run = FuzzRunOf(argc, argv);
     RunFuzzInputs(run, seeds, &LLVMFuzzerTestOneInput,
                   "fuzz_net: an input kept a parser busy beyond the time limit\n");
