@@ -115,9 +115,8 @@ protected:
     static QString TimeText(const TSQLTimeStamp &Value);
     static QString DateTimeText(const TSQLTimeStamp &Value);
     // The form in which the value of F, a date or time stamp field, is written: the date alone for
-    // a plain DATE column ("DATETIME" is of the date class too), else the date and time. MariaDB
-    // takes every date kind with its time.
-    virtual TTimeStampForm TimeStampForm(const TZELFieldDef &F) const;
+    // a plain DATE column ("DATETIME" is of the date class too), else the date and time.
+    TTimeStampForm TimeStampForm(const TZELFieldDef &F) const;
 
 private:
     // The value preparations of date, time stamp and time fields.
