@@ -25,6 +25,7 @@
 #include "platform/dbaccess/DbAccess.h"
 #include "writers/WriterBase.h"
 
+#include <QElapsedTimer>
 #include <QVariant>
 
 #include <array>
@@ -196,6 +197,11 @@ private:
     std::unique_ptr<TDbConnection> FDb;
     // Guards FDb against CancelStatement from another thread.
     std::mutex FDbLock;
+    // What FDb was opened with; running since SetFieldsList read the catalogue on it, while nothing
+    // else has run on it (StartLoad takes it then, up to FieldsSessionMs later).
+    QStringList FDbSettings;
+    QElapsedTimer FFieldsSession;
+    static constexpr qint64 FieldsSessionMs = 30000;
     bool FUseL = false;
     std::vector<TDbColumn> FLoaderColumns;
     std::unique_ptr<TDbLoader> FLoader;
