@@ -19,11 +19,11 @@
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
-#include "workbench/ConnectionTextDlgUn.h"
-#include "workbench/ODBCDlgUn.h"
-#include "workbench/OdbcAdminUn.h"
-#include "workbench/TableBrowserUn.h"
-#include "workbench/fuAQBuilder.h"
+#include "workbench/import/ConnectionTextDlgUn.h"
+#include "workbench/import/ODBCDlgUn.h"
+#include "workbench/import/OdbcAdminUn.h"
+#include "workbench/querybuilder/fuAQBuilder.h"
+#include "workbench/sql/TableBrowserUn.h"
 
 #include <QAction>
 #include <QButtonGroup>

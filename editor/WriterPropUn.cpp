@@ -12,10 +12,10 @@
 #include "ui/ZelPrompts.h"
 #include "ui/ZelTabOrder.h"
 #include "ui/ZelTabPages.h"
-#include "workbench/ConnectionTextDlgUn.h"
-#include "workbench/ODBCDlgUn.h"
-#include "workbench/OdbcAdminUn.h"
-#include "workbench/TableBrowserUn.h"
+#include "workbench/import/ConnectionTextDlgUn.h"
+#include "workbench/import/ODBCDlgUn.h"
+#include "workbench/import/OdbcAdminUn.h"
+#include "workbench/sql/TableBrowserUn.h"
 #include "writers/StatementBuilder.h"
 
 #include <QAction>

@@ -1,7 +1,9 @@
 #include "foundation/DbDialect.h"
 
+#include "foundation/ZelAssert.h"
 #include "foundation/ZelToolsConnectionStrings.h"
 #include "foundation/ZelToolsEnums.h"
+#include "foundation/ZelToolsIdentifiers.h"
 
 namespace ferrolin {
 
@@ -184,6 +186,10 @@ const TDbDialect dialects[] = {
         .QuoteStart = "[",
         .QuoteEnd = "]",
         .TargetQuote = "[",
+        .QuerySyntax = qsAccess,
+        .RowLimit = lfTop,
+        .ExceptIntersect = false,
+        .BracketsJoins = true,
         .TextForm = TConnectionTextForm::Access,
     },
     {
@@ -198,6 +204,8 @@ const TDbDialect dialects[] = {
         .QuoteEnd = "]",
         .FirstRows = TFirstRows::Top,
         .ScriptTypes = TScriptTypes::SqlServer,
+        .QuerySyntax = qsSqlServer,
+        .RowLimit = lfTopBracketed,
         .Highlighting = sdSqlServer2000,
         .TextForm = TConnectionTextForm::SqlServer,
     },
@@ -210,6 +218,9 @@ const TDbDialect dialects[] = {
         .ScriptTypes = TScriptTypes::Oracle,
         .Catalogue = &oracleCatalogue,
         .QueryDialect = 53,
+        .QuerySyntax = qsOracle,
+        .ExceptWord = "MINUS",
+        .ProcedureRowsCall = "TABLE(%1())",
         .Highlighting = sdOracle,
         .TextForm = TConnectionTextForm::Oracle,
         .RowsStream = false,
@@ -228,6 +239,10 @@ const TDbDialect dialects[] = {
         .InsertNoColumns = " () values ()",
         .Catalogue = &mySqlCatalogue,
         .QueryDialect = 23,
+        .QuerySyntax = qsMySql,
+        .RowLimit = lfLimit,
+        .ExceptIntersect = false,
+        .SortedMember = umBracketed,
         .Highlighting = sdMySql,
         .StreamLeftEarlyBreaks = true,
         .LoaderBatchEndCostly = true,
@@ -243,6 +258,9 @@ const TDbDialect dialects[] = {
         .FirstRows = TFirstRows::Limit,
         .Catalogue = &postgreSqlCatalogue,
         .QueryDialect = 30,
+        .QuerySyntax = qsPostgreSql,
+        .RowLimit = lfLimit,
+        .SortedMember = umBracketed,
         .Highlighting = sdPostgreSql,
         // Text, xml and json values go as those of any string column, in COPY and in statements.
         .BlobType = "BYTEA",
@@ -258,6 +276,10 @@ const TDbDialect dialects[] = {
         .FirstRows = TFirstRows::First,
         .Catalogue = &firebirdCatalogue,
         .QueryDialect = 90,
+        .QuerySyntax = qsFirebird,
+        .RowLimit = lfRows,
+        .ExceptIntersect = false,
+        .ProcedureRowsCall = "%1",
         .Highlighting = sdInterbase6,
         .RowsStream = false,
         .GroupsStatements = true,
@@ -279,6 +301,8 @@ const TDbDialect dialects[] = {
         .FirstRows = TFirstRows::LimitFrom,
         .Catalogue = &sqliteCatalogue,
         .QueryDialect = 40,
+        .QuerySyntax = qsSqlite,
+        .RowLimit = lfLimit,
         .RowsStream = false,
         .LoaderBatchEndCostly = true,
         .GroupsStatements = true,
@@ -298,6 +322,30 @@ const TDbDialect dialects[] = {
         .Unavailable = "The BDE is not available on this platform",
         .QueryDialect = 4,
     },
+    // The query builder's dialects that no database kind here speaks.
+    {
+        .QuerySyntax = qsAnsi,
+    },
+    {
+        .Fold = TNameFold::Upper,
+        .QuerySyntax = qsDb2,
+        .RowLimit = lfFetchFirst,
+    },
+    {
+        .Fold = TNameFold::Lower,
+        .QuerySyntax = qsInformix,
+        .RowLimit = lfFirst,
+        .ExceptIntersect = false,
+        .SortedMember = umNone,
+    },
+    {
+        .Syntax = TSqlSyntax::SqlServer,
+        .QuoteStart = "[",
+        .QuoteEnd = "]",
+        .TargetQuote = "[",
+        .QuerySyntax = qsSybase,
+        .RowLimit = lfTop,
+    },
 };
 
 } // namespace
@@ -305,8 +353,9 @@ const TDbDialect dialects[] = {
 const TDbDialect &DbDialectOf(TDataSourceType Kind)
 {
     static const TDbDialect none;
+    // The builder's own dialects have no kind.
     for (const TDbDialect &d : dialects) {
-        if (d.Kind == Kind)
+        if (d.Kind == Kind && Kind != dsNone)
             return d;
     }
     return none;
@@ -317,6 +366,16 @@ const TDbDialect &DbDialectOf(TDataTargetType Kind)
     return DbDialectOf(TDataSourceType(int(Kind)));
 }
 
+const TDbDialect &DbDialectOf(TQuerySyntax Syntax)
+{
+    for (const TDbDialect &d : dialects) {
+        if (d.QuerySyntax == Syntax && Syntax != qsNone)
+            return d;
+    }
+    FERROLIN_ASSERT(false, "every dialect of the query builder has its record");
+    return DbDialectOf(dsNone);
+}
+
 const TDbDialect *DbDialectOfProvider(const QString &ProviderName)
 {
     const QString name = ProviderName.trimmed();
@@ -325,6 +384,13 @@ const TDbDialect *DbDialectOfProvider(const QString &ProviderName)
             return &d;
     }
     return nullptr;
+}
+
+QString TDbDialect::QuotedName(const QString &Name) const
+{
+    const bool own = QuoteStart && QuoteEnd;
+    return QuoteIdentifier(Name, QLatin1String(own ? QuoteStart : "\""),
+                           QLatin1String(own ? QuoteEnd : "\""));
 }
 
 QString FoldName(TNameFold Fold, const QString &Name)

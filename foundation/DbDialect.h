@@ -4,7 +4,9 @@
 // SQL is scanned, how it quotes and folds names, how a table's first rows and its catalogue are
 // read, which access layer connects to it, the query builder's and the editor's dialect, and the
 // options of its database-access-pack connection. Every place that tells database kinds apart
-// reads this record, so that a new kind is its entry and its backend.
+// reads this record, so that a new kind is its entry and its backend. The query builder's dialects
+// are records of the same table: a database kind's own record, or one without a kind for a dialect
+// no database kind here speaks (DB2, Informix, Sybase, plain ANSI SQL).
 
 #include "foundation/ZelTypesEnumerations.h"
 
@@ -40,6 +42,7 @@ enum class TSqlSyntax
 // The dialects of the query builder.
 enum TQuerySyntax : int
 {
+    qsNone = -1, // a record that is no dialect of the builder
     qsAnsi,
     qsSqlServer,
     qsAccess,
@@ -90,6 +93,29 @@ enum class TFirstRows
     Limit,      // select * from t limit N
     First,      // select first N t.* from t
     RowIdAndAll // select rowid, t.* from t: every row, with its row id
+};
+
+// How a server limits the rows of a SELECT: "TOP n", "TOP (n)" (SQL Server 2005), "LIMIT n",
+// "FIRST n" (Firebird 1, Informix), "ROWS n" (Firebird 2, InterBase), "FETCH FIRST n ROWS ONLY".
+enum TQbLimitForm : int
+{
+    lfNone,
+    lfTop,
+    lfTopBracketed,
+    lfLimit,
+    lfFirst,
+    lfRows,
+    lfFetchFirst
+};
+
+// How a union writes a subquery before the last that sorts or limits its rows, which the server
+// would otherwise take for the whole union's: "(SELECT ...)", "SELECT * FROM (SELECT ...) u1", or
+// not at all (the sort is left out; a sorted row limit cannot be written).
+enum TQbUnionMember : int
+{
+    umBracketed,
+    umDerived,
+    umNone
 };
 
 // The form of the ODBC or OLE DB connection text a kind is reached through.
@@ -162,6 +188,17 @@ struct TDbDialect
 
     // The query builder's dialect number; negative: told by the provider of the connection text.
     int QueryDialect = -1;
+    // The builder's dialect this record is, and how the dialect's newest server writes a query:
+    // its row limit, whether it has EXCEPT (by which name) and INTERSECT besides UNION, how a union
+    // writes a sorted subquery, how a procedure that returns rows is called ("%1" its name) and
+    // whether every join but the last goes in brackets.
+    TQuerySyntax QuerySyntax = qsNone;
+    TQbLimitForm RowLimit = lfNone;
+    bool ExceptIntersect = true;
+    const char *ExceptWord = "EXCEPT";
+    TQbUnionMember SortedMember = umDerived;
+    const char *ProcedureRowsCall = "%1()";
+    bool BracketsJoins = false;
     TSqlDialect Highlighting = sdStandard;
     TConnectionTextForm TextForm = TConnectionTextForm::Other;
 
@@ -185,12 +222,18 @@ struct TDbDialect
     bool GroupsStatements = false;
     // Add or update runs the update first, which tells whether the key exists.
     bool UpdatesFirst = false;
+
+    // Name in the quotes of the workbench's statements (double quotes where the connection text
+    // tells them), a closing quote inside it doubled.
+    QString QuotedName(const QString &Name) const;
 };
 
 // The record of a kind; kinds that are no database get a record of the defaults.
 const TDbDialect &DbDialectOf(TDataSourceType Kind);
 // Target kinds have the ordinals of the source kinds.
 const TDbDialect &DbDialectOf(TDataTargetType Kind);
+// The record of a dialect of the query builder.
+const TDbDialect &DbDialectOf(TQuerySyntax Syntax);
 // The record of a database-access-pack provider name ("MYSQL", any letter case); null for none.
 const TDbDialect *DbDialectOfProvider(const QString &ProviderName);
 

@@ -122,10 +122,7 @@ QString typeText(const TODBCFieldDesc &Column, TDataSourceType Dialect)
 // told by its connection text gets the standard ones.
 QString columnName(const QString &FieldName, TDataSourceType Dialect)
 {
-    const TDbDialect &d = DbDialectOf(Dialect);
-    const bool own = d.QuoteStart && d.QuoteEnd;
-    return QuoteIdentifier(StripBrackets(FieldName), QLatin1String(own ? d.QuoteStart : "\""),
-                           QLatin1String(own ? d.QuoteEnd : "\""));
+    return DbDialectOf(Dialect).QuotedName(StripBrackets(FieldName));
 }
 
 bool isBlankOrControl(QChar C)

@@ -17,7 +17,7 @@
 #include "ui/ZelPrompts.h"
 #include "ui/ZelShellOpen.h"
 #include "ui/ZelTheme.h"
-#include "workbench/OdbcAdminUn.h"
+#include "workbench/import/OdbcAdminUn.h"
 
 #include <QAction>
 #include <QApplication>

@@ -14,9 +14,9 @@
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelFormStorage.h"
 #include "ui/ZelHostBox.h"
-#include "workbench/ConnectionTextDlgUn.h"
-#include "workbench/SqlUn.h"
-#include "workbench/TableBrowserUn.h"
+#include "workbench/import/ConnectionTextDlgUn.h"
+#include "workbench/sql/SqlUn.h"
+#include "workbench/sql/TableBrowserUn.h"
 
 #include "support/FocusOrder.h"
 #include "support/HandWrittenSection.h"

@@ -8,8 +8,8 @@
 #include "ui/ZelDropDownComboBox.h"
 #include "ui/ZelFileNameEdit.h"
 #include "ui/ZelHostBox.h"
-#include "workbench/SqlUn.h"
-#include "workbench/TableBrowserUn.h"
+#include "workbench/sql/SqlUn.h"
+#include "workbench/sql/TableBrowserUn.h"
 
 #include "support/FocusOrder.h"
 #include "support/HandWrittenSection.h"

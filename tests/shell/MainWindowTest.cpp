@@ -10,7 +10,7 @@
 #include "shell/ZelShellSettings.h"
 #include "shell/ZelToolsMAPI.h"
 #include "shell/ZelUpdateCheck.h"
-#include "workbench/OdbcAdminUn.h"
+#include "workbench/import/OdbcAdminUn.h"
 
 #include "support/FakeHttpsServer.h"
 #include "support/FocusOrder.h"

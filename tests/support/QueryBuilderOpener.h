@@ -6,7 +6,7 @@
 // more than 1024 characters goes there and back whole.
 
 #include "ui/TextEditorFrameUn.h"
-#include "workbench/fuAQBuilder.h"
+#include "workbench/querybuilder/fuAQBuilder.h"
 
 #include "ModalHelpers.h"
 #include "NamedChild.h"

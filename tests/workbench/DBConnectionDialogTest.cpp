@@ -1,6 +1,6 @@
 // The database connection dialog: every field of each kind written and read back, the page each
 // kind shows, the OK checks, the connection test on a real SQLite file and a cancelled ODBC build.
-#include "workbench/DBConnectionDialogUn.h"
+#include "workbench/sql/DBConnectionDialogUn.h"
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"

@@ -5,8 +5,8 @@
 #include "platform/oracle/FakeOciClient.h"
 #include "platform/workbook/XlsWriter.h"
 #include "support/TestBackends.h"
-#include "workbench/DatasetImportWizardUn.h"
-#include "workbench/ImportTargetUn.h"
+#include "workbench/import/DatasetImportWizardUn.h"
+#include "workbench/import/ImportTargetUn.h"
 
 #include "support/FocusOrder.h"
 #include "support/NamedChild.h"

@@ -3,9 +3,9 @@
 // driver.
 #include "odbc/ODBCUnDataSourceFiles.h"
 #include "odbc/ODBCUnStatements.h"
-#include "workbench/ConnectionTextDlgUn.h"
-#include "workbench/ODBCDlgUn.h"
-#include "workbench/OdbcAdminUn.h"
+#include "workbench/import/ConnectionTextDlgUn.h"
+#include "workbench/import/ODBCDlgUn.h"
+#include "workbench/import/OdbcAdminUn.h"
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"

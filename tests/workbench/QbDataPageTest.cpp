@@ -3,15 +3,15 @@
 // (and Refresh) runs the statement again into one result; the search panel filters while it is typed; the
 // commands wait for a result; title clicks sort, Ctrl+C copies, typing searches a read-only result;
 // printing takes every row.
-#include "workbench/QbDataPage.h"
+#include "workbench/querybuilder/QbDataPage.h"
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
 #include "ui/TextEditorFrameUn.h"
 #include "ui/ZelImages.h"
 #include "ui/ZelPrinting.h"
 #include "ui/zelPrvFrmEh.h"
-#include "workbench/QbRowCheckHeader.h"
-#include "workbench/fuAQBuilder.h"
+#include "workbench/querybuilder/QbRowCheckHeader.h"
+#include "workbench/querybuilder/fuAQBuilder.h"
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"

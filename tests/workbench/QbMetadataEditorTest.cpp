@@ -2,12 +2,12 @@
 // what the builder builds on, the description is kept in XML and read back (and a broken file is
 // named), each kind of object (a synonym too) is listed, added and kept, and the add-object window
 // adds the objects chosen in it.
-#include "workbench/QbMetadataEditor.h"
+#include "workbench/querybuilder/QbMetadataEditor.h"
 #include "foundation/ZelException.h"
 #include "platform/dbaccess/DbAccess.h"
-#include "workbench/QbAddObjectDialog.h"
-#include "workbench/QbQueryTreeUn.h"
-#include "workbench/fuAQBuilder.h"
+#include "workbench/querybuilder/QbAddObjectDialog.h"
+#include "workbench/querybuilder/QbQueryTreeUn.h"
+#include "workbench/querybuilder/fuAQBuilder.h"
 
 #include "support/ModalHelpers.h"
 #include "support/NamedChild.h"

@@ -3,8 +3,8 @@
 // PostgreSQL, MariaDB and Firebird; the dialect number of a connection and the syntax a dialect
 // number selects; the row limit and outer joins as SQL Server, MySQL, Firebird and Oracle versions
 // write them.
-#include "workbench/QbSyntaxProviderUn.h"
-#include "workbench/QueryModelUn.h"
+#include "workbench/querybuilder/QbSyntaxProviderUn.h"
+#include "workbench/querybuilder/QueryModelUn.h"
 
 #include "platform/dbaccess/DbAccess.h"
 #include "support/TestBackends.h"
@@ -504,6 +504,29 @@ TEST(QbSyntax, DialectNumbersAndConnectionsSelectTheirSyntax)
     EXPECT_FALSE(QuotesAllIdentifiers(secret));
     // CE gets the SQLite syntax.
     EXPECT_EQ(SyntaxOfDialectNumber(40).Dialect(), qsSqlite);
+}
+
+TEST(QbSyntax, EachDialectIsOneRecordAndAKindsDialectNumberSelectsItsRecordsDialect)
+{
+    for (int k = 0; k < SyntaxKindCount; ++k) {
+        TQbSyntaxProvider p;
+        p.Kind = TQbSyntaxKind(k);
+        EXPECT_EQ(DbDialectOf(p.Dialect()).QuerySyntax, p.Dialect())
+            << SyntaxProviderCaptions()[k].toStdString();
+    }
+    // A kind whose record is a dialect of the builder and gives a dialect number opens the builder
+    // in that dialect, so the two facts of the record cannot part.
+    int kinds = 0;
+    for (int kind = dsNone; kind <= dsJson; ++kind) {
+        const TDbDialect &d = DbDialectOf(TDataSourceType(kind));
+        if (d.QuerySyntax == qsNone || d.QueryDialect < 0)
+            continue;
+        ++kinds;
+        EXPECT_EQ(SyntaxOfDialectNumber(d.QueryDialect).Dialect(), d.QuerySyntax) << kind;
+    }
+    EXPECT_GE(kinds, 5);
+    // No kind is no dialect.
+    EXPECT_EQ(DbDialectOf(dsNone).QuerySyntax, qsNone);
 }
 
 TEST(QbSyntax, VersionsOutsideTheListSelectTheDefaultAndMySqlsTextIsNormalised)

@@ -4,9 +4,9 @@
 // text is read back, and what it cannot read puts it to sleep.
 #include "platform/dbaccess/DbAccess.h"
 #include "query/SqlResultModel.h"
-#include "workbench/QbDiagramUn.h"
-#include "workbench/QueryModelUn.h"
-#include "workbench/fuAQBuilder.h"
+#include "workbench/querybuilder/QbDiagramUn.h"
+#include "workbench/querybuilder/QueryModelUn.h"
+#include "workbench/querybuilder/fuAQBuilder.h"
 
 #include "support/FocusOrder.h"
 #include "support/ModalHelpers.h"

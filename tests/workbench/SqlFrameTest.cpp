@@ -11,7 +11,7 @@
 #include "ui/ZelPrinting.h"
 #include "ui/ZelTheme.h"
 #include "ui/zelPrvFrmEh.h"
-#include "workbench/SqlUn.h"
+#include "workbench/sql/SqlUn.h"
 
 #include "support/CheckedFiles.h"
 #include "support/FocusOrder.h"
